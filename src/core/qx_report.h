@@ -20,7 +20,12 @@ public:
     };
     static constexpr int kBufferSize = 2048;  // a report is cut to 2047 characters
 
+    // Opens the log file "QXReport%d.log" in the working folder (created empty; no report
+    // text is ever written to it) and counts the other running clients through the named
+    // mutex "QXReport::startup". Called first at start-up, and by any report made before a
+    // start or after a stop (then the errata file "QXErrata%d.log" is opened, once).
     static void start();
+    // Closes the log file.
     static void stop();
 
     [[noreturn]] static void fatal(const char* format, ...) QX_PRINTF(1, 2);
@@ -29,10 +34,15 @@ public:
     static void message(const char* format, ...) QX_PRINTF(1, 2);
     static void print(const char* format, ...) QX_PRINTF(1, 2);
 
-    // The shared formatter; returns the message box's result when one was shown, else 0.
+    // The shared formatter: formats into the report buffer (cut to 2047 characters), starts
+    // the channel on demand, and shows a message box for a level with both 0x20 and 0x08
+    // set (fatal). Returns the message box's result when one was shown, else 0.
     static int outputText(const char* caption, const char* format, va_list args) QX_PRINTF(2, 0);
 
+    // The number of other clients running when this one started (0 or 1).
     static int32_t getInstanceCount();
+    // The open log or errata file's name, empty when none is open (tests and diagnostics).
+    static const char* logFileName();
 
     // The text of the last report (the report buffer) and the level word it was sent with.
     static const char* lastText();
@@ -45,12 +55,17 @@ public:
     static void setObserver(Observer observer, void* user);
     using FatalHandler = void (*)(const char* text);
     static void setFatalHandler(FatalHandler handler);
+    static FatalHandler getFatalHandler();
 
     // Thrown by fatal() when a fatal handler is installed and returns (tests only).
     struct FatalReport {
         const char* text;
     };
 
-    // Forgets started/stopped state so a test can start the channel afresh.
+    // Forgets started/stopped/errata state, closes the log file and releases the instance
+    // mutex, so a test can start the channel afresh.
     static void resetForTests();
 };
+
+// Hands "file(line): text" (cut to 255 characters) to the debugger trace channel.
+void DebugTrace(const char* file, int line, const char* text);

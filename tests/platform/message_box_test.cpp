@@ -32,7 +32,7 @@ TEST_F(HeadlessMessageBox, WritesCaptionAndTextToStandardError) {
     } cases[] = {
         {"Another copy of QX is already running!", "", "Another copy of QX is already running!\n"},
         {"Cannot CreateMutex.", "QXReport::startup:", "QXReport::startup: Cannot CreateMutex.\n"},
-        {"boom %s %n\n", "QXReport::fatal: ", "QXReport::fatal:  boom %s %n\n"},  // never a format
+        {"boom %s %n\n", "QXReport::fatal: ", "QXReport::fatal: boom %s %n\n"},  // never a format
         {nullptr, nullptr, "\n"},
     };
     for (const auto& c : cases) {

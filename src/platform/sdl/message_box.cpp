@@ -44,7 +44,9 @@ MessageBoxResult ShowMessageBox(const char* text, const char* caption, MessageBo
     if (ShowWithSdl(text, caption, icon)) return MessageBoxResult::Ok;
     const size_t len = std::strlen(text);
     const bool endsWithNewline = len > 0 && text[len - 1] == '\n';
-    if (std::fprintf(stderr, "%s%s%s%s", caption, *caption ? " " : "", text, endsWithNewline ? "" : "\n") < 0)
+    const size_t captionLen = std::strlen(caption);
+    const bool needsSpace = captionLen > 0 && caption[captionLen - 1] != ' ';
+    if (std::fprintf(stderr, "%s%s%s%s", caption, needsSpace ? " " : "", text, endsWithNewline ? "" : "\n") < 0)
         return MessageBoxResult::Failed;
     std::fflush(stderr);
     return MessageBoxResult::Ok;
