@@ -85,14 +85,16 @@ TEST(MemoryManager, ValidateRawPointerOutcomes) {
         SCOPED_TRACE(c.name);
         capture.clear();
         EXPECT_EQ(MemoryManager::validateRawPointer(c.pointer, c.code, "gump.cpp", 12), c.valid);
+        // (The first report of a process also brings the channel's own start-up lines.)
         if (c.warning) {
-            ASSERT_EQ(capture.reports().size(), 1u);
-            EXPECT_EQ(capture.reports()[0].caption, "QXReport::warning: ");
-            EXPECT_NE(capture.reports()[0].text.find(std::string("MemoryManager::validateRawPointer: ") + c.warning),
+            ASSERT_EQ(capture.count("MemoryManager::validateRawPointer"), 1u);
+            const auto& report = capture.reports().back();
+            EXPECT_EQ(report.caption, "QXReport::warning: ");
+            EXPECT_NE(report.text.find(std::string("MemoryManager::validateRawPointer: ") + c.warning),
                       std::string::npos)
-                << capture.reports()[0].text;
+                << report.text;
         } else {
-            EXPECT_TRUE(capture.reports().empty());
+            EXPECT_EQ(capture.count("MemoryManager::validateRawPointer"), 0u);
         }
     }
 }
