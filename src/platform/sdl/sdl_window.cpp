@@ -1,0 +1,320 @@
+// The SDL video backend: one SDL window with a renderer; the screen copy is shown through a
+// streaming texture in the frame's own 16-bit format, so no pixel is converted by us.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/debug_output.h"
+#include "platform/events_translate.h"
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/window_backend.h"
+
+namespace qxp {
+namespace {
+
+void ReportSdlError(const char* where) {
+    std::string text = std::string(where) + ": " + SDL_GetError() + "\n";
+    DebugOutput(text.c_str());
+}
+
+class SdlWindowBackend final : public WindowBackend {
+public:
+    explicit SdlWindowBackend(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
+    ~SdlWindowBackend() override {
+        destroyWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* name() const override { return "sdl"; }
+
+    bool createWindow(const char* titleUtf8, int width, int height,
+                      const WindowOptions& options) override {
+        Uint32 flags = 0;
+        if (options.resizing == Resizing::Resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (options.visibility == Visibility::Hidden) flags |= SDL_WINDOW_HIDDEN;
+        window_ = SDL_CreateWindow(titleUtf8, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   width, height, flags);
+        if (!window_) {
+            ReportSdlError("SdlWindowBackend::createWindow: SDL_CreateWindow");
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            ReportSdlError("SdlWindowBackend::createWindow: SDL_CreateRenderer");
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+        mode_ = ScreenMode::Windowed;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void destroyWindow() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        textureWidth_ = textureHeight_ = 0;
+    }
+
+    bool windowExists() const override { return window_ != nullptr; }
+    void setTitle(const char* titleUtf8) override { SDL_SetWindowTitle(window_, titleUtf8); }
+    void setClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
+
+    WindowSize clientSize() const override {
+        WindowSize size;
+        SDL_GetWindowSize(window_, &size.width, &size.height);
+        return size;
+    }
+
+    void setPosition(int x, int y) override { SDL_SetWindowPosition(window_, x, y); }
+    void position(int& x, int& y) const override { SDL_GetWindowPosition(window_, &x, &y); }
+    void setResizing(Resizing resizing) override {
+        SDL_SetWindowResizable(window_, resizing == Resizing::Resizable ? SDL_TRUE : SDL_FALSE);
+    }
+    void setMinimumClientSize(int width, int height) override {
+        SDL_SetWindowMinimumSize(window_, width, height);
+    }
+
+    bool setScreenMode(ScreenMode mode) override {
+        const Uint32 flag = mode == ScreenMode::FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+        if (SDL_SetWindowFullscreen(window_, flag) != 0) {
+            ReportSdlError("SdlWindowBackend::setScreenMode: SDL_SetWindowFullscreen");
+            return false;
+        }
+        mode_ = mode;
+        logicalWidth_ = logicalHeight_ = -1;  // the scaling is set again at the next show
+        return true;
+    }
+    ScreenMode screenMode() const override { return mode_; }
+
+    void show(Visibility visibility) override {
+        if (visibility == Visibility::Shown) SDL_ShowWindow(window_);
+        else SDL_HideWindow(window_);
+    }
+
+    bool hasKeyboardFocus() const override {
+        return window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+    }
+
+    WindowSize desktopSize() const override {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(displayIndex(), &mode) != 0) return {};
+        return WindowSize{mode.w, mode.h};
+    }
+
+    WindowRect workArea() const override {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(displayIndex(), &r) != 0) return {};
+        return WindowRect{r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+
+    int desktopBitsPerPixel() const override {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(displayIndex(), &mode) != 0) return 0;
+        return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    }
+
+    void setSystemCursorVisible(Visibility visibility) override {
+        SDL_ShowCursor(visibility == Visibility::Shown ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void captureMouse(bool capture) override {
+        // Not every video driver can capture; without it, presses still arrive inside.
+        SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) override {
+        if (!renderer_) return;
+        const Uint32 sdlFormat =
+            format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        if (!texture_ || width != textureWidth_ || height != textureHeight_ ||
+            sdlFormat != textureFormat_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width,
+                                         height);
+            if (!texture_) {
+                ReportSdlError("SdlWindowBackend::showScreen: SDL_CreateTexture");
+                textureWidth_ = textureHeight_ = 0;
+                return;
+            }
+            textureWidth_ = width;
+            textureHeight_ = height;
+            textureFormat_ = sdlFormat;
+        }
+        SDL_UpdateTexture(texture_, nullptr, pixels, width * static_cast<int>(sizeof(uint16_t)));
+        // Full screen scales the frame to the desktop with its aspect kept; SDL then reports
+        // mouse positions in frame pixels. Windowed shows it unscaled at the top left.
+        const int lw = mode_ == ScreenMode::FullScreen ? width : 0;
+        const int lh = mode_ == ScreenMode::FullScreen ? height : 0;
+        if (lw != logicalWidth_ || lh != logicalHeight_) {
+            SDL_RenderSetLogicalSize(renderer_, lw, lh);
+            logicalWidth_ = lw;
+            logicalHeight_ = lh;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (mode_ == ScreenMode::FullScreen) {
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        } else {
+            const SDL_Rect dest{0, 0, width, height};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    void pumpEvents() override {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+    }
+
+    bool hasEventWait() const override { return true; }
+
+    void waitEvents(uint32_t timeoutMs) override {
+        SDL_Event ev;
+        const int timeout = timeoutMs > 0x7fffffffu ? 0x7fffffff : static_cast<int>(timeoutMs);
+        if (SDL_WaitEventTimeout(&ev, timeout)) handle(ev);
+    }
+
+    void wake() override {
+        SDL_Event ev{};
+        ev.type = wakeEvent_;
+        SDL_PushEvent(&ev);
+    }
+
+    bool setClipboardText(const std::string& utf8) override {
+        return SDL_SetClipboardText(utf8.c_str()) == 0;
+    }
+
+    bool clipboardText(std::string& utf8) override {
+        utf8.clear();
+        char* text = SDL_GetClipboardText();
+        if (!text) return false;
+        utf8 = text;
+        SDL_free(text);
+        return true;
+    }
+
+private:
+    int displayIndex() const {
+        const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        return index < 0 ? 0 : index;
+    }
+
+    KeyModifiers modifiers(Uint16 mod) const {
+        KeyModifiers m;
+        m.capsLock = (mod & KMOD_CAPS) != 0;
+        m.numLock = (mod & KMOD_NUM) != 0;
+        m.scrollLock = (mod & KMOD_SCROLL) != 0;
+        m.altGr = altGrDown_ || (mod & KMOD_MODE) != 0;
+        return m;
+    }
+
+    void handle(const SDL_Event& ev) {
+        switch (ev.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Keysym& k = ev.key.keysym;
+            const bool down = ev.type == SDL_KEYDOWN;
+            if (k.sym == SDLK_MODE) altGrDown_ = down;
+            const KeyMapping key = sdl::MapKey(k.sym, k.scancode, (k.mod & KMOD_NUM) != 0);
+            const KeyAction action =
+                !down ? KeyAction::Release : (ev.key.repeat ? KeyAction::Repeat : KeyAction::Press);
+            TranslateKey(key, action, modifiers(k.mod));
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (!TranslateText(ev.text.text, modifiers(static_cast<Uint16>(SDL_GetModState()))))
+                DebugOutput("SdlWindowBackend::handle: text input is not valid UTF-8; dropped.\n");
+            break;
+        case SDL_MOUSEMOTION: TranslateMouseMove(ev.motion.x, ev.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            MouseButton b;
+            switch (ev.button.button) {
+            case SDL_BUTTON_LEFT: b = MouseButton::Left; break;
+            case SDL_BUTTON_RIGHT: b = MouseButton::Right; break;
+            case SDL_BUTTON_MIDDLE: b = MouseButton::Middle; break;
+            default: return;
+            }
+            TranslateMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int notches = ev.wheel.y;
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            int x = 0, y = 0;
+            CursorClientPosition(x, y);
+            TranslateMouseWheel(notches, x, y);
+            break;
+        }
+        case SDL_WINDOWEVENT: handleWindowEvent(ev.window); break;
+        default: break;  // the wake event and everything the client has no message for
+        }
+    }
+
+    void handleWindowEvent(const SDL_WindowEvent& w) {
+        switch (w.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const bool maximized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+            TranslateSize(w.data1, w.data2, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED: TranslateSize(0, 0, SIZE_MINIMIZED); break;
+        case SDL_WINDOWEVENT_RESTORED: {
+            const WindowSize size = clientSize();
+            TranslateSize(size.width, size.height, SIZE_RESTORED);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED: TranslateActivate(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            altGrDown_ = false;
+            TranslateActivate(false);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            RefreshScreen();
+            PostMessage(WM_PAINT);
+            break;
+        case SDL_WINDOWEVENT_CLOSE: PostMessage(WM_CLOSE); break;
+        default: break;
+        }
+    }
+
+    const uint32_t wakeEvent_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    Uint32 textureFormat_ = 0;
+    int logicalWidth_ = -1;
+    int logicalHeight_ = -1;
+    ScreenMode mode_ = ScreenMode::Windowed;
+    bool altGrDown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlWindowBackend() {
+    // The client ends on its own close path; SDL's interrupt handlers would only turn Ctrl+C
+    // into an event nobody asked for. A first click on an inactive window is a real click.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ReportSdlError("MakeSdlWindowBackend: SDL_InitSubSystem");
+        return nullptr;
+    }
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent == static_cast<Uint32>(-1)) {
+        ReportSdlError("MakeSdlWindowBackend: SDL_RegisterEvents");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<SdlWindowBackend>(wakeEvent);
+}
+
+}  // namespace qxp
