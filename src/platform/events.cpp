@@ -250,7 +250,7 @@ void SetDoubleClickMessages(DoubleClicks doubleClicks) { gInput.doubleClicks = d
 void ResetInputState() {
     gInput = InputState{};
     gPointer.store(0);
-    ResetKeyStates();
+    ClearKeyStates();
 }
 
 // --- text conversion -----------------------------------------------------------------------

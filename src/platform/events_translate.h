@@ -61,6 +61,8 @@ void NoteMessageTaken(const Message& msg);
 // Async key state bookkeeping for the translation.
 void SetAsyncKeyDown(int vk, bool down);
 void SetToggleStates(bool capsLock, bool numLock, bool scrollLock);
+// Forgets every key state, toggles included (a fresh start).
+void ClearKeyStates();
 // The sided code (VK_LSHIFT, VK_RCONTROL, ...) of a generic modifier key message.
 int SidedVirtualKey(int vk, int64_t lParam);
 

@@ -153,6 +153,13 @@ void ResetKeyStates() {
     }
 }
 
+void ClearKeyStates() {
+    for (size_t i = 0; i < 256; ++i) {
+        gMessageState[i].store(0);
+        gAsyncState[i].store(0);
+    }
+}
+
 void SetAsyncKeyDown(int vk, bool down) { SetDown(gAsyncState, vk, down, false); }
 
 void SetToggleStates(bool capsLock, bool numLock, bool scrollLock) {

@@ -81,12 +81,17 @@ public:
     }
 
     bool setScreenMode(ScreenMode mode) override {
+        if (mode == mode_) return true;
+        if (mode == ScreenMode::FullScreen) windowedSize_ = clientSize();
         const Uint32 flag = mode == ScreenMode::FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
         if (SDL_SetWindowFullscreen(window_, flag) != 0) {
             ReportSdlError("SdlWindowBackend::setScreenMode: SDL_SetWindowFullscreen");
             return false;
         }
         mode_ = mode;
+        // Not every window system gives the old size back by itself.
+        if (mode == ScreenMode::Windowed && windowedSize_.width > 0)
+            SDL_SetWindowSize(window_, windowedSize_.width, windowedSize_.height);
         logicalWidth_ = logicalHeight_ = -1;  // the scaling is set again at the next show
         return true;
     }
@@ -294,6 +299,7 @@ private:
     int logicalWidth_ = -1;
     int logicalHeight_ = -1;
     ScreenMode mode_ = ScreenMode::Windowed;
+    WindowSize windowedSize_{};
     bool altGrDown_ = false;
 };
 
