@@ -82,6 +82,9 @@ inline int KeyScanCode(int64_t lParam) { return static_cast<int>((lParam >> 16) 
 inline bool KeyIsExtended(int64_t lParam) { return (lParam & kKeyExtendedBit) != 0; }
 inline bool KeyIsRepeat(int64_t lParam) { return (lParam & kKeyPreviousBit) != 0; }
 
+// PeekMessage and WaitMessage belong to the main thread (they pump the window system); a
+// message leaving the queue updates KeyState (keys.h).
+
 // Takes the next message when one is waiting (pumping the window system first).
 // Returns false at once when none is.
 bool PeekMessage(Message& out);

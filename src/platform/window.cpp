@@ -2,6 +2,7 @@
 // and the software cursor share.
 #include "platform/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>

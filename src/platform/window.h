@@ -91,7 +91,8 @@ int DesktopBitsPerPixel();
 void SetSystemCursorVisible(Visibility visibility);
 // Keeps mouse messages coming while a button is held outside the window.
 void CaptureMouse(bool capture);
-// Mouse pointer position in client coordinates (frame pixels), as of the newest input seen.
+// Mouse pointer position in client coordinates (frame pixels), as of the newest mouse input
+// (the last position over the window, or beyond it while the mouse is captured).
 // Safe from any thread.
 void CursorClientPosition(int& x, int& y);
 
