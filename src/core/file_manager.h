@@ -69,7 +69,9 @@ public:
     // Reads the whole file into *buffer (allocated with new uint8_t[] when *buffer is
     // null; the caller then owns it). Returns the bytes loaded, 0 when missing or empty.
     static int32_t load(const char* name, uint8_t** buffer);
-    static void addFile(const char* givenName, const char* actualName, const char* mode, FILE* file);
+    // Records an opened file; false (reported) when the name or mode is too long or every
+    // row holds an open file.
+    static bool addFile(const char* givenName, const char* actualName, const char* mode, FILE* file);
     static void reportOpenFiles();
 
     // Table access for diagnostics and tests.

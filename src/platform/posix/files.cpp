@@ -1,0 +1,215 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace qxp {
+
+namespace {
+
+bool IsDir(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// Finds an entry of `folder` whose name equals `name` ignoring case; prefers the exact
+// spelling; the first in name order otherwise so the result does not depend on the
+// order the disk lists entries in.
+bool FindEntryCaseBlind(const std::string& folder, const std::string& name, std::string& found) {
+    std::string exact = folder.empty() ? name : folder + "/" + name;
+    if (folder == "/") exact = "/" + name;
+    if (Exists(exact)) {
+        found = name;
+        return true;
+    }
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (dirent* e = ::readdir(dir)) {
+        if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (!any || found > e->d_name) found = e->d_name;
+        any = true;
+    }
+    ::closedir(dir);
+    return any;
+}
+
+bool IsReadMode(const char* mode) { return mode && mode[0] == 'r'; }
+
+}  // namespace
+
+std::string NormalizeSeparators(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+    std::string rel = NormalizeSeparators(relative);
+    if (folder.empty()) return rel;
+    std::string out = NormalizeSeparators(folder);
+    if (out.back() != '/') out += '/';
+    return out + rel;
+}
+
+bool ResolveCaseBlind(const std::string& path, std::string& resolved) {
+    std::string p = NormalizeSeparators(path);
+    if (p.empty()) return false;
+    if (Exists(p)) {
+        resolved = p;
+        return true;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t slash = p.find('/', start);
+        if (slash == std::string::npos) slash = p.size();
+        std::string part = p.substr(start, slash - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = slash + 1;
+    }
+    std::string cur = (p[0] == '/') ? "/" : "";
+    for (const std::string& part : parts) {
+        std::string next;
+        if (part == "..") {
+            next = part;
+        } else if (!FindEntryCaseBlind(cur, part, next)) {
+            return false;
+        }
+        if (cur.empty())
+            cur = next;
+        else if (cur == "/")
+            cur = "/" + next;
+        else
+            cur += "/" + next;
+    }
+    if (cur.empty() || !Exists(cur)) return false;
+    resolved = cur;
+    return true;
+}
+
+FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
+    if (path.empty() || !mode) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    std::string p = NormalizeSeparators(path);
+    if (FILE* f = std::fopen(p.c_str(), mode)) return f;
+    int firstError = errno;
+    if (lookup == CaseLookup::Exact) return nullptr;
+    std::string resolved;
+    if (IsReadMode(mode)) {
+        if (ResolveCaseBlind(p, resolved)) return std::fopen(resolved.c_str(), mode);
+        errno = firstError;
+        return nullptr;
+    }
+    // Writing: an existing file spelled differently is reused; otherwise the file is made
+    // in the folder as it is spelled on disk.
+    if (ResolveCaseBlind(p, resolved)) return std::fopen(resolved.c_str(), mode);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        errno = firstError;
+        return nullptr;
+    }
+    std::string folder;
+    if (!ResolveCaseBlind(p.substr(0, slash), folder)) {
+        errno = firstError;
+        return nullptr;
+    }
+    return std::fopen((folder + p.substr(slash)).c_str(), mode);
+}
+
+bool FileExists(const std::string& path, CaseLookup lookup) {
+    std::string p = NormalizeSeparators(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (lookup == CaseLookup::Exact) return false;
+    std::string resolved;
+    return ResolveCaseBlind(p, resolved) && ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) { return IsDir(NormalizeSeparators(path)); }
+
+int64_t FileSize(FILE* file) {
+    if (!file) return -1;
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t FileSizeOf(const std::string& path, CaseLookup lookup) {
+    std::string p = NormalizeSeparators(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) return static_cast<int64_t>(st.st_size);
+    if (lookup == CaseLookup::Exact) return -1;
+    std::string resolved;
+    if (ResolveCaseBlind(p, resolved) && ::stat(resolved.c_str(), &st) == 0)
+        return static_cast<int64_t>(st.st_size);
+    return -1;
+}
+
+bool CreateZeroFile(const std::string& path, int64_t size) {
+    if (size < 0) return false;
+    int fd = ::open(NormalizeSeparators(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+bool ResizeFile(const std::string& path, int64_t size) {
+    if (size < 0) return false;
+    return ::truncate(NormalizeSeparators(path).c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(NormalizeSeparators(path).c_str()) == 0; }
+
+bool MakeFolders(const std::string& path) {
+    std::string p = NormalizeSeparators(path);
+    if (p.empty()) return false;
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            if (!IsDir(part) && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return IsDir(p);
+}
+
+bool WriteTextCRLF(FILE* file, const std::string& text) {
+    if (!file) return false;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return std::fwrite(out.data(), 1, out.size(), file) == out.size();
+}
+
+std::string ExecutableFolder() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return std::string();
+    buf[n] = 0;
+    std::string p(buf);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return p.substr(0, slash + 1);
+}
+
+}  // namespace qxp
