@@ -6,6 +6,16 @@
 
 namespace mkdata {
 
+const std::vector<FamilyWriter>& InstallWriters() {
+    static const std::vector<FamilyWriter> writers = {
+        {"verdata", &WriteVerdata},
+        {"difference files", &WriteDiffFiles},
+        // Family writers go above this line; the placeholders come last.
+        {"placeholders", &WritePlaceholders},
+    };
+    return writers;
+}
+
 bool WriteInstall(const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -13,7 +23,12 @@ bool WriteInstall(const std::string& folder) {
         std::fprintf(stderr, "mkdata: cannot create '%s': %s\n", folder.c_str(), ec.message().c_str());
         return false;
     }
-    // Each data-file writer is called here in a fixed order as it is added.
+    for (const FamilyWriter& w : InstallWriters()) {
+        if (!w.write(folder)) {
+            std::fprintf(stderr, "mkdata: writing %s failed\n", w.family);
+            return false;
+        }
+    }
     return true;
 }
 

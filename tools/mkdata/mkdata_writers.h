@@ -1,12 +1,89 @@
 // The writers of the synthetic install folder. Each data-file family has its own writer
 // file; WriteInstall calls them all in a fixed order so the output is deterministic.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mkdata {
 
 // Writes every data file into `folder` (created when missing). Returns false on failure
 // and prints why to standard error.
 bool WriteInstall(const std::string& folder);
+
+// One writer per data-file family; it writes its files into `folder`.
+using WriterFn = bool (*)(const std::string& folder);
+struct FamilyWriter {
+    const char* family;
+    WriterFn write;
+};
+// The writers in the order WriteInstall calls them. Add a family's writer to the list in
+// mkdata_writers.cpp, before "placeholders": the placeholder writer runs last and fills
+// only the data-file-table rows whose files no earlier writer made.
+const std::vector<FamilyWriter>& InstallWriters();
+
+// ---- version file and difference files (write_verdata.cpp, write_diff_files.cpp) ----
+bool WriteVerdata(const std::string& folder);
+bool WriteDiffFiles(const std::string& folder);
+// ---- placeholder index/data pairs and facet files (write_placeholders.cpp) ----
+bool WritePlaceholders(const std::string& folder);
+
+// Builds a "verdata.mul": records in the order they are added (the last one for the same
+// file and block wins when the client reads it).
+class VerdataWriter {
+public:
+    // A record whose patch bytes are `bytes` (length = bytes.size()).
+    void add(int32_t fileId, int32_t blockId, const std::vector<uint8_t>& bytes, int32_t extra = 0);
+    // A record with explicit offset and length fields (for malformed files in tests).
+    void addRaw(int32_t fileId, int32_t blockId, int32_t offset, int32_t length, int32_t extra);
+    // 8 animation-data entries {64 frames, unknown, frame count, interval, start delay}.
+    struct AnimEntry {
+        int8_t frames[64];
+        uint8_t unknown;
+        uint8_t frameCount;
+        uint8_t frameInterval;
+        uint8_t startInterval;
+    };
+    void addAnimDataBlock(int32_t block, const AnimEntry (&entries)[8]);
+    struct Hue {
+        uint16_t colors[32];
+        uint16_t tableStart;
+        uint16_t tableEnd;
+        char name[20];
+    };
+    void addHueBlock(int32_t block, const Hue (&hues)[8]);
+    struct Glyph {
+        uint8_t width;
+        uint8_t height;
+        uint8_t baseline;
+        std::vector<uint16_t> pixels;
+    };
+    // 224 glyphs expected; the writer stores what it is given.
+    void addFont(int32_t font, const std::vector<Glyph>& glyphs);
+
+    std::vector<uint8_t> bytes() const;
+    bool write(const std::string& path) const;
+
+private:
+    struct Record {
+        int32_t fileId, blockId, offset, length, extra;
+        bool raw;
+    };
+    std::vector<Record> records_;
+    std::vector<uint8_t> payload_;  // patch bytes, placed after the record table
+};
+
+// A difference lookup file: u32 block numbers in order.
+bool WriteDiffLookup(const std::string& path, const std::vector<uint32_t>& blocks);
+// A file of `size` zero bytes written sparse (the zeros are not written).
+bool WriteSparseFile(const std::string& path, int64_t size);
+
+// Facet geometry the placeholder and difference writers share.
+struct FacetSize {
+    int32_t width;
+    int32_t height;
+    int64_t blocks() const { return int64_t{width / 8} * (height / 8); }
+};
+FacetSize FacetOfFile(int32_t dataFileId);  // width 0 when the row is no facet file
 
 }  // namespace mkdata
