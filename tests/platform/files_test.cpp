@@ -1,0 +1,98 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "support/temp_install.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Files, JoinAndNormalize) {
+    EXPECT_EQ(qxp::NormalizeSeparators("language\\ENU\\a.iff"), "language/ENU/a.iff");
+    EXPECT_EQ(qxp::JoinPath("/x/y", "a\\b.mul"), "/x/y/a/b.mul");
+    EXPECT_EQ(qxp::JoinPath("/x/y/", "b.mul"), "/x/y/b.mul");
+    EXPECT_EQ(qxp::JoinPath("", "b.mul"), "b.mul");
+}
+
+TEST(Files, CaseBlindLookupResolvesEachComponent) {
+    qxtest::TempInstall dir;
+    dir.write("Language/ENU/Texts.IFF", "x");
+    const std::string root = dir.str();
+    std::string resolved;
+    ASSERT_TRUE(qxp::ResolveCaseBlind(root + "/language\\enu\\texts.iff", resolved));
+    EXPECT_EQ(resolved, root + "/Language/ENU/Texts.IFF");
+    EXPECT_FALSE(qxp::ResolveCaseBlind(root + "/language/enu/missing.iff", resolved));
+    EXPECT_FALSE(qxp::ResolveCaseBlind(root + "/nolang/enu/texts.iff", resolved));
+
+    FILE* f = qxp::OpenFile(root + "/LANGUAGE/enu/texts.iff", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(qxp::OpenFile(root + "/LANGUAGE/enu/texts.iff", "rb", qxp::CaseLookup::Exact), nullptr);
+    EXPECT_TRUE(qxp::FileExists(root + "/language/ENU/texts.iff"));
+    EXPECT_FALSE(qxp::FileExists(root + "/language/ENU"));  // a folder is no file
+    EXPECT_EQ(qxp::FileSizeOf(root + "/language/enu/TEXTS.iff"), 1);
+}
+
+TEST(Files, CaseBlindLookupPrefersExactSpelling) {
+    qxtest::TempInstall dir;
+    dir.write("data/Art.mul", "upper");
+    dir.write("data/art.mul", "lower");
+    std::string resolved;
+    ASSERT_TRUE(qxp::ResolveCaseBlind(dir.str() + "/DATA/art.mul", resolved));
+    EXPECT_EQ(resolved, dir.str() + "/data/art.mul");
+}
+
+TEST(Files, WriteModeReusesFolderAndFileAsSpelledOnDisk) {
+    qxtest::TempInstall dir;
+    dir.write("Desktop/Macros.txt", "old");
+    FILE* f = qxp::OpenFile(dir.str() + "/desktop/macros.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(ReadAll(dir.str() + "/Desktop/Macros.txt"), "new");
+    f = qxp::OpenFile(dir.str() + "/DESKTOP/other.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(qxp::FileExists(dir.str() + "/Desktop/other.txt", qxp::CaseLookup::Exact));
+}
+
+TEST(Files, TextIsWrittenWithCrLf) {
+    qxtest::TempInstall dir;
+    const std::string path = dir.str() + "/t.txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(qxp::WriteTextCRLF(f, "a\nb\r\nc\n"));
+    std::fclose(f);
+    EXPECT_EQ(ReadAll(path), "a\r\nb\r\nc\r\n");
+}
+
+TEST(Files, ZeroFileIsSparseAndSized) {
+    qxtest::TempInstall dir;
+    const std::string path = dir.str() + "/big.bin";
+    ASSERT_TRUE(qxp::CreateZeroFile(path, 64ll * 1024 * 1024));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 64ll * 1024 * 1024);
+    EXPECT_LT(static_cast<long long>(st.st_blocks) * 512, 1024ll * 1024);
+    ASSERT_TRUE(qxp::ResizeFile(path, 10));
+    EXPECT_EQ(qxp::FileSizeOf(path), 10);
+    EXPECT_TRUE(qxp::RemoveFile(path));
+    EXPECT_EQ(qxp::FileSizeOf(path), -1);
+}
+
+TEST(Files, MakeFoldersAndExecutableFolder) {
+    qxtest::TempInstall dir;
+    EXPECT_TRUE(qxp::MakeFolders(dir.str() + "/a/b/c"));
+    EXPECT_TRUE(qxp::FolderExists(dir.str() + "/a/b/c"));
+    std::string exe = qxp::ExecutableFolder();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.back(), '/');
+}
+
+}  // namespace
