@@ -1,0 +1,189 @@
+#include "core/file_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "install_fixture.h"
+#include "support/report_capture.h"
+
+namespace {
+
+class FileManagerTest : public testing::Test {
+protected:
+    void SetUp() override { }
+    void TearDown() override { FileManager::shutdown(); }
+    qxtest::CoreInstall inst;
+};
+
+TEST_F(FileManagerTest, SearchPathsWithoutCD) {
+    qxtest::ReportCapture reports;
+    FileManager::startup();
+    ASSERT_EQ(FileManager::getNumSearchPaths(), 2);
+    EXPECT_EQ(std::string(FileManager::getSearchPath(0)), inst.hd());
+    EXPECT_EQ(std::string(FileManager::getSearchPath(1)), inst.hd() + "tutorial/");
+    EXPECT_EQ(std::string(FileManager::getHDPath()), inst.hd());
+    EXPECT_EQ(std::string(FileManager::getCDPath()), "");
+    EXPECT_TRUE(reports.contains("FileManager::setCDPath: CDPath not set\n"));
+    for (const auto& r : reports.reports()) EXPECT_NE(r.caption, "QXReport::error: ") << r.text;
+}
+
+TEST_F(FileManagerTest, SearchPathsWithCD) {
+    inst.useCD();
+    FileManager::startup();
+    ASSERT_EQ(FileManager::getNumSearchPaths(), 4);
+    EXPECT_EQ(std::string(FileManager::getSearchPath(1)), inst.cdClient());
+    EXPECT_EQ(std::string(FileManager::getSearchPath(3)), inst.cdClient() + "tutorial/");
+    EXPECT_EQ(std::string(FileManager::getCDPath()), inst.cdClient());
+}
+
+TEST_F(FileManagerTest, FindsOnCDWhenAbsentFromInstall) {
+    inst.useCD();
+    inst.install.write("cd/client/only_on_cd.txt", "cd");
+    inst.install.write("both.txt", "hd");
+    inst.install.write("cd/client/both.txt", "cd");
+    FileManager::startup();
+    char buf[4] = {};
+    FILE* a = FileManager::open("only_on_cd.txt", "rb");
+    ASSERT_NE(a, nullptr);
+    FileManager::read(buf, 1, 2, a);
+    EXPECT_STREQ(buf, "cd");
+    FILE* b = FileManager::open("both.txt", "rb");
+    ASSERT_NE(b, nullptr);
+    FileManager::read(buf, 1, 2, b);
+    EXPECT_STREQ(buf, "hd");
+    FileManager::close(a);
+    FileManager::close(b);
+}
+
+TEST_F(FileManagerTest, ReopenKeepsTheOtherCallersHandle) {
+    inst.install.write("ignore.lst", "abcdef");
+    FileManager::startup();
+    FILE* first = FileManager::open("ignore.lst", "rb");
+    ASSERT_NE(first, nullptr);
+    FILE* second = FileManager::open("ignore.lst", "rb");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    // The first caller's handle still reads.
+    char c = 0;
+    EXPECT_EQ(FileManager::read(&c, 1, 1, first), 1u);
+    EXPECT_EQ(c, 'a');
+    EXPECT_NE(FileManager::findOpenFile(first), nullptr);
+    EXPECT_NE(FileManager::findOpenFile(second), nullptr);
+    FileManager::close(first);
+    FileManager::close(second);
+}
+
+TEST_F(FileManagerTest, ReopenAfterCloseReusesTheRowIgnoringCase) {
+    inst.install.write("Desktop/chardata.mul", "0123456789");
+    FileManager::startup();
+    FILE* f = FileManager::open("Desktop/chardata.mul", "rb");
+    ASSERT_NE(f, nullptr);
+    FileManager::close(f);
+    const int rows = FileManager::getNumOpenFiles();
+    f = FileManager::open("DESKTOP/CharData.mul", "r+b");  // another spelling and mode
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(FileManager::getNumOpenFiles(), rows);
+    const OpenFileRecord* row = FileManager::findOpenFile(f);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->timesOpened, 2);
+    EXPECT_EQ(row->size, 10);
+    EXPECT_STREQ(row->accessMode, "r+b");
+    FileManager::close(f);
+}
+
+TEST_F(FileManagerTest, CaseBlindNamesAndBackslashesAreFound) {
+    inst.install.write("Language/ENU.iff", "x");
+    FileManager::startup();
+    FILE* f = FileManager::open("language\\enu.IFF", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(FileManager::findOpenFile(f)->actualName, (inst.hd() + "Language/ENU.iff").c_str());
+    FileManager::close(f);
+}
+
+TEST_F(FileManagerTest, MissingFileGivesNullAndNoRow) {
+    FileManager::startup();
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(FileManager::open("nothing.here", "rb"), nullptr);
+    EXPECT_EQ(FileManager::getNumOpenFiles(), 0);
+    EXPECT_TRUE(reports.contains("even by ignoring case"));
+    EXPECT_EQ(FileManager::openAbsolute((inst.hd() + "nothing.here").c_str(), "rb"), nullptr);
+    EXPECT_EQ(FileManager::getNumOpenFiles(), 0);
+    // Names too long for a row are refused, not fatal.
+    std::string longName(2000, 'a');
+    EXPECT_EQ(FileManager::open(longName.c_str(), "rb"), nullptr);
+    EXPECT_EQ(FileManager::open("x", "rb+rb+rb+"), nullptr);
+}
+
+TEST_F(FileManagerTest, LoadWholeFiles) {
+    inst.install.write("empty.txt", std::string());
+    inst.install.write("ten.txt", "0123456789");
+    FileManager::startup();
+    uint8_t* buf = nullptr;
+    EXPECT_EQ(FileManager::load("empty.txt", &buf), 0);
+    EXPECT_EQ(buf, nullptr);
+    EXPECT_EQ(FileManager::load("missing.txt", &buf), 0);
+    ASSERT_EQ(FileManager::load("ten.txt", &buf), 10);
+    ASSERT_NE(buf, nullptr);
+    EXPECT_EQ(std::memcmp(buf, "0123456789", 10), 0);
+    delete[] buf;
+    uint8_t mine[16];
+    uint8_t* p = mine;
+    EXPECT_EQ(FileManager::load("ten.txt", &p), 10);
+    EXPECT_EQ(p, mine);
+    EXPECT_EQ(FileManager::findOpenFile(nullptr), nullptr);
+}
+
+TEST_F(FileManagerTest, TableReusesClosedRowsBeyondItsSize) {
+    FileManager::startup();
+    for (int i = 0; i < 1200; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        inst.install.write(name, "x");
+        FILE* f = FileManager::open(name.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << i;
+        FileManager::close(f);
+    }
+    EXPECT_EQ(FileManager::getNumOpenFiles(), FileManager::MAX_OPEN_FILES - 1);
+}
+
+TEST_F(FileManagerTest, FullTableOfOpenFilesRefusesTheNext) {
+    FileManager::startup();
+    std::vector<FILE*> open;
+    inst.install.write("same.txt", "x");
+    for (int i = 0; i < FileManager::MAX_OPEN_FILES - 1; ++i) {
+        FILE* f = FileManager::open("same.txt", "rb");
+        ASSERT_NE(f, nullptr) << i;
+        open.push_back(f);
+    }
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(FileManager::open("same.txt", "rb"), nullptr);
+    EXPECT_TRUE(reports.contains("numOpenFiles >= MAX_OPEN_FILES"));
+    for (FILE* f : open) FileManager::close(f);
+}
+
+TEST_F(FileManagerTest, ReadCountsAndReport) {
+    inst.install.write("a.txt", "abc");
+    FileManager::startup();
+    FILE* f = FileManager::open("a.txt", "rb");
+    char buf[8];
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(FileManager::read(buf, 1, 8, f), 3u);
+    EXPECT_TRUE(reports.contains("FileManager::read: items_read(3) != count(8)\n"));
+    EXPECT_EQ(FileManager::seek(f, 0, SEEK_SET), 0);
+    EXPECT_EQ(FileManager::findOpenFile(f)->numReads, 1);
+    FileManager::reportOpenFiles();
+    EXPECT_TRUE(reports.contains(" open timesOpened         size numreads            givenName actualName\n"));
+    EXPECT_TRUE(reports.contains("  yes           1            3        1                a.txt "));
+    FileManager::close(f);
+    FileManager::close(f);  // no longer known: a warning, no second fclose
+    EXPECT_TRUE(reports.contains("FileManager::close: trying to close unopened or unknown file!\n"));
+}
+
+TEST_F(FileManagerTest, OperationsStartTheManagerOnDemand) {
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(std::string(FileManager::getHDPath()), inst.hd());
+    EXPECT_TRUE(FileManager::isStarted());
+    EXPECT_TRUE(reports.contains("FileManager::getHDPath: had to startup FileManager."));
+}
+
+}  // namespace
