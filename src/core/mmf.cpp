@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/qx_report.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ char* CopyName(const char* name, const char* who) {
     QXReport::fatal("%s: Out of memory mapping '%s'.\n", who, name);
 }
 
-// FIXME: the design shows these failures in a message box titled "MMF Error"; until the
-// message boxes exist they go to the report channel as errors with the same text.
-void ShowMmfError(const char* text) { QXReport::error("MMF Error: %s\n", text); }
+// The failure goes to the report channel and to a box titled "MMF Error".
+void ShowMmfError(const char* text) {
+    QXReport::error("MMF Error: %s\n", text);
+    qxp::ShowMessageBox(text, "MMF Error", qxp::MessageBoxIcon::Error);
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace qxtest {
 class CoreInstall {
 public:
     CoreInstall() {
+        // The instance count (and so the cache file's name) comes from the per-user lock
+        // folder; test processes running side by side must not count each other.
+        if (!std::getenv("QX_LOCK_DIR")) {
+            setenv("QX_LOCK_DIR", (install.str() + "/.locks").c_str(), 1);
+            setLockDir_ = true;
+        }
         qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
         VersionPatches::SetUseVerData(true);
     }
@@ -27,6 +34,7 @@ public:
         stop();
         qxp::SettingsStore::SetFolderOverride("");
         CDHDCache::setConfig(CDHDCache::Config{});
+        if (setLockDir_) unsetenv("QX_LOCK_DIR");
     }
     CoreInstall(const CoreInstall&) = delete;
     CoreInstall& operator=(const CoreInstall&) = delete;
@@ -61,6 +69,7 @@ public:
 
 private:
     bool started_ = false;
+    bool setLockDir_ = false;
 };
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
