@@ -1,0 +1,47 @@
+#include "graphics/back_buffer.h"
+
+namespace {
+constexpr int32_t kMaxSide = 8192;
+}
+
+bool BackBuffer::Create(int32_t width, int32_t height) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+    size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    pixels_.assign(count, 0);
+    saveUnder_.assign(count, 0);
+    width_ = width;
+    height_ = height;
+    ringOffset_ = 0;
+    return true;
+}
+
+void BackBuffer::Release() {
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    saveUnder_.clear();
+    saveUnder_.shrink_to_fit();
+    width_ = height_ = ringOffset_ = 0;
+}
+
+void BackBuffer::SetRingOffset(int32_t offset) {
+    int32_t total = PixelCount();
+    if (total <= 0) {
+        ringOffset_ = 0;
+        return;
+    }
+    offset %= total;
+    if (offset < 0) offset += total;
+    ringOffset_ = offset;
+}
+
+int32_t BackBuffer::IndexOf(int32_t x, int32_t y) const {
+    int32_t total = PixelCount();
+    int32_t index = y * width_ + x + ringOffset_;
+    if (index >= total) index -= total;
+    return index;
+}
+
+BackBuffer& TheBackBuffer() {
+    static BackBuffer buffer;
+    return buffer;
+}

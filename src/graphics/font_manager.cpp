@@ -1,0 +1,585 @@
+#include "graphics/font_manager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "core/qx_report.h"
+#include "core/running_managers.h"
+#include "graphics/hue_manager.h"
+#include "graphics/install_file.h"
+#include "graphics/le_bytes.h"
+#include "graphics/pixel_format.h"
+#include "graphics/span_ops.h"
+
+// ---------------------------------------------------------------------------------------
+// CFont
+
+bool CFont::Load(const uint8_t* data, size_t size, size_t* consumed) {
+    size_t pos = 0;
+    for (int32_t i = 0; i < kGlyphCount; ++i) {
+        if (!data || pos + 3 > size) return false;
+        uint8_t w = data[pos], h = data[pos + 1], baseline = data[pos + 2];
+        pos += 3;
+        size_t bytes = 2u * w * h;
+        if (pos + bytes > size) return false;
+        Glyph& g = glyphs_[i];
+        g.width = w;
+        g.height = h;
+        g.pixels.resize(static_cast<size_t>(w) * h);
+        for (size_t k = 0; k < g.pixels.size(); ++k) g.pixels[k] = qxgfx::LoadU16(data + pos + 2 * k);
+        baselines_[i] = baseline;
+        pos += bytes;
+    }
+    if (consumed) *consumed = pos;
+    return true;
+}
+
+const CFont::Glyph* CFont::GetGlyph(int32_t c) const {
+    if (c < kFirstChar || c >= kFirstChar + kGlyphCount) return nullptr;
+    return &glyphs_[c - kFirstChar];
+}
+
+int32_t CFont::Baseline(int32_t c) const {
+    if (c < kFirstChar || c >= kFirstChar + kGlyphCount) return 0;
+    return baselines_[c - kFirstChar];
+}
+
+namespace {
+
+bool g_shadedFonts = false;
+
+inline bool IsGreyPixel(uint16_t p) { return (p >> 5) == (p & 0x3ff); }
+
+}  // namespace
+
+int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t* dst, int32_t pitch,
+                         const ScreenRect& clipIn) const {
+    const Glyph* g = GetGlyph(c);
+    if (!g || g->width == 0 || !dst) return 0;
+    // The clip never reaches outside the destination's columns or above its first row.
+    ScreenRect clip = clipIn.Intersect(ScreenRect{0, 0, pitch, INT_MAX});
+    const int32_t w = g->width, h = g->height;
+    const int32_t ty = y + Baseline(c) - h + 1;
+    if (x < clip.left || int64_t(x) + w - 1 >= clip.right) return 0;
+    int32_t first = ty < clip.top ? clip.top - ty : 0;
+    int32_t last = std::min<int64_t>(h - 1, int64_t(clip.bottom) - ty - 1);
+    const HueEntry& entry = HueManager::GetHue(hue);
+    const bool to565 = PixelFormat::Is565();
+    for (int32_t r = first; r <= last; ++r) {
+        const uint16_t* src = g->pixels.data() + static_cast<size_t>(r) * w;
+        uint16_t* out = dst + static_cast<intptr_t>(ty + r) * pitch + x;
+        if (g_shadedFonts) {
+            int32_t u = (r - first + 1) / 2;
+            for (int32_t i = 0; i < w; ++i) {
+                uint16_t s = src[i];
+                if (!s) continue;
+                int32_t cr = std::max(((s >> 10) & 31) - u, 1);
+                int32_t cg = std::max(((s >> 5) & 31) - u, 1);
+                int32_t cb = std::max((s & 31) - u, 1);
+                uint16_t v = static_cast<uint16_t>((cr << 10) | (cg << 5) | cb);
+                if (hue != 0 && (!partialHue || IsGreyPixel(v))) v = entry.colors[cr];
+                out[i] = v;
+            }
+        } else if (hue == 0) {
+            SpanCopyTransparent(out, src, w);
+        } else if (partialHue) {
+            CopyRowPartialHue(out, src, w, entry);
+        } else {
+            SpanHueIndex = hue - 1;
+            SpanHueTransparent(out, src, w);
+        }
+        if (to565)
+            for (int32_t i = 0; i < w; ++i)
+                if (src[i]) out[i] = PixelFormat::To565(out[i]);
+    }
+    return w;
+}
+
+void CopyRowPartialHue(uint16_t* dst, const uint16_t* src, int32_t count, const HueEntry& hue) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t s = src[i];
+        if (!s) continue;
+        dst[i] = IsGreyPixel(s) ? hue.colors[(s >> 10) & 31] : s;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Font table
+
+namespace {
+
+std::unique_ptr<CFont> g_fonts[FontManager::kFontCount];
+// One report per font number (plus one for numbers out of range) for drawing with a font
+// that is not loaded; drawing goes on every frame and must not flood the log.
+bool g_missingReported[FontManager::kFontCount + 1] = {};
+
+void ReportMissingFont(const char* who, int32_t font) {
+    int32_t slot = (font >= 0 && font < FontManager::kFontCount) ? font : FontManager::kFontCount;
+    if (g_missingReported[slot]) return;
+    g_missingReported[slot] = true;
+    QXReport::error("%s: Missing Font! (font %d)\n", who, font);
+}
+
+const CFont* Font(int32_t font) {
+    if (font < 0 || font >= FontManager::kFontCount) return nullptr;
+    return g_fonts[font].get();
+}
+
+// The wrap routines read characters as signed bytes, so codes 128..255 measure 0 there.
+int32_t WrapWidth(const CFont* f, char c) {
+    int32_t code = static_cast<signed char>(c);
+    const CFont::Glyph* g = f->GetGlyph(code);
+    return g ? g->width : 0;
+}
+
+int32_t WrapStringWidth(const CFont* f, const std::string& s, size_t count) {
+    int32_t w = 0;
+    for (size_t i = 0; i < count && i < s.size(); ++i) w += WrapWidth(f, s[i]);
+    return w;
+}
+
+// Text that wraps or is cut is copied first; texts of 256 bytes or more (terminator
+// included) are reported and cut to their first 255 characters, as drawn texts always were.
+std::string WorkCopy(const char* text, const char* who) {
+    size_t len = std::strlen(text);
+    if (len + 1 >= 256) {
+        QXReport::message("FontManager::%s - OVERFLOW: msg is %d bytes\n", who, static_cast<int>(len + 1));
+        len = 255;
+    }
+    return std::string(text, len);
+}
+
+struct LineBreak {
+    bool last;    // the text is the last line
+    size_t end;   // index of the line's last character (when not last)
+};
+
+// Line breaking on the remaining text R, whose first `prefix` characters are indent spaces
+// put in front of it. A broken line always takes at least one character that is not part
+// of the indent, so wrapping with an indent always makes progress.
+LineBreak BreakLine(const CFont* f, const std::string& r, int32_t width, size_t prefix) {
+    int64_t sum = 0;
+    int64_t candidate = -1;
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (r[i] == ' ' && i > 1) candidate = int64_t(i) - 1;
+        sum += WrapWidth(f, r[i]);
+        if (sum > width) {
+            if (i == 0 || r.size() <= prefix) return LineBreak{true, 0};
+            size_t end = candidate >= 0 ? size_t(candidate) : i - 1;
+            if (end < prefix) end = prefix;
+            return LineBreak{false, end};
+        }
+    }
+    return LineBreak{true, 0};
+}
+
+// Walks the wrapped lines of `text` (already a work copy): fn(line, start in the text,
+// its length, is last) for each; returns nothing. `indent` spaces precede every line after
+// the first; the start of such a line counts only the characters of the text.
+template <typename Fn>
+void ForEachLine(const CFont* f, const std::string& text, int32_t width, int32_t indent, Fn&& fn) {
+    indent = std::clamp(indent, 0, 1024);
+    std::string r = text;
+    size_t prefix = 0;
+    size_t start = 0;  // position in `text` of r[prefix]
+    for (;;) {
+        LineBreak br = BreakLine(f, r, width, prefix);
+        if (br.last) {
+            fn(r, start, prefix, true);
+            return;
+        }
+        std::string line = r.substr(0, br.end + 1);
+        fn(line, start, prefix, false);
+        size_t next = br.end + 1;
+        if (next < r.size() && r[next] == ' ') ++next;
+        start += next - prefix;
+        std::string rest = r.substr(next);
+        if (indent > 0) {
+            r = std::string(size_t(indent), ' ') + rest;
+            prefix = size_t(indent);
+        } else {
+            r = std::move(rest);
+            prefix = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void FontManager::startup() {
+    QXReport::print("FontManager::startup: starting...\n");
+    for (auto& f : g_fonts) f.reset();
+    std::fill(std::begin(g_missingReported), std::end(g_missingReported), false);
+    LoadFonts();
+    SetPartialHueFlags();
+    QXReport::print("FontManager::startup: started.\n");
+    RunningManagers::Mark("FontManager");
+}
+
+void FontManager::shutdown() {
+    QXReport::print("FontManager::shutdown: stopping...\n");
+    for (auto& f : g_fonts) {
+        if (!f) continue;
+        QXReport::print("CFont::~CFont()\n");
+        f.reset();
+    }
+    std::fill(std::begin(g_missingReported), std::end(g_missingReported), false);
+    QXReport::print("FontManager::shutdown: stopped.\n");
+    RunningManagers::Unmark("FontManager");
+}
+
+void FontManager::LoadFonts() {
+    std::vector<uint8_t> bytes;
+    std::string path;
+    if (!qxgfx::ReadInstallFile("fonts.mul", &bytes, &path))
+        QXReport::fatal("FontManager::LoadFonts: cannot open '%s'.\n", "fonts.mul");
+    LoadFontsFromBytes(bytes.data(), bytes.size());
+}
+
+int32_t FontManager::LoadFontsFromBytes(const uint8_t* data, size_t size) {
+    for (auto& f : g_fonts) f.reset();
+    if (!data) size = 0;
+    size_t pos = 0;
+    int32_t loaded = 0;
+    for (int32_t n = 0; n < kFontCount && pos < size; ++n) {
+        uint8_t header = data[pos++];
+        if (header == 0) continue;
+        QXReport::message("CFont::CFont(): begin.\n");
+        auto font = std::make_unique<CFont>();
+        size_t used = 0;
+        if (!font->Load(data + pos, size - pos, &used)) {
+            QXReport::error("FontManager::LoadFonts: font %d is cut off by the end of fonts.mul; not loaded.\n", n);
+            break;
+        }
+        pos += used;
+        g_fonts[n] = std::move(font);
+        ++loaded;
+    }
+    return loaded;
+}
+
+bool FontManager::ReplaceFont(int32_t font, const uint8_t* data, size_t size) {
+    if (font < 0 || font >= kFontCount) return false;
+    auto f = std::make_unique<CFont>();
+    if (!f->Load(data, size, nullptr)) {
+        QXReport::error("FontManager::ReplaceFont: patch for font %d is cut off; ignored.\n", font);
+        return false;
+    }
+    g_fonts[font] = std::move(f);
+    return true;
+}
+
+void FontManager::SetPartialHueFlags() {
+    static constexpr int32_t kPartial[9] = {1, 1, 1, 1, 0, 0, 0, 1, 0};
+    for (int32_t i = 0; i < 9; ++i)
+        if (g_fonts[i]) g_fonts[i]->partialHue = kPartial[i];
+}
+
+bool FontManager::IsFontLoaded(int32_t font) { return Font(font) != nullptr; }
+const CFont* FontManager::GetFont(int32_t font) { return Font(font); }
+
+bool FontManager::HasGlyph(int32_t font, int32_t c) { return GetGlyphWidth(font, c) != 0; }
+
+int32_t FontManager::GetGlyphWidth(int32_t font, int32_t c) {
+    const CFont* f = Font(font);
+    if (!f) return 0;
+    const CFont::Glyph* g = f->GetGlyph(c);
+    return g ? g->width : 0;
+}
+
+int32_t FontManager::GetStringWidth(int32_t font, int32_t count, const char* text) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    int32_t w = 0;
+    for (int32_t i = 0; i < count && text[i]; ++i) w += WrapWidth(f, text[i]);
+    return w;
+}
+
+int32_t FontManager::GetStringExtent(int32_t font, const char* text, int32_t* width, int32_t* height,
+                                     int32_t* topOffset) {
+    const CFont* f = Font(font);
+    if (!f) return 0;
+    int32_t w = 0, a = 0, b = 0;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        int32_t c = static_cast<uint8_t>(*p);
+        const CFont::Glyph* g = f->GetGlyph(c);
+        if (!g) continue;
+        w += g->width;
+        a = std::max(a, int32_t(g->height) - f->Baseline(c));
+        b = std::max(b, f->Baseline(c));
+    }
+    if (width) *width = w;
+    if (height) *height = a + b;
+    if (topOffset) *topOffset = a - 1;
+    return 1;
+}
+
+int32_t FontManager::DrawString(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text, uint16_t* dst,
+                                int32_t pitch, const ScreenRect& clip) {
+    const CFont* f = Font(font);
+    if (!f) {
+        ReportMissingFont("FontManager::DrawString", font);
+        return 0;
+    }
+    for (const char* p = text ? text : ""; *p; ++p) {
+        int32_t adv = f->DrawGlyph(x, y, hue, static_cast<uint8_t>(*p), dst, pitch, clip);
+        if (adv == 0) break;
+        x += adv;
+    }
+    return 1;
+}
+
+int32_t FontManager::DrawstringBuf(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text, int32_t width,
+                                   uint16_t* dst, int32_t pitch, const ScreenRect& clip, int32_t indent,
+                                   int32_t lineHeight, TextAlign align) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    std::string work = WorkCopy(text, "DrawstringBuf");
+    int32_t offset = 0;
+    ForEachLine(f, work, width, indent, [&](const std::string& line, size_t, size_t, bool) {
+        int32_t w = 0, h = 0, t = 0;
+        GetStringExtent(font, line.c_str(), &w, &h, &t);
+        int32_t lx = align == TextAlign::Centre ? x + (width - w) / 2 : x;
+        for (char ch : line) {
+            int32_t adv = f->DrawGlyph(lx, y + offset + t, hue, static_cast<uint8_t>(ch), dst, pitch, clip);
+            if (adv == 0) break;
+            lx += adv;
+        }
+        offset += lineHeight != 0 ? lineHeight : h;
+    });
+    return offset;
+}
+
+namespace {
+
+// The one-line cut shared by the 8-bit and 16-bit variants: `codes` are the character
+// codes as drawn (negative or out of range: measures 0, draws nothing).
+int32_t DrawCut(const CFont* f, int32_t x, int32_t y, int32_t hue, std::vector<int32_t> codes, uint16_t* dst,
+                int32_t pitch, const ScreenRect& clip) {
+    auto widthOf = [&](int32_t c) {
+        const CFont::Glyph* g = f->GetGlyph(c);
+        return g ? int64_t(g->width) : 0;
+    };
+    int64_t total = 0;
+    for (int32_t c : codes) total += widthOf(c);
+    bool cut = false;
+    if (x + total > clip.right) {
+        cut = true;
+        int64_t dot = widthOf('.');
+        while (!codes.empty() && x + total + 3 * dot > clip.right) {
+            total -= widthOf(codes.back());
+            codes.pop_back();
+        }
+    }
+    for (int32_t c : codes) x += f->DrawGlyph(x, y, hue, c, dst, pitch, clip);
+    if (cut)
+        for (int i = 0; i < 3; ++i) x += f->DrawGlyph(x, y, hue, '.', dst, pitch, clip);
+    return 1;
+}
+
+}  // namespace
+
+int32_t FontManager::DrawStringBufEllips(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text,
+                                         uint16_t* dst, int32_t pitch, const ScreenRect& clip) {
+    const CFont* f = Font(font);
+    if (!f) {
+        ReportMissingFont("FontManager::DrawStringBufEllips", font);
+        return 0;
+    }
+    std::string work = WorkCopy(text ? text : "", "DrawStringBufEllips");
+    std::vector<int32_t> codes;
+    codes.reserve(work.size());
+    for (char c : work) codes.push_back(static_cast<signed char>(c));
+    return DrawCut(f, x, y, hue, std::move(codes), dst, pitch, clip);
+}
+
+int32_t FontManager::DrawWideString(int32_t x, int32_t y, int32_t font, int32_t hue, const char16_t* text,
+                                    uint16_t* dst, int32_t pitch, const ScreenRect& clip) {
+    const CFont* f = Font(font);
+    if (!f) {
+        ReportMissingFont("FontManager::DrawWideString", font);
+        return 0;
+    }
+    std::vector<int32_t> codes;
+    for (const char16_t* p = text ? text : u""; *p && codes.size() < 256; ++p) codes.push_back(*p);
+    return DrawCut(f, x, y, hue, std::move(codes), dst, pitch, clip);
+}
+
+int32_t FontManager::DrawWideString2(int32_t x, int32_t y, int32_t font, int32_t hue, const char16_t* text,
+                                     uint16_t* dst, int32_t pitch, const ScreenRect& clip) {
+    return DrawWideString(x, y, font, hue, text, dst, pitch, clip);
+}
+
+int32_t FontManager::CalcInfoWrap(int32_t font, const char* text, int32_t width, int32_t* widest,
+                                  int32_t* totalHeight, int32_t* topOffset, int32_t indent) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    std::string work = WorkCopy(text, "CalcInfoWrap");
+    int32_t maxW = 0, sumH = 0, top = 0;
+    ForEachLine(f, work, width, indent, [&](const std::string& line, size_t, size_t, bool) {
+        int32_t w = 0, h = 0, t = 0;
+        GetStringExtent(font, line.c_str(), &w, &h, &t);
+        maxW = std::max(maxW, w);
+        sumH += h;
+        if (top == 0) top = t;
+    });
+    if (widest) *widest = maxW;
+    if (totalHeight) *totalHeight = sumH;
+    if (topOffset) *topOffset = top;
+    return 1;
+}
+
+int32_t FontManager::FindLineBreak(int32_t font, const char* text, int32_t width) {
+    const CFont* f = Font(font);
+    if (!f || !text) return -1;
+    int64_t sum = 0;
+    int32_t candidate = -1;
+    for (int32_t i = 0; text[i]; ++i) {
+        if (text[i] == ' ' && i > 1) candidate = i - 1;
+        sum += WrapWidth(f, text[i]);
+        if (sum > width) return candidate >= 0 ? candidate : i - 1;
+    }
+    return -1;
+}
+
+void FontManager::GetStringWrapEndXY(int32_t font, int32_t index, const char* text, int32_t width, int32_t* x,
+                                     int32_t* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+    const CFont* f = Font(font);
+    if (!f || !text) return;
+    QXReport::message("FontManager::GetStringWrapEndXY - msg is %d bytes\n", static_cast<int>(std::strlen(text) + 1));
+    std::string work = WorkCopy(text, "GetStringWrapEndXY");
+    int32_t lineTop = 0;
+    bool done = false;
+    ForEachLine(f, work, width, 0, [&](const std::string& line, size_t start, size_t, bool last) {
+        if (done) return;
+        int64_t k = index;
+        bool inLine = k >= int64_t(start) && k < int64_t(start + line.size());
+        if (inLine || (last && k >= int64_t(start))) {
+            size_t before = std::min<size_t>(size_t(k - int64_t(start)), line.size());
+            if (x) *x = WrapStringWidth(f, line, before);
+            if (y) *y = lineTop;
+            done = true;
+            return;
+        }
+        int32_t w = 0, h = 0, t = 0;
+        GetStringExtent(font, line.c_str(), &w, &h, &t);
+        lineTop += h;
+    });
+}
+
+int32_t FontManager::CharsThatFit(int32_t font, const char* text, int32_t width) {
+    const CFont* f = Font(font);
+    if (!f || !text) return 0;
+    int32_t remaining = width, n = 0;
+    for (; text[n]; ++n) {
+        int32_t w = WrapWidth(f, text[n]);
+        if (w >= remaining) break;
+        remaining -= w;
+    }
+    return n;
+}
+
+int32_t FontManager::CharIndexAtPoint(int32_t font, const char* text, int32_t width, int32_t x, int32_t y) {
+    if (!text) return 0;
+    int32_t len = static_cast<int32_t>(std::min<size_t>(std::strlen(text), 255));
+    for (int32_t k = len; k >= 0; --k) {
+        int32_t px = 0, py = 0;
+        GetStringWrapEndXY(font, k, text, width, &px, &py);
+        if (x >= px && y >= py) return k;
+    }
+    return 0;
+}
+
+void FontManager::SetShadedFonts(bool on) { g_shadedFonts = on; }
+bool FontManager::ShadedFonts() { return g_shadedFonts; }
+
+// ---------------------------------------------------------------------------------------
+// Primitives on gump pixel blocks
+
+namespace {
+
+struct Block {
+    uint16_t* px;
+    int32_t w, h;
+    bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    uint16_t& At(int32_t x, int32_t y) { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+Block BlockOf(uint16_t* block) { return Block{block + 2, block[0], block[1]}; }
+
+// Calls fn(x, y) for every pixel of the line, both ends included, stepping the longer axis
+// and keeping the other in 16.16 fixed point.
+template <typename Fn>
+void WalkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn&& fn) {
+    if (x1 == x2) {
+        for (int32_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y) fn(x1, y);
+        return;
+    }
+    if (y1 == y2) {
+        for (int32_t x = std::min(x1, x2); x <= std::max(x1, x2); ++x) fn(x, y1);
+        return;
+    }
+    int64_t dx = std::abs(int64_t(x2) - x1), dy = std::abs(int64_t(y2) - y1);
+    if (dy < dx) {
+        int32_t step = x2 > x1 ? 1 : -1;
+        int64_t fy = int64_t(y1) * 65536, inc = ((int64_t(y2) - y1) * 65536) / dx;
+        for (int64_t i = 0, x = x1; i <= dx; ++i, x += step, fy += inc) fn(int32_t(x), int32_t(fy >> 16));
+    } else {
+        int32_t step = y2 > y1 ? 1 : -1;
+        int64_t fx = int64_t(x1) * 65536, inc = ((int64_t(x2) - x1) * 65536) / dy;
+        for (int64_t i = 0, y = y1; i <= dy; ++i, y += step, fx += inc) fn(int32_t(fx >> 16), int32_t(y));
+    }
+}
+
+}  // namespace
+
+int32_t FillRect16(int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t colour, uint16_t* block) {
+    if (!block || bottom < top) return 1;
+    Block b = BlockOf(block);
+    int32_t start = left & ~1;
+    int64_t pairs = (int64_t(right) - left + 1) / 2;
+    for (int32_t y = top; y <= bottom; ++y) {
+        if (y < 0 || y >= b.h) continue;
+        for (int64_t i = 0; i < 2 * pairs; ++i) {
+            int64_t x = start + i;
+            if (x >= 0 && x < b.w) b.At(int32_t(x), y) = colour;
+        }
+    }
+    return 1;
+}
+
+int32_t DrawLine16(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, uint16_t* block) {
+    if (!block) return 1;
+    Block b = BlockOf(block);
+    WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (b.Inside(x, y)) b.At(x, y) = colour;
+    });
+    return 1;
+}
+
+int32_t DrawLineShaded16(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t* block) {
+    if (!block) return 1;
+    Block b = BlockOf(block);
+    WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (b.Inside(x, y)) b.At(x, y) = static_cast<uint16_t>(((b.At(x, y) >> 1) & 0x3def) + 0x3def);
+    });
+    return 1;
+}
+
+int32_t CopyLine16(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t* dstBlock, const uint16_t* srcBlock) {
+    if (!dstBlock || !srcBlock) return 1;
+    Block b = BlockOf(dstBlock);
+    // The source is addressed with the destination's width; it must be at least as large.
+    int32_t srcW = srcBlock[0], srcH = srcBlock[1];
+    const uint16_t* src = srcBlock + 2;
+    WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (!b.Inside(x, y)) return;
+        size_t index = static_cast<size_t>(y) * b.w + x;
+        if (index >= static_cast<size_t>(srcW) * srcH) return;
+        b.At(x, y) = src[index];
+    });
+    return 1;
+}

@@ -1,0 +1,12 @@
+// Reads a whole data file of the install folder for the graphics start-up steps.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qxgfx {
+
+// True when the file was found and read; `path` receives the name that was tried.
+bool ReadInstallFile(const char* name, std::vector<uint8_t>* bytes, std::string* path);
+
+}  // namespace qxgfx

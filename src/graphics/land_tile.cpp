@@ -1,0 +1,124 @@
+#include "graphics/land_tile.h"
+
+#include <array>
+#include <memory>
+
+#include "core/qx_report.h"
+#include "graphics/art_source.h"
+#include "graphics/back_buffer.h"
+#include "graphics/graphic_tables.h"
+
+namespace {
+
+// Geometry of the drawn diamond, row by row. The lower half leaves out the first and last
+// pixel of every stored row, so the drawn tile is 44 wide at row 21 only and 43 rows high.
+struct DiamondRow {
+    int32_t width;
+    int32_t firstColumn;
+    int32_t firstPixel;
+};
+
+constexpr std::array<DiamondRow, 44> BuildDiamond() {
+    std::array<DiamondRow, 44> rows{};
+    for (int r = 0; r < 22; ++r) rows[r] = DiamondRow{2 * r + 2, 21 - r, r * (r + 1)};
+    int start = 506;
+    for (int r = 22; r < 44; ++r) {
+        int k = r - 22;
+        rows[r] = DiamondRow{86 - 2 * r, r - 21, start + 1};
+        start += 44 - 2 * k;
+    }
+    return rows;
+}
+
+constexpr std::array<DiamondRow, 44> kDiamond = BuildDiamond();
+
+constexpr int32_t kLandIdCount = 0x4000;
+
+struct LandCacheEntry {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    bool bad = false;
+    bool reported = false;
+    std::unique_ptr<uint16_t[]> copy;  // when the record is not 16-bit aligned
+    const uint16_t* pixels = nullptr;
+};
+
+std::unique_ptr<LandCacheEntry[]> g_landCache;
+uint32_t g_landGeneration = 0;
+
+const uint16_t* LandArtExact(int32_t id) {
+    if (!g_landCache || g_landGeneration != ValidatedArtGeneration()) {
+        g_landCache.reset(new LandCacheEntry[kLandIdCount]);
+        g_landGeneration = ValidatedArtGeneration();
+    }
+    DataItem item = FetchDataItem(ArtFiles::kArtIndex, ArtFiles::kArtData, id);
+    if (!item.data) return nullptr;
+    LandCacheEntry& e = g_landCache[id];
+    if (e.data != item.data || e.length != item.length) {
+        e.data = item.data;
+        e.length = item.length;
+        e.copy.reset();
+        e.pixels = nullptr;
+        e.bad = item.length < kLandTilePixels * 2;
+        if (e.bad) {
+            if (!e.reported) {
+                e.reported = true;
+                QXReport::error("GraphicManager::GetLandArt: land art 0x%x holds %d bytes, needs %d; not drawn.\n",
+                                id, item.length, kLandTilePixels * 2);
+            }
+        } else if (reinterpret_cast<uintptr_t>(item.data) % alignof(uint16_t) != 0) {
+            e.copy.reset(new uint16_t[kLandTilePixels]);
+            for (int i = 0; i < kLandTilePixels; ++i)
+                e.copy[i] = static_cast<uint16_t>(item.data[2 * i] | (item.data[2 * i + 1] << 8));
+            e.pixels = e.copy.get();
+        } else {
+            e.pixels = reinterpret_cast<const uint16_t*>(item.data);
+        }
+    }
+    return e.bad ? nullptr : e.pixels;
+}
+
+}  // namespace
+
+const uint16_t* GetLandArt(int32_t tileId) {
+    int32_t id = tileId & 0x7fff;
+    // Ids 0x4000..0x7fff name item art, never a diamond: they draw as tile 0.
+    const uint16_t* tile = id < kLandIdCount ? LandArtExact(id) : nullptr;
+    return tile ? tile : LandArtExact(0);
+}
+
+void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenRect& clipIn, BackBuffer& target,
+                       LandTileColour colour) {
+    if (!tile || !target.Pixels()) return;
+    ScreenRect clip = clipIn.Intersect(target.Bounds());
+    int64_t left = clip.left > x ? int64_t(clip.left) - x : 0;
+    int64_t right = clip.right < int64_t(x) + 44 ? int64_t(clip.right) - x : 44;
+    if (left >= right) return;
+    int64_t top = clip.top > y ? int64_t(clip.top) - y : 0;
+    int64_t bottom = clip.bottom < int64_t(y) + 44 ? int64_t(clip.bottom) - y : 43;
+    if (top >= bottom) return;
+    for (int32_t r = int32_t(top); r < int32_t(bottom); ++r) {
+        const DiamondRow& d = kDiamond[r];
+        int32_t a = d.firstColumn, b = d.firstColumn + d.width;
+        if (a < left) a = int32_t(left);
+        if (b > right) b = int32_t(right);
+        if (a >= b) continue;
+        const uint16_t* src = tile + d.firstPixel + (a - d.firstColumn);
+        target.ForRowSegment(x + a, y + r, b - a, [&](uint16_t* dst, int32_t offset, int32_t n) {
+            const uint16_t* s = src + offset;
+            if (colour == LandTileColour::Grey) {
+                for (int32_t i = 0; i < n; ++i) dst[i] = GreyTable[s[i] & 0x7fff];
+            } else {
+                for (int32_t i = 0; i < n; ++i) dst[i] = s[i];
+            }
+        });
+    }
+}
+
+void DrawLandTile(int32_t landArtId, int32_t x, int32_t y, const ScreenRect& clip) {
+    DrawLandTileImage(GetLandArt(landArtId), x, y, clip, TheBackBuffer(), LandTileColour::Own);
+}
+
+void DrawLandTileGrey(int32_t landArtId, int32_t x, int32_t y, const ScreenRect& clip) {
+    DrawLandTileImage(GetLandArt(landArtId), x, y, clip, TheBackBuffer(), LandTileColour::Grey);
+}

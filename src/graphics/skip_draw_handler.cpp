@@ -1,0 +1,217 @@
+#include "graphics/skip_draw_handler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "core/qx_report.h"
+#include "graphics/art_source.h"
+#include "graphics/le_bytes.h"
+
+// ---------------------------------------------------------------------------------------
+// RleImage
+
+void RleImage::Reset() {
+    words_ = rows_ = runs_ = nullptr;
+    width_ = height_ = 0;
+    source_ = nullptr;
+    sourceSize_ = 0;
+    copy_.clear();
+}
+
+bool RleImage::Assign(const uint8_t* data, size_t size) {
+    Reset();
+    if (!data || size < 8) return false;
+    int32_t width = qxgfx::LoadU16(data + 4);
+    int32_t height = qxgfx::LoadU16(data + 6);
+    if (width > kMaxSide || height > kMaxSide) return false;
+    size_t tableEnd = 8 + 2 * static_cast<size_t>(height);
+    if (tableEnd > size) return false;
+    // Every row's run list must lie inside the record and every run inside the width.
+    for (int32_t y = 0; y < height; ++y) {
+        size_t pos = tableEnd + 2 * static_cast<size_t>(qxgfx::LoadU16(data + 8 + 2 * y));
+        int64_t x = 0;
+        for (;;) {
+            if (pos + 4 > size) return false;
+            uint32_t skip = qxgfx::LoadU16(data + pos);
+            uint32_t count = qxgfx::LoadU16(data + pos + 2);
+            pos += 4;
+            if (count == 0) break;
+            x += skip;
+            if (x + count > width) return false;
+            if (pos + 2 * static_cast<size_t>(count) > size) return false;
+            pos += 2 * static_cast<size_t>(count);
+            x += count;
+        }
+    }
+    const uint16_t* words;
+    if (reinterpret_cast<uintptr_t>(data) % alignof(uint16_t) != 0) {
+        // Records at odd addresses are copied once so the blitters read aligned pixels.
+        copy_.resize((size + 1) / 2);
+        std::memcpy(copy_.data(), data, size);
+        words = copy_.data();
+    } else {
+        words = reinterpret_cast<const uint16_t*>(data);
+    }
+    words_ = words;
+    rows_ = words + 4;
+    runs_ = rows_ + height;
+    width_ = width;
+    height_ = height;
+    source_ = data;
+    sourceSize_ = size;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Art records
+
+namespace {
+
+constexpr int32_t kFirstItemArt = 0x4000;
+constexpr int32_t kArtIdCount = 0x10000;
+
+struct ArtCacheEntry {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    bool bad = false;
+    bool reported = false;
+    RleImage image;
+};
+
+std::unique_ptr<ArtCacheEntry[]> g_artCache;
+uint32_t g_artCacheGeneration = 0;
+
+struct BlitTargetState {
+    uint16_t* pixels = nullptr;
+    int32_t pitch = 0;
+    int32_t height = 0;
+} g_target;
+
+}  // namespace
+
+void SkipDrawHandler::startup() { QXReport::message("SkipDrawHandler::startup: begin.\n"); }
+
+const RleImage* GetArtImage(int32_t artId) {
+    if (artId < kFirstItemArt || artId >= kArtIdCount) return nullptr;
+    if (!g_artCache || g_artCacheGeneration != ValidatedArtGeneration()) {
+        g_artCache.reset(new ArtCacheEntry[kArtIdCount]);
+        g_artCacheGeneration = ValidatedArtGeneration();
+    }
+    DataItem item = FetchDataItem(ArtFiles::kArtIndex, ArtFiles::kArtData, artId);
+    if (!item.data) return nullptr;
+    ArtCacheEntry& e = g_artCache[artId];
+    if (e.data != item.data || e.length != item.length) {
+        e.data = item.data;
+        e.length = item.length;
+        e.bad = !e.image.Assign(item.data, static_cast<size_t>(item.length));
+        if (e.bad && !e.reported) {
+            e.reported = true;
+            QXReport::error("SkipDrawHandler::GetArtImage: art 0x%x (%d bytes) is malformed; not drawn.\n",
+                            artId, item.length);
+        }
+    }
+    return e.bad ? nullptr : &e.image;
+}
+
+// ---------------------------------------------------------------------------------------
+// Blitting
+
+void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height) {
+    g_target.pixels = pixels;
+    g_target.pitch = pitch;
+    g_target.height = height > 0 ? height : 0;
+}
+
+namespace {
+
+// The plain copy is by far the most common operation: the blitter is instantiated for it
+// so the run copy is inlined instead of called through a pointer.
+struct InlineCopy {
+    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const {
+        std::memcpy(d, s, static_cast<size_t>(n) * sizeof(uint16_t));
+    }
+};
+struct CallOp {
+    SpanOp op;
+    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { op(d, s, n); }
+};
+
+template <typename Op>
+void BlitRows(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+              int32_t bottom) {
+    const int32_t pitch = g_target.pitch;
+    uint16_t* rowBase = g_target.pixels + static_cast<intptr_t>(y0 + top) * pitch;
+    for (int32_t row = top; row < bottom; ++row, rowBase += pitch) {
+        const uint16_t* p = img.RowRuns(row);
+        int32_t x = 0;
+        for (;;) {
+            int32_t count = p[1];
+            if (count == 0) break;
+            x += p[0];
+            const uint16_t* px = p + 2;
+            int32_t end = x + count;
+            if (end > left && x < right) {
+                int32_t s = x > left ? x : left;
+                int32_t e = end < right ? end : right;
+                op(rowBase + (x0 + s), px + (s - x), e - s);
+            }
+            x = end;
+            if (x >= right) break;
+            p = px + count;
+        }
+    }
+}
+
+void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0, int32_t y0) {
+    // Keep every write inside the target, whatever the clip says.
+    ScreenRect bounds{0, 0, g_target.pitch, g_target.height > 0 ? g_target.height : INT_MAX};
+    clip = clip.Intersect(bounds);
+    int64_t left = clip.left > x0 ? int64_t(clip.left) - x0 : 0;
+    int64_t right = clip.right < int64_t(x0) + img.Width() ? int64_t(clip.right) - x0 : img.Width();
+    if (left >= right) return;
+    int64_t top = clip.top > y0 ? int64_t(clip.top) - y0 : 0;
+    int64_t bottom = clip.bottom < int64_t(y0) + img.Height() ? int64_t(clip.bottom) - y0 : img.Height();
+    if (top >= bottom) return;
+    if (op == &SpanCopy)
+        BlitRows(InlineCopy{}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+    else
+        BlitRows(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+}
+
+}  // namespace
+
+void BlitRle(SpanOp op, const RleImage* image, int32_t x, int32_t y) {
+    if (!image || !image->Valid() || !g_target.pixels || !op) return;
+    bool inside = x >= 0 && y >= 0 && int64_t(x) + image->Width() <= g_target.pitch &&
+                  (g_target.height == 0 || int64_t(y) + image->Height() <= g_target.height);
+    if (!inside) {
+        BlitClippedImpl(op, *image, ScreenRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, x, y);
+        return;
+    }
+    if (op == &SpanCopy)
+        BlitRows(InlineCopy{}, *image, x, y, 0, image->Width(), 0, image->Height());
+    else
+        BlitRows(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
+}
+
+void BlitRleClipped(SpanOp op, const RleImage* image, const ScreenRect& clip, int32_t x, int32_t y) {
+    if (!image || !image->Valid() || !g_target.pixels || !op) return;
+    BlitClippedImpl(op, *image, clip, x, y);
+}
+
+uint16_t RleGetPixel(const RleImage* image, int32_t x, int32_t y) {
+    if (!image || !image->Valid()) return 0;
+    if (x < 0 || y < 0 || x >= image->Width() || y >= image->Height()) return 0;
+    const uint16_t* p = image->RowRuns(y);
+    for (;;) {
+        int32_t count = p[1];
+        if (count == 0) return 0;
+        x -= p[0];
+        if (x < 0) return 0;
+        if (x < count) return p[2 + x];
+        x -= count;
+        p += 2 + count;
+    }
+}

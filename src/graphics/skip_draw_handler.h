@@ -1,0 +1,70 @@
+// The run-length sprite blitter: statics, items and most other sprites are stored as
+// run-length images in the art data. An image is checked once when it is fetched; the
+// blitters then trust it.
+//
+// RleImage layout (little-endian): u32 header word (not read here), u16 width, u16 height,
+// height x u16 row offsets (in 16-bit words from the end of this table), then per row a run
+// list of {u16 skip, u16 count, count pixels} headers ended by a header whose count is 0.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "graphics/screen_rect.h"
+#include "graphics/span_ops.h"
+
+class RleImage {
+public:
+    // Art larger than this on a side is refused: no sprite the world draws comes near it,
+    // and the cap bounds the work a corrupt record can cause.
+    static constexpr int32_t kMaxSide = 2048;
+
+    RleImage() = default;
+    RleImage(const RleImage&) = delete;
+    RleImage& operator=(const RleImage&) = delete;
+
+    // Checks the record: the header and row table inside it, every row's runs inside it,
+    // every run inside the width. On success the image refers to the bytes (or to an
+    // aligned copy of them when they do not start on a 16-bit boundary). On failure the
+    // image is empty and false is returned; nothing is reported here.
+    bool Assign(const uint8_t* data, size_t size);
+    void Reset();
+
+    bool Valid() const { return words_ != nullptr; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    // Start of row y's run list (y inside the image).
+    const uint16_t* RowRuns(int32_t y) const { return runs_ + rows_[y]; }
+    const uint8_t* Source() const { return source_; }
+    size_t SourceSize() const { return sourceSize_; }
+
+private:
+    const uint16_t* words_ = nullptr;
+    const uint16_t* rows_ = nullptr;
+    const uint16_t* runs_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    const uint8_t* source_ = nullptr;
+    size_t sourceSize_ = 0;
+    std::vector<uint16_t> copy_;
+};
+
+namespace SkipDrawHandler {
+void startup();
+}
+
+// Item art is art id 0x4000 + graphic; ids below 0x4000 are land tiles (see land_tile.h)
+// and give null here. Null also for a missing or malformed record (reported once per id).
+const RleImage* GetArtImage(int32_t artId);
+
+// Destination of BlitRle and BlitRleClipped. The height lets the blitters keep every write
+// inside the target; 0 means "unknown" and trusts the caller's clip rectangle alone.
+void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height = 0);
+
+// Draws the whole image at (x, y). The design leaves this unclipped for speed; a position
+// that would put any pixel outside the target is sent through the clipped path instead.
+void BlitRle(SpanOp op, const RleImage* image, int32_t x, int32_t y);
+// Draws the part of the image inside `clip` (and inside the target).
+void BlitRleClipped(SpanOp op, const RleImage* image, const ScreenRect& clip, int32_t x, int32_t y);
+// Pixel (x, y) of the image; 0 outside it, in a gap between runs, or for a null image.
+uint16_t RleGetPixel(const RleImage* image, int32_t x, int32_t y);

@@ -1,0 +1,194 @@
+#include "graphics/span_ops.h"
+
+#include <array>
+#include <cstring>
+
+#include "graphics/hue_manager.h"
+#include "graphics/light_scale_table.h"
+
+int32_t SpanHueIndex = 0;
+uint32_t DitherPhase = 0;
+uint16_t CensoredBloodColor = 0x3e0;
+
+namespace {
+
+using BlendTable = std::array<uint16_t, 32 * 32>;
+
+constexpr int Channel(int mode, int d, int s) {
+    int m = d * s / 32;
+    switch (mode) {
+    case 1: return m;
+    case 2: return d + s < 31 ? d + s : 31;
+    case 3: return d + s + m < 31 ? d + s + m : 31;
+    case 4: return (d + s) / 2 + m < 31 ? (d + s) / 2 + m : 31;
+    case 5: return (d + s) / 4 + m < 31 ? (d + s) / 4 + m : 31;
+    case 6: return d - s > 0 ? d - s : 0;
+    case 7: return s - d > 0 ? s - d : 0;
+    default: return 0;  // 0 is opaque and never blended
+    }
+}
+
+constexpr std::array<BlendTable, 8> BuildBlendTables() {
+    std::array<BlendTable, 8> t{};
+    for (int mode = 0; mode < 8; ++mode)
+        for (int d = 0; d < 32; ++d)
+            for (int s = 0; s < 32; ++s) t[mode][d * 32 + s] = static_cast<uint16_t>(Channel(mode, d, s));
+    return t;
+}
+
+constexpr std::array<BlendTable, 8> kBlendTables = BuildBlendTables();
+const uint16_t* g_currentBlendTable = kBlendTables[1].data();
+
+int TableIndexOfMode(BlendMode mode) {
+    int m = mode & 0xf;
+    return m >= 8 ? 1 : m;
+}
+
+// The ramp of SpanHueIndex; an index outside the table uses record 0.
+inline const uint16_t* Ramp() {
+    uint32_t index = static_cast<uint32_t>(SpanHueIndex);
+    if (index >= static_cast<uint32_t>(HueManager::kHueCount)) index = 0;
+    return HueManager::Table()[index].colors;
+}
+
+inline uint16_t H(const uint16_t* ramp, uint16_t p) { return ramp[(p >> 10) & 31]; }
+inline uint16_t Hg(const uint16_t* ramp, uint16_t p) { return ramp[(p >> 5) & 31]; }
+inline bool IsGrey(uint16_t p) { return (p >> 5) == (p & 0x3ff); }
+
+inline uint16_t TableBlend(const uint16_t* t, uint16_t d, uint16_t s) {
+    return static_cast<uint16_t>((t[((d >> 10) & 31) * 32 + ((s >> 10) & 31)] << 10) |
+                                 (t[((d >> 5) & 31) * 32 + ((s >> 5) & 31)] << 5) | t[(d & 31) * 32 + (s & 31)]);
+}
+
+}  // namespace
+
+void SpanCopy(uint16_t* dst, const uint16_t* src, int32_t count) {
+    if (count > 0) std::memmove(dst, src, static_cast<size_t>(count) * sizeof(uint16_t));
+}
+
+void SpanCopyTransparent(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (src[i]) dst[i] = src[i];
+}
+
+void SpanCopyDither(uint16_t* dst, const uint16_t* src, int32_t count) {
+    DitherPhase ^= 1;
+    if (DitherPhase) {
+        ++dst;
+        ++src;
+        --count;
+    }
+    for (int32_t i = 0; i < count; i += 2)
+        if (src[i]) dst[i] = src[i];
+}
+
+void SpanHue(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) dst[i] = H(ramp, src[i]);
+}
+
+void SpanHueTransparent(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i)
+        if (src[i]) dst[i] = H(ramp, src[i]);
+}
+
+void SpanHueByGreen(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) dst[i] = Hg(ramp, src[i]);
+}
+
+void SpanPartialHue(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t s = src[i];
+        dst[i] = IsGrey(s) ? H(ramp, s) : s;
+    }
+}
+
+void SpanPartialHueTransparent(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t s = src[i];
+        if (s) dst[i] = IsGrey(s) ? H(ramp, s) : s;
+    }
+}
+
+void SpanBlendHalf(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (src[i]) dst[i] = Blend50(dst[i], src[i]);
+}
+
+void SpanBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) dst[i] = Blend75(dst[i], src[i]);
+}
+
+void SpanBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (src[i]) dst[i] = Blend75(dst[i], src[i]);
+}
+
+void SpanBlend25(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) dst[i] = Blend25(dst[i], src[i]);
+}
+
+void SpanHueBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) dst[i] = Blend75(dst[i], H(ramp, src[i]));
+}
+
+void SpanHueBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i)
+        if (src[i]) dst[i] = Blend75(dst[i], H(ramp, src[i]));
+}
+
+void SpanPartialHueBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t s = src[i];
+        dst[i] = IsGrey(s) ? Blend75(dst[i], H(ramp, s)) : s;
+    }
+}
+
+void SpanPartialHueBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t s = src[i];
+        if (s) dst[i] = IsGrey(s) ? Blend75(dst[i], H(ramp, s)) : s;
+    }
+}
+
+void SpanBlendTable(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* t = g_currentBlendTable;
+    for (int32_t i = 0; i < count; ++i) dst[i] = TableBlend(t, dst[i], src[i]);
+}
+
+void SpanHueByGreenBlend(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const uint16_t* t = g_currentBlendTable;
+    const uint16_t* ramp = Ramp();
+    for (int32_t i = 0; i < count; ++i) dst[i] = TableBlend(t, dst[i], Hg(ramp, src[i]));
+}
+
+void SpanCensorBlood(uint16_t* dst, const uint16_t* src, int32_t count) {
+    const LightScaleTable& scale = GetLightScaleTable();
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t s = src[i];
+        int r = (s >> 10) & 31, g = (s >> 5) & 31, b = s & 31;
+        if (r > g + b) {
+            uint16_t c = CensoredBloodColor;
+            const uint8_t* row = scale.scale[31 - r];
+            dst[i] = static_cast<uint16_t>((row[(c >> 10) & 31] << 10) | (row[(c >> 5) & 31] << 5) | row[c & 31]);
+        } else {
+            dst[i] = s;
+        }
+    }
+}
+
+bool IsOpaqueBlendMode(BlendMode mode) { return (mode & 0xf) == 0; }
+
+void SelectBlendTable(BlendMode mode) { g_currentBlendTable = kBlendTables[TableIndexOfMode(mode)].data(); }
+
+uint16_t BlendTableEntry(BlendMode mode, int32_t destChannel, int32_t srcChannel) {
+    return kBlendTables[TableIndexOfMode(mode)][(destChannel & 31) * 32 + (srcChannel & 31)];
+}

@@ -1,0 +1,4 @@
+// Horizontal placement of each wrapped line of text.
+#pragma once
+
+enum class TextAlign { Left, Centre };
