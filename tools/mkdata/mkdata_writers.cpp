@@ -10,6 +10,13 @@ const std::vector<FamilyWriter>& InstallWriters() {
     static const std::vector<FamilyWriter> writers = {
         {"verdata", &WriteVerdata},
         {"difference files", &WriteDiffFiles},
+        {"hues", &WriteHues},
+        {"palette", &WritePalette},
+        {"animinfo", &WriteAnimInfo},
+        {"art", &WriteArt},
+        {"gump art", &WriteGumpArt},
+        {"fonts", &WriteFonts},
+        {"unicode fonts", &WriteUnifont},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

@@ -86,4 +86,13 @@ struct FacetSize {
 };
 FacetSize FacetOfFile(int32_t dataFileId);  // width 0 when the row is no facet file
 
+// Graphics: each writes its files into `folder`.
+bool WriteHues(const std::string& folder);
+bool WriteArt(const std::string& folder);
+bool WriteGumpArt(const std::string& folder);
+bool WriteFonts(const std::string& folder);
+bool WriteUnifont(const std::string& folder);
+bool WritePalette(const std::string& folder);
+bool WriteAnimInfo(const std::string& folder);
+
 }  // namespace mkdata

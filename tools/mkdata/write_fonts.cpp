@@ -1,0 +1,149 @@
+// fonts.mul: font slots of {u8 header, 224 glyphs {u8 width, u8 height, u8 baseline,
+// pixels}} for codes 32..255, drawn from the Latin-1 glyphs of the installed Unifont in
+// several looks (plain, outlined, bold, shadowed, shaded, large).
+#include <algorithm>
+#include <cstdio>
+
+#include "mkdata/graphics_encode.h"
+#include "mkdata/graphics_ids.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
+
+namespace mkdata {
+
+namespace {
+
+constexpr uint16_t kBlack = 0x0001;  // visible black (0 is transparent)
+constexpr uint16_t Grey(int v) { return static_cast<uint16_t>((v << 10) | (v << 5) | v); }
+
+enum class Look { Plain, Outline, Bold, Shadow, Shaded, BoldShaded, Gold, Large };
+
+// The glyph of one code as a cell-sized picture of ink (1) and blank (0).
+Picture Ink(uint16_t code) {
+    Picture p(16, 16);
+    const auto& hex = UnifontHexGlyphs();
+    auto it = hex.find(code);
+    if (it == hex.end()) return p;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            if (it->second.rows[r] & (0x8000 >> c)) p.at(c, r) = 1;
+    return p;
+}
+
+FontGlyph MakeGlyph(uint16_t code, Look look) {
+    Picture ink = Ink(code);
+    int scale = look == Look::Large ? 2 : 1;
+    bool outline = look == Look::Outline || look == Look::Gold;
+    bool bold = look == Look::Bold || look == Look::BoldShaded;
+    // Canvas with room for outline and shadow.
+    Picture c(16 * scale + 3, 16 * scale + 3);
+    auto put = [&](int x, int y, uint16_t v) {
+        if (x >= 0 && y >= 0 && x < c.width && y < c.height) c.at(x, y) = v;
+    };
+    for (int r = 0; r < 16; ++r)
+        for (int col = 0; col < 16; ++col) {
+            if (!ink.get(col, r)) continue;
+            for (int sy = 0; sy < scale; ++sy)
+                for (int sx = 0; sx < scale + (bold ? 1 : 0); ++sx) {
+                    int x = 1 + col * scale + sx, y = 1 + r * scale + sy;
+                    uint16_t v = Grey(26);
+                    if (look == Look::Shaded || look == Look::BoldShaded) v = Grey(31 - r);
+                    if (look == Look::Gold) v = 0x7e84;
+                    put(x, y, v);
+                }
+        }
+    if (outline || look == Look::Shadow) {
+        Picture base = c;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (!base.get(x, y) || base.get(x, y) == kBlack) continue;
+                if (look == Look::Shadow) {
+                    if (x + 1 < c.width && y + 1 < c.height && !base.get(x + 1, y + 1)) c.at(x + 1, y + 1) = kBlack;
+                    continue;
+                }
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < c.width && ny < c.height && !base.get(nx, ny))
+                            c.at(nx, ny) = look == Look::Gold ? Grey(6) : kBlack;
+                    }
+            }
+    }
+    int left = c.width, right = -1, top = c.height, bottom = -1;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if (c.get(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    FontGlyph g;
+    if (right < 0) {  // blank (the space and friends): a transparent cell
+        g.width = static_cast<uint8_t>(code == 0x20 ? 4 * scale : 0);
+        g.height = g.width ? 1 : 0;
+        g.baseline = static_cast<uint8_t>(12 * scale);
+        g.px.assign(static_cast<size_t>(g.width) * g.height, 0);
+        return g;
+    }
+    // Keep the cell's left margin so the glyphs space like text; one blank column after.
+    left = std::min(left, 1);
+    g.width = static_cast<uint8_t>(right - left + 2);
+    g.height = static_cast<uint8_t>(bottom - top + 1);
+    g.baseline = static_cast<uint8_t>(bottom);  // rows counted from the cell's top
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x < left + g.width; ++x) g.px.push_back(x < c.width ? c.get(x, y) : 0);
+    return g;
+}
+
+Font8 MakeFont(Look look) {
+    Font8 f;
+    for (int code = 32; code < 256; ++code) f.push_back(MakeGlyph(static_cast<uint16_t>(code), look));
+    return f;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeFontsMul(const std::vector<std::optional<Font8>>& fonts) {
+    std::vector<uint8_t> out;
+    for (const auto& font : fonts) {
+        if (!font) {
+            PutU8(out, 0);
+            continue;
+        }
+        PutU8(out, 1);
+        for (size_t i = 0; i < 224; ++i) {
+            FontGlyph g = i < font->size() ? (*font)[i] : FontGlyph{};
+            PutU8(out, g.width);
+            PutU8(out, g.height);
+            PutU8(out, g.baseline);
+            for (size_t k = 0; k < static_cast<size_t>(g.width) * g.height; ++k)
+                PutU16(out, k < g.px.size() ? g.px[k] : 0);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> MakeFontsMul() {
+    if (UnifontHexGlyphs().empty()) return {};
+    // Fonts 0-3 and 7 are coloured by a hue only in their grey pixels, so their black
+    // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole.
+    static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Outline,    Look::Bold,
+                                                     Look::Shadow, Look::Shaded,     Look::BoldShaded,
+                                                     Look::Plain,  Look::Gold,       Look::Shaded,
+                                                     Look::Large};
+    std::vector<std::optional<Font8>> fonts;
+    for (Look l : kLooks) fonts.emplace_back(MakeFont(l));
+    return EncodeFontsMul(fonts);
+}
+
+bool WriteFonts(const std::string& folder) {
+    std::vector<uint8_t> bytes = MakeFontsMul();
+    if (bytes.empty()) {
+        std::fprintf(stderr, "mkdata: cannot read '%s' (Debian package unifont)\n", gfx::kUnifontHex);
+        return false;
+    }
+    return WriteFile(folder + "/" + gfx::kFontsFile, bytes);
+}
+
+}  // namespace mkdata

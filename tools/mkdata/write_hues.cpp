@@ -1,0 +1,57 @@
+// hues.mul: 375 blocks of {u32 header, 8 entries of 32 ramp colours, start, end, 20-byte name}.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "mkdata/graphics_encode.h"
+#include "mkdata/graphics_ids.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
+
+namespace mkdata {
+
+namespace {
+
+uint16_t HsvTo555(double h, double s, double v) {
+    double c = v * s, x = c * (1 - std::fabs(std::fmod(h / 60.0, 2) - 1)), m = v - c;
+    double r = 0, g = 0, b = 0;
+    if (h < 60) r = c, g = x;
+    else if (h < 120) r = x, g = c;
+    else if (h < 180) g = c, b = x;
+    else if (h < 240) g = x, b = c;
+    else if (h < 300) r = x, b = c;
+    else r = c, b = x;
+    auto ch = [](double f) { return static_cast<uint16_t>(std::lround(std::fmin(std::fmax(f, 0.0), 1.0) * 31)); };
+    return static_cast<uint16_t>((ch(r + m) << 10) | (ch(g + m) << 5) | ch(b + m));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeHuesMul() {
+    std::vector<uint8_t> out;
+    static constexpr double kSaturation[4] = {1.0, 0.7, 0.45, 0.2};
+    for (int block = 0; block < 375; ++block) {
+        PutU32(out, static_cast<uint32_t>(block));
+        for (int k = 0; k < 8; ++k) {
+            int e = block * 8 + k;
+            double angle = (e * 7) % 360;
+            double sat = (e % 50 == 0) ? 0.0 : kSaturation[(e / 360) % 4];
+            uint16_t ramp[32];
+            for (int i = 0; i < 32; ++i) {
+                uint16_t c = HsvTo555(angle, sat, (i + 1) / 32.0);
+                ramp[i] = c ? c : 1;
+            }
+            for (uint16_t c : ramp) PutU16(out, c);
+            PutU16(out, ramp[0]);
+            PutU16(out, ramp[31]);
+            char name[20] = {};
+            std::snprintf(name, sizeof(name), "Hue %d", e + 1);
+            for (char c : name) PutU8(out, static_cast<uint8_t>(c));
+        }
+    }
+    return out;
+}
+
+bool WriteHues(const std::string& folder) { return WriteFile(folder + "/" + gfx::kHuesFile, MakeHuesMul()); }
+
+}  // namespace mkdata

@@ -1,0 +1,138 @@
+// unifont.mul, unifont1.mul, unifont2.mul: 65536 u32 glyph offsets, then 1-bit glyphs
+// {i8 x offset, i8 y offset, i8 width, i8 height, rows}. The glyphs of the Basic
+// Multilingual Plane come from the installed Unifont's unifont.hex.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "mkdata/graphics_encode.h"
+#include "mkdata/graphics_ids.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
+
+namespace mkdata {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::map<uint16_t, HexGlyph> ReadHex(const char* path) {
+    std::map<uint16_t, HexGlyph> glyphs;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t colon = line.find(':');
+        if (colon != 4) continue;  // Basic Multilingual Plane only
+        std::string bits = line.substr(5);
+        while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.pop_back();
+        if (bits.size() != 32 && bits.size() != 64) continue;
+        uint32_t code = 0;
+        bool ok = true;
+        for (size_t i = 0; i < 4; ++i) {
+            int v = HexValue(line[i]);
+            ok = ok && v >= 0;
+            code = code * 16 + static_cast<uint32_t>(v < 0 ? 0 : v);
+        }
+        if (!ok) continue;
+        HexGlyph g;
+        g.wide = bits.size() == 64;
+        size_t digits = g.wide ? 4 : 2;
+        for (int r = 0; r < 16 && ok; ++r) {
+            uint32_t v = 0;
+            for (size_t d = 0; d < digits; ++d) {
+                int h = HexValue(bits[r * digits + d]);
+                ok = ok && h >= 0;
+                v = v * 16 + static_cast<uint32_t>(h < 0 ? 0 : h);
+            }
+            g.rows[r] = static_cast<uint16_t>(g.wide ? v : v << 8);
+        }
+        if (ok) glyphs[static_cast<uint16_t>(code)] = g;
+    }
+    return glyphs;
+}
+
+// Font 0 is drawn heavier (each row OR-ed with itself shifted one column), fonts 1 and 2
+// are the plain glyphs; font 2 sits one row higher.
+UniGlyph FromHex(const HexGlyph& h, int32_t font) {
+    int cell = h.wide ? 16 : 8;
+    uint16_t rows[16];
+    for (int r = 0; r < 16; ++r) {
+        rows[r] = h.rows[r];
+        if (font == 0) rows[r] = static_cast<uint16_t>(rows[r] | (rows[r] >> 1));
+    }
+    int left = 16, right = -1, top = 16, bottom = -1;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            if (rows[r] & (0x8000 >> c)) {
+                left = std::min(left, c);
+                right = std::max(right, c);
+                top = std::min(top, r);
+                bottom = std::max(bottom, r);
+            }
+    UniGlyph g;
+    if (right < 0) {  // no ink: an empty glyph as wide as its cell
+        g.xOffset = static_cast<int8_t>(cell - 1);
+        return g;
+    }
+    g.xOffset = static_cast<int8_t>(left);
+    g.yOffset = static_cast<int8_t>(top + (font == 2 ? 0 : 1));
+    g.width = static_cast<int8_t>(right - left + 1);
+    g.height = static_cast<int8_t>(bottom - top + 1);
+    int bytes = (g.width + 7) / 8;
+    for (int r = top; r <= bottom; ++r) {
+        uint32_t v = static_cast<uint32_t>(rows[r] << left) & 0xffff;
+        for (int b = 0; b < bytes; ++b) g.rows.push_back(static_cast<uint8_t>(v >> (8 - 8 * b)));
+    }
+    return g;
+}
+
+}  // namespace
+
+const std::map<uint16_t, HexGlyph>& UnifontHexGlyphs() {
+    static const std::map<uint16_t, HexGlyph> glyphs = ReadHex(gfx::kUnifontHex);
+    return glyphs;
+}
+
+std::vector<uint8_t> EncodeUnifont(const std::map<uint16_t, UniGlyph>& glyphs) {
+    std::vector<uint8_t> out(65536 * 4, 0);
+    for (const auto& [code, g] : glyphs) {
+        uint32_t offset = static_cast<uint32_t>(out.size());
+        for (int i = 0; i < 4; ++i) out[code * 4u + i] = static_cast<uint8_t>(offset >> (8 * i));
+        PutU8(out, static_cast<uint8_t>(g.xOffset));
+        PutU8(out, static_cast<uint8_t>(g.yOffset));
+        PutU8(out, static_cast<uint8_t>(g.width));
+        PutU8(out, static_cast<uint8_t>(g.height));
+        out.insert(out.end(), g.rows.begin(), g.rows.end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> MakeUnifont(int32_t index) {
+    const auto& hex = UnifontHexGlyphs();
+    if (hex.empty()) return {};
+    std::map<uint16_t, UniGlyph> glyphs;
+    for (const auto& [code, h] : hex) {
+        if (code == 0 || code == 0x20) continue;  // no glyph for 0; the space is not drawn
+        glyphs[code] = FromHex(h, index);
+    }
+    return EncodeUnifont(glyphs);
+}
+
+bool WriteUnifont(const std::string& folder) {
+    for (int32_t i = 0; i < 3; ++i) {
+        std::vector<uint8_t> bytes = MakeUnifont(i);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "mkdata: cannot read '%s' (Debian package unifont)\n", gfx::kUnifontHex);
+            return false;
+        }
+        if (!WriteFile(folder + "/" + gfx::kUnifontFiles[i], bytes)) return false;
+    }
+    return true;
+}
+
+}  // namespace mkdata
