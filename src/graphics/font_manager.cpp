@@ -11,6 +11,7 @@
 #include "graphics/le_bytes.h"
 #include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
+#include "platform/message_box.h"
 
 // ---------------------------------------------------------------------------------------
 // CFont
@@ -119,6 +120,7 @@ void ReportMissingFont(const char* who, int32_t font) {
     if (g_missingReported[slot]) return;
     g_missingReported[slot] = true;
     QXReport::error("%s: Missing Font! (font %d)\n", who, font);
+    qxp::ShowMessageBox("Missing Font!", "Error", qxp::MessageBoxIcon::Error);
 }
 
 const CFont* Font(int32_t font) {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "core/qx_report.h"
+#include "core/wide_text.h"
 #include "graphics/hue_manager.h"
 #include "graphics/install_file.h"
 #include "graphics/le_bytes.h"
 #include "graphics/pixel_format.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -100,28 +102,6 @@ size_t Length(const char16_t* text) {
     size_t n = 0;
     while (text[n]) ++n;
     return n;
-}
-
-// FIXME: use the shared CanBreakBetween of the wide-text helpers once they are available.
-bool CanBreakBetweenLocal(char16_t before, char16_t after) {
-    auto ideographic = [](char16_t c) {
-        return (c >= 0x3000 && c <= 0x9fff) || (c >= 0xac00 && c <= 0xd7a3) || (c >= 0xf900 && c <= 0xfaff);
-    };
-    static constexpr char16_t kNoEnd[] = {0x22,   0x24,   0x27,   0x28,   0x5b,   0x5c,   0x7b,   0xa3,
-                                          0xa5,   0x3008, 0x300a, 0x300c, 0x300e, 0x3010, 0x3014, 0xff04,
-                                          0xff08, 0xff3b, 0xff5b, 0xff62, 0xffe1, 0xffe5};
-    static constexpr char16_t kNoStart[] = {
-        0x21,   0x22,   0x25,   0x27,   0x29,   0x2c,   0x2e,   0x3a,   0x3b,   0x3f,   0x5d,   0x7d,
-        0xa2,   0xb0,   0x2030, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002, 0x3005, 0x3009, 0x300b, 0x300d,
-        0x300f, 0x3011, 0x3015, 0x309b, 0x309c, 0x309d, 0x309e, 0x30fb, 0x30fd, 0x30fe, 0xff01, 0xff05,
-        0xff09, 0xff0c, 0xff0e, 0xff1a, 0xff1b, 0xff1f, 0xff3d, 0xff5d, 0xff61, 0xff63, 0xff64, 0xff65,
-        0xff9e, 0xff9f, 0xffe0};
-    if (before == 0x20) return true;
-    if (!ideographic(before) && !ideographic(after)) return false;
-    if (before == 0 || after == 0) return true;
-    if (std::find(std::begin(kNoEnd), std::end(kNoEnd), before) != std::end(kNoEnd)) return false;
-    if (std::find(std::begin(kNoStart), std::end(kNoStart), after) != std::end(kNoStart)) return false;
-    return true;
 }
 
 struct Line {
@@ -331,8 +311,8 @@ int32_t UnicodeGetSpaceWidth() { return g.spaceWidth; }
 
 void UnicodeSetSpaceWidth(int32_t width) {
     if (width <= 0 || width > 20)
-        // FIXME: also show it in a message box once the window layer offers one.
-        QXReport::warning("UnicodeSetSpaceWidth(): Unreasonable width of space character. (%d)\n", width);
+        qxp::ShowMessageBox("Unreasonable width of space character.", "UnicodeSetSpaceWidth()",
+                            qxp::MessageBoxIcon::Warning);
     g.spaceWidth = width;
 }
 
@@ -408,7 +388,7 @@ int32_t UnicodeFindLineBreak(const char16_t* text, int32_t width) {
     int32_t candidate = -1;
     for (int32_t i = 0; text[i]; ++i) {
         char16_t c = text[i];
-        if (i > 1 && (c == u' ' || CanBreakBetweenLocal(text[i - 1], c))) candidate = i - 1;
+        if (i > 1 && (c == u' ' || CanBreakBetween(text[i - 1], c))) candidate = i - 1;
         if (c == 10 || c == 13) return i - 1;
         sum += CharWidth(c);
         if (sum > width) {
@@ -587,30 +567,10 @@ int32_t ParseColorName(const char16_t* text) {
 int32_t ParseColorValue(const char16_t* text) {
     if (!text) return -1;
     if (text[0] == u'#') {
-        uint32_t v = 0;
-        for (const char16_t* p = text + 1;; ++p) {
-            char16_t c = *p;
-            uint32_t d;
-            if (c >= u'0' && c <= u'9') d = c - u'0';
-            else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-            else break;
-            v = v * 16 + d;
-        }
+        uint32_t v = static_cast<uint32_t>(WideHexToInt(text + 1));
         uint32_t r = (v >> 16) & 0xff, gr = (v >> 8) & 0xff, b = v & 0xff;
         return static_cast<int32_t>(((r >> 3) << 10) | ((gr >> 3) << 5) | (b >> 3));
     }
-    if (text[0] >= u'0' && text[0] <= u'9') {
-        int64_t v = 0;
-        bool negative = false;
-        for (const char16_t* p = text;; ++p) {
-            char16_t c = *p;
-            if (c == u'-') negative = !negative;
-            else if (c == u'+') continue;
-            else if (c >= u'0' && c <= u'9') v = std::min<int64_t>(v * 10 + (c - u'0'), INT32_MAX);
-            else break;
-        }
-        return static_cast<int32_t>(negative ? -v : v);
-    }
+    if (text[0] >= u'0' && text[0] <= u'9') return WideToInt(text);
     return -1;
 }

@@ -1,0 +1,73 @@
+// The install's graphics files, as the writers make them, read back through the client's
+// own decoders.
+#include <gtest/gtest.h>
+
+#include "graphics/font_manager.h"
+#include "graphics/gump_art.h"
+#include "graphics/hue_manager.h"
+#include "graphics/skip_draw_handler.h"
+#include "graphics/unicode_font.h"
+#include "mkdata/graphics_encode.h"
+#include "mkdata/graphics_ids.h"
+
+namespace {
+
+TEST(MkdataGraphics, EveryArtRecordDecodes) {
+    int items = 0, land = 0;
+    for (const auto& [id, bytes] : mkdata::MakeArtRecords()) {
+        if (id < mkdata::gfx::kItemArtBase) {
+            EXPECT_EQ(bytes.size(), 2024u) << id;
+            ++land;
+            continue;
+        }
+        RleImage img;
+        EXPECT_TRUE(img.Assign(bytes.data(), bytes.size())) << id;
+        EXPECT_GT(img.Width(), 0);
+        ++items;
+    }
+    EXPECT_GE(land, 8);
+    EXPECT_GE(items, 15);
+}
+
+TEST(MkdataGraphics, EveryGumpArtDecodes) {
+    for (const auto& [id, pic] : mkdata::MakeGumpPictures()) {
+        auto bytes = mkdata::EncodeGumpArt(pic);
+        GumpArtImage img;
+        ASSERT_TRUE(img.Assign(bytes.data(), bytes.size(), pic.width, pic.height)) << id;
+        for (int y = 0; y < pic.height; y += 7)
+            for (int x = 0; x < pic.width; x += 5) ASSERT_EQ(img.Pixel(x, y), pic.get(x, y)) << id;
+    }
+}
+
+TEST(MkdataGraphics, HuesLoadWithoutFixes) {
+    auto bytes = mkdata::MakeHuesMul();
+    EXPECT_EQ(bytes.size(), 375u * HueManager::kBlockBytes);
+    EXPECT_EQ(HueManager::LoadFromBytes(bytes.data(), bytes.size()), 3000);
+    EXPECT_STREQ(HueManager::GetHue(38).name, "Hue 38");
+    HueManager::Clear();
+}
+
+TEST(MkdataGraphics, FontsFromUnifont) {
+    auto fonts = mkdata::MakeFontsMul();
+    ASSERT_FALSE(fonts.empty()) << "needs the unifont package";
+    EXPECT_EQ(FontManager::LoadFontsFromBytes(fonts.data(), fonts.size()), mkdata::gfx::kFontCount);
+    for (int f = 0; f < mkdata::gfx::kFontCount; ++f) {
+        EXPECT_TRUE(FontManager::HasGlyph(f, 'A')) << f;
+        EXPECT_TRUE(FontManager::HasGlyph(f, ' ')) << f;
+        EXPECT_TRUE(FontManager::HasGlyph(f, 0xe9)) << f;
+    }
+    EXPECT_GT(FontManager::GetGlyphWidth(9, 'M'), FontManager::GetGlyphWidth(0, 'M'));
+    FontManager::LoadFontsFromBytes(nullptr, 0);
+
+    auto uni = mkdata::MakeUnifont(1);
+    ASSERT_FALSE(uni.empty());
+    UnicodeResetFonts();
+    UnicodeSetFontData(0, uni.data(), uni.size());
+    EXPECT_TRUE(UnicodeHasGlyph(u'A'));
+    EXPECT_TRUE(UnicodeHasGlyph(0x4e2d));
+    EXPECT_TRUE(UnicodeHasGlyph(0x0416));
+    EXPECT_GT(UnicodeCharWidth(0x4e2d), UnicodeCharWidth(u'A')) << "ideographs are double width";
+    UnicodeResetFonts();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/skip_draw_handler.h"
+#include "graphics_test_support.h"
+#include "mkdata/graphics_encode.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using mkdata::Picture;
+using qxtest::Surface;
+
+// Width 8, height 3: row 0 one run at x 2..5, row 1 two runs (0..1 and 5..7), row 2 empty.
+Picture SmallPicture() {
+    Picture p(8, 3);
+    for (int x = 2; x < 6; ++x) p.at(x, 0) = static_cast<uint16_t>(100 + x);
+    p.at(0, 1) = 200;
+    p.at(1, 1) = 201;
+    for (int x = 5; x < 8; ++x) p.at(x, 1) = static_cast<uint16_t>(200 + x);
+    return p;
+}
+
+struct Image {
+    std::vector<uint8_t> bytes;
+    RleImage image;
+    explicit Image(const Picture& p) : bytes(mkdata::EncodeRleArt(p)) { EXPECT_TRUE(image.Assign(bytes.data(), bytes.size())); }
+};
+
+// The pixels a blit should leave: the picture's non-zero pixels at (x, y) inside clip.
+Surface Expected(const Picture& p, int x0, int y0, ScreenRect clip, int w, int h) {
+    Surface s(w, h, 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            int sx = x0 + x, sy = y0 + y;
+            if (!p.get(x, y) || sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) continue;
+            if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+            s.at(sx, sy) = p.get(x, y);
+        }
+    return s;
+}
+
+TEST(RleBlit, ClipStartingMidRunDrawsExactlyThePixelsInside) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    const ScreenRect clips[] = {
+        {13, 0, 100, 100},  // starts inside row 0's run (x 12..15) and row 1's second run
+        {0, 0, 14, 100},    // ends inside a run
+        {13, 0, 14, 100},   // one column inside a run
+        {11, 11, 18, 12},   // one row
+        {0, 0, 100, 100},   // everything
+        {15, 0, 17, 100},   // touches the right end of one run and the gap after it
+    };
+    for (const ScreenRect& clip : clips) {
+        Surface s(40, 30);
+        SetBlitTarget(s.px.data(), s.width, s.height);
+        BlitRleClipped(&SpanCopy, &img.image, clip, 10, 10);
+        Surface e = Expected(pic, 10, 10, clip, 40, 30);
+        EXPECT_EQ(s.px, e.px) << "clip " << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+    }
+}
+
+TEST(RleBlit, ClippedWithRoomyClipEqualsUnclipped) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    Surface a(20, 10), b(20, 10);
+    SetBlitTarget(a.px.data(), a.width, a.height);
+    BlitRle(&SpanCopy, &img.image, 3, 4);
+    SetBlitTarget(b.px.data(), b.width, b.height);
+    BlitRleClipped(&SpanCopy, &img.image, ScreenRect{3, 4, 11, 7}, 3, 4);
+    EXPECT_EQ(a.px, b.px);
+    EXPECT_EQ(a.at(10, 5), 207) << "last pixel of the last drawn row";
+}
+
+TEST(RleBlit, NeverWritesOutsideTheTargetOnAnySide) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    const int positions[][2] = {{-5, -1}, {-7, 1}, {16, 0}, {15, -2}, {3, 8}, {-100, -100}, {100, 100}, {-3, 9}};
+    for (const auto& pos : positions)
+        for (int unclipped = 0; unclipped < 2; ++unclipped) {
+            // The target is rows 10..19 of a larger buffer: the guard rows around it must stay,
+            // and a run cut at the right edge must not wrap into the next row.
+            const int w = 20, h = 10, top = 10;
+            Surface big(w, 30, 0x5555);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) big.at(x, top + y) = 0;
+            SetBlitTarget(&big.at(0, top), w, h);
+            if (unclipped)
+                BlitRle(&SpanCopy, &img.image, pos[0], pos[1]);
+            else
+                BlitRleClipped(&SpanCopy, &img.image, ScreenRect{-50, -50, 200, 200}, pos[0], pos[1]);
+            Surface e = Expected(pic, pos[0], pos[1], ScreenRect{0, 0, w, h}, w, h);
+            for (int y = 0; y < big.height; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint16_t want = (y >= top && y < top + h) ? e.at(x, y - top) : 0x5555;
+                    ASSERT_EQ(big.at(x, y), want) << pos[0] << "," << pos[1] << " at " << x << "," << y
+                                                  << (unclipped ? " unclipped" : " clipped");
+                }
+        }
+}
+
+TEST(RleBlit, NegativePositionsDrawTheVisiblePart) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    Surface s(8, 3);
+    SetBlitTarget(s.px.data(), s.width, s.height);
+    BlitRle(&SpanCopy, &img.image, -3, -1);
+    Surface e = Expected(pic, -3, -1, ScreenRect{0, 0, 8, 3}, 8, 3);
+    EXPECT_EQ(s.px, e.px);
+    EXPECT_EQ(s.at(2, 0), 205);
+}
+
+TEST(RleBlit, OperationGetsEachRunOnce) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    static int calls;
+    calls = 0;
+    SpanOp counting = [](uint16_t* d, const uint16_t* s, int32_t n) {
+        ++calls;
+        SpanCopy(d, s, n);
+    };
+    Surface s(20, 10);
+    SetBlitTarget(s.px.data(), s.width, s.height);
+    BlitRle(counting, &img.image, 0, 0);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(RleGetPixel, RunsGapsAndOutside) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    EXPECT_EQ(RleGetPixel(&img.image, 5, 0), 105) << "last pixel of a run";
+    EXPECT_EQ(RleGetPixel(&img.image, 6, 0), 0) << "gap after it";
+    EXPECT_EQ(RleGetPixel(&img.image, 1, 0), 0) << "gap before the first run";
+    EXPECT_EQ(RleGetPixel(&img.image, 1, 1), 201);
+    EXPECT_EQ(RleGetPixel(&img.image, 7, 1), 207);
+    EXPECT_EQ(RleGetPixel(&img.image, 3, 2), 0) << "row with only an end header";
+    for (auto xy : {std::pair{-1, 0}, std::pair{8, 0}, std::pair{0, -1}, std::pair{0, 3}})
+        EXPECT_EQ(RleGetPixel(&img.image, xy.first, xy.second), 0);
+    EXPECT_EQ(RleGetPixel(nullptr, 0, 0), 0);
+}
+
+TEST(RleImage, EmptyRowsDrawNothing) {
+    Picture pic(5, 4);
+    Image img(pic);
+    Surface s(10, 10, 7);
+    SetBlitTarget(s.px.data(), s.width, s.height);
+    BlitRle(&SpanCopy, &img.image, 0, 0);
+    EXPECT_EQ(s.CountNot(7), 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(RleGetPixel(&img.image, x, y), 0);
+}
+
+TEST(RleImage, RecordAtAnOddAddressIsCopied) {
+    Picture pic = SmallPicture();
+    std::vector<uint8_t> bytes = mkdata::EncodeRleArt(pic);
+    std::vector<uint8_t> shifted(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
+    RleImage img;
+    ASSERT_TRUE(img.Assign(shifted.data() + 1, bytes.size()));
+    EXPECT_EQ(RleGetPixel(&img, 3, 0), 103);
+}
+
+// A record built word by word: {header u32, width, height, row offsets..., runs...}.
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> w) {
+    std::vector<uint8_t> out;
+    for (uint16_t v : w) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    }
+    return out;
+}
+
+TEST(RleImage, MalformedRecordsAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"shorter than the header", Words({0, 0, 4})},
+        {"row table past the end", Words({0, 0, 4, 3, 0})},
+        {"row offset past the end", Words({0, 0, 4, 1, 9, 0, 0})},
+        {"no end header", Words({0, 0, 4, 1, 0, 0, 2, 5, 5})},
+        {"run wider than the image", Words({0, 0, 4, 1, 0, 3, 2, 5, 5, 0, 0})},
+        {"run pixels past the end", Words({0, 0, 4, 1, 0, 0, 4, 5, 5})},
+        {"too wide", Words({0, 0, 4000, 1, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        RleImage img;
+        EXPECT_FALSE(img.Assign(c.bytes.data(), c.bytes.size())) << c.name;
+        EXPECT_FALSE(img.Valid());
+        Surface s(8, 8);
+        SetBlitTarget(s.px.data(), s.width, s.height);
+        BlitRle(&SpanCopy, &img, 0, 0);
+        EXPECT_EQ(s.CountNot(0), 0) << c.name;
+    }
+    RleImage ok;
+    auto good = Words({0, 0, 4, 1, 0, 1, 3, 5, 5, 5, 0, 0});
+    EXPECT_TRUE(ok.Assign(good.data(), good.size()));
+}
+
+TEST(GetArtImage, FetchesItemArtAndReportsABadRecordOnce) {
+    qxtest::MemoryArtSource source;
+    qxtest::ReportCapture reports;
+    source.PutArt(0x4005, mkdata::EncodeRleArt(SmallPicture()));
+    source.PutArt(0x4006, Words({0, 0, 4, 1, 9}));
+    const RleImage* img = GetArtImage(0x4005);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->Width(), 8);
+    EXPECT_EQ(GetArtImage(0x4005), img);
+    EXPECT_EQ(GetArtImage(0x4006), nullptr);
+    EXPECT_EQ(GetArtImage(0x4006), nullptr);
+    EXPECT_EQ(reports.count("SkipDrawHandler::GetArtImage"), 1u);
+    EXPECT_EQ(GetArtImage(0x4007), nullptr) << "no entry";
+    EXPECT_EQ(GetArtImage(5), nullptr) << "land ids are not run-length images";
+    EXPECT_EQ(GetArtImage(0x10000), nullptr);
+    EXPECT_EQ(GetArtImage(-1), nullptr);
+}
+
+}  // namespace
