@@ -1,10 +1,15 @@
 #include "graphics/art_source.h"
 
+#include "core/data_cache.h"
+
 namespace {
 
-// FIXME: fetch through CDHDCache::GetCacheItem (index file, data file, item) once the data
-// cache is available; until then only an installed source gives records.
-DataItem CacheSource(int32_t, int32_t, int32_t) { return DataItem{}; }
+DataItem CacheSource(int32_t indexFile, int32_t dataFile, int32_t item) {
+    if (!CDHDCache::isInitialised()) return DataItem{};
+    int32_t length = 0, extra = 0;
+    const uint8_t* data = CDHDCache::GetCacheItem(indexFile, dataFile, item, &length, &extra);
+    return DataItem{data, data ? length : 0, extra};
+}
 
 DataItemSource g_source = &CacheSource;
 uint32_t g_generation = 1;

@@ -6,6 +6,7 @@
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "core/verdata.h"
 #include "graphics/hue_manager.h"
 #include "graphics/install_file.h"
 #include "graphics/le_bytes.h"
@@ -270,6 +271,25 @@ bool FontManager::ReplaceFont(int32_t font, const uint8_t* data, size_t size) {
     }
     g_fonts[font] = std::move(f);
     return true;
+}
+
+int32_t FontManager::ApplyVersionPatches() {
+    int32_t n = 0;
+    for (const auto& [font, patch] : VersionPatches::fontPatches()) {
+        std::vector<uint8_t> bytes;
+        for (const VersionPatches::FontGlyph& g : patch.glyphs) {
+            bytes.push_back(g.width);
+            bytes.push_back(g.height);
+            bytes.push_back(g.baseline);
+            for (size_t k = 0; k < size_t(g.width) * g.height; ++k) {
+                uint16_t p = k < g.pixels.size() ? g.pixels[k] : 0;
+                bytes.push_back(static_cast<uint8_t>(p));
+                bytes.push_back(static_cast<uint8_t>(p >> 8));
+            }
+        }
+        if (ReplaceFont(font, bytes.data(), bytes.size())) ++n;
+    }
+    return n;
 }
 
 void FontManager::SetPartialHueFlags() {

@@ -60,6 +60,9 @@ public:
     // A version patch: replaces font `font` by one built from 224 glyph records (no header
     // byte). The new font colours every pixel with a hue. False for a bad number or data.
     static bool ReplaceFont(int32_t font, const uint8_t* data, size_t size);
+    // Applies the font patches of the version file (after LoadVersionFile); returns the
+    // number of fonts replaced.
+    static int32_t ApplyVersionPatches();
     // Sets the partial-hue flags of fonts 0..8 (0, 1, 2, 3 and 7 are partial).
     static void SetPartialHueFlags();
 

@@ -6,6 +6,7 @@
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "core/verdata.h"
 #include "graphics/install_file.h"
 #include "graphics/le_bytes.h"
 
@@ -66,6 +67,23 @@ bool HueManager::PatchBlock(int32_t blockId, const uint8_t* data, size_t size) {
         FixRamp(&e);
     }
     return true;
+}
+
+int32_t HueManager::ApplyVersionPatches() {
+    int32_t n = 0;
+    for (const auto& [index, patch] : VersionPatches::huePatches()) {
+        if (index < 0 || index >= kHueCount) continue;
+        HueEntry& e = g_hues[index];
+        std::memcpy(e.colors, patch.colors, sizeof(e.colors));
+        e.startColor = patch.tableStart;
+        e.endColor = patch.tableEnd;
+        std::memcpy(e.name, patch.name, sizeof(e.name));
+        e.name[sizeof(e.name) - 1] = 0;
+        // Patched ramps reach the same blitters as loaded ones, so they get the same fix.
+        FixRamp(&e);
+        ++n;
+    }
+    return n;
 }
 
 void HueManager::startup() {

@@ -36,6 +36,10 @@ public:
     // same zero-colour fix as loaded ones, and the name is kept terminated.
     static bool PatchBlock(int32_t blockId, const uint8_t* data, size_t size);
 
+    // Applies the hue patches of the version file (after LoadVersionFile), each entry with
+    // the same zero-colour fix. Returns the number of entries patched.
+    static int32_t ApplyVersionPatches();
+
     // Hue number (1..3000) to entry; any number outside that range gives entry 0, the
     // same fallback the hue span operation uses for an index of 3000 or more.
     static const HueEntry& GetHue(int32_t hueNumber);

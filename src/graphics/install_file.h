@@ -1,4 +1,5 @@
-// Reads a whole data file of the install folder for the graphics start-up steps.
+// Reads a whole data file found through the file manager's search paths, for the graphics
+// start-up steps.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -6,7 +7,8 @@
 
 namespace qxgfx {
 
-// True when the file was found and read; `path` receives the name that was tried.
+// True when the file was found and read (an empty file counts as missing); `path`
+// receives the name that was tried.
 bool ReadInstallFile(const char* name, std::vector<uint8_t>* bytes, std::string* path);
 
 }  // namespace qxgfx

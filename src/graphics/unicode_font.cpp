@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/file_manager.h"
+#include "core/mmf.h"
 #include "core/qx_report.h"
 #include "core/wide_text.h"
 #include "graphics/hue_manager.h"
@@ -25,7 +28,7 @@ struct FontData {
 
 struct TextState {
     FontData fonts[3];
-    std::vector<uint8_t> owned[3];  // file bytes read by LoadUnicodeFont
+    std::unique_ptr<CMMF> mapped[3];  // the files mapped by LoadUnicodeFont
     bool loaded = false;
     int32_t font = 0;
     int32_t style = 0;
@@ -240,19 +243,27 @@ int32_t LoadUnicodeFont() {
             std::snprintf(name, sizeof(name), "unifont.mul");
         else
             std::snprintf(name, sizeof(name), "unifont%d.mul", i);
-        std::string path;
-        // FIXME: map the file (FileManager::open to find it, then a read-only mapping of the
-        // install path) once those services are available; read whole until then.
-        if (!qxgfx::ReadInstallFile(name, &g.owned[i], &path)) {
+        std::string path = std::string(FileManager::getHDPath()) + name;
+        FILE* f = FileManager::open(name, "rb");
+        if (!f) {
             g.loaded = true;
             QXReport::fatal("LoadUnicodeFont(): cannot open file '%s'.\n", path.c_str());
         }
-        if (g.owned[i].size() < kOffsetTableBytes) {
-            QXReport::error("LoadUnicodeFont(): '%s' is too short (%d bytes); no glyphs used.\n", path.c_str(),
-                            static_cast<int>(g.owned[i].size()));
-            g.owned[i].assign(kOffsetTableBytes, 0);
+        FileManager::close(f);
+        auto map = std::make_unique<CMMF>(path.c_str());
+        const uint8_t* base = map->Open(true);
+        if (!base) {
+            g.loaded = true;
+            QXReport::fatal("LoadUnicodeFont(): cannot open file '%s'.\n", path.c_str());
         }
-        g.fonts[i] = FontData{g.owned[i].data(), g.owned[i].size()};
+        if (static_cast<size_t>(map->size()) < kOffsetTableBytes) {
+            // Too short to hold the offset table: the font has no glyphs.
+            QXReport::error("LoadUnicodeFont(): '%s' is too short (%d bytes); no glyphs used.\n", path.c_str(),
+                            static_cast<int>(map->size()));
+            continue;
+        }
+        g.fonts[i] = FontData{base, static_cast<size_t>(map->size())};
+        g.mapped[i] = std::move(map);
     }
     g.loaded = true;
     return 1;
@@ -262,7 +273,7 @@ bool UnicodeFontsLoaded() { return g.loaded; }
 
 void UnicodeSetFontData(int32_t font, const uint8_t* data, size_t size) {
     if (font < 0 || font > 2) return;
-    g.owned[font].clear();
+    g.mapped[font].reset();
     if (!data || size < kOffsetTableBytes) {
         g.fonts[font] = FontData{};
     } else {
@@ -275,8 +286,7 @@ void UnicodeSetFontData(int32_t font, const uint8_t* data, size_t size) {
 void UnicodeResetFonts() {
     for (int i = 0; i < 3; ++i) {
         g.fonts[i] = FontData{};
-        g.owned[i].clear();
-        g.owned[i].shrink_to_fit();
+        g.mapped[i].reset();
     }
     g.loaded = false;
     g.font = g.style = g.savedFont = g.savedStyle = 0;

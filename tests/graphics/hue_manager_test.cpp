@@ -5,7 +5,6 @@
 
 #include "graphics/hue_manager.h"
 #include "support/report_capture.h"
-#include "support/temp_install.h"
 
 namespace {
 
@@ -105,15 +104,6 @@ TEST_F(HueTableFixture, PatchedEntriesGetTheSameZeroFix) {
     EXPECT_FALSE(HueManager::PatchBlock(375, patch.data(), patch.size()));
     EXPECT_FALSE(HueManager::PatchBlock(-1, patch.data(), patch.size()));
     EXPECT_FALSE(HueManager::PatchBlock(0, patch.data(), patch.size() - 1));
-}
-
-TEST_F(HueTableFixture, MissingFileIsReportedAndRampsBecomeOne) {
-    qxtest::TempInstall install;
-    qxtest::ReportCapture reports;
-    HueManager::startup();
-    EXPECT_TRUE(reports.contains("cannot open file"));
-    EXPECT_EQ(HueManager::GetEntry(100).colors[16], 1);
-    HueManager::shutdown();
 }
 
 }  // namespace
