@@ -138,13 +138,25 @@ struct CallOp {
     void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { op(d, s, n); }
 };
 
-template <typename Op>
+// Rows [top, bottom) of the image at (x0, y0), each run cut to columns [left, right).
+// The columns are not cut at all when the whole width is visible (the common case).
+template <typename Op, bool kCutColumns>
 void BlitRows(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
               int32_t bottom) {
     const int32_t pitch = g_target.pitch;
     uint16_t* rowBase = g_target.pixels + static_cast<intptr_t>(y0 + top) * pitch;
     for (int32_t row = top; row < bottom; ++row, rowBase += pitch) {
         const uint16_t* p = img.RowRuns(row);
+        uint16_t* dst = rowBase + x0;
+        if constexpr (!kCutColumns) {
+            for (int32_t count = p[1]; count != 0; count = p[1]) {
+                dst += p[0];
+                op(dst, p + 2, count);
+                dst += count;
+                p += 2 + count;
+            }
+            continue;
+        }
         int32_t x = 0;
         for (;;) {
             int32_t count = p[1];
@@ -164,6 +176,15 @@ void BlitRows(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, 
     }
 }
 
+template <typename Op>
+void BlitRowsOf(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+                int32_t bottom) {
+    if (left == 0 && right == img.Width())
+        BlitRows<Op, false>(op, img, x0, y0, left, right, top, bottom);
+    else
+        BlitRows<Op, true>(op, img, x0, y0, left, right, top, bottom);
+}
+
 void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0, int32_t y0) {
     // Keep every write inside the target, whatever the clip says.
     ScreenRect bounds{0, 0, g_target.pitch, g_target.height > 0 ? g_target.height : INT_MAX};
@@ -175,9 +196,9 @@ void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0
     int64_t bottom = clip.bottom < int64_t(y0) + img.Height() ? int64_t(clip.bottom) - y0 : img.Height();
     if (top >= bottom) return;
     if (op == &SpanCopy)
-        BlitRows(InlineCopy{}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+        BlitRowsOf(InlineCopy{}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
     else
-        BlitRows(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+        BlitRowsOf(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
 }
 
 }  // namespace
@@ -191,9 +212,9 @@ void BlitRle(SpanOp op, const RleImage* image, int32_t x, int32_t y) {
         return;
     }
     if (op == &SpanCopy)
-        BlitRows(InlineCopy{}, *image, x, y, 0, image->Width(), 0, image->Height());
+        BlitRows<InlineCopy, false>(InlineCopy{}, *image, x, y, 0, image->Width(), 0, image->Height());
     else
-        BlitRows(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
+        BlitRows<CallOp, false>(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
 }
 
 void BlitRleClipped(SpanOp op, const RleImage* image, const ScreenRect& clip, int32_t x, int32_t y) {

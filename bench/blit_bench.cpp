@@ -1,0 +1,147 @@
+// Run-length sprite blitting: our BlitRleClipped against SDL's own run-length accelerated
+// colour-key blit, on the same 16-bit sprites (trees, walls, items of the synthetic
+// install) at the same positions on an 800x600 16-bit target, some of them cut by the
+// target's edges. Both draw exactly the same pixels.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "graphics/skip_draw_handler.h"
+#include "mkdata/graphics_encode.h"
+#include "mkdata/graphics_ids.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+struct Sprite {
+    std::vector<uint8_t> bytes;
+    RleImage image;
+    SDL_Surface* surface = nullptr;
+};
+
+struct Position {
+    int x, y;
+};
+
+struct Scene {
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    std::vector<Position> positions;
+    std::vector<uint16_t> target = std::vector<uint16_t>(size_t(kWidth) * kHeight, 0);
+    SDL_Surface* sdlTarget = nullptr;
+
+    Scene() {
+        namespace gfx = mkdata::gfx;
+        auto art = mkdata::MakeArtRecords();
+        for (uint16_t g : {gfx::kItemTreeOak, gfx::kItemTreePine, gfx::kItemStoneWallSouth, gfx::kItemStoneWallEast,
+                           gfx::kItemStoneWallCorner, gfx::kItemWoodWallSouth, gfx::kItemBush, gfx::kItemRock,
+                           gfx::kItemBarrel, gfx::kItemChest, gfx::kItemCoins, gfx::kItemSword, gfx::kItemBottle,
+                           gfx::kItemTable, gfx::kItemLamp}) {
+            auto s = std::make_unique<Sprite>();
+            s->bytes = art.at(gfx::kItemArtBase + g);
+            if (!s->image.Assign(s->bytes.data(), s->bytes.size())) std::abort();
+            s->surface = SDL_CreateRGBSurfaceWithFormat(0, s->image.Width(), s->image.Height(), 16,
+                                                        SDL_PIXELFORMAT_RGB555);
+            SDL_LockSurface(s->surface);
+            for (int y = 0; y < s->image.Height(); ++y) {
+                auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->surface->pixels) + y * s->surface->pitch);
+                for (int x = 0; x < s->image.Width(); ++x) row[x] = RleGetPixel(&s->image, x, y);
+            }
+            SDL_UnlockSurface(s->surface);
+            SDL_SetColorKey(s->surface, SDL_TRUE, 0);
+            SDL_SetSurfaceRLE(s->surface, 1);  // SDL_RLEACCEL
+            sprites.push_back(std::move(s));
+        }
+        // A world-like spread: a grid over the screen plus rows cut by every edge.
+        for (int y = -60; y < kHeight + 20; y += 44)
+            for (int x = -50; x < kWidth + 20; x += 44) positions.push_back({x, y});
+        sdlTarget = SDL_CreateRGBSurfaceWithFormatFrom(target.data(), kWidth, kHeight, 16, kWidth * 2,
+                                                       SDL_PIXELFORMAT_RGB555);
+        // The first blit makes SDL encode its run-length form; do it outside the timing.
+        for (auto& s : sprites) {
+            SDL_Rect at{0, 0, 0, 0};
+            SDL_BlitSurface(s->surface, nullptr, sdlTarget, &at);
+        }
+    }
+    ~Scene() {
+        for (auto& s : sprites) SDL_FreeSurface(s->surface);
+        SDL_FreeSurface(sdlTarget);
+    }
+    int64_t PixelsPerPass() const {
+        int64_t n = 0;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const Sprite& s = *sprites[i % sprites.size()];
+            n += int64_t(s.image.Width()) * s.image.Height();
+        }
+        return n;
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void BM_BlitRleClipped(benchmark::State& state) {
+    Scene& sc = TheScene();
+    SetBlitTarget(sc.target.data(), kWidth, kHeight);
+    const ScreenRect clip{0, 0, kWidth, kHeight};
+    for (auto _ : state) {
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            const Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            BlitRleClipped(&SpanCopy, &s.image, clip, sc.positions[i].x, sc.positions[i].y);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(sc.positions.size()));
+    state.counters["sprite_px_per_s"] =
+        benchmark::Counter(double(sc.PixelsPerPass()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SdlRleColorKeyBlit(benchmark::State& state) {
+    Scene& sc = TheScene();
+    for (auto _ : state) {
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            SDL_Rect at{sc.positions[i].x, sc.positions[i].y, 0, 0};
+            SDL_BlitSurface(s.surface, nullptr, sc.sdlTarget, &at);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(sc.positions.size()));
+    state.counters["sprite_px_per_s"] =
+        benchmark::Counter(double(sc.PixelsPerPass()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Both must leave the same picture, or the comparison means nothing.
+void BM_CheckSamePixels(benchmark::State& state) {
+    Scene& sc = TheScene();
+    std::vector<uint16_t> ours(size_t(kWidth) * kHeight, 0);
+    for (auto _ : state) {
+        std::fill(sc.target.begin(), sc.target.end(), 0);
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            SDL_Rect at{sc.positions[i].x, sc.positions[i].y, 0, 0};
+            SDL_BlitSurface(s.surface, nullptr, sc.sdlTarget, &at);
+        }
+        SetBlitTarget(ours.data(), kWidth, kHeight);
+        std::fill(ours.begin(), ours.end(), 0);
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            const Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            BlitRleClipped(&SpanCopy, &s.image, ScreenRect{0, 0, kWidth, kHeight}, sc.positions[i].x, sc.positions[i].y);
+        }
+        if (ours != sc.target) state.SkipWithError("the two blitters drew different pixels");
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BlitRleClipped);
+BENCHMARK(BM_SdlRleColorKeyBlit);
+BENCHMARK(BM_CheckSamePixels)->Iterations(1);
+
+BENCHMARK_MAIN();
