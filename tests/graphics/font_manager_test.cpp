@@ -232,7 +232,7 @@ TEST(FontLoading, CutFileDropsTheCutFontAndPatchesReplaceFonts) {
     fonts[0] = TestFont();
     fonts[2] = TestFont();
     auto bytes = mkdata::EncodeFontsMul(fonts);
-    bytes.resize(bytes.size() - 3);
+    bytes.erase(bytes.end() - 3, bytes.end());
     EXPECT_EQ(FontManager::LoadFontsFromBytes(bytes.data(), bytes.size()), 1);
     EXPECT_TRUE(FontManager::IsFontLoaded(0));
     EXPECT_FALSE(FontManager::IsFontLoaded(2));

@@ -51,7 +51,7 @@ TEST_F(HueTableFixture, ShortFileLeavesNearBlackRampsAndWarns) {
     auto bytes = HueBytes(10, [](int, uint16_t* w) {
         for (int i = 0; i < 32; ++i) w[i] = 0x0421;
     });
-    bytes.resize(bytes.size() - 50);  // entry 9 cut in its middle
+    bytes.erase(bytes.end() - 50, bytes.end());  // entry 9 cut in its middle
     EXPECT_EQ(HueManager::LoadFromBytes(bytes.data(), bytes.size()), 9);
     EXPECT_EQ(HueManager::GetEntry(8).colors[31], 0x0421);
     EXPECT_EQ(HueManager::GetEntry(9).colors[0], 0x0421) << "the part that was read is kept";
