@@ -264,6 +264,10 @@ void SocketClose(SocketHandle s) {
 
 PollState SocketPoll(SocketHandle s, bool wantWrite, uint32_t timeoutMs) {
     PollState st;
+    if (s < 0) {
+        t_lastError = kSocketErrorNotSocket;
+        return st;
+    }
     pollfd p{s, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
     int r;
     do {
