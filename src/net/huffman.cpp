@@ -67,6 +67,7 @@ struct ByteStep {
     uint8_t unused;
 };
 static_assert(sizeof(ByteStep) == 8);
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads ByteStep as one little-endian word");
 
 struct HuffmanTables {
     HuffmanTree tree;
@@ -172,11 +173,14 @@ HuffmanDecodeResult HuffmanDecode(const uint8_t* in, size_t inLen, int bitPositi
             ++i;
             continue;
         }
-        const ByteStep& s = t.steps[node][in[i]];
-        std::memcpy(out + produced, s.symbols, 4);
-        produced += s.count;
-        if (s.lastEnd) lastEnd = i * 8 + s.lastEnd;
-        node = s.next;
+        // One 8-byte load per input byte; the fields are picked out without branches.
+        uint64_t e;
+        std::memcpy(&e, &t.steps[node][in[i]], sizeof e);
+        std::memcpy(out + produced, &e, 4);
+        produced += (e >> 32) & 0xFF;
+        const size_t end = (e >> 48) & 0xFF;
+        lastEnd = end ? i * 8 + end : lastEnd;
+        node = static_cast<int>((e >> 40) & 0xFF);
         ++i;
     }
     r.produced = produced;

@@ -38,12 +38,27 @@ void CClientSock::Malformed(const uint8_t* msg, const char* why) {
 
 void CClientSock::Split() {
     const uint64_t closes = closeCount_;
+    const bool phase = gamePhase_;
+    // Messages dispatched from the front are removed with one move at the end instead of one
+    // move per message; a group being held needs the plain layout, so it compacts first.
+    uint32_t consumed = 0;
+    auto compact = [&] {
+        if (consumed == 0) return;
+        uint8_t* b = phase ? decoded_.get() : receive_.get();
+        uint32_t& len = phase ? decodedLen_ : receiveLen_;
+        std::memmove(b, b + consumed, len - consumed);
+        len -= consumed;
+        consumed = 0;
+    };
     for (;;) {
+        if (gamePhase_ != phase) break;  // a handler switched the phase: the rest waits
+        if (grouped_.hold || grouped_.heldBytes != 0) compact();
         uint8_t* const b = splitBuffer();
-        uint32_t& len = splitLength();
+        const uint32_t len = splitLength();
         const uint32_t held = grouped_.heldBytes;
-        if (len <= held + 1) return;  // a one-byte message waits until another byte follows it
-        uint8_t* m = b + held;
+        const uint32_t base = consumed + held;
+        if (len <= base + 1) break;  // a one-byte message waits until another byte follows it
+        uint8_t* m = b + base;
         const uint8_t id = m[0];
         if (!IsKnownMessageId(id)) {
             Malformed(m, "has no length rule");
@@ -52,7 +67,7 @@ void CClientSock::Split() {
         uint32_t total;
         const bool variable = IsVariableLengthId(id);
         if (variable) {
-            if (len < held + 3) return;
+            if (len < base + 3) break;
             total = (uint32_t{m[1]} << 8) | m[2];
             if (total < 3) {
                 Malformed(m, "has a length shorter than its header");
@@ -68,18 +83,14 @@ void CClientSock::Split() {
             if (closeCount_ != closes) return;
             continue;
         }
-        if (len < held + total) return;  // incomplete: its bytes stay as they are
+        if (len < base + total) break;  // incomplete: its bytes stay as they are
         if (variable) WriteHostWord(m + 1, static_cast<uint16_t>(total));
         const bool holding = grouped_.hold;
         DispatchOrHold(m);
         if (closeCount_ != closes) return;
-        if (!holding) {
-            uint32_t& l = splitLength();
-            uint8_t* bb = splitBuffer();
-            std::memmove(bb, bb + total, l - total);
-            l -= total;
-        }
+        if (!holding) consumed += total;
     }
+    compact();
 }
 
 void CClientSock::DispatchOrHold(uint8_t* msg) {

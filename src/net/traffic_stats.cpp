@@ -39,13 +39,8 @@ void CMessageStats::Add(uint8_t id, uint32_t n) {
     Entry& e = entries_[id];
     e.count += 1;
     e.bytes += n;
-    seen_.insert(id);
+    seen_.set(id);
     changed_ = true;
-}
-
-CMessageStats::Entry CMessageStats::Get(uint8_t id) const {
-    auto it = entries_.find(id);
-    return it == entries_.end() ? Entry{} : it->second;
 }
 
 void TrafficTotals::Add(uint32_t n) {

@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <set>
+#include <bitset>
 
 // `CByteRateStats`: bytes per one-second bucket over the last 60 buckets.
 class CByteRateStats {
@@ -27,7 +26,8 @@ private:
     std::deque<uint64_t> queue_;
 };
 
-// `CMessageStats`: count and bytes per message id.
+// `CMessageStats`: count and bytes per message id, and the ids seen. Ids are one byte, so a
+// table indexed by id keeps them in order without a lookup per message.
 class CMessageStats {
 public:
     struct Entry {
@@ -35,14 +35,15 @@ public:
         uint64_t bytes = 0;
     };
     void Add(uint8_t id, uint32_t n);
-    Entry Get(uint8_t id) const;
-    const std::set<uint8_t>& idsSeen() const { return seen_; }
+    Entry Get(uint8_t id) const { return entries_[id]; }
+    bool Seen(uint8_t id) const { return seen_[id]; }
+    size_t IdsSeenCount() const { return seen_.count(); }
     bool changed() const { return changed_; }
     void clearChanged() { changed_ = false; }
 
 private:
-    std::map<uint8_t, Entry> entries_;
-    std::set<uint8_t> seen_;
+    Entry entries_[256];
+    std::bitset<256> seen_;
     bool changed_ = false;
 };
 
