@@ -1,0 +1,56 @@
+#include "net/game_sock.h"
+
+#include "net/app_hooks.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
+#include "platform/clock.h"
+
+bool IsSecondaryConnectionMessage(uint8_t id) {
+    switch (id) {
+    case 0x0E: case 0x1B: case 0x33: case 0x35: case 0x73: case 0x8C:
+    case 0xA9: case 0xBD: case 0xBE: case 0xBF: case 0xC3: case 0xCB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CGameSock::HandlePacket(const uint8_t* msg) {
+    NetworkGlobals& net = Net();
+    if (ShardConnection* record = net.connections.FindByConnection(this)) net.current = record;
+    if (this != net.mainConnection && gamePhase() && !IsSecondaryConnectionMessage(msg[0])) return;
+    CountReceivedMessage(msg);
+    CGameSock* outer = net.dispatching;
+    net.dispatching = this;
+    PacketManager::Dispatch(*this, msg);
+    // The socket may have been handed to the deferred deletions, never freed here.
+    net.dispatching = outer;
+}
+
+void CGameSock::OnClose(const char* /*text*/) {
+    NetworkGlobals& net = Net();
+    if (ShardConnection* record = net.current) {
+        CGameSock* conn = record->connection;
+        record->connection = nullptr;
+        net.connections.Destroy(record);
+        net.current = nullptr;
+        if (conn) {
+            conn->Close();
+            DeferSocketDelete(conn);
+        }
+        if (this != net.mainConnection) return;
+        if (ShardConnection* other = net.connections.First()) {
+            AppHooks().clearWorld();
+            AppHooks().switchShard(other);
+            return;
+        }
+    }
+    if (!net.loginReplyPending) return;
+    if (!AppState().waitingBoxOpen) AppHooks().openConnectionLostBox();
+    if (--net.lostConnectionCounter <= 0) {
+        net.lostConnectionCounter = 13;
+        if (!AppState().inWorld) CloseConnection();
+    }
+    AppHooks().redrawScreen();
+    qxp::SleepMillis(76);
+}
