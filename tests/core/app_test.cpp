@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "core/char_data.h"
+#include "mkdata/mkdata_writers.h"
+#include "mkdata/shard_defaults.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
 
@@ -110,7 +112,7 @@ TEST_F(SessionTest, DesktopPathsStayUnderDesktop) {
 
 TEST_F(SessionTest, StartupReadsTheConfigurationAndTheLoginFile) {
     install.write("qx.cfg", "AcctID=tester\r\nDefaultChar=2\r\nLoginServer=10.0.0.9,1\r\nClientLogin=5\r\n");
-    install.write("login.cfg", "LoginServer=127.0.0.1,2593\r\n");
+    install.write("login.cfg", "LoginServer=127.0.0.1,7775\r\n");
     install.write("map0.mul", "x");
     CApp::startup();
     EXPECT_TRUE(CApp::isStarted());
@@ -124,6 +126,20 @@ TEST_F(SessionTest, StartupReadsTheConfigurationAndTheLoginFile) {
     EXPECT_EQ(CApp::state().loginServers.size(), 1u);
     CApp::shutdown();
     EXPECT_FALSE(CApp::isStarted());
+}
+
+TEST_F(SessionTest, GeneratedInstallSettingsAreRead) {
+    ASSERT_TRUE(mkdata::WriteConfigFiles(install.str()));
+    ASSERT_TRUE(mkdata::WriteSpeechKeywords(install.str()));
+    CApp::readConfig("qx.cfg", 1);
+    CApp::readConfig("login.cfg", 0);
+    ASSERT_EQ(CApp::state().loginServers.size(), 1u);
+    EXPECT_EQ(CApp::state().loginServers[0].host, mkdata::kTestShardAddress);
+    EXPECT_EQ(CApp::state().loginServers[0].port, mkdata::kTestShardPort);
+    EXPECT_EQ(CApp::state().configuredLanguage, "ENU");
+    CApp::LoadSpeechKeywords();
+    ASSERT_EQ(WordLists().keywords.size(), mkdata::DefaultSpeechKeywords().size());
+    EXPECT_EQ(WordLists().keywords[4].text, "vendor buy");
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ TEST(ConfigDirectives, NumericAddresses) {
         const char* text;
         bool numeric;
     } cases[] = {
-        {"127.0.0.1,2593", true},     {"10.20.30.40,12345", true}, {"1.2.3.4,123", false},
-        {"1.2.3.4,123456", false},    {"1.2.3,2593", false},       {"1234.2.3.4,2593", false},
-        {"login.example.net,2593", false}, {"1.2.3.4 ,2593", false},  {"", false},
+        {"127.0.0.1,7775", true},     {"10.20.30.40,12345", true}, {"1.2.3.4,123", false},
+        {"1.2.3.4,123456", false},    {"1.2.3,7775", false},       {"1234.2.3.4,7775", false},
+        {"login.example.net,7775", false}, {"1.2.3.4 ,7775", false},  {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsNumericAddress(c.text), c.numeric) << c.text;
 }
@@ -115,8 +115,8 @@ TEST_F(SessionTest, DirectiveValuesAreAppliedByForm) {
 }
 
 TEST_F(SessionTest, LoginServersComeOnlyFromTheLoginFile) {
-    install.write("login.cfg", "LoginServer=127.0.0.1,2593\r\nLoginServer=shard.example.net,7775\r\n"
-                               "BackupLoginServer=10.0.0.2,2593\r\n");
+    install.write("login.cfg", "LoginServer=127.0.0.1,7775\r\nLoginServer=shard.example.net,7775\r\n"
+                               "BackupLoginServer=10.0.0.2,7775\r\n");
     CApp::readConfig("login.cfg", 0);
     ASSERT_EQ(CApp::state().loginServers.size(), 2u);
     EXPECT_EQ(CApp::state().loginServerIndex, 0);
@@ -128,7 +128,7 @@ TEST_F(SessionTest, LoginServersComeOnlyFromTheLoginFile) {
     // The same lines in the main file or a character's copy (the per-character reads)
     // are ignored.
     SetNames("acct", "Shard", "Hero");
-    install.write("Desktop/acct/Shard/Hero/qx.cfg", "LoginServer=10.9.9.9,2593\r\nSound=off\r\n");
+    install.write("Desktop/acct/Shard/Hero/qx.cfg", "LoginServer=10.9.9.9,7775\r\nSound=off\r\n");
     CApp::readConfig("qx.cfg", 1);
     EXPECT_EQ(CApp::state().loginServers.size(), 2u);
     EXPECT_EQ(Options().sound, 0);
@@ -187,7 +187,7 @@ TEST_F(SessionTest, ServerStoredCopyOnlySetsInterfaceDirectives) {
     SetNames("acct", "Shard", "Hero");
     CServerConfigFiles::SetEnabled(1);
     install.write("Desktop/common/qx.cfg",
-                  "EditServer=10.6.6.6,2593\r\nFileManagerAddSearchPath=/etc/\r\nJournalSaveFile=/tmp/x\r\n"
+                  "EditServer=10.6.6.6,7775\r\nFileManagerAddSearchPath=/etc/\r\nJournalSaveFile=/tmp/x\r\n"
                   "CdRomDataPath=/etc\r\nAcctID=evil\r\nPassword=abc\r\nLoginServerFile=other.cfg\r\n"
                   "UseVerData=off\r\nSound=off\r\nChatColorInput=#000000\r\n");
     const int paths = FileManager::getNumSearchPaths();

@@ -102,7 +102,7 @@ TEST(OptionLines, OptionLinesAreRecognisedByKey) {
     EXPECT_TRUE(IsConfigOptionLine("%SpeechHue=3"));
     EXPECT_TRUE(IsConfigOptionLine(";------------------------------"));
     EXPECT_FALSE(IsConfigOptionLine("AcctID=me"));
-    EXPECT_FALSE(IsConfigOptionLine("LoginServer=1.2.3.4,2593"));
+    EXPECT_FALSE(IsConfigOptionLine("LoginServer=1.2.3.4,7775"));
     EXPECT_FALSE(IsConfigOptionLine("=on"));
     EXPECT_FALSE(IsConfigOptionLine(""));
 }

@@ -104,7 +104,7 @@ TEST_F(ServerSettingsTest, ReceiveCreatesTheCommonFolder) {
 TEST_F(ServerSettingsTest, ReceivedConfigurationAppliesOnlyInterfaceDirectives) {
     SetNames("acct", "Shard", "Hero");
     std::vector<uint8_t> payload =
-        Compress("Sound=off\r\nAcctID=intruder\r\nEditServer=10.1.1.1,2593\r\nFileManagerAddSearchPath=/\r\n");
+        Compress("Sound=off\r\nAcctID=intruder\r\nEditServer=10.1.1.1,7775\r\nFileManagerAddSearchPath=/\r\n");
     const int paths = FileManager::getNumSearchPaths();
     CServerConfigFiles::Receive(3, payload.data(), static_cast<int32_t>(payload.size()));
     EXPECT_EQ(Options().sound, 0);

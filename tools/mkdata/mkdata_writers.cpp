@@ -10,6 +10,8 @@ const std::vector<FamilyWriter>& InstallWriters() {
     static const std::vector<FamilyWriter> writers = {
         {"verdata", &WriteVerdata},
         {"difference files", &WriteDiffFiles},
+        {"settings", &WriteConfigFiles},
+        {"speech keywords", &WriteSpeechKeywords},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };
