@@ -25,6 +25,16 @@ const std::vector<FamilyWriter>& InstallWriters();
 // ---- version file and difference files (write_verdata.cpp, write_diff_files.cpp) ----
 bool WriteVerdata(const std::string& folder);
 bool WriteDiffFiles(const std::string& folder);
+// ---- settings and speech keywords (write_config.cpp) ----
+// "qx.cfg" and "login.cfg" (the login server is the local test shard, shard_defaults.h).
+bool WriteConfigFiles(const std::string& folder);
+struct SpeechKeywordRecord {
+    uint16_t id;
+    std::string text;
+};
+std::vector<uint8_t> SpeechKeywordBytes(const std::vector<SpeechKeywordRecord>& records);
+const std::vector<SpeechKeywordRecord>& DefaultSpeechKeywords();
+bool WriteSpeechKeywords(const std::string& folder);
 // ---- placeholder index/data pairs and facet files (write_placeholders.cpp) ----
 bool WritePlaceholders(const std::string& folder);
 

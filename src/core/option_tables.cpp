@@ -1,0 +1,579 @@
+#include "core/option_tables.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "core/app.h"
+#include "core/char_data.h"
+#include "core/config.h"
+#include "core/pending_services.h"
+#include "core/qx_report.h"
+#include "core/settings_io.h"
+#include "core/wide_text.h"
+
+namespace {
+
+OptionValues g_options;
+
+struct BoolRow {
+    const char* key;
+    uint8_t OptionValues::*var;
+    uint8_t def;
+    uint8_t second;  // set in some rows; nothing reads it
+};
+struct HiddenRow {
+    const char* key;
+    uint8_t OptionValues::*var;
+    uint8_t def;
+};
+struct ColourRow {
+    const char* key;
+    int32_t OptionValues::*var;
+    int32_t def;
+    bool isHue;
+};
+struct NumberRow {
+    const char* key;
+    int32_t OptionValues::*var;
+    int32_t def;
+};
+struct ChoiceRow {
+    const char* key;
+    char (OptionValues::*var)[OptionValues::kChoiceField];
+    const char* def;
+};
+
+using O = OptionValues;
+
+const BoolRow kBoolRows[] = {
+    {"Sound", &O::sound, 1, 0},
+    {"Music", &O::music, 1, 0},
+    {"Footsteps", &O::footsteps, 1, 0},
+    {"AllowPathfind", &O::allowPathfind, 1, 0},
+    {"HoldTabForCombat", &O::holdTabForCombat, 1, 0},
+    {"OffsetGumps", &O::offsetGumps, 1, 0},
+    {"AutoArrangeMinimized", &O::autoArrangeMinimized, 1, 0},
+    {"AssumePlayAsGhost", &O::assumePlayAsGhost, 0, 0},
+    {"UseCircleTrans", &O::useCircleTrans, 0, 0},
+    {"ScaleBarkTimes", &O::scaleBarkTimes, 1, 0},
+    {"FrameSkipping", &O::frameSkipping, 0, 0},
+    {"NotorietyQuery", &O::notorietyQuery, 1, 1},
+    {"ShowIntroAnim", &O::showIntroAnim, 0, 0},
+    {"OrderCacheOnStartup", &O::orderCacheOnStartup, 0, 0},
+    {"SaveJournal", &O::saveJournal, 0, 0},
+    {"JournalSaveUnicode", &O::journalSaveUnicode, 0, 0},
+    {"RememberAcctPW", &O::rememberAcctPW, 0, 0},
+    {"GlobalQueue", &O::globalQueue, 0, 1},
+    {"FilterPWOn", &O::filterPWOn, 0, 0},
+    {"ObscenityFilter", &O::obscenityFilter, 1, 0},
+    {"FullScreen", &O::fullScreen, 0, 0},
+    {"UseToolTips", &O::useToolTips, 1, 0},
+    {"PopupHelpEnabled", &O::popupHelpEnabled, 1, 1},
+    {"PopupHelpSticky", &O::popupHelpSticky, 0, 0},
+    {"PopupHelpPersistant", &O::popupHelpPersistant, 1, 0},
+    {"TranslationServer", &O::translationServer, 0, 1},
+    {"TranslationServerAutomatic", &O::translationServerAutomatic, 1, 1},
+    {"ColoredLighting", &O::coloredLighting, 1, 1},
+    {"ShadedFonts", &O::shadedFonts, 0, 1},
+    {"ShowIncomingNames", &O::showIncomingNames, 1, 1},
+    {"StatReport", &O::statReport, 1, 1},
+    {"DarkNights", &O::darkNights, 0, 1},
+    {"AlwaysRun", &O::alwaysRun, 0, 1},
+    {"NewbieDesktop", &O::newbieDesktop, 0, 1},
+    {"TreeCanopies", &O::treeCanopies, 0, 1},
+    {"Desolation", &O::desolation, 1, 1},
+    {"CombatMusic", &O::combatMusic, 1, 1},
+    {"ColorOutOfRange", &O::colorOutOfRange, 1, 1},
+    {"ShiftForContext", &O::shiftForContext, 0, 1},
+    {"DisableMenubar", &O::disableMenubar, 0, 1},
+    {"ItemPropsIcon", &O::itemPropsIcon, 1, 1},
+};
+static_assert(std::size(kBoolRows) == 41);
+
+const HiddenRow kHiddenRows[] = {
+    {"Sound8Bit", &O::sound8Bit, 0},       {"ReverseSpeakers", &O::reverseSpeakers, 0},
+    {"UnicodeSpeech", &O::unicodeSpeech, 0}, {"MouseThread", &O::mouseThread, 1},
+    {"PageFlip", &O::pageFlip, 1},         {"GDIFullScreen", &O::gdiFullScreen, 0},
+    {"Use565", &O::use565, 0},             {"EnableMessenger", &O::enableMessenger, 1},
+    {"QXMessengerPing", &O::qxMessengerPing, 1},
+};
+static_assert(std::size(kHiddenRows) == OptionValues::kHiddenRows);
+
+const ColourRow kColourRows[] = {
+    {"ChatColorInput", &O::chatColorInput, Rgb15(0xf0f0f0), false},
+    {"ChatColorMenuOption", &O::chatColorMenuOption, Rgb15(0xf8f800), false},
+    {"ChatColorName", &O::chatColorName, Rgb15(0x787800), false},
+    {"ChatColorText", &O::chatColorText, Rgb15(0xf8f800), false},
+    {"ChatColorMutedName", &O::chatColorMutedName, Rgb15(0x000078), false},
+    {"ChatColorMutedText", &O::chatColorMutedText, Rgb15(0x0000f8), false},
+    {"ChatColorOpsName", &O::chatColorOpsName, Rgb15(0x780078), false},
+    {"ChatColorOpsText", &O::chatColorOpsText, Rgb15(0xf800f8), false},
+    {"ChatColorSelfName", &O::chatColorSelfName, Rgb15(0x787878), false},
+    {"ChatColorSelfText", &O::chatColorSelfText, Rgb15(0xf8f8f8), false},
+    {"ChatColorSystemMessage", &O::chatColorSystemMessage, Rgb15(0x00f800), false},
+    {"ChatColorTextBackground", &O::chatColorTextBackground, Rgb15(0x000000), false},
+    {"ChatColorInputBackground", &O::chatColorInputBackground, Rgb15(0x000000), false},
+    {"ChatColorUserListBackground", &O::chatColorUserListBackground, Rgb15(0x000000), false},
+    {"ChatColorConferenceMenuBackground", &O::chatColorConferenceMenuBackground, Rgb15(0x181818), false},
+    {"ChatColorCommandMenuBackground", &O::chatColorCommandMenuBackground, Rgb15(0x181818), false},
+    {"ChatColorDialogBackground", &O::chatColorDialogBackground, Rgb15(0x000000), false},
+    {"ToolTipTextColor", &O::toolTipTextColor, Rgb15(0xf8f8f8), false},
+    {"HighlightColorInnocent", &O::highlightColorInnocent, 89, true},
+    {"HighlightColorFriend", &O::highlightColorFriend, 63, true},
+    {"HighlightColorCanAttack", &O::highlightColorCanAttack, 946, true},
+    {"HighlightColorCriminal", &O::highlightColorCriminal, 946, true},
+    {"HighlightColorEnemy", &O::highlightColorEnemy, 144, true},
+    {"HighlightColorMurderer", &O::highlightColorMurderer, 34, true},
+    {"PopupHelpTextColor", &O::popupHelpTextColor, Rgb15(0xf8f8f8), false},
+    {"PartyMessageColor", &O::partyMessageColor, 144, true},
+};
+static_assert(std::size(kColourRows) == 26);
+
+const NumberRow kNumericRows[] = {
+    {"SkillReportDiff", &O::skillReportDiff, 10},   {"SoundVol", &O::soundVol, 255},
+    {"MusicVol", &O::musicVol, 255},                {"BarkTimeModifier", &O::barkTimeModifier, 100},
+    {"CircleTransRadius", &O::circleTransRadius, 64}, {"ToolTipPreDelay", &O::toolTipPreDelay, 1000},
+    {"PopupHelpPreDelay", &O::popupHelpPreDelay, 1000}, {"QuestionFlags", &O::questionFlags, 0},
+    {"HouseCacheSize", &O::houseCacheSize, 300},
+};
+
+const NumberRow kFontRows[] = {
+    {"ChatFontNumber", &O::chatFontNumber, 2},
+    {"BarkFontNumber", &O::barkFontNumber, 0},
+    {"PopupHelpTextFont", &O::popupHelpTextFont, 1},
+    {"ToolTipFont", &O::toolTipFont, 1},
+};
+
+const ChoiceRow kChoiceRows[] = {
+    {"FullScreenRes", &O::fullScreenRes, "640x480"},
+    {"GamePlayWindowSize", &O::gamePlayWindowSize, "640x480"},
+    {"Language", &O::language, "English"},
+    {"ItemPropsMode", &O::itemPropsMode, "Follow Mouse"},
+};
+
+constexpr const char* kSpeechHueKey = "%SpeechHue";
+constexpr const char* kEmoteHueKey = "%EmoteHue";
+constexpr const char* kPartyColourKey = "%PartyMessageColor";
+constexpr const char* kSeparatorLine = ";------------------------------";
+
+// True when `rowKey` begins with `key` (units compared exactly).
+bool BeginsWith(const char* rowKey, const char16_t* key) {
+    if (!key) return false;
+    size_t i = 0;
+    for (; key[i]; ++i)
+        if (rowKey[i] == 0 || static_cast<char16_t>(static_cast<unsigned char>(rowKey[i])) != key[i]) return false;
+    return true;
+}
+
+bool SameKey(const char* a, const char16_t* b) {
+    if (!b) return false;
+    size_t i = 0;
+    for (; a[i] && b[i]; ++i)
+        if (static_cast<char16_t>(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return a[i] == 0 && b[i] == 0;
+}
+
+bool EndsWithDollar(const char16_t* key, std::u16string& stripped) {
+    if (!key) return false;
+    int32_t n = WideStrLen(key);
+    if (n == 0 || key[n - 1] != u'$') return false;
+    stripped.assign(key, static_cast<size_t>(n - 1));
+    return true;
+}
+
+template <typename Row, size_t N>
+const Row* FindRow(const Row (&rows)[N], const char16_t* key) {
+    for (const Row& r : rows)
+        if (BeginsWith(r.key, key)) return &r;
+    return nullptr;
+}
+
+const HiddenRow* FindHidden(const char16_t* key, int32_t& index) {
+    std::u16string stripped;
+    if (!EndsWithDollar(key, stripped)) return nullptr;
+    for (int32_t i = 0; i < OptionValues::kHiddenRows; ++i) {
+        if (BeginsWith(kHiddenRows[i].key, stripped.c_str())) {
+            index = i;
+            return &kHiddenRows[i];
+        }
+    }
+    return nullptr;
+}
+
+const BoolRow* FindBool(const char16_t* key) {
+    std::u16string stripped;
+    if (EndsWithDollar(key, stripped)) return nullptr;
+    return FindRow(kBoolRows, key);
+}
+
+uint8_t HiddenEffective(int32_t i) {
+    return g_options.hiddenOverridden[i] ? g_options.hiddenOverride[i] : g_options.*(kHiddenRows[i].var);
+}
+
+std::u16string Widen(const char* text) {
+    std::u16string out;
+    for (const char* p = text; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+    return out;
+}
+
+bool EqualCaseBlind(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        int ca = (*a >= 'A' && *a <= 'Z') ? *a + 32 : *a;
+        int cb = (*b >= 'A' && *b <= 'Z') ? *b + 32 : *b;
+        if (ca != cb) return false;
+    }
+    return *a == 0 && *b == 0;
+}
+
+}  // namespace
+
+OptionValues::OptionValues() {
+    for (const ColourRow& r : kColourRows) this->*(r.var) = r.def;
+    partyMessageColor = 368;  // the program's start value differs from the row's default
+}
+
+OptionValues& Options() { return g_options; }
+void ResetOptionValues() { g_options = OptionValues{}; }
+
+// ---- booleans -------------------------------------------------------------------------
+
+bool IsBoolOption(const char16_t* key) {
+    int32_t index;
+    return FindBool(key) != nullptr || FindHidden(key, index) != nullptr;
+}
+
+int32_t GetBoolOption(const char16_t* key) {
+    int32_t index;
+    if (FindHidden(key, index)) return HiddenEffective(index);
+    if (const BoolRow* r = FindBool(key)) return g_options.*(r->var);
+    return 0;
+}
+
+int32_t GetBoolOptionDefault(const char16_t* key) {
+    int32_t index;
+    if (const HiddenRow* h = FindHidden(key, index)) return h->def;
+    if (const BoolRow* r = FindBool(key)) return r->def;
+    return 0;
+}
+
+void SetBoolOption(const char16_t* key, int32_t value) {
+    const uint8_t v = value ? 1 : 0;
+    int32_t index;
+    if (FindHidden(key, index)) {
+        if (v != HiddenEffective(index)) g_options.restartNotice = 1;
+        g_options.hiddenOverridden[index] = 1;
+        g_options.hiddenOverride[index] = v;
+        return;
+    }
+    const BoolRow* r = FindBool(key);
+    if (!r) return;
+    const std::string k = r->key;
+    if (k == "FullScreen") {
+        PendingServices::SetFullScreen(v);
+    } else if (k == "PopupHelpEnabled") {
+        Config().popupHelpActive = 0;
+        PendingServices::PopupHelpEnabledChanged();
+    } else if (k == "PopupHelpSticky") {
+        PendingServices::SetPopupHelpSticky(v);
+    } else if (k == "PopupHelpPersistant") {
+        PendingServices::SetPopupHelpPersistent(v);
+    } else if (k == "Sound") {
+        PendingServices::SoundSetEnabled(v);
+    } else if (k == "Music") {
+        PendingServices::MusicSetEnabled(v);
+    }
+    g_options.*(r->var) = v;
+}
+
+// ---- colours --------------------------------------------------------------------------
+
+bool IsColourOption(const char16_t* key) {
+    return SameKey(kSpeechHueKey, key) || SameKey(kEmoteHueKey, key) || SameKey(kPartyColourKey, key) ||
+           FindRow(kColourRows, key) != nullptr;
+}
+
+int32_t GetColourOption(const char16_t* key) {
+    if (SameKey(kSpeechHueKey, key)) return CApp::state().speechHue;
+    if (SameKey(kEmoteHueKey, key)) return CApp::state().emoteHue;
+    if (SameKey(kPartyColourKey, key)) return CApp::state().partyMessageColor;
+    if (const ColourRow* r = FindRow(kColourRows, key)) return g_options.*(r->var);
+    return 0;
+}
+
+int32_t GetColourOptionDefault(const char16_t* key) {
+    if (SameKey(kSpeechHueKey, key) || SameKey(kEmoteHueKey, key)) return PendingServices::RandomInt(1000) + 1;
+    if (SameKey(kPartyColourKey, key)) return 0;
+    if (const ColourRow* r = FindRow(kColourRows, key)) return r->def;
+    return 0;
+}
+
+void SetColourOption(const char16_t* key, int32_t value) {
+    CApp::State& s = CApp::state();
+    auto slot = [&]() { return (s.currentSlot >= 0 && s.currentSlot < CApp::kCharacterSlots) ? s.currentSlot : 0; };
+    if (SameKey(kSpeechHueKey, key)) {
+        s.speechHue = static_cast<uint16_t>(value);
+        s.slotSpeechHues[slot()] = s.speechHue;
+        return;
+    }
+    if (SameKey(kEmoteHueKey, key)) {
+        s.emoteHue = static_cast<uint16_t>(value);
+        s.slotEmoteHues[slot()] = s.emoteHue;
+        return;
+    }
+    if (SameKey(kPartyColourKey, key)) {
+        g_options.partyMessageColor = value;
+        s.partyMessageColor = static_cast<uint16_t>(value);
+        return;
+    }
+    const ColourRow* r = FindRow(kColourRows, key);
+    if (!r) return;
+    if (std::string(r->key) == "PopupHelpTextColor") PendingServices::SetPopupHelpTextColour(value);
+    g_options.*(r->var) = value;
+}
+
+// ---- numbers and fonts ----------------------------------------------------------------
+
+int32_t GetNumericOption(const char16_t* key) {
+    const NumberRow* r = FindRow(kNumericRows, key);
+    return r ? g_options.*(r->var) : 0;
+}
+
+int32_t GetNumericOptionDefault(const char16_t* key) {
+    const NumberRow* r = FindRow(kNumericRows, key);
+    return r ? r->def : 0;
+}
+
+void SetNumericOption(const char16_t* key, int32_t value) {
+    const NumberRow* r = FindRow(kNumericRows, key);
+    if (!r) return;
+    const std::string k = r->key;
+    if (k == "CircleTransRadius")
+        PendingServices::TransparencyCircleSetRadius(value);
+    else if (k == "PopupHelpPreDelay")
+        PendingServices::SetPopupHelpDelay(value);
+    else if (k == "SoundVol")
+        PendingServices::SoundSetVolume(value);
+    else if (k == "MusicVol")
+        PendingServices::MusicSetVolume(value);
+    g_options.*(r->var) = value;
+    if (k == "HouseCacheSize") PendingServices::MultiCacheTrim(value);
+}
+
+int32_t GetFontOption(const char16_t* key) {
+    const NumberRow* r = FindRow(kFontRows, key);
+    return r ? g_options.*(r->var) : 0;
+}
+
+int32_t GetFontOptionDefault(const char16_t* key) {
+    const NumberRow* r = FindRow(kFontRows, key);
+    return r ? r->def : 0;
+}
+
+void SetFontOption(const char16_t* key, int32_t value) {
+    const NumberRow* r = FindRow(kFontRows, key);
+    if (!r) return;
+    const std::string k = r->key;
+    if (k == "PopupHelpTextFont") PendingServices::SetPopupHelpFont(value);
+    if (k == "ToolTipFont") PendingServices::SetToolTipFont(value);
+    g_options.*(r->var) = value;
+}
+
+// ---- choices --------------------------------------------------------------------------
+
+const char* GetChoiceOption(const char16_t* key) {
+    const ChoiceRow* r = FindRow(kChoiceRows, key);
+    return r ? g_options.*(r->var) : "";
+}
+
+const char* GetChoiceOptionDefault(const char16_t* key) {
+    const ChoiceRow* r = FindRow(kChoiceRows, key);
+    return r ? r->def : "";
+}
+
+int32_t ItemPropsModeFromText(const char* text) {
+    static const char* const kModes[] = {"At Icon", "Always Up", "Follow Mouse", "Single Click"};
+    if (!text) return -1;
+    for (int32_t i = 0; i < 4; ++i) {
+        size_t n = std::strlen(kModes[i]);
+        if (std::strlen(text) < n) continue;
+        std::string head(text, n);
+        if (EqualCaseBlind(head.c_str(), kModes[i])) return i;
+    }
+    return -1;
+}
+
+void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
+    const ChoiceRow* r = FindRow(kChoiceRows, key);
+    if (!r || !value) return;
+    // The value narrowed into the row's field, cut to fit.
+    char narrow[OptionValues::kChoiceField];
+    int32_t n = 0;
+    for (; value[n] && n < OptionValues::kChoiceField - 1; ++n) narrow[n] = static_cast<char>(value[n] & 0xff);
+    narrow[n] = 0;
+
+    const std::string k = r->key;
+    bool resolutionChanged = false;
+    if (k == "GamePlayWindowSize") {
+        int w = 0, h = 0;
+        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) PendingServices::ApplyGameWindowSize(w, h);
+    } else if (k == "FullScreenRes") {
+        resolutionChanged = !EqualCaseBlind(narrow, g_options.fullScreenRes);
+    } else if (k == "ItemPropsMode") {
+        int32_t mode = ItemPropsModeFromText(narrow);
+        if (mode >= 0) PendingServices::ItemPropsSetMode(mode);
+    }
+    std::memcpy(g_options.*(r->var), narrow, static_cast<size_t>(n) + 1);
+    if (resolutionChanged && PendingServices::IsFullScreen()) {
+        PendingServices::SetFullScreen(0);
+        PendingServices::SetFullScreen(1);
+    }
+    if (EqualCaseBlind(g_options.fullScreenRes, "640x480") && EqualCaseBlind(g_options.gamePlayWindowSize, "800x600")) {
+        QXReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless 'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
+        SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");
+    }
+}
+
+// ---- resetting and saving ---------------------------------------------------------------
+
+void ResetConfigOptions() {
+    for (const BoolRow& r : kBoolRows) g_options.*(r.var) = r.def;
+    for (const ColourRow& r : kColourRows) g_options.*(r.var) = r.def;
+    for (const NumberRow& r : kNumericRows) g_options.*(r.var) = r.def;
+    for (const NumberRow& r : kFontRows) g_options.*(r.var) = r.def;
+}
+
+bool IsConfigOptionLine(const char* line) {
+    if (!line) return false;
+    if (std::strcmp(line, kSeparatorLine) == 0) return true;
+    size_t n = std::strcspn(line, " \t\r\n\f=");
+    if (n == 0) return false;
+    std::u16string key = Widen(std::string(line, n).c_str());
+    const char16_t* k = key.c_str();
+    if (FindBool(k) || FindRow(kColourRows, k) || FindRow(kNumericRows, k) || FindRow(kFontRows, k) ||
+        FindRow(kChoiceRows, k))
+        return true;
+    if (SameKey(kSpeechHueKey, k) || SameKey(kEmoteHueKey, k) || SameKey(kPartyColourKey, k)) return true;
+    int32_t index;
+    std::u16string hidden = key + u"$";
+    return FindHidden(hidden.c_str(), index) != nullptr;
+}
+
+namespace {
+
+void AddLine(std::string& out, const std::string& line) { out += line + "\r\n"; }
+
+std::string OptionBlock(bool leaveOutRememberPassword) {
+    std::string out;
+    char buf[600];
+    for (const BoolRow& r : kBoolRows) {
+        if (leaveOutRememberPassword && std::strcmp(r.key, "RememberAcctPW") == 0) continue;
+        AddLine(out, std::string(r.key) + "=" + (g_options.*(r.var) ? "on" : "off"));
+    }
+    for (int32_t i = 0; i < OptionValues::kHiddenRows; ++i) {
+        uint8_t v = HiddenEffective(i);
+        if (v != kHiddenRows[i].def) AddLine(out, std::string(kHiddenRows[i].key) + "=" + (v ? "on" : "off"));
+    }
+    for (const ColourRow& r : kColourRows) {
+        int32_t v = g_options.*(r.var);
+        if (v == r.def) continue;
+        if (r.isHue)
+            std::snprintf(buf, sizeof buf, "%s=%d", r.key, v);
+        else
+            std::snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", r.key, (v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 0x1F) << 3);
+        AddLine(out, buf);
+    }
+    for (const NumberRow& r : kNumericRows) {
+        if (g_options.*(r.var) == r.def) continue;
+        std::snprintf(buf, sizeof buf, "%s=%d", r.key, g_options.*(r.var));
+        AddLine(out, buf);
+    }
+    for (const NumberRow& r : kFontRows) {
+        if (g_options.*(r.var) == r.def) continue;
+        std::snprintf(buf, sizeof buf, "%s=%d", r.key, g_options.*(r.var));
+        AddLine(out, buf);
+    }
+    for (const ChoiceRow& r : kChoiceRows) {
+        if (std::strcmp(g_options.*(r.var), r.def) == 0) continue;
+        AddLine(out, std::string(r.key) + "=" + g_options.*(r.var));
+    }
+    return out;
+}
+
+bool BeginsWithText(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+// Keeps the file's lines that hold no option, then writes the separator and the option
+// block. Nothing happens when the file cannot be read.
+void RewriteWithOptions(const std::string& path, bool leaveOutPasswords) {
+    std::vector<uint8_t> bytes;
+    if (!settings_io::Load(path, bytes)) return;
+    std::vector<std::string> kept;
+    for (const ConfigLine& l : SplitConfigLines(bytes)) {
+        std::string text = ConfigLineText(bytes, l);
+        if (!IsConfigOptionLine(text.c_str())) kept.push_back(text);
+    }
+    QXReport::print("SaveConfigOptions: strip any trailing empty lines.\n");
+    while (!kept.empty() && kept.back().empty()) kept.pop_back();
+    std::string out;
+    bool holdsSecret = false;
+    for (const std::string& line : kept) {
+        if (leaveOutPasswords && (BeginsWithText(line, "AcctPassword") || BeginsWithText(line, "RememberAcctPW") ||
+                                  BeginsWithText(line, "NumPassTries")))
+            continue;
+        std::string key, value;
+        if (ParseConfigLine(line, key, value)) {
+            const ConfigDirective* d = FindDirective(key.c_str());
+            if (d && (d->id == DirectiveId::AcctPassword || d->id == DirectiveId::Password ||
+                      d->id == DirectiveId::FilterPassword))
+                holdsSecret = true;
+        }
+        AddLine(out, line);
+    }
+    AddLine(out, kSeparatorLine);
+    out += OptionBlock(leaveOutPasswords);
+    if (!settings_io::WriteAtomic(path, out.data(), out.size(),
+                                  holdsSecret ? settings_io::FileAccess::OwnerOnly : settings_io::FileAccess::Normal))
+        QXReport::error("SaveConfigOptions: cannot write '%s'.\n", path.c_str());
+}
+
+}  // namespace
+
+void SaveConfigOptionsOldWay() { RewriteWithOptions(kMainConfigFile, Config().forgetPassword); }
+
+void SaveConfigOptions() {
+    QXReport::print("SaveConfigOptionsOldWay Start ---.\n");
+    SaveConfigOptionsOldWay();
+    QXReport::print("SaveConfigOptionsOldWay End ---.\n");
+    QXReport::print("SaveConfigOptions: save character specific info.\n");
+    CApp::SaveCharData();
+    QXReport::print("SaveConfigOptions: saved character specific info.\n");
+    if (!HaveCharacterNames()) {
+        QXReport::print("Servername or CApp::name no good, returning.\n");
+        return;
+    }
+    // The character's copy is only rewritten, never created here.
+    RewriteWithOptions(CharacterFilePath(kMainConfigFile), true);
+}
+
+// ---- stored passwords -------------------------------------------------------------------
+
+namespace {
+// How far a printable character moves along blank..tilde. Scrambling keeps a password from
+// being read at a glance in the file; the file itself is kept private (mode 0600).
+constexpr int kScrambleShift = 29;
+constexpr int kPrintableFirst = 0x20;
+constexpr int kPrintableCount = 95;
+
+void Shift(char* text, int by) {
+    if (!text) return;
+    for (char* p = text; *p; ++p) {
+        int c = static_cast<unsigned char>(*p);
+        if (c < kPrintableFirst || c >= kPrintableFirst + kPrintableCount) continue;
+        *p = static_cast<char>(kPrintableFirst + (c - kPrintableFirst + by + kPrintableCount) % kPrintableCount);
+    }
+}
+}  // namespace
+
+void CApp::ScrambleText(char* text) { Shift(text, kScrambleShift); }
+void CApp::UnscrambleText(char* text) { Shift(text, -kScrambleShift); }

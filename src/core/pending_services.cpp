@@ -1,0 +1,145 @@
+// FIXME: stand-ins, see pending_services.h. Nothing here is the real service.
+#include "core/pending_services.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/qx_report.h"
+#include "core/wide_text.h"
+
+namespace PendingServices {
+namespace {
+
+constexpr size_t kMaxCalls = 1000;
+
+struct StandInState {
+    std::vector<std::string> calls;
+    bool fullScreen = false;
+    uint32_t randomState = 1;
+};
+StandInState g;
+
+void Note(const std::string& call) {
+    if (g.calls.size() < kMaxCalls) g.calls.push_back(call);
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Calls() { return g.calls; }
+
+bool WasCalled(const std::string& prefix) {
+    for (const std::string& c : g.calls)
+        if (c.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+void NoteCall(const std::string& call) { Note(call); }
+
+void Reset() {
+    g = StandInState{};
+    SentConfigFiles().clear();
+}
+
+void SystemMessage(const char* text, int32_t hue, int32_t font) {
+    Note("TextManager::SystemMessage(" + std::string(text ? text : "") + "," + Num(hue) + "," + Num(font) + ")");
+}
+
+void SendSpeech(const char* text, int32_t value1, int32_t value2) {
+    if (!text) return;
+    if (CApp::IsUnderSpamLimit()) {
+        Note("SendSpeech(" + std::string(text) + ")");
+        CApp::AddSpeechCost(static_cast<int32_t>(std::strlen(text)));
+    } else {
+        CApp::ShowSpamDelay();
+        CApp::QueueSpeech(text, value1, value2);
+    }
+}
+
+void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
+    if (!text) return;
+    if (CApp::IsUnderSpamLimit()) {
+        std::string narrow(static_cast<size_t>(WideStrLen(text)), '\0');
+        WideToNarrow(narrow.data(), text);
+        Note("SendUnicodeSpeech(" + narrow + ")");
+        CApp::AddSpeechCost(WideStrLen(text));
+    } else {
+        CApp::ShowSpamDelay();
+        CApp::QueueUnicodeSpeech(text, value1, value2);
+    }
+}
+
+void SetJournalSaveFile(const char* name) { Note("SetJournalSaveFile(" + std::string(name ? name : "") + ")"); }
+
+void SoundSetEnabled(int32_t on) { Note("SoundManager::SetEnabled(" + Num(on) + ")"); }
+void MusicSetEnabled(int32_t on) { Note("MusicManager::SetEnabled(" + Num(on) + ")"); }
+void SoundSetVolume(int32_t volume) { Note("SoundManager::SetVolume(" + Num(volume) + ")"); }
+void MusicSetVolume(int32_t volume) { Note("MusicManager::SetVolume(" + Num(volume) + ")"); }
+
+void SetFullScreen(int32_t on) {
+    g.fullScreen = on != 0;
+    Note("SetFullScreen(" + Num(on) + ")");
+}
+bool IsFullScreen() { return g.fullScreen; }
+
+void ApplyGameWindowSize(int32_t width, int32_t height) {
+    Note("GraphicManager::SetResolution(" + Num(width) + "," + Num(height) + ")");
+}
+void ResetPixelFormat555() { Note("ResetPixelFormat555()"); }
+void TransparencyCircleSetRadius(int32_t radius) { Note("TransparencyCircle::SetRadius(" + Num(radius) + ")"); }
+void TransparencyCircleSetCentre(int32_t x, int32_t y) {
+    Note("TransparencyCircle::SetCentre(" + Num(x) + "," + Num(y) + ")");
+}
+void SetNotorietyHue(int32_t level, int32_t hue) { Note("NotorietyHueTable(" + Num(level) + "," + Num(hue) + ")"); }
+
+int32_t ParseColour(const char* text) {
+    if (!text) return 0;
+    int32_t red, green, blue;
+    if (text[0] == '#') {
+        int d[6] = {};
+        for (int i = 0; i < 6 && text[1 + i]; ++i) d[i] = HexDigit(text[1 + i]);
+        red = d[0] * 16 + d[1];
+        green = d[2] * 16 + d[3];
+        blue = d[4] * 16 + d[5];
+    } else if (text[0] == '-') {
+        return std::atoi(text);
+    } else {
+        int32_t v = std::atoi(text);
+        red = (v >> 16) & 255;
+        green = (v >> 8) & 255;
+        blue = v & 255;
+    }
+    return ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
+}
+
+void PopupHelpEnabledChanged() { Note("PopupHelpEnabledChanged()"); }
+void SetPopupHelpSticky(int32_t on) { Note("PopupHelp::SetSticky(" + Num(on) + ")"); }
+void SetPopupHelpPersistent(int32_t on) { Note("PopupHelp::SetPersistent(" + Num(on) + ")"); }
+void SetPopupHelpTextColour(int32_t colour) { Note("PopupHelp::SetTextColour(" + Num(colour) + ")"); }
+void SetPopupHelpDelay(int32_t ms) { Note("PopupHelp::SetDelay(" + Num(ms) + ")"); }
+void SetPopupHelpFont(int32_t font) { Note("PopupHelp::SetFont(" + Num(font) + ")"); }
+void SetToolTipFont(int32_t font) { Note("ToolTip::SetFont(" + Num(font) + ")"); }
+void LoadMacros() { Note("CApp::LoadMacros()"); }
+void FreeMacros() { Note("FreeMacros()"); }
+
+void ItemPropsSetMode(int32_t mode) { Note("ItemProps::SetMode(" + Num(mode) + ")"); }
+void LoadSkillGroups() { Note("LoadSkillGroups()"); }
+void MultiCacheTrim(int32_t size) { Note("CMultiCache::Trim(" + Num(size) + ")"); }
+void SetColorOutOfRange(int32_t on) { Note("UpdateRange::SetColorOutOfRange(" + Num(on) + ")"); }
+
+int32_t RandomInt(int32_t n) {
+    if (n <= 0) return 0;
+    g.randomState = g.randomState * 214013u + 2531011u;
+    return static_cast<int32_t>((g.randomState >> 16) & 0x7fff) % n;
+}
+
+}  // namespace PendingServices

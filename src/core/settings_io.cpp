@@ -1,0 +1,87 @@
+#include "core/settings_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/file_manager.h"
+#include "core/qx_report.h"
+#include "platform/files.h"
+
+namespace settings_io {
+
+bool Load(const std::string& relative, std::vector<uint8_t>& out) {
+    out.clear();
+    FILE* f = FileManager::open(relative.c_str(), "rb");
+    if (!f) return false;
+    uint8_t chunk[4096];
+    for (;;) {
+        size_t got = FileManager::read(chunk, 1, sizeof chunk, f);
+        if (got == 0) break;
+        out.insert(out.end(), chunk, chunk + got);
+    }
+    FileManager::close(f);
+    return true;
+}
+
+bool Exists(const std::string& relative) {
+    for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
+        if (qxp::FileExists(std::string(FileManager::getSearchPath(i)) + relative)) return true;
+    }
+    return false;
+}
+
+std::string WritePath(const std::string& relative) {
+    const std::string rel = qxp::NormalizeSeparators(relative);
+    for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) {
+        std::string resolved;
+        std::string candidate = std::string(FileManager::getSearchPath(i)) + rel;
+        if (qxp::FileExists(candidate) && qxp::ResolveCaseBlind(candidate, resolved)) return resolved;
+    }
+    std::string full = qxp::JoinPath(FileManager::getHDPath(), rel);
+    size_t slash = full.rfind('/');
+    if (slash == std::string::npos) return full;
+    std::string folder;
+    if (qxp::ResolveCaseBlind(full.substr(0, slash), folder)) return folder + full.substr(slash);
+    return full;
+}
+
+bool FolderOfExists(const std::string& relative) {
+    std::string full = WritePath(relative);
+    size_t slash = full.rfind('/');
+    return slash == std::string::npos || qxp::FolderExists(full.substr(0, slash));
+}
+
+bool WriteAtomic(const std::string& relative, const void* data, size_t size, FileAccess access) {
+    const std::string path = WritePath(relative);
+    const std::string aside = path + ".qxnew";
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 0777;
+    if (access == FileAccess::OwnerOnly) mode = 0600;
+
+    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0;  // the process umask must not widen or narrow it
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    while (ok && left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(aside.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(aside.c_str());
+    return ok;
+}
+
+}  // namespace settings_io

@@ -1,0 +1,32 @@
+// Reading and writing the user's settings files (the configuration file and its copies,
+// the word lists, the character data, the server-stored files). Names are relative to the
+// install folder, written with "/" or "\", and found the way FileManager finds them.
+//
+// Every write goes to a file aside and is renamed over the old one, so a failed or
+// interrupted write leaves the earlier file whole.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace settings_io {
+
+// Whether a file may hold a secret: a secret file is created readable by its owner alone.
+enum class FileAccess { Normal, OwnerOnly };
+
+// The whole file through FileManager's search paths; false when it cannot be opened.
+bool Load(const std::string& relative, std::vector<uint8_t>& out);
+// True when the file can be found.
+bool Exists(const std::string& relative);
+// Where a write of `relative` goes: the file where it is found, else the name under the
+// install folder (folders matched case-blind where they exist).
+std::string WritePath(const std::string& relative);
+// True when the folder holding `relative` exists (a write there can succeed).
+bool FolderOfExists(const std::string& relative);
+// Writes the bytes aside and renames them over the file; false (and the old file kept)
+// when anything fails. OwnerOnly makes the file mode 0600.
+bool WriteAtomic(const std::string& relative, const void* data, size_t size,
+                 FileAccess access = FileAccess::Normal);
+
+}  // namespace settings_io

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "core/config.h"
+#include "session_fixture.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using qxtest::SessionTest;
+
+// ---- line syntax --------------------------------------------------------------------
+
+struct SyntaxCase {
+    const char* line;
+    bool parsed;
+    const char* key;
+    const char* value;
+};
+
+TEST(ConfigLineSyntax, KeysAndValuesFollowTheFileSyntax) {
+    const SyntaxCase cases[] = {
+        {"Sound=on", true, "Sound", "on"},
+        {"  \tSound=on", true, "Sound", "on"},
+        {"==Sound=on", true, "Sound", "on"},
+        // A blank ends the key; the value then starts with the "=" and keeps blanks.
+        {"Sound = on", true, "Sound", "= on"},
+        {"Sound=\t\ton", true, "Sound", "on"},
+        {"Sound=on\toff", true, "Sound", "on"},
+        {"JournalSaveFile=my journal.txt", true, "JournalSaveFile", "my journal.txt"},
+        {"Sound=", false, "Sound", ""},
+        {"Sound", false, "", ""},
+        {"", false, "", ""},
+        {"   ", false, "", ""},
+    };
+    for (const SyntaxCase& c : cases) {
+        std::string key, value;
+        EXPECT_EQ(ParseConfigLine(c.line, key, value), c.parsed) << c.line;
+        if (c.parsed) {
+            EXPECT_EQ(key, c.key) << c.line;
+            EXPECT_EQ(value, c.value) << c.line;
+        }
+    }
+    std::string key, value;
+    ASSERT_TRUE(ParseConfigLine("UserLanguageCodeString=ENU extra", key, value, true));
+    EXPECT_EQ(value, "ENU");
+}
+
+TEST(ConfigLineSyntax, LinesEndAtEitherEndByteAndPairsCountOnce) {
+    const std::string text = "a=1\r\nb=2\n\rc=3\r\rd=4\n\ne=5";
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    std::vector<std::string> got;
+    for (const ConfigLine& l : SplitConfigLines(bytes)) got.push_back(ConfigLineText(bytes, l));
+    EXPECT_EQ(got, (std::vector<std::string>{"a=1", "b=2", "c=3", "", "d=4", "", "e=5"}));
+
+    std::string longLine(400, 'x');
+    std::vector<uint8_t> big(longLine.begin(), longLine.end());
+    auto lines = SplitConfigLines(big);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ConfigLineText(big, lines[0]).size(), kMaxConfigLineLength);
+}
+
+TEST(ConfigDirectives, TableMatchesKeysCaseBlindAndHasEveryId) {
+    for (int32_t i = 0; i < kDirectiveCount; ++i) EXPECT_EQ(static_cast<int32_t>(DirectiveTable()[i].id), i);
+    ASSERT_NE(FindDirective("SOUND"), nullptr);
+    EXPECT_EQ(FindDirective("sOuNd")->id, DirectiveId::Sound);
+    EXPECT_EQ(FindDirective("NoSuchKey"), nullptr);
+    EXPECT_STREQ(DirectiveKey(DirectiveId::HouseCacheSize), "HouseCacheSize");
+}
+
+TEST(ConfigDirectives, NumericAddresses) {
+    struct Case {
+        const char* text;
+        bool numeric;
+    } cases[] = {
+        {"127.0.0.1,7775", true},     {"10.20.30.40,12345", true}, {"1.2.3.4,123", false},
+        {"1.2.3.4,123456", false},    {"1.2.3,7775", false},       {"1234.2.3.4,7775", false},
+        {"login.example.net,7775", false}, {"1.2.3.4 ,7775", false},  {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsNumericAddress(c.text), c.numeric) << c.text;
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+TEST_F(SessionTest, DirectiveValuesAreAppliedByForm) {
+    Options().sound = 0;
+    install.write("qx.cfg",
+                  "SOUND=Yes\r\nMusic = on\r\nToolTipPreDelay=10\r\nSkillReportDiff=250\r\nToolTipFont=7\r\n"
+                  "LastServerID=-3\r\nChatColorInput=#ff8000\r\nHighlightColorEnemy=77\r\nHdUsage=MAX\r\n"
+                  "DefaultChar=7\r\nSpamLimit=12\r\nUnknownKey=1\r\nItemPropsMode=always up please\r\n"
+                  "TranslationServerIPAddress=not-an-address\r\nMouse=slow\r\nOrderCache=first, startup\r\n");
+    Options().music = 1;
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_EQ(Options().sound, 1);
+    EXPECT_EQ(Options().music, 0);  // "= on" is not a switch value
+    EXPECT_EQ(Options().toolTipPreDelay, 100);
+    EXPECT_EQ(Options().skillReportDiff, 100);
+    EXPECT_EQ(Options().toolTipFont, 2);
+    EXPECT_EQ(Config().lastServerID, 0);
+    EXPECT_EQ(Options().chatColorInput, (31 << 10) | (16 << 5));
+    EXPECT_EQ(Options().highlightColorEnemy, 77);
+    EXPECT_TRUE(PendingServices::WasCalled("NotorietyHueTable(5,77)"));
+    EXPECT_EQ(CApp::state().hdUsage, 1);
+    EXPECT_EQ(CApp::state().currentSlot, 0);
+    EXPECT_EQ(SpeechBudget().spamLimit, 12);
+    EXPECT_STREQ(Options().itemPropsMode, "always up please");
+    EXPECT_TRUE(PendingServices::WasCalled("ItemProps::SetMode(1)"));
+    EXPECT_EQ(Config().translationServerAddress, "127.0.0.1");
+    EXPECT_EQ(Config().translationServerPort, 28888);
+    EXPECT_EQ(Options().mouseThread, 0);
+    EXPECT_EQ(Options().orderCacheOnStartup, 0);  // " startup" keeps its blank
+}
+
+TEST_F(SessionTest, LoginServersComeOnlyFromTheLoginFile) {
+    install.write("login.cfg", "LoginServer=127.0.0.1,7775\r\nLoginServer=shard.example.net,7775\r\n"
+                               "BackupLoginServer=10.0.0.2,7775\r\n");
+    CApp::readConfig("login.cfg", 0);
+    ASSERT_EQ(CApp::state().loginServers.size(), 2u);
+    EXPECT_EQ(CApp::state().loginServerIndex, 0);
+    EXPECT_TRUE(CApp::state().loginServers[0].numeric);
+    EXPECT_EQ(CApp::state().loginServers[1].host, "shard.example.net");
+    EXPECT_EQ(CApp::state().loginServers[1].port, 7775);
+    EXPECT_EQ(CApp::state().backupLoginServers.size(), 1u);
+
+    // The same lines in the main file or a character's copy (the per-character reads)
+    // are ignored.
+    SetNames("acct", "Shard", "Hero");
+    install.write("Desktop/acct/Shard/Hero/qx.cfg", "LoginServer=10.9.9.9,7775\r\nSound=off\r\n");
+    CApp::readConfig("qx.cfg", 1);
+    EXPECT_EQ(CApp::state().loginServers.size(), 2u);
+    EXPECT_EQ(Options().sound, 0);
+}
+
+TEST_F(SessionTest, CharacterCopyDoesNotSetAccountDirectives) {
+    SetNames("acct", "Shard", "Hero");
+    install.write("Desktop/acct/Shard/Hero/qx.cfg", "NextLoginKey=9\r\nClientLogin=4\r\nFullScreen=on\r\nMusic=off\r\n");
+    CApp::readConfig("qx.cfg", 1);
+    EXPECT_EQ(CApp::state().nextLoginKey, 0);
+    EXPECT_EQ(Config().clientLogin, 0);
+    EXPECT_EQ(Options().fullScreen, 0);
+    EXPECT_EQ(Options().music, 0);
+}
+
+TEST_F(SessionTest, MissingFileIsReportedAndChangesNothing) {
+    qxtest::ReportCapture reports;
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_TRUE(reports.contains("CApp::readConfig: cannot open file ''."));
+}
+
+TEST_F(SessionTest, PasswordsAreUnscrambledAndNeverLogged) {
+    char stored[] = "s3cret!";
+    CApp::ScrambleText(stored);
+    ASSERT_STRNE(stored, "s3cret!");
+    install.write("qx.cfg", std::string("AcctPassword=") + stored + "\r\nAcctID=player\r\n");
+    qxtest::ReportCapture reports;
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_STREQ(CApp::state().accountPassword, "s3cret!");
+    EXPECT_STREQ(CApp::state().accountName, "player");
+    char out[64];
+    ASSERT_EQ(getQXCfgDirective(DirectiveId::AcctPassword, out, sizeof out), 1);
+    for (const auto& r : reports.reports()) {
+        EXPECT_EQ(r.text.find("s3cret"), std::string::npos) << r.text;
+        EXPECT_EQ(r.text.find(stored), std::string::npos) << r.text;
+    }
+
+    // With the forget-password flag the stored password is not taken.
+    CApp::state().accountPassword[0] = 0;
+    Config().forgetPassword = true;
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_STREQ(CApp::state().accountPassword, "");
+}
+
+TEST_F(SessionTest, LongValuesStayInsideTheirFields) {
+    install.write("qx.cfg", "AcctID=" + std::string(200, 'a') + "\r\nPlayerName=" + std::string(200, 'b') +
+                                "\r\nCdRomDataPath=" + std::string(250, 'c') + "\r\n");
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_EQ(std::strlen(CApp::state().accountName), sizeof CApp::state().accountName - 1);
+    EXPECT_EQ(std::strlen(CApp::state().characterName), sizeof CApp::state().characterName - 1);
+    // The line itself is cut to 256 bytes, so the path holds what is left of it.
+    EXPECT_EQ(std::strlen(CApp::state().cdRomDataPath), kMaxConfigLineLength - std::strlen("CdRomDataPath="));
+}
+
+TEST_F(SessionTest, ServerStoredCopyOnlySetsInterfaceDirectives) {
+    SetNames("acct", "Shard", "Hero");
+    CServerConfigFiles::SetEnabled(1);
+    install.write("Desktop/common/qx.cfg",
+                  "EditServer=10.6.6.6,7775\r\nFileManagerAddSearchPath=/etc/\r\nJournalSaveFile=/tmp/x\r\n"
+                  "CdRomDataPath=/etc\r\nAcctID=evil\r\nPassword=abc\r\nLoginServerFile=other.cfg\r\n"
+                  "UseVerData=off\r\nSound=off\r\nChatColorInput=#000000\r\n");
+    const int paths = FileManager::getNumSearchPaths();
+    qxtest::ReportCapture reports;
+    CApp::readConfig("qx.cfg", 1);
+    EXPECT_FALSE(Config().haveEditServer);
+    EXPECT_EQ(FileManager::getNumSearchPaths(), paths);
+    EXPECT_TRUE(Config().journalSaveFile.empty());
+    EXPECT_STREQ(CApp::state().cdRomDataPath, "");
+    EXPECT_STREQ(CApp::state().accountName, "acct");
+    EXPECT_TRUE(CApp::state().password.empty());
+    EXPECT_TRUE(Config().loginServerFile.empty());
+    EXPECT_EQ(Config().useVerData, 1);
+    EXPECT_EQ(Options().sound, 0);
+    EXPECT_EQ(Options().chatColorInput, 0);
+    EXPECT_TRUE(reports.contains("'EditServer' in the server-stored settings is ignored"));
+}
+
+// ---- writing ------------------------------------------------------------------------
+
+TEST_F(SessionTest, SaveRewritesInPlaceKeepingOtherBytes) {
+    const std::string before = "; my settings\r\nSound=on\nLastServerID=1\r\n\r\nMusic=off\n\rTail=x";
+    install.write("qx.cfg", before);
+    saveConfigDirective(DirectiveId::LastServerID, "7");
+    EXPECT_EQ(Read("qx.cfg"), "; my settings\r\nSound=on\nLastServerID=7\r\n\r\nMusic=off\n\rTail=x");
+}
+
+TEST_F(SessionTest, SaveAppendsAnAbsentDirective) {
+    install.write("qx.cfg", "Sound=on\r\nMusic=off");
+    saveConfigDirective(DirectiveId::LastServerID, "3");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nMusic=off\r\nLastServerID=3\r\n");
+    saveConfigDirective(DirectiveId::LastServerID, "4");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nMusic=off\r\nLastServerID=4\r\n");
+}
+
+TEST_F(SessionTest, ForgetPasswordRemovesThePasswordLines) {
+    install.write("qx.cfg", "AcctID=me\r\nAcctPassword=xyz\r\nRememberAcctPW=on\r\nSound=on\r\n");
+    Config().forgetPassword = true;
+    saveConfigDirective(DirectiveId::AcctPassword, "abc");
+    EXPECT_EQ(Read("qx.cfg"), "AcctID=me\r\nRememberAcctPW=on\r\nSound=on\r\n");
+    saveMainConfigDirective(DirectiveId::RememberAcctPW, "on");
+    EXPECT_EQ(Read("qx.cfg"), "AcctID=me\r\nSound=on\r\n");
+    saveConfigDirective(DirectiveId::NumPassTries, "3");  // absent: nothing appended
+    EXPECT_EQ(Read("qx.cfg"), "AcctID=me\r\nSound=on\r\n");
+
+    Config().forgetPassword = false;
+    saveMainConfigDirective(DirectiveId::AcctPassword, "abc");
+    EXPECT_EQ(Read("qx.cfg"), "AcctID=me\r\nSound=on\r\nAcctPassword=abc\r\n");
+}
+
+TEST_F(SessionTest, FileWithAPasswordIsReadableByItsOwnerOnly) {
+    install.write("qx.cfg", "Sound=on\r\n");
+    std::filesystem::permissions(install.path() / "qx.cfg", std::filesystem::perms(0644));
+    saveMainConfigDirective(DirectiveId::LastServerID, "1");
+    EXPECT_EQ(std::filesystem::status(install.path() / "qx.cfg").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    saveMainConfigDirective(DirectiveId::AcctPassword, "scrambled");
+    EXPECT_EQ(std::filesystem::status(install.path() / "qx.cfg").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SessionTest, CharacterCopyIsWrittenWhenItsFolderExists) {
+    install.write("qx.cfg", "Sound=on\r\nLastServerID=1\r\n");
+    SetNames("acct", "Shard", "Hero");
+    // No folder: the main file takes the change.
+    saveConfigDirective(DirectiveId::Music, "off");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nLastServerID=1\r\nMusic=off\r\n");
+
+    std::filesystem::create_directories(install.path() / "Desktop/acct/Shard/Hero");
+    // Found in the main file: the copy starts as the main file with the changed line.
+    saveConfigDirective(DirectiveId::LastServerID, "2");
+    EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg"), "Sound=on\r\nLastServerID=2\r\nMusic=off\r\n");
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nLastServerID=1\r\nMusic=off\r\n");
+    // Password directives never go into a character's copy.
+    saveConfigDirective(DirectiveId::AcctPassword, "x");
+    EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg").find("AcctPassword"), std::string::npos);
+}
+
+TEST_F(SessionTest, FailedRewriteIsReportedAndLeavesTheFile) {
+    install.write("qx.cfg", "Sound=on\r\n");
+    // A folder where the aside file would go makes the write fail.
+    std::filesystem::create_directories(install.path() / "qx.cfg.qxnew");
+    qxtest::ReportCapture reports;
+    saveMainConfigDirective(DirectiveId::Sound, "off");
+    EXPECT_TRUE(reports.contains("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'."));
+    EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\n");
+}
+
+TEST_F(SessionTest, GetDirectiveReadsTheLastLineOfItsKey) {
+    install.write("qx.cfg", "UserLanguageCodeString=DEU\r\nuserlanguagecodestring=FRA x\r\n");
+    char out[8];
+    ASSERT_EQ(getQXCfgDirective(DirectiveId::UserLanguageCodeString, out, sizeof out), 1);
+    EXPECT_STREQ(out, "FRA");
+    EXPECT_EQ(getQXCfgDirective(DirectiveId::PlayerName, out, sizeof out), 0);
+}
+
+TEST_F(SessionTest, FirstLoginsSwitchTheFilterOffOnce) {
+    Config().firstLoginsRuleDone = false;
+    install.write("qx.cfg", "ClientLogin=1\r\nObscenityFilter=on\r\n");
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_EQ(Options().obscenityFilter, 0);
+    EXPECT_EQ(Read("qx.cfg"), "ClientLogin=1\r\nObscenityFilter=off\r\n");
+    // Once per process.
+    Options().obscenityFilter = 1;
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_EQ(Options().obscenityFilter, 0);  // read from the file, not the rule
+    install.write("qx.cfg", "ClientLogin=1\r\nObscenityFilter=on\r\n");
+    CApp::readConfig("qx.cfg", 0);
+    EXPECT_EQ(Options().obscenityFilter, 1);
+}
+
+}  // namespace
