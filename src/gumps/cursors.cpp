@@ -1,0 +1,330 @@
+// The cursor table, the cursor images and both ways the software cursor is drawn: into the
+// back buffer around each presentation, and onto the screen between frames by the timer thread.
+#include <algorithm>
+
+#include "core/qx_report.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/mouse_state.h"
+
+using mousestate::State;
+
+namespace {
+
+State& S() { return mousestate::Get(); }
+
+constexpr uint16_t kHotspotColour = 992;  // pure green in 15-bit colour
+// Cursor art larger than this is taken as malformed (the bitmaps are sized by the largest).
+constexpr int32_t kMaxCursorSide = 256;
+
+bool ValidCursorId(int32_t id) { return id >= 0 && id < MouseManager::kCursorCount; }
+
+// Index of a cursor art id in the image table, or -1.
+int32_t ImageIndex(int32_t artId) {
+    const int32_t i = artId - MouseManager::kFirstCursorArt;
+    return (i >= 0 && i < MouseManager::kCursorImageCount) ? i : -1;
+}
+
+struct Snapshot {
+    int32_t x = 0, y = 0;  // top-left of the image, window coordinates
+    int32_t cursor = -1;
+    const mousestate::CursorImage* image = nullptr;
+    bool useSetB = false;
+};
+
+bool UseSetB() {
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    const bool war = svc.havePlayer && svc.playerWarMode;
+    return !war && svc.currentFacet != 0;
+}
+
+// Position, cursor and image, under the position, cursor-index and image-bounds locks.
+Snapshot TakeSnapshot() {
+    Snapshot s;
+    std::lock_guard<std::mutex> position(mousestate::PositionLock());
+    std::lock_guard<std::mutex> index(mousestate::CursorIndexLock());
+    std::lock_guard<std::mutex> bounds(mousestate::ImageBoundsLock());
+    s.x = S().rawX;
+    s.y = S().rawY;
+    s.cursor = S().currentCursor;
+    const int32_t i = ImageIndex(S().currentImage);
+    if (i >= 0 && S().images[i].width > 0 && S().images[i].height > 0) s.image = &S().images[i];
+    s.useSetB = UseSetB();
+    return s;
+}
+
+// Set B takes the graphics layer's colour remap once per run, the first time it is drawn.
+void RecolourSetBWhenDue(const Snapshot& s) {
+    if (!s.useSetB || S().setBRecoloured) return;
+    S().setBRecoloured = true;
+    // FIXME: the graphics layer's 15-bit colour remap table; until it exists the remap is the identity.
+}
+
+}  // namespace
+
+namespace mousestate {
+
+void InitCursorTable() {
+    for (int32_t id = 0; id < 23; ++id) {
+        int32_t first, last;
+        if (id < 16) {
+            first = last = MouseManager::kFirstCursorArt + (id % 8);
+        } else if (id == 17) {
+            first = 24668;
+            last = 24669;
+        } else {
+            first = last = 24667 + (id - 16) + (id > 17 ? 1 : 0);
+        }
+        S().table[id] = CursorEntry{first, last, 0, 0, 0, 0, false};
+        S().table[id + 23] = CursorEntry{first + 23, last + 23, 0, 0, 0, 0, false};
+    }
+}
+
+void FreeCursorImages() {
+    for (CursorImage& image : S().images) image = CursorImage{};
+    S().savedBackground.clear();
+    S().composition.clear();
+}
+
+}  // namespace mousestate
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void MouseManager::SetCursor(int32_t id) {
+    if (!ValidCursorId(id)) {
+        QXReport::warning("MouseManager::SetCursor: cursor id %d out of range, ignored\n", id);
+        return;
+    }
+    if (!gumpsvc::Get().inWorld) id = kPlainPointer;
+    if (id == kBusyCursor && S().busyCount == 0) S().busyCount = 1;
+    const int32_t requested = S().busyCount > 0 ? kBusyCursor : id;
+    if (mousestate::RequestedCursor().exchange(requested) != requested) mousestate::CursorChanged().exchange(1);
+}
+
+void MouseManager::BeginBusy() { ++S().busyCount; }
+
+void MouseManager::EndBusy() {
+    if (S().busyCount > 0) --S().busyCount;
+}
+
+int32_t MouseManager::GetBusyCount() { return S().busyCount; }
+int32_t MouseManager::GetRequestedCursor() { return mousestate::RequestedCursor().load(); }
+bool MouseManager::IsCursorChanged() { return mousestate::CursorChanged().load() != 0; }
+
+int32_t MouseManager::GetCurrentCursor() {
+    std::lock_guard<std::mutex> guard(mousestate::CursorIndexLock());
+    return S().currentCursor;
+}
+
+void MouseManager::GetHotspot(int32_t id, int32_t& x, int32_t& y) {
+    x = y = 0;
+    if (!ValidCursorId(id) || !S().table[id].loaded) return;
+    x = S().table[id].hotspotX;
+    y = S().table[id].hotspotY;
+}
+
+void MouseManager::SetCursorVisible(bool visible) { S().softwareCursorVisible = visible; }
+
+void MouseManager::GetCursorSize(int32_t& w, int32_t& h) {
+    std::lock_guard<std::mutex> guard(mousestate::ImageBoundsLock());
+    w = S().boundsWidth;
+    h = S().boundsHeight;
+}
+
+void MouseManager::UpdateCursorShape() {
+    const int32_t dir = GetDirection(false);
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    const bool normalSet = !svc.havePlayer || !svc.playerWarMode;
+    const bool near = dir >= 0 && IsNearCenter();
+    std::lock_guard<std::mutex> index(mousestate::CursorIndexLock());
+    int32_t id = mousestate::RequestedCursor().load();
+    if (id == 0) id = dir == -1 ? kPlainPointer : dir + (near ? 8 : 0);
+    if (normalSet) id += kNormalSetOffset;
+    if (id >= -1 && id < kCursorCount && id != S().currentCursor) {
+        mousestate::CursorChanged().exchange(1);
+        {
+            std::lock_guard<std::mutex> bounds(mousestate::ImageBoundsLock());
+            S().boundsWidth = id >= 0 ? S().table[id].largestWidth : 0;
+            S().boundsHeight = id >= 0 ? S().table[id].largestHeight : 0;
+        }
+        S().currentCursor = id;
+        S().currentImage = id >= 0 ? S().table[id].firstArt : -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void MouseManager::LoadCursors() {
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    int32_t largestW = 4, largestH = 4;
+    for (int32_t id = 0; id < kCursorCount; ++id) {
+        mousestate::CursorEntry& entry = S().table[id];
+        for (int32_t art = entry.firstArt; art >= 0 && art <= entry.lastArt; ++art) {
+            const int32_t index = ImageIndex(art);
+            if (index < 0 || !svc.cursorArt) continue;
+            gumpsvc::CursorArt image = svc.cursorArt(art);
+            if (image.width <= 0 || image.height <= 0 || image.width > kMaxCursorSide ||
+                image.height > kMaxCursorSide || image.pixels.size() < size_t(image.width) * size_t(image.height)) {
+                if (image.width != 0 || image.height != 0)
+                    QXReport::warning("MouseManager::LoadCursors: cursor art %d is malformed, skipped\n", art);
+                continue;
+            }
+            if (art == entry.firstArt) {
+                // Hotspot: the green pixel in the top row, and the first row that starts with one.
+                for (int32_t col = 0; col < image.width; ++col) {
+                    const uint16_t p = image.pixels[size_t(col)];
+                    if (p == kHotspotColour) {
+                        entry.hotspotX = uint8_t(std::min(col, 255));
+                        break;
+                    }
+                }
+                for (int32_t row = 0; row < image.height; ++row) {
+                    const uint16_t* line = &image.pixels[size_t(row) * size_t(image.width)];
+                    const uint16_t* firstSet = std::find_if(line, line + image.width, [](uint16_t p) { return p != 0; });
+                    if (firstSet != line + image.width && *firstSet == kHotspotColour) {
+                        entry.hotspotY = uint8_t(std::min(row, 255));
+                        break;
+                    }
+                }
+            }
+            entry.largestWidth = std::max(entry.largestWidth, image.width);
+            entry.largestHeight = std::max(entry.largestHeight, image.height);
+            entry.loaded = true;
+
+            mousestate::CursorImage& slot = S().images[index];
+            if (!slot.setA.empty()) continue;  // shared by the war and normal entries
+            slot.width = image.width & ~1;
+            slot.height = image.height;
+            slot.setA.assign(size_t(slot.width) * size_t(slot.height), 0);
+            for (int32_t row = 0; row < slot.height; ++row) {
+                for (int32_t col = 0; col < slot.width; ++col) {
+                    slot.setA[size_t(row) * slot.width + col] = image.pixels[size_t(row) * image.width + col];
+                }
+            }
+            slot.setB = slot.setA;
+            if (svc.combatHueColor != 0 && index < 23) {
+                const uint16_t tint = svc.combatHueColor;
+                for (uint16_t& p : slot.setA) {
+                    if (p == 0) continue;
+                    const uint32_t r = (p >> 10) & 31;
+                    const uint32_t tr = (tint >> 10) & 31, tg = (tint >> 5) & 31, tb = tint & 31;
+                    p = uint16_t(((r * tr) >> 5) << 10 | ((r * tg) >> 5) << 5 | ((r * tb) >> 5));
+                }
+            }
+            if (svc.backBuffer.is565) {
+                for (auto* set : {&slot.setA, &slot.setB}) {
+                    for (uint16_t& p : *set) {
+                        if (p != 0) p = uint16_t(((p >> 5) << 6) | (p & 31));
+                    }
+                }
+            }
+            largestW = std::max(largestW, slot.width);
+            largestH = std::max(largestH, slot.height);
+        }
+    }
+    S().bitmapWidth = (largestW + 3) & ~3;
+    S().bitmapHeight = largestH;
+    S().savedBackground.assign(size_t(S().bitmapWidth) * size_t(S().bitmapHeight), 0);
+    S().composition.assign(S().savedBackground.size(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing into the back buffer around presentation
+
+void MouseManager::DrawCursor() {
+    if (!S().softwareCursorVisible) return;
+    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    if (svc.pointerPosition) {
+        int32_t wx, wy;
+        if (svc.pointerPosition(wx, wy)) {
+            int32_t px, py;
+            GetPosition(px, py);
+            if (wx != px || wy != py) {
+                SetPosition(wx, wy);
+                DrawSoftwareCursor(true);
+            }
+        }
+    }
+    const Snapshot snap = TakeSnapshot();
+    const gumpsvc::BackBufferView& bb = svc.backBuffer;
+    if (snap.image == nullptr || !bb.valid()) return;
+    const int32_t left = std::max(snap.x, 0);
+    const int32_t top = std::max(snap.y, 0);
+    const int32_t right = int32_t(std::min<int64_t>(int64_t(snap.x) + snap.image->width, bb.width));
+    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(snap.y) + snap.image->height, bb.height));
+    if (left >= right || top >= bottom) return;
+    const int32_t w = right - left, h = bottom - top;
+    if (w > S().bitmapWidth || h > S().bitmapHeight) return;  // images load with the bitmaps
+    for (int32_t row = 0; row < h; ++row) {
+        for (int32_t col = 0; col < w; ++col) {
+            S().savedBackground[size_t(row) * w + col] = bb.pixels[bb.indexOf(left + col, top + row)];
+        }
+    }
+    S().backgroundSaved = true;
+    S().savedX = left;
+    S().savedY = top;
+    S().savedW = w;
+    S().savedH = h;
+    RecolourSetBWhenDue(snap);
+    const std::vector<uint16_t>& pixels = snap.useSetB ? snap.image->setB : snap.image->setA;
+    for (int32_t row = 0; row < h; ++row) {
+        for (int32_t col = 0; col < w; ++col) {
+            const uint16_t p = pixels[size_t(top + row - snap.y) * snap.image->width + size_t(left + col - snap.x)];
+            if (p != 0) bb.pixels[bb.indexOf(left + col, top + row)] = p;
+        }
+    }
+}
+
+void MouseManager::EraseCursor() {
+    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
+    if (S().backgroundSaved && bb.valid()) {
+        const int32_t w = S().savedW, h = S().savedH;
+        for (int32_t row = 0; row < h; ++row) {
+            const int32_t y = S().savedY + row;
+            if (y < 0 || y >= bb.height) continue;
+            for (int32_t col = 0; col < w; ++col) {
+                const int32_t x = S().savedX + col;
+                if (x < 0 || x >= bb.width) continue;
+                bb.pixels[bb.indexOf(x, y)] = S().savedBackground[size_t(row) * w + col];
+            }
+        }
+    }
+    mousestate::CursorChanged().exchange(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing on the screen between frames (timer thread)
+
+void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    if (svc.quitting || !S().softwareCursorVisible) return;
+    std::unique_lock<std::recursive_mutex> display(mousestate::DisplayLock(), std::defer_lock);
+    if (takeDisplayLock) display.lock();
+    const Snapshot snap = TakeSnapshot();
+    if (snap.cursor < 0 || snap.image == nullptr) return;
+    if (!svc.mouseOption || svc.screen == nullptr) return;
+    gumpsvc::CursorScreen& screen = *svc.screen;
+    const int32_t w = snap.image->width, h = snap.image->height;
+    if (w > S().bitmapWidth || h > S().bitmapHeight) return;
+    if (S().backgroundSaved) {
+        screen.Write(S().savedX, S().savedY, S().savedW, S().savedH, S().savedBackground.data());
+    }
+    screen.Read(snap.x, snap.y, w, h, S().savedBackground.data());
+    S().backgroundSaved = true;
+    S().savedX = snap.x;
+    S().savedY = snap.y;
+    S().savedW = w;
+    S().savedH = h;
+    RecolourSetBWhenDue(snap);
+    const std::vector<uint16_t>& pixels = snap.useSetB ? snap.image->setB : snap.image->setA;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+        S().composition[i] = pixels[i] != 0 ? pixels[i] : S().savedBackground[i];
+    }
+    screen.Write(snap.x, snap.y, w, h, S().composition.data());
+    mousestate::CursorChanged().exchange(0);
+}

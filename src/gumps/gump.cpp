@@ -1,0 +1,466 @@
+#include "gumps/gump.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/qx_report.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_pool.h"
+#include "gumps/mouse_manager.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "gumps";
+// Deeper trees than this are taken as a corrupted parent chain.
+constexpr int kMaxDepth = 256;
+// Frame tables and pixel blocks carry 16-bit sizes; larger values are malformed.
+constexpr int32_t kMaxSide = 0x7fff;
+constexpr int32_t kMaxFrames = 1024;
+
+std::atomic<ptrdiff_t> g_validityOffset{-1};
+
+int32_t ClampInt(int64_t v, int64_t lo, int64_t hi) { return int32_t(std::clamp(v, lo, hi)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rectangles
+
+bool RectsOverlap(const ScreenRect& a, const ScreenRect& b) {
+    return b.left < a.right && a.left < b.right && b.top < a.bottom && a.top < b.bottom;
+}
+
+void IntersectRects(const ScreenRect& clip, const ScreenRect& r, ScreenRect& out) {
+    out.left = (r.left <= clip.left && clip.left < r.right) ? clip.left : r.left;
+    out.right = (r.left < clip.right && clip.right <= r.right) ? clip.right : r.right;
+    out.top = (r.top <= clip.top && clip.top < r.bottom) ? clip.top : r.top;
+    out.bottom = (r.top < clip.bottom && clip.bottom <= r.bottom) ? clip.bottom : r.bottom;
+}
+
+void UnionRects(ScreenRect& acc, const ScreenRect& r) {
+    if (acc.left == 0 && acc.top == 0 && acc.right == 0 && acc.bottom == 0) {
+        acc = r;
+        return;
+    }
+    acc.left = std::min(acc.left, r.left);
+    acc.top = std::min(acc.top, r.top);
+    acc.right = std::max(acc.right, r.right);
+    acc.bottom = std::max(acc.bottom, r.bottom);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixel blocks. FIXME: MemoryManager::GetMem / FreeMem with the tag once the core lands.
+
+uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* /*tag*/) {
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
+        QXReport::error("AllocPixelBlock: size %d x %d out of range\n", width, height);
+        return nullptr;
+    }
+    auto* block = static_cast<uint16_t*>(std::calloc(size_t(width) * size_t(height) + 2, sizeof(uint16_t)));
+    if (block == nullptr) QXReport::fatal("MemoryManager::GetMem: m == 0\n");
+    block[0] = uint16_t(width);
+    block[1] = uint16_t(height);
+    return block;
+}
+
+void FreePixelBlock(uint16_t* block, const char* /*tag*/) { std::free(block); }
+
+// ---------------------------------------------------------------------------------------------
+// Storage and validity
+
+void* CGump::operator new(size_t size) { return GumpPool::Allocate(size); }
+
+void CGump::operator delete(void* p) noexcept { GumpPool::Release(p); }
+
+uint32_t CGump::ValidityWordOf(const CGump* p) {
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
+    const ptrdiff_t offset = g_validityOffset.load(std::memory_order_relaxed);
+    if (raw == 0 || raw == 0xddddddddu || offset < 0) return 0;
+    uint32_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const char*>(p) + offset, sizeof word);
+    return word;
+}
+
+bool CGump::IsValid(const CGump* p, const char* file, int line) {
+    return gumpsvc::ValidateRawPointer(p, ValidityWordOf(p), file, line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+CGump::CGump() { Init(); }
+
+void CGump::Init() {
+    g_validityOffset.store(reinterpret_cast<const char*>(&validity) - reinterpret_cast<const char*>(this),
+                           std::memory_order_relaxed);
+    validity = gumpsvc::kValidObjectBitPattern;
+    nameTag = "normal gump";
+    lastButtonParam = 0;
+    currentFrame = frameCount = stride = 0;
+    width = height = minimizedWidth = minimizedHeight = 0;
+    x = y = 0;
+    owner = nullptr;
+    ownerSerial = 0;
+    frames = nullptr;
+    nextSibling = prevSibling = firstChild = parent = lastChild = nullptr;
+    artId = -1;
+    group = 0;
+    minimized = false;
+    visible = true;
+    pressX = pressY = normalX = normalY = minimizedX = minimizedY = 0;
+    minimizedSlotX = minimizedSlotY = 0;
+    tooltipTextNumber = kNoTooltip;
+    clickThrough = false;
+    shownWhileMinimized = false;
+}
+
+CGump::CGump(int32_t px, int32_t py, CGump* /*parent*/, CObj* ownerObj, int32_t count, int32_t w, int32_t h) {
+    Init();
+    x = px;
+    y = py;
+    owner = ownerObj;
+    width = ClampInt(w, 0, kMaxSide);
+    height = ClampInt(h, 0, kMaxSide);
+    if (width != w || height != h) {
+        QXReport::warning("CGump::CGump: size %d x %d out of range, using %d x %d\n", w, h, width, height);
+    }
+    normalX = minimizedX = x;
+    normalY = minimizedY = y;
+    stride = (width + 7) & ~7;
+    AllocFrameTable(count);
+    artId = (owner != nullptr && gumpsvc::ObjIsPlayer(owner)) ? 0 : -1;
+}
+
+void CGump::AllocFrameTable(int32_t count) {
+    if (frames != nullptr) {
+        for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
+        std::free(frames);
+        frames = nullptr;
+    }
+    frameCount = ClampInt(count, 0, kMaxFrames);
+    if (frameCount > 0) {
+        frames = static_cast<uint16_t**>(std::calloc(size_t(frameCount), sizeof(uint16_t*)));
+        if (frames == nullptr) QXReport::fatal("MemoryManager::GetMem: m == 0\n");
+    }
+}
+
+CGump::~CGump() {
+    if (minimizedSlotX != 0 || minimizedSlotY != 0) gumpsvc::FreeMinimizedSlot(this);
+
+    GumpWalk::OnGumpDeleted(this);
+    MouseManager::ReleaseCaptureOf(this);
+    // Focus, modal, mouse-over and every other reference the manager keeps.
+    CGumpManager::ForgetGump(this);
+
+    if (owner != nullptr) gumpsvc::ForgetGumpOfObject(owner, this);
+
+    // Children go first to last; focus loss inside them must commit nothing.
+    {
+        gumpsvc::Services& svc = gumpsvc::Get();
+        const bool wasQuitting = svc.quitting;
+        svc.quitting = true;
+        while (firstChild != nullptr) {
+            CGump* child = firstChild;
+            if (!IsValid(child, kSourceFile, __LINE__)) {
+                QXReport::error("CGump::~CGump: invalid child, dropping the rest of the child list\n");
+                firstChild = lastChild = nullptr;
+                break;
+            }
+            delete child;
+            if (firstChild == child) {  // the child did not unlink itself: stop rather than loop
+                firstChild = child->nextSibling;
+            }
+        }
+        svc.quitting = wasQuitting;
+    }
+
+    Unlink();
+
+    if (frames != nullptr) {
+        for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
+        std::free(frames);
+        frames = nullptr;
+    }
+    validity = 0;
+}
+
+void CGump::Unlink() {
+    if (parent != nullptr) {
+        if (parent->firstChild == this) parent->firstChild = nextSibling;
+        if (parent->lastChild == this) parent->lastChild = prevSibling;
+    } else {
+        CGumpManager::UnlinkTopLevel(this);
+    }
+    if (prevSibling != nullptr) prevSibling->nextSibling = nextSibling;
+    if (nextSibling != nullptr) nextSibling->prevSibling = prevSibling;
+    prevSibling = nextSibling = parent = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels, hit test, child search
+
+uint16_t* CGump::CurrentFrameBlock() const {
+    if (frames == nullptr || currentFrame < 0 || currentFrame >= frameCount) return nullptr;
+    return frames[currentFrame];
+}
+
+uint16_t* CGump::GetPixels() {
+    if (frames == nullptr || frameCount <= 0) return nullptr;
+    return PixelBlockPixels(frames[0]);
+}
+
+bool CGump::HitTest(int32_t px, int32_t py) {
+    if (clickThrough) return false;
+    if (artId >= 0) {
+        int32_t w = 0, h = 0;
+        gumpsvc::GetGumpArtSize(artId, w, h);
+        if (px < 0 || py < 0 || px >= w || py >= h) return false;
+        return gumpsvc::GetGumpArtPixel(artId, px, py) != 0;
+    }
+    if (px < 0 || py < 0 || px >= width || py >= height) return false;
+    if (!HasTransparency()) return true;
+    uint16_t* block = CurrentFrameBlock();
+    // A frame without pixels (or smaller than the gump) has nothing to hit there.
+    if (block == nullptr || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block)) return false;
+    return PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
+}
+
+CGump* CGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
+    if (!HitTest(px, py)) return nullptr;
+    int32_t sx = px, sy = py;
+    // The children's own conversions add this gump's chain back; go through the screen.
+    int32_t ox = 0, oy = 0;
+    GumpToScreenCoords(ox, oy);
+    sx += ox;
+    sy += oy;
+    for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
+        if (!IsValid(child, kSourceFile, __LINE__)) {
+            QXReport::error(
+                "CGump::GetGumpAt: either pointer 'pGump' is not valid, or the data it points to is not valid. "
+                "returning FALSE.\n");
+            return nullptr;
+        }
+        if (!child->visible) continue;
+        if (child->IsButtonGump() && child->shownWhileMinimized != minimized) continue;
+        if (child->group != 0 && child->group != group) continue;
+        int32_t cx = sx, cy = sy;
+        child->ScreenToGumpCoords(cx, cy);
+        if (child != exclude && child->HitTest(cx, cy)) return child->GetGumpAt(cx, cy, nullptr);
+    }
+    return this;
+}
+
+void CGump::GetTooltipText(GumpText& result, int32_t, int32_t) {
+    const int32_t number = tooltipTextNumber == kNoTooltip ? artId : tooltipTextNumber;
+    result.clear();
+    if (number == kNoTooltip || number == -1) return;
+    if (const GumpText* text = GetGumpText(number)) result = *text;
+}
+
+void CGump::HandleMouseMove(int32_t, int32_t) {
+    // ResetGameCursor (0): the plain pointer.
+    MouseManager::SetCursor(17);
+}
+
+void CGump::HandleMouseMoveAway() {
+    MouseManager::SetCursor(0);
+    gumpsvc::ItemPropsHide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+bool CGump::GumpToScreenCoords(int32_t& px, int32_t& py) {
+    bool inGameArea = false;
+    int depth = 0;
+    for (CGump* g = this; g != nullptr; g = g->parent) {
+        if (!IsValid(g, kSourceFile, __LINE__) || ++depth > kMaxDepth) {
+            QXReport::error(
+                "CGump::GumpToScreenCoords: either pointer 'pGump' is not valid, or the data it points to is not "
+                "valid. breaking out of loop.\n");
+            break;
+        }
+        px += g->x;
+        py += g->y;
+        if (g->IsInGameArea()) inGameArea = true;
+    }
+    if (inGameArea) {
+        px += gumpsvc::Get().gameAreaX;
+        py += gumpsvc::Get().gameAreaY;
+    }
+    return inGameArea;
+}
+
+bool CGump::ScreenToGumpCoords(int32_t& px, int32_t& py) {
+    bool inGameArea = false;
+    int depth = 0;
+    for (CGump* g = this; g != nullptr; g = g->parent) {
+        if (!IsValid(g, kSourceFile, __LINE__) || ++depth > kMaxDepth) {
+            QXReport::error(
+                "CGump::ScreenToGumpCoords: either pointer 'pGump' is not valid, or the data it points to is not "
+                "valid. breaking out of loop.\n");
+            break;
+        }
+        px -= g->x;
+        py -= g->y;
+        if (g->IsInGameArea()) inGameArea = true;
+    }
+    if (inGameArea) {
+        px -= gumpsvc::Get().gameAreaX;
+        py -= gumpsvc::Get().gameAreaY;
+    }
+    return inGameArea;
+}
+
+void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
+    const int64_t w = minimized ? minimizedWidth : width;
+    const int64_t h = minimized ? minimizedHeight : height;
+    const int32_t oldX = x, oldY = y;
+    if (isRoot) {
+        int64_t nx = int64_t(x) + dx;
+        int64_t ny = int64_t(y) + dy;
+        if (keepOnScreen) {
+            // FIXME: snapped status-bar groups move as one (character windows); every gump takes
+            // the plain rule until they exist.
+            const int64_t W = gumpsvc::Get().windowWidth;
+            const int64_t H = gumpsvc::Get().windowHeight;
+            const int64_t u = std::min<int64_t>(w, 50);
+            const int64_t v = std::min<int64_t>(h, 50);
+            if (nx > W - u) nx = W - u;
+            if (nx < u - w) nx = u - w;
+            if (ny > H - v) ny = H - v;
+            if (ny < v - h) ny = v - h;
+        }
+        x = ClampInt(nx, INT32_MIN / 2, INT32_MAX / 2);
+        y = ClampInt(ny, INT32_MIN / 2, INT32_MAX / 2);
+    }
+    const int32_t movedX = x - oldX, movedY = y - oldY;
+    if (movedX == 0 && movedY == 0) return;
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next()) {
+        if (g != this && g->IsBarkGump() && gumpsvc::BarkAnchor(g) == this) g->MoveBy(movedX, movedY, true, false);
+    }
+}
+
+void CGump::MoveTo(int32_t newX, int32_t newY, bool isRoot, bool keepOnScreen) {
+    MoveBy(ClampInt(int64_t(newX) - x, INT32_MIN, INT32_MAX), ClampInt(int64_t(newY) - y, INT32_MIN, INT32_MAX),
+           isRoot, keepOnScreen);
+}
+
+void CGump::BringToFront(bool keepFocus) {
+    CGump* g = this;
+    for (int rounds = 0; g != nullptr && rounds < 2; ++rounds) {
+        if (g->IsCharCreationGump() || g->IsReserved110()) return;
+        CGump* focus = CGumpManager::GetFocusGump();
+        if (!keepFocus && focus != nullptr && focus->parent != g) CGumpManager::KillFocus();
+        CGump* first = g->parent != nullptr ? g->parent->firstChild : CGumpManager::GetFrontGump();
+        if (first != g) {
+            CGump* p = g->parent;
+            g->Unlink();
+            CGumpManager::AddGump(g, p, 1);
+        }
+        if (!g->IsBarkGump()) {
+            GumpWalk walk(CGumpManager::GetBackGump(), GumpWalk::Direction::BackToFront);
+            while (CGump* bark = walk.Next()) {
+                if (bark == g) break;
+                if (bark->IsBarkGump() && gumpsvc::BarkAnchor(bark) == g) bark->BringToFront(false);
+            }
+        }
+        // FIXME: a shop raises its paired gump (character windows) once shops exist.
+        if (!g->IsShopGump()) return;
+        g = nullptr;
+        keepFocus = false;
+    }
+}
+
+void CGump::ClampToScreen() {
+    int32_t w = 0, h = 0;
+    if (IsOptionsGump() || IsPartyGump()) {
+        w = 500, h = 400;
+    } else if (IsHuePicker()) {
+        w = 290, h = 170;
+    } else if (IsChatGump()) {
+        w = 300, h = 200;
+    } else if (IsContextHelp()) {
+        w = 400, h = 300;
+    } else if (IsItemPropGump()) {
+        w = width, h = height;
+    } else {
+        gumpsvc::GetGumpArtSize(artId, w, h);
+        // A gump without art is kept on screen by its own size.
+        if (w == 0 && h == 0) w = width, h = height;
+    }
+    const int64_t W = gumpsvc::Get().windowWidth;
+    const int64_t H = gumpsvc::Get().windowHeight;
+    if (x < 0) {
+        x = 0;
+    } else if (int64_t(x) + w > W) {
+        x = ClampInt(W - w, INT32_MIN / 2, INT32_MAX / 2);
+    }
+    if (y < 0) {
+        y = 0;
+    } else if (int64_t(y) + h > H) {
+        y = ClampInt(H - h, INT32_MIN / 2, INT32_MAX / 2);
+    }
+}
+
+void CGump::PlaceAtGameAreaEdge() {
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(artId, w, h);
+    const int64_t gw = gumpsvc::Get().gameAreaWidth;
+    const int64_t gh = gumpsvc::Get().gameAreaHeight;
+    const int64_t dx = (gw + 5) - w / 2 - x;
+    const int64_t dy = (gh + 5) - h / 2 - y;
+    if (dx > dy) {
+        y = int32_t(gh + 5);
+    } else {
+        x = int32_t(gw + 5);
+    }
+    ClampToScreen();
+}
+
+void CGump::GetRect(int32_t result[4]) const {
+    result[0] = x;
+    result[1] = y;
+    result[2] = width;
+    result[3] = height;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion-safe walks
+
+namespace {
+GumpWalk* g_walks = nullptr;  // innermost running walk; main thread only
+}  // namespace
+
+GumpWalk::GumpWalk(CGump* first, Direction direction) : next_(first), direction_(direction), outer_(g_walks) {
+    g_walks = this;
+}
+
+GumpWalk::~GumpWalk() {
+    // Walks end in reverse order of their start (they live on the stack).
+    g_walks = outer_;
+}
+
+CGump* GumpWalk::Next() {
+    CGump* g = next_;
+    if (g == nullptr) return nullptr;
+    next_ = direction_ == Direction::FrontToBack ? g->nextSibling : g->prevSibling;
+    return g;
+}
+
+void GumpWalk::OnGumpDeleted(CGump* dying) {
+    for (GumpWalk* w = g_walks; w != nullptr; w = w->outer_) {
+        if (w->next_ == dying) {
+            w->next_ = w->direction_ == Direction::FrontToBack ? dying->nextSibling : dying->prevSibling;
+        }
+    }
+}
+
+int GumpWalk::ActiveWalks() {
+    int n = 0;
+    for (GumpWalk* w = g_walks; w != nullptr; w = w->outer_) ++n;
+    return n;
+}

@@ -1,0 +1,289 @@
+// CGump: the base class of every window, control, speech text and the game area itself.
+//
+// A gump is a node in a tree. Top-level gumps form the gump manager's list (front first); each
+// gump keeps its children front first. Coordinates are relative to the parent; a top-level
+// gump's are window-client coordinates, except that a gump answering IsInGameArea (or any
+// ancestor doing so) is shifted once by the game-area position.
+//
+// Gumps live in type-stable storage (gump_pool.h) and carry the validity word 0xFEEDBEEF
+// until their destructor ends; every stored gump pointer is validated before use. The
+// destructor clears every reference the gump layer keeps to the gump (focus, modal,
+// mouse-over, capture, running walks) so a walk never steps onto a deleted gump.
+//
+// All gump code runs on the main thread.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "gumps/gump_services.h"
+
+using gumpsvc::GumpText;
+using gumpsvc::ScreenRect;
+
+// Rectangle helpers of the gump layer ({left, top, right, bottom}, right and bottom exclusive).
+bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);
+// Meant for overlapping rectangles: the part of r inside clip.
+void IntersectRects(const ScreenRect& clip, const ScreenRect& r, ScreenRect& out);
+// acc grows to cover r; an all-zero acc becomes r.
+void UnionRects(ScreenRect& acc, const ScreenRect& r);
+
+// A pixel block: 16-bit width, 16-bit height, then width x height 16-bit pixels.
+uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag);
+void FreePixelBlock(uint16_t* block, const char* tag);
+inline int32_t PixelBlockWidth(const uint16_t* block) { return block ? block[0] : 0; }
+inline int32_t PixelBlockHeight(const uint16_t* block) { return block ? block[1] : 0; }
+inline uint16_t* PixelBlockPixels(uint16_t* block) { return block ? block + 2 : nullptr; }
+
+class CGump {
+public:
+    // The full constructor (plain art gumps). The parent is not used: the creator links the
+    // gump with CGumpManager::AddGump.
+    CGump(int32_t x, int32_t y, CGump* parent, CObj* owner, int32_t frameCount, int32_t width, int32_t height);
+    virtual ~CGump();
+
+    CGump(const CGump&) = delete;
+    CGump& operator=(const CGump&) = delete;
+
+    // Gumps come from type-stable storage (see gump_pool.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* p) noexcept;
+    static void* operator new[](size_t) = delete;
+    static void operator delete[](void*) = delete;
+
+    // The validity word of the gump `p` points at, read as raw memory so that a pointer to a
+    // deleted gump (whose storage stays with the gump pool) reads 0. Null gives 0.
+    static uint32_t ValidityWordOf(const CGump* p);
+    // MemoryManager::validateRawPointer on a gump pointer.
+    static bool IsValid(const CGump* p, const char* file, int line);
+
+    // ---- Virtual operations, in the design's slot order ----
+    virtual CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude);
+    virtual uint16_t* GetPixels();
+    virtual void SaveUnder(const ScreenRect& clip);
+    virtual void Draw(const ScreenRect& clip);
+    virtual bool HitTest(int32_t x, int32_t y);
+    virtual void OnLButtonDown(int32_t, int32_t) {}
+    virtual void OnLButtonUp(int32_t, int32_t) {}
+    virtual void OnRButtonDown(int32_t, int32_t) {}
+    virtual void OnRButtonUp(int32_t, int32_t) {}
+    virtual void HandleMouseMove(int32_t x, int32_t y);
+    virtual void HandleMouseMoveAway();
+    virtual void HandleMouseDrag(int32_t, int32_t) {}
+    virtual void HandleMouseIdle() {}
+    virtual void HandleThumbMove(int32_t, int32_t, CGump*) {}
+    virtual void HandleThumbRelease(int32_t, int32_t, CGump*) {}
+    virtual void Resize(int32_t, int32_t, int32_t) {}
+    virtual CObj* ObjectAtPoint(int32_t, int32_t) { return nullptr; }
+    virtual void HandleKey(uint32_t) {}
+    virtual void Reserved19(int32_t) {}
+    virtual void HandleChildChanged(CGump*) {}
+    virtual void HandleTab() {}
+    virtual void HandleEnter() {}
+    virtual void HandleEscape() {}
+    virtual void HandleChildClicked(CGump*) {}
+    virtual void HandleChildReleased(CGump*) {}
+    virtual void Update() {}
+    virtual void Reserved27() {}
+    virtual void HandleChildSelect(CGump*) {}
+    virtual void GetTooltipText(GumpText& result, int32_t x, int32_t y);
+    virtual void HandleButtonPress(int32_t) {}
+    virtual bool IsDropTarget() { return false; }
+    virtual bool IsInGameArea() { return false; }
+    // House tool bar commands (answered only by the house components window).
+    virtual void HouseCmdNextPage() {}
+    virtual void HouseCmdPrevPage() {}
+    virtual void HouseCmdFloor1() {}
+    virtual void HouseCmdFloor2() {}
+    virtual void HouseCmdFloor3() {}
+    virtual void HouseCmdFloor4() {}
+    virtual void HouseCmdCategory0() {}
+    virtual void HouseCmdCategory2() {}
+    virtual void HouseCmdCategory3() {}
+    virtual void HouseCmdCategory4() {}
+    virtual void HouseCmdCategory5() {}
+    virtual void HouseCmdCategory7() {}
+    virtual void HouseCmdToolMode5() {}
+    virtual void HouseCmdNoCategory() {}
+    virtual void HouseCmdToggleCategory() {}
+    virtual void HouseCmdLevel4() {}
+    virtual void HouseCmdLevel3() {}
+    virtual void HouseCmdLevel2() {}
+    virtual void HouseCmdLevel1() {}
+    virtual void HouseCmdHelp() {}
+    virtual void HouseCmdBackup() {}
+    virtual void HouseCmdCommit() {}
+    virtual void HouseCmdRestore() {}
+    virtual void HouseCmdSynch() {}
+    virtual void HouseCmdClear() {}
+    virtual void HouseCmdRevert() {}
+    virtual void HandleMinimize() {}
+
+    // Type queries. HasTransparency and IsClosable answer true here; every other query false.
+    virtual bool IsGenericGump() { return false; }
+    virtual bool IsMapGump() { return false; }
+    virtual bool IsGameAreaEdgeGump() { return false; }
+    virtual bool IsInputGump() { return false; }
+    virtual bool IsPaperdollGump() { return false; }
+    virtual bool IsPartyGump() { return false; }
+    virtual bool IsContextHelp() { return false; }
+    virtual bool HasTransparency() { return true; }
+    virtual bool IsClosable() { return true; }
+    virtual bool IsBarkGump() { return false; }
+    virtual bool IsDamageNumbersGump() { return false; }
+    virtual bool IsReserved71() { return false; }
+    virtual bool IsDragGump() { return false; }
+    virtual bool IsChatGump() { return false; }
+    virtual bool IsGMChatGump() { return false; }
+    virtual bool IsGMChatWidget() { return false; }
+    virtual bool IsMessengerGump() { return false; }
+    virtual bool IsReserved77() { return false; }
+    virtual bool IsMessageListBox() { return false; }
+    virtual bool IsReserved79() { return false; }
+    virtual bool IsChatWidget() { return false; }
+    virtual bool IsContainerGump() { return false; }
+    virtual bool IsTextGump() { return false; }
+    virtual bool IsThumbGump() { return false; }
+    virtual bool IsStackGump() { return false; }
+    virtual bool IsShopGump() { return false; }
+    virtual bool IsBillGump() { return false; }
+    virtual bool IsButtonGump() { return false; }
+    virtual bool IsStatusGump() { return false; }
+    virtual bool IsTargetGump() { return false; }
+    virtual bool IsSkillGump() { return false; }
+    virtual bool IsCourseGump() { return false; }
+    virtual bool IsCharCreationGump() { return false; }
+    virtual bool IsReserved93() { return false; }
+    virtual bool IsReserved94() { return false; }
+    virtual bool IsOptionsGump() { return false; }
+    virtual bool IsToggleControlGump() { return false; }
+    virtual bool IsInputControlGump() { return false; }
+    virtual bool IsUnicodeInputControlGump() { return false; }
+    virtual bool IsBookGump() { return false; }
+    virtual bool IsSpellbookGump() { return false; }
+    virtual bool IsAbilityBookGump() { return false; }
+    virtual bool IsReserved102() { return false; }
+    virtual bool IsMacroCmdGump() { return false; }
+    virtual bool IsBBGump() { return false; }
+    virtual bool IsBBLineGump() { return false; }
+    virtual bool IsBBMsgGump() { return false; }
+    virtual bool IsFightingGump() { return false; }
+    virtual bool IsReserved108() { return false; }
+    virtual bool IsMissileGump() { return false; }
+    virtual bool IsReserved110() { return false; }
+    virtual bool IsSignGump() { return false; }
+    virtual bool IsHuePicker() { return false; }
+    virtual bool IsEditListGump() { return false; }
+    virtual bool IsUnicodeEditListGump() { return false; }
+    virtual bool IsSpellIconGump() { return false; }
+    virtual bool IsSkillIconGump() { return false; }
+    virtual bool IsAbilityIconGump() { return false; }
+    virtual bool IsWaitingGump() { return false; }
+    virtual bool IsRadarGump() { return false; }
+    virtual bool IsTradeGump() { return false; }
+    virtual bool IsTooltipGump() { return false; }
+    virtual bool IsProfileGump() { return false; }
+    virtual bool IsEscalateGump() { return false; }
+    virtual bool IsPointerGump() { return false; }
+    virtual bool IsSkillStateButton() { return false; }
+    virtual bool IsOverheadClilocGump() { return false; }
+    virtual bool IsHouseComponentsGump() { return false; }
+    virtual bool IsItemPropGump() { return false; }
+    virtual bool IsListBoxControlGump() { return false; }
+    virtual bool IsAcctLoginGump() { return false; }
+
+    // ---- Geometry ----
+    // Gump to screen: adds the position of the gump and every ancestor, and the game-area
+    // position once when any of them is in the game area. Returns that flag.
+    bool GumpToScreenCoords(int32_t& x, int32_t& y);
+    bool ScreenToGumpCoords(int32_t& x, int32_t& y);
+    void MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen);
+    void MoveTo(int32_t newX, int32_t newY, bool isRoot, bool keepOnScreen);
+    void BringToFront(bool keepFocus);
+    void ClampToScreen();
+    void PlaceAtGameAreaEdge();
+
+    // ---- Automation queries ----
+    int32_t GetX() const { return x; }
+    int32_t GetY() const { return y; }
+    uint32_t GetSizePacked() const { return (uint32_t(uint16_t(width)) << 16) | uint16_t(height); }
+    void GetRect(int32_t result[4]) const;
+    bool CompareWithBitmap(const char* fileName);
+
+    // The pixel block of the current frame, or null.
+    uint16_t* CurrentFrameBlock() const;
+
+    // ---- Fields, in the design's order ----
+    uint32_t validity = 0;
+    const char* nameTag = "normal gump";
+    int32_t lastButtonParam = 0;
+    int32_t currentFrame = 0;
+    int32_t frameCount = 0;
+    int32_t stride = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t minimizedWidth = 0;
+    int32_t minimizedHeight = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    CObj* owner = nullptr;
+    uint32_t ownerSerial = 0;
+    uint16_t** frames = nullptr;  // framedata: frameCount pixel blocks (null until filled)
+    CGump* nextSibling = nullptr;
+    CGump* prevSibling = nullptr;
+    CGump* firstChild = nullptr;
+    CGump* parent = nullptr;
+    CGump* lastChild = nullptr;
+    int32_t artId = -1;
+    uint8_t group = 0;
+    bool minimized = false;
+    bool visible = true;
+    int32_t pressX = 0;
+    int32_t pressY = 0;
+    int32_t normalX = 0;
+    int32_t normalY = 0;
+    int32_t minimizedX = 0;
+    int32_t minimizedY = 0;
+    int32_t minimizedSlotX = 0;
+    int32_t minimizedSlotY = 0;
+    int32_t tooltipTextNumber = -123;
+    bool clickThrough = false;
+    // Buttons: shown (and found by the child search) only while the window is minimized.
+    // Kept in the base because the child search reads it for every button child.
+    bool shownWhileMinimized = false;
+
+    static constexpr int32_t kNoTooltip = -123;
+
+protected:
+    // The default initialisation every derived constructor starts from.
+    CGump();
+    void Init();
+    // Allocates a zeroed frame table of `count` entries (derived classes fill the blocks).
+    void AllocFrameTable(int32_t count);
+
+private:
+    void Unlink();
+};
+
+// Walks over gump lists that may delete the gump in hand keep the next gump in a GumpWalk.
+// The gump destructor advances every running walk that names the gump being deleted, so
+// walks may nest and a callback may delete its own gump, the next one, or any other.
+class GumpWalk {
+public:
+    enum class Direction { FrontToBack, BackToFront };
+    explicit GumpWalk(CGump* first, Direction direction = Direction::FrontToBack);
+    ~GumpWalk();
+    GumpWalk(const GumpWalk&) = delete;
+    GumpWalk& operator=(const GumpWalk&) = delete;
+
+    // The next gump, or null at the end; advances the walk.
+    CGump* Next();
+
+    // Called by the gump destructor.
+    static void OnGumpDeleted(CGump* dying);
+    static int ActiveWalks();
+
+private:
+    CGump* next_;
+    Direction direction_;
+    GumpWalk* outer_;
+};

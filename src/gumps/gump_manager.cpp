@@ -1,0 +1,452 @@
+#include "gumps/gump_manager.h"
+
+#include <cctype>
+
+#include "core/qx_report.h"
+#include "core/running_managers.h"
+#include "gumps/mouse_manager.h"
+
+namespace gumpdraw {
+void Reset();
+}  // namespace gumpdraw
+
+namespace {
+
+constexpr const char* kSourceFile = "gumps";
+constexpr const char* kManagerName = "CGumpManager";
+
+struct GumpManagerState {
+    bool started = false;
+    CGump* front = nullptr;
+    CGump* back = nullptr;
+    CGump* focus = nullptr;
+    CGump* modal = nullptr;
+    CGump* mouseonGump = nullptr;
+    CGump* helpTextGump = nullptr;
+    int32_t cascadeX = 16;
+    int32_t cascadeY = 16;
+};
+
+GumpManagerState g_state;
+
+bool Valid(const CGump* g, int line) { return CGump::IsValid(g, kSourceFile, line); }
+
+// The edit a gump commits when it loses the keyboard focus, by its type.
+void CommitFocusLoss(CGump* former) {
+    if (former->IsInputControlGump() || former->IsUnicodeInputControlGump()) {
+        if (former->artId == 2444) former->artId = 2443;
+        // FIXME: the input control's redraw (slot 131) once the controls exist.
+    }
+    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation, amount,
+    // books, bulletin messages, skill groups, edit lists) once those classes exist.
+}
+
+template <typename Pred>
+void CloseWhere(Pred shouldClose) {
+    GumpWalk walk(g_state.front);
+    while (CGump* g = walk.Next()) {
+        if (!Valid(g, __LINE__)) {
+            QXReport::error("CGumpManager: invalid gump in the close walk, stopping\n");
+            return;
+        }
+        if (shouldClose(g)) delete g;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void CGumpManager::startup() {
+    QXReport::message("CGumpManager::startup(): begin.\n");
+    g_state = GumpManagerState{};
+    g_state.started = true;
+    // FIXME: the work buffer and device-context state (drawing), the pending message request,
+    // the GM chat session and the default skill groups belong here once they exist.
+    RunningManagers::Mark(kManagerName);
+}
+
+void CGumpManager::shutdown() {
+    QXReport::message("CGumpManager::shutdown(): begin.\n");
+    while (g_state.front != nullptr) {
+        CGump* g = g_state.front;
+        if (!Valid(g, __LINE__)) {
+            QXReport::error("CGumpManager::shutdown: invalid gump at the front, dropping the list\n");
+            break;
+        }
+        delete g;
+        if (g_state.front == g) g_state.front = g->nextSibling;  // never loop on a gump that stays
+    }
+    g_state = GumpManagerState{};
+    gumpdraw::Reset();
+    RunningManagers::Unmark(kManagerName);
+}
+
+bool CGumpManager::IsStarted() { return g_state.started; }
+
+// ---------------------------------------------------------------------------------------------
+// Linking
+
+void CGumpManager::AddGump(CGump* gump, CGump* parent, int32_t /*flag*/) {
+    if (!Valid(gump, __LINE__)) {
+        QXReport::error("CGumpManager::AddGump: invalid gump, not added\n");
+        return;
+    }
+    if (gump->parent != nullptr || gump->nextSibling != nullptr || gump->prevSibling != nullptr ||
+        g_state.front == gump) {
+        QXReport::error("CGumpManager::AddGump: gump is linked already, not added again\n");
+        return;
+    }
+    if (parent != nullptr && !Valid(parent, __LINE__)) {
+        QXReport::error("CGumpManager::AddGump: invalid parent, not added\n");
+        return;
+    }
+    gump->prevSibling = nullptr;
+    gump->parent = parent;
+    if (parent != nullptr) {
+        gump->nextSibling = parent->firstChild;
+        if (parent->firstChild != nullptr) parent->firstChild->prevSibling = gump;
+        parent->firstChild = gump;
+        if (parent->lastChild == nullptr) parent->lastChild = gump;
+    } else {
+        gump->nextSibling = g_state.front;
+        if (g_state.front != nullptr) g_state.front->prevSibling = gump;
+        g_state.front = gump;
+        if (g_state.back == nullptr) g_state.back = gump;
+    }
+}
+
+void CGumpManager::UnlinkTopLevel(CGump* gump) {
+    if (g_state.front == gump) g_state.front = gump->nextSibling;
+    if (g_state.back == gump) g_state.back = gump->prevSibling;
+}
+
+void CGumpManager::ForgetGump(CGump* gump) {
+    if (g_state.mouseonGump == gump) g_state.mouseonGump = nullptr;
+    if (g_state.helpTextGump == gump) g_state.helpTextGump = nullptr;
+    if (g_state.focus == gump) KillFocus();
+    // The message box clears the modal gump itself; a modal gump deleted any other way must not
+    // keep every click away from the rest of the screen.
+    if (g_state.modal == gump) g_state.modal = nullptr;
+}
+
+CGump* CGumpManager::GetFrontGump() { return g_state.front; }
+CGump* CGumpManager::GetBackGump() { return g_state.back; }
+
+// ---------------------------------------------------------------------------------------------
+// Focus, modal, mouse-over
+
+void CGumpManager::SetFocus(CGump* gump) {
+    if (gump == g_state.focus) return;
+    if (gump != nullptr && !Valid(gump, __LINE__)) {
+        QXReport::error("CGumpManager::SetFocus: invalid gump, focus not moved\n");
+        return;
+    }
+    KillFocus();
+    g_state.focus = gump;
+    gumpsvc::RedrawInputLine();
+}
+
+void CGumpManager::KillFocus() {
+    CGump* former = g_state.focus;
+    if (former == nullptr) return;
+    g_state.focus = nullptr;
+    if (!gumpsvc::Get().quitting && Valid(former, __LINE__)) CommitFocusLoss(former);
+    if (gumpsvc::Get().inWorld) gumpsvc::RedrawInputLine();
+}
+
+CGump* CGumpManager::GetFocusGump() { return g_state.focus; }
+
+void CGumpManager::SetModalGump(CGump* gump) {
+    if (gump != nullptr && !Valid(gump, __LINE__)) {
+        QXReport::error("CGumpManager::SetModalGump: invalid gump, no modal gump\n");
+        gump = nullptr;
+    }
+    g_state.modal = gump;
+}
+
+CGump* CGumpManager::GetModalGump() { return g_state.modal; }
+CGump* CGumpManager::GetMouseonGump() { return g_state.mouseonGump; }
+void CGumpManager::SetMouseonGump(CGump* gump) { g_state.mouseonGump = gump; }
+CGump* CGumpManager::GetHelpTextGump() { return g_state.helpTextGump; }
+void CGumpManager::SetHelpTextGump(CGump* gump) { g_state.helpTextGump = gump; }
+
+// ---------------------------------------------------------------------------------------------
+// Finding
+
+bool IsBarkClickable(CGump* bark) {
+    if (bark == nullptr) return false;
+    if (bark->IsOverheadClilocGump()) return true;
+    // FIXME: speech gumps whose speaker is a mobile or a corpse are clickable (speech gumps and
+    // the world model); with no speaker known, speech is not.
+    return false;
+}
+
+CGump* CGumpManager::GetGumpAt(int32_t x, int32_t y, CGump* exclude, bool passBarks) {
+    if (g_state.modal != nullptr) {
+        CGump* modal = g_state.modal;
+        if (!Valid(modal, __LINE__)) {
+            QXReport::error(
+                "CGumpManager::GetGumpAt: either pointer 'pGump' is not valid, or the data it points to is not "
+                "valid. returning NULL.\n");
+            g_state.modal = nullptr;
+            return nullptr;
+        }
+        int32_t lx = x, ly = y;
+        modal->ScreenToGumpCoords(lx, ly);
+        return modal->HitTest(lx, ly) ? modal->GetGumpAt(lx, ly, exclude) : nullptr;
+    }
+    for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
+        if (!Valid(g, __LINE__)) {
+            QXReport::error(
+                "CGumpManager::GetGumpAt: either pointer 'pGump' is not valid, or the data it points to is not "
+                "valid. returning NULL.\n");
+            return nullptr;
+        }
+        if (g == exclude || !g->visible) continue;
+        int32_t lx = x, ly = y;
+        g->ScreenToGumpCoords(lx, ly);
+        if (!g->HitTest(lx, ly)) continue;
+        if (!passBarks || !g->IsBarkGump() || IsBarkClickable(g)) return g->GetGumpAt(lx, ly, exclude);
+    }
+    return nullptr;
+}
+
+CGump* CGumpManager::FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop, CGump* first,
+                                    bool wantStatusBar) {
+    if (obj == nullptr) return nullptr;
+    const bool isMobile = gumpsvc::ObjIsMobile(obj);
+    const bool isContainer = gumpsvc::ObjIsContainer(obj);
+    const bool noWants = !wantPaperdoll && !wantShop && !wantStatusBar;
+    for (CGump* g = first; g != nullptr; g = g->nextSibling) {
+        if (!Valid(g, __LINE__)) return nullptr;
+        if (g->owner == obj) {
+            if (g->IsCourseGump() || g->IsStackGump()) return g;
+            if (isContainer && noWants && g->IsContainerGump()) return g;
+            if (isMobile && ((wantPaperdoll && g->IsPaperdollGump()) || (wantShop && g->IsShopGump()) ||
+                             (wantStatusBar && g->IsStatusGump())))
+                return g;
+            if (isMobile && noWants && !g->IsPaperdollGump() && !g->IsShopGump() && !g->IsStatusGump()) return g;
+        } else if (g->owner == nullptr && g->ownerSerial != 0 && g->ownerSerial == gumpsvc::ObjSerial(obj) &&
+                   isMobile && g->IsStatusGump()) {
+            return g;
+        }
+        if (CGump* hit = FindObjectGump(obj, wantPaperdoll, wantShop, g->firstChild, false)) return hit;
+    }
+    return nullptr;
+}
+
+CGump* CGumpManager::FindGumpByName(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (CGump* g = g_state.back; g != nullptr; g = g->prevSibling) {
+        if (!Valid(g, __LINE__)) return nullptr;
+        const char* tag = g->nameTag != nullptr ? g->nameTag : "";
+        size_t i = 0;
+        for (; tag[i] != 0 && name[i] != 0; ++i) {
+            if (std::tolower(static_cast<unsigned char>(tag[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+                break;
+        }
+        if (tag[i] == 0 && name[i] == 0) return g;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+namespace {
+
+// Raise an open window the way every reopen does.
+CGump* BringUp(CGump* g) {
+    g->BringToFront(false);
+    // FIXME: CGump::Restore of a minimized window (character windows).
+    g->ClampToScreen();
+    return g;
+}
+
+}  // namespace
+
+CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asContainer, bool wantStatusBar) {
+    // Gump ids are 16-bit art ids; anything else cannot name a window.
+    if (id < 0 || id > 0xffff) {
+        QXReport::error("CGumpManager::OpenGump: gump id %d out of range\n", id);
+        return nullptr;
+    }
+    if (parent != nullptr && !Valid(parent, __LINE__)) {
+        QXReport::error("CGumpManager::OpenGump: invalid parent\n");
+        return nullptr;
+    }
+    if (owner != nullptr) {
+        if (CGump* open = FindObjectGump(owner, id == 10, id == 48, g_state.front, wantStatusBar)) return BringUp(open);
+    }
+    switch (id) {
+        case 48:
+            if (owner == nullptr) {
+                QXReport::warning(
+                    "CGumpManager::OpenGump, case '48': Prevented client crash by not calling 'NEW CShopGump(150, 5, "
+                    "pObj);' when pObj==NULL. Return value will also be NULL.\n");
+                return nullptr;
+            }
+            [[fallthrough]];
+        case 7:
+        case 8:
+        case 10:
+        case 49:
+        case 5000:
+        case 5010:
+        case 5011:
+        case 11010:
+            // FIXME: the journal, status bar, paperdoll, shop, amount, options, radar and ability
+            // book windows belong to the character windows and options; until they exist these
+            // ids open nothing.
+            QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
+            return nullptr;
+        default:
+            break;
+    }
+
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(id, w, h);
+    const int32_t W = gumpsvc::Get().windowWidth;
+    const int32_t H = gumpsvc::Get().windowHeight;
+    CGump* gump = nullptr;
+    // FIXME: container windows are CContainerGump (character windows); until it exists a container
+    // opens as a plain art gump at the container's place.
+    if (asContainer && gumpsvc::Get().offsetGumps) {
+        g_state.cascadeX += 16;
+        g_state.cascadeY += 16;
+        if (int64_t(g_state.cascadeX) + w >= int64_t(W) - 16) g_state.cascadeX = 16;
+        if (int64_t(g_state.cascadeY) + h >= int64_t(H) - 16) g_state.cascadeY = 16;
+        gump = new CGump(g_state.cascadeX, g_state.cascadeY, parent, owner, 1, w, h);
+    } else if (asContainer) {
+        gump = new CGump(W - w - 10, 10, parent, owner, 1, w, h);
+    } else {
+        gump = new CGump(W - w, 0, parent, owner, 1, w, h);
+    }
+    gump->artId = asContainer ? id : gump->artId;
+    AddGump(gump, parent, 1);
+    return gump;
+}
+
+void CGumpManager::GetCascadePosition(int32_t& x, int32_t& y) {
+    x = g_state.cascadeX;
+    y = g_state.cascadeY;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-tick work
+
+void CGumpManager::Update() {
+    UpdateBarks();
+    // FIXME: radar update and player blink (character windows).
+    GumpWalk walk(g_state.front);
+    while (CGump* g = walk.Next()) {
+        if (!Valid(g, __LINE__)) {
+            QXReport::error(
+                "CGumpManager::Update: either pointer 'pGump' is not valid, or the data it points to is not "
+                "valid. breaking out of loop.\n");
+            break;
+        }
+        g->Update();
+    }
+    // FIXME: damage-number positions (speech gumps) and ItemProps::Update (character windows).
+}
+
+void CGumpManager::UpdateBarks() {
+    // FIXME: speech gumps expire by their own age and lifetime fields (speech gumps); nothing
+    // expires until they exist.
+}
+
+void CGumpManager::RepositionBarks() {
+    // FIXME: speech stacks and damage numbers re-place themselves (speech gumps).
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void CGumpManager::CloseClosableGumps() {
+    CloseWhere([](CGump* g) { return g->IsClosable(); });
+}
+
+void CGumpManager::CloseGumpsOnDeath() {
+    CloseWhere([](CGump* g) {
+        return g->IsClosable() && !g->IsDragGump() && !g->IsTextGump() && !g->IsSkillGump() && !g->IsRadarGump() &&
+               !g->IsPaperdollGump() && !g->IsItemPropGump();
+    });
+}
+
+void CGumpManager::CloseItemGumps() {
+    CloseWhere([](CGump* g) {
+        return g->IsClosable() && (g->IsContainerGump() || g->IsBookGump() || g->IsShopGump() || g->IsBillGump() ||
+                                   g->IsPaperdollGump() || g->IsSkillGump() || g->IsStatusGump() ||
+                                   g->IsTradeGump() || g->IsGenericGump());
+    });
+}
+
+void CGumpManager::CloseAllGumps() {
+    CloseWhere([](CGump* g) {
+        return !g->IsMapGump() && !g->IsGameAreaEdgeGump() && !g->IsInputGump() && !g->IsPointerGump();
+    });
+    // FIXME: ResetScreen (graphics).
+}
+
+void CGumpManager::CloseGenericGump(int32_t /*gumpId*/, int32_t /*button*/) {
+    // FIXME: GenericGump::CloseWithButton on every server-described gump (server dialogs).
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts and tables
+
+const GumpText* GetGumpText(int32_t number) {
+    if (number < 0) return nullptr;
+    // FIXME: the "gt_" sections, "tooltips" and localized messages (LanguageManager).
+    return nullptr;
+}
+
+int32_t GetContainerGumpId(uint16_t graphic) {
+    struct Range {
+        uint16_t first, last;
+        int32_t art;
+    };
+    static constexpr Range kTable[] = {
+        {2448, 2448, 65},   {2476, 2476, 65},   {2481, 2481, 65},   {2472, 2472, 75},   {2473, 2473, 68},
+        {3644, 3647, 68},   {2474, 2474, 67},   {2475, 2475, 74},   {2480, 2480, 60},   {2482, 2482, 60},
+        {3701, 3701, 60},   {3705, 3705, 60},   {2604, 2607, 81},   {2612, 2615, 81},   {2620, 2635, 81},
+        {2608, 2611, 72},   {2616, 2619, 72},   {2636, 2637, 78},   {2640, 2641, 78},   {2638, 2639, 79},
+        {2642, 2643, 79},   {2711, 2718, 77},   {3612, 3612, 2350}, {4013, 4013, 2350}, {3648, 3649, 66},
+        {3650, 3651, 73},   {3702, 3702, 61},   {3703, 3704, 62},   {3707, 3707, 62},   {3711, 3711, 62},
+        {3715, 3715, 62},   {4011, 4011, 62},   {4014, 4014, 62},   {4104, 4104, 62},   {5453, 5453, 62},
+        {6464, 6464, 62},   {6870, 6871, 62},   {3706, 3706, 63},   {3708, 3708, 74},   {3709, 3709, 67},
+        {3710, 3710, 68},   {3712, 3712, 75},   {4006, 4006, 2330}, {7774, 7774, 82},   {9755, 9755, 10851},
+        {11000, 11000, 71}, {15973, 15973, 76}, {16019, 16019, 76}, {16046, 16046, 76}, {16057, 16057, 76},
+    };
+    for (const Range& r : kTable) {
+        if (graphic >= r.first && graphic <= r.last) return r.art;
+    }
+    return 9;
+}
+
+void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out) {
+    struct Area {
+        int32_t art;
+        ScreenRect r;
+    };
+    static constexpr Area kTable[] = {
+        {7, {30, 30, 270, 170}},   {9, {20, 85, 124, 196}},     {60, {44, 65, 186, 159}},
+        {61, {29, 34, 137, 128}},  {62, {33, 36, 142, 148}},    {63, {19, 47, 182, 123}},
+        {64, {16, 38, 152, 125}},  {65, {35, 38, 145, 116}},    {66, {18, 105, 162, 178}},
+        {73, {18, 105, 162, 178}}, {74, {18, 105, 162, 178}},   {67, {16, 51, 184, 124}},
+        {75, {16, 51, 184, 124}},  {68, {20, 10, 170, 100}},    {71, {16, 10, 148, 138}},
+        {72, {16, 10, 154, 94}},   {81, {16, 10, 154, 94}},     {76, {46, 74, 196, 184}},
+        {77, {76, 12, 140, 68}},   {78, {24, 96, 196, 152}},    {79, {24, 96, 196, 152}},
+        {82, {0, 0, 110, 62}},     {2330, {0, 0, 282, 230}},    {2350, {0, 0, 282, 210}},
+        {10851, {60, 33, 460, 348}},
+    };
+    for (const Area& a : kTable) {
+        if (a.art == gumpArtId) {
+            out = a.r;
+            return;
+        }
+    }
+    out = ScreenRect{0, 0, 200, 200};
+}

@@ -1,0 +1,83 @@
+// CGumpManager: owns every gump once it is handed over. Keeps the top-level list (front
+// first: drawn last, hit-tested first), the keyboard-focus gump, the modal gump, the gump
+// under the mouse and the help text popup; opens gumps by gump id, finds the gump under a
+// point, runs every gump's per-tick update and closes groups of gumps.
+//
+// A module singleton: all state lives in one record in gump_manager.cpp, set up by startup
+// and emptied by shutdown. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "gumps/gump.h"
+
+class CGumpManager {
+public:
+    static void startup();
+    static void shutdown();
+    static bool IsStarted();
+
+    // Links the gump first among the parent's children, or at the front of the top-level
+    // list. The flag is kept for the callers' sake and has no effect.
+    static void AddGump(CGump* gump, CGump* parent, int32_t flag);
+
+    static CGump* OpenGump(CObj* owner, int32_t id, CGump* parent, bool asContainer, bool wantStatusBar);
+
+    static CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude, bool passBarks);
+    static CGump* FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop, CGump* first, bool wantStatusBar);
+    // Automation: the rearmost top-level gump whose name tag equals `name` (ASCII case ignored).
+    static CGump* FindGumpByName(const char* name);
+
+    static void SetFocus(CGump* gump);
+    static void KillFocus();
+    static CGump* GetFocusGump();
+
+    // While set, only the modal gump takes the mouse (message boxes set it).
+    static void SetModalGump(CGump* gump);
+    static CGump* GetModalGump();
+
+    // `mouseonGump` and `helpTextGump`.
+    static CGump* GetMouseonGump();
+    static void SetMouseonGump(CGump* gump);
+    static CGump* GetHelpTextGump();
+    static void SetHelpTextGump(CGump* gump);
+
+    static CGump* GetFrontGump();
+    static CGump* GetBackGump();
+
+    // Per GUI tick.
+    static void Update();
+    static void UpdateBarks();
+    static void RepositionBarks();
+
+    static void CloseClosableGumps();
+    static void CloseGumpsOnDeath();
+    static void CloseItemGumps();
+    static void CloseAllGumps();
+    static void CloseGenericGump(int32_t gumpId, int32_t button);
+
+    // Each frame, after the world was composed: save what lies under every gump, draw the gumps
+    // back to front, present (end of frame), then put the saved pixels back so the back buffer
+    // holds the clean world image again.
+    static void DrawAllGumps(const ScreenRect& rect, bool endOfFrame);
+    static void EndFrame(const ScreenRect& rect);
+    // Save records kept since the last restore (tests).
+    static int32_t GetSaveRecordCount();
+
+    // Next container window position while `OffsetGumps` is on (tests).
+    static void GetCascadePosition(int32_t& x, int32_t& y);
+
+    // Called by the gump destructor: clears every reference the manager keeps to the gump
+    // and unlinks it from the top-level list ends.
+    static void ForgetGump(CGump* gump);
+    static void UnlinkTopLevel(CGump* gump);
+};
+
+// Gump texts by number (`GumpTextNumber`); null when there is none.
+const GumpText* GetGumpText(int32_t number);
+
+// Container graphic to container gump art, and the item area of a container gump art.
+int32_t GetContainerGumpId(uint16_t graphic);
+void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out);
+
+// Whether a left click may land on a speech gump.
+bool IsBarkClickable(CGump* bark);

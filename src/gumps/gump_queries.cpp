@@ -1,0 +1,59 @@
+// Gump queries for the automation interface: compare a gump's pixels with a reference picture.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/qx_report.h"
+#include "gumps/gump.h"
+
+namespace {
+
+// Reference pictures are small; anything larger is refused before it is read.
+constexpr std::streamoff kMaxBitmapFile = 64 * 1024 * 1024;
+
+uint32_t ReadU32(const std::vector<unsigned char>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+}  // namespace
+
+bool CGump::CompareWithBitmap(const char* fileName) {
+    if (fileName == nullptr) return false;
+    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 26 || size > kMaxBitmapFile) return false;
+    std::vector<unsigned char> file(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(file.data()), size)) return false;
+
+    const uint32_t dataOffset = ReadU32(file, 10);
+    const int32_t bmpWidth = int32_t(ReadU32(file, 18));
+    const int32_t bmpHeight = int32_t(ReadU32(file, 22));
+    const uint16_t* pixels = GetPixels();
+    if (pixels == nullptr) return false;
+    if (height != bmpHeight || height <= 0 || width <= 0) return false;
+    const bool widthMatches = bmpWidth == width || (width % 4 != 0 && bmpWidth == ((width + 3) & ~3));
+    if (!widthMatches) return false;
+    // The picture must hold every row the comparison reads, and the gump's first frame every pixel.
+    const uint64_t needed = uint64_t(dataOffset) + uint64_t(bmpWidth) * uint64_t(bmpHeight) * 3u;
+    if (needed > file.size()) {
+        QXReport::warning("CGump::CompareWithBitmap: '%s' is shorter than its header says\n", fileName);
+        return false;
+    }
+    const uint16_t* block = frames[0];
+    if (PixelBlockWidth(block) < width || PixelBlockHeight(block) < height) return false;
+
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            const size_t at = dataOffset + (size_t(height - 1 - i) * size_t(bmpWidth) + size_t(j)) * 3;
+            const uint32_t value = uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 1]) << 8 | file[at];
+            if (value == 0) continue;
+            const uint16_t p = pixels[size_t(i) * size_t(width) + size_t(j)];
+            const uint32_t wide = (((p >> 10) & 31u) * 8u) << 16 | (((p >> 5) & 31u) * 8u) << 8 | (p & 31u) * 8u;
+            if (wide != value) return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,419 @@
+#include "gumps/mouse_manager.h"
+
+#include "core/qx_report.h"
+#include "core/running_managers.h"
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_state.h"
+#include "platform/clock.h"
+
+namespace mousestate {
+
+namespace {
+State g_mouse;
+std::atomic<int32_t> g_requested{0};
+std::atomic<int32_t> g_changed{1};
+}  // namespace
+
+State& Get() { return g_mouse; }
+
+void Reset() {
+    g_mouse = State{};
+    g_requested.store(0);
+    g_changed.store(1);
+}
+
+std::recursive_mutex& DisplayLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+std::mutex& PositionLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& CursorIndexLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& ImageBoundsLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::atomic<int32_t>& RequestedCursor() { return g_requested; }
+std::atomic<int32_t>& CursorChanged() { return g_changed; }
+
+}  // namespace mousestate
+
+using mousestate::State;
+
+namespace {
+
+constexpr const char* kSourceFile = "gumps";
+constexpr const char* kManagerName = "MouseManager";
+
+State& S() { return mousestate::Get(); }
+
+bool Valid(const CGump* g, int line) { return CGump::IsValid(g, kSourceFile, line); }
+
+// A capture that fails validation is dropped with the caller's report.
+CGump* ValidCapture(const char* report, int line) {
+    CGump* capture = S().capture;
+    if (capture != nullptr && !Valid(capture, line)) {
+        QXReport::error("%s", report);
+        S().capture = nullptr;
+        return nullptr;
+    }
+    return capture;
+}
+
+// Raw position minus the current cursor's hotspot, as SetPosition stores it.
+void StoreRawPosition(int32_t x, int32_t y) {
+    int32_t hx = 0, hy = 0;
+    int32_t current;
+    {
+        std::lock_guard<std::mutex> guard(mousestate::CursorIndexLock());
+        current = S().currentCursor;
+    }
+    MouseManager::GetHotspot(current, hx, hy);
+    std::lock_guard<std::mutex> guard(mousestate::PositionLock());
+    S().rawX = x - hx;
+    S().rawY = y - hy;
+}
+
+// The start every button handler shares; gives the reported position.
+void ButtonStart(int32_t x, int32_t y, int32_t& px, int32_t& py) {
+    StoreRawPosition(x, y);
+    MouseManager::GetPosition(px, py);
+    if (gumpsvc::IsPopupMenuOpen() && !gumpsvc::PopupMenuHitTest(px, py)) gumpsvc::ClosePopupMenu();
+}
+
+void Local(CGump* g, int32_t px, int32_t py, int32_t& lx, int32_t& ly) {
+    lx = px;
+    ly = py;
+    g->ScreenToGumpCoords(lx, ly);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void MouseManager::startup() {
+    QXReport::message("MouseManager::startup: begin.\n");
+    mousestate::Reset();
+    mousestate::InitCursorTable();
+    S().started = true;
+    RunningManagers::Mark(kManagerName);
+}
+
+void MouseManager::shutdown() {
+    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    mousestate::FreeCursorImages();
+    mousestate::Reset();
+    RunningManagers::Unmark(kManagerName);
+}
+
+std::recursive_mutex& MouseManager::DisplayLock() { return mousestate::DisplayLock(); }
+
+// ---------------------------------------------------------------------------------------------
+// Capture and position
+
+void MouseManager::SetCapture(CGump* gump) {
+    if (gump != nullptr && !Valid(gump, __LINE__)) {
+        QXReport::error(
+            "MouseManager::SetCapture: either pointer 'pCapture' is not valid, or the data it points to is not "
+            "valid. setting 'pCapture = 0'.\n");
+        gump = nullptr;
+    }
+    S().capture = gump;
+}
+
+CGump* MouseManager::GetCapture() { return S().capture; }
+
+void MouseManager::ReleaseCaptureOf(CGump* gump) {
+    if (S().capture == gump) S().capture = nullptr;
+}
+
+void MouseManager::SetPosition(int32_t x, int32_t y) {
+    StoreRawPosition(x, y);
+    UpdateCursorShape();
+}
+
+void MouseManager::TimerTick(int32_t x, int32_t y) {
+    int32_t oldX, oldY;
+    GetPosition(oldX, oldY);
+    SetPosition(x, y);
+    int32_t newX, newY;
+    GetPosition(newX, newY);
+    if (newX != oldX || newY != oldY || IsCursorChanged()) DrawSoftwareCursor(true);
+}
+
+void MouseManager::GetPosition(int32_t& x, int32_t& y) {
+    int32_t current;
+    {
+        std::lock_guard<std::mutex> guard(mousestate::CursorIndexLock());
+        current = S().currentCursor;
+    }
+    int32_t hx = 0, hy = 0;
+    GetHotspot(current, hx, hy);
+    std::lock_guard<std::mutex> guard(mousestate::PositionLock());
+    x = S().rawX + hx;
+    y = S().rawY + hy;
+}
+
+void MouseManager::GetPressPosition(int32_t& x, int32_t& y) {
+    x = S().pressX;
+    y = S().pressY;
+}
+
+uint32_t MouseManager::GetPressedObject() { return S().pressedObject; }
+bool MouseManager::IsLeftDown() { return S().leftDown; }
+bool MouseManager::IsRightDown() { return S().rightDown; }
+bool MouseManager::WasShiftAtRelease() { return S().shiftAtRelease; }
+
+namespace {
+void CenterOffset(int64_t& dx, int64_t& dy) {
+    int32_t px, py;
+    MouseManager::GetPosition(px, py);
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    dx = int64_t(px) - (int64_t(svc.gameAreaX) + svc.gameAreaWidth / 2);
+    dy = int64_t(py) - (int64_t(svc.gameAreaY) + svc.gameAreaHeight / 2);
+}
+}  // namespace
+
+int32_t MouseManager::GetDirection(bool allowOutside) {
+    if (!allowOutside) {
+        int32_t px, py;
+        GetPosition(px, py);
+        const gumpsvc::Services& svc = gumpsvc::Get();
+        if (px < svc.gameAreaX || py < svc.gameAreaY || int64_t(px) >= int64_t(svc.gameAreaX) + svc.gameAreaWidth ||
+            int64_t(py) >= int64_t(svc.gameAreaY) + svc.gameAreaHeight)
+            return -1;
+    }
+    int64_t dx, dy;
+    CenterOffset(dx, dy);
+    if (dx > 0) {
+        if (dy < -2 * dx) return 0;
+        if (2 * dy < -dx) return 1;
+        if (2 * dy < dx) return 2;
+        if (dy < 2 * dx) return 3;
+        return 4;
+    }
+    if (dy > -2 * dx) return 4;
+    if (2 * dy > -dx) return 5;
+    if (2 * dy > dx) return 6;
+    if (dy > 2 * dx) return 7;
+    return 0;
+}
+
+bool MouseManager::IsNearCenter() {
+    int64_t dx, dy;
+    CenterOffset(dx, dy);
+    return 9 * dx * dx + 16 * dy * dy <= 409600;
+}
+
+void MouseManager::GetWorldPositionAt(int32_t, int32_t, int32_t& worldX, int32_t& worldY) {
+    // FIXME: GetLandTileAtScreenPoint (graphics) once the world is drawn.
+    worldX = -1;
+    worldY = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
+    S().leftDown = true;
+    int32_t px, py;
+    ButtonStart(x, y, px, py);
+    S().pressedObject = 0;
+    if (S().capture == nullptr) S().capture = CGumpManager::GetGumpAt(px, py, nullptr, true);
+    if (CGump* capture = ValidCapture("MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the "
+                                      "data it points to is not valid. setting 'pCapture = 0'.\n",
+                                      __LINE__)) {
+        int32_t lx, ly;
+        Local(capture, px, py, lx, ly);
+        capture->OnLButtonDown(lx, ly);
+    }
+    S().pressX = px;
+    S().pressY = py;
+    // FIXME: the pressed object: the item under the point in a container window (character
+    // windows) or the dynamic world object under it (world model).
+}
+
+void MouseManager::OnLButtonUp(int32_t x, int32_t y) {
+    S().leftDown = false;
+    S().shiftAtRelease = gumpsvc::IsShiftDown();
+    int32_t px, py;
+    ButtonStart(x, y, px, py);
+    CGump* capture = ValidCapture("MouseManager::OnLButtonUp: either pointer 'pCapture' is not valid, or the data it "
+                                  "points to is not valid. setting 'pCapture = 0'.\n",
+                                  __LINE__);
+    if (capture == nullptr) return;
+    CGump* help = CGumpManager::GetHelpTextGump();
+    if (help != nullptr && capture->parent == help) {
+        // The help popup's children take screen coordinates.
+        S().capture = nullptr;
+        capture->OnLButtonUp(px, py);
+        return;
+    }
+    int32_t lx, ly;
+    Local(capture, px, py, lx, ly);
+    capture->OnLButtonUp(lx, ly);  // the gump releases the capture itself
+}
+
+CGump* MouseManager::GetRightClickGump(int32_t px, int32_t py) {
+    if (CGump* modal = CGumpManager::GetModalGump()) {
+        if (!Valid(modal, __LINE__)) return nullptr;
+        int32_t lx, ly;
+        Local(modal, px, py, lx, ly);
+        return modal->HitTest(lx, ly) ? modal->GetGumpAt(lx, ly, nullptr) : nullptr;
+    }
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        if (!Valid(g, __LINE__)) return nullptr;
+        if (!g->visible || g->IsBarkGump()) continue;
+        int32_t lx, ly;
+        Local(g, px, py, lx, ly);
+        if (g->HitTest(lx, ly)) return g->GetGumpAt(lx, ly, nullptr);
+    }
+    return nullptr;
+}
+
+void MouseManager::OnRButtonDown(int32_t x, int32_t y) {
+    S().rightDown = true;
+    int32_t px, py;
+    ButtonStart(x, y, px, py);
+    if (S().capture == nullptr) S().capture = GetRightClickGump(px, py);
+    if (S().capture == nullptr) return;
+    if (CGump* capture = ValidCapture("MouseManager::OnRButtonDown: either pointer 'pCapture' is not valid, or the "
+                                      "data it points to is not valid. setting 'pCapture = 0'.\n",
+                                      __LINE__)) {
+        int32_t lx, ly;
+        Local(capture, px, py, lx, ly);
+        capture->OnRButtonDown(lx, ly);
+    }
+}
+
+void MouseManager::OnRButtonUp(int32_t x, int32_t y) {
+    S().rightDown = false;
+    int32_t px, py;
+    ButtonStart(x, y, px, py);
+    if (S().capture != nullptr) {
+        CGump* help = CGumpManager::GetHelpTextGump();
+        if (help != nullptr && S().capture->parent == help) {
+            S().capture = nullptr;
+        } else if (CGump* capture = ValidCapture("MouseManager::OnRButtonUp: either pointer 'pCapture' is not valid, "
+                                                 "or the data it points to is not valid. setting 'pCapture = 0'.\n",
+                                                 __LINE__)) {
+            int32_t lx, ly;
+            Local(capture, px, py, lx, ly);
+            capture->OnRButtonUp(lx, ly);
+        }
+    }
+    CGump* help = CGumpManager::GetHelpTextGump();
+    if (help != nullptr && Valid(help, __LINE__)) {
+        if (help->x < px && px < help->x + help->width && help->y < py && py < help->y + help->height) {
+            delete help;
+            CGumpManager::SetHelpTextGump(nullptr);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per tick
+
+void MouseManager::Update() {
+    UpdateHelpHovering();
+    int32_t px, py;
+    GetPosition(px, py);
+    static constexpr const char* kCaptureReport =
+        "MouseManager::Update: either pointer 'pCapture' is not valid, or the data it points to is not valid. "
+        "setting 'pCapture = 0'.\n";
+
+    // The capture gump gets a drag notice every tick it holds the capture, moved or not.
+    if (CGump* capture = ValidCapture(kCaptureReport, __LINE__)) {
+        int32_t lx, ly;
+        Local(capture, px, py, lx, ly);
+        capture->HandleMouseDrag(lx, ly);
+    }
+
+    CGump* g = CGumpManager::GetGumpAt(px, py, nullptr, false);
+    CGump* previous = CGumpManager::GetGumpAt(S().lastX, S().lastY, nullptr, true);
+    if (previous != nullptr && previous != g && previous->IsGenericGump()) {
+        previous->HandleMouseMove(-1, -1);  // the server-described gump learns the pointer left it
+        g = CGumpManager::GetGumpAt(px, py, nullptr, false);  // the notice may have changed the screen
+    }
+    S().lastX = px;
+    S().lastY = py;
+    // FIXME: the player's hover highlight is cleared when the pointer is over another gump
+    // (world model, popup menus).
+
+    if (g != nullptr && !Valid(g, __LINE__)) {
+        QXReport::error(
+            "MouseManager::Update: either pointer 'pGump' is not valid, or the data it points to is not valid. "
+            "setting 'pGump = 0'.\n");
+        g = nullptr;
+    }
+    if (CGump* over = CGumpManager::GetMouseonGump()) {
+        if (!Valid(over, __LINE__)) {
+            QXReport::error(
+                "MouseManager::Update: either pointer 'CGumpManager::mouseonGump' is not valid, or the data it "
+                "points to is not valid. setting 'CGumpManager::mouseonGump = 0'.\n");
+            CGumpManager::SetMouseonGump(nullptr);
+        } else if (over != g) {
+            over->HandleMouseMoveAway();
+            // Leaving may have deleted the gump now under the pointer.
+            if (g != nullptr && CGump::ValidityWordOf(g) != gumpsvc::kValidObjectBitPattern) g = nullptr;
+        }
+    }
+    CGumpManager::SetMouseonGump(g);
+    if (g != nullptr) {
+        int32_t lx, ly;
+        Local(g, px, py, lx, ly);
+        g->HandleMouseMove(lx, ly);
+        // The gump's destructor clears the mouse-over gump: a move notice that deleted it ends here.
+        if (CGumpManager::GetMouseonGump() == g) g->HandleMouseIdle();
+    }
+    if (CGump* capture = ValidCapture(kCaptureReport, __LINE__)) capture->HandleMouseIdle();
+}
+
+void MouseManager::UpdateHelpHovering() {
+    // FIXME: the object help request (world draw items, the 0xB6 request) once the game area and
+    // the message builders exist; only the popup's own lifetime is kept here.
+    CGump* help = CGumpManager::GetHelpTextGump();
+    if (help == nullptr) return;
+    if (!Valid(help, __LINE__)) {
+        QXReport::error(
+            "MouseManager::UpdateHelpHovering: either pointer 'CGumpManager::helpTextGump' is not valid, or the "
+            "data it points to is not valid. the program may crash!\n");
+        CGumpManager::SetHelpTextGump(nullptr);
+        return;
+    }
+    int32_t px, py;
+    GetPosition(px, py);
+    const bool inside = help->x < px && px < help->x + help->width && help->y < py && py < help->y + help->height;
+    const bool captureIsChild = S().capture != nullptr && S().capture->parent == help;
+    // FIXME: the text popup's keep-open flag (HTML text) also keeps it.
+    if (!inside && !captureIsChild) {
+        delete help;
+        CGumpManager::SetHelpTextGump(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Double clicks
+
+uint32_t GetDoubleClickTime() { return gumpsvc::Get().doubleClickTime; }
+
+int32_t GumpClickCounter::Press() {
+    const uint32_t now = qxp::TickCount();
+    if (count == 1 && qxp::TickElapsed(now, pressTime) <= GetDoubleClickTime()) {
+        count = 2;
+    } else {
+        count = 1;
+        pressTime = now;
+    }
+    return count;
+}
+
+void GumpClickCounter::Idle() {
+    if (count == 1 && qxp::TickElapsed(qxp::TickCount(), pressTime) > GetDoubleClickTime()) count = 0;
+}

@@ -1,0 +1,83 @@
+// The mouse manager's state, shared by its routing (mouse_manager.cpp) and its cursor code
+// (cursors.cpp). Nothing outside those two files includes this.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CGump;
+
+namespace mousestate {
+
+struct CursorEntry {
+    int32_t firstArt = -1;
+    int32_t lastArt = -1;
+    uint8_t hotspotX = 0;
+    uint8_t hotspotY = 0;
+    int32_t largestWidth = 0;
+    int32_t largestHeight = 0;
+    bool loaded = false;
+};
+
+struct CursorImage {
+    int32_t width = 0;  // even
+    int32_t height = 0;
+    std::vector<uint16_t> setA;  // war mode and facet 0
+    std::vector<uint16_t> setB;  // outside war mode on the other facets
+};
+
+struct State {
+    bool started = false;
+    // Main thread.
+    CGump* capture = nullptr;
+    int32_t pressX = 0, pressY = 0;
+    uint32_t pressedObject = 0;
+    bool leftDown = false, rightDown = false;
+    bool shiftAtRelease = false;
+    int32_t lastX = -1, lastY = 1;
+    // Help hovering.
+    int32_t hoverState = 0;
+    uint32_t hoverStart = 0;
+    uint32_t requestTime = 0;
+    int32_t hoverX = 0, hoverY = 0;
+
+    // Position lock.
+    int32_t rawX = 0, rawY = 0;
+    // Cursor-index lock.
+    int32_t currentCursor = -1;
+    int32_t currentImage = -1;  // art id of the current cursor's image
+    // Image-bounds lock.
+    int32_t boundsWidth = 0, boundsHeight = 0;
+
+    int32_t busyCount = 0;
+    bool softwareCursorVisible = false;
+    bool setBRecoloured = false;
+
+    CursorEntry table[46];
+    CursorImage images[39];
+    int32_t bitmapWidth = 4, bitmapHeight = 4;
+    std::vector<uint16_t> savedBackground;
+    std::vector<uint16_t> composition;
+    // Where the saved background came from (window coordinates) and its size.
+    bool backgroundSaved = false;
+    int32_t savedX = 0, savedY = 0, savedW = 0, savedH = 0;
+};
+
+State& Get();
+void Reset();
+
+// Locks, in their order: display, position, cursor index, image bounds.
+std::recursive_mutex& DisplayLock();
+std::mutex& PositionLock();
+std::mutex& CursorIndexLock();
+std::mutex& ImageBoundsLock();
+
+// Requested cursor and the changed flag, exchanged atomically.
+std::atomic<int32_t>& RequestedCursor();
+std::atomic<int32_t>& CursorChanged();
+
+void InitCursorTable();
+void FreeCursorImages();
+
+}  // namespace mousestate

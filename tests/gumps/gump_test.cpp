@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "gumps/gump_manager.h"
+TEST(Gump, Builds) { SUCCEED(); }
