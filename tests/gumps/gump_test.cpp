@@ -1,3 +1,291 @@
+// The gump base class: hit testing, the child search, coordinates, moving, clamping, and what
+// the destructor leaves behind.
 #include <gtest/gtest.h>
-#include "gumps/gump_manager.h"
-TEST(Gump, Builds) { SUCCEED(); }
+
+#include "gump_fixture.h"
+#include "gumps/gump_pool.h"
+#include "support/report_capture.h"
+
+using gumptest::AddTestGump;
+using gumptest::GumpLayer;
+using gumptest::TestGump;
+
+namespace {
+
+struct GumpTest : ::testing::Test {
+    GumpLayer layer;
+};
+
+TEST_F(GumpTest, HitTestFollowsFramePixelsAndEdges) {
+    TestGump* g = AddTestGump(0, 0, 10, 8);
+    g->SetPixel(2, 3, 0);  // a transparent hole
+    struct Case {
+        int32_t x, y;
+        bool hit;
+    } cases[] = {
+        {0, 0, true}, {9, 7, true},  {10, 0, false}, {0, 8, false},   // right and bottom edges miss
+        {-1, 0, false}, {0, -1, false}, {2, 3, false},                 // outside and on the hole
+    };
+    for (const Case& c : cases) EXPECT_EQ(g->HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+
+    g->transparency = false;  // pixel 0 is drawn, so it hits
+    EXPECT_TRUE(g->HitTest(2, 3));
+    g->clickThrough = true;
+    EXPECT_FALSE(g->HitTest(5, 5));
+}
+
+TEST_F(GumpTest, HitTestWithArtUsesArtPixels) {
+    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+        if (id != 77) return false;
+        w = 4, h = 4;
+        return true;
+    };
+    gumpsvc::Get().artPixel = [](int32_t, int32_t px, int32_t) -> uint16_t { return px == 0 ? 0 : 5; };
+    TestGump* g = AddTestGump(0, 0, 100, 100);
+    g->artId = 77;
+    EXPECT_FALSE(g->HitTest(0, 1));  // transparent art pixel
+    EXPECT_TRUE(g->HitTest(1, 1));
+    EXPECT_FALSE(g->HitTest(50, 50));  // inside the gump, outside its art
+    g->artId = 78;                     // art without an image hits nowhere
+    EXPECT_FALSE(g->HitTest(1, 1));
+}
+
+TEST_F(GumpTest, GumpWithoutPixelsIsNeverHit) {
+    TestGump* g = AddTestGump(0, 0, 10, 10);
+    FreePixelBlock(g->frames[0], "test");
+    g->frames[0] = nullptr;
+    EXPECT_FALSE(g->HitTest(1, 1));
+    g->currentFrame = 5;  // beyond the frame table
+    EXPECT_FALSE(g->HitTest(1, 1));
+}
+
+TEST_F(GumpTest, ChildSearchFindsFrontChildAndSkipsTransparentPixels) {
+    TestGump* window = AddTestGump(100, 50, 200, 100);
+    TestGump* back = AddTestGump(10, 10, 40, 40, window);
+    TestGump* front = AddTestGump(20, 20, 40, 40, window);
+    front->SetPixel(5, 5, 0);
+
+    EXPECT_EQ(window->GetGumpAt(30, 30, nullptr), front);  // overlap: the front child
+    EXPECT_EQ(window->GetGumpAt(15, 15, nullptr), back);
+    EXPECT_EQ(window->GetGumpAt(30, 30, front), back);      // the excluded child is passed over
+    EXPECT_EQ(window->GetGumpAt(20 + 5, 20 + 5, nullptr), back);  // through the front child's hole
+    EXPECT_EQ(window->GetGumpAt(150, 80, nullptr), window);
+    EXPECT_EQ(window->GetGumpAt(250, 80, nullptr), nullptr);
+
+    front->visible = false;
+    EXPECT_EQ(window->GetGumpAt(45, 45, nullptr), back);
+}
+
+TEST_F(GumpTest, ChildSearchHonoursMinimizedButtonsAndGroups) {
+    TestGump* window = AddTestGump(0, 0, 100, 100);
+    TestGump* minButton = AddTestGump(0, 0, 10, 10, window);
+    minButton->button = true;
+    minButton->shownWhileMinimized = true;
+    TestGump* normalButton = AddTestGump(20, 0, 10, 10, window);
+    normalButton->button = true;
+
+    EXPECT_EQ(window->GetGumpAt(5, 5, nullptr), window);
+    EXPECT_EQ(window->GetGumpAt(25, 5, nullptr), normalButton);
+    window->minimized = true;
+    EXPECT_EQ(window->GetGumpAt(5, 5, nullptr), minButton);
+    EXPECT_EQ(window->GetGumpAt(25, 5, nullptr), window);
+    window->minimized = false;
+
+    TestGump* page2 = AddTestGump(50, 50, 10, 10, window);
+    page2->group = 2;
+    window->group = 1;
+    EXPECT_EQ(window->GetGumpAt(55, 55, nullptr), window);
+    window->group = 2;
+    EXPECT_EQ(window->GetGumpAt(55, 55, nullptr), page2);
+}
+
+TEST_F(GumpTest, CoordinatesGoThroughParentsAndGameAreaOnce) {
+    gumpsvc::Get().gameAreaX = 30;
+    gumpsvc::Get().gameAreaY = 40;
+    TestGump* area = AddTestGump(5, 6, 300, 300);
+    area->inGameArea = true;
+    TestGump* mid = AddTestGump(10, 10, 100, 100, area);
+    mid->inGameArea = true;  // a second in-area ancestor still shifts only once
+    TestGump* leaf = AddTestGump(1, 2, 10, 10, mid);
+
+    int32_t sx = 0, sy = 0;
+    EXPECT_TRUE(leaf->GumpToScreenCoords(sx, sy));
+    EXPECT_EQ(sx, 30 + 5 + 10 + 1);
+    EXPECT_EQ(sy, 40 + 6 + 10 + 2);
+    EXPECT_TRUE(leaf->ScreenToGumpCoords(sx, sy));
+    EXPECT_EQ(sx, 0);
+    EXPECT_EQ(sy, 0);
+
+    TestGump* plain = AddTestGump(7, 8, 10, 10);
+    sx = sy = 0;
+    EXPECT_FALSE(plain->GumpToScreenCoords(sx, sy));
+    EXPECT_EQ(sx, 7);
+}
+
+TEST_F(GumpTest, MoveKeepsFiftyPixelsOnScreen) {
+    struct Case {
+        int32_t w, h, toX, toY, wantX, wantY;
+    } cases[] = {
+        {30, 30, -100, 10, 0, 10},        // a small gump stops at the edge
+        {200, 100, -400, 10, -150, 10},   // a wide one keeps 50 pixels inside
+        {200, 100, 1000, 1000, 590, 430}, // right and bottom
+        {200, 100, 100, 100, 100, 100},
+    };
+    for (const Case& c : cases) {
+        TestGump* g = AddTestGump(0, 0, c.w, c.h);
+        g->MoveTo(c.toX, c.toY, true, true);
+        EXPECT_EQ(g->x, c.wantX) << c.w << " to " << c.toX;
+        EXPECT_EQ(g->y, c.wantY) << c.h << " to " << c.toY;
+        delete g;
+    }
+    TestGump* free = AddTestGump(0, 0, 10, 10);
+    free->MoveBy(-500, 0, true, false);
+    EXPECT_EQ(free->x, -500);
+}
+
+TEST_F(GumpTest, MoveAndClampSurviveExtremeValues) {
+    TestGump* g = AddTestGump(0, 0, 100, 100);
+    g->MoveTo(INT32_MAX, INT32_MIN, true, true);
+    EXPECT_EQ(g->x, 640 - 50);
+    EXPECT_EQ(g->y, 50 - 100);
+    g->x = INT32_MAX - 10;
+    g->y = INT32_MAX - 10;
+    g->ClampToScreen();
+    EXPECT_EQ(g->x, 540);
+    EXPECT_EQ(g->y, 380);
+}
+
+TEST_F(GumpTest, ClampToScreenUsesArtSizeOrOwnSize) {
+    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+        if (id != 9) return false;
+        w = 100, h = 50;
+        return true;
+    };
+    TestGump* g = AddTestGump(600, -20, 10, 10);
+    g->artId = 9;
+    g->ClampToScreen();
+    EXPECT_EQ(g->x, 540);
+    EXPECT_EQ(g->y, 0);
+    g->artId = -1;  // no art: its own size keeps it inside
+    g->x = 700;
+    g->y = 479;
+    g->ClampToScreen();
+    EXPECT_EQ(g->x, 630);
+    EXPECT_EQ(g->y, 470);
+}
+
+TEST_F(GumpTest, FullConstructorSetsDefaultsAndBoundsTheSize) {
+    CGump* g = new CGump(12, 34, nullptr, nullptr, 2, 13, 5);
+    EXPECT_EQ(g->validity, gumpsvc::kValidObjectBitPattern);
+    EXPECT_STREQ(g->nameTag, "normal gump");
+    EXPECT_EQ(g->stride, 16);
+    EXPECT_EQ(g->frameCount, 2);
+    EXPECT_EQ(g->artId, -1);
+    EXPECT_EQ(g->tooltipTextNumber, -123);
+    EXPECT_EQ(g->normalX, 12);
+    EXPECT_EQ(g->minimizedY, 34);
+    EXPECT_TRUE(g->visible);
+    EXPECT_EQ(g->GetPixels(), nullptr);  // no blocks until a class fills them
+    delete g;
+
+    qxtest::ReportCapture reports;
+    CGump* huge = new CGump(0, 0, nullptr, nullptr, -3, 1 << 30, -7);
+    EXPECT_EQ(huge->width, 0x7fff);
+    EXPECT_EQ(huge->height, 0);
+    EXPECT_EQ(huge->frameCount, 0);
+    EXPECT_TRUE(reports.contains("CGump::CGump: size"));
+    delete huge;
+}
+
+TEST_F(GumpTest, DeletedGumpReadsInvalidAndStorageIsReused) {
+    TestGump* g = AddTestGump(0, 0, 10, 10);
+    CGump* stale = g;
+    EXPECT_TRUE(CGump::IsValid(stale, "test", __LINE__));
+    delete g;
+    qxtest::ReportCapture reports;
+    // The storage stays with the gump pool, so the stale pointer reads a defined, cleared word.
+    EXPECT_EQ(CGump::ValidityWordOf(stale), 0u);
+    EXPECT_FALSE(CGump::IsValid(stale, "test", __LINE__));
+    EXPECT_TRUE(reports.contains("validation_code != MemoryManager::VALID_OBJECT_BIT_PATTERN"));
+    EXPECT_FALSE(CGump::IsValid(nullptr, "test", __LINE__));
+
+    const size_t freeBefore = GumpPool::BytesFree();
+    TestGump* again = AddTestGump(0, 0, 10, 10);
+    EXPECT_EQ(static_cast<CGump*>(again), stale);  // the same bucket hands the block back
+    EXPECT_LT(GumpPool::BytesFree(), freeBefore);
+}
+
+TEST_F(GumpTest, DestructorClearsEveryReferenceAndDeletesChildren) {
+    TestGump* window = AddTestGump(0, 0, 100, 100);
+    TestGump* child = AddTestGump(0, 0, 10, 10, window);
+    TestGump* grandchild = AddTestGump(0, 0, 5, 5, child);
+    TestGump* other = AddTestGump(200, 0, 10, 10);
+    CGumpManager::SetFocus(grandchild);
+    CGumpManager::SetModalGump(window);
+    CGumpManager::SetMouseonGump(child);
+    CGumpManager::SetHelpTextGump(window);
+    MouseManager::SetCapture(grandchild);
+
+    CGump* staleChild = child;
+    delete window;
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetMouseonGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetHelpTextGump(), nullptr);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+    EXPECT_EQ(CGump::ValidityWordOf(staleChild), 0u);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), other);
+    EXPECT_EQ(CGumpManager::GetBackGump(), other);
+    EXPECT_EQ(other->prevSibling, nullptr);
+    EXPECT_FALSE(gumpsvc::Get().quitting);  // restored after the children went
+}
+
+TEST_F(GumpTest, DeletingMiddleChildKeepsSiblingLinks) {
+    TestGump* window = AddTestGump(0, 0, 100, 100);
+    TestGump* a = AddTestGump(0, 0, 10, 10, window);
+    TestGump* b = AddTestGump(0, 0, 10, 10, window);
+    TestGump* c = AddTestGump(0, 0, 10, 10, window);  // children front to back: c, b, a
+    delete b;
+    EXPECT_EQ(window->firstChild, c);
+    EXPECT_EQ(window->lastChild, a);
+    EXPECT_EQ(c->nextSibling, a);
+    EXPECT_EQ(a->prevSibling, c);
+    delete a;
+    EXPECT_EQ(window->lastChild, c);
+    EXPECT_EQ(c->nextSibling, nullptr);
+}
+
+TEST_F(GumpTest, AutomationQueries) {
+    TestGump* g = AddTestGump(-3, 7, 640, 480);
+    EXPECT_EQ(g->GetSizePacked(), (640u << 16) | 480u);
+    int32_t rect[4];
+    g->GetRect(rect);
+    EXPECT_EQ(rect[0], -3);
+    EXPECT_EQ(rect[1], 7);
+    EXPECT_EQ(rect[2], 640);
+    EXPECT_EQ(rect[3], 480);
+    EXPECT_EQ(g->GetX(), -3);
+    EXPECT_EQ(g->GetY(), 7);
+}
+
+TEST(GumpRects, OverlapIntersectUnion) {
+    const ScreenRect a{0, 0, 10, 10};
+    EXPECT_TRUE(RectsOverlap(a, ScreenRect{9, 9, 20, 20}));
+    EXPECT_FALSE(RectsOverlap(a, ScreenRect{10, 0, 20, 10}));  // right edge is exclusive
+    ScreenRect out;
+    IntersectRects(ScreenRect{5, -5, 50, 8}, a, out);
+    EXPECT_EQ(out.left, 5);
+    EXPECT_EQ(out.top, 0);
+    EXPECT_EQ(out.right, 10);
+    EXPECT_EQ(out.bottom, 8);
+    ScreenRect acc{};
+    UnionRects(acc, ScreenRect{5, 5, 6, 6});
+    EXPECT_EQ(acc.left, 5);
+    UnionRects(acc, ScreenRect{-1, 2, 3, 9});
+    EXPECT_EQ(acc.left, -1);
+    EXPECT_EQ(acc.top, 2);
+    EXPECT_EQ(acc.right, 6);
+    EXPECT_EQ(acc.bottom, 9);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Shared pieces of the gump tests: a fixture that starts the gump and mouse managers on fresh
+// stand-in services, and a gump class that records what reaches it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+
+namespace gumptest {
+
+// Starts both managers; shuts them down (deleting every gump) at the end of the test.
+class GumpLayer {
+public:
+    GumpLayer() {
+        gumpsvc::Reset();
+        MouseManager::startup();
+        CGumpManager::startup();
+    }
+    ~GumpLayer() {
+        CGumpManager::shutdown();
+        MouseManager::shutdown();
+        gumpsvc::Reset();
+    }
+    GumpLayer(const GumpLayer&) = delete;
+    GumpLayer& operator=(const GumpLayer&) = delete;
+};
+
+// A gump of a given size whose one frame is filled with `fill` (0 = fully transparent).
+class TestGump : public CGump {
+public:
+    TestGump(int32_t px, int32_t py, int32_t w, int32_t h, uint16_t fill = 0x7fff, const char* tag = "test gump") {
+        x = normalX = minimizedX = px;
+        y = normalY = minimizedY = py;
+        width = w;
+        height = h;
+        stride = w;
+        nameTag = tag;
+        AllocFrameTable(1);
+        frames[0] = AllocPixelBlock(w, h, "test frame");
+        std::fill(PixelBlockPixels(frames[0]), PixelBlockPixels(frames[0]) + size_t(w) * size_t(h), fill);
+    }
+
+    void SetPixel(int32_t px, int32_t py, uint16_t value) {
+        PixelBlockPixels(frames[0])[size_t(py) * size_t(width) + size_t(px)] = value;
+    }
+
+    // What reached the gump, e.g. "ldown 3,4", "drag -5,2", "idle", "away".
+    std::vector<std::string> log;
+    std::function<void()> onUpdate;
+    std::function<void()> onMouseMove;
+    std::function<void()> onLButtonDown;
+    bool inGameArea = false;
+    bool transparency = true;
+    bool closable = true;
+    bool generic = false;
+    bool button = false;
+
+    void OnLButtonDown(int32_t px, int32_t py) override {
+        Note("ldown", px, py);
+        if (onLButtonDown) onLButtonDown();
+    }
+    void OnLButtonUp(int32_t px, int32_t py) override { Note("lup", px, py); }
+    void OnRButtonDown(int32_t px, int32_t py) override { Note("rdown", px, py); }
+    void OnRButtonUp(int32_t px, int32_t py) override { Note("rup", px, py); }
+    void HandleMouseMove(int32_t px, int32_t py) override {
+        Note("move", px, py);
+        if (onMouseMove) onMouseMove();
+    }
+    void HandleMouseMoveAway() override { log.push_back("away"); }
+    void HandleMouseDrag(int32_t px, int32_t py) override { Note("drag", px, py); }
+    void HandleMouseIdle() override { log.push_back("idle"); }
+    void Update() override {
+        log.push_back("update");
+        if (onUpdate) onUpdate();
+    }
+    bool IsInGameArea() override { return inGameArea; }
+    bool HasTransparency() override { return transparency; }
+    bool IsClosable() override { return closable; }
+    bool IsGenericGump() override { return generic; }
+    bool IsButtonGump() override { return button; }
+
+    size_t Count(const std::string& prefix) const {
+        size_t n = 0;
+        for (const auto& e : log) n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    void Note(const char* what, int32_t px, int32_t py) {
+        log.push_back(std::string(what) + " " + std::to_string(px) + "," + std::to_string(py));
+    }
+};
+
+// Adds a new TestGump at the front of the top-level list (or as the parent's first child).
+inline TestGump* AddTestGump(int32_t px, int32_t py, int32_t w, int32_t h, CGump* parent = nullptr,
+                             uint16_t fill = 0x7fff, const char* tag = "test gump") {
+    auto* g = new TestGump(px, py, w, h, fill, tag);
+    CGumpManager::AddGump(g, parent, 1);
+    return g;
+}
+
+// The top-level list front to back.
+inline std::vector<CGump*> TopLevel() {
+    std::vector<CGump*> out;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) out.push_back(g);
+    return out;
+}
+
+}  // namespace gumptest
