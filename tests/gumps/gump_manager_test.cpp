@@ -1,0 +1,298 @@
+// The gump manager: list order, raising, the gump under a point, the modal gump, focus, the
+// per-tick update walk with deletions, closing, opening by id and the tables.
+#include <gtest/gtest.h>
+
+#include "gump_fixture.h"
+#include "support/report_capture.h"
+
+using gumptest::AddTestGump;
+using gumptest::GumpLayer;
+using gumptest::TestGump;
+using gumptest::TopLevel;
+
+namespace {
+
+struct GumpManagerTest : ::testing::Test {
+    GumpLayer layer;
+};
+
+class CharCreationGump : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsCharCreationGump() override { return true; }
+};
+
+class BarkGump : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsBarkGump() override { return true; }
+};
+
+class InputControl : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsInputControlGump() override { return true; }
+};
+
+TEST_F(GumpManagerTest, AddLinksAtTheFrontAndDeleteUnlinks) {
+    TestGump* a = AddTestGump(0, 0, 10, 10);
+    TestGump* b = AddTestGump(0, 0, 10, 10);
+    TestGump* c = AddTestGump(0, 0, 10, 10);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{c, b, a}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), a);
+    delete c;
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{b, a}));
+    delete a;
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{b}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), b);
+    delete b;
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetBackGump(), nullptr);
+}
+
+TEST_F(GumpManagerTest, AddingALinkedGumpAgainIsRefused) {
+    TestGump* a = AddTestGump(0, 0, 10, 10);
+    AddTestGump(0, 0, 10, 10);
+    qxtest::ReportCapture reports;
+    CGumpManager::AddGump(a, nullptr, 1);
+    EXPECT_TRUE(reports.contains("linked already"));
+    EXPECT_EQ(TopLevel().size(), 2u);
+}
+
+TEST_F(GumpManagerTest, BringToFrontReordersTopLevelAndChildren) {
+    TestGump* a = AddTestGump(0, 0, 10, 10);
+    TestGump* b = AddTestGump(0, 0, 10, 10);
+    TestGump* c = AddTestGump(0, 0, 10, 10);
+    a->BringToFront(false);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{a, c, b}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), b);
+    b->BringToFront(false);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{b, a, c}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), c);
+    b->BringToFront(false);  // already first: unchanged
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{b, a, c}));
+
+    TestGump* x = AddTestGump(0, 0, 5, 5, a);
+    TestGump* y = AddTestGump(0, 0, 5, 5, a);  // children y, x
+    x->BringToFront(false);
+    EXPECT_EQ(a->firstChild, x);
+    EXPECT_EQ(a->lastChild, y);
+    EXPECT_EQ(x->parent, a);
+}
+
+TEST_F(GumpManagerTest, CharacterCreationVetoesRaising) {
+    auto* creation = new CharCreationGump(0, 0, 10, 10);
+    CGumpManager::AddGump(creation, nullptr, 1);
+    TestGump* other = AddTestGump(0, 0, 10, 10);
+    creation->BringToFront(false);
+    EXPECT_EQ(TopLevel().front(), other);
+}
+
+TEST_F(GumpManagerTest, RaisingKillsFocusUnlessKept) {
+    TestGump* window = AddTestGump(0, 0, 50, 50);
+    auto* input = new InputControl(0, 0, 10, 10);
+    CGumpManager::AddGump(input, window, 1);
+    TestGump* other = AddTestGump(0, 0, 50, 50);
+    input->artId = 2444;
+    CGumpManager::SetFocus(input);
+    window->BringToFront(false);  // the focus gump's parent is raised: the focus stays
+    EXPECT_EQ(CGumpManager::GetFocusGump(), input);
+    other->BringToFront(true);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), input);
+    other->BringToFront(false);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
+    EXPECT_EQ(input->artId, 2443);  // the input control commits on focus loss
+}
+
+TEST_F(GumpManagerTest, FocusMovesBetweenGumps) {
+    auto* first = new InputControl(0, 0, 10, 10);
+    auto* second = new InputControl(0, 0, 10, 10);
+    CGumpManager::AddGump(first, nullptr, 1);
+    CGumpManager::AddGump(second, nullptr, 1);
+    first->artId = second->artId = 2444;
+    CGumpManager::SetFocus(first);
+    CGumpManager::SetFocus(first);  // again: nothing
+    EXPECT_EQ(first->artId, 2444);
+    CGumpManager::SetFocus(second);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), second);
+    EXPECT_EQ(first->artId, 2443);
+    EXPECT_EQ(second->artId, 2444);
+
+    gumpsvc::Get().quitting = true;  // while quitting nothing is committed
+    CGumpManager::KillFocus();
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
+    EXPECT_EQ(second->artId, 2444);
+}
+
+TEST_F(GumpManagerTest, GetGumpAtTakesTheFrontmostVisibleHit) {
+    TestGump* back = AddTestGump(0, 0, 100, 100);
+    TestGump* front = AddTestGump(50, 50, 100, 100);
+    front->SetPixel(10, 10, 0);
+    EXPECT_EQ(CGumpManager::GetGumpAt(70, 70, nullptr, false), front);
+    EXPECT_EQ(CGumpManager::GetGumpAt(60, 60, nullptr, false), back);  // through the transparent pixel
+    EXPECT_EQ(CGumpManager::GetGumpAt(70, 70, front, false), back);
+    EXPECT_EQ(CGumpManager::GetGumpAt(300, 300, nullptr, false), nullptr);
+    front->visible = false;
+    EXPECT_EQ(CGumpManager::GetGumpAt(70, 70, nullptr, false), back);
+}
+
+TEST_F(GumpManagerTest, LeftClicksPassThroughSpeechOnlyWhenAsked) {
+    TestGump* window = AddTestGump(0, 0, 100, 100);
+    auto* bark = new BarkGump(0, 0, 100, 20);
+    CGumpManager::AddGump(bark, nullptr, 1);
+    EXPECT_EQ(CGumpManager::GetGumpAt(5, 5, nullptr, false), bark);
+    EXPECT_EQ(CGumpManager::GetGumpAt(5, 5, nullptr, true), window);
+}
+
+TEST_F(GumpManagerTest, ModalGumpTakesAllInput) {
+    TestGump* window = AddTestGump(0, 0, 640, 480);
+    TestGump* box = AddTestGump(200, 200, 100, 50);
+    TestGump* button = AddTestGump(10, 10, 20, 20, box);
+    CGumpManager::SetModalGump(box);
+    EXPECT_EQ(CGumpManager::GetGumpAt(5, 5, nullptr, true), nullptr);  // the window behind is dead
+    EXPECT_EQ(CGumpManager::GetGumpAt(250, 240, nullptr, true), box);
+    EXPECT_EQ(CGumpManager::GetGumpAt(215, 215, nullptr, true), button);
+    window->BringToFront(false);  // even raised above the box
+    EXPECT_EQ(CGumpManager::GetGumpAt(250, 240, nullptr, true), box);
+    delete box;  // a modal gump deleted any way frees the screen again
+    EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetGumpAt(5, 5, nullptr, true), window);
+}
+
+TEST_F(GumpManagerTest, UpdateWalkSurvivesDeletions) {
+    TestGump* c = AddTestGump(0, 0, 10, 10);
+    TestGump* b = AddTestGump(0, 0, 10, 10);
+    TestGump* a = AddTestGump(0, 0, 10, 10);  // a, b, c
+    std::vector<std::string> order;
+    a->onUpdate = [&] {
+        order.push_back("a");
+        delete b;  // the next gump of the walk
+    };
+    c->onUpdate = [&] {
+        order.push_back("c");
+        delete c;  // itself
+    };
+    CGumpManager::Update();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{a}));
+    EXPECT_EQ(GumpWalk::ActiveWalks(), 0);
+}
+
+TEST_F(GumpManagerTest, UpdateMayCloseEverythingFromInside) {
+    TestGump* b = AddTestGump(0, 0, 10, 10);
+    TestGump* a = AddTestGump(0, 0, 10, 10);
+    int updates = 0;
+    a->onUpdate = [&] {
+        ++updates;
+        CGumpManager::CloseClosableGumps();  // a nested walk deletes a and b
+    };
+    b->onUpdate = [&] { ++updates; };
+    CGumpManager::Update();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+}
+
+TEST_F(GumpManagerTest, CloseOperationsPickTheirGumps) {
+    TestGump* keep = AddTestGump(0, 0, 10, 10);
+    keep->closable = false;
+    AddTestGump(0, 0, 10, 10);
+    AddTestGump(0, 0, 10, 10);
+    CGumpManager::CloseClosableGumps();
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{keep}));
+    CGumpManager::CloseAllGumps();  // closable or not
+    EXPECT_TRUE(TopLevel().empty());
+}
+
+TEST_F(GumpManagerTest, FindGumpByNameIgnoresCaseAndPrefersTheRearmost) {
+    TestGump* rear = AddTestGump(0, 0, 10, 10, nullptr, 0x7fff, "waiting gump");
+    AddTestGump(0, 0, 10, 10, nullptr, 0x7fff, "waiting gump");
+    TestGump* parent = AddTestGump(0, 0, 10, 10, nullptr, 0x7fff, "dumb gump");
+    AddTestGump(0, 0, 5, 5, parent, 0x7fff, "child gump");
+    EXPECT_EQ(CGumpManager::FindGumpByName("WAITING GUMP"), rear);
+    EXPECT_EQ(CGumpManager::FindGumpByName("dumb gump"), parent);
+    EXPECT_EQ(CGumpManager::FindGumpByName("child gump"), nullptr);  // children are not searched
+    EXPECT_EQ(CGumpManager::FindGumpByName("waiting"), nullptr);
+    EXPECT_EQ(CGumpManager::FindGumpByName(nullptr), nullptr);
+}
+
+TEST_F(GumpManagerTest, OpenGumpMakesPlainArtGumpsAtTheRightEdge) {
+    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+        if (id != 1234) return false;
+        w = 200, h = 100;
+        return true;
+    };
+    CGump* g = CGumpManager::OpenGump(nullptr, 1234, nullptr, false, false);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->x, 440);
+    EXPECT_EQ(g->y, 0);
+    EXPECT_EQ(g->width, 200);
+    EXPECT_EQ(g->frameCount, 1);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), g);
+
+    CGump* container = CGumpManager::OpenGump(nullptr, 1234, nullptr, true, false);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->x, 640 - 200 - 10);
+    EXPECT_EQ(container->y, 10);
+}
+
+TEST_F(GumpManagerTest, ContainerCascadeRestartsNearTheEdges) {
+    gumpsvc::Get().offsetGumps = true;
+    gumpsvc::Get().artSize = [](int32_t, int32_t& w, int32_t& h) {
+        w = 200, h = 100;
+        return true;
+    };
+    std::vector<int32_t> xs;
+    for (int i = 0; i < 28; ++i) xs.push_back(CGumpManager::OpenGump(nullptr, 60, nullptr, true, false)->x);
+    EXPECT_EQ(xs[0], 32);
+    EXPECT_EQ(xs[1], 48);
+    // x + 200 >= 640 - 16 first at x = 432: the cascade returns to 16.
+    EXPECT_EQ(xs[24], 416);
+    EXPECT_EQ(xs[25], 16);
+    int32_t cx, cy;
+    CGumpManager::GetCascadePosition(cx, cy);
+    EXPECT_LT(cy + 100, 480 - 16);
+}
+
+TEST_F(GumpManagerTest, OpenGumpRefusesBadIdsAndShopsWithoutOwner) {
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, -1, nullptr, false, false), nullptr);
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 0x10000, nullptr, false, false), nullptr);
+    EXPECT_TRUE(reports.contains("CGumpManager::OpenGump: gump id -1 out of range"));
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 48, nullptr, false, false), nullptr);
+    EXPECT_TRUE(reports.contains("Prevented client crash by not calling 'NEW CShopGump(150, 5, pObj);'"));
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+}
+
+TEST(GumpTables, ContainerGumpIdsAndItemAreas) {
+    struct Case {
+        uint16_t graphic;
+        int32_t art;
+    } cases[] = {{2448, 65}, {3645, 68}, {2625, 81}, {2617, 72}, {3612, 2350}, {6871, 62},
+                 {9755, 10851}, {16057, 76}, {0, 9}, {65535, 9}};
+    for (const Case& c : cases) EXPECT_EQ(GetContainerGumpId(c.graphic), c.art) << c.graphic;
+
+    ScreenRect r;
+    GetContainerItemArea(10851, r);
+    EXPECT_EQ(r.left, 60);
+    EXPECT_EQ(r.bottom, 348);
+    GetContainerItemArea(80, r);
+    EXPECT_EQ(r.right, 200);
+    GetContainerItemArea(-5, r);
+    EXPECT_EQ(r.bottom, 200);
+    EXPECT_EQ(GetGumpText(-1), nullptr);
+}
+
+TEST(GumpManagerLifecycle, ShutdownDeletesEveryGumpAndStartsClean) {
+    gumpsvc::Reset();
+    CGumpManager::startup();
+    AddTestGump(0, 0, 10, 10);
+    TestGump* parent = AddTestGump(0, 0, 10, 10);
+    AddTestGump(0, 0, 5, 5, parent);
+    CGumpManager::SetFocus(parent);
+    CGumpManager::shutdown();
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
+    EXPECT_FALSE(CGumpManager::IsStarted());
+}
+
+}  // namespace
