@@ -1,0 +1,245 @@
+// The mouse manager: capture, drags and releases in the gump's own coordinates, the modal gump,
+// move / move-away / idle notices, deletions inside notices, directions and double clicks.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gump_fixture.h"
+#include "support/fake_clock.h"
+#include "support/report_capture.h"
+
+using gumptest::AddTestGump;
+using gumptest::GumpLayer;
+using gumptest::TestGump;
+
+namespace {
+
+struct MouseManagerTest : ::testing::Test {
+    GumpLayer layer;
+
+    // The pointer moves (as the timer reports it) and a GUI tick runs.
+    static void MoveAndTick(int32_t x, int32_t y) {
+        MouseManager::SetPosition(x, y);
+        MouseManager::Update();
+        CGumpManager::Update();
+    }
+};
+
+// A window that lets the capture go on its release, as windows do.
+class ReleasingGump : public TestGump {
+public:
+    using TestGump::TestGump;
+    void OnLButtonUp(int32_t px, int32_t py) override {
+        TestGump::OnLButtonUp(px, py);
+        if (MouseManager::GetCapture() == this) MouseManager::SetCapture(nullptr);
+    }
+};
+
+class BarkGump : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsBarkGump() override { return true; }
+};
+
+TEST_F(MouseManagerTest, PressCapturesAndDragsArriveInTheGumpsCoordinates) {
+    auto* window = new ReleasingGump(100, 100, 50, 40);
+    CGumpManager::AddGump(window, nullptr, 1);
+    MouseManager::OnLButtonDown(110, 120);
+    EXPECT_EQ(MouseManager::GetCapture(), window);
+    EXPECT_EQ(window->log.back(), "ldown 10,20");
+    int32_t px, py;
+    MouseManager::GetPressPosition(px, py);
+    EXPECT_EQ(px, 110);
+    EXPECT_EQ(py, 120);
+
+    window->log.clear();
+    MoveAndTick(90, 300);  // dragged out of the window
+    MoveAndTick(90, 300);  // not moved: the drag notice still comes
+    EXPECT_EQ(window->Count("drag -10,200"), 2u);
+
+    MouseManager::OnLButtonUp(400, 5);
+    EXPECT_EQ(window->log.back(), "lup 300,-95");
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+    window->log.clear();
+    MoveAndTick(10, 10);
+    EXPECT_EQ(window->Count("drag"), 0u);
+}
+
+TEST_F(MouseManagerTest, GameAreaGumpGetsPointsRelativeToTheGameArea) {
+    gumpsvc::Get().gameAreaX = 20;
+    gumpsvc::Get().gameAreaY = 30;
+    TestGump* area = AddTestGump(0, 0, 200, 200);
+    area->inGameArea = true;
+    MouseManager::OnLButtonDown(25, 35);
+    EXPECT_EQ(area->log.back(), "ldown 5,5");
+    MoveAndTick(0, 0);
+    EXPECT_EQ(area->Count("drag -20,-30"), 1u);
+}
+
+TEST_F(MouseManagerTest, PressWhileCaptureIsHeldGoesToTheCapture) {
+    TestGump* holder = AddTestGump(0, 0, 50, 50);
+    TestGump* other = AddTestGump(300, 300, 50, 50);
+    MouseManager::OnLButtonDown(10, 10);
+    MouseManager::OnLButtonUp(10, 10);  // TestGump never releases: the release was "lost"
+    MouseManager::OnLButtonDown(310, 310);
+    EXPECT_EQ(other->Count("ldown"), 0u);
+    EXPECT_EQ(holder->log.back(), "ldown 310,310");
+}
+
+TEST_F(MouseManagerTest, ModalGumpAlonePicksUpPresses) {
+    TestGump* window = AddTestGump(0, 0, 640, 480);
+    TestGump* box = AddTestGump(200, 200, 100, 50);
+    CGumpManager::SetModalGump(box);
+    MouseManager::OnLButtonDown(5, 5);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+    EXPECT_TRUE(window->log.empty());
+    MouseManager::OnRButtonDown(5, 5);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+    MouseManager::OnLButtonDown(210, 210);
+    EXPECT_EQ(MouseManager::GetCapture(), box);
+    EXPECT_EQ(box->log.back(), "ldown 10,10");
+}
+
+TEST_F(MouseManagerTest, RightPressPassesThroughSpeech) {
+    TestGump* window = AddTestGump(0, 0, 100, 100);
+    auto* bark = new BarkGump(0, 0, 100, 20);
+    CGumpManager::AddGump(bark, nullptr, 1);
+    MouseManager::OnRButtonDown(5, 5);
+    EXPECT_EQ(MouseManager::GetCapture(), window);
+    EXPECT_EQ(window->log.back(), "rdown 5,5");
+    MouseManager::OnRButtonUp(6, 6);
+    EXPECT_EQ(window->log.back(), "rup 6,6");
+    EXPECT_TRUE(bark->log.empty());
+}
+
+TEST_F(MouseManagerTest, MoveIdleAndMoveAwayNotices) {
+    TestGump* a = AddTestGump(0, 0, 50, 50);
+    TestGump* b = AddTestGump(100, 0, 50, 50);
+    MoveAndTick(10, 20);
+    EXPECT_EQ(a->log, (std::vector<std::string>{"move 10,20", "idle", "update"}));
+    EXPECT_EQ(CGumpManager::GetMouseonGump(), a);
+    a->log.clear();
+    b->log.clear();
+    MoveAndTick(120, 5);
+    EXPECT_EQ(a->log, (std::vector<std::string>{"away", "update"}));
+    EXPECT_EQ(b->log[0], "move 20,5");
+    MoveAndTick(400, 400);
+    EXPECT_EQ(b->Count("away"), 1u);
+    EXPECT_EQ(CGumpManager::GetMouseonGump(), nullptr);
+}
+
+TEST_F(MouseManagerTest, CaptureUnderThePointerGetsTwoIdleNotices) {
+    TestGump* a = AddTestGump(0, 0, 50, 50);
+    MouseManager::OnLButtonDown(10, 10);
+    a->log.clear();
+    MouseManager::Update();
+    EXPECT_EQ(a->log, (std::vector<std::string>{"drag 10,10", "move 10,10", "idle", "idle"}));
+}
+
+TEST_F(MouseManagerTest, GumpDeletedByItsMoveNoticeGetsNothingMore) {
+    TestGump* a = AddTestGump(0, 0, 50, 50);
+    auto notices = std::make_shared<int>(0);
+    a->onMouseMove = [a, notices] {
+        ++*notices;
+        delete a;
+    };
+    MouseManager::SetPosition(10, 10);
+    MouseManager::Update();
+    EXPECT_EQ(*notices, 1);
+    EXPECT_EQ(CGumpManager::GetMouseonGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+    MouseManager::Update();  // nothing left to reach
+}
+
+TEST_F(MouseManagerTest, CaptureDeletedByItsPressIsForgotten) {
+    TestGump* a = AddTestGump(0, 0, 50, 50);
+    a->onLButtonDown = [a] { delete a; };  // a close button
+    MouseManager::OnLButtonDown(10, 10);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+    MouseManager::OnLButtonUp(10, 10);
+    MouseManager::Update();
+}
+
+TEST_F(MouseManagerTest, ServerGumpLearnsThePointerLeftIt) {
+    TestGump* server = AddTestGump(0, 0, 50, 50);
+    server->generic = true;
+    MoveAndTick(10, 10);
+    server->log.clear();
+    MoveAndTick(300, 300);
+    EXPECT_EQ(server->log[0], "move -1,-1");
+    EXPECT_EQ(server->log[1], "away");
+}
+
+TEST_F(MouseManagerTest, HelpPopupClosesOnRightReleaseInsideAndWhenLeft) {
+    TestGump* help = AddTestGump(100, 100, 50, 50);
+    CGumpManager::SetHelpTextGump(help);
+    MouseManager::SetPosition(120, 120);
+    MouseManager::UpdateHelpHovering();
+    EXPECT_EQ(CGumpManager::GetHelpTextGump(), help);  // the pointer is inside: it stays
+    MouseManager::OnRButtonUp(120, 120);
+    EXPECT_EQ(CGumpManager::GetHelpTextGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+
+    TestGump* again = AddTestGump(100, 100, 50, 50);
+    CGumpManager::SetHelpTextGump(again);
+    MouseManager::SetPosition(10, 10);
+    MouseManager::Update();
+    EXPECT_EQ(CGumpManager::GetHelpTextGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+}
+
+TEST_F(MouseManagerTest, DirectionsAroundTheGameAreaCentre) {
+    // Game area 640 x 480 at 0, 0: centre 320, 240.
+    struct Case {
+        int32_t x, y, dir;
+    } cases[] = {
+        {320, 100, 0}, {420, 140, 1}, {420, 240, 2}, {420, 300, 3}, {330, 400, 4},
+        {320, 400, 4}, {250, 300, 5}, {200, 240, 6}, {200, 170, 7}, {320, 240, 0},
+    };
+    for (const Case& c : cases) {
+        MouseManager::SetPosition(c.x, c.y);
+        EXPECT_EQ(MouseManager::GetDirection(false), c.dir) << c.x << "," << c.y;
+    }
+    MouseManager::SetPosition(700, 240);
+    EXPECT_EQ(MouseManager::GetDirection(false), -1);
+    EXPECT_EQ(MouseManager::GetDirection(true), 2);
+
+    MouseManager::SetPosition(320 + 213, 240);
+    EXPECT_TRUE(MouseManager::IsNearCenter());
+    MouseManager::SetPosition(320 + 214, 240);
+    EXPECT_FALSE(MouseManager::IsNearCenter());
+    MouseManager::SetPosition(320, 240 + 160);
+    EXPECT_TRUE(MouseManager::IsNearCenter());
+}
+
+TEST(GumpClickCounterTest, DoubleClicksFollowTheDoubleClickTime) {
+    gumpsvc::Reset();
+    gumpsvc::Get().doubleClickTime = 500;
+    qxtest::FakeClock clock(1000);
+    GumpClickCounter counter;
+    EXPECT_EQ(counter.Press(), 1);
+    clock.advance(500);  // exactly the double-click time still counts
+    EXPECT_EQ(counter.Press(), 2);
+
+    counter.Reset();
+    EXPECT_EQ(counter.Press(), 1);
+    clock.advance(501);
+    EXPECT_EQ(counter.Press(), 1);  // too late: a new first press
+
+    clock.advance(200);
+    counter.Idle();
+    EXPECT_EQ(counter.count, 1);
+    clock.advance(301);
+    counter.Idle();
+    EXPECT_EQ(counter.count, 0);  // the idle tick forgets a single press
+
+    clock.setTick(0xffffff00u);  // across the tick wrap
+    EXPECT_EQ(counter.Press(), 1);
+    clock.advance(0x200);
+    EXPECT_EQ(counter.Press(), 1);
+    clock.advance(100);
+    EXPECT_EQ(counter.Press(), 2);
+    gumpsvc::Reset();
+}
+
+}  // namespace
