@@ -221,9 +221,11 @@ void MouseManager::LoadCursors() {
                     }
                 }
             }
-            largestW = std::max(largestW, slot.width);
-            largestH = std::max(largestH, slot.height);
         }
+    }
+    for (const mousestate::CursorImage& image : S().images) {
+        largestW = std::max(largestW, image.width);
+        largestH = std::max(largestH, image.height);
     }
     S().bitmapWidth = (largestW + 3) & ~3;
     S().bitmapHeight = largestH;
@@ -237,6 +239,7 @@ void MouseManager::LoadCursors() {
 void MouseManager::DrawCursor() {
     if (!S().softwareCursorVisible) return;
     std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    S().drawnIntoBackBuffer = false;
     const gumpsvc::Services& svc = gumpsvc::Get();
     if (svc.pointerPosition) {
         int32_t wx, wy;
@@ -265,6 +268,7 @@ void MouseManager::DrawCursor() {
         }
     }
     S().backgroundSaved = true;
+    S().drawnIntoBackBuffer = true;
     S().savedX = left;
     S().savedY = top;
     S().savedW = w;
@@ -282,7 +286,10 @@ void MouseManager::DrawCursor() {
 void MouseManager::EraseCursor() {
     std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
     const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
-    if (S().backgroundSaved && bb.valid()) {
+    // Only what this presentation's DrawCursor saved goes back: an older save may come from
+    // another ring position or the screen.
+    if (S().drawnIntoBackBuffer && bb.valid()) {
+        S().drawnIntoBackBuffer = false;
         const int32_t w = S().savedW, h = S().savedH;
         for (int32_t row = 0; row < h; ++row) {
             const int32_t y = S().savedY + row;

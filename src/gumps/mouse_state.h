@@ -61,6 +61,7 @@ struct State {
     std::vector<uint16_t> composition;
     // Where the saved background came from (window coordinates) and its size.
     bool backgroundSaved = false;
+    bool drawnIntoBackBuffer = false;  // DrawCursor saved the back buffer for EraseCursor
     int32_t savedX = 0, savedY = 0, savedW = 0, savedH = 0;
 };
 

@@ -1,0 +1,249 @@
+// Cursors: requests and the busy count, the shape choice, loading the images, and the software
+// cursor, which must never stay in the back buffer after a presentation.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gump_fixture.h"
+#include "support/report_capture.h"
+
+using gumptest::AddTestGump;
+using gumptest::GumpLayer;
+using gumptest::TestGump;
+
+namespace {
+
+// A 6 x 5 cursor: top row has the green hotspot marker at column 2, row 1 starts with one.
+gumpsvc::CursorArt MakeCursorArt(int32_t artId) {
+    gumpsvc::CursorArt art;
+    art.width = 6;
+    art.height = 5;
+    art.pixels.assign(30, uint16_t(0x0400 | (artId & 0x3ff)));
+    art.pixels[0] = 0;
+    art.pixels[2] = 992;
+    art.pixels[6] = 992;
+    art.pixels[29] = 0;  // one transparent pixel
+    return art;
+}
+
+// The window's pixels for the between-frames path.
+class MemoryScreen : public gumpsvc::CursorScreen {
+public:
+    MemoryScreen(int32_t w, int32_t h, uint16_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    void Read(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out) override {
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c) out[size_t(r) * w + c] = Inside(x + c, y + r) ? At(x + c, y + r) : 0;
+    }
+    void Write(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* in) override {
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c)
+                if (Inside(x + c, y + r)) At(x + c, y + r) = in[size_t(r) * w + c];
+    }
+    bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    uint16_t& At(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
+    int32_t width, height;
+    std::vector<uint16_t> pixels;
+};
+
+struct CursorTest : ::testing::Test {
+    GumpLayer layer;
+    std::vector<uint16_t> backPixels;
+
+    void SetUp() override {
+        gumpsvc::Get().inWorld = true;
+        gumpsvc::Get().cursorArt = MakeCursorArt;
+    }
+
+    // A back buffer the size of the window whose ring starts at `offset`, filled with a pattern.
+    void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) {
+        backPixels.resize(size_t(w) * h);
+        for (size_t i = 0; i < backPixels.size(); ++i) backPixels[i] = uint16_t(1 + (i * 7) % 1000);
+        gumpsvc::Services& svc = gumpsvc::Get();
+        svc.backBuffer = gumpsvc::BackBufferView{backPixels.data(), w, h, offset, false};
+        svc.windowWidth = svc.gameAreaWidth = w;
+        svc.windowHeight = svc.gameAreaHeight = h;
+    }
+};
+
+TEST_F(CursorTest, RequestsOutsideTheWorldShowThePlainPointer) {
+    gumpsvc::Get().inWorld = false;
+    MouseManager::SetCursor(19);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 17);
+    gumpsvc::Get().inWorld = true;
+    MouseManager::SetCursor(19);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
+}
+
+TEST_F(CursorTest, BusyHoldsTheBusyCursorUntilItEnds) {
+    MouseManager::SetCursor(20);
+    EXPECT_EQ(MouseManager::GetBusyCount(), 1);
+    MouseManager::SetCursor(19);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 20);
+    MouseManager::EndBusy();
+    MouseManager::EndBusy();  // never below 0
+    EXPECT_EQ(MouseManager::GetBusyCount(), 0);
+    MouseManager::SetCursor(19);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
+    MouseManager::BeginBusy();
+    MouseManager::SetCursor(0);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 20);
+}
+
+TEST_F(CursorTest, OutOfRangeRequestsAreIgnored) {
+    qxtest::ReportCapture reports;
+    MouseManager::SetCursor(19);
+    MouseManager::SetCursor(46);
+    MouseManager::SetCursor(-1);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
+    EXPECT_TRUE(reports.contains("MouseManager::SetCursor: cursor id 46 out of range"));
+}
+
+TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
+    MouseManager::SetCursor(0);  // the game cursor
+    struct Case {
+        bool war;
+        int32_t x, y, want;
+    } cases[] = {
+        {false, 700, 240, 17 + 23},  // outside the game area: the plain pointer
+        {true, 700, 240, 17},
+        {false, 420, 240, 2 + 8 + 23},  // near the centre, direction 2
+        {true, 420, 240, 2 + 8},
+        {true, 630, 240, 2},  // far
+    };
+    for (const Case& c : cases) {
+        gumpsvc::Get().havePlayer = true;
+        gumpsvc::Get().playerWarMode = c.war;
+        MouseManager::SetPosition(c.x, c.y);
+        EXPECT_EQ(MouseManager::GetCurrentCursor(), c.want) << c.x << " war " << c.war;
+    }
+    MouseManager::SetCursor(19);
+    MouseManager::SetPosition(10, 10);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 19);
+}
+
+TEST_F(CursorTest, LoadingFindsHotspotsAndConvertsTo565) {
+    gumpsvc::Get().backBuffer.is565 = true;
+    MouseManager::LoadCursors();
+    int32_t hx, hy;
+    MouseManager::GetHotspot(40, hx, hy);
+    EXPECT_EQ(hx, 2);
+    EXPECT_EQ(hy, 1);
+    MouseManager::SetCursor(17);
+    MouseManager::SetPosition(100, 100);
+    MouseManager::SetPosition(100, 100);
+    int32_t px, py;
+    MouseManager::GetPosition(px, py);
+    EXPECT_EQ(px, 100);  // the reported position is the hot pixel
+    EXPECT_EQ(py, 100);
+    int32_t w, h;
+    MouseManager::GetCursorSize(w, h);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 5);
+}
+
+TEST_F(CursorTest, MalformedCursorArtIsSkipped) {
+    gumpsvc::Get().cursorArt = [](int32_t) {
+        gumpsvc::CursorArt art;
+        art.width = 10;
+        art.height = 10;
+        art.pixels.assign(5, 1);  // fewer pixels than its size says
+        return art;
+    };
+    qxtest::ReportCapture reports;
+    MouseManager::LoadCursors();
+    EXPECT_TRUE(reports.contains("MouseManager::LoadCursors: cursor art 24659 is malformed"));
+    MouseManager::SetCursor(17);
+    MouseManager::SetPosition(10, 10);
+    int32_t w, h;
+    MouseManager::GetCursorSize(w, h);
+    EXPECT_EQ(w, 0);
+}
+
+TEST_F(CursorTest, SoftwareCursorNeverStaysInTheBackBuffer) {
+    struct Case {
+        int32_t offset, x, y;
+    } cases[] = {
+        {0, 10, 10},
+        {64 * 47 + 30, 20, 0},  // the ring wraps inside the cursor's rows
+        {5, -3, 45},            // partly outside the window: clipped when drawn and restored
+        {0, 62, 46},
+    };
+    for (const Case& c : cases) {
+        MakeBackBuffer(64, 48, c.offset);
+        MouseManager::LoadCursors();
+        MouseManager::SetCursorVisible(true);
+        MouseManager::SetCursor(17);
+        MouseManager::SetPosition(c.x, c.y);
+        MouseManager::SetPosition(c.x, c.y);  // the second report takes the new cursor's hotspot
+        const std::vector<uint16_t> world = backPixels;
+        MemoryScreen shown(64, 48, 0);
+        gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+            std::lock_guard<std::recursive_mutex> display(MouseManager::DisplayLock());
+            MouseManager::DrawCursor();
+            const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
+            for (int32_t y = 0; y < 48; ++y)
+                for (int32_t x = 0; x < 64; ++x) shown.At(x, y) = bb.pixels[bb.indexOf(x, y)];
+            MouseManager::EraseCursor();
+        };
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
+        EXPECT_EQ(backPixels, world) << "offset " << c.offset << " at " << c.x << "," << c.y;
+        // The presented frame did show the cursor at the hot pixel's image corner.
+        const int32_t cx = c.x - 2, cy = c.y - 1;
+        if (shown.Inside(cx + 3, cy + 2)) {
+            EXPECT_EQ(shown.At(cx + 3, cy + 2), uint16_t(0x0400 | ((24668 + 23) & 0x3ff)));
+        }
+        EXPECT_FALSE(MouseManager::IsCursorChanged());
+    }
+}
+
+TEST_F(CursorTest, GumpsAndCursorAreGoneFromTheBackBufferAfterTheFrame) {
+    MakeBackBuffer(64, 48, 64 * 10 + 5);
+    MouseManager::LoadCursors();
+    MouseManager::SetCursorVisible(true);
+    MouseManager::SetCursor(17);
+    MouseManager::SetPosition(12, 12);
+    TestGump* g = AddTestGump(8, 8, 20, 20, nullptr, 0x1111);
+    g->SetPixel(0, 0, 0);
+    AddTestGump(2, 2, 6, 6, g, 0x2222);
+    const std::vector<uint16_t> world = backPixels;
+    MemoryScreen shown(64, 48, 0);
+    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+        std::lock_guard<std::recursive_mutex> display(MouseManager::DisplayLock());
+        MouseManager::DrawCursor();
+        const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) shown.At(x, y) = bb.pixels[bb.indexOf(x, y)];
+        MouseManager::EraseCursor();
+    };
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
+    EXPECT_EQ(backPixels, world);
+    EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 0);
+    EXPECT_EQ(shown.At(27, 27), 0x1111);  // the gump
+    EXPECT_EQ(shown.At(8, 8), world[gumpsvc::Get().backBuffer.indexOf(8, 8)]);  // its transparent pixel
+    EXPECT_EQ(shown.At(11, 11), 0x2222);  // the child over it
+    EXPECT_EQ(shown.At(30, 30), world[gumpsvc::Get().backBuffer.indexOf(30, 30)]);
+}
+
+TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
+    MakeBackBuffer(64, 48, 0);
+    MouseManager::LoadCursors();
+    MouseManager::SetCursorVisible(true);
+    MouseManager::SetCursor(17);
+    MemoryScreen screen(64, 48, 0x0123);
+    gumpsvc::Get().screen = &screen;
+    MouseManager::TimerTick(10, 10);
+    const uint16_t cursorPixel = uint16_t(0x0400 | ((24668 + 23) & 0x3ff));
+    EXPECT_EQ(screen.At(8 + 3, 9 + 2), cursorPixel);
+    EXPECT_FALSE(MouseManager::IsCursorChanged());
+    MouseManager::TimerTick(40, 30);
+    EXPECT_EQ(screen.At(8 + 3, 9 + 2), 0x0123);  // the old place is restored
+    EXPECT_EQ(screen.At(38 + 3, 29 + 2), cursorPixel);
+    EXPECT_EQ(screen.At(38 + 5, 29 + 4), 0x0123);  // the image's transparent pixel
+
+    gumpsvc::Get().mouseOption = false;  // the `Mouse` option off: nothing drawn between frames
+    MouseManager::TimerTick(20, 20);
+    EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
+    gumpsvc::Get().screen = nullptr;
+}
+
+}  // namespace
