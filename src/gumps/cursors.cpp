@@ -4,6 +4,7 @@
 
 #include "core/qx_report.h"
 #include "gumps/gump_services.h"
+#include "platform/sync.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/mouse_state.h"
 
@@ -41,9 +42,9 @@ bool UseSetB() {
 // Position, cursor and image, under the position, cursor-index and image-bounds locks.
 Snapshot TakeSnapshot() {
     Snapshot s;
-    std::lock_guard<std::mutex> position(mousestate::PositionLock());
-    std::lock_guard<std::mutex> index(mousestate::CursorIndexLock());
-    std::lock_guard<std::mutex> bounds(mousestate::ImageBoundsLock());
+    qxp::CriticalSectionLock position(mousestate::PositionLock());
+    qxp::CriticalSectionLock index(mousestate::CursorIndexLock());
+    qxp::CriticalSectionLock bounds(mousestate::ImageBoundsLock());
     s.x = S().rawX;
     s.y = S().rawY;
     s.cursor = S().currentCursor;
@@ -113,7 +114,7 @@ int32_t MouseManager::GetRequestedCursor() { return mousestate::RequestedCursor(
 bool MouseManager::IsCursorChanged() { return mousestate::CursorChanged().load() != 0; }
 
 int32_t MouseManager::GetCurrentCursor() {
-    std::lock_guard<std::mutex> guard(mousestate::CursorIndexLock());
+    qxp::CriticalSectionLock guard(mousestate::CursorIndexLock());
     return S().currentCursor;
 }
 
@@ -127,7 +128,7 @@ void MouseManager::GetHotspot(int32_t id, int32_t& x, int32_t& y) {
 void MouseManager::SetCursorVisible(bool visible) { S().softwareCursorVisible = visible; }
 
 void MouseManager::GetCursorSize(int32_t& w, int32_t& h) {
-    std::lock_guard<std::mutex> guard(mousestate::ImageBoundsLock());
+    qxp::CriticalSectionLock guard(mousestate::ImageBoundsLock());
     w = S().boundsWidth;
     h = S().boundsHeight;
 }
@@ -137,14 +138,14 @@ void MouseManager::UpdateCursorShape() {
     const gumpsvc::Services& svc = gumpsvc::Get();
     const bool normalSet = !svc.havePlayer || !svc.playerWarMode;
     const bool near = dir >= 0 && IsNearCenter();
-    std::lock_guard<std::mutex> index(mousestate::CursorIndexLock());
+    qxp::CriticalSectionLock index(mousestate::CursorIndexLock());
     int32_t id = mousestate::RequestedCursor().load();
     if (id == 0) id = dir == -1 ? kPlainPointer : dir + (near ? 8 : 0);
     if (normalSet) id += kNormalSetOffset;
     if (id >= -1 && id < kCursorCount && id != S().currentCursor) {
         mousestate::CursorChanged().exchange(1);
         {
-            std::lock_guard<std::mutex> bounds(mousestate::ImageBoundsLock());
+            qxp::CriticalSectionLock bounds(mousestate::ImageBoundsLock());
             S().boundsWidth = id >= 0 ? S().table[id].largestWidth : 0;
             S().boundsHeight = id >= 0 ? S().table[id].largestHeight : 0;
         }
@@ -158,7 +159,7 @@ void MouseManager::UpdateCursorShape() {
 
 void MouseManager::LoadCursors() {
     const gumpsvc::Services& svc = gumpsvc::Get();
-    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    qxp::CriticalSectionLock display(mousestate::DisplayLock());
     int32_t largestW = 4, largestH = 4;
     for (int32_t id = 0; id < kCursorCount; ++id) {
         mousestate::CursorEntry& entry = S().table[id];
@@ -238,7 +239,7 @@ void MouseManager::LoadCursors() {
 
 void MouseManager::DrawCursor() {
     if (!S().softwareCursorVisible) return;
-    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    qxp::CriticalSectionLock display(mousestate::DisplayLock());
     S().drawnIntoBackBuffer = false;
     const gumpsvc::Services& svc = gumpsvc::Get();
     if (svc.pointerPosition) {
@@ -284,7 +285,7 @@ void MouseManager::DrawCursor() {
 }
 
 void MouseManager::EraseCursor() {
-    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    qxp::CriticalSectionLock display(mousestate::DisplayLock());
     const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
     // Only what this presentation's DrawCursor saved goes back: an older save may come from
     // another ring position or the screen.
@@ -310,8 +311,16 @@ void MouseManager::EraseCursor() {
 void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     const gumpsvc::Services& svc = gumpsvc::Get();
     if (svc.quitting || !S().softwareCursorVisible) return;
-    std::unique_lock<std::recursive_mutex> display(mousestate::DisplayLock(), std::defer_lock);
-    if (takeDisplayLock) display.lock();
+    // Presentation calls this with the display lock already held; the section is recursive.
+    struct OptionalLock {
+        bool held;
+        explicit OptionalLock(bool take) : held(take) {
+            if (held) mousestate::DisplayLock().enter();
+        }
+        ~OptionalLock() {
+            if (held) mousestate::DisplayLock().leave();
+        }
+    } display(takeDisplayLock);
     const Snapshot snap = TakeSnapshot();
     if (snap.cursor < 0 || snap.image == nullptr) return;
     if (!svc.mouseOption || svc.screen == nullptr) return;

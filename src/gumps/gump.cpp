@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_pool.h"
@@ -51,21 +51,24 @@ void UnionRects(ScreenRect& acc, const ScreenRect& r) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pixel blocks. FIXME: MemoryManager::GetMem / FreeMem with the tag once the core lands.
+// Pixel blocks
 
-uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* /*tag*/) {
+uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag) {
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
         QXReport::error("AllocPixelBlock: size %d x %d out of range\n", width, height);
         return nullptr;
     }
-    auto* block = static_cast<uint16_t*>(std::calloc(size_t(width) * size_t(height) + 2, sizeof(uint16_t)));
-    if (block == nullptr) QXReport::fatal("MemoryManager::GetMem: m == 0\n");
+    const size_t units = size_t(width) * size_t(height) + 2;
+    auto* block = static_cast<uint16_t*>(MemoryManager::GetMem(int32_t(units * sizeof(uint16_t)), tag));
+    std::memset(block, 0, units * sizeof(uint16_t));
     block[0] = uint16_t(width);
     block[1] = uint16_t(height);
     return block;
 }
 
-void FreePixelBlock(uint16_t* block, const char* /*tag*/) { std::free(block); }
+void FreePixelBlock(uint16_t* block, const char* tag) {
+    if (block != nullptr) MemoryManager::FreeMem(block, tag);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Storage and validity
@@ -84,7 +87,7 @@ uint32_t CGump::ValidityWordOf(const CGump* p) {
 }
 
 bool CGump::IsValid(const CGump* p, const char* file, int line) {
-    return gumpsvc::ValidateRawPointer(p, ValidityWordOf(p), file, line);
+    return MemoryManager::validateRawPointer(p, ValidityWordOf(p), file, line);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,7 +98,7 @@ CGump::CGump() { Init(); }
 void CGump::Init() {
     g_validityOffset.store(reinterpret_cast<const char*>(&validity) - reinterpret_cast<const char*>(this),
                            std::memory_order_relaxed);
-    validity = gumpsvc::kValidObjectBitPattern;
+    validity = MemoryManager::VALID_OBJECT_BIT_PATTERN;
     nameTag = "normal gump";
     lastButtonParam = 0;
     currentFrame = frameCount = stride = 0;
@@ -136,13 +139,13 @@ CGump::CGump(int32_t px, int32_t py, CGump* /*parent*/, CObj* ownerObj, int32_t 
 void CGump::AllocFrameTable(int32_t count) {
     if (frames != nullptr) {
         for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
-        std::free(frames);
+        MemoryManager::FreeMem(frames, "framedata");
         frames = nullptr;
     }
     frameCount = ClampInt(count, 0, kMaxFrames);
     if (frameCount > 0) {
-        frames = static_cast<uint16_t**>(std::calloc(size_t(frameCount), sizeof(uint16_t*)));
-        if (frames == nullptr) QXReport::fatal("MemoryManager::GetMem: m == 0\n");
+        frames = static_cast<uint16_t**>(MemoryManager::GetMem(int32_t(frameCount * sizeof(uint16_t*)), "framedata"));
+        std::memset(frames, 0, size_t(frameCount) * sizeof(uint16_t*));
     }
 }
 
@@ -180,7 +183,7 @@ CGump::~CGump() {
 
     if (frames != nullptr) {
         for (int32_t i = 0; i < frameCount; ++i) FreePixelBlock(frames[i], "frame pBMP");
-        std::free(frames);
+        MemoryManager::FreeMem(frames, "framedata");
         frames = nullptr;
     }
     validity = 0;
@@ -252,11 +255,11 @@ CGump* CGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
     return this;
 }
 
-void CGump::GetTooltipText(GumpText& result, int32_t, int32_t) {
+void CGump::GetTooltipText(CWideString& result, int32_t, int32_t) {
     const int32_t number = tooltipTextNumber == kNoTooltip ? artId : tooltipTextNumber;
-    result.clear();
+    result = CWideString();
     if (number == kNoTooltip || number == -1) return;
-    if (const GumpText* text = GetGumpText(number)) result = *text;
+    if (const CWideString* text = GetGumpText(number)) result = *text;
 }
 
 void CGump::HandleMouseMove(int32_t, int32_t) {

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/wide_string.h"
 #include "gumps/gump_services.h"
 
-using gumpsvc::GumpText;
 using gumpsvc::ScreenRect;
 
 // Rectangle helpers of the gump layer ({left, top, right, bottom}, right and bottom exclusive).
@@ -85,7 +85,7 @@ public:
     virtual void Update() {}
     virtual void Reserved27() {}
     virtual void HandleChildSelect(CGump*) {}
-    virtual void GetTooltipText(GumpText& result, int32_t x, int32_t y);
+    virtual void GetTooltipText(CWideString& result, int32_t x, int32_t y);
     virtual void HandleButtonPress(int32_t) {}
     virtual bool IsDropTarget() { return false; }
     virtual bool IsInGameArea() { return false; }

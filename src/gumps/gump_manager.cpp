@@ -397,7 +397,7 @@ void CGumpManager::CloseGenericGump(int32_t /*gumpId*/, int32_t /*button*/) {
 // ---------------------------------------------------------------------------------------------
 // Texts and tables
 
-const GumpText* GetGumpText(int32_t number) {
+const CWideString* GetGumpText(int32_t number) {
     if (number < 0) return nullptr;
     // FIXME: the "gt_" sections, "tooltips" and localized messages (LanguageManager).
     return nullptr;

@@ -73,7 +73,7 @@ public:
 };
 
 // Gump texts by number (`GumpTextNumber`); null when there is none.
-const GumpText* GetGumpText(int32_t number);
+const CWideString* GetGumpText(int32_t number);
 
 // Container graphic to container gump art, and the item area of a container gump art.
 int32_t GetContainerGumpId(uint16_t graphic);

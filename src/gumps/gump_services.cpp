@@ -1,7 +1,5 @@
 #include "gumps/gump_services.h"
 
-#include "core/qx_report.h"
-
 namespace gumpsvc {
 
 namespace {
@@ -11,27 +9,6 @@ Services g_services;
 Services& Get() { return g_services; }
 
 void Reset() { g_services = Services{}; }
-
-bool ValidateRawPointer(const void* p, uint32_t validityWord, const char* file, int line) {
-    const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
-    if (raw == 0) {
-        QXReport::warning("MemoryManager::validateRawPointer: p == 0, from file '%s', line '%d'\n", file, line);
-        return false;
-    }
-    if (raw == 0xddddddddu) {
-        QXReport::warning("MemoryManager::validateRawPointer: p == 0xdddddddd, from file '%s', line '%d'\n", file,
-                          line);
-        return false;
-    }
-    if (validityWord != kValidObjectBitPattern) {
-        QXReport::warning(
-            "MemoryManager::validateRawPointer: validation_code != MemoryManager::VALID_OBJECT_BIT_PATTERN, from "
-            "file '%s', line '%d'\n",
-            file, line);
-        return false;
-    }
-    return true;
-}
 
 void GetGumpArtSize(int32_t id, int32_t& w, int32_t& h) {
     w = 0;

@@ -5,8 +5,6 @@
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   ScreenRect, BackBufferView, GetGumpArtSize, GetGumpArtPixel, game-area geometry -> graphics
-//   ValidateRawPointer, GetMem/FreeMem                                              -> core MemoryManager
-//   GumpText                                                                         -> core CWideString
 //   in-world / quitting flags, options, GetDoubleClickTime                           -> core / platform
 //   CObj queries and links                                                           -> world model
 //   CursorScreen, QueryPointerPosition                                               -> platform window
@@ -14,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 class CGump;
@@ -30,9 +27,6 @@ struct ScreenRect {
     int32_t right = 0;
     int32_t bottom = 0;
 };
-
-// FIXME: core CWideString (UTF-16 text).
-using GumpText = std::u16string;
 
 // The back buffer as the gump layer addresses it: W x H 16-bit pixels, pitch W, whose top-left
 // window pixel lies at `ringOffset` (the view scrolls it like a ring).
@@ -113,10 +107,6 @@ struct Services {
 
 Services& Get();
 void Reset();  // back to the defaults above
-
-// FIXME: MemoryManager::validateRawPointer (same reports, same answer).
-bool ValidateRawPointer(const void* p, uint32_t validityWord, const char* file, int line);
-constexpr uint32_t kValidObjectBitPattern = 0xfeedbeefu;  // FIXME: MemoryManager::VALID_OBJECT_BIT_PATTERN
 
 // FIXME: graphics GetGumpArtSize / GetGumpArtPixel.
 void GetGumpArtSize(int32_t id, int32_t& w, int32_t& h);

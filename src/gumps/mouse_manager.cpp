@@ -1,5 +1,6 @@
 #include "gumps/mouse_manager.h"
 
+#include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "gumps/gump.h"
@@ -23,20 +24,20 @@ void Reset() {
     g_changed.store(1);
 }
 
-std::recursive_mutex& DisplayLock() {
-    static std::recursive_mutex lock;
+qxp::CriticalSection& DisplayLock() {
+    static qxp::CriticalSection lock;
     return lock;
 }
-std::mutex& PositionLock() {
-    static std::mutex lock;
+qxp::CriticalSection& PositionLock() {
+    static qxp::CriticalSection lock;
     return lock;
 }
-std::mutex& CursorIndexLock() {
-    static std::mutex lock;
+qxp::CriticalSection& CursorIndexLock() {
+    static qxp::CriticalSection lock;
     return lock;
 }
-std::mutex& ImageBoundsLock() {
-    static std::mutex lock;
+qxp::CriticalSection& ImageBoundsLock() {
+    static qxp::CriticalSection lock;
     return lock;
 }
 std::atomic<int32_t>& RequestedCursor() { return g_requested; }
@@ -71,11 +72,11 @@ void StoreRawPosition(int32_t x, int32_t y) {
     int32_t hx = 0, hy = 0;
     int32_t current;
     {
-        std::lock_guard<std::mutex> guard(mousestate::CursorIndexLock());
+        qxp::CriticalSectionLock guard(mousestate::CursorIndexLock());
         current = S().currentCursor;
     }
     MouseManager::GetHotspot(current, hx, hy);
-    std::lock_guard<std::mutex> guard(mousestate::PositionLock());
+    qxp::CriticalSectionLock guard(mousestate::PositionLock());
     S().rawX = x - hx;
     S().rawY = y - hy;
 }
@@ -106,13 +107,13 @@ void MouseManager::startup() {
 }
 
 void MouseManager::shutdown() {
-    std::lock_guard<std::recursive_mutex> display(mousestate::DisplayLock());
+    qxp::CriticalSectionLock display(mousestate::DisplayLock());
     mousestate::FreeCursorImages();
     mousestate::Reset();
     RunningManagers::Unmark(kManagerName);
 }
 
-std::recursive_mutex& MouseManager::DisplayLock() { return mousestate::DisplayLock(); }
+qxp::CriticalSection& MouseManager::DisplayLock() { return mousestate::DisplayLock(); }
 
 // ---------------------------------------------------------------------------------------------
 // Capture and position
@@ -150,12 +151,12 @@ void MouseManager::TimerTick(int32_t x, int32_t y) {
 void MouseManager::GetPosition(int32_t& x, int32_t& y) {
     int32_t current;
     {
-        std::lock_guard<std::mutex> guard(mousestate::CursorIndexLock());
+        qxp::CriticalSectionLock guard(mousestate::CursorIndexLock());
         current = S().currentCursor;
     }
     int32_t hx = 0, hy = 0;
     GetHotspot(current, hx, hy);
-    std::lock_guard<std::mutex> guard(mousestate::PositionLock());
+    qxp::CriticalSectionLock guard(mousestate::PositionLock());
     x = S().rawX + hx;
     y = S().rawY + hy;
 }
@@ -361,7 +362,7 @@ void MouseManager::Update() {
         } else if (over != g) {
             over->HandleMouseMoveAway();
             // Leaving may have deleted the gump now under the pointer.
-            if (g != nullptr && CGump::ValidityWordOf(g) != gumpsvc::kValidObjectBitPattern) g = nullptr;
+            if (g != nullptr && CGump::ValidityWordOf(g) != MemoryManager::VALID_OBJECT_BIT_PATTERN) g = nullptr;
         }
     }
     CGumpManager::SetMouseonGump(g);

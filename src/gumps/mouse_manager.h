@@ -11,7 +11,8 @@
 // the cursor drawing takes it again.
 #pragma once
 #include <cstdint>
-#include <mutex>
+
+#include "platform/sync.h"
 
 class CGump;
 
@@ -83,7 +84,7 @@ public:
     static void GetHotspot(int32_t id, int32_t& x, int32_t& y);
 
     // The display lock (graphics takes it to present and to switch the screen mode).
-    static std::recursive_mutex& DisplayLock();
+    static qxp::CriticalSection& DisplayLock();
 };
 
 // The two-press counter a gump keeps for double clicks, against the system double-click time.

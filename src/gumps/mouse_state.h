@@ -3,8 +3,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#include "platform/sync.h"
 
 class CGump;
 
@@ -69,10 +70,10 @@ State& Get();
 void Reset();
 
 // Locks, in their order: display, position, cursor index, image bounds.
-std::recursive_mutex& DisplayLock();
-std::mutex& PositionLock();
-std::mutex& CursorIndexLock();
-std::mutex& ImageBoundsLock();
+qxp::CriticalSection& DisplayLock();
+qxp::CriticalSection& PositionLock();
+qxp::CriticalSection& CursorIndexLock();
+qxp::CriticalSection& ImageBoundsLock();
 
 // Requested cursor and the changed flag, exchanged atomically.
 std::atomic<int32_t>& RequestedCursor();

@@ -178,7 +178,7 @@ TEST_F(CursorTest, SoftwareCursorNeverStaysInTheBackBuffer) {
         const std::vector<uint16_t> world = backPixels;
         MemoryScreen shown(64, 48, 0);
         gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
-            std::lock_guard<std::recursive_mutex> display(MouseManager::DisplayLock());
+            qxp::CriticalSectionLock display(MouseManager::DisplayLock());
             MouseManager::DrawCursor();
             const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
             for (int32_t y = 0; y < 48; ++y)
@@ -208,7 +208,7 @@ TEST_F(CursorTest, GumpsAndCursorAreGoneFromTheBackBufferAfterTheFrame) {
     const std::vector<uint16_t> world = backPixels;
     MemoryScreen shown(64, 48, 0);
     gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
-        std::lock_guard<std::recursive_mutex> display(MouseManager::DisplayLock());
+        qxp::CriticalSectionLock display(MouseManager::DisplayLock());
         MouseManager::DrawCursor();
         const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
         for (int32_t y = 0; y < 48; ++y)

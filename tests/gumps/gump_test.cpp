@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gump_fixture.h"
+#include "core/memory_manager.h"
 #include "gumps/gump_pool.h"
 #include "support/report_capture.h"
 
@@ -176,7 +177,7 @@ TEST_F(GumpTest, ClampToScreenUsesArtSizeOrOwnSize) {
 
 TEST_F(GumpTest, FullConstructorSetsDefaultsAndBoundsTheSize) {
     CGump* g = new CGump(12, 34, nullptr, nullptr, 2, 13, 5);
-    EXPECT_EQ(g->validity, gumpsvc::kValidObjectBitPattern);
+    EXPECT_EQ(g->validity, MemoryManager::VALID_OBJECT_BIT_PATTERN);
     EXPECT_STREQ(g->nameTag, "normal gump");
     EXPECT_EQ(g->stride, 16);
     EXPECT_EQ(g->frameCount, 2);
