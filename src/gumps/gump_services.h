@@ -99,6 +99,10 @@ struct Services {
     // Where presentation draws (the back buffer) and where the timer thread draws.
     BackBufferView backBuffer;
     CursorScreen* screen = nullptr;
+    // FIXME: the dynamic world object (item or mobile) drawn under a screen point in the game
+    // area (graphics draw lists, world model), and the object help request 0xB6 for it (network).
+    std::function<CObj*(int32_t x, int32_t y)> helpCandidateAt;
+    std::function<void(CObj* object)> sendObjectHelpRequest;
     // FIXME: graphics PresentBackBuffer (draws and erases the software cursor around the copy).
     std::function<void(const ScreenRect&)> presentBackBuffer;
     // The pointer position as the window reports it; unset: unknown.

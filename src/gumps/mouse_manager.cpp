@@ -377,8 +377,46 @@ void MouseManager::Update() {
 }
 
 void MouseManager::UpdateHelpHovering() {
-    // FIXME: the object help request (world draw items, the 0xB6 request) once the game area and
-    // the message builders exist; only the popup's own lifetime is kept here.
+    const gumpsvc::Services& svc = gumpsvc::Get();
+    const uint32_t now = qxp::TickCount();
+    int32_t px, py;
+    GetPosition(px, py);
+    State& s = S();
+    CObj* candidate = svc.helpCandidateAt ? svc.helpCandidateAt(px, py) : nullptr;
+    if (candidate == nullptr) s.hoverObject = nullptr;
+    switch (s.hoverState) {
+        case 0:
+            s.hoverStart = now;
+            if (candidate != nullptr && candidate != s.hoverObject) {
+                s.hoverObject = candidate;
+                s.hoverState = 1;
+            }
+            break;
+        case 1:
+            // Moving does not restart the wait; resting on the same spot ends it.
+            if (px == s.hoverX && py == s.hoverY && qxp::TickElapsed(now, s.hoverStart) >= svc.popupHelpPreDelay) {
+                s.hoverState = 2;
+            } else {
+                s.hoverX = px;
+                s.hoverY = py;
+            }
+            break;
+        case 2:
+            // FIXME: validate the hover object through the world model's validity word.
+            if (s.hoverObject != nullptr && svc.popupHelpEnabled && svc.sendObjectHelpRequest)
+                svc.sendObjectHelpRequest(s.hoverObject);
+            s.requestTime = now;
+            s.hoverState = 3;
+            break;
+        case 3:
+            if (CGumpManager::GetHelpTextGump() != nullptr || qxp::TickElapsed(now, s.requestTime) >= 2000)
+                s.hoverState = 4;
+            break;
+        default:
+            if (!svc.popupHelpPersistant || CGumpManager::GetHelpTextGump() == nullptr) s.hoverState = 0;
+            break;
+    }
+
     CGump* help = CGumpManager::GetHelpTextGump();
     if (help == nullptr) return;
     if (!Valid(help, __LINE__)) {
@@ -388,8 +426,6 @@ void MouseManager::UpdateHelpHovering() {
         CGumpManager::SetHelpTextGump(nullptr);
         return;
     }
-    int32_t px, py;
-    GetPosition(px, py);
     const bool inside = help->x < px && px < help->x + help->width && help->y < py && py < help->y + help->height;
     const bool captureIsChild = S().capture != nullptr && S().capture->parent == help;
     // FIXME: the text popup's keep-open flag (HTML text) also keeps it.

@@ -8,6 +8,7 @@
 #include "platform/sync.h"
 
 class CGump;
+class CObj;
 
 namespace mousestate {
 
@@ -40,6 +41,7 @@ struct State {
     // Help hovering.
     int32_t hoverState = 0;
     uint32_t hoverStart = 0;
+    CObj* hoverObject = nullptr;
     uint32_t requestTime = 0;
     int32_t hoverX = 0, hoverY = 0;
 

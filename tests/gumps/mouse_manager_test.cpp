@@ -243,3 +243,54 @@ TEST(GumpClickCounterTest, DoubleClicksFollowTheDoubleClickTime) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HelpHoverTest : MouseManagerTest {
+    qxtest::FakeClock clock{5000};
+    int item = 0;
+    int otherItem = 0;
+    CObj* under = nullptr;  // what the game area shows under the pointer
+    std::vector<CObj*> requests;
+
+    void SetUp() override {
+        gumpsvc::Get().helpCandidateAt = [this](int32_t, int32_t) { return under; };
+        gumpsvc::Get().sendObjectHelpRequest = [this](CObj* o) { requests.push_back(o); };
+    }
+    CObj* Item() { return reinterpret_cast<CObj*>(&item); }
+    CObj* OtherItem() { return reinterpret_cast<CObj*>(&otherItem); }
+    void Tick(uint32_t ms) {
+        clock.advance(ms);
+        MouseManager::Update();
+    }
+};
+
+TEST_F(HelpHoverTest, RestingOnAnItemAsksOnceForItsHelp) {
+    under = Item();
+    MouseManager::SetPosition(200, 200);
+    for (int i = 0; i < 30; ++i) Tick(33);  // 990 ms: not yet
+    EXPECT_TRUE(requests.empty());
+    for (int i = 0; i < 3; ++i) Tick(33);  // the delay passed; the next tick asks
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], Item());
+    for (int i = 0; i < 100; ++i) Tick(33);  // no text arrives; the pointer stays on the same item
+    EXPECT_EQ(requests.size(), 1u);
+
+    under = OtherItem();  // another object: a new request after its own wait
+    MouseManager::SetPosition(210, 200);
+    for (int i = 0; i < 40; ++i) Tick(33);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], OtherItem());
+}
+
+TEST_F(HelpHoverTest, NothingIsAskedWhenSwitchedOffOrBeforeTheDelay) {
+    under = Item();
+    MouseManager::SetPosition(200, 200);
+    for (int i = 0; i < 25; ++i) Tick(33);  // 825 ms
+    EXPECT_TRUE(requests.empty());
+    gumpsvc::Get().popupHelpEnabled = false;
+    for (int i = 0; i < 30; ++i) Tick(33);
+    EXPECT_TRUE(requests.empty());
+}
+
+}  // namespace
