@@ -125,7 +125,7 @@ void MouseManager::GetHotspot(int32_t id, int32_t& x, int32_t& y) {
     y = S().table[id].hotspotY;
 }
 
-void MouseManager::SetCursorVisible(bool visible) { S().softwareCursorVisible = visible; }
+void MouseManager::SetCursorVisible(bool visible) { mousestate::SoftwareCursorVisible().store(visible); }
 
 void MouseManager::GetCursorSize(int32_t& w, int32_t& h) {
     qxp::CriticalSectionLock guard(mousestate::ImageBoundsLock());
@@ -238,7 +238,7 @@ void MouseManager::LoadCursors() {
 // Drawing into the back buffer around presentation
 
 void MouseManager::DrawCursor() {
-    if (!S().softwareCursorVisible) return;
+    if (!mousestate::SoftwareCursorVisible().load()) return;
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     S().drawnIntoBackBuffer = false;
     const gumpsvc::Services& svc = gumpsvc::Get();
@@ -310,7 +310,7 @@ void MouseManager::EraseCursor() {
 
 void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     const gumpsvc::Services& svc = gumpsvc::Get();
-    if (svc.quitting || !S().softwareCursorVisible) return;
+    if (svc.quitting || !mousestate::SoftwareCursorVisible().load()) return;
     // Presentation calls this with the display lock already held; the section is recursive.
     struct OptionalLock {
         bool held;

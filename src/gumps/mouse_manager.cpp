@@ -14,6 +14,7 @@ namespace {
 State g_mouse;
 std::atomic<int32_t> g_requested{0};
 std::atomic<int32_t> g_changed{1};
+std::atomic<bool> g_visible{false};
 }  // namespace
 
 State& Get() { return g_mouse; }
@@ -22,6 +23,7 @@ void Reset() {
     g_mouse = State{};
     g_requested.store(0);
     g_changed.store(1);
+    g_visible.store(false);
 }
 
 qxp::CriticalSection& DisplayLock() {
@@ -42,6 +44,7 @@ qxp::CriticalSection& ImageBoundsLock() {
 }
 std::atomic<int32_t>& RequestedCursor() { return g_requested; }
 std::atomic<int32_t>& CursorChanged() { return g_changed; }
+std::atomic<bool>& SoftwareCursorVisible() { return g_visible; }
 
 }  // namespace mousestate
 

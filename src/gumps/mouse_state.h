@@ -54,7 +54,6 @@ struct State {
     int32_t boundsWidth = 0, boundsHeight = 0;
 
     int32_t busyCount = 0;
-    bool softwareCursorVisible = false;
     bool setBRecoloured = false;
 
     CursorEntry table[46];
@@ -80,6 +79,8 @@ qxp::CriticalSection& ImageBoundsLock();
 // Requested cursor and the changed flag, exchanged atomically.
 std::atomic<int32_t>& RequestedCursor();
 std::atomic<int32_t>& CursorChanged();
+// Set once the system cursor is hidden; read by the timer thread.
+std::atomic<bool>& SoftwareCursorVisible();
 
 void InitCursorTable();
 void FreeCursorImages();

@@ -2,6 +2,8 @@
 // cursor, which must never stay in the back buffer after a presentation.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "gump_fixture.h"
@@ -243,6 +245,46 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     gumpsvc::Get().mouseOption = false;  // the `Mouse` option off: nothing drawn between frames
     MouseManager::TimerTick(20, 20);
     EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
+    gumpsvc::Get().screen = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The timer thread draws between frames while the main thread presents; presentation holds the
+// display lock, so the timer never sees (or leaves) the cursor in the back buffer.
+TEST_F(CursorTest, TimerThreadAndPresentationShareTheDisplayLock) {
+    MakeBackBuffer(64, 48, 64 * 20 + 3);
+    MouseManager::LoadCursors();
+    MouseManager::SetCursorVisible(true);
+    MouseManager::SetCursor(17);
+    MemoryScreen screen(64, 48, 0x0123);
+    gumpsvc::Get().screen = &screen;
+    TestGump* g = AddTestGump(5, 5, 30, 20, nullptr, 0x1111);
+    (void)g;
+    const std::vector<uint16_t> world = backPixels;
+    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+        qxp::CriticalSectionLock display(MouseManager::DisplayLock());
+        MouseManager::DrawCursor();
+        const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) screen.At(x, y) = bb.pixels[bb.indexOf(x, y)];
+        MouseManager::EraseCursor();
+    };
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+        for (int i = 0; !stop.load(); ++i) MouseManager::TimerTick(i % 70 - 3, (i * 3) % 52 - 2);
+    });
+    int dirtyFrames = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
+        qxp::CriticalSectionLock display(MouseManager::DisplayLock());
+        if (backPixels != world) ++dirtyFrames;
+    }
+    stop.store(true);
+    timer.join();
+    EXPECT_EQ(dirtyFrames, 0);
     gumpsvc::Get().screen = nullptr;
 }
 
