@@ -409,6 +409,16 @@ void CGump::ClampToScreen() {
     }
 }
 
+void CGump::ClampSizeToScreen() {
+    const int32_t W = gumpsvc::Get().windowWidth;
+    const int32_t H = gumpsvc::Get().windowHeight;
+    width = std::clamp(width, 0, std::max(W, 0));
+    height = std::clamp(height, 0, std::max(H, 0));
+    minimizedWidth = std::clamp(minimizedWidth, 0, std::max(W, 0));
+    minimizedHeight = std::clamp(minimizedHeight, 0, std::max(H, 0));
+    ClampToScreen();
+}
+
 void CGump::PlaceAtGameAreaEdge() {
     int32_t w = 0, h = 0;
     gumpsvc::GetGumpArtSize(artId, w, h);

@@ -200,6 +200,9 @@ public:
     void MoveTo(int32_t newX, int32_t newY, bool isRoot, bool keepOnScreen);
     void BringToFront(bool keepFocus);
     void ClampToScreen();
+    // For placements read from settings files: the normal and minimized sizes are bounded by the
+    // window, then the gump is clamped onto it.
+    void ClampSizeToScreen();
     void PlaceAtGameAreaEdge();
 
     // ---- Automation queries ----

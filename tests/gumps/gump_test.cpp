@@ -175,6 +175,30 @@ TEST_F(GumpTest, ClampToScreenUsesArtSizeOrOwnSize) {
     EXPECT_EQ(g->y, 470);
 }
 
+TEST_F(GumpTest, PlacementsFromSettingsAreBoundedByTheWindow) {
+    struct Case {
+        int32_t x, y, w, h, wantX, wantY, wantW, wantH;
+    } cases[] = {
+        {10, 20, 100, 50, 10, 20, 100, 50},
+        {-5000, 99999, 100, 50, 0, 430, 100, 50},
+        {30, 30, 5000, -7, 0, 30, 640, 0},
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 640, 480},
+    };
+    for (const Case& c : cases) {
+        TestGump* g = AddTestGump(0, 0, 10, 10);
+        g->x = c.x, g->y = c.y, g->width = c.w, g->height = c.h;
+        g->minimizedWidth = c.w;
+        g->ClampSizeToScreen();
+        EXPECT_EQ(g->x, c.wantX) << c.x;
+        EXPECT_EQ(g->y, c.wantY) << c.y;
+        EXPECT_EQ(g->width, c.wantW) << c.w;
+        EXPECT_EQ(g->height, c.wantH) << c.h;
+        EXPECT_LE(g->minimizedWidth, 640);
+        EXPECT_GE(g->minimizedWidth, 0);
+        delete g;
+    }
+}
+
 TEST_F(GumpTest, FullConstructorSetsDefaultsAndBoundsTheSize) {
     CGump* g = new CGump(12, 34, nullptr, nullptr, 2, 13, 5);
     EXPECT_EQ(g->validity, MemoryManager::VALID_OBJECT_BIT_PATTERN);
