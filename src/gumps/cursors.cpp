@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "gumps/gump_services.h"
 #include "platform/sync.h"
+#include "platform/window.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/mouse_state.h"
 
@@ -242,9 +243,10 @@ void MouseManager::DrawCursor() {
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     S().drawnIntoBackBuffer = false;
     const gumpsvc::Services& svc = gumpsvc::Get();
-    if (svc.pointerPosition) {
-        int32_t wx, wy;
-        if (svc.pointerPosition(wx, wy)) {
+    if (qxp::WindowExists()) {
+        int wx, wy;
+        qxp::CursorClientPosition(wx, wy);
+        {
             int32_t px, py;
             GetPosition(px, py);
             if (wx != px || wy != py) {
@@ -323,14 +325,13 @@ void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     } display(takeDisplayLock);
     const Snapshot snap = TakeSnapshot();
     if (snap.cursor < 0 || snap.image == nullptr) return;
-    if (!svc.mouseOption || svc.screen == nullptr) return;
-    gumpsvc::CursorScreen& screen = *svc.screen;
+    if (!svc.mouseOption) return;
     const int32_t w = snap.image->width, h = snap.image->height;
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;
     if (S().backgroundSaved) {
-        screen.Write(S().savedX, S().savedY, S().savedW, S().savedH, S().savedBackground.data());
+        qxp::WriteScreenRect(S().savedX, S().savedY, S().savedW, S().savedH, S().savedBackground.data(), S().savedW);
     }
-    screen.Read(snap.x, snap.y, w, h, S().savedBackground.data());
+    qxp::ReadScreenRect(snap.x, snap.y, w, h, S().savedBackground.data(), w);
     S().backgroundSaved = true;
     S().savedX = snap.x;
     S().savedY = snap.y;
@@ -341,6 +342,6 @@ void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
         S().composition[i] = pixels[i] != 0 ? pixels[i] : S().savedBackground[i];
     }
-    screen.Write(snap.x, snap.y, w, h, S().composition.data());
+    qxp::WriteScreenRect(snap.x, snap.y, w, h, S().composition.data(), w);
     mousestate::CursorChanged().exchange(0);
 }

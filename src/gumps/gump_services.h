@@ -5,9 +5,8 @@
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   ScreenRect, BackBufferView, GetGumpArtSize, GetGumpArtPixel, game-area geometry -> graphics
-//   in-world / quitting flags, options, GetDoubleClickTime                           -> core / platform
+//   in-world / quitting flags, options                                               -> core
 //   CObj queries and links                                                           -> world model
-//   CursorScreen, QueryPointerPosition                                               -> platform window
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -48,17 +47,6 @@ struct BackBufferView {
     }
 };
 
-// The screen the software cursor draws on between frames (the window's own pixels).
-// FIXME: the platform window's surface access.
-class CursorScreen {
-public:
-    virtual ~CursorScreen() = default;
-    // Copy a w x h rectangle at (x, y) from or to the screen; rows of w pixels. The screen
-    // clips; pixels outside it read as 0 and are not written.
-    virtual void Read(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out) = 0;
-    virtual void Write(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* in) = 0;
-};
-
 // One decoded cursor art image, 15-bit colours, 0 transparent.
 struct CursorArt {
     int32_t width = 0;
@@ -89,24 +77,19 @@ struct Services {
     bool popupHelpEnabled = true;
     uint32_t popupHelpPreDelay = 1000;
     bool popupHelpPersistant = true;
-    // System double-click time in milliseconds.
-    uint32_t doubleClickTime = 500;
     // Gump art: size and pixel by id. Unset: no art at all.
     std::function<bool(int32_t id, int32_t& w, int32_t& h)> artSize;
     std::function<uint16_t(int32_t id, int32_t x, int32_t y)> artPixel;
     // Cursor art by art id. Unset or empty result: no image.
     std::function<CursorArt(int32_t artId)> cursorArt;
-    // Where presentation draws (the back buffer) and where the timer thread draws.
+    // Where presentation draws the cursor.
     BackBufferView backBuffer;
-    CursorScreen* screen = nullptr;
     // FIXME: the dynamic world object (item or mobile) drawn under a screen point in the game
     // area (graphics draw lists, world model), and the object help request 0xB6 for it (network).
     std::function<CObj*(int32_t x, int32_t y)> helpCandidateAt;
     std::function<void(CObj* object)> sendObjectHelpRequest;
     // FIXME: graphics PresentBackBuffer (draws and erases the software cursor around the copy).
     std::function<void(const ScreenRect&)> presentBackBuffer;
-    // The pointer position as the window reports it; unset: unknown.
-    std::function<bool(int32_t& x, int32_t& y)> pointerPosition;
 };
 
 Services& Get();
@@ -135,7 +118,5 @@ inline void RedrawInputLine() {}
 inline bool IsPopupMenuOpen() { return false; }
 inline bool PopupMenuHitTest(int32_t, int32_t) { return false; }
 inline void ClosePopupMenu() {}
-// FIXME: platform key state: whether Shift is held.
-inline bool IsShiftDown() { return false; }
 
 }  // namespace gumpsvc

@@ -7,6 +7,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_state.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 
 namespace mousestate {
 
@@ -245,7 +246,7 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
 
 void MouseManager::OnLButtonUp(int32_t x, int32_t y) {
     S().leftDown = false;
-    S().shiftAtRelease = gumpsvc::IsShiftDown();
+    S().shiftAtRelease = (qxp::KeyState(qxp::VK_SHIFT) & qxp::kKeyDownBit) != 0;
     int32_t px, py;
     ButtonStart(x, y, px, py);
     CGump* capture = ValidCapture("MouseManager::OnLButtonUp: either pointer 'pCapture' is not valid, or the data it "
@@ -441,7 +442,7 @@ void MouseManager::UpdateHelpHovering() {
 // ---------------------------------------------------------------------------------------------
 // Double clicks
 
-uint32_t GetDoubleClickTime() { return gumpsvc::Get().doubleClickTime; }
+uint32_t GetDoubleClickTime() { return qxp::DoubleClickTime(); }
 
 int32_t GumpClickCounter::Press() {
     const uint32_t now = qxp::TickCount();

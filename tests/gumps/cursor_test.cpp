@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "gump_fixture.h"
+#include "platform/events.h"
+#include "platform/window.h"
 #include "support/report_capture.h"
 
 using gumptest::AddTestGump;
@@ -28,23 +30,46 @@ gumpsvc::CursorArt MakeCursorArt(int32_t artId) {
     return art;
 }
 
-// The window's pixels for the between-frames path.
-class MemoryScreen : public gumpsvc::CursorScreen {
+// The window's pixels for the between-frames path (and, in tests, for checking what a
+// presentation showed).
+class MemoryScreen {
 public:
     MemoryScreen(int32_t w, int32_t h, uint16_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
-    void Read(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out) override {
-        for (int32_t r = 0; r < h; ++r)
-            for (int32_t c = 0; c < w; ++c) out[size_t(r) * w + c] = Inside(x + c, y + r) ? At(x + c, y + r) : 0;
-    }
-    void Write(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* in) override {
-        for (int32_t r = 0; r < h; ++r)
-            for (int32_t c = 0; c < w; ++c)
-                if (Inside(x + c, y + r)) At(x + c, y + r) = in[size_t(r) * w + c];
-    }
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint16_t& At(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
     int32_t width, height;
     std::vector<uint16_t> pixels;
+};
+
+// A headless window whose screen first shows `fill` everywhere.
+class NullWindow {
+public:
+    NullWindow(int32_t w, int32_t h, uint16_t fill) : width_(w), height_(h) {
+        EXPECT_TRUE(qxp::StartVideo("null"));
+        qxp::WindowOptions options;
+        options.visibility = qxp::Visibility::Hidden;
+        EXPECT_TRUE(qxp::CreateWindow("gumps", w, h, options));
+        std::vector<uint16_t> frame(size_t(w) * h, fill);
+        qxp::FrameView view;
+        view.pixels = frame.data();
+        view.width = view.pitch = w;
+        view.height = h;
+        EXPECT_TRUE(qxp::PresentFrame(view));
+    }
+    ~NullWindow() {
+        qxp::DestroyWindow();
+        qxp::StopVideo();
+    }
+    uint16_t At(int32_t x, int32_t y) const {
+        uint16_t p = 0;
+        qxp::ReadScreenRect(x, y, 1, 1, &p, 1);
+        return p;
+    }
+    NullWindow(const NullWindow&) = delete;
+    NullWindow& operator=(const NullWindow&) = delete;
+
+private:
+    int32_t width_, height_;
 };
 
 struct CursorTest : ::testing::Test {
@@ -231,8 +256,7 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     MouseManager::LoadCursors();
     MouseManager::SetCursorVisible(true);
     MouseManager::SetCursor(17);
-    MemoryScreen screen(64, 48, 0x0123);
-    gumpsvc::Get().screen = &screen;
+    NullWindow screen(64, 48, 0x0123);
     MouseManager::TimerTick(10, 10);
     const uint16_t cursorPixel = uint16_t(0x0400 | ((24668 + 23) & 0x3ff));
     EXPECT_EQ(screen.At(8 + 3, 9 + 2), cursorPixel);
@@ -245,7 +269,6 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     gumpsvc::Get().mouseOption = false;  // the `Mouse` option off: nothing drawn between frames
     MouseManager::TimerTick(20, 20);
     EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
-    gumpsvc::Get().screen = nullptr;
 }
 
 }  // namespace
@@ -259,8 +282,8 @@ TEST_F(CursorTest, TimerThreadAndPresentationShareTheDisplayLock) {
     MouseManager::LoadCursors();
     MouseManager::SetCursorVisible(true);
     MouseManager::SetCursor(17);
-    MemoryScreen screen(64, 48, 0x0123);
-    gumpsvc::Get().screen = &screen;
+    NullWindow window(64, 48, 0x0123);
+    MemoryScreen screen(64, 48, 0);
     TestGump* g = AddTestGump(5, 5, 30, 20, nullptr, 0x1111);
     (void)g;
     const std::vector<uint16_t> world = backPixels;
@@ -285,7 +308,6 @@ TEST_F(CursorTest, TimerThreadAndPresentationShareTheDisplayLock) {
     stop.store(true);
     timer.join();
     EXPECT_EQ(dirtyFrames, 0);
-    gumpsvc::Get().screen = nullptr;
 }
 
 }  // namespace

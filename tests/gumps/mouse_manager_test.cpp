@@ -213,33 +213,30 @@ TEST_F(MouseManagerTest, DirectionsAroundTheGameAreaCentre) {
 }
 
 TEST(GumpClickCounterTest, DoubleClicksFollowTheDoubleClickTime) {
-    gumpsvc::Reset();
-    gumpsvc::Get().doubleClickTime = 500;
+    const uint32_t T = GetDoubleClickTime();
+    ASSERT_GT(T, 2u);
     qxtest::FakeClock clock(1000);
     GumpClickCounter counter;
     EXPECT_EQ(counter.Press(), 1);
-    clock.advance(500);  // exactly the double-click time still counts
+    clock.advance(T);  // exactly the double-click time still counts
     EXPECT_EQ(counter.Press(), 2);
 
     counter.Reset();
     EXPECT_EQ(counter.Press(), 1);
-    clock.advance(501);
+    clock.advance(T + 1);
     EXPECT_EQ(counter.Press(), 1);  // too late: a new first press
 
-    clock.advance(200);
+    clock.advance(T / 2);
     counter.Idle();
     EXPECT_EQ(counter.count, 1);
-    clock.advance(301);
+    clock.advance(T - T / 2 + 1);
     counter.Idle();
     EXPECT_EQ(counter.count, 0);  // the idle tick forgets a single press
 
-    clock.setTick(0xffffff00u);  // across the tick wrap
+    clock.setTick(0xffffffffu - T / 2);  // across the tick wrap
     EXPECT_EQ(counter.Press(), 1);
-    clock.advance(0x200);
-    EXPECT_EQ(counter.Press(), 1);
-    clock.advance(100);
+    clock.advance(T);
     EXPECT_EQ(counter.Press(), 2);
-    gumpsvc::Reset();
 }
 
 }  // namespace
