@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/qx_report.h"
+#include "graphics/back_buffer.h"
+#include "graphics/pixel_format.h"
 #include "gumps/gump_services.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -166,8 +168,8 @@ void MouseManager::LoadCursors() {
         mousestate::CursorEntry& entry = S().table[id];
         for (int32_t art = entry.firstArt; art >= 0 && art <= entry.lastArt; ++art) {
             const int32_t index = ImageIndex(art);
-            if (index < 0 || !svc.cursorArt) continue;
-            gumpsvc::CursorArt image = svc.cursorArt(art);
+            if (index < 0) continue;
+            gumpsvc::CursorArt image = gumpsvc::GetCursorArt(art);
             if (image.width <= 0 || image.height <= 0 || image.width > kMaxCursorSide ||
                 image.height > kMaxCursorSide || image.pixels.size() < size_t(image.width) * size_t(image.height)) {
                 if (image.width != 0 || image.height != 0)
@@ -216,7 +218,7 @@ void MouseManager::LoadCursors() {
                     p = uint16_t(((r * tr) >> 5) << 10 | ((r * tg) >> 5) << 5 | ((r * tb) >> 5));
                 }
             }
-            if (svc.backBuffer.is565) {
+            if (PixelFormat::Is565()) {
                 for (auto* set : {&slot.setA, &slot.setB}) {
                     for (uint16_t& p : *set) {
                         if (p != 0) p = uint16_t(((p >> 5) << 6) | (p & 31));
@@ -242,7 +244,6 @@ void MouseManager::DrawCursor() {
     if (!mousestate::SoftwareCursorVisible().load()) return;
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     S().drawnIntoBackBuffer = false;
-    const gumpsvc::Services& svc = gumpsvc::Get();
     if (qxp::WindowExists()) {
         int wx, wy;
         qxp::CursorClientPosition(wx, wy);
@@ -256,18 +257,18 @@ void MouseManager::DrawCursor() {
         }
     }
     const Snapshot snap = TakeSnapshot();
-    const gumpsvc::BackBufferView& bb = svc.backBuffer;
-    if (snap.image == nullptr || !bb.valid()) return;
+    BackBuffer& bb = TheBackBuffer();
+    if (snap.image == nullptr || bb.Pixels() == nullptr) return;
     const int32_t left = std::max(snap.x, 0);
     const int32_t top = std::max(snap.y, 0);
-    const int32_t right = int32_t(std::min<int64_t>(int64_t(snap.x) + snap.image->width, bb.width));
-    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(snap.y) + snap.image->height, bb.height));
+    const int32_t right = int32_t(std::min<int64_t>(int64_t(snap.x) + snap.image->width, bb.Width()));
+    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(snap.y) + snap.image->height, bb.Height()));
     if (left >= right || top >= bottom) return;
     const int32_t w = right - left, h = bottom - top;
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;  // images load with the bitmaps
     for (int32_t row = 0; row < h; ++row) {
         for (int32_t col = 0; col < w; ++col) {
-            S().savedBackground[size_t(row) * w + col] = bb.pixels[bb.indexOf(left + col, top + row)];
+            S().savedBackground[size_t(row) * w + col] = *bb.PixelAt(left + col, top + row);
         }
     }
     S().backgroundSaved = true;
@@ -281,26 +282,26 @@ void MouseManager::DrawCursor() {
     for (int32_t row = 0; row < h; ++row) {
         for (int32_t col = 0; col < w; ++col) {
             const uint16_t p = pixels[size_t(top + row - snap.y) * snap.image->width + size_t(left + col - snap.x)];
-            if (p != 0) bb.pixels[bb.indexOf(left + col, top + row)] = p;
+            if (p != 0) *bb.PixelAt(left + col, top + row) = p;
         }
     }
 }
 
 void MouseManager::EraseCursor() {
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
-    const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
+    BackBuffer& bb = TheBackBuffer();
     // Only what this presentation's DrawCursor saved goes back: an older save may come from
     // another ring position or the screen.
-    if (S().drawnIntoBackBuffer && bb.valid()) {
+    if (S().drawnIntoBackBuffer && bb.Pixels() != nullptr) {
         S().drawnIntoBackBuffer = false;
         const int32_t w = S().savedW, h = S().savedH;
         for (int32_t row = 0; row < h; ++row) {
             const int32_t y = S().savedY + row;
-            if (y < 0 || y >= bb.height) continue;
+            if (y < 0 || y >= bb.Height()) continue;
             for (int32_t col = 0; col < w; ++col) {
                 const int32_t x = S().savedX + col;
-                if (x < 0 || x >= bb.width) continue;
-                bb.pixels[bb.indexOf(x, y)] = S().savedBackground[size_t(row) * w + col];
+                if (x < 0 || x >= bb.Width()) continue;
+                *bb.PixelAt(x, y) = S().savedBackground[size_t(row) * w + col];
             }
         }
     }

@@ -327,8 +327,8 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
         if (keepOnScreen) {
             // FIXME: snapped status-bar groups move as one (character windows); every gump takes
             // the plain rule until they exist.
-            const int64_t W = gumpsvc::Get().windowWidth;
-            const int64_t H = gumpsvc::Get().windowHeight;
+            const int64_t W = gumpsvc::WindowWidth();
+            const int64_t H = gumpsvc::WindowHeight();
             const int64_t u = std::min<int64_t>(w, 50);
             const int64_t v = std::min<int64_t>(h, 50);
             if (nx > W - u) nx = W - u;
@@ -395,8 +395,8 @@ void CGump::ClampToScreen() {
         // A gump without art is kept on screen by its own size.
         if (w == 0 && h == 0) w = width, h = height;
     }
-    const int64_t W = gumpsvc::Get().windowWidth;
-    const int64_t H = gumpsvc::Get().windowHeight;
+    const int64_t W = gumpsvc::WindowWidth();
+    const int64_t H = gumpsvc::WindowHeight();
     if (x < 0) {
         x = 0;
     } else if (int64_t(x) + w > W) {
@@ -410,8 +410,8 @@ void CGump::ClampToScreen() {
 }
 
 void CGump::ClampSizeToScreen() {
-    const int32_t W = gumpsvc::Get().windowWidth;
-    const int32_t H = gumpsvc::Get().windowHeight;
+    const int32_t W = gumpsvc::WindowWidth();
+    const int32_t H = gumpsvc::WindowHeight();
     width = std::clamp(width, 0, std::max(W, 0));
     height = std::clamp(height, 0, std::max(H, 0));
     minimizedWidth = std::clamp(minimizedWidth, 0, std::max(W, 0));

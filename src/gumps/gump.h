@@ -18,7 +18,6 @@
 #include "core/wide_string.h"
 #include "gumps/gump_services.h"
 
-using gumpsvc::ScreenRect;
 
 // Rectangle helpers of the gump layer ({left, top, right, bottom}, right and bottom exclusive).
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);

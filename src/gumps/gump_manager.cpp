@@ -307,8 +307,8 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
 
     int32_t w = 0, h = 0;
     gumpsvc::GetGumpArtSize(id, w, h);
-    const int32_t W = gumpsvc::Get().windowWidth;
-    const int32_t H = gumpsvc::Get().windowHeight;
+    const int32_t W = gumpsvc::WindowWidth();
+    const int32_t H = gumpsvc::WindowHeight();
     CGump* gump = nullptr;
     // FIXME: container windows are CContainerGump (character windows); until it exists a container
     // opens as a plain art gump at the container's place.

@@ -4,7 +4,7 @@
 // one edit. Tests set the values directly.
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   ScreenRect, BackBufferView, GetGumpArtSize, GetGumpArtPixel, game-area geometry -> graphics
+//   window client size, game-area geometry, PresentBackBuffer                       -> graphics
 //   in-world / quitting flags, options                                               -> core
 //   CObj queries and links                                                           -> world model
 #pragma once
@@ -13,39 +13,12 @@
 #include <functional>
 #include <vector>
 
+#include "graphics/screen_rect.h"
+
 class CGump;
 class CObj;  // world object (world model); the gump layer only holds pointers to it
 
 namespace gumpsvc {
-
-// FIXME: the graphics subsystem's ScreenRect. {left, top, right, bottom}, right and bottom
-// exclusive.
-struct ScreenRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
-
-// The back buffer as the gump layer addresses it: W x H 16-bit pixels, pitch W, whose top-left
-// window pixel lies at `ringOffset` (the view scrolls it like a ring).
-// FIXME: the graphics subsystem's BackBuffer.
-struct BackBufferView {
-    uint16_t* pixels = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t ringOffset = 0;
-    bool is565 = true;
-
-    bool valid() const { return pixels != nullptr && width > 0 && height > 0; }
-    // Index of window pixel (x, y) in `pixels`, wrapping like the ring; the caller clips x, y.
-    size_t indexOf(int32_t x, int32_t y) const {
-        const int64_t total = int64_t(width) * height;
-        int64_t i = (int64_t(ringOffset) + int64_t(y) * width + x) % total;
-        if (i < 0) i += total;
-        return size_t(i);
-    }
-};
 
 // One decoded cursor art image, 15-bit colours, 0 transparent.
 struct CursorArt {
@@ -56,7 +29,7 @@ struct CursorArt {
 
 // All stand-in state, in one place so a test can reset it.
 struct Services {
-    // Window client size (the back buffer's size).
+    // Window client size while no back buffer exists (WindowWidth / WindowHeight).
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     // GameAreaPosition and the game area's size.
@@ -77,13 +50,11 @@ struct Services {
     bool popupHelpEnabled = true;
     uint32_t popupHelpPreDelay = 1000;
     bool popupHelpPersistant = true;
-    // Gump art: size and pixel by id. Unset: no art at all.
+    // Art seams for tests: when set they answer in place of the graphics layer's gump art
+    // and cursor art.
     std::function<bool(int32_t id, int32_t& w, int32_t& h)> artSize;
     std::function<uint16_t(int32_t id, int32_t x, int32_t y)> artPixel;
-    // Cursor art by art id. Unset or empty result: no image.
     std::function<CursorArt(int32_t artId)> cursorArt;
-    // Where presentation draws the cursor.
-    BackBufferView backBuffer;
     // FIXME: the dynamic world object (item or mobile) drawn under a screen point in the game
     // area (graphics draw lists, world model), and the object help request 0xB6 for it (network).
     std::function<CObj*(int32_t x, int32_t y)> helpCandidateAt;
@@ -95,9 +66,16 @@ struct Services {
 Services& Get();
 void Reset();  // back to the defaults above
 
-// FIXME: graphics GetGumpArtSize / GetGumpArtPixel.
+// The window client size: the back buffer's size once it exists.
+// FIXME: the graphics layer's window size once the display code lands.
+int32_t WindowWidth();
+int32_t WindowHeight();
+
+// Gump art size and pixel (the graphics layer unless a test seam is set), and a cursor art
+// image decoded to 15-bit pixels (empty when missing).
 void GetGumpArtSize(int32_t id, int32_t& w, int32_t& h);
 uint16_t GetGumpArtPixel(int32_t id, int32_t x, int32_t y);
+CursorArt GetCursorArt(int32_t artId);
 
 // FIXME: world model queries on the object a gump shows.
 inline bool ObjIsPlayer(const CObj*) { return false; }

@@ -74,21 +74,16 @@ private:
 
 struct CursorTest : ::testing::Test {
     GumpLayer layer;
-    std::vector<uint16_t> backPixels;
-
     void SetUp() override {
         gumpsvc::Get().inWorld = true;
         gumpsvc::Get().cursorArt = MakeCursorArt;
     }
 
-    // A back buffer the size of the window whose ring starts at `offset`, filled with a pattern.
+    // A back buffer the size of the window (and the game area) whose ring starts at `offset`.
     void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) {
-        backPixels.resize(size_t(w) * h);
-        for (size_t i = 0; i < backPixels.size(); ++i) backPixels[i] = uint16_t(1 + (i * 7) % 1000);
-        gumpsvc::Services& svc = gumpsvc::Get();
-        svc.backBuffer = gumpsvc::BackBufferView{backPixels.data(), w, h, offset, false};
-        svc.windowWidth = svc.gameAreaWidth = w;
-        svc.windowHeight = svc.gameAreaHeight = h;
+        gumptest::MakeBackBuffer(w, h, offset);
+        gumpsvc::Get().gameAreaWidth = w;
+        gumpsvc::Get().gameAreaHeight = h;
     }
 };
 
@@ -149,7 +144,7 @@ TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
 }
 
 TEST_F(CursorTest, LoadingFindsHotspotsAndConvertsTo565) {
-    gumpsvc::Get().backBuffer.is565 = true;
+    PixelFormat::Set565(true);
     MouseManager::LoadCursors();
     int32_t hx, hy;
     MouseManager::GetHotspot(40, hx, hy);
@@ -202,18 +197,17 @@ TEST_F(CursorTest, SoftwareCursorNeverStaysInTheBackBuffer) {
         MouseManager::SetCursor(17);
         MouseManager::SetPosition(c.x, c.y);
         MouseManager::SetPosition(c.x, c.y);  // the second report takes the new cursor's hotspot
-        const std::vector<uint16_t> world = backPixels;
+        const std::vector<uint16_t> world = gumptest::BackBufferStorage();
         MemoryScreen shown(64, 48, 0);
         gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
             qxp::CriticalSectionLock display(MouseManager::DisplayLock());
             MouseManager::DrawCursor();
-            const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
             for (int32_t y = 0; y < 48; ++y)
-                for (int32_t x = 0; x < 64; ++x) shown.At(x, y) = bb.pixels[bb.indexOf(x, y)];
+                for (int32_t x = 0; x < 64; ++x) shown.At(x, y) = gumptest::BackPixel(x, y);
             MouseManager::EraseCursor();
         };
         CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
-        EXPECT_EQ(backPixels, world) << "offset " << c.offset << " at " << c.x << "," << c.y;
+        EXPECT_EQ(gumptest::BackBufferStorage(), world) << "offset " << c.offset << " at " << c.x << "," << c.y;
         // The presented frame did show the cursor at the hot pixel's image corner.
         const int32_t cx = c.x - 2, cy = c.y - 1;
         if (shown.Inside(cx + 3, cy + 2)) {
@@ -232,23 +226,22 @@ TEST_F(CursorTest, GumpsAndCursorAreGoneFromTheBackBufferAfterTheFrame) {
     TestGump* g = AddTestGump(8, 8, 20, 20, nullptr, 0x1111);
     g->SetPixel(0, 0, 0);
     AddTestGump(2, 2, 6, 6, g, 0x2222);
-    const std::vector<uint16_t> world = backPixels;
+    const std::vector<uint16_t> world = gumptest::BackBufferStorage();
     MemoryScreen shown(64, 48, 0);
     gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
         qxp::CriticalSectionLock display(MouseManager::DisplayLock());
         MouseManager::DrawCursor();
-        const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
         for (int32_t y = 0; y < 48; ++y)
-            for (int32_t x = 0; x < 64; ++x) shown.At(x, y) = bb.pixels[bb.indexOf(x, y)];
+            for (int32_t x = 0; x < 64; ++x) shown.At(x, y) = gumptest::BackPixel(x, y);
         MouseManager::EraseCursor();
     };
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
-    EXPECT_EQ(backPixels, world);
+    EXPECT_EQ(gumptest::BackBufferStorage(), world);
     EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 0);
     EXPECT_EQ(shown.At(27, 27), 0x1111);  // the gump
-    EXPECT_EQ(shown.At(8, 8), world[gumpsvc::Get().backBuffer.indexOf(8, 8)]);  // its transparent pixel
+    EXPECT_EQ(shown.At(8, 8), world[TheBackBuffer().IndexOf(8, 8)]);  // its transparent pixel
     EXPECT_EQ(shown.At(11, 11), 0x2222);  // the child over it
-    EXPECT_EQ(shown.At(30, 30), world[gumpsvc::Get().backBuffer.indexOf(30, 30)]);
+    EXPECT_EQ(shown.At(30, 30), world[TheBackBuffer().IndexOf(30, 30)]);
 }
 
 TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
@@ -286,13 +279,12 @@ TEST_F(CursorTest, TimerThreadAndPresentationShareTheDisplayLock) {
     MemoryScreen screen(64, 48, 0);
     TestGump* g = AddTestGump(5, 5, 30, 20, nullptr, 0x1111);
     (void)g;
-    const std::vector<uint16_t> world = backPixels;
+    const std::vector<uint16_t> world = gumptest::BackBufferStorage();
     gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
         qxp::CriticalSectionLock display(MouseManager::DisplayLock());
         MouseManager::DrawCursor();
-        const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
         for (int32_t y = 0; y < 48; ++y)
-            for (int32_t x = 0; x < 64; ++x) screen.At(x, y) = bb.pixels[bb.indexOf(x, y)];
+            for (int32_t x = 0; x < 64; ++x) screen.At(x, y) = gumptest::BackPixel(x, y);
         MouseManager::EraseCursor();
     };
     std::atomic<bool> stop{false};
@@ -303,7 +295,7 @@ TEST_F(CursorTest, TimerThreadAndPresentationShareTheDisplayLock) {
     for (int frame = 0; frame < 300; ++frame) {
         CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
         qxp::CriticalSectionLock display(MouseManager::DisplayLock());
-        if (backPixels != world) ++dirtyFrames;
+        if (gumptest::BackBufferStorage() != world) ++dirtyFrames;
     }
     stop.store(true);
     timer.join();

@@ -14,23 +14,14 @@ namespace {
 
 struct GumpDrawTest : ::testing::Test {
     GumpLayer layer;
-    std::vector<uint16_t> pixels;
     std::vector<uint16_t> world;
 
     void SetUp() override {
-        pixels.assign(32 * 16, 0);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint16_t(100 + i);
-        world = pixels;
-        gumpsvc::Services& svc = gumpsvc::Get();
-        svc.backBuffer = gumpsvc::BackBufferView{pixels.data(), 32, 16, 32 * 5 + 7, false};
-        svc.windowWidth = 32;
-        svc.windowHeight = 16;
+        gumptest::MakeBackBuffer(32, 16, 32 * 5 + 7);
+        world = gumptest::BackBufferStorage();
     }
-    uint16_t At(int32_t x, int32_t y) const {
-        const gumpsvc::BackBufferView& bb = gumpsvc::Get().backBuffer;
-        return bb.pixels[bb.indexOf(x, y)];
-    }
-    uint16_t World(int32_t x, int32_t y) const { return world[gumpsvc::Get().backBuffer.indexOf(x, y)]; }
+    static uint16_t At(int32_t x, int32_t y) { return gumptest::BackPixel(x, y); }
+    uint16_t World(int32_t x, int32_t y) const { return world[TheBackBuffer().IndexOf(x, y)]; }
 };
 
 TEST_F(GumpDrawTest, DrawsClippedWithTransparencyAndChildrenOnTop) {
@@ -49,7 +40,7 @@ TEST_F(GumpDrawTest, DrawsClippedWithTransparencyAndChildrenOnTop) {
     // Without the end-of-frame flag the saved pixels wait for the flagged call.
     EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 1);
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 0, 0}, true);  // empty: only the end of the frame
-    EXPECT_EQ(pixels, world);
+    EXPECT_EQ(gumptest::BackBufferStorage(), world);
     EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 0);
 }
 
@@ -63,7 +54,7 @@ TEST_F(GumpDrawTest, OnlyTheClipRectangleIsTouched) {
         EXPECT_EQ(At(4, 8), World(4, 8));
     };
     CGumpManager::DrawAllGumps(ScreenRect{4, 2, 40, 8}, true);
-    EXPECT_EQ(pixels, world);
+    EXPECT_EQ(gumptest::BackBufferStorage(), world);
 }
 
 TEST_F(GumpDrawTest, GumpDeletingTheNextOneWhileDrawingIsSafe) {
@@ -84,7 +75,7 @@ TEST_F(GumpDrawTest, GumpDeletingTheNextOneWhileDrawingIsSafe) {
     deleter->victim = front;
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 32, 16}, true);
     EXPECT_EQ(CGumpManager::GetFrontGump(), deleter);
-    EXPECT_EQ(pixels, world);
+    EXPECT_EQ(gumptest::BackBufferStorage(), world);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/back_buffer.h"
+#include "graphics/pixel_format.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
@@ -27,6 +29,8 @@ public:
         CGumpManager::shutdown();
         MouseManager::shutdown();
         gumpsvc::Reset();
+        TheBackBuffer().Release();
+        PixelFormat::Set565(false);
     }
     GumpLayer(const GumpLayer&) = delete;
     GumpLayer& operator=(const GumpLayer&) = delete;
@@ -105,6 +109,22 @@ inline TestGump* AddTestGump(int32_t px, int32_t py, int32_t w, int32_t h, CGump
     CGumpManager::AddGump(g, parent, 1);
     return g;
 }
+
+// Makes the program's back buffer w x h with its ring starting at `offset`, filled with a
+// pattern that has no zero pixel.
+inline void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) {
+    BackBuffer& bb = TheBackBuffer();
+    ASSERT_TRUE(bb.Create(w, h));
+    bb.SetRingOffset(offset);
+    for (int32_t i = 0; i < bb.PixelCount(); ++i) bb.Pixels()[i] = uint16_t(1 + (i * 7) % 1000);
+}
+
+// The back buffer's storage as it stands, and one window pixel.
+inline std::vector<uint16_t> BackBufferStorage() {
+    BackBuffer& bb = TheBackBuffer();
+    return std::vector<uint16_t>(bb.Pixels(), bb.Pixels() + bb.PixelCount());
+}
+inline uint16_t BackPixel(int32_t x, int32_t y) { return *TheBackBuffer().PixelAt(x, y); }
 
 // The top-level list front to back.
 inline std::vector<CGump*> TopLevel() {

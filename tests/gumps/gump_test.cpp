@@ -4,6 +4,7 @@
 
 #include "gump_fixture.h"
 #include "core/memory_manager.h"
+#include "graphics/art_source.h"
 #include "gumps/gump_pool.h"
 #include "support/report_capture.h"
 
@@ -311,6 +312,36 @@ TEST(GumpRects, OverlapIntersectUnion) {
     EXPECT_EQ(acc.top, 2);
     EXPECT_EQ(acc.right, 6);
     EXPECT_EQ(acc.bottom, 9);
+}
+
+}  // namespace
+
+namespace {
+
+// One 2 x 2 gump art record (id 500): row 0 is {transparent, 0x1234}, row 1 two of 0x1234.
+DataItem GumpArtSource(int32_t indexFile, int32_t, int32_t item) {
+    static const uint16_t words[] = {
+        2, 0,       // row 0 at word 2
+        4, 0,       // row 1 at word 4
+        0, 1,       // row 0: one transparent pixel
+        0x1234, 1,  //        one coloured pixel
+        0x1234, 2,  // row 1: two coloured pixels
+    };
+    if (indexFile != ArtFiles::kGumpIndex || item != 500) return DataItem{};
+    return DataItem{reinterpret_cast<const uint8_t*>(words), int32_t(sizeof words), (2 << 16) | 2};
+}
+
+TEST_F(GumpTest, HitTestReadsTheGraphicsLayersGumpArt) {
+    SetDataItemSource(&GumpArtSource);
+    TestGump* g = AddTestGump(700, 10, 50, 50);
+    g->artId = 500;
+    EXPECT_FALSE(g->HitTest(0, 0));
+    EXPECT_TRUE(g->HitTest(1, 0));
+    EXPECT_TRUE(g->HitTest(0, 1));
+    EXPECT_FALSE(g->HitTest(2, 1));
+    g->ClampToScreen();  // by the art's size
+    EXPECT_EQ(g->x, 638);
+    SetDataItemSource(nullptr);
 }
 
 }  // namespace
