@@ -2,6 +2,8 @@
 // back buffer around each presentation, and onto the screen between frames by the timer thread.
 #include <algorithm>
 
+#include "core/app.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/pixel_format.h"
@@ -100,7 +102,7 @@ void MouseManager::SetCursor(int32_t id) {
         QXReport::warning("MouseManager::SetCursor: cursor id %d out of range, ignored\n", id);
         return;
     }
-    if (!gumpsvc::Get().inWorld) id = kPlainPointer;
+    if (!CApp::state().inWorld) id = kPlainPointer;
     if (id == kBusyCursor && S().busyCount == 0) S().busyCount = 1;
     const int32_t requested = S().busyCount > 0 ? kBusyCursor : id;
     if (mousestate::RequestedCursor().exchange(requested) != requested) mousestate::CursorChanged().exchange(1);

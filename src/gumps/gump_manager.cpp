@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/app.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "gumps/mouse_manager.h"
@@ -152,7 +154,7 @@ void CGumpManager::KillFocus() {
     if (former == nullptr) return;
     g_state.focus = nullptr;
     if (!gumpsvc::Get().quitting && Valid(former, __LINE__)) CommitFocusLoss(former);
-    if (gumpsvc::Get().inWorld) gumpsvc::RedrawInputLine();
+    if (CApp::state().inWorld) gumpsvc::RedrawInputLine();
 }
 
 CGump* CGumpManager::GetFocusGump() { return g_state.focus; }
@@ -312,7 +314,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
     CGump* gump = nullptr;
     // FIXME: container windows are CContainerGump (character windows); until it exists a container
     // opens as a plain art gump at the container's place.
-    if (asContainer && gumpsvc::Get().offsetGumps) {
+    if (asContainer && Options().offsetGumps) {
         g_state.cascadeX += 16;
         g_state.cascadeY += 16;
         if (int64_t(g_state.cascadeX) + w >= int64_t(W) - 16) g_state.cascadeX = 16;

@@ -1,12 +1,12 @@
-// What the gump layer needs from its neighbours (application core, graphics, world model,
-// platform window) while those are being built. Every entry here is a stand-in with the least
-// body the gump layer needs, kept in one place so each can be swapped for the real service in
-// one edit. Tests set the values directly.
+// What the gump layer needs from neighbours that are not in the tree yet (the display code of
+// graphics, the world model, the character windows, speech gumps, popup menus, the network
+// builders), plus the art seams tests use. Every stand-in has the least body the gump layer
+// needs and sits here so it can be swapped for the real service in one edit.
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   window client size, game-area geometry, PresentBackBuffer                       -> graphics
-//   in-world / quitting flags, options                                               -> core
-//   CObj queries and links                                                           -> world model
+//   quitting flag, player war mode, current facet, `Mouse`, `CombatHueColor`           -> core / world model
+//   CObj queries and links, help-hover candidate and request                           -> world model / network
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,19 +37,14 @@ struct Services {
     int32_t gameAreaY = 0;
     int32_t gameAreaWidth = 640;
     int32_t gameAreaHeight = 480;
-    // CApp flags.
-    bool inWorld = false;
+    // Application flags.
     bool quitting = false;  // QuitPending / ApplicationClosing
     bool playerWarMode = false;
     bool havePlayer = false;
     int32_t currentFacet = 0;
-    // Options read by the gump layer.
-    bool offsetGumps = false;
+    // Options not in the option tables yet.
     bool mouseOption = true;  // `Mouse`: draw the cursor between frames
     uint16_t combatHueColor = 0;
-    bool popupHelpEnabled = true;
-    uint32_t popupHelpPreDelay = 1000;
-    bool popupHelpPersistant = true;
     // Art seams for tests: when set they answer in place of the graphics layer's gump art
     // and cursor art.
     std::function<bool(int32_t id, int32_t& w, int32_t& h)> artSize;

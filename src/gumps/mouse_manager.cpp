@@ -1,6 +1,10 @@
 #include "gumps/mouse_manager.h"
 
+#include <algorithm>
+
 #include "core/memory_manager.h"
+#include "core/app.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "gumps/gump.h"
@@ -398,7 +402,7 @@ void MouseManager::UpdateHelpHovering() {
             break;
         case 1:
             // Moving does not restart the wait; resting on the same spot ends it.
-            if (px == s.hoverX && py == s.hoverY && qxp::TickElapsed(now, s.hoverStart) >= svc.popupHelpPreDelay) {
+            if (px == s.hoverX && py == s.hoverY && qxp::TickElapsed(now, s.hoverStart) >= uint32_t(std::max(Options().popupHelpPreDelay, 0))) {
                 s.hoverState = 2;
             } else {
                 s.hoverX = px;
@@ -407,7 +411,7 @@ void MouseManager::UpdateHelpHovering() {
             break;
         case 2:
             // FIXME: validate the hover object through the world model's validity word.
-            if (s.hoverObject != nullptr && svc.popupHelpEnabled && svc.sendObjectHelpRequest)
+            if (s.hoverObject != nullptr && Options().popupHelpEnabled && svc.sendObjectHelpRequest)
                 svc.sendObjectHelpRequest(s.hoverObject);
             s.requestTime = now;
             s.hoverState = 3;
@@ -417,7 +421,7 @@ void MouseManager::UpdateHelpHovering() {
                 s.hoverState = 4;
             break;
         default:
-            if (!svc.popupHelpPersistant || CGumpManager::GetHelpTextGump() == nullptr) s.hoverState = 0;
+            if (!Options().popupHelpPersistant || CGumpManager::GetHelpTextGump() == nullptr) s.hoverState = 0;
             break;
     }
 

@@ -75,7 +75,7 @@ private:
 struct CursorTest : ::testing::Test {
     GumpLayer layer;
     void SetUp() override {
-        gumpsvc::Get().inWorld = true;
+        CApp::state().inWorld = true;
         gumpsvc::Get().cursorArt = MakeCursorArt;
     }
 
@@ -88,10 +88,10 @@ struct CursorTest : ::testing::Test {
 };
 
 TEST_F(CursorTest, RequestsOutsideTheWorldShowThePlainPointer) {
-    gumpsvc::Get().inWorld = false;
+    CApp::state().inWorld = false;
     MouseManager::SetCursor(19);
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 17);
-    gumpsvc::Get().inWorld = true;
+    CApp::state().inWorld = true;
     MouseManager::SetCursor(19);
     EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
 }

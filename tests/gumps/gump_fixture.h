@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
+#include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/pixel_format.h"
 #include "gumps/gump.h"
@@ -22,6 +24,8 @@ class GumpLayer {
 public:
     GumpLayer() {
         gumpsvc::Reset();
+        ResetOptionValues();
+        CApp::state().inWorld = false;
         MouseManager::startup();
         CGumpManager::startup();
     }
@@ -31,6 +35,8 @@ public:
         gumpsvc::Reset();
         TheBackBuffer().Release();
         PixelFormat::Set565(false);
+        ResetOptionValues();
+        CApp::state().inWorld = false;
     }
     GumpLayer(const GumpLayer&) = delete;
     GumpLayer& operator=(const GumpLayer&) = delete;

@@ -216,6 +216,7 @@ TEST_F(GumpManagerTest, FindGumpByNameIgnoresCaseAndPrefersTheRearmost) {
 }
 
 TEST_F(GumpManagerTest, OpenGumpMakesPlainArtGumpsAtTheRightEdge) {
+    Options().offsetGumps = 0;
     gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
         if (id != 1234) return false;
         w = 200, h = 100;
@@ -236,7 +237,7 @@ TEST_F(GumpManagerTest, OpenGumpMakesPlainArtGumpsAtTheRightEdge) {
 }
 
 TEST_F(GumpManagerTest, ContainerCascadeRestartsNearTheEdges) {
-    gumpsvc::Get().offsetGumps = true;
+    Options().offsetGumps = 1;
     gumpsvc::Get().artSize = [](int32_t, int32_t& w, int32_t& h) {
         w = 200, h = 100;
         return true;

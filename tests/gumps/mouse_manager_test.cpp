@@ -285,7 +285,7 @@ TEST_F(HelpHoverTest, NothingIsAskedWhenSwitchedOffOrBeforeTheDelay) {
     MouseManager::SetPosition(200, 200);
     for (int i = 0; i < 25; ++i) Tick(33);  // 825 ms
     EXPECT_TRUE(requests.empty());
-    gumpsvc::Get().popupHelpEnabled = false;
+    Options().popupHelpEnabled = 0;
     for (int i = 0; i < 30; ++i) Tick(33);
     EXPECT_TRUE(requests.empty());
 }
