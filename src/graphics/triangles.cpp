@@ -14,6 +14,16 @@ constexpr int64_t kOne = 4096;
 // divides by zero).
 int64_t StepOf(int64_t delta, int64_t span) { return span == 0 ? 0 : delta / span; }
 
+// The light scale table's entry for every channel at once: floor(channel * keep / 32) with
+// keep = 32 - level. The channels are spread apart (green moved up 16 bits) so one multiply
+// scales all three without carries between them; the result equals the table's, which the
+// clamped path below still reads.
+inline uint16_t Darken(uint32_t texel, int32_t keep) {
+    uint32_t spread = (texel | (texel << 16)) & 0x03e07c1fu;
+    spread = ((spread * static_cast<uint32_t>(keep)) >> 5) & 0x03e07c1fu;
+    return static_cast<uint16_t>(spread | (spread >> 16));
+}
+
 struct Corner {
     int64_t x, y, u, v, light;
 };
@@ -51,6 +61,7 @@ void Fill(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const T
     if (clip.IsEmpty()) return;
     const int32_t side = TextureSide(sizeFlag);
     const int64_t max = side - 1;
+    const int32_t shift = sizeFlag ? 7 : 6;
     auto corner = [&](const TriangleVertex& t, int32_t light) {
         int64_t u = 0, v = 0;
         switch (t.corner) {
@@ -91,8 +102,33 @@ void Fill(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const T
         const int64_t to = std::min<int64_t>(xr, clip.right);
         if (from >= to) return;
         const int64_t skip = from - xl;
-        int64_t u = l.u + du * skip, v = l.v + dv * skip, light = l.light + dlight * skip;
+        const int64_t u0 = l.u + du * skip, v0 = l.v + dv * skip, light0 = l.light + dlight * skip;
+        const int64_t last = to - from - 1;
+        const int64_t u1 = u0 + du * last, v1 = v0 + dv * last, light1 = light0 + dlight * last;
+        const int64_t texMax = max * kOne + (kOne - 1);
+        // The values move linearly along the row: when both ends lie inside the texture and
+        // the light range, every pixel between does, and the loop needs no clamping.
+        const bool inside = std::min(u0, u1) >= 0 && std::max(u0, u1) <= texMax && std::min(v0, v1) >= 0 &&
+                            std::max(v0, v1) <= texMax && std::min(light0, light1) >= 0 &&
+                            std::max(light0, light1) < 32 * kOne;
+        int64_t u = u0, v = v0, light = light0;
         target.ForRowSegment(int32_t(from), int32_t(y), int32_t(to - from), [&](uint16_t* dst, int32_t, int32_t n) {
+            if (inside) {
+                int32_t fu = int32_t(u), fv = int32_t(v), fl = int32_t(light);
+                const int32_t su = int32_t(du), sv = int32_t(dv), sl = int32_t(dlight);
+                for (int32_t i = 0; i < n; ++i) {
+                    uint32_t texel = texture[((fv >> 12) << shift) + (fu >> 12)];
+                    if constexpr (Grey) texel = GreyTable[texel & 0x7fff];
+                    dst[i] = Darken(texel, 32 - (fl >> 12));
+                    fu += su;
+                    fv += sv;
+                    fl += sl;
+                }
+                u += du * n;
+                v += dv * n;
+                light += dlight * n;
+                return;
+            }
             for (int32_t i = 0; i < n; ++i) {
                 const int64_t tu = std::clamp<int64_t>(u >> 12, 0, max);
                 const int64_t tv = std::clamp<int64_t>(v >> 12, 0, max);

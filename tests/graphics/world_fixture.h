@@ -88,7 +88,8 @@ public:
     explicit WorldFixture(int32_t bufferWidth = 640, int32_t bufferHeight = 480) {
         pendingsvc::Reset();
         PixelFormat::Set565(false);
-        GraphicManager::SetLayoutSize(640, 480);
+        // 800 x 600 buffers get the 800 x 600 layout; everything else 640 x 480.
+        GraphicManager::SetLayoutSize(bufferWidth, bufferHeight);
         GraphicManager::SetDeathFadeStep(0);
         DrawManager::startup();
         DrawMapThingie::Clear();
@@ -114,11 +115,12 @@ public:
         SetDataItemSource(&MemoryDataFiles::Source);
     }
 
-    // Map centre (cx, cy) at screen (320, 240), and the draw window around it.
+    // Map centre (cx, cy) at the screen centre, and the draw window around it.
     void CenterOn(int32_t cx, int32_t cy) {
         pendingsvc::Get().mapCenterX = cx;
         pendingsvc::Get().mapCenterY = cy;
-        GraphicManager::SetProjection(kMapWidth, kMapWidth * 22 - 320, (cx + cy) * 22 - 240);
+        GraphicManager::SetProjection(kMapWidth, (kMapWidth + cx - cy) * 22 - GraphicManager::GetScreenCenterX(),
+                                      (cx + cy) * 22 - GraphicManager::GetScreenCenterY());
         DrawMapThingie::Scroll();
     }
 
