@@ -1,6 +1,7 @@
 // FIXME: stand-ins for services of parts not built yet; see pending_services.h.
 #include "graphics/pending_services.h"
 
+#include "core/data_cache.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
@@ -125,7 +126,11 @@ void SendDeathStatus(int32_t) {
 
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                       int32_t length) {
-    if (g_services.addVersionedItem) g_services.addVersionedItem(indexFile, dataFile, id, extra, data, length);
+    if (g_services.addVersionedItem) {
+        g_services.addVersionedItem(indexFile, dataFile, id, extra, data, length);
+        return;
+    }
+    if (CDHDCache::isInitialised()) CDHDCache::AddVersionedItem(indexFile, dataFile, id, extra, data, length);
 }
 
 void SaveConfigOptions() { ++g_services.saveConfigCalls; }

@@ -12,7 +12,6 @@
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC -> gump layer
 //   BarkGump, system text, RedrawInputLine                  -> speech and chat
 //   main game connection, BuildDeathStatus, SendPacket      -> network
-//   CDHDCache::AddVersionedItem                             -> data cache (application core)
 //   options (ColorOutOfRange, ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
 //   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
 #pragma once
@@ -97,7 +96,8 @@ struct Services {
     int32_t deathStatusSent = 0;
 
     // ---- data cache ----
-    // CDHDCache::AddVersionedItem(index file, data file, id, extra, data, length).
+    // Tests put a recorder in place of CDHDCache::AddVersionedItem (index file, data file, id,
+    // extra, data, length); unset: the data cache itself.
     std::function<void(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                        int32_t length)>
         addVersionedItem;
