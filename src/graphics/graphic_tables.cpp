@@ -62,6 +62,10 @@ void TileToScreen(int32_t tileX, int32_t tileY, int32_t* screenX, int32_t* scree
     if (screenY) *screenY = (tileX + tileY) * 22 - g_layout.scrollY + 20;
 }
 
+int32_t GetMapWidth() { return g_layout.mapWidth; }
+int32_t GetViewScrollX() { return g_layout.scrollX; }
+int32_t GetViewScrollY() { return g_layout.scrollY; }
+
 const uint8_t* Palette() { return g_palette; }
 
 bool LoadPaletteFromBytes(const uint8_t* data, size_t size) {

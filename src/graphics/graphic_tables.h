@@ -19,6 +19,10 @@ void SetLayoutSize(int32_t width, int32_t height);
 void SetProjection(int32_t mapWidth, int32_t scrollX, int32_t scrollY);
 // screen x = (map width + x - y) * 22 - scroll x; screen y = (x + y) * 22 - scroll y + 20.
 void TileToScreen(int32_t tileX, int32_t tileY, int32_t* screenX, int32_t* screenY);
+// The values SetProjection keeps (the draw lists and the world classes read them).
+int32_t GetMapWidth();
+int32_t GetViewScrollX();
+int32_t GetViewScrollY();
 
 // Palette: 256 red, green, blue triples (zero until loaded).
 const uint8_t* Palette();

@@ -15,6 +15,8 @@ inline constexpr const char* kFontsFile = "fonts.mul";
 inline constexpr const char* kUnifontFiles[3] = {"unifont.mul", "unifont1.mul", "unifont2.mul"};
 inline constexpr const char* kPaletteFile = "palette.mul";
 inline constexpr const char* kAnimInfoFile = "animinfo.mul";
+inline constexpr const char* kTexIndexFile = "texidx.mul";
+inline constexpr const char* kTexmapsFile = "texmaps.mul";
 
 // Index sizes: art ids 0..0xffff (land 0..0x3fff, items 0x4000 + graphic), gump ids 0..0xffff.
 inline constexpr uint32_t kArtIndexCount = 0x10000;

@@ -17,6 +17,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"gump art", &WriteGumpArt},
         {"fonts", &WriteFonts},
         {"unicode fonts", &WriteUnifont},
+        {"textures", &WriteTexmaps},
         {"settings", &WriteConfigFiles},
         {"speech keywords", &WriteSpeechKeywords},
         // Family writers go above this line; the placeholders come last.

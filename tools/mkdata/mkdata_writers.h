@@ -104,5 +104,7 @@ bool WriteFonts(const std::string& folder);
 bool WriteUnifont(const std::string& folder);
 bool WritePalette(const std::string& folder);
 bool WriteAnimInfo(const std::string& folder);
+// Sloped-ground textures: "texidx.mul" and "texmaps.mul".
+bool WriteTexmaps(const std::string& folder);
 
 }  // namespace mkdata

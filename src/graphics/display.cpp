@@ -1,0 +1,252 @@
+#include "graphics/display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/qx_report.h"
+#include "graphics/back_buffer.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/pending_services.h"
+#include "graphics/pixel_format.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+namespace {
+
+struct DisplayState {
+    DisplaySurfaces surfaces;
+    qxp::CriticalSection ownLock;
+    qxp::CriticalSection* lock = nullptr;
+    CursorHook drawCursor = nullptr;
+    CursorHook eraseCursor = nullptr;
+    int32_t gameAreaX = 0;
+    int32_t gameAreaY = 0;
+    bool inWorld = false;
+    int32_t requestedWidth = 0;
+    int32_t requestedHeight = 0;
+};
+
+DisplayState& State() {
+    static DisplayState state;
+    return state;
+}
+
+qxp::PixelFormat16 BufferFormat() {
+    return PixelFormat::Is565() ? qxp::PixelFormat16::Rgb565 : qxp::PixelFormat16::Rgb555;
+}
+
+// Unrolls the ring into the full-screen surface. Only the part of the picture that fits the
+// surface is copied: the mode may be smaller than the back buffer.
+void CopyToSurface(const BackBuffer& bb, int64_t ringStart, DisplaySurfaces& s) {
+    const int32_t w = std::min(bb.Width(), s.surfaceWidth);
+    const int32_t h = std::min(bb.Height(), s.surfaceHeight);
+    const int64_t total = bb.PixelCount();
+    const bool convert = s.surfaceIs565 && !PixelFormat::Is565();
+    const uint16_t* src = bb.Pixels();
+    for (int32_t y = 0; y < h; ++y) {
+        uint16_t* dst = s.surface.data() + int64_t(y) * s.surfaceWidth;
+        int64_t index = (ringStart + int64_t(y) * bb.Width()) % total;
+        int32_t x = 0;
+        while (x < w) {
+            const int32_t run = static_cast<int32_t>(std::min<int64_t>(w - x, total - index));
+            if (convert) {
+                for (int32_t i = 0; i < run; ++i) {
+                    const uint16_t p = src[index + i];
+                    dst[x + i] = static_cast<uint16_t>((p & 0x001f) | ((p & 0x7fe0) << 1));
+                }
+            } else {
+                std::copy(src + index, src + index + run, dst + x);
+            }
+            x += run;
+            index = 0;
+        }
+    }
+}
+
+}  // namespace
+
+DisplaySurfaces& TheDisplaySurfaces() { return State().surfaces; }
+
+qxp::CriticalSection& DisplayLock() {
+    DisplayState& s = State();
+    return s.lock ? *s.lock : s.ownLock;
+}
+
+void SetDisplayLock(qxp::CriticalSection* lock) { State().lock = lock; }
+
+void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor) {
+    qxp::CriticalSectionLock hold(DisplayLock());
+    State().drawCursor = drawCursor;
+    State().eraseCursor = eraseCursor;
+}
+
+void SetGameAreaOffset(int32_t x, int32_t y) {
+    State().gameAreaX = x;
+    State().gameAreaY = y;
+}
+int32_t GameAreaOffsetX() { return State().gameAreaX; }
+int32_t GameAreaOffsetY() { return State().gameAreaY; }
+
+bool InWorld() { return State().inWorld; }
+void SetInWorld(bool inWorld) { State().inWorld = inWorld; }
+
+void SetBackBufferSize(int32_t width, int32_t height) {
+    State().requestedWidth = width;
+    State().requestedHeight = height;
+}
+
+bool CreateBackBuffer() {
+    BackBuffer& bb = TheBackBuffer();
+    bb.Release();
+    const int32_t w = std::max(State().requestedWidth, GraphicManager::GetScreenWidth());
+    const int32_t h = std::max(State().requestedHeight, GraphicManager::GetScreenHeight());
+    if (!bb.Create(w, h)) {
+        QXReport::error("CreateBackBuffer: cannot make a back buffer of %d x %d.\n", w, h);
+        return false;
+    }
+    DirtyRectList::SetWholeScreenInvalid(false);
+    InvalidateScreen();
+    return true;
+}
+
+void DeleteBackBuffer() { TheBackBuffer().Release(); }
+
+bool ParseScreenRes(const char* text, int32_t* width, int32_t* height) {
+    if (!text) return false;
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2) return false;
+    if (w < 640 || h < 480 || w > 4096 || h > 4096) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool CreateDisplaySurfaces() {
+    DisplaySurfaces& s = State().surfaces;
+    if (!qxp::SetScreenMode(qxp::ScreenMode::FullScreen)) return false;
+    s.object = true;
+    int32_t w = 640, h = 480;
+    if (State().inWorld && !ParseScreenRes(pendingsvc::Get().fullScreenRes.c_str(), &w, &h)) {
+        w = 640;
+        h = 480;
+    }
+    s.surfaceWidth = w;
+    s.surfaceHeight = h;
+    SetBackBufferSize(w, h);
+    SetGameAreaOffset(0, 0);
+    pendingsvc::CreateGumpDC();
+    s.flip = pendingsvc::Get().pageFlip;
+    s.surface.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    // The full-screen surface is written in 565, the usual layout of 16-bit display modes.
+    s.surfaceIs565 = true;
+    s.active = true;
+    return true;
+}
+
+void ReleaseDisplaySurfaces() {
+    DisplaySurfaces& s = State().surfaces;
+    if (s.object) {
+        qxp::SetScreenMode(qxp::ScreenMode::Windowed);
+        s.object = false;
+        s.flip = false;
+        s.surface.clear();
+        s.surface.shrink_to_fit();
+    }
+    s.active = false;
+}
+
+void PresentBackBuffer() {
+    qxp::CriticalSectionLock hold(DisplayLock());
+    DisplayState& st = State();
+    BackBuffer& bb = TheBackBuffer();
+    if (!bb.Pixels()) return;
+    if (st.drawCursor) st.drawCursor();
+
+    const int64_t total = bb.PixelCount();
+    int64_t s = int64_t(bb.RingOffset()) - int64_t(bb.Width()) * st.gameAreaY - st.gameAreaX;
+    s %= total;
+    if (s < 0) s += total;
+
+    if (st.surfaces.active) {
+        CopyToSurface(bb, s, st.surfaces);
+        qxp::FrameView frame;
+        frame.pixels = st.surfaces.surface.data();
+        frame.width = st.surfaces.surfaceWidth;
+        frame.height = st.surfaces.surfaceHeight;
+        frame.pitch = st.surfaces.surfaceWidth;
+        frame.ringStart = 0;
+        frame.format = st.surfaces.surfaceIs565 || PixelFormat::Is565() ? qxp::PixelFormat16::Rgb565
+                                                                         : qxp::PixelFormat16::Rgb555;
+        qxp::PresentFrame(frame);
+    } else {
+        qxp::FrameView frame;
+        frame.pixels = bb.Pixels();
+        frame.width = bb.Width();
+        frame.height = bb.Height();
+        frame.pitch = bb.Pitch();
+        frame.ringStart = s;
+        frame.format = BufferFormat();
+        qxp::PresentFrame(frame);
+    }
+
+    if (st.eraseCursor) st.eraseCursor();
+}
+
+void SwitchToFullScreenMode() {
+    {
+        qxp::CriticalSectionLock hold(DisplayLock());
+        DisplaySurfaces& s = State().surfaces;
+        s.savedWidth = TheBackBuffer().Width();
+        s.savedHeight = TheBackBuffer().Height();
+        CreateDisplaySurfaces();
+    }
+    pendingsvc::Get().fullScreenOption = true;
+    pendingsvc::SaveConfigOptions();
+    if (pendingsvc::Get().runtimeDebugMsg) {
+        char text[256];
+        std::snprintf(text, sizeof(text), "Switching to Full Screen Mode %dx%d", TheBackBuffer().Width(),
+                      TheBackBuffer().Height());
+        pendingsvc::SystemMessage(text);
+    }
+}
+
+void SwitchToWindowedMode() {
+    {
+        qxp::CriticalSectionLock hold(DisplayLock());
+        ReleaseDisplaySurfaces();
+        const DisplaySurfaces& s = State().surfaces;
+        if (s.savedWidth > 0 && s.savedHeight > 0) {
+            // The window's size message makes the gump layer re-make the back buffer.
+            if (qxp::WindowExists()) qxp::SetClientSize(s.savedWidth, s.savedHeight);
+            SetBackBufferSize(s.savedWidth, s.savedHeight);
+        }
+    }
+    pendingsvc::Get().fullScreenOption = false;
+    pendingsvc::SaveConfigOptions();
+    if (pendingsvc::Get().runtimeDebugMsg) {
+        char text[256];
+        std::snprintf(text, sizeof(text), "Switching to Windowed Mode %dx%d", TheBackBuffer().Width(),
+                      TheBackBuffer().Height());
+        pendingsvc::SystemMessage(text);
+    }
+}
+
+void SwitchScreenMode() {
+    // FIXME: the steps owned by other parts (text style and font, re-reading "qx.cfg", music
+    // and sound, macros, the chat input line, closing gumps and loading the desktop, window
+    // resizing, the player's step z, the circle of transparency, the edge gumps, the item
+    // properties gump) are called from here once those parts exist.
+    SetInWorld(true);
+    if (State().surfaces.active) {
+        if (pendingsvc::Get().runtimeDebugMsg) pendingsvc::SystemMessage("Using Full Screen Mode...");
+        // Re-enter full screen at the configured FullScreenRes now that the player is in the world.
+        SwitchToWindowedMode();
+        SwitchToFullScreenMode();
+    } else {
+        if (pendingsvc::Get().runtimeDebugMsg) pendingsvc::SystemMessage("Using Windowed Mode...");
+        pendingsvc::CreateGumpDC();
+    }
+    InvalidateScreen();
+}

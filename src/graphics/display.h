@@ -1,0 +1,65 @@
+// Display surfaces and presentation: the finished back buffer is unrolled from its ring into
+// the window (windowed) or into a full-screen surface of the chosen mode, with the software
+// cursor drawn into the back buffer just before and erased just after, all under the display
+// lock. Also the two screen-mode switches and the preparation of the world display.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qxp {
+class CriticalSection;
+}
+
+struct DisplaySurfaces {
+    bool object = false;       // the full-screen service is held
+    int32_t surfaceWidth = 0;  // the mode's size
+    int32_t surfaceHeight = 0;
+    bool flip = false;         // a double-buffered chain was made
+    bool surfaceIs565 = false;
+    bool active = false;       // from a completed full-screen set-up until release
+    int32_t savedWidth = 0;    // back-buffer size when switching to full screen
+    int32_t savedHeight = 0;
+    std::vector<uint16_t> surface;  // the drawing surface's pixels (pitch = surfaceWidth)
+};
+
+DisplaySurfaces& TheDisplaySurfaces();
+
+// The display lock. The mouse manager's start-up may install its own lock; until then a lock
+// of this module serves.
+qxp::CriticalSection& DisplayLock();
+void SetDisplayLock(qxp::CriticalSection* lock);
+
+// The software cursor: the mouse manager registers how it draws its cursor into the back
+// buffer and erases it again. Null hooks: no cursor.
+using CursorHook = void (*)();
+void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor);
+
+// Where the game picture's top-left pixel lies in the window's client area.
+void SetGameAreaOffset(int32_t x, int32_t y);
+int32_t GameAreaOffsetX();
+int32_t GameAreaOffsetY();
+
+// Set by SwitchScreenMode, cleared by the login main menu.
+bool InWorld();
+void SetInWorld(bool inWorld);
+
+// (Re)makes the back buffer at the requested size raised to the layout screen size; black,
+// whole screen invalid. The size requested is the window's client size.
+void SetBackBufferSize(int32_t width, int32_t height);
+bool CreateBackBuffer();
+void DeleteBackBuffer();
+
+// Enter and leave the full-screen mode (FullScreenRes while in the world, else 640 x 480).
+bool CreateDisplaySurfaces();
+void ReleaseDisplaySurfaces();
+
+// Puts the finished frame on the screen.
+void PresentBackBuffer();
+
+void SwitchToFullScreenMode();
+void SwitchToWindowedMode();
+// Prepares the world display when the server confirms the login.
+void SwitchScreenMode();
+
+// Parses "WIDTHxHEIGHT"; false for anything else or a size outside 640x480 .. 4096x4096.
+bool ParseScreenRes(const char* text, int32_t* width, int32_t* height);

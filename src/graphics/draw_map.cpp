@@ -1,0 +1,245 @@
+#include "graphics/draw_map.h"
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "core/qx_report.h"
+#include "core/running_managers.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/draw_item.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/land_draw_items.h"
+#include "graphics/pending_services.h"
+
+CDrawItem* DrawMapThingie::table[DrawMapThingie::kCells][DrawMapThingie::kCells] = {};
+
+namespace {
+
+struct Window {
+    int32_t startX = -128;
+    int32_t startY = -128;
+    int32_t startModX = 0;
+    int32_t startModY = 0;
+} g_window;
+
+// The cells of the 64 x 64 window that can reach the screen, back to front: by tile diagonal
+// (c + r) from the top of the screen down and, inside one diagonal, left to right (c).
+constexpr std::array<uint16_t, DrawMapThingie::kViewCellCount> BuildViewCellOrder() {
+    std::array<uint16_t, DrawMapThingie::kViewCellCount> order{};
+    int n = 0;
+    for (int sum = 31; sum <= 97; ++sum)
+        for (int c = 0; c < 64; ++c) {
+            int r = sum - c;
+            if (r < 0 || r > 63) continue;
+            if (c - r < -29 || c - r > 29) continue;
+            order[n++] = static_cast<uint16_t>(r * 64 + c);
+        }
+    return order;
+}
+
+constexpr std::array<uint16_t, DrawMapThingie::kViewCellCount> kViewCellOrder = BuildViewCellOrder();
+static_assert(kViewCellOrder[0] == 30 * 64 + 1, "first view cell is (1, 30)");
+static_assert(kViewCellOrder[DrawMapThingie::kViewCellCount - 1] == 34 * 64 + 63, "last view cell is (63, 34)");
+
+bool IsPointerPattern(const CDrawItem* p) {
+    auto v = reinterpret_cast<uintptr_t>(p);
+    return v == CDrawItem::kFreedPattern || v == 0xdddddddd;
+}
+
+void FlushColumn(int32_t column) {
+    for (int32_t y = 0; y < 64; ++y) FlushCell(column & 63, y);
+}
+
+void FlushRow(int32_t row) {
+    for (int32_t x = 0; x < 64; ++x) FlushCell(x, row & 63);
+}
+
+bool Touches(const ScreenRect& a, const ScreenRect& b) {
+    return a.top <= b.bottom && a.bottom >= b.top && a.left <= b.right && a.right >= b.left;
+}
+
+}  // namespace
+
+namespace DrawManager {
+
+void startup() {
+    QXReport::message("DrawManager::startup: begin.\n");
+    pendingsvc::Get().belowLandCutoff = false;
+    RunningManagers::Mark("DrawManager");
+}
+
+void shutdown() {
+    DrawMapThingie::Clear();
+    DirtyRectList::Reset();
+    RunningManagers::Unmark("DrawManager");
+}
+
+}  // namespace DrawManager
+
+void DrawMapThingie::Clear() {
+    for (auto& row : table)
+        for (CDrawItem*& cell : row) cell = nullptr;
+    g_window = Window{};
+}
+
+int32_t DrawMapThingie::StartX() { return g_window.startX; }
+int32_t DrawMapThingie::StartY() { return g_window.startY; }
+
+const uint16_t* DrawMapThingie::ViewCellOrder() { return kViewCellOrder.data(); }
+
+CDrawItem*& DrawMapThingie::ViewCell(uint16_t offset) {
+    return table[(g_window.startY + (offset >> 6)) & 63][(g_window.startX + (offset & 63)) & 63];
+}
+
+CDrawItem* DrawMapThingie::GetTopItem(int32_t x, int32_t y) {
+    CDrawItem* item = table[y & 63][x & 63];
+    if (!item) return nullptr;
+    while (item->next) item = item->next;
+    return item;
+}
+
+void DrawMapThingie::Scroll() {
+    int32_t newX = pendingsvc::MapManager::GetMapCenterX() - 32;
+    int32_t newY = pendingsvc::MapManager::GetMapCenterY() - 32;
+    int32_t curX = g_window.startX;
+    int32_t curY = g_window.startY;
+    if (newX == curX && newY == curY) return;
+
+    // A move across the map seam becomes a small step.
+    const int32_t rwrap = pendingsvc::MapManager::GetRightWrap();
+    const int32_t bwrap = pendingsvc::MapManager::GetBottomWrap();
+    if (curX + 32 < rwrap) {
+        if (curX >= rwrap - 64 && newX < 0)
+            curX -= rwrap;
+        else if (curX < 0 && newX > rwrap - 64)
+            curX += rwrap;
+        if (curY >= bwrap - 64 && newY < 0)
+            curY -= bwrap;
+        else if (curY < 0 && newY > bwrap - 64)
+            curY += bwrap;
+    }
+
+    int32_t dx = newX - curX;
+    int32_t dy = newY - curY;
+    if (std::abs(dx) >= 64 || std::abs(dy) >= 64) {
+        for (int32_t c = 0; c < 64; ++c) FlushColumn(c);
+    } else {
+        if (dx > 0)
+            for (int32_t c = curX; c < newX; ++c) FlushColumn(c);
+        else if (dx < 0)
+            for (int32_t c = newX; c < curX; ++c) FlushColumn(c);
+        if (dy > 0)
+            for (int32_t r = curY; r < newY; ++r) FlushRow(r);
+        else if (dy < 0)
+            for (int32_t r = newY; r < curY; ++r) FlushRow(r);
+    }
+    g_window.startX = newX;
+    g_window.startY = newY;
+    g_window.startModX = newX & 63;
+    g_window.startModY = newY & 63;
+}
+
+void DrawMapThingie::FlushAll() {
+    for (int32_t x = 0; x < 64; ++x)
+        for (int32_t y = 0; y < 64; ++y) FlushCell(x, y);
+}
+
+void FlushCell(int32_t locX, int32_t locY) {
+    CDrawItem*& head = DrawMapThingie::table[locY & 63][locX & 63];
+    CDrawItem* player = nullptr;
+    CDrawItem* item = head;
+    while (item && !IsPointerPattern(item)) {
+        CDrawItem* following = item->next;
+        if (item->IsDynamic() || item->IsLand()) {
+            if (following) following->prev = item->prev;
+            if (item->prev)
+                item->prev->next = following;
+            else
+                head = following;
+            item->inList = 0;
+            item->next = nullptr;
+            item->prev = nullptr;
+            if (item->IsPlayer()) {
+                InvalidateScreen();
+                player = item;
+            } else if (item->IsReleasedOnFlush()) {
+                item->Release();
+            }
+        }
+        item = following;
+    }
+    if (player) player->AddToDrawList();
+}
+
+void InvalidateRangeChanges(int32_t x1, int32_t y1, int32_t range1, int32_t x2, int32_t y2, int32_t range2,
+                            MarkOutside markOutside) {
+    int32_t sx = GraphicManager::GetViewScrollX();
+    int32_t sy = GraphicManager::GetViewScrollY();
+    ScreenRect view{sx, sy, sx + GraphicManager::GetScreenWidth(), sy + GraphicManager::GetScreenHeight()};
+    const uint16_t* order = DrawMapThingie::ViewCellOrder();
+    for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
+        for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item && !IsPointerPattern(item);
+             item = item->next) {
+            if (!Touches(item->rect, view)) continue;
+            if (item->IsHidden() && !(item->IsObject() && (item->GetTileFlags() & 0x20000))) continue;
+            bool in1 = item->IsWithinRangeOf(range1, x1, y1);
+            bool in2 = item->IsWithinRangeOf(range2, x2, y2);
+            if (in1 != in2 || (markOutside == MarkOutside::Yes && !in2)) InvalidateDrawItem(item);
+        }
+    }
+}
+
+void InvalidateByGraphic(int32_t graphic) {
+    for (int32_t ly = 0; ly < 64; ++ly)
+        for (int32_t lx = 0; lx < 64; ++lx)
+            for (CDrawItem* item = DrawMapThingie::table[ly][lx]; item && !IsPointerPattern(item); item = item->next)
+                if (item->IsLand() && item->inList && ((LandGraphicOf(item) ^ graphic) & 0x7fff) == 0)
+                    InvalidateDrawItem(item);
+}
+
+void RefreshItemsOfTile(int32_t tileId) {
+    // Collected first: re-adding may move an item to another cell of the walk.
+    std::vector<CDrawItem*> items;
+    for (int32_t ly = 0; ly < 64; ++ly)
+        for (int32_t lx = 0; lx < 64; ++lx)
+            for (CDrawItem* item = DrawMapThingie::table[ly][lx]; item && !IsPointerPattern(item); item = item->next)
+                if (item->IsObject() && !item->IsMobile() && pendingsvc::ObjectArtGraphic(item) == tileId)
+                    items.push_back(item);
+    for (CDrawItem* item : items) {
+        item->RemoveFromDrawList();
+        item->AddToDrawList();
+    }
+}
+
+void MobileFrontCell(int32_t x, int32_t y, int32_t direction, bool stepsPending, int32_t* cellX, int32_t* cellY) {
+    int32_t cx = x, cy = y;
+    if (stepsPending) {
+        switch (direction & 7) {
+            case 0:
+            case 1: cy = y + 1; break;
+            case 5:
+            case 6: cx = x + 1; break;
+            case 7: cx = x + 1; cy = y + 1; break;
+            default: break;
+        }
+    }
+    *cellX = cx;
+    *cellY = cy;
+}
+
+void PlayerFrontCell(int32_t x, int32_t y, int32_t direction, bool stepInProgress, int32_t* cellX, int32_t* cellY) {
+    int32_t cx = x, cy = y;
+    if (stepInProgress) {
+        switch (direction & 7) {
+            case 1:
+            case 2: cx = x + 1; break;
+            case 3: cx = x + 1; cy = y + 1; break;
+            case 4:
+            case 5: cy = y + 1; break;
+            default: break;
+        }
+    }
+    *cellX = cx;
+    *cellY = cy;
+}

@@ -1,0 +1,138 @@
+// FIXME: stand-ins for services of parts not built yet; see pending_services.h.
+#include "graphics/pending_services.h"
+
+#include "core/data_cache.h"
+#include "core/qx_report.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "graphics/draw_item.h"
+#include "graphics/pixel_format.h"
+
+namespace pendingsvc {
+
+namespace {
+Services g_services;
+}
+
+Services& Get() { return g_services; }
+void Reset() { g_services = Services{}; }
+
+namespace MapManager {
+int32_t GetMapCenterX() { return g_services.mapCenterX; }
+int32_t GetMapCenterY() { return g_services.mapCenterY; }
+int32_t GetRightWrap() { return g_services.rightWrap; }
+int32_t GetBottomWrap() { return g_services.bottomWrap; }
+void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
+    if (g_services.cornerHeights) {
+        g_services.cornerHeights(x, y, z);
+        return;
+    }
+    z[0] = z[1] = z[2] = z[3] = 0;
+}
+}  // namespace MapManager
+
+bool HavePlayer() { return g_services.havePlayer; }
+int32_t PlayerUpdateRange() { return g_services.updateRange; }
+bool IsPlayerDead() { return g_services.playerDead; }
+bool BelowLandCutoffActive() { return g_services.belowLandCutoff; }
+int32_t BelowLandCutoffZ() { return g_services.belowLandCutoffZ; }
+
+int32_t LandTextureId(int32_t landGraphic) {
+    return g_services.landTextureId ? g_services.landTextureId(landGraphic) : landGraphic;
+}
+int32_t RemapLandArt(int32_t graphic) { return g_services.remapLandArt ? g_services.remapLandArt(graphic) : graphic; }
+int32_t RemapTexture(int32_t graphic) { return g_services.remapTexture ? g_services.remapTexture(graphic) : graphic; }
+int32_t ObjectArtGraphic(const CDrawItem* item) {
+    return g_services.objectArtGraphic ? g_services.objectArtGraphic(item) : -1;
+}
+void DrawTranslucent(CDrawItem* item, const ScreenRect& clip) {
+    if (g_services.drawTranslucent)
+        g_services.drawTranslucent(item, clip);
+    else
+        item->Draw(clip);
+}
+
+bool ColorOutOfRange() { return g_services.colorOutOfRange; }
+bool ColoredLighting() { return g_services.coloredLighting; }
+
+namespace {
+// The least a light pass must do: the world is composed in 555 and the pass writes it out in
+// the buffer's layout.
+void ConvertRectTo565(const ScreenRect& rect) {
+    if (!PixelFormat::Is565()) return;
+    BackBuffer& bb = TheBackBuffer();
+    ScreenRect r = rect.Intersect(bb.Bounds());
+    if (!bb.Pixels() || r.IsEmpty()) return;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        bb.ForRowSegment(r.left, y, r.Width(), [](uint16_t* dst, int32_t, int32_t n) {
+            for (int32_t i = 0; i < n; ++i) dst[i] = PixelFormat::To565(dst[i]);
+        });
+}
+}  // namespace
+
+void ColoredLightPass(const ScreenRect& rect) {
+    if (g_services.coloredLightPass)
+        g_services.coloredLightPass(rect);
+    else
+        ConvertRectTo565(rect);
+}
+void MonochromeLightPass(const ScreenRect& rect) {
+    if (g_services.monochromeLightPass)
+        g_services.monochromeLightPass(rect);
+    else
+        ConvertRectTo565(rect);
+}
+
+bool PreviewActive() { return g_services.previewActive; }
+
+void PreviewPlaceAtMouse() {
+    if (!g_services.mouseOverGameArea || !g_services.worldPositionAt || !g_services.previewPlaceAt) return;
+    int32_t mx = g_services.mouseX, my = g_services.mouseY;
+    int32_t floor = g_services.houseDesignFloor;
+    if (floor == 0 || floor == 2 || floor == 3 || floor == 4) {
+        mx -= g_services.gameAreaX;
+        my = my - g_services.gameAreaY + g_services.houseFloorPixelOffset;
+    }
+    int32_t tx = 0, ty = 0;
+    if (g_services.worldPositionAt(mx, my, &tx, &ty)) g_services.previewPlaceAt(tx, ty);
+}
+
+void PreviewDeleteAll() {
+    if (g_services.previewDeleteAll) g_services.previewDeleteAll();
+}
+
+void DrawAllGumps(const ScreenRect& rect, int32_t flag) {
+    if (g_services.drawAllGumps)
+        g_services.drawAllGumps(rect, flag);
+    else
+        PresentBackBuffer();
+}
+
+void CreateGumpDC() {
+    if (g_services.createGumpDC)
+        g_services.createGumpDC();
+    else
+        CreateBackBuffer();
+}
+
+void CreateDeathBarkGump() { ++g_services.barkGumps; }
+void RedrawInputLine() { ++g_services.redrawInputLineCalls; }
+void SystemMessage(const char* text) { g_services.lastSystemMessage = text ? text : ""; }
+
+bool HaveGameConnection() { return g_services.haveGameConnection; }
+void SendDeathStatus(int32_t) {
+    if (g_services.haveGameConnection) ++g_services.deathStatusSent;
+}
+
+void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
+                      int32_t length) {
+    if (g_services.addVersionedItem) {
+        g_services.addVersionedItem(indexFile, dataFile, id, extra, data, length);
+        return;
+    }
+    if (CDHDCache::isInitialised()) CDHDCache::AddVersionedItem(indexFile, dataFile, id, extra, data, length);
+}
+
+void SaveConfigOptions() { ++g_services.saveConfigCalls; }
+
+}  // namespace pendingsvc

@@ -1,0 +1,151 @@
+// FIXME: what the draw lists, the frame composition, the frame driver and the display need
+// from parts of the program that are not built yet. Every entry is a stand-in with the least
+// body those callers need, kept in one place so each can be swapped for the real service in
+// one edit; tests set the values directly. Replace each with the owner's interface once it
+// lands:
+//   map centre, wrap bounds, corner heights                 -> MapManager (world model)
+//   update range, player state, below-land cut-off          -> world model / visibility
+//   tile data (land texture ids, item flags), remap tables  -> TileData, ArtTable (world model)
+//   RefreshItemsOfTile's graphic query, footsteps           -> CObj (world model)
+//   light passes                                            -> light map (graphics)
+//   multi-placement preview                                 -> CMultiPreview (world model)
+//   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC -> gump layer
+//   BarkGump, system text, RedrawInputLine                  -> speech and chat
+//   main game connection, BuildDeathStatus, SendPacket      -> network
+//   options (ColorOutOfRange, ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
+//   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "graphics/screen_rect.h"
+
+class CDrawItem;
+
+namespace pendingsvc {
+
+struct Services {
+    // ---- MapManager ----
+    int32_t mapCenterX = 0;
+    int32_t mapCenterY = 0;
+    int32_t rightWrap = 6144;   // RWRAP of the current facet
+    int32_t bottomWrap = 4096;  // BWRAP
+    // Corner heights of cell (x, y): top (x, y), right (x + 1, y), bottom (x + 1, y + 1),
+    // left (x, y + 1). Unset: all 0.
+    std::function<void(int32_t x, int32_t y, int8_t z[4])> cornerHeights;
+
+    // ---- world model ----
+    bool havePlayer = false;
+    int32_t updateRange = 18;
+    bool playerDead = false;
+    bool belowLandCutoff = false;
+    int32_t belowLandCutoffZ = 0;
+    // Land tile data: texture id of a land graphic. Unset: the graphic itself (the synthetic
+    // install keeps texture ids equal to land ids).
+    std::function<int32_t(int32_t landGraphic)> landTextureId;
+    // ArtTable remaps of land art and of textures. Unset: unchanged.
+    std::function<int32_t(int32_t graphic)> remapLandArt;
+    std::function<int32_t(int32_t graphic)> remapTexture;
+    // Graphic plus graphic offset of an object that is not a mobile; -1 for anything else.
+    std::function<int32_t(const CDrawItem* item)> objectArtGraphic;
+    // Draw a hidden foliage object translucent (sets and restores its tile data's translucent
+    // bit around Draw). Unset: drawn as it is.
+    std::function<void(CDrawItem* item, const ScreenRect& clip)> drawTranslucent;
+
+    // ---- options ----
+    bool colorOutOfRange = false;
+    bool coloredLighting = false;
+    bool fullScreenOption = false;
+    bool pageFlip = false;
+    bool gdiFullScreen = false;
+    std::string fullScreenRes = "640x480";
+    bool runtimeDebugMsg = false;
+    int32_t saveConfigCalls = 0;
+
+    // ---- light passes ----
+    // Unset: the world pixels of the rectangle are converted to 565 when use565 is on and
+    // otherwise left as composed (full light).
+    std::function<void(const ScreenRect& rect)> coloredLightPass;
+    std::function<void(const ScreenRect& rect)> monochromeLightPass;
+
+    // ---- multi-placement preview ----
+    bool previewActive = false;
+    std::function<void(int32_t tileX, int32_t tileY)> previewPlaceAt;
+    std::function<void()> previewDeleteAll;
+
+    // ---- gump layer ----
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    bool mouseOverGameArea = false;
+    std::function<bool(int32_t x, int32_t y, int32_t* tileX, int32_t* tileY)> worldPositionAt;
+    int32_t houseDesignFloor = -1;
+    int32_t houseFloorPixelOffset = 0;
+    int32_t gameAreaX = 0;
+    int32_t gameAreaY = 0;
+    // CGumpManager::DrawAllGumps(rect, flag): draws the gumps and presents. Unset: presents.
+    std::function<void(const ScreenRect& rect, int32_t flag)> drawAllGumps;
+    // CGumpManager::CreateGumpDC: re-makes the back buffer. Unset: CreateBackBuffer.
+    std::function<void()> createGumpDC;
+    int32_t barkGumps = 0;  // "You are dead." speech gumps made
+    int32_t redrawInputLineCalls = 0;
+    std::string lastSystemMessage;
+
+    // ---- network ----
+    bool haveGameConnection = false;
+    int32_t deathStatusSent = 0;
+
+    // ---- data cache ----
+    // Tests put a recorder in place of CDHDCache::AddVersionedItem (index file, data file, id,
+    // extra, data, length); unset: the data cache itself.
+    std::function<void(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
+                       int32_t length)>
+        addVersionedItem;
+};
+
+Services& Get();
+void Reset();
+
+// The calls, through the design's names; each uses the values above.
+namespace MapManager {
+int32_t GetMapCenterX();
+int32_t GetMapCenterY();
+int32_t GetRightWrap();
+int32_t GetBottomWrap();
+void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]);
+}  // namespace MapManager
+
+bool HavePlayer();
+int32_t PlayerUpdateRange();
+bool IsPlayerDead();
+bool BelowLandCutoffActive();
+int32_t BelowLandCutoffZ();
+int32_t LandTextureId(int32_t landGraphic);
+int32_t RemapLandArt(int32_t graphic);
+int32_t RemapTexture(int32_t graphic);
+int32_t ObjectArtGraphic(const CDrawItem* item);
+void DrawTranslucent(CDrawItem* item, const ScreenRect& clip);
+
+bool ColorOutOfRange();
+bool ColoredLighting();
+void ColoredLightPass(const ScreenRect& rect);
+void MonochromeLightPass(const ScreenRect& rect);
+
+bool PreviewActive();
+void PreviewPlaceAtMouse();
+void PreviewDeleteAll();
+
+void DrawAllGumps(const ScreenRect& rect, int32_t flag);
+void CreateGumpDC();
+void CreateDeathBarkGump();
+void RedrawInputLine();
+void SystemMessage(const char* text);
+
+bool HaveGameConnection();
+void SendDeathStatus(int32_t value);
+
+void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
+                      int32_t length);
+void SaveConfigOptions();
+
+}  // namespace pendingsvc

@@ -1,0 +1,461 @@
+// Ground in the draw lists and frame composition: the triangle filler, stretched tiles, the
+// frame driver's death fade, server art updates, the bitmap comparison, and golden images of
+// composed flat and sloped ground.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "graphics/compose.h"
+#include "graphics/frame_driver.h"
+#include "graphics/triangles.h"
+#include "mkdata/idx_mul_writer.h"
+#include "support/report_capture.h"
+#include "support/temp_install.h"
+#include "world_fixture.h"
+
+namespace {
+
+using qxgfxtest::WorldFixture;
+
+// ---------------------------------------------------------------- triangle filler
+
+std::vector<uint16_t> FlatTexture(uint16_t colour) { return std::vector<uint16_t>(64 * 64, colour); }
+
+int CountNonZero(const BackBuffer& bb) {
+    int n = 0;
+    for (int i = 0; i < bb.PixelCount(); ++i) n += bb.Pixels()[i] != 0;
+    return n;
+}
+
+TEST(TexturedTriangle, DegenerateTrianglesDrawNothingAndNeverDivideByZero) {
+    WorldFixture world;
+    auto tex = FlatTexture(0x7fff);
+    BackBuffer& bb = TheBackBuffer();
+    const ScreenRect all{0, 0, 640, 480};
+    FillTexturedTriangle(bb, tex.data(), 0, {10, 50, 1}, {40, 50, 2}, {90, 50, 3}, 0, 0, 0, all);
+    FillTexturedTriangle(bb, tex.data(), 0, {10, 50, 1}, {10, 50, 2}, {10, 50, 3}, 0, 0, 0, all);
+    EXPECT_EQ(CountNonZero(bb), 0);
+    // A vertical sliver (every row one pixel or less wide) stays inside its column.
+    FillTexturedTriangle(bb, tex.data(), 0, {30, 10, 1}, {30, 40, 2}, {30, 70, 3}, 0, 0, 0, all);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (*bb.PixelAt(x, y)) {
+                EXPECT_TRUE(x >= 28 && x <= 31) << x << "," << y;
+            }
+}
+
+TEST(TexturedTriangle, FlatTopFilledFromTheTopRow) {
+    WorldFixture world;
+    auto tex = FlatTexture(0x1234);
+    BackBuffer& bb = TheBackBuffer();
+    FillTexturedTriangle(bb, tex.data(), 0, {100, 100, 1}, {140, 100, 2}, {120, 130, 3}, 0, 0, 0,
+                         ScreenRect{0, 0, 640, 480});
+    EXPECT_EQ(*bb.PixelAt(119, 100), 0x1234);
+    EXPECT_EQ(*bb.PixelAt(119, 99), 0);
+    EXPECT_EQ(*bb.PixelAt(119, 129), 0x1234);
+}
+
+TEST(TexturedTriangle, LightZeroKeepsTexelsAnd31IsBlack) {
+    WorldFixture world;
+    auto tex = FlatTexture(0x5ad6);
+    BackBuffer& bb = TheBackBuffer();
+    const ScreenRect all{0, 0, 640, 480};
+    FillTexturedTriangle(bb, tex.data(), 0, {100, 100, 1}, {160, 120, 2}, {90, 170, 3}, 0, 0, 0, all);
+    EXPECT_EQ(*bb.PixelAt(110, 130), 0x5ad6);
+    FillTexturedTriangle(bb, tex.data(), 0, {300, 100, 1}, {360, 120, 2}, {290, 170, 3}, 31, 31, 31, all);
+    EXPECT_EQ(*bb.PixelAt(310, 130), 0);
+    // Half-way darkness halves each channel (rounded down).
+    FillTexturedTriangle(bb, tex.data(), 0, {500, 100, 1}, {560, 120, 2}, {490, 170, 3}, 16, 16, 16, all);
+    EXPECT_EQ(*bb.PixelAt(510, 130), ((22 / 2) << 10) | ((22 / 2) << 5) | (22 / 2));
+}
+
+TEST(TexturedTriangle, ClippedOnTheLeftDrawsTheSameVisiblePixels) {
+    std::vector<uint16_t> tex(64 * 64);
+    for (int i = 0; i < 64 * 64; ++i) tex[i] = static_cast<uint16_t>((i * 37) & 0x7fff);
+    WorldFixture world;
+    BackBuffer& bb = TheBackBuffer();
+    const TriangleVertex a{100, 100, 1}, b{180, 130, 2}, c{90, 200, 4};
+    FillTexturedTriangle(bb, tex.data(), 0, a, b, c, 3, 9, 14, ScreenRect{0, 0, 640, 480});
+    std::vector<uint16_t> whole(bb.Pixels(), bb.Pixels() + bb.PixelCount());
+    std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), 0);
+    FillTexturedTriangle(bb, tex.data(), 0, a, b, c, 3, 9, 14, ScreenRect{120, 0, 640, 480});
+    int bad = 0, drawn = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint16_t got = *bb.PixelAt(x, y);
+            uint16_t want = x >= 120 ? whole[size_t(y) * 640 + x] : 0;
+            bad += got != want;
+            drawn += got != 0;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(drawn, 100);
+}
+
+// ---------------------------------------------------------------- stretched tiles
+
+TEST(StretchedLandTile, FlatCornersSurroundedByFlatGround) {
+    WorldFixture world;
+    const int8_t corners[4] = {0, 0, 0, 0};
+    CStretchedLandTile* t = CStretchedLandTile::Create();
+    t->Init(3, 100, 100, 0, corners);
+    for (int light : t->cornerLight) EXPECT_EQ(light, 5);
+    EXPECT_EQ(t->firstTriangle[2], 2);  // split along the top-bottom diagonal on a tie
+    EXPECT_EQ(t->secondTriangle[0], 2);
+    t->Release();
+}
+
+TEST(StretchedLandTile, TurnedAwayTopZAndKeys) {
+    WorldFixture world;
+    const int8_t away[4] = {0, 0, 11, 0}, near[4] = {0, 0, 10, 0}, ridge[4] = {5, 0, 5, 0};
+    CStretchedLandTile* t = CStretchedLandTile::Create();
+    t->Init(3, 100, 100, 0, away);
+    EXPECT_EQ(t->turnedAway, 1);
+    t->Init(3, 100, 100, 0, near);
+    EXPECT_EQ(t->turnedAway, 0);
+    t->Init(3, 100, 100, 5, ridge);
+    EXPECT_EQ(t->GetTopZ(), 5);
+    t->AddToDrawList();
+    EXPECT_EQ(t->drawKey, 4);
+    t->RemoveFromDrawList();
+    t->Release();
+}
+
+TEST(StretchedLandTile, SlopeRisingToTheRightIsLitLessThanFlatGround) {
+    WorldFixture world;
+    // Height grows with x: every cell's right side is higher.
+    pendingsvc::Get().cornerHeights = [](int32_t x, int32_t y, int8_t z[4]) {
+        (void)y;
+        z[0] = z[3] = static_cast<int8_t>((x - 100) * 4);
+        z[1] = z[2] = static_cast<int8_t>((x - 99) * 4);
+    };
+    int8_t corners[4];
+    pendingsvc::MapManager::GetTileCornerHeights(100, 100, corners);
+    CStretchedLandTile* t = CStretchedLandTile::Create();
+    t->Init(3, 100, 100, corners[0], corners);
+    for (int light : t->cornerLight) EXPECT_LT(light, 5);
+    t->Release();
+    EXPECT_LT(CornerLightOfNormal(-50, 0, 250), 5);
+}
+
+// ---------------------------------------------------------------- frame driver
+
+TEST(FrameDriver, NothingWithoutAGameConnection) {
+    WorldFixture world;
+    int gumps = 0;
+    pendingsvc::Get().drawAllGumps = [&](const ScreenRect&, int32_t) { ++gumps; };
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(gumps, 0);
+    pendingsvc::Get().haveGameConnection = true;
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(gumps, 1);
+    EXPECT_EQ(DirtyRectList::Count(), 0);  // composed
+}
+
+TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
+    WorldFixture world;
+    pendingsvc::Get().haveGameConnection = true;
+    pendingsvc::Get().drawAllGumps = [](const ScreenRect&, int32_t) {};
+    GraphicManager::DrawFrame();  // composes the start-up invalidation away
+    BackBuffer& bb = TheBackBuffer();
+    bb.SetRingOffset(640 * 479 + 100);  // the first screen row runs past the buffer's end
+    std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), uint16_t(0x7fff));
+    GraphicManager::SetDeathFadeStep(1);
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(*bb.PixelAt(0, 0), 30 << 10 | 30 << 5 | 30);
+    EXPECT_EQ(*bb.PixelAt(639, 0), 30 << 10 | 30 << 5 | 30);  // wrapped part of the row
+    for (int step = 2; step < 32; ++step) GraphicManager::DrawFrame();
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
+    EXPECT_EQ(pendingsvc::Get().barkGumps, 1);
+    EXPECT_EQ(pendingsvc::Get().deathStatusSent, 1);
+    // The fade ended with a whole-screen invalidation: black buffer, ring reset.
+    EXPECT_EQ(bb.RingOffset(), 0);
+    EXPECT_EQ(CountNonZero(bb), 0);
+}
+
+TEST(FrameDriver, DarkenPixelsIn555And565) {
+    uint16_t p[3] = {0x7fff, 0x0421, 0};
+    DarkenPixels(p, 3);
+    EXPECT_EQ(p[0], 0x7bde);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 0);
+    PixelFormat::Set565(true);
+    uint16_t q = 0xffff;
+    DarkenPixels(&q, 1);
+    PixelFormat::Set565(false);
+    EXPECT_EQ(q, (30 << 11) | (30 << 6) | 30);
+}
+
+// ---------------------------------------------------------------- art updates
+
+struct StoredArt {
+    int32_t id = -1, length = -1, calls = 0;
+};
+StoredArt g_stored;
+
+TEST(ArtUpdateTest, ChecksLengthAndImageBeforeStoring) {
+    WorldFixture world;
+    g_stored = {};
+    pendingsvc::Get().addVersionedItem = [](int32_t, int32_t, int32_t id, int32_t, const uint8_t*, int32_t length) {
+        g_stored.id = id;
+        g_stored.length = length;
+        ++g_stored.calls;
+    };
+    qxtest::ReportCapture reports;
+    std::vector<uint8_t> land(2048, 0x11);
+    EXPECT_FALSE(ArtUpdate(land.data(), 2000, 5, 2000, 0));  // short land tile
+    EXPECT_EQ(g_stored.calls, 0);
+    EXPECT_TRUE(ArtUpdate(land.data(), 2048, 5, 2048, 0));
+    EXPECT_EQ(g_stored.length, 2048);
+
+    // Item art: u32 byte length of the runs, u16 width, u16 height, the row table, the runs.
+    std::vector<uint8_t> item;
+    mkdata::PutU32(item, 12);  // one row: {skip 0, count 2, 2 pixels}, then the end header {0, 0}
+    mkdata::PutU16(item, 2);
+    mkdata::PutU16(item, 1);
+    mkdata::PutU16(item, 0);
+    for (uint16_t w : {0, 2, 0x7fff, 0x7fff, 0, 0}) mkdata::PutU16(item, w);
+    const int32_t need = 12 + 2 * 1 + 8;
+    ASSERT_EQ(int32_t(item.size()), need);
+    EXPECT_FALSE(ArtUpdate(item.data(), need - 1, 0x4000 + 7, need, 0));  // shorter than it says
+    std::vector<uint8_t> huge = item;
+    huge[0] = 0xff;
+    huge[1] = 0xff;
+    huge[2] = 0xff;
+    huge[3] = 0x7f;
+    EXPECT_FALSE(ArtUpdate(huge.data(), int32_t(huge.size()), 0x4000 + 7, 0, 0));
+    std::vector<uint8_t> wide = item;
+    wide[4] = 1;  // width 1: the run of 2 pixels does not fit
+    EXPECT_FALSE(ArtUpdate(wide.data(), int32_t(wide.size()), 0x4000 + 7, 0, 0));
+    EXPECT_EQ(g_stored.calls, 1);
+    EXPECT_TRUE(ArtUpdate(item.data(), int32_t(item.size()), 0x4000 + 7, 0, 0));
+    EXPECT_EQ(g_stored.id, 0x4000 + 7);
+    EXPECT_EQ(g_stored.length, need);
+    EXPECT_TRUE(ArtUpdate(nullptr, 0, 9, -1, 0));  // an empty entry
+    EXPECT_EQ(g_stored.length, 0);
+    EXPECT_FALSE(ArtUpdate(land.data(), 2048, 70000, 2048, 0));
+    EXPECT_FALSE(ArtUpdate(land.data(), 2048, -1, 2048, 0));
+}
+
+// ---------------------------------------------------------------- bitmap comparison
+
+std::vector<uint8_t> Bmp(int width, int height, const std::function<uint32_t(int x, int y)>& rgb, int padWidth = -1) {
+    if (padWidth < 0) padWidth = width;
+    const int stride = (padWidth * 3 + 3) & ~3;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    mkdata::PutU32(out, 54 + stride * height);
+    mkdata::PutU32(out, 0);
+    mkdata::PutU32(out, 54);
+    mkdata::PutU32(out, 40);
+    mkdata::PutU32(out, padWidth);
+    mkdata::PutU32(out, height);
+    mkdata::PutU16(out, 1);
+    mkdata::PutU16(out, 24);
+    for (int i = 0; i < 6; ++i) mkdata::PutU32(out, 0);
+    for (int fy = 0; fy < height; ++fy) {
+        int y = height - 1 - fy;
+        size_t start = out.size();
+        for (int x = 0; x < padWidth; ++x) {
+            uint32_t c = x < width ? rgb(x, y) : 0;
+            out.push_back(c & 0xff);
+            out.push_back((c >> 8) & 0xff);
+            out.push_back((c >> 16) & 0xff);
+        }
+        while (out.size() - start < size_t(stride)) out.push_back(0);
+    }
+    return out;
+}
+
+uint32_t Widen555(uint16_t p) {
+    return (((p >> 10) & 31u) << 3 << 16) | (((p >> 5) & 31u) << 3 << 8) | ((p & 31u) << 3);
+}
+
+TEST(CompareScreen, RingPaddingSizesAnd565) {
+    qxtest::TempInstall dir;
+    WorldFixture world(642, 480);  // a width whose rows need padding in a 24-bit file
+    BackBuffer& bb = TheBackBuffer();
+    bb.SetRingOffset(642 * 5 + 11);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 642; ++x) *bb.PixelAt(x, y) = static_cast<uint16_t>((x ^ y) & 0x7fff);
+    auto screen = [&](int x, int y) { return Widen555(*bb.PixelAt(x, y)); };
+    auto path = dir.write("same.bmp", Bmp(642, 480, screen)).string();
+    EXPECT_TRUE(GraphicManager::CompareScreenWithBitmap(path.c_str()));
+    // A file width rounded up to a multiple of 4 is accepted.
+    auto padded = dir.write("padded.bmp", Bmp(642, 480, screen, 644)).string();
+    EXPECT_TRUE(GraphicManager::CompareScreenWithBitmap(padded.c_str()));
+    // All black matches anything.
+    auto black = dir.write("black.bmp", Bmp(642, 480, [](int, int) { return 0u; })).string();
+    EXPECT_TRUE(GraphicManager::CompareScreenWithBitmap(black.c_str()));
+    // One differing pixel fails.
+    auto off = dir.write("off.bmp", Bmp(642, 480, [&](int x, int y) { return x == 5 && y == 7 ? 0xf8f8f8u : screen(x, y); })).string();
+    EXPECT_FALSE(GraphicManager::CompareScreenWithBitmap(off.c_str()));
+    // Wrong sizes and cut-off files fail.
+    auto tall = dir.write("tall.bmp", Bmp(642, 479, screen)).string();
+    EXPECT_FALSE(GraphicManager::CompareScreenWithBitmap(tall.c_str()));
+    auto bytes = Bmp(642, 480, screen);
+    bytes.resize(bytes.size() / 2);
+    auto cut = dir.write("cut.bmp", bytes).string();
+    EXPECT_FALSE(GraphicManager::CompareScreenWithBitmap(cut.c_str()));
+    EXPECT_FALSE(GraphicManager::CompareScreenWithBitmap((dir.str() + "/missing.bmp").c_str()));
+    // With use565 the buffer's pixels are read as 565.
+    PixelFormat::Set565(true);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 642; ++x) *bb.PixelAt(x, y) = PixelFormat::To565(static_cast<uint16_t>((x ^ y) & 0x7fff));
+    EXPECT_TRUE(GraphicManager::CompareScreenWithBitmap(path.c_str()));
+    PixelFormat::Set565(false);
+}
+
+// ---------------------------------------------------------------- golden images
+
+// PNG of 8-bit RGB rows, every row with filter 0 (what we write and all we read back).
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+std::vector<uint8_t> EncodePng(int w, int h, const std::vector<uint8_t>& rgb) {
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb.begin() + size_t(y) * w * 3, rgb.begin() + size_t(y + 1) * w * 3);
+    }
+    uLongf zlen = compressBound(raw.size());
+    std::vector<uint8_t> z(zlen);
+    compress2(z.data(), &zlen, raw.data(), raw.size(), 9);
+    z.resize(zlen);
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        PutBe32(png, uint32_t(data.size()));
+        size_t at = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        PutBe32(png, uint32_t(crc32(0, png.data() + at, uInt(png.size() - at))));
+    };
+    std::vector<uint8_t> ihdr;
+    PutBe32(ihdr, w);
+    PutBe32(ihdr, h);
+    for (uint8_t b : {8, 2, 0, 0, 0}) ihdr.push_back(b);
+    chunk("IHDR", ihdr);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return png;
+}
+
+bool DecodePng(const std::vector<uint8_t>& png, int w, int h, std::vector<uint8_t>* rgb) {
+    std::vector<uint8_t> z;
+    size_t at = 8;
+    auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | png[o + 2] << 8 | png[o + 3]; };
+    while (at + 12 <= png.size()) {
+        uint32_t len = be32(at);
+        if (at + 12 + len > png.size()) return false;
+        std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        if (type == "IHDR" && (int(be32(at + 8)) != w || int(be32(at + 12)) != h)) return false;
+        if (type == "IDAT") z.insert(z.end(), png.begin() + at + 8, png.begin() + at + 8 + len);
+        at += 12 + len;
+    }
+    std::vector<uint8_t> raw(size_t(h) * (w * 3 + 1));
+    uLongf rawLen = raw.size();
+    if (uncompress(raw.data(), &rawLen, z.data(), z.size()) != Z_OK || rawLen != raw.size()) return false;
+    rgb->clear();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = raw.data() + size_t(y) * (w * 3 + 1);
+        if (row[0] != 0) return false;
+        rgb->insert(rgb->end(), row + 1, row + 1 + w * 3);
+    }
+    return true;
+}
+
+// Compares a part of the screen with the stored golden image, writing it when missing.
+void ExpectGolden(const char* name, const ScreenRect& part) {
+    const BackBuffer& bb = TheBackBuffer();
+    std::vector<uint8_t> rgb;
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) {
+            uint16_t p = bb.Pixels()[bb.IndexOf(x, y)];
+            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+            rgb.push_back(uint8_t((p & 31) << 3));
+        }
+    const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(path.parent_path());
+        auto png = EncodePng(part.Width(), part.Height(), rgb);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        GTEST_SKIP() << "wrote the golden image " << path << "; check it by eye";
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(DecodePng(png, part.Width(), part.Height(), &want)) << path;
+    size_t differing = 0;
+    for (size_t i = 0; i < want.size(); ++i) differing += want[i] != rgb[i];
+    EXPECT_EQ(differing, 0u) << name;
+}
+
+int8_t HillHeight(int32_t x, int32_t y) {
+    // A round hill south-east of the centre and flat ground elsewhere.
+    double d = std::hypot(x - 103.0, y - 103.0);
+    return d >= 5 ? 0 : static_cast<int8_t>(std::lround(std::cos(d / 5 * 1.5708) * 14));
+}
+
+void BuildGround(WorldFixture& world, bool hill) {
+    if (hill)
+        pendingsvc::Get().cornerHeights = [](int32_t x, int32_t y, int8_t z[4]) {
+            z[0] = HillHeight(x, y);
+            z[1] = HillHeight(x + 1, y);
+            z[2] = HillHeight(x + 1, y + 1);
+            z[3] = HillHeight(x, y + 1);
+        };
+    using namespace mkdata::gfx;
+    for (int16_t y = 100 - 18; y <= 100 + 18; ++y)
+        for (int16_t x = 100 - 18; x <= 100 + 18; ++x) {
+            uint16_t g = (x + y) % 7 == 0 ? kLandDirt : (x < 97 ? kLandSand : (y < 97 ? kLandStone : kLandGrass));
+            if (x >= 98 && x <= 99 && y >= 100) g = kLandCobbles;
+            int8_t c[4];
+            pendingsvc::MapManager::GetTileCornerHeights(x, y, c);
+            if (hill && (c[0] != c[1] || c[1] != c[2] || c[2] != c[3]))
+                world.AddStretched(g == kLandSand ? kLandDirt : g, x, y, c);
+            else
+                world.AddFlat(g, x, y, c[0]);
+        }
+}
+
+TEST(GoldenGround, FlatGroundWithItems) {
+    WorldFixture world;
+    world.UseInstallArt();
+    BuildGround(world, false);
+    qxgfxtest::ArtSprite tree(mkdata::gfx::kItemTreeOak, 101, 99, 0), barrel(mkdata::gfx::kItemBarrel, 100, 101, 0);
+    tree.AddToDrawList();
+    barrel.AddToDrawList();
+    ComposeFrame();
+    ExpectGolden("flat_ground.png", ScreenRect{200, 140, 440, 340});
+}
+
+TEST(GoldenGround, SlopedGroundLitAndComposedThroughTheRing) {
+    WorldFixture world;
+    world.UseInstallArt();
+    BuildGround(world, true);
+    ComposeFrame();
+    std::vector<uint16_t> straight(TheBackBuffer().Pixels(), TheBackBuffer().Pixels() + 640 * 480);
+    ExpectGolden("sloped_ground.png", ScreenRect{220, 160, 460, 360});
+
+    // The same picture scrolled in two steps through the ring: every pixel matches the
+    // straight composition moved by the scroll.
+    world.CenterOn(100, 100);
+    GraphicManager::SetProjection(WorldFixture::kMapWidth, WorldFixture::kMapWidth * 22 - 320 + 44,
+                                  200 * 22 - 240 + 22);
+    ScrollScreen(-44, -22);
+    ComposeFrame();
+    int bad = 0;
+    for (int y = 0; y < 480 - 22; ++y)
+        for (int x = 0; x < 640 - 44; ++x) bad += *TheBackBuffer().PixelAt(x, y) != straight[size_t(y + 22) * 640 + x + 44];
+    EXPECT_EQ(bad, 0);
+}
+
+}  // namespace

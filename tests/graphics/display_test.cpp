@@ -1,0 +1,171 @@
+// Presentation: the ring unrolled into the window, the game-area offset, the software cursor
+// hooks, full screen copying only what fits and converting 555 to 565.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/display.h"
+#include "platform/window.h"
+#include "world_fixture.h"
+
+namespace {
+
+using qxgfxtest::WorldFixture;
+
+class VideoSession {
+public:
+    VideoSession() {
+        started = qxp::StartVideo("null") && qxp::CreateWindow("test", 640, 480);
+    }
+    ~VideoSession() {
+        ReleaseDisplaySurfaces();
+        qxp::StopVideo();
+    }
+    bool started = false;
+};
+
+// Fills screen pixel (x, y) with a value that names it (through the ring).
+void FillPattern(BackBuffer& bb) {
+    for (int y = 0; y < bb.Height(); ++y)
+        for (int x = 0; x < bb.Width(); ++x) *bb.PixelAt(x, y) = static_cast<uint16_t>(((x * 7 + y * 13) & 0x7fff) | 1);
+}
+
+std::vector<uint16_t> ReadScreen(int w, int h) {
+    std::vector<uint16_t> out(size_t(w) * h);
+    qxp::ReadScreenRect(0, 0, w, h, out.data(), w);
+    return out;
+}
+
+int g_cursorDraws = 0, g_cursorErases = 0;
+
+TEST(Presentation, RingIsUnrolledIntoTheWindow) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    for (int32_t ring : {0, 5, 640 * 3 + 17, 640 * 479 + 600}) {
+        WorldFixture world;
+        BackBuffer& bb = TheBackBuffer();
+        bb.SetRingOffset(ring);
+        FillPattern(bb);
+        PresentBackBuffer();
+        auto screen = ReadScreen(640, 480);
+        int bad = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) bad += screen[size_t(y) * 640 + x] != *bb.PixelAt(x, y);
+        EXPECT_EQ(bad, 0) << "ring " << ring;
+    }
+}
+
+TEST(Presentation, GameAreaOffsetShiftsThePicture) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    WorldFixture world;
+    BackBuffer& bb = TheBackBuffer();
+    FillPattern(bb);
+    SetGameAreaOffset(10, 4);
+    PresentBackBuffer();
+    SetGameAreaOffset(0, 0);
+    auto screen = ReadScreen(640, 480);
+    EXPECT_EQ(screen[size_t(4) * 640 + 10], *bb.PixelAt(0, 0));
+    EXPECT_EQ(screen[size_t(100) * 640 + 110], *bb.PixelAt(100, 96));
+}
+
+TEST(Presentation, CursorIsDrawnBeforeAndErasedAfter) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    WorldFixture world;
+    g_cursorDraws = g_cursorErases = 0;
+    SetSoftwareCursorHooks(
+        [] {
+            ++g_cursorDraws;
+            *TheBackBuffer().PixelAt(1, 1) = 0x7c00;
+        },
+        [] {
+            ++g_cursorErases;
+            *TheBackBuffer().PixelAt(1, 1) = 0;
+        });
+    PresentBackBuffer();
+    SetSoftwareCursorHooks(nullptr, nullptr);
+    EXPECT_EQ(g_cursorDraws, 1);
+    EXPECT_EQ(g_cursorErases, 1);
+    EXPECT_EQ(ReadScreen(640, 480)[641], 0x7c00);  // shown with the cursor
+    EXPECT_EQ(*TheBackBuffer().PixelAt(1, 1), 0);  // and the back buffer is clean again
+}
+
+TEST(Presentation, NoBackBufferPresentsNothing) {
+    WorldFixture world;
+    DeleteBackBuffer();
+    g_cursorDraws = 0;
+    SetSoftwareCursorHooks([] { ++g_cursorDraws; }, nullptr);
+    PresentBackBuffer();
+    SetSoftwareCursorHooks(nullptr, nullptr);
+    EXPECT_EQ(g_cursorDraws, 0);
+}
+
+TEST(Presentation, FullScreenCopiesWhatFitsAndConverts555To565) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    WorldFixture world;
+    ASSERT_TRUE(CreateDisplaySurfaces());
+    DisplaySurfaces& s = TheDisplaySurfaces();
+    ASSERT_TRUE(s.active);
+    EXPECT_EQ(s.surfaceWidth, 640);  // outside the world: 640 x 480 whatever FullScreenRes says
+    // A back buffer larger than the surface (the window was bigger): only the part that fits
+    // is copied.
+    SetBackBufferSize(800, 600);
+    CreateBackBuffer();
+    BackBuffer& bb = TheBackBuffer();
+    bb.SetRingOffset(800 * 2 + 9);
+    FillPattern(bb);
+    PresentBackBuffer();
+    int bad = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            bad += s.surface[size_t(y) * 640 + x] != PixelFormat::To565(*bb.PixelAt(x, y) & 0x7fff);
+    EXPECT_EQ(bad, 0);
+    // With use565 on the buffer is already 565 and copied unchanged.
+    PixelFormat::Set565(true);
+    PresentBackBuffer();
+    EXPECT_EQ(s.surface[size_t(3) * 640 + 5], *bb.PixelAt(5, 3));
+    ReleaseDisplaySurfaces();
+    EXPECT_FALSE(s.active);
+}
+
+TEST(Presentation, FullScreenResolutionInTheWorld) {
+    struct Case {
+        const char* res;
+        int w, h;
+    };
+    const Case cases[] = {{"800x600", 800, 600}, {"1024x768", 1024, 768}, {"banana", 640, 480},
+                          {"100x100", 640, 480}, {"99999x600", 640, 480}, {"800x600x", 640, 480}};
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    for (const Case& c : cases) {
+        WorldFixture world;
+        SetInWorld(true);
+        pendingsvc::Get().fullScreenRes = c.res;
+        ASSERT_TRUE(CreateDisplaySurfaces());
+        EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, c.w) << c.res;
+        EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, c.h) << c.res;
+        EXPECT_EQ(TheBackBuffer().Width(), c.w);
+        ReleaseDisplaySurfaces();
+        SetInWorld(false);
+    }
+}
+
+TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    WorldFixture world;
+    pendingsvc::Get().runtimeDebugMsg = true;
+    SwitchToFullScreenMode();
+    EXPECT_TRUE(TheDisplaySurfaces().active);
+    EXPECT_TRUE(pendingsvc::Get().fullScreenOption);
+    EXPECT_EQ(pendingsvc::Get().lastSystemMessage, "Switching to Full Screen Mode 640x480");
+    SwitchToWindowedMode();
+    EXPECT_FALSE(TheDisplaySurfaces().active);
+    EXPECT_FALSE(pendingsvc::Get().fullScreenOption);
+    EXPECT_EQ(pendingsvc::Get().saveConfigCalls, 2);
+    EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::Windowed);
+}
+
+}  // namespace
