@@ -19,6 +19,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"unicode fonts", &WriteUnifont},
         {"settings", &WriteConfigFiles},
         {"speech keywords", &WriteSpeechKeywords},
+        {"language", &WriteLanguage},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

@@ -105,4 +105,7 @@ bool WriteUnifont(const std::string& folder);
 bool WritePalette(const std::string& folder);
 bool WriteAnimInfo(const std::string& folder);
 
+// "language\langcode.iff", the language sections and the cliloc files (write_language.h).
+bool WriteLanguage(const std::string& folder);
+
 }  // namespace mkdata
