@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/qx_report.h"
+#include "core/wide_text.h"
 
 namespace {
 
@@ -96,29 +97,11 @@ const std::string* MegaCliloc::find(int32_t number) const {
 }
 
 std::u16string MegaCliloc::DecodeUtf8(std::string_view utf8) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < utf8.size() && out.size() < kMaxTextUnits) {
-        const uint32_t lead = static_cast<uint8_t>(utf8[i]);
-        if (lead == 0) break;
-        uint32_t unit;
-        if (lead < 0x80) {
-            unit = lead;
-            i += 1;
-        } else if (lead < 0xE0) {
-            if (utf8.size() - i < 2) break;
-            const uint32_t b1 = static_cast<uint8_t>(utf8[i + 1]);
-            unit = ((lead - 0xC0) << 6) | (b1 - 0x80);
-            i += 2;
-        } else {
-            if (utf8.size() - i < 3) break;
-            const uint32_t b1 = static_cast<uint8_t>(utf8[i + 1]);
-            const uint32_t b2 = static_cast<uint8_t>(utf8[i + 2]);
-            unit = ((lead & 0x0F) << 12) | ((b1 - 0x80) << 6) | (b2 - 0x80);
-            i += 3;
-        }
-        out += static_cast<char16_t>(unit & 0xFFFF);
-    }
+    // The stored texts hold no terminator of their own inside the view, so the bounded
+    // decoder is used; malformed bytes come out as U+FFFD.
+    std::u16string out(kMaxTextUnits + 1, u'\0');
+    const int32_t n = Utf8ToWideBounded(out.data(), static_cast<int32_t>(out.size()), utf8.data(), utf8.size());
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }
 

@@ -47,9 +47,8 @@ public:
     size_t size() const { return texts_.size(); }
     void clear() { texts_.clear(); }
 
-    // UTF-8 to UTF-16 as the texts are stored: one to three bytes a code unit, bytes not
-    // validated; stops at a 0 byte, at the end of the input (a cut sequence is dropped) or
-    // after kMaxTextUnits code units.
+    // UTF-8 to UTF-16: one to three bytes a code unit, malformed bytes as U+FFFD; stops at
+    // a 0 byte, at the end of the input or after kMaxTextUnits code units.
     static std::u16string DecodeUtf8(std::string_view utf8);
 
 private:

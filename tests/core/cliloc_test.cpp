@@ -44,7 +44,7 @@ TEST(Cliloc, TextsAreUtf8) {
     const MegaCliloc t = Table({{1, "\xE2\x82\xAC 5"}, {2, "caf\xC3\xA9"}, {3, "cut \xE2\x82"}});
     EXPECT_EQ(t.getString(1, false), u"\u20ac 5");
     EXPECT_EQ(t.getString(2, false), u"caf\u00e9");
-    EXPECT_EQ(t.getString(3, false), u"cut ");  // a sequence cut by the text's end is dropped
+    EXPECT_EQ(t.getString(3, false), u"cut \uFFFD");  // a sequence cut by the text's end
 }
 
 TEST(Cliloc, EmbeddedZeroEndsTheText) {

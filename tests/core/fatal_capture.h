@@ -1,6 +1,6 @@
 // Runs a piece of code that is expected to end in a fatal report. While it runs, a fatal
 // report is recorded instead of failing the test (QXReport::fatal still throws
-// FatalReport, which is caught here); afterwards a fatal report fails the test again.
+// FatalReport, which is caught here); afterwards the test's own handler is back.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,12 +15,11 @@ inline std::string& LastFatalText() {
     return text;
 }
 
-inline void FailOnFatalReport(const char* text) { ADD_FAILURE() << "fatal report: " << (text ? text : ""); }
-
 // True when `fn` made a fatal report; its text is then in LastFatalText().
 template <class Fn>
 bool EndsInFatal(Fn&& fn) {
     LastFatalText().clear();
+    const QXReport::FatalHandler previous = QXReport::getFatalHandler();
     QXReport::setFatalHandler([](const char* text) { LastFatalText() = text ? text : ""; });
     bool fatal = false;
     try {
@@ -28,7 +27,7 @@ bool EndsInFatal(Fn&& fn) {
     } catch (const QXReport::FatalReport&) {
         fatal = true;
     }
-    QXReport::setFatalHandler(&FailOnFatalReport);
+    QXReport::setFatalHandler(previous);
     return fatal;
 }
 
