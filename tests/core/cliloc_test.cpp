@@ -72,7 +72,7 @@ TEST(Cliloc, TruncatedFilesKeepTheWholeRecords) {
         const size_t n = t.load(cut.data(), cut.size(), "cliloc.enu");
         EXPECT_EQ(n, len >= 6 + 7 + 3 ? 1u : 0u);
         // Only the bare header and a cut exactly between records are silent.
-        EXPECT_EQ(capture.reports().empty(), len == 6 || len == 6 + 7 + 3);
+        EXPECT_EQ(capture.count("LanguageManager::Preload() Error") == 0, len == 6 || len == 6 + 7 + 3);
         if (len < 6) {
             EXPECT_TRUE(capture.contains("shorter than its header"));
         }

@@ -211,10 +211,13 @@ TEST(Iff, NonFatalErrorIsAWarning) {
     iff.setName("x.iff");
     qxtest::ReportCapture capture;
     iff.error("Caller::method:", "Something odd.", false);
-    ASSERT_EQ(capture.reports().size(), 1u);
-    EXPECT_EQ(capture.reports()[0].level, QXReport::LevelWarning);
-    EXPECT_EQ(capture.reports()[0].text,
-              "File:x.iff, Path:: Something odd. Tag at current position = 'ABCD'. Caller::method:\n");
+    // The report channel may add its own start-up lines; only ours counts.
+    ASSERT_EQ(capture.count("Something odd."), 1u);
+    for (const auto& r : capture.reports()) {
+        if (r.text.find("Something odd.") == std::string::npos) continue;
+        EXPECT_EQ(r.level, QXReport::LevelWarning);
+        EXPECT_EQ(r.text, "File:x.iff, Path:: Something odd. Tag at current position = 'ABCD'. Caller::method:\n");
+    }
 }
 
 TEST(Iff, DeepNestingGrowsTheStack) {

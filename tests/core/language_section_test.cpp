@@ -55,9 +55,9 @@ TEST(LanguageSection, OutOfRangeNumbersGiveNullWithOrWithoutReports) {
     ASSERT_TRUE(Load(s, mkdata::BuildLanguageSection(ThreeStrings(2))));
     qxtest::ReportCapture capture;
     EXPECT_EQ(s.getStr(3, true), nullptr);
-    EXPECT_TRUE(capture.reports().empty());
+    EXPECT_EQ(capture.count("LanguageSection::getStr"), 0u);
     EXPECT_EQ(s.getStr(-1, false), nullptr);
-    ASSERT_EQ(capture.reports().size(), 3u);
+    EXPECT_EQ(capture.count("LanguageSection::getStr"), 3u);
     EXPECT_TRUE(capture.contains("given string number (-1) out of range (0-2)"));
     EXPECT_TRUE(capture.contains("LanguageSection::getStr:string number (-1) is NULL !"));
 }
