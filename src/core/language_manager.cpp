@@ -6,6 +6,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "core/file_manager.h"
 #include "core/iff.h"
 #include "core/language_section.h"
 #include "core/qx_report.h"
@@ -170,17 +171,10 @@ void LanguageManager::shutdown() {
 bool LanguageManager::loadFile(const char* name, std::vector<uint8_t>& out) {
     out.clear();
     if (!name) return false;
-    // FIXME: read through FileManager::load once the file manager lands; until then the
-    // install folder ($QX_INSTALL) is the only search path.
-    const char* install = std::getenv("QX_INSTALL");
-    std::string path = install && *install ? std::string(install) + "/" : std::string();
-    for (const char* p = name; *p; ++p) path += *p == '\\' ? '/' : *p;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.insert(out.end(), block, block + n);
-    std::fclose(f);
+    uint8_t* buffer = nullptr;
+    const int32_t loaded = FileManager::load(name, &buffer);
+    if (loaded > 0 && buffer) out.assign(buffer, buffer + loaded);
+    delete[] buffer;
     return !out.empty();
 }
 

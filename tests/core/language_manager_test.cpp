@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/language_section.h"
+#include "core/file_manager.h"
 #include "fatal_capture.h"
+#include "install_fixture.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/write_language.h"
 #include "platform/system_language.h"
 #include "support/report_capture.h"
-#include "support/temp_install.h"
 
 namespace {
 
@@ -48,9 +49,11 @@ private:
 
 class LanguageManagerTest : public ::testing::Test {
 protected:
+    void SetUp() override { FileManager::startup(); }
     void TearDown() override {
         LanguageManager::shutdown();
         LanguageManager::setConfiguredLanguage(nullptr);
+        FileManager::shutdown();
     }
 
     void writeCodes(const std::vector<mkdata::LanguageCodeRow>& rows) {
@@ -69,7 +72,8 @@ protected:
         LanguageManager::startup();
     }
 
-    qxtest::TempInstall install;
+    qxtest::CoreInstall core;  // install folder and settings store of this test only
+    qxtest::TempInstall& install = core.install;
     LocaleGuard locale;
     const std::vector<mkdata::LanguageCodeRow> kCodes = {
         {"enu", 101, "English", "United States"},
