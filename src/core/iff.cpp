@@ -23,7 +23,7 @@ void TagText(IffTag tag, char out[5]) {
 }  // namespace
 
 Iff::Iff(const uint8_t* data, size_t length)
-    : data_(data), end_(data ? data + length : nullptr), cursor_(data) {
+    : end_(data ? data + length : nullptr), cursor_(data) {
     stack_.reserve(kInitialStackCapacity);
 }
 

@@ -87,7 +87,6 @@ private:
     void push(const uint8_t* start, uint32_t size, const uint8_t* tagBytes);
 
     std::vector<Entry> stack_;
-    const uint8_t* data_;
     const uint8_t* end_;
     std::string name_;
     const uint8_t* cursor_;
