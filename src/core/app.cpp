@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/file_manager.h"
+#include "core/language_manager.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -90,8 +91,8 @@ void CApp::startup() {
     readConfig(kMainConfigFile, 1);
     const std::string loginFile = Config().loginServerFile.empty() ? kDefaultLoginFile : Config().loginServerFile;
     readConfig(loginFile.c_str(), 0);
-    // FIXME: hand the configured language to LanguageManager::setConfiguredLanguage once
-    // it is in the tree (CApp::state().configuredLanguage holds it).
+    // The language manager starts later and takes the configured language from here.
+    LanguageManager::setConfiguredLanguage(g_state.configuredLanguage.c_str());
 
     LoadCharData();
     PendingServices::LoadMacros();

@@ -55,7 +55,7 @@ public:
         int32_t hdUsage = 1;
         int32_t cacheSize = 0;
         // The language the configuration asks for (`UserLanguageCodeString`).
-        // FIXME: hand it to LanguageManager::setConfiguredLanguage once that is in the tree.
+        // CApp::startup hands it to LanguageManager::setConfiguredLanguage.
         std::string configuredLanguage;
     };
     static State& state();

@@ -567,8 +567,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         PendingServices::MultiCacheTrim(num);
         break;
     case D::UserLanguageCodeString:
-        // FIXME: hand it to LanguageManager::setConfiguredLanguage once the language manager
-        // is in the tree; until then it waits in the session state.
+        // Kept in the session state; CApp::startup hands it to the language manager.
         s.configuredLanguage = value.substr(0, 16);
         break;
     case D::ObsceneWord: case D::SavePassword: case D::SaveJournal: case D::GMHelpQueueLinesPerRequest:

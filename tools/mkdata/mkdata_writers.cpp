@@ -20,6 +20,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"textures", &WriteTexmaps},
         {"settings", &WriteConfigFiles},
         {"speech keywords", &WriteSpeechKeywords},
+        {"language", &WriteLanguage},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

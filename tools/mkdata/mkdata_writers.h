@@ -107,4 +107,7 @@ bool WriteAnimInfo(const std::string& folder);
 // Sloped-ground textures: "texidx.mul" and "texmaps.mul".
 bool WriteTexmaps(const std::string& folder);
 
+// "language\langcode.iff", the language sections and the cliloc files (write_language.h).
+bool WriteLanguage(const std::string& folder);
+
 }  // namespace mkdata

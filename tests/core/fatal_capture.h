@@ -1,0 +1,34 @@
+// Runs a piece of code that is expected to end in a fatal report. While it runs, a fatal
+// report is recorded instead of failing the test (QXReport::fatal still throws
+// FatalReport, which is caught here); afterwards the test's own handler is back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/qx_report.h"
+
+namespace qxtest {
+
+inline std::string& LastFatalText() {
+    static std::string text;
+    return text;
+}
+
+// True when `fn` made a fatal report; its text is then in LastFatalText().
+template <class Fn>
+bool EndsInFatal(Fn&& fn) {
+    LastFatalText().clear();
+    const QXReport::FatalHandler previous = QXReport::getFatalHandler();
+    QXReport::setFatalHandler([](const char* text) { LastFatalText() = text ? text : ""; });
+    bool fatal = false;
+    try {
+        fn();
+    } catch (const QXReport::FatalReport&) {
+        fatal = true;
+    }
+    QXReport::setFatalHandler(previous);
+    return fatal;
+}
+
+}  // namespace qxtest
