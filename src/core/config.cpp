@@ -151,8 +151,9 @@ bool ParseAddress(const std::string& value, LoginServerEntry& out) {
     if (IsNumericAddress(value.c_str())) {
         int a, b, c, d, port;
         if (std::sscanf(value.c_str(), "%d.%d.%d.%d,%d", &a, &b, &c, &d, &port) != 5) return false;
+        if (a < 0 || b < 0 || c < 0 || d < 0 || port < 0) return false;
         if (a > 255 || b > 255 || c > 255 || d > 255 || port > 65535) return false;
-        char host[32];
+        char host[64];
         std::snprintf(host, sizeof host, "%d.%d.%d.%d", a, b, c, d);
         out = {host, static_cast<uint16_t>(port), true};
         return true;
