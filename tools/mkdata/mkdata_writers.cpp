@@ -21,6 +21,12 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"settings", &WriteConfigFiles},
         {"speech keywords", &WriteSpeechKeywords},
         {"language", &WriteLanguage},
+        {"tile data", &WriteTileData},
+        {"maps and statics", &WriteMaps},
+        {"remap tables", &WriteRemapDefs},
+        {"body conversion", &WriteBodyConv},
+        {"animation data", &WriteAnimData},
+        {"regions", &WriteRegions},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

@@ -2,6 +2,7 @@
 // file; WriteInstall calls them all in a fixed order so the output is deterministic.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,53 @@ struct FacetSize {
     int64_t blocks() const { return int64_t{width / 8} * (height / 8); }
 };
 FacetSize FacetOfFile(int32_t dataFileId);  // width 0 when the row is no facet file
+// --- World tables and maps -------------------------------------------------------------
+
+// "tiledata.mul" (write_tiledata.cpp).
+std::vector<uint8_t> BuildTileData();
+bool WriteTileData(const std::string& folder);
+
+// Map and statics files of the four facets (write_maps.cpp). Facets 0 and 1 share
+// "map0.mul", "staidx0.mul" and "statics0.mul".
+struct MapCellInfo {
+    uint16_t graphic;
+    int8_t z;
+};
+int FacetMapWidth(int facet);
+int FacetMapHeight(int facet);
+// The land of a cell as the map files hold it (graphic 0, z 0 where nothing is written).
+MapCellInfo TerrainAt(int facet, int x, int y);
+// One 196-byte map block, and the statics data of every block that has some.
+std::vector<uint8_t> BuildMapBlock(int facet, int blockX, int blockY);
+std::map<int, std::vector<uint8_t>> BuildStaticBlocks(int facet);
+bool WriteMaps(const std::string& folder);
+
+// The ten remap ".def" files and "bodyconv.def" (write_defs.cpp).
+bool WriteRemapDefs(const std::string& folder);
+bool WriteBodyConv(const std::string& folder);
+
+// "animdata.mul" (write_animdata.cpp): the fountain animates with these intervals.
+constexpr uint8_t kFountainFrameInterval = 4;
+constexpr uint8_t kFountainStartInterval = 0;
+std::vector<uint8_t> BuildAnimData();
+bool WriteAnimData(const std::string& folder);
+
+// "regions.mul" (write_regions.cpp) in any of its three layouts.
+enum class RegionsLayout { Oldest, Middle, Newest };
+struct RegionSpec {
+    int index;
+    std::string name;
+    std::string secondName;
+    int values[6];
+    uint16_t valueA = 0;
+    uint16_t valueB = 0;
+    uint16_t valueC = 0;
+    uint8_t flag = 0;
+    uint16_t valueD = 0;
+};
+std::vector<RegionSpec> SyntheticRegions();
+std::vector<uint8_t> BuildRegions(RegionsLayout layout, const std::vector<RegionSpec>& regions);
+bool WriteRegions(const std::string& folder);
 
 // Graphics: each writes its files into `folder`.
 bool WriteHues(const std::string& folder);

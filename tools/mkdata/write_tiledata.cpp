@@ -1,0 +1,132 @@
+// "tiledata.mul": the land section (512 groups of a 4-byte header and 32 records of 26
+// bytes) and the item section (512 groups of a header and 32 records of 37 bytes). Only
+// the graphics the synthetic world uses carry data; every other record is zero.
+#include <cstring>
+#include <filesystem>
+
+#include "mkdata/art_ids.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
+
+namespace mkdata {
+namespace {
+
+using namespace mkdata::art;
+
+constexpr size_t kLandRecord = 26;
+constexpr size_t kItemRecord = 37;
+constexpr size_t kHeader = 4;
+constexpr size_t kLandSection = 512 * (kHeader + 32 * kLandRecord);
+constexpr size_t kItemGroup = kHeader + 32 * kItemRecord;
+
+// Flag bits as the client reads them.
+constexpr uint32_t kBlocking = 0x40;
+constexpr uint32_t kSurface = 0x200;
+constexpr uint32_t kArticleA = 0x4000;
+constexpr uint32_t kFoliage = 0x20000;
+constexpr uint32_t kContainer = 0x200000;
+constexpr uint32_t kLightSource = 0x800000;
+constexpr uint32_t kAnimated = 0x1000000;
+constexpr uint32_t kRoof = 0x10000000;
+constexpr uint32_t kStairs = 0x40000000;
+
+struct LandSpec {
+    uint16_t graphic;
+    uint32_t flags;
+    uint16_t texture;
+    const char* name;
+};
+constexpr LandSpec kLand[] = {
+    {kLandVoid, kBlocking, 0, "void"},
+    {kLandGrass, 0, kTexGrass, "grass"},
+    {kLandGrass2, 0, kTexGrass, "grass"},
+    {kLandSand, 0, kTexSand, "sand"},
+    {kLandDirt, 0, kTexDirt, "dirt"},
+    {kLandWater, kBlocking, 0, "water"},
+    {kLandRock, 0, kTexRock, "rock"},
+    {kLandOutside, kBlocking, 0, "nothing"},
+    {kLandCobble, 0, 0, "cobblestones"},
+};
+
+struct ItemSpec {
+    uint16_t graphic;
+    uint32_t flags;
+    uint8_t weight;
+    uint8_t quality;
+    uint8_t height;
+    const char* name;
+};
+constexpr ItemSpec kItems[] = {
+    {kItemWallPost, kBlocking | kArticleA, 255, 0, 20, "wall"},
+    {kItemWallNS, kBlocking | kArticleA, 255, 0, 20, "wall"},
+    {kItemWallWE, kBlocking | kArticleA, 255, 0, 20, "wall"},
+    {kItemWindowNS, kBlocking | kArticleA, 255, 0, 20, "window"},
+    {kItemWindowWE, kBlocking | kArticleA, 255, 0, 20, "window"},
+    {kItemFloor, kSurface, 255, 0, 0, "wooden floor"},
+    {kItemRoof, kSurface | kRoof, 255, 0, 3, "roof"},
+    {kItemDoorWE, kBlocking | kArticleA, 255, 0, 20, "door"},
+    {kItemStairs, kSurface | kStairs | kArticleA, 255, 0, 5, "stair%s%"},
+    {kItemFence, kBlocking | kArticleA, 255, 0, 10, "fence"},
+    {kItemBoulder, kBlocking | kArticleA, 255, 0, 8, "boulder"},
+    {kItemChest, kContainer | kSurface | kArticleA, 25, 0, 4, "wooden chest"},
+    {kItemLampPost, kBlocking | kLightSource | kArticleA, 255, 1, 20, "lamp post"},
+    {kItemSign, kArticleA, 255, 0, 2, "sign"},
+    {kItemTreeTrunk, kBlocking | kArticleA, 255, 0, 20, "tree"},
+    {kItemTreeLeaves, kFoliage, 255, 0, 20, "leaves"},
+    {kItemBush, kFoliage | kArticleA, 255, 0, 5, "bush"},
+    {kItemFlowers, 0, 255, 0, 1, "flowers"},
+};
+
+void PutName(uint8_t* field, const char* name) {
+    std::memset(field, 0, 20);
+    std::memcpy(field, name, std::min<size_t>(std::strlen(name), 20));
+}
+
+void Put16At(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32At(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+size_t LandOffset(uint16_t g) { return (g / 32 + 1) * kHeader + g * kLandRecord; }
+size_t ItemOffset(uint16_t g) { return kLandSection + (g / 32 + 1) * kHeader + g * kItemRecord; }
+
+void PutItem(std::vector<uint8_t>& file, uint16_t graphic, uint32_t flags, uint8_t weight, uint8_t quality,
+             uint8_t height, const char* name) {
+    uint8_t* p = file.data() + ItemOffset(graphic);
+    Put32At(p, flags);
+    p[4] = weight;
+    p[5] = quality;
+    Put32At(p + 6, 0);   // quantity
+    Put16At(p + 10, 0);  // animation
+    Put16At(p + 12, 0);  // hue
+    Put16At(p + 14, 0);  // light index
+    p[16] = height;
+    PutName(p + 17, name);
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildTileData() {
+    std::vector<uint8_t> file(kLandSection + 512 * kItemGroup, 0);
+    for (const LandSpec& l : kLand) {
+        uint8_t* p = file.data() + LandOffset(l.graphic);
+        Put32At(p, l.flags);
+        Put16At(p + 4, l.texture);
+        PutName(p + 6, l.name);
+    }
+    for (const ItemSpec& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (int f = 0; f < kFountainFrames; ++f)
+        PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
+                "fountain");
+    return file;
+}
+
+bool WriteTileData(const std::string& folder) {
+    return WriteFile((std::filesystem::path(folder) / "tiledata.mul").string(), BuildTileData());
+}
+
+}  // namespace mkdata
