@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/qx_report.h"
 #include "support/report_capture.h"
 #include "world/facet_table.h"
 
@@ -55,7 +58,11 @@ TEST(FacetTable, FacetOutsideTheTableIsRefusedAndReported) {
     EXPECT_TRUE(capture.contains("GetStaticDiffIndexFileNumByFacetId: Unknown facet 200.\n"));
     EXPECT_FALSE(GetUsesNotoQueryByFacetId(5, 0));
     EXPECT_TRUE(capture.contains("GetUsesNotoQueryByFacetId: Unknown facet 5.\n"));
-    EXPECT_EQ(capture.reports().front().level, 31);  // an error, not the end of the program
+    for (const auto& r : capture.reports()) {
+        if (r.text.find("Unknown facet") != std::string::npos) {
+            EXPECT_EQ(r.level, QXReport::LevelError);  // an error, not the end of the program
+        }
+    }
     EXPECT_STREQ(GetFacetName(7), "Unknown");
 }
 
