@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,7 +139,7 @@ TEST(GraphicClasses, FixedRangesAndTileFlags) {
 void SetName(int graphic, uint32_t flags, const char* name) {
     TileDataItem r;
     r.flags = flags;
-    std::strncpy(r.name, name, kTileNameLength);
+    std::memcpy(r.name, name, std::min(std::strlen(name), kTileNameLength));  // the record starts zeroed
     TileData::SetItemRecord(graphic, r);
 }
 
