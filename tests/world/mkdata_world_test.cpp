@@ -75,10 +75,10 @@ TEST_F(WrittenWorld, TileDataParsesBack) {
     EXPECT_TRUE(GetLandTileData(art::kLandWater).flags & kTileBlocking);
     EXPECT_TRUE(GetItemTileData(art::kItemWallNS).flags & kTileBlocking);
     EXPECT_EQ(GetItemTileData(art::kItemWallNS).height, layout::kWallHeight);
-    EXPECT_TRUE(GetItemTileData(art::kItemFloor).flags & kTileSurface);
+    EXPECT_STREQ(GetLandTileData(art::kLandFloorBoards).name, "wooden floor");
     EXPECT_TRUE(GetItemTileData(art::kItemRoof).flags & kTileRoof);
-    EXPECT_TRUE(GetItemTileData(art::kItemTreeLeaves).flags & kTileFoliage);
-    EXPECT_TRUE(GetItemTileData(art::kItemLampPost).flags & kTileLightSource);
+    EXPECT_TRUE(GetItemTileData(art::kItemBush).flags & kTileFoliage);
+    EXPECT_TRUE(GetItemTileData(art::kItemLamp).flags & kTileLightSource);
     EXPECT_TRUE(IsContainerGraphic(art::kItemChest));
     for (int f = 0; f < art::kFountainFrames; ++f)
         EXPECT_TRUE(GetItemTileData(art::kItemFountain + f).flags & kTileAnimated);
@@ -161,6 +161,7 @@ TEST_F(WrittenWorld, StaticsOfTheTownParseBack) {
     }
     EXPECT_EQ(door, 1);
     EXPECT_EQ(roof, 1);
+    EXPECT_EQ(mkdata::TerrainAt(0, hx, hy - 1).graphic, art::kLandFloorBoards);
 
     // Every static lies inside its block; far blocks have none.
     for (const auto& [block, bytes] : mkdata::BuildStaticBlocks(0)) {
@@ -184,7 +185,7 @@ TEST_F(WrittenWorld, SmallFacetsHaveGrassAndTreesAtTheirCentre) {
         MapBlock b;
         ASSERT_TRUE(DecodeMapBlock(bytes.data(), bytes.size(), b));
         const uint16_t g = b.cells[MapCellNumber(cx, cy)].graphic;
-        EXPECT_TRUE(g == art::kLandGrass || g == art::kLandGrass2);
+        EXPECT_EQ(g, art::kLandGrass);
         EXPECT_FALSE(mkdata::BuildStaticBlocks(facet).empty());
     }
 }

@@ -89,21 +89,22 @@ void AddHouse(std::vector<Placed>& out, int x0, int y0) {
     for (int i = 0; i < kHouseSize; ++i) {
         for (int j = 0; j < kHouseSize; ++j) {
             const int x = x0 + i, y = y0 + j;
-            const bool westEast = i == 0 || i == last;
-            const bool northSouth = j == 0 || j == last;
-            uint16_t g = kItemFloor;
-            if (westEast && northSouth)
+            const bool onWestOrEast = i == 0 || i == last;
+            const bool onNorthOrSouth = j == 0 || j == last;
+            out.push_back({x, y, kWallHeight, kItemRoof, 0});
+            if (!onWestOrEast && !onNorthOrSouth) continue;  // inside: floor boards are land
+            uint16_t g = kItemWallPost;
+            if (onWestOrEast && onNorthOrSouth)
                 g = kItemWallPost;
             else if (j == last && i == kHouseSize / 2)
                 g = kItemDoorWE;
             else if (i == last && j == kHouseSize / 2)
                 g = kItemWindowNS;
-            else if (westEast)
+            else if (onWestOrEast)
                 g = kItemWallNS;
-            else if (northSouth)
+            else
                 g = kItemWallWE;
             out.push_back({x, y, 0, g, 0});
-            out.push_back({x, y, kWallHeight, kItemRoof, 0});
         }
     }
     out.push_back({x0 - 1, y0 + 2, 0, kItemFlowers, 0});
@@ -116,10 +117,12 @@ std::vector<Placed> StaticsOf(int facet) {
     if (facet == 0 || facet == 1) {
         out.push_back({cx + kFountainDx, cy + kFountainDy, 0, kItemFountain, 0});
         for (int sx : {-5, 5})
-            for (int sy : {-5, 5}) out.push_back({cx + sx, cy + sy, 0, kItemLampPost, 0});
+            for (int sy : {-5, 5}) out.push_back({cx + sx, cy + sy, 0, kItemLamp, 0});
         out.push_back({cx - 2, cy + 3, 0, kItemSign, 0});
         for (const House& h : kHouses) AddHouse(out, cx + h.dx, cy + h.dy);
         out.push_back({cx + kHouses[0].dx + 2, cy + kHouses[0].dy + 1, 0, kItemChest, 0});
+        out.push_back({cx + kHouses[0].dx + 1, cy + kHouses[0].dy + 1, 0, kItemTable, 0});
+        out.push_back({cx + kHouses[1].dx + 1, cy + kHouses[1].dy + 3, 0, kItemBarrel, 0});
         out.push_back({cx + kHillDx, cy + kHillDy, HillZ(kHillDx, kHillDy), kItemBoulder, 0});
     }
     // Trees and bushes outside the town, off the water and the rock.
@@ -132,11 +135,10 @@ std::vector<Placed> StaticsOf(int facet) {
                 continue;
             }
             const MapCellInfo land = TerrainAt(facet, x, y);
-            if (land.graphic != kLandGrass && land.graphic != kLandGrass2) continue;
+            if (land.graphic != kLandGrass) continue;
             const uint32_t h = Hash(x, y);
             if (h % 41 == 0) {
-                out.push_back({x, y, land.z, kItemTreeTrunk, 0});
-                out.push_back({x, y, land.z, kItemTreeLeaves, 0});
+                out.push_back({x, y, land.z, (h >> 8) % 3 == 0 ? kItemPine : kItemTree, 0});
             } else if (h % 67 == 1) {
                 out.push_back({x, y, land.z, kItemBush, 0});
             }
@@ -188,12 +190,16 @@ MapCellInfo TerrainAt(int facet, int x, int y) {
         return {kLandVoid, 0};
     if (!BlockWritten(facet, x / 8, y / 8)) return {kLandVoid, 0};
     const uint32_t h = Hash(x, y);
-    const uint16_t grass = h % 5 == 0 ? kLandGrass2 : kLandGrass;
+    const uint16_t grass = kLandGrass;
     if (facet == 2 || facet == 3) return {grass, 0};
 
     const int dx = x - kStartX, dy = y - kStartY;
     if (InLake(dx, dy, 0)) return {kLandWater, -5};
     if (InLake(dx, dy, 2)) return {kLandSand, 0};
+    for (const House& house : kHouses) {
+        if (dx >= house.dx && dx < house.dx + kHouseSize && dy >= house.dy && dy < house.dy + kHouseSize)
+            return {kLandFloorBoards, 0};
+    }
     if (InTown(dx, dy, 0)) {
         const bool road = std::abs(dx) <= 1 || std::abs(dy) <= 1 || (std::abs(dx) <= 4 && std::abs(dy) <= 4);
         return {road ? kLandCobble : grass, 0};

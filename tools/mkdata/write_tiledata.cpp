@@ -39,13 +39,13 @@ struct LandSpec {
 constexpr LandSpec kLand[] = {
     {kLandVoid, kBlocking, 0, "void"},
     {kLandGrass, 0, kTexGrass, "grass"},
-    {kLandGrass2, 0, kTexGrass, "grass"},
     {kLandSand, 0, kTexSand, "sand"},
     {kLandDirt, 0, kTexDirt, "dirt"},
     {kLandWater, kBlocking, 0, "water"},
     {kLandRock, 0, kTexRock, "rock"},
     {kLandOutside, kBlocking, 0, "nothing"},
     {kLandCobble, 0, 0, "cobblestones"},
+    {kLandFloorBoards, 0, 0, "wooden floor"},
 };
 
 struct ItemSpec {
@@ -57,23 +57,22 @@ struct ItemSpec {
     const char* name;
 };
 constexpr ItemSpec kItems[] = {
-    {kItemWallPost, kBlocking | kArticleA, 255, 0, 20, "wall"},
-    {kItemWallNS, kBlocking | kArticleA, 255, 0, 20, "wall"},
     {kItemWallWE, kBlocking | kArticleA, 255, 0, 20, "wall"},
-    {kItemWindowNS, kBlocking | kArticleA, 255, 0, 20, "window"},
-    {kItemWindowWE, kBlocking | kArticleA, 255, 0, 20, "window"},
-    {kItemFloor, kSurface, 255, 0, 0, "wooden floor"},
+    {kItemWallNS, kBlocking | kArticleA, 255, 0, 20, "wall"},
+    {kItemWallPost, kBlocking | kArticleA, 255, 0, 20, "wall"},
+    {kItemTree, kBlocking | kArticleA, 255, 0, 20, "tree"},
+    {kItemPine, kBlocking | kArticleA, 255, 0, 20, "pine tree"},
+    {kItemBush, kFoliage | kArticleA, 255, 0, 5, "bush"},
+    {kItemBoulder, kBlocking | kArticleA, 255, 0, 8, "boulder"},
+    {kItemBarrel, kContainer | kArticleA, 50, 0, 5, "barrel"},
+    {kItemChest, kContainer | kSurface | kArticleA, 25, 0, 4, "wooden chest"},
+    {kItemTable, kSurface | kArticleA, 40, 0, 6, "table"},
+    {kItemLamp, kBlocking | kLightSource | kArticleA, 255, 1, 20, "lamp post"},
     {kItemRoof, kSurface | kRoof, 255, 0, 3, "roof"},
     {kItemDoorWE, kBlocking | kArticleA, 255, 0, 20, "door"},
-    {kItemStairs, kSurface | kStairs | kArticleA, 255, 0, 5, "stair%s%"},
-    {kItemFence, kBlocking | kArticleA, 255, 0, 10, "fence"},
-    {kItemBoulder, kBlocking | kArticleA, 255, 0, 8, "boulder"},
-    {kItemChest, kContainer | kSurface | kArticleA, 25, 0, 4, "wooden chest"},
-    {kItemLampPost, kBlocking | kLightSource | kArticleA, 255, 1, 20, "lamp post"},
+    {kItemWindowNS, kBlocking | kArticleA, 255, 0, 20, "window"},
     {kItemSign, kArticleA, 255, 0, 2, "sign"},
-    {kItemTreeTrunk, kBlocking | kArticleA, 255, 0, 20, "tree"},
-    {kItemTreeLeaves, kFoliage, 255, 0, 20, "leaves"},
-    {kItemBush, kFoliage | kArticleA, 255, 0, 5, "bush"},
+    {kItemStairs, kSurface | kStairs | kArticleA, 255, 0, 5, "stair%s%"},
     {kItemFlowers, 0, 255, 0, 1, "flowers"},
 };
 
