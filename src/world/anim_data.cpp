@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/qx_report.h"
+#include "core/verdata.h"
+#include "world/world_files.h"
 
 namespace {
 
@@ -59,14 +61,27 @@ bool LoadFromBytes(const uint8_t* data, size_t size) {
     return true;
 }
 
-bool PatchBlock(int block, const uint8_t* data, size_t size) {
-    if (block < 0 || static_cast<size_t>(block) >= kBlockCount || !data || size < kBlockSize) {
-        QXReport::warning("AnimDataTable::PatchBlock: block %d with %zu bytes ignored.\n", block, size);
-        return false;
+int ApplyVersionPatches() {
+    int replaced = 0;
+    for (const auto& [entry, patch] : VersionPatches::animDataPatches()) {
+        if (entry < 0 || entry >= kCount) continue;
+        uint8_t record[kEntrySize];
+        std::memcpy(record, patch.frames, AnimDataEntry::kMaxFrames);
+        record[64] = patch.unknown;  // the current frame
+        record[65] = patch.frameCount;
+        record[66] = patch.frameInterval;
+        record[67] = patch.startInterval;
+        DecodeEntry(Table()[entry], record);
+        ++replaced;
     }
-    for (size_t i = 0; i < kEntriesPerBlock; ++i)
-        DecodeEntry(Table()[block * kEntriesPerBlock + i], data + kBlockHeaderSize + i * kEntrySize);
-    return true;
+    return replaced;
+}
+
+bool Load() {
+    // A missing file (the file manager reports it) leaves nothing animated by the table.
+    std::optional<std::vector<uint8_t>> bytes = ReadWorldFile(kFileName);
+    if (!bytes) return false;
+    return LoadFromBytes(bytes->data(), bytes->size());
 }
 
 const AnimDataEntry& Get(int graphic) {

@@ -32,8 +32,9 @@ void Reset();
 // entry not wholly inside the bytes (a warning says so). Frame counts above 64 count as
 // 64 and a current frame outside the count starts at 0.
 bool LoadFromBytes(const uint8_t* data, size_t size);
-// Replaces the 8 entries of one block from its 548 bytes (a version patch).
-bool PatchBlock(int block, const uint8_t* data, size_t size);
+// Puts the version file's animation-data patches over the table (after Load), with the
+// same limits on frame counts and current frames. Returns the entries replaced.
+int ApplyVersionPatches();
 // Reads "animdata.mul" through the file manager; a missing file keeps the initial table.
 bool Load();
 

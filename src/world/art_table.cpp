@@ -3,10 +3,13 @@
 #include <array>
 #include <memory>
 
+#include "core/data_cache.h"
+#include "core/file_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "world/body_tables.h"
 #include "world/def_lines.h"
+#include "world/le_bytes.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -41,6 +44,17 @@ Tables& State() {
 constexpr const char* kFileNames[] = {"sound.def", "gump.def", "anim1.def",   "anim2.def", "anim3.def",
                                       "anim4.def", "art.def",  "texterr.def", "body.def",  "corpse.def"};
 static_assert(std::size(kFileNames) == static_cast<size_t>(ArtTableId::Count));
+
+// A sound has data when its index record points somewhere and holds more than the 40
+// bytes of a sound's header.
+bool SoundHasData(uint16_t id) {
+    constexpr int32_t kSoundIndexFile = 7;
+    const uint8_t* rec = CDHDCache::GetIndexRecord(kSoundIndexFile, id);
+    if (!rec) return false;
+    const int32_t offset = static_cast<int32_t>(worldbytes::U32(rec));
+    const int32_t length = static_cast<int32_t>(worldbytes::U32(rec + 4));
+    return offset != -1 && length > 40;
+}
 
 }  // namespace
 
@@ -177,7 +191,7 @@ void LoadArtTablesFrom(const std::string& folder) {
         const auto id = static_cast<ArtTableId>(i);
         std::unique_ptr<ArtTable> table;
         if (id == ArtTableId::Sound)
-            table = std::make_unique<ArtTable>(ArtTable::Kind::Sound, s.soundProbe);
+            table = std::make_unique<ArtTable>(ArtTable::Kind::Sound, s.soundProbe ? s.soundProbe : &SoundHasData);
         else if (id == ArtTableId::Art)
             table = std::make_unique<ArtTable>(ArtTable::Kind::Art, s.artProbe);
         else
@@ -187,6 +201,8 @@ void LoadArtTablesFrom(const std::string& folder) {
         s.tables[i] = std::move(table);
     }
 }
+
+void LoadArtTables() { LoadArtTablesFrom(FileManager::getHDPath()); }
 
 void FreeArtTables() {
     for (auto& t : State().tables) t.reset();

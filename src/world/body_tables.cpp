@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/file_manager.h"
+#include "core/qx_report.h"
 #include "world/def_lines.h"
 
 namespace {
@@ -209,6 +211,17 @@ int32_t SecondIndex(int body) { return body >= 0 && body < kCount ? Conv()[body]
 int32_t ThirdIndex(int body) { return body >= 0 && body < kCount ? Conv()[body].third : -1; }
 
 }  // namespace BodyConv
+
+bool LoadBodyConv() {
+    const std::string path = std::string(FileManager::getHDPath()) + BodyConv::kFileName;
+    std::optional<std::string> text = deflines::ReadText(path);
+    if (!text) {
+        QXReport::warning("LoadBodyConv: cannot open '%s'.\n", path.c_str());
+        return false;
+    }
+    BodyConv::LoadFromText(*text);
+    return true;
+}
 
 ConvertedBody ConvertBody(int body) {
     if (body >= 0 && body < BodyConv::kConvertLimit) {

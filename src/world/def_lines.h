@@ -3,11 +3,12 @@
 // always did), and a trailing carriage return is dropped.
 #pragma once
 #include <cstddef>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace deflines {
 
@@ -27,11 +28,16 @@ void ForEach(std::string_view text, Fn fn) {
     }
 }
 
-// Reads a whole text file; nothing when it cannot be opened.
+// Reads a whole text file (its name found case-blind); nothing when it cannot be opened.
 inline std::optional<std::string> ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    FILE* file = qxp::OpenFile(path, "rb");
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
 }
 
 }  // namespace deflines

@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "world/le_bytes.h"
+#include "world/world_files.h"
 
 namespace {
 
@@ -78,7 +79,13 @@ int RegionManager::readRegionsFromBytes(const uint8_t* data, size_t size) {
 }
 
 void RegionManager::readRegionsIntoMemory() {
-    // FIXME: read through FileManager::open once the file manager is in place.
+    std::optional<std::vector<uint8_t>> bytes = ReadWorldFile(kFileName);
+    if (!bytes) {
+        QXReport::warning("RegionManager::readRegionsIntoMemory: cannot open file '%s'.\n", kFileName);
+        return;
+    }
+    QXReport::warning("RegionManager::readRegionsIntoMemory: ???.\n");
+    readRegionsFromBytes(bytes->data(), bytes->size());
 }
 
 const RegionRecord* RegionManager::GetRegion(int index) {

@@ -5,6 +5,7 @@
 
 #include "core/qx_report.h"
 #include "world/le_bytes.h"
+#include "world/world_files.h"
 
 namespace {
 
@@ -103,6 +104,16 @@ bool LoadFromBytes(const uint8_t* data, size_t size) {
         return false;
     }
     return true;
+}
+
+bool Load() {
+    std::optional<std::vector<uint8_t>> bytes = ReadWorldFile(kFileName);
+    if (!bytes) {
+        Clear();
+        QXReport::error("CObjectManager::SetItemTileData: cannot open '%s'.\n", kFileName);
+        return false;
+    }
+    return LoadFromBytes(bytes->data(), bytes->size());
 }
 
 long ItemGroupFileOffset(int group) {

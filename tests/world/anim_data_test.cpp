@@ -4,6 +4,7 @@
 
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
+#include "core/verdata.h"
 #include "support/report_capture.h"
 #include "world/anim_data.h"
 #include "world_test_support.h"
@@ -118,16 +119,30 @@ TEST(AnimDataTable, ShortFileKeepsCompleteEntriesAndWarns) {
     EXPECT_FALSE(AnimDataTable::LoadFromBytes(nullptr, 0));
 }
 
-TEST(AnimDataTable, PatchReplacesOneBlock) {
+TEST(AnimDataTable, VersionPatchesReplaceTheirEntriesWithinLimits) {
     ScopedWorldTables tables;
-    std::vector<uint8_t> file = FileWith(17, {7, 8}, 0, 2, 5, 0);
-    const uint8_t* block2 = file.data() + 2 * AnimDataTable::kBlockSize;
-    EXPECT_TRUE(AnimDataTable::PatchBlock(2, block2, AnimDataTable::kBlockSize));
+    mkdata::VerdataWriter verdata;
+    mkdata::VerdataWriter::AnimEntry entries[8] = {};
+    entries[1].frames[0] = 7;
+    entries[1].frames[1] = 8;
+    entries[1].frameCount = 2;
+    entries[1].frameInterval = 5;
+    entries[2].frameCount = 90;   // more than 64 frames
+    entries[2].unknown = 200;     // a current frame outside the count
+    entries[2].frameInterval = 1;
+    verdata.addAnimDataBlock(2, entries);
+    const std::vector<uint8_t> bytes = verdata.bytes();
+    VersionPatches::loadFrom(bytes.data(), static_cast<int64_t>(bytes.size()));
+
+    EXPECT_EQ(AnimDataTable::ApplyVersionPatches(), 8);
     EXPECT_EQ(AnimDataTable::Get(17).frameCount, 2);
-    EXPECT_EQ(AnimDataTable::Get(16).frameInterval, 0);
+    EXPECT_EQ(AnimDataTable::Get(17).frameInterval, 5);
+    EXPECT_EQ(AnimDataTable::Get(17).frameOffsets[1], 8);
+    EXPECT_EQ(AnimDataTable::Get(16).frameInterval, 0);  // patched to zero
     EXPECT_EQ(AnimDataTable::Get(24).frameInterval, 8);  // another block: untouched
-    EXPECT_FALSE(AnimDataTable::PatchBlock(2048, block2, AnimDataTable::kBlockSize));
-    EXPECT_FALSE(AnimDataTable::PatchBlock(3, block2, AnimDataTable::kBlockSize - 1));
+    EXPECT_EQ(AnimDataTable::Get(18).frameCount, 64);
+    EXPECT_EQ(AnimDataTable::Get(18).currentFrame, 0);
+    VersionPatches::clear();
 }
 
 TEST(AnimDataTable, WrittenFountainAnimates) {
