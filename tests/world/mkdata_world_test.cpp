@@ -45,7 +45,7 @@ std::vector<StaticRecord> StaticsOfBlock(const std::filesystem::path& dir, int f
     const char* mul = facet == 2 ? "statics2.mul" : facet == 3 ? "statics3.mul" : "statics0.mul";
     const std::vector<uint8_t> rec = ReadAt(dir / idx, static_cast<uint64_t>(block) * 12, 12);
     std::vector<StaticRecord> out;
-    if (rec.size() != 12 || I32(rec, 0) < 0) return out;
+    if (rec.size() != 12 || I32(rec, 0) < 0 || I32(rec, 4) <= 0) return out;  // zeros: no statics
     const std::vector<uint8_t> data = ReadAt(dir / mul, static_cast<uint64_t>(I32(rec, 0)), static_cast<size_t>(I32(rec, 4)));
     DecodeStatics(data.data(), data.size(), out);
     return out;
@@ -98,9 +98,11 @@ TEST_F(WrittenWorld, MapFilesHaveTheFacetSizesAndAreSparse) {
         const uint64_t blocks = static_cast<uint64_t>(GetMapWidthByFacet(c.facet) / 8) * (GetMapHeightByFacet(c.facet) / 8);
         EXPECT_EQ(std::filesystem::file_size(dir() / c.map), blocks * MapBlock::kSize);
         EXPECT_EQ(std::filesystem::file_size(dir() / c.index), blocks * 12);
-        struct stat st {};
-        ASSERT_EQ(::stat((dir() / c.map).c_str(), &st), 0);
-        EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, blocks * MapBlock::kSize / 10);
+        for (const char* name : {c.map, c.index}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((dir() / name).c_str(), &st), 0);
+            EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, static_cast<uint64_t>(st.st_size) / 10) << name;
+        }
     }
     EXPECT_EQ(mkdata::FacetMapWidth(1), GetMapWidthByFacet(1));
     EXPECT_EQ(mkdata::FacetMapHeight(2), GetMapHeightByFacet(2));

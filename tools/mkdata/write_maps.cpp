@@ -1,7 +1,8 @@
 // Map and statics files of the synthetic world: "map0.mul" (facets 0 and 1 share it),
-// "map2.mul" and "map3.mul" with their statics index and data files. Map files are
-// written sparse: only the blocks around the town (and a small patch on facets 2 and 3)
-// hold data; the rest is a hole that reads as zero.
+// "map2.mul" and "map3.mul" with their statics index and data files. Map and statics
+// index files are written sparse: only the blocks around the town (and a small patch on
+// facets 2 and 3) hold data; the rest is a hole that reads as zero (land graphic 0 at z 0,
+// no statics).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -256,9 +257,20 @@ bool WriteMaps(const std::string& folder) {
         }
         if (!WriteSparse((dir / f.map).string(), blockCount * 196, pieces)) return false;
 
+        // The statics index is as large as the map has blocks; it is written sparse too:
+        // a zero record (offset 0, length 0) is a block without statics.
+        const std::map<int, std::vector<uint8_t>> blocks = BuildStaticBlocks(f.facet);
         IdxMulWriter statics(static_cast<uint32_t>(blockCount));
-        for (const auto& [block, bytes] : BuildStaticBlocks(f.facet)) statics.set(static_cast<uint32_t>(block), bytes);
-        if (!statics.write((dir / f.staticsIndex).string(), (dir / f.statics).string())) return false;
+        for (const auto& [block, bytes] : blocks) statics.set(static_cast<uint32_t>(block), bytes);
+        const std::vector<uint8_t> index = statics.indexBytes();
+        std::map<uint64_t, std::vector<uint8_t>> records;
+        for (const auto& entry : blocks) {
+            const auto at = static_cast<size_t>(entry.first) * 12;
+            records[at] = std::vector<uint8_t>(index.begin() + static_cast<std::ptrdiff_t>(at),
+                                               index.begin() + static_cast<std::ptrdiff_t>(at + 12));
+        }
+        if (!WriteSparse((dir / f.staticsIndex).string(), blockCount * 12, records)) return false;
+        if (!WriteFile((dir / f.statics).string(), statics.data())) return false;
     }
     return true;
 }
