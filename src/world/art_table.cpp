@@ -7,6 +7,8 @@
 #include "core/file_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
+#include "graphics/land_tile.h"
+#include "graphics/skip_draw_handler.h"
 #include "world/body_tables.h"
 #include "world/def_lines.h"
 #include "world/le_bytes.h"
@@ -55,6 +57,10 @@ bool SoundHasData(uint16_t id) {
     const int32_t length = static_cast<int32_t>(worldbytes::U32(rec + 4));
     return offset != -1 && length > 40;
 }
+
+// An art id has an image when the art files hold a valid record for it: a land tile below
+// 0x4000, an item image from there on.
+bool ArtHasImage(uint16_t id) { return id < 0x4000 ? GetLandArt(id) != nullptr : GetArtImage(id) != nullptr; }
 
 }  // namespace
 
@@ -193,7 +199,7 @@ void LoadArtTablesFrom(const std::string& folder) {
         if (id == ArtTableId::Sound)
             table = std::make_unique<ArtTable>(ArtTable::Kind::Sound, s.soundProbe ? s.soundProbe : &SoundHasData);
         else if (id == ArtTableId::Art)
-            table = std::make_unique<ArtTable>(ArtTable::Kind::Art, s.artProbe);
+            table = std::make_unique<ArtTable>(ArtTable::Kind::Art, s.artProbe ? s.artProbe : &ArtHasImage);
         else
             table = std::make_unique<ArtTable>();
         table->InitTable(folder + kFileNames[i]);

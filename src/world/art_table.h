@@ -74,8 +74,9 @@ enum class ArtTableId {
 };
 const char* ArtTableFileName(ArtTableId id);
 
-// Probes for the sound and art tables; set before LoadArtTables by the parts that own
-// the sound index and the art images. Without a probe every entry is taken.
+// Probes for the sound and art tables. By default the sound table asks the sound index
+// through the data cache and the art table asks the art files for an image; tests may put
+// others in their place (null restores the defaults).
 void SetArtTableProbes(ArtTable::DataProbe soundHasData, ArtTable::DataProbe artHasImage);
 
 // Makes the ten tables and loads each from the install folder, then runs the art table's

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/file_manager.h"
+#include "core/install_fixture.h"
+#include "graphics/art_source.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "support/report_capture.h"
@@ -23,20 +26,21 @@ using worldtest::ScopedWorldTables;
 class InstalledWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(mkdata::WriteTileData(install_.str()));
-        ASSERT_TRUE(mkdata::WriteAnimData(install_.str()));
-        ASSERT_TRUE(mkdata::WriteRegions(install_.str()));
-        ASSERT_TRUE(mkdata::WriteBodyConv(install_.str()));
-        ASSERT_TRUE(mkdata::WriteRemapDefs(install_.str()));
+        const std::string dir = inst_.install.str();
+        ASSERT_TRUE(mkdata::WriteTileData(dir));
+        ASSERT_TRUE(mkdata::WriteAnimData(dir));
+        ASSERT_TRUE(mkdata::WriteRegions(dir));
+        ASSERT_TRUE(mkdata::WriteBodyConv(dir));
+        ASSERT_TRUE(mkdata::WriteRemapDefs(dir));
         FileManager::startup();
     }
     void TearDown() override {
         RegionManager::shutdown();
         FileManager::shutdown();
     }
-    void Remove(const char* name) { std::filesystem::remove(install_.path() / name); }
+    void Remove(const char* name) { std::filesystem::remove(inst_.install.path() / name); }
 
-    qxtest::TempInstall install_;
+    qxtest::CoreInstall inst_;
     ScopedWorldTables tables_;
 };
 
@@ -49,6 +53,10 @@ TEST_F(InstalledWorld, TablesLoadFromTheInstall) {
     EXPECT_EQ(BodyConv::SecondIndex(300), 12);
     LoadArtTables();
     EXPECT_EQ(RemapId(ArtTableId::Body, 1000), 400);
+    // The data cache is not started here, so no art has an image: the door is drawn as a
+    // wooden wall.
+    EXPECT_EQ(RemapId(ArtTableId::Art, 0x4000 + mkdata::art::kItemDoorWE), 0x4000 + mkdata::gfx::kItemWoodWallSouth);
+    EXPECT_EQ(RemapId(ArtTableId::TextErr, mkdata::art::kLandCobble), mkdata::art::kLandDirt);
 
     qxtest::ReportCapture capture;
     RegionManager::startup();
@@ -83,12 +91,37 @@ TEST_F(InstalledWorld, MissingFilesLeaveTheTablesEmptyWithAReport) {
 }
 
 TEST_F(InstalledWorld, TextTablesAreFoundWhateverTheCaseOfTheirNames) {
-    std::filesystem::rename(install_.path() / "bodyconv.def", install_.path() / "BodyConv.DEF");
-    std::filesystem::rename(install_.path() / "body.def", install_.path() / "BODY.def");
+    std::filesystem::rename(inst_.install.path() / "bodyconv.def", inst_.install.path() / "BodyConv.DEF");
+    std::filesystem::rename(inst_.install.path() / "body.def", inst_.install.path() / "BODY.def");
     EXPECT_TRUE(LoadBodyConv());
     EXPECT_EQ(BodyConv::ThirdIndex(301), 5);
     LoadArtTables();
     EXPECT_EQ(RemapId(ArtTableId::Body, 1000), 400);
+}
+
+// With the whole install and the data cache up, the art table takes an entry only for
+// an art id that has no image, and the sound table only for a sound without data.
+TEST(CompleteInstall, ArtAndSoundEntriesOnlyForMissingData) {
+    ScopedWorldTables tables;
+    qxtest::CoreInstall inst;
+    inst.smallCache();
+    ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
+    const int tree = 0x4000 + mkdata::art::kItemTree;
+    const int door = 0x4000 + mkdata::art::kItemDoorWE;
+    inst.install.write("art.def", std::to_string(tree) + " {" + std::to_string(tree + 1) + "} 0\n" +
+                                      std::to_string(door) + " {16403} 0\n" +
+                                      std::to_string(mkdata::art::kLandGrass) + " {4} 0\n");
+    inst.start();
+    LoadArtTables();
+    const ArtTable* art = GetArtTable(ArtTableId::Art);
+    ASSERT_NE(art, nullptr);
+    EXPECT_FALSE(art->Has(static_cast<uint16_t>(tree)));                  // drawn by the art writer
+    EXPECT_FALSE(art->Has(mkdata::art::kLandGrass));                      // a land tile with an image
+    EXPECT_TRUE(art->Has(static_cast<uint16_t>(door)));                   // no image of its own
+    EXPECT_TRUE(GetArtTable(ArtTableId::Sound)->Has(1202));              // no sound data installed
+    FreeArtTables();
+    inst.stop();
+    ForgetValidatedArt();
 }
 
 }  // namespace

@@ -1,24 +1,25 @@
-// Graphic numbers of the synthetic world. The map and tile-data writers place these
-// graphics; the art writer draws an image for each of them. Land graphics are art ids
-// 0..0x3fff; an item graphic g is art id 0x4000 + g. The numbers shared with the art
-// writer's own list of graphics (land 0..9, items 0x10..0x36) are the same as there;
-// the items from 0x40 on are the world's additions. Texture ids name the textures of
-// sloped land.
+// Graphic numbers of the synthetic world, as the map and tile-data writers use them. The
+// land tiles and items that the art writer draws come from its list (graphics_ids.h);
+// the items from 0x40 on are the world's additions, which have no image of their own yet.
+// Land graphics are art ids 0..0x3fff; an item graphic g is art id 0x4000 + g. Texture
+// ids name the textures of sloped land.
 #pragma once
 #include <cstdint>
+
+#include "mkdata/graphics_ids.h"
 
 namespace mkdata::art {
 
 // Land graphics.
-constexpr uint16_t kLandVoid = 0;         // cells of blocks never written (file holes)
-constexpr uint16_t kLandGrass = 3;
-constexpr uint16_t kLandDirt = 4;
-constexpr uint16_t kLandSand = 5;
-constexpr uint16_t kLandWater = 6;
-constexpr uint16_t kLandRock = 7;
-constexpr uint16_t kLandCobble = 8;
-constexpr uint16_t kLandFloorBoards = 9;  // inside the houses
-constexpr uint16_t kLandOutside = 580;    // shown for cells outside the map's unwrapped strip
+constexpr uint16_t kLandVoid = gfx::kLandVoid;  // cells of blocks never written (file holes)
+constexpr uint16_t kLandGrass = gfx::kLandGrass;
+constexpr uint16_t kLandDirt = gfx::kLandDirt;
+constexpr uint16_t kLandSand = gfx::kLandSand;
+constexpr uint16_t kLandWater = gfx::kLandWater;
+constexpr uint16_t kLandRock = gfx::kLandStone;
+constexpr uint16_t kLandCobble = gfx::kLandCobbles;
+constexpr uint16_t kLandFloorBoards = gfx::kLandFloorBoards;  // inside the houses
+constexpr uint16_t kLandOutside = 580;  // shown for cells outside the map's unwrapped strip
 
 // Textures of the land graphics that can slope (0 = always drawn flat).
 constexpr uint16_t kTexGrass = 1;
@@ -27,17 +28,17 @@ constexpr uint16_t kTexDirt = 3;
 constexpr uint16_t kTexRock = 4;
 
 // Item graphics.
-constexpr uint16_t kItemWallWE = 0x10;    // wall running west-east (along x)
-constexpr uint16_t kItemWallNS = 0x11;    // wall running north-south (along y)
-constexpr uint16_t kItemWallPost = 0x12;  // corner of a house
-constexpr uint16_t kItemTree = 0x20;
-constexpr uint16_t kItemPine = 0x21;
-constexpr uint16_t kItemBush = 0x22;      // foliage
-constexpr uint16_t kItemBoulder = 0x23;
-constexpr uint16_t kItemBarrel = 0x30;
-constexpr uint16_t kItemChest = 0x31;     // a container
-constexpr uint16_t kItemTable = 0x35;
-constexpr uint16_t kItemLamp = 0x36;      // a light source
+constexpr uint16_t kItemWallWE = gfx::kItemStoneWallSouth;     // wall running west-east (along x)
+constexpr uint16_t kItemWallNS = gfx::kItemStoneWallEast;      // wall running north-south (along y)
+constexpr uint16_t kItemWallPost = gfx::kItemStoneWallCorner;  // corner of a house
+constexpr uint16_t kItemTree = gfx::kItemTreeOak;
+constexpr uint16_t kItemPine = gfx::kItemTreePine;
+constexpr uint16_t kItemBush = gfx::kItemBush;  // foliage
+constexpr uint16_t kItemBoulder = gfx::kItemRock;
+constexpr uint16_t kItemBarrel = gfx::kItemBarrel;
+constexpr uint16_t kItemChest = gfx::kItemChest;  // a container
+constexpr uint16_t kItemTable = gfx::kItemTable;
+constexpr uint16_t kItemLamp = gfx::kItemLamp;  // a light source
 
 // The world's additions.
 constexpr uint16_t kItemRoof = 0x40;

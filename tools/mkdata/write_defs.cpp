@@ -30,11 +30,12 @@ constexpr DefFile kDefFiles[] = {
                   "20 {4} 0\n"},
     {"anim4.def", "# sea creature actions\n"
                   "8 {2} 0\n"},
+    // The door and the window are drawn as wooden walls while the art has no image of them.
     {"art.def", "# art substitutes: land ids, items as 16384 + graphic\n"
-                "16641 {16642} 0\n"    // a wall with no image of its own
-                "17590 {16641} 0\n"},
+                "16449 {16403} 0\n"
+                "16450 {16404} 0\n"},
     {"texterr.def", "# land graphics drawn with another texture\n"
-                    "1000 {113} 0\n"},
+                    "8 {4} 0\n"},
     {"body.def", "# body substitutes: id {alternatives} hue\n"
                  "\n"
                  "1000 {400} 0\n"
