@@ -19,8 +19,8 @@ protected:
     }
 };
 
-mkdata::RegionSpec Spec(int index, const std::string& name) {
-    mkdata::RegionSpec r{index, name, "second " + name, {1, -2, 3, 4, 5, 6}};
+mkdata::RegionEntry Entry(int index, const std::string& name) {
+    mkdata::RegionEntry r{index, name, "second " + name, {1, -2, 3, 4, 5, 6}};
     r.valueA = 10;
     r.valueB = 11;
     r.valueC = 12;
@@ -42,7 +42,7 @@ TEST_F(RegionTable, ThreeLayoutsByTheirFirstTwoBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.layout));
-        const std::vector<uint8_t> bytes = mkdata::BuildRegions(c.layout, {Spec(3, "North"), Spec(8191, "South")});
+        const std::vector<uint8_t> bytes = mkdata::BuildRegions(c.layout, {Entry(3, "North"), Entry(8191, "South")});
         const size_t mark = c.layout == mkdata::RegionsLayout::Oldest ? 0 : 2;
         ASSERT_EQ(bytes.size(), mark + 2 * c.recordSize);
         EXPECT_EQ(RegionManager::layoutOf(bytes.data(), bytes.size()), c.expected);
@@ -67,7 +67,7 @@ TEST_F(RegionTable, ThreeLayoutsByTheirFirstTwoBytes) {
 }
 
 TEST_F(RegionTable, MarkJustBelowFaceIsTheOldestLayoutFromByteZero) {
-    std::vector<uint8_t> bytes = mkdata::BuildRegions(mkdata::RegionsLayout::Oldest, {Spec(5, "x")});
+    std::vector<uint8_t> bytes = mkdata::BuildRegions(mkdata::RegionsLayout::Oldest, {Entry(5, "x")});
     bytes[0] = 0xCD;  // the name's first two bytes read 0xFACD
     bytes[1] = 0xFA;
     EXPECT_EQ(RegionManager::layoutOf(bytes.data(), bytes.size()), RegionManager::Layout::Oldest);
@@ -80,14 +80,14 @@ TEST_F(RegionTable, MarkJustBelowFaceIsTheOldestLayoutFromByteZero) {
 }
 
 TEST_F(RegionTable, LaterRecordWithTheSameIndexReplacesTheEarlier) {
-    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Middle, {Spec(5, "first"), Spec(5, "second")})), 2);
+    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Middle, {Entry(5, "first"), Entry(5, "second")})), 2);
     EXPECT_STREQ(RegionManager::GetRegion(5)->name, "second");
     EXPECT_EQ(RegionManager::count(), 1);
 }
 
 TEST_F(RegionTable, IndexesOutsideTheTableAreSkipped) {
     EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Newest,
-                                        {Spec(-1, "neg"), Spec(8192, "big"), Spec(0, "zero")})),
+                                        {Entry(-1, "neg"), Entry(8192, "big"), Entry(0, "zero")})),
               1);
     EXPECT_STREQ(RegionManager::GetRegion(0)->name, "zero");
     EXPECT_EQ(RegionManager::GetRegion(-1), nullptr);
@@ -95,15 +95,15 @@ TEST_F(RegionTable, IndexesOutsideTheTableAreSkipped) {
 }
 
 TEST_F(RegionTable, OnlyThe8192FirstRecordsAreRead) {
-    std::vector<mkdata::RegionSpec> specs;
-    for (int i = 0; i < 8192; ++i) specs.push_back(Spec(i, "r"));
-    specs.push_back(Spec(0, "beyond"));
-    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Oldest, specs)), 8192);
+    std::vector<mkdata::RegionEntry> entries;
+    for (int i = 0; i < 8192; ++i) entries.push_back(Entry(i, "r"));
+    entries.push_back(Entry(0, "beyond"));
+    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Oldest, entries)), 8192);
     EXPECT_STREQ(RegionManager::GetRegion(0)->name, "r");
 }
 
 TEST_F(RegionTable, TruncatedFileKeepsTheCompleteRecords) {
-    std::vector<uint8_t> bytes = mkdata::BuildRegions(mkdata::RegionsLayout::Newest, {Spec(1, "a"), Spec(2, "b")});
+    std::vector<uint8_t> bytes = mkdata::BuildRegions(mkdata::RegionsLayout::Newest, {Entry(1, "a"), Entry(2, "b")});
     bytes.resize(bytes.size() - 1);
     EXPECT_EQ(Load(bytes), 1);
     EXPECT_NE(RegionManager::GetRegion(1), nullptr);
@@ -114,7 +114,7 @@ TEST_F(RegionTable, TruncatedFileKeepsTheCompleteRecords) {
 
 TEST_F(RegionTable, FullWidthNamesAreTerminated) {
     const std::string forty(40, 'N');
-    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Newest, {Spec(4, forty)})), 1);
+    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Newest, {Entry(4, forty)})), 1);
     const RegionRecord* r = RegionManager::GetRegion(4);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(std::string(r->name), forty);
@@ -122,9 +122,9 @@ TEST_F(RegionTable, FullWidthNamesAreTerminated) {
 }
 
 TEST_F(RegionTable, WrittenInstallFileLoads) {
-    const std::vector<mkdata::RegionSpec> specs = mkdata::SyntheticRegions();
-    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Newest, specs)), static_cast<int>(specs.size()));
-    EXPECT_STREQ(RegionManager::GetRegion(specs[0].index)->name, specs[0].name.c_str());
+    const std::vector<mkdata::RegionEntry> entries = mkdata::SyntheticRegions();
+    EXPECT_EQ(Load(mkdata::BuildRegions(mkdata::RegionsLayout::Newest, entries)), static_cast<int>(entries.size()));
+    EXPECT_STREQ(RegionManager::GetRegion(entries[0].index)->name, entries[0].name.c_str());
 }
 
 }  // namespace

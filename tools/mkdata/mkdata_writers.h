@@ -129,7 +129,7 @@ bool WriteAnimData(const std::string& folder);
 
 // "regions.mul" (write_regions.cpp) in any of its three layouts.
 enum class RegionsLayout { Oldest, Middle, Newest };
-struct RegionSpec {
+struct RegionEntry {
     int index;
     std::string name;
     std::string secondName;
@@ -140,8 +140,8 @@ struct RegionSpec {
     uint8_t flag = 0;
     uint16_t valueD = 0;
 };
-std::vector<RegionSpec> SyntheticRegions();
-std::vector<uint8_t> BuildRegions(RegionsLayout layout, const std::vector<RegionSpec>& regions);
+std::vector<RegionEntry> SyntheticRegions();
+std::vector<uint8_t> BuildRegions(RegionsLayout layout, const std::vector<RegionEntry>& regions);
 bool WriteRegions(const std::string& folder);
 
 // Graphics: each writes its files into `folder`.

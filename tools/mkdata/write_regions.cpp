@@ -18,7 +18,7 @@ void PutName(std::vector<uint8_t>& out, const char* name) {
 
 }  // namespace
 
-std::vector<RegionSpec> SyntheticRegions() {
+std::vector<RegionEntry> SyntheticRegions() {
     using namespace mkdata::world;
     return {
         {0, "Emberfield", "Emberfield Square", {kStartX - kTownHalfSize, kStartY - kTownHalfSize,
@@ -30,11 +30,11 @@ std::vector<RegionSpec> SyntheticRegions() {
     };
 }
 
-std::vector<uint8_t> BuildRegions(RegionsLayout layout, const std::vector<RegionSpec>& regions) {
+std::vector<uint8_t> BuildRegions(RegionsLayout layout, const std::vector<RegionEntry>& regions) {
     std::vector<uint8_t> out;
     if (layout == RegionsLayout::Middle) PutU16(out, 0xFACE);
     if (layout == RegionsLayout::Newest) PutU16(out, 0xFACF);
-    for (const RegionSpec& r : regions) {
+    for (const RegionEntry& r : regions) {
         PutName(out, r.name.c_str());
         PutU16(out, static_cast<uint16_t>(r.index));
         for (int v : r.values) PutU16(out, static_cast<uint16_t>(v));

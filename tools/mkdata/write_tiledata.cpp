@@ -30,13 +30,13 @@ constexpr uint32_t kAnimated = 0x1000000;
 constexpr uint32_t kRoof = 0x10000000;
 constexpr uint32_t kStairs = 0x40000000;
 
-struct LandSpec {
+struct LandTile {
     uint16_t graphic;
     uint32_t flags;
     uint16_t texture;
     const char* name;
 };
-constexpr LandSpec kLand[] = {
+constexpr LandTile kLand[] = {
     {kLandVoid, kBlocking, 0, "void"},
     {kLandGrass, 0, kTexGrass, "grass"},
     {kLandSand, 0, kTexSand, "sand"},
@@ -48,7 +48,7 @@ constexpr LandSpec kLand[] = {
     {kLandFloorBoards, 0, 0, "wooden floor"},
 };
 
-struct ItemSpec {
+struct ItemTile {
     uint16_t graphic;
     uint32_t flags;
     uint8_t weight;
@@ -56,7 +56,7 @@ struct ItemSpec {
     uint8_t height;
     const char* name;
 };
-constexpr ItemSpec kItems[] = {
+constexpr ItemTile kItems[] = {
     {kItemWallWE, kBlocking | kArticleA, 255, 0, 20, "wall"},
     {kItemWallNS, kBlocking | kArticleA, 255, 0, 20, "wall"},
     {kItemWallPost, kBlocking | kArticleA, 255, 0, 20, "wall"},
@@ -111,13 +111,13 @@ void PutItem(std::vector<uint8_t>& file, uint16_t graphic, uint32_t flags, uint8
 
 std::vector<uint8_t> BuildTileData() {
     std::vector<uint8_t> file(kLandSection + 512 * kItemGroup, 0);
-    for (const LandSpec& l : kLand) {
+    for (const LandTile& l : kLand) {
         uint8_t* p = file.data() + LandOffset(l.graphic);
         Put32At(p, l.flags);
         Put16At(p + 4, l.texture);
         PutName(p + 6, l.name);
     }
-    for (const ItemSpec& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ItemTile& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (int f = 0; f < kFountainFrames; ++f)
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
                 "fountain");
