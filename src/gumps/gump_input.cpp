@@ -1,0 +1,545 @@
+#include "gumps/gump_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/memory_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/gump_art.h"
+#include "graphics/span_ops.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_frames.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
+#include "gumps/mouse_manager.h"
+#include "platform/clock.h"
+
+CInputControlGump* PendingPickControl = nullptr;
+
+namespace {
+
+constexpr uint32_t kKeyEnd = 0xE023;
+constexpr uint32_t kKeyHome = 0xE024;
+constexpr uint32_t kKeyLeft = 0xE025;
+constexpr uint32_t kKeyUp = 0xE026;
+constexpr uint32_t kKeyRight = 0xE027;
+constexpr uint32_t kKeyDown = 0xE028;
+constexpr uint32_t kKeyDelete = 0xE02E;
+constexpr uint16_t kCaretHue = 902;
+constexpr int32_t kShownSize = CInputControlGump::kMaxText + 16;
+
+bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(uint32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+CInputControlGump::CInputControlGump(int32_t px, int32_t py, CGump* /*parent*/, int32_t art, int32_t second,
+                                     InputControlMode inputMode, int32_t max, uint16_t fontNumber, uint16_t textHue,
+                                     bool isEditable, bool isCentred, int32_t explicitWidth) {
+    x = px;
+    y = py;
+    artId = art;
+    secondArt = second;
+    mode = inputMode;
+    maximum = max;
+    font = fontNumber;
+    hue = textHue;
+    editable = isEditable;
+    centred = isCentred;
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(art, w, h);
+    width = w;
+    height = std::min(h + 1, 0x7fff);
+    if (explicitWidth != 0) {
+        width = std::clamp(explicitWidth, 0, 0x7fff);
+        barBackground = true;
+    }
+    Setup();
+}
+
+CInputControlGump::CInputControlGump(int32_t px, int32_t py, CGump* /*parent*/, int32_t w, int32_t h,
+                                     InputControlMode inputMode, int32_t max, uint16_t fontNumber, uint16_t textHue,
+                                     bool isEditable, bool isCentred, bool bar) {
+    x = px;
+    y = py;
+    artId = 0;
+    secondArt = 0;
+    mode = inputMode;
+    maximum = max;
+    font = fontNumber;
+    hue = textHue;
+    editable = isEditable;
+    centred = isCentred;
+    width = std::clamp(w, 0, 0xffff);
+    height = std::clamp(h, 0, 0xffff);
+    width = std::min(width, 0x7fff);
+    height = std::min(height, 0x7fff);
+    plainBackground = true;
+    barBackground = bar;
+    Setup();
+}
+
+void CInputControlGump::Setup() {
+    nameTag = "InputControl gump";
+    normalX = minimizedX = x;
+    normalY = minimizedY = y;
+    stride = width;
+    text[0] = '\0';
+    numberValue = 0;
+    caret = mode == kInputNumber ? 1 : 0;
+    scrollStart = 0;
+    AllocFrameTable(1);
+    frames[0] = AllocPixelBlock(width, height, "inpctrl frame0");
+    // Redraw is virtual: the derived part is not built yet, so the framed variant paints again
+    // at the end of its own constructor.
+    CInputControlGump::Redraw();
+}
+
+CInputControlGump::~CInputControlGump() {
+    if (PendingPickControl == this) PendingPickControl = nullptr;
+    if (CGumpManager::GetFocusGump() == this) CGumpManager::KillFocus();
+}
+
+int32_t CInputControlGump::TextLength() const { return int32_t(strnlen(text, sizeof text)); }
+
+void CInputControlGump::SetText(const char* value) {
+    int32_t limit = kMaxText;
+    if (mode != kInputNumber && maximum >= 0) limit = std::min(limit, maximum);
+    const size_t n = value != nullptr ? strnlen(value, size_t(limit)) : 0;
+    std::memcpy(text, value != nullptr ? value : "", n);
+    text[n] = '\0';
+    caret = int32_t(n);
+    scrollStart = std::min(scrollStart, caret);
+}
+
+void CInputControlGump::Shown(char* out, int32_t size) const {
+    if (mode == kInputNumber) {
+        std::snprintf(out, size_t(size), "%d", int32_t(numberValue));
+        return;
+    }
+    const int32_t len = std::min(TextLength(), size - 1);
+    if (password) {
+        std::memset(out, '*', size_t(len));
+        out[len] = '\0';
+    } else {
+        std::memcpy(out, text, size_t(len));
+        out[len] = '\0';
+    }
+}
+
+void CInputControlGump::Changed() {
+    if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) parent->HandleChildChanged(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void CInputControlGump::OnLButtonDown(int32_t px, int32_t py) {
+    if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
+        CGump* p = parent;
+        p->BringToFront(false);
+        p->HandleChildClicked(this);
+        if (!StillAlive(this)) return;
+    }
+    if (editable && !readOnly) {
+        CGumpManager::KillFocus();
+        CGumpManager::SetFocus(this);
+        if (mode == kInputNumber) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", int32_t(numberValue));
+            caret = int32_t(std::strlen(digits));
+        } else {
+            char shown[kShownSize];
+            Shown(shown, sizeof shown);
+            const int32_t len = int32_t(std::strlen(shown));
+            scrollStart = std::clamp(scrollStart, 0, len);
+            int32_t k;
+            if (wrap)
+                k = FontManager::CharIndexAtPoint(font, shown + scrollStart, width - 6, px - 1, py);
+            else
+                k = FontManager::CharsThatFit(font, shown + scrollStart, px - 1);
+            caret = std::clamp(scrollStart + k, 0, len);
+        }
+        Redraw();
+    } else if (mode == kInputSelect && !readOnly) {
+        if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
+            parent->HandleChildSelect(this);
+            if (!StillAlive(this)) return;
+        }
+    }
+    pressed = true;
+    if (clickCount == 1) {
+        clickCount = 2;
+    } else {
+        clickCount = 1;
+        pressTime = qxp::TickCount();
+    }
+    pressX = px;
+    pressY = py;
+}
+
+void CInputControlGump::HandleMouseIdle() {
+    if (clickCount == 1 && uint32_t(qxp::TickCount() - pressTime) > GetDoubleClickTime()) clickCount = 0;
+}
+
+void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
+    pressed = false;
+    if (clickCount == 2) {
+        clickCount = 0;
+        if (playerPick && !gumpsvc::Nb().targeting) StartPick();
+        if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
+            parent->HandleChildReleased(this);
+            if (!StillAlive(this)) return;
+        }
+    }
+    MouseManager::SetCapture(nullptr);
+}
+
+void CInputControlGump::OnRButtonUp(int32_t px, int32_t py) { ReleaseAndForwardRButtonUp(this, px, py); }
+
+void CInputControlGump::HandleMouseMove(int32_t, int32_t) {
+    gumpsvc::ResetGameCursor(0);
+    if (!hover) {
+        hover = true;
+        if (RedrawsOnHover()) Redraw();
+    }
+}
+
+void CInputControlGump::HandleMouseMoveAway() {
+    if (hover) {
+        hover = false;
+        if (RedrawsOnHover()) Redraw();
+    }
+    clickCount = 0;
+}
+
+bool CInputControlGump::HitTest(int32_t px, int32_t py) {
+    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    return block != nullptr && px >= 0 && py >= 0 && px < PixelBlockWidth(block) && py < PixelBlockHeight(block);
+}
+
+void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip); }
+
+// ---------------------------------------------------------------------------------------------
+// Player pick
+
+void CInputControlGump::StartPick() {
+    gumpsvc::SystemMessage(0, 3, "Select a player.");
+    PendingPickControl = this;
+    gumpsvc::BeginTargeting();
+    gumpsvc::Nb().targetKind = 2;
+    gumpsvc::Nb().targetCallback = &InputControlTargetPicked;
+}
+
+void InputControlTargetPicked(CObj* picked) {
+    CInputControlGump* control = PendingPickControl;
+    if (picked != nullptr && gumpsvc::ObjIsMobileForPick(picked) && control != nullptr && StillAlive(control)) {
+        const uint32_t serial = gumpsvc::ObjSerialForPick(picked);
+        control->numberValue = serial;
+        control->SetText("(mobile)");
+        control->Redraw();
+        if (control->parent != nullptr && CGump::IsValid(control->parent, "gumps", __LINE__))
+            control->parent->HandleChildChanged(control);
+        gumpsvc::SendNameRequest(serial);
+    } else {
+        gumpsvc::SystemMessage(0, 3, "Not a mobile.");
+    }
+    gumpsvc::EndTargeting();
+    gumpsvc::Nb().targetFlags = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void CInputControlGump::HandleKey(uint32_t key) {
+    if (readOnly) return;
+    CGump* p = parent != nullptr && IsValid(parent, "gumps", __LINE__) ? parent : nullptr;
+    switch (key) {
+        case 9:
+            if (p) p->HandleTab();
+            return;
+        case 13:
+            if (p) p->HandleEnter();
+            return;
+        case 27:
+            if (p) p->HandleEscape();
+            return;
+        default:
+            break;
+    }
+    const int32_t len = TextLength();
+    switch (key) {
+        case kKeyHome:
+            if (mode == kInputText) {
+                if (caret > 0) caret = scrollStart = 0;
+                Redraw();
+            }
+            return;
+        case kKeyEnd: {
+            int32_t end = len;
+            if (mode == kInputNumber) {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%d", int32_t(numberValue));
+                end = int32_t(std::strlen(digits));
+            }
+            if (caret < end) caret = end;
+            ScrollToCaret();
+            Redraw();
+            return;
+        }
+        case kKeyUp:
+        case kKeyDown:
+            return;
+        case kKeyLeft:
+            if (mode != kInputText) return;
+            if (caret > 0) {
+                --caret;
+                if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
+            }
+            Redraw();
+            return;
+        case kKeyRight:
+            if (mode != kInputText) return;
+            if (caret < len) ++caret;
+            ScrollToCaret();
+            Redraw();
+            return;
+        case 8:
+        case kKeyDelete:
+            EraseKey(key == kKeyDelete);
+            return;
+        default:
+            break;
+    }
+    if (mode == kInputNumber) {
+        if (!IsDigit(key)) return;
+        const uint64_t next = uint64_t(numberValue) * 10 + (key - '0');
+        if (maximum < 0 || next > uint64_t(maximum)) return;
+        numberValue = uint32_t(next);
+        ++caret;
+        Redraw();
+        Changed();
+        return;
+    }
+    TextKey(key);
+}
+
+void CInputControlGump::EraseKey(bool isDelete) {
+    if (mode == kInputNumber) {
+        if (numberValue == 0) return;
+        numberValue /= 10;
+        if (caret > 1) --caret;
+        if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
+        Redraw();
+        Changed();
+        return;
+    }
+    int32_t len = TextLength();
+    if (len == 0) return;
+    caret = std::clamp(caret, 0, len);
+    if (isDelete) {
+        if (caret >= len) return;
+        ++caret;
+    }
+    if (caret == len) {
+        text[len - 1] = '\0';
+        --caret;
+    } else if (caret > 0) {
+        std::memmove(text + caret - 1, text + caret, size_t(len - caret) + 1);
+        --caret;
+    }
+    if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
+    Redraw();
+    Changed();
+}
+
+void CInputControlGump::TextKey(uint32_t key) {
+    // Only 8-bit characters reach the font.
+    if (key < 32 || key > 255 || !FontManager::HasGlyph(font, int32_t(key))) return;
+    const int32_t c = int32_t(key);
+    if (nameCharactersOnly && gumpsvc::IsInvalidNameChar(c) && !gumpsvc::IsNamePunctuation(c) && !IsDigit(key)) return;
+    if (alphanumericOnly && !IsAlnum(key)) return;
+    const int32_t len = TextLength();
+    const int32_t limit = std::clamp(maximum, 0, kMaxText);
+    if (len >= limit) return;
+    caret = std::clamp(caret, 0, len);
+    std::memmove(text + caret + 1, text + caret, size_t(len - caret) + 1);
+    text[caret] = char(uint8_t(key));
+    ++caret;
+    ScrollToCaret();
+    std::string probe(text);
+    probe += "_";
+    bool fits = true;
+    if (wrap) {
+        int32_t widest = 0, h = 0, top = 0;
+        FontManager::CalcInfoWrap(font, probe.c_str(), width - 6, &widest, &h, &top, 0);
+        fits = h < height;
+    } else if (keepWithinWidth) {
+        int32_t w = 0, h = 0, top = 0;
+        FontManager::GetStringExtent(font, probe.c_str(), &w, &h, &top);
+        fits = w < width - 6;
+    }
+    if (!fits) {
+        EraseKey(false);  // takes the character back; the parent hears this one change
+        return;
+    }
+    Redraw();
+    Changed();
+}
+
+bool CInputControlGump::ScrollToCaret() {
+    if (keepWithinWidth) return true;
+    char shown[kShownSize];
+    if (mode == kInputNumber)
+        std::snprintf(shown, sizeof shown, "%d", int32_t(numberValue));
+    else
+        std::snprintf(shown, sizeof shown, "%s", text);
+    const int32_t len = int32_t(std::strlen(shown));
+    scrollStart = std::clamp(scrollStart, 0, len);
+    const int32_t target = std::clamp(caret, 0, len);
+    const int32_t n = FontManager::CharsThatFit(font, shown + scrollStart, width - 12);
+    if (scrollStart + n > target) return true;
+    const int32_t from = scrollStart + n;
+    int32_t excess = FontManager::GetStringWidth(font, target - from, shown + from);
+    while (excess > 0 && scrollStart < len - 1) {
+        excess -= FontManager::GetGlyphWidth(font, uint8_t(shown[scrollStart]));
+        ++scrollStart;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void CInputControlGump::PaintBackground(uint16_t* block, int32_t art) {
+    uint16_t* px = PixelBlockPixels(block);
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    if (plainBackground)
+        std::fill(px, px + size_t(bw) * size_t(bh), uint16_t(0));
+    else if (barBackground)
+        DrawThreePieceBar(art, block);
+    else
+        DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, bw, bh);
+}
+
+void CInputControlGump::Redraw() {
+    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    if (block == nullptr) return;
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    uint16_t* px = PixelBlockPixels(block);
+    if (bw <= 0 || bh <= 0) return;
+
+    int32_t art;
+    if (highlight && highlightArt != 0)
+        art = highlightArt;
+    else if (hover && hoverArt != 0)
+        art = hoverArt;
+    else if (text[0] == '\0' && emptyTextArt != 0)
+        art = emptyTextArt;
+    else
+        art = readOnly ? secondArt : artId;
+
+    int32_t lineW = 0, lineH = 0, baseline = 0;
+    FontManager::GetStringExtent(font, "Aq", &lineW, &lineH, &baseline);
+
+    PaintBackground(block, art);
+
+    const ScreenRect clip{leftMargin, topMargin, bw - leftMargin, bh - topMargin};
+    const uint16_t textHue = TextHue();
+    const int32_t textY = topMargin + baseline;
+    const bool focused = CGumpManager::GetFocusGump() == this;
+    char shown[kShownSize];
+    Shown(shown, sizeof shown);
+    const int32_t len = int32_t(std::strlen(shown));
+    scrollStart = std::clamp(scrollStart, 0, len);
+    const int32_t shownCaret = std::clamp(caret, scrollStart, len);
+    const int32_t innerWidth = bw - 2 * leftMargin;
+
+    auto drawCaret = [&](int32_t extraX, int32_t extraY) {
+        const int32_t cx = leftMargin + extraX;
+        FontManager::DrawString(cx, textY + 2 + extraY, font, kCaretHue, "_", px, bw, clip);
+    };
+
+    if (mode == kInputNumber) {
+        if (focused) {
+            FontManager::DrawString(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
+            drawCaret(FontManager::GetStringWidth(font, shownCaret - scrollStart, shown + scrollStart), 0);
+        } else if (centred) {
+            const int32_t w = FontManager::GetStringWidth(font, len, shown);
+            FontManager::DrawString((bw - w) / 2, textY, font, textHue, shown, px, bw, clip);
+        } else {
+            FontManager::DrawString(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
+        }
+    } else if (focused) {
+        if (wrap) {
+            FontManager::DrawstringBuf(leftMargin, topMargin, font, textHue, shown, innerWidth, px, bw, clip, 0, 0,
+                                       TextAlign::Left);
+            int32_t ex = 0, ey = 0;
+            FontManager::GetStringWrapEndXY(font, shownCaret, shown, innerWidth, &ex, &ey);
+            drawCaret(ex, ey);
+        } else {
+            FontManager::DrawString(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
+            drawCaret(FontManager::GetStringWidth(font, shownCaret - scrollStart, shown + scrollStart), 0);
+        }
+    } else if (password) {
+        FontManager::DrawString(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
+    } else if (centred) {
+        int32_t w = 0, h = 0, top = 0;
+        FontManager::GetStringExtent(font, shown, &w, &h, &top);
+        if (w < innerWidth)
+            FontManager::DrawString((bw - w) / 2, textY, font, textHue, shown, px, bw, clip);
+        else
+            FontManager::DrawStringBufEllips(leftMargin, textY, font, textHue, shown, px, bw, clip);
+        if (!readOnly) {
+            if (art == 2445)
+                DrawGumpArt(&SpanCopyTransparent, 2437, bw - leftMargin - 11, topMargin + 2, px, bw, bh);
+            else if (art == 2446)
+                DrawGumpArt(&SpanCopyTransparent, 2437, bw - leftMargin - 15, topMargin + 2, px, bw, bh);
+            else
+                DrawGumpArt(&SpanCopyTransparent, 5009, bw - leftMargin - 9, 1, px, bw, bh);
+        }
+    } else if (wrap) {
+        FontManager::DrawstringBuf(leftMargin, topMargin, font, textHue, shown, innerWidth, px, bw, clip, 0, 0,
+                                   TextAlign::Left);
+    } else {
+        FontManager::DrawString(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
+    }
+    PaintExtras(block);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The framed variant
+
+CFramedInputControlGump::CFramedInputControlGump(int32_t px, int32_t py, CGump* parentGump, int32_t w, int32_t h,
+                                                 InputControlMode inputMode, int32_t max, uint16_t fontNumber,
+                                                 uint16_t textHue, bool isEditable, bool isCentred, bool bar)
+    : CInputControlGump(px, py, parentGump, w, h, inputMode, max, fontNumber, textHue, isEditable, isCentred, bar) {
+    Redraw();
+}
+
+uint16_t CFramedInputControlGump::TextHue() const {
+    if (highlight && highlightHue != 0) return highlightHue;
+    if (hover && hoverHue != 0) return hoverHue;
+    return hue;
+}
+
+void CFramedInputControlGump::PaintBackground(uint16_t* block, int32_t) {
+    std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block),
+              uint16_t(0));
+    DrawResizeFrameSurface(3000, block, FrameOrnaments::Draw);
+}
+
+void CFramedInputControlGump::PaintExtras(uint16_t* block) {
+    if (iconArt < 0) return;
+    int32_t iw = 0, ih = 0;
+    gumpsvc::GetGumpArtSize(iconArt, iw, ih);
+    DrawGumpArt(&SpanCopyTransparent, iconArt, PixelBlockWidth(block) - iw - 3, 2, PixelBlockPixels(block),
+                PixelBlockWidth(block), PixelBlockHeight(block));
+}
