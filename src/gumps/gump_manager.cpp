@@ -6,6 +6,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 
 namespace gumpdraw {
@@ -130,6 +131,7 @@ void CGumpManager::ForgetGump(CGump* gump) {
     // The message box clears the modal gump itself; a modal gump deleted any other way must not
     // keep every click away from the rest of the screen.
     if (g_state.modal == gump) g_state.modal = nullptr;
+    CWaitingGump::ForgetReferencesTo(gump);
 }
 
 CGump* CGumpManager::GetFrontGump() { return g_state.front; }

@@ -63,6 +63,11 @@ public:
     // Save records kept since the last restore (tests).
     static int32_t GetSaveRecordCount();
 
+    // Opens a message box (CWaitingGump, gump_simple.h) as the modal gump at the front of the
+    // top-level list; its button and Enter close it. The text is 8-bit or UTF-16.
+    static CGump* MessageBox(const char* text, CGump* owner, bool large, bool closeDisconnects, bool innerFrame);
+    static CGump* MessageBox(const char16_t* text, CGump* owner, bool large, bool closeDisconnects, bool innerFrame);
+
     // Next container window position while `OffsetGumps` is on (tests).
     static void GetCascadePosition(int32_t& x, int32_t& y);
 

@@ -1,0 +1,372 @@
+#include "gumps/gump_simple.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/gump_art.h"
+#include "graphics/span_ops.h"
+#include "graphics/unicode_font.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_frames.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
+#include "gumps/gump_screen.h"
+#include "gumps/mouse_manager.h"
+
+namespace {
+
+constexpr int32_t kBoxArt = 2600;
+constexpr int32_t kInnerFrameArt = 3500;
+constexpr int32_t kButtonSizeArt = 1150;
+
+bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+// The waiting boxes alive, so a deleted owner or focus gump is forgotten by every box.
+std::vector<CWaitingGump*>& LiveBoxes() {
+    static std::vector<CWaitingGump*> boxes;
+    return boxes;
+}
+
+// Frame 0 at the gump's screen position, zero pixels transparent, clipped.
+void BlitFrameZero(CGump* g, const ScreenRect& clip, int32_t sx, int32_t sy) {
+    uint16_t* block = g->frames != nullptr && g->frameCount > 0 ? g->frames[0] : nullptr;
+    if (block == nullptr) return;
+    const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
+    ForEachScreenPiece(clip, [&](const ScreenTarget& t, const ScreenRect& piece) {
+        BlitClipped(&SpanCopyTransparent, PixelBlockPixels(block), piece, w, h, sx, sy, t.base, t.pitch, t.height);
+    });
+}
+
+bool FrameZeroRect(CGump* g, ScreenRect& r) {
+    uint16_t* block = g->frames != nullptr && g->frameCount > 0 ? g->frames[0] : nullptr;
+    if (block == nullptr) return false;
+    int32_t sx = 0, sy = 0;
+    g->GumpToScreenCoords(sx, sy);
+    r = ScreenRect{sx, sy, sx + PixelBlockWidth(block), sy + PixelBlockHeight(block)};
+    return true;
+}
+
+bool OpaqueAt(CGump* g, int32_t px, int32_t py) {
+    uint16_t* block = g->frames != nullptr && g->frameCount > 0 ? g->frames[0] : nullptr;
+    if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
+        return false;
+    return PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
+}
+
+// Runs `fn` with the in-world flag held set, so the cursor call shows the busy cursor.
+template <typename Fn>
+void WithInWorld(Fn&& fn) {
+    bool& inWorld = gumpsvc::Get().inWorld;
+    const bool was = inWorld;
+    inWorld = true;
+    fn();
+    inWorld = was;
+}
+
+}  // namespace
+
+void CloseOnRightClick(CGump* gump, int32_t, int32_t) {
+    MouseManager::SetCapture(nullptr);
+    delete gump;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDumbGump
+
+CDumbGump::CDumbGump(int32_t px, int32_t py, CGump* /*parent*/, int32_t w, int32_t h, int32_t image,
+                     const uint16_t* pixels, int32_t art) {
+    nameTag = "dumb gump";
+    imageId = image;
+    x = normalX = minimizedX = px;
+    y = normalY = minimizedY = py;
+    width = std::clamp(w, 0, 0x7fff);
+    height = std::clamp(h, 0, 0x7fff);
+    stride = width;
+    AllocFrameTable(1);
+    frames[0] = AllocPixelBlock(width, height, "dumb frame0");
+    if (frames[0] == nullptr) return;
+    uint16_t* dst = PixelBlockPixels(frames[0]);
+    if (pixels != nullptr) std::memcpy(dst, pixels, size_t(width) * size_t(height) * sizeof(uint16_t));
+    if (art != -1) DrawGumpArt(&SpanCopy, art, 0, 0, dst, width, height);
+}
+
+void CDumbGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    ScreenRect r;
+    if (!FrameZeroRect(this, r) || !RectsOverlap(r, clip)) return;
+    BlitFrameZero(this, clip, r.left, r.top);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSignGump
+
+CSignGump::CSignGump(int32_t px, int32_t py, int32_t art, const char* /*firstText*/, const char* secondText,
+                     CObj* ownerObj) {
+    nameTag = "sign gump";
+    owner = ownerObj;
+    artId = art;
+    x = normalX = minimizedX = px;
+    y = normalY = minimizedY = py;
+    gumpsvc::GetGumpArtSize(art, width, height);
+    stride = width;
+    AllocFrameTable(1);
+    frames[0] = AllocPixelBlock(width, height, "dumb frame0");
+    if (frames[0] == nullptr) return;
+    uint16_t* dst = PixelBlockPixels(frames[0]);
+    DrawGumpArt(&SpanCopyTransparent, art, 0, 0, dst, width, height);
+    if (secondText == nullptr) return;
+    ScreenRect area;
+    GetContainerItemArea(art, area);
+    const ScreenRect clip = ScreenRect{area.left, area.top, area.right + 1, area.bottom + 1}.Intersect(
+        ScreenRect{0, 0, width, height});
+    FontManager::DrawstringBuf(area.left, area.top, 1, 902, secondText, area.right - area.left + 1, dst, width, clip, 0,
+                               0, TextAlign::Left);
+}
+
+void CSignGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    ScreenRect r;
+    if (!FrameZeroRect(this, r) || !RectsOverlap(r, clip)) return;
+    BlitFrameZero(this, clip, r.left, r.top);
+}
+
+bool CSignGump::HitTest(int32_t px, int32_t py) { return OpaqueAt(this, px, py); }
+
+void CSignGump::OnLButtonDown(int32_t px, int32_t py) {
+    BringToFront(false);
+    dragging = true;
+    pressX = px;
+    pressY = py;
+}
+
+void CSignGump::OnLButtonUp(int32_t, int32_t) {
+    dragging = false;
+    MouseManager::SetCapture(nullptr);
+}
+
+void CSignGump::HandleMouseDrag(int32_t px, int32_t py) {
+    if (dragging) MoveBy(px - pressX, py - pressY, true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CWaitingGump
+
+CWaitingGump::CWaitingGump(int32_t, int32_t, const char* text, CGump* ownerWindow, bool cancelStyle, bool isLarge,
+                           bool disconnects, bool innerFrame) {
+    large = isLarge;
+    closeDisconnects = disconnects;
+    wide = false;
+    const size_t n = text != nullptr ? strnlen(text, kTextBytes - 1) : 0;
+    std::memcpy(textBuffer, text != nullptr ? text : "", n);
+    textBuffer[n] = 0;
+    ownerGump = ownerWindow;
+    Build(cancelStyle, innerFrame);
+}
+
+CWaitingGump::CWaitingGump(int32_t, int32_t, const char16_t* text, CGump* ownerWindow, bool cancelStyle,
+                           bool isLarge, bool disconnects, bool innerFrame) {
+    large = isLarge;
+    closeDisconnects = disconnects;
+    wide = true;
+    constexpr size_t kUnits = kTextBytes / 2;
+    size_t n = 0;
+    while (text != nullptr && n < kUnits - 1 && text[n] != 0) ++n;
+    std::memcpy(textBuffer, text, n * sizeof(char16_t));
+    std::memset(textBuffer + n * sizeof(char16_t), 0, sizeof(char16_t));
+    ownerGump = ownerWindow;
+    Build(cancelStyle, innerFrame);
+}
+
+void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
+    nameTag = "waiting gump";
+    artId = kBoxArt;
+    LiveBoxes().push_back(this);
+    int32_t w0 = 0, h0 = 0;
+    gumpsvc::GetGumpArtSize(kBoxArt, w0, h0);
+
+    previousFocus = CGumpManager::GetFocusGump();
+    if (previousFocus != this) {
+        CGumpManager::KillFocus();
+        CGumpManager::SetFocus(this);
+        gumpsvc::RedrawInputLine();
+    }
+
+    width = large ? 268 + 2 * w0 : 115 + 2 * w0;
+    height = large ? 124 + 2 * h0 : 33 + 2 * h0;
+    stride = width;
+    if (gumpsvc::Get().inWorld) {
+        x = GraphicManager::GetScreenCenterX() - width / 2;
+        y = GraphicManager::GetScreenCenterY() - height / 2;
+    } else {
+        x = 320 - width / 2;
+        y = 240 - height / 2;
+    }
+    normalX = minimizedX = x;
+    normalY = minimizedY = y;
+
+    AllocFrameTable(2);
+    frames[0] = AllocPixelBlock(width, height, "dumb frame0");
+    frames[1] = AllocPixelBlock(width, height, "dumb frame0");
+    if (frames[1] != nullptr) {
+        DrawResizeFrameSurface(kBoxArt, frames[1], FrameOrnaments::Draw);
+        if (innerFrame) {
+            DrawResizeFrame(w0 - 15, h0 - 15, large ? 298 : 145, large ? 154 : 63, kInnerFrameArt, frames[1],
+                            FrameOrnaments::Draw);
+        }
+    }
+    ComposeText();
+
+    int32_t bw = 0, bh = 0;
+    gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
+    CButtonGump* b;
+    if (cancelStyle) {
+        if (large) {
+            busy = true;
+            MouseManager::BeginBusy();
+            WithInWorld([] { MouseManager::SetCursor(MouseManager::kPlainPointer); });
+        }
+        b = new CButtonGump((width - bw) / 2, height - 2 * bh, nullptr, kPushButton, 0, &CloseWaitingGump, 1150, 1152,
+                            false);
+        b->hoverArt = 1151;
+    } else {
+        b = new CButtonGump((width - bw) / 2, height - 2 * bh, nullptr, kPushButton, 0, &CloseWaitingGump, 1153, 1155,
+                            false);
+        b->hoverArt = 1154;
+    }
+    button = b;
+    CGumpManager::AddGump(b, this, 1);
+}
+
+CWaitingGump::~CWaitingGump() {
+    auto& boxes = LiveBoxes();
+    boxes.erase(std::remove(boxes.begin(), boxes.end(), this), boxes.end());
+    if (busy) {
+        MouseManager::EndBusy();
+        WithInWorld([] { MouseManager::SetCursor(MouseManager::kPlainPointer); });
+    }
+    if (CGumpManager::GetModalGump() == this) CGumpManager::SetModalGump(nullptr);
+    CGump* previous = previousFocus;
+    previousFocus = nullptr;
+    if (previous != nullptr && StillAlive(previous)) {
+        if (CGumpManager::GetFocusGump() != previous) {
+            CGumpManager::KillFocus();
+            CGumpManager::SetFocus(previous);
+            gumpsvc::RedrawInputLine();
+        }
+        if (previous->IsInputControlGump())
+            static_cast<CInputControlGump*>(previous)->Redraw();
+        else if (previous->IsUnicodeInputControlGump())
+            gumpsvc::RedrawUnicodeInput(previous);
+    } else if (CGumpManager::GetFocusGump() == this) {
+        CGumpManager::KillFocus();
+    }
+}
+
+void CWaitingGump::ForgetReferencesTo(CGump* gump) {
+    for (CWaitingGump* box : LiveBoxes()) {
+        if (box->ownerGump == gump) box->ownerGump = nullptr;
+        if (box->previousFocus == gump) box->previousFocus = nullptr;
+        if (box->button == gump) box->button = nullptr;
+    }
+}
+
+void CWaitingGump::ComposeText() {
+    if (frames == nullptr || frames[0] == nullptr || frames[1] == nullptr) return;
+    uint16_t* dst = PixelBlockPixels(frames[0]);
+    std::memcpy(dst, PixelBlockPixels(frames[1]), size_t(width) * size_t(height) * sizeof(uint16_t));
+    const ScreenRect textRect =
+        (large ? ScreenRect{44, 44, 312, 168} : ScreenRect{44, 44, 159, 77}).Intersect(ScreenRect{0, 0, width, height});
+    const int32_t wrapWidth = large ? 268 : 115;
+    if (wide) {
+        char16_t units[kTextBytes / 2];
+        std::memcpy(units, textBuffer, sizeof units);
+        units[kTextBytes / 2 - 1] = 0;
+        const int32_t savedFont = UnicodeGetFont();
+        const int32_t savedSpace = UnicodeGetSpaceWidth();
+        UnicodeSetFont(0);
+        UnicodeSetSpaceWidth(6);
+        // FIXME: the graphics layer keeps no reading of the anti-alias setting; boxes leave it off.
+        UnicodeSetAntiAlias(false);
+        UnicodeDrawTextWrapped(dst, wrapWidth, width, units, 44, 44, 1, textRect, TextAlign::Centre);
+        UnicodeSetFont(savedFont);
+        UnicodeSetSpaceWidth(savedSpace);
+    } else {
+        char narrow[kTextBytes];
+        std::memcpy(narrow, textBuffer, sizeof narrow);
+        narrow[kTextBytes - 1] = 0;
+        FontManager::DrawstringBuf(44, 44, large ? 2 : 1, 902, narrow, wrapWidth, dst, width, textRect, 0, 0,
+                                   TextAlign::Centre);
+    }
+}
+
+void CWaitingGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    ScreenRect r;
+    if (!FrameZeroRect(this, r) || !RectsOverlap(r, clip)) return;
+    ScreenRect narrowed;
+    IntersectRects(clip, r, narrowed);
+    BlitFrameZero(this, narrowed, r.left, r.top);
+    GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
+    while (CGump* child = walk.Next()) {
+        if (!IsValid(child, "gumps", __LINE__)) break;
+        child->Draw(narrowed);
+    }
+}
+
+bool CWaitingGump::HitTest(int32_t px, int32_t py) { return large ? true : OpaqueAt(this, px, py); }
+
+void CWaitingGump::OnLButtonDown(int32_t px, int32_t py) {
+    if (CGumpManager::GetModalGump() != this) BringToFront(false);
+    dragging = true;
+    pressX = px;
+    pressY = py;
+}
+
+void CWaitingGump::OnLButtonUp(int32_t, int32_t) {
+    dragging = false;
+    MouseManager::SetCapture(nullptr);
+}
+
+void CWaitingGump::HandleMouseDrag(int32_t px, int32_t py) {
+    if (dragging && !large) MoveBy(px - pressX, py - pressY, true, true);
+}
+
+void CWaitingGump::HandleKey(uint32_t key) {
+    if (key == 13) CloseWaitingGump(this);
+}
+
+void CloseWaitingGump(CGump* gump) {
+    if (gump == nullptr || !gump->IsWaitingGump()) return;
+    auto* box = static_cast<CWaitingGump*>(gump);
+    if (box->ownerGump != nullptr && StillAlive(box->ownerGump)) box->ownerGump->visible = true;
+    // FIXME: the login road's reference to the box (login screens) is cleared here once it exists.
+    if (box->closeDisconnects) {
+        gumpsvc::DisconnectAll();
+        if (StillAlive(box)) delete box;  // in case nothing else removed it
+    } else {
+        delete box;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CGumpManager::MessageBox
+
+CGump* CGumpManager::MessageBox(const char* text, CGump* owner, bool large, bool closeDisconnects, bool innerFrame) {
+    auto* box = new CWaitingGump(-1, -1, text, owner, false, large, closeDisconnects, innerFrame);
+    SetModalGump(box);
+    AddGump(box, nullptr, 1);
+    return box;
+}
+
+CGump* CGumpManager::MessageBox(const char16_t* text, CGump* owner, bool large, bool closeDisconnects,
+                                bool innerFrame) {
+    auto* box = new CWaitingGump(-1, -1, text, owner, false, large, closeDisconnects, innerFrame);
+    SetModalGump(box);
+    AddGump(box, nullptr, 1);
+    return box;
+}
