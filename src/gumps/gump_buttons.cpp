@@ -26,15 +26,25 @@ ScreenRect ScreenRectOf(CGump* g, int32_t w, int32_t h) {
 }
 
 // A selected unicode font for the length of a scope.
+// Nothing is switched (and no text is measured or drawn) while the unicode fonts are not
+// loaded: asking the font code then would load them on the spot.
 class UnicodeFontScope {
 public:
-    explicit UnicodeFontScope(int32_t font) : saved_(UnicodeGetFont()) { UnicodeSetFont(font); }
-    ~UnicodeFontScope() { UnicodeSetFont(saved_); }
+    explicit UnicodeFontScope(int32_t font) : ready_(UnicodeFontsLoaded()) {
+        if (!ready_) return;
+        saved_ = UnicodeGetFont();
+        UnicodeSetFont(font);
+    }
+    ~UnicodeFontScope() {
+        if (ready_) UnicodeSetFont(saved_);
+    }
+    bool ready() const { return ready_; }
     UnicodeFontScope(const UnicodeFontScope&) = delete;
     UnicodeFontScope& operator=(const UnicodeFontScope&) = delete;
 
 private:
-    int32_t saved_;
+    bool ready_;
+    int32_t saved_ = 0;
 };
 
 }  // namespace
@@ -82,7 +92,11 @@ void BlitBlockOnScreen(uint16_t* block, int32_t sx, int32_t sy, const ScreenRect
 
 void DrawFrameZero(CGump* g, const ScreenRect& clip) {
     if (!g->visible || g->frames == nullptr || g->frameCount < 1 || g->frames[0] == nullptr) return;
-    uint16_t* block = g->frames[0];
+    DrawFrameBlock(g, g->frames[0], clip);
+}
+
+void DrawFrameBlock(CGump* g, uint16_t* block, const ScreenRect& clip) {
+    if (block == nullptr) return;
     const ScreenRect r = ScreenRectOf(g, PixelBlockWidth(block), PixelBlockHeight(block));
     if (!RectsOverlap(r, clip)) return;
     BlitBlockOnScreen(block, r.left, r.top, clip);
@@ -236,7 +250,7 @@ CTextButtonGump::~CTextButtonGump() = default;
 
 void CTextButtonGump::CentreCaption() {
     UnicodeFontScope font(1);
-    const int32_t textWidth = caption.GetText() ? UnicodeStringWidth(caption.GetText()) : 0;
+    const int32_t textWidth = font.ready() && caption.GetText() ? UnicodeStringWidth(caption.GetText()) : 0;
     captionX = (width - textWidth) / 2;
     captionY = (height - 16) / 2 - 1;
     if (captionX <= 0) captionX = 0;
@@ -289,7 +303,7 @@ void CTextButtonGump::Draw(const ScreenRect& clip) {
             std::fill(px, px + size_t(bw) * size_t(bh), uint16_t(0));
             DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, bw, bh);
             const ScreenRect inside{0, 0, bw, bh};
-            if (const char16_t* text = caption.GetText()) {
+            if (const char16_t* text = font.ready() ? caption.GetText() : nullptr) {
                 if (look == 3)
                     UnicodeDrawText(px, bw, text, captionX, captionY + 2, 0x7fe0, inside);
                 else

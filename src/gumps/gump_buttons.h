@@ -18,6 +18,8 @@ void CallHandleButtonPress(CGump* parent);
 void ForwardRButtonToParent(CGump* g, int32_t x, int32_t y, bool down);
 // Releases the capture and passes the right-button release to the parent.
 void ReleaseAndForwardRButtonUp(CGump* g, int32_t x, int32_t y);
+// A pixel block of the gump blitted at its screen position, zero pixels transparent, clipped.
+void DrawFrameBlock(CGump* g, uint16_t* block, const ScreenRect& clip);
 // Frame 0 blitted with zero pixels transparent, when visible and meeting the clip.
 void DrawFrameZero(CGump* g, const ScreenRect& clip);
 // Gump art onto the back buffer at a screen position, clipped.

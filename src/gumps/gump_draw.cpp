@@ -8,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 
 namespace {
 
@@ -102,9 +104,43 @@ void CGump::Draw(const ScreenRect& clip) {
     }
 }
 
+namespace {
+
+// The pieces of r on either side of the ring's wrap point: r itself when it lies on one side.
+void WrapPieces(BackBuffer& bb, const ScreenRect& r, std::vector<ScreenRect>& out) {
+    const int64_t W = bb.Width(), total = int64_t(bb.Width()) * bb.Height();
+    const int64_t o = bb.RingOffset();
+    const ScreenRect c = r.Intersect(bb.Bounds());
+    if (o == 0 || c.IsEmpty()) {
+        out.push_back(r);
+        return;
+    }
+    const int64_t wrap = total - o;
+    const int64_t s = int64_t(c.top) * W + c.left;
+    const int64_t e = int64_t(c.bottom - 1) * W + c.right - 1;
+    if ((s < wrap) == (e < wrap)) {
+        out.push_back(r);
+        return;
+    }
+    const int32_t col = int32_t(wrap % W), q = int32_t(wrap / W);
+    if (c.left < col && col < c.right) {
+        out.push_back(ScreenRect{c.left, c.top, col, q + 1});
+        out.push_back(ScreenRect{col, c.top, c.right, q});
+        out.push_back(ScreenRect{col, q, c.right, c.bottom});
+        out.push_back(ScreenRect{c.left, q + 1, col, c.bottom});
+    } else {
+        const int32_t split = col >= c.right ? q + 1 : q;
+        out.push_back(ScreenRect{c.left, c.top, c.right, split});
+        out.push_back(ScreenRect{c.left, split, c.right, c.bottom});
+    }
+    // Pieces that came out empty (the split on the rectangle's own edge) are dropped.
+    out.erase(std::remove_if(out.begin(), out.end(), [](const ScreenRect& p) { return p.IsEmpty(); }), out.end());
+}
+
+}  // namespace
+
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
-    // FIXME: the menu bar (created, removed and kept in front here) and the hover tooltip once
-    // their classes exist.
+    gumpdraw::KeepMenuBar();
     BackBuffer& bb = TheBackBuffer();
     DrawState& d = D();
     if (d.recordedWidth != bb.Width() || d.recordedHeight != bb.Height()) {
@@ -113,8 +149,20 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
         d.recordedWidth = bb.Width();
         d.recordedHeight = bb.Height();
     }
-    if (!rect.IsEmpty() && Usable(bb)) {
+    const bool drawing = !rect.IsEmpty() && Usable(bb);
+    if (drawing) {
+        // A rectangle crossing the ring's wrap point is drawn in pieces that each lie on one side
+        // of it. The frame is then presented once, over the whole rectangle (presenting only the
+        // last piece would leave the others off the screen).
+        std::vector<ScreenRect> pieces;
+        WrapPieces(bb, rect, pieces);
+        if (pieces.size() > 1) {
+            for (const ScreenRect& piece : pieces) DrawAllGumps(piece, false);
+            if (endOfFrame) FinishFrame(rect);
+            return;
+        }
         d.records.reserve(kMaxSaveRecords);
+        CGump* tooltip = gumpdraw::MakeTooltip();
         {
             GumpWalk walk(GetBackGump(), GumpWalk::Direction::BackToFront);
             while (CGump* g = walk.Next()) {
@@ -139,8 +187,15 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
                 g->Draw(rect);
             }
         }
+        if (tooltip != nullptr && CGump::ValidityWordOf(tooltip) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+            delete tooltip;
     }
-    if (!endOfFrame) return;
+    if (endOfFrame) FinishFrame(rect);
+}
+
+void CGumpManager::FinishFrame(const ScreenRect& rect) {
+    BackBuffer& bb = TheBackBuffer();
+    DrawState& d = D();
     EndFrame(rect);
     if (Usable(bb)) {
         for (auto it = d.records.rbegin(); it != d.records.rend(); ++it) {
@@ -161,5 +216,8 @@ int32_t CGumpManager::GetSaveRecordCount() { return int32_t(D().records.size());
 
 namespace gumpdraw {
 // Forget the save records (manager shutdown).
-void Reset() { D() = DrawState{}; }
+void Reset() {
+    D() = DrawState{};
+    ResetTooltip();
+}
 }  // namespace gumpdraw

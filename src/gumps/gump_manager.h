@@ -60,6 +60,8 @@ public:
     // holds the clean world image again.
     static void DrawAllGumps(const ScreenRect& rect, bool endOfFrame);
     static void EndFrame(const ScreenRect& rect);
+    // The end of a frame: EndFrame, then the saved pixels go back (last saved first).
+    static void FinishFrame(const ScreenRect& rect);
     // Save records kept since the last restore (tests).
     static int32_t GetSaveRecordCount();
 

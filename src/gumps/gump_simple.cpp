@@ -283,6 +283,7 @@ void CWaitingGump::ComposeText() {
         (large ? ScreenRect{44, 44, 312, 168} : ScreenRect{44, 44, 159, 77}).Intersect(ScreenRect{0, 0, width, height});
     const int32_t wrapWidth = large ? 268 : 115;
     if (wide) {
+        if (!UnicodeFontsLoaded()) return;
         char16_t units[kTextBytes / 2];
         std::memcpy(units, textBuffer, sizeof units);
         units[kTextBytes / 2 - 1] = 0;

@@ -37,8 +37,9 @@ TEST_F(GumpDrawTest, DrawsClippedWithTransparencyAndChildrenOnTop) {
     EXPECT_EQ(At(5, 15), 0x1111);
     EXPECT_EQ(At(6, 15), World(6, 15));
     EXPECT_EQ(At(21, 1), World(21, 1));
-    // Without the end-of-frame flag the saved pixels wait for the flagged call.
-    EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 1);
+    // Without the end-of-frame flag the saved pixels wait for the flagged call. The window
+    // crosses the ring's wrap point (row 10, column 25), so the gump is saved in two pieces.
+    EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 2);
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 0, 0}, true);  // empty: only the end of the frame
     EXPECT_EQ(gumptest::BackBufferStorage(), world);
     EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 0);

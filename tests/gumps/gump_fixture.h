@@ -14,6 +14,7 @@
 #include "graphics/pixel_format.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 
@@ -26,6 +27,9 @@ public:
         gumpsvc::Reset();
         ResetOptionValues();
         CApp::state().inWorld = false;
+        gumpsvc::ResetNeighbours();
+        // Tests that want the menu bar switch it on.
+        gumpsvc::Nb().disableMenubar = true;
         MouseManager::startup();
         CGumpManager::startup();
     }
@@ -33,6 +37,7 @@ public:
         CGumpManager::shutdown();
         MouseManager::shutdown();
         gumpsvc::Reset();
+        gumpsvc::ResetNeighbours();
         TheBackBuffer().Release();
         PixelFormat::Set565(false);
         ResetOptionValues();

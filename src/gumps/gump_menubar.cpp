@@ -1,0 +1,208 @@
+#include "gumps/gump_menubar.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/memory_manager.h"
+#include "graphics/unicode_font.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_frames.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
+#include "gumps/gump_simple.h"
+#include "gumps/mouse_manager.h"
+#include "platform/clock.h"
+
+CTextButtonGump* MenuBarHelpButton = nullptr;
+
+namespace {
+
+constexpr int32_t kBarWidth = 610;
+constexpr int32_t kBarHeight = 27;
+constexpr int32_t kStubWidth = 30;
+constexpr int32_t kBarFrameArt = 5054;
+
+CMenuBarGump* g_menuBar = nullptr;
+
+struct TooltipTracking {
+    CGump* lastGump = nullptr;
+    CWideString lastText;
+    uint32_t since = 0;
+};
+TooltipTracking g_tooltip;
+
+void OpenRadar(CGump*) { CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false); }
+void OpenPaperdoll(CGump*) { gumpsvc::RequestOwnPaperdoll(); }
+void OpenBackpack(CGump*) { gumpsvc::OpenBackpack(); }
+void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); }
+void OpenSkills(CGump*) { gumpsvc::RequestSkills(); }
+void AskForHelp(CGump*) { gumpsvc::SendHelpRequest(); }
+void OpenHelp(CGump*) { gumpsvc::OpenContextHelp(); }
+
+struct BarButton {
+    int32_t art;
+    int32_t cliloc;  // 0: the caption "< ? >"
+    ButtonCallback action;
+};
+constexpr BarButton kButtons[7] = {
+    {2443, 3000430, &OpenRadar},  {2445, 3001020, &OpenPaperdoll}, {2445, 3000431, &OpenBackpack},
+    {2445, 3000129, &OpenJournal}, {2443, 3000130, &OpenSkills},    {2443, 3000134, &AskForHelp},
+    {2443, 0, &OpenHelp},
+};
+
+bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+}  // namespace
+
+CMenuBarGump* CMenuBarGump::Current() { return g_menuBar; }
+
+CMenuBarGump::CMenuBarGump() {
+    nameTag = "menubar";
+    width = kBarWidth;
+    height = kBarHeight;
+    stride = width;
+    visible = gumpsvc::Get().inWorld;
+    AllocFrameTable(2);
+    frames[0] = AllocPixelBlock(kBarWidth, kBarHeight, "dumb frame0");
+    frames[1] = AllocPixelBlock(kStubWidth, kBarHeight, "dumb frame1");
+    DrawResizeFrameSurface(kBarFrameArt, frames[0], FrameOrnaments::Draw);
+    DrawResizeFrameSurface(kBarFrameArt, frames[1], FrameOrnaments::Draw);
+
+    expand = new CToggleControlGump(5, 3, this, 5537, 5540, 0, 902, "", true, 5537, 5540);
+    CGumpManager::AddGump(expand, this, 1);
+    int32_t bx = 30;
+    for (const BarButton& b : kButtons) {
+        auto* button = new CTextButtonGump(bx, 1, this, kPushButton, 0, b.action, b.art, b.art, false);
+        button->hoverArt = b.art;
+        if (b.cliloc != 0)
+            button->SetTextFromCliloc(b.cliloc);
+        else
+            button->SetText(CWideString(u"< ? >"));
+        CGumpManager::AddGump(button, this, 1);
+        int32_t w = 0, h = 0;
+        gumpsvc::GetGumpArtSize(b.art, w, h);
+        bx += w;
+        if (b.cliloc == 0) MenuBarHelpButton = button;
+    }
+    g_menuBar = this;
+}
+
+CMenuBarGump::~CMenuBarGump() {
+    if (g_menuBar == this) g_menuBar = nullptr;
+    MenuBarHelpButton = nullptr;
+}
+
+void CMenuBarGump::Draw(const ScreenRect& clip) {
+    if (!gumpsvc::Get().inWorld) {
+        visible = false;
+        return;
+    }
+    visible = true;
+    const bool expanded = expand == nullptr || !StillAlive(expand) || expand->checked;
+    currentFrame = expanded ? 0 : 1;
+    width = expanded ? kBarWidth : kStubWidth;
+    uint16_t* block = CurrentFrameBlock();
+    if (block == nullptr) return;
+    int32_t sx = 0, sy = 0;
+    GumpToScreenCoords(sx, sy);
+    const ScreenRect r{sx, sy, sx + PixelBlockWidth(block), sy + PixelBlockHeight(block)};
+    if (!RectsOverlap(r, clip)) return;
+    // The face (or the folded stub), then the children (or only the toggle when folded).
+    DrawFrameBlock(this, block, clip);
+    GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
+    while (CGump* child = walk.Next()) {
+        if (!IsValid(child, "gumps", __LINE__)) break;
+        if (expanded || child == expand) child->Draw(clip);
+    }
+}
+
+bool CMenuBarGump::HitTest(int32_t px, int32_t py) {
+    uint16_t* block = CurrentFrameBlock();
+    if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
+        return false;
+    if (!HasTransparency()) return true;
+    return PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
+}
+
+void CMenuBarGump::OnLButtonUp(int32_t, int32_t) {
+    if (MouseManager::GetCapture() == this) MouseManager::SetCapture(nullptr);
+}
+
+void CMenuBarGump::OnRButtonUp(int32_t px, int32_t py) { CloseOnRightClick(this, px, py); }
+
+// ---------------------------------------------------------------------------------------------
+// Tooltip
+
+CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
+    nameTag = "tooltip gump";
+    const bool fonts = UnicodeFontsLoaded();
+    const int32_t saved = fonts ? UnicodeGetFont() : 0;
+    if (fonts) UnicodeSetFont(1);
+    const char16_t* units = text.GetText() ? text.GetText() : u"";
+    const int32_t textWidth = fonts ? std::clamp(UnicodeStringWidth(units), 0, 600) : 0;
+    width = textWidth + 8;
+    height = 22;
+    stride = width;
+    x = px;
+    y = py;
+    AllocFrameTable(1);
+    frames[0] = AllocPixelBlock(width, height, "tooltip frame0");
+    if (frames[0] != nullptr) {
+        uint16_t* pixels = PixelBlockPixels(frames[0]);
+        std::fill(pixels, pixels + size_t(width) * size_t(height), uint16_t(0x0842));
+        if (fonts) UnicodeDrawText(pixels, width, units, 4, 2, 0x7fff, ScreenRect{0, 0, width, height});
+    }
+    if (fonts) UnicodeSetFont(saved);
+    CGumpManager::AddGump(this, nullptr, 1);
+}
+
+namespace gumpdraw {
+
+void KeepMenuBar() {
+    const bool disabled = gumpsvc::Nb().disableMenubar;
+    if (g_menuBar == nullptr && !disabled) {
+        CGumpManager::AddGump(new CMenuBarGump(), nullptr, 1);
+    } else if (g_menuBar != nullptr && disabled) {
+        delete g_menuBar;
+    }
+    if (g_menuBar != nullptr) g_menuBar->BringToFront(true);
+}
+
+CGump* MakeTooltip() {
+    if (!gumpsvc::Nb().useToolTips) return nullptr;
+    int32_t px = 0, py = 0, cw = 0, ch = 0;
+    MouseManager::GetPosition(px, py);
+    MouseManager::GetCursorSize(cw, ch);
+    CGump* g = CGumpManager::GetGumpAt(px, py, nullptr, false);
+    CWideString text(u"");
+    if (g != nullptr && std::string_view(g->nameTag) != "tutorial gump") g->GetTooltipText(text, px, py);
+    if (text.GetText() == nullptr) text = CWideString(u"");
+    const uint32_t now = qxp::TickCount();
+    if (g != g_tooltip.lastGump || !(text == g_tooltip.lastText)) {
+        g_tooltip.lastGump = g;
+        g_tooltip.lastText = text;
+        g_tooltip.since = now;
+        return nullptr;
+    }
+    if (uint32_t(now - g_tooltip.since) <= gumpsvc::Nb().toolTipPreDelay || text.isEmpty()) return nullptr;
+    auto* tip = new CTooltipGump(0, 0, text);
+    int32_t tx, ty;
+    if (px > 320)
+        tx = px - tip->width;
+    else if (cw <= 250)
+        tx = px + cw;
+    else
+        tx = px;
+    ty = py > 240 ? py - tip->height : py;
+    if (tx < gumpsvc::WindowWidth() && ty < gumpsvc::WindowHeight()) {
+        tip->x = tx;
+        tip->y = ty;
+        return tip;
+    }
+    delete tip;
+    return nullptr;
+}
+
+void ResetTooltip() { g_tooltip = TooltipTracking{}; }
+
+}  // namespace gumpdraw
