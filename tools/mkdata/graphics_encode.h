@@ -70,5 +70,7 @@ std::vector<uint8_t> MakeAnimInfoMul();
 // Every item art and land tile of the install, by art id; every gump art by gump id.
 std::map<int32_t, std::vector<uint8_t>> MakeArtRecords();
 std::map<int32_t, Picture> MakeGumpPictures();
+// The window controls' art (frames, buttons, check boxes, scroll parts, the menu bar).
+void AddControlGumpPictures(std::map<int32_t, Picture>& pictures);
 
 }  // namespace mkdata

@@ -52,7 +52,7 @@ inline constexpr uint16_t kItemTable = 0x0035;
 inline constexpr uint16_t kItemLamp = 0x0036;
 
 // Gump art.
-inline constexpr uint16_t kGumpFrameFirst = 0x0100;  // 9 pieces: top-left, top, top-right,
+inline constexpr uint16_t kGumpFrameFirst = 0x0170;  // 9 pieces: top-left, top, top-right,
                                                      // left, centre, right, bottom-left,
                                                      // bottom, bottom-right
 inline constexpr uint16_t kGumpPaperFirst = 0x0110;  // the same 9 pieces in parchment
@@ -68,6 +68,29 @@ inline constexpr uint16_t kGumpTextField = 0x0128;
 inline constexpr uint16_t kGumpLoginBackground = 0x0130;  // 640 x 480
 inline constexpr uint16_t kGumpBackpack = 0x0140;         // container background
 inline constexpr uint16_t kGumpPaperdoll = 0x0141;
+
+// Gump art of the window controls, at the numbers the client's controls ask for.
+// (255..257 are why the plain frame starts at 0x170 rather than at 0x100.)
+inline constexpr uint16_t kGumpScrollBarUp = 250;  // 251 pressed
+inline constexpr uint16_t kGumpScrollBarDown = 252;  // 253 pressed
+inline constexpr uint16_t kGumpScrollBarThumb = 254;
+inline constexpr uint16_t kGumpScrollBarTrackBottom = 255;  // 256 middle, 257 top
+inline constexpr uint16_t kGumpBoxButtonCancel = 1150;  // 1151 hover, 1152 pressed
+inline constexpr uint16_t kGumpBoxButtonOkay = 1153;    // 1154 hover, 1155 pressed
+inline constexpr uint16_t kGumpListArrowUp = 2435;
+inline constexpr uint16_t kGumpListArrowDown = 2437;
+inline constexpr uint16_t kGumpMenuButtonNarrow = 2443;
+inline constexpr uint16_t kGumpMenuButtonWide = 2445;
+inline constexpr uint16_t kGumpSelectBar = 2446;
+inline constexpr uint16_t kGumpBoxFrame = 2600;       // 9 pieces
+inline constexpr uint16_t kGumpInputFrame = 3000;     // 9 pieces
+inline constexpr uint16_t kGumpInnerFrame = 3500;     // 9 pieces
+inline constexpr uint16_t kGumpSelectArrow = 5009;
+inline constexpr uint16_t kGumpMenuBarFrame = 5054;   // 9 pieces
+inline constexpr uint16_t kGumpHighlightBand = 5109;  // 5110 right end
+inline constexpr uint16_t kGumpCheckBox = 5537;
+inline constexpr uint16_t kGumpCheckBoxChecked = 5540;
+inline constexpr uint16_t kGumpListScrollFirst = 0x0150;  // top, three middle pieces, bottom
 
 // Fonts: fonts.mul holds this many 8-bit fonts (0..kFontCount-1), all slots after empty.
 inline constexpr int32_t kFontCount = 10;

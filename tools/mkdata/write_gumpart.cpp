@@ -163,6 +163,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     g[kGumpLoginBackground] = LoginBackground();
     g[kGumpBackpack] = Backpack();
     g[kGumpPaperdoll] = Paperdoll();
+    AddControlGumpPictures(g);
     return g;
 }
 

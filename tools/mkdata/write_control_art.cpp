@@ -1,0 +1,215 @@
+// The window controls' gump art, drawn procedurally: the 9-piece frames of message boxes,
+// input fields and the menu bar, the box buttons (with their words spelled in a small block
+// font), check boxes, list arrows and highlight band, the options scroll bar and a paper
+// scroll for drop-down lists.
+#include <algorithm>
+#include <cstring>
+
+#include "mkdata/graphics_encode.h"
+#include "mkdata/graphics_ids.h"
+
+namespace mkdata {
+
+namespace {
+
+uint16_t Rgb(int r, int g, int b) {
+    auto c = [](int v) { return std::clamp(v, 0, 31); };
+    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
+    return p ? p : 1;
+}
+
+struct Colour {
+    int r, g, b;
+    uint16_t Shade(int percent) const { return Rgb(r * percent / 100, g * percent / 100, b * percent / 100); }
+};
+
+// A filled rectangle with a one- or two-pixel bevel (raised: light top-left, dark bottom-right).
+Picture Bevel(int w, int h, Colour c, bool sunken, int bevel = 2) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool lit = y < bevel || x < bevel;
+            bool dark = y >= h - bevel || x >= w - bevel;
+            if (sunken) std::swap(lit, dark);
+            int shade = 100 - ((x + 2 * y) % 7);  // a faint grain
+            if (lit && !dark) shade = 135;
+            if (dark) shade = 55;
+            p.at(x, y) = c.Shade(shade);
+        }
+    return p;
+}
+
+// 9 pieces: corners of `edge` pixels, edges and centre `middle` pixels long. The outer ring is
+// a dark line, then a light one, so the frame reads at any size.
+void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, Colour face, Colour centre) {
+    auto piece = [&](int w, int h, bool top, bool left, bool bottom, bool right, bool isCentre) {
+        Picture p(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint16_t v = isCentre ? centre.Shade(100 - ((x * 3 + y * 5) % 9)) : face.Shade(100 - ((x + y) % 5) * 3);
+                const int dTop = top ? y : 99, dLeft = left ? x : 99, dBottom = bottom ? h - 1 - y : 99,
+                          dRight = right ? w - 1 - x : 99;
+                const int d = std::min(std::min(dTop, dLeft), std::min(dBottom, dRight));
+                if (d == 0) v = Rgb(2, 2, 3);
+                else if (d == 1) v = (dTop == 1 || dLeft == 1) ? face.Shade(150) : face.Shade(60);
+                else if (!isCentre && d == edge - 1) v = face.Shade(45);  // inner line toward the centre
+                p.at(x, y) = v;
+            }
+        return p;
+    };
+    out[base + 0] = piece(edge, edge, true, true, false, false, false);
+    out[base + 1] = piece(middle, edge, true, false, false, false, false);
+    out[base + 2] = piece(edge, edge, true, false, false, true, false);
+    out[base + 3] = piece(edge, middle, false, true, false, false, false);
+    out[base + 4] = piece(middle, middle, false, false, false, false, true);
+    out[base + 5] = piece(edge, middle, false, false, false, true, false);
+    out[base + 6] = piece(edge, edge, false, true, true, false, false);
+    out[base + 7] = piece(middle, edge, false, false, true, false, false);
+    out[base + 8] = piece(edge, edge, false, false, true, true, false);
+    // The inner lines belong to the side pieces only: redraw them on the corners' inner edges.
+    auto line = [&](int id, bool horizontal, int at) {
+        Picture& p = out[id];
+        if (horizontal)
+            for (int x = 0; x < p.width; ++x) p.at(x, at) = face.Shade(45);
+        else
+            for (int y = 0; y < p.height; ++y) p.at(at, y) = face.Shade(45);
+    };
+    line(base + 1, true, edge - 1);
+    line(base + 7, true, 0);
+    line(base + 3, false, edge - 1);
+    line(base + 5, false, 0);
+}
+
+// A 5 x 7 block font for the words on the box buttons.
+const char* Glyph(char c) {
+    switch (c) {
+        case 'A': return " ### #   ##   #######   ##   ##   #";
+        case 'C': return " #####    #    #    #    #     ####";
+        case 'E': return "######    #### #    #    #    #####";
+        case 'K': return "#   ##  # # #  ##   # #  #  # #   #";
+        case 'L': return "#    #    #    #    #    #    #####";
+        case 'N': return "#   ###  ## # ##  ###   ##   ##   #";
+        case 'O': return " ### #   ##   ##   ##   ##   # ### ";
+        case 'Y': return "#   ##   # # #   #    #    #    #  ";
+        default: return "                                   ";
+    }
+}
+
+void Word(Picture& p, const char* word, uint16_t ink, int yOffset) {
+    const int n = static_cast<int>(std::strlen(word));
+    const int w = n * 6 - 1;
+    int x0 = (p.width - w) / 2;
+    const int y0 = (p.height - 7) / 2 + yOffset;
+    for (int i = 0; i < n; ++i, x0 += 6) {
+        const char* g = Glyph(word[i]);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (g[y * 5 + x] == '#' && x0 + x >= 0 && x0 + x < p.width) p.at(x0 + x, y0 + y) = ink;
+    }
+}
+
+Picture BoxButton(const char* word, Colour c, bool pressed, bool hover) {
+    Picture p = Bevel(62, 22, hover ? Colour{c.r + 4, c.g + 4, c.b + 3} : c, pressed, 2);
+    // Rounded corners: the outermost pixels stay transparent.
+    for (int y : {0, 21})
+        for (int x : {0, 61}) p.at(x, y) = 0;
+    Word(p, word, hover ? Rgb(31, 31, 20) : Rgb(30, 28, 20), pressed ? 1 : 0);
+    return p;
+}
+
+Picture Arrow(int w, int h, bool up, uint16_t ink) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y) {
+        const int row = up ? y : h - 1 - y;
+        const int half = row * (w / 2) / std::max(h - 1, 1);
+        for (int x = w / 2 - half; x <= w / 2 + half && x < w; ++x) p.at(x, y) = ink;
+    }
+    return p;
+}
+
+Picture CheckBox(bool checked) {
+    Picture p = Bevel(16, 16, Colour{24, 23, 20}, true, 2);
+    if (checked)
+        for (int i = 0; i < 9; ++i) {
+            const int x = 3 + i, y = i < 3 ? 7 + i : 9 - (i - 2);
+            for (int t = 0; t < 2; ++t) p.at(x, std::clamp(y + t, 2, 13)) = Rgb(3, 14, 3);
+        }
+    return p;
+}
+
+}  // namespace
+
+void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
+    using namespace gfx;
+    const Colour stone{15, 15, 18}, paper{29, 26, 19}, wood{18, 12, 6}, ink{3, 3, 5};
+
+    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{11, 11, 14});
+    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, paper);
+    NineFrame(g, kGumpInputFrame, 4, 16, Colour{12, 12, 14}, ink);
+    NineFrame(g, kGumpMenuBarFrame, 5, 24, wood, Colour{14, 10, 6});
+
+    const Colour red{18, 5, 4}, green{5, 14, 6};
+    g[kGumpBoxButtonCancel] = BoxButton("CANCEL", red, false, false);
+    g[kGumpBoxButtonCancel + 1] = BoxButton("CANCEL", red, false, true);
+    g[kGumpBoxButtonCancel + 2] = BoxButton("CANCEL", red, true, false);
+    g[kGumpBoxButtonOkay] = BoxButton("OKAY", green, false, false);
+    g[kGumpBoxButtonOkay + 1] = BoxButton("OKAY", green, false, true);
+    g[kGumpBoxButtonOkay + 2] = BoxButton("OKAY", green, true, false);
+
+    g[kGumpMenuButtonNarrow] = Bevel(70, 24, Colour{20, 15, 8}, false, 2);
+    g[kGumpMenuButtonWide] = Bevel(90, 24, Colour{20, 15, 8}, false, 2);
+    g[kGumpSelectBar] = Bevel(120, 20, Colour{24, 22, 16}, true, 1);
+    g[kGumpListArrowUp] = Arrow(11, 7, true, Rgb(8, 6, 3));
+    g[kGumpListArrowDown] = Arrow(11, 7, false, Rgb(8, 6, 3));
+    g[kGumpSelectArrow] = Arrow(7, 5, false, Rgb(26, 24, 16));
+
+    // Highlight band ends: rounded caps, 14 rows.
+    for (int side = 0; side < 2; ++side) {
+        Picture p(6, 14);
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const int dx = side == 0 ? 5 - x : x, dy = y < 7 ? 6 - y : y - 7;
+                if (dx * dx + dy * dy <= 40) p.at(x, y) = Rgb(31, 31, 31);
+            }
+        g[kGumpHighlightBand + side] = p;
+    }
+
+    g[kGumpCheckBox] = CheckBox(false);
+    g[kGumpCheckBoxChecked] = CheckBox(true);
+
+    // Options scroll bar: up and down buttons, thumb, and the track in three pieces.
+    const Colour steel{17, 17, 19};
+    for (int pressed = 0; pressed < 2; ++pressed) {
+        Picture up = Bevel(16, 16, steel, pressed != 0, 2), down = up;
+        const Picture a = Arrow(9, 5, true, Rgb(4, 4, 5)), b = Arrow(9, 5, false, Rgb(4, 4, 5));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+                if (a.get(x, y)) up.at(4 + x, 5 + y + pressed) = a.get(x, y);
+                if (b.get(x, y)) down.at(4 + x, 6 + y + pressed) = b.get(x, y);
+            }
+        g[kGumpScrollBarUp + pressed] = up;
+        g[kGumpScrollBarDown + pressed] = down;
+    }
+    g[kGumpScrollBarThumb] = Bevel(14, 18, Colour{22, 20, 14}, false, 2);
+    g[kGumpScrollBarTrackBottom] = Bevel(16, 4, Colour{8, 8, 9}, true, 1);
+    g[kGumpScrollBarTrackBottom + 1] = Bevel(16, 10, Colour{8, 8, 9}, true, 1);
+    g[kGumpScrollBarTrackBottom + 2] = Bevel(16, 4, Colour{8, 8, 9}, true, 1);
+
+    // Paper scroll for drop-down lists: rolled top and bottom, three middle pieces.
+    auto roll = [&](int h) {
+        Picture p(160, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 160; ++x) p.at(x, y) = paper.Shade(60 + 40 * (y < h / 2 ? y : h - 1 - y) / (h / 2));
+        return p;
+    };
+    g[kGumpListScrollFirst] = roll(12);
+    for (int i = 1; i <= 3; ++i) {
+        Picture p(140, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 140; ++x) p.at(x, y) = paper.Shade(100 - ((x * 7 + y * (3 + i)) % 11));
+        g[kGumpListScrollFirst + i] = p;
+    }
+    g[kGumpListScrollFirst + 4] = roll(12);
+}
+
+}  // namespace mkdata
