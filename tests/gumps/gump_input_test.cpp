@@ -1,0 +1,226 @@
+// Text input controls: typing, limits, editing keys, number fields, password masking, the
+// notices to the parent and the player pick.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control_fixture.h"
+#include "graphics/font_manager.h"
+#include "gumps/gump_input.h"
+#include "support/fake_clock.h"
+
+namespace {
+
+using gumptest::AddParent;
+using gumptest::ControlLayer;
+using gumptest::RecordingParent;
+
+struct InputTest : ::testing::Test {
+    ControlLayer layer;
+    RecordingParent* parent = nullptr;
+    void SetUp() override { parent = AddParent(50, 50, 300, 100); }
+
+    CInputControlGump* Add(InputControlMode mode, int32_t maximum, int32_t width = 200) {
+        auto* c = new CInputControlGump(10, 10, parent, width, 20, mode, maximum, 1, 0, true, false, false);
+        CGumpManager::AddGump(c, parent, 1);
+        CGumpManager::SetFocus(c);
+        return c;
+    }
+    static void Type(CGump* c, const std::string& keys) {
+        for (char k : keys) c->HandleKey(uint8_t(k));
+    }
+    size_t Changes() const { return parent->Count("changed"); }
+};
+
+TEST_F(InputTest, TypingInsertsAtTheCaretUpToTheMaximum) {
+    CInputControlGump* c = Add(kInputText, 5);
+    Type(c, "abc");
+    c->HandleKey(0xE025);  // Left
+    Type(c, "X");
+    EXPECT_STREQ(c->GetText(), "abXc");
+    EXPECT_EQ(c->caret, 3);
+    Type(c, "Y");
+    EXPECT_STREQ(c->GetText(), "abXYc");
+    const size_t before = Changes();
+    Type(c, "Z");
+    EXPECT_STREQ(c->GetText(), "abXYc") << "full: refused";
+    EXPECT_EQ(Changes(), before) << "and no notice";
+    c->HandleKey(0xE024);  // Home
+    EXPECT_EQ(c->caret, 0);
+    c->HandleKey(0xE023);  // End
+    EXPECT_EQ(c->caret, 5);
+}
+
+TEST_F(InputTest, MaximumAboveTheBufferIsHeldToTheBuffer) {
+    CInputControlGump* c = Add(kInputText, 100000, 5000);
+    for (int i = 0; i < 300; ++i) c->HandleKey('a');
+    EXPECT_EQ(c->TextLength(), CInputControlGump::kMaxText);
+    // Text handed in by a creator (pasted or received) is cut the same way.
+    const std::string longText(500, 'q');
+    c->SetText(longText.c_str());
+    EXPECT_EQ(c->TextLength(), CInputControlGump::kMaxText);
+    CInputControlGump* d = Add(kInputText, 8);
+    d->SetText("0123456789abc");
+    EXPECT_STREQ(d->GetText(), "01234567");
+    EXPECT_EQ(d->caret, 8);
+}
+
+TEST_F(InputTest, KeysOutsideTheFontAndFiltersAreRefused) {
+    CInputControlGump* c = Add(kInputText, 20);
+    c->HandleKey(0x263A);  // a UTF-16 unit beyond 8 bits
+    c->HandleKey(0xE099);  // an unknown navigation key
+    c->HandleKey(1);
+    EXPECT_STREQ(c->GetText(), "");
+    c->alphanumericOnly = true;
+    Type(c, "a-1 B!");
+    EXPECT_STREQ(c->GetText(), "a1B");
+    c->alphanumericOnly = false;
+    c->nameCharactersOnly = true;
+    Type(c, " x.'-9#");
+    EXPECT_STREQ(c->GetText(), "a1B x.'-9");
+    c->readOnly = true;
+    Type(c, "z");
+    c->HandleKey(8);
+    EXPECT_STREQ(c->GetText(), "a1B x.'-9") << "read-only takes no keys";
+}
+
+TEST_F(InputTest, BackspaceAndDelete) {
+    CInputControlGump* c = Add(kInputText, 20);
+    Type(c, "abcd");
+    c->HandleKey(8);
+    EXPECT_STREQ(c->GetText(), "abc");
+    c->HandleKey(0xE024);
+    size_t before = Changes();
+    c->HandleKey(8);  // at caret 0: nothing removed, still a notice
+    EXPECT_STREQ(c->GetText(), "abc");
+    EXPECT_EQ(Changes(), before + 1);
+    c->HandleKey(0xE02E);  // Delete removes the character after the caret
+    EXPECT_STREQ(c->GetText(), "bc");
+    EXPECT_EQ(c->caret, 0);
+    c->HandleKey(0xE023);
+    before = Changes();
+    c->HandleKey(0xE02E);  // at the end: nothing at all
+    EXPECT_EQ(Changes(), before);
+    c->SetText("");
+    before = Changes();
+    c->HandleKey(8);
+    EXPECT_EQ(Changes(), before) << "empty text: no notice";
+}
+
+TEST_F(InputTest, NumberFieldKeepsToItsMaximum) {
+    CInputControlGump* c = Add(kInputNumber, 500);
+    EXPECT_EQ(c->caret, 1);
+    Type(c, "5x00");
+    EXPECT_EQ(c->numberValue, 500u);
+    Type(c, "0");
+    EXPECT_EQ(c->numberValue, 500u) << "5000 is above the maximum";
+    c->HandleKey(8);
+    EXPECT_EQ(c->numberValue, 50u);
+    c->HandleKey(0xE02E);
+    c->HandleKey(0xE02E);
+    EXPECT_EQ(c->numberValue, 0u);
+    const size_t before = Changes();
+    c->HandleKey(8);
+    EXPECT_EQ(Changes(), before);
+    // A large maximum: no overflow past it.
+    CInputControlGump* big = Add(kInputNumber, 0x7fffffff);
+    Type(big, "99999999999");
+    EXPECT_EQ(big->numberValue, 999999999u);
+}
+
+TEST_F(InputTest, KeepWithinWidthTakesTheLastCharacterBack) {
+    CInputControlGump* c = Add(kInputText, 100, 40);
+    c->keepWithinWidth = true;
+    const size_t before = Changes();
+    for (int i = 0; i < 40; ++i) c->HandleKey('W');
+    std::string probe = std::string(c->GetText()) + "_";
+    int32_t w = 0, h = 0, top = 0;
+    FontManager::GetStringExtent(1, probe.c_str(), &w, &h, &top);
+    EXPECT_LT(w, 40 - 6);
+    const int32_t kept = c->TextLength();
+    EXPECT_GT(kept, 0);
+    // Every kept character and every taken-back one told the parent once.
+    EXPECT_EQ(Changes(), before + size_t(40));
+    EXPECT_EQ(c->scrollStart, 0);
+}
+
+TEST_F(InputTest, TabEnterEscapeGoToTheParent) {
+    CInputControlGump* c = Add(kInputNumber, 10);
+    c->HandleKey(9);
+    c->HandleKey(13);
+    c->HandleKey(27);
+    ASSERT_GE(parent->log.size(), 3u);
+    EXPECT_EQ(parent->log[parent->log.size() - 3], "tab");
+    EXPECT_EQ(parent->log[parent->log.size() - 2], "enter");
+    EXPECT_EQ(parent->log.back(), "escape");
+}
+
+TEST_F(InputTest, PasswordShowsStarsAndPlacesTheCaretByThem) {
+    CInputControlGump* plain = Add(kInputText, 20);
+    Type(plain, "abc");
+    CInputControlGump* secret = Add(kInputText, 20);
+    secret->password = true;
+    Type(secret, "abc");
+    // The face of the password field equals that of a plain field holding "***".
+    CInputControlGump* stars = Add(kInputText, 20);
+    stars->SetText("***");
+    CGumpManager::SetFocus(secret);
+    secret->Redraw();
+    const std::vector<uint16_t> a(PixelBlockPixels(secret->frames[0]), PixelBlockPixels(secret->frames[0]) + 200 * 20);
+    CGumpManager::SetFocus(stars);
+    stars->Redraw();
+    const std::vector<uint16_t> b(PixelBlockPixels(stars->frames[0]), PixelBlockPixels(stars->frames[0]) + 200 * 20);
+    EXPECT_EQ(a, b);
+    CGumpManager::SetFocus(plain);
+    plain->Redraw();
+    const std::vector<uint16_t> c(PixelBlockPixels(plain->frames[0]), PixelBlockPixels(plain->frames[0]) + 200 * 20);
+    EXPECT_NE(a, c);
+    EXPECT_STREQ(secret->GetText(), "abc");
+}
+
+TEST_F(InputTest, ClickFocusesAndPlacesTheCaretAndDoubleClickCounts) {
+    qxtest::FakeClock clock;
+    CInputControlGump* c = Add(kInputText, 20);
+    c->SetText("abcdef");
+    CGumpManager::KillFocus();
+    c->OnLButtonDown(1, 5);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), c);
+    EXPECT_EQ(c->caret, 0);
+    EXPECT_EQ(parent->log.back(), "clicked");
+    c->OnLButtonUp(1, 5);
+    c->OnLButtonDown(500, 5);
+    EXPECT_EQ(c->caret, 6);
+    c->OnLButtonUp(500, 5);
+    EXPECT_EQ(parent->log.back(), "released") << "the second press made a double click";
+    c->OnLButtonDown(1, 5);
+    clock.advance(GetDoubleClickTime() + 1);
+    c->HandleMouseIdle();
+    c->OnLButtonDown(1, 5);
+    EXPECT_EQ(c->clickCount, 1) << "too late for a double click";
+}
+
+TEST_F(InputTest, PlayerPickFillsTheControlFromAMobile) {
+    CInputControlGump* c = Add(kInputNumber, 0x7fffffff);
+    c->playerPick = true;
+    c->OnLButtonDown(5, 5);
+    c->OnLButtonDown(5, 5);
+    c->OnLButtonUp(5, 5);
+    EXPECT_EQ(PendingPickControl, c);
+    EXPECT_TRUE(gumpsvc::Nb().targeting);
+    auto* mobile = reinterpret_cast<CObj*>(uintptr_t(0x1000));
+    gumpsvc::Nb().objIsMobile = [&](CObj* o) { return o == mobile; };
+    gumpsvc::Nb().objSerial = [](CObj*) { return 0x1234u; };
+    gumpsvc::Nb().targetCallback(mobile);
+    EXPECT_EQ(c->numberValue, 0x1234u);
+    EXPECT_STREQ(c->GetText(), "(mobile)");
+    EXPECT_FALSE(gumpsvc::Nb().targeting);
+    EXPECT_EQ(gumpsvc::Nb().calls.back(), "EndTargeting");
+    InputControlTargetPicked(reinterpret_cast<CObj*>(uintptr_t(0x2000)));
+    bool notMobile = false;
+    for (const auto& call : gumpsvc::Nb().calls) notMobile |= call == "SystemMessage Not a mobile.";
+    EXPECT_TRUE(notMobile);
+    delete c;
+    EXPECT_EQ(PendingPickControl, nullptr);
+}
+
+}  // namespace
