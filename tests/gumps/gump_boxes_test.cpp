@@ -1,0 +1,264 @@
+// Message boxes, list boxes and the options scroll bar.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "control_fixture.h"
+#include "graphics/font_manager.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_lists.h"
+#include "gumps/gump_simple.h"
+
+namespace {
+
+using gumptest::AddParent;
+using gumptest::ControlLayer;
+using gumptest::RecordingParent;
+
+struct BoxTest : ::testing::Test {
+    ControlLayer layer;
+    void SetUp() override { gumptest::MakeBackBuffer(640, 480, 0); }
+};
+
+TEST_F(BoxTest, MessageBoxIsModalTakesTheFocusAndGivesItBack) {
+    RecordingParent* window = AddParent(50, 50, 300, 100);
+    auto* input = new CInputControlGump(10, 10, window, 200, 20, kInputText, 20, 1, 0, true, false, false);
+    CGumpManager::AddGump(input, window, 1);
+    CGumpManager::SetFocus(input);
+    window->visible = false;
+    CGump* box = CGumpManager::MessageBox("Connecting...", window, false, false, true);
+    EXPECT_EQ(CGumpManager::GetModalGump(), box);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), box);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), box);
+    EXPECT_TRUE(box->IsWaitingGump());
+    // Small box: 115 + 2 x 14 by 33 + 2 x 14 (the install's frame corners are 14 pixels).
+    EXPECT_EQ(box->width, 143);
+    EXPECT_EQ(box->height, 61);
+    EXPECT_EQ(box->x, 320 - 143 / 2);
+    // Enter acts like the button: the owner shows again and the focus goes back.
+    box->HandleKey(13);
+    EXPECT_NE(CGumpManager::GetFrontGump(), box);
+    EXPECT_TRUE(window->visible);
+    EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), input);
+}
+
+TEST_F(BoxTest, ButtonClickClosesTheBoxAndAClosedFocusIsNotRestored) {
+    RecordingParent* window = AddParent(50, 50, 300, 100);
+    auto* input = new CInputControlGump(10, 10, window, 200, 20, kInputText, 20, 1, 0, true, false, false);
+    CGumpManager::AddGump(input, window, 1);
+    CGumpManager::SetFocus(input);
+    auto* box = static_cast<CWaitingGump*>(CGumpManager::MessageBox(u"Lost connection", window, true, false, false));
+    // The window (and its input) goes while the box is open: the box forgets both.
+    delete window;
+    EXPECT_EQ(box->ownerGump, nullptr);
+    EXPECT_EQ(box->previousFocus, nullptr);
+    ASSERT_NE(box->button, nullptr);
+    int32_t bx = 0, by = 0;
+    box->button->GumpToScreenCoords(bx, by);
+    MouseManager::OnLButtonDown(bx + 30, by + 10);
+    MouseManager::OnLButtonUp(bx + 30, by + 10);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
+}
+
+TEST_F(BoxTest, LargeBoxCatchesEveryClickAndStaysPut) {
+    CGump* box = CGumpManager::MessageBox("Please wait", nullptr, true, false, false);
+    EXPECT_TRUE(box->HitTest(-100, -100));
+    const int32_t x = box->x;
+    box->OnLButtonDown(20, 20);
+    box->HandleMouseDrag(80, 90);
+    EXPECT_EQ(box->x, x);
+    box->OnLButtonUp(80, 90);
+    CGump* small = CGumpManager::MessageBox("Hello", nullptr, false, false, false);
+    EXPECT_FALSE(small->HitTest(-1, 5));
+    const int32_t sx = small->x;
+    small->OnLButtonDown(20, 20);
+    small->HandleMouseDrag(30, 20);
+    EXPECT_EQ(small->x, sx + 10);
+}
+
+TEST_F(BoxTest, CloseDisconnectsEndsTheConnectionsAndTheBox) {
+    CGumpManager::MessageBox("Server gone", nullptr, false, true, false);
+    CloseWaitingGump(CGumpManager::GetFrontGump());
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+    EXPECT_EQ(gumpsvc::Nb().calls.back(), "DisconnectAll");
+}
+
+TEST_F(BoxTest, OverlongTextIsCut) {
+    const std::string narrow(2000, 'x');
+    auto* a = static_cast<CWaitingGump*>(CGumpManager::MessageBox(narrow.c_str(), nullptr, true, false, false));
+    EXPECT_EQ(strnlen(reinterpret_cast<const char*>(a->textBuffer), sizeof a->textBuffer), 511u);
+    const std::u16string wide(2000, u'y');
+    auto* b = static_cast<CWaitingGump*>(CGumpManager::MessageBox(wide.c_str(), nullptr, true, false, false));
+    const auto* units = reinterpret_cast<const char16_t*>(b->textBuffer);
+    size_t n = 0;
+    while (n < 256 && units[n] != 0) ++n;
+    EXPECT_EQ(n, 255u);
+}
+
+TEST_F(BoxTest, CancelStyleLargeBoxHoldsTheBusyCursorUntilDeleted) {
+    const int32_t before = MouseManager::GetBusyCount();
+    auto* large = new CWaitingGump(0, 0, "Working", nullptr, true, true, false, false);
+    CGumpManager::AddGump(large, nullptr, 1);
+    EXPECT_EQ(MouseManager::GetBusyCount(), before + 1);
+    auto* small = new CWaitingGump(0, 0, "Working", nullptr, true, false, false, false);
+    CGumpManager::AddGump(small, nullptr, 1);
+    EXPECT_EQ(MouseManager::GetBusyCount(), before + 1);
+    delete large;
+    EXPECT_EQ(MouseManager::GetBusyCount(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// List boxes
+
+constexpr int32_t kScroll = 0x0150;
+
+struct ListTest : BoxTest {
+    RecordingParent* window = nullptr;
+    CInputControlGump* target = nullptr;
+    void SetUp() override {
+        BoxTest::SetUp();
+        window = AddParent(0, 0, 300, 100);
+        target = new CInputControlGump(10, 10, window, 150, 20, kInputSelect, 40, 1, 0, false, true, false);
+        CGumpManager::AddGump(target, window, 1);
+    }
+    CListBoxControlGump* Open(uint8_t rows, int32_t entries) {
+        auto* list = new CListBoxControlGump(100, 100, kScroll, 0, 0, 1, 0, rows);
+        list->visible = true;
+        for (int32_t i = 0; i < entries; ++i) list->AddEntry(100 + i, ("Entry " + std::to_string(i)).c_str());
+        list->Redraw(-1);
+        CGumpManager::AddGump(list, nullptr, 1);
+        list->target = target;
+        MouseManager::SetCapture(list);
+        return list;
+    }
+};
+
+TEST_F(ListTest, AHundredEntriesAtMost) {
+    CListBoxControlGump* list = Open(0, 101);
+    EXPECT_EQ(list->count, 100);
+    EXPECT_EQ(gumpsvc::Nb().calls.front(), "PostEvent 22");
+    const std::string longName(80, 'n');
+    list->count = 99;
+    list->AddEntry(1, longName.c_str());
+    EXPECT_EQ(std::strlen(list->names[99]), 40u) << "names are cut to 40 characters";
+}
+
+TEST_F(ListTest, HoveringBelowScrollsToTheLastPageAndNoFurther) {
+    CListBoxControlGump* list = Open(5, 8);
+    int32_t w0 = 0, h0 = 0, w4 = 0, h4 = 0;
+    gumpsvc::GetGumpArtSize(kScroll, w0, h0);
+    gumpsvc::GetGumpArtSize(kScroll + 4, w4, h4);
+    EXPECT_EQ(list->height, h0 + h4 + 5 * 14) << "five rows high";
+    int32_t sx = 0, sy = 0;
+    list->GumpToScreenCoords(sx, sy);
+    MouseManager::SetPosition(sx + 10, sy + list->height + 20);
+    for (int tick = 0; tick < 10; ++tick) list->HandleMouseIdle();
+    EXPECT_EQ(list->firstShown, 3);
+    MouseManager::SetPosition(sx + 10, sy - 5);
+    list->HandleMouseIdle();
+    EXPECT_EQ(list->firstShown, 2);
+    list->Scroll(1);
+    EXPECT_EQ(list->firstShown, 3);
+    list->Scroll(1);
+    EXPECT_EQ(list->firstShown, 3);
+}
+
+TEST_F(ListTest, ChoosingWritesTheEntryAndClosesTheList) {
+    CListBoxControlGump* list = Open(0, 3);
+    int32_t h0 = 0, w0 = 0;
+    gumpsvc::GetGumpArtSize(kScroll, w0, h0);
+    list->HandleMouseDrag(20, h0 + 14 + 3);  // the second row
+    EXPECT_EQ(list->hovered, 1);
+    list->OnLButtonUp(20, h0 + 14 + 3);
+    EXPECT_EQ(target->numberValue, 101u);
+    EXPECT_STREQ(target->GetText(), "Entry 1");
+    EXPECT_EQ(window->log.back(), "changed");
+    EXPECT_EQ(CGumpManager::GetFrontGump(), window);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+}
+
+TEST_F(ListTest, NothingPastTheLastEntryIsEverSelected) {
+    CListBoxControlGump* list = Open(5, 2);
+    // A scrolling box is as high as its rows at least; the band below the two entries is empty.
+    list->height += 3 * 14;
+    int32_t w0 = 0, h0 = 0;
+    gumpsvc::GetGumpArtSize(kScroll, w0, h0);
+    list->HandleMouseDrag(20, h0 + 3 * 14 + 2);
+    EXPECT_EQ(list->hovered, -1);
+    list->Redraw(-1);
+    list->OnLButtonUp(20, h0 + 3 * 14 + 2);
+    EXPECT_EQ(target->numberValue, 0u);
+    EXPECT_STREQ(target->GetText(), "");
+    EXPECT_EQ(window->Count("changed"), 0u);
+}
+
+TEST_F(ListTest, FramedListKeepsToItsEntriesAndSkipsTheSameChoice) {
+    auto* list = new CFramedListBoxControlGump(100, 100, 3000, 120, 100, nullptr, 1, 0, 0);
+    list->visible = true;
+    list->AddEntry(7, "Seven");
+    list->AddEntry(8, "Eight");
+    list->Redraw(-1);
+    CGumpManager::AddGump(list, nullptr, 1);
+    list->target = target;
+    EXPECT_TRUE(gumpsvc::Nb().calls.empty()) << "the framed list posts no event";
+    list->HandleMouseDrag(10, 90);  // far below the second row
+    EXPECT_EQ(list->hovered, 1);
+    list->HandleMouseDrag(10, 200);
+    EXPECT_EQ(list->hovered, -1);
+    list->HandleMouseDrag(10, 5);
+    target->numberValue = 7;
+    list->OnLButtonDown(10, 5);
+    EXPECT_EQ(window->Count("changed"), 0u) << "the entry already shown changes nothing";
+    EXPECT_EQ(CGumpManager::GetFrontGump(), window);
+}
+
+TEST_F(ListTest, WideNamesWidenTheBoxAroundItsCentre) {
+    auto* list = new CListBoxControlGump(200, 100, kScroll, 0, 0, 1, 0, 0);
+    layer.PutArt(9500, 100, 10);
+    list->width = 100;
+    std::string name;
+    int32_t w = 0, h = 0, top = 0;
+    while (w < 120) {
+        name += "m";
+        FontManager::GetStringExtent(1, name.c_str(), &w, &h, &top);
+    }
+    list->AddEntry(1, name.c_str());
+    EXPECT_EQ(list->width, w + 12);
+    EXPECT_EQ(list->x, 200 - (w - 88) / 2);
+    delete list;
+}
+
+TEST_F(ListTest, OptionsScrollBarStepsRepeatsAndReportsTheThumb) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    OptScrollBarParent().scrollStep = [](CGump*, int32_t step, OptScrollBar*) {
+        seen.push_back("step " + std::to_string(step));
+    };
+    OptScrollBarParent().scrollPosition = [](CGump*, int32_t pos, int32_t range, OptScrollBar*) {
+        seen.push_back("pos " + std::to_string(pos) + "/" + std::to_string(range));
+    };
+    auto* bar = new OptScrollBar(window);
+    bar->SetRect(200, 0, 100);
+    EXPECT_EQ(bar->width, 16);
+    EXPECT_EQ(bar->downButton->y, 100 - 16);
+    EXPECT_EQ(bar->thumb->trackStartY, 16);
+    EXPECT_EQ(bar->thumb->trackEndY, 100 - 16 - 18);
+    bar->OnLButtonDown(5, 90);  // below the thumb: the down button
+    EXPECT_EQ(seen, std::vector<std::string>{"step 1"});
+    for (int i = 0; i < 6; ++i) bar->HandleMouseIdle();
+    EXPECT_EQ(seen.size(), 2u) << "repeats from the sixth idle tick";
+    bar->OnLButtonUp(5, 90);
+    bar->thumb->OnLButtonDown(2, 2);
+    bar->thumb->HandleMouseDrag(2, 12);
+    EXPECT_EQ(seen.back(), "pos 10/50");
+    bar->thumb->OnLButtonUp(2, 12);
+    bar->SetThumbPosition(5, 0);
+    EXPECT_EQ(bar->thumb->y, bar->thumb->trackEndY) << "a count of 0 is taken as 1";
+    OptScrollBarParent() = OptScrollBarParentCalls{};
+}
+
+}  // namespace
