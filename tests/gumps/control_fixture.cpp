@@ -6,6 +6,7 @@
 
 #include "graphics/art_source.h"
 #include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "mkdata/graphics_encode.h"
 
@@ -44,6 +45,8 @@ ControlLayer::ControlLayer() {
     for (const auto& [id, pic] : mkdata::MakeGumpPictures()) Put(id, pic);
     SetDataItemSource(&Fetch);
     ForgetValidatedArt();
+    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
     const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
     FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
     for (int i = 0; i < 3; ++i) {
@@ -59,6 +62,7 @@ ControlLayer::~ControlLayer() {
     Records().clear();
     FontManager::LoadFontsFromBytes(nullptr, 0);
     UnicodeResetFonts();
+    HueManager::Clear();
     TheBackBuffer().Release();
 }
 
