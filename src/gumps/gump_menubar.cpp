@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/app.h"
 #include "core/memory_manager.h"
+#include "core/option_tables.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
@@ -61,7 +63,7 @@ CMenuBarGump::CMenuBarGump() {
     width = kBarWidth;
     height = kBarHeight;
     stride = width;
-    visible = gumpsvc::Get().inWorld;
+    visible = CApp::state().inWorld;
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(kBarWidth, kBarHeight, "dumb frame0");
     frames[1] = AllocPixelBlock(kStubWidth, kBarHeight, "dumb frame1");
@@ -93,7 +95,7 @@ CMenuBarGump::~CMenuBarGump() {
 }
 
 void CMenuBarGump::Draw(const ScreenRect& clip) {
-    if (!gumpsvc::Get().inWorld) {
+    if (!CApp::state().inWorld) {
         visible = false;
         return;
     }
@@ -159,7 +161,7 @@ CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
 namespace gumpdraw {
 
 void KeepMenuBar() {
-    const bool disabled = gumpsvc::Nb().disableMenubar;
+    const bool disabled = Options().disableMenubar != 0;
     if (g_menuBar == nullptr && !disabled) {
         CGumpManager::AddGump(new CMenuBarGump(), nullptr, 1);
     } else if (g_menuBar != nullptr && disabled) {
@@ -169,7 +171,7 @@ void KeepMenuBar() {
 }
 
 CGump* MakeTooltip() {
-    if (!gumpsvc::Nb().useToolTips) return nullptr;
+    if (Options().useToolTips == 0) return nullptr;
     int32_t px = 0, py = 0, cw = 0, ch = 0;
     MouseManager::GetPosition(px, py);
     MouseManager::GetCursorSize(cw, ch);
@@ -184,7 +186,7 @@ CGump* MakeTooltip() {
         g_tooltip.since = now;
         return nullptr;
     }
-    if (uint32_t(now - g_tooltip.since) <= gumpsvc::Nb().toolTipPreDelay || text.isEmpty()) return nullptr;
+    if (uint32_t(now - g_tooltip.since) <= uint32_t(std::max(Options().toolTipPreDelay, 0)) || text.isEmpty()) return nullptr;
     auto* tip = new CTooltipGump(0, 0, text);
     int32_t tx, ty;
     if (px > 320)

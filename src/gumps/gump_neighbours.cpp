@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/language_manager.h"
+#include "core/pending_services.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump.h"
@@ -17,13 +19,7 @@ Neighbours g_nb;
 Neighbours& Nb() { return g_nb; }
 void ResetNeighbours() { g_nb = Neighbours{}; }
 
-void SeedRandom(uint32_t seed) { g_nb.randomState = seed; }
-
-int32_t RandomInt(int32_t n) {
-    g_nb.randomState = g_nb.randomState * 214013u + 2531011u;
-    const int32_t r = int32_t((g_nb.randomState >> 16) & 0x7fff);
-    return n > 0 ? r % n : 0;
-}
+int32_t RandomInt(int32_t n) { return PendingServices::RandomInt(n); }
 
 void ResetGameCursor(int32_t type) {
     const bool game = (type >= 1 && type <= 8) || (type >= 31 && type <= 38);
@@ -38,8 +34,8 @@ bool IsInvalidNameChar(int32_t c) {
 }
 
 void GetClilocString(CWideString& out, int32_t number) {
-    out.assign(u"");
-    if (g_nb.cliloc) g_nb.cliloc(number, out);
+    out = LanguageManager::GetClilocString(number, 0, 1);
+    if (out.GetText() == nullptr) out = CWideString(u"");
 }
 
 void SystemMessage(int32_t, int32_t, const char* text) {

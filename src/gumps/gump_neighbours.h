@@ -4,8 +4,7 @@
 // edit. Tests read the call log and set the seams.
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   RandomInt, ResetGameCursor, IsNamePunctuation, IsInvalidNameChar, GetClilocString,
-//   options DisableMenubar / UseToolTips / ToolTipPreDelay, targeting         -> core
+//   ResetGameCursor, IsNamePunctuation, IsInvalidNameChar, targeting          -> core
 //   TextManager::SystemMessage, SendHelpRequest                               -> speech
 //   BuildNameRequest + SendPacket, double click, status request, DisconnectAll -> network
 //   RequestOwnPaperdoll, SetSkillGumpRequested, DrawTiledScroll, journal view -> character windows
@@ -29,29 +28,22 @@ namespace gumpsvc {
 using TargetCallback = void (*)(CObj* picked);
 
 struct Neighbours {
-    // Options.
-    bool disableMenubar = false;
-    bool useToolTips = true;
-    uint32_t toolTipPreDelay = 1000;
     // Targeting state of the application.
     bool targeting = false;
     int32_t targetKind = 0;
     uint8_t targetFlags = 0;
     TargetCallback targetCallback = nullptr;
     // Seams.
-    std::function<bool(int32_t number, CWideString& out)> cliloc;
     std::function<bool(CObj* obj)> objIsMobile;
     std::function<uint32_t(CObj* obj)> objSerial;
     // Every stand-in call, e.g. "SystemMessage Select a player.", "NameRequest 0x1234".
     std::vector<std::string> calls;
-    uint32_t randomState = 1;
 };
 
 Neighbours& Nb();
 void ResetNeighbours();
 
-// The old C runtime generator: state * 214013 + 2531011, (state >> 16) & 0x7fff; n > 0.
-void SeedRandom(uint32_t seed);
+// The application's shared generator (0 .. n - 1).
 int32_t RandomInt(int32_t n);
 
 // Cursor 0 (the game cursor) for types 1-8 and 31-38, else cursor 17 (the plain pointer).

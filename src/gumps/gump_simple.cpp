@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app.h"
 #include "core/memory_manager.h"
+#include "core/option_tables.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
@@ -61,7 +63,7 @@ bool OpaqueAt(CGump* g, int32_t px, int32_t py) {
 // Runs `fn` with the in-world flag held set, so the cursor call shows the busy cursor.
 template <typename Fn>
 void WithInWorld(Fn&& fn) {
-    bool& inWorld = gumpsvc::Get().inWorld;
+    bool& inWorld = CApp::state().inWorld;
     const bool was = inWorld;
     inWorld = true;
     fn();
@@ -199,7 +201,7 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     width = large ? 268 + 2 * w0 : 115 + 2 * w0;
     height = large ? 124 + 2 * h0 : 33 + 2 * h0;
     stride = width;
-    if (gumpsvc::Get().inWorld) {
+    if (CApp::state().inWorld) {
         x = GraphicManager::GetScreenCenterX() - width / 2;
         y = GraphicManager::GetScreenCenterY() - height / 2;
     } else {

@@ -53,7 +53,6 @@ ControlLayer::ControlLayer() {
         if (UnifontBytes(i).empty()) UnifontBytes(i) = mkdata::MakeUnifont(i);
         UnicodeSetFontData(i, UnifontBytes(i).data(), UnifontBytes(i).size());
     }
-    gumpsvc::SeedRandom(1);
 }
 
 ControlLayer::~ControlLayer() {

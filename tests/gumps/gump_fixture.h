@@ -29,7 +29,7 @@ public:
         CApp::state().inWorld = false;
         gumpsvc::ResetNeighbours();
         // Tests that want the menu bar switch it on.
-        gumpsvc::Nb().disableMenubar = true;
+        Options().disableMenubar = 1;
         MouseManager::startup();
         CGumpManager::startup();
     }

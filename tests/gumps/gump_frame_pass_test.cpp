@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "core/app.h"
+#include "core/option_tables.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
@@ -94,8 +96,8 @@ TEST_F(FramePassTest, WorldImageStaysCleanWhileGumpsMoveAndClose) {
 
 TEST_F(FramePassTest, MenuBarComesGoesAndReturnsInFront) {
     PaintWorld(640, 480, 0);
-    gumpsvc::Get().inWorld = true;
-    gumpsvc::Nb().disableMenubar = false;
+    CApp::state().inWorld = true;
+    Options().disableMenubar = 0;
     gumptest::AddTestGump(0, 0, 50, 50);
     Frame();
     ASSERT_NE(CMenuBarGump::Current(), nullptr);
@@ -110,7 +112,7 @@ TEST_F(FramePassTest, MenuBarComesGoesAndReturnsInFront) {
     Frame();
     ASSERT_NE(CMenuBarGump::Current(), nullptr);
     EXPECT_TRUE(CMenuBarGump::Current()->expand->checked);
-    gumpsvc::Nb().disableMenubar = true;
+    Options().disableMenubar = 1;
     Frame();
     EXPECT_EQ(CMenuBarGump::Current(), nullptr);
     EXPECT_EQ(MenuBarHelpButton, nullptr);
@@ -142,7 +144,7 @@ TEST_F(FramePassTest, TooltipOpensBesideThePointerAfterTheDelay) {
         const int32_t probeX = c.left ? c.px - 3 : c.px + cw + 3;
         EXPECT_EQ(frame[size_t(105) * 640 + size_t(probeX)], 0x0842) << c.px;
         EXPECT_EQ(CGumpManager::GetFrontGump(), g) << "the tooltip lives only inside the pass";
-        gumpsvc::Nb().useToolTips = true;
+        Options().useToolTips = 1;
         // Another gump under the pointer restarts the wait.
         MouseManager::SetPosition(5, 5);
         Frame();
@@ -159,7 +161,6 @@ TEST_F(FramePassTest, GoldenMessageBoxWithButtonsAndATextField) {
     PaintWorld(320, 200, 0);
     gumpsvc::Get().gameAreaX = 160 - 320;  // the box centres on (320, 240) of the game area
     gumpsvc::Get().gameAreaY = 100 - 240;
-    gumpsvc::SeedRandom(7);
     auto* box = static_cast<CWaitingGump*>(
         CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
     auto* field = new CFramedInputControlGump(40, 76, box, 216, 24, kInputText, 20, 1, 0, true, false, false);

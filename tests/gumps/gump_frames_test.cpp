@@ -68,8 +68,7 @@ TEST(GumpFrames, TopOrnamentsNeedRoomAndKeepTheirDistance) {
         EXPECT_EQ(b.Count(0x7c00), 0);
         EXPECT_EQ(b.Count(0x03e0), 0);
     }
-    for (uint32_t seed = 1; seed < 40; ++seed) {
-        gumpsvc::SeedRandom(seed);
+    for (int32_t drawing = 1; drawing < 40; ++drawing) {
         Block b(120, 40);
         DrawResizeFrameSurface(kBase, b.ptr(), FrameOrnaments::Draw);
         EXPECT_EQ(b.Count(0x7c00), 15 * 4);
@@ -79,7 +78,7 @@ TEST(GumpFrames, TopOrnamentsNeedRoomAndKeepTheirDistance) {
             if (a < 0 && b.at(x, 0) == 0x7c00) a = x;
             if (c < 0 && b.at(x, 0) == 0x03e0) c = x;
         }
-        EXPECT_GE(std::abs(a - c), 25) << "seed " << seed;
+        EXPECT_GE(std::abs(a - c), 25) << "drawing " << drawing;
         // No ornaments asked for: none drawn.
         Block plain(120, 40);
         DrawResizeFrameSurface(kBase, plain.ptr(), FrameOrnaments::None);
@@ -96,8 +95,7 @@ TEST(GumpFrames, OrnamentsTooLargeToBeKeptApartStillEnd) {
     // Where the first piece leaves no room for the second the pair is left out; otherwise both
     // are drawn, far enough apart.
     int32_t drawn = 0;
-    for (uint32_t seed = 1; seed < 60; ++seed) {
-        gumpsvc::SeedRandom(seed);
+    for (int32_t drawing = 1; drawing < 60; ++drawing) {
         Block b(191, 40);
         DrawResizeFrameSurface(kBase, b.ptr(), FrameOrnaments::Draw);
         const int32_t big = b.Count(0x7c00), small = b.Count(0x03e0);
