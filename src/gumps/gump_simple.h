@@ -70,7 +70,7 @@ public:
     bool dragging = false;
     bool large = false;
     bool closeDisconnects = false;
-    uint8_t textBuffer[kTextBytes] = {};
+    alignas(char16_t) uint8_t textBuffer[kTextBytes] = {};
     CGump* ownerGump = nullptr;
     CGump* previousFocus = nullptr;
     bool busy = false;
