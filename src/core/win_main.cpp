@@ -1,0 +1,359 @@
+#include "core/win_main.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "audio/video_playback.h"
+#include "chat/gm_chat_socket.h"
+#include "chat/input_window.h"
+#include "chat/text_manager.h"
+#include "core/data_cache.h"
+#include "core/file_manager.h"
+#include "core/main_loop.h"
+#include "core/main_window.h"
+#include "core/memory_manager.h"
+#include "core/monochrome_monitor.h"
+#include "core/qx_report.h"
+#include "core/translation_server.h"
+#include "core/verdata.h"
+#include "core/version_manager.h"
+#include "login/igr_sessions.h"
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "windows/skill_table.h"
+
+namespace {
+
+struct EntryState {
+    std::vector<std::string> startLog;
+    bool exiting = false;
+};
+
+EntryState g;
+
+// The single-instance locks stand in for the window class "Tessaly" and the named mapping
+// "QxClientApp"; both are held for the life of the process.
+qxp::InstanceLock gWindowClassLock;
+qxp::InstanceLock gClientMappingLock;
+
+// ---- the steps ----------------------------------------------------------------------
+
+StepOutcome StartReport() {
+    QXReport::start();
+    QXReport::print("reached winmain!\n");
+    return StepOutcome::Continue();
+}
+
+StepOutcome FirstInstanceCheck() {
+    switch (gWindowClassLock.acquire("Tessaly")) {
+        case qxp::InstanceLock::Result::Acquired:
+            break;
+        case qxp::InstanceLock::Result::HeldElsewhere:
+            QXReport::message("WinMain: %s\n", kAnotherCopyText);
+            qxp::ShowMessageBox(kAnotherCopyText, "", qxp::MessageBoxIcon::Information);
+            return StepOutcome::Stop(0);
+        case qxp::InstanceLock::Result::Failed:
+            // Without a lock folder the check cannot be made; the second check may still be.
+            QXReport::warning("WinMain: the single-instance lock could not be made.\n");
+            break;
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMemoryManager() {
+    MemoryManager::start();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMonochromeMonitor() {
+    MonochromeMonitor::init();
+    MonochromeMonitor::setMode(2);
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartFileManager() {
+    FileManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartTextManager() {
+    TextManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartVersionManager() {
+    CVersionManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartIGRMutex() {
+    CreateIGRMutex();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartDataCache() {
+    CDHDCache::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome InitDataCache() {
+    CDHDCache::Init();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartCom() {
+    // Nothing to initialise here; the line keeps the start-up log as it always read.
+    QXReport::print("CWinApp::startup(): begin.\n");
+    KillMouseTimer();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartSoundManager() {
+    SoundManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome SecondInstanceCheck() {
+    if (gClientMappingLock.acquire("QxClientApp") == qxp::InstanceLock::Result::HeldElsewhere) {
+        QXReport::message("WinMain: %s\n", kAnotherInstanceText);
+        qxp::ShowMessageBox(kAnotherInstanceText, "ERROR", qxp::MessageBoxIcon::None);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome PatcherCheck() {
+    // The patcher holds this lock while it runs; taking it for a moment tells whether it does.
+    qxp::InstanceLock patcher;
+    if (patcher.acquire("QxPatchApp") == qxp::InstanceLock::Result::HeldElsewhere) {
+        QXReport::message("WinMain: %s\n", kPatcherRunningText);
+        qxp::ShowMessageBox(kPatcherRunningText, "ERROR", qxp::MessageBoxIcon::None);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+// SDL falls back to drawing off screen when it finds no display; a window nobody can see
+// (or close) would leave the program running for ever. Those drivers count only when they
+// were asked for by name (tests ask for the dummy driver).
+bool DisplayIsReal() {
+    const std::string driver = qxp::VideoDriverName();
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && *requested;
+}
+
+StepOutcome OpenDisplay() {
+    // The display is opened here, where the desktop's colour depth is first needed. Without
+    // one the program says so and ends instead of waiting for a window that cannot come.
+    if (!qxp::StartVideo() || !DisplayIsReal()) {
+        qxp::StopVideo();
+        QXReport::message("WinMain: %s\n", kNoDisplayText);
+        qxp::ShowMessageBox(kNoDisplayText, "ERROR", qxp::MessageBoxIcon::Error);
+        return StepOutcome::Stop(1);
+    }
+    if (qxp::DesktopBitsPerPixel() < 16) {
+        static constexpr const char* kColourText =
+            "ERROR: Tessaly requires that Windows be in 16-bit color mode in order to run.\n\n"
+            "Please go to the Windows Display Settings in the Control Panel and change the color "
+            "setting before attempting to run QX.";
+        QXReport::message("WinMain: %s\n", kColourText);
+        qxp::ShowMessageBox(kColourText, "Error: Color Mode", qxp::MessageBoxIcon::None);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+void StopDisplay() { qxp::StopVideo(); }
+void ReleaseClientMapping() { gClientMappingLock.release(); }
+
+StepOutcome ApplyWindowSizeRule() {
+    const qxp::WindowSize screen = qxp::DesktopSize();
+    // FIXME: reads and switches the AllowWindowResize setting and reads GamePlayWindowSize
+    // (default "640x480") once the option tables are in.
+    SetWindowResizeAllowed(WindowResizeAllowedOnScreen(WindowResizeAllowed(), screen.width,
+                                                       screen.height, "640x480"));
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartVersionFile() {
+    LoadVersionFile();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadSkillNames() {
+    SkillTable::Load();
+    return StepOutcome::Continue();
+}
+
+StepOutcome OpenMainWindow() {
+    if (!CreateMainWindow()) {
+        qxp::ShowMessageBox("CreateMainWindow: the main window could not be created.", "ERROR",
+                            qxp::MessageBoxIcon::Error);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome HideSystemCursor() {
+    HideSystemCursorOnce();
+    // FIXME: MouseManager::SetCursorVisible(1) once the mouse manager is in.
+    return StepOutcome::Continue();
+}
+
+StepOutcome OpenSoundDevice() {
+    SoundManager::OpenDevice();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMusicManager() {
+    MusicManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartTranslationServer() {
+    // FIXME: LanguageManager::startup() first, and the user language code from
+    // LanguageManager::getUserLanguageCodeString(), once the localized texts are in.
+    LanguageTranslationServer::install();
+    LanguageTranslationServer::setUserLanguageCode("ENU");
+    return StepOutcome::Continue();
+}
+
+StepOutcome CreateGMChatSocket() {
+    delete GetGMChatSocket();
+    SetGMChatSocket(new CGMSSock);
+    return StepOutcome::Continue();
+}
+
+StepOutcome CreateChatInputLine() {
+    auto* input = new CInputWindow;
+    SetInputWindow(input);
+    FocusMainWindow(input);
+    return StepOutcome::Continue();
+}
+
+void SetExiting() {
+    g.exiting = true;
+    CDHDCache::SetShutdownSequenceStarted(true);
+}
+
+// What WinMain releases itself when the quit message arrives, before the exit list runs.
+void ShutdownOnQuit() {
+    // FIXME: the language lists are freed once the localized texts are in.
+    KillMouseTimer();
+    // FIXME: the player object is deleted once the session core is in.
+    delete GetInputWindow();
+    SetInputWindow(nullptr);
+    // FIXME: CloseAllSockets() and the CNetInfo holder once the network layer is in.
+    StopVideoPlayback();
+    TextManager::CloseJournalFile();
+    // FIXME: CMultiPreview::Shutdown() and its deletion once the multi preview is in.
+    delete GetGMChatSocket();
+    SetGMChatSocket(nullptr);
+}
+
+// clang-format off
+const std::vector<StartupStep> kStartupTable = {
+    {"QXReport", &StartReport, "QXReport::stop", &QXReport::stop},
+    {"single-instance check", &FirstInstanceCheck, nullptr, nullptr},
+    {"MemoryManager", &StartMemoryManager, "MemoryManager::shutdown", &MemoryManager::shutdown},
+    {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
+    {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
+    {"SpellTable", nullptr, nullptr, nullptr},              // FIXME: the spell table (world model)
+    {"MouseManager", nullptr, nullptr, nullptr},            // FIXME: startup/shutdown once the gump layer is in
+    {"GraphicManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown once the display code is in
+    {"DrawMapThingie::Clear", nullptr, nullptr, nullptr},   // FIXME: once the draw lists are in
+    {"DrawManager", nullptr, nullptr, nullptr},             // FIXME: startup once the draw lists are in
+    {"TextManager", &StartTextManager, "TextManager::shutdown", &TextManager::shutdown},
+    {"MapManager", nullptr, nullptr, nullptr},              // FIXME: startup (world model)
+    {"SkipDrawHandler", nullptr, nullptr, nullptr},         // FIXME: startup (graphics)
+    {"CVersionManager", &StartVersionManager, "CVersionManager::shutdown", &CVersionManager::shutdown},
+    {"CreateIGRMutex", &StartIGRMutex, nullptr, nullptr},
+    {"HueManager", nullptr, nullptr, nullptr},              // FIXME: startup once the pixel core is in
+    {"FontManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown once the pixel core is in
+    {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
+    {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
+    {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (world model)
+    {"LoadBodyConv", nullptr, nullptr, nullptr},            // FIXME: once the world tables are in
+    {"LoadArtTables", nullptr, nullptr, nullptr},           // FIXME: with FreeArtTables, once the world tables are in
+    {"CGumpManager", nullptr, nullptr, nullptr},            // FIXME: startup/shutdown once the gump layer is in
+    {"PacketManager", nullptr, nullptr, nullptr},           // FIXME: startup/shutdown once the network layer is in
+    {"CWinApp", &StartCom, nullptr, nullptr},
+    {"CApp", nullptr, nullptr, nullptr},                    // FIXME: CApp::startup/shutdown once the session core is in
+    {"SoundManager", &StartSoundManager, "SoundManager::shutdown", &SoundManager::shutdown},
+    {"music shutdown", nullptr, "MusicManager::shutdown", &MusicManager::shutdown},
+    {"PathManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown (world model)
+    {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
+    {"multi manager", nullptr, nullptr, nullptr},           // FIXME: MzoroVanager start-up (world model)
+    {"RegionManager", nullptr, nullptr, nullptr},           // FIXME: startup/shutdown once the world tables are in
+    {"WeatherManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (graphics)
+    {"AnimDataTable", nullptr, nullptr, nullptr},           // FIXME: load once the world tables are in
+    {"thelightthingie", nullptr, nullptr, nullptr},         // FIXME: startup/shutdown of the light files (graphics)
+    {"BodyTypeTable", nullptr, nullptr, nullptr},           // FIXME: load once the world tables are in
+    {"ContextHelpManager", nullptr, nullptr, nullptr},      // FIXME: startup once the gump layer is in
+    {"second single-instance check", &SecondInstanceCheck, nullptr, nullptr},
+    {"patcher check", &PatcherCheck, nullptr, nullptr},
+    {"display and colour check", &OpenDisplay, "StopVideo", &StopDisplay},
+    {"instance mapping", nullptr, "release instance mapping", &ReleaseClientMapping},
+    {"mouse timer", nullptr, "KillMouseTimer", &KillMouseTimer},
+    {"CMultiPreview", nullptr, nullptr, nullptr},           // FIXME: created here, deleted by ShutdownOnQuit (world model)
+    {"CApp::LoadTextLists", nullptr, nullptr, nullptr},     // FIXME: once the session core is in
+    {"window-size rule", &ApplyWindowSizeRule, nullptr, nullptr},
+    {"LoadVersionFile", &StartVersionFile, nullptr, nullptr},
+    {"MouseManager::LoadCursors", nullptr, nullptr, nullptr},  // FIXME: once the gump layer is in
+    {"CApp::LoadPlayerFile", nullptr, nullptr, nullptr},    // FIXME: the player object, once the session core is in
+    {"SkillTable", &LoadSkillNames, nullptr, nullptr},
+    {"CreateMainWindow", &OpenMainWindow, nullptr, nullptr},
+    {"software cursor", &HideSystemCursor, nullptr, nullptr},
+    {"sound device", &OpenSoundDevice, nullptr, nullptr},
+    {"MusicManager", &StartMusicManager, nullptr, nullptr},
+    {"CNetInfo", nullptr, nullptr, nullptr},                // FIXME: the socket service holder once the network layer is in
+    {"LanguageManager and translation server", &StartTranslationServer, "LanguageTranslationServer::shutdown", &LanguageTranslationServer::shutdown},
+    {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
+    {"ClientFirstLaunch", nullptr, nullptr, nullptr},       // FIXME: saved as "no" once the configuration is in
+    {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
+    {"GraphicManager::CreateMapGump", nullptr, nullptr, nullptr},  // FIXME: the game-area gump once the display code is in
+    {"CInputWindow", &CreateChatInputLine, nullptr, nullptr},
+    {"CreateGameConnection", nullptr, nullptr, nullptr},    // FIXME: once the network layer is in
+};
+// clang-format on
+
+}  // namespace
+
+const std::vector<StartupStep>& StartupTable() { return kStartupTable; }
+const std::vector<std::string>& StartupLog() { return g.startLog; }
+bool IsExiting() { return g.exiting; }
+
+int WinMain() {
+    g.startLog.clear();
+    g.exiting = false;
+    for (const StartupStep& step : kStartupTable) {
+        if (step.start) {
+            g.startLog.emplace_back(step.name);
+            const StepOutcome outcome = step.start();
+            if (outcome.stop) {
+                ExitList::Run();
+                return outcome.exitCode;
+            }
+        }
+        if (step.exit) ExitList::Register(step.exitName, step.exit);
+    }
+
+    MainLoop::Begin();
+    ExitList::Register("exiting flag", &SetExiting);
+    QXReport::print("WinMain: just before main program loop.\n");
+
+    const int exitCode = MainLoop::Run();
+    ShutdownOnQuit();
+    ExitList::Run();
+    return exitCode;
+}
+
+void ResetWinMainForTests() {
+    g = EntryState{};
+    gWindowClassLock.release();
+    gClientMappingLock.release();
+}
