@@ -3,6 +3,8 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "audio/video_playback.h"
+#include "core/app.h"
+#include "net/network.h"
 #include "platform/clock.h"
 #include "windows/current_weapon.h"
 
@@ -39,8 +41,9 @@ void GuiStep(TickOutcome& out) {
 
 void WorldStep(int catchUp, TickOutcome& out) {
     g.lastWorldStep = g.millis;
-    // FIXME: the speech budget decay and CApp::ReleaseQueuedSpeech() once the session core
-    // is in; FIXME: CMapGump::StepPathWalk() once the game-area gump is in.
+    CApp::DecaySpeechBudget();
+    CApp::ReleaseQueuedSpeech();
+    // FIXME: CMapGump::StepPathWalk() once the game-area gump is in.
     MusicManager::Step();
     SoundManager::Update();
     // FIXME: Movement::Update(), CObjectManager::UpdateMovement(), the weather step,
@@ -52,8 +55,9 @@ void WorldStep(int catchUp, TickOutcome& out) {
         // FIXME: GraphicManager::DrawFrame() once the frame composition is in.
         out.frameDrawn = true;
     }
-    // FIXME: SendKeepAlive() once the network layer is in; CGumpManager::ReopenSavedContainers()
-    // while saved containers remain, once the gump layer is in.
+    SendKeepAlive();
+    // FIXME: CGumpManager::ReopenSavedContainers() while saved containers remain, once the
+    // gump layer is in.
 }
 
 }  // namespace
@@ -112,3 +116,5 @@ TickOutcome Run(int catchUp) {
 void Reset() { g = TickState{}; }
 
 }  // namespace SessionTick
+
+void CApp::Tick(int32_t catchUp) { SessionTick::Run(catchUp); }

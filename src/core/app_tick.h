@@ -47,7 +47,7 @@ inline constexpr uint32_t kGuiStepAfter = 32;     // a GUI step needs strictly m
 inline constexpr uint32_t kSecondAfter = 1000;    // the game clock needs at least this
 inline constexpr uint32_t kWorldStepAfter = 75;   // a world step needs strictly more than this
 
-// The body of CApp::Tick. catchUp is 1 for the extra step that the main loop runs under
+// The body of CApp::Tick (which the main loop calls). catchUp is 1 for the extra step that the main loop runs under
 // FrameSkipping: it does all the world work but draws no frame.
 TickOutcome Run(int catchUp);
 

@@ -2,9 +2,13 @@
 
 #include "audio/sound_manager.h"
 #include "automation/hive_host.h"
+#include "core/app.h"
 #include "core/app_tick.h"
 #include "core/main_window.h"
+#include "core/option_tables.h"
+#include "core/settings_files.h"
 #include "core/translation_server.h"
+#include "net/network.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 
@@ -42,14 +46,10 @@ struct LoopState {
 LoopState g;
 
 FrameSkipping FrameSkippingOption() {
-    // FIXME: reads the FrameSkipping option (default off) once the option tables are in.
-    return FrameSkipping::Off;
+    return Options().frameSkipping ? FrameSkipping::On : FrameSkipping::Off;
 }
 
-void Tick(int catchUp) {
-    // FIXME: through CApp::Tick once the session core is in.
-    SessionTick::Run(catchUp);
-}
+void Tick(int catchUp) { CApp::Tick(catchUp); }
 
 bool NextMessage(qxp::Message& msg) {
     if (g.held) {
@@ -64,11 +64,14 @@ bool NextMessage(qxp::Message& msg) {
 
 namespace MainLoop {
 
-void SetStepLength(uint32_t ms) { g.stepLength = ms; }
 uint32_t StepLength() { return g.stepLength; }
 void SetIdleWait(IdleWait wait) { g.idleWait = wait; }
 
 void Begin() {
+    // The session core's start-up sets the step length (50 ms); a missing or broken value
+    // would stop or flood the loop, so it falls back to the default.
+    const int32_t configured = CApp::state().stepLength;
+    g.stepLength = configured > 0 ? static_cast<uint32_t>(configured) : kDefaultStepLength;
     g.stepClock = qxp::TickCount();
     g.passCounter = kPlayerSerialRefreshPasses;
 }
@@ -84,8 +87,7 @@ bool RunPass(int& exitCode) {
         // FIXME: copy the session's player serial into the player object when they differ,
         // once the session core and the player object are in.
     }
-    // FIXME: CServerConfigFiles::CheckForChanges(0) while server-stored settings are on and
-    // the player is in the world, once the server-stored settings are in.
+    if (CServerConfigFiles::IsEnabled() && CApp::state().inWorld) CServerConfigFiles::CheckForChanges(0);
 
     qxp::Message msg;
     while (NextMessage(msg)) {
@@ -101,7 +103,7 @@ bool RunPass(int& exitCode) {
         LanguageTranslationServer::Packet::update();
     }
 
-    // FIXME: PollNetwork() once the network layer is in.
+    PollNetwork();
     SoundManager::Update();
 
     const FixedStepPlan plan = PlanFixedStep(qxp::TickCount(), g.stepClock, g.stepLength,

@@ -27,15 +27,15 @@ namespace MainLoop {
 inline constexpr uint32_t kDefaultStepLength = 50;
 inline constexpr int32_t kPlayerSerialRefreshPasses = 100;
 
-// The step length in milliseconds (the session core's start-up sets it to 50).
-void SetStepLength(uint32_t ms);
+// The step length in milliseconds, taken from the session core by Begin (50).
 uint32_t StepLength();
 
 enum class IdleWait { Wait, Spin };
 // Whether a pass with nothing to do waits for the next message or step (tests spin).
 void SetIdleWait(IdleWait wait);
 
-// Sets the step clock to the tick source and the pass counter to its start.
+// Takes the step length, sets the step clock to the tick source and the pass counter to
+// its start.
 void Begin();
 
 // One pass. False when the quit message was taken; exitCode then holds its parameter.

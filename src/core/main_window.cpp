@@ -9,8 +9,12 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "chat/input_window.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "core/key_routing.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "graphics/graphic_tables.h"
 #include "login/quit_with_upload.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
@@ -22,16 +26,13 @@ namespace {
 constexpr uint32_t kMouseTimerPeriodMs = 25;
 constexpr uint32_t kMouseTimerUserValue = 1;
 
-// FIXME: the layout size is GraphicManager::GetScreenWidth/GetScreenHeight once the display
-// code is in.
-constexpr int kLayoutWidth = 640;
+constexpr int kLayoutWidth = 640;  // the layout size a fresh process starts with
 constexpr int kLayoutHeight = 480;
 
 struct WindowState {
     bool closing = false;
     bool modeSwitch = false;       // a screen-mode switch runs: destruction does not quit
     bool systemCursorShown = true;  // the system shows its cursor at start
-    bool allowResize = true;
     bool control = false;          // modifiers of the last key message
     bool shift = false;
     bool alt = false;
@@ -53,12 +54,10 @@ std::atomic<uint64_t> gMouseTimerWork{0};
 // manager is in; until then the window keeps it.
 qxp::CriticalSection gDisplayLock;
 
-// FIXME: these read the option tables (HoldTabForCombat 1, MouseThread 1, FullScreen 0)
-// and the session state (in the world, targeting, war mode) once the session core is in.
-bool HoldTabForCombatOption() { return true; }
-bool MouseThreadOption() { return true; }
-bool FullScreenOption() { return false; }
-bool PlayerInWorld() { return false; }
+bool HoldTabForCombatOption() { return Options().holdTabForCombat != 0; }
+bool MouseThreadOption() { return Options().mouseThread != 0; }
+bool FullScreenOption() { return Options().fullScreen != 0; }
+bool PlayerInWorld() { return CApp::state().inWorld; }
 
 bool KeyDown(int vk) { return (qxp::KeyState(vk) & qxp::kKeyDownBit) != 0; }
 
@@ -86,7 +85,7 @@ void OnSize(const qxp::Message& msg) {
     const int height = qxp::LParamY(msg.lParam) & 0xffff;
     if (width == 0 || height == 0) return;
     const qxp::WindowSize layout = LayoutScreenSize();
-    if (g.allowResize) {
+    if (WindowResizeAllowed()) {
         // The frame may be dragged to any size; the window settles on one the back buffer
         // can use as it is (the layout size at least, a multiple of 4, within the desktop).
         const qxp::WindowSize wanted =
@@ -95,7 +94,7 @@ void OnSize(const qxp::Message& msg) {
             qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed)
             qxp::SetClientSize(wanted.width, wanted.height);
     }
-    g.backBuffer = SizeBackBufferToClient(width, height, g.allowResize, layout.width, layout.height,
+    g.backBuffer = SizeBackBufferToClient(width, height, WindowResizeAllowed(), layout.width, layout.height,
                                           g.backBuffer.offsetX, g.backBuffer.offsetY);
     // FIXME: the BackBuffer takes this size and CGumpManager::CreateGumpDC() runs once the
     // display code and the gump layer are in.
@@ -237,11 +236,13 @@ bool SystemCursorWanted(bool hasFocus, bool fullScreen, int x, int y, int screen
 }
 
 BackBufferLayout MainWindowBackBuffer() { return g.backBuffer; }
-qxp::WindowSize LayoutScreenSize() { return {kLayoutWidth, kLayoutHeight}; }
-bool WindowResizeAllowed() { return g.allowResize; }
+qxp::WindowSize LayoutScreenSize() {
+    return {GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()};
+}
+bool WindowResizeAllowed() { return Config().allowWindowResize != 0; }
 
 void SetWindowResizeAllowed(bool allowed) {
-    g.allowResize = allowed;
+    Config().allowWindowResize = allowed ? 1 : 0;
     if (!qxp::WindowExists()) return;
     qxp::SetResizing(allowed ? qxp::Resizing::Resizable : qxp::Resizing::Fixed);
     const qxp::WindowSize layout = LayoutScreenSize();
@@ -276,16 +277,16 @@ bool CreateMainWindow() {
     if (desktop.width > 0) width = std::min(width, desktop.width);
     if (desktop.height > 0) height = std::min(height, desktop.height);
 
-    // FIXME: the account name (AcctID) and last name (AcctLastName) once the session core is in.
-    const std::string title = MainWindowTitleFor("", "");
+    const CApp::State& app = CApp::state();
+    const std::string title = MainWindowTitleFor(app.accountName, app.accountLastName);
     qxp::WindowOptions options;
-    options.resizing = g.allowResize ? qxp::Resizing::Resizable : qxp::Resizing::Fixed;
+    options.resizing = WindowResizeAllowed() ? qxp::Resizing::Resizable : qxp::Resizing::Fixed;
     options.visibility = qxp::Visibility::Shown;
     if (!qxp::CreateWindow(title.c_str(), width, height, options)) {
         QXReport::error("CreateMainWindow: the main window could not be created.\n");
         return false;
     }
-    if (g.allowResize) {
+    if (WindowResizeAllowed()) {
         const qxp::WindowSize layout = LayoutScreenSize();
         qxp::SetMinimumClientSize(std::min(layout.width, width), std::min(layout.height, height));
     }
@@ -353,10 +354,12 @@ bool HandleMainWindowCommand(int32_t id) {
             ToggleScreenMode();
             return true;
         case kCmdToggleMusic:
-            MusicManager::SetEnabled(!MusicManager::IsEnabled());
+            Options().music = Options().music ? 0 : 1;
+            MusicManager::SetEnabled(Options().music != 0);
             return true;
         case kCmdToggleSound:
-            SoundManager::SetEnabled(!SoundManager::IsEnabled());
+            Options().sound = Options().sound ? 0 : 1;
+            SoundManager::SetEnabled(Options().sound != 0);
             return true;
         case kCmdToggleWar:
             // FIXME: in the world, CApp::SetWarMode(-1) once the session core is in.
@@ -368,8 +371,10 @@ bool HandleMainWindowCommand(int32_t id) {
             // FIXME: in the world, CGumpManager::OpenGump(0, 5010, ...) once the gump layer is in.
             return true;
         case kCmdToggleObscenityFilter:
+            Options().obscenityFilter = Options().obscenityFilter ? 0 : 1;
+            return true;
         case kCmdToggleFootsteps:
-            // FIXME: toggles the ObscenityFilter or Footsteps option once the option tables are in.
+            Options().footsteps = Options().footsteps ? 0 : 1;
             return true;
         case kCmdHelpRequest:
             // FIXME: SendHelpRequest() once the speech work is in.

@@ -9,17 +9,26 @@
 #include "chat/gm_chat_socket.h"
 #include "chat/input_window.h"
 #include "chat/text_manager.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "core/data_cache.h"
 #include "core/file_manager.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
 #include "core/memory_manager.h"
 #include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/translation_server.h"
 #include "core/verdata.h"
 #include "core/version_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/skip_draw_handler.h"
 #include "login/igr_sessions.h"
+#include "net/client_sock.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -30,6 +39,7 @@ namespace {
 struct EntryState {
     std::vector<std::string> startLog;
     bool exiting = false;
+    CNetInfo* netInfo = nullptr;  // the socket service holder, deleted at shutdown
 };
 
 EntryState g;
@@ -86,6 +96,54 @@ StepOutcome StartTextManager() {
 
 StepOutcome StartVersionManager() {
     CVersionManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartSkipDrawHandler() {
+    SkipDrawHandler::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartHueManager() {
+    HueManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartFontManager() {
+    FontManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartPacketManager() {
+    PacketManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartApp() {
+    CApp::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadTextLists() {
+    CApp::LoadTextLists();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartNetInfo() {
+    g.netInfo = new CNetInfo;
+    return StepOutcome::Continue();
+}
+
+StepOutcome SaveFirstLaunch() {
+    if (Config().clientFirstLaunch) {
+        saveConfigDirective(DirectiveId::ClientFirstLaunch, "no");
+        Config().clientFirstLaunch = 0;
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartGameConnection() {
+    CreateGameConnection();
     return StepOutcome::Continue();
 }
 
@@ -172,15 +230,16 @@ void ReleaseClientMapping() { gClientMappingLock.release(); }
 
 StepOutcome ApplyWindowSizeRule() {
     const qxp::WindowSize screen = qxp::DesktopSize();
-    // FIXME: reads and switches the AllowWindowResize setting and reads GamePlayWindowSize
-    // (default "640x480") once the option tables are in.
-    SetWindowResizeAllowed(WindowResizeAllowedOnScreen(WindowResizeAllowed(), screen.width,
-                                                       screen.height, "640x480"));
+    SetWindowResizeAllowed(WindowResizeAllowedOnScreen(WindowResizeAllowed(), screen.width, screen.height,
+                                                       Options().gamePlayWindowSize));
     return StepOutcome::Continue();
 }
 
 StepOutcome StartVersionFile() {
     LoadVersionFile();
+    // The hue table and the fonts are loaded by now; their patches go over them.
+    HueManager::ApplyVersionPatches();
+    FontManager::ApplyVersionPatches();
     return StepOutcome::Continue();
 }
 
@@ -244,10 +303,12 @@ void SetExiting() {
 void ShutdownOnQuit() {
     // FIXME: the language lists are freed once the localized texts are in.
     KillMouseTimer();
-    // FIXME: the player object is deleted once the session core is in.
+    // FIXME: the player object is deleted once the world objects are in.
     delete GetInputWindow();
     SetInputWindow(nullptr);
-    // FIXME: CloseAllSockets() and the CNetInfo holder once the network layer is in.
+    CloseAllSockets();
+    delete g.netInfo;
+    g.netInfo = nullptr;
     StopVideoPlayback();
     TextManager::CloseJournalFile();
     // FIXME: CMultiPreview::Shutdown() and its deletion once the multi preview is in.
@@ -269,20 +330,20 @@ const std::vector<StartupStep> kStartupTable = {
     {"DrawManager", nullptr, nullptr, nullptr},             // FIXME: startup once the draw lists are in
     {"TextManager", &StartTextManager, "TextManager::shutdown", &TextManager::shutdown},
     {"MapManager", nullptr, nullptr, nullptr},              // FIXME: startup (world model)
-    {"SkipDrawHandler", nullptr, nullptr, nullptr},         // FIXME: startup (graphics)
+    {"SkipDrawHandler", &StartSkipDrawHandler, nullptr, nullptr},
     {"CVersionManager", &StartVersionManager, "CVersionManager::shutdown", &CVersionManager::shutdown},
     {"CreateIGRMutex", &StartIGRMutex, nullptr, nullptr},
-    {"HueManager", nullptr, nullptr, nullptr},              // FIXME: startup once the pixel core is in
-    {"FontManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown once the pixel core is in
+    {"HueManager", &StartHueManager, "HueManager::shutdown", &HueManager::shutdown},
+    {"FontManager", &StartFontManager, "FontManager::shutdown", &FontManager::shutdown},
     {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
     {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
     {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (world model)
     {"LoadBodyConv", nullptr, nullptr, nullptr},            // FIXME: once the world tables are in
     {"LoadArtTables", nullptr, nullptr, nullptr},           // FIXME: with FreeArtTables, once the world tables are in
     {"CGumpManager", nullptr, nullptr, nullptr},            // FIXME: startup/shutdown once the gump layer is in
-    {"PacketManager", nullptr, nullptr, nullptr},           // FIXME: startup/shutdown once the network layer is in
+    {"PacketManager", &StartPacketManager, "PacketManager::shutdown", &PacketManager::shutdown},
     {"CWinApp", &StartCom, nullptr, nullptr},
-    {"CApp", nullptr, nullptr, nullptr},                    // FIXME: CApp::startup/shutdown once the session core is in
+    {"CApp", &StartApp, "CApp::shutdown", &CApp::shutdown},
     {"SoundManager", &StartSoundManager, "SoundManager::shutdown", &SoundManager::shutdown},
     {"music shutdown", nullptr, "MusicManager::shutdown", &MusicManager::shutdown},
     {"PathManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown (world model)
@@ -300,7 +361,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"instance mapping", nullptr, "release instance mapping", &ReleaseClientMapping},
     {"mouse timer", nullptr, "KillMouseTimer", &KillMouseTimer},
     {"CMultiPreview", nullptr, nullptr, nullptr},           // FIXME: created here, deleted by ShutdownOnQuit (world model)
-    {"CApp::LoadTextLists", nullptr, nullptr, nullptr},     // FIXME: once the session core is in
+    {"CApp::LoadTextLists", &LoadTextLists, nullptr, nullptr},
     {"window-size rule", &ApplyWindowSizeRule, nullptr, nullptr},
     {"LoadVersionFile", &StartVersionFile, nullptr, nullptr},
     {"MouseManager::LoadCursors", nullptr, nullptr, nullptr},  // FIXME: once the gump layer is in
@@ -310,14 +371,14 @@ const std::vector<StartupStep> kStartupTable = {
     {"software cursor", &HideSystemCursor, nullptr, nullptr},
     {"sound device", &OpenSoundDevice, nullptr, nullptr},
     {"MusicManager", &StartMusicManager, nullptr, nullptr},
-    {"CNetInfo", nullptr, nullptr, nullptr},                // FIXME: the socket service holder once the network layer is in
+    {"CNetInfo", &StartNetInfo, nullptr, nullptr},
     {"LanguageManager and translation server", &StartTranslationServer, "LanguageTranslationServer::shutdown", &LanguageTranslationServer::shutdown},
     {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
-    {"ClientFirstLaunch", nullptr, nullptr, nullptr},       // FIXME: saved as "no" once the configuration is in
+    {"ClientFirstLaunch", &SaveFirstLaunch, nullptr, nullptr},
     {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
     {"GraphicManager::CreateMapGump", nullptr, nullptr, nullptr},  // FIXME: the game-area gump once the display code is in
     {"CInputWindow", &CreateChatInputLine, nullptr, nullptr},
-    {"CreateGameConnection", nullptr, nullptr, nullptr},    // FIXME: once the network layer is in
+    {"CreateGameConnection", &StartGameConnection, nullptr, nullptr},
 };
 // clang-format on
 

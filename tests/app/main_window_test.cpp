@@ -2,11 +2,15 @@
 // the title, the command table, closing, the accelerator, and the mouse timer's guards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
+#include "core/app.h"
+#include "core/config.h"
 #include "core/main_window.h"
+#include "core/option_tables.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -91,6 +95,9 @@ TEST(MainWindowOperations, TitleFromTheAccountNames) {
 class MainWindowOnNull : public testing::Test {
 protected:
     void SetUp() override {
+        ResetOptionValues();
+        ResetConfigValues();
+        CApp::resetState();
         ASSERT_TRUE(qxp::StartVideo("null"));
         qxp::ClearMessageQueue();
         ResetMainWindowForTests();
@@ -102,6 +109,9 @@ protected:
         qxp::ClearMessageQueue();
         MusicManager::SetEnabled(true);
         SoundManager::SetEnabled(true);
+        ResetOptionValues();
+        ResetConfigValues();
+        CApp::resetState();
     }
     // Hands every waiting message to the window procedure; returns the codes seen.
     std::vector<uint32_t> Pump() {
@@ -164,16 +174,34 @@ TEST_F(MainWindowOnNull, WithoutResizingTheBackBufferKeepsTheLayoutSize) {
     EXPECT_EQ(MainWindowBackBuffer(), (BackBufferLayout{640, 480, 0, 0}));
 }
 
-TEST_F(MainWindowOnNull, MusicAndSoundCommandsToggle) {
-    MusicManager::SetEnabled(true);
-    SoundManager::SetEnabled(true);
+TEST_F(MainWindowOnNull, MusicSoundFilterAndFootstepCommandsToggleTheirOptions) {
     EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleMusic));
+    EXPECT_EQ(Options().music, 0);
     EXPECT_FALSE(MusicManager::IsEnabled());
     EXPECT_TRUE(SoundManager::IsEnabled());
     EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleSound));
+    EXPECT_EQ(Options().sound, 0);
     EXPECT_FALSE(SoundManager::IsEnabled());
     EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleMusic));
     EXPECT_TRUE(MusicManager::IsEnabled());
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleObscenityFilter));
+    EXPECT_EQ(Options().obscenityFilter, 0);
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleFootsteps));
+    EXPECT_EQ(Options().footsteps, 0);
+}
+
+TEST_F(MainWindowOnNull, TheTitleNamesTheAccountWhenBothNamesAreSet) {
+    ResetMainWindowForTests();
+    qxp::DestroyWindow();
+    qxp::ClearMessageQueue();
+    std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "%s", "acct");
+    CApp::state().accountLastName = "Smith";
+    ASSERT_TRUE(CreateMainWindow());
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly - acct Smith");
+    SetMainWindowTitle("Caldmere");
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly - Caldmere");
+    SetMainWindowTitle(nullptr);
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly");
 }
 
 TEST_F(MainWindowOnNull, CommandsWithoutAHandlerAreNotTaken) {

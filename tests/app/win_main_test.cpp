@@ -11,15 +11,21 @@
 #include <vector>
 
 #include "../platform/lock_folder_fixture.h"
+#include "core/app.h"
 #include "core/app_tick.h"
+#include "core/config.h"
 #include "core/exit_list.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
 #include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "core/settings_files.h"
 #include "core/win_main.h"
 #include "mkdata/mkdata_writers.h"
+#include "net/network.h"
 #include "platform/events.h"
 #include "platform/instance_lock.h"
 #include "platform/settings_store.h"
@@ -63,6 +69,12 @@ void ResetProgramState() {
     qxp::StopVideo();
     qxp::ClearMessageQueue();
     MonochromeMonitor::resetForTests();
+    CApp::resetState();
+    ResetOptionValues();
+    ResetConfigValues();
+    CServerConfigFiles::Reset();
+    PendingServices::Reset();
+    ShutdownNetwork();
 }
 
 // The names registered and the names run, from the exit list's call log.
@@ -119,7 +131,7 @@ TEST_F(WinMainTest, StartsRunsAndQuitsFromTheWindowCloseOnNullVideo) {
     const std::vector<std::string>& started = StartupLog();
     ASSERT_FALSE(started.empty());
     EXPECT_EQ(started.front(), "QXReport");
-    EXPECT_EQ(started.back(), "CInputWindow");
+    EXPECT_EQ(started.back(), "CreateGameConnection");
     const auto position = [&](const char* name) {
         return std::find(started.begin(), started.end(), name) - started.begin();
     };
