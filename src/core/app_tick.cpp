@@ -4,6 +4,11 @@
 #include "audio/sound_manager.h"
 #include "audio/video_playback.h"
 #include "core/app.h"
+#include "core/main_window.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/screen_rect.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "windows/current_weapon.h"
@@ -33,7 +38,8 @@ void GuiStep(TickOutcome& out) {
         AdvanceGameClock(g.game);
         out.secondPassed = true;
     }
-    // FIXME: MouseManager::Update() and CGumpManager::Update() once the gump layer is in.
+    MouseManager::Update();
+    CGumpManager::Update();
     if (out.secondPassed) {
         // FIXME: AgeKeptTexts() once the overhead texts of the world model are in.
     }
@@ -106,8 +112,8 @@ TickOutcome Run(int catchUp) {
         WorldStep(catchUp, out);
     } else if (IsVideoPlaying()) {
         // The video gump keeps playing between world steps.
-        // FIXME: CGumpManager::DrawAllGumps() over (0, 0, screen width, screen height) with
-        // its redraw flag once the gump layer is in.
+        CGumpManager::DrawAllGumps(
+            ScreenRect{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()}, true);
         out.gumpsRedrawnForVideo = true;
     }
     return out;

@@ -15,6 +15,10 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/graphic_tables.h"
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
 #include "login/quit_with_upload.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
@@ -50,10 +54,6 @@ std::atomic<uint32_t> gNextMouseTimerId{1};
 std::atomic<bool> gMouseTimerProcRunning{false};
 std::atomic<uint64_t> gMouseTimerWork{0};
 
-// FIXME: the display lock is MouseManager's, created by its start-up, once the mouse
-// manager is in; until then the window keeps it.
-qxp::CriticalSection gDisplayLock;
-
 bool HoldTabForCombatOption() { return Options().holdTabForCombat != 0; }
 bool MouseThreadOption() { return Options().mouseThread != 0; }
 bool FullScreenOption() { return Options().fullScreen != 0; }
@@ -62,8 +62,16 @@ bool PlayerInWorld() { return CApp::state().inWorld; }
 bool KeyDown(int vk) { return (qxp::KeyState(vk) & qxp::kKeyDownBit) != 0; }
 
 FocusKind CurrentFocus() {
-    // FIXME: the keyboard-focus gump of the gump layer once it is in.
-    return FocusKind::None;
+    CGump* focus = CGumpManager::GetFocusGump();
+    if (!focus) return FocusKind::None;
+    if (focus->IsInputControlGump() || focus->IsUnicodeInputControlGump()) return FocusKind::InputControl;
+    // FIXME: FocusKind::MacroKeyField for the key field of the options window's macro editor,
+    // once the options window is in.
+    return FocusKind::Other;
+}
+
+void SendKeyToFocus(int32_t code) {
+    if (CGump* focus = CGumpManager::GetFocusGump()) focus->HandleKey(static_cast<uint32_t>(code));
 }
 
 void UpdateSystemCursor() {
@@ -163,7 +171,7 @@ void OnKeyDown(const qxp::Message& msg) {
                 // FIXME: the context help window once the gump layer is in.
                 break;
             case KeyActionKind::FocusGumpKey:
-                // FIXME: the focus gump's HandleKey(action.value) once the gump layer is in.
+                SendKeyToFocus(action.value);
                 break;
             case KeyActionKind::OfferToInputWindow: {
                 CInputWindow* input = GetInputWindow();
@@ -193,10 +201,13 @@ void OnMouseButton(const qxp::Message& msg) {
     const int y = qxp::LParamY(msg.lParam);
     const bool down = msg.message == qxp::WM_LBUTTONDOWN || msg.message == qxp::WM_RBUTTONDOWN;
     qxp::CaptureMouse(down);
-    // FIXME: MouseManager::OnLButtonDown/OnLButtonUp/OnRButtonDown/OnRButtonUp(x, y) once the
-    // mouse manager is in.
-    (void)x;
-    (void)y;
+    switch (msg.message) {
+        case qxp::WM_LBUTTONDOWN: MouseManager::OnLButtonDown(x, y); break;
+        case qxp::WM_LBUTTONUP: MouseManager::OnLButtonUp(x, y); break;
+        case qxp::WM_RBUTTONDOWN: MouseManager::OnRButtonDown(x, y); break;
+        case qxp::WM_RBUTTONUP: MouseManager::OnRButtonUp(x, y); break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -323,10 +334,7 @@ int32_t GameCursorForType(int32_t type) {
     return 17;
 }
 
-void ResetGameCursor(int32_t type) {
-    // FIXME: MouseManager::SetCursor(GameCursorForType(type)) once the mouse manager is in.
-    (void)GameCursorForType(type);
-}
+void ResetGameCursor(int32_t type) { MouseManager::SetCursor(GameCursorForType(type)); }
 
 void ShowMessageBox(const char* text, const char* caption, int exitAfter) {
     qxp::ShowMessageBox(text, caption, qxp::MessageBoxIcon::None);
@@ -418,7 +426,7 @@ void DispatchCharCode(int32_t code) {
                 // FIXME: CHouseComponentsGump::CancelSelection() once the house design is in.
                 break;
             case CharActionKind::FocusGumpKey:
-                // FIXME: the focus gump's HandleKey(action.value) once the gump layer is in.
+                SendKeyToFocus(action.value);
                 break;
             case CharActionKind::Walk:
                 // FIXME: Movement::StepFromKey(action.value, 0) once walking is in.
@@ -442,7 +450,7 @@ void PasteClipboardText() {
 
 // ---- the mouse timer ----------------------------------------------------------------
 
-qxp::CriticalSection& MainDisplayLock() { return gDisplayLock; }
+qxp::CriticalSection& MainDisplayLock() { return MouseManager::DisplayLock(); }
 
 bool StartMouseTimer() {
     if (gMouseTimer.running()) return false;
@@ -478,9 +486,9 @@ void MouseTimerProc(uint32_t timerId, uint32_t userValue) {
         int x = 0;
         int y = 0;
         qxp::CursorClientPosition(x, y);
-        // FIXME: compare with MouseManager::GetPosition, MouseManager::UpdateCursorShape,
-        // and on a change MouseManager::SetPosition(x, y) and DrawSoftwareCursor(1), once
-        // the mouse manager is in.
+        MouseManager::UpdateCursorShape();
+        // Takes the position and, when it or the cursor changed, draws the cursor at once.
+        MouseManager::TimerTick(x, y);
         gMouseTimerProcRunning = false;
     }
     SoundManager::ReleaseBusy();
@@ -497,8 +505,9 @@ void MainWindowProc(const qxp::Message& msg) {
             return;
         case qxp::WM_DESTROY:
             if (g.modeSwitch) return;
-            // FIXME: CGumpManager::SaveDesktop() once the gump layer is in.
+            // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
             g.closing = true;
+            gumpsvc::Get().quitting = true;
             qxp::PostQuitMessage(0);
             return;
         case qxp::WM_SIZE:

@@ -87,8 +87,8 @@ uint32_t CurrentMouseTimerId();
 // Calls that got past the busy flag and the id check (tests).
 uint64_t MouseTimerWorkCount();
 
-// The display lock: presentation, screen-mode switches, the timer's cursor drawing and
-// killing the timer.
+// The display lock, the mouse manager's: presentation, screen-mode switches, the timer's
+// cursor drawing and killing the timer.
 qxp::CriticalSection& MainDisplayLock();
 
 // Set once the window has been destroyed; work during shutdown tests it.

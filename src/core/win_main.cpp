@@ -25,6 +25,8 @@
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "net/client_sock.h"
 #include "net/network.h"
@@ -96,6 +98,21 @@ StepOutcome StartTextManager() {
 
 StepOutcome StartVersionManager() {
     CVersionManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMouseManager() {
+    MouseManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartGumpManager() {
+    CGumpManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadCursors() {
+    MouseManager::LoadCursors();
     return StepOutcome::Continue();
 }
 
@@ -259,7 +276,7 @@ StepOutcome OpenMainWindow() {
 
 StepOutcome HideSystemCursor() {
     HideSystemCursorOnce();
-    // FIXME: MouseManager::SetCursorVisible(1) once the mouse manager is in.
+    MouseManager::SetCursorVisible(true);
     return StepOutcome::Continue();
 }
 
@@ -324,7 +341,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
     {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
     {"SpellTable", nullptr, nullptr, nullptr},              // FIXME: the spell table (world model)
-    {"MouseManager", nullptr, nullptr, nullptr},            // FIXME: startup/shutdown once the gump layer is in
+    {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &MouseManager::shutdown},
     {"GraphicManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown once the display code is in
     {"DrawMapThingie::Clear", nullptr, nullptr, nullptr},   // FIXME: once the draw lists are in
     {"DrawManager", nullptr, nullptr, nullptr},             // FIXME: startup once the draw lists are in
@@ -340,7 +357,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (world model)
     {"LoadBodyConv", nullptr, nullptr, nullptr},            // FIXME: once the world tables are in
     {"LoadArtTables", nullptr, nullptr, nullptr},           // FIXME: with FreeArtTables, once the world tables are in
-    {"CGumpManager", nullptr, nullptr, nullptr},            // FIXME: startup/shutdown once the gump layer is in
+    {"CGumpManager", &StartGumpManager, "CGumpManager::shutdown", &CGumpManager::shutdown},
     {"PacketManager", &StartPacketManager, "PacketManager::shutdown", &PacketManager::shutdown},
     {"CWinApp", &StartCom, nullptr, nullptr},
     {"CApp", &StartApp, "CApp::shutdown", &CApp::shutdown},
@@ -364,7 +381,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CApp::LoadTextLists", &LoadTextLists, nullptr, nullptr},
     {"window-size rule", &ApplyWindowSizeRule, nullptr, nullptr},
     {"LoadVersionFile", &StartVersionFile, nullptr, nullptr},
-    {"MouseManager::LoadCursors", nullptr, nullptr, nullptr},  // FIXME: once the gump layer is in
+    {"MouseManager::LoadCursors", &LoadCursors, nullptr, nullptr},
     {"CApp::LoadPlayerFile", nullptr, nullptr, nullptr},    // FIXME: the player object, once the session core is in
     {"SkillTable", &LoadSkillNames, nullptr, nullptr},
     {"CreateMainWindow", &OpenMainWindow, nullptr, nullptr},
