@@ -5,6 +5,7 @@
 #include "audio/video_playback.h"
 #include "core/app.h"
 #include "core/main_window.h"
+#include "graphics/frame_driver.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/screen_rect.h"
 #include "gumps/gump_manager.h"
@@ -58,7 +59,7 @@ void WorldStep(int catchUp, TickOutcome& out) {
     UpdateCurrentWeapon();
     if (g.actionDelay != 0) --g.actionDelay;
     if (catchUp != 1) {
-        // FIXME: GraphicManager::DrawFrame() once the frame composition is in.
+        GraphicManager::DrawFrame();
         out.frameDrawn = true;
     }
     SendKeepAlive();

@@ -14,7 +14,9 @@
 #include "core/key_routing.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "graphics/display.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/pending_services.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
@@ -103,18 +105,20 @@ void OnSize(const qxp::Message& msg) {
             qxp::SetClientSize(wanted.width, wanted.height);
     }
     g.backBuffer = SizeBackBufferToClient(width, height, WindowResizeAllowed(), layout.width, layout.height,
-                                          g.backBuffer.offsetX, g.backBuffer.offsetY);
-    // FIXME: the BackBuffer takes this size and CGumpManager::CreateGumpDC() runs once the
-    // display code and the gump layer are in.
+                                          GameAreaOffsetX(), GameAreaOffsetY());
+    SetGameAreaOffset(g.backBuffer.offsetX, g.backBuffer.offsetY);
+    SetBackBufferSize(g.backBuffer.width, g.backBuffer.height);
+    // FIXME: CGumpManager::CreateGumpDC() once the gump layer has it; the display code's
+    // stand-in re-makes the back buffer.
+    pendingsvc::CreateGumpDC();
 }
 
 void ToggleScreenMode() {
     g.modeSwitch = true;
-    // FIXME: SwitchToFullScreenMode / SwitchToWindowedMode once the display surfaces are in.
-    const qxp::ScreenMode next = qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed
-                                     ? qxp::ScreenMode::FullScreen
-                                     : qxp::ScreenMode::Windowed;
-    if (!qxp::SetScreenMode(next)) QXReport::warning("MainWindowProc: the screen mode could not be switched.\n");
+    if (qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed)
+        SwitchToFullScreenMode();
+    else
+        SwitchToWindowedMode();
     g.modeSwitch = false;
 }
 

@@ -14,6 +14,7 @@
 #include "core/data_cache.h"
 #include "core/file_manager.h"
 #include "core/main_loop.h"
+#include "core/language_manager.h"
 #include "core/main_window.h"
 #include "core/memory_manager.h"
 #include "core/monochrome_monitor.h"
@@ -22,7 +23,10 @@
 #include "core/translation_server.h"
 #include "core/verdata.h"
 #include "core/version_manager.h"
+#include "graphics/display.h"
+#include "graphics/draw_map.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphic_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/gump_manager.h"
@@ -103,6 +107,31 @@ StepOutcome StartVersionManager() {
 
 StepOutcome StartMouseManager() {
     MouseManager::startup();
+    // The mouse manager's display lock is the one presentation and the mode switches take,
+    // and it draws and erases the software cursor around each presentation.
+    SetDisplayLock(&MouseManager::DisplayLock());
+    SetSoftwareCursorHooks(&MouseManager::DrawCursor, &MouseManager::EraseCursor);
+    return StepOutcome::Continue();
+}
+
+void StopMouseManager() {
+    SetSoftwareCursorHooks(nullptr, nullptr);
+    SetDisplayLock(nullptr);
+    MouseManager::shutdown();
+}
+
+StepOutcome StartGraphicManager() {
+    GraphicManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome ClearDrawTable() {
+    DrawMapThingie::Clear();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartDrawManager() {
+    DrawManager::startup();
     return StepOutcome::Continue();
 }
 
@@ -290,13 +319,15 @@ StepOutcome StartMusicManager() {
     return StepOutcome::Continue();
 }
 
-StepOutcome StartTranslationServer() {
-    // FIXME: LanguageManager::startup() first, and the user language code from
-    // LanguageManager::getUserLanguageCodeString(), once the localized texts are in.
+StepOutcome StartLanguages() {
+    LanguageManager::startup();
     LanguageTranslationServer::install();
-    LanguageTranslationServer::setUserLanguageCode("ENU");
+    LanguageTranslationServer::setUserLanguageCode(LanguageManager::getUserLanguageCodeString());
     return StepOutcome::Continue();
 }
+
+// The language manager's shutdown also shuts the translation server client down.
+void StopLanguages() { LanguageManager::shutdown(); }
 
 StepOutcome CreateGMChatSocket() {
     delete GetGMChatSocket();
@@ -318,7 +349,7 @@ void SetExiting() {
 
 // What WinMain releases itself when the quit message arrives, before the exit list runs.
 void ShutdownOnQuit() {
-    // FIXME: the language lists are freed once the localized texts are in.
+    StopLanguages();
     KillMouseTimer();
     // FIXME: the player object is deleted once the world objects are in.
     delete GetInputWindow();
@@ -341,10 +372,10 @@ const std::vector<StartupStep> kStartupTable = {
     {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
     {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
     {"SpellTable", nullptr, nullptr, nullptr},              // FIXME: the spell table (world model)
-    {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &MouseManager::shutdown},
-    {"GraphicManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown once the display code is in
-    {"DrawMapThingie::Clear", nullptr, nullptr, nullptr},   // FIXME: once the draw lists are in
-    {"DrawManager", nullptr, nullptr, nullptr},             // FIXME: startup once the draw lists are in
+    {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &StopMouseManager},
+    {"GraphicManager", &StartGraphicManager, "GraphicManager::shutdown", &GraphicManager::shutdown},
+    {"DrawMapThingie::Clear", &ClearDrawTable, nullptr, nullptr},
+    {"DrawManager", &StartDrawManager, "DrawManager::shutdown", &DrawManager::shutdown},
     {"TextManager", &StartTextManager, "TextManager::shutdown", &TextManager::shutdown},
     {"MapManager", nullptr, nullptr, nullptr},              // FIXME: startup (world model)
     {"SkipDrawHandler", &StartSkipDrawHandler, nullptr, nullptr},
@@ -389,7 +420,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"sound device", &OpenSoundDevice, nullptr, nullptr},
     {"MusicManager", &StartMusicManager, nullptr, nullptr},
     {"CNetInfo", &StartNetInfo, nullptr, nullptr},
-    {"LanguageManager and translation server", &StartTranslationServer, "LanguageTranslationServer::shutdown", &LanguageTranslationServer::shutdown},
+    {"LanguageManager and translation server", &StartLanguages, "LanguageManager::shutdown", &StopLanguages},
     {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
     {"ClientFirstLaunch", &SaveFirstLaunch, nullptr, nullptr},
     {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
