@@ -39,6 +39,10 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "windows/skill_table.h"
+#include "world/anim_data.h"
+#include "world/art_table.h"
+#include "world/body_tables.h"
+#include "world/region_manager.h"
 
 namespace {
 
@@ -193,6 +197,31 @@ StepOutcome StartGameConnection() {
     return StepOutcome::Continue();
 }
 
+StepOutcome LoadBodyConversions() {
+    LoadBodyConv();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadArtRemaps() {
+    LoadArtTables();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartRegionManager() {
+    RegionManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadAnimData() {
+    AnimDataTable::Load();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadBodyTypes() {
+    BodyTypeTable::Init();
+    return StepOutcome::Continue();
+}
+
 StepOutcome StartIGRMutex() {
     CreateIGRMutex();
     return StepOutcome::Continue();
@@ -283,9 +312,11 @@ StepOutcome ApplyWindowSizeRule() {
 
 StepOutcome StartVersionFile() {
     LoadVersionFile();
-    // The hue table and the fonts are loaded by now; their patches go over them.
+    // The hue table, the fonts and the animation data are loaded by now; their patches go
+    // over them.
     HueManager::ApplyVersionPatches();
     FontManager::ApplyVersionPatches();
+    AnimDataTable::ApplyVersionPatches();
     return StepOutcome::Continue();
 }
 
@@ -385,9 +416,9 @@ const std::vector<StartupStep> kStartupTable = {
     {"FontManager", &StartFontManager, "FontManager::shutdown", &FontManager::shutdown},
     {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
     {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
-    {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (world model)
-    {"LoadBodyConv", nullptr, nullptr, nullptr},            // FIXME: once the world tables are in
-    {"LoadArtTables", nullptr, nullptr, nullptr},           // FIXME: with FreeArtTables, once the world tables are in
+    {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown with TileData::Load (world model)
+    {"LoadBodyConv", &LoadBodyConversions, nullptr, nullptr},
+    {"LoadArtTables", &LoadArtRemaps, "FreeArtTables", &FreeArtTables},
     {"CGumpManager", &StartGumpManager, "CGumpManager::shutdown", &CGumpManager::shutdown},
     {"PacketManager", &StartPacketManager, "PacketManager::shutdown", &PacketManager::shutdown},
     {"CWinApp", &StartCom, nullptr, nullptr},
@@ -397,11 +428,11 @@ const std::vector<StartupStep> kStartupTable = {
     {"PathManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown (world model)
     {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
     {"multi manager", nullptr, nullptr, nullptr},           // FIXME: MzoroVanager start-up (world model)
-    {"RegionManager", nullptr, nullptr, nullptr},           // FIXME: startup/shutdown once the world tables are in
+    {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
     {"WeatherManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (graphics)
-    {"AnimDataTable", nullptr, nullptr, nullptr},           // FIXME: load once the world tables are in
+    {"AnimDataTable", &LoadAnimData, nullptr, nullptr},
     {"thelightthingie", nullptr, nullptr, nullptr},         // FIXME: startup/shutdown of the light files (graphics)
-    {"BodyTypeTable", nullptr, nullptr, nullptr},           // FIXME: load once the world tables are in
+    {"BodyTypeTable", &LoadBodyTypes, nullptr, nullptr},
     {"ContextHelpManager", nullptr, nullptr, nullptr},      // FIXME: startup once the gump layer is in
     {"second single-instance check", &SecondInstanceCheck, nullptr, nullptr},
     {"patcher check", &PatcherCheck, nullptr, nullptr},
