@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "automation/hive_host.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/language_manager.h"
@@ -83,8 +84,8 @@ void CApp::startup() {
         return;
     }
     std::snprintf(g_state.installFolder, sizeof g_state.installFolder, "%s", install.c_str());
-    // FIXME: the automation host and the internet-game-room values are loaded here once
-    // those subsystems exist.
+    CHiveHost::Instance().Load();
+    // FIXME: the internet-game-room values are loaded here once the login work is in.
 
     g_state.currentSlot = 0;
     g_state.nextLoginKey = 0;

@@ -66,6 +66,11 @@ public:
     static void startup();
     static void shutdown();
     static bool isStarted();
+
+    // ---- the session tick (app_tick.cpp) ----
+    // Once per fixed step of the main loop; catchUp 1 for the extra FrameSkipping step,
+    // which does the world work but draws no frame.
+    static void Tick(int32_t catchUp);
     // Hard-disk folder of FileManager + file, in a buffer every call overwrites.
     static const char* MakeInstallPath(const char* file);
     static const char* get_CDpath(const char* file);

@@ -11,6 +11,7 @@
 #include "core/language_section.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "core/translation_server.h"
 #include "platform/system_language.h"
 
 namespace {
@@ -161,7 +162,7 @@ void LanguageManager::startup() {
 
 void LanguageManager::shutdown() {
     if (!g_state.started) return;
-    // The translation server client is shut down here once it exists.
+    LanguageTranslationServer::shutdown();
     FreeSections();
     FreeCodes();
     g_state = LanguageState{};

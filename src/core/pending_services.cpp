@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "core/wide_text.h"
@@ -80,8 +82,14 @@ void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
 
 void SetJournalSaveFile(const char* name) { Note("SetJournalSaveFile(" + std::string(name ? name : "") + ")"); }
 
-void SoundSetEnabled(int32_t on) { Note("SoundManager::SetEnabled(" + Num(on) + ")"); }
-void MusicSetEnabled(int32_t on) { Note("MusicManager::SetEnabled(" + Num(on) + ")"); }
+void SoundSetEnabled(int32_t on) {
+    Note("SoundManager::SetEnabled(" + Num(on) + ")");
+    SoundManager::SetEnabled(on != 0);
+}
+void MusicSetEnabled(int32_t on) {
+    Note("MusicManager::SetEnabled(" + Num(on) + ")");
+    MusicManager::SetEnabled(on != 0);
+}
 void SoundSetVolume(int32_t volume) { Note("SoundManager::SetVolume(" + Num(volume) + ")"); }
 void MusicSetVolume(int32_t volume) { Note("MusicManager::SetVolume(" + Num(volume) + ")"); }
 

@@ -40,6 +40,9 @@ void StopVideo();
 bool VideoStarted();
 // "sdl" or "null" while started, "" otherwise.
 const char* VideoBackendName();
+// The SDL video driver in use ("x11", "wayland", "offscreen", "dummy", ...) while the "sdl"
+// backend runs; "" otherwise.
+std::string VideoDriverName();
 
 struct WindowOptions {
     Resizing resizing = Resizing::Resizable;

@@ -323,4 +323,10 @@ std::unique_ptr<WindowBackend> MakeSdlWindowBackend() {
     return std::make_unique<SdlWindowBackend>(wakeEvent);
 }
 
+std::string VideoDriverName() {
+    if (std::string(VideoBackendName()) != "sdl") return "";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver ? driver : "";
+}
+
 }  // namespace qxp

@@ -1,0 +1,5 @@
+#include "audio/video_playback.h"
+
+bool IsVideoPlaying() { return false; }
+
+void StopVideoPlayback() {}

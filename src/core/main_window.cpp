@@ -1,0 +1,573 @@
+#include "core/main_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "chat/input_window.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/key_routing.h"
+#include "core/option_tables.h"
+#include "core/qx_report.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/pending_services.h"
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+#include "login/quit_with_upload.h"
+#include "platform/clipboard.h"
+#include "platform/keys.h"
+#include "platform/message_box.h"
+#include "platform/timer.h"
+
+namespace {
+
+constexpr uint32_t kMouseTimerPeriodMs = 25;
+constexpr uint32_t kMouseTimerUserValue = 1;
+
+constexpr int kLayoutWidth = 640;  // the layout size a fresh process starts with
+constexpr int kLayoutHeight = 480;
+
+struct WindowState {
+    bool closing = false;
+    bool modeSwitch = false;       // a screen-mode switch runs: destruction does not quit
+    bool systemCursorShown = true;  // the system shows its cursor at start
+    bool control = false;          // modifiers of the last key message
+    bool shift = false;
+    bool alt = false;
+    uint64_t savedKeyWParam = 0;   // the last key, for the macro editor's key field
+    int64_t savedKeyLParam = 0;
+    BackBufferLayout backBuffer{kLayoutWidth, kLayoutHeight, 0, 0};
+};
+
+WindowState g;
+
+// The mouse timer's state is shared with its thread.
+qxp::PeriodicTimer gMouseTimer;
+std::atomic<uint32_t> gMouseTimerId{0};
+std::atomic<uint32_t> gNextMouseTimerId{1};
+std::atomic<bool> gMouseTimerProcRunning{false};
+std::atomic<uint64_t> gMouseTimerWork{0};
+
+bool HoldTabForCombatOption() { return Options().holdTabForCombat != 0; }
+bool MouseThreadOption() { return Options().mouseThread != 0; }
+bool FullScreenOption() { return Options().fullScreen != 0; }
+bool PlayerInWorld() { return CApp::state().inWorld; }
+
+bool KeyDown(int vk) { return (qxp::KeyState(vk) & qxp::kKeyDownBit) != 0; }
+
+FocusKind CurrentFocus() {
+    CGump* focus = CGumpManager::GetFocusGump();
+    if (!focus) return FocusKind::None;
+    if (focus->IsInputControlGump() || focus->IsUnicodeInputControlGump()) return FocusKind::InputControl;
+    // FIXME: FocusKind::MacroKeyField for the key field of the options window's macro editor,
+    // once the options window is in.
+    return FocusKind::Other;
+}
+
+void SendKeyToFocus(int32_t code) {
+    if (CGump* focus = CGumpManager::GetFocusGump()) focus->HandleKey(static_cast<uint32_t>(code));
+}
+
+void UpdateSystemCursor() {
+    int x = 0;
+    int y = 0;
+    qxp::CursorClientPosition(x, y);
+    const qxp::WindowSize layout = LayoutScreenSize();
+    const bool wanted = SystemCursorWanted(qxp::WindowHasKeyboardFocus(),
+                                           qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen,
+                                           x, y, layout.width, layout.height);
+    // Only a change is passed on, so the system's show count never drifts.
+    if (wanted == g.systemCursorShown) return;
+    qxp::SetSystemCursorVisible(wanted ? qxp::Visibility::Shown : qxp::Visibility::Hidden);
+    g.systemCursorShown = wanted;
+}
+
+void OnSize(const qxp::Message& msg) {
+    const int width = qxp::LParamX(msg.lParam) & 0xffff;
+    const int height = qxp::LParamY(msg.lParam) & 0xffff;
+    if (width == 0 || height == 0) return;
+    const qxp::WindowSize layout = LayoutScreenSize();
+    if (WindowResizeAllowed()) {
+        // The frame may be dragged to any size; the window settles on one the back buffer
+        // can use as it is (the layout size at least, a multiple of 4, within the desktop).
+        const qxp::WindowSize wanted =
+            ClampClientSize(width, height, true, layout.width, layout.height, qxp::DesktopSize());
+        if ((wanted.width != width || wanted.height != height) &&
+            qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed)
+            qxp::SetClientSize(wanted.width, wanted.height);
+    }
+    g.backBuffer = SizeBackBufferToClient(width, height, WindowResizeAllowed(), layout.width, layout.height,
+                                          GameAreaOffsetX(), GameAreaOffsetY());
+    SetGameAreaOffset(g.backBuffer.offsetX, g.backBuffer.offsetY);
+    SetBackBufferSize(g.backBuffer.width, g.backBuffer.height);
+    // FIXME: CGumpManager::CreateGumpDC() once the gump layer has it; the display code's
+    // stand-in re-makes the back buffer.
+    pendingsvc::CreateGumpDC();
+}
+
+void ToggleScreenMode() {
+    g.modeSwitch = true;
+    if (qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed)
+        SwitchToFullScreenMode();
+    else
+        SwitchToWindowedMode();
+    g.modeSwitch = false;
+}
+
+KeyRouteState CurrentKeyRouteState() {
+    KeyRouteState s;
+    s.inWorld = PlayerInWorld();
+    s.holdTabForCombat = HoldTabForCombatOption();
+    // FIXME: the pending war-mode request or the player's war flag, the context help window
+    // and the macro list once the session core and the gump layer are in.
+    s.expectWar = false;
+    s.focus = CurrentFocus();
+    s.contextHelpOpen = false;
+    s.control = g.control;
+    s.shift = g.shift;
+    s.alt = g.alt;
+    return s;
+}
+
+// Removes the message that follows a macro key pressed with Alt when it is the system
+// character it produced; any other message is dispatched as it would have been.
+void DropFollowingSystemChar() {
+    qxp::Message next;
+    if (!qxp::PeekMessage(next)) return;
+    if (next.message == qxp::WM_SYSCHAR || next.message == qxp::WM_CHAR) return;
+    if (next.message == qxp::WM_QUIT) {
+        qxp::PostQuitMessage(static_cast<int>(next.wParam));
+        return;
+    }
+    MainWindowProc(next);
+}
+
+void OnKeyDown(const qxp::Message& msg) {
+    const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
+    for (const KeyAction& action : RouteKeyDown(vk, msg.lParam, CurrentKeyRouteState())) {
+        switch (action.kind) {
+            case KeyActionKind::RequestWar:
+            case KeyActionKind::RequestPeace:
+            case KeyActionKind::ToggleWar:
+                // FIXME: CApp::SetWarMode(1, 0 or -1) once the session core is in.
+                break;
+            case KeyActionKind::CaptureMacroKey:
+                g.savedKeyWParam = msg.wParam;
+                g.savedKeyLParam = msg.lParam;
+                // FIXME: the options window's HandleChildChanged with its key field.
+                return;
+            case KeyActionKind::RunMacro:
+                // FIXME: RunMacro(action.value) once the macros are in.
+                break;
+            case KeyActionKind::DropSystemChar:
+                DropFollowingSystemChar();
+                break;
+            case KeyActionKind::RaiseContextHelp:
+            case KeyActionKind::OpenContextHelp:
+                // FIXME: the context help window once the gump layer is in.
+                break;
+            case KeyActionKind::FocusGumpKey:
+                SendKeyToFocus(action.value);
+                break;
+            case KeyActionKind::OfferToInputWindow: {
+                CInputWindow* input = GetInputWindow();
+                if (input && input->OnKey(vk, msg.lParam)) return;
+                break;
+            }
+            case KeyActionKind::Swallow:
+                return;
+            case KeyActionKind::Default:
+                qxp::DefaultWindowProc(msg);
+                return;
+        }
+    }
+}
+
+void OnKeyUp(const qxp::Message& msg) {
+    const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
+    for (const KeyAction& action : RouteKeyUp(vk, CurrentKeyRouteState())) {
+        if (action.kind == KeyActionKind::RequestPeace) {
+            // FIXME: CApp::SetWarMode(0) once the session core is in.
+        }
+    }
+}
+
+void OnMouseButton(const qxp::Message& msg) {
+    const int x = qxp::LParamX(msg.lParam);
+    const int y = qxp::LParamY(msg.lParam);
+    const bool down = msg.message == qxp::WM_LBUTTONDOWN || msg.message == qxp::WM_RBUTTONDOWN;
+    qxp::CaptureMouse(down);
+    switch (msg.message) {
+        case qxp::WM_LBUTTONDOWN: MouseManager::OnLButtonDown(x, y); break;
+        case qxp::WM_LBUTTONUP: MouseManager::OnLButtonUp(x, y); break;
+        case qxp::WM_RBUTTONDOWN: MouseManager::OnRButtonDown(x, y); break;
+        case qxp::WM_RBUTTONUP: MouseManager::OnRButtonUp(x, y); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+// ---- sizing rules ----------------------------------------------------------------------
+
+namespace {
+int RoundUpTo4(int v) { return (v + 3) & ~3; }
+}  // namespace
+
+BackBufferLayout SizeBackBufferToClient(int clientWidth, int clientHeight, bool allowResize,
+                                        int layoutWidth, int layoutHeight, int offsetX, int offsetY) {
+    if (!allowResize) return {layoutWidth, layoutHeight, 0, 0};
+    return {RoundUpTo4(std::max(clientWidth, layoutWidth)), RoundUpTo4(std::max(clientHeight, layoutHeight)),
+            std::max(offsetX, 0), std::max(offsetY, 0)};
+}
+
+qxp::WindowSize ClampClientSize(int width, int height, bool allowResize, int layoutWidth,
+                                int layoutHeight, qxp::WindowSize desktop) {
+    if (!allowResize) return {layoutWidth, layoutHeight};
+    qxp::WindowSize out{RoundUpTo4(std::max(width, layoutWidth)), RoundUpTo4(std::max(height, layoutHeight))};
+    if (desktop.width > 0) out.width = std::min(out.width, desktop.width);
+    if (desktop.height > 0) out.height = std::min(out.height, desktop.height);
+    return out;
+}
+
+bool WindowResizeAllowedOnScreen(bool allow, int screenWidth, int screenHeight,
+                                 std::string_view gamePlayWindowSize) {
+    if (screenWidth == 640 && screenHeight == 480) return false;
+    if (screenWidth == 800 && screenHeight == 600 && gamePlayWindowSize == "800x600") return false;
+    return allow;
+}
+
+bool SystemCursorWanted(bool hasFocus, bool fullScreen, int x, int y, int screenWidth, int screenHeight) {
+    const bool inside = x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
+    return !(hasFocus && (fullScreen || inside));
+}
+
+BackBufferLayout MainWindowBackBuffer() { return g.backBuffer; }
+qxp::WindowSize LayoutScreenSize() {
+    return {GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()};
+}
+bool WindowResizeAllowed() { return Config().allowWindowResize != 0; }
+
+void SetWindowResizeAllowed(bool allowed) {
+    Config().allowWindowResize = allowed ? 1 : 0;
+    if (!qxp::WindowExists()) return;
+    qxp::SetResizing(allowed ? qxp::Resizing::Resizable : qxp::Resizing::Fixed);
+    const qxp::WindowSize layout = LayoutScreenSize();
+    qxp::SetMinimumClientSize(allowed ? layout.width : 0, allowed ? layout.height : 0);
+}
+
+void HideSystemCursorOnce() {
+    if (!g.systemCursorShown) return;
+    qxp::SetSystemCursorVisible(qxp::Visibility::Hidden);
+    g.systemCursorShown = false;
+}
+
+bool SystemCursorShown() { return g.systemCursorShown; }
+
+// ---- creation and the small window operations ---------------------------------------------
+
+std::string MainWindowTitleFor(std::string_view account, std::string_view lastName) {
+    std::string title = kMainWindowTitle;
+    if (!account.empty() && !lastName.empty()) {
+        title += " - ";
+        title += account;
+        title += ' ';
+        title += lastName;
+    }
+    return title;
+}
+
+bool CreateMainWindow() {
+    const qxp::WindowSize desktop = qxp::DesktopSize();
+    int width = 640;
+    int height = 480;
+    if (desktop.width > 0) width = std::min(width, desktop.width);
+    if (desktop.height > 0) height = std::min(height, desktop.height);
+
+    const CApp::State& app = CApp::state();
+    const std::string title = MainWindowTitleFor(app.accountName, app.accountLastName);
+    qxp::WindowOptions options;
+    options.resizing = WindowResizeAllowed() ? qxp::Resizing::Resizable : qxp::Resizing::Fixed;
+    options.visibility = qxp::Visibility::Shown;
+    if (!qxp::CreateWindow(title.c_str(), width, height, options)) {
+        QXReport::error("CreateMainWindow: the main window could not be created.\n");
+        return false;
+    }
+    if (WindowResizeAllowed()) {
+        const qxp::WindowSize layout = LayoutScreenSize();
+        qxp::SetMinimumClientSize(std::min(layout.width, width), std::min(layout.height, height));
+    }
+    if (FullScreenOption()) HandleMainWindowCommand(kCmdToggleScreenModeKey);
+    return true;
+}
+
+void SetMainWindowTitle(const char* text) {
+    std::string title = kMainWindowTitle;
+    if (text) {
+        // A Unicode window widened at most 500 characters of the text; keep the same bound.
+        title += " - ";
+        title.append(text, std::min<size_t>(std::char_traits<char>::length(text), 500));
+    }
+    qxp::SetWindowTitle(title.c_str());
+}
+
+void RequestScreenModeToggle() {
+    qxp::Message msg;
+    msg.message = qxp::WM_COMMAND;
+    msg.wParam = kCmdToggleScreenModeKey;
+    MainWindowProc(msg);
+}
+
+void SetMainWindowRect(int x, int y, int width, int height) {
+    qxp::SetWindowPosition(x, y);
+    qxp::SetClientSize(width, height);
+}
+
+void GetMainWindowPos(int& x, int& y) { qxp::WindowPosition(x, y); }
+
+int32_t GameCursorForType(int32_t type) {
+    if ((type >= 1 && type <= 8) || (type >= 31 && type <= 38)) return 0;
+    return 17;
+}
+
+void ResetGameCursor(int32_t type) { MouseManager::SetCursor(GameCursorForType(type)); }
+
+void ShowMessageBox(const char* text, const char* caption, int exitAfter) {
+    qxp::ShowMessageBox(text, caption, qxp::MessageBoxIcon::None);
+    if (exitAfter) std::exit(1);
+}
+
+bool IsMainWindowClosing() { return g.closing; }
+
+// ---- commands and accelerators -------------------------------------------------------
+
+bool HandleMainWindowCommand(int32_t id) {
+    switch (id) {
+        case kCmdExit: {
+            qxp::Message close;
+            close.message = qxp::WM_CLOSE;
+            MainWindowProc(close);
+            return true;
+        }
+        case kCmdOptions:
+        case kCmdOptionsMenu:
+            // FIXME: in the world, CGumpManager::OpenGump(0, 5000, ...) once the gump layer is in.
+            return true;
+        case kCmdToggleScreenMode:
+        case kCmdToggleScreenModeKey:
+            ToggleScreenMode();
+            return true;
+        case kCmdToggleMusic:
+            Options().music = Options().music ? 0 : 1;
+            MusicManager::SetEnabled(Options().music != 0);
+            return true;
+        case kCmdToggleSound:
+            Options().sound = Options().sound ? 0 : 1;
+            SoundManager::SetEnabled(Options().sound != 0);
+            return true;
+        case kCmdToggleWar:
+            // FIXME: in the world, CApp::SetWarMode(-1) once the session core is in.
+            return true;
+        case kCmdOpenSpellbook:
+            // FIXME: in the world, RequestOpenSpellbook(1) once the spellbooks are in.
+            return true;
+        case kCmdOpenRadar:
+            // FIXME: in the world, CGumpManager::OpenGump(0, 5010, ...) once the gump layer is in.
+            return true;
+        case kCmdToggleObscenityFilter:
+            Options().obscenityFilter = Options().obscenityFilter ? 0 : 1;
+            return true;
+        case kCmdToggleFootsteps:
+            Options().footsteps = Options().footsteps ? 0 : 1;
+            return true;
+        case kCmdHelpRequest:
+            // FIXME: SendHelpRequest() once the speech work is in.
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TranslateAccelerator(const qxp::Message& msg) {
+    if (msg.message != qxp::WM_KEYDOWN && msg.message != qxp::WM_SYSKEYDOWN) return false;
+    const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
+    const bool alt = KeyDown(qxp::VK_MENU) || (msg.lParam & qxp::kKeyAltBit) != 0;
+    const int32_t command = AcceleratorCommand(vk, KeyDown(qxp::VK_CONTROL), KeyDown(qxp::VK_SHIFT), alt);
+    if (command == 0) return false;
+    qxp::Message cmd;
+    cmd.message = qxp::WM_COMMAND;
+    cmd.wParam = static_cast<uint64_t>(command);
+    MainWindowProc(cmd);
+    return true;
+}
+
+// ---- characters and paste ------------------------------------------------------------
+
+void DispatchCharCode(int32_t code) {
+    CInputWindow* input = GetInputWindow();
+    CharRouteState state;
+    state.focus = CurrentFocus();
+    state.promptPending = input && input->IsPromptPending();
+    // FIXME: the targeting state and the house components window once the session core and
+    // the house design are in.
+    for (const CharAction& action : RouteCharCode(code, state)) {
+        switch (action.kind) {
+            case CharActionKind::AnswerPromptEmpty:
+                if (input) input->SendPromptReply(0, u"");
+                break;
+            case CharActionKind::CancelTarget:
+                // FIXME: SendTargetCancel() once the network layer is in.
+                break;
+            case CharActionKind::CancelHouseSelection:
+                // FIXME: CHouseComponentsGump::CancelSelection() once the house design is in.
+                break;
+            case CharActionKind::FocusGumpKey:
+                SendKeyToFocus(action.value);
+                break;
+            case CharActionKind::Walk:
+                // FIXME: Movement::StepFromKey(action.value, 0) once walking is in.
+                break;
+            case CharActionKind::InputWindowChar:
+                if (input) input->OnChar(action.value);
+                break;
+        }
+    }
+}
+
+void PasteClipboardText() {
+    std::u16string text;
+    if (!qxp::GetClipboardText(text)) return;
+    // The paste takes 8-bit text: characters beyond it become '?'.
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (char16_t unit : text) bytes.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+    for (int32_t code : PastedCharCodes(bytes, CurrentFocus())) DispatchCharCode(code);
+}
+
+// ---- the mouse timer ----------------------------------------------------------------
+
+qxp::CriticalSection& MainDisplayLock() { return MouseManager::DisplayLock(); }
+
+bool StartMouseTimer() {
+    if (gMouseTimer.running()) return false;
+    const uint32_t id = gNextMouseTimerId++;
+    gMouseTimerId = id;
+    if (!gMouseTimer.start(kMouseTimerPeriodMs, [id] { MouseTimerProc(id, kMouseTimerUserValue); })) {
+        gMouseTimerId = 0;
+        return false;
+    }
+    return true;
+}
+
+void KillMouseTimer() {
+    {
+        // Clearing the id inside the display lock stops any drawing the timer has not begun.
+        qxp::CriticalSectionLock lock(MainDisplayLock());
+        gMouseTimerId = 0;
+    }
+    // Joined outside the lock: a call already drawing the cursor waits for the display lock,
+    // and waiting for it while holding that lock would never end.
+    gMouseTimer.stop();
+}
+
+bool MouseTimerRunning() { return gMouseTimer.running(); }
+uint32_t CurrentMouseTimerId() { return gMouseTimerId; }
+uint64_t MouseTimerWorkCount() { return gMouseTimerWork; }
+
+void MouseTimerProc(uint32_t timerId, uint32_t userValue) {
+    if (!SoundManager::TryTakeBusy()) return;
+    if (timerId != 0 && timerId == gMouseTimerId && userValue == kMouseTimerUserValue &&
+        !gMouseTimerProcRunning.exchange(true)) {
+        ++gMouseTimerWork;
+        int x = 0;
+        int y = 0;
+        qxp::CursorClientPosition(x, y);
+        MouseManager::UpdateCursorShape();
+        // Takes the position and, when it or the cursor changed, draws the cursor at once.
+        MouseManager::TimerTick(x, y);
+        gMouseTimerProcRunning = false;
+    }
+    SoundManager::ReleaseBusy();
+}
+
+// ---- the window procedure ------------------------------------------------------------
+
+void MainWindowProc(const qxp::Message& msg) {
+    UpdateSystemCursor();
+    switch (msg.message) {
+        case qxp::WM_CREATE:
+            if (MouseThreadOption() && !StartMouseTimer())
+                QXReport::warning("MainWindowProc: the mouse timer could not be started.\n");
+            return;
+        case qxp::WM_DESTROY:
+            if (g.modeSwitch) return;
+            // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
+            g.closing = true;
+            gumpsvc::Get().quitting = true;
+            qxp::PostQuitMessage(0);
+            return;
+        case qxp::WM_SIZE:
+            OnSize(msg);
+            return;
+        case qxp::WM_ACTIVATE:
+            if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE) {
+                // FIXME: while targeting, MouseManager::SetCursor(17) once the mouse manager
+                // and the session core are in.
+            }
+            qxp::DefaultWindowProc(msg);
+            return;
+        case qxp::WM_PAINT:
+            return;
+        case qxp::WM_CLOSE:
+            if (PlayerInWorld()) {
+                QuitWithSettingsUpload();
+                return;
+            }
+            qxp::DefaultWindowProc(msg);
+            return;
+        case qxp::WM_KEYDOWN:
+        case qxp::WM_SYSKEYDOWN:
+            g.control = KeyDown(qxp::VK_CONTROL);
+            g.shift = KeyDown(qxp::VK_SHIFT);
+            g.alt = KeyDown(qxp::VK_MENU) || (msg.lParam & qxp::kKeyAltBit) != 0;
+            OnKeyDown(msg);
+            return;
+        case qxp::WM_KEYUP:
+            OnKeyUp(msg);
+            return;
+        case qxp::WM_CHAR:
+            DispatchCharCode(static_cast<int32_t>(msg.wParam & 0xffff));
+            return;
+        case qxp::WM_COMMAND:
+            HandleMainWindowCommand(static_cast<int32_t>(msg.wParam & 0xffff));
+            return;
+        case qxp::WM_LBUTTONDOWN:
+        case qxp::WM_RBUTTONDOWN:
+        case qxp::WM_LBUTTONUP:
+        case qxp::WM_RBUTTONUP:
+            OnMouseButton(msg);
+            return;
+        case WM_HOTKEY:
+            // FIXME: RunMacro(wParam) while the main window is active, once the macros are in.
+            return;
+        case MM_MCINOTIFY:
+            MusicManager::OnSongEnd();
+            return;
+        default:
+            qxp::DefaultWindowProc(msg);
+            return;
+    }
+}
+
+void ResetMainWindowForTests() {
+    KillMouseTimer();
+    g = WindowState{};
+}

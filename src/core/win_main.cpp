@@ -1,0 +1,499 @@
+#include "core/win_main.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "audio/video_playback.h"
+#include "chat/gm_chat_socket.h"
+#include "chat/input_window.h"
+#include "chat/text_manager.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/data_cache.h"
+#include "core/file_manager.h"
+#include "core/main_loop.h"
+#include "core/language_manager.h"
+#include "core/main_window.h"
+#include "core/memory_manager.h"
+#include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
+#include "core/qx_report.h"
+#include "core/translation_server.h"
+#include "core/verdata.h"
+#include "core/version_manager.h"
+#include "graphics/display.h"
+#include "graphics/draw_map.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/skip_draw_handler.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "login/igr_sessions.h"
+#include "net/client_sock.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "windows/skill_table.h"
+#include "world/anim_data.h"
+#include "world/art_table.h"
+#include "world/body_tables.h"
+#include "world/region_manager.h"
+
+namespace {
+
+struct EntryState {
+    std::vector<std::string> startLog;
+    bool exiting = false;
+    CNetInfo* netInfo = nullptr;  // the socket service holder, deleted at shutdown
+};
+
+EntryState g;
+
+// The single-instance locks stand in for the window class "Tessaly" and the named mapping
+// "QxClientApp"; both are held for the life of the process.
+qxp::InstanceLock gWindowClassLock;
+qxp::InstanceLock gClientMappingLock;
+
+// ---- the steps ----------------------------------------------------------------------
+
+StepOutcome StartReport() {
+    QXReport::start();
+    QXReport::print("reached winmain!\n");
+    return StepOutcome::Continue();
+}
+
+StepOutcome FirstInstanceCheck() {
+    switch (gWindowClassLock.acquire("Tessaly")) {
+        case qxp::InstanceLock::Result::Acquired:
+            break;
+        case qxp::InstanceLock::Result::HeldElsewhere:
+            QXReport::message("WinMain: %s\n", kAnotherCopyText);
+            qxp::ShowMessageBox(kAnotherCopyText, "", qxp::MessageBoxIcon::Information);
+            return StepOutcome::Stop(0);
+        case qxp::InstanceLock::Result::Failed:
+            // Without a lock folder the check cannot be made; the second check may still be.
+            QXReport::warning("WinMain: the single-instance lock could not be made.\n");
+            break;
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMemoryManager() {
+    MemoryManager::start();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMonochromeMonitor() {
+    MonochromeMonitor::init();
+    MonochromeMonitor::setMode(2);
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartFileManager() {
+    FileManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartTextManager() {
+    TextManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartVersionManager() {
+    CVersionManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMouseManager() {
+    MouseManager::startup();
+    // The mouse manager's display lock is the one presentation and the mode switches take,
+    // and it draws and erases the software cursor around each presentation.
+    SetDisplayLock(&MouseManager::DisplayLock());
+    SetSoftwareCursorHooks(&MouseManager::DrawCursor, &MouseManager::EraseCursor);
+    return StepOutcome::Continue();
+}
+
+void StopMouseManager() {
+    SetSoftwareCursorHooks(nullptr, nullptr);
+    SetDisplayLock(nullptr);
+    MouseManager::shutdown();
+}
+
+StepOutcome StartGraphicManager() {
+    GraphicManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome ClearDrawTable() {
+    DrawMapThingie::Clear();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartDrawManager() {
+    DrawManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartGumpManager() {
+    CGumpManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadCursors() {
+    MouseManager::LoadCursors();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartSkipDrawHandler() {
+    SkipDrawHandler::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartHueManager() {
+    HueManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartFontManager() {
+    FontManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartPacketManager() {
+    PacketManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartApp() {
+    CApp::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadTextLists() {
+    CApp::LoadTextLists();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartNetInfo() {
+    g.netInfo = new CNetInfo;
+    return StepOutcome::Continue();
+}
+
+StepOutcome SaveFirstLaunch() {
+    if (Config().clientFirstLaunch) {
+        saveConfigDirective(DirectiveId::ClientFirstLaunch, "no");
+        Config().clientFirstLaunch = 0;
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartGameConnection() {
+    CreateGameConnection();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadBodyConversions() {
+    LoadBodyConv();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadArtRemaps() {
+    LoadArtTables();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartRegionManager() {
+    RegionManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadAnimData() {
+    AnimDataTable::Load();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadBodyTypes() {
+    BodyTypeTable::Init();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartIGRMutex() {
+    CreateIGRMutex();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartDataCache() {
+    CDHDCache::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome InitDataCache() {
+    CDHDCache::Init();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartCom() {
+    // Nothing to initialise here; the line keeps the start-up log as it always read.
+    QXReport::print("CWinApp::startup(): begin.\n");
+    KillMouseTimer();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartSoundManager() {
+    SoundManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome SecondInstanceCheck() {
+    if (gClientMappingLock.acquire("QxClientApp") == qxp::InstanceLock::Result::HeldElsewhere) {
+        QXReport::message("WinMain: %s\n", kAnotherInstanceText);
+        qxp::ShowMessageBox(kAnotherInstanceText, "ERROR", qxp::MessageBoxIcon::None);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome PatcherCheck() {
+    // The patcher holds this lock while it runs; taking it for a moment tells whether it does.
+    qxp::InstanceLock patcher;
+    if (patcher.acquire("QxPatchApp") == qxp::InstanceLock::Result::HeldElsewhere) {
+        QXReport::message("WinMain: %s\n", kPatcherRunningText);
+        qxp::ShowMessageBox(kPatcherRunningText, "ERROR", qxp::MessageBoxIcon::None);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+// SDL falls back to drawing off screen when it finds no display; a window nobody can see
+// (or close) would leave the program running for ever. Those drivers count only when they
+// were asked for by name (tests ask for the dummy driver).
+bool DisplayIsReal() {
+    const std::string driver = qxp::VideoDriverName();
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && *requested;
+}
+
+StepOutcome OpenDisplay() {
+    // The display is opened here, where the desktop's colour depth is first needed. Without
+    // one the program says so and ends instead of waiting for a window that cannot come.
+    if (!qxp::StartVideo() || !DisplayIsReal()) {
+        qxp::StopVideo();
+        QXReport::message("WinMain: %s\n", kNoDisplayText);
+        qxp::ShowMessageBox(kNoDisplayText, "ERROR", qxp::MessageBoxIcon::Error);
+        return StepOutcome::Stop(1);
+    }
+    if (qxp::DesktopBitsPerPixel() < 16) {
+        static constexpr const char* kColourText =
+            "ERROR: Tessaly requires that Windows be in 16-bit color mode in order to run.\n\n"
+            "Please go to the Windows Display Settings in the Control Panel and change the color "
+            "setting before attempting to run QX.";
+        QXReport::message("WinMain: %s\n", kColourText);
+        qxp::ShowMessageBox(kColourText, "Error: Color Mode", qxp::MessageBoxIcon::None);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+void StopDisplay() { qxp::StopVideo(); }
+void ReleaseClientMapping() { gClientMappingLock.release(); }
+
+StepOutcome ApplyWindowSizeRule() {
+    const qxp::WindowSize screen = qxp::DesktopSize();
+    SetWindowResizeAllowed(WindowResizeAllowedOnScreen(WindowResizeAllowed(), screen.width, screen.height,
+                                                       Options().gamePlayWindowSize));
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartVersionFile() {
+    LoadVersionFile();
+    // The hue table, the fonts and the animation data are loaded by now; their patches go
+    // over them.
+    HueManager::ApplyVersionPatches();
+    FontManager::ApplyVersionPatches();
+    AnimDataTable::ApplyVersionPatches();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadSkillNames() {
+    SkillTable::Load();
+    return StepOutcome::Continue();
+}
+
+StepOutcome OpenMainWindow() {
+    if (!CreateMainWindow()) {
+        qxp::ShowMessageBox("CreateMainWindow: the main window could not be created.", "ERROR",
+                            qxp::MessageBoxIcon::Error);
+        return StepOutcome::Stop(1);
+    }
+    return StepOutcome::Continue();
+}
+
+StepOutcome HideSystemCursor() {
+    HideSystemCursorOnce();
+    MouseManager::SetCursorVisible(true);
+    return StepOutcome::Continue();
+}
+
+StepOutcome OpenSoundDevice() {
+    SoundManager::OpenDevice();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMusicManager() {
+    MusicManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartLanguages() {
+    LanguageManager::startup();
+    LanguageTranslationServer::install();
+    LanguageTranslationServer::setUserLanguageCode(LanguageManager::getUserLanguageCodeString());
+    return StepOutcome::Continue();
+}
+
+// The language manager's shutdown also shuts the translation server client down.
+void StopLanguages() { LanguageManager::shutdown(); }
+
+StepOutcome CreateGMChatSocket() {
+    delete GetGMChatSocket();
+    SetGMChatSocket(new CGMSSock);
+    return StepOutcome::Continue();
+}
+
+StepOutcome CreateChatInputLine() {
+    auto* input = new CInputWindow;
+    SetInputWindow(input);
+    FocusMainWindow(input);
+    return StepOutcome::Continue();
+}
+
+void SetExiting() {
+    g.exiting = true;
+    CDHDCache::SetShutdownSequenceStarted(true);
+}
+
+// What WinMain releases itself when the quit message arrives, before the exit list runs.
+void ShutdownOnQuit() {
+    StopLanguages();
+    KillMouseTimer();
+    // FIXME: the player object is deleted once the world objects are in.
+    delete GetInputWindow();
+    SetInputWindow(nullptr);
+    CloseAllSockets();
+    delete g.netInfo;
+    g.netInfo = nullptr;
+    StopVideoPlayback();
+    TextManager::CloseJournalFile();
+    // FIXME: CMultiPreview::Shutdown() and its deletion once the multi preview is in.
+    delete GetGMChatSocket();
+    SetGMChatSocket(nullptr);
+}
+
+// clang-format off
+const std::vector<StartupStep> kStartupTable = {
+    {"QXReport", &StartReport, "QXReport::stop", &QXReport::stop},
+    {"single-instance check", &FirstInstanceCheck, nullptr, nullptr},
+    {"MemoryManager", &StartMemoryManager, "MemoryManager::shutdown", &MemoryManager::shutdown},
+    {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
+    {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
+    {"SpellTable", nullptr, nullptr, nullptr},              // FIXME: the spell table (world model)
+    {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &StopMouseManager},
+    {"GraphicManager", &StartGraphicManager, "GraphicManager::shutdown", &GraphicManager::shutdown},
+    {"DrawMapThingie::Clear", &ClearDrawTable, nullptr, nullptr},
+    {"DrawManager", &StartDrawManager, "DrawManager::shutdown", &DrawManager::shutdown},
+    {"TextManager", &StartTextManager, "TextManager::shutdown", &TextManager::shutdown},
+    {"MapManager", nullptr, nullptr, nullptr},              // FIXME: startup (world model)
+    {"SkipDrawHandler", &StartSkipDrawHandler, nullptr, nullptr},
+    {"CVersionManager", &StartVersionManager, "CVersionManager::shutdown", &CVersionManager::shutdown},
+    {"CreateIGRMutex", &StartIGRMutex, nullptr, nullptr},
+    {"HueManager", &StartHueManager, "HueManager::shutdown", &HueManager::shutdown},
+    {"FontManager", &StartFontManager, "FontManager::shutdown", &FontManager::shutdown},
+    {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
+    {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
+    {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown with TileData::Load (world model)
+    {"LoadBodyConv", &LoadBodyConversions, nullptr, nullptr},
+    {"LoadArtTables", &LoadArtRemaps, "FreeArtTables", &FreeArtTables},
+    {"CGumpManager", &StartGumpManager, "CGumpManager::shutdown", &CGumpManager::shutdown},
+    {"PacketManager", &StartPacketManager, "PacketManager::shutdown", &PacketManager::shutdown},
+    {"CWinApp", &StartCom, nullptr, nullptr},
+    {"CApp", &StartApp, "CApp::shutdown", &CApp::shutdown},
+    {"SoundManager", &StartSoundManager, "SoundManager::shutdown", &SoundManager::shutdown},
+    {"music shutdown", nullptr, "MusicManager::shutdown", &MusicManager::shutdown},
+    {"PathManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown (world model)
+    {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
+    {"multi manager", nullptr, nullptr, nullptr},           // FIXME: MzoroVanager start-up (world model)
+    {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
+    {"WeatherManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (graphics)
+    {"AnimDataTable", &LoadAnimData, nullptr, nullptr},
+    {"thelightthingie", nullptr, nullptr, nullptr},         // FIXME: startup/shutdown of the light files (graphics)
+    {"BodyTypeTable", &LoadBodyTypes, nullptr, nullptr},
+    {"ContextHelpManager", nullptr, nullptr, nullptr},      // FIXME: startup once the gump layer is in
+    {"second single-instance check", &SecondInstanceCheck, nullptr, nullptr},
+    {"patcher check", &PatcherCheck, nullptr, nullptr},
+    {"display and colour check", &OpenDisplay, "StopVideo", &StopDisplay},
+    {"instance mapping", nullptr, "release instance mapping", &ReleaseClientMapping},
+    {"mouse timer", nullptr, "KillMouseTimer", &KillMouseTimer},
+    {"CMultiPreview", nullptr, nullptr, nullptr},           // FIXME: created here, deleted by ShutdownOnQuit (world model)
+    {"CApp::LoadTextLists", &LoadTextLists, nullptr, nullptr},
+    {"window-size rule", &ApplyWindowSizeRule, nullptr, nullptr},
+    {"LoadVersionFile", &StartVersionFile, nullptr, nullptr},
+    {"MouseManager::LoadCursors", &LoadCursors, nullptr, nullptr},
+    {"CApp::LoadPlayerFile", nullptr, nullptr, nullptr},    // FIXME: the player object, once the session core is in
+    {"SkillTable", &LoadSkillNames, nullptr, nullptr},
+    {"CreateMainWindow", &OpenMainWindow, nullptr, nullptr},
+    {"software cursor", &HideSystemCursor, nullptr, nullptr},
+    {"sound device", &OpenSoundDevice, nullptr, nullptr},
+    {"MusicManager", &StartMusicManager, nullptr, nullptr},
+    {"CNetInfo", &StartNetInfo, nullptr, nullptr},
+    {"LanguageManager and translation server", &StartLanguages, "LanguageManager::shutdown", &StopLanguages},
+    {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
+    {"ClientFirstLaunch", &SaveFirstLaunch, nullptr, nullptr},
+    {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
+    {"GraphicManager::CreateMapGump", nullptr, nullptr, nullptr},  // FIXME: the game-area gump once the display code is in
+    {"CInputWindow", &CreateChatInputLine, nullptr, nullptr},
+    {"CreateGameConnection", &StartGameConnection, nullptr, nullptr},
+};
+// clang-format on
+
+}  // namespace
+
+const std::vector<StartupStep>& StartupTable() { return kStartupTable; }
+const std::vector<std::string>& StartupLog() { return g.startLog; }
+bool IsExiting() { return g.exiting; }
+
+int WinMain() {
+    g.startLog.clear();
+    g.exiting = false;
+    for (const StartupStep& step : kStartupTable) {
+        if (step.start) {
+            g.startLog.emplace_back(step.name);
+            const StepOutcome outcome = step.start();
+            if (outcome.stop) {
+                ExitList::Run();
+                return outcome.exitCode;
+            }
+        }
+        if (step.exit) ExitList::Register(step.exitName, step.exit);
+    }
+
+    MainLoop::Begin();
+    ExitList::Register("exiting flag", &SetExiting);
+    QXReport::print("WinMain: just before main program loop.\n");
+
+    const int exitCode = MainLoop::Run();
+    ShutdownOnQuit();
+    ExitList::Run();
+    return exitCode;
+}
+
+void ResetWinMainForTests() {
+    g = EntryState{};
+    gWindowClassLock.release();
+    gClientMappingLock.release();
+}

@@ -1,0 +1,3 @@
+#include "windows/current_weapon.h"
+
+void UpdateCurrentWeapon() {}

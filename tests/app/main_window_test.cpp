@@ -1,0 +1,256 @@
+// The main window: its sizing rules, the start-up size rule, when the system cursor shows,
+// the title, the command table, closing, the accelerator, and the mouse timer's guards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/main_window.h"
+#include "core/option_tables.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "platform/window.h"
+
+namespace {
+
+TEST(WindowSizeRules, ResizableClientRoundsUpToMultiplesOfFour) {
+    const qxp::WindowSize desktop{1920, 1080};
+    const qxp::WindowSize dragged = ClampClientSize(703, 517, true, 640, 480, desktop);
+    EXPECT_EQ(dragged.width, 704);
+    EXPECT_EQ(dragged.height, 520);
+    EXPECT_EQ(SizeBackBufferToClient(703, 517, true, 640, 480, 0, 0), (BackBufferLayout{704, 520, 0, 0}));
+    // Already a multiple of four: kept.
+    EXPECT_EQ(SizeBackBufferToClient(800, 600, true, 640, 480, 0, 0), (BackBufferLayout{800, 600, 0, 0}));
+}
+
+TEST(WindowSizeRules, ResizableClientNeverGoesBelowTheLayoutSize) {
+    const qxp::WindowSize desktop{1920, 1080};
+    const qxp::WindowSize small = ClampClientSize(300, 200, true, 640, 480, desktop);
+    EXPECT_EQ(small.width, 640);
+    EXPECT_EQ(small.height, 480);
+    EXPECT_EQ(SizeBackBufferToClient(300, 200, true, 800, 600, 0, 0), (BackBufferLayout{800, 600, 0, 0}));
+}
+
+TEST(WindowSizeRules, ResizableClientIsCappedAtTheDesktop) {
+    const qxp::WindowSize big = ClampClientSize(5000, 4000, true, 640, 480, {1366, 766});
+    EXPECT_EQ(big.width, 1366);
+    EXPECT_EQ(big.height, 766);
+}
+
+TEST(WindowSizeRules, GameAreaOffsetIsKeptAtOrAboveZero) {
+    EXPECT_EQ(SizeBackBufferToClient(900, 700, true, 640, 480, -5, 12), (BackBufferLayout{900, 700, 0, 12}));
+}
+
+TEST(WindowSizeRules, FixedWindowKeepsTheLayoutSizeAndTheGameAreaAtTheCorner) {
+    EXPECT_EQ(SizeBackBufferToClient(703, 517, false, 640, 480, 30, 40), (BackBufferLayout{640, 480, 0, 0}));
+    const qxp::WindowSize fixed = ClampClientSize(703, 517, false, 800, 600, {1920, 1080});
+    EXPECT_EQ(fixed.width, 800);
+    EXPECT_EQ(fixed.height, 600);
+}
+
+TEST(WindowSizeRules, StartUpRuleSwitchesResizingOffOnSmallScreens) {
+    struct Case {
+        int w, h;
+        const char* gamePlay;
+        bool allowIn;
+        bool allowOut;
+    };
+    const Case cases[] = {
+        {640, 480, "640x480", true, false},
+        {800, 600, "800x600", true, false},
+        {800, 600, "640x480", true, true},
+        {800, 600, "640x480", false, false},
+        {1024, 768, "800x600", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.gamePlay);
+        EXPECT_EQ(WindowResizeAllowedOnScreen(c.allowIn, c.w, c.h, c.gamePlay), c.allowOut);
+    }
+}
+
+TEST(SystemCursor, HiddenOnlyWithFocusOverTheScreenOrInFullScreen) {
+    EXPECT_FALSE(SystemCursorWanted(true, false, 10, 10, 640, 480));
+    EXPECT_TRUE(SystemCursorWanted(true, false, 640, 10, 640, 480));   // right of the screen
+    EXPECT_TRUE(SystemCursorWanted(true, false, 10, -1, 640, 480));    // above it
+    EXPECT_FALSE(SystemCursorWanted(true, true, 700, 500, 640, 480));  // full screen
+    EXPECT_TRUE(SystemCursorWanted(false, true, 10, 10, 640, 480));    // no focus
+}
+
+TEST(MainWindowOperations, GameCursorForType) {
+    for (int t : {1, 8, 31, 38}) EXPECT_EQ(GameCursorForType(t), 0) << t;
+    for (int t : {0, 9, 30, 39, -1}) EXPECT_EQ(GameCursorForType(t), 17) << t;
+}
+
+TEST(MainWindowOperations, TitleFromTheAccountNames) {
+    EXPECT_EQ(MainWindowTitleFor("acct", "Smith"), "Tessaly - acct Smith");
+    EXPECT_EQ(MainWindowTitleFor("acct", ""), "Tessaly");
+    EXPECT_EQ(MainWindowTitleFor("", "Smith"), "Tessaly");
+}
+
+// With the null video backend: a real window procedure over a window that shows nothing.
+class MainWindowOnNull : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetOptionValues();
+        ResetConfigValues();
+        CApp::resetState();
+        ASSERT_TRUE(qxp::StartVideo("null"));
+        qxp::ClearMessageQueue();
+        ResetMainWindowForTests();
+        ASSERT_TRUE(CreateMainWindow());
+    }
+    void TearDown() override {
+        ResetMainWindowForTests();
+        qxp::StopVideo();
+        qxp::ClearMessageQueue();
+        MusicManager::SetEnabled(true);
+        SoundManager::SetEnabled(true);
+        ResetOptionValues();
+        ResetConfigValues();
+        CApp::resetState();
+    }
+    // Hands every waiting message to the window procedure; returns the codes seen.
+    std::vector<uint32_t> Pump() {
+        std::vector<uint32_t> seen;
+        qxp::Message msg;
+        while (qxp::PeekMessage(msg)) {
+            seen.push_back(msg.message);
+            if (msg.message == qxp::WM_QUIT) break;
+            MainWindowProc(msg);
+        }
+        return seen;
+    }
+};
+
+TEST_F(MainWindowOnNull, CreationOpensA640By480WindowTitledTessaly) {
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly");
+    const qxp::WindowSize size = qxp::ClientSize();
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 480);
+    Pump();
+    EXPECT_EQ(MainWindowBackBuffer(), (BackBufferLayout{640, 480, 0, 0}));
+}
+
+TEST_F(MainWindowOnNull, TheCreateMessageStartsTheMouseTimer) {
+    EXPECT_FALSE(MouseTimerRunning());
+    Pump();
+    EXPECT_TRUE(MouseTimerRunning());
+    EXPECT_NE(CurrentMouseTimerId(), 0u);
+    KillMouseTimer();
+    EXPECT_FALSE(MouseTimerRunning());
+    EXPECT_EQ(CurrentMouseTimerId(), 0u);
+}
+
+TEST_F(MainWindowOnNull, ClosingOutsideTheWorldDestroysTheWindowAndQuits) {
+    Pump();
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdExit));
+    const std::vector<uint32_t> seen = Pump();
+    EXPECT_FALSE(qxp::WindowExists());
+    EXPECT_TRUE(IsMainWindowClosing());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), static_cast<uint32_t>(qxp::WM_QUIT));
+}
+
+TEST_F(MainWindowOnNull, ResizingToAnOddSizeSettlesOnAMultipleOfFour) {
+    Pump();
+    SetWindowResizeAllowed(true);
+    qxp::SetClientSize(703, 517);
+    Pump();
+    EXPECT_EQ(MainWindowBackBuffer(), (BackBufferLayout{704, 520, 0, 0}));
+    const qxp::WindowSize size = qxp::ClientSize();
+    EXPECT_EQ(size.width, 704);
+    EXPECT_EQ(size.height, 520);
+}
+
+TEST_F(MainWindowOnNull, WithoutResizingTheBackBufferKeepsTheLayoutSize) {
+    Pump();
+    SetWindowResizeAllowed(false);
+    qxp::SetClientSize(900, 700);
+    Pump();
+    EXPECT_EQ(MainWindowBackBuffer(), (BackBufferLayout{640, 480, 0, 0}));
+}
+
+TEST_F(MainWindowOnNull, MusicSoundFilterAndFootstepCommandsToggleTheirOptions) {
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleMusic));
+    EXPECT_EQ(Options().music, 0);
+    EXPECT_FALSE(MusicManager::IsEnabled());
+    EXPECT_TRUE(SoundManager::IsEnabled());
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleSound));
+    EXPECT_EQ(Options().sound, 0);
+    EXPECT_FALSE(SoundManager::IsEnabled());
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleMusic));
+    EXPECT_TRUE(MusicManager::IsEnabled());
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleObscenityFilter));
+    EXPECT_EQ(Options().obscenityFilter, 0);
+    EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleFootsteps));
+    EXPECT_EQ(Options().footsteps, 0);
+}
+
+TEST_F(MainWindowOnNull, TheTitleNamesTheAccountWhenBothNamesAreSet) {
+    ResetMainWindowForTests();
+    qxp::DestroyWindow();
+    qxp::ClearMessageQueue();
+    std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "%s", "acct");
+    CApp::state().accountLastName = "Smith";
+    ASSERT_TRUE(CreateMainWindow());
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly - acct Smith");
+    SetMainWindowTitle("Caldmere");
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly - Caldmere");
+    SetMainWindowTitle(nullptr);
+    EXPECT_EQ(qxp::WindowTitle(), "Tessaly");
+}
+
+TEST_F(MainWindowOnNull, CommandsWithoutAHandlerAreNotTaken) {
+    EXPECT_FALSE(HandleMainWindowCommand(kCmdUndoKey));
+    EXPECT_FALSE(HandleMainWindowCommand(kCmdAltZKey));
+    EXPECT_FALSE(HandleMainWindowCommand(12345));
+}
+
+TEST_F(MainWindowOnNull, AltEnterTogglesTheScreenMode) {
+    Pump();
+    EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::Windowed);
+    qxp::Message key;
+    key.message = qxp::WM_SYSKEYDOWN;
+    key.wParam = qxp::VK_RETURN;
+    key.lParam = qxp::kKeyAltBit;
+    EXPECT_TRUE(TranslateAccelerator(key));
+    EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::FullScreen);
+    RequestScreenModeToggle();
+    EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::Windowed);
+    // The destruction during a mode switch would not quit; outside one the window stays.
+    EXPECT_TRUE(qxp::WindowExists());
+}
+
+TEST_F(MainWindowOnNull, MouseTimerDoesNothingForAStaleIdOrWhileSoundIsBusy) {
+    Pump();
+    const uint32_t id = CurrentMouseTimerId();
+    KillMouseTimer();  // the thread stops; the routine is called by hand below
+    const uint64_t before = MouseTimerWorkCount();
+    MouseTimerProc(id, 1);  // the id was cleared by the kill: stale
+    EXPECT_EQ(MouseTimerWorkCount(), before);
+    ASSERT_TRUE(StartMouseTimer());
+    KillMouseTimer();
+    EXPECT_EQ(CurrentMouseTimerId(), 0u);
+    // A live id, but the sound code holds its busy flag: the timer returns at once.
+    ASSERT_TRUE(StartMouseTimer());
+    const uint32_t live = CurrentMouseTimerId();
+    while (!SoundManager::TryTakeBusy()) {
+        // the timer thread holds the flag for a moment
+    }
+    const uint64_t beforeBusy = MouseTimerWorkCount();
+    MouseTimerProc(live, 1);
+    EXPECT_EQ(MouseTimerWorkCount(), beforeBusy);
+    SoundManager::ReleaseBusy();
+    MouseTimerProc(live, 1);
+    EXPECT_GE(MouseTimerWorkCount(), beforeBusy + 1);
+    KillMouseTimer();
+    // The routine released the busy flag again.
+    EXPECT_TRUE(SoundManager::TryTakeBusy());
+    SoundManager::ReleaseBusy();
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The whole program on a generated install: it starts in order, opens its window (null
+// video and SDL's dummy driver), runs its loop, quits from the window's close with the
+// shutdowns in reverse order, and refuses a second copy, a running patcher and a missing
+// display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../platform/lock_folder_fixture.h"
+#include "core/app.h"
+#include "core/app_tick.h"
+#include "core/config.h"
+#include "core/exit_list.h"
+#include "core/main_loop.h"
+#include "core/main_window.h"
+#include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
+#include "core/qx_report.h"
+#include "core/running_managers.h"
+#include "core/settings_files.h"
+#include "core/win_main.h"
+#include "mkdata/mkdata_writers.h"
+#include "net/network.h"
+#include "platform/events.h"
+#include "platform/instance_lock.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "support/fake_clock.h"
+#include "support/report_capture.h"
+#include "support/temp_install.h"
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void ResetProgramState() {
+    MainLoop::Reset();
+    SessionTick::Reset();
+    ResetMainWindowForTests();
+    ResetWinMainForTests();
+    ExitList::ResetForTests();
+    ExitList::ClearCallLog();
+    qxp::StopVideo();
+    qxp::ClearMessageQueue();
+    MonochromeMonitor::resetForTests();
+    CApp::resetState();
+    ResetOptionValues();
+    ResetConfigValues();
+    CServerConfigFiles::Reset();
+    PendingServices::Reset();
+    ShutdownNetwork();
+}
+
+// The names registered and the names run, from the exit list's call log.
+void SplitLog(std::vector<std::string>& registered, std::vector<std::string>& ran) {
+    for (const std::string& entry : ExitList::CallLog()) {
+        if (entry.rfind("register ", 0) == 0) registered.push_back(entry.substr(9));
+        if (entry.rfind("run ", 0) == 0) ran.push_back(entry.substr(4));
+    }
+}
+
+class WinMainTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
+        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+        ResetProgramState();
+    }
+    void TearDown() override {
+        ResetProgramState();
+        qxp::SettingsStore::SetFolderOverride("");
+        QXReport::resetForTests();
+    }
+
+    // Runs the program, closing its window after `passes` main-loop passes of 50 ms each.
+    int RunAndCloseAfter(int passes) {
+        int seen = 0;
+        MainLoop::SetPassObserver([this, &seen, passes] {
+            clock.advance(50);
+            if (++seen == passes) qxp::PostMessage(qxp::WM_CLOSE);
+        });
+        return WinMain();
+    }
+
+    void ExpectShutdownsInReverse() {
+        std::vector<std::string> registered;
+        std::vector<std::string> ran;
+        SplitLog(registered, ran);
+        std::reverse(registered.begin(), registered.end());
+        EXPECT_EQ(ran, registered);
+        EXPECT_TRUE(ExitList::Pending().empty());
+        EXPECT_TRUE(RunningManagers::List().empty());
+    }
+
+    qxtest::PrivateLockFolder locks;
+    qxtest::TempInstall install;
+    qxtest::FakeClock clock{100'000};
+};
+
+TEST_F(WinMainTest, StartsRunsAndQuitsFromTheWindowCloseOnNullVideo) {
+    ScopedEnv video("QX_VIDEO", "null");
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(RunAndCloseAfter(20), 0);
+
+    const std::vector<std::string>& started = StartupLog();
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front(), "QXReport");
+    EXPECT_EQ(started.back(), "CreateGameConnection");
+    const auto position = [&](const char* name) {
+        return std::find(started.begin(), started.end(), name) - started.begin();
+    };
+    EXPECT_LT(position("MemoryManager"), position("FileManager"));
+    EXPECT_LT(position("CDHDCache"), position("CDHDCache::Init"));
+    EXPECT_LT(position("CDHDCache::Init"), position("LoadVersionFile"));
+    EXPECT_LT(position("display and colour check"), position("CreateMainWindow"));
+
+    // 20 passes of 50 ms, each due: one tick per pass until the close.
+    EXPECT_GE(MainLoop::GetCounts().ticks, 19u);
+    EXPECT_TRUE(reports.contains("reached winmain!"));
+    EXPECT_TRUE(reports.contains("WinMain: just before main program loop."));
+    EXPECT_FALSE(qxp::WindowExists());
+    EXPECT_TRUE(IsExiting());
+    ExpectShutdownsInReverse();
+
+    std::vector<std::string> registered;
+    std::vector<std::string> ran;
+    SplitLog(registered, ran);
+    ASSERT_FALSE(ran.empty());
+    EXPECT_EQ(ran.front(), "exiting flag");
+    EXPECT_EQ(ran.back(), "QXReport::stop");
+}
+
+TEST_F(WinMainTest, StartsInARealWindowOnSdlsDummyDriver) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    EXPECT_EQ(RunAndCloseAfter(10), 0);
+    EXPECT_NE(std::find(StartupLog().begin(), StartupLog().end(), "CreateMainWindow"), StartupLog().end());
+    EXPECT_GE(MainLoop::GetCounts().ticks, 9u);
+    ExpectShutdownsInReverse();
+}
+
+TEST_F(WinMainTest, RefusesASecondCopy) {
+    ScopedEnv video("QX_VIDEO", "null");
+    qxp::InstanceLock first;
+    ASSERT_EQ(first.acquire("Tessaly"), qxp::InstanceLock::Result::Acquired);
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(WinMain(), 0);
+    EXPECT_TRUE(reports.contains("Another copy of QX is already running!"));
+    EXPECT_EQ(StartupLog(), (std::vector<std::string>{"QXReport", "single-instance check"}));
+    EXPECT_EQ(ExitList::CallLog(), (std::vector<std::string>{"register QXReport::stop", "run QXReport::stop"}));
+    ExpectShutdownsInReverse();
+}
+
+TEST_F(WinMainTest, RefusesACopyCaughtByTheSecondCheck) {
+    ScopedEnv video("QX_VIDEO", "null");
+    qxp::InstanceLock early;
+    ASSERT_EQ(early.acquire("QxClientApp"), qxp::InstanceLock::Result::Acquired);
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(WinMain(), 1);
+    EXPECT_TRUE(reports.contains("Another instance of QX is already running."));
+    EXPECT_EQ(StartupLog().back(), "second single-instance check");
+    ExpectShutdownsInReverse();
+}
+
+TEST_F(WinMainTest, RefusesToRunBesideThePatcher) {
+    ScopedEnv video("QX_VIDEO", "null");
+    qxp::InstanceLock patcher;
+    ASSERT_EQ(patcher.acquire("QxPatchApp"), qxp::InstanceLock::Result::Acquired);
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(WinMain(), 1);
+    EXPECT_TRUE(reports.contains("An instance of QX Patch is already running."));
+    ExpectShutdownsInReverse();
+}
+
+TEST_F(WinMainTest, EndsWithAClearMessageWhenNoDisplayOpens) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    ScopedEnv display("DISPLAY", nullptr);
+    qxtest::ReportCapture reports;
+    EXPECT_EQ(WinMain(), 1);
+    EXPECT_TRUE(reports.contains(kNoDisplayText));
+    EXPECT_FALSE(qxp::VideoStarted());
+    ExpectShutdownsInReverse();
+}
+
+TEST_F(WinMainTest, RunsAgainAfterAFullShutdown) {
+    ScopedEnv video("QX_VIDEO", "null");
+    EXPECT_EQ(RunAndCloseAfter(3), 0);
+    ResetProgramState();
+    QXReport::resetForTests();
+    EXPECT_EQ(RunAndCloseAfter(3), 0);
+    ExpectShutdownsInReverse();
+}
+
+TEST(StartupTable, EveryRowHasANameAndExitsAreNamed) {
+    for (const StartupStep& step : StartupTable()) {
+        ASSERT_NE(step.name, nullptr);
+        if (step.exit) {
+            EXPECT_NE(step.exitName, nullptr) << step.name;
+        }
+    }
+}
+
+}  // namespace
