@@ -1,6 +1,7 @@
 // The session core's server connections: choosing a login server, the login connection, the
 // account verification, the relay to a game server, entering the world, and the extra shard
 // connections a player may keep open and switch between.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,6 +109,7 @@ void CApp::ChooseServer(int32_t backup) {
         return;
     }
     const LoginServerEntry& e = table[static_cast<size_t>(index)];
+    QXReport::message("ChooseServer: login server %d of %zu.\n", index, table.size());
     s.chosenLoginAddress = EntryAddress(e);
     s.chosenLoginPort = s.chosenLoginAddress ? e.port : 0;
 }
@@ -119,6 +121,9 @@ bool CApp::CreateLoginConnection() {
     s.loginConnection = true;
     if (IsGameSocketOpen()) return true;
 
+    // A main connection whose deletion is pending cannot carry the login: the poll frees it.
+    const auto& doomed = net.deferredDeletes;
+    if (std::find(doomed.begin(), doomed.end(), net.mainConnection) != doomed.end()) net.mainConnection = nullptr;
     const int32_t count = static_cast<int32_t>(s.loginServers.size());
     s.loginServerIndex = count > 0 ? PendingServices::RandomInt(count) : -1;
     EnsureGameConnection();

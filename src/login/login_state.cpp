@@ -380,6 +380,13 @@ void DisconnectAll() {
     }
     net.connections.Clear();
     net.current = nullptr;
+    // The main connection may already be on its way out (its close removed its record): a
+    // fresh one takes its place, never the one the next poll deletes.
+    if (CGameSock* m = net.mainConnection) {
+        m->Close();
+        DeferSocketDelete(m);
+        net.mainConnection = nullptr;
+    }
 
     EnsureGameConnection();
     s.inWorld = false;
