@@ -5,6 +5,8 @@
 
 #include "core/app.h"
 #include "core/config.h"
+#include "core/language_manager.h"
+#include "core/wide_text.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
@@ -54,6 +56,21 @@ void BackToFreshMenu() {
     s.gameLoginSent = false;
     LoginScreens::DropLoginConnection();
     CApp::SetMainWindowTitle("");
+}
+
+// The text of the box shown while the server stores the settings (cliloc 1043327).
+// FIXME: the box is the internet-game-room save gump once those screens exist.
+std::string SavingSettingsText() {
+    if (LanguageManager::isStarted()) {
+        CWideString text = LanguageManager::GetClilocString(1043327, 0, 1);
+        if (!text.isEmpty()) {
+            std::string narrow(static_cast<size_t>(text.GetLength()) * 3 + 1, '\0');
+            WideToUtf8(narrow.data(), text.GetText(), static_cast<int32_t>(narrow.size()));
+            narrow.resize(std::strlen(narrow.c_str()));
+            return narrow;
+        }
+    }
+    return "Saving your settings...";
 }
 
 void Report(const char* what, const char* text) { QXReport::message("LoginScreens: %s \"%s\"\n", what, text); }
@@ -353,8 +370,7 @@ void DisconnectAll() {
                 PacketBuffer logout;
                 if (SendLogoutOk(logout)) SendPacket(logout);
                 CloseAllScreens();
-                // FIXME: the text of cliloc 1043327 once the localized texts are in the tree.
-                OpenWaitingBox("Saving your settings...", BoxOwner::None);
+                OpenWaitingBox(SavingSettingsText().c_str(), BoxOwner::None);
                 return;
             }
             g_login.logoutPending = false;
@@ -430,7 +446,7 @@ void QuitWithSettingsUpload(void* requester) {
                 PacketBuffer logout;
                 if (SendLogoutOk(logout)) SendPacket(logout);
                 CloseAllScreens();
-                OpenWaitingBox("Saving your settings...", BoxOwner::None);
+                OpenWaitingBox(SavingSettingsText().c_str(), BoxOwner::None);
                 return;
             }
             g_login.logoutPending = false;

@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 #include "core/config.h"
+#include "core/language_manager.h"
 #include "core/option_tables.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
@@ -45,12 +46,10 @@ void ScreenSize(uint32_t& width, uint32_t& height) {
     height = 480;
 }
 
-// The user's three-letter language code.
-// FIXME: LanguageManager::getUserLanguageCodeString once the localized texts are in the tree.
+// The user's three-letter language code ("enu" before the language manager has started).
 std::string UserLanguageCode() {
-    const std::string& configured = CApp::state().configuredLanguage;
-    if (configured.size() >= 3) return configured.substr(0, 3);
-    return "ENU";
+    const char* code = LanguageManager::isStarted() ? LanguageManager::getUserLanguageCodeString() : nullptr;
+    return std::string(code && code[0] ? code : "enu").substr(0, 3);
 }
 
 struct LoginConfirm {

@@ -58,7 +58,7 @@ TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
     EXPECT_EQ(sent[2][0], 0xBD);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[2][3])), "3.0.8Z");
     EXPECT_EQ(sent[3], (std::vector<uint8_t>{0xBF, 0, 13, 0, 5, 0, 0, 2, 0x80, 0, 0, 1, 0xE0}));
-    EXPECT_EQ(sent[4], (std::vector<uint8_t>{0xBF, 0, 9, 0, 11, 'E', 'N', 'U', 0}));
+    EXPECT_EQ(sent[4], (std::vector<uint8_t>{0xBF, 0, 9, 0, 11, 'e', 'n', 'u', 0}));
     EXPECT_EQ(sent[5][0], 0xBF);
     EXPECT_EQ(sent[5][4], 15);
     EXPECT_EQ(sent[5][5], 10);
