@@ -218,4 +218,19 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     EXPECT_EQ(sent[3][0], 0x72);
 }
 
+TEST_F(Connections, CipherDirectivesComeFromTheMainFileOnly) {
+    const ConfigDirective* d = FindDirective("cipherstep1");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->scope, DirectiveScope::LocalOnly);
+    EXPECT_FALSE(ApplyDirective(*d, "0x1234", ConfigSource::ServerCopy, true));
+    EXPECT_FALSE(ApplyDirective(*d, "0x1234", ConfigSource::CharacterCopy, true));
+    EXPECT_EQ(GetCipherConstants().step1, DefaultCipherConstants().step1);
+    EXPECT_TRUE(ApplyDirective(*d, "0x1234", ConfigSource::MainFile, false));
+    EXPECT_EQ(GetCipherConstants().step1, 0x1234u);
+    qxtest::ReportCapture reports;
+    ApplyDirective(*FindDirective("CipherLoginMix"), "many", ConfigSource::MainFile, false);
+    EXPECT_TRUE(reports.contains("'CipherLoginMix' needs a 32-bit number"));
+    EXPECT_EQ(GetCipherConstants().loginMix, DefaultCipherConstants().loginMix);
+}
+
 }  // namespace
