@@ -10,11 +10,13 @@
 #include "core/config.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
+#include "core/random.h"
 #include "core/settings_files.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/sockets.h"
 #include "platform/window.h"
@@ -125,7 +127,8 @@ bool CApp::CreateLoginConnection() {
     const auto& doomed = net.deferredDeletes;
     if (std::find(doomed.begin(), doomed.end(), net.mainConnection) != doomed.end()) net.mainConnection = nullptr;
     const int32_t count = static_cast<int32_t>(s.loginServers.size());
-    s.loginServerIndex = count > 0 ? PendingServices::RandomInt(count) : -1;
+    SeedRandom(qxp::TickCount());
+    s.loginServerIndex = count > 0 ? RandomInt(count) : -1;
     EnsureGameConnection();
     for (int32_t attempt = 0; attempt <= count; ++attempt) {
         ChooseServer(0);

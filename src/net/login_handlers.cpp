@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
+#include "core/random.h"
 #include "login/feature_flags.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
@@ -165,7 +166,7 @@ void ShuffleCityGroups(std::vector<StartingCity>& cities) {
     std::vector<StartingCity> out;
     out.reserve(cities.size());
     for (size_t n = left.size(); n > 0; --n) {
-        const size_t k = static_cast<size_t>(PendingServices::RandomInt(static_cast<int32_t>(n)));
+        const size_t k = static_cast<size_t>(RandomInt(static_cast<int>(n)));
         for (const StartingCity& c : groups[left[k]]) out.push_back(c);
         left[k] = left[n - 1];
     }

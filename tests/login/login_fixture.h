@@ -13,6 +13,7 @@
 #include "core/file_manager.h"
 #include "core/option_tables.h"
 #include "core/pending_services.h"
+#include "core/random.h"
 #include "core/settings_files.h"
 #include "login/feature_flags.h"
 #include "login/login_lists.h"
@@ -38,6 +39,7 @@ inline void ResetAll() {
     ResetFeatureFlags();
     ResetAppHooks();
     ResetCipherConstants();
+    SeedRandom(1);
 }
 
 // A server message as a handler receives it: big-endian fields, and for a variable-length id

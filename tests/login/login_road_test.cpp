@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "login_fixture.h"
+#include "mkdata/world_layout.h"
 #include "testshard/test_shard.h"
 
 namespace {
@@ -24,8 +25,8 @@ protected:
         o.account = "tester";
         o.password = password;
         o.character = "Tessa";
-        o.startX = 1496;
-        o.startY = 1624;
+        o.startX = mkdata::world::kStartX;
+        o.startY = mkdata::world::kStartY;
         shard = std::make_unique<testshard::TestShard>(o);
         ASSERT_TRUE(shard->Start());
         CApp::state().loginServers.push_back({"127.0.0.1", shard->loginPort(), true});
@@ -69,8 +70,8 @@ TEST_F(LoginRoad, AccountLoginReachesTheWorld) {
     LogIn("secret");
     ASSERT_TRUE(PollUntil([&] { return CApp::state().inWorld && ShardSaw(0xBF, 15); }));
     const CApp::State& s = CApp::state();
-    EXPECT_EQ(s.playerX, 1496);
-    EXPECT_EQ(s.playerY, 1624);
+    EXPECT_EQ(s.playerX, mkdata::world::kStartX);
+    EXPECT_EQ(s.playerY, mkdata::world::kStartY);
     EXPECT_STREQ(s.characterName, "Tessa");
     EXPECT_EQ(s.shardName, "QX Test Shard");
     EXPECT_FALSE(LoginScreenState().mainMenu);

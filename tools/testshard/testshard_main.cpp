@@ -15,13 +15,11 @@
 
 #include "testshard/test_shard.h"
 #include "mkdata/shard_defaults.h"
+#include "mkdata/world_layout.h"
 
 namespace {
 
 constexpr long kMaxSeconds = 24 * 3600;
-// FIXME: take these from tools/mkdata/world_layout.h once the world tables are in the tree.
-constexpr uint16_t kStartX = 1496, kStartY = 1624, kStartZ = 0;
-constexpr uint8_t kStartFacet = 0;
 
 struct Options {
     testshard::ShardOptions shard;
@@ -73,10 +71,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options opt;
     opt.shard.loginPort = mkdata::kTestShardPort;
-    opt.shard.startX = kStartX;
-    opt.shard.startY = kStartY;
-    opt.shard.startZ = kStartZ;
-    opt.shard.startFacet = kStartFacet;
+    // New players start on the town square of the generated world.
+    opt.shard.startX = mkdata::world::kStartX;
+    opt.shard.startY = mkdata::world::kStartY;
+    opt.shard.startZ = mkdata::world::kStartZ;
+    opt.shard.startFacet = mkdata::world::kStartFacet;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
