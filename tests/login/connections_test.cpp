@@ -81,6 +81,7 @@ TEST_F(Connections, OpeningAnOpenShardInAnotherCaseReportsIt) {
 
 TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "acct");
+    Net().connections.Add("Alder", Net().mainConnection);  // the main connection is always a record's
     auto* other = new CGameSock;
     ShardConnection* r = Net().connections.Add("Brook", other);
     r->savedSerial = 0x777;
