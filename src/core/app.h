@@ -6,13 +6,26 @@
 //   speech_budget.cpp  the speech spam budget and the queued speech
 //   word_lists.cpp     ignore list, obscene words, speech keywords, character-name rules
 //   config.cpp         the configuration file and its directives
-// The class stays open: connections, targeting, war mode and the tick join it later.
+//   app_connections.cpp  login and game server connections, shard switching, entering the world
+//   app_targeting.cpp    targeting and war mode
+// The class stays open: the tick joins it later.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // One configured login server: a numeric address or a host name, and a port.
+struct ShardConnection;
+
+// FIXME: the world objects are built later; until then a picked target is described by the
+// values the targeting code reads from it.
+struct PickedObject {
+    uint32_t serial = 0;
+    int32_t x = 0, y = 0, z = 0;
+    bool isMobile = false;
+};
+using TargetCallback = void (*)(const PickedObject* picked);
+
 struct LoginServerEntry {
     std::string host;     // dotted numbers when `numeric`, else a host name
     uint16_t port = 0;
@@ -57,6 +70,46 @@ public:
         // The language the configuration asks for (`UserLanguageCodeString`).
         // CApp::startup hands it to LanguageManager::setConfiguredLanguage.
         std::string configuredLanguage;
+
+        // ---- login road and connections (app_connections.cpp) ----
+        bool loginConnection = false;  // a login connection record was created
+        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
+        bool loginScreens = true;      // the login screens are up (clear while in the world)
+        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
+        uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
+        uint16_t chosenLoginPort = 0;
+        uint32_t hostLookupCounter = 0;   // round robin over a host's addresses
+        std::string windowTitle;          // the text after the product name
+        int32_t slotValue1 = 0, slotValue2 = 0;  // the per-slot values copied on play
+        uint8_t chosenProfession = 0;
+        // FIXME: the player mobile and the map manager are built later; the login confirmation
+        // and the shard switch keep what they set here.
+        int32_t playerX = 0, playerY = 0, playerZ = 0;
+        uint8_t playerDirection = 0;
+        uint16_t playerBody = 0;
+        int32_t currentFacet = -1;
+        int32_t facetCompanion = 0;
+        uint8_t playerViewRange = 18;
+        uint8_t playerNameBlock[20] = {};
+        int32_t mapBounds[4] = {};  // left, top, width, height
+        uint8_t gameHour = 0, gameMinute = 0, gameTick = 0;  // FIXME: ClockGlobals
+        int32_t currentSeason = 1;  // FIXME: the world model's CurrentSeason (4: desolation)
+        uint32_t seasonResets = 0;  // how often a season change reset the world
+
+        // ---- targeting and war mode (app_targeting.cpp) ----
+        int32_t targeting = 0;
+        uint32_t targetKind = 0;
+        uint8_t targetFlags = 0;
+        TargetCallback targetCallback = nullptr;
+        int32_t criminalCheckMode = 0;
+        std::string textTargetName;
+        int32_t textTargetKind = 0;
+        int32_t textTargetNumber = 0;
+        int32_t pendingWarMode = -1;
+        int32_t playerWarFlag = 0;  // FIXME: the player mobile's war flag
+        bool playerDead = false;    // FIXME: the player mobile's dead test
+        uint8_t fightingStyle[3] = {4, 0, 0};
+        int32_t requestedCursor = 17;  // FIXME: MouseManager::SetCursor once the gump layer exists
     };
     static State& state();
     // Back to the defaults of a fresh process (start-up step 2, and tests).
@@ -102,6 +155,41 @@ public:
 
     // ---- configuration (config.cpp) ----
     static void readConfig(const char* path, int32_t perCharacter);
+
+    // ---- connections and entering the world (app_connections.cpp) ----
+    // Picks the login address: the `EditServer` address when one is set, else the current
+    // entry of the login server table (a host entry is looked up now). `backup` selects the
+    // backup table, which no login uses. No entry: sets the closing flag and chooses nothing.
+    static void ChooseServer(int32_t backup);
+    static bool CreateLoginConnection();
+    static void VerifyAccount(const char* account, const char* password, uint8_t loginKey);
+    static void EnterWorld(const char* characterName, const char* unused, int32_t slot);
+    static void ConnectGameServer(uint32_t address, uint16_t port);
+    static void ResetSession();
+    static void EndSession();
+    static void ClearWorld();
+    static void OpenShard(const char* name, int32_t presetId);
+    static void ConnectShard(const char* name);
+    static void SelectShard(int32_t id);
+    static void DisconnectShard();
+    static int32_t ShowShardMenu(int32_t greyActive);
+    static void SwitchShard(ShardConnection* record);
+    static void SaveShardPlayerState();
+    // The 30-byte block of the play and create requests; raises and saves the login counter.
+    static void MakeClientInformation(uint8_t out[30], uint8_t profession);
+    // The record whose connection is the main connection, or null.
+    static ShardConnection* ActiveRecord();
+    // The window title's text after the product name (empty: the product name alone).
+    static void SetMainWindowTitle(const char* text);
+
+    // ---- targeting and war mode (app_targeting.cpp) ----
+    static void BeginTargeting();
+    static void EndTargeting();
+    static void IssueTextCommand(uint8_t type, const char* text);
+    static void TargetByText(const char* name, int32_t kind, int32_t number);
+    static void OnTextTarget(const PickedObject* picked);
+    static void SetWarMode(int32_t state);
+    static void ApplyWarMode(int32_t state);
 
     // ---- stored passwords (option_tables.cpp) ----
     static void ScrambleText(char* text);

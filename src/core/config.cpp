@@ -15,6 +15,7 @@
 #include "core/settings_files.h"
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
+#include "net/cipher_constants.h"
 
 namespace {
 
@@ -99,6 +100,11 @@ const ConfigDirective kDirectives[] = {
     {"ShiftForContext", D::ShiftForContext, I}, {"QuestionFlags", D::QuestionFlags, I},
     {"DisableMenubar", D::DisableMenubar, I}, {"ItemPropsMode", D::ItemPropsMode, I},
     {"ItemPropsIcon", D::ItemPropsIcon, I}, {"HouseCacheSize", D::HouseCacheSize, I},
+    // The connection's transform constants: a server-stored copy never changes them.
+    {"CipherSeedMixA", D::CipherSeedMixA, L}, {"CipherSeedMixB", D::CipherSeedMixB, L},
+    {"CipherSeedMixC", D::CipherSeedMixC, L}, {"CipherSeedMixD", D::CipherSeedMixD, L},
+    {"CipherStep1", D::CipherStep1, L}, {"CipherStep2", D::CipherStep2, L}, {"CipherStep3", D::CipherStep3, L},
+    {"CipherLoginMix", D::CipherLoginMix, L},
 };
 static_assert(std::size(kDirectives) == static_cast<size_t>(DirectiveId::Count), "one row per directive");
 
@@ -128,6 +134,8 @@ bool NotFromCopy(DirectiveId id) {
     case D::TranslationServer: case D::TranslationServerIPAddress: case D::TranslationServerTranslatorName:
     case D::TranslationServerSystranNFWMarker: case D::TranslationServerSystranTopicalGlossaries:
     case D::TranslationServerSystranDocumentType: case D::NumPassTries: case D::ClientLogin:
+    case D::CipherSeedMixA: case D::CipherSeedMixB: case D::CipherSeedMixC: case D::CipherSeedMixD:
+    case D::CipherStep1: case D::CipherStep2: case D::CipherStep3: case D::CipherLoginMix:
         return true;
     default:
         return false;
@@ -570,6 +578,11 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::UserLanguageCodeString:
         // Kept in the session state; CApp::startup hands it to the language manager.
         s.configuredLanguage = value.substr(0, 16);
+        break;
+    case D::CipherSeedMixA: case D::CipherSeedMixB: case D::CipherSeedMixC: case D::CipherSeedMixD:
+    case D::CipherStep1: case D::CipherStep2: case D::CipherStep3: case D::CipherLoginMix:
+        if (!SetCipherConstantDirective(d.key, value.c_str()))
+            QXReport::warning("CApp::readConfig: '%s' needs a 32-bit number; ignored.\n", d.key);
         break;
     case D::ObsceneWord: case D::SavePassword: case D::SaveJournal: case D::GMHelpQueueLinesPerRequest:
     case D::GMHelpQueueMaxCharactersPerLine: case D::SaveDesktop: case D::CancelGumpOpen: case D::Season:

@@ -37,6 +37,8 @@ enum class DirectiveId : int32_t {
     ShowIncomingNames, StatReport, LastServerID, DarkNights, AlwaysRun, NewbieDesktop, SaveDesktop, CancelGumpOpen,
     FilterWeather, Season, NumPassTries, TreeCanopies, Desolation, CombatMusic, ClientLogin, ColorOutOfRange,
     RuntimeDebugMsg, ShiftForContext, QuestionFlags, DisableMenubar, ItemPropsMode, ItemPropsIcon, HouseCacheSize,
+    CipherSeedMixA, CipherSeedMixB, CipherSeedMixC, CipherSeedMixD, CipherStep1, CipherStep2, CipherStep3,
+    CipherLoginMix,
     Count
 };
 

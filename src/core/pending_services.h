@@ -65,7 +65,7 @@ void MultiCacheTrim(int32_t size);        // CMultiCache::Trim
 void SetColorOutOfRange(int32_t on);      // the update range's out-of-range colouring
 int32_t RandomInt(int32_t n);             // the shared generator, 0..n-1
 
-// ---- network builders (bodies in net_builders_pending.cpp) ----
+// ---- network senders (bodies in net_builders_pending.cpp) ----
 // `SendConfigFile`: builds the settings-file message {kind, bytes} and sends it; false
 // when the server does not store the settings.
 bool SendConfigFile(uint8_t kind, uint16_t compressedLength, const uint8_t* compressed);

@@ -23,7 +23,7 @@ const CipherConstants& DefaultCipherConstants();
 // "CipherSeedMixB", "CipherSeedMixC", "CipherSeedMixD", "CipherStep1", "CipherStep2",
 // "CipherStep3", "CipherLoginMix" (any case); `value` is decimal or 0x-prefixed hexadecimal.
 // Returns false (and changes nothing) for an unknown key or a value that is not a 32-bit number.
-// FIXME: the configuration file reader calls this for these keys once it exists.
+// The configuration reader calls this for the directives of these names read from the main file.
 bool SetCipherConstantDirective(const char* key, const char* value);
 // Back to the built-in defaults (tests).
 void ResetCipherConstants();

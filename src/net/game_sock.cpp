@@ -45,8 +45,14 @@ void CGameSock::OnClose(const char* /*text*/) {
             return;
         }
     }
-    if (!net.loginReplyPending) return;
-    if (!AppState().waitingBoxOpen) AppHooks().openConnectionLostBox();
+    if (!net.loginReplyPending) {
+        // After the log-in the loss of the main connection ends the session: back to a fresh
+        // main menu, never a frozen world.
+        if (this == net.mainConnection && AppState().loginConnection && !AppState().quitPending)
+            AppHooks().connectionLost();
+        return;
+    }
+    if (!AppHooks().waitingBoxOpen()) AppHooks().openConnectionLostBox();
     if (--net.lostConnectionCounter <= 0) {
         net.lostConnectionCounter = 13;
         if (!AppState().inWorld) CloseConnection();

@@ -3,7 +3,9 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "net/game_sock.h"
+#include "net/login_handlers.h"
 #include "net/message_length_table.h"
+#include "net/session_handlers.h"
 
 namespace PacketManager {
 namespace {
@@ -79,4 +81,6 @@ uint64_t UnhandledCount(uint8_t id) { return g_state.unhandled[id]; }
 void RegisterServerMessageHandlers() {
     // Handlers register here as their subsystems are built, one line per id, e.g.
     //   PacketManager::RegisterHandler(0x1B, &HandleLoginConfirm, "HandleLoginConfirm");
+    RegisterLoginHandlers();
+    RegisterSessionHandlers();
 }

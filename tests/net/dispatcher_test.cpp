@@ -115,6 +115,7 @@ TEST_F(Dispatcher, HoldRequestSetsTheHoldFlag) {
 struct CloseLog {
     static inline int clears = 0;
     static inline int boxes = 0;
+    static inline int losses = 0;
     static inline ShardConnection* switchedTo = nullptr;
 };
 
@@ -122,17 +123,16 @@ class ConnectionClose : public Dispatcher {
 protected:
     void SetUp() override {
         Dispatcher::SetUp();
-        CloseLog::clears = CloseLog::boxes = 0;
+        CloseLog::clears = CloseLog::boxes = CloseLog::losses = 0;
         CloseLog::switchedTo = nullptr;
         AppHooks().clearWorld = [] { ++CloseLog::clears; };
         AppHooks().switchShard = [](ShardConnection* r) {
             CloseLog::switchedTo = r;
             Net().mainConnection = r->connection;
         };
-        AppHooks().openConnectionLostBox = [] {
-            ++CloseLog::boxes;
-            AppState().waitingBoxOpen = true;
-        };
+        AppHooks().openConnectionLostBox = [] { ++CloseLog::boxes; };
+        AppHooks().waitingBoxOpen = [] { return CloseLog::boxes > 0; };
+        AppHooks().connectionLost = [] { ++CloseLog::losses; };
     }
     qxtest::FakeClock clock;
 };
@@ -174,6 +174,7 @@ TEST_F(ConnectionClose, LosingTheOnlyConnectionBeforeTheServerListShowsOneBox) {
 
 TEST_F(ConnectionClose, LosingItInTheWorldShowsNoBoxFromHere) {
     Net().loginReplyPending = false;
+    AppState().loginConnection = true;
     Net().current = mainRecord;
     Net().connections.Destroy(secondRecord);
     delete second;
@@ -181,6 +182,8 @@ TEST_F(ConnectionClose, LosingItInTheWorldShowsNoBoxFromHere) {
     main->OnClose("Exiting due to closed connection.");
     EXPECT_EQ(CloseLog::boxes, 0);
     EXPECT_EQ(CloseLog::clears, 0);
+    EXPECT_EQ(CloseLog::losses, 1);  // the session ends: back to the main menu
+    AppState().loginConnection = false;
 }
 
 TEST(TrafficStats, BucketsFollowTheSecondsClock) {

@@ -1,44 +1,68 @@
-// testshard: a loopback server for the tests and the demo. It binds only 127.0.0.1, runs in
-// the foreground for a limited time, accepts one client, reads its framed messages and answers
-// the few it knows with server messages (compressed in the game phase).
+// testshard: a loopback login and game server for the tests and the demo. It binds only
+// 127.0.0.1, runs in the foreground for a limited time, takes one account, lists one shard and
+// one character, and puts the player at the start position of the generated world.
 //
-//   testshard [--port N] [--seconds S] [--unciphered]
+//   testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] [--game-port N]
+//             [--seconds S] [--unciphered] [--log FILE] [--exit-on-goodbye]
+//
+// The password may also come from the environment variable QX_SHARD_PASSWORD, which keeps it
+// out of the process list. It is never logged.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "net/message_length_table.h"
-#include "platform/sockets.h"
-#include "testshard/shard_wire.h"
+#include "testshard/test_shard.h"
+#include "mkdata/shard_defaults.h"
+#include "mkdata/world_layout.h"
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
-constexpr long kMaxSeconds = 3600;
+constexpr long kMaxSeconds = 24 * 3600;
 
 struct Options {
-    uint16_t port = 0;
-    long seconds = 30;
-    bool ciphered = true;
+    testshard::ShardOptions shard;
+    long seconds = 60;
+    bool exitOnGoodbye = false;
 };
+
+bool ParsePort(const char* text, uint16_t& out) {
+    char* end = nullptr;
+    long p = std::strtol(text, &end, 10);
+    if (!end || *end || p < 0 || p > 65535) return false;
+    out = static_cast<uint16_t>(p);
+    return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            long p = std::strtol(argv[++i], nullptr, 10);
-            if (p < 0 || p > 65535) return false;
-            o.port = static_cast<uint16_t>(p);
-        } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+        const char* a = argv[i];
+        const bool more = i + 1 < argc;
+        if (std::strcmp(a, "--account") == 0 && more) {
+            o.shard.account = argv[++i];
+        } else if (std::strcmp(a, "--password") == 0 && more) {
+            o.shard.password = argv[++i];
+        } else if (std::strcmp(a, "--character") == 0 && more) {
+            o.shard.character = argv[++i];
+        } else if (std::strcmp(a, "--port") == 0 && more) {
+            if (!ParsePort(argv[++i], o.shard.loginPort)) return false;
+        } else if (std::strcmp(a, "--game-port") == 0 && more) {
+            if (!ParsePort(argv[++i], o.shard.gamePort)) return false;
+        } else if (std::strcmp(a, "--seconds") == 0 && more) {
             o.seconds = std::strtol(argv[++i], nullptr, 10);
             if (o.seconds <= 0 || o.seconds > kMaxSeconds) return false;
-        } else if (std::strcmp(argv[i], "--unciphered") == 0) {
-            o.ciphered = false;
+        } else if (std::strcmp(a, "--unciphered") == 0) {
+            o.shard.ciphered = false;
+        } else if (std::strcmp(a, "--log") == 0 && more) {
+            o.shard.logPath = argv[++i];
+        } else if (std::strcmp(a, "--exit-on-goodbye") == 0) {
+            o.exitOnGoodbye = true;
         } else {
             return false;
         }
     }
+    if (o.shard.account.empty() || o.shard.account.size() > 30 || o.shard.password.size() > 30) return false;
     return true;
 }
 
@@ -46,58 +70,34 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 
 int main(int argc, char** argv) {
     Options opt;
+    opt.shard.loginPort = mkdata::kTestShardPort;
+    // New players start on the town square of the generated world.
+    opt.shard.startX = mkdata::world::kStartX;
+    opt.shard.startY = mkdata::world::kStartY;
+    opt.shard.startZ = mkdata::world::kStartZ;
+    opt.shard.startFacet = mkdata::world::kStartFacet;
+    if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr, "usage: testshard [--port N] [--seconds 1-%ld] [--unciphered]\n", kMaxSeconds);
+        std::fprintf(stderr,
+                     "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
+                     "[--game-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye]\n",
+                     kMaxSeconds);
         return 2;
     }
-    uint16_t port = 0;
-    qxp::SocketHandle listener = qxp::TcpListen(kLoopback, opt.port, &port);
-    if (listener == qxp::kInvalidSocket) {
-        std::fprintf(stderr, "testshard: cannot listen on 127.0.0.1:%u\n", opt.port);
+    testshard::TestShard shard(opt.shard);
+    if (!shard.Start()) {
+        std::fprintf(stderr, "testshard: cannot listen on 127.0.0.1:%u\n", opt.shard.loginPort);
         return 1;
     }
-    std::printf("testshard: listening on 127.0.0.1:%u for %ld s\n", port, opt.seconds);
+    std::printf("testshard: login on 127.0.0.1:%u, game on 127.0.0.1:%u, account '%s', for %ld s\n",
+                shard.loginPort(), shard.gamePort(), opt.shard.account.c_str(), opt.seconds);
     std::fflush(stdout);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.seconds);
-    auto left = [&]() -> uint32_t {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        return ms > 0 ? static_cast<uint32_t>(ms) : 0;
-    };
-
-    qxp::SocketHandle s = qxp::kInvalidSocket;
-    while (s == qxp::kInvalidSocket && left() > 0) s = qxp::TcpAccept(listener, left() < 200 ? left() : 200);
-    qxp::SocketClose(listener);
-    if (s == qxp::kInvalidSocket) {
-        std::printf("testshard: nobody connected\n");
-        return 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::seconds(opt.seconds);
+    while (std::chrono::steady_clock::now() - start < limit) {
+        shard.Step(5);
+        if (opt.exitOnGoodbye && shard.goodbye()) break;
     }
-    shardwire::ShardPeer peer(s, opt.ciphered, false);
-    if (!peer.ReadSeed(left())) {
-        std::printf("testshard: no seed\n");
-        return 1;
-    }
-    std::printf("testshard: client connected, seed %08X\n", peer.seed());
-
-    std::vector<uint8_t> msg;
-    while (left() > 0) {
-        if (!peer.Receive(left() < 100 ? left() : 100)) {
-            std::printf("testshard: client closed the connection\n");
-            break;
-        }
-        while (peer.NextMessage(msg)) {
-            std::printf("testshard: client message 0x%02X, %zu bytes\n", msg[0], msg.size());
-            if (msg[0] == 0x73) peer.SendMessage(msg);  // keep-alive: echo it
-            if (msg[0] == 0x01) {                       // disconnect notice
-                std::printf("testshard: client said goodbye\n");
-                return 0;
-            }
-        }
-        if (peer.splitter().malformed()) {
-            std::printf("testshard: malformed client stream\n");
-            return 1;
-        }
-    }
-    std::fflush(stdout);
+    std::printf("testshard: done\n");
     return 0;
 }

@@ -1,0 +1,463 @@
+#include "login/login_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app.h"
+#include "core/config.h"
+#include "core/language_manager.h"
+#include "core/wide_text.h"
+#include "core/option_tables.h"
+#include "core/qx_report.h"
+#include "core/settings_files.h"
+#include "login/login_lists.h"
+#include "net/client_builders.h"
+#include "net/game_sock.h"
+#include "net/network.h"
+#include "net/session_builders.h"
+#include "platform/events.h"
+
+namespace {
+
+LoginScreenStateValues g_login;
+
+void DefaultQuit(int exitCode) { qxp::PostQuitMessage(exitCode); }
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& value) {
+    std::snprintf(field, N, "%s", value.c_str());
+}
+
+}  // namespace
+
+// The login connection goes with the screen that used it: its record is dropped so the next
+// poll does not report the closed connection as a lost one.
+void LoginScreens::DropLoginConnection() {
+    NetworkGlobals& net = Net();
+    for (ShardConnection* r = net.connections.First(); r;) {
+        ShardConnection* next = net.connections.Next(r);
+        if (r->connection == net.mainConnection) {
+            r->connection = nullptr;
+            if (net.current == r) net.current = nullptr;
+            net.connections.Destroy(r);
+        }
+        r = next;
+    }
+    CloseConnection();
+    net.loginReplyPending = false;
+}
+
+namespace {
+
+void BackToFreshMenu() {
+    CApp::State& s = CApp::state();
+    LoginScreens::CreateMainMenu();
+    s.loginConnection = false;
+    s.gameLoginSent = false;
+    LoginScreens::DropLoginConnection();
+    CApp::SetMainWindowTitle("");
+}
+
+// The text of the box shown while the server stores the settings (cliloc 1043327).
+// FIXME: the box is the internet-game-room save gump once those screens exist.
+std::string SavingSettingsText() {
+    if (LanguageManager::isStarted()) {
+        CWideString text = LanguageManager::GetClilocString(1043327, 0, 1);
+        if (!text.isEmpty()) {
+            std::string narrow(static_cast<size_t>(text.GetLength()) * 3 + 1, '\0');
+            WideToUtf8(narrow.data(), text.GetText(), static_cast<int32_t>(narrow.size()));
+            narrow.resize(std::strlen(narrow.c_str()));
+            return narrow;
+        }
+    }
+    return "Saving your settings...";
+}
+
+void Report(const char* what, const char* text) { QXReport::message("LoginScreens: %s \"%s\"\n", what, text); }
+
+}  // namespace
+
+void (*LoginScreens::QuitHook)(int) = &DefaultQuit;
+
+LoginScreenStateValues& LoginScreenState() { return g_login; }
+
+void ResetLoginScreenState() {
+    g_login = LoginScreenStateValues{};
+    LoginScreens::QuitHook = &DefaultQuit;
+}
+
+namespace LoginScreens {
+
+// ---- boxes -------------------------------------------------------------------------------
+
+void OpenWaitingBox(const char* text, BoxOwner owner, BoxClose onClose) {
+    g_login.box = LoginBox{true, false, text ? text : "", owner, onClose};
+    Report("waiting box", g_login.box.text.c_str());
+}
+
+void OpenMessageBox(const char* text, BoxOwner owner, BoxClose onClose) {
+    g_login.box = LoginBox{true, true, text ? text : "", owner, onClose};
+    Report("message box", g_login.box.text.c_str());
+}
+
+void DeleteWaitingBox() { g_login.box = LoginBox{}; }
+
+bool WaitingBoxOpen() { return g_login.box.open; }
+
+void CloseWaitingGump() {
+    if (!g_login.box.open) return;
+    const LoginBox box = g_login.box;
+    switch (box.owner) {
+    case BoxOwner::MainMenu:
+    case BoxOwner::AcctLogin:
+        if (g_login.acctLogin) g_login.acctLoginVisible = true;
+        break;
+    case BoxOwner::CharacterSelection:
+        if (g_login.characterSelection) g_login.characterSelectionVisible = true;
+        break;
+    case BoxOwner::None:
+        break;
+    }
+    g_login.box = LoginBox{};
+    if (box.onClose == BoxClose::DisconnectAll) DisconnectAll();
+}
+
+// ---- screens -----------------------------------------------------------------------------
+
+void CreateMainMenu() {
+    CApp::State& s = CApp::state();
+    ConfigValues& c = Config();
+    // FIXME: the internet-game-room mode empties the account name and the password here.
+    s.inWorld = false;
+    // FIXME: the screen reset (640 x 480, full-screen re-entry, the gump drawing context and the
+    // window rectangle) joins here with the graphics and window layers.
+    c.allowWindowResize = 0;
+
+    g_login.mainMenu = true;
+    g_login.acctLogin = true;
+    g_login.acctLoginVisible = true;
+    g_login.accountField = std::string(s.accountName).substr(0, kFieldLength);
+    g_login.passwordField = Options().rememberAcctPW ? std::string(s.accountPassword).substr(0, kFieldLength) : "";
+    g_login.focusField = 1;  // the account name comes from the configuration
+    g_login.rememberChoice = Options().rememberAcctPW != 0;
+    if (!Options().rememberAcctPW) {
+        c.forgetPassword = true;
+        saveMainConfigDirective(DirectiveId::RememberAcctPW, "no");
+        saveMainConfigDirective(DirectiveId::AcctPassword, "");
+        saveMainConfigDirective(DirectiveId::NumPassTries, "-1");
+    } else {
+        c.forgetPassword = false;
+    }
+    ++g_login.mainMenusBuilt;
+}
+
+void SetAcctLoginVisible(bool visible) {
+    if (g_login.acctLogin) g_login.acctLoginVisible = visible;
+}
+
+void DeleteServerList() { g_login.serverList = false; }
+
+void DeleteCharacterSelection() {
+    g_login.characterSelection = false;
+    g_login.characterSelectionVisible = false;
+    g_login.characters.clear();
+}
+
+void DeleteCreationScreens() {
+    g_login.profession = false;
+    g_login.appearance = false;
+    g_login.cityMap = false;
+}
+
+void CloseAllScreens() {
+    g_login.mainMenu = false;
+    g_login.acctLogin = false;
+    g_login.acctLoginVisible = false;
+    DeleteServerList();
+    DeleteCharacterSelection();
+    DeleteCreationScreens();
+    DeleteWaitingBox();
+}
+
+void OpenServerList() {
+    g_login.serverList = true;
+    SetAcctLoginVisible(false);
+    // FIXME: the server list screen is built later; until then the first listed server is
+    // chosen at once.
+    for (const ServerListEntry& e : ServerList().entries) {
+        if (!e.present) continue;
+        QXReport::message("LoginScreens::OpenServerList: no server list screen yet; choosing the first server "
+                          "'%s'.\n",
+                          e.name.c_str());
+        SelectServer(e.id);
+        return;
+    }
+}
+
+void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) {
+    DeleteCharacterSelection();
+    SetAcctLoginVisible(false);
+    if (characters.empty()) {
+        // FIXME: the character creation screens are built later.
+        g_login.profession = true;
+        QXReport::warning("LoginScreens::OpenCharacterSelection: the account has no characters and character "
+                          "creation is not built yet.\n");
+        OpenMessageBox("This account has no characters yet.", BoxOwner::None, BoxClose::DisconnectAll);
+        return;
+    }
+    g_login.characterSelection = true;
+    g_login.characterSelectionVisible = true;
+    g_login.characters = characters;
+    // FIXME: the character selection screen is built later; until then the first character is
+    // played at once.
+    QXReport::message("LoginScreens::OpenCharacterSelection: no character selection screen yet; playing the first "
+                      "character '%s'.\n",
+                      characters.front().name.c_str());
+    PlayCharacter(0);
+}
+
+// ---- the road ----------------------------------------------------------------------------
+
+void SetCredentials(const char* account, const char* password) {
+    constexpr size_t kMax = 180;
+    g_login.accountField = std::string(account ? account : "").substr(0, kMax);
+    g_login.passwordField = std::string(password ? password : "").substr(0, kMax);
+}
+
+void ConnectToLoginServer() {
+    CApp::State& s = CApp::state();
+    ConfigValues& c = Config();
+    s.accountLastName.clear();
+    CopyField(s.accountName, g_login.accountField);
+    CopyField(s.accountPassword, g_login.passwordField);
+    // The remember-password box of the account login gump decides; it starts as the
+    // configuration left it.
+    const bool remember = g_login.rememberChoice;
+    Options().rememberAcctPW = remember ? 1 : 0;
+    c.forgetPassword = !remember;
+    Options().globalQueue = 0;
+    saveConfigDirective(DirectiveId::GlobalQueue, "off");
+
+    if (!IsGameSocketOpen()) {
+        SetAcctLoginVisible(false);
+        OpenWaitingBox("Connecting... ", BoxOwner::MainMenu);
+        // FIXME: CGumpManager::DrawAllGumps here, because the connect below blocks.
+        if (!CApp::CreateLoginConnection()) {
+            DeleteWaitingBox();
+            Net().loginReplyPending = false;
+            s.loginConnection = false;
+            OpenMessageBox("Couldn't connect to Tessaly.  Please try again in a few moments.", BoxOwner::AcctLogin);
+            return;
+        }
+        DeleteWaitingBox();
+    }
+    CApp::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
+    saveConfigDirective(DirectiveId::AcctID, s.accountName);
+    if (c.forgetPassword || !Options().rememberAcctPW) {
+        saveConfigDirective(DirectiveId::RememberAcctPW, "no");
+        saveConfigDirective(DirectiveId::AcctPassword, "");
+    } else {
+        char stored[CApp::kNameField];
+        CopyField(stored, std::string(s.accountPassword));
+        CApp::ScrambleText(stored);
+        saveConfigDirective(DirectiveId::RememberAcctPW, "yes");
+        saveConfigDirective(DirectiveId::AcctPassword, stored);
+    }
+    SetAcctLoginVisible(false);
+}
+
+void ReturnToMainMenu() {
+    g_login.acctLogin = false;
+    BackToFreshMenu();
+}
+
+void LeaveServerList() {
+    DeleteServerList();
+    BackToFreshMenu();
+}
+
+void LeaveCharacterList() {
+    DeleteCharacterSelection();
+    PacketBuffer notice;
+    BuildDisconnectNotice(notice);
+    SendPacket(notice);
+    if (CGameSock* m = Net().mainConnection; m && m->IsOpen()) {
+        m->SetBlocking();
+        m->FlushAll();
+        m->SetNonBlocking();
+    }
+    BackToFreshMenu();
+}
+
+void ReconnectToLoginServer() {
+    CApp::State& s = CApp::state();
+    DropLoginConnection();
+    g_login.characterSelectionVisible = false;
+    OpenWaitingBox("Connecting... ", BoxOwner::CharacterSelection);
+    if (!CApp::CreateLoginConnection()) {
+        DeleteWaitingBox();
+        Net().loginReplyPending = false;
+        OpenMessageBox("Couldn't connect to Tessaly.  Please try again in a few moments.",
+                       BoxOwner::CharacterSelection);
+        return;
+    }
+    DeleteWaitingBox();
+    CApp::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
+}
+
+void SelectServer(uint16_t id) {
+    CApp::State& s = CApp::state();
+    std::string name;
+    for (const ServerListEntry& e : ServerList().entries) {
+        if (e.present && e.id == id) {
+            name = e.name;
+            break;
+        }
+    }
+    // Trailing blanks go (never past the first character).
+    while (name.size() > 1 && name.back() == ' ') name.pop_back();
+    s.shardName = name;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", id);
+    saveConfigDirective(DirectiveId::LastServerID, text);
+    Config().lastServerID = id;
+    NetworkGlobals& net = Net();
+    if (ShardConnection* record = net.current ? net.current : CApp::ActiveRecord()) record->shardName = name;
+    PacketBuffer msg;
+    BuildSelectServer(msg, id);
+    SendPacket(msg);
+    ServerList().currentServerId = id;
+    DeleteServerList();
+    OpenWaitingBox("Connecting... ", BoxOwner::None);
+}
+
+void PlayCharacter(int32_t position) {
+    CApp::State& s = CApp::state();
+    if (position < 0 || static_cast<size_t>(position) >= g_login.characters.size()) {
+        g_login.characterSelectionVisible = false;
+        OpenMessageBox("No character to login with.", BoxOwner::CharacterSelection);
+        return;
+    }
+    const LoginCharacterEntry& entry = g_login.characters[static_cast<size_t>(position)];
+    // FIXME: a character with a password asks for it in the play dialog, built with the
+    // character selection screen.
+    CopyField(s.characterName, entry.name);
+    const int32_t slot = entry.serverIndex;
+    if (slot >= 0 && slot < CApp::kCharacterSlots) {
+        s.currentSlot = slot;
+        s.speechHue = s.slotSpeechHues[slot];
+        s.emoteHue = s.slotEmoteHues[slot];
+    }
+    g_login.selectedCharacter = position;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", position);
+    saveConfigDirective(DirectiveId::PlayerName, s.characterName);
+    saveConfigDirective(DirectiveId::DefaultChar, number);
+    saveMainConfigDirective(DirectiveId::PlayerName, s.characterName);
+    saveMainConfigDirective(DirectiveId::DefaultChar, number);
+    CApp::EnterWorld(s.characterName, "", slot);
+    g_login.characterSelectionVisible = false;
+}
+
+void DisconnectAll() {
+    CApp::State& s = CApp::state();
+    NetworkGlobals& net = Net();
+    if (CServerConfigFiles::IsEnabled()) {
+        if (s.inWorld && IsConnected()) {
+            if (!g_login.logoutPending) {
+                CServerConfigFiles::CheckForChanges(1);
+                g_login.logoutPending = true;
+                PacketBuffer logout;
+                if (SendLogoutOk(logout)) SendPacket(logout);
+                CloseAllScreens();
+                OpenWaitingBox(SavingSettingsText().c_str(), BoxOwner::None);
+                return;
+            }
+            g_login.logoutPending = false;
+            CServerConfigFiles::SetEnabled(0);
+        }
+        s.accountName[0] = 0;
+    }
+    // FIXME: StopAllIGRSessions once the internet-game-room sessions exist.
+
+    PacketBuffer notice;
+    BuildDisconnectNotice(notice);
+    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r)) {
+        CGameSock* sock = r->connection;
+        if (!sock) continue;
+        if (sock->IsOpen()) {
+            sock->SendPacket(notice);
+            sock->Flush();  // one try: a peer that does not read cannot hold the interface
+        }
+        sock->Close();
+        DeferSocketDelete(sock);
+        if (net.mainConnection == sock) net.mainConnection = nullptr;
+        r->connection = nullptr;
+    }
+    net.connections.Clear();
+    net.current = nullptr;
+    // The main connection may already be on its way out (its close removed its record): a
+    // fresh one takes its place, never the one the next poll deletes.
+    if (CGameSock* m = net.mainConnection) {
+        m->Close();
+        DeferSocketDelete(m);
+        net.mainConnection = nullptr;
+    }
+
+    EnsureGameConnection();
+    s.inWorld = false;
+    s.loginConnection = false;
+    s.loginScreens = true;
+    s.gameLoginSent = false;
+    net.loginReplyPending = false;
+    // FIXME: the player's three status values become -1 and the pointer gump is hidden once
+    // they exist.
+
+    CApp::EndSession();
+    CloseAllScreens();
+    // FIXME: hide the chat input line; replace the GM chat socket and empty the message store.
+    CApp::SetMainWindowTitle("");
+    s.shardName.clear();
+    s.characterName[0] = 0;
+    CreateMainMenu();
+    // FIXME: Party::Clear once the party exists.
+}
+
+void ConnectionLost() {
+    QXReport::message("LoginScreens::ConnectionLost: the connection to the server was lost.\n");
+    DisconnectAll();
+    OpenMessageBox("Connection lost", BoxOwner::MainMenu);
+}
+
+void QuitClient() {
+    // FIXME: StopIGRSessionsAndWait once the internet-game-room sessions exist.
+    QuitHook(0);
+}
+
+void QuitWithSettingsUpload(void* requester) {
+    CApp::State& s = CApp::state();
+    if (CServerConfigFiles::IsEnabled()) {
+        if (s.inWorld && IsConnected()) {
+            if (!g_login.logoutPending) {
+                // FIXME: CGumpManager::SaveDesktop once the desktop layout exists.
+                CServerConfigFiles::CheckForChanges(1);
+                g_login.logoutPending = true;
+                g_login.quitRequester = requester;
+                PacketBuffer logout;
+                if (SendLogoutOk(logout)) SendPacket(logout);
+                CloseAllScreens();
+                OpenWaitingBox(SavingSettingsText().c_str(), BoxOwner::None);
+                return;
+            }
+            g_login.logoutPending = false;
+            CServerConfigFiles::SetEnabled(0);
+            s.inWorld = false;
+        }
+        s.accountName[0] = 0;
+    }
+    CApp::EndSession();
+    CloseAllScreens();
+    QuitHook(0);
+}
+
+}  // namespace LoginScreens

@@ -1,0 +1,56 @@
+#include "net/session_builders.h"
+
+#include <cstdio>
+
+#include "core/config.h"
+#include "core/pending_services.h"
+#include "core/settings_files.h"
+
+namespace {
+
+void DebugLine(const char* text) {
+    // FIXME: TextManager::SystemMessage once the journal exists.
+    if (Config().runtimeDebugMsg) PendingServices::SystemMessage(text, 33, 3);
+}
+
+}  // namespace
+
+void BuildVersionText(PacketBuffer& msg, std::string_view version) {
+    PacketBegin(msg, 0xBD);
+    PacketWriteBytes(msg, version.data(), version.size());
+    PacketWriteByte(msg, 0);
+}
+
+void BuildVersionAnswer(PacketBuffer& msg, uint32_t value, std::string_view version) {
+    PacketBegin(msg, 0xBE);
+    PacketWriteDword(msg, value);
+    PacketWriteBytes(msg, version.data(), version.size());
+    PacketWriteByte(msg, 0);
+}
+
+void BuildGeneralInfo(PacketBuffer& msg, uint16_t subCommand, std::span<const uint8_t> payload) {
+    PacketBegin(msg, 0xBF);
+    PacketWriteWord(msg, subCommand);
+    PacketWriteBytes(msg, payload.data(), payload.size());
+}
+
+bool SendConfigFile(PacketBuffer& msg, uint8_t kind, uint32_t length, const uint8_t* bytes) {
+    if (Config().runtimeDebugMsg) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Sending config file packet to server!  File %d.", kind);
+        DebugLine(text);
+    }
+    if (!CServerConfigFiles::IsEnabled()) return false;
+    PacketBegin(msg, 0xD0);
+    PacketWriteByte(msg, kind);
+    if (bytes && length) PacketWriteBytes(msg, bytes, length);
+    return true;
+}
+
+bool SendLogoutOk(PacketBuffer& msg) {
+    DebugLine("Sending Logout OK packet!");
+    if (!CServerConfigFiles::IsEnabled()) return false;
+    PacketBegin(msg, 0xD1);
+    PacketWriteByte(msg, 1);
+    return true;
+}

@@ -1,0 +1,77 @@
+// Arbitrary payloads through the handlers of the login road and the session messages. The
+// first byte picks the message id; the rest is the payload (cut or padded to the length of a
+// fixed-length id). Each input starts from a fresh login connection over a scratch install.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/config.h"
+#include "core/file_manager.h"
+#include "core/option_tables.h"
+#include "login/feature_flags.h"
+#include "login/login_lists.h"
+#include "login/login_state.h"
+#include "net/app_hooks.h"
+#include "net/game_sock.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
+
+namespace {
+
+constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B, 0x55,
+                            0x53, 0x5B, 0x76, 0xBD, 0xBE, 0xB9, 0xC8, 0xBC, 0xD0, 0xD1};
+
+void NoQuit(int) {}
+
+bool Setup() {
+    char folder[] = "/tmp/qx-login-fuzz-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    setenv("QX_INSTALL", folder, 1);
+    FileManager::startup();
+    PacketManager::startup();
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
+    if (size < 1) return 0;
+    const uint8_t id = kIds[data[0] % sizeof kIds];
+    ++data;
+    --size;
+
+    ShutdownNetwork();
+    CApp::resetState();
+    ResetConfigValues();
+    Config().firstLoginsRuleDone = true;
+    ResetLoginScreenState();
+    LoginScreens::QuitHook = &NoQuit;
+    ResetLoginLists();
+    ResetFeatureFlags();
+    ResetAppHooks();
+    EnsureGameConnection();
+    LoginScreens::CreateMainMenu();
+    NetworkGlobals& net = Net();
+    net.current = net.connections.Add("Shard", net.mainConnection);
+    CApp::state().loginConnection = true;
+    net.loginReplyPending = true;
+
+    std::vector<uint8_t> msg(1, id);
+    if (IsVariableLengthId(id)) {
+        const size_t total = 3 + (size < 65000 ? size : 65000);
+        msg.resize(3);
+        WriteHostWord(msg.data() + 1, static_cast<uint16_t>(total));
+        msg.insert(msg.end(), data, data + (total - 3));
+    } else {
+        const size_t total = GetMessageLength(id);
+        msg.resize(total, 0);
+        for (size_t i = 1; i < total && i - 1 < size; ++i) msg[i] = data[i - 1];
+    }
+    PacketManager::Dispatch(*net.mainConnection, msg.data());
+    return 0;
+}

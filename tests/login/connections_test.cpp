@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "login_fixture.h"
+#include "platform/sockets.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using logintest::LoginTest;
+
+// A loopback port nobody listens on: bound once, then closed, so a connect is refused at once.
+uint16_t ClosedPort() {
+    uint16_t port = 0;
+    qxp::SocketHandle s = qxp::TcpListen(0x7F000001, 0, &port);
+    qxp::SocketClose(s);
+    return port;
+}
+
+class Connections : public LoginTest {};
+
+TEST_F(Connections, AllLoginServersUnreachableTriesEachOnceMoreThanTheirCount) {
+    CApp::State& s = CApp::state();
+    for (int i = 0; i < 3; ++i) s.loginServers.push_back({"127.0.0.1", ClosedPort(), true});
+    s.loginServerIndex = 0;
+    qxtest::ReportCapture reports;
+    EXPECT_FALSE(CApp::CreateLoginConnection());
+    EXPECT_EQ(reports.count("Function:ChooseServer: begin."), 4u);
+    // Starting at a random entry and wrapping: the first entry tried is tried again last.
+    std::vector<int> order;
+    for (const auto& r : reports.reports()) {
+        int index = -1;
+        if (std::sscanf(r.text.c_str(), "ChooseServer: login server %d of 3.", &index) == 1) order.push_back(index);
+    }
+    ASSERT_EQ(order.size(), 4u);
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_EQ(order[i], (order[i - 1] + 1) % 3);
+    EXPECT_TRUE(Net().connections.Empty());
+}
+
+TEST_F(Connections, NoLoginServerChoosesNothing) {
+    EXPECT_FALSE(CApp::CreateLoginConnection());
+    EXPECT_TRUE(CApp::state().quitPending);
+    EXPECT_EQ(CApp::state().chosenLoginAddress, 0u);
+}
+
+TEST_F(Connections, DevelopmentServerIsChosenInsteadOfTheTable) {
+    CApp::state().loginServers.push_back({"10.1.1.1", 2593, true});
+    CApp::state().loginServerIndex = 0;
+    Config().haveEditServer = true;
+    Config().editServer = {"127.0.0.2", 2600, true};
+    CApp::ChooseServer(0);
+    EXPECT_EQ(CApp::state().chosenLoginAddress, 0x7F000002u);
+    EXPECT_EQ(CApp::state().chosenLoginPort, 2600);
+    EXPECT_EQ(Net().unencryptedAddress, 0x7F000002u);
+}
+
+TEST_F(Connections, LoginConnectionToAListeningServer) {
+    uint16_t port = 0;
+    qxp::SocketHandle listener = qxp::TcpListen(0x7F000001, 0, &port);
+    CApp::state().loginServers.push_back({"127.0.0.1", port, true});
+    ASSERT_TRUE(CApp::CreateLoginConnection());
+    ASSERT_EQ(Net().connections.Size(), 1u);
+    ShardConnection* r = Net().connections.First();
+    EXPECT_EQ(r->connection, Net().mainConnection);
+    EXPECT_EQ(Net().current, r);
+    EXPECT_TRUE(r->shardName.empty());
+    EXPECT_TRUE(Net().loginReplyPending);
+    EXPECT_TRUE(CApp::state().loginConnection);
+    EXPECT_TRUE(CApp::CreateLoginConnection());  // open already: nothing more
+    EXPECT_EQ(Net().connections.Size(), 1u);
+    qxp::SocketClose(listener);
+}
+
+TEST_F(Connections, OpeningAnOpenShardInAnotherCaseReportsIt) {
+    Net().connections.Add("Northgate", Net().mainConnection);
+    CApp::OpenShard("NORTHGATE", -1);
+    EXPECT_EQ(Net().connections.Size(), 1u);
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(You are already connected to that shard!"));
+}
+
+TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
+    std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "acct");
+    Net().connections.Add("Alder", Net().mainConnection);  // the main connection is always a record's
+    auto* other = new CGameSock;
+    ShardConnection* r = Net().connections.Add("Brook", other);
+    r->savedSerial = 0x777;
+    r->savedX = 100;
+    r->savedY = 200;
+    r->savedZ = static_cast<uint16_t>(-3);
+    r->facet = 2;
+    CApp::SwitchShard(r);
+    EXPECT_EQ(Net().mainConnection, other);
+    EXPECT_EQ(CApp::state().playerSerial, 0x777u);
+    EXPECT_EQ(CApp::state().currentFacet, 2);
+    EXPECT_EQ(CApp::state().windowTitle, "acct (Brook)");
+    EXPECT_TRUE(PendingServices::WasCalled("SendSpeechNow(=tp (100 200 -3))"));
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching server!"));
+}
+
+TEST_F(Connections, LosingTheMainShardSwitchesToTheNextWithoutALossMessage) {
+    CGameSock* main = Net().mainConnection;
+    ShardConnection* first = Net().connections.Add("Alder", main);
+    auto* other = new CGameSock;
+    ShardConnection* second = Net().connections.Add("Brook", other);
+    CApp::state().loginConnection = true;
+    Net().current = first;
+    main->OnClose("Exiting due to closed connection.");
+    EXPECT_EQ(Net().mainConnection, other);
+    EXPECT_EQ(Net().connections.First(), second);
+    EXPECT_EQ(CApp::state().windowTitle, " (Brook)");
+    EXPECT_FALSE(LoginScreenState().box.open);
+}
+
+TEST_F(Connections, LosingTheOnlyConnectionAfterTheLoginReturnsToAFreshMainMenu) {
+    CGameSock* main = Net().mainConnection;
+    ShardConnection* record = Net().connections.Add("Alder", main);
+    CApp::state().loginConnection = true;
+    CApp::state().inWorld = true;
+    Net().current = record;
+    main->OnClose("Exiting due to closed connection.");
+    EXPECT_FALSE(CApp::state().inWorld);
+    EXPECT_TRUE(CApp::state().loginScreens);
+    EXPECT_TRUE(LoginScreenState().mainMenu);
+    EXPECT_TRUE(LoginScreenState().acctLoginVisible);
+    EXPECT_EQ(LoginScreenState().box.text, "Connection lost");
+    EXPECT_TRUE(Net().connections.Empty());
+    PollNetwork();  // the closed connection goes at the next poll; a fresh one stands ready
+    ASSERT_NE(Net().mainConnection, nullptr);
+    EXPECT_FALSE(Net().mainConnection->IsOpen());
+}
+
+TEST_F(Connections, FullServerIsReportedAndItsConnectionClosed) {
+    ShardConnection* r = LoginRecord();
+    r->shardName = "Crowded";
+    CApp::ConnectGameServer(0, 2593);
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Crowded is full.,0,3)"));
+}
+
+TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {
+    LoginRecord();
+    const uint16_t port = ClosedPort();
+    CApp::ConnectGameServer(0x7F000001, port);
+    const LoginBox& box = LoginScreenState().box;
+    ASSERT_TRUE(box.open);
+    EXPECT_EQ(box.onClose, BoxClose::DisconnectAll);
+    EXPECT_FALSE(CApp::state().gameLoginSent);
+    LoginScreens::CloseWaitingGump();
+    EXPECT_TRUE(LoginScreenState().mainMenu);
+    EXPECT_TRUE(Net().connections.Empty());
+}
+
+TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
+    Config().clientLogin = 41;
+    CApp::state().mapFileMask = 0x0203;
+    uint8_t block[30];
+    CApp::MakeClientInformation(block, 7);
+    EXPECT_EQ(Config().clientLogin, 42);
+    EXPECT_EQ(block[5], 0x03);
+    EXPECT_EQ(block[6], 0x02);
+    EXPECT_EQ(block[13], 42);
+    EXPECT_EQ(block[14], 7);
+    EXPECT_NE(ConfigText().find("ClientLogin=42"), std::string::npos);
+}
+
+// ---- targeting and war mode -------------------------------------------------------------------
+
+TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
+    CApp::TargetByText("goto", 1, 0);
+    EXPECT_EQ(CApp::state().targeting, 1);
+    EXPECT_EQ(CApp::state().requestedCursor, 19);
+    ASSERT_NE(CApp::state().targetCallback, nullptr);
+    PickedObject picked;
+    picked.x = 10;
+    picked.y = 20;
+    picked.z = -1;
+    CApp::state().targetCallback(&picked);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], 0x12);
+    EXPECT_EQ(sent[0][3], 39);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][4])), "goto 10 20 -1");
+    EXPECT_EQ(CApp::state().targeting, 0);
+    EXPECT_EQ(CApp::state().requestedCursor, 17);
+}
+
+TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
+    CApp::TargetByText("kick", 2, 5);
+    PickedObject item;
+    item.serial = 0x40000001;
+    CApp::OnTextTarget(&item);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(CApp::state().targeting, 0);
+    CApp::TargetByText("", 0, 12);  // kind 0 sends at once, by number
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][3], 47);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][4])), "12");
+}
+
+TEST_F(Connections, WarModeWaitsForTheServer) {
+    CApp::State& s = CApp::state();
+    CApp::SetWarMode(-1);
+    CApp::SetWarMode(-1);  // the flag has not changed yet: war again
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0x72, 1, 4, 0, 0}));
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{0x72, 1, 4, 0, 0}));
+    CApp::ApplyWarMode(0);  // peace confirmed while war is pending
+    EXPECT_EQ(s.pendingWarMode, 1);
+    CApp::ApplyWarMode(1);
+    EXPECT_EQ(s.pendingWarMode, -1);
+    EXPECT_EQ(s.playerWarFlag, 1);
+    s.playerDead = true;
+    CApp::SetWarMode(0);
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[2], (std::vector<uint8_t>{0x2C, 0}));
+    EXPECT_EQ(sent[3][0], 0x72);
+}
+
+TEST_F(Connections, CipherDirectivesComeFromTheMainFileOnly) {
+    const ConfigDirective* d = FindDirective("cipherstep1");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->scope, DirectiveScope::LocalOnly);
+    EXPECT_FALSE(ApplyDirective(*d, "0x1234", ConfigSource::ServerCopy, true));
+    EXPECT_FALSE(ApplyDirective(*d, "0x1234", ConfigSource::CharacterCopy, true));
+    EXPECT_EQ(GetCipherConstants().step1, DefaultCipherConstants().step1);
+    EXPECT_TRUE(ApplyDirective(*d, "0x1234", ConfigSource::MainFile, false));
+    EXPECT_EQ(GetCipherConstants().step1, 0x1234u);
+    qxtest::ReportCapture reports;
+    ApplyDirective(*FindDirective("CipherLoginMix"), "many", ConfigSource::MainFile, false);
+    EXPECT_TRUE(reports.contains("'CipherLoginMix' needs a 32-bit number"));
+    EXPECT_EQ(GetCipherConstants().loginMix, DefaultCipherConstants().loginMix);
+}
+
+}  // namespace

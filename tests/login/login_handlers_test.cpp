@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "login_fixture.h"
+#include "net/login_handlers.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using logintest::LoginTest;
+using logintest::Msg;
+
+class LoginHandlers : public LoginTest {
+protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        LoginScreens::CreateMainMenu();
+        LoginRecord();
+        LoginScreens::OpenWaitingBox("Verifying Account... ", BoxOwner::AcctLogin);
+        LoginScreens::SetAcctLoginVisible(false);
+    }
+};
+
+// ---- 0x82 -----------------------------------------------------------------------------------
+
+struct RefusalCase {
+    uint8_t reason;
+    const char* textStart;  // null: no box, straight back to a fresh main menu
+};
+
+class LoginRefusal : public LoginHandlers, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(LoginRefusal, ShowsTheReasonAndReturnsToAFreshMainMenu) {
+    const RefusalCase c = GetParam();
+    const uint32_t menus = LoginScreenState().mainMenusBuilt;
+    CApp::state().gameLoginSent = true;
+    Msg m(0x82);
+    m.u8(c.reason);
+    HandleLoginRefused(m.data());
+
+    // The login connection is given up in every case.
+    EXPECT_FALSE(Net().loginReplyPending);
+    EXPECT_FALSE(CApp::state().gameLoginSent);
+    EXPECT_TRUE(Net().connections.Empty());
+    EXPECT_FALSE(IsGameSocketOpen());
+    const LoginBox& box = LoginScreenState().box;
+    if (!c.textStart) {
+        EXPECT_FALSE(box.open);
+        EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
+        EXPECT_TRUE(LoginScreenState().acctLoginVisible);
+        return;
+    }
+    ASSERT_TRUE(box.open);
+    EXPECT_TRUE(box.isMessageBox);
+    EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << box.text;
+    EXPECT_EQ(box.owner, BoxOwner::AcctLogin);
+    // Dismissing the box leads to a fresh main menu whatever the reason.
+    LoginScreens::CloseWaitingGump();
+    EXPECT_FALSE(LoginScreenState().box.open);
+    EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
+    EXPECT_TRUE(LoginScreenState().acctLoginVisible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReason, LoginRefusal,
+    ::testing::Values(RefusalCase{0, "Either the Account Name or Password you provided were incorrect."},
+                      RefusalCase{1, "Someone is already using this account."},
+                      RefusalCase{2, "Your account has been blocked. Please visit https://"},
+                      RefusalCase{3, "Your account credentials are invalid."},
+                      RefusalCase{4, "There is some problem communicating with Brenholt."},
+                      RefusalCase{5, "The IGR concurrency limit has been met."},
+                      RefusalCase{6, "The IGR time limit has been met."},
+                      RefusalCase{7, "A general IGR authentication failure has occured."},
+                      RefusalCase{8, "There is some problem communicating with Brenholt."},
+                      RefusalCase{253, "There is some problem communicating with Brenholt."},
+                      RefusalCase{254, nullptr},
+                      RefusalCase{255, "There is some problem communicating with Brenholt."}));
+
+TEST_F(LoginHandlers, RefusalThroughTheDispatcherClosesTheConnectionItCameOn) {
+    CGameSock* sock = Net().mainConnection;
+    sock->InjectReceived(Msg(0x82).u8(3).wire().data(), 2);
+    sock->ProcessReceived();
+    EXPECT_EQ(LoginScreenState().box.text.rfind("Your account credentials are invalid.", 0), 0u);
+    EXPECT_TRUE(Net().connections.Empty());
+}
+
+// ---- 0xA8 -----------------------------------------------------------------------------------
+
+TEST_F(LoginHandlers, ServerListWithNoServersSaysTheServersAreDown) {
+    Msg m(0xA8);
+    m.u8(7).u16(0);
+    HandleServerList(m.data());
+    const LoginBox& box = LoginScreenState().box;
+    ASSERT_TRUE(box.open);
+    EXPECT_EQ(box.text, "The Tessaly servers are currently down.  Please try again in a few moments.");
+    EXPECT_EQ(box.owner, BoxOwner::AcctLogin);
+    EXPECT_FALSE(LoginScreenState().acctLoginVisible);
+    EXPECT_FALSE(Net().loginReplyPending);
+    EXPECT_TRUE(Net().connections.Empty());
+    EXPECT_EQ(CApp::state().nextLoginKey, 7);
+    EXPECT_NE(ConfigText().find("NextLoginKey=7"), std::string::npos);
+    // Closing the box shows the account login again, ready for the next try.
+    LoginScreens::CloseWaitingGump();
+    EXPECT_TRUE(LoginScreenState().acctLoginVisible);
+}
+
+TEST_F(LoginHandlers, ServerListIsStoredAndTheFirstServerChosen) {
+    Msg m(0xA8);
+    m.u8(9).u16(0x0302);  // only the low byte counts: 2 servers
+    m.u16(0x11).text("", 32).u8(0).u8(0).u32(0);  // an empty name leaves its slot unset
+    m.u16(0x22).text("A Rather Long Shard Name", 32).u8(40).u8(static_cast<uint8_t>(-5)).u8(4).u8(3).u8(2).u8(10);
+    HandleServerList(m.data());
+    const ServerListValues& list = ServerList();
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_FALSE(list.entries[0].present);
+    const ServerListEntry& e = list.entries[1];
+    EXPECT_TRUE(e.present);
+    EXPECT_EQ(e.id, 0x22);
+    EXPECT_EQ(e.name, "A Rather Long S");  // 15 characters kept
+    EXPECT_EQ(e.percentFull, 40);
+    EXPECT_EQ(e.timeZone, -5);
+    EXPECT_EQ(e.address, 0x0A020304u);  // the last byte is the first octet
+    // Until the server list screen exists the first server is chosen at once.
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0xA0, 0x00, 0x22}));
+    EXPECT_EQ(CApp::state().shardName, "A Rather Long S");
+    EXPECT_EQ(Net().connections.First()->shardName, "A Rather Long S");
+    EXPECT_EQ(LoginScreenState().box.text, "Connecting... ");
+}
+
+TEST_F(LoginHandlers, ServerListRunningPastItsEndIsDropped) {
+    qxtest::ReportCapture reports;
+    Msg m(0xA8);
+    m.u8(1).u16(3).u16(1).text("Only one", 32).u8(0).u8(0).u32(0);
+    HandleServerList(m.data());
+    EXPECT_TRUE(reports.contains("HandleServerList: the server entries run past its end"));
+    EXPECT_TRUE(ServerList().entries.empty());
+    EXPECT_TRUE(Net().loginReplyPending);
+    EXPECT_EQ(LoginScreenState().box.text, "Verifying Account... ");
+}
+
+// ---- 0x81 -----------------------------------------------------------------------------------
+
+Msg ShardListWithCities(const std::vector<std::pair<std::string, std::string>>& cities, int badIndexAt = -1) {
+    Msg m(0x81);
+    m.u8(0).u8(3);
+    m.zeros(5 * 60);
+    m.u8(1).u8(4).text("Shard", 16);
+    m.u8(static_cast<uint32_t>(cities.size()));
+    for (size_t i = 0; i < cities.size(); ++i)
+        m.u8(static_cast<int>(i) == badIndexAt ? 99 : static_cast<uint32_t>(i)).text(cities[i].first, 31).text(
+            cities[i].second, 31);
+    return m;
+}
+
+TEST_F(LoginHandlers, ShardListKeepsCityGroupsTogetherWhenShuffled) {
+    const std::vector<std::pair<std::string, std::string>> cities = {
+        {"Alder", "Gate"}, {"Alder", "Market"}, {"Brook", "Inn"}, {"Cress", "Dock"}, {"Cress", "Hall"}};
+    std::set<std::string> orders;
+    for (int run = 0; run < 12; ++run) {
+        Msg m = ShardListWithCities(cities);
+        HandleShardList(m.data());
+        const auto& list = StartingCityList().cities;
+        ASSERT_EQ(list.size(), 5u);
+        std::string order;
+        for (size_t i = 0; i < list.size(); ++i) {
+            order += list[i].text.substr(0, 1);
+            // Each entry keeps its own index.
+            EXPECT_EQ(list[i].text, cities[list[i].index].first + ": " + cities[list[i].index].second);
+        }
+        // A-A and C-C stay together, each in its own order.
+        const size_t a = order.find('A'), c = order.find('C');
+        EXPECT_EQ(order[a + 1], 'A') << order;
+        EXPECT_EQ(order[c + 1], 'C') << order;
+        EXPECT_LT(list[a].index, list[a + 1].index);
+        EXPECT_LT(list[c].index, list[c + 1].index);
+        orders.insert(order);
+    }
+    EXPECT_GT(orders.size(), 1u);  // the groups do move
+}
+
+TEST_F(LoginHandlers, ShardListSkipsCitiesWhoseIndexIsNotTheirPosition) {
+    qxtest::ReportCapture reports;
+    Msg m = ShardListWithCities({{"Alder", "Gate"}, {"Brook", "Inn"}, {"Cress", "Dock"}}, 1);
+    HandleShardList(m.data());
+    EXPECT_EQ(StartingCityList().cities.size(), 2u);
+    EXPECT_TRUE(reports.contains("city entry 1 is malformed"));
+}
+
+TEST_F(LoginHandlers, ShardListWithATooLongCityCountIsDropped) {
+    qxtest::ReportCapture reports;
+    Msg m(0x81);
+    m.u8(0).u8(3).zeros(5 * 60).u8(0).u8(200);
+    HandleShardList(m.data());
+    EXPECT_TRUE(reports.contains("HandleShardList: the city entries are out of bounds"));
+    EXPECT_TRUE(StartingCityList().cities.empty());
+}
+
+// ---- 0x8C, 0xA9, 0x86, 0x85 -------------------------------------------------------------------
+
+TEST_F(LoginHandlers, RelaySetsTheSeedAndConnectsOnTheNextPoll) {
+    Msg m(0x8C);
+    m.u32(0x7F000001).u16(2594).u32(0xCAFEF00D);
+    HandleRelay(m.data());
+    ShardConnection* r = Net().connections.First();
+    EXPECT_EQ(Net().connectionSeed, 0xCAFEF00Du);
+    EXPECT_EQ(r->pendingConnect, 1);
+    EXPECT_EQ(r->pendingAddress, 0x7F000001u);
+    EXPECT_EQ(r->pendingPort, 2594);
+}
+
+Msg CharacterList(const std::vector<std::string>& names, uint32_t flags) {
+    Msg m(0xA9);
+    m.u8(static_cast<uint32_t>(names.size()));
+    for (size_t i = 0; i < 5; ++i) m.text(i < names.size() ? names[i] : "", 30).text("", 30);
+    m.u8(1).u8(0).text("Alder", 31).text("Gate", 31);
+    m.u32(flags);
+    return m;
+}
+
+TEST_F(LoginHandlers, CharacterListAppliesTheFlagsAndPlaysTheFirstCharacter) {
+    CApp::state().shardName = "Shard";
+    Msg m = CharacterList({"", "Bryn", "Cal"}, 0x10 | 0x08);
+    HandleCharacterList(m.data());
+    EXPECT_EQ(CharacterListFlags().singleSlot, 1);
+    EXPECT_EQ(CharacterListFlags().contextMenus, 1);
+    EXPECT_EQ(CharacterSlotMaximum(), 1);
+    ASSERT_EQ(LoginScreenState().characters.size(), 1u);  // one slot only
+    EXPECT_EQ(LoginScreenState().characters[0].name, "Bryn");
+    EXPECT_EQ(StartingCityList().cities.size(), 1u);
+    // Until the selection screen exists the first character is played.
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].size(), 73u);
+    EXPECT_EQ(sent[0][0], 0x5D);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][5])), "Bryn");
+    EXPECT_EQ(sent[0][68], 1);  // the slot of the server's list
+    EXPECT_STREQ(CApp::state().characterName, "Bryn");
+    EXPECT_EQ(LoginScreenState().box.text, "Entering Caldmere...");
+    EXPECT_EQ(Config().clientLogin, 1);
+}
+
+TEST_F(LoginHandlers, CharacterListWithNoNamesStartsCharacterCreation) {
+    Msg m = CharacterList({}, 0);
+    HandleCharacterList(m.data());
+    EXPECT_FALSE(LoginScreenState().characterSelection);
+    EXPECT_TRUE(LoginScreenState().profession);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(LoginHandlers, CharacterListUpdateRefillsTheSelection) {
+    LoginScreenState().characterSelection = true;
+    LoginScreenState().characters = {{"Old", 0}};
+    Msg m(0x86);
+    m.u8(2).text("New", 30).text("", 30).zeros(60).text("Two", 30).text("pw", 30).zeros(120);
+    HandleCharacterListUpdate(m.data());
+    ASSERT_EQ(LoginScreenState().characters.size(), 2u);
+    EXPECT_EQ(LoginScreenState().characters[1].name, "Two");
+    EXPECT_EQ(LoginScreenState().characters[1].serverIndex, 2);
+    EXPECT_EQ(CharacterSlots().passwords[2], "pw");
+    EXPECT_TRUE(LoginScreenState().characterSelectionVisible);
+}
+
+TEST_F(LoginHandlers, DeleteRefusalTexts) {
+    const std::pair<uint8_t, const char*> cases[] = {
+        {0, "That character password is invalid."},
+        {1, "That character does not exist."},
+        {2, "That character is being played right now."},
+        {3, "That character is not old enough to delete. The character must be 7 days old before it can be "
+            "deleted."},
+        {4, "That character is currently queued for backup and cannot be deleted."},
+        {9, "Couldn't carry out your request."},
+    };
+    Msg none(0x85);
+    none.u8(0);
+    LoginScreens::DeleteWaitingBox();
+    HandleDeleteRefused(none.data());  // nothing without a character selection
+    EXPECT_FALSE(LoginScreenState().box.open);
+    LoginScreenState().characterSelection = true;
+    for (const auto& [reason, text] : cases) {
+        Msg m(0x85);
+        m.u8(reason);
+        HandleDeleteRefused(m.data());
+        EXPECT_EQ(LoginScreenState().box.text, text);
+        EXPECT_EQ(LoginScreenState().box.owner, BoxOwner::CharacterSelection);
+    }
+}
+
+}  // namespace

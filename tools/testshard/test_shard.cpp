@@ -1,0 +1,258 @@
+#include "testshard/test_shard.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "net/message_length_table.h"
+
+namespace testshard {
+
+namespace {
+
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint8_t kLoginKey = 0x5A;
+constexpr uint32_t kSeedWaitMs = 2000;
+constexpr size_t kGameLoginLength = 65;  // carries both client transforms (see ShardPeer)
+
+// A server message under construction, in wire form.
+class Msg {
+public:
+    explicit Msg(uint8_t id) {
+        b_.push_back(id);
+        if (IsVariableLengthId(id)) b_.insert(b_.end(), {0, 0});
+    }
+    Msg& u8(uint32_t v) {
+        b_.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Msg& u16(uint32_t v) { return u8(v >> 8).u8(v); }
+    Msg& u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    Msg& text(const std::string& s, size_t width) {
+        for (size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+        return *this;
+    }
+    std::vector<uint8_t> done() {
+        if (IsVariableLengthId(b_[0])) {
+            b_[1] = static_cast<uint8_t>(b_.size() >> 8);
+            b_[2] = static_cast<uint8_t>(b_.size());
+        }
+        return b_;
+    }
+
+private:
+    std::vector<uint8_t> b_;
+};
+
+// A fixed text field of a client message.
+std::string FieldText(const std::vector<uint8_t>& msg, size_t at, size_t width) {
+    std::string s;
+    for (size_t i = at; i < at + width && i < msg.size() && msg[i]; ++i) s += static_cast<char>(msg[i]);
+    return s;
+}
+
+uint32_t FieldU32(const std::vector<uint8_t>& msg, size_t at) {
+    if (at + 4 > msg.size()) return 0;
+    return (uint32_t{msg[at]} << 24) | (uint32_t{msg[at + 1]} << 16) | (uint32_t{msg[at + 2]} << 8) | msg[at + 3];
+}
+
+uint16_t FieldU16(const std::vector<uint8_t>& msg, size_t at) {
+    if (at + 2 > msg.size()) return 0;
+    return static_cast<uint16_t>((msg[at] << 8) | msg[at + 1]);
+}
+
+// A printable copy of a name for the log: no control characters, bounded.
+std::string Printable(const std::string& s) {
+    std::string out;
+    for (char c : s.substr(0, 32)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return out;
+}
+
+}  // namespace
+
+struct TestShard::Peer {
+    std::unique_ptr<shardwire::ShardPeer> wire;
+    bool game = false;
+    bool closed = false;
+    bool loggedIn = false;
+};
+
+TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {}
+
+TestShard::~TestShard() {
+    peers_.clear();
+    if (loginListener_ != qxp::kInvalidSocket) qxp::SocketClose(loginListener_);
+    if (gameListener_ != qxp::kInvalidSocket) qxp::SocketClose(gameListener_);
+}
+
+bool TestShard::Start() {
+    loginListener_ = qxp::TcpListen(kLoopback, opt_.loginPort, &loginPort_);
+    if (loginListener_ == qxp::kInvalidSocket) return false;
+    gameListener_ = qxp::TcpListen(kLoopback, opt_.gamePort, &gamePort_);
+    return gameListener_ != qxp::kInvalidSocket;
+}
+
+std::vector<LoggedMessage> TestShard::Log() const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_;
+}
+
+void TestShard::DropGameConnections() { dropGames_ = true; }
+
+void TestShard::Note(bool game, const std::vector<uint8_t>& msg, const std::string& note) {
+    LoggedMessage m;
+    m.game = game;
+    m.id = msg[0];
+    m.length = msg.size();
+    if (m.id == 0xBF) m.subCommand = FieldU16(msg, 3);
+    m.note = note;
+    char line[256];
+    if (m.id == 0xBF)
+        std::snprintf(line, sizeof line, "testshard: %s <- 0x%02X.%u (%zu bytes)%s%s\n", game ? "game" : "login", m.id,
+                      m.subCommand, m.length, note.empty() ? "" : ": ", note.c_str());
+    else
+        std::snprintf(line, sizeof line, "testshard: %s <- 0x%02X (%zu bytes)%s%s\n", game ? "game" : "login", m.id,
+                      m.length, note.empty() ? "" : ": ", note.c_str());
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    if (!opt_.logPath.empty()) {
+        if (FILE* f = std::fopen(opt_.logPath.c_str(), "a")) {
+            std::fputs(line, f);
+            std::fclose(f);
+        }
+    }
+    std::lock_guard<std::mutex> lock(logMutex_);
+    log_.push_back(std::move(m));
+}
+
+void TestShard::Send(Peer& peer, const std::vector<uint8_t>& msg) {
+    if (!peer.wire->SendMessage(msg)) peer.closed = true;
+}
+
+void TestShard::Accept(qxp::SocketHandle listener, bool game) {
+    qxp::SocketHandle s = qxp::TcpAccept(listener, 0);
+    if (s == qxp::kInvalidSocket) return;
+    auto peer = std::make_unique<Peer>();
+    peer->game = game;
+    peer->wire = std::make_unique<shardwire::ShardPeer>(s, opt_.ciphered, game);
+    if (!peer->wire->ReadSeed(kSeedWaitMs)) {
+        std::printf("testshard: %s connection sent no seed; closed\n", game ? "game" : "login");
+        return;
+    }
+    if (game) peer->wire->SetPhase(shardwire::ShardPeer::Phase::Game, opt_.ciphered ? kGameLoginLength : 0);
+    std::printf("testshard: %s connection, seed %08X\n", game ? "game" : "login", peer->wire->seed());
+    std::fflush(stdout);
+    peers_.push_back(std::move(peer));
+}
+
+void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
+    const uint8_t id = msg[0];
+    switch (id) {
+    case 0x80: {  // account login
+        const std::string account = FieldText(msg, 1, 30);
+        const bool ok = account == opt_.account && FieldText(msg, 31, 30) == opt_.password;
+        Note(peer.game, msg, "account '" + Printable(account) + (ok ? "' accepted" : "' refused"));
+        if (!ok) {
+            Send(peer, Msg(0x82).u8(opt_.refusalReason).done());
+            return;
+        }
+        Msg list(0xA8);
+        list.u8(kLoginKey).u16(1);
+        list.u16(0).text(opt_.shardName, 32).u8(0).u8(0);
+        list.u8(kLoopback & 0xFF).u8((kLoopback >> 8) & 0xFF).u8((kLoopback >> 16) & 0xFF).u8(kLoopback >> 24);
+        Send(peer, list.done());
+        return;
+    }
+    case 0xA0: {  // server choice
+        Note(peer.game, msg, "server " + std::to_string(FieldU16(msg, 1)));
+        Send(peer, Msg(0x8C).u32(kLoopback).u16(gamePort_).u32(relayKey_).done());
+        return;
+    }
+    case 0x91: {  // game login
+        const std::string account = FieldText(msg, 5, 30);
+        const bool ok = FieldU32(msg, 1) == relayKey_ && account == opt_.account &&
+                        FieldText(msg, 35, 30) == opt_.password;
+        Note(peer.game, msg, "account '" + Printable(account) + (ok ? "' accepted" : "' refused"));
+        if (!ok) {
+            Send(peer, Msg(0x82).u8(opt_.refusalReason).done());
+            return;
+        }
+        peer.loggedIn = true;
+        Send(peer, Msg(0xB9).u16(0x8000 | 0x02).done());
+        Msg list(0xA9);
+        list.u8(1);
+        for (int i = 0; i < 5; ++i) list.text(i == 0 ? opt_.character : "", 30).text("", 30);
+        list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
+        list.u32(0);
+        Send(peer, list.done());
+        return;
+    }
+    case 0x5D: {  // play a character
+        Note(peer.game, msg, "play '" + Printable(FieldText(msg, 5, 30)) + "' slot " + std::to_string(FieldU32(msg, 65)));
+        if (!peer.loggedIn) return;
+        Msg confirm(0x1B);
+        confirm.u32(opt_.playerSerial).u32(0).u16(0x0190).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
+        confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
+        for (int i = 0; i < 6; ++i) confirm.u8(0);
+        Send(peer, confirm.done());
+        Send(peer, Msg(0x55).done());
+        Send(peer, Msg(0x5B).u8(12).u8(0).u8(0).done());
+        entered_ = true;
+        return;
+    }
+    case 0x73:  // keep-alive: echoed
+        Note(peer.game, msg, "");
+        Send(peer, msg);
+        return;
+    case 0x01:
+        Note(peer.game, msg, "goodbye");
+        goodbye_ = true;
+        peer.closed = true;
+        return;
+    case 0xBD:
+        Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'");
+        return;
+    default:
+        Note(peer.game, msg, "");
+        return;
+    }
+}
+
+void TestShard::Serve(Peer& peer) {
+    if (!peer.wire->Receive(0)) {
+        peer.closed = true;
+        std::printf("testshard: %s connection closed by the client\n", peer.game ? "game" : "login");
+    }
+    std::vector<uint8_t> msg;
+    while (!peer.closed && peer.wire->NextMessage(msg)) Handle(peer, msg);
+    if (peer.wire->splitter().malformed()) {
+        std::printf("testshard: malformed client stream; connection closed\n");
+        peer.closed = true;
+    }
+    std::fflush(stdout);
+}
+
+void TestShard::Step(uint32_t timeoutMs) {
+    if (dropGames_.exchange(false)) {
+        for (auto& p : peers_)
+            if (p->game) p->closed = true;
+    }
+    Accept(loginListener_, false);
+    Accept(gameListener_, true);
+    for (auto& p : peers_) Serve(*p);
+    for (size_t i = 0; i < peers_.size();) {
+        if (peers_[i]->closed)
+            peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    if (timeoutMs) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs < 5 ? timeoutMs : 5));
+}
+
+void TestShard::Run(const std::atomic<bool>& stop, uint32_t totalMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    while (!stop.load() && std::chrono::steady_clock::now() < end) Step(5);
+}
+
+}  // namespace testshard

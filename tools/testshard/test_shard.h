@@ -1,0 +1,94 @@
+// TestShard: the loopback login and game server of the tests and the demo. One account (its
+// name and password given by the caller), one shard on 127.0.0.1, one character, the login
+// confirmation at the start position of the generated world, and the session messages after
+// it. Every client message it receives is logged (the password never is).
+//
+// It listens on two loopback ports (login and game), serves any number of connections one
+// step at a time, and never blocks longer than the step's time-out.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testshard/shard_wire.h"
+
+namespace testshard {
+
+struct ShardOptions {
+    std::string account = "tester";
+    std::string password = "secret";
+    std::string character = "Tessa";
+    std::string shardName = "QX Test Shard";
+    uint16_t loginPort = 0;  // 0: any free port
+    uint16_t gamePort = 0;
+    bool ciphered = true;
+    std::string logPath;     // appended to when not empty
+    // The refusal reason sent for a wrong account or password.
+    uint8_t refusalReason = 0;
+    // The start position of the generated world.
+    uint16_t startX = 0, startY = 0, startZ = 0;
+    uint8_t startFacet = 0;
+    uint32_t playerSerial = 0x00001000;
+};
+
+// One received client message, as logged.
+struct LoggedMessage {
+    bool game = false;   // received on a game connection
+    uint8_t id = 0;
+    uint16_t subCommand = 0;  // for 0xBF
+    size_t length = 0;
+    std::string note;    // what the shard made of it (never the password)
+};
+
+class TestShard {
+public:
+    explicit TestShard(ShardOptions options);
+    ~TestShard();
+    TestShard(const TestShard&) = delete;
+    TestShard& operator=(const TestShard&) = delete;
+
+    // Binds both listeners on 127.0.0.1. False when a port cannot be bound.
+    bool Start();
+    uint16_t loginPort() const { return loginPort_; }
+    uint16_t gamePort() const { return gamePort_; }
+
+    // One service step: accepts waiting connections, reads and answers what arrived. Waits at
+    // most `timeoutMs` for something to happen.
+    void Step(uint32_t timeoutMs);
+    // Steps until `stop` is set or `totalMs` has passed.
+    void Run(const std::atomic<bool>& stop, uint32_t totalMs);
+
+    // The log so far (a copy; the shard may run on another thread).
+    std::vector<LoggedMessage> Log() const;
+    // True once a client played a character and got the login confirmation.
+    bool entered() const { return entered_.load(); }
+    // True once a client said goodbye (0x01) on some connection.
+    bool goodbye() const { return goodbye_.load(); }
+    // Closes every game connection (tests of a lost connection).
+    void DropGameConnections();
+
+private:
+    struct Peer;
+    void Accept(qxp::SocketHandle listener, bool game);
+    void Serve(Peer& peer);
+    void Handle(Peer& peer, const std::vector<uint8_t>& msg);
+    void Note(bool game, const std::vector<uint8_t>& msg, const std::string& note);
+    void Send(Peer& peer, const std::vector<uint8_t>& msg);
+
+    ShardOptions opt_;
+    qxp::SocketHandle loginListener_ = qxp::kInvalidSocket;
+    qxp::SocketHandle gameListener_ = qxp::kInvalidSocket;
+    uint16_t loginPort_ = 0, gamePort_ = 0;
+    uint32_t relayKey_ = 0x2E5A17C3;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    mutable std::mutex logMutex_;
+    std::vector<LoggedMessage> log_;
+    std::atomic<bool> entered_{false};
+    std::atomic<bool> goodbye_{false};
+    std::atomic<bool> dropGames_{false};
+};
+
+}  // namespace testshard
