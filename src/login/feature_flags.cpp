@@ -37,13 +37,6 @@ uint32_t GetFeatureFlags() { return g_features; }
 
 bool HasFeature(uint32_t mask) { return (g_features & mask) != 0; }
 
-bool IsFeatureAvailable(int32_t kind) {
-    // FIXME: the second and third animation file sets join the data-file table with the
-    // animation work; until then they count as missing.
-    (void)kind;
-    return false;
-}
-
 bool IsNewerContent() { return g_listFlags.newerContent || DevelopmentServer(); }
 bool AreContextMenusOn() { return g_listFlags.contextMenus || DevelopmentServer(); }
 

@@ -21,7 +21,7 @@ uint32_t GetFeatureFlags();
 // True when any bit of the mask is set in the feature word.
 bool HasFeature(uint32_t mask);
 // Kind 1 and 2: the second or third animation file set is present and its feature bit set.
-bool IsFeatureAvailable(int32_t kind);
+// IsFeatureAvailable (animation file sets) lives with the body tables (world/body_tables.h).
 // Newer content: bit 5 of the character-list flags, or a development server configured.
 bool IsNewerContent();
 // Context menus: bit 3, or a development server configured.
