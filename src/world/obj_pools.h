@@ -28,7 +28,7 @@ CObj* NewStaticObj(uint16_t graphic);
 // graphic and increment set; every other field at its creation value.
 CDynamicObj* NewDynamicObj(uint32_t serial, uint16_t graphic, int8_t increment);
 
-// Used by Release: give the object back (it is destroyed in place). False for an object
-// that is not a live member of that pool (reported).
+// Used by Release: give the object back (it is destroyed in place). False, without a
+// report, for an object that is not a live member of that pool (the caller deletes it).
 bool ReleaseStaticObj(CObj* object);
 bool ReleaseDynamicObj(CDynamicObj* object);

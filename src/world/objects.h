@@ -84,6 +84,9 @@ public:
     // z + height, or z + height / 2 with tile flag 0x400.
     int32_t GetTopZ() const override;
     void Unlink() override;
+    // The player is always in range; contained objects answer for their outermost
+    // container, mobiles for their last queued step.
+    bool IsWithinRangeOf(int32_t range, int32_t atX, int32_t atY) const override;
     bool IsInUpdateRange() const override;
 
     // ---- the object operations, in slot order ----
