@@ -335,6 +335,11 @@ void CDynamicObj::SetIdentity(uint32_t newSerial, uint16_t newGraphic, int8_t in
     drawGraphic = RemappedDrawGraphic(graphic);
 }
 
+bool CDynamicObj::EnsureMultiData(uint16_t multiGraphic) {
+    if (!multiData) multiData = pendingworld::CreateMultiData(this, multiGraphic);
+    return multiData != nullptr;
+}
+
 void CDynamicObj::ResetDynamicFields() {
     serial = 0;
     container = nullptr;

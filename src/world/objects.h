@@ -192,6 +192,9 @@ public:
     // Centre of the rectangle (view pixels).
     virtual void GetScreenAnchor(int32_t* outX, int32_t* outY) const;
 
+    // Asks the multi manager for the multi's component list when the object has none;
+    // answers whether it has one now.
+    bool EnsureMultiData(uint16_t multiGraphic);
     // Sets serial, graphic (14 bits), increment and the draw graphic through the art remap.
     void SetIdentity(uint32_t newSerial, uint16_t newGraphic, int8_t increment);
     // Puts the dynamic fields back to their creation value (not the list links).

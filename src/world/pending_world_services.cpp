@@ -88,6 +88,7 @@ void ResetWalkQueue() {
     g_services.haveLastQueuedDirection = false;
 }
 
+MultiData* CreateMultiData(CObj*, uint16_t) { return nullptr; }
 void DeleteMultiData(CObj*) {}
 int32_t PlaceMultiComponents(CObj*, int16_t, int16_t, int16_t) { return 0; }
 

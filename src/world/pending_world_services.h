@@ -20,6 +20,7 @@ class CObj;
 class CGump;
 class CMobile;
 class CPlayerMobile;
+struct MultiData;
 
 // Stand-in for the speech gump over a world object: only what the world model reads and
 // writes (tag, the two timing values, texts, hue, font) and the object's chain. A new text
@@ -102,6 +103,8 @@ uint8_t LastWalkDirection();
 void ResetWalkQueue();
 
 // ---- multis ----
+// The component list of multi `graphic` for its owner, or null (none exist yet).
+MultiData* CreateMultiData(CObj* owner, uint16_t graphic);
 void DeleteMultiData(CObj* owner);
 int32_t PlaceMultiComponents(CObj* owner, int16_t x, int16_t y, int16_t z);
 
