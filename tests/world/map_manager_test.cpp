@@ -323,3 +323,24 @@ TEST_F(GeneratedTown, TheHillSideIsStretchedGround) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t LandGraphicAtCell(int32_t x, int32_t y) {
+    for (CDrawItem* i = DrawMapThingie::table[y & 63][x & 63]; i; i = i->next)
+        if (i->IsLand() && i->x == x && i->y == y) return LandGraphicOf(i);
+    return -1;
+}
+
+TEST_F(GeneratedTown, CellsOutsideTheUnwrappedStripShowTheOutsideGround) {
+    ObjectWorld world;
+    MapRunning map;
+    CPlayerMobile* player = EnterAt(world, 5125, 100);
+    EXPECT_EQ(LandGraphicAtCell(5110, 100), mkdata::art::kLandOutside) << "west of RWRAP";
+    EXPECT_EQ(LandGraphicAtCell(5125, 90), mkdata::art::kLandVoid) << "inside the strip: the map (a hole)";
+    EXPECT_EQ(LandGraphicAtCell(5125, 100 - 18), mkdata::art::kLandVoid);
+    EXPECT_EQ(LiveLandTiles() + LiveStretchedLandTiles(), 37 * 37);
+    player->Release();
+}
+
+}  // namespace
