@@ -7,6 +7,7 @@
 #include "graphics/display.h"
 #include "graphics/draw_item.h"
 #include "graphics/pixel_format.h"
+#include "world/map_manager.h"
 
 namespace pendingsvc {
 
@@ -18,16 +19,17 @@ Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
 namespace MapManager {
-int32_t GetMapCenterX() { return g_services.mapCenterX; }
-int32_t GetMapCenterY() { return g_services.mapCenterY; }
-int32_t GetRightWrap() { return g_services.rightWrap; }
-int32_t GetBottomWrap() { return g_services.bottomWrap; }
+int32_t GetMapCenterX() { return ::MapManager::GetCenterX(); }
+int32_t GetMapCenterY() { return ::MapManager::GetCenterY(); }
+int32_t GetRightWrap() { return ::MapManager::GetRWRAP(); }
+int32_t GetBottomWrap() { return ::MapManager::GetBWRAP(); }
 void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
     if (g_services.cornerHeights) {
         g_services.cornerHeights(x, y, z);
         return;
     }
-    z[0] = z[1] = z[2] = z[3] = 0;
+    const int8_t* corners = ::MapManager::GetTileCornerHeights(x, y);
+    for (int i = 0; i < 4; ++i) z[i] = corners[i];
 }
 }  // namespace MapManager
 

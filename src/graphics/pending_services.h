@@ -3,7 +3,6 @@
 // body those callers need, kept in one place so each can be swapped for the real service in
 // one edit; tests set the values directly. Replace each with the owner's interface once it
 // lands:
-//   map centre, wrap bounds, corner heights                 -> MapManager (world model)
 //   update range, player state, below-land cut-off          -> world model / visibility
 //   tile data (land texture ids, item flags), remap tables  -> TileData, ArtTable (world model)
 //   RefreshItemsOfTile's graphic query, footsteps           -> CObj (world model)
@@ -26,13 +25,9 @@ class CDrawItem;
 namespace pendingsvc {
 
 struct Services {
-    // ---- MapManager ----
-    int32_t mapCenterX = 0;
-    int32_t mapCenterY = 0;
-    int32_t rightWrap = 6144;   // RWRAP of the current facet
-    int32_t bottomWrap = 4096;  // BWRAP
-    // Corner heights of cell (x, y): top (x, y), right (x + 1, y), bottom (x + 1, y + 1),
-    // left (x, y + 1). Unset: all 0.
+    // ---- MapManager (the calls below go to the world model's MapManager) ----
+    // Tests may put ground of their own in place of the map's corner heights of cell (x, y):
+    // top (x, y), right (x + 1, y), bottom (x + 1, y + 1), left (x, y + 1).
     std::function<void(int32_t x, int32_t y, int8_t z[4])> cornerHeights;
 
     // ---- world model ----
@@ -106,7 +101,8 @@ struct Services {
 Services& Get();
 void Reset();
 
-// The calls, through the design's names; each uses the values above.
+// The calls, through the design's names; each uses the values above. The MapManager ones
+// forward to the world model's MapManager (world/map_manager.h).
 namespace MapManager {
 int32_t GetMapCenterX();
 int32_t GetMapCenterY();

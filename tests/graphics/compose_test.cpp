@@ -18,9 +18,11 @@
 #include "support/report_capture.h"
 #include "support/temp_install.h"
 #include "world_fixture.h"
+#include "golden_image.h"
 
 namespace {
 
+using qxgfxtest::ExpectGolden;
 using qxgfxtest::WorldFixture;
 
 // ---------------------------------------------------------------- triangle filler
@@ -313,90 +315,6 @@ TEST(CompareScreen, RingPaddingSizesAnd565) {
 }
 
 // ---------------------------------------------------------------- golden images
-
-// PNG of 8-bit RGB rows, every row with filter 0 (what we write and all we read back).
-void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-std::vector<uint8_t> EncodePng(int w, int h, const std::vector<uint8_t>& rgb) {
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + size_t(y) * w * 3, rgb.begin() + size_t(y + 1) * w * 3);
-    }
-    uLongf zlen = compressBound(raw.size());
-    std::vector<uint8_t> z(zlen);
-    compress2(z.data(), &zlen, raw.data(), raw.size(), 9);
-    z.resize(zlen);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        PutBe32(png, uint32_t(data.size()));
-        size_t at = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        PutBe32(png, uint32_t(crc32(0, png.data() + at, uInt(png.size() - at))));
-    };
-    std::vector<uint8_t> ihdr;
-    PutBe32(ihdr, w);
-    PutBe32(ihdr, h);
-    for (uint8_t b : {8, 2, 0, 0, 0}) ihdr.push_back(b);
-    chunk("IHDR", ihdr);
-    chunk("IDAT", z);
-    chunk("IEND", {});
-    return png;
-}
-
-bool DecodePng(const std::vector<uint8_t>& png, int w, int h, std::vector<uint8_t>* rgb) {
-    std::vector<uint8_t> z;
-    size_t at = 8;
-    auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | png[o + 2] << 8 | png[o + 3]; };
-    while (at + 12 <= png.size()) {
-        uint32_t len = be32(at);
-        if (at + 12 + len > png.size()) return false;
-        std::string type(png.begin() + at + 4, png.begin() + at + 8);
-        if (type == "IHDR" && (int(be32(at + 8)) != w || int(be32(at + 12)) != h)) return false;
-        if (type == "IDAT") z.insert(z.end(), png.begin() + at + 8, png.begin() + at + 8 + len);
-        at += 12 + len;
-    }
-    std::vector<uint8_t> raw(size_t(h) * (w * 3 + 1));
-    uLongf rawLen = raw.size();
-    if (uncompress(raw.data(), &rawLen, z.data(), z.size()) != Z_OK || rawLen != raw.size()) return false;
-    rgb->clear();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = raw.data() + size_t(y) * (w * 3 + 1);
-        if (row[0] != 0) return false;
-        rgb->insert(rgb->end(), row + 1, row + 1 + w * 3);
-    }
-    return true;
-}
-
-// Compares a part of the screen with the stored golden image, writing it when missing.
-void ExpectGolden(const char* name, const ScreenRect& part) {
-    const BackBuffer& bb = TheBackBuffer();
-    std::vector<uint8_t> rgb;
-    for (int y = part.top; y < part.bottom; ++y)
-        for (int x = part.left; x < part.right; ++x) {
-            uint16_t p = bb.Pixels()[bb.IndexOf(x, y)];
-            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
-            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
-            rgb.push_back(uint8_t((p & 31) << 3));
-        }
-    const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
-    if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(path.parent_path());
-        auto png = EncodePng(part.Width(), part.Height(), rgb);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        GTEST_SKIP() << "wrote the golden image " << path << "; check it by eye";
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> want;
-    ASSERT_TRUE(DecodePng(png, part.Width(), part.Height(), &want)) << path;
-    size_t differing = 0;
-    for (size_t i = 0; i < want.size(); ++i) differing += want[i] != rgb[i];
-    EXPECT_EQ(differing, 0u) << name;
-}
 
 int8_t HillHeight(int32_t x, int32_t y) {
     // A round hill south-east of the centre and flat ground elsewhere.

@@ -290,7 +290,7 @@ TEST(DrawMapScroll, OneColumnPerStepAndEverythingForALongJump) {
 
 TEST(DrawMapScroll, CrossingTheWrapSeamFlushesOneColumnPerStep) {
     WorldFixture world;
-    const int32_t rwrap = pendingsvc::Get().rightWrap;
+    const int32_t rwrap = MapManager::GetRWRAP();
     world.CenterOn(rwrap - 2, 100);
     FlushProbe probe;
     for (int step = 0; step < 3; ++step) {

@@ -25,6 +25,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/mkdata_writers.h"
+#include "world/map_manager.h"
 
 namespace qxgfxtest {
 
@@ -117,8 +118,7 @@ public:
 
     // Map centre (cx, cy) at the screen centre, and the draw window around it.
     void CenterOn(int32_t cx, int32_t cy) {
-        pendingsvc::Get().mapCenterX = cx;
-        pendingsvc::Get().mapCenterY = cy;
+        MapManager::PlaceCenter(cx, cy, 0);
         GraphicManager::SetProjection(kMapWidth, (kMapWidth + cx - cy) * 22 - GraphicManager::GetScreenCenterX(),
                                       (cx + cy) * 22 - GraphicManager::GetScreenCenterY());
         DrawMapThingie::Scroll();

@@ -1,0 +1,670 @@
+#include "world/objects.h"
+
+#include <algorithm>
+
+#include "core/qx_report.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/skip_draw_handler.h"
+#include "graphics/span_ops.h"
+#include "platform/clock.h"
+#include "world/art_table.h"
+#include "world/obj_pools.h"
+#include "world/overhead_text.h"
+#include "world/pending_world_services.h"
+#include "world/season_remap.h"
+#include "world/tile_data.h"
+
+namespace WorldLists {
+ObjList<CObj> placed;
+ObjList<CDynamicObj> dynamic;
+ObjList<CMobile> mobiles;
+ObjList<CObj> lights;
+ObjList<CObj> animated;
+ObjList<CObj> foliage;
+ObjList<CObj> multiComponents;
+int32_t personalLightSum = 0;
+
+void Reset() {
+    placed = {};
+    dynamic = {};
+    mobiles = {};
+    lights = {};
+    animated = {};
+    foliage = {};
+    multiComponents = {};
+    personalLightSum = 0;
+}
+}  // namespace WorldLists
+
+bool g_quietTeardown = false;
+
+namespace {
+
+constexpr const char* kBadThisText =
+    "CObj::CObj: either pointer 'this' is not valid, or the data it points to is not valid. the program may crash!\n";
+
+void CheckValid(const CDrawItem* item) {
+    if (!item->IsValid()) QXReport::error("%s", kBadThisText);
+}
+
+// The draw graphic of a graphic: its art remap (item art is 0x4000 + graphic) when the art
+// table has one.
+uint16_t RemappedDrawGraphic(uint16_t graphic) {
+    return static_cast<uint16_t>(RemapId(ArtTableId::Art, static_cast<uint16_t>(graphic + 0x4000)) & 0x3fff);
+}
+
+bool IsNeverDrawn(int32_t graphic) {
+    return graphic == 1 || (graphic >= 8600 && graphic <= 8610) || graphic == 8612 || graphic == 8636;
+}
+
+bool IsLightGraphic(int32_t graphic) {
+    return (graphic >= 15874 && graphic <= 15883) || (graphic >= 14612 && graphic <= 14633);
+}
+
+SpanOp SpanForMode(int32_t mode) {
+    switch (mode) {
+    case 0x2:
+    case 0x20002: return &SpanHue;
+    case 0x8:
+    case 0x40008: return &SpanBlend75;
+    case 0xA: return &SpanHueBlend75;
+    case 0x10: return &SpanCensorBlood;
+    case 0x20008:
+    case 0x60008: return &SpanBlend25;
+    case 0x40002:
+    case 0x60002: return &SpanPartialHue;
+    case 0x4000A: return &SpanPartialHueBlend75;
+    default: return &SpanCopy;
+    }
+}
+
+// The art rectangle of an image standing on the object's tile (view pixels).
+ScreenRect ArtRect(const CDrawItem& item, const RleImage* image, bool doubled) {
+    if (!image) {
+        int32_t left = item.columnKey * 22, top = item.rowKey * 22 - item.z * 4;
+        return ScreenRect{left, top, left + 44, top + 44};
+    }
+    int32_t w = image->Width(), h = image->Height();
+    if (doubled) {
+        w += 5;
+        h += 5;
+    }
+    int32_t bottom = item.rowKey * 22 - item.z * 4 + 43;
+    int32_t left = item.columnKey * 22 - (w >> 1);
+    return ScreenRect{left, bottom - h, left + w, bottom};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CObj
+
+CObj::CObj() {
+    x = -1;
+    y = -1;
+    z = 0;
+    CheckValid(this);
+}
+
+CObj::~CObj() {
+    if (!g_quietTeardown) {
+        if (!detached) CObj::Unlink();
+        DeleteOverheadTexts(this);
+        if (IsMultiComponent()) Multis::Remove(WorldLists::multiComponents, this);
+    }
+    placedNext = placedPrev = lightNext = lightPrev = animNext = animPrev = nullptr;
+    foliageNext = foliagePrev = multiNext = multiPrev = contentsNext = contentsPrev = nullptr;
+    overheadTexts = nullptr;
+}
+
+void CObj::ResetObjFields() {
+    if (inList) CDrawItem::RemoveFromDrawList();
+    x = -1;
+    y = -1;
+    z = 0;
+    graphic = drawGraphic = 0;
+    graphicIncrement = 0;
+    amount = hue = drawHue = 0;
+    placedNext = placedPrev = lightNext = lightPrev = animNext = animPrev = nullptr;
+    foliageNext = foliagePrev = multiNext = multiPrev = contentsNext = contentsPrev = nullptr;
+    overheadTexts = nullptr;
+    detached = 1;
+    inLightList = 0;
+    direction = 0;
+    drawable = 1;
+    lightId = 0;
+    underRoof = 0;
+    objectFlags = 0;
+    drawMode = 0;
+}
+
+void CObj::Release() {
+    if (!ReleaseStaticObj(this)) delete this;
+}
+
+uint32_t CObj::GetTileFlags() const { return GetItemTileData(graphic + graphicIncrement).flags; }
+
+int32_t CObj::GetHeight() const { return GetItemTileData(graphic + graphicIncrement).height; }
+
+int32_t CObj::GetLightIndex() const { return GetItemTileData(graphic + graphicIncrement).lightIndex; }
+
+int32_t CObj::GetTopZ() const {
+    int32_t height = GetHeight();
+    if (GetTileFlags() & kTileHalfHeight) height /= 2;
+    return z + height;
+}
+
+bool CObj::HasAmountArt() const { return HasAmountArtGraphic(graphic); }
+
+bool CObj::IsDrawnDoubled() const {
+    return (GetTileFlags() & kTileStackable) && !HasAmountArt() && amount > 1;
+}
+
+int32_t CObj::ObjectArtId() const {
+    if (drawGraphic > 0x4000) return -1;
+    if (HasAmountArt()) return 0x4000 + drawGraphic + (amount < 2 ? 0 : amount <= 5 ? 1 : 2);
+    return 0x4000 + drawGraphic + graphicIncrement;
+}
+
+const RleImage* CObj::GetObjectArt() const {
+    int32_t id = ObjectArtId();
+    return id < 0 ? nullptr : GetArtImage(id);
+}
+
+void CObj::ComputeBounds() { rect = ArtRect(*this, GetObjectArt(), IsDrawnDoubled()); }
+
+void CObj::AddToDrawList() {
+    if (detached || !drawable) {
+        if (inList) RemoveFromDrawList();
+        return;
+    }
+    int32_t key = z;
+    if (GetTileFlags() & kTileSortLower) key -= 1;
+    if (GetHeight() > 0) key += 1;
+    InsertSorted(key);
+}
+
+void CObj::Draw(const ScreenRect& clip) {
+    const uint16_t drawnHue = MakeHue(drawHue);
+    if (IsNeverDrawn(drawGraphic)) return;
+    const uint32_t flags = GetTileFlags();
+    if (flags & kTileNoDraw) return;
+    const RleImage* image = GetObjectArt();
+    if (!image) return;  // FIXME: the item drawing shows land art 0 for objects without art
+    if (drawnHue > 60000) return;
+    const int32_t hueNumber = drawnHue & 0x3fff;
+    int32_t mode = static_cast<int32_t>(flags & 0x60008);
+    if (hueNumber != 0) mode |= 2;
+    mode |= drawMode;
+    if (mode & 4) return;
+    SpanHueIndex = hueNumber - 1;
+    const SpanOp op = SpanForMode(mode);
+    const int32_t left = rect.left - GraphicManager::GetViewScrollX();
+    const int32_t top = rect.top - GraphicManager::GetViewScrollY();
+    BlitRleClipped(op, image, clip, left, top);
+    if (IsDrawnDoubled()) BlitRleClipped(op, image, clip, left + 5, top + 5);
+}
+
+void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
+    Placed::Remove(WorldLists::placed, this);  // never linked twice
+    Placed::Append(WorldLists::placed, this);
+    x = atX;
+    y = atY;
+    z = atZ;
+    detached = 0;
+    AddToDrawList();
+
+    if ((GetItemTileData(graphic).flags & kTileAnimated) && !Animated::Contains(WorldLists::animated, this))
+        Animated::PushFront(WorldLists::animated, this);
+
+    const uint32_t flags = GetTileFlags();
+    if (flags & kTileFoliage) {
+        if (!Foliage::Contains(WorldLists::foliage, this)) Foliage::PushFront(WorldLists::foliage, this);
+        const int season = GetSeason();
+        if ((season == 3 || season == 4) && !pendingworld::TreeCanopiesOn() && graphic != 1 &&
+            !(graphic >= 15935 && graphic <= 16108) && inList)
+            RemoveFromDrawList();  // bare trees in those seasons
+    }
+    if (((flags & kTileLightSource) || IsLightGraphic(graphic)) && !inLightList) {
+        inLightList = 1;
+        Lights::PushFront(WorldLists::lights, this);
+        InvalidateDrawItem(this);  // FIXME: the light map marks the light's own rectangle
+    }
+    if (IsPlayer()) {
+        auto* self = static_cast<CDynamicObj*>(this);
+        if (self->personalLight != 0) {
+            WorldLists::personalLightSum += self->personalLight;
+            pendingworld::RebuildRadar();
+            InvalidateScreen();
+        }
+    }
+}
+
+void CObj::MoveTo(int16_t atX, int16_t atY, int16_t atZ) {
+    if (!detached) Unlink();
+    PlaceInWorld(atX, atY, atZ);
+}
+
+void CObj::Unlink() {
+    if (inList) RemoveFromDrawList();
+    Animated::Remove(WorldLists::animated, this);
+    if (inLightList) {
+        inLightList = 0;
+        Lights::Remove(WorldLists::lights, this);
+        InvalidateDrawItem(this);
+    }
+    Foliage::Remove(WorldLists::foliage, this);
+    Placed::Remove(WorldLists::placed, this);
+    detached = 1;
+}
+
+bool CObj::IsWithinRangeOf(int32_t range, int32_t atX, int32_t atY) const {
+    if (IsPlayer()) return true;
+    const CObj* reference = this;
+    while (CObj* outer = reference->ContainerOf()) reference = outer;
+    int32_t refX = reference->x, refY = reference->y;
+    if (IsMobile()) {
+        auto* mobile = static_cast<const CMobile*>(this);
+        if (mobile->queuedSteps > 0 && mobile->queuedSteps <= CMobile::kQueueSize) {
+            refX = mobile->stepQueue[mobile->queuedSteps - 1].x;
+            refY = mobile->stepQueue[mobile->queuedSteps - 1].y;
+        }
+    }
+    // FIXME: a multi's extent widens the range once multis exist.
+    return std::abs(refX - atX) <= range && std::abs(refY - atY) <= range;
+}
+
+bool CObj::IsInUpdateRange() const {
+    const CPlayerMobile* player = pendingworld::GetPlayer();
+    return IsWithinRange(player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange);
+}
+
+const char* CObj::GetTileName() const {
+    const bool plural = (GetTileFlags() & kTileStackable) && amount > 1;
+    return FormatTileName(graphic + graphicIncrement, plural);
+}
+
+bool CObj::IsInside(const CObj* target) const {
+    for (const CObj* c = ContainerOf(); c; c = c->ContainerOf())
+        if (c == target) return true;
+    return false;
+}
+
+CObj* CObj::GetOutermost() {
+    CObj* outer = this;
+    while (CObj* c = outer->ContainerOf()) outer = c;
+    return outer;
+}
+
+bool CObj::IsFleshGraphic() const { return ::IsFleshGraphic(graphic + graphicIncrement); }
+bool CObj::IsBloodGraphic() const { return ::IsBloodGraphic(graphic + graphicIncrement); }
+
+int32_t CObj::PlaceMultiComponents(int16_t atX, int16_t atY, int16_t atZ) {
+    if (!IsDynamic() || !static_cast<CDynamicObj*>(this)->multiData) return 0;
+    return pendingworld::PlaceMultiComponents(this, atX, atY, atZ);
+}
+
+// ---------------------------------------------------------------------------------------
+// CDynamicObj
+
+CDynamicObj::CDynamicObj() {
+    Dynamic::PushFront(WorldLists::dynamic, this);
+    CheckValid(this);
+}
+
+CDynamicObj::CDynamicObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment) : CDynamicObj() {
+    SetIdentity(newSerial, newGraphic, increment);
+}
+
+CDynamicObj::~CDynamicObj() {
+    if (!g_quietTeardown) {
+        shopDescription.clear();
+        if (multiData) pendingworld::DeleteMultiData(this);
+        multiData = nullptr;
+    }
+    attachedGump = messageGump = amountGump = nullptr;
+    if (!detached || container) CDynamicObj::Unlink();
+    Dynamic::Remove(WorldLists::dynamic, this);
+}
+
+void CDynamicObj::SetIdentity(uint32_t newSerial, uint16_t newGraphic, int8_t increment) {
+    serial = newSerial;
+    graphic = newGraphic & 0x3fff;
+    graphicIncrement = increment;
+    drawGraphic = RemappedDrawGraphic(graphic);
+}
+
+bool CDynamicObj::EnsureMultiData(uint16_t multiGraphic) {
+    if (!multiData) multiData = pendingworld::CreateMultiData(this, multiGraphic);
+    return multiData != nullptr;
+}
+
+void CDynamicObj::ResetDynamicFields() {
+    serial = 0;
+    container = nullptr;
+    attachedGump = messageGump = amountGump = nullptr;
+    multiData = nullptr;
+    serverFlags = 0;
+    layer = 0;
+    personalLight = 0;
+    shopDescription.clear();
+    shopPrice = 0;
+}
+
+void CDynamicObj::Release() {
+    if (!ReleaseDynamicObj(this)) delete this;
+}
+
+void CDynamicObj::Unlink() {
+    if (container) {
+        if (container->IsMobile()) {
+            auto* mobile = static_cast<CMobile*>(container);
+            for (auto*& slot : mobile->layers)
+                if (slot == this) slot = nullptr;
+        }
+        if (container->IsContainer()) {
+            auto* box = static_cast<CContainerObj*>(container);
+            if (contentsPrev) contentsPrev->contentsNext = contentsNext;
+            else if (box->contents == this) box->contents = contentsNext;
+            if (contentsNext) contentsNext->contentsPrev = contentsPrev;
+            contentsNext = contentsPrev = nullptr;
+        }
+        container = nullptr;
+    }
+    CObj::Unlink();
+}
+
+bool CDynamicObj::IsEquipped() const {
+    if (!container || !container->IsMobile()) return false;
+    const auto* mobile = static_cast<const CMobile*>(container);
+    return std::find(std::begin(mobile->layers), std::end(mobile->layers), this) != std::end(mobile->layers);
+}
+
+bool CDynamicObj::IsMovable() const {
+    return (serverFlags & ServerFlags::kMovable) || GetItemTileData(graphic + graphicIncrement).weight <= 90;
+}
+
+void CDynamicObj::GetScreenAnchor(int32_t* outX, int32_t* outY) const {
+    *outX = rect.left + (rect.right - rect.left) / 2;
+    *outY = rect.top + (rect.bottom - rect.top) / 2;
+}
+
+// ---------------------------------------------------------------------------------------
+// CMapObj
+
+CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
+    : CDynamicObj(newSerial, newGraphic, increment) {
+    if (!keep) Dynamic::Remove(WorldLists::dynamic, this);
+}
+
+CMapObj::~CMapObj() {
+    EditPins(kRemoveAll, 0, 0, 0);
+    mapGump = nullptr;  // FIXME: the map gump is deleted with its object once map gumps exist
+}
+
+int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {
+    // The link that points at pin `index` (the end link for index == count).
+    auto linkAt = [this](int32_t at) -> Pin** {
+        if (at < 0 || at > pinCount) return nullptr;
+        Pin** link = &pins;
+        for (int32_t i = 0; i < at && *link; ++i) link = &(*link)->next;
+        return link;
+    };
+    switch (operation) {
+    case kAppend:
+    case kInsert: {
+        Pin** link = linkAt(operation == kAppend ? pinCount : index);
+        if (!link) break;
+        *link = new Pin{pinX, pinY, *link};
+        ++pinCount;
+        break;
+    }
+    case kChange: {
+        Pin** link = linkAt(index);
+        if (link && *link) {
+            (*link)->x = pinX;
+            (*link)->y = pinY;
+        }
+        break;
+    }
+    case kRemove: {
+        Pin** link = linkAt(index);
+        if (link && *link) {
+            Pin* gone = *link;
+            *link = gone->next;
+            delete gone;
+            --pinCount;
+        }
+        break;
+    }
+    case kRemoveAll:
+        while (pins) {
+            Pin* gone = pins;
+            pins = gone->next;
+            delete gone;
+        }
+        pinCount = 0;
+        break;
+    default: break;
+    }
+    return pinCount;
+}
+
+// ---------------------------------------------------------------------------------------
+// CContainerObj, CCorpse, CSpellbookObj
+
+CContainerObj::CContainerObj() = default;
+
+CContainerObj::CContainerObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
+    : CDynamicObj(newSerial, newGraphic, increment) {
+    if (!keep) Dynamic::Remove(WorldLists::dynamic, this);
+}
+
+CContainerObj::~CContainerObj() {
+    if (!detached) CDynamicObj::Unlink();
+    bigMobComponents = nullptr;  // FIXME: large-image pieces are owned here once they exist
+    openGump = nullptr;          // FIXME: the container gump is deleted with its object
+    while (CObj* item = contents) {
+        // Releasing unlinks it from this chain; one that was not linked properly is cut
+        // out by hand.
+        CObj* next = item->contentsNext;
+        item->Release();
+        if (contents == item) contents = next;
+    }
+}
+
+int32_t CContainerObj::CountContents() const {
+    int32_t n = 0;
+    for (const CObj* c = contents; c; c = c->contentsNext) ++n;
+    return n;
+}
+
+int32_t CountContents(const CContainerObj* container) { return container ? container->CountContents() : 0; }
+
+CCorpse::CCorpse(uint32_t newSerial, uint16_t newGraphic) {
+    direction = 0;
+    SetIdentity(newSerial, newGraphic, 0);
+}
+
+CCorpse::~CCorpse() {
+    if (!detached) CDynamicObj::Unlink();
+}
+
+void CCorpse::AddToDrawList() {
+    if (detached || !drawable) {
+        if (inList) RemoveFromDrawList();
+        return;
+    }
+    InsertIntoCell(z + 1, x, y, InsertRule::AfterEqualKeys);
+}
+
+CSpellbookObj::CSpellbookObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
+    : CContainerObj(newSerial, newGraphic, increment, keep) {}
+
+// ---------------------------------------------------------------------------------------
+// CMobile, CPlayerMobile
+
+namespace {
+
+struct BodyArt {
+    uint16_t body;
+    int32_t artId;
+};
+constexpr BodyArt kBodyArt[] = {{5, 24861},   {6, 24858},   {200, 24863}, {201, 24859}, {204, 24868}, {205, 24869},
+                                {211, 24856}, {212, 24862}, {214, 24857}, {217, 24860}, {225, 24866}, {226, 24864},
+                                {228, 24865}, {238, 24867}, {291, 24870}, {292, 24871}};
+
+int32_t SubstituteArtId(uint16_t body) {
+    for (const BodyArt& b : kBodyArt)
+        if (b.body == body) return b.artId;
+    return -1;
+}
+
+}  // namespace
+
+CMobile::CMobile() { InitMobile(); }
+
+CMobile::CMobile(uint32_t newSerial, uint16_t body, int8_t increment) {
+    InitMobile();
+    SetIdentity(newSerial, body, increment);
+}
+
+void CMobile::InitMobile() {
+    animationSlot = -1;
+    stamina = 10;
+    lastMoveTime = qxp::TickCount();
+    Mobiles::PushFront(WorldLists::mobiles, this);
+    CheckValid(this);
+}
+
+CMobile::~CMobile() {
+    if (!detached) CDynamicObj::Unlink();
+    for (auto*& slot : layers) {
+        CDynamicObj* item = slot;
+        if (!item) continue;
+        slot = nullptr;
+        if (item->container == this) item->Release();
+    }
+    Mobiles::Remove(WorldLists::mobiles, this);
+}
+
+const RleImage* CMobile::GetObjectArt() const {
+    int32_t id = SubstituteArtId(graphic);
+    return id < 0 ? nullptr : GetArtImage(id);
+}
+
+void CMobile::AddToDrawList() {
+    if (detached || !drawable) {
+        if (inList) RemoveFromDrawList();
+        return;
+    }
+    InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), x, y, InsertRule::AfterEqualKeys);
+}
+
+void CMobile::ComputeBounds() {
+    const RleImage* image = GetObjectArt();
+    if (image) {
+        rect = ArtRect(*this, image, false);
+        return;
+    }
+    // FIXME: the animation frames give the real rectangle; a figure-sized box stands in.
+    int32_t anchorX = columnKey * 22 + 1, anchor = rowKey * 22 - z * 4 + 20;
+    rect = ScreenRect{anchorX - 22, anchor - 60, anchorX + 22, anchor + 2};
+}
+
+void CMobile::Draw(const ScreenRect& clip) {
+    // FIXME: mobiles draw from their animation frames once the mobile drawing exists.
+    const RleImage* image = GetObjectArt();
+    if (!image) return;
+    BlitRleClipped(&SpanCopy, image, clip, rect.left - GraphicManager::GetViewScrollX(),
+                   rect.top - GraphicManager::GetViewScrollY());
+}
+
+void CMobile::GetScreenAnchor(int32_t* outX, int32_t* outY) const {
+    *outX = columnKey * 22 - pixelOffsetX + 1;
+    *outY = rowKey * 22 - drawZ * 4 - pixelOffsetY + 20;
+}
+
+void CMobile::ComputeAnimBounds(ScreenRect* out) { *out = rect; }  // FIXME: mobile drawing
+uint16_t CMobile::SeatedPixelAt(int32_t, int32_t) const { return 0; }   // FIXME: seated drawing
+int32_t CMobile::GetActionAnimation() const { return actionActive ? action.frame : -1; }
+void CMobile::UpdateStepZ() { drawZ = z; }  // FIXME: the drawn height during a step
+bool CMobile::IsDead() const { return graphic == 402 || graphic == 403 || dead != 0; }
+void CMobile::PlayFootstepSound() {}  // FIXME: footsteps come with the sound manager
+void CMobile::GetMountBounds(ScreenRect* out) const { *out = ScreenRect{}; }  // FIXME: mobile drawing
+
+void CMobile::SetNotoriety(int32_t value) {
+    notoriety = value;
+    InvalidateDrawItem(this);
+}
+
+bool CMobile::IsNotInnocent() const { return GetNotoriety() != 1; }
+
+bool CMobile::IsNotCriminal() const {
+    int32_t code = GetNotoriety();
+    return code != 4 && code != 5 && code != 6;
+}
+
+void CMobile::SetDeadFlag(uint8_t value) {
+    dead = value;
+    InvalidateDrawItem(this);
+}
+
+CDynamicObj* GetLayerItem(const CMobile* mobile, int32_t layer) {
+    return mobile ? mobile->GetLayerItem(layer) : nullptr;
+}
+
+CPlayerMobile::CPlayerMobile(uint32_t newSerial, uint16_t body, int8_t increment) {
+    warMode = 0;
+    SetIdentity(newSerial, body, increment);
+}
+
+CPlayerMobile::~CPlayerMobile() {
+    if (pendingworld::Get().player == this) pendingworld::Get().player = nullptr;
+}
+
+void CPlayerMobile::SetNotoriety(int32_t value) {
+    notoriety = value;
+    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext) InvalidateDrawItem(m);
+}
+
+// ---------------------------------------------------------------------------------------
+// Services
+
+void SetServerFlags(CObj* object, uint8_t flags) {
+    if (!object || !object->IsDynamic()) return;
+    auto* dynamicObj = static_cast<CDynamicObj*>(object);
+    if (!object->IsMobile()) {
+        dynamicObj->serverFlags = flags;
+        return;
+    }
+    auto* mobile = static_cast<CMobile*>(object);
+    if (!mobile->IsPlayer() && (flags & ServerFlags::kHidden) && !(mobile->serverFlags & ServerFlags::kHidden))
+        pendingworld::DeleteGumpsOwnedBy(mobile);
+    mobile->warMode = (flags & ServerFlags::kWarMode) ? 1 : 0;
+    mobile->serverFlags = flags;
+    if (mobile->IsDead()) mobile->warMode = 0;
+}
+
+void SetPersonalLight(CDynamicObj* object, int32_t level) {
+    if (!object || !object->IsPlayer()) return;
+    if (CObj::Placed::Contains(WorldLists::placed, object)) {
+        WorldLists::personalLightSum += level - object->personalLight;
+        pendingworld::RebuildRadar();
+        InvalidateScreen();
+    }
+    object->personalLight = level;
+}
+
+const char16_t* GetDisplayName(const CObj* object) {
+    static std::u16string name;
+    name.clear();
+    if (!object) return name.c_str();
+    name = pendingworld::ClilocText(1020000 + object->graphic);
+    if ((object->GetTileFlags() & kTileStackable) && object->amount > 1) {
+        name += u" : ";
+        for (char c : std::to_string(object->amount)) name += static_cast<char16_t>(c);
+    }
+    return name.c_str();
+}

@@ -1,0 +1,130 @@
+// FIXME: what the world objects, the map manager and the step checks need from parts of the
+// program that are not built yet. Every entry has the least body its callers need and is
+// kept here so each can be swapped for the real service in one edit; tests set the values
+// directly. Replace each with its owner's interface once it lands:
+//   player object, FindObjectAt, ClearWorldView           -> CObjectManager (world model)
+//   walk queue (last direction, unacknowledged steps)     -> Movement (world model)
+//   multi data and component placement                    -> multis (world model)
+//   house design active / floor z                         -> house customization (dialogs)
+//   CBarkGump (text gumps over objects)                   -> speech gumps (chat)
+//   gumps owned by an object, radar rebuild, missiles     -> gump layer / radar / effects
+//   cliloc names, TreeCanopies, privileged client,        -> application core
+//   character-list flags, out-of-range colouring
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/wide_string.h"
+
+class CObj;
+class CGump;
+class CMobile;
+class CPlayerMobile;
+struct MultiData;
+
+// Stand-in for the speech gump over a world object: only what the world model reads and
+// writes (tag, the two timing values, texts, hue, font) and the object's chain. A new text
+// goes at the head of its speaker's chain (the newest); `older` leads to the tail.
+class CBarkGump {
+public:
+    // Links at the head of the speaker's chain (when there is a speaker) and stamps the
+    // creation time.
+    CBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* parent, uint32_t tag);
+    CBarkGump(CObj* speaker, const char16_t* text, uint16_t hue, uint16_t font, const char* languageCode,
+              CGump* parent);
+    // Leaves the speaker's chain.
+    virtual ~CBarkGump();
+    CBarkGump(const CBarkGump&) = delete;
+    CBarkGump& operator=(const CBarkGump&) = delete;
+
+    uint32_t GetTag() const { return tag; }
+    bool IsEightBit() const { return eightBit; }
+
+    uint32_t shownAt = 0;    // ms, the program's tick
+    uint32_t lifetime = 0;   // ms
+    uint32_t tag = 0;
+    CBarkGump* older = nullptr;
+    CBarkGump* newer = nullptr;
+    CObj* speaker = nullptr;
+    CGump* anchorGump = nullptr;
+    bool eightBit = true;
+    std::string text;
+    CWideString wideText;
+    char languageCode[4] = {};
+    uint16_t hue = 0;
+    uint16_t font = 0;
+};
+
+namespace pendingworld {
+
+struct Services {
+    CPlayerMobile* player = nullptr;
+    bool houseDesignActive = false;
+    int32_t houseDesignFloorZ = 0;
+    bool privilegedClient = false;
+    uint32_t characterListFlags = 0;
+    bool treeCanopies = false;
+    // The player's status flags (bit 0x10 lets it pass other mobiles).
+    uint8_t playerStatusFlags = 0;
+    // The walk queue: queued steps the server has not acknowledged yet.
+    struct QueuedStep {
+        uint8_t direction = 0;
+        int16_t z = 0;
+    };
+    QueuedStep unacknowledged[4] = {};
+    int32_t unacknowledgedCount = 0;
+    bool haveLastQueuedDirection = false;
+    uint8_t lastQueuedDirection = 0;
+    // Counters of calls whose owners do not exist yet (tests read them).
+    int32_t radarRebuilds = 0;
+    int32_t gameAreaClears = 0;
+    int32_t missileDeletes = 0;
+    int32_t walkQueueResets = 0;
+    int32_t rangeColouringUpdates = 0;
+    int32_t ownedGumpDeletes = 0;
+    // Lifetime of a new text gump (ms).
+    uint32_t barkLifetime = 5000;
+};
+
+Services& Get();
+void Reset();
+
+// ---- object manager ----
+CPlayerMobile* GetPlayer();
+bool PlayerInWorld();
+// The first placed object (newest first) at (x, y) whose z .. z + height - 1 holds z.
+CObj* FindObjectAt(int32_t x, int32_t y, int32_t z);
+// Releases every placed static (not the player, not dynamic, not a multi component),
+// flushes the draw window and resets the walk queue.
+void ClearWorldView();
+
+// ---- walk queue ----
+uint8_t LastWalkDirection();
+void ResetWalkQueue();
+
+// ---- multis ----
+// The component list of multi `graphic` for its owner, or null (none exist yet).
+MultiData* CreateMultiData(CObj* owner, uint16_t graphic);
+void DeleteMultiData(CObj* owner);
+int32_t PlaceMultiComponents(CObj* owner, int16_t x, int16_t y, int16_t z);
+
+// ---- house customization ----
+bool HouseDesignActive();
+int32_t HouseDesignFloorZ();
+
+// ---- gumps ----
+void DeleteGumpsOwnedBy(CObj* object);
+void RebuildRadar();
+void ClearGameArea();
+void DeleteAllMissileGumps();
+void UpdateOutOfRangeColouring();
+
+// ---- application core ----
+bool IsPrivilegedClient();
+uint32_t CharacterListFlags();
+bool TreeCanopiesOn();
+uint8_t PlayerStatusFlags();
+// The localized text of a cliloc number (empty when there is none).
+std::u16string ClilocText(int32_t number);
+
+}  // namespace pendingworld
