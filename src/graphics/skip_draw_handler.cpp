@@ -124,6 +124,12 @@ void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height) {
     g_target.height = height > 0 ? height : 0;
 }
 
+void GetBlitTarget(uint16_t** pixels, int32_t* pitch, int32_t* height) {
+    *pixels = g_target.pixels;
+    *pitch = g_target.pitch;
+    *height = g_target.height;
+}
+
 namespace {
 
 // The plain copy is by far the most common operation: the blitter is instantiated for it

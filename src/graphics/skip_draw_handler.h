@@ -60,6 +60,8 @@ const RleImage* GetArtImage(int32_t artId);
 // Destination of BlitRle and BlitRleClipped. The height lets the blitters keep every write
 // inside the target; 0 means "unknown" and trusts the caller's clip rectangle alone.
 void SetBlitTarget(uint16_t* pixels, int32_t pitch, int32_t height = 0);
+// The target set last (the animation frame blitters draw into the same one).
+void GetBlitTarget(uint16_t** pixels, int32_t* pitch, int32_t* height);
 
 // Draws the whole image at (x, y). The design leaves this unclipped for speed; a position
 // that would put any pixel outside the target is sent through the clipped path instead.

@@ -18,6 +18,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"fonts", &WriteFonts},
         {"unicode fonts", &WriteUnifont},
         {"textures", &WriteTexmaps},
+        {"animations", &WriteAnims},
         {"settings", &WriteConfigFiles},
         {"speech keywords", &WriteSpeechKeywords},
         {"language", &WriteLanguage},

@@ -152,6 +152,8 @@ bool WriteFonts(const std::string& folder);
 bool WriteUnifont(const std::string& folder);
 bool WritePalette(const std::string& folder);
 bool WriteAnimInfo(const std::string& folder);
+// Animations: "anim.idx" and "anim.mul" (bodies and equipment of anim_ids.h).
+bool WriteAnims(const std::string& folder);
 // Sloped-ground textures: "texidx.mul" and "texmaps.mul".
 bool WriteTexmaps(const std::string& folder);
 

@@ -1,0 +1,132 @@
+// Animation records: one per body (or equipment animation id), action and direction, holding
+// a 256-colour palette and a sequence of run-length frames. Mobiles, their equipment and
+// corpses are drawn from them.
+//
+// Record layout (little-endian): 256 x u16 palette (15-bit colours); u32 frame count; frame
+// count x u32 frame offsets, each counted from byte 512 (0 = empty frame); the frames.
+// Frame: i16 centre x (columns from the frame's left edge to the anchor), i16 centre y (rows
+// from the anchor up to the frame's bottom edge), u16 width, u16 height, then runs in
+// ascending row order ended by the word 0x7FFF7FFF. Run: a u32 header (bits 0-11 length,
+// bits 12-21 row offset from the anchor and bits 22-31 column offset, both signed 10-bit)
+// followed by `length` palette indexes.
+//
+// A record is checked when it is fetched (header, palette, offset table) and a frame when it
+// is taken (every run inside the record and inside the frame's own box, rows ascending, the
+// end word present); the blitters and the hit test then trust what they are given.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/art_source.h"
+#include "graphics/screen_rect.h"
+
+namespace AnimFiles {
+constexpr int32_t kIndex = 5;  // "anim.idx" / "anim.mul"
+constexpr int32_t kData = 6;
+constexpr int32_t kSet1Index = 32;  // "anim2.idx" / "anim2.mul"
+constexpr int32_t kSet1Data = 33;
+constexpr int32_t kSet2Index = 34;  // "anim3.idx" / "anim3.mul"
+constexpr int32_t kSet2Data = 35;
+}  // namespace AnimFiles
+
+constexpr uint32_t kAnimRunEnd = 0x7FFF7FFF;
+
+// Decoded run header.
+struct AnimRun {
+    int32_t length;     // pixels
+    int32_t rowOffset;  // from the anchor, -512..511
+    int32_t colOffset;  // from the anchor, -512..511
+};
+inline AnimRun DecodeAnimRun(uint32_t header) {
+    AnimRun r;
+    r.length = static_cast<int32_t>(header & 0xFFF);
+    r.rowOffset = static_cast<int32_t>((header >> 12) & 0x3FF);
+    if (r.rowOffset & 0x200) r.rowOffset -= 0x400;
+    r.colOffset = static_cast<int32_t>((header >> 22) & 0x3FF);
+    if (r.colOffset & 0x200) r.colOffset -= 0x400;
+    return r;
+}
+// The header word of a run (the writer's and the tests' side).
+inline uint32_t EncodeAnimRun(int32_t length, int32_t rowOffset, int32_t colOffset) {
+    return (static_cast<uint32_t>(length) & 0xFFF) | ((static_cast<uint32_t>(rowOffset) & 0x3FF) << 12) |
+           ((static_cast<uint32_t>(colOffset) & 0x3FF) << 22);
+}
+
+// One validated frame: its header and its runs (pointing into the record's bytes).
+struct AnimFrame {
+    int16_t centerX = 0;
+    int16_t centerY = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    const uint8_t* runs = nullptr;  // first run header; the list ends with kAnimRunEnd
+
+    bool Valid() const { return runs != nullptr; }
+};
+
+// Checks the frame at `data` (`size` bytes up to the end of its record). On success `out`
+// describes it; on failure `out` is left empty and false is returned.
+bool DecodeAnimFrame(const uint8_t* data, size_t size, AnimFrame* out);
+
+class AnimRecord {
+public:
+    // A frame larger than this on a side is refused: the 10-bit run offsets cannot address
+    // more, and the cap bounds the work a corrupt record can cause.
+    static constexpr int32_t kMaxSide = 1024;
+
+    // Checks the palette, the frame count and the offset table against `size`. The record
+    // keeps a copy of the palette and refers to `data` for the frames, so the bytes must
+    // outlive the record's use (the data cache's bytes are used at once).
+    bool Assign(const uint8_t* data, size_t size);
+    void Reset();
+
+    bool Valid() const { return data_ != nullptr; }
+    int32_t FrameCount() const { return frameCount_; }
+    const uint16_t* Palette() const { return palette_; }
+    // Frame `index`; false for an index outside the count, an empty frame or a malformed
+    // frame (then `out` is empty).
+    bool GetFrame(int32_t index, AnimFrame* out) const;
+    // True when frame `index` exists and is not empty (whether or not it is well formed).
+    bool HasFrameData(int32_t index) const;
+
+private:
+    uint16_t palette_[256] = {};
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    int32_t frameCount_ = 0;
+};
+
+// Where animation records come from: by default the data cache (file set 0: "anim.idx" /
+// "anim.mul"; sets 1 and 2 through CDHDCache::SelectAnimFileSet). Tests and tools may put a
+// source of their own in place (null restores the data cache).
+using AnimItemSource = DataItem (*)(int32_t fileSet, int32_t record);
+void SetAnimItemSource(AnimItemSource source);
+
+// Fetches and checks record `record` of file set `fileSet` (0, 1 or 2). A negative record, a
+// record the index does not hold, or a malformed one gives false (a malformed record is
+// reported once). `out` is valid until the data cache is next asked for a record of a
+// file read from the CD; callers use it at once.
+bool LoadAnimRecord(int32_t fileSet, int32_t record, AnimRecord* out);
+// The same, and frame `frameIndex` of it; false when either is missing.
+bool LoadAnimFrame(int32_t fileSet, int32_t record, int32_t frameIndex, AnimRecord* record_out, AnimFrame* frame_out);
+
+// ---- the blitters and the hit test, in view pixels ----
+enum class AnimMirror { No, Yes };
+
+// Hue word of the frame blitter: bits 0-13 the hue number (0: no hue; hue n is entry n - 1
+// of the hue table), bit 15 partial hue (only grey pixels take the hue), bit 14 shade mode
+// (the pixel darkens the destination instead of painting).
+constexpr uint16_t kHueWordPartial = 0x8000;
+constexpr uint16_t kHueWordShade = 0x4000;
+
+// Draws `frame` with its anchor at view point (anchorX, anchorY), clipped to `clip` (screen
+// pixels) and to the blit target (SetBlitTarget). Mirrored frames are flipped about the
+// anchor column.
+void DrawAnimFrame(AnimMirror mirror, uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
+                   const uint16_t* palette, const AnimFrame& frame);
+// The frame's shadow: squashed to half height and leaning right as it rises; every covered
+// destination pixel is halved.
+void DrawAnimShadow(AnimMirror mirror, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
+                    const AnimFrame& frame);
+// True when view point (x, y) lies on a run of the frame.
+bool HitTestAnimFrame(int32_t x, int32_t y, AnimMirror mirror, int32_t anchorX, int32_t anchorY,
+                      const AnimFrame& frame);
