@@ -137,4 +137,28 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
 
 void SaveConfigOptions() { ++g_services.saveConfigCalls; }
 
+ObjectAnimation* ObjectAnimationOf(CDrawItem* object) {
+    return object && g_services.objectAnimation ? g_services.objectAnimation(object) : nullptr;
+}
+void ReleaseEffectSequence(CDrawItem* object) {
+    if (g_services.releaseEffectSequence) g_services.releaseEffectSequence(object);
+}
+void HandToCorpseLink(CDrawItem* object, int32_t runFlag) {
+    ++g_services.corpseLinkHandOvers;
+    if (g_services.handToCorpseLink) g_services.handToCorpseLink(object, runFlag);
+}
+bool GetMobileFigure(const CDrawItem* item, MobileFigure* figure) {
+    return item && g_services.mobileFigure && g_services.mobileFigure(item, figure);
+}
+bool GetObjectPickInfo(const CDrawItem* item, ObjectPickInfo* info) {
+    return item && g_services.objectPickInfo && g_services.objectPickInfo(item, info);
+}
+bool WithinTransparencyCircle(const CDrawItem* item) {
+    return g_services.withinTransparencyCircle && g_services.withinTransparencyCircle(item);
+}
+bool HouseDesignActive() { return g_services.houseDesignActive; }
+bool InConnectionSerialSet(uint32_t serial) {
+    return g_services.inConnectionSerialSet && g_services.inConnectionSerialSet(serial);
+}
+
 }  // namespace pendingsvc

@@ -11,6 +11,9 @@
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC -> gump layer
 //   BarkGump, system text, RedrawInputLine                  -> speech and chat
 //   main game connection, BuildDeathStatus, SendPacket      -> network
+//   animation fields, figures of mobiles and corpses, pick info of objects, corpse links,
+//   effect sequences, highlight serials                     -> CObj / CMobile / CCorpse,
+//                                                               CObjectManager, CSequence
 //   options (ColorOutOfRange, ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
 //   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
 #pragma once
@@ -21,8 +24,19 @@
 #include "graphics/screen_rect.h"
 
 class CDrawItem;
+struct ObjectAnimation;
+struct MobileFigure;
 
 namespace pendingsvc {
+
+// What picking needs of a world object that is not a mobile (CObj, world model).
+struct ObjectPickInfo {
+    int32_t graphic = 0;        // the object's graphic (not the draw graphic)
+    int32_t artGraphic = -1;    // the image it draws (draw graphic + increment, pile art); -1: none
+    uint32_t drawModeBits = 0;
+    bool drawnDoubled = false;
+    bool isCorpse = false;
+};
 
 struct Services {
     // ---- MapManager (the calls below go to the world model's MapManager) ----
@@ -96,6 +110,33 @@ struct Services {
     std::function<void(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                        int32_t length)>
         addVersionedItem;
+
+    // ---- world objects: animations, figures and picking ----
+    // The animation fields of an object (CObj). Unset: none (the object never animates).
+    std::function<ObjectAnimation*(CDrawItem* object)> objectAnimation;
+    // Releases the effect sequence attached to an object (CSequence).
+    std::function<void(CDrawItem* object)> releaseEffectSequence;
+    // Hands a dying mobile whose death action ended to its corpse link (CObjectManager).
+    std::function<void(CDrawItem* object, int32_t runFlag)> handToCorpseLink;
+    int32_t corpseLinkHandOvers = 0;
+    // Fills the drawing description of a mobile, the player or a corpse (CMobile,
+    // CPlayerMobile, CCorpse); false for anything else.
+    std::function<bool(const CDrawItem* item, MobileFigure* figure)> mobileFigure;
+    // Fills what picking needs of an object that is not a mobile; false for anything else.
+    std::function<bool(const CDrawItem* item, ObjectPickInfo* info)> objectPickInfo;
+    // Circle of transparency: on, and whether an object lies inside it.
+    std::function<bool(const CDrawItem* item)> withinTransparencyCircle;
+    bool houseDesignActive = false;
+    // Highlight state the mobile drawing reads.
+    bool playerWarMode = false;
+    bool gameAreaModeFlag = false;
+    uint32_t mouseOverMobileSerial = 0;
+    uint32_t currentOpponentSerial = 0;
+    uint32_t highlightedSerial = 0;
+    uint32_t gmCallCustomerSerial = 0;
+    std::function<bool(uint32_t serial)> inConnectionSerialSet;
+    int32_t playerBody = 400;
+    bool playerHidden = false;
 };
 
 Services& Get();
@@ -143,5 +184,14 @@ void SendDeathStatus(int32_t value);
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                       int32_t length);
 void SaveConfigOptions();
+
+ObjectAnimation* ObjectAnimationOf(CDrawItem* object);
+void ReleaseEffectSequence(CDrawItem* object);
+void HandToCorpseLink(CDrawItem* object, int32_t runFlag);
+bool GetMobileFigure(const CDrawItem* item, MobileFigure* figure);
+bool GetObjectPickInfo(const CDrawItem* item, ObjectPickInfo* info);
+bool WithinTransparencyCircle(const CDrawItem* item);
+bool HouseDesignActive();
+bool InConnectionSerialSet(uint32_t serial);
 
 }  // namespace pendingsvc

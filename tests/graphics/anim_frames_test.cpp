@@ -1,0 +1,289 @@
+// Animation records and frames: decoding with its checks, the frame blitter (mirroring, hue
+// word, clipping), the shadow and the hit test.
+#include <gtest/gtest.h>
+
+#include "anim_test_support.h"
+#include "graphics/anim_frames.h"
+#include "graphics/hue_manager.h"
+#include "graphics/light_scale_table.h"
+#include "graphics_test_support.h"
+#include "support/report_capture.h"
+
+using namespace animtest;
+
+namespace {
+
+// One frame: the run of the mirroring example (row -1, column -3, two pixels).
+TestFrame ExampleFrame(uint8_t first = 5, uint8_t second = 9) {
+    TestFrame f;
+    f.cx = 3;
+    f.cy = 0;
+    f.w = 6;
+    f.h = 2;
+    f.runs = {{-1, -3, {first, second}}};
+    return f;
+}
+
+AnimFrame Decode(const std::vector<uint8_t>& record, AnimRecord* rec, int index = 0) {
+    EXPECT_TRUE(rec->Assign(record.data(), record.size()));
+    AnimFrame frame;
+    EXPECT_TRUE(rec->GetFrame(index, &frame));
+    return frame;
+}
+
+TEST(AnimFrameBlit, MirroredRunsFlipAboutTheAnchorAndReverseTheirBytes) {
+    auto bytes = RecordBytes({ExampleFrame()});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    {
+        TargetSurface s(200, 200);
+        DrawAnimFrame(AnimMirror::No, 0, 100, 100, s.all(), rec.Palette(), frame);
+        EXPECT_EQ(s.at(97, 99), TestColour(5));
+        EXPECT_EQ(s.at(98, 99), TestColour(9));
+        EXPECT_EQ(s.CountNot(0), 2);
+    }
+    {
+        TargetSurface s(200, 200);
+        DrawAnimFrame(AnimMirror::Yes, 0, 100, 100, s.all(), rec.Palette(), frame);
+        EXPECT_EQ(s.at(101, 99), TestColour(9));
+        EXPECT_EQ(s.at(102, 99), TestColour(5));
+        EXPECT_EQ(s.CountNot(0), 2);
+    }
+}
+
+TEST(AnimFrameBlit, TheAnchorIsInViewPixelsLessTheScroll) {
+    auto bytes = RecordBytes({ExampleFrame()});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    TargetSurface s(200, 200);
+    GraphicManager::SetProjection(200, 1000, 2000);
+    DrawAnimFrame(AnimMirror::No, 0, 1100, 2100, s.all(), rec.Palette(), frame);
+    EXPECT_EQ(s.at(97, 99), TestColour(5));
+    GraphicManager::SetProjection(200, 0, 0);
+}
+
+TEST(AnimFrameBlit, HueWordModes) {
+    qxtest::TestHues hues;
+    // Pixel 20 is grey (20, 20, 20); pixel 40 is not (31, 8, 0).
+    TestFrame f;
+    f.cx = 0;
+    f.cy = 0;
+    f.w = 2;
+    f.h = 1;
+    f.runs = {{-1, 0, {20, 40}}};
+    auto bytes = RecordBytes({f});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    const uint16_t dst = 0x7fff;  // white destination
+    const LightScaleTable& lt = GetLightScaleTable();
+    auto shade = [&](uint16_t c) {
+        int s = 23 - ((c >> 10) & 31);
+        if (s < 0) s = 0;
+        return uint16_t(lt.red[s][31] | lt.green[s][31] | lt.blue[s][31]);
+    };
+    const uint16_t grey = TestColour(20), other = TestColour(40);
+    struct Case {
+        uint16_t hueWord;
+        uint16_t wantGrey, wantOther;
+    } cases[] = {
+        {0x0000, grey, other},
+        {0xC000, grey, other},  // hue number 0: bits 14 and 15 do nothing
+        {0x0005, qxtest::TestHues::Colour(4, 20), qxtest::TestHues::Colour(4, 31)},
+        {0x8005, qxtest::TestHues::Colour(4, 20), other},
+        {0x4005, shade(grey), shade(other)},
+        {0xC005, shade(grey), other},
+    };
+    for (const Case& c : cases) {
+        TargetSurface s(4, 4, dst);
+        DrawAnimFrame(AnimMirror::No, c.hueWord, 0, 1, s.all(), rec.Palette(), frame);
+        EXPECT_EQ(s.at(0, 0), c.wantGrey) << std::hex << c.hueWord;
+        EXPECT_EQ(s.at(1, 0), c.wantOther) << std::hex << c.hueWord;
+    }
+}
+
+TEST(AnimFrameBlit, ClippingByRowsAndColumns) {
+    TestFrame f;
+    f.cx = 4;
+    f.cy = 0;
+    f.w = 8;
+    f.h = 4;
+    for (int row = -4; row < 0; ++row) f.runs.push_back({row, -4, {1, 2, 3, 4, 5, 6, 7, 8}});
+    auto bytes = RecordBytes({f});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    {
+        // The whole frame lies below the clip: nothing is drawn.
+        TargetSurface s(40, 40);
+        DrawAnimFrame(AnimMirror::No, 0, 20, 30, ScreenRect{0, 0, 40, 20}, rec.Palette(), frame);
+        EXPECT_EQ(s.CountNot(0), 0);
+    }
+    {
+        // Rows 26..29 and columns 16..23; clip to rows 27..28, columns 18..21.
+        TargetSurface s(40, 40);
+        DrawAnimFrame(AnimMirror::No, 0, 20, 30, ScreenRect{18, 27, 22, 29}, rec.Palette(), frame);
+        EXPECT_EQ(s.CountNot(0), 8);
+        EXPECT_EQ(s.at(18, 27), TestColour(3));
+        EXPECT_EQ(s.at(21, 28), TestColour(6));
+        EXPECT_EQ(s.at(17, 27), 0);
+        EXPECT_EQ(s.at(22, 27), 0);
+    }
+    {
+        // A clip larger than the target never writes outside it.
+        TargetSurface s(21, 28);
+        DrawAnimFrame(AnimMirror::No, 0, 20, 30, ScreenRect{-100, -100, 100, 100}, rec.Palette(), frame);
+        EXPECT_EQ(s.CountNot(0), 10);  // rows 26, 27 and columns 16..20 of the 21-wide target
+    }
+}
+
+TEST(AnimShadow, HalfHeightLeaningRightAndHalvingThePixels) {
+    TestFrame f;
+    f.cx = 0;
+    f.cy = 0;
+    f.w = 4;
+    f.h = 21;
+    f.runs = {{-21, 0, {1, 1, 1, 1}}, {-20, 0, {1, 1, 1, 1}}, {-1, 0, {1, 1}}};
+    auto bytes = RecordBytes({f});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    {
+        TargetSurface s(60, 60, 0x7fff);
+        DrawAnimShadow(AnimMirror::No, 20, 40, s.all(), frame);
+        // Only the even row -20 casts a shadow: row 40 - 10, starting 10 columns right.
+        EXPECT_EQ(s.CountNot(0x7fff), 4);
+        for (int x = 30; x < 34; ++x) EXPECT_EQ(s.at(x, 30), 0x3def) << x;
+    }
+    {
+        TargetSurface s(60, 60, 0x7fff);
+        DrawAnimShadow(AnimMirror::Yes, 20, 40, s.all(), frame);
+        // Mirrored: starts at anchor - column - half - length = 20 - 0 + 10 - 4.
+        EXPECT_EQ(s.CountNot(0x7fff), 4);
+        for (int x = 26; x < 30; ++x) EXPECT_EQ(s.at(x, 30), 0x3def) << x;
+    }
+}
+
+TEST(AnimHitTest, PointsOnAndBesideTheRuns) {
+    auto bytes = RecordBytes({ExampleFrame()});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    struct Case {
+        int x, y;
+        AnimMirror mirror;
+        bool hit;
+    } cases[] = {
+        {97, 99, AnimMirror::No, true},   {98, 99, AnimMirror::No, true},   {96, 99, AnimMirror::No, false},
+        {99, 99, AnimMirror::No, false},  {97, 98, AnimMirror::No, false},  {97, 100, AnimMirror::No, false},
+        {101, 99, AnimMirror::Yes, true}, {102, 99, AnimMirror::Yes, true}, {100, 99, AnimMirror::Yes, false},
+        {103, 99, AnimMirror::Yes, false}, {97, 99, AnimMirror::Yes, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HitTestAnimFrame(c.x, c.y, c.mirror, 100, 100, frame), c.hit) << c.x << "," << c.y;
+    EXPECT_FALSE(HitTestAnimFrame(97, 99, AnimMirror::No, 100, 100, AnimFrame{}));
+}
+
+// ---- checks of the decoder ----
+
+std::vector<uint8_t> WithU32At(std::vector<uint8_t> v, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(value >> (8 * i));
+    return v;
+}
+
+TEST(AnimRecordDecode, MalformedRecordsAreRefused) {
+    const auto good = RecordBytes({ExampleFrame()});
+    AnimRecord rec;
+    ASSERT_TRUE(rec.Assign(good.data(), good.size()));
+    const size_t frame0 = 512 + 8;  // first frame's bytes (after the count and one offset)
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"shorter than the palette", std::vector<uint8_t>(good.begin(), good.begin() + 300)},
+        {"no frame count", std::vector<uint8_t>(good.begin(), good.begin() + 514)},
+        {"frame count beyond the bytes", WithU32At(good, 512, 0x40000000)},
+        {"offset inside the offset table", WithU32At(good, 516, 4)},
+        {"offset past the end", WithU32At(good, 516, uint32_t(good.size()))},
+    };
+    for (const Case& c : cases) {
+        AnimRecord r;
+        EXPECT_FALSE(r.Assign(c.bytes.data(), c.bytes.size())) << c.name;
+        EXPECT_FALSE(r.Valid()) << c.name;
+    }
+
+    // Records whose header is fine but whose frame is not.
+    auto badFrame = [&](TestFrame f) { return RecordBytes({f}); };
+    TestFrame outsideBox = ExampleFrame();
+    outsideBox.runs[0].col = 2;  // columns 2..3 pass the box's right edge (3)
+    TestFrame belowBox = ExampleFrame();
+    belowBox.runs[0].row = 0;  // the box ends at row -1
+    TestFrame descending = ExampleFrame();
+    descending.runs = {{-1, -3, {1}}, {-2, -3, {1}}};
+    TestFrame huge = ExampleFrame();
+    huge.w = 2000;
+    huge.cx = 3;
+    std::vector<uint8_t> noEnd = good;
+    noEnd.resize(noEnd.size() - 4);  // the end word cut off
+    std::vector<uint8_t> longRun = WithU32At(good, frame0 + 8, EncodeAnimRun(200, -1, -3));
+    struct FrameCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } frameCases[] = {
+        {"run outside the frame's columns", badFrame(outsideBox)},
+        {"run below the frame", badFrame(belowBox)},
+        {"rows not ascending", badFrame(descending)},
+        {"frame too wide", badFrame(huge)},
+        {"no end word", noEnd},
+        {"run longer than the record", longRun},
+    };
+    for (const FrameCase& c : frameCases) {
+        AnimRecord r;
+        ASSERT_TRUE(r.Assign(c.bytes.data(), c.bytes.size())) << c.name;
+        AnimFrame f;
+        EXPECT_FALSE(r.GetFrame(0, &f)) << c.name;
+        EXPECT_FALSE(f.Valid()) << c.name;
+    }
+}
+
+TEST(AnimRecordDecode, FrameIndexesAndEmptyFrames) {
+    TestFrame empty;
+    empty.empty = true;
+    auto bytes = RecordBytes({ExampleFrame(), empty});
+    AnimRecord rec;
+    ASSERT_TRUE(rec.Assign(bytes.data(), bytes.size()));
+    EXPECT_EQ(rec.FrameCount(), 2);
+    AnimFrame f;
+    EXPECT_TRUE(rec.GetFrame(0, &f));
+    EXPECT_FALSE(rec.GetFrame(1, &f));
+    EXPECT_FALSE(rec.HasFrameData(1));
+    EXPECT_FALSE(rec.GetFrame(2, &f));
+    EXPECT_FALSE(rec.GetFrame(-1, &f));
+}
+
+TEST(AnimRecordLoad, NegativeMissingAndMalformedRecordsGiveNoAnimation) {
+    MemoryAnimSource source;
+    source.Put(0, 7, RecordBytes({ExampleFrame()}));
+    source.Put(1, 7, RecordBytes({ExampleFrame(6, 6)}));
+    auto bad = RecordBytes({ExampleFrame()});
+    bad.resize(520);
+    source.Put(0, 8, bad);
+    TestFrame outside = ExampleFrame();
+    outside.runs[0].col = 2;
+    source.Put(0, 9, RecordBytes({outside}));
+
+    AnimRecord rec;
+    AnimFrame frame;
+    EXPECT_FALSE(LoadAnimRecord(0, -1, &rec));
+    EXPECT_TRUE(source.fetched.empty());  // a negative record is never asked for
+    EXPECT_FALSE(LoadAnimRecord(0, 6, &rec));
+    ASSERT_TRUE(LoadAnimFrame(1, 7, 0, &rec, &frame));
+    EXPECT_EQ(source.fetched.back(), (std::pair<int32_t, int32_t>{1, 7}));
+    EXPECT_FALSE(LoadAnimFrame(0, 7, 1, &rec, &frame));  // frame index past the count
+
+    qxtest::ReportCapture capture;
+    EXPECT_FALSE(LoadAnimRecord(0, 8, &rec));
+    EXPECT_FALSE(LoadAnimRecord(0, 8, &rec));
+    EXPECT_FALSE(LoadAnimFrame(0, 9, 0, &rec, &frame));
+    EXPECT_FALSE(LoadAnimFrame(0, 9, 0, &rec, &frame));
+    EXPECT_EQ(capture.count("record 8 of animation set 0"), 1u);
+    EXPECT_EQ(capture.count("record 9 of animation set 0: malformed frame"), 1u);
+}
+
+}  // namespace
