@@ -137,6 +137,10 @@ struct Services {
     std::function<bool(uint32_t serial)> inConnectionSerialSet;
     int32_t playerBody = 400;
     bool playerHidden = false;
+    // Layer order B: the character-list flag bit 5, or an unciphered game server address.
+    bool layerOrderBCondition = false;
+    // "Missing animation!" system lines of the player.
+    int32_t missingAnimationLines = 0;
 };
 
 Services& Get();
@@ -193,5 +197,11 @@ bool GetObjectPickInfo(const CDrawItem* item, ObjectPickInfo* info);
 bool WithinTransparencyCircle(const CDrawItem* item);
 bool HouseDesignActive();
 bool InConnectionSerialSet(uint32_t serial);
+bool LayerOrderBCondition();
+// The player's system line for a body without an animation record (hue 0, font 3).
+void MissingAnimationLine();
+// IsLayerCovered of the character windows: whether the item of `layer` is hidden by another
+// worn item, from the graphics of the layer slots (-1: empty).
+bool IsLayerCovered(int32_t layer, const int32_t layerGraphics[26]);
 
 }  // namespace pendingsvc
