@@ -1,0 +1,522 @@
+// Drawing and picking of mobiles from the animation files the install writer makes: a
+// dressed rider on a mount (golden image), the mount lift, ghosts, covered hair, bounds and
+// big-image pieces, seated figures, and picking that falls through transparent pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "anim_test_support.h"
+#include "golden_image.h"
+#include "graphics_test_support.h"
+#include "graphics/anim_select.h"
+#include "graphics/compose.h"
+#include "graphics/hue_manager.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/picking.h"
+#include "graphics/seated.h"
+#include "mkdata/anim_ids.h"
+#include "world_fixture.h"
+
+using namespace animtest;
+using qxgfxtest::WorldFixture;
+namespace ids = mkdata::anim;
+
+namespace {
+
+// "anim.idx" / "anim.mul" written once by the install writer and served from memory.
+class InstallAnims {
+public:
+    static InstallAnims& Get() {
+        static InstallAnims a;
+        return a;
+    }
+    static DataItem Source(int32_t set, int32_t record) {
+        const InstallAnims& a = Get();
+        if (set != 0 || record < 0 || (size_t(record) + 1) * 12 > a.idx_.size()) return {};
+        auto at = [&](size_t o) {
+            return int32_t(uint32_t(a.idx_[o]) | uint32_t(a.idx_[o + 1]) << 8 | uint32_t(a.idx_[o + 2]) << 16 |
+                           uint32_t(a.idx_[o + 3]) << 24);
+        };
+        const int32_t offset = at(size_t(record) * 12), length = at(size_t(record) * 12 + 4);
+        if (offset < 0 || length <= 0 || size_t(offset) + size_t(length) > a.mul_.size()) return {};
+        return DataItem{a.mul_.data() + offset, length, 0};
+    }
+    size_t IndexEntries() const { return idx_.size() / 12; }
+
+private:
+    InstallAnims() {
+        auto dir = std::filesystem::temp_directory_path() / ("qx_anims_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(mkdata::WriteAnims(dir.string()));
+        idx_ = Read(dir / ids::kIndexFile);
+        mul_ = Read(dir / ids::kDataFile);
+        std::filesystem::remove_all(dir);
+    }
+    static std::vector<uint8_t> Read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<uint8_t> idx_, mul_;
+};
+
+// A mobile in the draw lists, drawn and picked through its figure.
+class FigureThing : public CDrawItem {
+public:
+    FigureThing(const MobileFigure& f, int16_t tx, int16_t ty, int16_t tz) : fig(f) {
+        x = tx;
+        y = ty;
+        z = tz;
+        fig.tileX = tx;
+        fig.tileY = ty;
+        fig.z = tz;
+        fig.drawZ = tz;
+    }
+    void Release() override {}
+    bool IsObject() const override { return true; }
+    bool IsMobile() const override { return fig.kind != MobileFigure::Kind::Corpse; }
+    bool IsPlayer() const override { return fig.kind == MobileFigure::Kind::Player; }
+    // Like every container, the bounds come first; then the cell after equal keys.
+    void AddToDrawList() override {
+        rowKey = x + y;
+        columnKey = x - y + GraphicManager::GetMapWidth();
+        ComputeBounds();
+        InsertIntoCell(z, x, y, InsertRule::AfterEqualKeys);
+    }
+    void ComputeBounds() override {
+        fig.columnKey = columnKey;
+        fig.rowKey = rowKey;
+        rect = ComputeFigureBounds(fig, nullptr);
+    }
+    void Draw(const ScreenRect& clip) override {
+        if (IsFigureSeated(fig, this))
+            DrawSeatedFigure(fig, clip);
+        else
+            DrawFigure(fig, clip, FigurePiece::Whole);
+    }
+    MobileFigure fig;
+};
+
+// An item sprite (picked by its art pixels).
+class ItemThing : public qxgfxtest::ArtSprite {
+public:
+    ItemThing(uint16_t graphic, int16_t tx, int16_t ty, int16_t tz) : ArtSprite(graphic, tx, ty, tz), graphic(graphic) {}
+    bool IsObject() const override { return true; }
+    uint16_t graphic;
+};
+
+class MobileDrawTest : public ::testing::Test {
+protected:
+    MobileDrawTest() : world_(640, 480) {
+        world_.UseInstallArt();
+        InstallAnims::Get();
+        SetAnimItemSource(&InstallAnims::Source);
+        for (const ids::Wearable& w : ids::kWearables) {
+            TileDataItem t;
+            t.animation = w.animation;
+            t.quality = w.layer;
+            TileData::SetItemRecord(w.graphic, t);
+        }
+        TileDataItem cap;
+        cap.quality = 22;
+        TileData::SetItemRecord(8270, cap);
+        TileDataItem plainMount;  // a mount item outside the mount table: drawn from its animation
+        plainMount.animation = ids::kBodyMount;
+        TileData::SetItemRecord(kPlainMount, plainMount);
+        pendingsvc::Get().mobileFigure = [](const CDrawItem* item, MobileFigure* out) {
+            auto* t = dynamic_cast<const FigureThing*>(item);
+            if (!t) return false;
+            *out = t->fig;
+            return true;
+        };
+        pendingsvc::Get().objectPickInfo = [](const CDrawItem* item, pendingsvc::ObjectPickInfo* info) {
+            if (auto* t = dynamic_cast<const ItemThing*>(item)) {
+                info->graphic = t->graphic;
+                info->artGraphic = t->graphic;
+                return true;
+            }
+            return dynamic_cast<const FigureThing*>(item) != nullptr;
+        };
+    }
+    ~MobileDrawTest() override {
+        SetAnimItemSource(nullptr);
+        ResetNotorietyHues();
+    }
+
+    static constexpr uint16_t kPlainMount = 0x3EA0;
+
+    // A grass field around the view centre.
+    void Ground() {
+        for (int16_t y = 94; y <= 106; ++y)
+            for (int16_t x = 94; x <= 106; ++x) world_.AddFlat(mkdata::gfx::kLandGrass, x, y, 0);
+    }
+
+    static void Wear(MobileFigure& f, uint16_t animation, uint16_t hue) {
+        for (const ids::Wearable& w : ids::kWearables)
+            if (w.animation == animation) f.layers[w.layer] = FigureItem{true, 0x40000000u + w.graphic, w.graphic, hue};
+    }
+
+    static MobileFigure Dressed(int32_t body, int32_t direction) {
+        MobileFigure f;
+        f.serial = 0x1234;
+        f.body = body;
+        f.direction = direction;
+        // Hues of the install's table: skin, brown hair, a blue shirt, green trousers.
+        f.hue = 725;
+        Wear(f, ids::kAnimHair, 365);
+        Wear(f, ids::kAnimShirt, 341);
+        Wear(f, ids::kAnimPants, 841);
+        Wear(f, ids::kAnimBoots, 0);
+        Wear(f, ids::kAnimSword, 0);
+        return f;
+    }
+
+    // Draws `figure` alone into a cleared region and returns the region's pixels.
+    std::vector<uint16_t> Render(const MobileFigure& figure, const ScreenRect& region) {
+        FigureThing t(figure, 100, 100, 0);
+        t.AddToDrawList();
+        BackBuffer& bb = TheBackBuffer();
+        for (int y = region.top; y < region.bottom; ++y)
+            for (int x = region.left; x < region.right; ++x) *bb.PixelAt(x, y) = 0;
+        DrawWorldRect(region);
+        std::vector<uint16_t> px;
+        for (int y = region.top; y < region.bottom; ++y)
+            for (int x = region.left; x < region.right; ++x) px.push_back(*bb.PixelAt(x, y));
+        t.RemoveFromDrawList();
+        return px;
+    }
+
+    static int TopRow(const std::vector<uint16_t>& px, int width) {
+        for (size_t i = 0; i < px.size(); ++i)
+            if (px[i]) return int(i) / width;
+        return -1;
+    }
+
+    WorldFixture world_;
+    ScopedAnimWorld tables_;
+    qxtest::TestHues hues_;  // every ramp colour non-zero and telling
+};
+
+// The hue table the golden image uses: the synthetic install's hues.
+TEST_F(MobileDrawTest, GoldenDressedRiderOnAMount) {
+    HueManager::Clear();
+    {
+        auto dir = std::filesystem::temp_directory_path() / ("qx_hues_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(mkdata::WriteHues(dir.string()));
+        std::ifstream in(dir / mkdata::gfx::kHuesFile, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        HueManager::LoadFromBytes(bytes.data(), bytes.size());
+        std::filesystem::remove_all(dir);
+    }
+    Ground();
+    MobileFigure rider = Dressed(ids::kBodyHumanMale, 4);
+    rider.layers[25] = FigureItem{true, 0x40000999u, ids::kMountItemGraphic, 0};
+    FigureThing t(rider, 100, 100, 0);
+    t.AddToDrawList();
+    MobileFigure walker = Dressed(ids::kBodyHumanFemale, 1);
+    walker.moving = true;
+    walker.frameCounter = 2;
+    walker.layers[5].hue = 1441;  // a red shirt
+    FigureThing w(walker, 101, 99, 0);
+    w.AddToDrawList();
+    ComposeFrame();
+    qxgfxtest::ExpectGolden("mounted_figure.png", ScreenRect{250, 150, 400, 270});
+}
+
+TEST_F(MobileDrawTest, MountLiftMovesTheRiderAndMountTableBodies) {
+    const ScreenRect region{260, 120, 380, 270};
+    MobileFigure onTable = Dressed(ids::kBodyHumanMale, 3);
+    onTable.layers[25] = FigureItem{true, 1, ids::kMountItemGraphic, 0};  // lift -5
+    MobileFigure onPlain = onTable;
+    onPlain.layers[25] = FigureItem{true, 1, kPlainMount, 0};  // same mount body, no lift
+    auto a = Render(onTable, region);
+    auto b = Render(onPlain, region);
+    const int width = region.Width();
+    ASSERT_GE(TopRow(b, width), 0);
+    EXPECT_EQ(TopRow(a, width), TopRow(b, width) + 5);
+    EXPECT_EQ(MountGraphicToBody(ids::kMountItemGraphic), ids::kBodyMount);
+    EXPECT_EQ(MountGraphicToBody(1234), 200);
+    ASSERT_NE(FindMountRow(16060), nullptr);
+    EXPECT_EQ(FindMountRow(16060)->lift, -5);
+    const ScreenRect box = GetMountBounds(16060, 100, 100);
+    EXPECT_EQ(box.left, 20);
+    EXPECT_EQ(box.right, 180);
+    EXPECT_EQ(box.top, 10);
+    const ScreenRect other = GetMountBounds(1, 100, 100);  // the row of 16045
+    EXPECT_EQ(other.Width(), 160);
+    EXPECT_EQ(other.Height(), 195);
+}
+
+TEST_F(MobileDrawTest, GhostsUseTheLivingFramesAndCapsHideHair) {
+    const ScreenRect region{280, 140, 360, 270};
+    MobileFigure living = Dressed(400, 5);
+    MobileFigure ghost = living;
+    ghost.body = 402;
+    EXPECT_EQ(Render(living, region), Render(ghost, region));
+
+    MobileFigure bald = Dressed(400, 3);
+    bald.layers[11] = FigureItem{};
+    MobileFigure capped = Dressed(400, 3);
+    capped.layers[22] = FigureItem{true, 2, 8270, 0};
+    EXPECT_NE(Render(bald, region), Render(Dressed(400, 3), region));
+    EXPECT_EQ(Render(bald, region), Render(capped, region));
+}
+
+TEST_F(MobileDrawTest, DirectionsAndMirroring) {
+    const ScreenRect region{280, 140, 360, 270};
+    // Directions 2 and 4 share a stored direction; one is the other flipped.
+    auto east = Render(Dressed(400, 2), region);
+    auto south = Render(Dressed(400, 4), region);
+    EXPECT_NE(east, south);
+    auto columns = [&](const std::vector<uint16_t>& px) {
+        int lo = 1000, hi = -1;
+        for (size_t i = 0; i < px.size(); ++i)
+            if (px[i]) lo = std::min(lo, int(i) % region.Width()), hi = std::max(hi, int(i) % region.Width());
+        return std::make_pair(lo, hi);
+    };
+    EXPECT_NE(columns(east), std::make_pair(1000, -1));
+    // Every direction draws something different from its neighbours.
+    for (int d = 0; d < 8; ++d) EXPECT_NE(Render(Dressed(400, d), region), Render(Dressed(400, (d + 1) & 7), region)) << d;
+}
+
+TEST_F(MobileDrawTest, NotorietyHues) {
+    const int32_t want[8] = {0, 89, 63, 946, 946, 144, 34, 53};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(GetNotorietyHue(i), want[i]);
+    EXPECT_EQ(GetNotorietyHue(8), 0);
+    EXPECT_EQ(GetNotorietyHue(-1), 0);
+    SetNotorietyHue(3, 1000);
+    SetNotorietyHue(7, 1000);  // only 1..6 take settings
+    EXPECT_EQ(GetNotorietyHue(3), 1000);
+    EXPECT_EQ(GetNotorietyHue(7), 53);
+}
+
+TEST_F(MobileDrawTest, BoundsCellOffsetAndBigImagePieces) {
+    MemoryAnimSource source;
+    // Creature body 1 standing, direction 3: a frame reaching 90 pixels right of the anchor
+    // and 100 below it.
+    TestFrame f;
+    f.cx = 0;
+    f.cy = -100;
+    f.w = 91;
+    f.h = 120;
+    f.runs = {{-20, 0, {1, 1, 1}}, {99, 0, {1}}};
+    source.Put(0, 110 + 5, RecordBytes({f}));
+    MobileFigure m;
+    m.body = 1;
+    m.direction = 3;
+    m.columnKey = 200;
+    m.rowKey = 200;
+    int32_t offset = -1;
+    ScreenRect r = ComputeFigureBounds(m, &offset);
+    const int32_t ax = 200 * 22 + 1, e = 200 * 22 + 20;
+    EXPECT_EQ(m.storedAnchorY, e);
+    EXPECT_EQ(r.right - (91 - 1 + 120 / 2), ax);  // the shadow margin adds D / 2
+    EXPECT_EQ(offset, 2);                         // G = 90 + 22 = 112
+    EXPECT_EQ(r.left, ax - 21);
+    EXPECT_EQ(r.bottom, e + 100 - 1);
+
+    ScreenRect tall = r;
+    tall.bottom = e + 100;
+    auto pieces = ComputeBigImagePieces(m, tall, 50, 60);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].top, e);
+    EXPECT_EQ(pieces[0].bottom, e + 44);
+    EXPECT_EQ(pieces[1].top, e + 44);
+    EXPECT_EQ(pieces[2].bottom, e + 100);
+    EXPECT_EQ(pieces[2].cellX, 53);
+    EXPECT_EQ(pieces[2].cellY, 63);
+    // A human without a creature mount gets none.
+    MobileFigure human = Dressed(400, 3);
+    EXPECT_TRUE(ComputeBigImagePieces(human, tall, 50, 60).empty());
+
+    // Shadowless bodies and bodies of 1000 and above.
+    MobileFigure big;
+    big.body = 1000;
+    big.columnKey = 10;
+    big.rowKey = 10;
+    ScreenRect p = ComputeFigureBounds(big, nullptr);
+    EXPECT_TRUE(p.IsEmpty());
+    EXPECT_EQ(p.left, 10 * 22 + 1);
+    EXPECT_FALSE(HasShadow(150));
+    EXPECT_TRUE(HasShadow(400));
+}
+
+TEST_F(MobileDrawTest, MissingBodyAnimationOfThePlayerIsReported) {
+    MemoryAnimSource source;  // holds nothing
+    MobileFigure player;
+    player.kind = MobileFigure::Kind::Player;
+    player.body = 400;
+    DrawFigure(player, ScreenRect{0, 0, 640, 480}, FigurePiece::Whole);
+    EXPECT_EQ(pendingsvc::Get().missingAnimationLines, 1);
+    EXPECT_EQ(pendingsvc::Get().lastSystemMessage, "Missing animation!");
+    MobileFigure other;
+    other.body = 400;
+    DrawFigure(other, ScreenRect{0, 0, 640, 480}, FigurePiece::Whole);
+    EXPECT_EQ(pendingsvc::Get().missingAnimationLines, 1);
+}
+
+TEST_F(MobileDrawTest, PickingFallsThroughTransparentPixels) {
+    Ground();
+    ItemThing tree(mkdata::gfx::kItemTreeOak, 100, 100, 0);
+    tree.AddToDrawList();
+    const ScreenRect tr = tree.ScreenRectOf();
+    // Find an opaque and a transparent pixel of the tree's art inside its rectangle.
+    const RleImage* art = GetArtImage(0x4000 + mkdata::gfx::kItemTreeOak);
+    ASSERT_NE(art, nullptr);
+    int ox = -1, oy = -1, tx = -1, ty = -1;
+    for (int y = 0; y < art->Height() && (ox < 0 || tx < 0); ++y)
+        for (int x = 0; x < art->Width(); ++x) {
+            if (RleGetPixel(art, x, y) && ox < 0) ox = x, oy = y;
+            if (!RleGetPixel(art, x, y) && tx < 0 && y > art->Height() / 2) tx = x, ty = y;
+        }
+    ASSERT_GE(ox, 0);
+    ASSERT_GE(tx, 0);
+    EXPECT_EQ(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Include), &tree);
+    CDrawItem* behind = PickObjectAtScreenPoint(tr.left + tx, tr.top + ty, PickLand::Include);
+    ASSERT_NE(behind, nullptr);
+    EXPECT_TRUE(behind->IsLand());
+    EXPECT_EQ(PickObjectAtScreenPoint(tr.left + tx, tr.top + ty, PickLand::Ignore), nullptr);
+    tree.RemoveFromDrawList();
+
+    // A figure: its body is hit, the transparent corner of its rectangle falls through.
+    FigureThing man(Dressed(400, 3), 100, 100, 0);
+    man.AddToDrawList();
+    int32_t ax, ay;
+    GetFigureAnchor(man.fig, &ax, &ay);
+    const int32_t sx = ax - GraphicManager::GetViewScrollX(), sy = ay - GraphicManager::GetViewScrollY();
+    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), &man);  // the chest
+    const ScreenRect mr = man.ScreenRectOf();
+    CDrawItem* corner = PickObjectAtScreenPoint(mr.left + 1, mr.top + 1, PickLand::Include);
+    EXPECT_TRUE(corner == nullptr || corner->IsLand());
+    // Objects in a drawing mode of 4 or 8 and objects inside the circle of transparency are
+    // passed over.
+    pendingsvc::Get().withinTransparencyCircle = [&](const CDrawItem* i) { return i == &man; };
+    EXPECT_NE(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Ignore), &man);
+    pendingsvc::Get().houseDesignActive = true;
+    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Ignore), &man);
+    man.RemoveFromDrawList();
+}
+
+TEST_F(MobileDrawTest, LandTilesAtAPoint) {
+    Ground();
+    // The tile at (100, 100): its rectangle's top-left corner lies outside its own diamond,
+    // on the diamond of the tile up and to the left, (99, 100).
+    CDrawItem* centre = DrawMapThingie::GetTopItem(100, 100);
+    ASSERT_NE(centre, nullptr);
+    const ScreenRect r = centre->ScreenRectOf();
+    CDrawItem* mid = PickObjectAtScreenPoint(r.left + 22, r.top + 22, PickLand::Include);
+    EXPECT_EQ(mid, centre);
+    CDrawItem* corner = PickObjectAtScreenPoint(r.left + 2, r.top + 2, PickLand::Include);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_NE(corner, centre);
+    EXPECT_TRUE(corner->IsLand());
+    EXPECT_EQ(corner->x, 99);
+    EXPECT_EQ(corner->y, 100);
+    EXPECT_EQ(GetLandTileAtScreenPoint(r.left + 22, r.top + 22), centre);
+    // Below-land cut-off: tiles above the cut-off height are not picked.
+    pendingsvc::Get().belowLandCutoff = true;
+    pendingsvc::Get().belowLandCutoffZ = -5;
+    EXPECT_EQ(PickObjectAtScreenPoint(r.left + 22, r.top + 22, PickLand::Include), nullptr);
+    pendingsvc::Get().belowLandCutoff = false;
+    EXPECT_TRUE(InLandDiamond(22, 22));
+    EXPECT_FALSE(InLandDiamond(2, 2));
+    EXPECT_TRUE(IsNeverDrawnGraphic(8612));
+    EXPECT_FALSE(IsNeverDrawnGraphic(8611));
+}
+
+TEST_F(MobileDrawTest, SeatedFigures) {
+    Ground();
+    ItemThing chair(2896, 100, 100, 0);  // seat for facing 0 only, with a back
+    pendingsvc::Get().objectPickInfo = [](const CDrawItem* item, pendingsvc::ObjectPickInfo* info) {
+        if (auto* t = dynamic_cast<const ItemThing*>(item)) {
+            info->graphic = t->graphic;
+            info->artGraphic = -1;
+            return true;
+        }
+        return dynamic_cast<const FigureThing*>(item) != nullptr;
+    };
+    chair.AddToDrawList();
+    FigureThing sitter(Dressed(400, 6), 100, 100, 0);
+    sitter.AddToDrawList();
+    EXPECT_TRUE(IsFigureSeated(sitter.fig, &sitter));
+    EXPECT_EQ(SeatedCanvas::FindSeatFacing(6), 0);
+    struct Case {
+        const char* name;
+        void (*change)(MobileFigure&);
+    } notSeated[] = {
+        {"walking", [](MobileFigure& f) { f.moving = true; }},
+        {"mounted", [](MobileFigure& f) { f.layers[25] = FigureItem{true, 1, 16060, 0}; }},
+        {"dead", [](MobileFigure& f) { f.dead = true; }},
+        {"two above the seat", [](MobileFigure& f) { f.z = 2; }},
+        {"not human", [](MobileFigure& f) { f.body = 1; }},
+    };
+    for (const Case& c : notSeated) {
+        MobileFigure f = sitter.fig;
+        c.change(f);
+        EXPECT_FALSE(IsFigureSeated(f, &sitter)) << c.name;
+    }
+    // The seated figure draws and is picked by its canvas pixels.
+    ASSERT_TRUE(IsFigureSeated(sitter.fig, &sitter));
+    const ScreenRect sb = ComputeSeatedFigureBounds(sitter.fig);
+    EXPECT_FALSE(sb.IsEmpty());
+    int hits = 0;
+    for (int y = sb.top; y < sb.bottom; ++y)
+        for (int x = sb.left; x < sb.right; ++x) hits += SeatedFigurePixelAt(sitter.fig, x, y) != 0;
+    EXPECT_GT(hits, 100);
+    ComposeFrame();  // draws the seated figure and the chair's back over it
+    sitter.RemoveFromDrawList();
+    chair.RemoveFromDrawList();
+
+    // An idle-only seat seats only idle characters.
+    ItemThing bench(3315, 100, 100, 0);
+    bench.AddToDrawList();
+    MobileFigure f = Dressed(400, 4);
+    f.tileX = 100;
+    f.tileY = 100;
+    EXPECT_FALSE(IsFigureSeated(f, nullptr));
+    f.idle = true;
+    EXPECT_TRUE(IsFigureSeated(f, nullptr));
+    bench.RemoveFromDrawList();
+}
+
+TEST(MkdataAnims, EveryWrittenRecordDecodes) {
+    InstallAnims::Get();
+    EXPECT_EQ(InstallAnims::Get().IndexEntries(), size_t(ids::kIndexCount));
+    SetAnimItemSource(&InstallAnims::Source);
+    struct Id {
+        uint16_t id;
+        const int* actions;
+        size_t count;
+    } idsToCheck[] = {
+        {ids::kBodyCreature, ids::kMonsterActions, std::size(ids::kMonsterActions)},
+        {ids::kBodyMount, ids::kAnimalActions, std::size(ids::kAnimalActions)},
+        {ids::kBodyHumanMale, ids::kHumanActions, std::size(ids::kHumanActions)},
+        {ids::kBodyHumanFemale, ids::kHumanActions, std::size(ids::kHumanActions)},
+        {ids::kAnimSword, ids::kHumanActions, std::size(ids::kHumanActions)},
+        {ids::kAnimBoots, ids::kHumanActions, std::size(ids::kHumanActions)},
+    };
+    for (const Id& id : idsToCheck)
+        for (size_t a = 0; a < id.count; ++a)
+            for (int d = 0; d < 5; ++d) {
+                const int32_t number = ids::AnimRecordNumber(id.id, id.actions[a], d);
+                AnimRecord rec;
+                ASSERT_TRUE(LoadAnimRecord(0, number, &rec)) << id.id << " " << id.actions[a] << " " << d;
+                EXPECT_EQ(rec.FrameCount(), ids::FrameCountOf(id.id, id.actions[a]));
+                for (int f = 0; f < rec.FrameCount(); ++f) {
+                    AnimFrame frame;
+                    EXPECT_TRUE(rec.GetFrame(f, &frame)) << id.id << " " << id.actions[a] << " " << d << " " << f;
+                }
+            }
+    // Nothing for bodies the install has no animations for.
+    AnimRecord rec;
+    EXPECT_FALSE(LoadAnimRecord(0, ids::AnimRecordNumber(ids::kBodyHumanMale, 5, 0), &rec));
+    EXPECT_EQ(ids::AnimRecordNumber(2, 0, 0), -1);
+    EXPECT_TRUE(ids::MakeAnimRecord(ids::kBodyHumanMale, 0, 5).empty());
+    SetAnimItemSource(nullptr);
+}
+
+}  // namespace
