@@ -125,11 +125,7 @@ bool IsOnList(const CDrawItem* object) {
 
 int32_t Count() { return static_cast<int32_t>(g_list.size()); }
 
-void Clear() {
-    for (CDrawItem* object : g_list)
-        if (ObjectAnimation* anim = pendingsvc::ObjectAnimationOf(object)) anim->listFlag = -1;
-    g_list.clear();
-}
+void Clear() { g_list.clear(); }
 
 }  // namespace AnimationLists
 

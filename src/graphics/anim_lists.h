@@ -41,7 +41,8 @@ void StepAnimation(CDrawItem* object);
 
 bool IsOnList(const CDrawItem* object);
 int32_t Count();
-// Empties the list (clearing every list flag).
+// Empties the list without touching the objects (they may be gone already: shutdown and
+// tests); objects still alive keep their list flag.
 void Clear();
 
 }  // namespace AnimationLists

@@ -687,7 +687,8 @@ bool IsFigureSeated(const MobileFigure& f, const CDrawItem* self) {
     g_seatItem = nullptr;
     if (!BodyTypeTable::IsHuman(f.body) || !f.linked) return false;
     if (f.body < 400 || f.body > 999 || f.dead || f.moving || f.layers[25].present) return false;
-    for (CDrawItem* item = DrawMapThingie::table[f.tileY & 63][f.tileX & 63]; item; item = item->next) {
+    for (CDrawItem* item = DrawMapThingie::table[f.tileY & 63][f.tileX & 63];
+         item && reinterpret_cast<uintptr_t>(item) != CDrawItem::kFreedPattern; item = item->next) {
         if (item == self || !item->IsObject() || item->IsMobile()) continue;
         if (item->x != f.tileX || item->y != f.tileY) continue;
         const int32_t dz = item->z - f.z;

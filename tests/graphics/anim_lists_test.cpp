@@ -90,7 +90,7 @@ TEST_F(AnimListFixture, DelayCountsPresentedFrames) {
         const int every = delay + 2;
         ASSERT_FALSE(advancedAt.empty());
         for (size_t i = 0; i < advancedAt.size(); ++i) EXPECT_EQ(advancedAt[i], int(i + 1) * every) << delay;
-        AnimationLists::Clear();
+        AnimationLists::RemoveAnimation(&t, 0);
     }
 }
 
@@ -100,6 +100,10 @@ TEST_F(AnimListFixture, AddingTwiceKeepsOneEntry) {
     AnimationLists::AddAnimation(&b);
     AnimationLists::AddAnimation(&a);
     EXPECT_EQ(AnimationLists::Count(), 2);
+    AnimationLists::RemoveAnimation(&a, 0);
+    AnimationLists::RemoveAnimation(&b, 0);
+    EXPECT_EQ(AnimationLists::Count(), 0);
+    EXPECT_EQ(a.anim.listFlag, -1);
 }
 
 TEST_F(AnimListFixture, DyingObjectsGoToTheirCorpseLink) {
