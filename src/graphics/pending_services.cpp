@@ -7,6 +7,7 @@
 #include "graphics/display.h"
 #include "graphics/draw_item.h"
 #include "graphics/pixel_format.h"
+#include "graphics/world_figures.h"
 #include "world/map_manager.h"
 
 namespace pendingsvc {
@@ -148,10 +149,14 @@ void HandToCorpseLink(CDrawItem* object, int32_t runFlag) {
     if (g_services.handToCorpseLink) g_services.handToCorpseLink(object, runFlag);
 }
 bool GetMobileFigure(const CDrawItem* item, MobileFigure* figure) {
-    return item && g_services.mobileFigure && g_services.mobileFigure(item, figure);
+    if (!item) return false;
+    if (g_services.mobileFigure) return g_services.mobileFigure(item, figure);
+    return FigureOfWorldObject(item, figure);
 }
 bool GetObjectPickInfo(const CDrawItem* item, ObjectPickInfo* info) {
-    return item && g_services.objectPickInfo && g_services.objectPickInfo(item, info);
+    if (!item) return false;
+    if (g_services.objectPickInfo) return g_services.objectPickInfo(item, info);
+    return PickInfoOfWorldObject(item, info);
 }
 bool WithinTransparencyCircle(const CDrawItem* item) {
     return g_services.withinTransparencyCircle && g_services.withinTransparencyCircle(item);

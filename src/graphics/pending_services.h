@@ -12,8 +12,9 @@
 //   BarkGump, system text, RedrawInputLine                  -> speech and chat
 //   main game connection, BuildDeathStatus, SendPacket      -> network
 //   animation fields, figures of mobiles and corpses, pick info of objects, corpse links,
-//   effect sequences, highlight serials                     -> CObj / CMobile / CCorpse,
-//                                                               CObjectManager, CSequence
+//   effect sequences, highlight serials                     -> CObjectManager, CSequence,
+//                                                               game area, GM tools
+//   the player's walking offsets and frame counter          -> Movement (walk queue)
 //   options (ColorOutOfRange, ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
 //   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
 #pragma once
@@ -119,10 +120,10 @@ struct Services {
     // Hands a dying mobile whose death action ended to its corpse link (CObjectManager).
     std::function<void(CDrawItem* object, int32_t runFlag)> handToCorpseLink;
     int32_t corpseLinkHandOvers = 0;
-    // Fills the drawing description of a mobile, the player or a corpse (CMobile,
-    // CPlayerMobile, CCorpse); false for anything else.
+    // Fills the drawing description of a mobile, the player or a corpse. Unset: from the
+    // world object classes (world_figures.h); tests put their own items here.
     std::function<bool(const CDrawItem* item, MobileFigure* figure)> mobileFigure;
-    // Fills what picking needs of an object that is not a mobile; false for anything else.
+    // Fills what picking needs of an object. Unset: from the world object classes.
     std::function<bool(const CDrawItem* item, ObjectPickInfo* info)> objectPickInfo;
     // Circle of transparency: on, and whether an object lies inside it.
     std::function<bool(const CDrawItem* item)> withinTransparencyCircle;
@@ -141,6 +142,13 @@ struct Services {
     bool layerOrderBCondition = false;
     // "Missing animation!" system lines of the player.
     int32_t missingAnimationLines = 0;
+    // The player's movement state of the walk queue (Movement): walking offsets, frame
+    // counter, running flag and the frame within the step being animated.
+    int32_t playerWalkOffsetX = 0;
+    int32_t playerWalkOffsetY = 0;
+    int32_t playerFrameCounter = 0;
+    bool playerRunning = false;
+    int32_t playerStepFrame = 0;
 };
 
 Services& Get();

@@ -5,8 +5,10 @@
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/mobile_draw.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
+#include "graphics/world_figures.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/obj_pools.h"
@@ -559,26 +561,32 @@ void CMobile::AddToDrawList() {
         if (inList) RemoveFromDrawList();
         return;
     }
+    // FIXME: the front cell of a walking mobile and the big-image pieces come with the
+    // draw-list insertion of mobiles; until then the own cell. Inserting after equal keys
+    // takes the bounds as they are, so they are computed first.
+    if (inList) RemoveFromDrawList();
+    rowKey = x + y;
+    columnKey = x - y + GraphicManager::GetMapWidth();
+    ComputeBounds();
     InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), x, y, InsertRule::AfterEqualKeys);
 }
 
 void CMobile::ComputeBounds() {
-    const RleImage* image = GetObjectArt();
-    if (image) {
-        rect = ArtRect(*this, image, false);
-        return;
-    }
-    // FIXME: the animation frames give the real rectangle; a figure-sized box stands in.
-    int32_t anchorX = columnKey * 22 + 1, anchor = rowKey * 22 - z * 4 + 20;
-    rect = ScreenRect{anchorX - 22, anchor - 60, anchorX + 22, anchor + 2};
+    MobileFigure figure;
+    if (!FigureOfWorldObject(this, &figure)) return;
+    int32_t cellShift = 0;
+    rect = IsFigureSeated(figure, this) ? ComputeSeatedFigureBounds(figure) : ComputeFigureBounds(figure, &cellShift);
+    anchorY = figure.storedAnchorY;
+    drawCellShift = cellShift;
 }
 
 void CMobile::Draw(const ScreenRect& clip) {
-    // FIXME: mobiles draw from their animation frames once the mobile drawing exists.
-    const RleImage* image = GetObjectArt();
-    if (!image) return;
-    BlitRleClipped(&SpanCopy, image, clip, rect.left - GraphicManager::GetViewScrollX(),
-                   rect.top - GraphicManager::GetViewScrollY());
+    MobileFigure figure;
+    if (!FigureOfWorldObject(this, &figure)) return;
+    if (IsFigureSeated(figure, this))
+        DrawSeatedFigure(figure, clip);
+    else
+        DrawFigure(figure, clip, FigurePiece::Whole);
 }
 
 void CMobile::GetScreenAnchor(int32_t* outX, int32_t* outY) const {
@@ -586,13 +594,30 @@ void CMobile::GetScreenAnchor(int32_t* outX, int32_t* outY) const {
     *outY = rowKey * 22 - drawZ * 4 - pixelOffsetY + 20;
 }
 
-void CMobile::ComputeAnimBounds(ScreenRect* out) { *out = rect; }  // FIXME: mobile drawing
-uint16_t CMobile::SeatedPixelAt(int32_t, int32_t) const { return 0; }   // FIXME: seated drawing
+void CMobile::ComputeAnimBounds(ScreenRect* out) {
+    MobileFigure figure;
+    if (!FigureOfWorldObject(this, &figure)) return;
+    if (IsFigureSeated(figure, this)) {
+        *out = ComputeSeatedFigureBounds(figure);
+        return;
+    }
+    if (ComputeFigureAnimBounds(figure, out)) anchorY = figure.storedAnchorY;
+}
+uint16_t CMobile::SeatedPixelAt(int32_t viewX, int32_t viewY) const {
+    MobileFigure figure;
+    if (!FigureOfWorldObject(this, &figure) || !IsFigureSeated(figure, this)) return 0;
+    return SeatedFigurePixelAt(figure, viewX, viewY);
+}
 int32_t CMobile::GetActionAnimation() const { return actionActive ? action.frame : -1; }
 void CMobile::UpdateStepZ() { drawZ = z; }  // FIXME: the drawn height during a step
 bool CMobile::IsDead() const { return graphic == 402 || graphic == 403 || dead != 0; }
 void CMobile::PlayFootstepSound() {}  // FIXME: footsteps come with the sound manager
-void CMobile::GetMountBounds(ScreenRect* out) const { *out = ScreenRect{}; }  // FIXME: mobile drawing
+void CMobile::GetMountBounds(ScreenRect* out) const {
+    const CDynamicObj* mount = GetLayerItem(25);
+    int32_t anchorX = 0, anchorY = 0;
+    GetScreenAnchor(&anchorX, &anchorY);
+    *out = ::GetMountBounds(mount ? mount->graphic : 0, anchorX, anchorY);
+}
 
 void CMobile::SetNotoriety(int32_t value) {
     notoriety = value;

@@ -19,6 +19,8 @@
 #include "graphics/picking.h"
 #include "graphics/seated.h"
 #include "mkdata/anim_ids.h"
+#include "world/objects.h"
+#include "world/pending_world_services.h"
 #include "world_fixture.h"
 
 using namespace animtest;
@@ -481,6 +483,51 @@ TEST_F(MobileDrawTest, SeatedFigures) {
     f.idle = true;
     EXPECT_TRUE(IsFigureSeated(f, nullptr));
     bench.RemoveFromDrawList();
+}
+
+// The world's own mobile class draws, bounds and is picked through the figure code.
+TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
+    pendingworld::Reset();
+    WorldLists::Reset();
+    pendingsvc::Get().mobileFigure = nullptr;  // the world classes themselves
+    pendingsvc::Get().objectPickInfo = nullptr;
+    Ground();
+    auto* mobile = new CMobile(0x100, ids::kBodyHumanMale, 0);
+    mobile->drawHue = 725;
+    mobile->direction = 3;
+    auto* shirt = new CDynamicObj(0x40000001, 0x2042, 0);
+    shirt->drawHue = 341;
+    shirt->container = mobile;
+    shirt->layer = 5;
+    mobile->layers[5] = shirt;
+    mobile->PlaceInWorld(100, 100, 0);
+    ASSERT_TRUE(mobile->inList);
+    EXPECT_GT(mobile->rect.Height(), 60);
+    EXPECT_EQ(mobile->anchorY, 200 * 22 + 20);
+
+    int32_t ax, ay;
+    mobile->GetScreenAnchor(&ax, &ay);
+    const int32_t sx = ax - GraphicManager::GetViewScrollX(), sy = ay - GraphicManager::GetViewScrollY();
+    ComposeFrame();
+    EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(340, 29));  // the shirt
+    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), mobile);
+    const ScreenRect mr = mobile->ScreenRectOf();
+    CDrawItem* corner = PickObjectAtScreenPoint(mr.left + 1, mr.top + 1, PickLand::Include);
+    EXPECT_TRUE(corner == nullptr || corner->IsLand());
+
+    ScreenRect anim;
+    mobile->ComputeAnimBounds(&anim);
+    EXPECT_FALSE(anim.IsEmpty());
+    EXPECT_LE(anim.Width(), mobile->rect.Width());  // no shadow margin
+    ScreenRect box;
+    mobile->GetMountBounds(&box);  // no mount: the row of 16045 around the anchor
+    EXPECT_EQ(box.Width(), 160);
+    EXPECT_EQ(box.left, ax - 80);
+    EXPECT_EQ(mobile->SeatedPixelAt(ax, ay - 40), 0);  // not seated
+
+    mobile->Release();
+    WorldLists::Reset();
+    pendingworld::Reset();
 }
 
 TEST(MkdataAnims, EveryWrittenRecordDecodes) {

@@ -1,0 +1,94 @@
+#include "graphics/world_figures.h"
+
+#include "world/objects.h"
+
+namespace {
+
+void FillLayer(FigureItem& out, const CObj* item) {
+    if (!item) return;
+    out.present = true;
+    out.graphic = item->graphic;
+    out.hue = item->drawHue;
+    if (item->IsDynamic()) out.serial = static_cast<const CDynamicObj*>(item)->serial;
+}
+
+}  // namespace
+
+bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
+    if (!item || !item->IsValid()) return false;
+    *f = MobileFigure{};
+    if (const auto* corpse = dynamic_cast<const CCorpse*>(item)) {
+        f->kind = MobileFigure::Kind::Corpse;
+        f->serial = corpse->serial;
+        f->body = corpse->amount;  // a corpse's amount holds the dead body
+        f->direction = corpse->direction;
+        f->tileX = corpse->x;
+        f->tileY = corpse->y;
+        f->z = corpse->z;
+        f->drawZ = corpse->z;
+        f->columnKey = corpse->columnKey;
+        f->rowKey = corpse->rowKey;
+        f->hue = corpse->drawHue;
+        f->hidden = (corpse->serverFlags & ServerFlags::kHidden) != 0;
+        f->inWorld = !corpse->detached;
+        f->linked = corpse->inList != 0;
+        for (int l = 1; l < MobileFigure::kLayers; ++l) FillLayer(f->layers[l], corpse->layers[l]);
+        return true;
+    }
+    const auto* m = dynamic_cast<const CMobile*>(item);
+    if (!m) return false;
+    const pendingsvc::Services& s = pendingsvc::Get();
+    const bool player = m->IsPlayer();
+    f->kind = player ? MobileFigure::Kind::Player : MobileFigure::Kind::Mobile;
+    f->serial = m->serial;
+    f->body = m->graphic;
+    f->direction = m->direction & 7;
+    f->tileX = m->x;
+    f->tileY = m->y;
+    f->z = m->z;
+    f->drawZ = m->drawZ;
+    f->columnKey = m->columnKey;
+    f->rowKey = m->rowKey;
+    if (player) {
+        f->offsetX = s.playerWalkOffsetX;
+        f->offsetY = s.playerWalkOffsetY;
+        f->frameCounter = s.playerFrameCounter;
+        f->running = s.playerRunning;
+        f->moving = s.playerStepFrame != 0 || m->stepsLeft > 0;
+    } else {
+        f->offsetX = m->pixelOffsetX;
+        f->offsetY = m->pixelOffsetY;
+        f->frameCounter = m->stepFrameCounter;
+        f->running = m->running != 0;
+        f->moving = m->stepsLeft > 0 || m->queuedSteps > 0;
+    }
+    f->actionFrame = m->GetActionAnimation();
+    f->action = m->action.id;
+    f->actionOffset = m->action.repeatCounter;
+    f->idle = m->idle != 0;
+    f->warMode = m->warMode != 0;
+    f->dead = m->IsDead();
+    f->hidden = (m->serverFlags & ServerFlags::kHidden) != 0;
+    f->inWorld = !m->detached;
+    f->linked = m->inList != 0;
+    f->hue = m->drawHue;
+    f->notoriety = m->GetNotoriety();
+    // FIXME: a mobile whose death was announced takes empty layers from its corpse's
+    // contents once the corpse links exist.
+    for (int l = 1; l < MobileFigure::kLayers; ++l) FillLayer(f->layers[l], m->GetLayerItem(l));
+    return true;
+}
+
+bool PickInfoOfWorldObject(const CDrawItem* item, pendingsvc::ObjectPickInfo* info) {
+    if (!item || !item->IsValid()) return false;
+    const auto* obj = dynamic_cast<const CObj*>(item);
+    if (!obj) return false;
+    *info = pendingsvc::ObjectPickInfo{};
+    info->graphic = obj->graphic;
+    const int32_t artId = obj->ObjectArtId();
+    info->artGraphic = artId >= 0x4000 ? artId - 0x4000 : -1;
+    info->drawModeBits = static_cast<uint32_t>(obj->drawMode);
+    info->drawnDoubled = obj->IsDrawnDoubled();
+    info->isCorpse = obj->IsCorpse();
+    return true;
+}
