@@ -98,7 +98,8 @@ void ServerListOrder::Sort(ServerSort sort, std::span<const ServerColumns> serve
     // The key of an entry, or nothing when the sort may not pick it.
     auto key = [&](size_t e) -> std::optional<uint32_t> {
         const ServerColumns& s = servers[e];
-        if (s.timeZone == kUnsortedTimeZone) return std::nullopt;
+        // A nameless entry is no server to recommend: it only ever moves back.
+        if (!s.present || s.timeZone == kUnsortedTimeZone) return std::nullopt;
         switch (sort) {
             case ServerSort::TimeZone: return s.timeZoneDistance;
             case ServerSort::Load: return s.percentFull;

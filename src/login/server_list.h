@@ -68,7 +68,8 @@ public:
     static constexpr int32_t kNoMarker = -1;
 
     // Sorts by the sort's key (a stable selection: equal keys keep their order; entries the sort
-    // may not pick are never moved forward) and marks the best server with the
+    // may not pick (time zone 50, nameless entries, and for the ping sort servers without a
+    // target) are never moved forward) and marks the best server with the
     // sort's marker. Markers of other sorts stay where they were.
     void Sort(ServerSort sort, std::span<const ServerColumns> servers, const CPingMonitor* monitor,
               const ServerPingTargets& targets);

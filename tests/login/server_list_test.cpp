@@ -144,18 +144,19 @@ TEST(ServerListRows, RowsInDisplayOrderWithFiguresOfTheirOwnServer) {
     order.Sort(ServerSort::Load, s, f.monitor.get(), f.targets);
     const std::vector<ServerRow> rows = order.Rows(s, f.monitor.get(), f.targets);
     ASSERT_EQ(rows.size(), 3u);
-    // Load order: the nameless entry (0 %) first, then 10 %, then 40 %.
-    EXPECT_EQ(rows[0].id, 0);
-    EXPECT_EQ(rows[0].name, "");
-    EXPECT_EQ(rows[0].ping, "-");
-    EXPECT_EQ(rows[0].loss, "-");
-    EXPECT_EQ(rows[1].name, "third");
-    EXPECT_EQ(rows[1].ping, " 25ms");
-    EXPECT_EQ(rows[1].loss, "  0%");
-    EXPECT_EQ(rows[2].name, "first");
-    EXPECT_EQ(rows[2].server, 0u);
-    EXPECT_EQ(rows[2].ping, " 40ms");
-    EXPECT_EQ(rows[2].loss, " 25%");
+    // Load order: 10 %, then 40 %; the nameless entry is never picked and ends last.
+    EXPECT_EQ(rows[0].name, "third");
+    EXPECT_EQ(rows[0].ping, " 25ms");
+    EXPECT_EQ(rows[0].loss, "  0%");
+    EXPECT_EQ(rows[1].name, "first");
+    EXPECT_EQ(rows[1].server, 0u);
+    EXPECT_EQ(rows[1].ping, " 40ms");
+    EXPECT_EQ(rows[1].loss, " 25%");
+    EXPECT_EQ(rows[2].id, 0);
+    EXPECT_EQ(rows[2].server, 1u);
+    EXPECT_EQ(rows[2].name, "");
+    EXPECT_EQ(rows[2].ping, "-");
+    EXPECT_EQ(rows[2].loss, "-");
     // Without the monitor every figure is "-".
     for (const ServerRow& r : order.Rows(s, nullptr, f.targets)) {
         EXPECT_EQ(r.ping, "-");
