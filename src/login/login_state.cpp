@@ -11,6 +11,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "login/login_lists.h"
+#include "login/login_screen_gumps.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
@@ -155,9 +156,13 @@ void SetAcctLoginVisible(bool visible) {
     if (g_login.acctLogin) g_login.acctLoginVisible = visible;
 }
 
-void DeleteServerList() { g_login.serverList = false; }
+void DeleteServerList() {
+    g_login.serverList = false;
+    CloseServerListScreen();
+}
 
 void DeleteCharacterSelection() {
+    CloseCharacterSelectionScreen();
     g_login.characterSelection = false;
     g_login.characterSelectionVisible = false;
     g_login.characters.clear();
@@ -182,6 +187,7 @@ void CloseAllScreens() {
 void OpenServerList() {
     g_login.serverList = true;
     SetAcctLoginVisible(false);
+    if (OpenServerListScreen()) return;
     // FIXME: the server list screen is built later; until then the first listed server is
     // chosen at once.
     for (const ServerListEntry& e : ServerList().entries) {
@@ -208,6 +214,7 @@ void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) 
     g_login.characterSelection = true;
     g_login.characterSelectionVisible = true;
     g_login.characters = characters;
+    if (OpenCharacterSelectionScreen(characters)) return;
     // FIXME: the character selection screen is built later; until then the first character is
     // played at once.
     QXReport::message("LoginScreens::OpenCharacterSelection: no character selection screen yet; playing the first "
@@ -331,7 +338,7 @@ void SelectServer(uint16_t id) {
     OpenWaitingBox("Connecting... ", BoxOwner::None);
 }
 
-void PlayCharacter(int32_t position) {
+void PlayCharacter(int32_t position, const char* password) {
     CApp::State& s = CApp::state();
     if (position < 0 || static_cast<size_t>(position) >= g_login.characters.size()) {
         g_login.characterSelectionVisible = false;
@@ -339,8 +346,6 @@ void PlayCharacter(int32_t position) {
         return;
     }
     const LoginCharacterEntry& entry = g_login.characters[static_cast<size_t>(position)];
-    // FIXME: a character with a password asks for it in the play dialog, built with the
-    // character selection screen.
     CopyField(s.characterName, entry.name);
     const int32_t slot = entry.serverIndex;
     if (slot >= 0 && slot < CApp::kCharacterSlots) {
@@ -355,7 +360,7 @@ void PlayCharacter(int32_t position) {
     saveConfigDirective(DirectiveId::DefaultChar, number);
     saveMainConfigDirective(DirectiveId::PlayerName, s.characterName);
     saveMainConfigDirective(DirectiveId::DefaultChar, number);
-    CApp::EnterWorld(s.characterName, "", slot);
+    CApp::EnterWorld(s.characterName, password ? password : "", slot);
     g_login.characterSelectionVisible = false;
 }
 

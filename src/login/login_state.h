@@ -98,8 +98,9 @@ void LeaveCharacterList();
 void ReconnectToLoginServer();
 // Chooses a server of the list by its id (`CServerListGump::SelectServer`).
 void SelectServer(uint16_t id);
-// Plays the character at a position of the character selection (`PlayCharacter`).
-void PlayCharacter(int32_t position);
+// Plays the character at a position of the character selection (`PlayCharacter`), with the
+// password typed in the play dialog for a character that has one.
+void PlayCharacter(int32_t position, const char* password = "");
 // Closes the main connection and forgets its record, so the next poll does not report it lost;
 // `LoginReplyPending` is cleared (`CloseConnection` as the login screens use it).
 void DropLoginConnection();

@@ -1,7 +1,6 @@
 #include "net/login_handlers.h"
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,8 @@
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "login/feature_flags.h"
+#include "login/hardware_profile.h"
+#include "login/login_screen_gumps.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
@@ -99,13 +100,19 @@ void ServersDown() {
     LoginScreens::DropLoginConnection();
 }
 
-// The local time zone in hours (truncated toward zero).
-int32_t LocalTimeZoneHours() {
-    // FIXME: the hardware survey's time-zone bias once the hardware profile exists.
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return static_cast<int32_t>(local.tm_gmtoff / 3600);
+// The local time zone in hours (truncated toward zero), as the hardware survey found it.
+int32_t LocalTimeZoneHours() { return GetLocalTimeZone(); }
+
+// Reports the machine to the login server when it changed since the last report; the survey
+// also sets the local time zone the distances are measured from.
+void HardwareProfileStep(bool throughRecord) {
+    PacketBuffer profile;
+    if (!HardwareProfileCheck(profile)) return;
+    ShardConnection* record = Net().current;
+    if (throughRecord && record && record->connection)
+        record->connection->SendPacket(profile);
+    else
+        SendPacket(profile);
 }
 
 uint8_t TimeZoneDistance(int8_t zone, int32_t local) {
@@ -205,7 +212,7 @@ void HandleServerList(const uint8_t* msg) {
     }
     if (!r.ok()) return Drop("HandleServerList", "the server entries are short");
 
-    // FIXME: the hardware profile check (0xA4 when the machine changed) joins here.
+    HardwareProfileStep(true);
     SetListTitle();
     StoreLoginKey(key);
     NetworkGlobals& net = Net();
@@ -214,7 +221,7 @@ void HandleServerList(const uint8_t* msg) {
 
     ServerListValues& list = ServerList();
     list.entries.assign(count, ServerListEntry{});
-    // FIXME: StartPingMonitor and a ping target per named server once the ping monitor exists.
+    // The ping monitor starts with the server list screen, one target per named server.
     const int32_t localZone = LocalTimeZoneHours();
     for (size_t i = 0; i < count; ++i) {
         const Entry& e = entries[i];
@@ -309,9 +316,7 @@ void HandleShardList(const uint8_t* msg) {
         }
     }
 
-    if (!gameServer) {
-        // FIXME: the hardware profile check joins here.
-    }
+    if (!gameServer) HardwareProfileStep(false);
     SetListTitle();
     std::vector<LoginCharacterEntry> listed;
     if (characterForm) CharacterSlots().count = characterCount;
@@ -434,6 +439,7 @@ void HandleCharacterListUpdate(const uint8_t* msg) {
     }
     LoginScreens::DeleteWaitingBox();
     screens.characterSelectionVisible = true;
+    RefreshCharacterSelectionScreen(screens.characters);
 }
 
 void HandleLoginRefused(const uint8_t* msg) {
@@ -478,6 +484,7 @@ void HandleDeleteRefused(const uint8_t* msg) {
     default: text = "Couldn't carry out your request."; break;
     }
     LoginScreens::DeleteWaitingBox();
+    EndCharacterDeleteWait();
     LoginScreens::OpenMessageBox(text, BoxOwner::CharacterSelection);
 }
 

@@ -23,6 +23,7 @@
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
+#include "platform/settings_store.h"
 #include "support/temp_install.h"
 
 namespace logintest {
@@ -40,6 +41,8 @@ inline void ResetAll() {
     ResetAppHooks();
     ResetCipherConstants();
     SeedRandom(1);
+    // Every test starts without a stored hardware profile, so its first server list reports it.
+    qxp::SettingsStore::Remove(qxp::SettingsStore::kHardwareProfile);
 }
 
 // A server message as a handler receives it: big-endian fields, and for a variable-length id

@@ -122,10 +122,16 @@ TEST_F(LoginHandlers, ServerListIsStoredAndTheFirstServerChosen) {
     EXPECT_EQ(e.percentFull, 40);
     EXPECT_EQ(e.timeZone, -5);
     EXPECT_EQ(e.address, 0x0A020304u);  // the last byte is the first octet
-    // Until the server list screen exists the first server is chosen at once.
+    // The machine is reported first (nothing was stored yet). Without the gump layer no
+    // server list screen opens, and the first server is chosen at once.
     const auto sent = Sent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0xA0, 0x00, 0x22}));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0][0], 0xA4);
+    EXPECT_EQ(sent[0].size(), 149u);
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{0xA0, 0x00, 0x22}));
+    // An unchanged machine is not reported again.
+    HandleServerList(m.data());
+    EXPECT_EQ(SentIds(), (std::vector<uint8_t>{0xA4, 0xA0, 0xA0}));
     EXPECT_EQ(CApp::state().shardName, "A Rather Long S");
     EXPECT_EQ(Net().connections.First()->shardName, "A Rather Long S");
     EXPECT_EQ(LoginScreenState().box.text, "Connecting... ");

@@ -89,7 +89,8 @@ TEST_F(LoginRoad, AccountLoginReachesTheWorld) {
         else road.emplace_back(m.game, m.id);
         if (m.id == 0x5D) played = true;
     }
-    EXPECT_EQ(road, (std::vector<std::pair<bool, uint8_t>>{{false, 0x80}, {false, 0xA0}, {true, 0x91}, {true, 0x5D}}));
+    EXPECT_EQ(road, (std::vector<std::pair<bool, uint8_t>>{
+                        {false, 0x80}, {false, 0xA4}, {false, 0xA0}, {true, 0x91}, {true, 0x5D}}));
     EXPECT_EQ(afterConfirm, (std::vector<std::pair<uint8_t, uint16_t>>{
                                 {0xA7, 0}, {0x34, 0}, {0xBD, 0}, {0xBF, 5}, {0xBF, 11}, {0xBF, 15}}));
 }

@@ -88,6 +88,8 @@ TEST(SettingsStore, InstallPathPrecedence) {
 
 TEST(SettingsStore, EnvironmentChoosesTheFolder) {
     qxtest::TempInstall dir;
+    const char* qx = std::getenv("QX_CONFIG_HOME");
+    const std::string savedQx = qx ? qx : "";
     setenv("QX_CONFIG_HOME", (dir.str() + "/q").c_str(), 1);
     EXPECT_EQ(qxp::SettingsStore::Folder(), dir.str() + "/q");
     unsetenv("QX_CONFIG_HOME");
@@ -96,6 +98,7 @@ TEST(SettingsStore, EnvironmentChoosesTheFolder) {
     setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
     EXPECT_EQ(qxp::SettingsStore::Folder(), dir.str() + "/qx");
     if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (qx) setenv("QX_CONFIG_HOME", savedQx.c_str(), 1);
 }
 
 }  // namespace

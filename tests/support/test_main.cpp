@@ -3,6 +3,8 @@
 // next test starts clean).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/qx_report.h"
@@ -28,9 +30,31 @@ class ManagerLeakListener : public testing::EmptyTestEventListener {
     }
 };
 
+// Every suite keeps its settings store (the hardware profile and the other stored values) in
+// a folder of its own, never the user's.
+class SettingsFolder {
+public:
+    SettingsFolder() {
+        if (std::getenv("QX_CONFIG_HOME")) return;
+        char name[] = "/tmp/qx-test-settings-XXXXXX";
+        if (!mkdtemp(name)) return;
+        folder_ = name;
+        setenv("QX_CONFIG_HOME", name, 1);
+    }
+    ~SettingsFolder() {
+        if (folder_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+private:
+    std::string folder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    SettingsFolder settings;
     testing::InitGoogleTest(&argc, argv);
     QXReport::setFatalHandler(&FailOnFatal);
     testing::UnitTest::GetInstance()->listeners().Append(new ManagerLeakListener);
