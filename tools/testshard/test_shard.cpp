@@ -78,19 +78,59 @@ struct TestShard::Peer {
     bool loggedIn = false;
 };
 
-TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {}
+TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
+    characters_[0] = opt_.character;
+    for (size_t i = 0; i < opt_.extraCharacters.size() && i + 1 < 5; ++i) characters_[i + 1] = opt_.extraCharacters[i];
+}
 
 TestShard::~TestShard() {
     peers_.clear();
     if (loginListener_ != qxp::kInvalidSocket) qxp::SocketClose(loginListener_);
     if (gameListener_ != qxp::kInvalidSocket) qxp::SocketClose(gameListener_);
+    if (pingSocket_ != qxp::kInvalidSocket) qxp::SocketClose(pingSocket_);
 }
 
 bool TestShard::Start() {
     loginListener_ = qxp::TcpListen(kLoopback, opt_.loginPort, &loginPort_);
     if (loginListener_ == qxp::kInvalidSocket) return false;
     gameListener_ = qxp::TcpListen(kLoopback, opt_.gamePort, &gamePort_);
-    return gameListener_ != qxp::kInvalidSocket;
+    if (gameListener_ == qxp::kInvalidSocket) return false;
+    pingSocket_ = qxp::UdpCreate();
+    if (pingSocket_ == qxp::kInvalidSocket || !qxp::UdpBind(pingSocket_, kLoopback, opt_.pingPort, &pingPort_)) {
+        std::printf("testshard: no ping echo on 127.0.0.1:%u\n", opt_.pingPort);
+        if (pingSocket_ != qxp::kInvalidSocket) qxp::SocketClose(pingSocket_);
+        pingSocket_ = qxp::kInvalidSocket;
+        pingPort_ = 0;
+    }
+    return true;
+}
+
+std::vector<std::string> TestShard::Characters() const {
+    std::lock_guard<std::mutex> lock(charactersMutex_);
+    return std::vector<std::string>(std::begin(characters_), std::end(characters_));
+}
+
+// The five character entries of 0xA9 and 0x86: a name and an empty password each.
+std::vector<uint8_t> TestShard::CharacterEntries() const {
+    Msg entries(0x00);
+    for (const std::string& name : Characters()) entries.text(name, 30).text("", 30);
+    std::vector<uint8_t> bytes = entries.done();
+    bytes.erase(bytes.begin());  // the id byte of the scratch message
+    return bytes;
+}
+
+// A server answers a probe by sending the datagram back to whoever sent it.
+void TestShard::EchoPings() {
+    if (pingSocket_ == qxp::kInvalidSocket) return;
+    for (int i = 0; i < 64; ++i) {
+        uint8_t datagram[40];
+        uint32_t from = 0;
+        uint16_t port = 0;
+        const qxp::IoResult r = qxp::UdpReceiveFrom(pingSocket_, datagram, sizeof datagram, &from, &port);
+        if (r.status != qxp::IoStatus::Ok) return;
+        qxp::UdpSendTo(pingSocket_, from, port, datagram, r.bytes);
+        ++echoes_;
+    }
 }
 
 std::vector<LoggedMessage> TestShard::Log() const {
@@ -158,9 +198,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             return;
         }
         Msg list(0xA8);
-        list.u8(kLoginKey).u16(1);
-        list.u16(0).text(opt_.shardName, 32).u8(0).u8(0);
-        list.u8(kLoopback & 0xFF).u8((kLoopback >> 8) & 0xFF).u8((kLoopback >> 16) & 0xFF).u8(kLoopback >> 24);
+        list.u8(kLoginKey).u16(static_cast<uint32_t>(1 + opt_.extraShards.size()));
+        for (size_t i = 0; i <= opt_.extraShards.size(); ++i) {
+            const std::string& name = i == 0 ? opt_.shardName : opt_.extraShards[i - 1];
+            // Fuller and farther away down the list, so each sort has a different winner.
+            list.u16(static_cast<uint32_t>(i)).text(name, 32).u8(static_cast<uint32_t>(10 + 20 * i)).u8(0);
+            list.u8(kLoopback & 0xFF).u8((kLoopback >> 8) & 0xFF).u8((kLoopback >> 16) & 0xFF).u8(kLoopback >> 24);
+        }
         Send(peer, list.done());
         return;
     }
@@ -181,8 +225,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         peer.loggedIn = true;
         Send(peer, Msg(0xB9).u16(0x8000 | 0x02).done());
         Msg list(0xA9);
-        list.u8(1);
-        for (int i = 0; i < 5; ++i) list.text(i == 0 ? opt_.character : "", 30).text("", 30);
+        const std::vector<uint8_t> entries = CharacterEntries();
+        uint32_t count = 0;
+        for (const std::string& name : Characters()) count += name.empty() ? 0 : 1;
+        list.u8(count);
+        for (uint8_t b : entries) list.u8(b);
         list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
         list.u32(0);
         Send(peer, list.done());
@@ -199,6 +246,34 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, Msg(0x55).done());
         Send(peer, Msg(0x5B).u8(12).u8(0).u8(0).done());
         entered_ = true;
+        return;
+    }
+    case 0x83: {  // delete a character
+        const uint32_t slot = FieldU32(msg, 31);
+        bool blankPassword = true;
+        for (size_t i = 1; i < 31 && i < msg.size(); ++i) blankPassword = blankPassword && msg[i] == 0;
+        std::string name;
+        {
+            std::lock_guard<std::mutex> lock(charactersMutex_);
+            if (slot < 5) name = characters_[slot];
+        }
+        Note(peer.game, msg, "delete slot " + std::to_string(slot) + " '" + Printable(name) + "'" +
+                                 (blankPassword ? "" : " with a password"));
+        if (!peer.loggedIn) return;
+        if (name.empty()) {
+            Send(peer, Msg(0x85).u8(1).done());  // that character does not exist
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(charactersMutex_);
+            characters_[slot].clear();
+        }
+        Msg update(0x86);
+        uint32_t count = 0;
+        for (const std::string& n : Characters()) count += n.empty() ? 0 : 1;
+        update.u8(count);
+        for (uint8_t b : CharacterEntries()) update.u8(b);
+        Send(peer, update.done());
         return;
     }
     case 0x73:  // keep-alive: echoed
@@ -240,6 +315,7 @@ void TestShard::Step(uint32_t timeoutMs) {
     }
     Accept(loginListener_, false);
     Accept(gameListener_, true);
+    EchoPings();
     for (auto& p : peers_) Serve(*p);
     for (size_t i = 0; i < peers_.size();) {
         if (peers_[i]->closed)

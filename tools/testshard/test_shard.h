@@ -1,7 +1,8 @@
 // TestShard: the loopback login and game server of the tests and the demo. One account (its
-// name and password given by the caller), one shard on 127.0.0.1, one character, the login
-// confirmation at the start position of the generated world, and the session messages after
-// it. Every client message it receives is logged (the password never is).
+// name and password given by the caller), a list of shards all on 127.0.0.1 (every one relays to
+// the same game port), a few characters that can be deleted, an echo of the servers' ping probes,
+// the login confirmation at the start position of the generated world, and the session messages
+// after it. Every client message it receives is logged (the password never is).
 //
 // It listens on two loopback ports (login and game), serves any number of connections one
 // step at a time, and never blocks longer than the step's time-out.
@@ -22,6 +23,12 @@ struct ShardOptions {
     std::string password = "secret";
     std::string character = "Tessa";
     std::string shardName = "QX Test Shard";
+    // Listed after the first shard (server ids 1, 2, ...).
+    std::vector<std::string> extraShards = {"QX Second Shard", "QX Third Shard"};
+    // Characters in the slots after the first one.
+    std::vector<std::string> extraCharacters = {"Rowan", "Wren"};
+    // The UDP port that echoes the ping probes (0: any free port; see pingPort()).
+    uint16_t pingPort = 0;
     uint16_t loginPort = 0;  // 0: any free port
     uint16_t gamePort = 0;
     bool ciphered = true;
@@ -54,6 +61,11 @@ public:
     bool Start();
     uint16_t loginPort() const { return loginPort_; }
     uint16_t gamePort() const { return gamePort_; }
+    uint16_t pingPort() const { return pingPort_; }
+    // The characters in the five slots now (empty: none); deletes remove them.
+    std::vector<std::string> Characters() const;
+    // Probes echoed so far.
+    uint32_t echoes() const { return echoes_.load(); }
 
     // One service step: accepts waiting connections, reads and answers what arrived. Waits at
     // most `timeoutMs` for something to happen.
@@ -77,11 +89,17 @@ private:
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
     void Note(bool game, const std::vector<uint8_t>& msg, const std::string& note);
     void Send(Peer& peer, const std::vector<uint8_t>& msg);
+    void EchoPings();
+    std::vector<uint8_t> CharacterEntries() const;
 
     ShardOptions opt_;
     qxp::SocketHandle loginListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle gameListener_ = qxp::kInvalidSocket;
-    uint16_t loginPort_ = 0, gamePort_ = 0;
+    qxp::SocketHandle pingSocket_ = qxp::kInvalidSocket;
+    uint16_t loginPort_ = 0, gamePort_ = 0, pingPort_ = 0;
+    mutable std::mutex charactersMutex_;
+    std::string characters_[5];
+    std::atomic<uint32_t> echoes_{0};
     uint32_t relayKey_ = 0x2E5A17C3;
     std::vector<std::unique_ptr<Peer>> peers_;
     mutable std::mutex logMutex_;

@@ -3,6 +3,7 @@
 // one character, and puts the player at the start position of the generated world.
 //
 //   testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] [--game-port N]
+//             [--ping-port N]
 //             [--seconds S] [--unciphered] [--log FILE] [--exit-on-goodbye]
 //
 // The password may also come from the environment variable QX_SHARD_PASSWORD, which keeps it
@@ -49,6 +50,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (!ParsePort(argv[++i], o.shard.loginPort)) return false;
         } else if (std::strcmp(a, "--game-port") == 0 && more) {
             if (!ParsePort(argv[++i], o.shard.gamePort)) return false;
+        } else if (std::strcmp(a, "--ping-port") == 0 && more) {
+            if (!ParsePort(argv[++i], o.shard.pingPort)) return false;
         } else if (std::strcmp(a, "--seconds") == 0 && more) {
             o.seconds = std::strtol(argv[++i], nullptr, 10);
             if (o.seconds <= 0 || o.seconds > kMaxSeconds) return false;
@@ -71,6 +74,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options opt;
     opt.shard.loginPort = mkdata::kTestShardPort;
+    // The client probes the well-known echo port of every listed server.
+    opt.shard.pingPort = 12000;
     // New players start on the town square of the generated world.
     opt.shard.startX = mkdata::world::kStartX;
     opt.shard.startY = mkdata::world::kStartY;
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
                      "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
-                     "[--game-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye]\n",
+                     "[--game-port N] [--ping-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye]\n",
                      kMaxSeconds);
         return 2;
     }
