@@ -30,6 +30,8 @@ bool Setup() {
     char folder[] = "/tmp/qx-login-fuzz-XXXXXX";
     if (!mkdtemp(folder)) std::abort();
     setenv("QX_INSTALL", folder, 1);
+    // The server list stores the hardware profile: in the scratch folder, never the user's.
+    setenv("QX_CONFIG_HOME", folder, 1);
     FileManager::startup();
     PacketManager::startup();
     return true;
