@@ -238,12 +238,14 @@ void CLoginGump::NewCharacter() {
         CGumpManager::MessageBox(kTooManyCharactersText, nullptr, false, false, false);
         return;
     }
-    visible = false;
-    if (auto create = CharacterSelectionScreenActions().newCharacter) {
-        create();
-    } else {
+    auto create = CharacterSelectionScreenActions().newCharacter;
+    if (!create) {
+        // The screen stays as it is: there is nothing to go to.
         QXReport::warning("CLoginGump::NewCharacter: no creation screens to open\n");
+        return;
     }
+    visible = false;
+    create();
 }
 
 void CLoginGump::OpenDeleteCharacterDialog() {

@@ -465,6 +465,19 @@ TEST_F(CharSelectTest, EmptySelectionGivesTheMessages) {
     EXPECT_EQ(g_created, 1);
 }
 
+TEST_F(CharSelectTest, NewWithoutCreationScreensKeepsTheScreen) {
+    CharacterSelectionScreenActions().newCharacter = nullptr;
+    CLoginGump* g = Open();
+    g->NewCharacter();
+    EXPECT_TRUE(g->visible);
+    for (int32_t i = 0; i < 2; ++i) g->AddCharacter("More", 10 + i);
+    CharacterSelectionScreenActions().newCharacter = &NoteNew;
+    g->NewCharacter();  // five characters: the message box, and the screen stays
+    EXPECT_EQ(g_created, 0);
+    EXPECT_TRUE(CGumpManager::GetFrontGump()->IsWaitingGump());
+    EXPECT_TRUE(g->visible);
+}
+
 TEST_F(CharSelectTest, SingleSlotHidesNew) {
     auto* g = new CLoginGump(true, 0);
     CGumpManager::AddGump(g, nullptr, 0);
