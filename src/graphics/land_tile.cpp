@@ -1,6 +1,7 @@
 #include "graphics/land_tile.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "core/qx_report.h"
@@ -97,6 +98,13 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
     int64_t top = clip.top > y ? int64_t(clip.top) - y : 0;
     int64_t bottom = clip.bottom < int64_t(y) + 44 ? int64_t(clip.bottom) - y : 43;
     if (top >= bottom) return;
+    // Rows are written straight into the ring (the buffer's own row writer costs a call per
+    // row): a row either fits before the storage's end or continues at its start.
+    uint16_t* const pixels = target.Pixels();
+    const int64_t width = target.Width();
+    const int64_t total = target.PixelCount();
+    const int64_t ring = target.RingOffset();
+    const bool grey = colour == LandTileColour::Grey;
     for (int32_t r = int32_t(top); r < int32_t(bottom); ++r) {
         const DiamondRow& d = kDiamond[r];
         int32_t a = d.firstColumn, b = d.firstColumn + d.width;
@@ -104,14 +112,19 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
         if (b > right) b = int32_t(right);
         if (a >= b) continue;
         const uint16_t* src = tile + d.firstPixel + (a - d.firstColumn);
-        target.ForRowSegment(x + a, y + r, b - a, [&](uint16_t* dst, int32_t offset, int32_t n) {
-            const uint16_t* s = src + offset;
-            if (colour == LandTileColour::Grey) {
-                for (int32_t i = 0; i < n; ++i) dst[i] = GreyTable[s[i] & 0x7fff];
-            } else {
-                for (int32_t i = 0; i < n; ++i) dst[i] = s[i];
-            }
-        });
+        const int32_t count = b - a;
+        int64_t index = (int64_t(y) + r) * width + x + a + ring;
+        if (index >= total) index -= total;
+        const int32_t first = index + count > total ? int32_t(total - index) : count;
+        uint16_t* dst = pixels + index;
+        if (grey) {
+            for (int32_t i = 0; i < first; ++i) dst[i] = GreyTable[src[i] & 0x7fff];
+            for (int32_t i = first; i < count; ++i) pixels[i - first] = GreyTable[src[i] & 0x7fff];
+        } else {
+            std::memcpy(dst, src, sizeof(uint16_t) * static_cast<size_t>(first));
+            if (first < count)
+                std::memcpy(pixels, src + first, sizeof(uint16_t) * static_cast<size_t>(count - first));
+        }
     }
 }
 

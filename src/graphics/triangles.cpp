@@ -162,6 +162,15 @@ __attribute__((target("avx2"), always_inline)) inline U32x8 GatherTexels(const u
     return (both >> ((index & 1u) << 4)) & 0xffffu;
 }
 
+// {0, 1, ..., 7} * step from the step's 1, 2 and 4 multiples: a shorter wait at the start of a
+// row than a lane multiply.
+__attribute__((target("avx2"), always_inline)) inline U32x8 LaneTimes(uint32_t step) {
+    const U32x8 one = {0, ~0u, 0, ~0u, 0, ~0u, 0, ~0u};
+    const U32x8 two = {0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u};
+    const U32x8 four = {0, 0, 0, 0, ~0u, ~0u, ~0u, ~0u};
+    return (step & one) + ((step << 1) & two) + ((step << 2) & four);
+}
+
 // Darkens eight texels at once with the channels spread apart in each 32-bit lane (green moved
 // up 16 bits) so one multiply scales all three without carries between them.
 template <bool Grey>
@@ -181,7 +190,7 @@ template <bool Grey>
 __attribute__((target("avx2"))) void FillRunWide(uint16_t* dst, int32_t n, const uint16_t* texture, uint32_t shift,
                                                  const RunValues& r) {
     const U32x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    U32x8 u = r.u + lane * r.du, v = r.v + lane * r.dv, l = r.light + lane * r.dlight;
+    U32x8 u = r.u + LaneTimes(r.du), v = r.v + LaneTimes(r.dv), l = r.light + LaneTimes(r.dlight);
     const U32x8 all = ~(lane & 0u);
     if (n < kGroup) {
         const U16x8 out = GroupWide<Grey>(texture, shift, u, v, l, (U32x8)(lane < uint32_t(n)));
@@ -215,16 +224,15 @@ bool WidePathAvailable() {
 
 TriangleFillPath g_fillPath = TriangleFillPath::Best;
 
-// Fills the n pixels of a run at dst.
+using RunFiller = void (*)(uint16_t* dst, int32_t n, const uint16_t* texture, uint32_t shift, const RunValues& r);
+
+// The inner loop for this processor, chosen once per triangle rather than once per row.
 template <bool Grey>
-void FillRun(uint16_t* dst, int32_t n, const uint16_t* texture, uint32_t shift, const RunValues& r) {
+RunFiller ChooseRunFiller() {
 #ifdef QX_TRIANGLES_WIDE
-    if (g_fillPath == TriangleFillPath::Best && WidePathAvailable()) {
-        FillRunWide<Grey>(dst, n, texture, shift, r);
-        return;
-    }
+    if (g_fillPath == TriangleFillPath::Best && WidePathAvailable()) return &FillRunWide<Grey>;
 #endif
-    FillRunPortable<Grey>(dst, n, texture, shift, r);
+    return &FillRunPortable<Grey>;
 }
 
 template <bool Grey>
@@ -264,6 +272,7 @@ void Fill(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const T
     if (bot.y == top.y) return;
 
     const LightScaleTable& scale = GetLightScaleTable();
+    const RunFiller fillRun = ChooseRunFiller<Grey>();
     uint16_t* const pixels = target.Pixels();
     const int64_t width = target.Width();
     const int64_t total = target.PixelCount();
@@ -298,12 +307,12 @@ void Fill(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const T
         const int32_t first = index + count > total ? int32_t(total - index) : count;
         if (inside) {
             RunValues run{uint32_t(u0), uint32_t(v0), uint32_t(light0), uint32_t(du), uint32_t(dv), uint32_t(dlight)};
-            FillRun<Grey>(pixels + index, first, texture, uint32_t(shift), run);
+            fillRun(pixels + index, first, texture, uint32_t(shift), run);
             if (first < count) {
                 run.u += uint32_t(first) * run.du;
                 run.v += uint32_t(first) * run.dv;
                 run.light += uint32_t(first) * run.dlight;
-                FillRun<Grey>(pixels, count - first, texture, uint32_t(shift), run);
+                fillRun(pixels, count - first, texture, uint32_t(shift), run);
             }
             return;
         }
