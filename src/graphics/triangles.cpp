@@ -216,8 +216,61 @@ __attribute__((target("avx2"))) void FillRunWide(uint16_t* dst, int32_t n, const
     }
 }
 
+// The widest path, for processors with 512-bit lanes and masked 16-bit stores: sixteen pixels
+// a group, and the group at a run's end is masked, so most rows of a ground triangle take one
+// group and no lane past the run is read or written.
+using U32x16 = uint32_t __attribute__((vector_size(64)));
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+constexpr int32_t kWideGroup = 16;
+
+#define QX_TARGET_512 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline
+
+QX_TARGET_512 U32x16 GatherTexels16(const uint16_t* base, const U32x16& index, __mmask16 mask) {
+    const U32x16 pair = index & ~1u;
+    const U32x16 both = (U32x16)_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, (__m512i)pair,
+                                                            reinterpret_cast<const int*>(base), 2);
+    return (both >> ((index & 1u) << 4)) & 0xffffu;
+}
+
+template <bool Grey>
+QX_TARGET_512 void Group16(uint16_t* dst, const uint16_t* texture, uint32_t shift, const U32x16& u, const U32x16& v,
+                           const U32x16& l, __mmask16 mask) {
+    const U32x16 index = ((v >> 12) << shift) + (u >> 12);
+    U32x16 texel = GatherTexels16(texture, index, mask);
+    if constexpr (Grey) texel = GatherTexels16(GreyTable, texel & 0x7fffu, mask);
+    const U32x16 keep = 32u - (l >> 12);
+    U32x16 spread = (texel | (texel << 16)) & 0x03e07c1fu;
+    spread = ((spread * keep) >> 5) & 0x03e07c1fu;
+    const U16x16 out = __builtin_convertvector(spread | (spread >> 16), U16x16);
+    _mm256_mask_storeu_epi16(dst, mask, (__m256i)out);
+}
+
+template <bool Grey>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void FillRunWidest(uint16_t* dst, int32_t n,
+                                                                         const uint16_t* texture, uint32_t shift,
+                                                                         const RunValues& r) {
+    const U32x16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    U32x16 u = r.u + lane * r.du, v = r.v + lane * r.dv, l = r.light + lane * r.dlight;
+    const uint32_t su = kWideGroup * r.du, sv = kWideGroup * r.dv, sl = kWideGroup * r.dlight;
+    int32_t i = 0;
+    for (; i + kWideGroup <= n; i += kWideGroup) {
+        Group16<Grey>(dst + i, texture, shift, u, v, l, __mmask16(0xffff));
+        u += su;
+        v += sv;
+        l += sl;
+    }
+    if (i < n) Group16<Grey>(dst + i, texture, shift, u, v, l, __mmask16((1u << (n - i)) - 1));
+}
+#undef QX_TARGET_512
+
 bool WidePathAvailable() {
     static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+bool WidestPathAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl");
     return available;
 }
 #endif
@@ -230,7 +283,8 @@ using RunFiller = void (*)(uint16_t* dst, int32_t n, const uint16_t* texture, ui
 template <bool Grey>
 RunFiller ChooseRunFiller() {
 #ifdef QX_TRIANGLES_WIDE
-    if (g_fillPath == TriangleFillPath::Best && WidePathAvailable()) return &FillRunWide<Grey>;
+    if (g_fillPath == TriangleFillPath::Best && WidestPathAvailable()) return &FillRunWidest<Grey>;
+    if (g_fillPath != TriangleFillPath::Portable && WidePathAvailable()) return &FillRunWide<Grey>;
 #endif
     return &FillRunPortable<Grey>;
 }

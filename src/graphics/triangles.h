@@ -28,7 +28,8 @@ void FillTexturedTriangleGrey(BackBuffer& target, const uint16_t* texture, int32
                               const TriangleVertex& v0, const TriangleVertex& v1, const TriangleVertex& v2,
                               int32_t light0, int32_t light1, int32_t light2, const ScreenRect& clip);
 
-// Which inner loop fills the rows: the widest one the processor supports (the default) or the
-// portable one every processor runs. Both write the same pixels; tests compare them.
-enum class TriangleFillPath { Best, Portable };
+// Which inner loop fills the rows: the widest one the processor supports (the default), the
+// 256-bit one (when supported), or the portable one every processor runs. All write the same
+// pixels; tests compare them.
+enum class TriangleFillPath { Best, Wide256, Portable };
 void SetTriangleFillPath(TriangleFillPath path);

@@ -248,6 +248,7 @@ TEST_P(TriangleFillPaths, EveryRowLengthAndPhaseMatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, TriangleFillPaths,
                          testing::Values(PathCase{"Best", TriangleFillPath::Best},
+                                         PathCase{"Wide256", TriangleFillPath::Wide256},
                                          PathCase{"Portable", TriangleFillPath::Portable}),
                          [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
