@@ -53,9 +53,8 @@ TEST_F(InstalledWorld, TablesLoadFromTheInstall) {
     EXPECT_EQ(BodyConv::SecondIndex(300), 12);
     LoadArtTables();
     EXPECT_EQ(RemapId(ArtTableId::Body, 1000), 400);
-    // The data cache is not started here, so no art has an image: the door is drawn as a
-    // wooden wall.
-    EXPECT_EQ(RemapId(ArtTableId::Art, 0x4000 + mkdata::art::kItemDoorWE), 0x4000 + mkdata::gfx::kItemWoodWallSouth);
+    // Every graphic the world places has art of its own: the install substitutes none.
+    EXPECT_EQ(RemapId(ArtTableId::Art, 0x4000 + mkdata::art::kItemDoorWE), 0x4000 + mkdata::art::kItemDoorWE);
     EXPECT_EQ(RemapId(ArtTableId::TextErr, mkdata::art::kLandCobble), mkdata::art::kLandDirt);
 
     qxtest::ReportCapture capture;
@@ -107,9 +106,9 @@ TEST(CompleteInstall, ArtAndSoundEntriesOnlyForMissingData) {
     inst.smallCache();
     ASSERT_TRUE(mkdata::WriteInstall(inst.install.str()));
     const int tree = 0x4000 + mkdata::art::kItemTree;
-    const int door = 0x4000 + mkdata::art::kItemDoorWE;
+    const int missing = 0x4000 + 0x01ff;  // a graphic the install draws no art for
     inst.install.write("art.def", std::to_string(tree) + " {" + std::to_string(tree + 1) + "} 0\n" +
-                                      std::to_string(door) + " {16403} 0\n" +
+                                      std::to_string(missing) + " {16403} 0\n" +
                                       std::to_string(mkdata::art::kLandGrass) + " {4} 0\n");
     inst.start();
     LoadArtTables();
@@ -117,7 +116,7 @@ TEST(CompleteInstall, ArtAndSoundEntriesOnlyForMissingData) {
     ASSERT_NE(art, nullptr);
     EXPECT_FALSE(art->Has(static_cast<uint16_t>(tree)));                  // drawn by the art writer
     EXPECT_FALSE(art->Has(mkdata::art::kLandGrass));                      // a land tile with an image
-    EXPECT_TRUE(art->Has(static_cast<uint16_t>(door)));                   // no image of its own
+    EXPECT_TRUE(art->Has(static_cast<uint16_t>(missing)));                // no image of its own
     EXPECT_TRUE(GetArtTable(ArtTableId::Sound)->Has(1202));              // no sound data installed
     FreeArtTables();
     inst.stop();

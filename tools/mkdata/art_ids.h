@@ -1,8 +1,8 @@
-// Graphic numbers of the synthetic world, as the map and tile-data writers use them. The
-// land tiles and items that the art writer draws come from its list (graphics_ids.h);
-// the items from 0x40 on are the world's additions, which have no image of their own yet.
+// Graphic numbers of the synthetic world, as the map and tile-data writers use them. Every
+// one of them is drawn by the art writer under its number in graphics_ids.h.
 // Land graphics are art ids 0..0x3fff; an item graphic g is art id 0x4000 + g. Texture
-// ids name the textures of sloped land.
+// ids name the textures of sloped land in "texmaps.mul"; in this install a land graphic's
+// texture id is the land graphic itself.
 #pragma once
 #include <cstdint>
 
@@ -19,13 +19,13 @@ constexpr uint16_t kLandWater = gfx::kLandWater;
 constexpr uint16_t kLandRock = gfx::kLandStone;
 constexpr uint16_t kLandCobble = gfx::kLandCobbles;
 constexpr uint16_t kLandFloorBoards = gfx::kLandFloorBoards;  // inside the houses
-constexpr uint16_t kLandOutside = 580;  // shown for cells outside the map's unwrapped strip
+constexpr uint16_t kLandOutside = gfx::kLandOutside;  // shown for cells outside the map's unwrapped strip
 
 // Textures of the land graphics that can slope (0 = always drawn flat).
-constexpr uint16_t kTexGrass = 1;
-constexpr uint16_t kTexSand = 2;
-constexpr uint16_t kTexDirt = 3;
-constexpr uint16_t kTexRock = 4;
+constexpr uint16_t kTexGrass = gfx::kLandGrass;
+constexpr uint16_t kTexSand = gfx::kLandSand;
+constexpr uint16_t kTexDirt = gfx::kLandDirt;
+constexpr uint16_t kTexRock = gfx::kLandStone;
 
 // Item graphics.
 constexpr uint16_t kItemWallWE = gfx::kItemStoneWallSouth;     // wall running west-east (along x)
@@ -40,14 +40,14 @@ constexpr uint16_t kItemChest = gfx::kItemChest;  // a container
 constexpr uint16_t kItemTable = gfx::kItemTable;
 constexpr uint16_t kItemLamp = gfx::kItemLamp;  // a light source
 
-// The world's additions.
-constexpr uint16_t kItemRoof = 0x40;
-constexpr uint16_t kItemDoorWE = 0x41;    // door in a west-east wall
-constexpr uint16_t kItemWindowNS = 0x42;  // window in a north-south wall
-constexpr uint16_t kItemSign = 0x43;
-constexpr uint16_t kItemStairs = 0x44;
-constexpr uint16_t kItemFlowers = 0x45;
-constexpr uint16_t kItemFountain = 0x48;  // animated: its frames are kItemFountain + 0..3
-constexpr int kFountainFrames = 4;
+// The town's buildings and decorations.
+constexpr uint16_t kItemRoof = gfx::kItemRoof;
+constexpr uint16_t kItemDoorWE = gfx::kItemDoorWE;      // door in a west-east wall
+constexpr uint16_t kItemWindowNS = gfx::kItemWindowNS;  // window in a north-south wall
+constexpr uint16_t kItemSign = gfx::kItemSign;
+constexpr uint16_t kItemStairs = gfx::kItemStairs;
+constexpr uint16_t kItemFlowers = gfx::kItemFlowers;
+constexpr uint16_t kItemFountain = gfx::kItemFountain;  // animated: its frames are kItemFountain + 0..3
+constexpr int kFountainFrames = gfx::kFountainFrames;
 
 }  // namespace mkdata::art

@@ -32,6 +32,7 @@ inline constexpr uint16_t kLandWater = 6;
 inline constexpr uint16_t kLandStone = 7;
 inline constexpr uint16_t kLandCobbles = 8;
 inline constexpr uint16_t kLandFloorBoards = 9;
+inline constexpr uint16_t kLandOutside = 580;  // the ground beyond the map's unwrapped strip
 
 // Item graphics (art id = kItemArtBase + graphic).
 inline constexpr uint16_t kItemStoneWallSouth = 0x0010;  // runs along x
@@ -50,6 +51,15 @@ inline constexpr uint16_t kItemSword = 0x0033;
 inline constexpr uint16_t kItemBottle = 0x0034;
 inline constexpr uint16_t kItemTable = 0x0035;
 inline constexpr uint16_t kItemLamp = 0x0036;
+// The town's buildings and decorations.
+inline constexpr uint16_t kItemRoof = 0x0040;      // flat tiled roof, one tile, tiles seamlessly
+inline constexpr uint16_t kItemDoorWE = 0x0041;    // closed door in a west-east wall
+inline constexpr uint16_t kItemWindowNS = 0x0042;  // window in a north-south wall
+inline constexpr uint16_t kItemSign = 0x0043;      // sign post
+inline constexpr uint16_t kItemStairs = 0x0044;    // two steps rising to the north
+inline constexpr uint16_t kItemFlowers = 0x0045;
+inline constexpr uint16_t kItemFountain = 0x0048;  // animated: frames kItemFountain + 0..3
+inline constexpr int kFountainFrames = 4;
 
 // Gump art.
 inline constexpr uint16_t kGumpFrameFirst = 0x0170;  // 9 pieces: top-left, top, top-right,

@@ -30,10 +30,8 @@ constexpr DefFile kDefFiles[] = {
                   "20 {4} 0\n"},
     {"anim4.def", "# sea creature actions\n"
                   "8 {2} 0\n"},
-    // The door and the window are drawn as wooden walls while the art has no image of them.
-    {"art.def", "# art substitutes: land ids, items as 16384 + graphic\n"
-                "16449 {16403} 0\n"
-                "16450 {16404} 0\n"},
+    // Every graphic the world places has art of its own, so nothing needs a substitute.
+    {"art.def", "# art substitutes: land ids, items as 16384 + graphic\n"},
     {"texterr.def", "# land graphics drawn with another texture\n"
                     "8 {4} 0\n"},
     {"body.def", "# body substitutes: id {alternatives} hue\n"

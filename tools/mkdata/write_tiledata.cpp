@@ -22,12 +22,14 @@ constexpr size_t kItemGroup = kHeader + 32 * kItemRecord;
 // Flag bits as the client reads them.
 constexpr uint32_t kBlocking = 0x40;
 constexpr uint32_t kSurface = 0x200;
+constexpr uint32_t kHalfHeight = 0x400;  // stands at half the height: a stair's tread
 constexpr uint32_t kArticleA = 0x4000;
 constexpr uint32_t kFoliage = 0x20000;
 constexpr uint32_t kContainer = 0x200000;
 constexpr uint32_t kLightSource = 0x800000;
 constexpr uint32_t kAnimated = 0x1000000;
 constexpr uint32_t kRoof = 0x10000000;
+constexpr uint32_t kDoor = 0x20000000;
 constexpr uint32_t kStairs = 0x40000000;
 
 struct LandTile {
@@ -68,12 +70,17 @@ constexpr ItemTile kItems[] = {
     {kItemChest, kContainer | kSurface | kArticleA, 25, 0, 4, "wooden chest"},
     {kItemTable, kSurface | kArticleA, 40, 0, 6, "table"},
     {kItemLamp, kBlocking | kLightSource | kArticleA, 255, 1, 20, "lamp post"},
+    // The roof's clay tiles and eave are 3 high (12 pixels).
     {kItemRoof, kSurface | kRoof, 255, 0, 3, "roof"},
-    {kItemDoorWE, kBlocking | kArticleA, 255, 0, 20, "door"},
+    // A closed door: blocks like the wall it stands in.
+    {kItemDoorWE, kBlocking | kDoor | kArticleA, 255, 0, 20, "door"},
     {kItemWindowNS, kBlocking | kArticleA, 255, 0, 20, "window"},
-    {kItemSign, kArticleA, 255, 0, 2, "sign"},
-    {kItemStairs, kSurface | kStairs | kArticleA, 255, 0, 5, "stair%s%"},
-    {kItemFlowers, 0, 255, 0, 1, "flowers"},
+    // The post with its arm stands 13 high.
+    {kItemSign, kBlocking | kArticleA, 255, 0, 13, "sign"},
+    // Two steps: the front tread at half the height (where one stands), the back one at the
+    // full height, which the step checks let the next piece of a flight start from.
+    {kItemStairs, kSurface | kHalfHeight | kStairs | kArticleA, 255, 0, 10, "stair%s%"},
+    {kItemFlowers, 0, 255, 0, 2, "flowers"},
 };
 
 void PutName(uint8_t* field, const char* name) {
@@ -118,6 +125,7 @@ std::vector<uint8_t> BuildTileData() {
         PutName(p + 6, l.name);
     }
     for (const ItemTile& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    // The basin with its pillar and upper bowl: 10 high.
     for (int f = 0; f < kFountainFrames; ++f)
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
                 "fountain");
