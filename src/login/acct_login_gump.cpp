@@ -25,7 +25,7 @@ constexpr uint16_t kNoticeHue = 1153;
 constexpr int32_t kSetTextLimit = 180;
 
 // The notice of the publisher under the fields.
-constexpr const char* kNoticeText = "Your account and password are sent only to the login server.";
+constexpr const char* kNoticeText = "Never tell anyone your password.";
 
 CInputControlGump* AddLabel(CGump* host, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t font, uint16_t hue,
                             const char* text, int32_t tooltip) {

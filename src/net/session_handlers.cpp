@@ -13,6 +13,8 @@
 #include "core/settings_files.h"
 #include "core/version_manager.h"
 #include "graphics/display.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/graphic_tables.h"
 #include "login/feature_flags.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
@@ -125,6 +127,12 @@ void HandleLoginConfirm(const uint8_t* msg) {
     // map follows the player.
     if (MapManager::isStarted()) {
         MapManager::SetFacet(m.facet);
+        // The view centres on the standing player. FIXME: CPlayerMobile::UpdateStepZ keeps the
+        // view position (with the step offsets and the drawn z) once walking is in.
+        const int32_t width = MapManager::GetMapWidth();
+        GraphicManager::SetProjection(width, (m.x - m.y + width) * 22 - (GraphicManager::GetScreenCenterX() - 1),
+                                      (m.x + m.y) * 22 - static_cast<int16_t>(m.z) * 4 -
+                                          (GraphicManager::GetScreenCenterY() - 23));
         MapManager::SetCenter(m.x, m.y, static_cast<int16_t>(m.z), m.facet);
         // Without the player object SetCenter does not load the window around the centre.
         if (!pendingworld::PlayerInWorld()) MapManager::RefreshWindow();

@@ -148,7 +148,7 @@ Picture RoundArrowButton(bool next, bool pressed, bool hover) {
     // The arrow: a triangle 10 pixels long.
     const uint16_t ink = hover ? Rgb(31, 31, 22) : Rgb(30, 27, 16);
     for (int i = 0; i < 10; ++i) {
-        const int half = next ? i / 2 : (9 - i) / 2;
+        const int half = next ? (9 - i) / 2 : i / 2;
         const int x = 8 + i + shift;
         for (int y = kSize / 2 - half; y <= kSize / 2 + half; ++y) p.at(x, y + shift) = ink;
     }
