@@ -108,6 +108,14 @@ void OnChange(LoginScreens::ScreenChange change) {
             g.acctLogin->SetCredentials(st.accountField.c_str(), st.passwordField.c_str());
         }
         break;
+    case LoginScreens::ScreenChange::CloseAll:
+        if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
+        // The road's screens were already gone; whatever else was open went just now.
+        if (g.box != nullptr && !Alive(g.box)) {
+            g.box = nullptr;
+            g.shownBox = LoginBox{};
+        }
+        break;
     case LoginScreens::ScreenChange::DrawNow:
         if (CGumpManager::IsStarted())
             CGumpManager::DrawAllGumps(ScreenRect{0, 0, gumpsvc::WindowWidth(), gumpsvc::WindowHeight()}, true);

@@ -432,6 +432,7 @@ void DisconnectAll() {
 
     CApp::EndSession();
     CloseAllScreens();
+    Changed(ScreenChange::CloseAll);
     // FIXME: hide the chat input line; replace the GM chat socket and empty the message store.
     CApp::SetMainWindowTitle("");
     s.shardName.clear();

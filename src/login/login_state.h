@@ -123,6 +123,7 @@ enum class ScreenChange : uint8_t {
     Screens,      // which screens exist, which are shown, the box
     Credentials,  // the account login gump's fields were set from outside
     DrawNow,      // a blocking step follows: the screens must be on the window first
+    CloseAll,     // every connection ended: the world's windows go as well
 };
 // Called after every change of the state above; null while no screen shows it (tests of the
 // road alone, and before the gump layer starts).

@@ -240,6 +240,17 @@ TEST_F(LoginScreensTest, TheWorldClosesEveryLoginScreen) {
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
 }
 
+TEST_F(LoginScreensTest, DisconnectingEverythingLeavesOnlyAFreshMainMenu) {
+    LoginScreens::CreateMainMenu();
+    LoginScreens::CloseAllScreens();  // in the world
+    gumptest::AddTestGump(10, 10, 50, 50);
+    gumptest::AddTestGump(100, 10, 50, 50);
+    LoginScreens::DisconnectAll();
+    ASSERT_NE(LoginGumps::MainMenu(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), LoginGumps::MainMenu());
+    EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+}
+
 TEST_F(LoginScreensTest, TheLoginScreensAreOnThePresentedFrameOverNoWorld) {
     LoginScreens::CreateMainMenu();
     pendingsvc::Get().worldShown = [] { return false; };
