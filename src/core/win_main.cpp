@@ -28,10 +28,13 @@
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/hue_manager.h"
+#include "graphics/pending_services.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
+#include "login/login_gumps.h"
+#include "login/login_state.h"
 #include "net/client_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
@@ -42,6 +45,8 @@
 #include "world/anim_data.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
+#include "world/map_manager.h"
+#include "world/tile_data.h"
 #include "world/region_manager.h"
 
 namespace {
@@ -102,6 +107,32 @@ StepOutcome StartFileManager() {
 StepOutcome StartTextManager() {
     TextManager::startup();
     return StepOutcome::Continue();
+}
+
+StepOutcome StartMapManager() {
+    MapManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome LoadTileData() {
+    // FIXME: CObjectManager::startup joins this row once the object manager is in.
+    TileData::Load();
+    return StepOutcome::Continue();
+}
+
+// The first screen: the world is composed only once the player is in it (the login screens
+// draw over the cleared back buffer), and the main menu follows the login road's state.
+// FIXME: the game-area gump (CMapGump) is made here first once it is in.
+StepOutcome CreateLoginScreens() {
+    pendingsvc::Get().worldShown = [] { return CApp::state().inWorld; };
+    LoginGumps::Install();
+    LoginScreens::CreateMainMenu();
+    return StepOutcome::Continue();
+}
+
+void RemoveLoginScreens() {
+    LoginGumps::Uninstall();
+    pendingsvc::Get().worldShown = nullptr;
 }
 
 StepOutcome StartVersionManager() {
@@ -408,7 +439,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"DrawMapThingie::Clear", &ClearDrawTable, nullptr, nullptr},
     {"DrawManager", &StartDrawManager, "DrawManager::shutdown", &DrawManager::shutdown},
     {"TextManager", &StartTextManager, "TextManager::shutdown", &TextManager::shutdown},
-    {"MapManager", nullptr, nullptr, nullptr},              // FIXME: startup (world model)
+    {"MapManager", &StartMapManager, "MapManager::shutdown", &MapManager::shutdown},
     {"SkipDrawHandler", &StartSkipDrawHandler, nullptr, nullptr},
     {"CVersionManager", &StartVersionManager, "CVersionManager::shutdown", &CVersionManager::shutdown},
     {"CreateIGRMutex", &StartIGRMutex, nullptr, nullptr},
@@ -416,7 +447,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"FontManager", &StartFontManager, "FontManager::shutdown", &FontManager::shutdown},
     {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
     {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
-    {"CObjectManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown with TileData::Load (world model)
+    {"CObjectManager", &LoadTileData, nullptr, nullptr},    // FIXME: CObjectManager startup/shutdown (world model)
     {"LoadBodyConv", &LoadBodyConversions, nullptr, nullptr},
     {"LoadArtTables", &LoadArtRemaps, "FreeArtTables", &FreeArtTables},
     {"CGumpManager", &StartGumpManager, "CGumpManager::shutdown", &CGumpManager::shutdown},
@@ -455,7 +486,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
     {"ClientFirstLaunch", &SaveFirstLaunch, nullptr, nullptr},
     {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
-    {"GraphicManager::CreateMapGump", nullptr, nullptr, nullptr},  // FIXME: the game-area gump once the display code is in
+    {"GraphicManager::CreateMapGump", &CreateLoginScreens, "login screens", &RemoveLoginScreens},
     {"CInputWindow", &CreateChatInputLine, nullptr, nullptr},
     {"CreateGameConnection", &StartGameConnection, nullptr, nullptr},
 };

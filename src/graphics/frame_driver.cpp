@@ -35,7 +35,8 @@ void DrawFrame() {
     if (!pendingsvc::HaveGameConnection()) return;
     BackBuffer& bb = TheBackBuffer();
     if (g_deathFadeStep == 0) {
-        ComposeFrame();
+        // On the login screens there is no world yet: the gumps draw over the cleared buffer.
+        if (pendingsvc::WorldShown()) ComposeFrame();
     } else {
         if (bb.Pixels()) {
             const int32_t total = bb.PixelCount();

@@ -8,6 +8,8 @@
 #include "graphics/draw_item.h"
 #include "graphics/pixel_format.h"
 #include "graphics/world_figures.h"
+#include "gumps/gump_manager.h"
+#include "net/network.h"
 #include "world/map_manager.h"
 
 namespace pendingsvc {
@@ -107,9 +109,13 @@ void PreviewDeleteAll() {
 void DrawAllGumps(const ScreenRect& rect, int32_t flag) {
     if (g_services.drawAllGumps)
         g_services.drawAllGumps(rect, flag);
+    else if (CGumpManager::IsStarted())
+        CGumpManager::DrawAllGumps(rect, flag != 0);
     else
         PresentBackBuffer();
 }
+
+bool WorldShown() { return g_services.worldShown ? g_services.worldShown() : true; }
 
 void CreateGumpDC() {
     if (g_services.createGumpDC)
@@ -122,7 +128,7 @@ void CreateDeathBarkGump() { ++g_services.barkGumps; }
 void RedrawInputLine() { ++g_services.redrawInputLineCalls; }
 void SystemMessage(const char* text) { g_services.lastSystemMessage = text ? text : ""; }
 
-bool HaveGameConnection() { return g_services.haveGameConnection; }
+bool HaveGameConnection() { return g_services.haveGameConnection || Net().mainConnection != nullptr; }
 void SendDeathStatus(int32_t) {
     if (g_services.haveGameConnection) ++g_services.deathStatusSent;
 }

@@ -93,8 +93,12 @@ struct Services {
     int32_t houseFloorPixelOffset = 0;
     int32_t gameAreaX = 0;
     int32_t gameAreaY = 0;
-    // CGumpManager::DrawAllGumps(rect, flag): draws the gumps and presents. Unset: presents.
+    // CGumpManager::DrawAllGumps(rect, flag): draws the gumps and presents. Unset: the gump
+    // manager's own (only presenting while the gump manager is not running).
     std::function<void(const ScreenRect& rect, int32_t flag)> drawAllGumps;
+    // Whether the frame composes the world: on the login screens there is none to compose and
+    // the gumps are drawn over the cleared back buffer. Unset: always (the renderer's tests).
+    std::function<bool()> worldShown;
     // CGumpManager::CreateGumpDC: re-makes the back buffer. Unset: CreateBackBuffer.
     std::function<void()> createGumpDC;
     int32_t barkGumps = 0;  // "You are dead." speech gumps made
@@ -102,6 +106,8 @@ struct Services {
     std::string lastSystemMessage;
 
     // ---- network ----
+    // Set by tests; the running program has its main game connection (made at start-up and
+    // after every disconnect, connected or not), which counts as well.
     bool haveGameConnection = false;
     int32_t deathStatusSent = 0;
 
@@ -185,6 +191,7 @@ void PreviewPlaceAtMouse();
 void PreviewDeleteAll();
 
 void DrawAllGumps(const ScreenRect& rect, int32_t flag);
+bool WorldShown();
 void CreateGumpDC();
 void CreateDeathBarkGump();
 void RedrawInputLine();

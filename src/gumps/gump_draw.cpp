@@ -209,7 +209,7 @@ void CGumpManager::FinishFrame(const ScreenRect& rect) {
 void CGumpManager::EndFrame(const ScreenRect& rect) {
     const ScreenRect r = rect.Intersect(TheBackBuffer().Bounds());
     // FIXME: StepAnimations (graphics) and the status bars' refresh (character windows).
-    if (gumpsvc::Get().presentBackBuffer) gumpsvc::Get().presentBackBuffer(r);
+    gumpsvc::PresentBackBuffer(r);
 }
 
 int32_t CGumpManager::GetSaveRecordCount() { return int32_t(D().records.size()); }

@@ -9,6 +9,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "login/login_gumps.h"
 
 namespace gumpsvc {
 
@@ -70,6 +71,11 @@ void OpenContextHelp() { g_nb.calls.push_back("OpenContextHelp"); }
 
 void DisconnectAll() {
     g_nb.calls.push_back("DisconnectAll");
+    // In the running program the login road ends every connection and builds a fresh menu.
+    if (LoginGumps::Installed()) {
+        LoginScreens::DisconnectAll();
+        return;
+    }
     // Ending every connection takes the waiting boxes down with it.
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {

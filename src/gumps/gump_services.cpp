@@ -1,6 +1,7 @@
 #include "gumps/gump_services.h"
 
 #include "graphics/back_buffer.h"
+#include "graphics/display.h"
 #include "graphics/gump_art.h"
 #include "graphics/skip_draw_handler.h"
 
@@ -22,6 +23,13 @@ int32_t WindowWidth() {
 int32_t WindowHeight() {
     const int32_t h = TheBackBuffer().Height();
     return h > 0 ? h : g_services.windowHeight;
+}
+
+void PresentBackBuffer(const ScreenRect& rect) {
+    if (g_services.presentBackBuffer)
+        g_services.presentBackBuffer(rect);
+    else
+        ::PresentBackBuffer();
 }
 
 void GetGumpArtSize(int32_t id, int32_t& w, int32_t& h) {

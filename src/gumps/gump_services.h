@@ -4,7 +4,7 @@
 // needs and sits here so it can be swapped for the real service in one edit.
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   window client size, game-area geometry, PresentBackBuffer                       -> graphics
+//   window client size, game-area geometry                                          -> graphics
 //   quitting flag, player war mode, current facet, `Mouse`, `CombatHueColor`           -> core / world model
 //   CObj queries and links, help-hover candidate and request                           -> world model / network
 #pragma once
@@ -54,7 +54,8 @@ struct Services {
     // area (graphics draw lists, world model), and the object help request 0xB6 for it (network).
     std::function<CObj*(int32_t x, int32_t y)> helpCandidateAt;
     std::function<void(CObj* object)> sendObjectHelpRequest;
-    // FIXME: graphics PresentBackBuffer (draws and erases the software cursor around the copy).
+    // Tests watch the presentation here; unset: graphics' PresentBackBuffer, which draws and
+    // erases the software cursor around the copy under the display lock.
     std::function<void(const ScreenRect&)> presentBackBuffer;
 };
 
@@ -65,6 +66,9 @@ void Reset();  // back to the defaults above
 // FIXME: the graphics layer's window size once the display code lands.
 int32_t WindowWidth();
 int32_t WindowHeight();
+
+// The end of a frame: the finished back buffer goes to the window.
+void PresentBackBuffer(const ScreenRect& rect);
 
 // Gump art size and pixel (the graphics layer unless a test seam is set), and a cursor art
 // image decoded to 15-bit pixels (empty when missing).

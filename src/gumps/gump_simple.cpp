@@ -19,6 +19,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_screen.h"
 #include "gumps/mouse_manager.h"
+#include "login/login_gumps.h"
 
 namespace {
 
@@ -347,7 +348,9 @@ void CloseWaitingGump(CGump* gump) {
     if (gump == nullptr || !gump->IsWaitingGump()) return;
     auto* box = static_cast<CWaitingGump*>(gump);
     if (box->ownerGump != nullptr && StillAlive(box->ownerGump)) box->ownerGump->visible = true;
-    // FIXME: the login road's reference to the box (login screens) is cleared here once it exists.
+    // The login road's box: the road forgets it and decides what follows (its owner shown
+    // again, or every connection ended and a fresh main menu).
+    if (LoginGumps::CloseRoadBox(box)) return;
     if (box->closeDisconnects) {
         gumpsvc::DisconnectAll();
         if (StillAlive(box)) delete box;  // in case nothing else removed it

@@ -79,6 +79,13 @@ void Report(const char* what, const char* text) { QXReport::message("LoginScreen
 }  // namespace
 
 void (*LoginScreens::QuitHook)(int) = &DefaultQuit;
+void (*LoginScreens::ScreensChanged)(LoginScreens::ScreenChange) = nullptr;
+
+namespace {
+void Changed(LoginScreens::ScreenChange change = LoginScreens::ScreenChange::Screens) {
+    if (LoginScreens::ScreensChanged) LoginScreens::ScreensChanged(change);
+}
+}  // namespace
 
 LoginScreenStateValues& LoginScreenState() { return g_login; }
 
@@ -94,14 +101,19 @@ namespace LoginScreens {
 void OpenWaitingBox(const char* text, BoxOwner owner, BoxClose onClose) {
     g_login.box = LoginBox{true, false, text ? text : "", owner, onClose};
     Report("waiting box", g_login.box.text.c_str());
+    Changed();
 }
 
 void OpenMessageBox(const char* text, BoxOwner owner, BoxClose onClose) {
     g_login.box = LoginBox{true, true, text ? text : "", owner, onClose};
     Report("message box", g_login.box.text.c_str());
+    Changed();
 }
 
-void DeleteWaitingBox() { g_login.box = LoginBox{}; }
+void DeleteWaitingBox() {
+    g_login.box = LoginBox{};
+    Changed();
+}
 
 bool WaitingBoxOpen() { return g_login.box.open; }
 
@@ -120,6 +132,7 @@ void CloseWaitingGump() {
         break;
     }
     g_login.box = LoginBox{};
+    Changed();
     if (box.onClose == BoxClose::DisconnectAll) DisconnectAll();
 }
 
@@ -150,10 +163,12 @@ void CreateMainMenu() {
         c.forgetPassword = false;
     }
     ++g_login.mainMenusBuilt;
+    Changed();
 }
 
 void SetAcctLoginVisible(bool visible) {
     if (g_login.acctLogin) g_login.acctLoginVisible = visible;
+    Changed();
 }
 
 void DeleteServerList() {
@@ -229,6 +244,7 @@ void SetCredentials(const char* account, const char* password) {
     constexpr size_t kMax = 180;
     g_login.accountField = std::string(account ? account : "").substr(0, kMax);
     g_login.passwordField = std::string(password ? password : "").substr(0, kMax);
+    Changed(ScreenChange::Credentials);
 }
 
 void ConnectToLoginServer() {
@@ -248,7 +264,8 @@ void ConnectToLoginServer() {
     if (!IsGameSocketOpen()) {
         SetAcctLoginVisible(false);
         OpenWaitingBox("Connecting... ", BoxOwner::MainMenu);
-        // FIXME: CGumpManager::DrawAllGumps here, because the connect below blocks.
+        // The connect below blocks: the box goes on the window first.
+        Changed(ScreenChange::DrawNow);
         if (!CApp::CreateLoginConnection()) {
             DeleteWaitingBox();
             Net().loginReplyPending = false;
@@ -420,6 +437,7 @@ void DisconnectAll() {
 
     CApp::EndSession();
     CloseAllScreens();
+    Changed(ScreenChange::CloseAll);
     // FIXME: hide the chat input line; replace the GM chat socket and empty the message store.
     CApp::SetMainWindowTitle("");
     s.shardName.clear();

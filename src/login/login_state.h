@@ -119,4 +119,15 @@ extern void (*QuitHook)(int exitCode);
 // The account login gump's fields, as the automation layer and the key path set them.
 void SetCredentials(const char* account, const char* password);
 
+// What changed, for the screens that show this state (login_gumps.h keeps the gumps in step).
+enum class ScreenChange : uint8_t {
+    Screens,      // which screens exist, which are shown, the box
+    Credentials,  // the account login gump's fields were set from outside
+    DrawNow,      // a blocking step follows: the screens must be on the window first
+    CloseAll,     // every connection ended: the world's windows go as well
+};
+// Called after every change of the state above; null while no screen shows it (tests of the
+// road alone, and before the gump layer starts).
+extern void (*ScreensChanged)(ScreenChange change);
+
 }  // namespace LoginScreens

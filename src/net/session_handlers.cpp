@@ -12,6 +12,9 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/version_manager.h"
+#include "graphics/display.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/graphic_tables.h"
 #include "login/feature_flags.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
@@ -19,6 +22,8 @@
 #include "net/network.h"
 #include "net/packet_manager.h"
 #include "net/session_builders.h"
+#include "world/map_manager.h"
+#include "world/pending_world_services.h"
 
 namespace {
 
@@ -116,14 +121,30 @@ void HandleLoginConfirm(const uint8_t* msg) {
     s.playerZ = static_cast<int16_t>(m.z);
     s.playerX = m.x;
     s.playerY = m.y;
-    // FIXME: the player is placed in the world and MapManager::SetCenter loads the facet.
     s.currentFacet = m.facet;
+    // FIXME: CObjectManager creates the player mobile with the serial and body here and places
+    // it at (x, y, z) (with the object manager, branch of the world model); until then only the
+    // map follows the player.
+    if (MapManager::isStarted()) {
+        MapManager::SetFacet(m.facet);
+        // The view centres on the standing player. FIXME: CPlayerMobile::UpdateStepZ keeps the
+        // view position (with the step offsets and the drawn z) once walking is in.
+        const int32_t width = MapManager::GetMapWidth();
+        GraphicManager::SetProjection(width, (m.x - m.y + width) * 22 - (GraphicManager::GetScreenCenterX() - 1),
+                                      (m.x + m.y) * 22 - static_cast<int16_t>(m.z) * 4 -
+                                          (GraphicManager::GetScreenCenterY() - 23));
+        MapManager::SetCenter(m.x, m.y, static_cast<int16_t>(m.z), m.facet);
+        // Without the player object SetCenter does not load the window around the centre.
+        if (!pendingworld::PlayerInWorld()) MapManager::RefreshWindow();
+    }
 
     s.loginScreens = false;
     LoginScreens::CloseAllScreens();  // no login screen exists in the world
     SystemLine("Welcome to Tessaly!", 0);
-    // FIXME: ClearBackBuffer and ComputeRoofCutoff once the renderer's world view exists.
+    // FIXME: ComputeRoofCutoff once the renderer's world view exists.
     s.inWorld = true;
+    // The world display replaces the login screens (the whole screen is drawn afresh).
+    SwitchScreenMode();
 
     PacketBuffer out;
     if (Config().showTips) {

@@ -98,8 +98,21 @@ inline constexpr uint16_t kGumpInnerFrame = 3500;     // 9 pieces
 inline constexpr uint16_t kGumpSelectArrow = 5009;
 inline constexpr uint16_t kGumpMenuBarFrame = 5054;   // 9 pieces
 inline constexpr uint16_t kGumpHighlightBand = 5109;  // 5110 right end
-inline constexpr uint16_t kGumpCheckBox = 5537;
-inline constexpr uint16_t kGumpCheckBoxChecked = 5540;
+inline constexpr uint16_t kGumpBackButton = 5537;  // 5538 hover, 5539 pressed
+inline constexpr uint16_t kGumpNextButton = 5540;  // 5541 hover, 5542 pressed
+// The login screens.
+inline constexpr uint16_t kGumpLoginEmblem = 1418;
+inline constexpr uint16_t kGumpMainMenuTile = 3604;
+inline constexpr uint16_t kGumpMainMenu = 5500;       // 640 x 480
+inline constexpr uint16_t kGumpMainMenuTitle = 5536;
+// The main menu's button row: normal, pressed, hover follow as +0, +2, +1.
+inline constexpr uint16_t kGumpRowCredits = 5507;
+inline constexpr uint16_t kGumpRowIntro = 5510;
+inline constexpr uint16_t kGumpRowQuit = 5513;
+inline constexpr uint16_t kGumpRowAccount = 5519;
+inline constexpr uint16_t kGumpRowNew = 5522;
+inline constexpr uint16_t kGumpRowHelp = 5525;
+inline constexpr uint16_t kGumpRatingsBadge = 9013;
 inline constexpr uint16_t kGumpListScrollFirst = 0x0150;  // top, three middle pieces, bottom
 
 // Fonts: fonts.mul holds this many 8-bit fonts (0..kFontCount-1), all slots after empty.

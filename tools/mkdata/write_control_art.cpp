@@ -1,7 +1,7 @@
 // The window controls' gump art, drawn procedurally: the 9-piece frames of message boxes,
 // input fields and the menu bar, the box buttons (with their words spelled in a small block
-// font), check boxes, list arrows and highlight band, the options scroll bar and a paper
-// scroll for drop-down lists.
+// font), back and next buttons, list arrows and highlight band, the options scroll bar, a paper
+// scroll for drop-down lists, and the pictures and button row of the login screens.
 #include <algorithm>
 #include <cstring>
 
@@ -91,6 +91,17 @@ const char* Glyph(char c) {
         case 'N': return "#   ###  ## # ##  ###   ##   ##   #";
         case 'O': return " ### #   ##   ##   ##   ##   # ### ";
         case 'Y': return "#   ##   # # #   #    #    #    #  ";
+        case 'D': return "#### #   ##   ##   ##   ##   ##### ";
+        case 'H': return "#   ##   ##   #######   ##   ##   #";
+        case 'I': return " ###   #    #    #    #    #   ### ";
+        case 'P': return "#### #   ##   ##### #    #    #    ";
+        case 'Q': return " ### #   ##   ##   ## # ##  #  ## #";
+        case 'R': return "#### #   ##   ##### # #  #  # #   #";
+        case 'S': return " #####    #     ###     #    ##### ";
+        case 'T': return "#####  #    #    #    #    #    #  ";
+        case 'U': return "#   ##   ##   ##   ##   ##   # ### ";
+        case 'W': return "#   ##   ##   ## # ## # ### ### # #";
+        case 'X': return "#   ##   # # #   #   # # #   ##   #";
         default: return "                                   ";
     }
 }
@@ -117,6 +128,108 @@ Picture BoxButton(const char* word, Colour c, bool pressed, bool hover) {
     return p;
 }
 
+// The back and next buttons of the login screens: a round plate with an arrow pointing left
+// (back) or right (next).
+Picture RoundArrowButton(bool next, bool pressed, bool hover) {
+    constexpr int kSize = 26;
+    Picture p(kSize, kSize);
+    const Colour plate = next ? Colour{20, 16, 6} : Colour{16, 15, 14};
+    const int shift = pressed ? 1 : 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int dx = 2 * x - (kSize - 1), dy = 2 * y - (kSize - 1);
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > (kSize - 1) * (kSize - 1)) continue;  // transparent outside the plate
+            int shade = 100 - (dx + dy) * (pressed ? -1 : 1);  // lit from the top left
+            if (d2 > (kSize - 5) * (kSize - 5)) shade -= 25;  // the rim
+            if (hover) shade += 20;
+            p.at(x, y) = plate.Shade(std::clamp(shade, 40, 160));
+        }
+    // The arrow: a triangle 10 pixels long.
+    const uint16_t ink = hover ? Rgb(31, 31, 22) : Rgb(30, 27, 16);
+    for (int i = 0; i < 10; ++i) {
+        const int half = next ? (9 - i) / 2 : i / 2;
+        const int x = 8 + i + shift;
+        for (int y = kSize / 2 - half; y <= kSize / 2 + half; ++y) p.at(x, y + shift) = ink;
+    }
+    return p;
+}
+
+// A wide button of the main menu's row with its word; the outermost corners stay transparent.
+Picture RowButton(const char* word, int width, Colour c, bool pressed, bool hover) {
+    Picture p = Bevel(width, 20, hover ? Colour{c.r + 4, c.g + 4, c.b + 3} : c, pressed, 2);
+    for (int y : {0, 19})
+        for (int x : {0, width - 1}) p.at(x, y) = 0;
+    Word(p, word, hover ? Rgb(31, 31, 22) : Rgb(29, 27, 20), pressed ? 1 : 0);
+    return p;
+}
+
+// The main menu picture: a night sky fading to dusk over a line of dark hills, an open
+// middle where the stone tiles show through, and a frame around the whole screen.
+Picture MainMenuPicture() {
+    constexpr int kW = 640, kH = 480;
+    Picture p(kW, kH);
+    for (int y = 0; y < 240; ++y) {
+        const int r = 2 + y * 16 / 240, gr = 3 + y * 8 / 240, b = 10 + y * 6 / 240;
+        for (int x = 0; x < kW; ++x) p.at(x, y) = Rgb(r, gr, b);
+    }
+    // Stars, placed by a fixed pattern.
+    for (int i = 0; i < 90; ++i) {
+        const int x = (i * 211 + 37) % kW, y = (i * 97 + 11) % 180;
+        p.at(x, y) = Rgb(28, 28, 24 + i % 8);
+    }
+    // Hills: the horizon rises and falls along x; below it the ground is dark.
+    for (int x = 0; x < kW; ++x) {
+        const int ridge = 200 + ((x * 7) % 60 < 30 ? (x * 7) % 30 : 30 - (x * 7) % 30) + ((x / 3) % 17) / 4;
+        for (int y = ridge; y < 260; ++y) p.at(x, y) = Rgb(3, 5, 4);
+    }
+    // The frame round the screen.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int d = std::min(std::min(x, y), std::min(kW - 1 - x, kH - 1 - y));
+            if (d < 6) p.at(x, y) = d == 0 || d == 5 ? Rgb(6, 5, 2) : Rgb(22, 17, 7);
+        }
+    return p;
+}
+
+// The name plate drawn across the top of the main menu.
+Picture TitlePlate() {
+    Picture p(640, 30);
+    for (int y = 6; y < 24; ++y)
+        for (int x = 200; x < 440; ++x) p.at(x, y) = (y == 6 || y == 23) ? Rgb(28, 22, 8) : Rgb(10, 7, 3);
+    Picture word(240, 18);
+    Word(word, "QX", Rgb(30, 25, 10), 0);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (word.get(x, y)) p.at(200 + x, 6 + y) = word.get(x, y);
+    return p;
+}
+
+// The emblem over the account login box: a gold ring round a shield.
+Picture Emblem() {
+    constexpr int kSize = 68;
+    Picture p(kSize, kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int dx = 2 * x - (kSize - 1), dy = 2 * y - (kSize - 1);
+            const int d2 = dx * dx + dy * dy;
+            if (d2 > (kSize - 1) * (kSize - 1)) continue;
+            if (d2 > (kSize - 9) * (kSize - 9)) p.at(x, y) = Rgb(27, 21, 6);
+            else p.at(x, y) = (std::abs(dx) < 26 - std::max(dy, 0) / 2 && dy < 40) ? Rgb(6, 9, 20) : Rgb(3, 3, 5);
+        }
+    return p;
+}
+
+Picture StoneTile() {
+    Picture p(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool joint = y % 32 == 0 || (x + (y / 32) * 32) % 64 == 0;
+            p.at(x, y) = joint ? Rgb(3, 3, 3) : Colour{7, 7, 8}.Shade(100 - ((x * 5 + y * 3) % 13) * 2);
+        }
+    return p;
+}
+
 Picture Arrow(int w, int h, bool up, uint16_t ink) {
     Picture p(w, h);
     for (int y = 0; y < h; ++y) {
@@ -124,16 +237,6 @@ Picture Arrow(int w, int h, bool up, uint16_t ink) {
         const int half = row * (w / 2) / std::max(h - 1, 1);
         for (int x = w / 2 - half; x <= w / 2 + half && x < w; ++x) p.at(x, y) = ink;
     }
-    return p;
-}
-
-Picture CheckBox(bool checked) {
-    Picture p = Bevel(16, 16, Colour{24, 23, 20}, true, 2);
-    if (checked)
-        for (int i = 0; i < 9; ++i) {
-            const int x = 3 + i, y = i < 3 ? 7 + i : 9 - (i - 2);
-            for (int t = 0; t < 2; ++t) p.at(x, std::clamp(y + t, 2, 13)) = Rgb(3, 14, 3);
-        }
     return p;
 }
 
@@ -174,8 +277,36 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
         g[kGumpHighlightBand + side] = p;
     }
 
-    g[kGumpCheckBox] = CheckBox(false);
-    g[kGumpCheckBoxChecked] = CheckBox(true);
+    // 5537 back, 5540 next (hover + 1, pressed + 2); the menu bar's expand toggle uses the pair
+    // as its box and its check.
+    for (int next = 0; next < 2; ++next) {
+        const int base = next ? kGumpNextButton : kGumpBackButton;
+        g[base] = RoundArrowButton(next != 0, false, false);
+        g[base + 1] = RoundArrowButton(next != 0, false, true);
+        g[base + 2] = RoundArrowButton(next != 0, true, false);
+    }
+
+    // The login screens: main menu picture, its tile, the name plate and the emblem.
+    g[kGumpMainMenu] = MainMenuPicture();
+    g[kGumpMainMenuTile] = StoneTile();
+    g[kGumpMainMenuTitle] = TitlePlate();
+    g[kGumpLoginEmblem] = Emblem();
+    // The main menu's row: normal, hover, pressed.
+    struct Row {
+        int base;
+        const char* word;
+        int width;
+    };
+    // The quit button sits in the top right corner (555, 4): it stays inside the screen.
+    const Row rows[] = {{kGumpRowCredits, "CREDITS", 96}, {kGumpRowIntro, "INTRO", 96}, {kGumpRowQuit, "QUIT", 72},
+                        {kGumpRowAccount, "ACCOUNT", 96}, {kGumpRowNew, "NEW", 96},     {kGumpRowHelp, "HELP", 96}};
+    const Colour plank{13, 9, 4};
+    for (const Row& r : rows) {
+        g[r.base] = RowButton(r.word, r.width, plank, false, false);
+        g[r.base + 1] = RowButton(r.word, r.width, plank, false, true);
+        g[r.base + 2] = RowButton(r.word, r.width, plank, true, false);
+    }
+    g[kGumpRatingsBadge] = Bevel(40, 52, Colour{26, 26, 26}, false, 2);
 
     // Options scroll bar: up and down buttons, thumb, and the track in three pieces.
     const Colour steel{17, 17, 19};

@@ -1,0 +1,131 @@
+#include "login/main_menu_gump.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/language_manager.h"
+#include "core/qx_report.h"
+#include "graphics/gump_art.h"
+#include "graphics/span_ops.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_frames.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/gump_input.h"
+#include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
+#include "login/login_state.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+struct RowButton {
+    int32_t x, y;
+    int32_t normal, pressed, hover;
+    ButtonCallback action;
+    int32_t tooltip;
+    enum class When { Always, AcctLoginOnly, Ratings } when;
+};
+
+// The row, in the order the buttons are made.
+constexpr RowButton kRow[] = {
+    {14, 146, 5519, 5521, 5520, &OpenAccountWebPage, 100000, RowButton::When::Always},
+    {555, 4, 5513, 5515, 5514, &QuitClientButton, 100011, RowButton::When::Always},
+    {14, 205, 5522, 5524, 5523, &OpenRegistrationWebPage, 100001, RowButton::When::Always},
+    {14, 354, 5525, 5527, 5526, &OpenSupportWebPage, 100002, RowButton::When::Always},
+    {14, 306, 5510, 5512, 5511, &ReplayIntro, 100005, RowButton::When::AcctLoginOnly},
+    {14, 330, 5507, 5509, 5508, &ShowCredits, 100006, RowButton::When::Always},
+    {19, 392, 9013, 9013, 9013, &OpenRatingsWebPage, CGump::kNoTooltip, RowButton::When::Ratings},
+};
+
+void NotBuilt(const char* what) {
+    // FIXME: the web page addresses are settings and the credits roll and the intro video are
+    // screens of their own; until they exist the buttons say so in the log.
+    QXReport::message("MainMenu: %s is not available yet.\n", what);
+}
+
+}  // namespace
+
+bool ShowRatingsButton() {
+    // The desktop's language stands in for the profile value the design reads.
+    const char* code = LanguageManager::getUserLanguageCodeString();
+    if (code == nullptr || code[0] == 0) return true;
+    if (std::strlen(code) < 3) return false;
+    return std::tolower(static_cast<unsigned char>(code[0])) == 'e' &&
+           std::tolower(static_cast<unsigned char>(code[1])) == 'n' &&
+           std::tolower(static_cast<unsigned char>(code[2])) == 'u';
+}
+
+void AddMainMenuButtons(CGump* host) {
+    if (host == nullptr) return;
+    for (const RowButton& b : kRow) {
+        if (b.when == RowButton::When::AcctLoginOnly && !host->IsAcctLoginGump()) continue;
+        if (b.when == RowButton::When::Ratings && !ShowRatingsButton()) continue;
+        auto* button = new CButtonGump(b.x, b.y, nullptr, kPushButton, 0, b.action, b.normal, b.pressed, false);
+        button->hoverArt = b.hover;
+        CGumpManager::AddGump(button, host, 1);
+        button->tooltipTextNumber = b.tooltip;
+    }
+}
+
+void OpenAccountWebPage(CGump*) { NotBuilt("the account web page"); }
+void OpenRegistrationWebPage(CGump*) { NotBuilt("the registration web page"); }
+void OpenSupportWebPage(CGump*) { NotBuilt("the support web page"); }
+void OpenRatingsWebPage(CGump*) { NotBuilt("the ratings web page"); }
+void QuitClientButton(CGump*) { LoginScreens::QuitClient(); }
+void ShowCredits(CGump*) { NotBuilt("the credits roll"); }
+void ReplayIntro(CGump*) { NotBuilt("the intro video"); }
+
+CMainMenuGump::CMainMenuGump(const char* account, const char* password) {
+    Init();
+    nameTag = "MainMenu gump";
+    artId = kArt;
+    x = normalX = minimizedX = 0;
+    y = normalY = minimizedY = 0;
+    width = kWidth;
+    height = kHeight;
+    stride = kWidth;
+    AllocFrameTable(1);
+    frames[0] = AllocPixelBlock(kWidth, kHeight, "dumb frame0");
+    if (frames[0] != nullptr) {
+        uint16_t* pixels = PixelBlockPixels(frames[0]);
+        DrawTiled(kTileArt, frames[0]);
+        DrawGumpArt(&SpanCopyTransparent, kArt, 0, 0, pixels, kWidth, kHeight);
+        DrawGumpArt(&SpanCopyTransparent, kTitleArt, 0, 4, pixels, kWidth, kHeight);
+    }
+
+    acctLogin = new CAcctLoginGump;
+    if (account != nullptr && account[0] != 0) SetInputControlText(acctLogin->accountField, account);
+    if (password != nullptr && password[0] != 0) SetInputControlText(acctLogin->passwordField, password);
+    CGumpManager::AddGump(acctLogin, this, 1);
+
+    AddMainMenuButtons(this);
+}
+
+CMainMenuGump::~CMainMenuGump() {
+    LoginGumps::Forget(this);
+    acctLogin = nullptr;
+}
+
+bool CMainMenuGump::HitTest(int32_t px, int32_t py) {
+    return visible && px >= 0 && py >= 0 && px < width && py < height;
+}
+
+void CMainMenuGump::OnLButtonDown(int32_t, int32_t) { BringToFront(false); }
+void CMainMenuGump::OnLButtonUp(int32_t, int32_t) { MouseManager::SetCapture(nullptr); }
+void CMainMenuGump::OnRButtonUp(int32_t, int32_t) { MouseManager::SetCapture(nullptr); }
+void CMainMenuGump::HandleMouseMove(int32_t, int32_t) { MouseManager::SetCursor(MouseManager::kPlainPointer); }
+
+void CMainMenuGump::HandleEnter() {
+    if (acctLogin != nullptr && IsValid(acctLogin, "login", __LINE__)) ConnectFromAcctLogin(acctLogin);
+}
+
+void CMainMenuGump::Update() {
+    GumpWalk walk(firstChild);
+    while (CGump* child = walk.Next()) {
+        if (!IsValid(child, "login", __LINE__)) break;
+        child->Update();
+    }
+}

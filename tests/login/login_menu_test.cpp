@@ -1,0 +1,299 @@
+// The gumps of the login road: the main menu with its account login panel, the road's boxes,
+// and how they follow the road's state; the panel's keys, highlight and flashing OK button;
+// the version line; and the first screens on a presented frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../gumps/control_fixture.h"
+#include "graphics/back_buffer.h"
+#include "graphics/frame_driver.h"
+#include "graphics/pending_services.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_simple.h"
+#include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
+#include "login/main_menu_gump.h"
+#include "login_fixture.h"
+#include "net/login_handlers.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using logintest::LoginTest;
+using logintest::Msg;
+
+class LoginScreensTest : public LoginTest {
+protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        gumptest::MakeBackBuffer(640, 480, 0);
+        LoginGumps::Install();
+    }
+    void TearDown() override {
+        LoginGumps::Uninstall();
+        pendingsvc::Reset();
+        LoginTest::TearDown();
+    }
+
+    CAcctLoginGump* Panel() { return LoginGumps::AcctLogin(); }
+
+    std::vector<CButtonGump*> Buttons(CGump* host) {
+        std::vector<CButtonGump*> out;
+        for (CGump* c = host->firstChild; c; c = c->nextSibling)
+            if (c->IsButtonGump()) out.push_back(static_cast<CButtonGump*>(c));
+        return out;
+    }
+    CButtonGump* ButtonWithArt(CGump* host, int32_t art) {
+        for (CButtonGump* b : Buttons(host))
+            if (b->artId == art) return b;
+        return nullptr;
+    }
+    // Types through the keyboard focus, as the window procedure hands characters on.
+    void Type(const char* text) {
+        for (const char* c = text; *c; ++c) CGumpManager::GetFocusGump()->HandleKey(static_cast<uint8_t>(*c));
+    }
+
+    gumptest::ControlLayer layer;
+};
+
+TEST_F(LoginScreensTest, MainMenuHoldsThePanelFilledFromTheConfiguration) {
+    std::strcpy(CApp::state().accountName, "tester");
+    LoginScreens::CreateMainMenu();
+    CMainMenuGump* menu = LoginGumps::MainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), menu);
+    EXPECT_STREQ(menu->nameTag, "MainMenu gump");
+    EXPECT_FALSE(menu->IsClosable());
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->parent, menu);
+    EXPECT_TRUE(Panel()->visible);
+    EXPECT_TRUE(Panel()->IsAcctLoginGump());
+    EXPECT_STREQ(Panel()->accountField->GetText(), "tester");
+    // The password is not remembered: the field starts empty and holds the focus.
+    EXPECT_STREQ(Panel()->passwordField->GetText(), "");
+    EXPECT_TRUE(Panel()->passwordField->password);
+    EXPECT_FALSE(Panel()->accountField->password);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), Panel()->passwordField);
+
+    // The row: the intro button only on the panel; OK on the panel only.
+    EXPECT_EQ(ButtonWithArt(menu, 5510), nullptr);
+    EXPECT_NE(ButtonWithArt(Panel(), 5510), nullptr);
+    for (int32_t art : {5519, 5513, 5522, 5525, 5507}) {
+        EXPECT_NE(ButtonWithArt(menu, art), nullptr) << art;
+        EXPECT_NE(ButtonWithArt(Panel(), art), nullptr) << art;
+    }
+    CButtonGump* ok = ButtonWithArt(Panel(), CAcctLoginGump::kOkArt);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok, Panel()->okButton);
+    EXPECT_EQ(ok->x, 610);
+    EXPECT_EQ(ok->y, 445);
+    EXPECT_EQ(ok->hoverArt, 5541);
+    EXPECT_EQ(ok->pressedArt, 5542);
+    EXPECT_EQ(ButtonWithArt(menu, CAcctLoginGump::kOkArt), nullptr);
+}
+
+TEST_F(LoginScreensTest, ThePasswordIsShownMaskedAndKeptPlain) {
+    LoginScreens::CreateMainMenu();
+    Type("hunter2");
+    EXPECT_STREQ(Panel()->passwordField->GetText(), "hunter2");
+    // The painted face is that of the same field showing as many '*' in the clear.
+    CFramedInputControlGump* field = Panel()->passwordField;
+    const uint16_t* block = field->frames[0];
+    ASSERT_NE(block, nullptr);
+    const size_t n = size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)) + 2;
+    const std::vector<uint16_t> masked(block, block + n);
+    field->password = false;
+    field->SetText("*******");
+    field->Redraw();
+    EXPECT_EQ(std::vector<uint16_t>(field->frames[0], field->frames[0] + n), masked);
+    field->SetText("hunter2");
+    field->Redraw();
+    EXPECT_NE(std::vector<uint16_t>(field->frames[0], field->frames[0] + n), masked);
+}
+
+TEST_F(LoginScreensTest, TabSwitchesFieldsAndOkFlashesOnlyWithBoth) {
+    LoginScreens::CreateMainMenu();
+    CAcctLoginGump* panel = Panel();
+    panel->Update();
+    EXPECT_EQ(panel->okButton->flashArt, 0);
+    Type("\t");
+    EXPECT_EQ(CGumpManager::GetFocusGump(), panel->accountField);
+    EXPECT_TRUE(panel->accountField->highlight);
+    EXPECT_FALSE(panel->passwordField->highlight);
+    Type("tester");
+    panel->Update();
+    EXPECT_EQ(panel->okButton->flashArt, 0);
+    Type("\t");
+    EXPECT_EQ(CGumpManager::GetFocusGump(), panel->passwordField);
+    EXPECT_TRUE(panel->passwordField->highlight);
+    Type("s");
+    panel->Update();
+    EXPECT_EQ(panel->okButton->flashArt, 5541);
+
+    // Tab while neither field has the focus changes nothing.
+    CGumpManager::KillFocus();
+    panel->HandleTab();
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
+    EXPECT_TRUE(panel->passwordField->highlight);
+}
+
+TEST_F(LoginScreensTest, ClickingALabelHighlightsThePasswordFieldWithoutTheFocus) {
+    LoginScreens::CreateMainMenu();
+    CAcctLoginGump* panel = Panel();
+    panel->HandleChildClicked(panel->accountField);
+    EXPECT_TRUE(panel->accountField->highlight);
+    CGump* label = nullptr;
+    for (CGump* c = panel->firstChild; c; c = c->nextSibling)
+        if (c->IsInputControlGump() && !static_cast<CInputControlGump*>(c)->editable) label = c;
+    ASSERT_NE(label, nullptr);
+    CGump* focus = CGumpManager::GetFocusGump();
+    panel->HandleChildClicked(label);
+    EXPECT_TRUE(panel->passwordField->highlight);
+    EXPECT_FALSE(panel->accountField->highlight);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), focus);
+}
+
+TEST_F(LoginScreensTest, TheWaitingBoxFollowsTheRoadAndItsButtonShowsThePanelAgain) {
+    LoginScreens::CreateMainMenu();
+    LoginScreens::SetAcctLoginVisible(false);
+    LoginScreens::OpenWaitingBox("Connecting... ", BoxOwner::MainMenu);
+    CGump* box = LoginGumps::RoadBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsWaitingGump());
+    EXPECT_EQ(static_cast<CWaitingGump*>(box)->ownerGump, Panel());
+    EXPECT_FALSE(Panel()->visible);
+    // The same box again stays; another text replaces it.
+    LoginScreens::OpenWaitingBox("Connecting... ", BoxOwner::MainMenu);
+    EXPECT_EQ(LoginGumps::RoadBox(), box);
+    LoginScreens::OpenWaitingBox("Verifying Account... ", BoxOwner::AcctLogin);
+    box = LoginGumps::RoadBox();
+    ASSERT_NE(box, nullptr);
+
+    CloseWaitingGump(box);
+    EXPECT_EQ(LoginGumps::RoadBox(), nullptr);
+    EXPECT_FALSE(LoginScreenState().box.open);
+    EXPECT_TRUE(Panel()->visible);
+    EXPECT_TRUE(LoginScreenState().acctLoginVisible);
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) EXPECT_FALSE(g->IsWaitingGump());
+}
+
+TEST_F(LoginScreensTest, ARefusalEndsInAFreshMainMenu) {
+    LoginScreens::CreateMainMenu();
+    LoginRecord();
+    LoginScreens::OpenWaitingBox("Verifying Account... ", BoxOwner::AcctLogin);
+    LoginScreens::SetAcctLoginVisible(false);
+    const uint32_t menus = LoginScreenState().mainMenusBuilt;
+    Msg m(0x82);
+    m.u8(0);
+    HandleLoginRefused(m.data());
+    CGump* box = LoginGumps::RoadBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(CGumpManager::GetModalGump(), box);
+    // Its OK button: every connection ends and a fresh main menu with a shown panel follows.
+    CloseWaitingGump(box);
+    EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
+    ASSERT_NE(LoginGumps::MainMenu(), nullptr);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_TRUE(Panel()->visible);
+    EXPECT_EQ(LoginGumps::RoadBox(), nullptr);
+    EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+    int menusOnScreen = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) menusOnScreen += g == LoginGumps::MainMenu();
+    EXPECT_EQ(menusOnScreen, 1);
+    EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+}
+
+TEST_F(LoginScreensTest, EscapeInThePanelBuildsAFreshMenu) {
+    LoginScreens::CreateMainMenu();
+    const uint32_t menus = LoginScreenState().mainMenusBuilt;
+    CGumpManager::GetFocusGump()->HandleKey(27);
+    EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), Panel()->passwordField);
+    EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+}
+
+TEST_F(LoginScreensTest, AFailedConnectShowsItsBoxAndNeverLogsThePassword) {
+    qxtest::ReportCapture reports;
+    LoginScreens::CreateMainMenu();
+    Type("hunter2");
+    Panel()->HandleEnter();  // no login server is configured
+    ASSERT_NE(LoginGumps::RoadBox(), nullptr);
+    EXPECT_TRUE(LoginScreenState().box.isMessageBox);
+    EXPECT_FALSE(Panel()->visible);
+    EXPECT_FALSE(reports.contains("hunter2"));
+    CloseWaitingGump(LoginGumps::RoadBox());
+    EXPECT_TRUE(Panel()->visible);
+}
+
+TEST_F(LoginScreensTest, TheWorldClosesEveryLoginScreen) {
+    LoginScreens::CreateMainMenu();
+    LoginScreens::OpenWaitingBox("Entering Caldmere...", BoxOwner::None);
+    LoginScreens::CloseAllScreens();
+    EXPECT_EQ(LoginGumps::MainMenu(), nullptr);
+    EXPECT_EQ(LoginGumps::RoadBox(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
+}
+
+TEST_F(LoginScreensTest, DisconnectingEverythingLeavesOnlyAFreshMainMenu) {
+    LoginScreens::CreateMainMenu();
+    LoginScreens::CloseAllScreens();  // in the world
+    gumptest::AddTestGump(10, 10, 50, 50);
+    gumptest::AddTestGump(100, 10, 50, 50);
+    LoginScreens::DisconnectAll();
+    ASSERT_NE(LoginGumps::MainMenu(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), LoginGumps::MainMenu());
+    EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+}
+
+TEST_F(LoginScreensTest, TheLoginScreensAreOnThePresentedFrameOverNoWorld) {
+    LoginScreens::CreateMainMenu();
+    pendingsvc::Get().worldShown = [] { return false; };
+    std::vector<uint16_t> presented;
+    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+        BackBuffer& bb = TheBackBuffer();
+        presented.assign(bb.Pixels(), bb.Pixels() + bb.PixelCount());
+    };
+    GraphicManager::DrawFrame();
+    ASSERT_EQ(presented.size(), size_t(640 * 480));
+    // The menu's picture is on the frame: the sky at the top, the OK button's plate.
+    EXPECT_NE(presented[size_t(100) * 640 + 320], 0);
+    EXPECT_NE(presented[size_t(458) * 640 + 623], 0);
+}
+
+// ---- the version line ----------------------------------------------------------------------
+
+struct PatchCase {
+    const char* file;  // null: no "verinfo"
+    int32_t patch;
+};
+
+class PatchNumber : public LoginTest, public ::testing::WithParamInterface<PatchCase> {};
+
+TEST_P(PatchNumber, ComesFromTheFirstBuildLine) {
+    const PatchCase c = GetParam();
+    if (c.file) install.write("verinfo", std::string(c.file));
+    EXPECT_EQ(ReadPatchNumber(), c.patch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verinfo, PatchNumber,
+    ::testing::Values(PatchCase{nullptr, -1}, PatchCase{"# patch notes\nWin32_KRV2D 17\n", 17},
+                      PatchCase{"Win32_SOV3D abc\nWin32_SOV3D 4\n", -1}, PatchCase{"Win32_KRV3D_FanEvent 5\n", 5},
+                      PatchCase{"Win32_KRV3D 5\n", 5}, PatchCase{"nothing here\n", -1},
+                      PatchCase{"Win32_client_555 0\n", 0}));
+
+TEST(VersionLine, EndsWithThePatchOrUnknown) {
+    char line[96];
+    FormatVersionLine(line, sizeof line, "3.0.8Z", 17);
+    EXPECT_STREQ(line, "QX Version 3.0.8Z (Patch 17)");
+    FormatVersionLine(line, sizeof line, "3.0.8Z", -1);
+    EXPECT_STREQ(line, "QX Version 3.0.8Z (Patch Unknown)");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The login road as a player walks it: the whole program starts on a generated install (SDL's
+// dummy video driver), the main menu and its account login panel are on the screen, the account
+// name and the password are typed through the window procedure's key path (key-down and
+// character messages posted to the platform's queue), Enter logs in, and the client reaches the
+// world of the loopback test shard, which logs the client's messages in their order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/lock_folder_fixture.h"
+#include "core/app.h"
+#include "core/app_tick.h"
+#include "core/config.h"
+#include "core/exit_list.h"
+#include "core/main_loop.h"
+#include "core/main_window.h"
+#include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
+#include "core/qx_report.h"
+#include "core/running_managers.h"
+#include "core/settings_files.h"
+#include "core/win_main.h"
+#include "graphics/back_buffer.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_manager.h"
+#include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
+#include "login/login_state.h"
+#include "login/main_menu_gump.h"
+#include "mkdata/mkdata_writers.h"
+#include "mkdata/world_layout.h"
+#include "net/network.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "support/fake_clock.h"
+#include "support/temp_install.h"
+#include "testshard/test_shard.h"
+#include "world/map_manager.h"
+
+namespace {
+
+// A network wait bound: the shard answers on loopback within milliseconds.
+constexpr auto kRoadLimit = std::chrono::seconds(20);
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void ResetProgramState() {
+    MainLoop::Reset();
+    SessionTick::Reset();
+    ResetMainWindowForTests();
+    ResetWinMainForTests();
+    ExitList::ResetForTests();
+    qxp::StopVideo();
+    qxp::ClearMessageQueue();
+    MonochromeMonitor::resetForTests();
+    CApp::resetState();
+    ResetOptionValues();
+    ResetConfigValues();
+    CServerConfigFiles::Reset();
+    PendingServices::Reset();
+    ResetLoginScreenState();
+    ShutdownNetwork();
+}
+
+// A key as the keyboard gives it: the key-down message, then its character when it has one.
+void PostKey(uint32_t vk, char16_t character) {
+    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
+    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
+    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
+}
+
+void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
+    }
+}
+
+class LoginThroughTheWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
+        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+        ResetProgramState();
+
+        testshard::ShardOptions o;
+        o.account = "tester";
+        o.password = "secret";
+        o.character = "Tessa";
+        o.startX = mkdata::world::kStartX;
+        o.startY = mkdata::world::kStartY;
+        shard = std::make_unique<testshard::TestShard>(o);
+        ASSERT_TRUE(shard->Start());
+        // The install's login server list names the shard's port of this run.
+        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
+        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
+        thread = std::thread([this] { shard->Run(stop, 60000); });
+    }
+    void TearDown() override {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        shard.reset();
+        ResetProgramState();
+        qxp::SettingsStore::SetFolderOverride("");
+        QXReport::resetForTests();
+    }
+
+    // The ids the shard received on its game connection, from the login confirmation on.
+    std::vector<uint8_t> GameIdsAfterConfirmation() const {
+        std::vector<uint8_t> ids;
+        bool played = false;
+        for (const auto& m : shard->Log()) {
+            if (!m.game) continue;
+            if (m.id == 0x5D) {
+                played = true;
+                continue;
+            }
+            if (played) ids.push_back(m.id);
+        }
+        return ids;
+    }
+    bool ShardSaw(uint8_t id, uint16_t sub = 0) const {
+        for (const auto& m : shard->Log())
+            if (m.id == id && m.subCommand == sub) return true;
+        return false;
+    }
+
+    qxtest::PrivateLockFolder locks;
+    qxtest::TempInstall install;
+    qxtest::FakeClock clock{100'000};
+    std::unique_ptr<testshard::TestShard> shard;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+struct Observed {
+    bool menuShown = false;
+    bool passwordHadFocus = false;
+    bool fieldsTyped = false;
+    std::string accountTyped;
+    std::string passwordShown;  // as the field paints it
+    bool okFlashing = false;
+    bool boxWhileWaiting = false;
+    bool inWorld = false;
+    bool menuGoneInWorld = false;
+    int32_t centreX = -1, centreY = -1;
+    bool timedOut = false;
+};
+
+TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    Observed seen;
+    int pass = 0;
+    bool typed = false;
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        ++pass;
+        if (std::chrono::steady_clock::now() > deadline) {
+            seen.timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        if (!typed && pass == 5) {
+            seen.menuShown = LoginGumps::MainMenu() != nullptr && panel != nullptr && panel->visible;
+            seen.passwordHadFocus = panel && CGumpManager::GetFocusGump() == panel->passwordField;
+            // The account name field first (Tab from the password field), then the password.
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("tester");
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("secret");
+            typed = true;
+            return;
+        }
+        if (typed && !seen.fieldsTyped && panel && panel->passwordField->TextLength() == 6) {
+            seen.fieldsTyped = true;
+            seen.accountTyped = panel->accountField->GetText();
+            seen.okFlashing = panel->okButton->flashArt == CAcctLoginGump::kOkArt + 1;
+            PostKey(qxp::VK_RETURN, u'\r');
+            return;
+        }
+        if (seen.fieldsTyped && !seen.inWorld) {
+            if (LoginGumps::RoadBox() != nullptr) seen.boxWhileWaiting = true;
+            // Waiting for the shard: a network wait, not a timer.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                seen.inWorld = true;
+                seen.menuGoneInWorld = LoginGumps::MainMenu() == nullptr && LoginGumps::AcctLogin() == nullptr &&
+                                       LoginGumps::RoadBox() == nullptr;
+                seen.centreX = MapManager::GetCenterX();
+                seen.centreY = MapManager::GetCenterY();
+                qxp::PostQuitMessage(0);
+            }
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.menuShown);
+    EXPECT_TRUE(seen.passwordHadFocus);
+    EXPECT_TRUE(seen.fieldsTyped);
+    EXPECT_EQ(seen.accountTyped, "tester");
+    EXPECT_TRUE(seen.okFlashing);
+    EXPECT_TRUE(seen.inWorld);
+    EXPECT_TRUE(seen.menuGoneInWorld);
+    EXPECT_EQ(seen.centreX, mkdata::world::kStartX);
+    EXPECT_EQ(seen.centreY, mkdata::world::kStartY);
+
+    // The shard saw the road in order: account login, server choice, game login, play, and
+    // after the login confirmation the session reports.
+    std::vector<uint8_t> road;
+    for (const auto& m : shard->Log())
+        if (m.id == 0x80 || m.id == 0xA0 || m.id == 0x91 || m.id == 0x5D) road.push_back(m.id);
+    EXPECT_EQ(road, (std::vector<uint8_t>{0x80, 0xA0, 0x91, 0x5D}));
+    const std::vector<uint8_t> after = GameIdsAfterConfirmation();
+    const auto at = [&](uint8_t id) { return std::find(after.begin(), after.end(), id) - after.begin(); };
+    ASSERT_LT(at(0x34), static_cast<long>(after.size()));
+    EXPECT_LT(at(0x34), at(0xBD));
+    EXPECT_LT(at(0xBD), at(0xBF));
+    // Nothing the shard logged holds the password.
+    for (const auto& m : shard->Log()) EXPECT_EQ(m.note.find("secret"), std::string::npos) << m.note;
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+}  // namespace
