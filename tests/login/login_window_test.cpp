@@ -5,6 +5,9 @@
 // world of the loopback test shard, which logs the client's messages in their order.
 #include <gtest/gtest.h>
 
+#include "login/char_select_gumps.h"
+#include "login/server_list_gump.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -175,6 +178,8 @@ struct Observed {
     bool menuGoneInWorld = false;
     int32_t centreX = -1, centreY = -1;
     bool timedOut = false;
+    bool serverChosen = false;
+    bool characterPlayed = false;
 };
 
 TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
@@ -213,6 +218,18 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
         }
         if (seen.fieldsTyped && !seen.inWorld) {
             if (LoginGumps::RoadBox() != nullptr) seen.boxWhileWaiting = true;
+            // The server list and character selection are driven by the mouse in their own
+            // road test; here they take their preselected entries, as their buttons would.
+            if (CServerListGump* list = CServerListGump::Current(); list && !seen.serverChosen) {
+                seen.serverChosen = true;
+                list->ChooseSelectedServer();
+                return;
+            }
+            if (CLoginGump* selection = CLoginGump::Current(); selection && !seen.characterPlayed) {
+                seen.characterPlayed = true;
+                selection->PlayCharacter();
+                return;
+            }
             // Waiting for the shard: a network wait, not a timer.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
@@ -235,6 +252,8 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
     EXPECT_TRUE(seen.fieldsTyped);
     EXPECT_EQ(seen.accountTyped, "tester");
     EXPECT_TRUE(seen.okFlashing);
+    EXPECT_TRUE(seen.serverChosen);
+    EXPECT_TRUE(seen.characterPlayed);
     EXPECT_TRUE(seen.inWorld);
     EXPECT_TRUE(seen.menuGoneInWorld);
     EXPECT_EQ(seen.centreX, mkdata::world::kStartX);
