@@ -7,6 +7,11 @@ class MemoryManager {
 public:
     // Live objects whose pointers are checked before use keep this in their validity field.
     static constexpr uint32_t VALID_OBJECT_BIT_PATTERN = 0xfeedbeef;
+
+    // Overwrites an object's validity word from its destructor. The store goes through a
+    // volatile pointer: an optimiser may otherwise drop it as a dead store to an object whose
+    // lifetime is ending, and a stale pointer would still read as valid.
+    static void ClearValidityWord(uint32_t& word) { *static_cast<volatile uint32_t*>(&word) = 0; }
     // The heap's fill of freed memory, as a pointer value read from a freed block.
     static constexpr uintptr_t FREED_POINTER_PATTERN = 0xdddddddd;
 

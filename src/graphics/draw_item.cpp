@@ -1,3 +1,4 @@
+#include "core/memory_manager.h"
 #include "graphics/draw_item.h"
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ CDrawItem::CDrawItem() = default;
 CDrawItem::~CDrawItem() {
     // Always the base removal: the derived parts are already gone.
     if (inList) CDrawItem::RemoveFromDrawList();
-    validity = 0;
+    MemoryManager::ClearValidityWord(validity);
     rect = ScreenRect{};
     next = nullptr;
     prev = nullptr;

@@ -186,7 +186,7 @@ CGump::~CGump() {
         MemoryManager::FreeMem(frames, "framedata");
         frames = nullptr;
     }
-    validity = 0;
+    MemoryManager::ClearValidityWord(validity);
 }
 
 void CGump::Unlink() {
