@@ -161,12 +161,12 @@ namespace {
 // Step 1 of an update: positions across the facet's wrap seam are moved next to the centre.
 void WrapPosition(int32_t* x, int32_t* y) {
     const int32_t cx = MapManager::GetCenterX(), cy = MapManager::GetCenterY();
-    const int32_t w = MapManager::GetRWRAP(), h = MapManager::GetBWRAP();
-    if (cx < w) {
+    const int32_t w = MapManager::GetMapWidth(), h = MapManager::GetMapHeight();
+    if (cx < MapManager::GetRWRAP()) {
         if (cx < 18 && *x > w - 18) *x -= w;
         else if (cx >= w - 18 && *x <= 18) *x += w;
     }
-    if (cy < h) {
+    if (cy < MapManager::GetBWRAP()) {
         if (cy < 18 && *y > h - 18) *y -= h;
         else if (cy >= h - 18 && *y <= 18) *y += h;
     }
