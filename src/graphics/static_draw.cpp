@@ -120,3 +120,6 @@ void DrawCorpseObject(CCorpse* corpse, const ScreenRect& clip) {
     // them once the animation frames exist; until then the corpse's item art stands in.
     DrawWorldObject(corpse, clip);
 }
+
+void CObj::Draw(const ScreenRect& clip) { DrawWorldObject(this, clip); }
+void CCorpse::Draw(const ScreenRect& clip) { DrawCorpseObject(this, clip); }

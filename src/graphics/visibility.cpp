@@ -198,3 +198,6 @@ void DrawTranslucentFoliage(CDrawItem* item, const ScreenRect& clip) {
     o->Draw(clip);
     o->drawMode = saved;
 }
+
+bool CObj::IsHidden() const { return ObjectIsHidden(this); }
+bool CMobile::IsHidden() const { return MobileIsHidden(this); }
