@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
+#include "graphics/light.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -391,6 +392,25 @@ void ClearWorld() {
     CorpseLinks::Clear();
     g_state.drag = DragState{};
     g_state.pickUpPending = false;
+}
+
+void ClearWorldView() {
+    LightMap::ClearInputs();
+    CPlayerMobile* player = GetPlayer();
+    if (player) {
+        player->personalLight = 0;
+        if (!player->detached) player->Unlink();
+    }
+    for (CObj* o = WorldLists::placed.head; o;) {
+        CObj* next = o->placedNext;
+        if (o != player && !o->IsDynamic() && !o->IsMultiComponent()) {
+            o->Unlink();
+            o->Release();
+        }
+        o = next;
+    }
+    MapManager::InvalidateBlocks();
+    pendingworld::ResetWalkQueue();
 }
 
 bool DeleteObject(uint32_t serial) {

@@ -74,6 +74,10 @@ void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t am
 void DropOutOfRangeObjects();
 // Relogin and server switch: every object but the player and its layers 26..29 goes.
 void ClearWorld();
+// Facet change: the world light inputs and the player's personal light go to 0, the player
+// leaves the world, every static is released, the map window is forgotten and the walk queue
+// emptied.
+void ClearWorldView();
 // The delete message (0x1D): releases the object unless it is the player or a mobile whose
 // death is still being played. False when nothing was released.
 bool DeleteObject(uint32_t serial);

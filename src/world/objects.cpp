@@ -14,6 +14,7 @@
 #include "world/art_table.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
+#include "world/pending_objmgr_services.h"
 #include "world/pending_world_services.h"
 #include "world/season_remap.h"
 #include "world/tile_data.h"
@@ -321,9 +322,18 @@ void CDynamicObj::Unlink() {
     if (container) {
         if (container->IsMobile()) {
             auto* mobile = static_cast<CMobile*>(container);
-            for (auto*& slot : mobile->layers)
-                if (slot == this) slot = nullptr;
+            InvalidateDrawItem(mobile);
+            for (int32_t layerIndex = 0; layerIndex < CMobile::kLayers; ++layerIndex) {
+                if (mobile->layers[layerIndex] != this) continue;
+                mobile->layers[layerIndex] = nullptr;
+                if (layerIndex == 1 || layerIndex == 2) mobile->armed = 0;
+                if (layerIndex == 25) mobile->mounted = 0;
+                pendingobj::InvalidatePaperdolls(mobile);
+            }
+        } else if (!container->IsContainer() || container->IsCorpse()) {
+            InvalidateDrawItem(container);
         }
+        if (!container->IsMobile() && container->IsContainer()) pendingobj::ContainerGumpsRedraw(container);
         if (container->IsContainer()) {
             auto* box = static_cast<CContainerObj*>(container);
             if (contentsPrev) contentsPrev->contentsNext = contentsNext;
@@ -332,6 +342,11 @@ void CDynamicObj::Unlink() {
             contentsNext = contentsPrev = nullptr;
         }
         container = nullptr;
+    } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
+        // The player's own light leaves the world with it.
+        WorldLists::personalLightSum -= personalLight;
+        pendingworld::RebuildRadar();
+        InvalidateScreen();
     }
     CObj::Unlink();
 }

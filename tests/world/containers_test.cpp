@@ -207,3 +207,37 @@ TEST_F(ObjMgrTest, ACorpseIsNotDrawnWhileItsMobileDies) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace objmgrtest;
+
+TEST_F(ObjMgrTest, TakingOffClearsTheFlagsItsLayerSet) {
+    CMobile* m = Mobile(0x900, 400, kCentre + 1, kCentre);
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000901, kPlain, 1, 0x900, 0));
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000925, kPlain, 25, 0x900, 0));
+    EXPECT_TRUE(m->armed);
+    EXPECT_TRUE(m->mounted);
+    pendingobj::Get().paperdollInvalidates = 0;
+    CObjectManager::DeleteObject(0x40000901);
+    EXPECT_FALSE(m->armed);
+    EXPECT_TRUE(m->mounted);
+    EXPECT_EQ(pendingobj::Get().paperdollInvalidates, 1);
+    CObjectManager::DeleteObject(0x40000925);
+    EXPECT_FALSE(m->mounted);
+}
+
+TEST_F(ObjMgrTest, ThePlayersPersonalLightLeavesTheWorldWithIt) {
+    SetPersonalLight(player, 5);
+    EXPECT_EQ(WorldLists::personalLightSum, 5);
+    player->Unlink();
+    EXPECT_EQ(WorldLists::personalLightSum, 0);
+    player->PlaceInWorld(kCentre, kCentre, 0);
+    EXPECT_EQ(WorldLists::personalLightSum, 5);
+    CObjectManager::ClearWorldView();
+    EXPECT_EQ(WorldLists::personalLightSum, 0);
+    EXPECT_EQ(player->personalLight, 0);
+    EXPECT_TRUE(player->detached);
+}
+
+}  // namespace
