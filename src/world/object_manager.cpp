@@ -305,8 +305,10 @@ void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t am
             obj->drawGraphic = DrawGraphicFor(obj->graphic);
             obj->PlaceInWorld(static_cast<int16_t>(x), static_cast<int16_t>(y), z);
         } else {
+            // The multi's own object keeps graphic 1; its components carry the look.
+            obj->EnsureMultiData(static_cast<uint16_t>(multiId));
             if (obj->detached) obj->PlaceInWorld(static_cast<int16_t>(x), static_cast<int16_t>(y), z);
-            pendingworld::PlaceMultiComponents(obj, static_cast<int16_t>(x), static_cast<int16_t>(y), z);
+            obj->PlaceMultiComponents(static_cast<int16_t>(x), static_cast<int16_t>(y), z);
         }
         obj->drawHue = DrawHueFor(obj->graphic, hue);
     } else {

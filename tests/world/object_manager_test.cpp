@@ -368,3 +368,18 @@ TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwaySearchesAPath) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace objmgrtest;
+
+TEST_F(ObjMgrTest, AMultiUpdateKeepsGraphicOne) {
+    CObjectManager::HandleMove(0x40000001, 0x4000 + 5, 0, 1, kCentre + 2, kCentre + 2, 0, 0, 0, 0);
+    CDynamicObj* o = CObjectManager::FindObject(0x40000001);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->graphic, 1);
+    EXPECT_FALSE(o->detached);
+    EXPECT_EQ(o->x, kCentre + 2);
+}
+
+}  // namespace
