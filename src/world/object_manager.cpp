@@ -255,6 +255,9 @@ bool FollowUpdate(CMobile* m) {
 void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t amount, int32_t x, int32_t y, int8_t z,
                 uint8_t direction, uint16_t hue, uint8_t flags) {
     WrapPosition(&x, &y);
+    // A mobile's direction indexes the 8-entry direction tables of walking and drawing; only
+    // the running bit and the three direction bits are kept.
+    if (!(serial & kItemSerialBit)) direction &= 0x87;
     int32_t multiId = -1;
     if (graphic >= kMultiGraphicBase) {
         multiId = graphic - kMultiGraphicBase;

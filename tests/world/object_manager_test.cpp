@@ -373,6 +373,16 @@ namespace {
 
 using namespace objmgrtest;
 
+TEST_F(ObjMgrTest, AMobilesDirectionIsMaskedToTheEightDirections) {
+    CMobile* m = Mobile(0x00000201, 400, kCentre + 1, kCentre, 0, 0xfd);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->direction, 5);
+    EXPECT_EQ(m->running, 1);
+    CObjectManager::HandleMove(0x201, 400, 0, 0, kCentre + 2, kCentre, 0, 0x7e, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 1);
+    EXPECT_EQ(m->stepQueue[0].direction, 6);
+}
+
 TEST_F(ObjMgrTest, AMultiUpdateKeepsGraphicOne) {
     CObjectManager::HandleMove(0x40000001, 0x4000 + 5, 0, 1, kCentre + 2, kCentre + 2, 0, 0, 0, 0);
     CDynamicObj* o = CObjectManager::FindObject(0x40000001);

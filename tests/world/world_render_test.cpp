@@ -124,6 +124,7 @@ TEST_F(TownRender, TheTownAtNightIsLitByItsLamps) {
     // ground nearby that has no image of its own.
     const int32_t x = layout::kStartX + 5, y = layout::kStartY;
     EnterAt(x, y);
+    ASSERT_NE(thelightthingie::GetShape(1), nullptr) << "the written install has its light files";
     constexpr uint16_t kFire = 0x0a0f;
     ObjectWorld::Item(kFire, kTileLightSource, 2);
     CObj* fire = NewStaticObj(kFire);
