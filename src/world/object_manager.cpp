@@ -28,6 +28,8 @@ struct ObjectManagerState {
     bool pickUpPending = false;
     CObjectManager::PacketSink sink;
     int32_t refused = 0;
+    uint32_t lastUsedSerial = 0;
+    uint16_t lastUsedGraphic = 0;
 };
 ObjectManagerState g_state;
 
@@ -566,6 +568,36 @@ void SendUse(const CObj* object) {
     BuildDoubleClick(msg, static_cast<const CDynamicObj*>(object)->serial);
     Send(msg);
 }
+
+void DoubleClick(CObj* object) {
+    if (!object || !object->IsDynamic()) return;
+    auto* d = static_cast<CDynamicObj*>(object);
+    g_state.lastUsedSerial = d->serial;
+    g_state.lastUsedGraphic = d->graphic;
+    if (d->IsMap()) {
+        if (!pendingobj::BringMapGumpToFront(d)) SendUse(d);
+        return;
+    }
+    switch (d->graphic) {
+    case 899:
+    case 3831:
+    case 3832: pendingobj::StartTextTarget("scroll", 2, d->serial); return;
+    case 3827:
+    case 3828: pendingobj::StartTextTarget("scroll", 1, d->serial); return;
+    case 3829:
+    case 3830:
+    case 3833: pendingobj::StartTextTarget("scroll", 0, d->serial); return;
+    default: SendUse(d); return;
+    }
+}
+
+void ShowNameLabel(CObj* object) {
+    if (!object || object->IsDynamic() || object->overheadTexts) return;
+    ShowOverheadText(object, GetDisplayName(object), 995, 3, "enu", nullptr);
+}
+
+uint32_t LastUsedSerial() { return g_state.lastUsedSerial; }
+uint16_t LastUsedGraphic() { return g_state.lastUsedGraphic; }
 
 void SetPacketSink(PacketSink sink) { g_state.sink = std::move(sink); }
 int Send(const PacketBuffer& msg) { return g_state.sink ? g_state.sink(msg) : SendPacket(msg); }

@@ -96,6 +96,15 @@ bool DropIntoObject(uint32_t targetSerial);
 bool DropAt(int32_t x, int32_t y, int32_t z, uint32_t targetSerial);
 // The use message (0x06).
 void SendUse(const CObj* object);
+// A double click on an object: scrolls ask what to read them on, an open map comes to the
+// front, anything else is used. Only server objects can be used.
+void DoubleClick(CObj* object);
+// A single click on a static shows its name over it (server objects get theirs from the
+// server).
+void ShowNameLabel(CObj* object);
+// The object last double-clicked (the macro's last-object action).
+uint32_t LastUsedSerial();
+uint16_t LastUsedGraphic();
 
 // Every message the object manager sends goes through here: the game connection's SendPacket,
 // or the sink a test puts in place (nullptr restores SendPacket).

@@ -40,6 +40,13 @@ struct Services {
     int32_t lastActionFrames = 0;
     int32_t openGumpsDeleted = 0;
     std::string lastSystemMessage;
+    // The text-target command last started: name, type and serial.
+    std::string textTargetCommand;
+    int32_t textTargetType = -1;
+    uint32_t textTargetSerial = 0;
+    // Whether a map object has its gump open (it is then brought to the front).
+    bool mapGumpOpen = false;
+    int32_t mapGumpsRaised = 0;
 };
 
 Services& Get();
@@ -68,6 +75,12 @@ void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
 void RedrawSpellbookGump(CContainerObj* book);
 void SendBulletinBoardRequest(uint32_t board, uint32_t message);
 void ClearGameAreaHighlight();
+// Brings the open gump of a map object to the front; false when it has none.
+bool BringMapGumpToFront(CObj* map);
+
+// ---- session core ----
+// The text-target command (a scroll asks what to read it on).
+void StartTextTarget(const char* command, int32_t type, uint32_t serial);
 // The gumps a contained object leaves behind when it is released.
 void DeleteGumpsOf(CObj* object);
 

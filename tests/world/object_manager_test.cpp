@@ -7,6 +7,7 @@
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
 #include "world/obj_pools.h"
+#include "world/overhead_text.h"
 
 namespace {
 
@@ -381,6 +382,54 @@ TEST_F(ObjMgrTest, AMobilesDirectionIsMaskedToTheEightDirections) {
     CObjectManager::HandleMove(0x201, 400, 0, 0, kCentre + 2, kCentre, 0, 0x7e, 0, 0);
     ASSERT_EQ(m->queuedSteps, 1);
     EXPECT_EQ(m->stepQueue[0].direction, 6);
+}
+
+TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
+    struct Case {
+        uint16_t graphic;
+        int32_t textTargetType;  // -1: the use message
+    };
+    const Case cases[] = {{899, 2}, {3831, 2}, {3832, 2}, {3827, 1}, {3828, 1},
+                          {3829, 0}, {3830, 0}, {3833, 0}, {kPlain, -1}};
+    uint32_t serial = 0x40000100;
+    for (const Case& c : cases) {
+        CDynamicObj* o = Item(++serial, c.graphic);
+        ASSERT_NE(o, nullptr);
+        pendingobj::Get().textTargetType = -1;
+        sent.clear();
+        CObjectManager::DoubleClick(o);
+        EXPECT_EQ(CObjectManager::LastUsedSerial(), serial);
+        EXPECT_EQ(pendingobj::Get().textTargetType, c.textTargetType) << c.graphic;
+        if (c.textTargetType < 0) EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06});
+        else EXPECT_EQ(pendingobj::Get().textTargetCommand, "scroll");
+    }
+    // A map with its gump open comes to the front instead of being used.
+    CDynamicObj* map = Item(0x40000200, kMapItem);
+    pendingobj::Get().mapGumpOpen = true;
+    sent.clear();
+    CObjectManager::DoubleClick(map);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(pendingobj::Get().mapGumpsRaised, 1);
+    // Statics are not used.
+    CObj* wall = NewStaticObj(kWall);
+    CObjectManager::DoubleClick(wall);
+    EXPECT_TRUE(sent.empty());
+    // A single click shows a static's name once; server objects show nothing here.
+    wall->PlaceInWorld(kCentre + 1, kCentre, 0);
+    CObjectManager::ShowNameLabel(wall);
+    EXPECT_EQ(CountOverheadTexts(wall), 1);
+    CObjectManager::ShowNameLabel(wall);
+    EXPECT_EQ(CountOverheadTexts(wall), 1);
+    CObjectManager::ShowNameLabel(map);
+    EXPECT_EQ(CountOverheadTexts(map), 0);
+    wall->Unlink();
+    wall->Release();
+}
+
+TEST_F(ObjMgrTest, TheTopOfATileIsTheHighestVisibleObject) {
+    EXPECT_EQ(CObjectManager::GetTopZAt(kCentre + 1, kCentre), 0);
+    Item(0x40000001, kChest, kCentre + 1, kCentre, 3);
+    EXPECT_EQ(CObjectManager::GetTopZAt(kCentre + 1, kCentre), 7) << "z 3 + height 4";
 }
 
 TEST_F(ObjMgrTest, AMultiUpdateKeepsGraphicOne) {
