@@ -8,6 +8,7 @@
 #include "graphics/draw_item.h"
 #include "graphics/light.h"
 #include "graphics/visibility.h"
+#include "world/update_range.h"
 #include "graphics/pixel_format.h"
 #include "graphics/world_figures.h"
 #include "world/map_manager.h"
@@ -57,7 +58,7 @@ void DrawTranslucent(CDrawItem* item, const ScreenRect& clip) {
         DrawTranslucentFoliage(item, clip);
 }
 
-bool ColorOutOfRange() { return g_services.colorOutOfRange; }
+bool ColorOutOfRange() { return ::GetColorOutOfRange(); }
 bool ColoredLighting() { return g_services.coloredLighting; }
 
 void ColoredLightPass(const ScreenRect& rect) {

@@ -14,7 +14,7 @@
 //   effect sequences, highlight serials                     -> CObjectManager, CSequence,
 //                                                               game area, GM tools
 //   the player's walking offsets and frame counter          -> Movement (walk queue)
-//   options (ColorOutOfRange, ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
+//   options (ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
 //   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
 #pragma once
 #include <cstdint>
@@ -62,7 +62,7 @@ struct Services {
     std::function<void(CDrawItem* item, const ScreenRect& clip)> drawTranslucent;
 
     // ---- options ----
-    bool colorOutOfRange = false;
+    // (ColorOutOfRange is the update range's own switch, world/update_range.h.)
     bool coloredLighting = false;
     bool fullScreenOption = false;
     bool pageFlip = false;
