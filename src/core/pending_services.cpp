@@ -9,6 +9,7 @@
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "core/wide_text.h"
+#include "graphics/transparency_circle.h"
 
 namespace PendingServices {
 namespace {
@@ -103,9 +104,13 @@ void ApplyGameWindowSize(int32_t width, int32_t height) {
     Note("GraphicManager::SetResolution(" + Num(width) + "," + Num(height) + ")");
 }
 void ResetPixelFormat555() { Note("ResetPixelFormat555()"); }
-void TransparencyCircleSetRadius(int32_t radius) { Note("TransparencyCircle::SetRadius(" + Num(radius) + ")"); }
+void TransparencyCircleSetRadius(int32_t radius) {
+    Note("TransparencyCircle::SetRadius(" + Num(radius) + ")");
+    TransparencyCircle::SetRadius(radius);
+}
 void TransparencyCircleSetCentre(int32_t x, int32_t y) {
     Note("TransparencyCircle::SetCentre(" + Num(x) + "," + Num(y) + ")");
+    TransparencyCircle::SetCentre(x, y);
 }
 void SetNotorietyHue(int32_t level, int32_t hue) { Note("NotorietyHueTable(" + Num(level) + "," + Num(hue) + ")"); }
 

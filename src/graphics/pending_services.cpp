@@ -6,6 +6,9 @@
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/draw_item.h"
+#include "graphics/light.h"
+#include "graphics/visibility.h"
+#include "world/update_range.h"
 #include "graphics/pixel_format.h"
 #include "graphics/world_figures.h"
 #include "gumps/gump_manager.h"
@@ -54,38 +57,23 @@ void DrawTranslucent(CDrawItem* item, const ScreenRect& clip) {
     if (g_services.drawTranslucent)
         g_services.drawTranslucent(item, clip);
     else
-        item->Draw(clip);
+        DrawTranslucentFoliage(item, clip);
 }
 
-bool ColorOutOfRange() { return g_services.colorOutOfRange; }
+bool ColorOutOfRange() { return ::GetColorOutOfRange(); }
 bool ColoredLighting() { return g_services.coloredLighting; }
-
-namespace {
-// The least a light pass must do: the world is composed in 555 and the pass writes it out in
-// the buffer's layout.
-void ConvertRectTo565(const ScreenRect& rect) {
-    if (!PixelFormat::Is565()) return;
-    BackBuffer& bb = TheBackBuffer();
-    ScreenRect r = rect.Intersect(bb.Bounds());
-    if (!bb.Pixels() || r.IsEmpty()) return;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        bb.ForRowSegment(r.left, y, r.Width(), [](uint16_t* dst, int32_t, int32_t n) {
-            for (int32_t i = 0; i < n; ++i) dst[i] = PixelFormat::To565(dst[i]);
-        });
-}
-}  // namespace
 
 void ColoredLightPass(const ScreenRect& rect) {
     if (g_services.coloredLightPass)
         g_services.coloredLightPass(rect);
     else
-        ConvertRectTo565(rect);
+        ::ColoredLightPass(rect);
 }
 void MonochromeLightPass(const ScreenRect& rect) {
     if (g_services.monochromeLightPass)
         g_services.monochromeLightPass(rect);
     else
-        ConvertRectTo565(rect);
+        ::MonochromeLightPass(rect);
 }
 
 bool PreviewActive() { return g_services.previewActive; }

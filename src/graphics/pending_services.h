@@ -6,7 +6,6 @@
 //   update range, player state, below-land cut-off          -> world model / visibility
 //   tile data (land texture ids, item flags), remap tables  -> TileData, ArtTable (world model)
 //   RefreshItemsOfTile's graphic query, footsteps           -> CObj (world model)
-//   light passes                                            -> light map (graphics)
 //   multi-placement preview                                 -> CMultiPreview (world model)
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC -> gump layer
 //   BarkGump, system text, RedrawInputLine                  -> speech and chat
@@ -15,7 +14,7 @@
 //   effect sequences, highlight serials                     -> CObjectManager, CSequence,
 //                                                               game area, GM tools
 //   the player's walking offsets and frame counter          -> Movement (walk queue)
-//   options (ColorOutOfRange, ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
+//   options (ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
 //   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
 #pragma once
 #include <cstdint>
@@ -59,12 +58,11 @@ struct Services {
     std::function<int32_t(int32_t graphic)> remapTexture;
     // Graphic plus graphic offset of an object that is not a mobile; -1 for anything else.
     std::function<int32_t(const CDrawItem* item)> objectArtGraphic;
-    // Draw a hidden foliage object translucent (sets and restores its tile data's translucent
-    // bit around Draw). Unset: drawn as it is.
+    // Draw a hidden foliage object translucent. Unset: the visibility code's translucent drawing.
     std::function<void(CDrawItem* item, const ScreenRect& clip)> drawTranslucent;
 
     // ---- options ----
-    bool colorOutOfRange = false;
+    // (ColorOutOfRange is the update range's own switch, world/update_range.h.)
     bool coloredLighting = false;
     bool fullScreenOption = false;
     bool pageFlip = false;
@@ -74,8 +72,7 @@ struct Services {
     int32_t saveConfigCalls = 0;
 
     // ---- light passes ----
-    // Unset: the world pixels of the rectangle are converted to 565 when use565 is on and
-    // otherwise left as composed (full light).
+    // Unset: the light map's passes (graphics/light.h); tests may put their own in place.
     std::function<void(const ScreenRect& rect)> coloredLightPass;
     std::function<void(const ScreenRect& rect)> monochromeLightPass;
 

@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/light.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
@@ -13,6 +14,7 @@
 #include "world/art_table.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
+#include "world/pending_objmgr_services.h"
 #include "world/pending_world_services.h"
 #include "world/season_remap.h"
 #include "world/tile_data.h"
@@ -56,29 +58,8 @@ uint16_t RemappedDrawGraphic(uint16_t graphic) {
     return static_cast<uint16_t>(RemapId(ArtTableId::Art, static_cast<uint16_t>(graphic + 0x4000)) & 0x3fff);
 }
 
-bool IsNeverDrawn(int32_t graphic) {
-    return graphic == 1 || (graphic >= 8600 && graphic <= 8610) || graphic == 8612 || graphic == 8636;
-}
-
 bool IsLightGraphic(int32_t graphic) {
     return (graphic >= 15874 && graphic <= 15883) || (graphic >= 14612 && graphic <= 14633);
-}
-
-SpanOp SpanForMode(int32_t mode) {
-    switch (mode) {
-    case 0x2:
-    case 0x20002: return &SpanHue;
-    case 0x8:
-    case 0x40008: return &SpanBlend75;
-    case 0xA: return &SpanHueBlend75;
-    case 0x10: return &SpanCensorBlood;
-    case 0x20008:
-    case 0x60008: return &SpanBlend25;
-    case 0x40002:
-    case 0x60002: return &SpanPartialHue;
-    case 0x4000A: return &SpanPartialHueBlend75;
-    default: return &SpanCopy;
-    }
 }
 
 // The art rectangle of an image standing on the object's tile (view pixels).
@@ -187,27 +168,6 @@ void CObj::AddToDrawList() {
     InsertSorted(key);
 }
 
-void CObj::Draw(const ScreenRect& clip) {
-    const uint16_t drawnHue = MakeHue(drawHue);
-    if (IsNeverDrawn(drawGraphic)) return;
-    const uint32_t flags = GetTileFlags();
-    if (flags & kTileNoDraw) return;
-    const RleImage* image = GetObjectArt();
-    if (!image) return;  // FIXME: the item drawing shows land art 0 for objects without art
-    if (drawnHue > 60000) return;
-    const int32_t hueNumber = drawnHue & 0x3fff;
-    int32_t mode = static_cast<int32_t>(flags & 0x60008);
-    if (hueNumber != 0) mode |= 2;
-    mode |= drawMode;
-    if (mode & 4) return;
-    SpanHueIndex = hueNumber - 1;
-    const SpanOp op = SpanForMode(mode);
-    const int32_t left = rect.left - GraphicManager::GetViewScrollX();
-    const int32_t top = rect.top - GraphicManager::GetViewScrollY();
-    BlitRleClipped(op, image, clip, left, top);
-    if (IsDrawnDoubled()) BlitRleClipped(op, image, clip, left + 5, top + 5);
-}
-
 void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
     Placed::Remove(WorldLists::placed, this);  // never linked twice
     Placed::Append(WorldLists::placed, this);
@@ -231,7 +191,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
     if (((flags & kTileLightSource) || IsLightGraphic(graphic)) && !inLightList) {
         inLightList = 1;
         Lights::PushFront(WorldLists::lights, this);
-        InvalidateDrawItem(this);  // FIXME: the light map marks the light's own rectangle
+        InvalidateObjectLight(this);
     }
     if (IsPlayer()) {
         auto* self = static_cast<CDynamicObj*>(this);
@@ -254,7 +214,7 @@ void CObj::Unlink() {
     if (inLightList) {
         inLightList = 0;
         Lights::Remove(WorldLists::lights, this);
-        InvalidateDrawItem(this);
+        InvalidateObjectLight(this);
     }
     Foliage::Remove(WorldLists::foliage, this);
     Placed::Remove(WorldLists::placed, this);
@@ -362,9 +322,18 @@ void CDynamicObj::Unlink() {
     if (container) {
         if (container->IsMobile()) {
             auto* mobile = static_cast<CMobile*>(container);
-            for (auto*& slot : mobile->layers)
-                if (slot == this) slot = nullptr;
+            InvalidateDrawItem(mobile);
+            for (int32_t layerIndex = 0; layerIndex < CMobile::kLayers; ++layerIndex) {
+                if (mobile->layers[layerIndex] != this) continue;
+                mobile->layers[layerIndex] = nullptr;
+                if (layerIndex == 1 || layerIndex == 2) mobile->armed = 0;
+                if (layerIndex == 25) mobile->mounted = 0;
+                pendingobj::InvalidatePaperdolls(mobile);
+            }
+        } else if (!container->IsContainer() || container->IsCorpse()) {
+            InvalidateDrawItem(container);
         }
+        if (!container->IsMobile() && container->IsContainer()) pendingobj::ContainerGumpsRedraw(container);
         if (container->IsContainer()) {
             auto* box = static_cast<CContainerObj*>(container);
             if (contentsPrev) contentsPrev->contentsNext = contentsNext;
@@ -373,6 +342,11 @@ void CDynamicObj::Unlink() {
             contentsNext = contentsPrev = nullptr;
         }
         container = nullptr;
+    } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
+        // The player's own light leaves the world with it.
+        WorldLists::personalLightSum -= personalLight;
+        pendingworld::RebuildRadar();
+        InvalidateScreen();
     }
     CObj::Unlink();
 }

@@ -68,10 +68,11 @@ public:
     // ---- CDrawItem operations ----
     // Statics go back to the static pool; objects of the other classes are deleted.
     void Release() override;
-    // FIXME: the full item drawing (hue choice, translucency, out-of-range and dimmed looks,
-    // circle of transparency, doubled piles) belongs to the item drawing; this draws the art
-    // with the draw hue and nothing else.
+    // The item drawing (graphics/static_draw.cpp): hue, translucency, out-of-range and dimmed
+    // looks, the circle of transparency, doubled piles.
     void Draw(const ScreenRect& clip) override;
+    // Roof and below-land cut-offs, foliage in front of the player (graphics/visibility.cpp).
+    bool IsHidden() const override;
     // The art image's rectangle: bottom at rowKey * 22 - z * 4 + 43, centred on the column;
     // a 44 x 44 box at the tile when there is no image.
     void ComputeBounds() override;
@@ -264,9 +265,9 @@ public:
     bool IsCorpse() const override { return true; }
     uint32_t GetTileFlags() const override { return 0; }
     int32_t GetHeight() const override { return 6; }
-    // FIXME: corpses are drawn from the dead body's death frame by the corpse drawing;
-    // until then they draw as their item art.
     void AddToDrawList() override;
+    // Not drawn while its mobile still plays its death (graphics/static_draw.cpp).
+    void Draw(const ScreenRect& clip) override;
 
     CObj* layers[kLayers] = {};
 };
@@ -310,6 +311,8 @@ public:
     void AddToDrawList() override;
     void ComputeBounds() override;
     void Draw(const ScreenRect& clip) override;
+    // Roof cut-off and covering roofs (graphics/visibility.cpp); the player only when unlinked.
+    bool IsHidden() const override;
 
     // ---- mobile operations, in slot order ----
     void GetScreenAnchor(int32_t* outX, int32_t* outY) const override;

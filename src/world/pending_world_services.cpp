@@ -6,6 +6,7 @@
 #include "graphics/draw_map.h"
 #include "platform/clock.h"
 #include "world/map_manager.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 
 namespace {
@@ -59,23 +60,9 @@ void Reset() { g_services = Services{}; }
 CPlayerMobile* GetPlayer() { return g_services.player; }
 bool PlayerInWorld() { return g_services.player && !g_services.player->detached; }
 
-CObj* FindObjectAt(int32_t x, int32_t y, int32_t z) {
-    for (CObj* obj = WorldLists::placed.tail; obj; obj = obj->placedPrev)
-        if (obj->x == x && obj->y == y && obj->z <= z && z < obj->z + obj->GetHeight()) return obj;
-    return nullptr;
-}
+CObj* FindObjectAt(int32_t x, int32_t y, int32_t z) { return CObjectManager::FindObjectAt(x, y, z); }
 
-void ClearWorldView() {
-    CPlayerMobile* player = g_services.player;
-    if (player && !player->detached) player->Unlink();
-    for (CObj* obj = WorldLists::placed.head; obj;) {
-        CObj* next = obj->placedNext;
-        if (obj != player && !obj->IsDynamic() && !obj->IsMultiComponent()) obj->Release();
-        obj = next;
-    }
-    MapManager::InvalidateBlocks();
-    ResetWalkQueue();
-}
+void ClearWorldView() { CObjectManager::ClearWorldView(); }
 
 uint8_t LastWalkDirection() {
     if (g_services.haveLastQueuedDirection) return g_services.lastQueuedDirection;

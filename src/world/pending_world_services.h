@@ -2,7 +2,7 @@
 // program that are not built yet. Every entry has the least body its callers need and is
 // kept here so each can be swapped for the real service in one edit; tests set the values
 // directly. Replace each with its owner's interface once it lands:
-//   player object, FindObjectAt, ClearWorldView           -> CObjectManager (world model)
+//   player object (FindObjectAt and ClearWorldView forward to CObjectManager)
 //   walk queue (last direction, unacknowledged steps)     -> Movement (world model)
 //   multi data and component placement                    -> multis (world model)
 //   house design active / floor z                         -> house customization (dialogs)

@@ -28,6 +28,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"body conversion", &WriteBodyConv},
         {"animation data", &WriteAnimData},
         {"regions", &WriteRegions},
+        {"light", &WriteLight},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

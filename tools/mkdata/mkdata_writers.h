@@ -36,6 +36,11 @@ struct SpeechKeywordRecord {
 std::vector<uint8_t> SpeechKeywordBytes(const std::vector<SpeechKeywordRecord>& records);
 const std::vector<SpeechKeywordRecord>& DefaultSpeechKeywords();
 bool WriteSpeechKeywords(const std::string& folder);
+// ---- light shapes (write_light.cpp) ----
+// "lightidx.mul" and "light.mul": shapes 0..kLightShapeCount-1, round glows of radius 24 + 8 i.
+constexpr int kLightShapeCount = 10;
+std::vector<uint8_t> MakeLightShape(int radius);
+bool WriteLight(const std::string& folder);
 // ---- placeholder index/data pairs and facet files (write_placeholders.cpp) ----
 bool WritePlaceholders(const std::string& folder);
 

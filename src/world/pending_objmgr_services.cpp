@@ -1,0 +1,83 @@
+// FIXME: stand-ins for services of parts not built yet; see pending_objmgr_services.h.
+#include "world/pending_objmgr_services.h"
+
+#include "net/client_builders.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace pendingobj {
+
+namespace {
+Services g_services;
+}
+
+Services& Get() { return g_services; }
+void Reset() { g_services = Services{}; }
+
+void AppendMobileStep(CMobile* mobile, const MobileStep& step) {
+    if (!mobile || mobile->queuedSteps < 0 || mobile->queuedSteps >= CMobile::kQueueSize) return;
+    mobile->stepQueue[mobile->queuedSteps++] = step;
+}
+
+void PlayAction(CMobile* mobile, int32_t action, int32_t frames) {
+    if (!mobile) return;
+    ++g_services.actionsPlayed;
+    g_services.lastActionId = action;
+    g_services.lastActionFrames = frames;
+    mobile->actionActive = 1;
+    mobile->action.id = static_cast<uint16_t>(action);
+    mobile->action.frameCount = static_cast<uint16_t>(frames);
+    mobile->action.frame = 0;
+    mobile->action.repeatCount = 1;
+}
+
+bool FindPath(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    ++g_services.pathSearches;
+    return g_services.pathFound;
+}
+
+bool OpenAmountGump(CObj*) {
+    if (!g_services.amountGumpOpens) return false;
+    ++g_services.amountGumpsOpened;
+    return true;
+}
+
+void CreateDragGump() {
+    ++g_services.dragGumpsCreated;
+    g_services.dragGumpExists = true;
+}
+bool DragGumpExists() { return g_services.dragGumpExists; }
+void DeleteDragGump() {
+    if (!g_services.dragGumpExists) return;
+    ++g_services.dragGumpsDeleted;
+    g_services.dragGumpExists = false;
+}
+
+void ContainerGumpAddItem(CContainerObj*, CObj*) { ++g_services.containerGumpAdds; }
+void ContainerGumpsRedraw(CObj*) { ++g_services.containerGumpRedraws; }
+void InvalidatePaperdolls(CMobile*) { ++g_services.paperdollInvalidates; }
+void NotifyShopGumps(CObj*, uint32_t) { ++g_services.shopGumpNotices; }
+void RedrawSpellbookGump(CContainerObj*) { ++g_services.spellbookRedraws; }
+void SendBulletinBoardRequest(uint32_t board, uint32_t message) {
+    ++g_services.bulletinRequests;
+    PacketBuffer msg;
+    BuildBulletinBoardRequest(msg, 4, board, message);
+    CObjectManager::Send(msg);
+}
+void ClearGameAreaHighlight() { ++g_services.highlightClears; }
+void DeleteGumpsOf(CObj*) { ++g_services.openGumpsDeleted; }
+bool BringMapGumpToFront(CObj*) {
+    if (!g_services.mapGumpOpen) return false;
+    ++g_services.mapGumpsRaised;
+    return true;
+}
+
+void StartTextTarget(const char* command, int32_t type, uint32_t serial) {
+    g_services.textTargetCommand = command ? command : "";
+    g_services.textTargetType = type;
+    g_services.textTargetSerial = serial;
+}
+
+void SystemMessage(const char* text) { g_services.lastSystemMessage = text ? text : ""; }
+
+}  // namespace pendingobj

@@ -1,0 +1,90 @@
+// FIXME: what the object manager, the containers and the corpse links need from parts of the
+// program that are not built yet. Every entry has the least body its callers need and is kept
+// here so each can be swapped for the real service in one edit; tests read the counters and
+// set the answers directly. Replace each with its owner's interface once it lands:
+//   step queue of mobiles, actions (PlayAction)              -> mobiles (world model)
+//   path finding for following                               -> path finder (world model)
+//   amount gump, drag gump, container / paperdoll / shop /   -> gump layer, character and
+//   spellbook / bulletin-board gumps, game-area highlight        inventory windows
+//   system text lines                                        -> speech and chat
+#pragma once
+#include <cstdint>
+#include <string>
+
+class CObj;
+class CMobile;
+class CContainerObj;
+struct MobileStep;
+
+namespace pendingobj {
+
+struct Services {
+    // Answer of the amount gump's opening (false: the gump could not be made).
+    bool amountGumpOpens = true;
+    // Answer of the path finder (true: a path to the followed mobile was found).
+    bool pathFound = true;
+    int32_t pathSearches = 0;
+    int32_t amountGumpsOpened = 0;
+    int32_t dragGumpsCreated = 0;
+    int32_t dragGumpsDeleted = 0;
+    bool dragGumpExists = false;
+    int32_t containerGumpAdds = 0;
+    int32_t containerGumpRedraws = 0;
+    int32_t paperdollInvalidates = 0;
+    int32_t shopGumpNotices = 0;
+    int32_t spellbookRedraws = 0;
+    int32_t bulletinRequests = 0;
+    int32_t highlightClears = 0;
+    int32_t actionsPlayed = 0;
+    int32_t lastActionId = -1;
+    int32_t lastActionFrames = 0;
+    int32_t openGumpsDeleted = 0;
+    std::string lastSystemMessage;
+    // The text-target command last started: name, type and serial.
+    std::string textTargetCommand;
+    int32_t textTargetType = -1;
+    uint32_t textTargetSerial = 0;
+    // Whether a map object has its gump open (it is then brought to the front).
+    bool mapGumpOpen = false;
+    int32_t mapGumpsRaised = 0;
+};
+
+Services& Get();
+void Reset();
+
+// ---- mobiles ----
+// Appends a step to the mobile's queue (at most four; a full queue takes nothing).
+void AppendMobileStep(CMobile* mobile, const MobileStep& step);
+// Plays a one-shot action (delay 0, once, forward).
+void PlayAction(CMobile* mobile, int32_t action, int32_t frames);
+
+// ---- path finder ----
+// Searches a path from (fromX, fromY, fromZ) to (toX, toY, toZ) of at most maxSteps steps.
+bool FindPath(int32_t fromX, int32_t fromY, int32_t fromZ, int32_t toX, int32_t toY, int32_t toZ,
+              int32_t maxSteps);
+
+// ---- gumps ----
+bool OpenAmountGump(CObj* object);
+void CreateDragGump();
+bool DragGumpExists();
+void DeleteDragGump();
+void ContainerGumpAddItem(CContainerObj* container, CObj* object);
+void ContainerGumpsRedraw(CObj* container);
+void InvalidatePaperdolls(CMobile* mobile);
+void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
+void RedrawSpellbookGump(CContainerObj* book);
+void SendBulletinBoardRequest(uint32_t board, uint32_t message);
+void ClearGameAreaHighlight();
+// Brings the open gump of a map object to the front; false when it has none.
+bool BringMapGumpToFront(CObj* map);
+
+// ---- session core ----
+// The text-target command (a scroll asks what to read it on).
+void StartTextTarget(const char* command, int32_t type, uint32_t serial);
+// The gumps a contained object leaves behind when it is released.
+void DeleteGumpsOf(CObj* object);
+
+// ---- speech and chat ----
+void SystemMessage(const char* text);
+
+}  // namespace pendingobj

@@ -1,0 +1,264 @@
+// The light map: shapes checked at load, the ambient level of both passes, lights brightening
+// their shape's area (also across block borders), worn lights following their wearer, walls
+// keeping a light in, the coloured kinds, and the 565 write-out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/option_tables.h"
+#include "graphics/back_buffer.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/light.h"
+#include "graphics/light_scale_table.h"
+#include "graphics/pixel_format.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
+#include "objmgr_fixture.h"
+#include "support/report_capture.h"
+#include "world/obj_pools.h"
+
+namespace {
+
+using namespace objmgrtest;
+
+struct LightFiles {
+    std::vector<uint8_t> index, data;
+};
+
+// Shapes 0..count-1 as the install writer makes them.
+LightFiles WrittenShapes(int count) {
+    mkdata::IdxMulWriter w;
+    for (int i = 0; i < count; ++i) {
+        const int radius = 24 + 8 * i, side = 2 * radius;
+        w.set(static_cast<uint32_t>(i), mkdata::MakeLightShape(radius), side | (side << 16));
+    }
+    return {w.indexBytes(), w.data()};
+}
+
+void PutRecord(std::vector<uint8_t>& index, uint32_t offset, uint32_t length, uint16_t w, uint16_t h) {
+    mkdata::PutU32(index, offset);
+    mkdata::PutU32(index, length);
+    mkdata::PutU16(index, w);
+    mkdata::PutU16(index, h);
+}
+
+class LightTest : public ObjMgrTest {
+protected:
+    void SetUp() override {
+        ObjMgrTest::SetUp();
+        LightFiles files = WrittenShapes(mkdata::kLightShapeCount);
+        ASSERT_EQ(thelightthingie::LoadFromBytes(files.index, files.data), mkdata::kLightShapeCount);
+        LightMap::ClearInputs();
+        Options().darkNights = 0;
+    }
+    void TearDown() override {
+        thelightthingie::LoadFromBytes({}, {});
+        LightMap::ClearInputs();
+        ResetOptionValues();
+        PixelFormat::Set565(false);
+        ObjMgrTest::TearDown();
+    }
+    static void Fill(uint16_t value) {
+        BackBuffer& bb = TheBackBuffer();
+        std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), value);
+    }
+    static uint16_t At(int32_t x, int32_t y) { return *TheBackBuffer().PixelAt(x, y); }
+    static uint16_t Dark(uint16_t p, int32_t level) {
+        const auto& t = GetLightScaleTable();
+        return static_cast<uint16_t>(t.scale[level][(p >> 10) & 31] << 10 | t.scale[level][(p >> 5) & 31] << 5 |
+                                     t.scale[level][p & 31]);
+    }
+    // A static light source at (x, y, z) with light index `index`.
+    CObj* Lamp(int16_t x, int16_t y, int16_t z, uint16_t graphic = kTorch, uint8_t index = 0) {
+        CObj* lamp = NewStaticObj(graphic);
+        lamp->lightId = index;
+        lamp->PlaceInWorld(x, y, z);
+        return lamp;
+    }
+    // The centre pixel of a static's light shape on screen.
+    static void ShapeCentre(const CObj* s, int32_t* x, int32_t* y) {
+        *x = s->columnKey * 22 - GraphicManager::GetViewScrollX();
+        *y = s->rowKey * 22 - s->z * 4 - GraphicManager::GetViewScrollY() + 43 - 22;
+    }
+    const ScreenRect screen{0, 0, 640, 480};
+};
+
+TEST_F(LightTest, ShapesAreCheckedWhenLoaded) {
+    qxtest::ReportCapture reports;
+    // No files: no shapes.
+    EXPECT_EQ(thelightthingie::LoadFromBytes({}, {}), 0);
+    EXPECT_EQ(thelightthingie::GetShape(0), nullptr);
+
+    std::vector<uint8_t> data = {0, 5, 31, 40, 0xfb, 7};  // 40 and -5 are outside 0..31
+    std::vector<uint8_t> index;
+    PutRecord(index, 0, 6, 3, 2);          // 0: fits
+    PutRecord(index, 4, 6, 3, 2);          // 1: runs past the data
+    PutRecord(index, 0, 0, 2000, 1);       // 2: wider than any light
+    PutRecord(index, 0xffffffff, 0, 0, 0);  // 3: absent
+    index.resize(index.size() + 5);        // a partial record is not read
+    EXPECT_EQ(thelightthingie::LoadFromBytes(index, data), 1);
+    const thelightthingie::LightShape* s = thelightthingie::GetShape(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 3);
+    EXPECT_EQ(s->height, 2);
+    EXPECT_EQ(std::vector<uint8_t>(s->strengths, s->strengths + 6), (std::vector<uint8_t>{0, 5, 31, 31, 0, 7}));
+    for (int i : {1, 2, 3, 4, 99, 100, -1}) EXPECT_EQ(thelightthingie::GetShape(i), nullptr) << i;
+    EXPECT_TRUE(reports.contains("does not fit"));
+}
+
+TEST_F(LightTest, AMissingLightFileMeansNoShapesButStillDarkness) {
+    thelightthingie::LoadFromBytes({}, {});
+    Lamp(kCentre + 1, kCentre, 0);
+    LightMap::SetOverallLevel(10);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    ColoredLightPass(screen);
+    EXPECT_EQ(At(320, 240), Dark(Dark(0x7fff, 10), 10));
+}
+
+TEST_F(LightTest, AmbientLevelsOfBothPasses) {
+    struct Case {
+        bool darkNights;
+        int32_t overall, personal;
+        int32_t coloured, monochrome;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, 0},  {false, 31, 0, 31, 31}, {true, 12, 0, 30, 12}, {true, 13, 0, 30, 24},
+        {true, 20, 16, 4, 8}, {true, 20, 23, 0, 6},    {false, 20, 23, 0, 0}, {false, 9, 2, 7, 7},
+    };
+    for (const Case& c : cases) {
+        Options().darkNights = c.darkNights ? 1 : 0;
+        LightMap::SetOverallLevel(c.overall);
+        WorldLists::personalLightSum = c.personal;
+        EXPECT_EQ(LightMap::ColoredAmbient(), c.coloured) << c.overall << " " << c.personal;
+        EXPECT_EQ(LightMap::MonochromeAmbient(), c.monochrome) << c.overall << " " << c.personal;
+    }
+    // A dead player sees everything at level 0.
+    player->SetDeadFlag(1);
+    EXPECT_EQ(LightMap::ColoredAmbient(), 0);
+    EXPECT_EQ(LightMap::MonochromeAmbient(), 0);
+}
+
+TEST_F(LightTest, FullLightKeepsColoursAndFullDarkBlacksThemOut) {
+    for (bool coloured : {false, true}) {
+        Fill(0x5a5a);
+        LightMap::SetOverallLevel(0);
+        coloured ? ColoredLightPass(screen) : MonochromeLightPass(screen);
+        EXPECT_EQ(At(10, 10), 0x5a5a);
+        LightMap::SetOverallLevel(31);
+        coloured ? ColoredLightPass(screen) : MonochromeLightPass(screen);
+        EXPECT_EQ(At(10, 10), 0);
+    }
+}
+
+TEST_F(LightTest, The565LayoutIsWrittenByThePass) {
+    PixelFormat::Set565(true);
+    Fill(0x7fff);
+    ColoredLightPass(ScreenRect{0, 0, 8, 8});
+    EXPECT_EQ(At(3, 3), 0xffdf);
+    EXPECT_EQ(At(9, 3), 0x7fff) << "outside the rectangle";
+}
+
+TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
+    // Shape 1 (64 x 64) is centred off the 64 x 48 block grid so it straddles borders.
+    CObj* lamp = Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1);
+    LightMap::SetOverallLevel(20);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    int32_t cx, cy;
+    ShapeCentre(lamp, &cx, &cy);
+    const thelightthingie::LightShape* s = thelightthingie::GetShape(1);
+    ASSERT_NE(s, nullptr);
+    const int32_t left = cx - s->width / 2, top = cy - s->height / 2;
+    ASSERT_NE(left / 64, (left + s->width - 1) / 64) << "the shape crosses a block column";
+    ASSERT_NE(top / 48, (top + s->height - 1) / 48) << "the shape crosses a block row";
+    int32_t mismatches = 0;
+    for (int32_t y = top - 2; y < top + s->height + 2; ++y)
+        for (int32_t x = left - 2; x < left + s->width + 2; ++x) {
+            const bool inside = x >= left && x < left + s->width && y >= top && y < top + s->height;
+            const int32_t v = inside ? s->strengths[(y - top) * s->width + (x - left)] : 0;
+            mismatches += At(x, y) != Dark(0x7fff, std::clamp(20 - v, 0, 31));
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(At(cx, cy), 0x7fff) << "the middle is fully lit";
+}
+
+TEST_F(LightTest, AWallOneTileOnKeepsTheLightIn) {
+    CObj* lamp = Lamp(kCentre + 1, kCentre, 0);
+    LightMap::SetOverallLevel(20);
+    int32_t cx, cy;
+    ShapeCentre(lamp, &cx, &cy);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    EXPECT_EQ(At(cx, cy), 0x7fff);
+
+    CObj* wall = NewStaticObj(kWall);
+    wall->PlaceInWorld(kCentre + 2, kCentre + 1, 5);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    EXPECT_EQ(At(cx, cy), Dark(0x7fff, 20)) << "a wall more than 4 above blocks it";
+    wall->MoveTo(kCentre + 2, kCentre + 1, 4);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    EXPECT_EQ(At(cx, cy), 0x7fff) << "4 above does not";
+    wall->Unlink();
+    wall->Release();
+}
+
+TEST_F(LightTest, AWornLightShinesFromItsWearer) {
+    Lamp(kCentre + 2, kCentre, 0);
+    DirtyRectList::Reset();
+    InvalidateObjectLight(WorldLists::lights.head);
+    ASSERT_EQ(DirtyRectList::Count(), 1);
+    const ScreenRect ground = DirtyRectList::At(0);
+
+    CMobile* m = Mobile(0x900, 400, kCentre + 2, kCentre);
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000901, kTorch, 2, 0x900, 0));
+    DirtyRectList::Reset();
+    InvalidateObjectLight(m->layers[2]);
+    ASSERT_EQ(DirtyRectList::Count(), 1);
+    const ScreenRect worn = DirtyRectList::At(0);
+    EXPECT_EQ(worn.left, ground.left + 1);
+    EXPECT_EQ(worn.top, ground.top - 23);
+    EXPECT_EQ(worn.Width(), ground.Width());
+
+}
+
+TEST_F(LightTest, ALightInAContainerLyingNowhereGivesNoLight) {
+    auto* bag = static_cast<CContainerObj*>(NewItemForGraphic(0x40000950, kChest, 0));
+    ASSERT_TRUE(bag->IsContainer());
+    CDynamicObj* torch = NewDynamicObj(0x40000951, kTorch, 0);
+    ASSERT_TRUE(PlaceInContainer(torch, bag, 0, 0, 0));
+    torch->inLightList = 1;
+    CObj::Lights::PushFront(WorldLists::lights, torch);
+    LightMap::SetOverallLevel(20);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    BackBuffer& bb = TheBackBuffer();
+    EXPECT_EQ(std::count(bb.Pixels(), bb.Pixels() + bb.PixelCount(), Dark(0x7fff, 20)), bb.PixelCount());
+    CObj::Lights::Remove(WorldLists::lights, torch);
+    torch->inLightList = 0;
+    bag->Release();
+}
+
+TEST_F(LightTest, ColouredKindsTintTheLight) {
+    // Green (0x3914..0x3929) always uses shape 2 in the coloured pass, even with an index of
+    // 100 or more, and none in the monochrome pass.
+    CObj* green = Lamp(kCentre + 1, kCentre, 0, 0x3914, 100);
+    LightMap::SetOverallLevel(20);
+    int32_t cx, cy;
+    ShapeCentre(green, &cx, &cy);
+    Fill(0x7fff);
+    MonochromeLightPass(screen);
+    EXPECT_EQ(At(cx, cy), Dark(0x7fff, 20));
+    Fill(0x7fff);
+    ColoredLightPass(screen);
+    const uint16_t p = At(cx, cy);
+    const auto& t = GetLightScaleTable();
+    EXPECT_EQ((p >> 10) & 31, t.scale[20][31]) << "red keeps the ambient level";
+    EXPECT_EQ(p & 31, t.scale[20][31]) << "blue keeps the ambient level";
+    EXPECT_EQ((p >> 5) & 31, t.scale[20 - 20][31]) << "green loses c2(31) = 28, clamped at 0";
+}
+
+}  // namespace

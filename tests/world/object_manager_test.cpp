@@ -1,0 +1,444 @@
+// The object manager driven through its entry points: creation, moves, the class chosen at
+// creation, deletion, the facet wrap, out-of-range items, pick-up and drop with the messages
+// they send, clearing the world, and the server messages it refuses.
+#include <gtest/gtest.h>
+
+#include "core/qx_report.h"
+#include "support/report_capture.h"
+#include "objmgr_fixture.h"
+#include "world/obj_pools.h"
+#include "world/overhead_text.h"
+
+namespace {
+
+using namespace objmgrtest;
+
+TEST_F(ObjMgrTest, AWorldItemIsCreatedPlacedAndFoundBySerial) {
+    CDynamicObj* o = Item(0x40000001, kPlain, kCentre + 2, kCentre - 1, 5, 1, 33);
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(o->IsContainer());
+    EXPECT_EQ(o->x, kCentre + 2);
+    EXPECT_EQ(o->y, kCentre - 1);
+    EXPECT_EQ(o->z, 5);
+    EXPECT_EQ(o->hue, 33);
+    EXPECT_EQ(o->drawHue, 33);
+    EXPECT_FALSE(o->detached);
+    EXPECT_TRUE(o->inList);
+    EXPECT_EQ(WorldLists::placed.tail, o);
+    EXPECT_EQ(CObjectManager::FindObjectAt(kCentre + 2, kCentre - 1, 6), o);
+    EXPECT_EQ(CObjectManager::FindObjectAt(kCentre + 2, kCentre - 1, 7), nullptr) << "height 2: z 5 and 6";
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
+}
+
+TEST_F(ObjMgrTest, TheClassFollowsGraphicAndTileDataAtCreationOnly) {
+    struct Case {
+        uint16_t graphic;
+        bool container, corpse, map, spellbook;
+    };
+    const Case cases[] = {
+        {kPlain, false, false, false, false},  {kChest, true, false, false, false},
+        {8198, true, true, false, false},      {kMapItem, false, false, true, false},
+        {3834, true, false, false, true},      {3643, true, false, false, true},
+    };
+    uint32_t serial = 0x40000100;
+    for (const Case& c : cases) {
+        CDynamicObj* o = Item(++serial, c.graphic);
+        ASSERT_NE(o, nullptr) << c.graphic;
+        EXPECT_EQ(o->IsContainer(), c.container) << c.graphic;
+        EXPECT_EQ(o->IsCorpse(), c.corpse) << c.graphic;
+        EXPECT_EQ(o->IsMap(), c.map) << c.graphic;
+        EXPECT_EQ(o->IsSpellbook(), c.spellbook) << c.graphic;
+    }
+    // A plain item that now names a container graphic keeps its class.
+    CDynamicObj* plain = Item(0x40000200, kPlain);
+    CDynamicObj* again = Item(0x40000200, kChest);
+    EXPECT_EQ(again, plain);
+    EXPECT_FALSE(again->IsContainer());
+    EXPECT_EQ(again->graphic, kChest);
+}
+
+TEST_F(ObjMgrTest, AnItemUpdateMovesTheItem) {
+    CDynamicObj* o = Item(0x40000001, kPlain, kCentre + 1, kCentre);
+    CObjectManager::HandleMove(0x40000001, kPlain, 0, 4, kCentre - 3, kCentre + 2, 7, 0, 0, 0x20);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000001), o);
+    EXPECT_EQ(o->x, kCentre - 3);
+    EXPECT_EQ(o->y, kCentre + 2);
+    EXPECT_EQ(o->z, 7);
+    EXPECT_EQ(o->amount, 4);
+    EXPECT_EQ(o->serverFlags, 0x20);
+    EXPECT_EQ(WorldLists::placed.count, 2) << "the player and the item, each once";
+}
+
+TEST_F(ObjMgrTest, MobileUpdatesQueueStepsAndAFifthJumps) {
+    CMobile* m = Mobile(0x00000200, 400, kCentre + 1, kCentre, 0, 0x82);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->direction, 2) << "running bit taken off the direction";
+    EXPECT_EQ(m->running, 1);
+    EXPECT_EQ(m->queuedSteps, 0) << "the creating update matches the state";
+
+    // The same update again queues nothing; a step does.
+    CObjectManager::HandleMove(0x200, 400, 0, 0, kCentre + 1, kCentre, 0, 0x82, 0, 0);
+    EXPECT_EQ(m->queuedSteps, 0);
+    for (int i = 1; i <= 2; ++i) CObjectManager::HandleMove(0x200, 400, 0, 0, kCentre + 1 + i, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(m->queuedSteps, 2);
+    // An update equal to the last queued step queues nothing.
+    CObjectManager::HandleMove(0x200, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(m->queuedSteps, 2);
+    for (int i = 3; i <= 4; ++i) CObjectManager::HandleMove(0x200, 400, 0, 0, kCentre + 1 + i, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(m->queuedSteps, 4);
+    EXPECT_EQ(m->x, kCentre + 1);
+
+    // A fifth update: the mobile jumps there and the queue empties.
+    CObjectManager::HandleMove(0x200, 400, 0, 0, kCentre + 7, kCentre + 1, 3, 4, 0, 0);
+    EXPECT_EQ(m->queuedSteps, 0);
+    EXPECT_EQ(m->x, kCentre + 7);
+    EXPECT_EQ(m->y, kCentre + 1);
+    EXPECT_EQ(m->z, 3);
+    EXPECT_EQ(m->direction, 4);
+    EXPECT_EQ(m->stepsLeft, 1);
+}
+
+TEST_F(ObjMgrTest, PositionsAcrossTheWrapSeamComeNextToTheCentre) {
+    // Facet 0 is 6144 tiles wide; with the centre at x 5 an item at x 6140 lies at x -4.
+    world.view.CenterOn(5, 100);
+    player->MoveTo(5, 100, 0);
+    CDynamicObj* o = Item(0x40000001, kPlain, 6140, 100);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->x, -4);
+}
+
+TEST_F(ObjMgrTest, ANewItemOutsideTheUpdateRangeIsReleasedAgain) {
+    const int32_t live = ObjPools::Items().live;
+    EXPECT_EQ(Item(0x40000001, kPlain, kCentre + 19, kCentre), nullptr);
+    EXPECT_EQ(ObjPools::Items().live, live);
+    EXPECT_NE(Item(0x40000002, kPlain, kCentre + 18, kCentre), nullptr);
+}
+
+TEST_F(ObjMgrTest, ShrinkingTheRangeDropsWhatLiesOutside) {
+    CDynamicObj* near = Item(0x40000001, kChest, kCentre + 3, kCentre);
+    Item(0x40000002, kChest, kCentre + 10, kCentre);
+    ASSERT_NE(CObjectManager::AddToContainer(0x40000003, kPlain, 0, 1, 5, 5, 0x40000002, 0), nullptr);
+    SetUpdateRangeFromServer(6);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000001), near);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000002), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000003), nullptr) << "contents go with their container";
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
+}
+
+TEST_F(ObjMgrTest, AnObjectFailingValidationIsSkippedAndReportedNeverReleased) {
+    CDynamicObj* far = Item(0x40000001, kPlain, kCentre + 12, kCentre);
+    ASSERT_NE(far, nullptr);
+    player->SetViewRange(5);
+    far->validity = 0;  // a broken object in the list
+    const int32_t live = ObjPools::Items().live;
+    qxtest::ReportCapture reports;
+    CObjectManager::DropOutOfRangeObjects();
+    EXPECT_TRUE(reports.contains("UpdateMovement: either pointer 'pObj' is not valid"));
+    EXPECT_EQ(ObjPools::Items().live, live);
+    far->validity = CDrawItem::kValid;
+    CObjectManager::DropOutOfRangeObjects();
+    EXPECT_EQ(ObjPools::Items().live, live - 1);
+}
+
+TEST_F(ObjMgrTest, DeleteReleasesAnItemButNeverThePlayer) {
+    Item(0x40000001, kPlain);
+    EXPECT_TRUE(CObjectManager::DeleteObject(0x40000001));
+    EXPECT_EQ(CObjectManager::FindObject(0x40000001), nullptr);
+    EXPECT_FALSE(CObjectManager::DeleteObject(0x40000001));
+
+    qxtest::ReportCapture reports;
+    EXPECT_FALSE(CObjectManager::DeleteObject(kPlayerSerial));
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
+    EXPECT_TRUE(player->IsValid());
+    EXPECT_TRUE(reports.contains("delete the player"));
+}
+
+TEST_F(ObjMgrTest, DeathHandsTheMobileOverToItsCorpse) {
+    CMobile* m = Mobile(0x00000300, 400, kCentre + 2, kCentre, 0, 3);
+    ASSERT_NE(m, nullptr);
+    PlayDeath(m, 0x40000300, true);
+    EXPECT_EQ(m->serial, 0x80000300u);
+    EXPECT_EQ(m->dying, 1);
+    EXPECT_EQ(pendingobj::Get().lastActionId, 21) << "a human falls with action 21";
+    EXPECT_EQ(CObjectManager::FindObject(0x300), nullptr) << "no longer found by its old serial";
+    EXPECT_FALSE(CObjectManager::DeleteObject(0x300));
+    EXPECT_TRUE(HasCorpseLink(0x40000300, 0));
+    EXPECT_EQ(FindLinkedCorpse(0x80000300), nullptr) << "the corpse has not arrived";
+
+    CDynamicObj* corpse = Item(0x40000300, 8198, kCentre + 2, kCentre);
+    ASSERT_NE(corpse, nullptr);
+    EXPECT_EQ(FindLinkedCorpse(0x80000300), corpse);
+
+    // The death action ends: the link resolves and the mobile goes.
+    ResolveCorpseLinks(0, 0x80000300, false);
+    EXPECT_EQ(CorpseLinks::Count(), 0);
+    EXPECT_EQ(CObjectManager::FindObject(0x80000300), nullptr);
+    EXPECT_EQ(corpse->direction, 3) << "fall variant keeps bit 7 clear";
+}
+
+TEST_F(ObjMgrTest, DeathActionsByBodyType) {
+    struct Case {
+        uint16_t body;
+        bool fall;
+        int32_t action, frames;
+    };
+    // 1: monster, 150: sea creature, 200: animal, 400: human.
+    const Case cases[] = {{1, true, 2, 5},    {1, false, 3, 5},    {150, true, 8, 15},
+                          {200, true, 8, 5},  {200, false, 12, 5}, {400, false, 22, 5}};
+    uint32_t serial = 0x500;
+    for (const Case& c : cases) {
+        CMobile* m = Mobile(++serial, c.body, kCentre + 1, kCentre);
+        ASSERT_NE(m, nullptr);
+        PlayDeath(m, 0, c.fall);
+        EXPECT_EQ(pendingobj::Get().lastActionId, c.action) << c.body;
+        EXPECT_EQ(pendingobj::Get().lastActionFrames, c.frames) << c.body;
+    }
+    EXPECT_EQ(CorpseLinks::Count(), 0) << "no corpse serial, no link";
+}
+
+TEST_F(ObjMgrTest, TheServerCannotKillThePlayerAsAMobile) {
+    qxtest::ReportCapture reports;
+    PlayDeath(player, 0x40000900, false);
+    EXPECT_EQ(player->serial, kPlayerSerial);
+    EXPECT_EQ(CorpseLinks::Count(), 0);
+    // Even a link naming the player's marked serial never releases it.
+    AddCorpseLink(0x40000901, kPlayerSerial, 0, 0);
+    ResolveCorpseLinks(0x40000901, 0, false);
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
+}
+
+TEST_F(ObjMgrTest, CorpseLinksAreBounded) {
+    qxtest::ReportCapture reports;
+    for (uint32_t i = 0; i < CorpseLinks::kMaxLinks + 10; ++i)
+        AddCorpseLink(0x40001000 + i, 0x80000000 | i, 0, 0);
+    EXPECT_EQ(CorpseLinks::Count(), CorpseLinks::kMaxLinks);
+    EXPECT_EQ(CorpseLinks::At(0)->corpseSerial, 0x40001000u + 10) << "the oldest went first";
+    EXPECT_TRUE(reports.contains("the oldest is forgotten"));
+    // An existing corpse serial answers its index and adds nothing.
+    EXPECT_EQ(AddCorpseLink(0x40001000 + 11, 1, 0, 0), 1);
+    EXPECT_EQ(CorpseLinks::Count(), CorpseLinks::kMaxLinks);
+}
+
+TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
+    CDynamicObj* coins = Item(0x40000001, kCoins, kCentre + 1, kCentre, 0, 10);
+    ASSERT_NE(coins, nullptr);
+    CObjectManager::GetObject(coins, 0);
+    EXPECT_EQ(pendingobj::Get().amountGumpsOpened, 1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000001), coins);
+
+    // The amount gump could not be made: reported, nothing else happens.
+    pendingobj::Get().amountGumpOpens = false;
+    qxtest::ReportCapture reports;
+    CObjectManager::GetObject(coins, 0);
+    EXPECT_TRUE(reports.contains("Prevented client crash"));
+    EXPECT_TRUE(sent.empty());
+
+    // With an amount: the pick-up message goes and the object leaves at once.
+    CObjectManager::GetObject(coins, 3);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].size(), 7u);
+    EXPECT_EQ(sent[0][0], 0x07);
+    EXPECT_EQ(Be32(sent[0], 1), 0x40000001u);
+    EXPECT_EQ(Be16(sent[0], 5), 3);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000001), nullptr);
+    const DragState& d = CObjectManager::GetDragState();
+    EXPECT_TRUE(d.active);
+    EXPECT_EQ(d.serial, 0x40000001u);
+    EXPECT_EQ(d.amount, 3);
+    EXPECT_EQ(d.graphic, kCoins);
+    EXPECT_EQ(d.x, kCentre + 1);
+    EXPECT_EQ(pendingobj::Get().dragGumpsCreated, 1);
+    EXPECT_EQ(pendingobj::Get().highlightClears, 1);
+}
+
+TEST_F(ObjMgrTest, PickUpRemembersWhereTheObjectCameFrom) {
+    // Worn on the player: mobile and layer.
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000010, kPlain, 5, kPlayerSerial, 0));
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000010), 0);
+    EXPECT_EQ(CObjectManager::GetDragState().previousMobile, kPlayerSerial);
+    EXPECT_EQ(CObjectManager::GetDragState().previousLayer, 5);
+    EXPECT_EQ(player->layers[5], nullptr);
+
+    // In the player's backpack: the container, and the distance is the player's.
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000020, kBackpackG, 21, kPlayerSerial, 0));
+    CObj* inPack = CObjectManager::AddToContainer(0x40000021, kPlain, 0, 1, 50, 60, 0x40000020, 0);
+    ASSERT_NE(inPack, nullptr);
+    EXPECT_TRUE(IsInRange(inPack));
+    CObjectManager::GetObject(inPack, 0);
+    EXPECT_EQ(CObjectManager::GetDragState().previousContainer, 0x40000020u);
+    EXPECT_EQ(CObjectManager::GetDragState().previousMobile, 0u);
+    EXPECT_EQ(SentIds(), (std::vector<uint8_t>{0x07, 0x07}));
+}
+
+TEST_F(ObjMgrTest, OnlyObjectsWithinReachArePickedUp) {
+    CDynamicObj* far = Item(0x40000001, kPlain, kCentre + 4, kCentre);
+    CObjectManager::GetObject(far, 0);
+    EXPECT_TRUE(sent.empty());
+    // A wall between the item and the player's eyes.
+    CDynamicObj* behind = Item(0x40000002, kPlain, kCentre + 2, kCentre);
+    CObj* wall = NewStaticObj(kWall);
+    wall->PlaceInWorld(kCentre + 1, kCentre, 0);
+    CObjectManager::GetObject(behind, 0);
+    EXPECT_TRUE(sent.empty());
+    wall->Unlink();
+    wall->Release();
+    CObjectManager::GetObject(behind, 0);
+    EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x07});
+    // The player itself is never picked up.
+    CObjectManager::GetObject(player, 0);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(ObjMgrTest, DroppingIntoAContainerSendsTheDropMessage) {
+    Item(0x40000001, kPlain);
+    CDynamicObj* chest = Item(0x40000002, kChest, kCentre, kCentre + 1);
+    ASSERT_NE(chest, nullptr);
+    EXPECT_FALSE(CObjectManager::DropIntoObject(0x40000002)) << "nothing dragged";
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000001), 0);
+    EXPECT_FALSE(CObjectManager::DropIntoObject(0x40000099)) << "unknown target";
+    EXPECT_FALSE(CObjectManager::DropIntoObject(kPlayerSerial + 1));
+    ASSERT_TRUE(CObjectManager::DropIntoObject(0x40000002));
+    ASSERT_EQ(sent.size(), 2u);
+    const auto& drop = sent[1];
+    ASSERT_EQ(drop.size(), 14u);
+    EXPECT_EQ(drop[0], 0x08);
+    EXPECT_EQ(Be32(drop, 1), 0x40000001u);
+    EXPECT_EQ(Be16(drop, 5), 0xffff);
+    EXPECT_EQ(Be16(drop, 7), 0xffff);
+    EXPECT_EQ(drop[9], 255);
+    EXPECT_EQ(Be32(drop, 10), 0x40000002u);
+    EXPECT_FALSE(pendingobj::DragGumpExists());
+}
+
+TEST_F(ObjMgrTest, DroppingOnTheGroundSendsThePlace) {
+    Item(0x40000001, kPlain);
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000001), 0);
+    ASSERT_TRUE(CObjectManager::DropAt(kCentre + 1, kCentre + 1, 4, 0xffffffff));
+    const auto& drop = sent.back();
+    EXPECT_EQ(drop[0], 0x08);
+    EXPECT_EQ(Be16(drop, 5), kCentre + 1);
+    EXPECT_EQ(drop[9], 4);
+    EXPECT_FALSE(CObjectManager::DropAt(0, 0, 0, 0)) << "dropped already";
+}
+
+TEST_F(ObjMgrTest, ClearWorldKeepsThePlayerAndItsLayers26To29) {
+    for (uint8_t layer : {1, 5, 21, 25, 26, 29})
+        ASSERT_TRUE(CObjectManager::HandleEquip(0x40000000u + layer, kPlain, layer, kPlayerSerial, 0)) << int(layer);
+    Item(0x40000100, kChest);
+    CObjectManager::AddToContainer(0x40000101, kPlain, 0, 1, 1, 1, 0x40000100, 0);
+    Mobile(0x700, 400, kCentre + 2, kCentre);
+    CObj* wall = NewStaticObj(kWall);
+    wall->PlaceInWorld(kCentre - 2, kCentre, 0);
+
+    CObjectManager::ClearWorld();
+    EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
+    for (uint8_t layer : {1, 5, 21, 25}) {
+        EXPECT_EQ(player->layers[layer], nullptr) << int(layer);
+        EXPECT_EQ(CObjectManager::FindObject(0x40000000u + layer), nullptr) << int(layer);
+    }
+    for (uint8_t layer : {26, 29}) {
+        ASSERT_NE(player->layers[layer], nullptr) << int(layer);
+        EXPECT_EQ(CObjectManager::FindObject(0x40000000u + layer), player->layers[layer]);
+    }
+    EXPECT_EQ(CObjectManager::FindObject(0x40000100), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x700), nullptr);
+    EXPECT_EQ(WorldLists::placed.count, 0) << "the player was unlinked, the static released";
+    EXPECT_EQ(WorldLists::dynamic.count, 3) << "the player and its two kept items";
+}
+
+TEST_F(ObjMgrTest, UsingAnObjectSendsItsSerial) {
+    CDynamicObj* o = Item(0x40000001, kPlain);
+    CObjectManager::SendUse(o);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], 0x06);
+    EXPECT_EQ(Be32(sent[0], 1), 0x40000001u);
+}
+
+TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwaySearchesAPath) {
+    CMobile* m = Mobile(0x800, 400, kCentre + 2, kCentre);
+    player->followMode = 1;
+    player->followedSerial = 0x800;
+    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 5, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(pendingobj::Get().pathSearches, 1);
+    pendingobj::Get().pathFound = false;
+    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 6, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(pendingobj::Get().lastSystemMessage, "Can't get there (follow)");
+    EXPECT_EQ(m->queuedSteps, 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace objmgrtest;
+
+TEST_F(ObjMgrTest, AMobilesDirectionIsMaskedToTheEightDirections) {
+    CMobile* m = Mobile(0x00000201, 400, kCentre + 1, kCentre, 0, 0xfd);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->direction, 5);
+    EXPECT_EQ(m->running, 1);
+    CObjectManager::HandleMove(0x201, 400, 0, 0, kCentre + 2, kCentre, 0, 0x7e, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 1);
+    EXPECT_EQ(m->stepQueue[0].direction, 6);
+}
+
+TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
+    struct Case {
+        uint16_t graphic;
+        int32_t textTargetType;  // -1: the use message
+    };
+    const Case cases[] = {{899, 2}, {3831, 2}, {3832, 2}, {3827, 1}, {3828, 1},
+                          {3829, 0}, {3830, 0}, {3833, 0}, {kPlain, -1}};
+    uint32_t serial = 0x40000100;
+    for (const Case& c : cases) {
+        CDynamicObj* o = Item(++serial, c.graphic);
+        ASSERT_NE(o, nullptr);
+        pendingobj::Get().textTargetType = -1;
+        sent.clear();
+        CObjectManager::DoubleClick(o);
+        EXPECT_EQ(CObjectManager::LastUsedSerial(), serial);
+        EXPECT_EQ(pendingobj::Get().textTargetType, c.textTargetType) << c.graphic;
+        if (c.textTargetType < 0) EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06});
+        else EXPECT_EQ(pendingobj::Get().textTargetCommand, "scroll");
+    }
+    // A map with its gump open comes to the front instead of being used.
+    CDynamicObj* map = Item(0x40000200, kMapItem);
+    pendingobj::Get().mapGumpOpen = true;
+    sent.clear();
+    CObjectManager::DoubleClick(map);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(pendingobj::Get().mapGumpsRaised, 1);
+    // Statics are not used.
+    CObj* wall = NewStaticObj(kWall);
+    CObjectManager::DoubleClick(wall);
+    EXPECT_TRUE(sent.empty());
+    // A single click shows a static's name once; server objects show nothing here.
+    wall->PlaceInWorld(kCentre + 1, kCentre, 0);
+    CObjectManager::ShowNameLabel(wall);
+    EXPECT_EQ(CountOverheadTexts(wall), 1);
+    CObjectManager::ShowNameLabel(wall);
+    EXPECT_EQ(CountOverheadTexts(wall), 1);
+    CObjectManager::ShowNameLabel(map);
+    EXPECT_EQ(CountOverheadTexts(map), 0);
+    wall->Unlink();
+    wall->Release();
+}
+
+TEST_F(ObjMgrTest, TheTopOfATileIsTheHighestVisibleObject) {
+    EXPECT_EQ(CObjectManager::GetTopZAt(kCentre + 1, kCentre), 0);
+    Item(0x40000001, kChest, kCentre + 1, kCentre, 3);
+    EXPECT_EQ(CObjectManager::GetTopZAt(kCentre + 1, kCentre), 7) << "z 3 + height 4";
+}
+
+TEST_F(ObjMgrTest, AMultiUpdateKeepsGraphicOne) {
+    CObjectManager::HandleMove(0x40000001, 0x4000 + 5, 0, 1, kCentre + 2, kCentre + 2, 0, 0, 0, 0);
+    CDynamicObj* o = CObjectManager::FindObject(0x40000001);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->graphic, 1);
+    EXPECT_FALSE(o->detached);
+    EXPECT_EQ(o->x, kCentre + 2);
+}
+
+}  // namespace
