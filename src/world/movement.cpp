@@ -127,7 +127,8 @@ void RequestStep(int32_t directionCode, RunMode run, StepKind kind) {
     WalkQueue& q = M().queue;
     World& w = GetWorld();
     q.lastRequestSeconds = w.SecondsClock();
-    if (q.resyncPending) return;
+    // A negative code is no direction (the pointer outside the game area).
+    if (q.resyncPending || directionCode < 0) return;
     int32_t direction = (directionCode - 1) & 7;
     if (q.Full() || !w.HaveGameConnection()) return;
     int32_t targetZ = 0;
