@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/config.h"
 #include "core/qx_report.h"
+#include "gumps/game_area_gumps.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
@@ -50,6 +52,7 @@ CMapGump::CMapGump() {
     AllocFrameTable(1);
     S().instance = this;
     CGumpManager::AddGump(this, nullptr, 1);
+    if (Config().allowWindowResize) CreateGameAreaEdgeGumps();
 }
 
 CMapGump::~CMapGump() {
