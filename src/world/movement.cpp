@@ -11,6 +11,7 @@ namespace {
 
 struct ModuleState {
     WalkQueue queue;
+    WalkKeys keys;
     World nullWorld;
     World* world = nullptr;
 };
@@ -94,6 +95,7 @@ int32_t World::Random(int32_t n) { return RandomInt(n); }
 void SetWorld(World* world) { M().world = world; }
 World& GetWorld() { return M().world ? *M().world : M().nullWorld; }
 WalkQueue& Queue() { return M().queue; }
+WalkKeys& Keys() { return M().keys; }
 
 void ResetWalkQueue() { M().queue.Reset(); }
 

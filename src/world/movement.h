@@ -90,6 +90,8 @@ void SetWorld(World* world);
 World& GetWorld();
 
 WalkQueue& Queue();
+// The player's walk keys.
+WalkKeys& Keys();
 
 void ResetWalkQueue();
 void RequestStep(int32_t directionCode, RunMode run, StepKind kind);

@@ -41,3 +41,27 @@ void StepScreenOffset(int32_t direction, int32_t frame, int32_t frames, int32_t*
     *outX = kX[d] * frame / n;
     *outY = kY[d] * frame / n;
 }
+
+void WalkKeys::Push(uint32_t key) {
+    for (uint32_t& slot : slots) {
+        if (slot == 0) {
+            slot = key;
+            return;
+        }
+    }
+}
+
+void WalkKeys::Set(uint32_t key, int32_t index) {
+    if (index >= 0 && index < kSlots) slots[index] = key;
+}
+
+uint32_t WalkKeys::Take() {
+    for (uint32_t& slot : slots) {
+        if (slot != 0) {
+            const uint32_t key = slot;
+            slot = 0;
+            return key;
+        }
+    }
+    return 0;
+}

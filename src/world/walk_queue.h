@@ -72,6 +72,19 @@ struct WalkQueue {
     }
 };
 
+// The walk keys the server hands out (five 32-bit slots, 0 empty); each walk request takes
+// one. Kept beside the queue for the player object.
+struct WalkKeys {
+    static constexpr int32_t kSlots = 5;
+    uint32_t slots[kSlots] = {};
+    // Into the first empty slot; nothing when all five are used.
+    void Push(uint32_t key);
+    // Into slot `index` when it is 0..4.
+    void Set(uint32_t key, int32_t index);
+    // The first non-zero slot, emptied; 0 when all are empty.
+    uint32_t Take();
+};
+
 // Screen pixels of a step in `direction` at frame f of n (truncating toward zero); an n of
 // 0 or less counts as 1 so no step divides by zero.
 void StepScreenOffset(int32_t direction, int32_t frame, int32_t frames, int32_t* outX, int32_t* outY);

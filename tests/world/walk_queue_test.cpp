@@ -408,3 +408,21 @@ TEST(WalkQueueProjection, StepChecksStartFromTheUnacknowledgedMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WalkKeySlots, PushSetAndTake) {
+    WalkKeys k;
+    EXPECT_EQ(k.Take(), 0u);
+    for (uint32_t i = 1; i <= 6; ++i) k.Push(0x10000000u + i);  // the sixth finds no room
+    k.Set(0xABCDEF01u, 2);
+    k.Set(7, 5);  // no such slot
+    EXPECT_EQ(k.Take(), 0x10000001u);
+    EXPECT_EQ(k.Take(), 0x10000002u);
+    EXPECT_EQ(k.Take(), 0xABCDEF01u);
+    EXPECT_EQ(k.Take(), 0x10000004u);
+    EXPECT_EQ(k.Take(), 0x10000005u);
+    EXPECT_EQ(k.Take(), 0u);
+}
+
+}  // namespace
