@@ -36,7 +36,7 @@ void MobileMoving(const uint8_t* msg, const char* name) {
 }  // namespace
 
 void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
-    if (!WorldCalls::Player() || u.serial != WorldCalls::PlayerSerial()) return;
+    if (u.serial != WorldCalls::PlayerSerial()) return;
     PendingWindows::CloseLayer29ContainerGump();
     Movement::Queue().resyncPending = false;
     WorldCalls::SetMapCenter(u.x, u.y, u.z, u.facet);
@@ -58,7 +58,6 @@ void HandlePlayerUpdate(const uint8_t* msg) {
 void HandleMoveReject(const uint8_t* msg) {
     MoveMsg::MoveReject r;
     if (!MoveMsg::DecodeMoveReject(msg, r)) return Dropped("HandleMoveReject", msg);
-    if (!WorldCalls::Player()) return;
     Movement::ResyncPosition(r.x, r.y, r.z);
     Movement::GetWorld().SetPlayerFacing(r.direction & 7);
 }
