@@ -1,7 +1,11 @@
 #include "world/mobile_motion.h"
 
 #include "core/qx_report.h"
+#include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
+#include "platform/clock.h"
+#include "world/art_table.h"
+#include "world/view_position.h"
 
 namespace MobileMotion {
 namespace {
@@ -37,6 +41,59 @@ void SetFrameSource(FrameSource source) { S().source = source ? source : &Defaul
 int32_t MobileFramesPerTile(uint16_t body, bool running, bool descending, int32_t drop) {
     const uint16_t b = BodyForFrames(body);
     return FramesPerTile(S().source(b, false), S().source(b, true), descending, drop, running);
+}
+
+namespace {
+
+int32_t FramesOf(uint16_t body, bool running, bool descending, int32_t drop) {
+    return MobileFramesPerTile(body, running, descending, drop);
+}
+
+// The first object of the tile's cell whose top is the tile's z.
+ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
+    ViewPosition::StandingObject on;
+    for (CDrawItem* item = DrawMapThingie::table[y & 63][x & 63]; item; item = item->next) {
+        if (item->x != x || item->y != y || !item->IsObject() || item->GetTopZ() != z) continue;
+        on.found = true;
+        on.tileFlags = item->GetTileFlags();
+        on.z = item->z;
+        on.height = static_cast<CObj*>(item)->GetHeight();
+        on.topZ = item->GetTopZ();
+        break;
+    }
+    return on;
+}
+
+}  // namespace
+
+void UpdateDrawnZ(CMobile& m) {
+    const int32_t n = SafeFramesPerTile(FramesOf(m.graphic, m.running != 0, m.descending != 0, m.drop));
+    const ViewPosition::StepTile tile = ViewPosition::MobileStepTile(m.x, m.y, m.z, m.previousX, m.previousY,
+                                                                      m.previousZ, m.direction & 7, m.stepsLeft, n);
+    m.drawZ = ViewPosition::MobileDrawZ(tile, ObjectStoodOn(tile.x, tile.y, tile.z), m.z, m.descending != 0, m.drop,
+                                        m.stepsLeft, n);
+}
+
+bool StepMobile(CMobile& m) {
+    if (m.stepsLeft <= 0 && m.queuedSteps <= 0) return false;
+    m.lastMoveTime = qxp::TickCount();
+    m.idle = 0;
+    const bool linked = m.inList != 0;
+    if (linked) m.RemoveFromDrawList();
+    // A step ends any action the mobile was playing.
+    m.actionActive = 0;
+    ++m.stepFrameCounter;
+    MobileStep taken;
+    bool tookStep = false;
+    const bool stepped = AdvanceStep(m, &FramesOf, &taken, &tookStep);
+    if (tookStep) {
+        m.drawGraphic =
+            static_cast<uint16_t>(RemapId(ArtTableId::Art, static_cast<uint16_t>(m.graphic + 0x4000)) & 0x3fff);
+        SetServerFlags(&m, taken.serverFlags);
+    }
+    m.UpdateStepZ();
+    if (linked || tookStep) m.AddToDrawList();
+    return stepped;
 }
 
 }  // namespace MobileMotion

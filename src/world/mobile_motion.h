@@ -103,9 +103,12 @@ bool AdvanceStep(Mob& m, FramesOf framesOf, MobileStep* taken = nullptr, bool* t
     return stepped;
 }
 
-// One world step of a mobile on the object manager's movement pass: the frame counter, the
-// next step, the offsets, the drawn height. Answers whether it stepped.
+// One world step of a moving mobile on the object manager's movement pass (one with steps
+// left or queued): the frame counter, the next step, the offsets, the server flags of the
+// step, the drawn height, and the mobile back on its draw list. Answers whether it stepped.
 bool StepMobile(CMobile& mobile);
+// The drawn height of a mobile for the frame (its UpdateStepZ).
+void UpdateDrawnZ(CMobile& mobile);
 // Frames per tile of a mobile from the animation info table.
 int32_t MobileFramesPerTile(uint16_t body, bool running, bool descending, int32_t drop);
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/report_capture.h"
 #include "world/mobile_motion.h"
 #include "world/view_position.h"
+#include "world_objects_fixture.h"
 
 namespace {
 
@@ -234,6 +237,62 @@ TEST(ViewFollowsPlayer, ScrollPositionFromTileHeightAndStepOffset) {
     ViewPosition::ScrollPosition(100, 200, 0, 6144, 320, 240, 11, -11, &x2, &y2);
     EXPECT_EQ(x2 - x, 11);
     EXPECT_EQ(y2 - y, -11);
+}
+
+}  // namespace
+
+// ---- a real mobile on the world's draw lists ----
+
+
+namespace {
+
+TEST(MobileStepping, StepMobileGlidesAPlacedMobileAndEndsOnItsTile) {
+    worldtest::ObjectWorld world;
+    AnimInfoTable::SetDefaults();
+    auto* mobile = new CMobile(0x42, 400, 0);
+    mobile->PlaceInWorld(100, 100, 0);
+    MobileStep step;
+    step.x = 101;
+    step.y = 99;
+    step.z = 0;
+    step.direction = 1;
+    step.graphic = 400;
+    step.serverFlags = ServerFlags::kWarMode;
+    ASSERT_TRUE(MobileMotion::QueueStep(*mobile, step));
+    std::vector<int32_t> offsets;
+    for (int i = 0; i < 4; ++i) {
+        MobileMotion::StepMobile(*mobile);
+        offsets.push_back(mobile->pixelOffsetX);
+    }
+    EXPECT_EQ(offsets, (std::vector<int32_t>{33, 22, 11, 0}));
+    EXPECT_EQ(mobile->x, 101);
+    EXPECT_EQ(mobile->y, 99);
+    EXPECT_EQ(mobile->warMode, 1);  // the step's server flags
+    EXPECT_NE(mobile->inList, 0);   // back on its draw list
+    EXPECT_EQ(mobile->drawZ, 0);
+    EXPECT_FALSE(MobileMotion::StepMobile(*mobile));  // standing: nothing to do
+    mobile->Release();
+}
+
+TEST(MobileStepping, ADescendingMobileIsDrawnFromAboveThenDown) {
+    worldtest::ObjectWorld world;
+    AnimInfoTable::SetDefaults();
+    auto* mobile = new CMobile(0x43, 400, 0);
+    mobile->PlaceInWorld(100, 100, 30);
+    MobileStep step;
+    step.x = 100;
+    step.y = 101;
+    step.z = 0;
+    step.direction = 4;
+    step.graphic = 400;
+    MobileMotion::QueueStep(*mobile, step);
+    MobileMotion::StepMobile(*mobile);  // 4 + (30 / 11) * 2 = 8 frames: 7 left
+    EXPECT_EQ(mobile->descending, 1);
+    EXPECT_EQ(mobile->drawZ, 30);
+    for (int i = 0; i < 7; ++i) MobileMotion::StepMobile(*mobile);
+    EXPECT_EQ(mobile->stepsLeft, 0);
+    EXPECT_EQ(mobile->drawZ, 0);
+    mobile->Release();
 }
 
 }  // namespace
