@@ -32,6 +32,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
+#include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -250,6 +251,7 @@ StepOutcome StartPathManager() {
 StepOutcome CreateMapGump() {
     // The gump layer owns it from here and deletes it at its shutdown.
     if (!CMapGump::Instance()) new CMapGump();
+    CMapGump::SetWorld(&ClientMapGumpWorld());
     return StepOutcome::Continue();
 }
 
