@@ -4,7 +4,10 @@
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "platform/clock.h"
+#include "core/random.h"
 #include "world/art_table.h"
+#include "world/body_tables.h"
+#include "world/pending_world_services.h"
 #include "world/view_position.h"
 
 namespace MobileMotion {
@@ -94,6 +97,70 @@ bool StepMobile(CMobile& m) {
     m.UpdateStepZ();
     if (linked || tookStep) m.AddToDrawList();
     return stepped;
+}
+
+ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice) {
+    ActionRequest r;
+    const bool first = choice == 0;
+    switch (bodyType) {
+        case kBodyMonster:
+            r.action = first ? 18 : 17;
+            r.frameCount = 5;
+            r.repeat = body == 21;
+            break;
+        case kBodySeaCreature:
+            r.action = first ? 4 : 3;
+            r.frameCount = first ? 20 : 15;
+            break;
+        case kBodyAnimal:
+            if (first && body != 5) {
+                r.action = 10;
+                r.frameCount = 3;
+            } else {
+                r.action = 9;
+                r.frameCount = 5;
+            }
+            break;
+        default:
+            r.action = first ? 6 : 5;
+            r.frameCount = 5;
+            r.repeat = !first;
+            break;
+    }
+    return r;
+}
+
+void PlayAction(CMobile& m, const ActionRequest& r) {
+    // FIXME: while an effect sequence is being recorded the request joins the sequence, and
+    // the mobile joins the animation list; both come with the graphics layer's animations.
+    m.lastMoveTime = qxp::TickCount();
+    const bool linked = m.inList != 0;
+    if (linked) m.RemoveFromDrawList();
+    m.action.id = r.action;
+    m.actionActive = 1;
+    m.action.frame = r.backward && r.frameCount > 0 ? static_cast<uint16_t>(r.frameCount - 1) : 0;
+    m.action.repeatCounter = r.backward && r.repeatCount > 0 ? static_cast<uint16_t>(r.repeatCount - 1) : 0;
+    m.action.backward = r.backward ? 1 : 0;
+    m.action.repeatCount = r.repeatCount;
+    m.action.repeat = r.repeat ? 1 : 0;
+    m.action.delay = r.delay;
+    m.action.frameCount = r.frameCount;
+    m.action.timer = 0;
+    if (linked) m.AddToDrawList();
+}
+
+bool StartIdleAnimation(CMobile& m) {
+    constexpr int32_t kMaxMobiles = 20;
+    constexpr uint32_t kStillMs = 15000;
+    if (m.GetLayerItem(25) || WorldLists::mobiles.count > kMaxMobiles || pendingworld::HouseDesignActive()) return false;
+    if (qxp::TickElapsed(qxp::TickCount(), m.lastMoveTime) <= kStillMs) return false;
+    const int32_t r = RandomValue();
+    const int32_t odds = WorldLists::mobiles.count * 4 + 120;
+    const int32_t choice = r % odds;
+    if (choice > 1) return false;
+    const uint16_t body = RemapId(ArtTableId::Body, m.graphic);
+    PlayAction(m, IdleAction(BodyTypeTable::GetBodyType(body), body, choice));
+    return true;
 }
 
 }  // namespace MobileMotion

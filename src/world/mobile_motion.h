@@ -112,6 +112,25 @@ void UpdateDrawnZ(CMobile& mobile);
 // Frames per tile of a mobile from the animation info table.
 int32_t MobileFramesPerTile(uint16_t body, bool running, bool descending, int32_t drop);
 
+// An action animation of a mobile.
+struct ActionRequest {
+    uint16_t action = 0;
+    uint16_t frameCount = 0;
+    uint16_t delay = 0;
+    uint16_t repeatCount = 1;
+    bool backward = false;
+    bool repeat = false;
+};
+// The idle action of a body type for the random choice c (0 or 1).
+ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice);
+// Starts an action animation: the action fields, the move time, and the mobile re-sorted in
+// its draw list.
+void PlayAction(CMobile& mobile, const ActionRequest& request);
+// An idle action, now and then, for a mobile that has stood still for more than 15 seconds:
+// never when mounted or when more than 20 mobiles exist; the odds fall as mobiles get more.
+// Answers whether one started.
+bool StartIdleAnimation(CMobile& mobile);
+
 // The walk and run frames of a body: the animation info table unless a test installs its own
 // (null puts the table back).
 using FrameSource = int32_t (*)(uint16_t body, bool running);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/random.h"
+#include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "world/mobile_motion.h"
 #include "world/view_position.h"
@@ -293,6 +295,71 @@ TEST(MobileStepping, ADescendingMobileIsDrawnFromAboveThenDown) {
     EXPECT_EQ(mobile->stepsLeft, 0);
     EXPECT_EQ(mobile->drawZ, 0);
     mobile->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MobileIdle, IdleActionsByBodyType) {
+    struct Case {
+        int32_t type;
+        uint16_t body;
+        int32_t choice;
+        uint16_t action, frames;
+        bool repeat;
+    };
+    const Case cases[] = {
+        {0, 9, 0, 18, 5, false},  {0, 21, 1, 17, 5, true},  {1, 150, 0, 4, 20, false}, {1, 150, 1, 3, 15, false},
+        {2, 200, 0, 10, 3, false}, {2, 5, 0, 9, 5, false},   {2, 200, 1, 9, 5, false},  {3, 400, 0, 6, 5, false},
+        {3, 400, 1, 5, 5, true},
+    };
+    for (const Case& c : cases) {
+        const MobileMotion::ActionRequest r = MobileMotion::IdleAction(c.type, c.body, c.choice);
+        EXPECT_EQ(r.action, c.action) << c.type << "/" << c.body << "/" << c.choice;
+        EXPECT_EQ(r.frameCount, c.frames);
+        EXPECT_EQ(r.repeat, c.repeat);
+    }
+}
+
+TEST(MobileIdle, OnlyLongStillMobilesAndNeverWithMoreThanTwentyMobiles) {
+    worldtest::ObjectWorld world;
+    qxtest::FakeClock clock(100000);
+    SeedRandom(7);
+    std::vector<CMobile*> mobiles;
+    for (uint32_t i = 0; i < 21; ++i) mobiles.push_back(new CMobile(0x100 + i, 400, 0));
+    CMobile* m = mobiles.front();
+    m->lastMoveTime = clock.tickMillis() - 16000;
+    bool played = false;
+    for (int i = 0; i < 2000 && !played; ++i) played = MobileMotion::StartIdleAnimation(*m);
+    EXPECT_FALSE(played) << "21 mobiles";
+    mobiles.back()->Release();
+    mobiles.pop_back();
+    for (int i = 0; i < 5000 && !played; ++i) played = MobileMotion::StartIdleAnimation(*m);
+    EXPECT_TRUE(played);
+    EXPECT_EQ(m->actionActive, 1);
+    m->actionActive = 0;
+    m->lastMoveTime = clock.tickMillis() - 15000;  // not more than 15 seconds
+    played = false;
+    for (int i = 0; i < 2000 && !played; ++i) played = MobileMotion::StartIdleAnimation(*m);
+    EXPECT_FALSE(played);
+    for (CMobile* x : mobiles) x->Release();
+}
+
+TEST(MobileIdle, PlayActionBackwardStartsAtTheLastFrame) {
+    worldtest::ObjectWorld world;
+    auto* m = new CMobile(0x55, 400, 0);
+    MobileMotion::ActionRequest r;
+    r.action = 12;
+    r.frameCount = 7;
+    r.repeatCount = 3;
+    r.backward = true;
+    MobileMotion::PlayAction(*m, r);
+    EXPECT_EQ(m->actionActive, 1);
+    EXPECT_EQ(m->action.id, 12);
+    EXPECT_EQ(m->action.frame, 6);
+    EXPECT_EQ(m->action.repeatCounter, 2);
+    m->Release();
 }
 
 }  // namespace
