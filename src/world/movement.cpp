@@ -303,6 +303,20 @@ void OnServerStep(uint8_t direction) {
     AcknowledgeEntry(q.entries[q.count - 1].sequence);
 }
 
+void FaceCombatant() {
+    World& w = GetWorld();
+    const WalkQueue& q = M().queue;
+    if (q.unacknowledgedRequests > 0 || w.SecondsClock() - q.lastRequestSeconds <= 3) return;
+    int32_t px = 0, py = 0, pz = 0, cx = 0, cy = 0;
+    if (!w.HavePlayer() || !w.CombatantPosition(&cx, &cy)) return;
+    w.GetPlayerPosition(&px, &py, &pz);
+    const int32_t sx = (cx > px) - (cx < px), sy = (cy > py) - (cy < py);
+    int32_t direction = 7;
+    for (int32_t d = 0; d < 7; ++d)
+        if (kStepDx[d] == sx && kStepDy[d] == sy) direction = d;
+    if (direction != w.GetPlayerFacing()) RequestStep(DirectionCode(direction), RunMode::ByMouse, StepKind::TurnOnly);
+}
+
 void PathfindTo(int32_t x, int32_t y, int32_t z) {
     World& w = GetWorld();
     if (!w.HavePlayer()) return;

@@ -60,6 +60,8 @@ public:
     // After a step: the bank box closes and containers out of reach close.
     virtual void CloseFarContainers() {}
     virtual bool DeathFadeRunning() { return false; }
+    // Where the mobile the player fights stands; false when there is none.
+    virtual bool CombatantPosition(int32_t*, int32_t*) { return false; }
 
     // ---- the map ----
     virtual void GetMapCenter(int32_t* x, int32_t* y) { *x = *y = 0; }
@@ -106,6 +108,9 @@ void OnMoveAck(uint8_t sequence);
 void ResyncPosition(int32_t x, int32_t y, int32_t z);
 void OnServerStep(uint8_t direction);
 void PathfindTo(int32_t x, int32_t y, int32_t z);
+// The idle player in war mode turns to its combatant (not while a walk request is pending or
+// within 3 seconds of the last one).
+void FaceCombatant();
 
 // The direction code the input handlers pass for a direction: (direction + 1) mod 8.
 inline int32_t DirectionCode(int32_t direction) { return (direction + 1) & 7; }

@@ -14,6 +14,8 @@
 #include "net/app_hooks.h"
 #include "net/client_builders.h"
 #include "net/network.h"
+#include "net/pending_window_calls.h"
+#include "net/world_calls.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
 #include "world/objects.h"
@@ -172,6 +174,13 @@ public:
     }
     bool MouseNearCenter() override { return MouseManager::IsNearCenter(); }
     bool AlwaysRun() override { return Options().alwaysRun != 0; }
+    bool CombatantPosition(int32_t* x, int32_t* y) override {
+        const CMobile* m = WorldCalls::FindMobile(PendingWindows::SessionValues().lastFightSerial);
+        if (!m || m->IsPlayer()) return false;
+        *x = m->x;
+        *y = m->y;
+        return true;
+    }
     uint64_t SecondsClock() override {
         return AppHooks().currentSeconds ? AppHooks().currentSeconds() : 0;
     }

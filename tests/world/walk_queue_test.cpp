@@ -426,3 +426,42 @@ TEST(WalkKeySlots, PushSetAndTake) {
 }
 
 }  // namespace
+
+namespace {
+
+class CombatWorld : public qxtest::WalkTestWorld {
+public:
+    bool CombatantPosition(int32_t* x, int32_t* y) override {
+        if (!hasCombatant) return false;
+        *x = combatantX;
+        *y = combatantY;
+        return true;
+    }
+    uint64_t SecondsClock() override { return seconds; }
+    bool hasCombatant = true;
+    int32_t combatantX = 105, combatantY = 100;
+    uint64_t seconds = 100;
+};
+
+TEST(WalkQueueCombat, ThePlayerTurnsToItsCombatantAfterThreeQuietSeconds) {
+    CombatWorld w;
+    Movement::FaceCombatant();  // the last request time is 0: long ago
+    ASSERT_EQ(w.sent.size(), 1u);
+    EXPECT_EQ(w.sent[0].directionAndRun & 7, 2);  // east
+    Movement::Update();
+    Movement::OnMoveAck(0);
+    Movement::FaceCombatant();  // within 3 seconds of that request
+    EXPECT_EQ(w.sent.size(), 1u);
+    w.seconds += 4;
+    Movement::FaceCombatant();  // already facing it
+    EXPECT_EQ(w.sent.size(), 1u);
+    w.combatantX = 100;
+    w.combatantY = 90;  // due north
+    Movement::FaceCombatant();
+    ASSERT_EQ(w.sent.size(), 2u);
+    EXPECT_EQ(w.sent[1].directionAndRun & 7, 0);
+    Movement::FaceCombatant();  // its request is not acknowledged yet
+    EXPECT_EQ(w.sent.size(), 2u);
+}
+
+}  // namespace
