@@ -6,6 +6,7 @@
 #include "graphics/draw_map.h"
 #include "platform/clock.h"
 #include "world/map_manager.h"
+#include "world/movement.h"
 #include "world/objects.h"
 
 namespace {
@@ -83,6 +84,7 @@ uint8_t LastWalkDirection() {
 }
 
 void ResetWalkQueue() {
+    Movement::ResetWalkQueue();
     ++g_services.walkQueueResets;
     g_services.unacknowledgedCount = 0;
     g_services.haveLastQueuedDirection = false;
