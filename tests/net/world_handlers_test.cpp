@@ -23,7 +23,10 @@ class M {
 public:
     explicit M(uint8_t id, bool variable = false) : variable_(variable) {
         b_.push_back(id);
-        if (variable) b_.insert(b_.end(), {0, 0});
+        if (variable) {
+            b_.push_back(0);
+            b_.push_back(0);
+        }
     }
     M& u8(uint32_t v) {
         b_.push_back(static_cast<uint8_t>(v));
@@ -36,9 +39,12 @@ public:
         return *this;
     }
     const uint8_t* data() {
-        if (variable_) {
+        if (variable_ && b_.size() >= 3) {
             const uint16_t n = static_cast<uint16_t>(b_.size());
-            std::memcpy(b_.data() + 1, &n, 2);
+            uint8_t host[2];
+            std::memcpy(host, &n, 2);
+            b_[1] = host[0];
+            b_[2] = host[1];
         }
         return b_.data();
     }
