@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,11 +100,10 @@ protected:
     // The walk requests the shard logged, in order.
     std::vector<Move> Moves() const {
         std::vector<Move> out;
-        static const std::regex kSequence("sequence ([0-9]+)");
         for (const auto& m : shard->Log()) {
             if (m.id != 0x02) continue;
-            std::smatch match;
-            if (std::regex_search(m.note, match, kSequence)) out.push_back({std::stoi(match[1]), m.note});
+            const size_t at = m.note.find("sequence ");
+            if (at != std::string::npos) out.push_back({std::atoi(m.note.c_str() + at + 9), m.note});
         }
         return out;
     }
