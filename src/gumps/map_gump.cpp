@@ -303,10 +303,8 @@ void CMapGump::BeginDrag(int32_t px, int32_t py) {
 void CMapGump::PathfindToPoint(int32_t px, int32_t py) {
     MapGumpWorld& w = World();
     if (!w.AllowPathfind() || PathWalk().active || !NoStepUnderWay()) return;
-    CObj* goalObj = w.PickAt(px, py, false);
-    if (!goalObj) return;
     int32_t gx = 0, gy = 0, gz = 0;
-    w.PositionOf(goalObj, &gx, &gy, &gz);
+    if (!w.SpotAt(px, py, &gx, &gy, &gz)) return;
     int32_t sx = 0, sy = 0, sz = 0;
     Movement::ProjectedStart(&sx, &sy, &sz);
     PathNode* goal = PathManager::FindPath(sx, sy, sz, gx, gy, gz, 500, 0);

@@ -34,6 +34,13 @@ public:
     virtual bool IsCriminal(CObj*) { return false; }
     virtual uint32_t SerialOf(CObj*) { return 0; }
     virtual void PositionOf(CObj*, int32_t* x, int32_t* y, int32_t* z) { *x = *y = *z = 0; }
+    // The world place drawn at a screen point (an object or the land); false for none.
+    virtual bool SpotAt(int32_t x, int32_t y, int32_t* wx, int32_t* wy, int32_t* wz) {
+        CObj* o = PickAt(x, y, false);
+        if (!o) return false;
+        PositionOf(o, wx, wy, wz);
+        return true;
+    }
     virtual int32_t NotorietyHue(CObj*) { return 0; }
     virtual void Redraw(CObj*) {}
     // Every corpse of the same cell at the same place (the clicked one included).

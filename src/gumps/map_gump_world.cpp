@@ -5,8 +5,7 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
-#include "graphics/draw_map.h"
-#include "graphics/graphic_tables.h"
+#include "graphics/picking.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/world_calls.h"
@@ -19,23 +18,20 @@ void Send(const PacketBuffer& msg) { SendPacket(msg); }
 
 class ClientGameAreaWorld final : public MapGumpWorld {
 public:
-    // FIXME: the picking of the animation lists (pixel-exact, mobiles by their frames) once
-    // the graphics layer has it; until then the topmost object whose rectangle holds the
-    // point, in draw order.
     CObj* ObjectAt(int32_t x, int32_t y) override {
-        const int32_t vx = x + GraphicManager::GetViewScrollX(), vy = y + GraphicManager::GetViewScrollY();
-        const uint16_t* order = DrawMapThingie::ViewCellOrder();
-        CObj* found = nullptr;
-        for (int32_t i = 0; order && i < DrawMapThingie::kViewCellCount; ++i) {
-            for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item; item = item->next) {
-                if (!item->IsObject() || !ValidateDrawItem(item, "CMapGump::ObjectAt")) continue;
-                const ScreenRect& r = item->rect;
-                if (vx >= r.left && vx < r.right && vy >= r.top && vy < r.bottom) found = static_cast<CObj*>(item);
-            }
-        }
-        return found;
+        CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Ignore);
+        return item && item->IsObject() && ValidateDrawItem(item, "CMapGump::ObjectAt") ? static_cast<CObj*>(item)
+                                                                                          : nullptr;
     }
     CObj* PickAt(int32_t x, int32_t y, bool) override { return ObjectAt(x, y); }
+    bool SpotAt(int32_t x, int32_t y, int32_t* wx, int32_t* wy, int32_t* wz) override {
+        CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Include);
+        if (!item || !ValidateDrawItem(item, "CMapGump::PathfindToPoint")) return false;
+        *wx = item->x;
+        *wy = item->y;
+        *wz = item->z;
+        return true;
+    }
     CObj* FindObject(uint32_t serial) override { return WorldCalls::FindObject(serial); }
     bool IsDynamic(CObj* o) override { return o->IsDynamic(); }
     bool IsMobile(CObj* o) override { return o->IsMobile(); }
