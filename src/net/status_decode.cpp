@@ -18,8 +18,9 @@ bool DecodeMobileStatus(const uint8_t* msg, MobileStatus& out) {
     MobileStatusRecord& s = out.record;
     out.serial = r.readU32BE();
     std::string_view name;
-    r.tryReadFixedString(30, name);
-    std::memcpy(s.name, name.data(), name.size() < 29 ? name.size() : 29);
+    // A cut-short name field leaves an empty view (and the reader failed): nothing to copy.
+    if (r.tryReadFixedString(30, name) && !name.empty())
+        std::memcpy(s.name, name.data(), name.size() < 29 ? name.size() : 29);
     s.hits = r.readU16BE();
     s.maxHits = r.readU16BE();
     out.renameAllowed = r.readU8();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "net/movement_messages.h"
@@ -380,6 +383,56 @@ TEST(StatusDecode, StatPairsAndAttributes) {
     ASSERT_TRUE(StatusMsg::DecodeAttributes(attr.data(), a));
     EXPECT_EQ(a.maxHits, 1);
     EXPECT_EQ(a.stamina, 6);
+}
+
+}  // namespace
+
+// ---- inputs that once broke a decoder ----
+
+
+namespace {
+
+// The files hold fuzzer inputs: the first byte picks the id from this list (as the harness
+// does), the rest is the payload.
+constexpr uint8_t kFuzzIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF,
+                                0x2F, 0x20, 0x21, 0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E,
+                                0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3, 0x3A, 0x2C, 0x39, 0xAA};
+
+std::vector<uint8_t> AsMessage(const std::vector<uint8_t>& input) {
+    const uint8_t id = kFuzzIds[input[0] % sizeof kFuzzIds];
+    std::vector<uint8_t> msg{id};
+    if (IsVariableLengthId(id)) {
+        const uint16_t length = static_cast<uint16_t>(input.size() - 1 + 3);
+        msg.resize(3);
+        std::memcpy(msg.data() + 1, &length, 2);
+        msg.insert(msg.end(), input.begin() + 1, input.end());
+    } else {
+        msg.insert(msg.end(), input.begin() + 1, input.end());
+        msg.resize(GetMessageLength(id), 0);
+    }
+    return msg;
+}
+
+TEST(MalformedWorldMessages, EveryKeptInputIsRefusedWithoutHarm) {
+    const std::filesystem::path dir = std::filesystem::path(QX_TEST_DATA_DIR) / "malformed" / "world_messages";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> input((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(input.empty()) << entry.path();
+        const std::vector<uint8_t> msg = AsMessage(input);
+        ++files;
+        switch (msg[0]) {
+            case 0x11: {
+                StatusMsg::MobileStatus s;
+                EXPECT_FALSE(StatusMsg::DecodeMobileStatus(msg.data(), s)) << entry.path();
+                break;
+            }
+            default:
+                ADD_FAILURE() << "no decoder case for " << entry.path();
+        }
+    }
+    EXPECT_GE(files, 1);
 }
 
 }  // namespace
