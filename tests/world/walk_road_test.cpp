@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,7 @@ protected:
         stop = true;
         if (thread.joinable()) thread.join();
         shard.reset();
+        gumps.reset();
         if (player) player->Release();
         Movement::SetWorld(nullptr);
         Movement::ResetWalkQueue();
@@ -115,6 +117,8 @@ protected:
         LoginScreens::SetCredentials("tester", "secret");
         LoginScreens::ConnectToLoginServer();
         ASSERT_TRUE(PollUntil([] { return CApp::state().inWorld; }));
+        // The gump layer comes up with the world view (the login screens ran without it).
+        gumps.emplace();
         world.view.CenterOn(layout::kStartX, layout::kStartY);
         player = new CPlayerMobile(CApp::state().playerSerial, 400, 0);
         pendingworld::Get().player = player;
@@ -149,7 +153,7 @@ protected:
 
     static inline qxtest::CoreInstall* core_ = nullptr;
     worldtest::ObjectWorld world;
-    gumptest::GumpLayer gumps;
+    std::optional<gumptest::GumpLayer> gumps;
     std::unique_ptr<testshard::TestShard> shard;
     std::thread thread;
     std::atomic<bool> stop{false};
