@@ -20,6 +20,7 @@
 #include "platform/debug_output.h"
 #include "platform/sockets.h"
 #include "platform/window.h"
+#include "world/movement.h"
 
 namespace {
 
@@ -250,8 +251,9 @@ void CApp::ResetSession() {
     State& s = state();
     s.currentFacet = -1;
     s.facetCompanion = 0;
-    // FIXME: the view-scroll state, CObjectManager::ClearWorld, MapManager::InvalidateBlocks,
-    // Movement::ResetWalkQueue and ResetUpdateRange join here with the world model.
+    Movement::ResetWalkQueue();
+    // FIXME: the view-scroll state, CObjectManager::ClearWorld, MapManager::InvalidateBlocks
+    // and ResetUpdateRange join here with the world model.
 }
 
 void CApp::EndSession() {
@@ -261,7 +263,8 @@ void CApp::EndSession() {
 
 void CApp::ClearWorld() {
     // FIXME: releases the player's equipment and lists and every world object but the player,
-    // then MapManager::InvalidateBlocks and Movement::ResetWalkQueue, once the world model exists.
+    // then MapManager::InvalidateBlocks, once the object manager exists.
+    Movement::ResetWalkQueue();
 }
 
 void CApp::OpenShard(const char* name, int32_t presetId) {

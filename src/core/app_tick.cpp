@@ -9,10 +9,12 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/screen_rect.h"
 #include "gumps/gump_manager.h"
+#include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "windows/current_weapon.h"
+#include "world/movement.h"
 
 namespace {
 
@@ -50,12 +52,12 @@ void WorldStep(int catchUp, TickOutcome& out) {
     g.lastWorldStep = g.millis;
     CApp::DecaySpeechBudget();
     CApp::ReleaseQueuedSpeech();
-    // FIXME: CMapGump::StepPathWalk() once the game-area gump is in.
+    CMapGump::StepPathWalk();
     MusicManager::Step();
     SoundManager::Update();
-    // FIXME: Movement::Update(), CObjectManager::UpdateMovement(), the weather step,
-    // StepMacro() and the update-range retry once the world model, the weather and the
-    // macros are in.
+    Movement::Update();
+    // FIXME: CObjectManager::UpdateMovement(), the weather step, StepMacro() and the
+    // update-range retry once the object manager, the weather and the macros are in.
     UpdateCurrentWeapon();
     if (g.actionDelay != 0) --g.actionDelay;
     if (catchUp != 1) {

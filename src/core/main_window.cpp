@@ -26,6 +26,7 @@
 #include "platform/keys.h"
 #include "platform/message_box.h"
 #include "platform/timer.h"
+#include "world/movement.h"
 
 namespace {
 
@@ -433,7 +434,7 @@ void DispatchCharCode(int32_t code) {
                 SendKeyToFocus(action.value);
                 break;
             case CharActionKind::Walk:
-                // FIXME: Movement::StepFromKey(action.value, 0) once walking is in.
+                Movement::StepFromKey(action.value, 0, (qxp::KeyState(qxp::VK_CONTROL) & 0x8000) != 0);
                 break;
             case CharActionKind::InputWindowChar:
                 if (input) input->OnChar(action.value);

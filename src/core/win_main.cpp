@@ -31,6 +31,8 @@
 #include "graphics/pending_services.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/gump_manager.h"
+#include "gumps/map_gump.h"
+#include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -48,6 +50,8 @@
 #include "world/map_manager.h"
 #include "world/tile_data.h"
 #include "world/region_manager.h"
+#include "world/movement_world.h"
+#include "world/path_finding.h"
 
 namespace {
 
@@ -236,6 +240,25 @@ StepOutcome LoadBodyConversions() {
 StepOutcome LoadArtRemaps() {
     LoadArtTables();
     return StepOutcome::Continue();
+}
+
+StepOutcome StartPathManager() {
+    PathManager::startup();
+    Movement::InstallClientWorld();
+    return StepOutcome::Continue();
+}
+
+StepOutcome CreateMapGump() {
+    // The gump layer owns it from here and deletes it at its shutdown.
+    if (!CMapGump::Instance()) new CMapGump();
+    CMapGump::SetWorld(&ClientMapGumpWorld());
+    return StepOutcome::Continue();
+}
+
+// The game-area gump lies behind everything; the login screens come up in front of it.
+StepOutcome CreateGameAreaAndLoginScreens() {
+    CreateMapGump();
+    return CreateLoginScreens();
 }
 
 StepOutcome StartRegionManager() {
@@ -456,7 +479,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CApp", &StartApp, "CApp::shutdown", &CApp::shutdown},
     {"SoundManager", &StartSoundManager, "SoundManager::shutdown", &SoundManager::shutdown},
     {"music shutdown", nullptr, "MusicManager::shutdown", &MusicManager::shutdown},
-    {"PathManager", nullptr, nullptr, nullptr},             // FIXME: startup/shutdown (world model)
+    {"PathManager", &StartPathManager, "PathManager::shutdown", &PathManager::shutdown},
     {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
     {"multi manager", nullptr, nullptr, nullptr},           // FIXME: MzoroVanager start-up (world model)
     {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
@@ -486,7 +509,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
     {"ClientFirstLaunch", &SaveFirstLaunch, nullptr, nullptr},
     {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
-    {"GraphicManager::CreateMapGump", &CreateLoginScreens, "login screens", &RemoveLoginScreens},
+    {"GraphicManager::CreateMapGump", &CreateGameAreaAndLoginScreens, "login screens", &RemoveLoginScreens},
     {"CInputWindow", &CreateChatInputLine, nullptr, nullptr},
     {"CreateGameConnection", &StartGameConnection, nullptr, nullptr},
 };

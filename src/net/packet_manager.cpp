@@ -5,7 +5,10 @@
 #include "net/game_sock.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
+#include "net/movement_messages.h"
 #include "net/session_handlers.h"
+#include "net/status_messages.h"
+#include "net/world_object_messages.h"
 
 namespace PacketManager {
 namespace {
@@ -83,4 +86,42 @@ void RegisterServerMessageHandlers() {
     //   PacketManager::RegisterHandler(0x1B, &HandleLoginConfirm, "HandleLoginConfirm");
     RegisterLoginHandlers();
     RegisterSessionHandlers();
+    // World objects.
+    PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
+    PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");
+    PacketManager::RegisterHandler(0x25, &HandleAddToContainer, "HandleAddToContainer");
+    PacketManager::RegisterHandler(0x3C, &HandleContainerContents, "HandleContainerContents");
+    PacketManager::RegisterHandler(0x27, &HandlePickUpRefused, "HandlePickUpRefused");
+    PacketManager::RegisterHandler(0x28, &HandleDragEnd, "HandleDragEnd");
+    PacketManager::RegisterHandler(0x29, &HandleDragEndAck, "HandleDragEndAck");
+    PacketManager::RegisterHandler(0x2E, &HandleEquipItem, "HandleEquipItem");
+    PacketManager::RegisterHandler(0x78, &HandleMobileIncoming, "HandleMobileIncoming");
+    PacketManager::RegisterHandler(0xD3, &HandleMobileIncomingExtended, "HandleMobileIncomingExtended");
+    PacketManager::RegisterHandler(0x89, &HandleCorpseEquipment, "HandleCorpseEquipment");
+    PacketManager::RegisterHandler(0xC4, &HandleSemiVisible, "HandleSemiVisible");
+    PacketManager::RegisterHandler(0xAF, &HandleDeathAnimation, "HandleDeathAnimation");
+    PacketManager::RegisterHandler(0x2F, &HandleFightReport, "HandleFightReport");
+    // Movement and the player.
+    PacketManager::RegisterHandler(0x20, &HandlePlayerUpdate, "HandlePlayerUpdate");
+    PacketManager::RegisterHandler(0x21, &HandleMoveReject, "HandleMoveReject");
+    PacketManager::RegisterHandler(0x22, &HandleMoveAck, "HandleMoveAck");
+    PacketManager::RegisterHandler(0x77, &HandleMobileMoving, "HandleMobileMoving");
+    PacketManager::RegisterHandler(0xD2, &HandleMobileMovingExtended, "HandleMobileMovingExtended");
+    PacketManager::RegisterHandler(0x97, &HandleServerStep, "HandleServerStep");
+    PacketManager::RegisterHandler(0x38, &HandlePathfind, "HandlePathfind");
+    PacketManager::RegisterHandler(0x15, &HandleFollow, "HandleFollow");
+    PacketManager::RegisterHandler(0x30, &HandleAttackAccepted, "HandleAttackAccepted");
+    PacketManager::RegisterHandler(0x31, &HandleAttackEnded, "HandleAttackEnded");
+    PacketManager::RegisterHandler(0x6E, &HandleAnimation, "HandleAnimation");
+    PacketManager::RegisterHandler(0x72, &HandleWarMode, "HandleWarMode");
+    // Status, skills and death.
+    PacketManager::RegisterHandler(0x11, &HandleMobileStatus, "HandleMobileStatus");
+    PacketManager::RegisterHandler(0x2D, &HandleMobileAttributes, "HandleMobileAttributes");
+    PacketManager::RegisterHandler(0xA1, &HandleHits, "HandleHits");
+    PacketManager::RegisterHandler(0xA2, &HandleMana, "HandleMana");
+    PacketManager::RegisterHandler(0xA3, &HandleStamina, "HandleStamina");
+    PacketManager::RegisterHandler(0x3A, &HandleSkills, "HandleSkills");
+    PacketManager::RegisterHandler(0x2C, &HandleDeath, "HandleDeath");
+    PacketManager::RegisterHandler(0x39, &HandleGroupText, "HandleGroupText");
+    PacketManager::RegisterHandler(0xAA, &HandleCurrentOpponent, "HandleCurrentOpponent");
 }

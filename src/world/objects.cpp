@@ -12,6 +12,7 @@
 #include "graphics/world_figures.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
+#include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 #include "world/pending_objmgr_services.h"
@@ -583,7 +584,7 @@ uint16_t CMobile::SeatedPixelAt(int32_t viewX, int32_t viewY) const {
     return SeatedFigurePixelAt(figure, viewX, viewY);
 }
 int32_t CMobile::GetActionAnimation() const { return actionActive ? action.frame : -1; }
-void CMobile::UpdateStepZ() { drawZ = z; }  // FIXME: the drawn height during a step
+void CMobile::UpdateStepZ() { MobileMotion::UpdateDrawnZ(*this); }
 bool CMobile::IsDead() const { return graphic == 402 || graphic == 403 || dead != 0; }
 void CMobile::PlayFootstepSound() {}  // FIXME: footsteps come with the sound manager
 void CMobile::GetMountBounds(ScreenRect* out) const {

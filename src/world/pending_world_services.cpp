@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"
+#include "world/movement.h"
 #include "world/objects.h"
 
 namespace {
@@ -70,6 +71,7 @@ uint8_t LastWalkDirection() {
 }
 
 void ResetWalkQueue() {
+    Movement::ResetWalkQueue();
     ++g_services.walkQueueResets;
     g_services.unacknowledgedCount = 0;
     g_services.haveLastQueuedDirection = false;

@@ -69,6 +69,7 @@ TEST_F(Dispatcher, SecondaryConnectionInTheLoginPhasePassesEverything) {
 }
 
 TEST_F(Dispatcher, UnhandledIdIsCountedAndReportedOnce) {
+    PacketManager::UnregisterHandler(0x1A);  // the world item handler stands for any unhandled id
     qxtest::ReportCapture reports;
     Deliver(main, kWorldItem);
     Deliver(main, kWorldItem);

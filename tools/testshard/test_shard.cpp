@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "net/message_length_table.h"
+#include "testshard/shard_world.h"
 
 namespace testshard {
 
@@ -76,6 +77,7 @@ struct TestShard::Peer {
     bool game = false;
     bool closed = false;
     bool loggedIn = false;
+    std::unique_ptr<ShardWorld> world;  // once a character plays
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -245,6 +247,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, confirm.done());
         Send(peer, Msg(0x55).done());
         Send(peer, Msg(0x5B).u8(12).u8(0).u8(0).done());
+        peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
+                                                  opt_.startFacet);
+        for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
         entered_ = true;
         return;
     }
@@ -274,6 +279,29 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         update.u8(count);
         for (uint8_t b : CharacterEntries()) update.u8(b);
         Send(peer, update.done());
+        return;
+    }
+    case 0x02: {  // walk request: acknowledged or rejected by its sequence number
+        if (!peer.world || msg.size() < 7) return Note(peer.game, msg, "");
+        std::string note;
+        const std::vector<WireMessage> answers = peer.world->OnMoveRequest(msg[1], msg[2], note);
+        Note(peer.game, msg, "move " + note);
+        for (const WireMessage& m : answers) Send(peer, m);
+        return;
+    }
+    case 0x22: {  // resynchronisation request
+        Note(peer.game, msg, "resync");
+        if (peer.world)
+            for (const WireMessage& m : peer.world->OnResyncRequest()) Send(peer, m);
+        return;
+    }
+    case 0x06:    // use
+    case 0x09: {  // look
+        const uint32_t serial = FieldU32(msg, 1);
+        Note(peer.game, msg, (id == 0x06 ? "use " : "look ") + std::to_string(serial));
+        if (peer.world)
+            for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
+                Send(peer, m);
         return;
     }
     case 0x73:  // keep-alive: echoed
@@ -317,6 +345,11 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(gameListener_, true);
     EchoPings();
     for (auto& p : peers_) Serve(*p);
+    const uint64_t now = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    for (auto& p : peers_)
+        if (p->world && !p->closed)
+            for (const WireMessage& m : p->world->Tick(now)) Send(*p, m);
     for (size_t i = 0; i < peers_.size();) {
         if (peers_[i]->closed)
             peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -1,0 +1,101 @@
+// The game area's world in the running client: the world objects, the player, the options
+// and the messages the clicks send.
+#include "gumps/map_gump_world.h"
+
+#include "core/app.h"
+#include "core/option_tables.h"
+#include "graphics/draw_item.h"
+#include "graphics/picking.h"
+#include "net/client_builders.h"
+#include "net/network.h"
+#include "net/world_calls.h"
+#include "world/objects.h"
+#include "world/overhead_text.h"
+
+namespace {
+
+void Send(const PacketBuffer& msg) { SendPacket(msg); }
+
+class ClientGameAreaWorld final : public MapGumpWorld {
+public:
+    CObj* ObjectAt(int32_t x, int32_t y) override {
+        CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Ignore);
+        return item && item->IsObject() && ValidateDrawItem(item, "CMapGump::ObjectAt") ? static_cast<CObj*>(item)
+                                                                                          : nullptr;
+    }
+    CObj* PickAt(int32_t x, int32_t y, bool) override { return ObjectAt(x, y); }
+    bool SpotAt(int32_t x, int32_t y, int32_t* wx, int32_t* wy, int32_t* wz) override {
+        CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Include);
+        if (!item || !ValidateDrawItem(item, "CMapGump::PathfindToPoint")) return false;
+        *wx = item->x;
+        *wy = item->y;
+        *wz = item->z;
+        return true;
+    }
+    CObj* FindObject(uint32_t serial) override { return WorldCalls::FindObject(serial); }
+    bool IsDynamic(CObj* o) override { return o->IsDynamic(); }
+    bool IsMobile(CObj* o) override { return o->IsMobile(); }
+    bool IsPlayer(CObj* o) override { return o->IsPlayer(); }
+    bool IsMovable(CObj* o) override { return o->IsMovable(); }
+    bool IsCorpse(CObj* o) override { return o->IsCorpse(); }
+    bool IsInnocent(CObj* o) override {
+        return o->IsMobile() && static_cast<CMobile*>(o)->GetNotoriety() == 1;
+    }
+    bool IsCriminal(CObj* o) override {
+        if (!o->IsMobile()) return false;
+        const int32_t n = static_cast<CMobile*>(o)->GetNotoriety();
+        return n >= 4 && n <= 6;
+    }
+    uint32_t SerialOf(CObj* o) override { return o->IsDynamic() ? static_cast<CDynamicObj*>(o)->serial : 0; }
+    void PositionOf(CObj* o, int32_t* x, int32_t* y, int32_t* z) override {
+        *x = o->x;
+        *y = o->y;
+        *z = o->z;
+    }
+    void Redraw(CObj* o) override { InvalidateDrawItem(o); }
+
+    CObj* Player() override { return WorldCalls::Player(); }
+    bool PlayerWarMode() override { return WorldCalls::Player() && WorldCalls::Player()->warMode != 0; }
+    bool PlayerDead() override { return WorldCalls::Player() && WorldCalls::Player()->IsDead(); }
+    bool PlayerFollowing() override { return WorldCalls::Player() && WorldCalls::Player()->followMode != 0; }
+    void SetFollow(CObj* o) override {
+        CPlayerMobile* p = WorldCalls::Player();
+        if (!p) return;
+        p->followMode = o ? 1 : 0;
+        p->followedSerial = o ? SerialOf(o) : 0;
+    }
+    void ShowOverPlayer(const char* text) override {
+        if (CPlayerMobile* p = WorldCalls::Player()) AddOverheadText(p, text, 0, 3, nullptr, 0);
+    }
+
+    bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
+    bool AllowPathfind() override { return Options().allowPathfind != 0; }
+    bool ShiftForContext() override { return Options().shiftForContext != 0; }
+
+    void SendUse(uint32_t serial) override {
+        PacketBuffer msg;
+        BuildDoubleClick(msg, serial);
+        Send(msg);
+    }
+    void SendAttack(uint32_t serial) override {
+        PacketBuffer msg;
+        BuildAttackRequest(msg, serial);
+        Send(msg);
+    }
+    void SendObjectClick(CObj* o) override {
+        PacketBuffer msg;
+        BuildSingleClick(msg, SerialOf(o));
+        Send(msg);
+    }
+    void RequestOwnPaperdoll() override { SendUse(WorldCalls::PlayerSerial() | 0x80000000u); }
+    // FIXME: the item's own use action (scrolls, open maps) with the object code.
+    void UseItem(CObj* o) override { SendUse(SerialOf(o)); }
+    void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
+};
+
+}  // namespace
+
+MapGumpWorld& ClientMapGumpWorld() {
+    static ClientGameAreaWorld world;
+    return world;
+}

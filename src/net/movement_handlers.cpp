@@ -1,0 +1,130 @@
+// The movement and player handlers: decode, then feed the walk queue and the world.
+#include "core/qx_report.h"
+#include "net/message_length_table.h"
+#include "net/movement_messages.h"
+#include "net/pending_window_calls.h"
+#include "net/world_calls.h"
+#include "world/movement.h"
+#include "world/objects.h"
+
+namespace {
+
+void Dropped(const char* handler, const uint8_t* msg) {
+    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
+}
+
+void ApplyFlagsToPlayer(uint8_t flags) {
+    const uint8_t old = WorldCalls::PlayerFlags();
+    WorldCalls::SetPlayerFlags(flags);
+    if (old != flags) PendingWindows::RefreshStatusGumps(WorldCalls::PlayerSerial(), true, true, true, true);
+}
+
+void MobileMoving(const uint8_t* msg, const char* name) {
+    MoveMsg::MobileMoving m;
+    if (!MoveMsg::DecodeMobileMoving(msg, m)) return Dropped(name, msg);
+    CObj* obj = WorldCalls::FindObject(m.serial);
+    // A mobile moves only after it was introduced.
+    if (!obj) return;
+    if (obj->IsMobile()) WorldCalls::SetNotoriety(static_cast<CMobile*>(obj), m.notoriety);
+    if (obj->IsPlayer()) {
+        ApplyFlagsToPlayer(m.flags);
+        return;
+    }
+    WorldCalls::HandleMove(m.serial, m.body, 0, 0, m.x, m.y, m.z, m.direction, m.hue, m.flags);
+}
+
+}  // namespace
+
+void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
+    if (u.serial != WorldCalls::PlayerSerial()) return;
+    PendingWindows::CloseLayer29ContainerGump();
+    Movement::Queue().resyncPending = false;
+    WorldCalls::SetMapCenter(u.x, u.y, u.z, u.facet);
+    const uint8_t oldFlags = WorldCalls::PlayerFlags();
+    WorldCalls::PlacePlayer(u.x, u.y, u.z);
+    WorldCalls::ApplyPlayerLook(u.body, u.hue, u.flags, u.direction);
+    Movement::ResyncPosition(-1, -1, -1);
+    PendingWindows::ClearWeather();
+    if (oldFlags != u.flags) PendingWindows::RefreshStatusGumps(u.serial, true, true, true, true);
+    Movement::Queue().resyncRequested = false;
+}
+
+void HandlePlayerUpdate(const uint8_t* msg) {
+    MoveMsg::PlayerUpdate u;
+    if (!MoveMsg::DecodePlayerUpdate(msg, u)) return Dropped("HandlePlayerUpdate", msg);
+    ApplyPlayerUpdate(u);
+}
+
+void HandleMoveReject(const uint8_t* msg) {
+    MoveMsg::MoveReject r;
+    if (!MoveMsg::DecodeMoveReject(msg, r)) return Dropped("HandleMoveReject", msg);
+    Movement::ResyncPosition(r.x, r.y, r.z);
+    Movement::GetWorld().SetPlayerFacing(r.direction & 7);
+}
+
+void HandleMoveAck(const uint8_t* msg) {
+    MoveMsg::MoveAck a;
+    if (!MoveMsg::DecodeMoveAck(msg, a)) return Dropped("HandleMoveAck", msg);
+    if (CPlayerMobile* player = WorldCalls::Player()) WorldCalls::SetNotoriety(player, a.notoriety);
+    Movement::OnMoveAck(a.sequence);
+    PendingWindows::PostEvent(10, "ii", {a.sequence, a.notoriety});
+}
+
+void HandleMobileMoving(const uint8_t* msg) { MobileMoving(msg, "HandleMobileMoving"); }
+void HandleMobileMovingExtended(const uint8_t* msg) { MobileMoving(msg, "HandleMobileMovingExtended"); }
+
+void HandleServerStep(const uint8_t* msg) {
+    uint8_t direction = 0;
+    if (!MoveMsg::DecodeServerStep(msg, direction)) return Dropped("HandleServerStep", msg);
+    Movement::OnServerStep(direction);
+}
+
+void HandlePathfind(const uint8_t* msg) {
+    MoveMsg::Pathfind p;
+    if (!MoveMsg::DecodePathfind(msg, p)) return Dropped("HandlePathfind", msg);
+    Movement::PathfindTo(p.x, p.y, p.z);
+}
+
+void HandleFollow(const uint8_t* msg) {
+    MoveMsg::Follow f;
+    if (!MoveMsg::DecodeFollow(msg, f)) return Dropped("HandleFollow", msg);
+    PendingWindows::Session& session = PendingWindows::SessionValues();
+    if (f.first == 0 || f.followed == 0) {
+        session.lastSpeakerName = "YOU";
+        if (CPlayerMobile* player = WorldCalls::Player())
+            WorldCalls::TextOver(player, "No longer following.", 0, 3);
+        session.following = false;
+        Movement::Queue().acknowledgedOnly = false;
+    }
+    CObj* followed = WorldCalls::FindObject(f.followed);
+    if (!followed) return;
+    session.lastSpeakerName = "???";
+    WorldCalls::TextOver(followed, "Now following.", 0, 3);
+    session.following = true;
+    Movement::Queue().acknowledgedOnly = true;
+}
+
+void HandleAttackAccepted(const uint8_t* msg) {
+    uint32_t serial = 0;
+    if (!MoveMsg::DecodeSerial(msg, serial)) return Dropped("HandleAttackAccepted", msg);
+    PendingWindows::SessionValues().playerOpponent = WorldCalls::FindObject(serial) ? serial : 0;
+}
+
+void HandleAttackEnded(const uint8_t*) { PendingWindows::SessionValues().playerOpponent = 0; }
+
+void HandleAnimation(const uint8_t* msg) {
+    MoveMsg::Animation a;
+    if (!MoveMsg::DecodeAnimation(msg, a)) return Dropped("HandleAnimation", msg);
+    CObj* obj = WorldCalls::FindObject(a.serial);
+    if (!obj || !obj->IsMobile()) return;
+    WorldCalls::PlayServerAnimation(static_cast<CMobile*>(obj), a.action, a.valueA, a.valueC, a.valueB, a.flagA,
+                                    a.flagB);
+}
+
+void HandleWarMode(const uint8_t* msg) {
+    MoveMsg::WarMode w;
+    if (!MoveMsg::DecodeWarMode(msg, w)) return Dropped("HandleWarMode", msg);
+    PendingWindows::Session& session = PendingWindows::SessionValues();
+    for (int i = 0; i < 3; ++i) session.warModeStatus[i] = w.status[i];
+    PendingWindows::ApplyWarMode(w.war != 0);
+}

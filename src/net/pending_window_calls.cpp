@@ -1,0 +1,110 @@
+#include "net/pending_window_calls.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace PendingWindows {
+namespace {
+
+struct State {
+    std::vector<std::string> calls;
+    SkillTables skills;
+    std::vector<SkillNameRow> names;
+    Session session;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+constexpr size_t kLogLimit = 1000;
+
+// "Name(a,b,...)" built by appending (no chains of temporary strings).
+std::string Call(const char* name, std::initializer_list<int64_t> values) {
+    std::string c(name);
+    c.push_back('(');
+    bool first = true;
+    for (int64_t v : values) {
+        if (!first) c.push_back(',');
+        first = false;
+        c.append(std::to_string(v));
+    }
+    c.push_back(')');
+    return c;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Calls() { return S().calls; }
+
+bool WasCalled(const std::string& prefix) { return CountCalls(prefix) > 0; }
+
+size_t CountCalls(const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& c : S().calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+void Note(const std::string& call) {
+    if (S().calls.size() < kLogLimit) S().calls.push_back(call);
+}
+
+void Reset() { S() = State{}; }
+
+SkillTables& Skills() { return S().skills; }
+std::vector<SkillNameRow>& SkillNames() { return S().names; }
+Session& SessionValues() { return S().session; }
+
+void RefreshStatusGumps(uint32_t serial, bool anyMax, bool hits, bool mana, bool stamina) {
+    Note(Call("RefreshStatusGumps", {serial, anyMax, hits, mana, stamina}));
+}
+void CopyStatusRecord(uint32_t serial, const MobileStatusRecord&, bool beginRename) {
+    Note(Call("CopyStatusRecord", {serial, beginRename}));
+}
+void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits) {
+    Note(Call("SetTargetGumpHits", {serial, maxHits, hits}));
+}
+void DeleteAllTargetGumps() { Note("DeleteAllTargetGumps()"); }
+void SetShopGold(uint16_t gold) { Note(Call("SetShopGold", {gold})); }
+void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
+bool PartyIsMember(uint32_t) { return false; }
+void PartySetMemberName(uint32_t serial, const char*) { Note(Call("PartySetMemberName", {serial})); }
+void OpenAttackTargetGump(uint32_t serial) { Note(Call("OpenAttackTargetGump", {serial})); }
+void CloseTargetGumps() { Note("CloseTargetGumps()"); }
+bool HasStatusGump(uint32_t) { return false; }
+
+void ReportSkillChange(int32_t index, uint16_t value) {
+    Note(Call("ReportSkillChange", {index, value}));
+}
+void SkillListArrived(uint8_t form) { Note(Call("SkillListArrived", {form})); }
+
+void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
+void DeleteModalGump() { Note("DeleteModalGump()"); }
+void DeleteDragGump() { Note("DeleteDragGump()"); }
+void DeleteAllSpeechGumps() { Note("DeleteAllSpeechGumps()"); }
+void RedrawContainerGump(uint32_t container) { Note(Call("RedrawContainerGump", {container})); }
+void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
+
+void PlaySong(int32_t song) { Note(Call("PlaySong", {song})); }
+void ClearWeather() { Note("ClearWeather()"); }
+void ApplyWarMode(bool war) {
+    S().session.warMode = war;
+    Note(Call("ApplyWarMode", {war}));
+}
+
+void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
+    std::string call("PostEvent(");
+    call.append(std::to_string(number)).append(",").append(signature);
+    for (int64_t v : values) call.append(",").append(std::to_string(v));
+    call.push_back(')');
+    Note(call);
+}
+
+void SystemLine(const char* text, uint16_t hue, uint16_t font) {
+    std::string call("SystemLine(");
+    call.append(text).append(",").append(std::to_string(hue)).append(",").append(std::to_string(font)).append(")");
+    Note(call);
+}
+
+}  // namespace PendingWindows

@@ -1,0 +1,93 @@
+// FIXME: the windows and session services that the world, movement and status messages tell
+// about, while their owners are not built yet: the status bars, target gumps, skill window,
+// shop and spellbook windows, party table, drag and modal gumps, speech gumps, music, weather,
+// the automation events, and the session values the core will keep (war mode bytes, follow
+// flag, last speaker, player-dead flag). Each call has the least body its callers need and
+// notes itself in a log; the records the windows will show (status record, skill tables and
+// skill names) are kept here so the windows can read them when they arrive. Replace each
+// entry with its owner's interface as it lands.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MobileStatusRecord;
+
+namespace PendingWindows {
+
+// ---- the call log (tests) ----
+const std::vector<std::string>& Calls();
+bool WasCalled(const std::string& prefix);
+size_t CountCalls(const std::string& prefix);
+void Note(const std::string& call);
+// Back to a fresh start: empty log, empty tables, session values cleared.
+void Reset();
+
+// ---- records the windows will show ----
+constexpr int32_t kSkills = 52;
+struct SkillTables {
+    uint16_t value[kSkills] = {};
+    uint16_t base[kSkills] = {};
+    uint8_t lock[kSkills] = {};
+    uint16_t cap[kSkills] = {};
+};
+SkillTables& Skills();
+struct SkillNameRow {
+    uint8_t usable = 0;
+    std::string name;
+};
+std::vector<SkillNameRow>& SkillNames();
+
+// ---- session values of the core ----
+struct Session {
+    bool following = false;
+    std::string lastSpeakerName;
+    uint8_t warModeStatus[3] = {};
+    bool playerDead = false;
+    bool warMode = false;
+    uint32_t lastFightSerial = 0;     // `LastFightSerial`
+    uint32_t currentOpponent = 0;     // 0xAA
+    uint32_t playerOpponent = 0;      // 0x30 / 0x31
+    bool skillGumpRequested = false;
+    bool showIncomingNames = true;
+    bool statReport = true;
+};
+Session& SessionValues();
+
+// ---- status bars and target gumps (character windows) ----
+void RefreshStatusGumps(uint32_t serial, bool anyMax, bool hits, bool mana, bool stamina);
+void CopyStatusRecord(uint32_t serial, const MobileStatusRecord& record, bool beginRename);
+void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits);
+void DeleteAllTargetGumps();
+void SetShopGold(uint16_t gold);
+void RedrawTithingSpellbooks();
+bool PartyIsMember(uint32_t serial);
+void PartySetMemberName(uint32_t serial, const char* name);
+void OpenAttackTargetGump(uint32_t serial);
+void CloseTargetGumps();
+bool HasStatusGump(uint32_t serial);
+
+// ---- skill window ----
+void ReportSkillChange(int32_t index, uint16_t value);
+void SkillListArrived(uint8_t form);
+
+// ---- gumps ----
+void CloseGumpsOnDeath();
+void DeleteModalGump();
+void DeleteDragGump();
+void DeleteAllSpeechGumps();
+void RedrawContainerGump(uint32_t container);
+void CloseLayer29ContainerGump();
+
+// ---- audio, weather, war mode ----
+void PlaySong(int32_t song);
+void ClearWeather();
+void ApplyWarMode(bool war);
+
+// ---- automation ----
+void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);
+
+// ---- text over objects and in the journal ----
+void SystemLine(const char* text, uint16_t hue, uint16_t font);
+
+}  // namespace PendingWindows

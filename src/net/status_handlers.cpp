@@ -1,0 +1,181 @@
+// The status, skill and death handlers: decode, then update the mobiles' numbers and tell
+// the windows that show them.
+#include <cstdio>
+
+#include "core/qx_report.h"
+#include "net/message_length_table.h"
+#include "net/pending_window_calls.h"
+#include "net/status_messages.h"
+#include "net/world_calls.h"
+#include "world/objects.h"
+
+namespace {
+
+void Dropped(const char* handler, const uint8_t* msg) {
+    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
+}
+
+void ReportStatChange(const char* what, int32_t before, int32_t now) {
+    if (before == -1 || before == now || !PendingWindows::SessionValues().statReport) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "Your %s has changed by %d.  It is now %d.", what, now - before, now);
+    PendingWindows::SystemLine(text, 368, 3);
+}
+
+}  // namespace
+
+void HandleMobileStatus(const uint8_t* msg) {
+    StatusMsg::MobileStatus s;
+    if (!StatusMsg::DecodeMobileStatus(msg, s)) return Dropped("HandleMobileStatus", msg);
+    MobileStatusRecord& record = StatusRecord();
+    const uint32_t reserved[2] = {record.reserved[0], record.reserved[1]};
+    record = s.record;
+    record.reserved[0] = reserved[0];
+    record.reserved[1] = reserved[1];
+    CPlayerMobile* player = WorldCalls::Player();
+    const bool isPlayer = player && s.serial == WorldCalls::PlayerSerial();
+    if (s.form >= 1 && isPlayer) {
+        ReportStatChange("strength", player->strength, record.strength);
+        ReportStatChange("dexterity", player->dexterity, record.dexterity);
+        ReportStatChange("intelligence", player->intelligence, record.intelligence);
+        player->strength = record.strength;
+        player->dexterity = record.dexterity;
+        player->intelligence = record.intelligence;
+    }
+    if (s.form >= 4 && isPlayer) {
+        player->tithingPoints = static_cast<int32_t>(record.tithingPoints);
+        PendingWindows::RedrawTithingSpellbooks();
+    }
+    CMobile* mobile = WorldCalls::FindMobile(s.serial);
+    if (mobile && s.form >= 1) {
+        mobile->maxStamina = record.maxStamina;
+        mobile->stamina = record.stamina;
+        mobile->maxMana = record.maxMana;
+        mobile->mana = record.mana;
+        mobile->maxHits = record.maxHits;
+        mobile->hits = record.hits;
+    }
+    if (PendingWindows::PartyIsMember(s.serial)) PendingWindows::PartySetMemberName(s.serial, record.name);
+    if (mobile) PendingWindows::SetTargetGumpHits(s.serial, record.maxHits, record.hits);
+    else PendingWindows::DeleteAllTargetGumps();
+    PendingWindows::CopyStatusRecord(s.serial, record, s.renameAllowed != 0);
+    PendingWindows::RefreshStatusGumps(s.serial, true, true, true, true);
+    if (isPlayer) PendingWindows::SetShopGold(static_cast<uint16_t>(record.gold & 0xFFFF));
+}
+
+void HandleMobileAttributes(const uint8_t* msg) {
+    StatusMsg::Attributes a;
+    if (!StatusMsg::DecodeAttributes(msg, a)) return Dropped("HandleMobileAttributes", msg);
+    CMobile* m = WorldCalls::FindMobile(a.serial);
+    if (!m) return;
+    const bool anyMax = m->maxHits != a.maxHits || m->maxMana != a.maxMana || m->maxStamina != a.maxStamina;
+    const bool hits = m->hits != a.hits, mana = m->mana != a.mana, stamina = m->stamina != a.stamina;
+    m->maxHits = a.maxHits;
+    m->hits = a.hits;
+    m->maxMana = a.maxMana;
+    m->mana = a.mana;
+    m->maxStamina = a.maxStamina;
+    m->stamina = a.stamina;
+    PendingWindows::SetTargetGumpHits(a.serial, a.maxHits, a.hits);
+    PendingWindows::RefreshStatusGumps(a.serial, anyMax, hits, mana, stamina);
+}
+
+namespace {
+
+enum class Pair { Hits, Mana, Stamina };
+
+void StatPair(const uint8_t* msg, Pair which, const char* name) {
+    StatusMsg::StatPair p;
+    if (!StatusMsg::DecodeStatPair(msg, p)) return Dropped(name, msg);
+    CMobile* m = WorldCalls::FindMobile(p.serial);
+    if (!m) return;
+    uint32_t* maximum = which == Pair::Hits ? &m->maxHits : which == Pair::Mana ? &m->maxMana : &m->maxStamina;
+    uint32_t* current = which == Pair::Hits ? &m->hits : which == Pair::Mana ? &m->mana : &m->stamina;
+    const bool maxChanged = *maximum != p.maximum, changed = *current != p.current;
+    *maximum = p.maximum;
+    *current = p.current;
+    if (which == Pair::Hits) PendingWindows::SetTargetGumpHits(p.serial, p.maximum, p.current);
+    PendingWindows::RefreshStatusGumps(p.serial, maxChanged, changed, false, false);
+}
+
+}  // namespace
+
+void HandleHits(const uint8_t* msg) { StatPair(msg, Pair::Hits, "HandleHits"); }
+void HandleMana(const uint8_t* msg) { StatPair(msg, Pair::Mana, "HandleMana"); }
+void HandleStamina(const uint8_t* msg) { StatPair(msg, Pair::Stamina, "HandleStamina"); }
+
+void HandleSkills(const uint8_t* msg) {
+    StatusMsg::Skills s;
+    if (!StatusMsg::DecodeSkills(msg, s)) return Dropped("HandleSkills", msg);
+    PendingWindows::SkillTables& t = PendingWindows::Skills();
+    if (s.form == 0xFF || s.form == 0xDF) {
+        const StatusMsg::SkillEntry& e = s.entries.front();
+        PendingWindows::ReportSkillChange(e.index, e.value);
+        t.value[e.index] = e.value;
+        t.base[e.index] = e.base;
+        t.lock[e.index] = e.lock;
+        t.cap[e.index] = e.cap;
+        PendingWindows::PostEvent(17, "iiiii", {e.index, e.value, e.base, e.lock, e.cap});
+        return;
+    }
+    if (s.form == 0xFE) {
+        auto& names = PendingWindows::SkillNames();
+        names.clear();
+        for (const StatusMsg::SkillName& n : s.names) names.push_back({n.usable, n.name});
+        return;
+    }
+    PendingWindows::SkillListArrived(s.form);
+    if (s.form == 0 || s.form == 2) {
+        t = PendingWindows::SkillTables{};
+        for (const StatusMsg::SkillEntry& e : s.entries) {
+            t.value[e.index] = e.value;
+            t.base[e.index] = e.base;
+            t.lock[e.index] = e.lock;
+            t.cap[e.index] = e.cap;
+        }
+    }
+}
+
+void HandleDeath(const uint8_t* msg) {
+    uint8_t action = 0;
+    if (!StatusMsg::DecodeDeath(msg, action)) return Dropped("HandleDeath", msg);
+    PendingWindows::CloseGumpsOnDeath();
+    if (action == 1) {
+        PendingWindows::DeleteModalGump();
+        return;
+    }
+    PendingWindows::DeleteDragGump();
+    PendingWindows::DeleteModalGump();
+    PendingWindows::Session& session = PendingWindows::SessionValues();
+    session.playerDead = true;
+    PendingWindows::DeleteAllSpeechGumps();
+    PendingWindows::PlaySong(42);
+    if (session.warMode) PendingWindows::ApplyWarMode(false);
+}
+
+void HandleGroupText(const uint8_t* msg) {
+    StatusMsg::GroupText g;
+    if (!StatusMsg::DecodeGroupText(msg, g)) return Dropped("HandleGroupText", msg);
+    CPlayerMobile* player = WorldCalls::Player();
+    if (!player) return;
+    if (g.a == 0 && g.b == 0) {
+        WorldCalls::TextOver(player, "Illegal group.", 0, 3);
+    } else if (g.a == 0 && g.b == 1) {
+        WorldCalls::TextOver(player, "Removed from group.", 0, 3);
+    } else if (g.a == WorldCalls::PlayerSerial()) {
+        if (CObj* other = WorldCalls::FindObject(g.b)) WorldCalls::TextOver(other, "Now grouped.", 0, 3);
+    }
+}
+
+void HandleCurrentOpponent(const uint8_t* msg) {
+    uint32_t serial = 0;
+    if (!StatusMsg::DecodeCurrentOpponent(msg, serial)) return Dropped("HandleCurrentOpponent", msg);
+    PendingWindows::Session& session = PendingWindows::SessionValues();
+    if (CObj* previous = WorldCalls::FindObject(session.currentOpponent)) WorldCalls::Invalidate(previous);
+    session.currentOpponent = serial;
+    if (serial == 0) return;
+    if (CObj* now = WorldCalls::FindObject(serial)) {
+        WorldCalls::Invalidate(now);
+        PendingWindows::OpenAttackTargetGump(serial);
+    }
+}

@@ -1,0 +1,189 @@
+// The world object handlers: decode the whole message, then hand it to the world model.
+#include "core/qx_report.h"
+#include "net/app_hooks.h"
+#include "net/message_length_table.h"
+#include "net/network.h"
+#include "net/pending_window_calls.h"
+#include "net/world_calls.h"
+#include "net/world_object_messages.h"
+#include "world/objects.h"
+
+namespace {
+
+void Dropped(const char* handler, const uint8_t* msg) {
+    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
+}
+
+// The equipment of an incoming mobile, or of 0x2E: an unknown item is made by class.
+CDynamicObj* WornItem(uint32_t serial, uint16_t graphic, uint16_t amount) {
+    CObj* known = WorldCalls::FindObject(serial);
+    if (known && known->IsDynamic()) {
+        known->Unlink();
+        return static_cast<CDynamicObj*>(known);
+    }
+    if (known) return nullptr;  // a static can never be worn
+    return WorldCalls::CreateByClass(serial, graphic, amount);
+}
+
+void MobileIncoming(const uint8_t* msg, const char* name) {
+    WorldMsg::MobileIncoming in;
+    if (!WorldMsg::DecodeMobileIncoming(msg, in)) return Dropped(name, msg);
+    const bool wasKnown = WorldCalls::FindObject(in.serial) != nullptr;
+    const bool isPlayer = WorldCalls::Player() && in.serial == WorldCalls::PlayerSerial();
+    if (isPlayer) {
+        const uint8_t old = WorldCalls::PlayerFlags();
+        WorldCalls::SetPlayerFlags(in.flags);
+        if (old != in.flags) PendingWindows::RefreshStatusGumps(in.serial, true, true, true, true);
+    } else {
+        WorldCalls::HandleMove(in.serial, in.body, 0, 0, in.x, in.y, in.z, in.direction, in.hue, in.flags);
+    }
+    CMobile* mobile = WorldCalls::FindMobile(in.serial);
+    if (mobile) {
+        mobile->RemoveFromDrawList();
+        WorldCalls::SetNotoriety(mobile, in.notoriety);
+        for (const WorldMsg::MobileEquipment& e : in.equipment) {
+            CDynamicObj* item = WornItem(e.serial, e.graphic, 0);
+            if (!item) continue;
+            WorldCalls::SetWornLook(item, e.graphic, e.hue, false);
+            WorldCalls::Equip(item, mobile, e.layer);
+        }
+        mobile->AddToDrawList();
+        if (PendingWindows::HasStatusGump(in.serial)) WorldCalls::SendStatusRequest(in.serial);
+    }
+    if (PendingWindows::SessionValues().showIncomingNames && mobile && !wasKnown && !(in.flags & 0x80) &&
+        in.body != 0 && !isPlayer)
+        WorldCalls::SendSingleClick(in.serial);
+}
+
+}  // namespace
+
+void HandleWorldItem(const uint8_t* msg) {
+    WorldMsg::WorldItem item;
+    if (!WorldMsg::DecodeWorldItem(msg, item)) return Dropped("HandleWorldItem", msg);
+    if (WorldCalls::Player() && item.serial == WorldCalls::PlayerSerial()) return;
+    WorldCalls::HandleMove(item.serial, item.graphic, item.increment, item.amount, item.x, item.y, item.z,
+                           item.direction, item.hue, item.flags);
+}
+
+void HandleDeleteObject(const uint8_t* msg) {
+    uint32_t serial = 0;
+    if (!WorldMsg::DecodeDeleteObject(msg, serial)) return Dropped("HandleDeleteObject", msg);
+    CObj* obj = WorldCalls::FindObject(serial);
+    if (!obj || obj->IsPlayer()) return;
+    // A dying mobile stays until its corpse arrives.
+    if (obj->IsMobile() && WorldCalls::HasCorpseLink(0, serial)) return;
+    if (WorldCalls::IsItemInHand(obj)) WorldCalls::ClearDragInProgress();
+    WorldCalls::KeepOverheadTexts(obj);
+    WorldCalls::ReleaseObject(obj);
+}
+
+void HandleAddToContainer(const uint8_t* msg) {
+    WorldMsg::ContainerItem item;
+    if (!WorldMsg::DecodeAddToContainer(msg, item)) return Dropped("HandleAddToContainer", msg);
+    WorldCalls::SetContainerContentsFlag(false);
+    WorldCalls::AddToContainer(item.serial, item.graphic, item.increment, item.amount, item.x, item.y,
+                               item.container, item.hue);
+}
+
+void HandleContainerContents(const uint8_t* msg) {
+    std::vector<WorldMsg::ContainerItem> items;
+    if (!WorldMsg::DecodeContainerContents(msg, items)) return Dropped("HandleContainerContents", msg);
+    WorldCalls::SetContainerContentsFlag(true);
+    if (!items.empty()) {
+        CObj* container = WorldCalls::FindObject(items.front().container);
+        // The container is refilled from the message.
+        if (container && container->IsContainer()) WorldCalls::ReleaseContents(container);
+    }
+    for (const WorldMsg::ContainerItem& i : items)
+        WorldCalls::AddToContainer(i.serial, i.graphic, i.increment, i.amount, i.x, i.y, i.container, i.hue);
+    WorldCalls::SetContainerContentsFlag(false);
+    if (!items.empty()) {
+        CObj* container = WorldCalls::FindObject(items.back().container);
+        if (container && container->IsContainer()) PendingWindows::RedrawContainerGump(items.back().container);
+    }
+}
+
+void HandlePickUpRefused(const uint8_t* msg) {
+    uint8_t reason = 0;
+    if (!WorldMsg::DecodePickUpRefused(msg, reason)) return Dropped("HandlePickUpRefused", msg);
+    if (reason != 5) WorldCalls::RestoreDraggedObject();
+    PendingWindows::DeleteDragGump();
+    WorldCalls::ClearDragInProgress();
+    static const char* const kReasons[5] = {
+        "You can not pick that up.", "That is too far away.", "That is out of sight.",
+        "That item does not belong to you.  You'll have to steal it.", "You are already holding an item."};
+    if (reason < 5) PendingWindows::SystemLine(kReasons[reason], 0, 3);
+}
+
+void HandleDragEnd(const uint8_t*) {
+    WorldCalls::ClearDragInProgress();
+    PendingWindows::PostEvent(14, "i", {0});
+}
+
+void HandleDragEndAck(const uint8_t*) {
+    WorldCalls::ClearDragInProgress();
+    PendingWindows::PostEvent(14, "i", {1});
+}
+
+void HandleEquipItem(const uint8_t* msg) {
+    WorldMsg::EquipItem e;
+    if (!WorldMsg::DecodeEquipItem(msg, e)) return Dropped("HandleEquipItem", msg);
+    const bool onPlayer = WorldCalls::Player() && e.mobile == WorldCalls::PlayerSerial();
+    CMobile* mobile = WorldCalls::FindMobile(e.mobile);
+    if (!mobile) return;
+    CObj* known = WorldCalls::FindObject(e.serial);
+    if (known && !known->IsDynamic()) return;
+    CDynamicObj* item = WornItem(e.serial, e.graphic, e.increment);
+    if (!item) return;
+    // Only the player's own items take the new graphic when already known.
+    WorldCalls::SetWornLook(item, e.graphic, e.hue, onPlayer || !known);
+    if (onPlayer && known) item->graphicIncrement = static_cast<int8_t>(e.increment);
+    mobile->RemoveFromDrawList();
+    WorldCalls::Equip(item, mobile, e.layer);
+    mobile->AddToDrawList();
+}
+
+void HandleMobileIncoming(const uint8_t* msg) { MobileIncoming(msg, "HandleMobileIncoming"); }
+void HandleMobileIncomingExtended(const uint8_t* msg) { MobileIncoming(msg, "HandleMobileIncomingExtended"); }
+
+void HandleCorpseEquipment(const uint8_t* msg) {
+    WorldMsg::CorpseEquipment c;
+    if (!WorldMsg::DecodeCorpseEquipment(msg, c)) return Dropped("HandleCorpseEquipment", msg);
+    CObj* obj = WorldCalls::FindObject(c.corpse);
+    if (obj && obj->IsCorpse())
+        for (const auto& e : c.entries) WorldCalls::StoreCorpseLayer(obj, e.layer, e.serial);
+    PendingWindows::PostEvent(18, "ii", {c.corpse, obj ? 1 : 0});
+}
+
+void HandleSemiVisible(const uint8_t* msg) {
+    uint32_t serial = 0;
+    uint8_t flag = 0;
+    if (!WorldMsg::DecodeSemiVisible(msg, serial, flag)) return Dropped("HandleSemiVisible", msg);
+    ShardConnection* record = Net().current;
+    if (!record) return;
+    if (serial == 0xFFFFFFFFu) {
+        for (uint32_t s : record->semiVisible)
+            if (CObj* obj = WorldCalls::FindObject(s)) WorldCalls::Invalidate(obj);
+        record->semiVisible.clear();
+        return;
+    }
+    CObj* obj = WorldCalls::FindObject(serial);
+    if (!obj) return;
+    if (flag) record->semiVisible.insert(serial);
+    else record->semiVisible.erase(serial);
+    WorldCalls::Invalidate(obj);
+}
+
+void HandleDeathAnimation(const uint8_t* msg) {
+    WorldMsg::DeathAnimation d;
+    if (!WorldMsg::DecodeDeathAnimation(msg, d)) return Dropped("HandleDeathAnimation", msg);
+    CMobile* mobile = WorldCalls::FindMobile(d.mobile);
+    if (mobile) WorldCalls::PlayDeath(mobile, d.corpse, d.value == 0);
+}
+
+void HandleFightReport(const uint8_t* msg) {
+    WorldMsg::FightReport f;
+    if (!WorldMsg::DecodeFightReport(msg, f)) return Dropped("HandleFightReport", msg);
+    PendingWindows::SessionValues().lastFightSerial = f.second;
+    PendingWindows::PostEvent(19, "iii", {f.first, f.second, f.value});
+}

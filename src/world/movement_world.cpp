@@ -1,0 +1,206 @@
+// The walk code's world in the running client: the player object, the map manager, the step
+// checks, the draw lists, the view and the game connection.
+#include "world/movement_world.h"
+
+#include <cstdlib>
+
+#include "core/app.h"
+#include "core/option_tables.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/draw_map.h"
+#include "graphics/graphic_tables.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "net/app_hooks.h"
+#include "net/client_builders.h"
+#include "net/network.h"
+#include "net/pending_window_calls.h"
+#include "net/world_calls.h"
+#include "world/map_manager.h"
+#include "world/mobile_motion.h"
+#include "world/objects.h"
+#include "world/overhead_text.h"
+#include "world/path_finding.h"
+#include "world/pending_world_services.h"
+#include "world/step_checks.h"
+#include "world/view_position.h"
+
+namespace {
+
+CPlayerMobile* ThePlayer() { return pendingworld::GetPlayer(); }
+
+// The step checks read the queued steps the server has not acknowledged yet.
+void ShareQueueWithStepChecks() {
+    pendingworld::Services& svc = pendingworld::Get();
+    const WalkQueue& q = Movement::Queue();
+    svc.unacknowledgedCount = 0;
+    for (int32_t i = 0; i < q.count; ++i) {
+        const WalkQueueEntry& e = q.entries[i];
+        if (e.acknowledged || !e.IsMove()) continue;
+        svc.unacknowledged[svc.unacknowledgedCount].direction = e.direction;
+        svc.unacknowledged[svc.unacknowledgedCount].z = e.targetZ;
+        ++svc.unacknowledgedCount;
+    }
+    svc.haveLastQueuedDirection = q.count > 0;
+    svc.lastQueuedDirection = q.count > 0 ? q.entries[q.count - 1].direction : 0;
+}
+
+ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
+    ViewPosition::StandingObject on;
+    for (CDrawItem* item = DrawMapThingie::table[y & 63][x & 63]; item; item = item->next) {
+        if (item->x != x || item->y != y || !item->IsObject() || item->GetTopZ() != z) continue;
+        on.found = true;
+        on.tileFlags = item->GetTileFlags();
+        on.z = item->z;
+        on.height = static_cast<CObj*>(item)->GetHeight();
+        on.topZ = item->GetTopZ();
+        break;
+    }
+    return on;
+}
+
+class ClientMovementWorld final : public Movement::World {
+public:
+    bool HavePlayer() override { return ThePlayer() != nullptr; }
+    void GetPlayerPosition(int32_t* x, int32_t* y, int32_t* z) override {
+        const CPlayerMobile* p = ThePlayer();
+        *x = p ? p->x : 0;
+        *y = p ? p->y : 0;
+        *z = p ? p->z : 0;
+    }
+    void SetPlayerPosition(int32_t x, int32_t y, int32_t z) override {
+        if (CPlayerMobile* p = ThePlayer()) {
+            p->x = static_cast<int16_t>(x);
+            p->y = static_cast<int16_t>(y);
+            p->z = static_cast<int16_t>(z);
+        }
+    }
+    uint8_t GetPlayerFacing() override { return ThePlayer() ? ThePlayer()->direction & 7 : 0; }
+    void SetPlayerFacing(uint8_t facing) override {
+        if (CPlayerMobile* p = ThePlayer()) p->direction = facing & 7;
+    }
+    uint16_t GetPlayerBody() override { return ThePlayer() ? ThePlayer()->graphic : 400; }
+    bool IsPlayerAlive() override { return ThePlayer() && !ThePlayer()->IsDead(); }
+    uint32_t GetPlayerStamina() override { return ThePlayer() ? ThePlayer()->stamina : 0; }
+    bool IsPlayerMounted() override { return ThePlayer() && ThePlayer()->GetLayerItem(25) != nullptr; }
+    void TakePlayerOffDrawList() override {
+        if (CPlayerMobile* p = ThePlayer(); p && !p->detached) p->RemoveFromDrawList();
+    }
+    void PutPlayerOnDrawList() override {
+        if (CPlayerMobile* p = ThePlayer(); p && !p->detached) p->AddToDrawList();
+    }
+    void OnPlayerFrame() override {
+        if (CPlayerMobile* p = ThePlayer()) {
+            p->actionActive = 0;
+            p->lastMoveTime = TickCount();
+            p->idle = 0;
+        }
+    }
+    void UpdatePlayerStepZ() override {
+        CPlayerMobile* p = ThePlayer();
+        if (!p) return;
+        const WalkQueue& q = Movement::Queue();
+        const bool animating = q.animatedIndex < q.count;
+        int32_t dx = 0, dy = 0, dz = p->z;
+        if (animating) {
+            const WalkQueueEntry& e = q.entries[q.animatedIndex];
+            if (e.IsMove()) {
+                dx = Movement::kStepDx[e.direction];
+                dy = Movement::kStepDy[e.direction];
+            }
+            dz = e.targetZ;
+        }
+        const ViewPosition::StepTile tile = ViewPosition::PlayerStepTile(p->x, p->y, p->z, p->direction & 7, q.frame,
+                                                                          animating, p->x + dx, p->y + dy, dz);
+        p->drawZ = ViewPosition::PlayerDrawZ(tile, ObjectStoodOn(tile.x, tile.y, tile.z), q.fall.active,
+                                             q.fall.startZ, q.fall.endZ, q.frame, q.framesForStep);
+        ViewPosition::ApplyPlayerView(p->x, p->y, p->drawZ, q.stepOffsetX, q.stepOffsetY);
+    }
+    void GetViewPosition(int32_t* x, int32_t* y) override {
+        *x = GraphicManager::GetViewScrollX();
+        *y = GraphicManager::GetViewScrollY();
+    }
+    void OnViewMoved(int32_t dx, int32_t dy) override {
+        if (dx == 0 && dy == 0) return;
+        if (std::abs(dx) < GraphicManager::GetScreenWidth() && std::abs(dy) < GraphicManager::GetScreenHeight() / 2)
+            ScrollScreen(-dx, -dy);
+        else
+            ::InvalidateScreen();
+        CGumpManager::RepositionBarks();
+    }
+    void InvalidateScreen() override { ::InvalidateScreen(); }
+    void ShowOverPlayer(const char* text, uint16_t hue, uint16_t font) override {
+        if (CPlayerMobile* p = ThePlayer()) AddOverheadText(p, text, hue, font, nullptr, 0);
+    }
+    uint16_t PlayerSpeechHue() override { return CApp::state().speechHue; }
+    uint16_t PlayerSpeechFont() override { return CApp::state().speechFont; }
+    bool IsFollowing() override { return ThePlayer() && ThePlayer()->followMode != 0; }
+    void StopFollowing() override {
+        if (CPlayerMobile* p = ThePlayer()) {
+            p->followMode = 0;
+            p->followedSerial = 0;
+        }
+    }
+
+    void GetMapCenter(int32_t* x, int32_t* y) override {
+        *x = MapManager::GetCenterX();
+        *y = MapManager::GetCenterY();
+    }
+    void MoveMapCenterBy(int32_t dx, int32_t dy, int32_t z) override { MapManager::MoveCenterBy(dx, dy, z); }
+    void SetMapCenter(int32_t x, int32_t y, int32_t z) override {
+        MapManager::SetCenter(x, y, z, MapManager::GetServerIndex());
+    }
+    bool CheckStep(int32_t* direction, int32_t* z, Movement::StepKind kind) override {
+        ShareQueueWithStepChecks();
+        return Movement::CheckStep(direction, z,
+                                   kind == Movement::StepKind::MayMove ? Movement::StepCheck::Full
+                                                                       : Movement::StepCheck::TurnOnly);
+    }
+    int32_t WalkFrames(uint16_t body) override { return AnimInfoTable::Get(body).walkFrames; }
+    int32_t RunFrames(uint16_t body) override { return AnimInfoTable::Get(body).runFrames; }
+
+    bool HaveGameConnection() override { return IsConnected(); }
+    uint32_t TakeWalkKey() override { return Movement::Keys().Take(); }
+    void SendWalkRequest(uint8_t directionAndRun, uint8_t sequence, uint32_t key) override {
+        PacketBuffer msg;
+        BuildMoveRequest(msg, directionAndRun, sequence, key);
+        SendPacket(msg);
+        ShareQueueWithStepChecks();
+    }
+    void SendResyncRequest() override {
+        PacketBuffer msg;
+        BuildResyncRequest(msg);
+        SendPacket(msg);
+    }
+    bool MouseNearCenter() override { return MouseManager::IsNearCenter(); }
+    bool AlwaysRun() override { return Options().alwaysRun != 0; }
+    bool CombatantPosition(int32_t* x, int32_t* y) override {
+        const CMobile* m = WorldCalls::FindMobile(PendingWindows::SessionValues().lastFightSerial);
+        if (!m || m->IsPlayer()) return false;
+        *x = m->x;
+        *y = m->y;
+        return true;
+    }
+    uint64_t SecondsClock() override {
+        return AppHooks().currentSeconds ? AppHooks().currentSeconds() : 0;
+    }
+};
+
+}  // namespace
+
+namespace Movement {
+
+World& ClientWorld() {
+    static ClientMovementWorld world;
+    return world;
+}
+
+void InstallClientWorld() {
+    SetWorld(&ClientWorld());
+    PathManager::SetStandingZSource([](int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) {
+        return Movement::FindStandingZ(x, y, z, direction, out);
+    });
+    PathManager::SetPrivileged(pendingworld::IsPrivilegedClient());
+}
+
+}  // namespace Movement

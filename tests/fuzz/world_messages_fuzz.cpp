@@ -1,0 +1,73 @@
+// Arbitrary payloads through the decoders of the world object, movement and status
+// messages. The first byte picks the message id; the rest is the payload, cut or padded to
+// the id's fixed length, or carried whole with its length in bytes 1-2 for a variable id.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "net/message_length_table.h"
+#include "net/movement_messages.h"
+#include "net/status_messages.h"
+#include "net/world_object_messages.h"
+
+namespace {
+
+constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
+                            0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
+                            0x3A, 0x2C, 0x39, 0xAA};
+
+void Decode(const uint8_t* msg) {
+    switch (msg[0]) {
+        case 0x1A: { WorldMsg::WorldItem r; WorldMsg::DecodeWorldItem(msg, r); break; }
+        case 0x1D: { uint32_t s; WorldMsg::DecodeDeleteObject(msg, s); break; }
+        case 0x25: { WorldMsg::ContainerItem r; WorldMsg::DecodeAddToContainer(msg, r); break; }
+        case 0x3C: { std::vector<WorldMsg::ContainerItem> r; WorldMsg::DecodeContainerContents(msg, r); break; }
+        case 0x27: { uint8_t v; WorldMsg::DecodePickUpRefused(msg, v); break; }
+        case 0x2E: { WorldMsg::EquipItem r; WorldMsg::DecodeEquipItem(msg, r); break; }
+        case 0x78: case 0xD3: { WorldMsg::MobileIncoming r; WorldMsg::DecodeMobileIncoming(msg, r); break; }
+        case 0x89: { WorldMsg::CorpseEquipment r; WorldMsg::DecodeCorpseEquipment(msg, r); break; }
+        case 0xC4: { uint32_t s; uint8_t f; WorldMsg::DecodeSemiVisible(msg, s, f); break; }
+        case 0xAF: { WorldMsg::DeathAnimation r; WorldMsg::DecodeDeathAnimation(msg, r); break; }
+        case 0x2F: { WorldMsg::FightReport r; WorldMsg::DecodeFightReport(msg, r); break; }
+        case 0x20: { MoveMsg::PlayerUpdate r; MoveMsg::DecodePlayerUpdate(msg, r); break; }
+        case 0x21: { MoveMsg::MoveReject r; MoveMsg::DecodeMoveReject(msg, r); break; }
+        case 0x22: { MoveMsg::MoveAck r; MoveMsg::DecodeMoveAck(msg, r); break; }
+        case 0x77: case 0xD2: { MoveMsg::MobileMoving r; MoveMsg::DecodeMobileMoving(msg, r); break; }
+        case 0x97: { uint8_t d; MoveMsg::DecodeServerStep(msg, d); break; }
+        case 0x38: { MoveMsg::Pathfind r; MoveMsg::DecodePathfind(msg, r); break; }
+        case 0x15: { MoveMsg::Follow r; MoveMsg::DecodeFollow(msg, r); break; }
+        case 0x30: { uint32_t s; MoveMsg::DecodeSerial(msg, s); break; }
+        case 0x6E: { MoveMsg::Animation r; MoveMsg::DecodeAnimation(msg, r); break; }
+        case 0x72: { MoveMsg::WarMode r; MoveMsg::DecodeWarMode(msg, r); break; }
+        case 0x11: { StatusMsg::MobileStatus r; StatusMsg::DecodeMobileStatus(msg, r); break; }
+        case 0x2D: { StatusMsg::Attributes r; StatusMsg::DecodeAttributes(msg, r); break; }
+        case 0xA1: case 0xA2: case 0xA3: { StatusMsg::StatPair r; StatusMsg::DecodeStatPair(msg, r); break; }
+        case 0x3A: { StatusMsg::Skills r; StatusMsg::DecodeSkills(msg, r); break; }
+        case 0x2C: { uint8_t a; StatusMsg::DecodeDeath(msg, a); break; }
+        case 0x39: { StatusMsg::GroupText r; StatusMsg::DecodeGroupText(msg, r); break; }
+        case 0xAA: { uint32_t s; StatusMsg::DecodeCurrentOpponent(msg, s); break; }
+        default: break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 60000) return 0;
+    const uint8_t id = kIds[data[0] % sizeof kIds];
+    std::vector<uint8_t> msg;
+    msg.push_back(id);
+    if (IsVariableLengthId(id)) {
+        const uint16_t length = static_cast<uint16_t>(size - 1 + 3);
+        msg.resize(3);
+        std::memcpy(msg.data() + 1, &length, 2);
+        msg.insert(msg.end(), data + 1, data + size);
+    } else {
+        const uint16_t length = GetMessageLength(id);
+        msg.insert(msg.end(), data + 1, data + size);
+        msg.resize(length, 0);
+    }
+    Decode(msg.data());
+    return 0;
+}

@@ -1,0 +1,210 @@
+// The whole walk against the loopback test shard on the generated town: log in, hold the
+// right mouse button toward a direction and walk; the shard acknowledges the requests by
+// their sequence numbers and rejects the one into a tile it knows is taken, and the client
+// follows: its map centre moves with the acknowledgements and the rejection puts the player
+// back where the shard has it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/install_fixture.h"
+#include "gumps/gump_fixture.h"
+#include "gumps/map_gump.h"
+#include "login/login_fixture.h"
+#include "mkdata/mkdata_writers.h"
+#include "mkdata/world_layout.h"
+#include "testshard/test_shard.h"
+#include "world/map_manager.h"
+#include "world/movement.h"
+#include "world/movement_world.h"
+#include "world/path_finding.h"
+#include "world_objects_fixture.h"
+
+namespace {
+
+namespace layout = mkdata::world;
+constexpr uint32_t kLimitMs = 15000;
+
+struct Move {
+    int sequence;
+    std::string note;
+};
+
+class WalkRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        core_ = new qxtest::CoreInstall;
+        ASSERT_TRUE(mkdata::WriteInstall(core_->install.str()));
+    }
+    static void TearDownTestSuite() {
+        delete core_;
+        core_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(core_, nullptr);
+        core_->smallCache();
+        core_->start();
+        logintest::ResetAll();
+        ShutdownNetwork();
+        PacketManager::startup();
+        EnsureGameConnection();
+        MapManager::startup();
+        PathManager::startup();
+        ASSERT_TRUE(TileData::Load());
+
+        testshard::ShardOptions o;
+        o.startX = layout::kStartX;
+        o.startY = layout::kStartY;
+        shard = std::make_unique<testshard::TestShard>(o);
+        ASSERT_TRUE(shard->Start());
+        CApp::state().loginServers.push_back({"127.0.0.1", shard->loginPort(), true});
+        CApp::state().loginServerIndex = 0;
+        thread = std::thread([this] { shard->Run(stop, kLimitMs * 2); });
+    }
+
+    void TearDown() override {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        shard.reset();
+        gumps.reset();
+        if (player) player->Release();
+        Movement::SetWorld(nullptr);
+        Movement::ResetWalkQueue();
+        pendingworld::Get().player = nullptr;
+        PathManager::shutdown();
+        MapManager::shutdown();
+        ShutdownNetwork();
+        PacketManager::shutdown();
+        logintest::ResetAll();
+        core_->stop();
+    }
+
+    // Polls the network (and runs `each`) until `done` holds or the limit passes.
+    bool PollUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            PollNetwork();
+            if (each) each();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The walk requests the shard logged, in order.
+    std::vector<Move> Moves() const {
+        std::vector<Move> out;
+        for (const auto& m : shard->Log()) {
+            if (m.id != 0x02) continue;
+            const size_t at = m.note.find("sequence ");
+            if (at != std::string::npos) out.push_back({std::atoi(m.note.c_str() + at + 9), m.note});
+        }
+        return out;
+    }
+
+    // Enters the world the way the login confirmation will once the object manager is in: the
+    // player object at the start, the map centred on it, the client's walk world installed.
+    void EnterWorld() {
+        LoginScreens::CreateMainMenu();
+        LoginScreens::SetCredentials("tester", "secret");
+        LoginScreens::ConnectToLoginServer();
+        ASSERT_TRUE(PollUntil([] { return CApp::state().inWorld; }));
+        // The gump layer comes up with the world view (the login screens ran without it).
+        gumps.emplace();
+        world.view.CenterOn(layout::kStartX, layout::kStartY);
+        player = new CPlayerMobile(CApp::state().playerSerial, 400, 0);
+        pendingworld::Get().player = player;
+        player->PlaceInWorld(static_cast<int16_t>(layout::kStartX), static_cast<int16_t>(layout::kStartY), 0);
+        MapManager::SetCenter(layout::kStartX, layout::kStartY, 0, 0);
+        Movement::InstallClientWorld();
+        Movement::ResetWalkQueue();
+        gump = new CMapGump();
+    }
+
+    // Holds the right button at (dx, dy) from the game area's centre and keeps walking while
+    // `more` holds, with the world steps running; then lets go and waits for the queue.
+    bool HoldRightButton(int32_t dx, int32_t dy, const std::function<bool()>& more) {
+        const int32_t px = 320 + dx, py = 240 + dy;
+        MouseManager::SetPosition(px, py);
+        gump->OnRButtonDown(px, py);
+        bool holding = true;
+        const bool ok = PollUntil(
+            [&] { return !holding && Movement::Queue().count == 0 && !Movement::Queue().resyncPending; },
+            [&] {
+                if (holding && !more()) {
+                    holding = false;
+                    gump->rightDown = 0;
+                    gump->rightStepPending = 0;
+                    gump->rightClickState = 0;
+                }
+                if (holding) gump->HandleMouseIdle();
+                Movement::Update();
+            });
+        return ok;
+    }
+
+    static inline qxtest::CoreInstall* core_ = nullptr;
+    worldtest::ObjectWorld world;
+    std::optional<gumptest::GumpLayer> gumps;
+    std::unique_ptr<testshard::TestShard> shard;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    CPlayerMobile* player = nullptr;
+    CMapGump* gump = nullptr;
+};
+
+TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
+    EnterWorld();
+    ASSERT_NE(player, nullptr);
+
+    // East along the road (the pointer right and down of the centre): a turn, then moves
+    // until three tiles are asked for.
+    auto projectedX = [] {
+        int32_t x = 0, y = 0, z = 0;
+        Movement::ProjectedStart(&x, &y, &z);
+        return x;
+    };
+    ASSERT_TRUE(HoldRightButton(100, 100, [&] { return projectedX() < layout::kStartX + 3; }));
+    EXPECT_EQ(player->x, layout::kStartX + 3);
+    EXPECT_EQ(player->y, layout::kStartY);
+    EXPECT_EQ(MapManager::GetCenterX(), layout::kStartX + 3);
+    EXPECT_EQ(MapManager::GetCenterY(), layout::kStartY);
+
+    std::vector<Move> moves = Moves();
+    ASSERT_EQ(moves.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(moves[i].sequence, i) << moves[i].note;
+        EXPECT_NE(moves[i].note.find("accepted"), std::string::npos) << moves[i].note;
+    }
+    EXPECT_NE(moves[0].note.find("turn"), std::string::npos);
+
+    // South (the pointer left and down): the guard stands three tiles south of here, where
+    // the shard refuses the step; the client put the player back on the shard's word.
+    ASSERT_TRUE(HoldRightButton(-100, 100, [&] {
+        for (const Move& m : Moves())
+            if (m.note.find("rejected") != std::string::npos) return false;
+        return true;
+    }));
+    moves = Moves();
+    ASSERT_GE(moves.size(), 8u);
+    EXPECT_EQ(moves[4].sequence, 4);  // the turn south
+    EXPECT_EQ(moves[5].sequence, 5);
+    EXPECT_EQ(moves[6].sequence, 6);
+    const Move& rejected = moves.back();
+    EXPECT_NE(rejected.note.find("rejected (blocked)"), std::string::npos) << rejected.note;
+    EXPECT_EQ(player->x, layout::kStartX + 3);
+    EXPECT_EQ(player->y, layout::kStartY + 2);
+    EXPECT_EQ(MapManager::GetCenterX(), layout::kStartX + 3);
+    EXPECT_EQ(MapManager::GetCenterY(), layout::kStartY + 2);
+    EXPECT_EQ(Movement::Queue().nextSequence, 0);  // numbering starts over after the rejection
+}
+
+}  // namespace
