@@ -28,6 +28,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/hue_manager.h"
+#include "graphics/light.h"
 #include "graphics/pending_services.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/gump_manager.h"
@@ -48,6 +49,7 @@
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
+#include "world/object_manager.h"
 #include "world/tile_data.h"
 #include "world/region_manager.h"
 #include "world/movement_world.h"
@@ -119,8 +121,13 @@ StepOutcome StartMapManager() {
 }
 
 StepOutcome LoadTileData() {
-    // FIXME: CObjectManager::startup joins this row once the object manager is in.
     TileData::Load();
+    CObjectManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartLightFiles() {
+    thelightthingie::startup();
     return StepOutcome::Continue();
 }
 
@@ -470,7 +477,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"FontManager", &StartFontManager, "FontManager::shutdown", &FontManager::shutdown},
     {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
     {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
-    {"CObjectManager", &LoadTileData, nullptr, nullptr},    // FIXME: CObjectManager startup/shutdown (world model)
+    {"CObjectManager", &LoadTileData, "CObjectManager::shutdown", &CObjectManager::shutdown},
     {"LoadBodyConv", &LoadBodyConversions, nullptr, nullptr},
     {"LoadArtTables", &LoadArtRemaps, "FreeArtTables", &FreeArtTables},
     {"CGumpManager", &StartGumpManager, "CGumpManager::shutdown", &CGumpManager::shutdown},
@@ -485,7 +492,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
     {"WeatherManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (graphics)
     {"AnimDataTable", &LoadAnimData, nullptr, nullptr},
-    {"thelightthingie", nullptr, nullptr, nullptr},         // FIXME: startup/shutdown of the light files (graphics)
+    {"thelightthingie", &StartLightFiles, "thelightthingie::shutdown", &thelightthingie::shutdown},
     {"BodyTypeTable", &LoadBodyTypes, nullptr, nullptr},
     {"ContextHelpManager", nullptr, nullptr, nullptr},      // FIXME: startup once the gump layer is in
     {"second single-instance check", &SecondInstanceCheck, nullptr, nullptr},

@@ -1,8 +1,8 @@
-// The world calls over the world objects. FIXME: the object manager is not in the tree yet:
-// lookups walk the dynamic-object list (the player first), and the operations that create,
-// move, contain or equip server objects have no body until it lands; replace each with the
-// object manager's operation then. The player's serial, place, facing and body are also kept
-// in the session core's player record.
+// The world calls over the world objects: lookups and world-object updates go to the object
+// manager. FIXME: moving, containing, equipping, releasing and creating by class still have no body;
+// the object manager's operations for them take other arguments (serials, increments) and
+// need more than a direct call. The player's serial, place, facing and body are also kept in
+// the session core's player record.
 #include "net/world_calls.h"
 
 #include "core/app.h"
@@ -12,6 +12,7 @@
 #include "world/art_table.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/pending_world_services.h"
@@ -21,20 +22,14 @@ namespace {
 uint8_t g_playerFlags = 0;  // while there is no player object
 }
 
-CObj* FindObject(uint32_t serial) {
-    CPlayerMobile* player = Player();
-    if (player && player->serial == serial) return player;
-    for (CDynamicObj* o = WorldLists::dynamic.head; o; o = o->dynNext)
-        if (o->serial == serial) return o;
-    return nullptr;
-}
+CObj* FindObject(uint32_t serial) { return CObjectManager::FindObject(serial); }
 
 CMobile* FindMobile(uint32_t serial) {
     CObj* o = FindObject(serial);
     return o && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
 }
 
-CPlayerMobile* Player() { return pendingworld::GetPlayer(); }
+CPlayerMobile* Player() { return CObjectManager::GetPlayer(); }
 uint32_t PlayerSerial() { return CApp::state().playerSerial; }
 
 void HandleMove(uint32_t, uint16_t, uint8_t, uint16_t, uint16_t, uint16_t, int8_t, uint8_t, uint16_t, uint8_t) {}
