@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr int32_t kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 // A map drawn in text: '.' floor at z 0, '#' wall, digits floor at 10 x the digit, 'S' and
 // 'G' floor at z 0 marking start and goal. A step may climb at most 10 at a time.
