@@ -5,18 +5,23 @@
 
 #include "graphics/draw_item.h"
 #include "graphics/pending_services.h"
+#include "world/containers.h"
+#include "world/objects.h"
 
 namespace {
 
 std::list<CDrawItem*> g_list;
 
+// The object whose animation fields the list reads, or null.
+CMobile* Animated(CDrawItem* object) { return object ? dynamic_cast<CMobile*>(object) : nullptr; }
+
 // Removes the object from its cell and adds it again, so its bounds, cell and dirty
 // rectangles follow a changed frame. Objects not in a cell stay out.
-void Reinsert(CDrawItem* object, ObjectAnimation& anim, uint16_t newFrame, bool* wasLinked) {
+void Reinsert(CMobile* object, uint16_t newFrame, bool* wasLinked) {
     *wasLinked = object->inList != 0;
     if (*wasLinked) object->RemoveFromDrawList();
-    anim.frame = newFrame;
-    anim.timer = 0;
+    object->action.frame = newFrame;
+    object->action.timer = 0;
 }
 
 void Readd(CDrawItem* object, bool wasLinked) {
@@ -28,68 +33,66 @@ void Readd(CDrawItem* object, bool wasLinked) {
 namespace AnimationLists {
 
 void AddAnimation(CDrawItem* object) {
-    ObjectAnimation* anim = pendingsvc::ObjectAnimationOf(object);
-    if (!anim || anim->listFlag != -1) return;
+    CMobile* anim = Animated(object);
+    if (!anim || anim->animationSlot != -1) return;
     g_list.push_back(object);
-    anim->listFlag = 1;
+    anim->animationSlot = 1;
 }
 
 bool RemoveAnimation(CDrawItem* object, int32_t runFlag) {
-    ObjectAnimation* anim = pendingsvc::ObjectAnimationOf(object);
+    CMobile* anim = Animated(object);
     if (!anim) return false;
-    if (anim->listFlag != -1) {
+    if (anim->animationSlot != -1) {
         if (anim->actionActive) {
             const bool linked = object->inList != 0;
             if (linked) object->RemoveFromDrawList();
-            anim->actionActive = false;
+            anim->actionActive = 0;
             if (linked) object->AddToDrawList();
         }
-        if (anim->sequence) {
-            pendingsvc::ReleaseEffectSequence(object);
-            anim->sequence = nullptr;
-        }
+        pendingsvc::ReleaseEffectSequence(object);
         auto it = std::find(g_list.begin(), g_list.end(), object);
         if (it != g_list.end()) g_list.erase(it);
-        anim->listFlag = -1;
+        anim->animationSlot = -1;
     }
     if (anim->dying && !object->IsPlayer()) {
-        anim->dying = false;
-        pendingsvc::HandToCorpseLink(object, runFlag);
+        anim->dying = 0;
+        // The corpse takes the dying mobile's place; it is released unless the run flag keeps it.
+        ResolveCorpseLinks(0, anim->serial, runFlag != 0);
         return true;
     }
-    anim->dying = false;
+    anim->dying = 0;
     return false;
 }
 
 void StepAnimation(CDrawItem* object) {
-    ObjectAnimation* anim = pendingsvc::ObjectAnimationOf(object);
+    CMobile* anim = Animated(object);
     if (!anim) return;
-    ObjectAnimation& a = *anim;
+    CMobile::Action& a = anim->action;
     bool linked = false;
     if (a.backward) {
         if (a.frame != 0 && a.frame <= a.frameCount) {
-            Reinsert(object, a, static_cast<uint16_t>(a.frame - 1), &linked);
+            Reinsert(anim, static_cast<uint16_t>(a.frame - 1), &linked);
         } else if (a.repeatCounter != 0) {
             --a.repeatCounter;
-            Reinsert(object, a, static_cast<uint16_t>(a.frameCount - 1), &linked);
+            Reinsert(anim, static_cast<uint16_t>(a.frameCount - 1), &linked);
         } else if (a.repeat) {
             a.backward = 0;
             a.repeat = 0;
-            Reinsert(object, a, static_cast<uint16_t>(a.frame + 1), &linked);
+            Reinsert(anim, static_cast<uint16_t>(a.frame + 1), &linked);
         } else {
             RemoveAnimation(object, 0);
             return;
         }
     } else {
         if (a.frame < a.frameCount - 1) {
-            Reinsert(object, a, static_cast<uint16_t>(a.frame + 1), &linked);
+            Reinsert(anim, static_cast<uint16_t>(a.frame + 1), &linked);
         } else if (a.repeatCounter != static_cast<uint16_t>(a.repeatCount - 1)) {
             ++a.repeatCounter;
-            Reinsert(object, a, 0, &linked);
+            Reinsert(anim, 0, &linked);
         } else if (a.repeat) {
             a.backward = 1;
             a.repeat = 0;
-            Reinsert(object, a, static_cast<uint16_t>(a.frame - 1), &linked);
+            Reinsert(anim, static_cast<uint16_t>(a.frame - 1), &linked);
         } else {
             RemoveAnimation(object, 0);
             return;
@@ -107,14 +110,14 @@ void StepAnimations() {
             it = next;
             continue;
         }
-        ObjectAnimation* anim = pendingsvc::ObjectAnimationOf(object);
+        CMobile* anim = Animated(object);
         if (!anim) {
             g_list.erase(it);
             it = next;
             continue;
         }
-        const uint16_t before = anim->timer++;
-        if (before > anim->delay) StepAnimation(object);
+        const uint16_t before = anim->action.timer++;
+        if (before > anim->action.delay) StepAnimation(object);
         it = next;
     }
 }

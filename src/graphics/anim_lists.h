@@ -2,36 +2,21 @@
 // casting, bowing, dying) advance one frame per presented frame and leave the list when the
 // animation is done.
 //
-// The list holds draw items in insertion order; each object's animation fields live in the
-// object and are reached through ObjectAnimationOf.
+// The list holds draw items in insertion order. The animation fields (action active, the
+// action's frame, frame count, timer, delay, backward and repeat flags, repeat count and
+// counter, the list slot and the dying flag) are the mobile's own; other objects never
+// animate here.
 #pragma once
 #include <cstdint>
 
 class CDrawItem;
-
-// The animation fields of a world object.
-struct ObjectAnimation {
-    int32_t listFlag = -1;  // -1: not on the animation list
-    bool actionActive = false;
-    uint16_t frame = 0;
-    uint16_t frameCount = 0;
-    uint16_t action = 0;
-    uint16_t timer = 0;
-    uint16_t delay = 0;
-    uint16_t backward = 0;
-    uint16_t repeat = 0;
-    uint16_t repeatCount = 0;
-    uint16_t repeatCounter = 0;
-    void* sequence = nullptr;  // the attached effect sequence
-    bool dying = false;
-};
 
 namespace AnimationLists {
 
 // Appends the object unless it is already on the list; sets its list flag.
 void AddAnimation(CDrawItem* object);
 // Ends the object's animation (see the source). Returns true when the object was dying and
-// has been handed to its corpse link.
+// has been handed to its corpse link: it may be gone then (`runFlag` 0 releases it).
 bool RemoveAnimation(CDrawItem* object, int32_t runFlag);
 // Once per drawn frame, before presentation: every object's timer counts up and the objects
 // whose timer passed their delay advance one frame.

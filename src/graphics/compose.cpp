@@ -7,7 +7,10 @@
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
+#include "core/option_tables.h"
+#include "graphics/light.h"
 #include "graphics/pending_services.h"
+#include "graphics/visibility.h"
 #include "graphics/skip_draw_handler.h"
 
 namespace {
@@ -42,7 +45,7 @@ void DrawWorldRect(const ScreenRect& rect) {
     const int32_t sy = GraphicManager::GetViewScrollY();
     const ScreenRect view{rect.left + sx, rect.top + sy, rect.right + sx, rect.bottom + sy};
 
-    if (pendingsvc::BelowLandCutoffActive()) {
+    if (Visibility::BelowLandCutoffOn()) {
         for (int32_t y = rect.top; y < rect.bottom; ++y)
             bb.ForRowSegment(rect.left, y, rect.Width(), [](uint16_t* dst, int32_t, int32_t n) {
                 std::memset(dst, 0, sizeof(uint16_t) * static_cast<size_t>(n));
@@ -58,7 +61,7 @@ void DrawWorldRect(const ScreenRect& rect) {
             if (!item->IsHidden()) {
                 item->Draw(rect);
             } else if (item->IsObject() && (item->GetTileFlags() & kFoliageFlag)) {
-                pendingsvc::DrawTranslucent(item, rect);
+                DrawTranslucentFoliage(item, rect);
             }
         }
     }
@@ -74,10 +77,10 @@ void ComposeFrame() {
             ScreenRect r = DirtyRectList::At(i).Intersect(screen).Intersect(bb.Bounds());
             if (r.IsEmpty()) continue;
             DrawWorldRect(r);
-            if (pendingsvc::ColoredLighting())
-                pendingsvc::ColoredLightPass(r);
+            if (Options().coloredLighting)
+                ColoredLightPass(r);
             else
-                pendingsvc::MonochromeLightPass(r);
+                MonochromeLightPass(r);
         }
         SetBlitTarget(bb.Pixels(), bb.Pitch(), bb.Height());
     }

@@ -7,7 +7,9 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/pending_services.h"
+#include "world/map_manager.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 const char* const kDrawItemRemoveAssertText =
     "CDrawItem::RemoveFromDrawList(): code would have asserted because 'DrawMapThingie::table[locY][locX] == "
@@ -44,11 +46,12 @@ bool CDrawItem::IsWithinRangeOf(int32_t range, int32_t atX, int32_t atY) const {
 }
 
 bool CDrawItem::IsWithinRange(int32_t range) const {
-    return IsWithinRangeOf(range, pendingsvc::MapManager::GetMapCenterX(), pendingsvc::MapManager::GetMapCenterY());
+    return IsWithinRangeOf(range, MapManager::GetCenterX(), MapManager::GetCenterY());
 }
 
 bool CDrawItem::IsInUpdateRange() const {
-    return IsWithinRange(pendingsvc::HavePlayer() ? pendingsvc::PlayerUpdateRange() : 18);
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return IsWithinRange(player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange);
 }
 
 int32_t CDrawItem::GetScreenX(const CDrawItem* item) {

@@ -10,7 +10,9 @@
 #include "graphics/draw_item.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/land_draw_items.h"
-#include "graphics/pending_services.h"
+#include "graphics/visibility.h"
+#include "world/map_manager.h"
+#include "world/objects.h"
 
 CDrawItem* DrawMapThingie::table[DrawMapThingie::kCells][DrawMapThingie::kCells] = {};
 
@@ -65,7 +67,7 @@ namespace DrawManager {
 
 void startup() {
     QXReport::message("DrawManager::startup: begin.\n");
-    pendingsvc::Get().belowLandCutoff = false;
+    Visibility::SetBelowLandCutoff(0, 0);
     RunningManagers::Mark("DrawManager");
 }
 
@@ -100,15 +102,15 @@ CDrawItem* DrawMapThingie::GetTopItem(int32_t x, int32_t y) {
 }
 
 void DrawMapThingie::Scroll() {
-    int32_t newX = pendingsvc::MapManager::GetMapCenterX() - 32;
-    int32_t newY = pendingsvc::MapManager::GetMapCenterY() - 32;
+    int32_t newX = MapManager::GetCenterX() - 32;
+    int32_t newY = MapManager::GetCenterY() - 32;
     int32_t curX = g_window.startX;
     int32_t curY = g_window.startY;
     if (newX == curX && newY == curY) return;
 
     // A move across the map seam becomes a small step.
-    const int32_t rwrap = pendingsvc::MapManager::GetRightWrap();
-    const int32_t bwrap = pendingsvc::MapManager::GetBottomWrap();
+    const int32_t rwrap = MapManager::GetRWRAP();
+    const int32_t bwrap = MapManager::GetBWRAP();
     if (curX + 32 < rwrap) {
         if (curX >= rwrap - 64 && newX < 0)
             curX -= rwrap;
@@ -204,8 +206,9 @@ void RefreshItemsOfTile(int32_t tileId) {
     for (int32_t ly = 0; ly < 64; ++ly)
         for (int32_t lx = 0; lx < 64; ++lx)
             for (CDrawItem* item = DrawMapThingie::table[ly][lx]; item && !IsPointerPattern(item); item = item->next)
-                if (item->IsObject() && !item->IsMobile() && pendingsvc::ObjectArtGraphic(item) == tileId)
-                    items.push_back(item);
+                if (item->IsObject() && !item->IsMobile())
+                    if (const auto* o = dynamic_cast<const CObj*>(item); o && o->graphic + o->graphicIncrement == tileId)
+                        items.push_back(item);
     for (CDrawItem* item : items) {
         item->RemoveFromDrawList();
         item->AddToDrawList();

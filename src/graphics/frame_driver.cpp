@@ -16,10 +16,31 @@
 #include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
 #include "platform/message_box.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
 int32_t g_deathFadeStep = 0;
+
+// The player as the last frame saw it: the fade starts on the frame that finds the player's
+// own character dead after it was seen alive (logging in as a ghost starts none).
+struct SeenPlayer {
+    uint32_t serial = 0;
+    bool alive = false;
+} g_seenPlayer;
+
+void StartFadeOnPlayerDeath() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (!player) {
+        g_seenPlayer = SeenPlayer{};
+        return;
+    }
+    const bool alive = !player->IsDead();
+    if (player->serial == g_seenPlayer.serial && g_seenPlayer.alive && !alive && g_deathFadeStep == 0)
+        g_deathFadeStep = 1;
+    g_seenPlayer = SeenPlayer{player->serial, alive};
+}
 
 constexpr int32_t kLandArtLength = 2048;
 constexpr int32_t kItemArtBase = 0x4000;
@@ -29,10 +50,14 @@ constexpr int32_t kItemArtBase = 0x4000;
 namespace GraphicManager {
 
 int32_t DeathFadeStep() { return g_deathFadeStep; }
-void SetDeathFadeStep(int32_t step) { g_deathFadeStep = step; }
+void SetDeathFadeStep(int32_t step) {
+    g_deathFadeStep = step;
+    if (step == 0) g_seenPlayer = SeenPlayer{};
+}
 
 void DrawFrame() {
     if (!pendingsvc::HaveGameConnection()) return;
+    StartFadeOnPlayerDeath();
     BackBuffer& bb = TheBackBuffer();
     if (g_deathFadeStep == 0) {
         // On the login screens there is no world yet: the gumps draw over the cleared buffer.

@@ -9,7 +9,8 @@ namespace GraphicManager {
 
 // 0 when no fade runs; 1 to 31 while the death fade runs (dirty marking is off meanwhile).
 int32_t DeathFadeStep();
-// The death message handler starts the fade with 1.
+// Sets the fade step (1 starts a fade; 0 stops it and forgets the player last seen). The frame
+// driver starts the fade itself on the frame that finds the player's character newly dead.
 void SetDeathFadeStep(int32_t step);
 
 // Draws one frame (nothing without a main game connection).

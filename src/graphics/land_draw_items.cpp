@@ -11,6 +11,12 @@
 #include "graphics/land_tile.h"
 #include "graphics/pending_services.h"
 #include "graphics/triangles.h"
+#include "graphics/visibility.h"
+#include "world/art_table.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/tile_data.h"
+#include "world/update_range.h"
 
 namespace {
 
@@ -39,8 +45,13 @@ struct TextureEntry {
 std::unique_ptr<TextureEntry[]> g_textures;
 uint32_t g_textureGeneration = 0;
 
+bool PlayerIsDead() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->IsDead();
+}
+
 bool GreyGround(const CDrawItem* item) {
-    return pendingsvc::IsPlayerDead() || (pendingsvc::ColorOutOfRange() && !item->IsInUpdateRange());
+    return PlayerIsDead() || (GetColorOutOfRange() && !item->IsInUpdateRange());
 }
 
 }  // namespace
@@ -109,7 +120,7 @@ void CLandTile::ComputeBounds() {
 
 void CLandTile::Draw(const ScreenRect& clip) {
     if (graphic == kInvisibleLand) return;
-    int32_t art = pendingsvc::RemapLandArt(graphic);
+    const int32_t art = RemapId(ArtTableId::Art, graphic);
     if (art == kInvisibleLand) return;
     const int32_t sx = rect.left - GraphicManager::GetViewScrollX();
     const int32_t sy = rect.top - GraphicManager::GetViewScrollY();
@@ -222,9 +233,9 @@ void CStretchedLandTile::ComputeBounds() {
 
 void CStretchedLandTile::Draw(const ScreenRect& clip) {
     if (graphic == kInvisibleLand || turnedAway) return;
-    const int32_t g = pendingsvc::RemapTexture(graphic);
+    const int32_t g = RemapId(ArtTableId::TextErr, graphic);
     if (g == kInvisibleLand) return;
-    const int32_t textureId = pendingsvc::LandTextureId(g);
+    const int32_t textureId = GetLandTileData(g & 0x3fff).texture;
     if (textureId <= 0 || textureId >= TextureFiles::kCount) return;
     int32_t sizeFlag = 0;
     const uint16_t* texture = GetTexture(textureId, &sizeFlag);
@@ -244,8 +255,8 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) {
         fill(bb, texture, sizeFlag, verts[t[0]], verts[t[1]], verts[t[2]], cornerLight[t[0]], cornerLight[t[1]],
              cornerLight[t[2]], clip);
     };
-    if (pendingsvc::BelowLandCutoffActive()) {
-        const int32_t cut = pendingsvc::BelowLandCutoffZ();
+    if (Visibility::BelowLandCutoffOn()) {
+        const int32_t cut = Visibility::BelowLandHeight();
         if (cut >= cornerZ[firstMarkedCorner]) triangle(firstTriangle, v);
         if (cut >= cornerZ[secondMarkedCorner]) triangle(secondTriangle, v);
         return;

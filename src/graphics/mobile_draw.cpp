@@ -9,8 +9,12 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/pending_services.h"
 #include "graphics/seated.h"
+#include "graphics/world_figures.h"
+#include "login/feature_flags.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -80,6 +84,22 @@ int32_t OrderCRow(int32_t d) {
 }
 
 const ArtTable* BodyRemap() { return GetArtTable(ArtTableId::Body); }
+
+bool PlayerIsDead() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->IsDead();
+}
+
+bool PlayerInWarMode() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->warMode != 0;
+}
+
+// A game master's body (987) sees hidden mobiles.
+bool PlayerSeesHidden() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->graphic == 987;
+}
 
 bool Remapped(int32_t id) {
     const ArtTable* t = BodyRemap();
@@ -297,7 +317,7 @@ struct SeatedHues {
 
 SeatedHues SeatedHueRules(const MobileFigure& f) {
     SeatedHues h;
-    const pendingsvc::Services& s = pendingsvc::Get();
+    const pendingsvc::Services& s = pendingsvc::Get();  // FIXME: CMapGump, GM tools (see there)
     const uint16_t own = f.hue ? f.hue : RemapDefaultHue(f.body);
     if (IsPlayer(f)) {
         h.allGhost = f.hidden;
@@ -306,7 +326,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
     }
     int32_t hue = -1;
     if (f.hidden) {
-        if (s.playerBody != 987) {
+        if (!PlayerSeesHidden()) {
             h.draw = false;
             return h;
         }
@@ -317,7 +337,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
     if (f.serial != 0 && f.serial == s.gmCallCustomerSerial) hue = hue == 8 ? 368 : 53;
     h.highlight = hue;
     h.body = hue >= 0 ? static_cast<uint16_t>(hue) : own;
-    h.oneDead = pendingsvc::IsPlayerDead() != f.dead;
+    h.oneDead = PlayerIsDead() != f.dead;
     if (h.oneDead) h.body = kGhostHue;
     return h;
 }
@@ -325,7 +345,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
 LayerOrder SeatedOrder(const MobileFigure& f) {
     auto animAt = [&](int l) { return f.layers[l].present ? AnimOfItem(f.layers[l]) : -1; };
     if (animAt(19) == 528 || animAt(13) == 538) return LayerOrder::A;
-    if (animAt(13) >= 921 && animAt(13) <= 925 && pendingsvc::LayerOrderBCondition()) return LayerOrder::B;
+    if (animAt(13) >= 921 && animAt(13) <= 925 && IsNewerContent()) return LayerOrder::B;
     return LayerOrder::C;
 }
 
@@ -443,7 +463,7 @@ const uint8_t* GetLayerOrder(LayerOrder order, int32_t direction) {
 LayerOrder ChooseLayerOrder(const MobileFigure& f) {
     if (f.layers[13].present) {
         const int32_t anim = AnimOfItem(f.layers[13]);
-        if (anim >= 921 && anim <= 925 && pendingsvc::LayerOrderBCondition()) return LayerOrder::B;
+        if (anim >= 921 && anim <= 925 && IsNewerContent()) return LayerOrder::B;
     }
     return LayerOrder::A;
 }
@@ -557,7 +577,7 @@ bool ComputeFigureAnimBounds(MobileFigure& f, ScreenRect* out) {
 }
 
 void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
-    const pendingsvc::Services& s = pendingsvc::Get();
+    const pendingsvc::Services& s = pendingsvc::Get();  // FIXME: CMapGump, GM tools (see there)
     const bool player = IsPlayer(f);
     uint16_t base = f.hue;
     if (base == 0 && Remapped(f.body)) base = RemapDefaultHue(f.body);
@@ -567,7 +587,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     int32_t highlight = -1;
     bool keepOnDeath = false;
     if (!player) {
-        if (((s.playerWarMode || s.gameAreaModeFlag) && f.serial != 0 && f.serial == s.mouseOverMobileSerial) ||
+        if (((PlayerInWarMode() || s.gameAreaModeFlag) && f.serial != 0 && f.serial == s.mouseOverMobileSerial) ||
             (f.serial != 0 && (f.serial == s.currentOpponentSerial || f.serial == s.highlightedSerial)))
             highlight = GetNotorietyHue(f.notoriety);
         if (f.hidden) highlight = kGhostHue;
@@ -580,7 +600,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
             keepOnDeath = true;
         }
     }
-    const bool ghost = player ? f.hidden : ((pendingsvc::IsPlayerDead() || f.dead) && !keepOnDeath);
+    const bool ghost = player ? f.hidden : ((PlayerIsDead() || f.dead) && !keepOnDeath);
 
     int32_t ax, ay;
     GetFigureAnchor(f, &ax, &ay);
@@ -686,16 +706,16 @@ std::vector<BigImagePiece> ComputeBigImagePieces(const MobileFigure& f, const Sc
 bool IsFigureSeated(const MobileFigure& f, const CDrawItem* self) {
     g_seatItem = nullptr;
     if (!BodyTypeTable::IsHuman(f.body) || !f.linked) return false;
-    if (f.body < 400 || f.body > 999 || f.dead || f.moving || f.layers[25].present) return false;
+    if (f.body < 400 || f.body > 999 || f.dead || f.stepAnimating || f.layers[25].present) return false;
     for (CDrawItem* item = DrawMapThingie::table[f.tileY & 63][f.tileX & 63];
          item && reinterpret_cast<uintptr_t>(item) != CDrawItem::kFreedPattern; item = item->next) {
         if (item == self || !item->IsObject() || item->IsMobile()) continue;
         if (item->x != f.tileX || item->y != f.tileY) continue;
         const int32_t dz = item->z - f.z;
         if (dz < -1 || dz > 1) continue;
-        pendingsvc::ObjectPickInfo info;
-        if (!pendingsvc::GetObjectPickInfo(item, &info)) continue;
-        const int32_t row = FindSeatRow(static_cast<uint32_t>(info.graphic));
+        const auto* seat = dynamic_cast<const CObj*>(item);
+        if (!seat) continue;
+        const int32_t row = FindSeatRow(seat->graphic);
         if (row < 0) continue;
         if ((SeatTable()[row].facingBits & kSeatIdleOnly) && !f.idle) continue;
         SeatedCanvas::seatRow = row;
@@ -709,7 +729,7 @@ ScreenRect ComputeSeatedFigureBounds(MobileFigure& f) {
     int32_t ax, ay;
     GetFigureAnchor(f, &ax, &ay);
     f.storedAnchorY = f.rowKey * 22 - f.drawZ * 4 + 20;
-    if (!IsPlayer(f) && f.hidden && pendingsvc::Get().playerBody != 987) return Point(ax, ay);
+    if (!IsPlayer(f) && f.hidden && !PlayerSeesHidden()) return Point(ax, ay);
     const int32_t facing = SeatedCanvas::FindSeatFacing(f.direction) & 6;
     const AnimMirror mirror = AnimMirrorOf(facing);
     auto rectOf = [&](const AnimFrame& fr) {
@@ -737,8 +757,9 @@ ScreenRect ComputeSeatedFigureBounds(MobileFigure& f) {
     return r;
 }
 
-void DrawSeatedFigure(MobileFigure& f, const ScreenRect& clip) {
-    if (!ComposeSeated(f)) return;
+void CMobile::DrawSeated(const ScreenRect& clip) {
+    MobileFigure f;
+    if (!FigureOfWorldObject(this, &f) || !IsFigureSeated(f, this) || !ComposeSeated(f)) return;
     SeatedCanvas::clip = clip;
     SeatedCanvas::Draw();
     // A seat with a back redraws its own art over a figure facing away from the viewer.

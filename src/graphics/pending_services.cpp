@@ -5,12 +5,6 @@
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
-#include "graphics/draw_item.h"
-#include "graphics/light.h"
-#include "graphics/visibility.h"
-#include "world/update_range.h"
-#include "graphics/pixel_format.h"
-#include "graphics/world_figures.h"
 #include "gumps/gump_manager.h"
 #include "net/network.h"
 #include "world/map_manager.h"
@@ -25,10 +19,6 @@ Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
 namespace MapManager {
-int32_t GetMapCenterX() { return ::MapManager::GetCenterX(); }
-int32_t GetMapCenterY() { return ::MapManager::GetCenterY(); }
-int32_t GetRightWrap() { return ::MapManager::GetRWRAP(); }
-int32_t GetBottomWrap() { return ::MapManager::GetBWRAP(); }
 void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
     if (g_services.cornerHeights) {
         g_services.cornerHeights(x, y, z);
@@ -38,43 +28,6 @@ void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
     for (int i = 0; i < 4; ++i) z[i] = corners[i];
 }
 }  // namespace MapManager
-
-bool HavePlayer() { return g_services.havePlayer; }
-int32_t PlayerUpdateRange() { return g_services.updateRange; }
-bool IsPlayerDead() { return g_services.playerDead; }
-bool BelowLandCutoffActive() { return g_services.belowLandCutoff; }
-int32_t BelowLandCutoffZ() { return g_services.belowLandCutoffZ; }
-
-int32_t LandTextureId(int32_t landGraphic) {
-    return g_services.landTextureId ? g_services.landTextureId(landGraphic) : landGraphic;
-}
-int32_t RemapLandArt(int32_t graphic) { return g_services.remapLandArt ? g_services.remapLandArt(graphic) : graphic; }
-int32_t RemapTexture(int32_t graphic) { return g_services.remapTexture ? g_services.remapTexture(graphic) : graphic; }
-int32_t ObjectArtGraphic(const CDrawItem* item) {
-    return g_services.objectArtGraphic ? g_services.objectArtGraphic(item) : -1;
-}
-void DrawTranslucent(CDrawItem* item, const ScreenRect& clip) {
-    if (g_services.drawTranslucent)
-        g_services.drawTranslucent(item, clip);
-    else
-        DrawTranslucentFoliage(item, clip);
-}
-
-bool ColorOutOfRange() { return ::GetColorOutOfRange(); }
-bool ColoredLighting() { return g_services.coloredLighting; }
-
-void ColoredLightPass(const ScreenRect& rect) {
-    if (g_services.coloredLightPass)
-        g_services.coloredLightPass(rect);
-    else
-        ::ColoredLightPass(rect);
-}
-void MonochromeLightPass(const ScreenRect& rect) {
-    if (g_services.monochromeLightPass)
-        g_services.monochromeLightPass(rect);
-    else
-        ::MonochromeLightPass(rect);
-}
 
 bool PreviewActive() { return g_services.previewActive; }
 
@@ -132,31 +85,9 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
 
 void SaveConfigOptions() { ++g_services.saveConfigCalls; }
 
-ObjectAnimation* ObjectAnimationOf(CDrawItem* object) {
-    return object && g_services.objectAnimation ? g_services.objectAnimation(object) : nullptr;
-}
 void ReleaseEffectSequence(CDrawItem* object) {
     if (g_services.releaseEffectSequence) g_services.releaseEffectSequence(object);
 }
-void HandToCorpseLink(CDrawItem* object, int32_t runFlag) {
-    ++g_services.corpseLinkHandOvers;
-    if (g_services.handToCorpseLink) g_services.handToCorpseLink(object, runFlag);
-}
-bool GetMobileFigure(const CDrawItem* item, MobileFigure* figure) {
-    if (!item) return false;
-    if (g_services.mobileFigure) return g_services.mobileFigure(item, figure);
-    return FigureOfWorldObject(item, figure);
-}
-bool GetObjectPickInfo(const CDrawItem* item, ObjectPickInfo* info) {
-    if (!item) return false;
-    if (g_services.objectPickInfo) return g_services.objectPickInfo(item, info);
-    return PickInfoOfWorldObject(item, info);
-}
-bool WithinTransparencyCircle(const CDrawItem* item) {
-    return g_services.withinTransparencyCircle && g_services.withinTransparencyCircle(item);
-}
-bool HouseDesignActive() { return g_services.houseDesignActive; }
-bool LayerOrderBCondition() { return g_services.layerOrderBCondition; }
 void MissingAnimationLine() {
     ++g_services.missingAnimationLines;
     SystemMessage("Missing animation!");

@@ -1,21 +1,19 @@
-// FIXME: what the draw lists, the frame composition, the frame driver and the display need
-// from parts of the program that are not built yet. Every entry is a stand-in with the least
-// body those callers need, kept in one place so each can be swapped for the real service in
-// one edit; tests set the values directly. Replace each with the owner's interface once it
-// lands:
-//   update range, player state, below-land cut-off          -> world model / visibility
-//   tile data (land texture ids, item flags), remap tables  -> TileData, ArtTable (world model)
-//   RefreshItemsOfTile's graphic query, footsteps           -> CObj (world model)
-//   multi-placement preview                                 -> CMultiPreview (world model)
-//   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC -> gump layer
-//   BarkGump, system text, RedrawInputLine                  -> speech and chat
-//   main game connection, BuildDeathStatus, SendPacket      -> network
-//   animation fields, figures of mobiles and corpses, pick info of objects, corpse links,
-//   effect sequences, highlight serials                     -> CObjectManager, CSequence,
-//                                                               game area, GM tools
-//   the player's walking offsets and frame counter          -> Movement (walk queue)
+// FIXME: what the frame composition, the frame driver, the display and the mobile drawing
+// need from parts of the program that are not built yet. Every entry is a stand-in with the
+// least body its callers need, kept in one place so each can be swapped for the real service
+// in one edit; tests set the values directly. Replace each with its owner once it lands:
+//   multi-placement preview (active, place at the mouse, delete all)  -> CMultiPreview
+//   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC          -> gump layer
+//   "You are dead." speech gump                                        -> CBarkGump
+//   system text, RedrawInputLine                                       -> TextManager, CApp
+//   main game connection, BuildDeathStatus, SendPacket                 -> network
+//   effect sequences attached to objects                              -> CSequence
+//   mouse-over mobile and mode flag of the game area                   -> CMapGump
+//   highlighted serial, GM call customer                              -> GM tools
+//   the current game connection's serial set                          -> CApp connections
+//   IsLayerCovered                                                    -> character windows
 //   options (ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
-//   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
+//   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions                -> configuration
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,42 +22,14 @@
 #include "graphics/screen_rect.h"
 
 class CDrawItem;
-struct ObjectAnimation;
-struct MobileFigure;
 
 namespace pendingsvc {
 
-// What picking needs of a world object that is not a mobile (CObj, world model).
-struct ObjectPickInfo {
-    int32_t graphic = 0;        // the object's graphic (not the draw graphic)
-    int32_t artGraphic = -1;    // the image it draws (draw graphic + increment, pile art); -1: none
-    uint32_t drawModeBits = 0;
-    bool drawnDoubled = false;
-    bool isCorpse = false;
-};
-
 struct Services {
-    // ---- MapManager (the calls below go to the world model's MapManager) ----
+    // ---- MapManager ----
     // Tests may put ground of their own in place of the map's corner heights of cell (x, y):
     // top (x, y), right (x + 1, y), bottom (x + 1, y + 1), left (x, y + 1).
     std::function<void(int32_t x, int32_t y, int8_t z[4])> cornerHeights;
-
-    // ---- world model ----
-    bool havePlayer = false;
-    int32_t updateRange = 18;
-    bool playerDead = false;
-    bool belowLandCutoff = false;
-    int32_t belowLandCutoffZ = 0;
-    // Land tile data: texture id of a land graphic. Unset: the graphic itself (the synthetic
-    // install keeps texture ids equal to land ids).
-    std::function<int32_t(int32_t landGraphic)> landTextureId;
-    // ArtTable remaps of land art and of textures. Unset: unchanged.
-    std::function<int32_t(int32_t graphic)> remapLandArt;
-    std::function<int32_t(int32_t graphic)> remapTexture;
-    // Graphic plus graphic offset of an object that is not a mobile; -1 for anything else.
-    std::function<int32_t(const CDrawItem* item)> objectArtGraphic;
-    // Draw a hidden foliage object translucent. Unset: the visibility code's translucent drawing.
-    std::function<void(CDrawItem* item, const ScreenRect& clip)> drawTranslucent;
 
     // ---- options ----
     // (ColorOutOfRange is the update range's own switch, world/update_range.h.)
@@ -70,11 +40,6 @@ struct Services {
     std::string fullScreenRes = "640x480";
     bool runtimeDebugMsg = false;
     int32_t saveConfigCalls = 0;
-
-    // ---- light passes ----
-    // Unset: the light map's passes (graphics/light.h); tests may put their own in place.
-    std::function<void(const ScreenRect& rect)> coloredLightPass;
-    std::function<void(const ScreenRect& rect)> monochromeLightPass;
 
     // ---- multi-placement preview ----
     bool previewActive = false;
@@ -115,73 +80,30 @@ struct Services {
                        int32_t length)>
         addVersionedItem;
 
-    // ---- world objects: animations, figures and picking ----
-    // The animation fields of an object (CObj). Unset: none (the object never animates).
-    std::function<ObjectAnimation*(CDrawItem* object)> objectAnimation;
+    // ---- world objects ----
     // Releases the effect sequence attached to an object (CSequence).
     std::function<void(CDrawItem* object)> releaseEffectSequence;
-    // Hands a dying mobile whose death action ended to its corpse link (CObjectManager).
-    std::function<void(CDrawItem* object, int32_t runFlag)> handToCorpseLink;
-    int32_t corpseLinkHandOvers = 0;
-    // Fills the drawing description of a mobile, the player or a corpse. Unset: from the
-    // world object classes (world_figures.h); tests put their own items here.
-    std::function<bool(const CDrawItem* item, MobileFigure* figure)> mobileFigure;
-    // Fills what picking needs of an object. Unset: from the world object classes.
-    std::function<bool(const CDrawItem* item, ObjectPickInfo* info)> objectPickInfo;
-    // Circle of transparency: on, and whether an object lies inside it.
-    std::function<bool(const CDrawItem* item)> withinTransparencyCircle;
-    bool houseDesignActive = false;
-    // Highlight state the mobile drawing reads.
-    bool playerWarMode = false;
+    // Highlight state the mobile drawing reads: the game area's mouse-over mobile and mode
+    // flag (CMapGump), the highlighted serial and the customer of the GM call on display (GM
+    // tools), the serial set of the current game connection (CApp connections).
     bool gameAreaModeFlag = false;
     uint32_t mouseOverMobileSerial = 0;
     uint32_t currentOpponentSerial = 0;
     uint32_t highlightedSerial = 0;
     uint32_t gmCallCustomerSerial = 0;
     std::function<bool(uint32_t serial)> inConnectionSerialSet;
-    int32_t playerBody = 400;
-    bool playerHidden = false;
-    // Layer order B: the character-list flag bit 5, or an unciphered game server address.
-    bool layerOrderBCondition = false;
     // "Missing animation!" system lines of the player.
     int32_t missingAnimationLines = 0;
-    // The player's movement state of the walk queue (Movement): walking offsets, frame
-    // counter, running flag and the frame within the step being animated.
-    int32_t playerWalkOffsetX = 0;
-    int32_t playerWalkOffsetY = 0;
-    int32_t playerFrameCounter = 0;
-    bool playerRunning = false;
-    int32_t playerStepFrame = 0;
 };
 
 Services& Get();
 void Reset();
 
-// The calls, through the design's names; each uses the values above. The MapManager ones
-// forward to the world model's MapManager (world/map_manager.h).
+// The calls, through the design's names; each uses the values above.
 namespace MapManager {
-int32_t GetMapCenterX();
-int32_t GetMapCenterY();
-int32_t GetRightWrap();
-int32_t GetBottomWrap();
+// The world model's corner heights (world/map_manager.h), or the test's ground when set.
 void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]);
 }  // namespace MapManager
-
-bool HavePlayer();
-int32_t PlayerUpdateRange();
-bool IsPlayerDead();
-bool BelowLandCutoffActive();
-int32_t BelowLandCutoffZ();
-int32_t LandTextureId(int32_t landGraphic);
-int32_t RemapLandArt(int32_t graphic);
-int32_t RemapTexture(int32_t graphic);
-int32_t ObjectArtGraphic(const CDrawItem* item);
-void DrawTranslucent(CDrawItem* item, const ScreenRect& clip);
-
-bool ColorOutOfRange();
-bool ColoredLighting();
-void ColoredLightPass(const ScreenRect& rect);
-void MonochromeLightPass(const ScreenRect& rect);
 
 bool PreviewActive();
 void PreviewPlaceAtMouse();
@@ -201,15 +123,8 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
                       int32_t length);
 void SaveConfigOptions();
 
-ObjectAnimation* ObjectAnimationOf(CDrawItem* object);
 void ReleaseEffectSequence(CDrawItem* object);
-void HandToCorpseLink(CDrawItem* object, int32_t runFlag);
-bool GetMobileFigure(const CDrawItem* item, MobileFigure* figure);
-bool GetObjectPickInfo(const CDrawItem* item, ObjectPickInfo* info);
-bool WithinTransparencyCircle(const CDrawItem* item);
-bool HouseDesignActive();
 bool InConnectionSerialSet(uint32_t serial);
-bool LayerOrderBCondition();
 // The player's system line for a body without an animation record (hue 0, font 3).
 void MissingAnimationLine();
 // IsLayerCovered of the character windows: whether the item of `layer` is hidden by another

@@ -8,7 +8,12 @@
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/mobile_draw.h"
-#include "graphics/pending_services.h"
+#include "core/option_tables.h"
+#include "graphics/transparency_circle.h"
+#include "graphics/visibility.h"
+#include "graphics/world_figures.h"
+#include "world/objects.h"
+#include "world/pending_world_services.h"
 #include "graphics/skip_draw_handler.h"
 
 namespace {
@@ -33,7 +38,7 @@ bool HitCorpse(const MobileFigure& f, int32_t px, int32_t py) {
     return HitTestAnimFrame(px, py, AnimMirrorOf(f.direction), ax, ay, frame);
 }
 
-bool HitItemArt(const CDrawItem* item, const pendingsvc::ObjectPickInfo& info, int32_t px, int32_t py) {
+bool HitItemArt(const CDrawItem* item, const ObjectPickInfo& info, int32_t px, int32_t py) {
     if (IsNeverDrawnGraphic(info.graphic)) return false;
     const int32_t dx = px - item->rect.left, dy = py - item->rect.top;
     const RleImage* image =
@@ -47,19 +52,21 @@ bool HitItemArt(const CDrawItem* item, const pendingsvc::ObjectPickInfo& info, i
 bool ItemHit(CDrawItem* item, int32_t px, int32_t py, PickLand land) {
     if (item->IsLand()) {
         if (land == PickLand::Ignore) return false;
-        if (pendingsvc::BelowLandCutoffActive() && item->z > pendingsvc::BelowLandCutoffZ()) return false;
+        if (Visibility::BelowLandCutoffOn() && item->z > Visibility::BelowLandHeight()) return false;
         const int32_t dx = static_cast<uint16_t>(px - item->rect.left);
         const int32_t dy = static_cast<uint16_t>(py - item->rect.top);
         return InLandDiamond(dx, dy);
     }
     if (!item->IsObject()) return false;
-    pendingsvc::ObjectPickInfo info;
-    const bool haveInfo = pendingsvc::GetObjectPickInfo(item, &info);
-    if (!pendingsvc::HouseDesignActive() && pendingsvc::WithinTransparencyCircle(item)) return false;
+    ObjectPickInfo info;
+    const bool haveInfo = PickInfoOfWorldObject(item, &info);
+    const auto* object = dynamic_cast<const CObj*>(item);
+    if (object && !pendingworld::HouseDesignActive() && Options().useCircleTrans && IsUnderTransparencyCircle(object))
+        return false;
     if (haveInfo && (info.drawModeBits == 8 || info.drawModeBits == 4)) return false;
 
     MobileFigure figure;
-    if (pendingsvc::GetMobileFigure(item, &figure)) {
+    if (FigureOfWorldObject(item, &figure)) {
         if (figure.kind == MobileFigure::Kind::Corpse) return HitCorpse(figure, px, py);
         if (figure.body >= 1000) return false;
         if (IsFigureSeated(figure, item)) return SeatedFigurePixelAt(figure, px, py) != 0;

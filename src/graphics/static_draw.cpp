@@ -1,11 +1,19 @@
 #include "graphics/static_draw.h"
 
+#include <algorithm>
+
 #include "core/config.h"
 #include "core/option_tables.h"
+#include "graphics/anim_frames.h"
+#include "graphics/anim_select.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/mobile_draw.h"
 #include "graphics/land_tile.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/transparency_circle.h"
+#include "login/feature_flags.h"
+#include "world/art_table.h"
+#include "world/body_tables.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -112,13 +120,125 @@ void DrawWorldObject(CObj* o, const ScreenRect& clip) {
     }
 }
 
+namespace {
+
+constexpr uint32_t kPartialHueTileFlag = 0x40000;
+constexpr uint16_t kPartialHueWord = 0x8000;
+
+// A death frame: the body's (or an equipment animation's) frame of the fall the corpse shows.
+struct DeathFrame {
+    AnimRecord record;
+    AnimFrame frame;
+    AnimMirror mirror = AnimMirror::No;
+};
+
+bool LoadDeathFrame(int32_t body, int32_t direction, DeathFrame* out) {
+    const AnimSelection s = SelectCorpseAnimation(body, direction);
+    out->mirror = AnimMirrorOf(direction);
+    return LoadAnimFrame(s.fileSet, s.record, s.frame, &out->record, &out->frame) && out->frame.Valid();
+}
+
+// The frame's rectangle at an anchor (view pixels); a frame reaching below its anchor keeps
+// its whole height.
+ScreenRect DeathFrameRect(const DeathFrame& d, int32_t ax, int32_t ay) {
+    const AnimFrame& f = d.frame;
+    const int32_t left = ax - (d.mirror == AnimMirror::Yes ? f.width - f.centerX : f.centerX);
+    return ScreenRect{left, ay - f.centerY - f.height, left + f.width, f.centerY >= 0 ? ay : ay - f.centerY};
+}
+
+void CorpseAnchor(const CCorpse* c, int32_t* ax, int32_t* ay) {
+    *ax = c->columnKey * 22 + 1;
+    *ay = c->rowKey * 22 - c->z * 4 + 20;
+}
+
+int32_t AnimationOf(const CObj* item) { return GetItemTileData(item->graphic).animation; }
+
+const ArtTable* CorpseRemap() { return GetArtTable(ArtTableId::Corpse); }
+
+// The corpse remap's default hue of an id, or 0.
+uint16_t CorpseRemapHue(int32_t id) {
+    const ArtTable* t = CorpseRemap();
+    if (!t || id < 0 || id > 0xFFFF || !t->Has(static_cast<uint16_t>(id))) return 0;
+    return static_cast<uint16_t>(t->GetHue(static_cast<uint16_t>(id)));
+}
+
+LayerOrder CorpseLayerOrder(const CCorpse* c) {
+    const CObj* robe = CorpseLayerItem(c, 13);
+    if (robe) {
+        const int32_t anim = AnimationOf(robe);
+        if (anim >= 921 && anim <= 925 && IsNewerContent()) return LayerOrder::B;
+    }
+    return LayerOrder::A;
+}
+
+}  // namespace
+
+void CCorpse::ComputeBounds() {
+    int32_t ax = 0, ay = 0;
+    CorpseAnchor(this, &ax, &ay);
+    anchorY = ay;
+    drawCellShift = 0;
+    rect = ScreenRect{ax, ay, ax, ay};
+    const int32_t body = amount;  // a corpse's amount holds the dead body
+    DeathFrame d;
+    if (body >= 1000 || !LoadDeathFrame(body, direction, &d)) return;
+    rect = DeathFrameRect(d, ax, ay);
+    const int32_t reach = rect.right - ax + 22;
+    drawCellShift = reach > 44 ? reach / 44 : 0;
+    if (!BodyTypeTable::IsHuman(body)) return;
+    for (int32_t layer = 1; layer < kLayers; ++layer) {
+        if (layer == 21) continue;
+        const CObj* item = CorpseLayerItem(this, layer);
+        if (!item) continue;
+        const int32_t anim = AnimationOf(item);
+        if (anim < 400 || anim > 999) continue;
+        DeathFrame e;
+        if (!LoadDeathFrame(anim, direction, &e)) continue;
+        const ScreenRect r = DeathFrameRect(e, ax, ay);
+        rect.left = std::min(rect.left, r.left);
+        rect.top = std::min(rect.top, r.top);
+        rect.right = std::max(rect.right, r.right);
+        rect.bottom = std::max(rect.bottom, r.bottom);
+    }
+}
+
 void DrawCorpseObject(CCorpse* corpse, const ScreenRect& clip) {
-    if (corpse->amount >= 1000) return;
+    const int32_t body = corpse->amount;
+    uint16_t hue = corpse->drawHue;
+    if (hue == 0) hue = CorpseRemapHue(body);
+    if (body >= 1000) return;
     // The dying mobile plays its death before its corpse is shown.
     if (HasCorpseLink(corpse->serial, 0)) return;
-    // FIXME: corpses are drawn from the dead body's death frame with the equipment lying in
-    // them once the animation frames exist; until then the corpse's item art stands in.
-    DrawWorldObject(corpse, clip);
+    if (corpse->serverFlags & ServerFlags::kHidden) hue = kHiddenHue;
+    int32_t ax = 0, ay = 0;
+    CorpseAnchor(corpse, &ax, &ay);
+    // The lower part of a tall corpse belongs to its big-image pieces, drawn from the cells
+    // further down the screen.
+    ScreenRect c = clip;
+    c.bottom = std::min(c.bottom, ay - GraphicManager::GetViewScrollY());
+    DeathFrame d;
+    if (!LoadDeathFrame(body, corpse->direction, &d)) return;
+    const bool dead = PlayerIsDead();
+    if (dead) hue = kHiddenHue;
+    DrawAnimFrame(d.mirror, hue, ax, ay, c, d.record.Palette(), d.frame);
+    if (!BodyTypeTable::IsHuman(body)) return;
+    const uint8_t* order = GetLayerOrder(CorpseLayerOrder(corpse), corpse->direction & 7);
+    for (int32_t i = 0; i < 25; ++i) {
+        const int32_t layer = order[i];
+        if (layer == 21 || layer == 25) continue;
+        const CObj* item = CorpseLayerItem(corpse, layer);
+        if (!item) continue;
+        const int32_t anim = AnimationOf(item);
+        if (anim < 400 || anim > 999) continue;
+        DeathFrame e;
+        if (!LoadDeathFrame(anim, corpse->direction, &e)) continue;
+        uint16_t itemHue = kHiddenHue;
+        if (!dead) {
+            itemHue = item->drawHue ? item->drawHue : CorpseRemapHue(anim);
+            if (GetItemTileData(item->graphic).flags & kPartialHueTileFlag) itemHue |= kPartialHueWord;
+        }
+        DrawAnimFrame(e.mirror, itemHue, ax, ay, c, e.record.Palette(), e.frame);
+    }
 }
 
 void CObj::Draw(const ScreenRect& clip) { DrawWorldObject(this, clip); }

@@ -54,7 +54,7 @@ CPlayerMobile* LinkedPlayer() {
 
 // Whether a land tile before `item` in its cell reaches the below-land cut-off.
 bool LandAboveCutoffBefore(const CDrawItem* item, bool orEqual) {
-    const int32_t height = MapManager::GetBelowLandHeight();
+    const int32_t height = Visibility::BelowLandHeight();
     for (CDrawItem* i = DrawMapThingie::table[item->y & 63][item->x & 63]; !IsBadPointer(i) && i != item;
          i = i->next) {
         if (!i->IsLand()) continue;
@@ -84,6 +84,22 @@ namespace Visibility {
 int32_t RoofCutoff() { return g_vis.roofCutoff; }
 int32_t RoofFloodZ() { return g_vis.roofFloodZ; }
 void Reset() { g_vis = VisibilityState{}; }
+
+namespace {
+// Kept apart from the roof state: a roof reset (new world, tests) leaves the cut-off that the
+// map manager set alone.
+struct BelowLand {
+    int32_t mode = 0;
+    int32_t height = 0;
+} g_belowLand;
+}  // namespace
+
+void SetBelowLandCutoff(int32_t mode, int32_t height) {
+    g_belowLand.mode = mode;
+    g_belowLand.height = height;
+}
+int32_t BelowLandMode() { return g_belowLand.mode; }
+int32_t BelowLandHeight() { return g_belowLand.height; }
 }  // namespace Visibility
 
 int32_t FloodRoof(int32_t minZ, int32_t x, int32_t y, int32_t z) {
@@ -150,8 +166,8 @@ void ComputeRoofCutoff() {
 
 bool ObjectIsHidden(const CObj* o) {
     if (!o->inList || !CObjectManager::GetPlayer()) return true;
-    if (MapManager::GetBelowLandMode() != 0) {
-        if (o->z >= MapManager::GetBelowLandHeight() || LandAboveCutoffBefore(o, true)) return true;
+    if (Visibility::BelowLandMode() != 0) {
+        if (o->z >= Visibility::BelowLandHeight() || LandAboveCutoffBefore(o, true)) return true;
     }
     const uint32_t f = o->GetTileFlags();
     if ((f & kTileRoof) && g_vis.roofCutoff != Visibility::kNoCutoff) return true;
@@ -169,7 +185,7 @@ bool MobileIsHidden(const CMobile* m) {
     if (!m->inList) return true;
     if (m->IsPlayer()) return false;
     if (m->z >= g_vis.roofCutoff) return true;
-    if (MapManager::GetBelowLandMode() != 0 && LandAboveCutoffBefore(m, false)) return true;
+    if (Visibility::BelowLandMode() != 0 && LandAboveCutoffBefore(m, false)) return true;
     static constexpr int32_t kCover[5][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}};
     for (const auto& d : kCover) {
         bool covered = false;

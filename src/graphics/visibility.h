@@ -17,6 +17,14 @@ int32_t RoofCutoff();
 int32_t RoofFloodZ();
 // Both levels back to none (start-up, tests).
 void Reset();
+
+// The below-land cut-off: while the land of the map centre's cell lies above the player's
+// head, everything above that height is hidden and the ground is drawn only below it. The
+// map manager sets it as the player moves; any mode but 0 is on.
+void SetBelowLandCutoff(int32_t mode, int32_t height);
+int32_t BelowLandMode();
+int32_t BelowLandHeight();
+inline bool BelowLandCutoffOn() { return BelowLandMode() != 0; }
 }  // namespace Visibility
 
 // Recomputes the roof cut-off from the player's place, re-evaluates the foliage and redraws the

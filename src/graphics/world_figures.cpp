@@ -1,5 +1,8 @@
 #include "graphics/world_figures.h"
 
+#include "world/containers.h"
+#include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 
 namespace {
@@ -32,12 +35,12 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
         f->hidden = (corpse->serverFlags & ServerFlags::kHidden) != 0;
         f->inWorld = !corpse->detached;
         f->linked = corpse->inList != 0;
-        for (int l = 1; l < MobileFigure::kLayers; ++l) FillLayer(f->layers[l], corpse->layers[l]);
+        // Only the items that still lie in the corpse are drawn on the body.
+        for (int l = 1; l < MobileFigure::kLayers; ++l) FillLayer(f->layers[l], CorpseLayerItem(corpse, l));
         return true;
     }
     const auto* m = dynamic_cast<const CMobile*>(item);
     if (!m) return false;
-    const pendingsvc::Services& s = pendingsvc::Get();
     const bool player = m->IsPlayer();
     f->kind = player ? MobileFigure::Kind::Player : MobileFigure::Kind::Mobile;
     f->serial = m->serial;
@@ -50,17 +53,21 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
     f->columnKey = m->columnKey;
     f->rowKey = m->rowKey;
     if (player) {
-        f->offsetX = s.playerWalkOffsetX;
-        f->offsetY = s.playerWalkOffsetY;
-        f->frameCounter = s.playerFrameCounter;
-        f->running = s.playerRunning;
-        f->moving = s.playerStepFrame != 0 || m->stepsLeft > 0;
+        // The player walks on the walk queue, not on the mobile's own step state.
+        const WalkQueue& q = Movement::Queue();
+        f->offsetX = q.stepOffsetX;
+        f->offsetY = q.stepOffsetY;
+        f->frameCounter = q.animationCounter;
+        f->running = q.currentRun != 0;
+        f->moving = q.playerWalking;
+        f->stepAnimating = q.frame != 0 || m->stepsLeft > 0;
     } else {
         f->offsetX = m->pixelOffsetX;
         f->offsetY = m->pixelOffsetY;
         f->frameCounter = m->stepFrameCounter;
         f->running = m->running != 0;
         f->moving = m->stepsLeft > 0 || m->queuedSteps > 0;
+        f->stepAnimating = m->stepsLeft > 0;
     }
     f->actionFrame = m->GetActionAnimation();
     f->action = m->action.id;
@@ -73,17 +80,26 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
     f->linked = m->inList != 0;
     f->hue = m->drawHue;
     f->notoriety = m->GetNotoriety();
-    // FIXME: a mobile whose death was announced takes empty layers from its corpse's
-    // contents once the corpse links exist.
-    for (int l = 1; l < MobileFigure::kLayers; ++l) FillLayer(f->layers[l], m->GetLayerItem(l));
+    // A mobile whose death was announced (its serial carries the mark) still plays its death;
+    // the server may already have moved its clothes to the corpse, which lends them back.
+    const CCorpse* corpse = nullptr;
+    if (m->serial & CObjectManager::kDeadMarkBit) {
+        CObj* linked = FindLinkedCorpse(m->serial);
+        if (linked && linked->IsCorpse()) corpse = static_cast<const CCorpse*>(linked);
+    }
+    for (int l = 1; l < MobileFigure::kLayers; ++l) {
+        const CObj* item = m->GetLayerItem(l);
+        if (!item && corpse && l < CCorpse::kLayers) item = CorpseLayerItem(corpse, l);
+        FillLayer(f->layers[l], item);
+    }
     return true;
 }
 
-bool PickInfoOfWorldObject(const CDrawItem* item, pendingsvc::ObjectPickInfo* info) {
+bool PickInfoOfWorldObject(const CDrawItem* item, ObjectPickInfo* info) {
     if (!item || !item->IsValid()) return false;
     const auto* obj = dynamic_cast<const CObj*>(item);
     if (!obj) return false;
-    *info = pendingsvc::ObjectPickInfo{};
+    *info = ObjectPickInfo{};
     info->graphic = obj->graphic;
     const int32_t artId = obj->ObjectArtId();
     info->artGraphic = artId >= 0x4000 ? artId - 0x4000 : -1;

@@ -3,11 +3,19 @@
 #pragma once
 
 #include "graphics/mobile_draw.h"
-#include "graphics/pending_services.h"
 
 class CDrawItem;
+
+// What picking needs of a world object that is not a mobile.
+struct ObjectPickInfo {
+    int32_t graphic = 0;        // the object's graphic (not the draw graphic)
+    int32_t artGraphic = -1;    // the image it draws (draw graphic + increment, pile art); -1: none
+    uint32_t drawModeBits = 0;
+    bool drawnDoubled = false;
+    bool isCorpse = false;
+};
 
 // False for items that are neither a mobile nor a corpse.
 bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* figure);
 // False for items that are not world objects.
-bool PickInfoOfWorldObject(const CDrawItem* item, pendingsvc::ObjectPickInfo* info);
+bool PickInfoOfWorldObject(const CDrawItem* item, ObjectPickInfo* info);

@@ -11,7 +11,7 @@
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
 #include "graphics/land_draw_items.h"
-#include "graphics/pending_services.h"
+#include "graphics/visibility.h"
 #include "world/art_table.h"
 #include "world/facet_table.h"
 #include "world/obj_pools.h"
@@ -184,20 +184,18 @@ void UpdateBelowLandCutoff() {
             landZ = item->z;
             break;
         }
-    pendingsvc::Services& view = pendingsvc::Get();
     const int32_t height = g_state.playerZ + 16;
     if (height < landZ) {
-        if (!view.belowLandCutoff) {
+        if (!Visibility::BelowLandCutoffOn()) {
             pendingworld::ClearGameArea();
-            view.belowLandCutoff = true;
-            view.belowLandCutoffZ = height;
+            Visibility::SetBelowLandCutoff(1, height);
             InvalidateScreen();
-        } else if (view.belowLandCutoffZ != height) {
-            view.belowLandCutoffZ = height;
+        } else if (Visibility::BelowLandHeight() != height) {
+            Visibility::SetBelowLandCutoff(1, height);
             InvalidateScreen();
         }
-    } else if (view.belowLandCutoff) {
-        view.belowLandCutoff = false;
+    } else if (Visibility::BelowLandCutoffOn()) {
+        Visibility::SetBelowLandCutoff(0, Visibility::BelowLandHeight());
         InvalidateScreen();
     }
 }
@@ -242,7 +240,7 @@ void shutdown() {
     if (!g_state.started) return;
     ReleasePlacedStatics();
     DrawMapThingie::FlushAll();
-    pendingsvc::Get().belowLandCutoff = false;
+    Visibility::SetBelowLandCutoff(0, Visibility::BelowLandHeight());
     g_state = State{};
     RunningManagers::Unmark("MapManager");
 }
@@ -451,8 +449,8 @@ bool IsPathClear(MapPoint3 from, MapPoint3 to, uint32_t mask) {
     return true;
 }
 
-int32_t GetBelowLandMode() { return pendingsvc::Get().belowLandCutoff ? 1 : 0; }
-int32_t GetBelowLandHeight() { return pendingsvc::Get().belowLandCutoffZ; }
+int32_t GetBelowLandMode() { return Visibility::BelowLandMode(); }
+int32_t GetBelowLandHeight() { return Visibility::BelowLandHeight(); }
 
 int32_t WindowStartX() { return g_state.windowX; }
 int32_t WindowStartY() { return g_state.windowY; }

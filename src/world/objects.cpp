@@ -4,6 +4,7 @@
 
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
+#include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/light.h"
 #include "graphics/mobile_draw.h"
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/mobile_motion.h"
+#include "world/movement.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 #include "world/pending_objmgr_services.h"
@@ -468,12 +470,30 @@ CCorpse::~CCorpse() {
     if (!detached) CDynamicObj::Unlink();
 }
 
+namespace {
+const char* const kCorpseRemoveAssertText =
+    "CCorpse::RemoveFromDrawList: code would have asserted because 'DrawMapThingie::table[locY][locX] == this' "
+    "evaluates to 0. Game masters meet this one often (items moved by hand while the cell changed).\n";
+const char* const kMobileRemoveAssertText =
+    "CMobile::RemoveFromDrawList(): code would have asserted because 'DrawMapThingie::table[locY][locX] == this' "
+    "evaluates to 0\n";
+}  // namespace
+
 void CCorpse::AddToDrawList() {
     if (detached || !drawable) {
         if (inList) RemoveFromDrawList();
         return;
     }
-    InsertIntoCell(z + 1, x, y, InsertRule::AfterEqualKeys);
+    // A container's bounds come first: they give the big-image cell offset.
+    if (inList) RemoveFromDrawList();
+    rowKey = x + y;
+    columnKey = x - y + GraphicManager::GetMapWidth();
+    ComputeBounds();
+    InsertIntoCell(z + 1, x + drawCellShift, y - drawCellShift, InsertRule::AfterEqualKeys);
+}
+
+void CCorpse::RemoveFromDrawList() {
+    RemoveFromCell(x + drawCellShift, y - drawCellShift, kCorpseRemoveAssertText);
 }
 
 CSpellbookObj::CSpellbookObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
@@ -531,19 +551,65 @@ const RleImage* CMobile::GetObjectArt() const {
     return id < 0 ? nullptr : GetArtImage(id);
 }
 
+namespace {
+
+// The cell a mobile is drawn from: while it walks, the tile it is drawn over on its way (the
+// player: the tile it walks into; other mobiles, which stand on their destination already:
+// the tile they come from), when that one lies in front; else its own tile.
+void DrawCellOf(const CMobile& m, int32_t* cellX, int32_t* cellY) {
+    if (m.IsPlayer())
+        PlayerFrontCell(m.x, m.y, m.direction, Movement::Queue().playerWalking, cellX, cellY);
+    else
+        MobileFrontCell(m.x, m.y, m.direction, m.stepsLeft != 0, cellX, cellY);
+    *cellX += m.drawCellShift;
+    *cellY -= m.drawCellShift;
+}
+
+}  // namespace
+
 void CMobile::AddToDrawList() {
     if (detached || !drawable) {
         if (inList) RemoveFromDrawList();
         return;
     }
-    // FIXME: the front cell of a walking mobile and the big-image pieces come with the
-    // draw-list insertion of mobiles; until then the own cell. Inserting after equal keys
-    // takes the bounds as they are, so they are computed first.
+    // Inserting after equal keys takes the bounds as they are, and the bounds give the
+    // big-image cell offset, so they are computed before the cell is chosen. They are those
+    // of a linked mobile (a seated one sits only while linked).
     if (inList) RemoveFromDrawList();
     rowKey = x + y;
     columnKey = x - y + GraphicManager::GetMapWidth();
+    inList = 1;
     ComputeBounds();
-    InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), x, y, InsertRule::AfterEqualKeys);
+    inList = 0;
+    int32_t cellX = x, cellY = y;
+    DrawCellOf(*this, &cellX, &cellY);
+    InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), cellX, cellY, InsertRule::AfterEqualKeys);
+}
+
+void CMobile::RemoveFromDrawList() {
+    if (!inList) return;
+    int32_t cellX = x, cellY = y;
+    DrawCellOf(*this, &cellX, &cellY);
+    if (!prev && DrawMapThingie::table[cellY & 63][cellX & 63] != this) {
+        // The walking state may have changed since the mobile was put in (the walk code marks
+        // the player walking or resting before it re-sorts it): it then heads the other of its
+        // two cells, its own tile or the one walking gives.
+        int32_t walkX = x, walkY = y;
+        if (IsPlayer())
+            PlayerFrontCell(x, y, direction, true, &walkX, &walkY);
+        else
+            MobileFrontCell(x, y, direction, true, &walkX, &walkY);
+        const int32_t candidates[2][2] = {{x, y}, {walkX, walkY}};
+        for (const auto& c : candidates) {
+            const int32_t cx = c[0] + drawCellShift, cy = c[1] - drawCellShift;
+            if (DrawMapThingie::table[cy & 63][cx & 63] == this) {
+                cellX = cx;
+                cellY = cy;
+                break;
+            }
+        }
+    }
+    RemoveFromCell(cellX, cellY, kMobileRemoveAssertText);
 }
 
 void CMobile::ComputeBounds() {
@@ -559,7 +625,7 @@ void CMobile::Draw(const ScreenRect& clip) {
     MobileFigure figure;
     if (!FigureOfWorldObject(this, &figure)) return;
     if (IsFigureSeated(figure, this))
-        DrawSeatedFigure(figure, clip);
+        DrawSeated(clip);
     else
         DrawFigure(figure, clip, FigurePiece::Whole);
 }

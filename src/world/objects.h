@@ -265,8 +265,13 @@ public:
     bool IsCorpse() const override { return true; }
     uint32_t GetTileFlags() const override { return 0; }
     int32_t GetHeight() const override { return 6; }
+    // Into the cell of its tile moved by the big-image cell offset, after equal keys
+    // (drawKey z + 1); the bounds come first.
     void AddToDrawList() override;
-    // Not drawn while its mobile still plays its death (graphics/static_draw.cpp).
+    void RemoveFromDrawList() override;
+    // The dead body's death frame and the equipment lying in the corpse; not drawn while its
+    // mobile still plays its death (graphics/static_draw.cpp).
+    void ComputeBounds() override;
     void Draw(const ScreenRect& clip) override;
 
     CObj* layers[kLayers] = {};
@@ -305,12 +310,15 @@ public:
     bool HasSpellbookGraphic() const override { return graphic == 3834 || graphic == 3643; }
     // Substitute art for a few bodies; none for the rest.
     const RleImage* GetObjectArt() const override;
-    // FIXME: mobiles are drawn from their animation frames by the mobile drawing (front
-    // cell, offsets, equipment); until then they take their own cell after equal keys and
-    // draw their substitute art when they have one.
+    // Into the front cell while it walks (the cell it is drawn over), moved by the big-image
+    // cell offset, after equal keys; the bounds come first.
     void AddToDrawList() override;
+    void RemoveFromDrawList() override;
     void ComputeBounds() override;
+    // Drawn from its animation frames (graphics/mobile_draw.cpp); seated: DrawSeated.
     void Draw(const ScreenRect& clip) override;
+    // The seated figure (graphics/mobile_draw.cpp).
+    void DrawSeated(const ScreenRect& clip);
     // Roof cut-off and covering roofs (graphics/visibility.cpp); the player only when unlinked.
     bool IsHidden() const override;
 

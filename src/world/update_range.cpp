@@ -6,7 +6,6 @@
 
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/pending_services.h"
 #include "net/client_builders.h"
 #include "platform/clock.h"
 #include "world/map_manager.h"
@@ -22,10 +21,6 @@ UpdateRange::State g_range;
 int32_t Clamp(int32_t r) { return std::clamp(r, UpdateRange::kMin, UpdateRange::kMax); }
 
 bool InWorld() { return pendingworld::PlayerInWorld(); }
-
-// The draw items' range test reads the player's range through the graphics stand-ins; keep it
-// in step with the player.
-void ShareRange(int32_t range) { pendingsvc::Get().updateRange = range; }
 
 void ChangeDesired(int32_t value) {
     const int32_t r = Clamp(value);
@@ -55,7 +50,6 @@ void ResetUpdateRange() {
     g_range = UpdateRange::State{};
     g_range.colorOutOfRange = color;
     if (CPlayerMobile* p = CObjectManager::GetPlayer()) p->SetViewRange(UpdateRange::kMax);
-    ShareRange(UpdateRange::kMax);
 }
 
 void SetUpdateRangeFromServer(int32_t range) {
@@ -70,7 +64,6 @@ void SetUpdateRangeFromServer(int32_t range) {
     const int32_t old = p->GetViewRange();
     g_range.lastRequestedRange = -1;
     p->SetViewRange(static_cast<uint8_t>(granted));
-    ShareRange(granted);
     if (granted < old) CObjectManager::DropOutOfRangeObjects();
     if (g_range.colorOutOfRange) {
         const int32_t cx = MapManager::GetCenterX(), cy = MapManager::GetCenterY();

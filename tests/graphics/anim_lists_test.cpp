@@ -1,5 +1,5 @@
 // The animation list: frame sequences of forward, repeating and turning animations, the
-// delay, and leaving the list.
+// delay, leaving the list, and the hand-over of a dying mobile to its corpse.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,59 +8,60 @@
 #include "graphics/anim_lists.h"
 #include "graphics/draw_item.h"
 #include "graphics/pending_services.h"
+#include "world/containers.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/pending_objmgr_services.h"
 
 namespace {
 
-class AnimatedThing : public CDrawItem {
-public:
-    explicit AnimatedThing(bool player = false) : player_(player) {}
-    void Release() override {}
-    void Draw(const ScreenRect&) override {}
-    void ComputeBounds() override {}
-    bool IsPlayer() const override { return player_; }
-    ObjectAnimation anim;
-
-private:
-    bool player_;
-};
-
+// The animation fields are a mobile's own; the mobiles here are known to the object manager
+// but stand nowhere, so re-sorting them in the draw lists does nothing.
 class AnimListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         pendingsvc::Reset();
-        pendingsvc::Get().objectAnimation = [](CDrawItem* o) { return &static_cast<AnimatedThing*>(o)->anim; };
+        pendingobj::Reset();
+        WorldLists::Reset();
+        CObjectManager::startup();
     }
     void TearDown() override {
         AnimationLists::Clear();
+        CObjectManager::shutdown();
+        WorldLists::Reset();
+        pendingobj::Reset();
         pendingsvc::Reset();
     }
 
+    static CMobile* NewMobile(uint32_t serial) { return new CMobile(serial, 400, 0); }
+
     // Starts an animation and collects the frames shown until it leaves the list (at most
     // `limit` steps).
-    static std::vector<int> Run(AnimatedThing& t, uint16_t frames, uint16_t repeatCount, bool repeat, int limit = 100) {
-        t.anim.actionActive = true;
-        t.anim.frame = 0;
-        t.anim.frameCount = frames;
-        t.anim.repeatCount = repeatCount;
-        t.anim.repeat = repeat ? 1 : 0;
-        t.anim.repeatCounter = 0;
-        t.anim.backward = 0;
+    static std::vector<int> Run(CMobile& t, uint16_t frames, uint16_t repeatCount, bool repeat, int limit = 100) {
+        t.actionActive = 1;
+        t.action.frame = 0;
+        t.action.frameCount = frames;
+        t.action.repeatCount = repeatCount;
+        t.action.repeat = repeat ? 1 : 0;
+        t.action.repeatCounter = 0;
+        t.action.backward = 0;
         AnimationLists::AddAnimation(&t);
-        std::vector<int> shown{t.anim.frame};
+        std::vector<int> shown{t.action.frame};
         for (int i = 0; i < limit && AnimationLists::IsOnList(&t); ++i) {
             AnimationLists::StepAnimation(&t);
-            if (AnimationLists::IsOnList(&t)) shown.push_back(t.anim.frame);
+            if (AnimationLists::IsOnList(&t)) shown.push_back(t.action.frame);
         }
         return shown;
     }
 };
 
 TEST_F(AnimListFixture, FrameSequences) {
-    AnimatedThing t;
+    CMobile& t = *NewMobile(0x10);
     EXPECT_EQ(Run(t, 5, 1, false), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(AnimationLists::IsOnList(&t));
-    EXPECT_EQ(t.anim.listFlag, -1);
-    EXPECT_FALSE(t.anim.actionActive);
+    EXPECT_EQ(t.animationSlot, -1);
+    EXPECT_EQ(t.actionActive, 0);
+    EXPECT_EQ(t.GetActionAnimation(), -1);
 
     EXPECT_EQ(Run(t, 3, 2, false), (std::vector<int>{0, 1, 2, 0, 1, 2}));
     EXPECT_EQ(Run(t, 4, 1, true), (std::vector<int>{0, 1, 2, 3, 2, 1, 0}));
@@ -76,16 +77,16 @@ TEST_F(AnimListFixture, FrameSequences) {
 
 TEST_F(AnimListFixture, DelayCountsPresentedFrames) {
     for (uint16_t delay : {0, 2}) {
-        AnimatedThing t;
-        t.anim.frameCount = 50;
-        t.anim.repeatCount = 1;
-        t.anim.delay = delay;
+        CMobile& t = *NewMobile(0x10u + delay);
+        t.action.frameCount = 50;
+        t.action.repeatCount = 1;
+        t.action.delay = delay;
         AnimationLists::AddAnimation(&t);
         std::vector<int> advancedAt;
         for (int call = 1; call <= 12; ++call) {
-            const uint16_t before = t.anim.frame;
+            const uint16_t before = t.action.frame;
             AnimationLists::StepAnimations();
-            if (t.anim.frame != before) advancedAt.push_back(call);
+            if (t.action.frame != before) advancedAt.push_back(call);
         }
         const int every = delay + 2;
         ASSERT_FALSE(advancedAt.empty());
@@ -94,8 +95,9 @@ TEST_F(AnimListFixture, DelayCountsPresentedFrames) {
     }
 }
 
-TEST_F(AnimListFixture, AddingTwiceKeepsOneEntry) {
-    AnimatedThing a, b;
+TEST_F(AnimListFixture, AddingTwiceKeepsOneEntryAndOnlyMobilesAnimate) {
+    CMobile& a = *NewMobile(0x10);
+    CMobile& b = *NewMobile(0x11);
     AnimationLists::AddAnimation(&a);
     AnimationLists::AddAnimation(&b);
     AnimationLists::AddAnimation(&a);
@@ -103,33 +105,47 @@ TEST_F(AnimListFixture, AddingTwiceKeepsOneEntry) {
     AnimationLists::RemoveAnimation(&a, 0);
     AnimationLists::RemoveAnimation(&b, 0);
     EXPECT_EQ(AnimationLists::Count(), 0);
-    EXPECT_EQ(a.anim.listFlag, -1);
+    EXPECT_EQ(a.animationSlot, -1);
+
+    CDynamicObj* item = new CDynamicObj(0x40000020, 0x0e00, 0);
+    AnimationLists::AddAnimation(item);
+    EXPECT_EQ(AnimationLists::Count(), 0);
+    EXPECT_FALSE(AnimationLists::RemoveAnimation(item, 0));
 }
 
-TEST_F(AnimListFixture, DyingObjectsGoToTheirCorpseLink) {
-    std::vector<std::pair<CDrawItem*, int32_t>> handed;
-    pendingsvc::Get().handToCorpseLink = [&](CDrawItem* o, int32_t run) { handed.push_back({o, run}); };
+TEST_F(AnimListFixture, DyingMobilesHandOverToTheirCorpse) {
     int released = 0;
     pendingsvc::Get().releaseEffectSequence = [&](CDrawItem*) { ++released; };
+    constexpr uint32_t kCorpse = 0x40000050;
 
-    AnimatedThing dying;
-    dying.anim.dying = true;
-    dying.anim.sequence = &dying;  // any attached sequence
-    AnimationLists::AddAnimation(&dying);
-    EXPECT_TRUE(AnimationLists::RemoveAnimation(&dying, 1));
+    // The death action ends: the link resolves and the mobile is released.
+    CMobile* dying = NewMobile(0x10);
+    PlayDeath(dying, kCorpse, false);
+    const uint32_t marked = dying->serial;
+    ASSERT_EQ(marked, 0x10u | CObjectManager::kDeadMarkBit);
+    ASSERT_TRUE(HasCorpseLink(kCorpse, 0));
+    AnimationLists::AddAnimation(dying);
+    EXPECT_TRUE(AnimationLists::RemoveAnimation(dying, 0));
     EXPECT_EQ(released, 1);
-    EXPECT_EQ(dying.anim.sequence, nullptr);
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].first, &dying);
-    EXPECT_EQ(handed[0].second, 1);
-    EXPECT_FALSE(dying.anim.dying);
+    EXPECT_FALSE(HasCorpseLink(kCorpse, 0));
+    EXPECT_EQ(CObjectManager::FindObject(marked), nullptr);
 
-    AnimatedThing player(true);
-    player.anim.dying = true;
-    AnimationLists::AddAnimation(&player);
-    EXPECT_FALSE(AnimationLists::RemoveAnimation(&player, 0));
-    EXPECT_FALSE(player.anim.dying);
-    EXPECT_EQ(handed.size(), 1u);
+    // With the run flag the mobile is kept (it is being destroyed by its owner anyway).
+    CMobile* kept = NewMobile(0x11);
+    PlayDeath(kept, kCorpse + 1, true);
+    AnimationLists::AddAnimation(kept);
+    EXPECT_TRUE(AnimationLists::RemoveAnimation(kept, 1));
+    EXPECT_FALSE(HasCorpseLink(kCorpse + 1, 0));
+    EXPECT_EQ(CObjectManager::FindObject(kept->serial), kept);
+    EXPECT_EQ(kept->dying, 0);
+
+    // The player never hands over.
+    CPlayerMobile* player = new CPlayerMobile(0x12, 400, 0);
+    player->dying = 1;
+    AnimationLists::AddAnimation(player);
+    EXPECT_FALSE(AnimationLists::RemoveAnimation(player, 0));
+    EXPECT_EQ(player->dying, 0);
+    EXPECT_EQ(CObjectManager::FindObject(0x12), player);
 }
 
 TEST(RadiansToTurns256, QuarterTurnIs64) {

@@ -2,6 +2,8 @@
 // frame driver's death fade, server art updates, the bitmap comparison, and golden images of
 // composed flat and sloped ground.
 #include <gtest/gtest.h>
+
+#include "world/tile_data.h"
 #include <zlib.h>
 
 #include <cmath>
@@ -331,6 +333,13 @@ void BuildGround(WorldFixture& world, bool hill) {
             z[3] = HillHeight(x, y + 1);
         };
     using namespace mkdata::gfx;
+    // Sloped ground takes its texture from the land tile data; the install's texture ids are
+    // the land ids themselves.
+    for (uint16_t g : {kLandDirt, kLandSand, kLandStone, kLandGrass, kLandCobbles}) {
+        TileDataLand land;
+        land.texture = g;
+        TileData::SetLandRecord(g, land);
+    }
     for (int16_t y = 100 - 18; y <= 100 + 18; ++y)
         for (int16_t x = 100 - 18; x <= 100 + 18; ++x) {
             uint16_t g = (x + y) % 7 == 0 ? kLandDirt : (x < 97 ? kLandSand : (y < 97 ? kLandStone : kLandGrass));

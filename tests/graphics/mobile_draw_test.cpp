@@ -14,12 +14,23 @@
 #include "graphics_test_support.h"
 #include "graphics/anim_select.h"
 #include "graphics/compose.h"
+#include "graphics/dirty_rects.h"
 #include "graphics/hue_manager.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/picking.h"
 #include "graphics/seated.h"
 #include "mkdata/anim_ids.h"
+#include "core/option_tables.h"
+#include "graphics/transparency_circle.h"
+#include "graphics/visibility.h"
+#include "graphics/world_figures.h"
+#include "support/report_capture.h"
+#include "world/containers.h"
+#include "world/movement.h"
+#include "world/obj_pools.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/tile_data.h"
 #include "world/pending_world_services.h"
 #include "world_fixture.h"
 
@@ -93,21 +104,8 @@ public:
         fig.rowKey = rowKey;
         rect = ComputeFigureBounds(fig, nullptr);
     }
-    void Draw(const ScreenRect& clip) override {
-        if (IsFigureSeated(fig, this))
-            DrawSeatedFigure(fig, clip);
-        else
-            DrawFigure(fig, clip, FigurePiece::Whole);
-    }
+    void Draw(const ScreenRect& clip) override { DrawFigure(fig, clip, FigurePiece::Whole); }
     MobileFigure fig;
-};
-
-// An item sprite (picked by its art pixels).
-class ItemThing : public qxgfxtest::ArtSprite {
-public:
-    ItemThing(uint16_t graphic, int16_t tx, int16_t ty, int16_t tz) : ArtSprite(graphic, tx, ty, tz), graphic(graphic) {}
-    bool IsObject() const override { return true; }
-    uint16_t graphic;
 };
 
 class MobileDrawTest : public ::testing::Test {
@@ -128,24 +126,84 @@ protected:
         TileDataItem plainMount;  // a mount item outside the mount table: drawn from its animation
         plainMount.animation = ids::kBodyMount;
         TileData::SetItemRecord(kPlainMount, plainMount);
-        pendingsvc::Get().mobileFigure = [](const CDrawItem* item, MobileFigure* out) {
-            auto* t = dynamic_cast<const FigureThing*>(item);
-            if (!t) return false;
-            *out = t->fig;
-            return true;
-        };
-        pendingsvc::Get().objectPickInfo = [](const CDrawItem* item, pendingsvc::ObjectPickInfo* info) {
-            if (auto* t = dynamic_cast<const ItemThing*>(item)) {
-                info->graphic = t->graphic;
-                info->artGraphic = t->graphic;
-                return true;
-            }
-            return dynamic_cast<const FigureThing*>(item) != nullptr;
-        };
+        // Objects are drawn and picked only while there is a player; it stands nowhere here.
+        pendingworld::Reset();
+        WorldLists::Reset();
+        CObjectManager::startup();
+        player_ = new CPlayerMobile(0x1000, ids::kBodyHumanMale, 0);
+        CObjectManager::SetPlayer(player_);
     }
     ~MobileDrawTest() override {
+        for (CObj* o : placed_) {
+            o->Unlink();
+            o->Release();
+        }
+        CObjectManager::SetPlayer(nullptr);
+        delete player_;
+        CObjectManager::shutdown();
+        WorldLists::Reset();
+        pendingworld::Reset();
         SetAnimItemSource(nullptr);
         ResetNotorietyHues();
+    }
+
+    // A static of `graphic` placed at (x, y, z).
+    CObj* Static(uint16_t graphic, int16_t x, int16_t y, int16_t z) {
+        CObj* o = NewStaticObj(graphic);
+        o->PlaceInWorld(x, y, z);
+        placed_.push_back(o);
+        return o;
+    }
+
+    // A world mobile dressed like Dressed(), placed at (x, y, 0).
+    CMobile* DressedMobile(uint32_t serial, uint16_t body, uint8_t direction, int16_t x, int16_t y) {
+        const MobileFigure look = Dressed(body, direction);
+        auto* m = new CMobile(serial, body, 0);
+        m->drawHue = look.hue;
+        m->direction = direction;
+        uint32_t itemSerial = 0x40000100 + (serial << 4);
+        for (int layer = 1; layer < MobileFigure::kLayers; ++layer) {
+            if (!look.layers[layer].present) continue;
+            auto* item = new CDynamicObj(itemSerial++, look.layers[layer].graphic, 0);
+            item->drawHue = look.layers[layer].hue;
+            EXPECT_TRUE(Equip(item, m, layer));
+        }
+        m->PlaceInWorld(x, y, 0);
+        placed_.push_back(m);
+        return m;
+    }
+    // A corpse of `body` at (x, y, 0) with the wearables of Dressed() lying in it, each named
+    // by the corpse's layer table.
+    CCorpse* DressedCorpse(uint32_t serial, uint16_t body, uint8_t direction, int16_t x, int16_t y) {
+        const MobileFigure look = Dressed(body, direction & 7);
+        auto* c = new CCorpse(serial, CObjectManager::kCorpseGraphic);
+        c->amount = body;
+        c->direction = direction;
+        c->drawHue = look.hue;
+        uint32_t itemSerial = 0x40000800 + (serial & 0xff) * 32;
+        for (int layer = 1; layer < MobileFigure::kLayers; ++layer) {
+            if (!look.layers[layer].present) continue;
+            auto* item = new CDynamicObj(itemSerial++, look.layers[layer].graphic, 0);
+            item->drawHue = look.layers[layer].hue;
+            EXPECT_TRUE(PlaceInContainer(item, c, 0, 0, 0));
+            EXPECT_TRUE(SetCorpseLayer(c, layer, item));
+        }
+        c->PlaceInWorld(x, y, 0);
+        placed_.push_back(c);
+        return c;
+    }
+    // Pixels of `region` drawn in hue `hue` (the test hue table: the top bits name the entry).
+    static int CountHue(const ScreenRect& region, int32_t hue) {
+        const uint16_t want = qxtest::TestHues::Colour(hue - 1, 0);
+        int n = 0;
+        for (int y = region.top; y < region.bottom; ++y)
+            for (int x = region.left; x < region.right; ++x) n += (*TheBackBuffer().PixelAt(x, y) & 0x7fe0) == want;
+        return n;
+    }
+    static MobileFigure FigureOf(const CDrawItem* item) {
+        MobileFigure f;
+        EXPECT_TRUE(FigureOfWorldObject(item, &f));
+        return f;
     }
 
     static constexpr uint16_t kPlainMount = 0x3EA0;
@@ -200,20 +258,25 @@ protected:
     WorldFixture world_;
     ScopedAnimWorld tables_;
     qxtest::TestHues hues_;  // every ramp colour non-zero and telling
+    CPlayerMobile* player_ = nullptr;
+    std::vector<CObj*> placed_;
 };
 
 // The hue table the golden image uses: the synthetic install's hues.
-TEST_F(MobileDrawTest, GoldenDressedRiderOnAMount) {
+// The hue table of the golden images: the synthetic install's hues.
+void LoadInstallHues() {
     HueManager::Clear();
-    {
-        auto dir = std::filesystem::temp_directory_path() / ("qx_hues_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ASSERT_TRUE(mkdata::WriteHues(dir.string()));
-        std::ifstream in(dir / mkdata::gfx::kHuesFile, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        HueManager::LoadFromBytes(bytes.data(), bytes.size());
-        std::filesystem::remove_all(dir);
-    }
+    auto dir = std::filesystem::temp_directory_path() / ("qx_hues_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(mkdata::WriteHues(dir.string()));
+    std::ifstream in(dir / mkdata::gfx::kHuesFile, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HueManager::LoadFromBytes(bytes.data(), bytes.size());
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MobileDrawTest, GoldenDressedRiderOnAMount) {
+    LoadInstallHues();
     Ground();
     MobileFigure rider = Dressed(ids::kBodyHumanMale, 4);
     rider.layers[25] = FigureItem{true, 0x40000999u, ids::kMountItemGraphic, 0};
@@ -363,9 +426,11 @@ TEST_F(MobileDrawTest, MissingBodyAnimationOfThePlayerIsReported) {
 
 TEST_F(MobileDrawTest, PickingFallsThroughTransparentPixels) {
     Ground();
-    ItemThing tree(mkdata::gfx::kItemTreeOak, 100, 100, 0);
-    tree.AddToDrawList();
-    const ScreenRect tr = tree.ScreenRectOf();
+    TileDataItem tall;  // rises above the player: the circle of transparency may take it
+    tall.height = 20;
+    TileData::SetItemRecord(mkdata::gfx::kItemTreeOak, tall);
+    CObj* tree = Static(mkdata::gfx::kItemTreeOak, 100, 100, 0);
+    const ScreenRect tr = tree->ScreenRectOf();
     // Find an opaque and a transparent pixel of the tree's art inside its rectangle.
     const RleImage* art = GetArtImage(0x4000 + mkdata::gfx::kItemTreeOak);
     ASSERT_NE(art, nullptr);
@@ -377,30 +442,41 @@ TEST_F(MobileDrawTest, PickingFallsThroughTransparentPixels) {
         }
     ASSERT_GE(ox, 0);
     ASSERT_GE(tx, 0);
-    EXPECT_EQ(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Include), &tree);
+    EXPECT_EQ(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Include), tree);
     CDrawItem* behind = PickObjectAtScreenPoint(tr.left + tx, tr.top + ty, PickLand::Include);
     ASSERT_NE(behind, nullptr);
     EXPECT_TRUE(behind->IsLand());
     EXPECT_EQ(PickObjectAtScreenPoint(tr.left + tx, tr.top + ty, PickLand::Ignore), nullptr);
-    tree.RemoveFromDrawList();
 
-    // A figure: its body is hit, the transparent corner of its rectangle falls through.
-    FigureThing man(Dressed(400, 3), 100, 100, 0);
-    man.AddToDrawList();
+    // A static inside the circle of transparency is passed over, except while a house is
+    // being designed.
+    const int32_t circleWas = Options().useCircleTrans;
+    Options().useCircleTrans = 1;
+    TransparencyCircle::SetCentre(tr.left + ox, tr.top + oy);
+    EXPECT_NE(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Ignore), tree);
+    pendingworld::Get().houseDesignActive = true;
+    EXPECT_EQ(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Ignore), tree);
+    pendingworld::Get().houseDesignActive = false;
+    Options().useCircleTrans = circleWas;
+    TransparencyCircle::Reset();
+    tree->Unlink();
+
+    // A mobile: its body is hit, the transparent corner of its rectangle falls through.
+    CMobile* man = DressedMobile(0x200, 400, 3, 100, 100);
     int32_t ax, ay;
-    GetFigureAnchor(man.fig, &ax, &ay);
+    man->GetScreenAnchor(&ax, &ay);
     const int32_t sx = ax - GraphicManager::GetViewScrollX(), sy = ay - GraphicManager::GetViewScrollY();
-    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), &man);  // the chest
-    const ScreenRect mr = man.ScreenRectOf();
+    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), man);  // the chest
+    const ScreenRect mr = man->ScreenRectOf();
     CDrawItem* corner = PickObjectAtScreenPoint(mr.left + 1, mr.top + 1, PickLand::Include);
     EXPECT_TRUE(corner == nullptr || corner->IsLand());
-    // Objects in a drawing mode of 4 or 8 and objects inside the circle of transparency are
-    // passed over.
-    pendingsvc::Get().withinTransparencyCircle = [&](const CDrawItem* i) { return i == &man; };
-    EXPECT_NE(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Ignore), &man);
-    pendingsvc::Get().houseDesignActive = true;
-    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Ignore), &man);
-    man.RemoveFromDrawList();
+    // Objects in a drawing mode of 4 or 8 are passed over.
+    for (int32_t mode : {4, 8}) {
+        man->drawMode = mode;
+        EXPECT_NE(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Ignore), man) << mode;
+    }
+    man->drawMode = 0;
+    EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Ignore), man);
 }
 
 TEST_F(MobileDrawTest, LandTilesAtAPoint) {
@@ -420,10 +496,9 @@ TEST_F(MobileDrawTest, LandTilesAtAPoint) {
     EXPECT_EQ(corner->y, 100);
     EXPECT_EQ(GetLandTileAtScreenPoint(r.left + 22, r.top + 22), centre);
     // Below-land cut-off: tiles above the cut-off height are not picked.
-    pendingsvc::Get().belowLandCutoff = true;
-    pendingsvc::Get().belowLandCutoffZ = -5;
+    Visibility::SetBelowLandCutoff(1, -5);
     EXPECT_EQ(PickObjectAtScreenPoint(r.left + 22, r.top + 22, PickLand::Include), nullptr);
-    pendingsvc::Get().belowLandCutoff = false;
+    Visibility::SetBelowLandCutoff(0, 0);
     EXPECT_TRUE(InLandDiamond(22, 22));
     EXPECT_FALSE(InLandDiamond(2, 2));
     EXPECT_TRUE(IsNeverDrawnGraphic(8612));
@@ -432,65 +507,170 @@ TEST_F(MobileDrawTest, LandTilesAtAPoint) {
 
 TEST_F(MobileDrawTest, SeatedFigures) {
     Ground();
-    ItemThing chair(2896, 100, 100, 0);  // seat for facing 0 only, with a back
-    pendingsvc::Get().objectPickInfo = [](const CDrawItem* item, pendingsvc::ObjectPickInfo* info) {
-        if (auto* t = dynamic_cast<const ItemThing*>(item)) {
-            info->graphic = t->graphic;
-            info->artGraphic = -1;
-            return true;
-        }
-        return dynamic_cast<const FigureThing*>(item) != nullptr;
-    };
-    chair.AddToDrawList();
-    FigureThing sitter(Dressed(400, 6), 100, 100, 0);
-    sitter.AddToDrawList();
-    EXPECT_TRUE(IsFigureSeated(sitter.fig, &sitter));
+    CObj* chair = Static(2896, 100, 100, 0);  // seat for facing 0 only, with a back
+    CMobile* sitter = DressedMobile(0x300, 400, 6, 100, 100);
+    const MobileFigure seated = FigureOf(sitter);
+    EXPECT_TRUE(IsFigureSeated(seated, sitter));
     EXPECT_EQ(SeatedCanvas::FindSeatFacing(6), 0);
     struct Case {
         const char* name;
         void (*change)(MobileFigure&);
     } notSeated[] = {
-        {"walking", [](MobileFigure& f) { f.moving = true; }},
+        {"within a step", [](MobileFigure& f) { f.stepAnimating = true; }},
         {"mounted", [](MobileFigure& f) { f.layers[25] = FigureItem{true, 1, 16060, 0}; }},
         {"dead", [](MobileFigure& f) { f.dead = true; }},
         {"two above the seat", [](MobileFigure& f) { f.z = 2; }},
         {"not human", [](MobileFigure& f) { f.body = 1; }},
     };
     for (const Case& c : notSeated) {
-        MobileFigure f = sitter.fig;
+        MobileFigure f = seated;
         c.change(f);
-        EXPECT_FALSE(IsFigureSeated(f, &sitter)) << c.name;
+        EXPECT_FALSE(IsFigureSeated(f, sitter)) << c.name;
     }
     // The seated figure draws and is picked by its canvas pixels.
-    ASSERT_TRUE(IsFigureSeated(sitter.fig, &sitter));
-    const ScreenRect sb = ComputeSeatedFigureBounds(sitter.fig);
+    MobileFigure f = seated;
+    ASSERT_TRUE(IsFigureSeated(f, sitter));
+    const ScreenRect sb = ComputeSeatedFigureBounds(f);
     EXPECT_FALSE(sb.IsEmpty());
+    // The mobile's own bounds are the seated ones.
+    EXPECT_EQ(sitter->rect.left, sb.left);
+    EXPECT_EQ(sitter->rect.bottom, sb.bottom);
     int hits = 0;
     for (int y = sb.top; y < sb.bottom; ++y)
-        for (int x = sb.left; x < sb.right; ++x) hits += SeatedFigurePixelAt(sitter.fig, x, y) != 0;
+        for (int x = sb.left; x < sb.right; ++x) hits += sitter->SeatedPixelAt(x, y) != 0;
     EXPECT_GT(hits, 100);
+    BackBuffer& bb = TheBackBuffer();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) *bb.PixelAt(x, y) = 0;
+    SetBlitTarget(bb.Pixels(), bb.Pitch(), bb.Height());
+    sitter->DrawSeated(ScreenRect{0, 0, 640, 480});
+    int drawn = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) drawn += *bb.PixelAt(x, y) != 0;
+    EXPECT_GT(drawn, 100);
     ComposeFrame();  // draws the seated figure and the chair's back over it
-    sitter.RemoveFromDrawList();
-    chair.RemoveFromDrawList();
+    sitter->Unlink();
+    chair->Unlink();
 
     // An idle-only seat seats only idle characters.
-    ItemThing bench(3315, 100, 100, 0);
-    bench.AddToDrawList();
-    MobileFigure f = Dressed(400, 4);
-    f.tileX = 100;
-    f.tileY = 100;
-    EXPECT_FALSE(IsFigureSeated(f, nullptr));
-    f.idle = true;
-    EXPECT_TRUE(IsFigureSeated(f, nullptr));
-    bench.RemoveFromDrawList();
+    Static(3315, 100, 100, 0);
+    MobileFigure g = Dressed(400, 4);
+    g.tileX = 100;
+    g.tileY = 100;
+    EXPECT_FALSE(IsFigureSeated(g, nullptr));
+    g.idle = true;
+    EXPECT_TRUE(IsFigureSeated(g, nullptr));
+}
+
+TEST_F(MobileDrawTest, GoldenCorpseWithEquipment) {
+    LoadInstallHues();
+    Ground();
+    DressedCorpse(0x40000500, ids::kBodyHumanMale, 4, 100, 100);
+    DressedCorpse(0x40000501, ids::kBodyHumanFemale, 0x80 | 2, 101, 99);  // the other fall
+    ComposeFrame();
+    qxgfxtest::ExpectGolden("corpse.png", ScreenRect{240, 200, 420, 264});
+}
+
+TEST_F(MobileDrawTest, CorpsesDrawTheDeathFrameAndWhatLiesInThem) {
+    const ScreenRect screen{0, 0, 640, 480};
+    CCorpse* corpse = DressedCorpse(0x40000500, ids::kBodyHumanMale, 4, 100, 100);
+    // The anchor, the rectangle around the body and the clothes, and the picking.
+    EXPECT_EQ(corpse->anchorY, 200 * 22 + 20);
+    const ScreenRect dressed = corpse->rect;
+    EXPECT_FALSE(dressed.IsEmpty());
+    EXPECT_LE(dressed.bottom, corpse->anchorY);
+    ComposeFrame();
+    EXPECT_GT(CountHue(screen, 725), 20);  // the body
+    EXPECT_GT(CountHue(screen, 341), 20);  // the shirt lying in the corpse
+    EXPECT_GT(CountHue(screen, 841), 20);  // the trousers
+    bool picked = false;
+    for (int y = dressed.top; y < dressed.bottom && !picked; ++y)
+        for (int x = dressed.left; x < dressed.right && !picked; ++x)
+            picked = PickObjectAtScreenPoint(x - GraphicManager::GetViewScrollX(), y - GraphicManager::GetViewScrollY(),
+                                             PickLand::Ignore) == corpse;
+    EXPECT_TRUE(picked);
+
+    // An item taken out of the corpse is no longer drawn on the body.
+    CObj* shirt = CorpseLayerItem(corpse, 5);
+    ASSERT_NE(shirt, nullptr);
+    shirt->Unlink();
+    placed_.push_back(shirt);
+    corpse->AddToDrawList();
+    InvalidateScreen();
+    ComposeFrame();
+    EXPECT_EQ(CountHue(screen, 341), 0);
+    EXPECT_GT(CountHue(screen, 841), 20);
+
+    // While the dying mobile still plays its death the corpse is not shown.
+    AddCorpseLink(corpse->serial, 0x80000010, 4, 0);
+    InvalidateScreen();
+    ComposeFrame();
+    EXPECT_EQ(CountHue(screen, 725), 0);
+    CorpseLinks::Clear();
+
+    // While the player is dead everything of it is grey.
+    player_->dead = 1;
+    InvalidateScreen();
+    ComposeFrame();
+    EXPECT_EQ(CountHue(screen, 725), 0);
+    EXPECT_EQ(CountHue(screen, 841), 0);
+    EXPECT_GT(CountHue(screen, 995), 40);
+    player_->dead = 0;
+
+    // Bodies of 1000 and above have neither a frame nor a rectangle.
+    corpse->amount = 1000;
+    corpse->AddToDrawList();
+    EXPECT_TRUE(corpse->rect.IsEmpty());
+    EXPECT_EQ(corpse->rect.left, corpse->columnKey * 22 + 1);
+}
+
+TEST_F(MobileDrawTest, WalkingMobilesAreListedInTheCellTheyAreDrawnFrom) {
+    qxtest::ReportCapture reports;
+    struct Case {
+        bool player;
+        uint8_t direction;
+        bool walking;
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {false, 0, true, 0, 1}, {false, 1, true, 0, 1}, {false, 5, true, 1, 0}, {false, 6, true, 1, 0},
+        {false, 7, true, 1, 1}, {false, 3, true, 0, 0}, {false, 0, false, 0, 0}, {true, 1, true, 1, 0},
+        {true, 2, true, 1, 0},  {true, 3, true, 1, 1},  {true, 4, true, 0, 1},   {true, 5, true, 0, 1},
+        {true, 6, true, 0, 0},  {true, 3, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CMobile* m = player_;
+        if (!c.player) m = new CMobile(0x400, ids::kBodyHumanMale, 0);
+        m->direction = c.direction;
+        if (c.player)
+            Movement::Queue().playerWalking = c.walking;
+        else
+            m->stepsLeft = c.walking ? 2 : 0;
+        m->PlaceInWorld(100, 100, 0);
+        ASSERT_EQ(m->drawCellShift, 0);
+        EXPECT_EQ(DrawMapThingie::table[(100 + c.dy) & 63][(100 + c.dx) & 63], m)
+            << (c.player ? "player " : "mobile ") << int(c.direction) << " " << c.walking;
+        m->Unlink();
+        EXPECT_EQ(DrawMapThingie::table[(100 + c.dy) & 63][(100 + c.dx) & 63], nullptr);
+        Movement::Queue().playerWalking = false;
+        if (!c.player) m->Release();
+    }
+    // The walk code marks the player walking before it takes it off its list: its own tile is
+    // found without the whole-table search.
+    player_->direction = 2;
+    player_->PlaceInWorld(100, 100, 0);
+    Movement::Queue().playerWalking = true;
+    player_->RemoveFromDrawList();
+    EXPECT_EQ(DrawMapThingie::table[100 & 63][100 & 63], nullptr);
+    player_->AddToDrawList();
+    EXPECT_EQ(DrawMapThingie::table[100 & 63][101 & 63], player_);
+    Movement::Queue().playerWalking = false;
+    player_->Unlink();
+    EXPECT_FALSE(reports.contains("would have asserted"));
 }
 
 // The world's own mobile class draws, bounds and is picked through the figure code.
 TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
-    pendingworld::Reset();
-    WorldLists::Reset();
-    pendingsvc::Get().mobileFigure = nullptr;  // the world classes themselves
-    pendingsvc::Get().objectPickInfo = nullptr;
     Ground();
     auto* mobile = new CMobile(0x100, ids::kBodyHumanMale, 0);
     mobile->drawHue = 725;
@@ -526,8 +706,6 @@ TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
     EXPECT_EQ(mobile->SeatedPixelAt(ax, ay - 40), 0);  // not seated
 
     mobile->Release();
-    WorldLists::Reset();
-    pendingworld::Reset();
 }
 
 TEST(MkdataAnims, EveryWrittenRecordDecodes) {

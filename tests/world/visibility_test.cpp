@@ -90,8 +90,7 @@ TEST_F(VisibilityTest, TheCutOffNeverDropsBelowThePlayersHeadroom) {
 }
 
 TEST_F(VisibilityTest, BelowTheLandEverythingFromTheCutOffUpIsHidden) {
-    pendingsvc::Get().belowLandCutoff = true;
-    pendingsvc::Get().belowLandCutoffZ = 20;
+    Visibility::SetBelowLandCutoff(1, 20);
     CObj* at = Static(kPlain, kCentre + 1, kCentre, 20);
     CObj* below = Static(kPlain, kCentre + 2, kCentre, 19);
     EXPECT_TRUE(at->IsHidden());
@@ -100,7 +99,7 @@ TEST_F(VisibilityTest, BelowTheLandEverythingFromTheCutOffUpIsHidden) {
     world.view.AddFlat(3, kCentre + 2, kCentre, 20);
     below->AddToDrawList();
     EXPECT_TRUE(below->IsHidden());
-    pendingsvc::Get().belowLandCutoff = false;
+    Visibility::SetBelowLandCutoff(0, 0);
 }
 
 TEST_F(VisibilityTest, FoliageInFrontOfThePlayerIsHidden) {
