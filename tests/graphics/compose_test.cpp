@@ -3,6 +3,8 @@
 // composed flat and sloped ground.
 #include <gtest/gtest.h>
 
+#include "world/object_manager.h"
+#include "world/objects.h"
 #include "world/tile_data.h"
 #include <zlib.h>
 
@@ -180,6 +182,45 @@ TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
     // The fade ended with a whole-screen invalidation: black buffer, ring reset.
     EXPECT_EQ(bb.RingOffset(), 0);
     EXPECT_EQ(CountNonZero(bb), 0);
+}
+
+// The fade starts on the frame that finds the player's own character newly dead, read from
+// the player object the object manager holds.
+TEST(FrameDriver, ThePlayersDeathStartsTheFadeOnce) {
+    WorldFixture world;
+    pendingsvc::Get().haveGameConnection = true;
+    pendingsvc::Get().drawAllGumps = [](const ScreenRect&, int32_t) {};
+    CObjectManager::startup();
+    auto* player = new CPlayerMobile(0x1000, 400, 0);
+    CObjectManager::SetPlayer(player);
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
+    player->dead = 1;
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 2);  // started, and its first step ran
+    for (int step = 2; step < 32; ++step) GraphicManager::DrawFrame();
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
+    EXPECT_EQ(pendingsvc::Get().barkGumps, 1);
+    GraphicManager::DrawFrame();  // still dead: no second fade
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
+    player->dead = 0;
+    GraphicManager::DrawFrame();
+    player->graphic = 402;  // a ghost body counts as dead too
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 2);
+    GraphicManager::SetDeathFadeStep(0);
+
+    // Entering the world as a ghost (another character) starts none.
+    CObjectManager::SetPlayer(nullptr);
+    delete player;
+    GraphicManager::DrawFrame();
+    auto* ghost = new CPlayerMobile(0x2000, 402, 0);
+    CObjectManager::SetPlayer(ghost);
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
+    CObjectManager::SetPlayer(nullptr);
+    delete ghost;
+    CObjectManager::shutdown();
 }
 
 TEST(FrameDriver, DarkenPixelsIn555And565) {
