@@ -542,7 +542,7 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
             if (ef.Valid()) Widen(r, FrameRect(ef, ax, ay));
         }
     }
-    // FIXME: attached graphic effects widen the bounds once the moving effects exist.
+    // FIXME: attached graphic effects (CMissileGump) widen the bounds once they exist.
     return r;
 }
 
@@ -655,7 +655,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
         }
         DrawAnimFrame(ef.mirror, hue, ax, ay - lift, c, ef.record.Palette(), ef.frame);
     });
-    // FIXME: attached graphic effects are drawn centred on the rectangle once they exist.
+    // FIXME: attached graphic effects (CMissileGump) are drawn centred on the rectangle once they exist.
 }
 
 bool FigureHitTest(MobileFigure& f, int32_t px, int32_t py) {
@@ -778,7 +778,7 @@ void CMobile::DrawSeated(const ScreenRect& clip) {
     else
         narrowed.left = sr.left + width / 2 - static_cast<int32_t>(margin) - scrollX;
     if (!narrowed.IsEmpty()) seat->Draw(narrowed);
-    // FIXME: attached graphic effects are drawn centred on the rectangle once they exist.
+    // FIXME: attached graphic effects (CMissileGump) are drawn centred on the rectangle once they exist.
 }
 
 uint16_t SeatedFigurePixelAt(MobileFigure& f, int32_t px, int32_t py) {

@@ -490,6 +490,7 @@ void CCorpse::AddToDrawList() {
     columnKey = x - y + GraphicManager::GetMapWidth();
     ComputeBounds();
     InsertIntoCell(z + 1, x + drawCellShift, y - drawCellShift, InsertRule::AfterEqualKeys);
+    // FIXME: the big-image pieces of a tall corpse (CBigMobComponent) follow once they exist.
 }
 
 void CCorpse::RemoveFromDrawList() {
@@ -584,6 +585,9 @@ void CMobile::AddToDrawList() {
     int32_t cellX = x, cellY = y;
     DrawCellOf(*this, &cellX, &cellY);
     InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), cellX, cellY, InsertRule::AfterEqualKeys);
+    // FIXME: the big-image pieces of tall creatures and creature mounts (CBigMobComponent)
+    // follow the mobile into the cells below it once they exist.
+    PlayFootstepSound();
 }
 
 void CMobile::RemoveFromDrawList() {
