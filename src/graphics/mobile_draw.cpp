@@ -14,6 +14,7 @@
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/object_manager.h"
+#include "world/movement.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
 
@@ -784,4 +785,13 @@ void CMobile::DrawSeated(const ScreenRect& clip) {
 uint16_t SeatedFigurePixelAt(MobileFigure& f, int32_t px, int32_t py) {
     if (!ComposeSeated(f)) return 0;
     return SeatedCanvas::PixelAt(px, py);
+}
+
+// ---------------------------------------------------------------------------------------
+// The player's anchor follows its step within the walk queue, on the row its bounds stored.
+
+void CPlayerMobile::GetScreenAnchor(int32_t* outX, int32_t* outY) const {
+    const WalkQueue& q = Movement::Queue();
+    *outX = columnKey * 22 + q.stepOffsetX + 1;
+    *outY = anchorY + q.stepOffsetY;
 }

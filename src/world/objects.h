@@ -402,6 +402,8 @@ public:
     ~CPlayerMobile() override;
 
     bool IsPlayer() const override { return true; }
+    // Moved by the walk queue's step offsets (graphics/mobile_draw.cpp).
+    void GetScreenAnchor(int32_t* outX, int32_t* outY) const override;
     void SetNotoriety(int32_t value) override;
     bool IsNotInnocent() const override { return true; }
     bool IsNotCriminal() const override { return true; }

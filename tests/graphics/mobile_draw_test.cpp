@@ -664,6 +664,18 @@ TEST_F(MobileDrawTest, WalkingMobilesAreListedInTheCellTheyAreDrawnFrom) {
     EXPECT_EQ(DrawMapThingie::table[100 & 63][100 & 63], nullptr);
     player_->AddToDrawList();
     EXPECT_EQ(DrawMapThingie::table[100 & 63][101 & 63], player_);
+    // The player's anchor moves with its step offsets; other mobiles' with their own.
+    int32_t ax = 0, ay = 0;
+    player_->GetScreenAnchor(&ax, &ay);
+    Movement::Queue().stepOffsetX = 11;
+    Movement::Queue().stepOffsetY = -5;
+    int32_t bx = 0, by = 0;
+    player_->GetScreenAnchor(&bx, &by);
+    EXPECT_EQ(bx, ax + 11);
+    EXPECT_EQ(by, ay - 5);
+    EXPECT_EQ(ax, player_->columnKey * 22 + 1);
+    EXPECT_EQ(ay, player_->anchorY);
+    Movement::Queue().stepOffsetX = Movement::Queue().stepOffsetY = 0;
     Movement::Queue().playerWalking = false;
     player_->Unlink();
     EXPECT_FALSE(reports.contains("would have asserted"));
