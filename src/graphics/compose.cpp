@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_item.h"
@@ -74,7 +75,7 @@ void ComposeFrame() {
             ScreenRect r = DirtyRectList::At(i).Intersect(screen).Intersect(bb.Bounds());
             if (r.IsEmpty()) continue;
             DrawWorldRect(r);
-            if (pendingsvc::ColoredLighting())
+            if (Options().coloredLighting)
                 pendingsvc::ColoredLightPass(r);
             else
                 pendingsvc::MonochromeLightPass(r);

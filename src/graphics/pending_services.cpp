@@ -61,7 +61,6 @@ void DrawTranslucent(CDrawItem* item, const ScreenRect& clip) {
 }
 
 bool ColorOutOfRange() { return ::GetColorOutOfRange(); }
-bool ColoredLighting() { return g_services.coloredLighting; }
 
 void ColoredLightPass(const ScreenRect& rect) {
     if (g_services.coloredLightPass)
@@ -129,8 +128,6 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
     }
     if (CDHDCache::isInitialised()) CDHDCache::AddVersionedItem(indexFile, dataFile, id, extra, data, length);
 }
-
-void SaveConfigOptions() { ++g_services.saveConfigCalls; }
 
 ObjectAnimation* ObjectAnimationOf(CDrawItem* object) {
     return object && g_services.objectAnimation ? g_services.objectAnimation(object) : nullptr;

@@ -14,8 +14,6 @@
 //   effect sequences, highlight serials                     -> CObjectManager, CSequence,
 //                                                               game area, GM tools
 //   the player's walking offsets and frame counter          -> Movement (walk queue)
-//   options (ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
-//   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions      -> configuration (application core)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -60,16 +58,6 @@ struct Services {
     std::function<int32_t(const CDrawItem* item)> objectArtGraphic;
     // Draw a hidden foliage object translucent. Unset: the visibility code's translucent drawing.
     std::function<void(CDrawItem* item, const ScreenRect& clip)> drawTranslucent;
-
-    // ---- options ----
-    // (ColorOutOfRange is the update range's own switch, world/update_range.h.)
-    bool coloredLighting = false;
-    bool fullScreenOption = false;
-    bool pageFlip = false;
-    bool gdiFullScreen = false;
-    std::string fullScreenRes = "640x480";
-    bool runtimeDebugMsg = false;
-    int32_t saveConfigCalls = 0;
 
     // ---- light passes ----
     // Unset: the light map's passes (graphics/light.h); tests may put their own in place.
@@ -179,7 +167,6 @@ int32_t ObjectArtGraphic(const CDrawItem* item);
 void DrawTranslucent(CDrawItem* item, const ScreenRect& clip);
 
 bool ColorOutOfRange();
-bool ColoredLighting();
 void ColoredLightPass(const ScreenRect& rect);
 void MonochromeLightPass(const ScreenRect& rect);
 
@@ -199,7 +186,6 @@ void SendDeathStatus(int32_t value);
 
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                       int32_t length);
-void SaveConfigOptions();
 
 ObjectAnimation* ObjectAnimationOf(CDrawItem* object);
 void ReleaseEffectSequence(CDrawItem* object);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/config.h"
+#include "graphics/mobile_draw.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
 
@@ -101,8 +102,8 @@ TEST_F(SessionTest, DirectiveValuesAreAppliedByForm) {
     EXPECT_EQ(Options().toolTipFont, 2);
     EXPECT_EQ(Config().lastServerID, 0);
     EXPECT_EQ(Options().chatColorInput, (31 << 10) | (16 << 5));
-    EXPECT_EQ(Options().highlightColorEnemy, 77);
-    EXPECT_TRUE(PendingServices::WasCalled("NotorietyHueTable(5,77)"));
+    EXPECT_EQ(GetNotorietyHue(5), 77);
+    EXPECT_EQ(GetColourOption(u"HighlightColorEnemy"), 77);
     EXPECT_EQ(CApp::state().hdUsage, 1);
     EXPECT_EQ(CApp::state().currentSlot, 0);
     EXPECT_EQ(SpeechBudget().spamLimit, 12);

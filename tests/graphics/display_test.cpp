@@ -2,10 +2,20 @@
 // hooks, full screen copying only what fits and converting 555 to 565.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "core/app.h"
+#include "core/config.h"
+#include "core/file_manager.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
 #include "graphics/display.h"
 #include "platform/window.h"
+#include "support/temp_install.h"
 #include "world_fixture.h"
 
 namespace {
@@ -130,6 +140,35 @@ TEST(Presentation, FullScreenCopiesWhatFitsAndConverts555To565) {
     EXPECT_FALSE(s.active);
 }
 
+// The configuration the mode switches read and write, over a scratch install with a
+// "qx.cfg" of its own; everything goes back to a fresh process's values afterwards.
+class DisplayConfig {
+public:
+    DisplayConfig() {
+        Reset();
+        install.write("qx.cfg", "AcctID=me\r\n");
+        FileManager::startup();
+    }
+    ~DisplayConfig() {
+        FileManager::shutdown();
+        Reset();
+    }
+    std::string Saved() const {
+        std::ifstream in(install.path() / "qx.cfg", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    qxtest::TempInstall install;
+
+private:
+    static void Reset() {
+        CApp::resetState();
+        ResetOptionValues();
+        ResetConfigValues();
+        PendingServices::Reset();
+        Config().firstLoginsRuleDone = true;
+    }
+};
+
 TEST(Presentation, FullScreenResolutionInTheWorld) {
     struct Case {
         const char* res;
@@ -139,10 +178,11 @@ TEST(Presentation, FullScreenResolutionInTheWorld) {
                           {"100x100", 640, 480}, {"99999x600", 640, 480}, {"800x600x", 640, 480}};
     VideoSession video;
     ASSERT_TRUE(video.started);
+    DisplayConfig config;
     for (const Case& c : cases) {
         WorldFixture world;
         SetInWorld(true);
-        pendingsvc::Get().fullScreenRes = c.res;
+        std::snprintf(Options().fullScreenRes, sizeof Options().fullScreenRes, "%s", c.res);
         ASSERT_TRUE(CreateDisplaySurfaces());
         EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, c.w) << c.res;
         EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, c.h) << c.res;
@@ -150,22 +190,55 @@ TEST(Presentation, FullScreenResolutionInTheWorld) {
         ReleaseDisplaySurfaces();
         SetInWorld(false);
     }
+    // Outside the world the mode is 640 x 480 whatever FullScreenRes says.
+    WorldFixture world;
+    std::snprintf(Options().fullScreenRes, sizeof Options().fullScreenRes, "%s", "1024x768");
+    ASSERT_TRUE(CreateDisplaySurfaces());
+    EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, 640);
+    ReleaseDisplaySurfaces();
+}
+
+TEST(Presentation, PageFlipOptionAsksForAFlippingChain) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    DisplayConfig config;
+    for (uint8_t flip : {0, 1}) {
+        WorldFixture world;
+        Options().pageFlip = flip;
+        ASSERT_TRUE(CreateDisplaySurfaces());
+        EXPECT_EQ(TheDisplaySurfaces().flip, flip != 0);
+        ReleaseDisplaySurfaces();
+        EXPECT_FALSE(TheDisplaySurfaces().flip);
+    }
 }
 
 TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
     VideoSession video;
     ASSERT_TRUE(video.started);
+    DisplayConfig config;
     WorldFixture world;
-    pendingsvc::Get().runtimeDebugMsg = true;
+    Config().runtimeDebugMsg = 1;
     SwitchToFullScreenMode();
     EXPECT_TRUE(TheDisplaySurfaces().active);
-    EXPECT_TRUE(pendingsvc::Get().fullScreenOption);
-    EXPECT_EQ(pendingsvc::Get().lastSystemMessage, "Switching to Full Screen Mode 640x480");
+    EXPECT_EQ(Options().fullScreen, 1);
+    EXPECT_NE(config.Saved().find("\r\nFullScreen=on\r\n"), std::string::npos) << config.Saved();
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching to Full Screen Mode 640x480,33,3)"));
     SwitchToWindowedMode();
     EXPECT_FALSE(TheDisplaySurfaces().active);
-    EXPECT_FALSE(pendingsvc::Get().fullScreenOption);
-    EXPECT_EQ(pendingsvc::Get().saveConfigCalls, 2);
+    EXPECT_EQ(Options().fullScreen, 0);
+    EXPECT_NE(config.Saved().find("\r\nFullScreen=off\r\n"), std::string::npos) << config.Saved();
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching to Windowed Mode"));
     EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::Windowed);
+}
+
+TEST(Presentation, ModeSwitchesAreQuietWithoutRuntimeDebugMessages) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    DisplayConfig config;
+    WorldFixture world;
+    SwitchToFullScreenMode();
+    SwitchToWindowedMode();
+    EXPECT_FALSE(PendingServices::WasCalled("TextManager::SystemMessage("));
 }
 
 }  // namespace

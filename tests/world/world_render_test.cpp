@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/install_fixture.h"
+#include "core/option_tables.h"
 #include "graphics/compose.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/golden_image.h"
@@ -131,10 +132,10 @@ TEST_F(TownRender, TheTownAtNightIsLitByItsLamps) {
     fire->lightId = 3;
     fire->drawMode = 4;  // the light without the placeholder
     fire->PlaceInWorld(static_cast<int16_t>(x - 2), static_cast<int16_t>(y + 1), 0);
-    pendingsvc::Get().coloredLighting = true;
+    Options().coloredLighting = 1;
     LightMap::SetOverallLevel(24);
     Compose();
-    pendingsvc::Get().coloredLighting = false;
+    Options().coloredLighting = 0;
     qxgfxtest::ExpectGolden("night_lamps.png", ScreenRect{150, 40, 490, 440});
     fire->Unlink();
     fire->Release();
