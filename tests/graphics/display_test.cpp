@@ -8,12 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
+#include "core/main_window.h"
 #include "core/option_tables.h"
 #include "core/pending_services.h"
 #include "graphics/display.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/transparency_circle.h"
+#include "platform/events.h"
 #include "platform/window.h"
 #include "support/temp_install.h"
 #include "world_fixture.h"
@@ -166,6 +174,10 @@ private:
         ResetConfigValues();
         PendingServices::Reset();
         Config().firstLoginsRuleDone = true;
+        GraphicManager::SetLayoutSize(640, 480);
+        TransparencyCircle::Reset();
+        MusicManager::SetEnabled(true);
+        SoundManager::SetEnabled(true);
     }
 };
 
@@ -239,6 +251,73 @@ TEST(Presentation, ModeSwitchesAreQuietWithoutRuntimeDebugMessages) {
     SwitchToFullScreenMode();
     SwitchToWindowedMode();
     EXPECT_FALSE(PendingServices::WasCalled("TextManager::SystemMessage("));
+}
+
+// Entering the world display when the server confirms the login: the character's own settings
+// are read again and applied, and the window takes the configured mode and size.
+TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
+    struct Case {
+        bool fullScreen;
+        qxp::ScreenMode mode;
+        const char* announced;
+    };
+    const Case cases[] = {{false, qxp::ScreenMode::Windowed, "Using Windowed Mode..."},
+                          {true, qxp::ScreenMode::FullScreen, "Using Full Screen Mode..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fullScreen ? "full screen" : "windowed");
+        DisplayConfig config;
+        ASSERT_TRUE(qxp::StartVideo("null"));
+        qxp::ClearMessageQueue();
+        ResetMainWindowForTests();
+        ASSERT_TRUE(CreateMainWindow());
+
+        std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "%s", "acct");
+        CApp::state().shardName = "Shard";
+        std::snprintf(CApp::state().characterName, sizeof CApp::state().characterName, "%s", "Hero");
+        config.install.write("qx.cfg", "AcctID=acct\r\nShadedFonts=off\r\n");
+        config.install.write("Desktop/acct/Shard/Hero/qx.cfg",
+                             "ShadedFonts=on\r\nGamePlayWindowSize=800x600\r\nFullScreenRes=1024x768\r\n"
+                             "HighlightColorFriend=321\r\nMusic=off\r\nRuntimeDebugMsg=on\r\n");
+        Options().fullScreen = c.fullScreen ? 1 : 0;  // as the start-up read of the main file left it
+
+        SwitchScreenMode();
+
+        EXPECT_TRUE(InWorld());
+        EXPECT_TRUE(CApp::state().inWorld);
+        // The character's copy was read and its settings reached their owners.
+        EXPECT_TRUE(FontManager::ShadedFonts());
+        EXPECT_EQ(GetNotorietyHue(2), 321);
+        EXPECT_EQ(GraphicManager::GetScreenWidth(), 800);
+        EXPECT_EQ(GraphicManager::GetScreenHeight(), 600);
+        EXPECT_FALSE(MusicManager::IsEnabled());
+        EXPECT_TRUE(SoundManager::IsEnabled());
+        EXPECT_TRUE(WindowResizeAllowed());
+        EXPECT_EQ(TransparencyCircle::centreX, 400);
+        EXPECT_EQ(TransparencyCircle::centreY, 295);
+        EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
+        EXPECT_TRUE(PendingServices::WasCalled("CGumpManager::LoadDesktopFile()"));
+        EXPECT_TRUE(PendingServices::WasCalled("CNewItemPropGump(-1,-1)"));
+        EXPECT_TRUE(PendingServices::WasCalled(std::string("TextManager::SystemMessage(") + c.announced + ",33,3)"));
+
+        EXPECT_EQ(qxp::CurrentScreenMode(), c.mode);
+        EXPECT_EQ(TheDisplaySurfaces().active, c.fullScreen);
+        if (c.fullScreen) {
+            // Full screen at the character's FullScreenRes, now that the player is in the world.
+            EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, 1024);
+            EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, 768);
+        } else {
+            // The desktop file did not place the window: it takes the layout size.
+            EXPECT_EQ(qxp::ClientSize().width, 800);
+            EXPECT_EQ(qxp::ClientSize().height, 600);
+            EXPECT_GE(TheBackBuffer().Width(), 800);
+        }
+
+        ReleaseDisplaySurfaces();
+        ResetMainWindowForTests();
+        DeleteBackBuffer();
+        qxp::StopVideo();
+        qxp::ClearMessageQueue();
+    }
 }
 
 }  // namespace
