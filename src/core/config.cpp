@@ -15,6 +15,7 @@
 #include "core/settings_files.h"
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
+#include "core/verdata.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/mobile_draw.h"
@@ -206,6 +207,7 @@ ConfigValues& Config() { return g_config; }
 void ResetConfigValues() {
     g_config = ConfigValues{};
     ::CensoredBloodColor = 0x3e0;  // pure green, the blood tint a fresh process starts with
+    VersionPatches::SetUseVerData(true);
 }
 
 // ---- lines ------------------------------------------------------------------------------
@@ -328,7 +330,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ReverseSpeakers: o.reverseSpeakers = sw; break;
     // switches of session values
     case D::autoLogIn: c.autoLogIn = sw; break;
-    case D::UseVerData: c.useVerData = sw; break;
+    case D::UseVerData: VersionPatches::SetUseVerData(sw != 0); break;
     case D::ShowTips: c.showTips = sw; break;
     case D::CensorFlesh: c.censorFlesh = sw; break;
     case D::CensorBlood: c.censorBlood = sw; break;

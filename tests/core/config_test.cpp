@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/config.h"
+#include "core/verdata.h"
 #include "graphics/mobile_draw.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
@@ -201,7 +202,7 @@ TEST_F(SessionTest, ServerStoredCopyOnlySetsInterfaceDirectives) {
     EXPECT_STREQ(CApp::state().accountName, "acct");
     EXPECT_TRUE(CApp::state().password.empty());
     EXPECT_TRUE(Config().loginServerFile.empty());
-    EXPECT_EQ(Config().useVerData, 1);
+    EXPECT_TRUE(VersionPatches::GetUseVerData());
     EXPECT_EQ(Options().sound, 0);
     EXPECT_EQ(Options().chatColorInput, 0);
     EXPECT_TRUE(reports.contains("'EditServer' in the server-stored settings is ignored"));

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
+#include "core/verdata.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
@@ -119,6 +120,8 @@ TEST_F(OptionSideEffects, DirectivesReachTheirOwners) {
          [] { return std::string(Options().fullScreenRes) == "1024x768"; }},
         {"RuntimeDebugMsg", [](Self& t) { t.ReadLine("RuntimeDebugMsg=on"); },
          [] { return Config().runtimeDebugMsg == 1; }},
+        {"UseVerData", [](Self& t) { t.ReadLine("UseVerData=no"); },
+         [] { return !VersionPatches::GetUseVerData(); }},
         {"AllowWindowResize", [](Self& t) { t.ReadLine("AllowWindowResize=true"); },
          [] { return WindowResizeAllowed(); }},
         {"PopupHelpPersistant", [](Self& t) { t.ReadLine("PopupHelpPersistant=false"); },
