@@ -86,6 +86,7 @@ void SetCircleRadius(int32_t radius) { TransparencyCircle::SetRadius(radius); }
 void SetShadedFonts(bool on) { FontManager::SetShadedFonts(on); }
 void SetColorOutOfRangeOption(bool on) { SetColorOutOfRange(on); }
 void SetUse565(bool on) { PixelFormat::Set565(on); }
+
 struct ChoiceRow {
     const char* key;
     char (OptionValues::*var)[OptionValues::kChoiceField];
@@ -143,7 +144,8 @@ const HiddenRow kHiddenRows[] = {
     {"Sound8Bit", &O::sound8Bit, 0},       {"ReverseSpeakers", &O::reverseSpeakers, 0},
     {"UnicodeSpeech", &O::unicodeSpeech, 0}, {"MouseThread", &O::mouseThread, 1},
     {"PageFlip", &O::pageFlip, 1},         {"GDIFullScreen", &O::gdiFullScreen, 0},
-    {"Use565", nullptr, 0, &PixelFormat::Is565, &SetUse565},             {"EnableMessenger", &O::enableMessenger, 1},
+    {"Use565", nullptr, 0, &PixelFormat::Is565, &SetUse565},
+    {"EnableMessenger", &O::enableMessenger, 1},
     {"QXMessengerPing", &O::qxMessengerPing, 1},
 };
 static_assert(std::size(kHiddenRows) == OptionValues::kHiddenRows);
@@ -181,7 +183,8 @@ static_assert(std::size(kColourRows) == 26);
 const NumberRow kNumericRows[] = {
     {"SkillReportDiff", &O::skillReportDiff, 10},   {"SoundVol", &O::soundVol, 255},
     {"MusicVol", &O::musicVol, 255},                {"BarkTimeModifier", &O::barkTimeModifier, 100},
-    {"CircleTransRadius", nullptr, 64, &CircleRadius, &SetCircleRadius}, {"ToolTipPreDelay", &O::toolTipPreDelay, 1000},
+    {"CircleTransRadius", nullptr, 64, &CircleRadius, &SetCircleRadius},
+    {"ToolTipPreDelay", &O::toolTipPreDelay, 1000},
     {"PopupHelpPreDelay", &O::popupHelpPreDelay, 1000}, {"QuestionFlags", &O::questionFlags, 0},
     {"HouseCacheSize", &O::houseCacheSize, 300},
 };
