@@ -1,7 +1,11 @@
 #include "chat/text_manager.h"
 
+#include "core/main_window.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/display.h"
+#include "platform/window.h"
 
 namespace {
 bool gStarted = false;
@@ -25,3 +29,13 @@ bool TextManager::isStarted() { return gStarted; }
 void TextManager::CloseJournalFile() {
     // FIXME: no journal file is written yet.
 }
+
+void SetFullScreen(bool on) {
+    const bool fullScreen = qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen;
+    if (on == fullScreen) return;
+    RequestScreenModeToggle();
+    SetGameAreaOffset(0, 0);
+    InvalidateScreen();
+}
+
+void LeaveFullScreen() { SetFullScreen(false); }

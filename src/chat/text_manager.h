@@ -12,3 +12,9 @@ public:
     // Closes the journal file when one is open (the program's shutdown calls it).
     static void CloseJournalFile();
 };
+
+// Leaves full screen when the window is in it: asks the main window for the screen-mode
+// toggle, puts the game area at the window's top left and redraws the whole screen.
+void LeaveFullScreen();
+// The same toward the given mode; nothing happens when the window is in it already.
+void SetFullScreen(bool on);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "automation/hive_host.h"
+#include "chat/text_manager.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/language_manager.h"
@@ -26,7 +27,7 @@ constexpr int32_t kMapFiles = 16;
 constexpr size_t kPathBuffer = 1100;  // the file manager's folders are at most 1024 bytes
 
 [[noreturn]] void OutOfMemory() {
-    if (PendingServices::IsFullScreen()) PendingServices::SetFullScreen(0);
+    LeaveFullScreen();
     qxp::ShowMessageBox(
         "There is not enough memory to continue execution.  If you do not have virtual memory enabled, this could be "
         "the problem. Otherwise, you may be low on disk space, or may need to increase the amount of space allocated "

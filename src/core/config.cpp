@@ -15,7 +15,15 @@
 #include "core/settings_files.h"
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
+#include "core/verdata.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/pixel_format.h"
+#include "graphics/span_ops.h"
+#include "graphics/transparency_circle.h"
 #include "net/cipher_constants.h"
+#include "world/update_range.h"
 
 namespace {
 
@@ -196,7 +204,11 @@ const char* DirectiveKey(DirectiveId id) {
 }
 
 ConfigValues& Config() { return g_config; }
-void ResetConfigValues() { g_config = ConfigValues{}; }
+void ResetConfigValues() {
+    g_config = ConfigValues{};
+    ::CensoredBloodColor = 0x3e0;  // pure green, the blood tint a fresh process starts with
+    VersionPatches::SetUseVerData(true);
+}
 
 // ---- lines ------------------------------------------------------------------------------
 
@@ -300,7 +312,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::AssumePlayAsGhost: o.assumePlayAsGhost = sw; break;
     case D::UseToolTips: o.useToolTips = sw; break;
     case D::ColoredLighting: o.coloredLighting = sw; break;
-    case D::ShadedFonts: o.shadedFonts = sw; break;
+    case D::ShadedFonts: FontManager::SetShadedFonts(sw != 0); break;
     case D::ShowIncomingNames: o.showIncomingNames = sw; break;
     case D::StatReport: o.statReport = sw; break;
     case D::DarkNights: o.darkNights = sw; break;
@@ -318,7 +330,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ReverseSpeakers: o.reverseSpeakers = sw; break;
     // switches of session values
     case D::autoLogIn: c.autoLogIn = sw; break;
-    case D::UseVerData: c.useVerData = sw; break;
+    case D::UseVerData: VersionPatches::SetUseVerData(sw != 0); break;
     case D::ShowTips: c.showTips = sw; break;
     case D::CensorFlesh: c.censorFlesh = sw; break;
     case D::CensorBlood: c.censorBlood = sw; break;
@@ -372,7 +384,9 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ChatColorDialogBackground: SetColourDirective(&OptionValues::chatColorDialogBackground, value); break;
     case D::ToolTipTextColor: SetColourDirective(&OptionValues::toolTipTextColor, value); break;
     case D::PopupHelpTextColor: SetColourDirective(&OptionValues::popupHelpTextColor, value); break;
-    case D::CensoredBloodColor: c.censoredBloodColor = PendingServices::ParseColour(value.c_str()); break;
+    case D::CensoredBloodColor:
+        ::CensoredBloodColor = static_cast<uint16_t>(PendingServices::ParseColour(value.c_str()) & 0x7fff);
+        break;
     case D::CombatHueColor: c.combatHueColor = PendingServices::ParseColour(value.c_str()); break;
     case D::ProfileColor1: c.profileColor1 = PendingServices::ParseColour(value.c_str()); break;
     case D::ProfileColor2: c.profileColor2 = PendingServices::ParseColour(value.c_str()); break;
@@ -416,7 +430,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::GamePlayWindowSize: {
         CopyField(o.gamePlayWindowSize, value);
         int w = 0, h = 0;
-        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) PendingServices::ApplyGameWindowSize(w, h);
+        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) GraphicManager::SetResolution(w, h);
         break;
     }
     case D::EditServer:
@@ -425,8 +439,8 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::UserCentral: c.userCentral = value; break;
     case D::AltKeyModNum: c.altKeyModNum = num; break;
     case D::use565:
-        PendingServices::ResetPixelFormat555();
-        o.use565 = sw;
+        // The channel shifts and masks are fixed; only the 565 flag follows the value.
+        PixelFormat::SetFromDirective(value.c_str());
         break;
     case D::EnableMessenger: o.enableMessenger = IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "true"); break;
     case D::QXMessengerPing: o.qxMessengerPing = IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "true"); break;
@@ -479,28 +493,20 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         o.saveJournal = 1;
         PendingServices::SetJournalSaveFile(value.c_str());
         break;
-    case D::CircleTransRadius:
-        o.circleTransRadius = num;
-        PendingServices::TransparencyCircleSetRadius(num);
-        break;
+    case D::CircleTransRadius: TransparencyCircle::SetRadius(num); break;
     case D::CircleTransPos: {
         int x = 0, y = 0;
         if (std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2) {
             c.circleTransX = x;
             c.circleTransY = y;
-            PendingServices::TransparencyCircleSetCentre(x, y);
+            TransparencyCircle::SetCentre(x, y);
         }
         break;
     }
     case D::HighlightColorInnocent: case D::HighlightColorFriend: case D::HighlightColorCanAttack:
     case D::HighlightColorCriminal: case D::HighlightColorEnemy: case D::HighlightColorMurderer: {
-        static int32_t OptionValues::*const kHighlight[] = {
-            &OptionValues::highlightColorInnocent, &OptionValues::highlightColorFriend,
-            &OptionValues::highlightColorCanAttack, &OptionValues::highlightColorCriminal,
-            &OptionValues::highlightColorEnemy, &OptionValues::highlightColorMurderer};
-        int32_t level = static_cast<int32_t>(d.id) - static_cast<int32_t>(D::HighlightColorInnocent);
-        o.*kHighlight[level] = num;
-        PendingServices::SetNotorietyHue(level + 1, num);
+        const int32_t level = static_cast<int32_t>(d.id) - static_cast<int32_t>(D::HighlightColorInnocent) + 1;
+        SetNotorietyHue(level, num);
         break;
     }
     case D::PopupHelpEnabled:
@@ -513,12 +519,8 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         if (o.popupHelpSticky) PendingServices::SetPopupHelpSticky(1);
         break;
     case D::PopupHelpPersistant:
-        if (IsWideSwitchOff(value)) {
-            o.popupHelpPersistant = 0;
-            PendingServices::SetPopupHelpPersistent(0);
-        } else {
-            o.popupHelpPersistant = 1;
-        }
+        // The mouse manager reads the persistence from the option.
+        o.popupHelpPersistant = IsWideSwitchOff(value) ? 0 : 1;
         break;
     case D::TranslationServer: o.translationServer = IsWideSwitchOn(value) ? 1 : 0; break;
     case D::TranslationServerIPAddress: {
@@ -558,10 +560,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
             QXReport::warning("CApp::readConfig: search path not added (too long, or the list is full).\n");
         break;
     case D::ClientFirstLaunch: c.clientFirstLaunch = sw; break;
-    case D::ColorOutOfRange:
-        o.colorOutOfRange = sw;
-        PendingServices::SetColorOutOfRange(sw);
-        break;
+    case D::ColorOutOfRange: SetColorOutOfRange(sw != 0); break;
     case D::RuntimeDebugMsg:
         if (EqualCaseBlind(value.c_str(), "on")) c.runtimeDebugMsg = 1;
         break;

@@ -60,10 +60,12 @@ const char* DirectiveKey(DirectiveId id);
 
 // Session values the directives set that live neither in CApp::State nor in the options.
 struct ConfigValues {
-    uint8_t autoLogIn = 0, useVerData = 1, showTips = 1, censorFlesh = 0, censorBlood = 0, chatAntiAlias = 0,
+    // (UseVerData is the version patches' own switch, core/verdata.h.)
+    uint8_t autoLogIn = 0, showTips = 1, censorFlesh = 0, censorBlood = 0, chatAntiAlias = 0,
             filterWeather = 0, frameCounter = 0;
     int32_t chatSpaceWidth = 0, lastTip = 0, currentVer = 0, lastServerID = 0, clientLogin = 0, altKeyModNum = 0;
-    int32_t censoredBloodColor = 0, combatHueColor = 0, profileColor1 = 0, profileColor2 = 0;
+    // (CensoredBloodColor is the blood span operation's own colour, graphics/span_ops.h.)
+    int32_t combatHueColor = 0, profileColor1 = 0, profileColor2 = 0;
     LoginServerEntry editServer;
     bool haveEditServer = false;
     std::string userCentral;

@@ -5,40 +5,88 @@
 #include <iterator>
 #include <vector>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/char_data.h"
 #include "core/config.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
+#include "core/random.h"
 #include "core/settings_io.h"
 #include "core/wide_text.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/pixel_format.h"
+#include "graphics/transparency_circle.h"
+#include "gumps/game_area_gumps.h"
+#include "platform/window.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/update_range.h"
 
 namespace {
 
 OptionValues g_options;
 
+// A row's value is a member of OptionValues, or, where another part of the program owns the
+// setting, that owner's state read and written through `get` and `set` (`var` is then null),
+// so the option and what the program does never disagree.
 struct BoolRow {
     const char* key;
     uint8_t OptionValues::*var;
     uint8_t def;
     uint8_t second;  // set in some rows; nothing reads it
+    bool (*get)() = nullptr;
+    void (*set)(bool) = nullptr;
 };
 struct HiddenRow {
     const char* key;
     uint8_t OptionValues::*var;
     uint8_t def;
+    bool (*get)() = nullptr;
+    void (*set)(bool) = nullptr;
 };
 struct ColourRow {
     const char* key;
     int32_t OptionValues::*var;
     int32_t def;
     bool isHue;
+    int32_t (*get)() = nullptr;
+    void (*set)(int32_t) = nullptr;
 };
 struct NumberRow {
     const char* key;
     int32_t OptionValues::*var;
     int32_t def;
+    int32_t (*get)() = nullptr;
+    void (*set)(int32_t) = nullptr;
 };
+
+// The game window size chosen in the options: the layout size (which re-makes the back
+// buffer), the edge strips around the game area, and the player's place on the screen.
+void ApplyGamePlayWindowSize(int32_t width, int32_t height) {
+    GraphicManager::SetResolution(width, height);
+    GameAreaEdgeGump::RefreshAll();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
+}
+
+template <int32_t Level>
+int32_t NotorietyHueOf() {
+    return GetNotorietyHue(Level);
+}
+template <int32_t Level>
+void SetNotorietyHueOf(int32_t hue) {
+    SetNotorietyHue(Level, hue);
+}
+int32_t CircleRadius() { return TransparencyCircle::radius; }
+void SetCircleRadius(int32_t radius) { TransparencyCircle::SetRadius(radius); }
+void SetShadedFonts(bool on) { FontManager::SetShadedFonts(on); }
+void SetColorOutOfRangeOption(bool on) { SetColorOutOfRange(on); }
+void SetUse565(bool on) { PixelFormat::Set565(on); }
+
 struct ChoiceRow {
     const char* key;
     char (OptionValues::*var)[OptionValues::kChoiceField];
@@ -76,7 +124,7 @@ const BoolRow kBoolRows[] = {
     {"TranslationServer", &O::translationServer, 0, 1},
     {"TranslationServerAutomatic", &O::translationServerAutomatic, 1, 1},
     {"ColoredLighting", &O::coloredLighting, 1, 1},
-    {"ShadedFonts", &O::shadedFonts, 0, 1},
+    {"ShadedFonts", nullptr, 0, 1, &FontManager::ShadedFonts, &SetShadedFonts},
     {"ShowIncomingNames", &O::showIncomingNames, 1, 1},
     {"StatReport", &O::statReport, 1, 1},
     {"DarkNights", &O::darkNights, 0, 1},
@@ -85,7 +133,7 @@ const BoolRow kBoolRows[] = {
     {"TreeCanopies", &O::treeCanopies, 0, 1},
     {"Desolation", &O::desolation, 1, 1},
     {"CombatMusic", &O::combatMusic, 1, 1},
-    {"ColorOutOfRange", &O::colorOutOfRange, 1, 1},
+    {"ColorOutOfRange", nullptr, 1, 1, &GetColorOutOfRange, &SetColorOutOfRangeOption},
     {"ShiftForContext", &O::shiftForContext, 0, 1},
     {"DisableMenubar", &O::disableMenubar, 0, 1},
     {"ItemPropsIcon", &O::itemPropsIcon, 1, 1},
@@ -96,7 +144,8 @@ const HiddenRow kHiddenRows[] = {
     {"Sound8Bit", &O::sound8Bit, 0},       {"ReverseSpeakers", &O::reverseSpeakers, 0},
     {"UnicodeSpeech", &O::unicodeSpeech, 0}, {"MouseThread", &O::mouseThread, 1},
     {"PageFlip", &O::pageFlip, 1},         {"GDIFullScreen", &O::gdiFullScreen, 0},
-    {"Use565", &O::use565, 0},             {"EnableMessenger", &O::enableMessenger, 1},
+    {"Use565", nullptr, 0, &PixelFormat::Is565, &SetUse565},
+    {"EnableMessenger", &O::enableMessenger, 1},
     {"QXMessengerPing", &O::qxMessengerPing, 1},
 };
 static_assert(std::size(kHiddenRows) == OptionValues::kHiddenRows);
@@ -120,12 +169,12 @@ const ColourRow kColourRows[] = {
     {"ChatColorCommandMenuBackground", &O::chatColorCommandMenuBackground, Rgb15(0x181818), false},
     {"ChatColorDialogBackground", &O::chatColorDialogBackground, Rgb15(0x000000), false},
     {"ToolTipTextColor", &O::toolTipTextColor, Rgb15(0xf8f8f8), false},
-    {"HighlightColorInnocent", &O::highlightColorInnocent, 89, true},
-    {"HighlightColorFriend", &O::highlightColorFriend, 63, true},
-    {"HighlightColorCanAttack", &O::highlightColorCanAttack, 946, true},
-    {"HighlightColorCriminal", &O::highlightColorCriminal, 946, true},
-    {"HighlightColorEnemy", &O::highlightColorEnemy, 144, true},
-    {"HighlightColorMurderer", &O::highlightColorMurderer, 34, true},
+    {"HighlightColorInnocent", nullptr, 89, true, &NotorietyHueOf<1>, &SetNotorietyHueOf<1>},
+    {"HighlightColorFriend", nullptr, 63, true, &NotorietyHueOf<2>, &SetNotorietyHueOf<2>},
+    {"HighlightColorCanAttack", nullptr, 946, true, &NotorietyHueOf<3>, &SetNotorietyHueOf<3>},
+    {"HighlightColorCriminal", nullptr, 946, true, &NotorietyHueOf<4>, &SetNotorietyHueOf<4>},
+    {"HighlightColorEnemy", nullptr, 144, true, &NotorietyHueOf<5>, &SetNotorietyHueOf<5>},
+    {"HighlightColorMurderer", nullptr, 34, true, &NotorietyHueOf<6>, &SetNotorietyHueOf<6>},
     {"PopupHelpTextColor", &O::popupHelpTextColor, Rgb15(0xf8f8f8), false},
     {"PartyMessageColor", &O::partyMessageColor, 144, true},
 };
@@ -134,7 +183,8 @@ static_assert(std::size(kColourRows) == 26);
 const NumberRow kNumericRows[] = {
     {"SkillReportDiff", &O::skillReportDiff, 10},   {"SoundVol", &O::soundVol, 255},
     {"MusicVol", &O::musicVol, 255},                {"BarkTimeModifier", &O::barkTimeModifier, 100},
-    {"CircleTransRadius", &O::circleTransRadius, 64}, {"ToolTipPreDelay", &O::toolTipPreDelay, 1000},
+    {"CircleTransRadius", nullptr, 64, &CircleRadius, &SetCircleRadius},
+    {"ToolTipPreDelay", &O::toolTipPreDelay, 1000},
     {"PopupHelpPreDelay", &O::popupHelpPreDelay, 1000}, {"QuestionFlags", &O::questionFlags, 0},
     {"HouseCacheSize", &O::houseCacheSize, 300},
 };
@@ -208,8 +258,28 @@ const BoolRow* FindBool(const char16_t* key) {
     return FindRow(kBoolRows, key);
 }
 
+template <typename Row>
+int32_t Read(const Row& r) {
+    return r.var ? g_options.*(r.var) : r.get();
+}
+template <typename Row>
+void Write(const Row& r, int32_t v) {
+    if (r.var)
+        g_options.*(r.var) = v;
+    else
+        r.set(v);
+}
+uint8_t Read(const HiddenRow& r) { return r.var ? g_options.*(r.var) : (r.get() ? 1 : 0); }
+uint8_t Read(const BoolRow& r) { return r.var ? g_options.*(r.var) : (r.get() ? 1 : 0); }
+void Write(const BoolRow& r, uint8_t v) {
+    if (r.var)
+        g_options.*(r.var) = v;
+    else
+        r.set(v != 0);
+}
+
 uint8_t HiddenEffective(int32_t i) {
-    return g_options.hiddenOverridden[i] ? g_options.hiddenOverride[i] : g_options.*(kHiddenRows[i].var);
+    return g_options.hiddenOverridden[i] ? g_options.hiddenOverride[i] : Read(kHiddenRows[i]);
 }
 
 std::u16string Widen(const char* text) {
@@ -230,12 +300,23 @@ bool EqualCaseBlind(const char* a, const char* b) {
 }  // namespace
 
 OptionValues::OptionValues() {
-    for (const ColourRow& r : kColourRows) this->*(r.var) = r.def;
+    for (const ColourRow& r : kColourRows)
+        if (r.var) this->*(r.var) = r.def;
     partyMessageColor = 368;  // the program's start value differs from the row's default
 }
 
 OptionValues& Options() { return g_options; }
-void ResetOptionValues() { g_options = OptionValues{}; }
+void ResetOptionValues() {
+    g_options = OptionValues{};
+    for (const BoolRow& r : kBoolRows)
+        if (!r.var) r.set(r.def != 0);
+    for (const HiddenRow& r : kHiddenRows)
+        if (!r.var) r.set(r.def != 0);
+    for (const ColourRow& r : kColourRows)
+        if (!r.var) r.set(r.def);
+    for (const NumberRow& r : kNumericRows)
+        if (!r.var) r.set(r.def);
+}
 
 // ---- booleans -------------------------------------------------------------------------
 
@@ -247,7 +328,7 @@ bool IsBoolOption(const char16_t* key) {
 int32_t GetBoolOption(const char16_t* key) {
     int32_t index;
     if (FindHidden(key, index)) return HiddenEffective(index);
-    if (const BoolRow* r = FindBool(key)) return g_options.*(r->var);
+    if (const BoolRow* r = FindBool(key)) return Read(*r);
     return 0;
 }
 
@@ -270,21 +351,19 @@ void SetBoolOption(const char16_t* key, int32_t value) {
     const BoolRow* r = FindBool(key);
     if (!r) return;
     const std::string k = r->key;
+    // (The popup-help delay and persistence are read from the options by the mouse manager.)
     if (k == "FullScreen") {
-        PendingServices::SetFullScreen(v);
+        SetFullScreen(v != 0);
     } else if (k == "PopupHelpEnabled") {
         Config().popupHelpActive = 0;
-        PendingServices::PopupHelpEnabledChanged();
     } else if (k == "PopupHelpSticky") {
         PendingServices::SetPopupHelpSticky(v);
-    } else if (k == "PopupHelpPersistant") {
-        PendingServices::SetPopupHelpPersistent(v);
     } else if (k == "Sound") {
-        PendingServices::SoundSetEnabled(v);
+        SoundManager::SetEnabled(v != 0);
     } else if (k == "Music") {
-        PendingServices::MusicSetEnabled(v);
+        MusicManager::SetEnabled(v != 0);
     }
-    g_options.*(r->var) = v;
+    Write(*r, v);
 }
 
 // ---- colours --------------------------------------------------------------------------
@@ -298,12 +377,12 @@ int32_t GetColourOption(const char16_t* key) {
     if (SameKey(kSpeechHueKey, key)) return CApp::state().speechHue;
     if (SameKey(kEmoteHueKey, key)) return CApp::state().emoteHue;
     if (SameKey(kPartyColourKey, key)) return CApp::state().partyMessageColor;
-    if (const ColourRow* r = FindRow(kColourRows, key)) return g_options.*(r->var);
+    if (const ColourRow* r = FindRow(kColourRows, key)) return Read(*r);
     return 0;
 }
 
 int32_t GetColourOptionDefault(const char16_t* key) {
-    if (SameKey(kSpeechHueKey, key) || SameKey(kEmoteHueKey, key)) return PendingServices::RandomInt(1000) + 1;
+    if (SameKey(kSpeechHueKey, key) || SameKey(kEmoteHueKey, key)) return RandomInt(1000) + 1;
     if (SameKey(kPartyColourKey, key)) return 0;
     if (const ColourRow* r = FindRow(kColourRows, key)) return r->def;
     return 0;
@@ -330,14 +409,14 @@ void SetColourOption(const char16_t* key, int32_t value) {
     const ColourRow* r = FindRow(kColourRows, key);
     if (!r) return;
     if (std::string(r->key) == "PopupHelpTextColor") PendingServices::SetPopupHelpTextColour(value);
-    g_options.*(r->var) = value;
+    Write(*r, value);
 }
 
 // ---- numbers and fonts ----------------------------------------------------------------
 
 int32_t GetNumericOption(const char16_t* key) {
     const NumberRow* r = FindRow(kNumericRows, key);
-    return r ? g_options.*(r->var) : 0;
+    return r ? Read(*r) : 0;
 }
 
 int32_t GetNumericOptionDefault(const char16_t* key) {
@@ -348,16 +427,14 @@ int32_t GetNumericOptionDefault(const char16_t* key) {
 void SetNumericOption(const char16_t* key, int32_t value) {
     const NumberRow* r = FindRow(kNumericRows, key);
     if (!r) return;
+    // CircleTransRadius is the transparency circle's radius itself; the popup-help delay is
+    // read from the options by the mouse manager.
     const std::string k = r->key;
-    if (k == "CircleTransRadius")
-        PendingServices::TransparencyCircleSetRadius(value);
-    else if (k == "PopupHelpPreDelay")
-        PendingServices::SetPopupHelpDelay(value);
-    else if (k == "SoundVol")
+    if (k == "SoundVol")
         PendingServices::SoundSetVolume(value);
     else if (k == "MusicVol")
         PendingServices::MusicSetVolume(value);
-    g_options.*(r->var) = value;
+    Write(*r, value);
     if (k == "HouseCacheSize") PendingServices::MultiCacheTrim(value);
 }
 
@@ -375,8 +452,8 @@ void SetFontOption(const char16_t* key, int32_t value) {
     const NumberRow* r = FindRow(kFontRows, key);
     if (!r) return;
     const std::string k = r->key;
+    // The tooltip reads its font from the options when it is made.
     if (k == "PopupHelpTextFont") PendingServices::SetPopupHelpFont(value);
-    if (k == "ToolTipFont") PendingServices::SetToolTipFont(value);
     g_options.*(r->var) = value;
 }
 
@@ -417,7 +494,7 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
     bool resolutionChanged = false;
     if (k == "GamePlayWindowSize") {
         int w = 0, h = 0;
-        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) PendingServices::ApplyGameWindowSize(w, h);
+        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) ApplyGamePlayWindowSize(w, h);
     } else if (k == "FullScreenRes") {
         resolutionChanged = !EqualCaseBlind(narrow, g_options.fullScreenRes);
     } else if (k == "ItemPropsMode") {
@@ -425,9 +502,9 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
         if (mode >= 0) PendingServices::ItemPropsSetMode(mode);
     }
     std::memcpy(g_options.*(r->var), narrow, static_cast<size_t>(n) + 1);
-    if (resolutionChanged && PendingServices::IsFullScreen()) {
-        PendingServices::SetFullScreen(0);
-        PendingServices::SetFullScreen(1);
+    if (resolutionChanged && qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen) {
+        SetFullScreen(false);
+        SetFullScreen(true);
     }
     if (EqualCaseBlind(g_options.fullScreenRes, "640x480") && EqualCaseBlind(g_options.gamePlayWindowSize, "800x600")) {
         QXReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless 'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
@@ -438,10 +515,10 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
 // ---- resetting and saving ---------------------------------------------------------------
 
 void ResetConfigOptions() {
-    for (const BoolRow& r : kBoolRows) g_options.*(r.var) = r.def;
-    for (const ColourRow& r : kColourRows) g_options.*(r.var) = r.def;
-    for (const NumberRow& r : kNumericRows) g_options.*(r.var) = r.def;
-    for (const NumberRow& r : kFontRows) g_options.*(r.var) = r.def;
+    for (const BoolRow& r : kBoolRows) Write(r, r.def);
+    for (const ColourRow& r : kColourRows) Write(r, r.def);
+    for (const NumberRow& r : kNumericRows) Write(r, r.def);
+    for (const NumberRow& r : kFontRows) Write(r, r.def);
 }
 
 bool IsConfigOptionLine(const char* line) {
@@ -469,14 +546,14 @@ std::string OptionBlock(bool leaveOutRememberPassword) {
     char buf[600];
     for (const BoolRow& r : kBoolRows) {
         if (leaveOutRememberPassword && std::strcmp(r.key, "RememberAcctPW") == 0) continue;
-        AddLine(out, std::string(r.key) + "=" + (g_options.*(r.var) ? "on" : "off"));
+        AddLine(out, std::string(r.key) + "=" + (Read(r) ? "on" : "off"));
     }
     for (int32_t i = 0; i < OptionValues::kHiddenRows; ++i) {
         uint8_t v = HiddenEffective(i);
         if (v != kHiddenRows[i].def) AddLine(out, std::string(kHiddenRows[i].key) + "=" + (v ? "on" : "off"));
     }
     for (const ColourRow& r : kColourRows) {
-        int32_t v = g_options.*(r.var);
+        int32_t v = Read(r);
         if (v == r.def) continue;
         if (r.isHue)
             std::snprintf(buf, sizeof buf, "%s=%d", r.key, v);
@@ -485,8 +562,8 @@ std::string OptionBlock(bool leaveOutRememberPassword) {
         AddLine(out, buf);
     }
     for (const NumberRow& r : kNumericRows) {
-        if (g_options.*(r.var) == r.def) continue;
-        std::snprintf(buf, sizeof buf, "%s=%d", r.key, g_options.*(r.var));
+        if (Read(r) == r.def) continue;
+        std::snprintf(buf, sizeof buf, "%s=%d", r.key, Read(r));
         AddLine(out, buf);
     }
     for (const NumberRow& r : kFontRows) {

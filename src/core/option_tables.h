@@ -19,29 +19,29 @@ struct OptionValues {
             frameSkipping = 0, notorietyQuery = 1, showIntroAnim = 0, orderCacheOnStartup = 0, saveJournal = 0,
             journalSaveUnicode = 0, rememberAcctPW = 0, globalQueue = 0, filterPWOn = 0, obscenityFilter = 1,
             fullScreen = 0, useToolTips = 1, popupHelpEnabled = 1, popupHelpSticky = 0, popupHelpPersistant = 1,
-            translationServer = 1, translationServerAutomatic = 1, coloredLighting = 1, shadedFonts = 0,
-            showIncomingNames = 1, statReport = 1, darkNights = 0, alwaysRun = 0, newbieDesktop = 0,
-            treeCanopies = 0, desolation = 1, combatMusic = 1, colorOutOfRange = 1, shiftForContext = 0,
-            disableMenubar = 0, itemPropsIcon = 1;
+            translationServer = 1, translationServerAutomatic = 1, coloredLighting = 1, showIncomingNames = 1,
+            statReport = 1, darkNights = 0, alwaysRun = 0, newbieDesktop = 0, treeCanopies = 0, desolation = 1,
+            combatMusic = 1, shiftForContext = 0, disableMenubar = 0, itemPropsIcon = 1;
+    // ShadedFonts (FontManager) and ColorOutOfRange (the update range) live with their owners.
     // hidden table: the value read from the configuration (the renderer and the other
     // readers use these); a change made by the options window is kept as an override.
+    // Use565 lives with the pixel format (PixelFormat).
     uint8_t sound8Bit = 0, reverseSpeakers = 0, unicodeSpeech = 0, mouseThread = 1, pageFlip = 1, gdiFullScreen = 0,
-            use565 = 0, enableMessenger = 1, qxMessengerPing = 1;
+            enableMessenger = 1, qxMessengerPing = 1;
     static constexpr int32_t kHiddenRows = 9;
     uint8_t hiddenOverridden[kHiddenRows] = {};
     uint8_t hiddenOverride[kHiddenRows] = {};
-    // colour table (15-bit colours, or hue numbers in the is-hue rows)
+    // colour table (15-bit colours, or hue numbers in the is-hue rows); the six highlight
+    // colours are the notoriety hue table's levels 1 to 6 (mobile drawing).
     int32_t chatColorInput = 0, chatColorMenuOption = 0, chatColorName = 0, chatColorText = 0,
             chatColorMutedName = 0, chatColorMutedText = 0, chatColorOpsName = 0, chatColorOpsText = 0,
             chatColorSelfName = 0, chatColorSelfText = 0, chatColorSystemMessage = 0, chatColorTextBackground = 0,
             chatColorInputBackground = 0, chatColorUserListBackground = 0, chatColorConferenceMenuBackground = 0,
             chatColorCommandMenuBackground = 0, chatColorDialogBackground = 0, toolTipTextColor = 0,
-            highlightColorInnocent = 89, highlightColorFriend = 63, highlightColorCanAttack = 946,
-            highlightColorCriminal = 946, highlightColorEnemy = 144, highlightColorMurderer = 34,
             popupHelpTextColor = 0, partyMessageColor = 368;
-    // numeric table
-    int32_t skillReportDiff = 10, soundVol = 255, musicVol = 255, barkTimeModifier = 100, circleTransRadius = 64,
-            toolTipPreDelay = 1000, popupHelpPreDelay = 1000, questionFlags = 0, houseCacheSize = 300;
+    // numeric table; CircleTransRadius is the transparency circle's own radius
+    int32_t skillReportDiff = 10, soundVol = 255, musicVol = 255, barkTimeModifier = 100, toolTipPreDelay = 1000,
+            popupHelpPreDelay = 1000, questionFlags = 0, houseCacheSize = 300;
     // font table
     int32_t chatFontNumber = 2, barkFontNumber = 0, popupHelpTextFont = 1, toolTipFont = 1;
     // choice table
@@ -56,7 +56,7 @@ struct OptionValues {
     OptionValues();  // fills the colour defaults
 };
 OptionValues& Options();
-// Back to the values a fresh process starts with (tests).
+// Back to the values a fresh process starts with, the owners' settings included (tests).
 void ResetOptionValues();
 
 // "#rrggbb" written as 0xRRGGBB, as a 15-bit colour.

@@ -4,12 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/music_manager.h"
-#include "audio/sound_manager.h"
 #include "core/app.h"
-#include "core/qx_report.h"
 #include "core/wide_text.h"
-#include "graphics/transparency_circle.h"
 
 namespace PendingServices {
 namespace {
@@ -18,8 +14,6 @@ constexpr size_t kMaxCalls = 1000;
 
 struct StandInState {
     std::vector<std::string> calls;
-    bool fullScreen = false;
-    uint32_t randomState = 1;
 };
 StandInState g;
 
@@ -83,36 +77,8 @@ void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
 
 void SetJournalSaveFile(const char* name) { Note("SetJournalSaveFile(" + std::string(name ? name : "") + ")"); }
 
-void SoundSetEnabled(int32_t on) {
-    Note("SoundManager::SetEnabled(" + Num(on) + ")");
-    SoundManager::SetEnabled(on != 0);
-}
-void MusicSetEnabled(int32_t on) {
-    Note("MusicManager::SetEnabled(" + Num(on) + ")");
-    MusicManager::SetEnabled(on != 0);
-}
 void SoundSetVolume(int32_t volume) { Note("SoundManager::SetVolume(" + Num(volume) + ")"); }
 void MusicSetVolume(int32_t volume) { Note("MusicManager::SetVolume(" + Num(volume) + ")"); }
-
-void SetFullScreen(int32_t on) {
-    g.fullScreen = on != 0;
-    Note("SetFullScreen(" + Num(on) + ")");
-}
-bool IsFullScreen() { return g.fullScreen; }
-
-void ApplyGameWindowSize(int32_t width, int32_t height) {
-    Note("GraphicManager::SetResolution(" + Num(width) + "," + Num(height) + ")");
-}
-void ResetPixelFormat555() { Note("ResetPixelFormat555()"); }
-void TransparencyCircleSetRadius(int32_t radius) {
-    Note("TransparencyCircle::SetRadius(" + Num(radius) + ")");
-    TransparencyCircle::SetRadius(radius);
-}
-void TransparencyCircleSetCentre(int32_t x, int32_t y) {
-    Note("TransparencyCircle::SetCentre(" + Num(x) + "," + Num(y) + ")");
-    TransparencyCircle::SetCentre(x, y);
-}
-void SetNotorietyHue(int32_t level, int32_t hue) { Note("NotorietyHueTable(" + Num(level) + "," + Num(hue) + ")"); }
 
 int32_t ParseColour(const char* text) {
     if (!text) return 0;
@@ -134,25 +100,20 @@ int32_t ParseColour(const char* text) {
     return ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
 }
 
-void PopupHelpEnabledChanged() { Note("PopupHelpEnabledChanged()"); }
 void SetPopupHelpSticky(int32_t on) { Note("PopupHelp::SetSticky(" + Num(on) + ")"); }
-void SetPopupHelpPersistent(int32_t on) { Note("PopupHelp::SetPersistent(" + Num(on) + ")"); }
 void SetPopupHelpTextColour(int32_t colour) { Note("PopupHelp::SetTextColour(" + Num(colour) + ")"); }
-void SetPopupHelpDelay(int32_t ms) { Note("PopupHelp::SetDelay(" + Num(ms) + ")"); }
 void SetPopupHelpFont(int32_t font) { Note("PopupHelp::SetFont(" + Num(font) + ")"); }
-void SetToolTipFont(int32_t font) { Note("ToolTip::SetFont(" + Num(font) + ")"); }
 void LoadMacros() { Note("CApp::LoadMacros()"); }
 void FreeMacros() { Note("FreeMacros()"); }
 
+DesktopLoad LoadDesktopFile() {
+    Note("CGumpManager::LoadDesktopFile()");
+    return {};
+}
+
 void ItemPropsSetMode(int32_t mode) { Note("ItemProps::SetMode(" + Num(mode) + ")"); }
+void OpenItemPropsGump() { Note("CNewItemPropGump(-1,-1)"); }
 void LoadSkillGroups() { Note("LoadSkillGroups()"); }
 void MultiCacheTrim(int32_t size) { Note("CMultiCache::Trim(" + Num(size) + ")"); }
-void SetColorOutOfRange(int32_t on) { Note("UpdateRange::SetColorOutOfRange(" + Num(on) + ")"); }
-
-int32_t RandomInt(int32_t n) {
-    if (n <= 0) return 0;
-    g.randomState = g.randomState * 214013u + 2531011u;
-    return static_cast<int32_t>((g.randomState >> 16) & 0x7fff) % n;
-}
 
 }  // namespace PendingServices

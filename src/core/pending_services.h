@@ -1,13 +1,13 @@
-// FIXME: stand-ins for the services of subsystems that are not in the tree yet (the
-// journal and speech senders, sound and music, the renderer, the gump layer, the world
-// model, the network builders). Each function has the least body the session core needs;
-// the issue that builds the real service replaces the call here with the real one and
-// removes the stand-in. Every stand-in notes its call in a log so tests can watch the
-// side effects of the configuration and option code.
+// FIXME: stand-ins for the services of subsystems that are not in the tree yet. Each has the
+// least body the session core needs and names the owner that replaces it; the issue that
+// builds the owner calls it directly and removes the stand-in here. Every stand-in notes its
+// call in a log so tests can watch what would have reached the missing owner.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class CGump;
 
 namespace PendingServices {
 
@@ -17,59 +17,62 @@ bool WasCalled(const std::string& prefix);
 void NoteCall(const std::string& call);
 void Reset();
 
-// ---- speech, chat and messaging ----
-// `TextManager::SystemMessage`: a system line in the journal.
+// ---- speech, chat and messaging: TextManager and the speech senders ----
+// FIXME: TextManager::SystemMessage (the journal) once the speech work lands.
 void SystemMessage(const char* text, int32_t hue, int32_t font);
-// `SendSpeech` / `SendUnicodeSpeech`: the budgeted senders. The stand-in follows the send
+// FIXME: SendSpeech / SendUnicodeSpeech of the speech work. The stand-in follows the send
 // path the senders own: under the limit it "sends" (logs) and adds the cost, else it shows
 // the delay and queues the line.
 void SendSpeech(const char* text, int32_t value1, int32_t value2);
 void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2);
-// The journal file name (`JournalSaveFile`).
+// FIXME: TextManager opens the journal file under this name once the journal exists.
 void SetJournalSaveFile(const char* name);
 
-// ---- audio ----
-void SoundSetEnabled(int32_t on);   // SoundManager::SetEnabled
-void MusicSetEnabled(int32_t on);   // MusicManager::SetEnabled
+// ---- audio: SoundManager and MusicManager volumes ----
+// FIXME: SoundManager::SetVolume / the music volume once the audio work lands.
 void SoundSetVolume(int32_t volume);
 void MusicSetVolume(int32_t volume);
 
-// ---- graphics ----
-void SetFullScreen(int32_t on);     // screen-mode switch
-bool IsFullScreen();
-// GraphicManager::SetResolution, then the game-area edges, the gump drawing context and
-// the player's screen position follow.
-void ApplyGameWindowSize(int32_t width, int32_t height);
-void ResetPixelFormat555();         // the 555 constants before `use565` is applied
-void TransparencyCircleSetRadius(int32_t radius);
-void TransparencyCircleSetCentre(int32_t x, int32_t y);
-void SetNotorietyHue(int32_t level, int32_t hue);  // NotorietyHueTable, levels 1..6
-// `ParseColour`: a "#" and six hexadecimal digits, or a decimal number, as a 15-bit colour.
+// ---- colours ----
+// FIXME: `ParseColour` of the hue pickers (graphics) once they exist: a "#" and six
+// hexadecimal digits, or a decimal number, as a 15-bit colour.
 int32_t ParseColour(const char* text);
 
-// ---- gump layer ----
-void PopupHelpEnabledChanged();           // the popup-help state flags
+// ---- the popup-help window ----
+// FIXME: the popup-help window's sticky state, text colour and font, once that window exists.
 void SetPopupHelpSticky(int32_t on);
-void SetPopupHelpPersistent(int32_t on);
 void SetPopupHelpTextColour(int32_t colour);
-void SetPopupHelpDelay(int32_t ms);
 void SetPopupHelpFont(int32_t font);
-void SetToolTipFont(int32_t font);
-void LoadMacros();                        // CApp::LoadMacros
-void FreeMacros();
 
-// ---- windows and world ----
-void ItemPropsSetMode(int32_t mode);      // ItemProps::SetMode
+// ---- the desktop file ----
+// What loading the desktop file found: whether it placed the main window, and whether the
+// default desktop was loaded, with the two gumps that default desktop opened.
+struct DesktopLoad {
+    bool windowPlaced = false;
+    bool defaultDesktop = false;
+    CGump* defaultGumps[2] = {nullptr, nullptr};
+};
+// FIXME: CGumpManager::LoadDesktopFile (gump layer) once the desktop file is read.
+DesktopLoad LoadDesktopFile();
+
+// ---- macros, skill groups, item properties, multi cache ----
+// FIXME: CApp::LoadMacros / the macro table's release, once macros exist.
+void LoadMacros();
+void FreeMacros();
+// FIXME: ItemProps::SetMode (character windows) once item properties exist.
+void ItemPropsSetMode(int32_t mode);
+// FIXME: CNewItemPropGump (-1, -1) when no item-properties gump is open, once it exists.
+void OpenItemPropsGump();
+// FIXME: the skill window's skill groups, once they exist.
 void LoadSkillGroups();
-void MultiCacheTrim(int32_t size);        // CMultiCache::Trim
-void SetColorOutOfRange(int32_t on);      // the update range's out-of-range colouring
-int32_t RandomInt(int32_t n);             // the shared generator, 0..n-1
+// FIXME: CMultiCache::Trim (world model) once the multi cache exists.
+void MultiCacheTrim(int32_t size);
 
 // ---- network senders (bodies in net_builders_pending.cpp) ----
 // `SendConfigFile`: builds the settings-file message {kind, bytes} and sends it; false
 // when the server does not store the settings.
 bool SendConfigFile(uint8_t kind, uint16_t compressedLength, const uint8_t* compressed);
-// What the stand-in would have sent, in order (emptied by Reset).
+// What was sent, in order (emptied by Reset).
 struct SentConfigFile {
     uint8_t kind;
     std::vector<uint8_t> bytes;

@@ -3,14 +3,30 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "chat/input_window.h"
+#include "chat/text_manager.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/main_window.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/pending_services.h"
 #include "graphics/pixel_format.h"
+#include "graphics/transparency_circle.h"
+#include "graphics/unicode_font.h"
+#include "gumps/game_area_gumps.h"
+#include "gumps/gump_manager.h"
+#include "gumps/map_gump.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -22,7 +38,6 @@ struct DisplayState {
     CursorHook eraseCursor = nullptr;
     int32_t gameAreaX = 0;
     int32_t gameAreaY = 0;
-    bool inWorld = false;
     int32_t requestedWidth = 0;
     int32_t requestedHeight = 0;
 };
@@ -88,8 +103,9 @@ void SetGameAreaOffset(int32_t x, int32_t y) {
 int32_t GameAreaOffsetX() { return State().gameAreaX; }
 int32_t GameAreaOffsetY() { return State().gameAreaY; }
 
-bool InWorld() { return State().inWorld; }
-void SetInWorld(bool inWorld) { State().inWorld = inWorld; }
+// The session's in-world flag: one flag for the whole program.
+bool InWorld() { return CApp::state().inWorld; }
+void SetInWorld(bool inWorld) { CApp::state().inWorld = inWorld; }
 
 void SetBackBufferSize(int32_t width, int32_t height) {
     State().requestedWidth = width;
@@ -128,7 +144,7 @@ bool CreateDisplaySurfaces() {
     if (!qxp::SetScreenMode(qxp::ScreenMode::FullScreen)) return false;
     s.object = true;
     int32_t w = 640, h = 480;
-    if (State().inWorld && !ParseScreenRes(pendingsvc::Get().fullScreenRes.c_str(), &w, &h)) {
+    if (InWorld() && !ParseScreenRes(Options().fullScreenRes, &w, &h)) {
         w = 640;
         h = 480;
     }
@@ -137,7 +153,7 @@ bool CreateDisplaySurfaces() {
     SetBackBufferSize(w, h);
     SetGameAreaOffset(0, 0);
     pendingsvc::CreateGumpDC();
-    s.flip = pendingsvc::Get().pageFlip;
+    s.flip = Options().pageFlip != 0;
     s.surface.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     // The full-screen surface is written in 565, the usual layout of 16-bit display modes.
     s.surfaceIs565 = true;
@@ -194,6 +210,25 @@ void PresentBackBuffer() {
     if (st.eraseCursor) st.eraseCursor();
 }
 
+namespace {
+
+// A display line in the system text list while RuntimeDebugMsg is on.
+void DebugLine(const char* text) {
+    if (Config().runtimeDebugMsg) PendingServices::SystemMessage(text, 33, 3);
+}
+
+void DebugLineWithSize(const char* format) {
+    if (!Config().runtimeDebugMsg) return;
+    char text[256];
+    std::snprintf(text, sizeof(text), format, TheBackBuffer().Width(), TheBackBuffer().Height());
+    DebugLine(text);
+}
+
+// The per-character settings over the main file.
+void ReadCharacterConfig() { CApp::readConfig(kMainConfigFile, 1); }
+
+}  // namespace
+
 void SwitchToFullScreenMode() {
     {
         qxp::CriticalSectionLock hold(DisplayLock());
@@ -202,14 +237,9 @@ void SwitchToFullScreenMode() {
         s.savedHeight = TheBackBuffer().Height();
         CreateDisplaySurfaces();
     }
-    pendingsvc::Get().fullScreenOption = true;
-    pendingsvc::SaveConfigOptions();
-    if (pendingsvc::Get().runtimeDebugMsg) {
-        char text[256];
-        std::snprintf(text, sizeof(text), "Switching to Full Screen Mode %dx%d", TheBackBuffer().Width(),
-                      TheBackBuffer().Height());
-        pendingsvc::SystemMessage(text);
-    }
+    Options().fullScreen = 1;
+    SaveConfigOptions();
+    DebugLineWithSize("Switching to Full Screen Mode %dx%d");
 }
 
 void SwitchToWindowedMode() {
@@ -223,30 +253,60 @@ void SwitchToWindowedMode() {
             SetBackBufferSize(s.savedWidth, s.savedHeight);
         }
     }
-    pendingsvc::Get().fullScreenOption = false;
-    pendingsvc::SaveConfigOptions();
-    if (pendingsvc::Get().runtimeDebugMsg) {
-        char text[256];
-        std::snprintf(text, sizeof(text), "Switching to Windowed Mode %dx%d", TheBackBuffer().Width(),
-                      TheBackBuffer().Height());
-        pendingsvc::SystemMessage(text);
-    }
+    Options().fullScreen = 0;
+    SaveConfigOptions();
+    DebugLineWithSize("Switching to Windowed Mode %dx%d");
 }
 
 void SwitchScreenMode() {
-    // FIXME: the steps owned by other parts (text style and font, re-reading "qx.cfg", music
-    // and sound, macros, the chat input line, closing gumps and loading the desktop, window
-    // resizing, the player's step z, the circle of transparency, the edge gumps, the item
-    // properties gump) are called from here once those parts exist.
+    UnicodeSetStyle(0);
+    UnicodeSetFont(1);
+
+    // The character's own settings now that the names are known.
+    std::snprintf(Options().gamePlayWindowSize, sizeof Options().gamePlayWindowSize, "%s", "640x480");
+    ReadCharacterConfig();
+
+    MusicManager::SetEnabled(Options().music != 0);
+    SoundManager::SetEnabled(Options().sound != 0);
+    if (Options().sound) PendingServices::SoundSetVolume(Options().soundVol);
+    PendingServices::LoadMacros();
+
+    if (CMapGump* map = CMapGump::Instance()) map->visible = true;
     SetInWorld(true);
+    if (CInputWindow* input = GetInputWindow()) input->Redraw();
+
+    SetFullScreen(Options().fullScreen != 0);
+
+    if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
+    const PendingServices::DesktopLoad desktop = PendingServices::LoadDesktopFile();
+
+    SetWindowResizeAllowed(true);
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
+
+    TransparencyCircle::SetCentre(GraphicManager::GetScreenWidth() / 2, GraphicManager::GetScreenHeight() / 2 - 5);
+
     if (State().surfaces.active) {
-        if (pendingsvc::Get().runtimeDebugMsg) pendingsvc::SystemMessage("Using Full Screen Mode...");
-        // Re-enter full screen at the configured FullScreenRes now that the player is in the world.
+        DebugLine("Using Full Screen Mode...");
+        // Full screen again at the configured FullScreenRes, now that the player is in the world.
         SwitchToWindowedMode();
+        ReadCharacterConfig();
         SwitchToFullScreenMode();
+        GameAreaEdgeGump::RefreshAll();
     } else {
-        if (pendingsvc::Get().runtimeDebugMsg) pendingsvc::SystemMessage("Using Windowed Mode...");
+        DebugLine("Using Windowed Mode...");
+        GameAreaEdgeGump::RefreshAll();
         pendingsvc::CreateGumpDC();
+        if (!desktop.windowPlaced)
+            SetMainWindowRect(0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
     }
     InvalidateScreen();
+
+    if (desktop.defaultDesktop && !Options().fullScreen) {
+        const qxp::WindowRect area = qxp::WorkArea();
+        if (area.right > 0 && area.bottom > 0) SetMainWindowRect(0, 0, area.right, area.bottom - 30);
+        for (CGump* gump : desktop.defaultGumps)
+            if (gump) gump->PlaceAtGameAreaEdge();
+    }
+
+    PendingServices::OpenItemPropsGump();
 }

@@ -12,8 +12,6 @@
 //   highlighted serial, GM call customer                              -> GM tools
 //   the current game connection's serial set                          -> CApp connections
 //   IsLayerCovered                                                    -> character windows
-//   options (ColoredLighting, FullScreen, PageFlip, GDIFullScreen,
-//   FullScreenRes, RuntimeDebugMsg), SaveConfigOptions                -> configuration
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,15 +29,6 @@ struct Services {
     // top (x, y), right (x + 1, y), bottom (x + 1, y + 1), left (x, y + 1).
     std::function<void(int32_t x, int32_t y, int8_t z[4])> cornerHeights;
 
-    // ---- options ----
-    // (ColorOutOfRange is the update range's own switch, world/update_range.h.)
-    bool coloredLighting = false;
-    bool fullScreenOption = false;
-    bool pageFlip = false;
-    bool gdiFullScreen = false;
-    std::string fullScreenRes = "640x480";
-    bool runtimeDebugMsg = false;
-    int32_t saveConfigCalls = 0;
 
     // ---- multi-placement preview ----
     bool previewActive = false;
@@ -121,7 +110,6 @@ void SendDeathStatus(int32_t value);
 
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                       int32_t length);
-void SaveConfigOptions();
 
 void ReleaseEffectSequence(CDrawItem* object);
 bool InConnectionSerialSet(uint32_t serial);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app.h"
+#include "core/config.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
@@ -163,7 +164,6 @@ void MouseManager::UpdateCursorShape() {
 // Loading
 
 void MouseManager::LoadCursors() {
-    const gumpsvc::Services& svc = gumpsvc::Get();
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     int32_t largestW = 4, largestH = 4;
     for (int32_t id = 0; id < kCursorCount; ++id) {
@@ -211,8 +211,9 @@ void MouseManager::LoadCursors() {
                 }
             }
             slot.setB = slot.setA;
-            if (svc.combatHueColor != 0 && index < 23) {
-                const uint16_t tint = svc.combatHueColor;
+            // The war-mode images take the configured combat tint.
+            const uint16_t tint = static_cast<uint16_t>(Config().combatHueColor & 0x7fff);
+            if (tint != 0 && index < 23) {
                 for (uint16_t& p : slot.setA) {
                     if (p == 0) continue;
                     const uint32_t r = (p >> 10) & 31;
@@ -328,7 +329,7 @@ void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     } display(takeDisplayLock);
     const Snapshot snap = TakeSnapshot();
     if (snap.cursor < 0 || snap.image == nullptr) return;
-    if (!svc.mouseOption) return;
+    if (!Options().mouseThread) return;  // the `Mouse` setting: no drawing between frames
     const int32_t w = snap.image->width, h = snap.image->height;
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;
     if (S().backgroundSaved) {

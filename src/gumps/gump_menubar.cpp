@@ -139,7 +139,7 @@ CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
     nameTag = "tooltip gump";
     const bool fonts = UnicodeFontsLoaded();
     const int32_t saved = fonts ? UnicodeGetFont() : 0;
-    if (fonts) UnicodeSetFont(1);
+    if (fonts) UnicodeSetFont(std::clamp(Options().toolTipFont, 0, 2));
     const char16_t* units = text.GetText() ? text.GetText() : u"";
     const int32_t textWidth = fonts ? std::clamp(UnicodeStringWidth(units), 0, 600) : 0;
     width = textWidth + 8;
@@ -152,7 +152,8 @@ CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
     if (frames[0] != nullptr) {
         uint16_t* pixels = PixelBlockPixels(frames[0]);
         std::fill(pixels, pixels + size_t(width) * size_t(height), uint16_t(0x0842));
-        if (fonts) UnicodeDrawText(pixels, width, units, 4, 2, 0x7fff, ScreenRect{0, 0, width, height});
+        const uint16_t colour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
+        if (fonts) UnicodeDrawText(pixels, width, units, 4, 2, colour, ScreenRect{0, 0, width, height});
     }
     if (fonts) UnicodeSetFont(saved);
     CGumpManager::AddGump(this, nullptr, 1);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/language_manager.h"
-#include "core/pending_services.h"
+#include "core/random.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump.h"
@@ -20,7 +20,7 @@ Neighbours g_nb;
 Neighbours& Nb() { return g_nb; }
 void ResetNeighbours() { g_nb = Neighbours{}; }
 
-int32_t RandomInt(int32_t n) { return PendingServices::RandomInt(n); }
+int32_t RandomInt(int32_t n) { return ::RandomInt(n); }
 
 void ResetGameCursor(int32_t type) {
     const bool game = (type >= 1 && type <= 8) || (type >= 31 && type <= 38);

@@ -5,7 +5,7 @@
 //
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   window client size, game-area geometry                                          -> graphics
-//   quitting flag, player war mode, current facet, `Mouse`, `CombatHueColor`           -> core / world model
+//   quitting flag, player war mode, current facet                                      -> core / world model
 //   CObj queries and links, help-hover candidate and request                           -> world model / network
 #pragma once
 #include <cstddef>
@@ -42,9 +42,6 @@ struct Services {
     bool playerWarMode = false;
     bool havePlayer = false;
     int32_t currentFacet = 0;
-    // Options not in the option tables yet.
-    bool mouseOption = true;  // `Mouse`: draw the cursor between frames
-    uint16_t combatHueColor = 0;
     // Art seams for tests: when set they answer in place of the graphics layer's gump art
     // and cursor art.
     std::function<bool(int32_t id, int32_t& w, int32_t& h)> artSize;

@@ -143,8 +143,6 @@ void HandleLoginConfirm(const uint8_t* msg) {
     SystemLine("Welcome to Tessaly!", 0);
     // FIXME: ComputeRoofCutoff once the renderer's world view exists.
     s.inWorld = true;
-    // The world display replaces the login screens (the whole screen is drawn afresh).
-    SwitchScreenMode();
 
     PacketBuffer out;
     if (Config().showTips) {
@@ -181,8 +179,9 @@ void HandleLoginConfirm(const uint8_t* msg) {
 }
 
 void HandleLoginComplete(const uint8_t* /*msg*/) {
-    // FIXME: SwitchScreenMode once the display surfaces switch modes.
     QXReport::message("HandleLoginComplete: login complete\n");
+    // The world display: the character's settings, the desktop and the screen mode.
+    SwitchScreenMode();
 }
 
 void HandleGameError(const uint8_t* msg) {

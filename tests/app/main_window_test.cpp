@@ -9,11 +9,13 @@
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/config.h"
+#include "core/file_manager.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/window.h"
+#include "support/temp_install.h"
 
 namespace {
 
@@ -101,10 +103,13 @@ protected:
         ASSERT_TRUE(qxp::StartVideo("null"));
         qxp::ClearMessageQueue();
         ResetMainWindowForTests();
+        // A mode switch saves the options into the scratch install.
+        FileManager::startup();
         ASSERT_TRUE(CreateMainWindow());
     }
     void TearDown() override {
         ResetMainWindowForTests();
+        FileManager::shutdown();
         qxp::StopVideo();
         qxp::ClearMessageQueue();
         MusicManager::SetEnabled(true);
@@ -124,6 +129,7 @@ protected:
         }
         return seen;
     }
+    qxtest::TempInstall install;
 };
 
 TEST_F(MainWindowOnNull, CreationOpensA640By480WindowTitledTessaly) {

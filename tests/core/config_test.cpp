@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "core/config.h"
+#include "core/verdata.h"
+#include "graphics/mobile_draw.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
 
@@ -101,8 +103,8 @@ TEST_F(SessionTest, DirectiveValuesAreAppliedByForm) {
     EXPECT_EQ(Options().toolTipFont, 2);
     EXPECT_EQ(Config().lastServerID, 0);
     EXPECT_EQ(Options().chatColorInput, (31 << 10) | (16 << 5));
-    EXPECT_EQ(Options().highlightColorEnemy, 77);
-    EXPECT_TRUE(PendingServices::WasCalled("NotorietyHueTable(5,77)"));
+    EXPECT_EQ(GetNotorietyHue(5), 77);
+    EXPECT_EQ(GetColourOption(u"HighlightColorEnemy"), 77);
     EXPECT_EQ(CApp::state().hdUsage, 1);
     EXPECT_EQ(CApp::state().currentSlot, 0);
     EXPECT_EQ(SpeechBudget().spamLimit, 12);
@@ -200,7 +202,7 @@ TEST_F(SessionTest, ServerStoredCopyOnlySetsInterfaceDirectives) {
     EXPECT_STREQ(CApp::state().accountName, "acct");
     EXPECT_TRUE(CApp::state().password.empty());
     EXPECT_TRUE(Config().loginServerFile.empty());
-    EXPECT_EQ(Config().useVerData, 1);
+    EXPECT_TRUE(VersionPatches::GetUseVerData());
     EXPECT_EQ(Options().sound, 0);
     EXPECT_EQ(Options().chatColorInput, 0);
     EXPECT_TRUE(reports.contains("'EditServer' in the server-stored settings is ignored"));

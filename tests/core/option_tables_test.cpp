@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "audio/sound_manager.h"
 #include "core/option_tables.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/transparency_circle.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
 
@@ -49,9 +52,12 @@ TEST_F(SessionTest, KeysSelectTheFirstRowTheyBegin) {
 TEST_F(SessionTest, SettingOptionsHasTheirSideEffects) {
     SetBoolOption(u"Sound", 0);
     EXPECT_EQ(Options().sound, 0);
-    EXPECT_TRUE(PendingServices::WasCalled("SoundManager::SetEnabled(0)"));
+    EXPECT_FALSE(SoundManager::IsEnabled());
+    SetBoolOption(u"Sound", 1);
+    EXPECT_TRUE(SoundManager::IsEnabled());
     SetNumericOption(u"CircleTransRadius", 80);
-    EXPECT_TRUE(PendingServices::WasCalled("TransparencyCircle::SetRadius(80)"));
+    EXPECT_EQ(TransparencyCircle::radius, 80);
+    EXPECT_EQ(GetNumericOption(u"CircleTransRadius"), 80);
     SetNumericOption(u"HouseCacheSize", 50);
     EXPECT_TRUE(PendingServices::WasCalled("CMultiCache::Trim(50)"));
     SetFontOption(u"ToolTipFont", 2);
@@ -76,7 +82,10 @@ TEST_F(SessionTest, WindowSizeAbove640NeedsTheFullScreenResolution) {
     EXPECT_STREQ(Options().gamePlayWindowSize, "800x600");
     EXPECT_STREQ(Options().fullScreenRes, "800x600");
     EXPECT_TRUE(reports.contains("cannot set 'GamePlayWindowSize' to '800x600'"));
-    EXPECT_TRUE(PendingServices::WasCalled("GraphicManager::SetResolution(800,600)"));
+    EXPECT_EQ(GraphicManager::GetScreenWidth(), 800);
+    EXPECT_EQ(GraphicManager::GetScreenHeight(), 600);
+    SetSavedRadioConfigOption(u"GamePlayWindowSize", u"640x480");
+    EXPECT_EQ(GraphicManager::GetScreenWidth(), 640);
 }
 
 TEST_F(SessionTest, ResetRestoresDefaultsButKeepsHiddenAndChoices) {

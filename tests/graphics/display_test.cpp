@@ -2,10 +2,28 @@
 // hooks, full screen copying only what fits and converting 555 to 565.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/file_manager.h"
+#include "core/main_window.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
 #include "graphics/display.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/transparency_circle.h"
+#include "platform/events.h"
 #include "platform/window.h"
+#include "support/temp_install.h"
 #include "world_fixture.h"
 
 namespace {
@@ -130,6 +148,39 @@ TEST(Presentation, FullScreenCopiesWhatFitsAndConverts555To565) {
     EXPECT_FALSE(s.active);
 }
 
+// The configuration the mode switches read and write, over a scratch install with a
+// "qx.cfg" of its own; everything goes back to a fresh process's values afterwards.
+class DisplayConfig {
+public:
+    DisplayConfig() {
+        Reset();
+        install.write("qx.cfg", "AcctID=me\r\n");
+        FileManager::startup();
+    }
+    ~DisplayConfig() {
+        FileManager::shutdown();
+        Reset();
+    }
+    std::string Saved() const {
+        std::ifstream in(install.path() / "qx.cfg", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    qxtest::TempInstall install;
+
+private:
+    static void Reset() {
+        CApp::resetState();
+        ResetOptionValues();
+        ResetConfigValues();
+        PendingServices::Reset();
+        Config().firstLoginsRuleDone = true;
+        GraphicManager::SetLayoutSize(640, 480);
+        TransparencyCircle::Reset();
+        MusicManager::SetEnabled(true);
+        SoundManager::SetEnabled(true);
+    }
+};
+
 TEST(Presentation, FullScreenResolutionInTheWorld) {
     struct Case {
         const char* res;
@@ -139,10 +190,11 @@ TEST(Presentation, FullScreenResolutionInTheWorld) {
                           {"100x100", 640, 480}, {"99999x600", 640, 480}, {"800x600x", 640, 480}};
     VideoSession video;
     ASSERT_TRUE(video.started);
+    DisplayConfig config;
     for (const Case& c : cases) {
         WorldFixture world;
         SetInWorld(true);
-        pendingsvc::Get().fullScreenRes = c.res;
+        std::snprintf(Options().fullScreenRes, sizeof Options().fullScreenRes, "%s", c.res);
         ASSERT_TRUE(CreateDisplaySurfaces());
         EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, c.w) << c.res;
         EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, c.h) << c.res;
@@ -150,22 +202,122 @@ TEST(Presentation, FullScreenResolutionInTheWorld) {
         ReleaseDisplaySurfaces();
         SetInWorld(false);
     }
+    // Outside the world the mode is 640 x 480 whatever FullScreenRes says.
+    WorldFixture world;
+    std::snprintf(Options().fullScreenRes, sizeof Options().fullScreenRes, "%s", "1024x768");
+    ASSERT_TRUE(CreateDisplaySurfaces());
+    EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, 640);
+    ReleaseDisplaySurfaces();
+}
+
+TEST(Presentation, PageFlipOptionAsksForAFlippingChain) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    DisplayConfig config;
+    for (uint8_t flip : {0, 1}) {
+        WorldFixture world;
+        Options().pageFlip = flip;
+        ASSERT_TRUE(CreateDisplaySurfaces());
+        EXPECT_EQ(TheDisplaySurfaces().flip, flip != 0);
+        ReleaseDisplaySurfaces();
+        EXPECT_FALSE(TheDisplaySurfaces().flip);
+    }
 }
 
 TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
     VideoSession video;
     ASSERT_TRUE(video.started);
+    DisplayConfig config;
     WorldFixture world;
-    pendingsvc::Get().runtimeDebugMsg = true;
+    Config().runtimeDebugMsg = 1;
     SwitchToFullScreenMode();
     EXPECT_TRUE(TheDisplaySurfaces().active);
-    EXPECT_TRUE(pendingsvc::Get().fullScreenOption);
-    EXPECT_EQ(pendingsvc::Get().lastSystemMessage, "Switching to Full Screen Mode 640x480");
+    EXPECT_EQ(Options().fullScreen, 1);
+    EXPECT_NE(config.Saved().find("\r\nFullScreen=on\r\n"), std::string::npos) << config.Saved();
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching to Full Screen Mode 640x480,33,3)"));
     SwitchToWindowedMode();
     EXPECT_FALSE(TheDisplaySurfaces().active);
-    EXPECT_FALSE(pendingsvc::Get().fullScreenOption);
-    EXPECT_EQ(pendingsvc::Get().saveConfigCalls, 2);
+    EXPECT_EQ(Options().fullScreen, 0);
+    EXPECT_NE(config.Saved().find("\r\nFullScreen=off\r\n"), std::string::npos) << config.Saved();
+    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching to Windowed Mode"));
     EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::Windowed);
+}
+
+TEST(Presentation, ModeSwitchesAreQuietWithoutRuntimeDebugMessages) {
+    VideoSession video;
+    ASSERT_TRUE(video.started);
+    DisplayConfig config;
+    WorldFixture world;
+    SwitchToFullScreenMode();
+    SwitchToWindowedMode();
+    EXPECT_FALSE(PendingServices::WasCalled("TextManager::SystemMessage("));
+}
+
+// Entering the world display when the server confirms the login: the character's own settings
+// are read again and applied, and the window takes the configured mode and size.
+TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
+    struct Case {
+        bool fullScreen;
+        qxp::ScreenMode mode;
+        const char* announced;
+    };
+    const Case cases[] = {{false, qxp::ScreenMode::Windowed, "Using Windowed Mode..."},
+                          {true, qxp::ScreenMode::FullScreen, "Using Full Screen Mode..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fullScreen ? "full screen" : "windowed");
+        DisplayConfig config;
+        ASSERT_TRUE(qxp::StartVideo("null"));
+        qxp::ClearMessageQueue();
+        ResetMainWindowForTests();
+        ASSERT_TRUE(CreateMainWindow());
+
+        std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "%s", "acct");
+        CApp::state().shardName = "Shard";
+        std::snprintf(CApp::state().characterName, sizeof CApp::state().characterName, "%s", "Hero");
+        config.install.write("qx.cfg", "AcctID=acct\r\nShadedFonts=off\r\n");
+        config.install.write("Desktop/acct/Shard/Hero/qx.cfg",
+                             "ShadedFonts=on\r\nGamePlayWindowSize=800x600\r\nFullScreenRes=1024x768\r\n"
+                             "HighlightColorFriend=321\r\nMusic=off\r\nRuntimeDebugMsg=on\r\n");
+        Options().fullScreen = c.fullScreen ? 1 : 0;  // as the start-up read of the main file left it
+
+        SwitchScreenMode();
+
+        EXPECT_TRUE(InWorld());
+        EXPECT_TRUE(CApp::state().inWorld);
+        // The character's copy was read and its settings reached their owners.
+        EXPECT_TRUE(FontManager::ShadedFonts());
+        EXPECT_EQ(GetNotorietyHue(2), 321);
+        EXPECT_EQ(GraphicManager::GetScreenWidth(), 800);
+        EXPECT_EQ(GraphicManager::GetScreenHeight(), 600);
+        EXPECT_FALSE(MusicManager::IsEnabled());
+        EXPECT_TRUE(SoundManager::IsEnabled());
+        EXPECT_TRUE(WindowResizeAllowed());
+        EXPECT_EQ(TransparencyCircle::centreX, 400);
+        EXPECT_EQ(TransparencyCircle::centreY, 295);
+        EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
+        EXPECT_TRUE(PendingServices::WasCalled("CGumpManager::LoadDesktopFile()"));
+        EXPECT_TRUE(PendingServices::WasCalled("CNewItemPropGump(-1,-1)"));
+        EXPECT_TRUE(PendingServices::WasCalled(std::string("TextManager::SystemMessage(") + c.announced + ",33,3)"));
+
+        EXPECT_EQ(qxp::CurrentScreenMode(), c.mode);
+        EXPECT_EQ(TheDisplaySurfaces().active, c.fullScreen);
+        if (c.fullScreen) {
+            // Full screen at the character's FullScreenRes, now that the player is in the world.
+            EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, 1024);
+            EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, 768);
+        } else {
+            // The desktop file did not place the window: it takes the layout size.
+            EXPECT_EQ(qxp::ClientSize().width, 800);
+            EXPECT_EQ(qxp::ClientSize().height, 600);
+            EXPECT_GE(TheBackBuffer().Width(), 800);
+        }
+
+        ReleaseDisplaySurfaces();
+        ResetMainWindowForTests();
+        DeleteBackBuffer();
+        qxp::StopVideo();
+        qxp::ClearMessageQueue();
+    }
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     EXPECT_EQ(screen.At(38 + 3, 29 + 2), cursorPixel);
     EXPECT_EQ(screen.At(38 + 5, 29 + 4), 0x0123);  // the image's transparent pixel
 
-    gumpsvc::Get().mouseOption = false;  // the `Mouse` option off: nothing drawn between frames
+    Options().mouseThread = 0;  // the `Mouse` setting off: nothing drawn between frames
     MouseManager::TimerTick(20, 20);
     EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
 }

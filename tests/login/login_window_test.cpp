@@ -32,7 +32,12 @@
 #include "core/running_managers.h"
 #include "core/settings_files.h"
 #include "core/win_main.h"
+#include "core/char_data.h"
 #include "graphics/back_buffer.h"
+#include "graphics/font_manager.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/transparency_circle.h"
+#include "gumps/map_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
@@ -272,6 +277,78 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
     EXPECT_LT(at(0xBD), at(0xBF));
     // Nothing the shard logged holds the password.
     for (const auto& m : shard->Log()) EXPECT_EQ(m.note.find("secret"), std::string::npos) << m.note;
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+// Entering the world applies the character's own settings: the login confirmation's
+// follow-up (0x55) switches to the world display, which reads the character's "qx.cfg" again
+// and hands each setting to its owner.
+TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    const std::string copy = "Desktop/tester/QX Test Shard/Tessa/qx.cfg";
+    install.write(copy, "HighlightColorFriend=321\r\nShadedFonts=on\r\nCircleTransRadius=90\r\n");
+    struct {
+        bool timedOut = false, serverChosen = false, characterPlayed = false, applied = false;
+        std::string copyPath;
+        bool shaded = false, resizeAllowed = false, mapShown = false;
+        int32_t radius = 0, centreX = 0, centreY = 0;
+    } seen;
+    int pass = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            seen.timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        if (++pass == 5) {
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("tester");
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            return;
+        }
+        if (CServerListGump* list = CServerListGump::Current(); list && !seen.serverChosen) {
+            seen.serverChosen = true;
+            list->ChooseSelectedServer();
+            return;
+        }
+        if (CLoginGump* selection = CLoginGump::Current(); selection && !seen.characterPlayed) {
+            seen.characterPlayed = true;
+            selection->PlayCharacter();
+            return;
+        }
+        // Waiting for the shard: a network wait, not a timer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (CApp::state().inWorld && GetNotorietyHue(2) == 321) {
+            seen.applied = true;
+            seen.copyPath = CharacterCopyPath(kMainConfigFile);
+            seen.shaded = FontManager::ShadedFonts();
+            seen.radius = TransparencyCircle::radius;
+            seen.centreX = TransparencyCircle::centreX;
+            seen.centreY = TransparencyCircle::centreY;
+            seen.resizeAllowed = WindowResizeAllowed();
+            seen.mapShown = CMapGump::Instance() != nullptr && CMapGump::Instance()->visible;
+            qxp::PostQuitMessage(0);
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    TransparencyCircle::Reset();
+
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(seen.applied);
+    EXPECT_EQ(seen.copyPath, copy);
+    EXPECT_TRUE(seen.shaded);
+    EXPECT_EQ(seen.radius, 90);
+    EXPECT_EQ(seen.centreX, 320);
+    EXPECT_EQ(seen.centreY, 235);
+    EXPECT_TRUE(seen.resizeAllowed);
+    EXPECT_TRUE(seen.mapShown);
     EXPECT_TRUE(RunningManagers::List().empty());
 }
 
