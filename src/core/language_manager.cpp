@@ -171,7 +171,9 @@ void LanguageManager::shutdown() {
 
 bool LanguageManager::loadFile(const char* name, std::vector<uint8_t>& out) {
     out.clear();
-    if (!name) return false;
+    // Callers try several names for one file and report a miss themselves, once; an absent
+    // candidate is no news worth a report of its own.
+    if (!name || !FileManager::exists(name)) return false;
     uint8_t* buffer = nullptr;
     const int32_t loaded = FileManager::load(name, &buffer);
     if (loaded > 0 && buffer) out.assign(buffer, buffer + loaded);

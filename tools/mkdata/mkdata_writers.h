@@ -36,6 +36,15 @@ struct SpeechKeywordRecord {
 std::vector<uint8_t> SpeechKeywordBytes(const std::vector<SpeechKeywordRecord>& records);
 const std::vector<SpeechKeywordRecord>& DefaultSpeechKeywords();
 bool WriteSpeechKeywords(const std::string& folder);
+// ---- the player's starting files and the patch level (write_user_files.cpp) ----
+// "chardata.mul" (every slot with these hues), empty "ignore.lst" and "qxbscene.lst".
+constexpr uint16_t kDefaultSpeechHue = 690;
+constexpr uint16_t kDefaultEmoteHue = 549;
+std::vector<uint8_t> CharDataBytes(uint16_t speechHue, uint16_t emoteHue);
+bool WriteUserFiles(const std::string& folder);
+// "verinfo": the patch level the login screen's version line shows.
+constexpr int kInstallPatchLevel = 1;
+bool WriteVersionInfo(const std::string& folder);
 // ---- light shapes (write_light.cpp) ----
 // "lightidx.mul" and "light.mul": shapes 0..kLightShapeCount-1, round glows of radius 24 + 8 i.
 constexpr int kLightShapeCount = 10;
