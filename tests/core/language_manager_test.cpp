@@ -285,6 +285,74 @@ TEST_F(LanguageManagerTest, WrittenInstallServesTheLoginTexts) {
     EXPECT_EQ(LanguageManager::getLanguageId("fra"), 103);
 }
 
+// Reports that are warnings or errors, whatever they say.
+size_t Complaints(const qxtest::ReportCapture& capture) {
+    size_t n = 0;
+    for (const auto& r : capture.reports())
+        if (r.caption.find("warning") != std::string::npos || r.caption.find("error") != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(LanguageManagerTest, SectionNamesAreProbedQuietlyAndAMissOfAllIsReportedOnce) {
+    writeCodes(kCodes);
+    writeSection("language/menu.enu", "enu", "menu", u"in the language folder");
+    writeSection("root.enu", "enu", "root", u"at the install root");
+    start("fra");
+    qxtest::ReportCapture capture;
+    // Found on the second and on the fifth candidate name: the misses before are no news.
+    LanguageSection* menu = LanguageManager::loadSection("menu", "enu", "menu", false, false, false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Text(menu->getStr(0, false)), u"in the language folder");
+    LanguageSection* root = LanguageManager::loadSection("root", "fra", "root", false, false, false);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Text(root->getStr(0, false)), u"at the install root");
+    EXPECT_EQ(Complaints(capture), 0u);
+
+    // Nowhere under any candidate name: one warning for the section, none per name tried.
+    EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
+    EXPECT_EQ(Complaints(capture), 1u);
+    EXPECT_TRUE(capture.contains("LanguageSection::load: cannot load from file 'absent'."));
+}
+
+TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
+    ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+    locale.setLang("en_US.UTF-8");
+    qxtest::ReportCapture capture;
+    start();
+    EXPECT_EQ(Complaints(capture), 0u);
+    for (const char* name : {"intro", "gt_0000", "gt_1010", "gt_2000", "gt_2310", "gt_2400", "gt_4000", "gt_5000",
+                             "gt_5400", "chat", "optnuotd", "tooltips"}) {
+        SCOPED_TRACE(name);
+        LanguageSection* s = LanguageManager::loadSection(name, "enu", name, false, true, false);
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(s->getStringCount(), 1);
+        EXPECT_NE(s->getStr(0, false), nullptr);
+    }
+    EXPECT_EQ(Complaints(capture), 0u);
+
+    // A gump-text section names the number of each of its texts.
+    LanguageSection* gumpTexts = LanguageManager::loadSection("gt_1010", "enu", "gt_1010", false, true, false);
+    EXPECT_EQ(Text(gumpTexts->getStr(3, false)), u"Gump text 1013");
+    // The intro's subtitles follow the video's frame times from frame 127 (time 681) on.
+    LanguageSection* intro = LanguageManager::loadSection("intro", "enu", "intro", false, true, false);
+    int32_t index = -2;
+    EXPECT_EQ(intro->getStrForFrame(680, index), nullptr);
+    EXPECT_EQ(index, -1);
+    ASSERT_NE(intro->getStrForFrame(681, index), nullptr);
+    EXPECT_EQ(index, 0);
+    ASSERT_NE(intro->getStrForFrame(900, index), nullptr);
+    EXPECT_EQ(index, 2);
+    // The chat window's words reach its last command prompt; the command words end in the
+    // blank that follows them when typed.
+    LanguageSection* chat = LanguageManager::loadSection("chat", "enu", "chat", false, true, false);
+    EXPECT_EQ(chat->getStringCount(), 107);
+    for (int32_t word = 65; word <= 93; ++word) {
+        const std::u16string text = Text(chat->getStr(word, false));
+        ASSERT_GE(text.size(), 2u) << word;
+        EXPECT_EQ(text.back(), u' ') << word;
+    }
+}
+
 TEST(SystemLanguage, LocaleNamesMapToThreeLetterCodes) {
     const std::pair<const char*, const char*> cases[] = {
         {"en_US.UTF-8", "enu"}, {"en_GB", "eng"},     {"en", "enu"},         {"fr_CA.UTF-8@euro", "frc"},
