@@ -11,6 +11,7 @@
 #include "core/file_manager.h"
 #include "fatal_capture.h"
 #include "install_fixture.h"
+#include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/write_language.h"
 #include "platform/system_language.h"
@@ -342,6 +343,13 @@ TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
     EXPECT_EQ(index, 0);
     ASSERT_NE(intro->getStrForFrame(900, index), nullptr);
     EXPECT_EQ(index, 2);
+    // The menu bar's captions and the names of the world's items are cliloc texts.
+    const auto cliloc = [](int32_t number) { return std::u16string(LanguageManager::GetClilocString(number, 0, 0).GetText()); };
+    EXPECT_EQ(cliloc(3000430), u"Map");
+    EXPECT_EQ(cliloc(3000134), u"Help");
+    EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemChest), u"wooden chest");
+    EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemStairs), u"stair");  // without the plural mark
+    EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemFountain + 1), u"fountain");
     // The chat window's words reach its last command prompt; the command words end in the
     // blank that follows them when typed.
     LanguageSection* chat = LanguageManager::loadSection("chat", "enu", "chat", false, true, false);

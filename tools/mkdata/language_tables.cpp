@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "mkdata/mkdata_writers.h"
 #include "mkdata/write_language.h"
 
 namespace mkdata {
@@ -11,6 +12,7 @@ namespace mkdata {
 namespace {
 
 constexpr int kGumpTextsPerSection = 8;
+constexpr int32_t kItemNameBase = 1020000;
 
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -163,6 +165,14 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             {1044577, "Ping"},
             {1044578, "Loss"},
             {1044579, "Server"},
+            {1044580, "Find a server"},
+            // The captions of the menu bar's buttons.
+            {3000129, "Journal"},
+            {3000130, "Skills"},
+            {3000134, "Help"},
+            {3000430, "Map"},
+            {3000431, "Backpack"},
+            {3001020, "Paperdoll"},
         };
         // The 52 skill names that preload copies from 1044060 onwards.
         for (int32_t i = 0; i < 52; ++i) {
@@ -170,6 +180,8 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             std::snprintf(name, sizeof name, "Skill %d", i + 1);
             r.push_back({1044060 + i, name});
         }
+        // Item names, shown by name labels.
+        for (const auto& [graphic, name] : ItemTileNames()) r.push_back({kItemNameBase + graphic, name});
         return r;
     }();
     return rows;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mkdata {
@@ -114,6 +115,9 @@ FacetSize FacetOfFile(int32_t dataFileId);  // width 0 when the row is no facet 
 
 // "tiledata.mul" (write_tiledata.cpp).
 std::vector<uint8_t> BuildTileData();
+// The name of every item graphic the tile data describes, as a label shows it (the cliloc
+// table gives them as texts 1020000 + graphic).
+std::vector<std::pair<uint16_t, std::string>> ItemTileNames();
 bool WriteTileData(const std::string& folder);
 
 // Map and statics files of the four facets (write_maps.cpp). Facets 0 and 1 share
