@@ -27,8 +27,6 @@
 #include "core/running_managers.h"
 #include "core/settings_files.h"
 #include "core/win_main.h"
-#include "gumps/gump_input.h"
-#include "login/acct_login_gump.h"
 #include "login/char_select_gumps.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
@@ -198,8 +196,8 @@ TEST_F(CleanStart, LoggingInAndPlayingReportsNoMissingFile) {
             qxp::PostQuitMessage(1);
             return;
         }
-        CAcctLoginGump* panel = LoginGumps::AcctLogin();
         if (!typed && pass == 5) {
+            // The account name field first (Tab from the password field), then the password.
             PostKey(qxp::VK_TAB, u'\t');
             Type("tester");
             PostKey(qxp::VK_TAB, u'\t');
@@ -214,7 +212,6 @@ TEST_F(CleanStart, LoggingInAndPlayingReportsNoMissingFile) {
             if (++worldPasses == 40) qxp::PostMessage(qxp::WM_CLOSE);
             return;
         }
-        (void)panel;
         if (CServerListGump* list = CServerListGump::Current(); list && !chosen) {
             chosen = true;
             list->ChooseSelectedServer();

@@ -344,7 +344,9 @@ TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
     ASSERT_NE(intro->getStrForFrame(900, index), nullptr);
     EXPECT_EQ(index, 2);
     // The menu bar's captions and the names of the world's items are cliloc texts.
-    const auto cliloc = [](int32_t number) { return std::u16string(LanguageManager::GetClilocString(number, 0, 0).GetText()); };
+    const auto cliloc = [](int32_t number) {
+        return std::u16string(LanguageManager::GetClilocString(number, 0, 0).GetText());
+    };
     EXPECT_EQ(cliloc(3000430), u"Map");
     EXPECT_EQ(cliloc(3000134), u"Help");
     EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemChest), u"wooden chest");

@@ -51,16 +51,21 @@ LanguageSectionData ChatSection() {
     };
     for (const auto& [index, text] : named) chat.strings[static_cast<size_t>(index)] = text;
     for (int event = 1; event <= 41; ++event) {
-        const std::string line = event == 37 || event == 38 ? "%1: %2" : "Chat event " + std::to_string(event) + ": %1 %2";
+        // Events 37 and 38 are a user's line: the name, then the text.
+        const bool userLine = event == 37 || event == 38;
+        const std::string line = userLine ? "%1: %2" : "Chat event " + std::to_string(event) + ": %1 %2";
         chat.strings[static_cast<size_t>(event + 20)] = Widen(line);
     }
     // "/b " to "/z " for the words sent with the letters b to z, then four more.
-    for (int word = 65; word <= 89; ++word)
-        chat.strings[static_cast<size_t>(word)] = Widen("/" + std::string(1, static_cast<char>('b' + word - 65)) + " ");
-    for (int word = 90; word <= 93; ++word)
-        chat.strings[static_cast<size_t>(word)] = Widen("/s" + std::string(1, static_cast<char>('a' + word - 90)) + " ");
-    for (int prompt = 96; prompt < 107; ++prompt)
-        chat.strings[static_cast<size_t>(prompt)] = Widen("Enter the name for command " + std::to_string(prompt - 95) + ":");
+    for (int word = 65; word <= 93; ++word) {
+        const std::string letters = word <= 89 ? std::string(1, static_cast<char>('b' + word - 65))
+                                               : "s" + std::string(1, static_cast<char>('a' + word - 90));
+        chat.strings[static_cast<size_t>(word)] = Widen("/" + letters + " ");
+    }
+    for (int prompt = 96; prompt < 107; ++prompt) {
+        const std::string text = "Enter the name for command " + std::to_string(prompt - 95) + ":";
+        chat.strings[static_cast<size_t>(prompt)] = Widen(text);
+    }
     return chat;
 }
 
