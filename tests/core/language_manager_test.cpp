@@ -294,7 +294,7 @@ size_t Complaints(const qxtest::ReportCapture& capture) {
     return n;
 }
 
-TEST_F(LanguageManagerTest, SectionNamesAreProbedQuietlyAndAMissOfAllIsReportedOnce) {
+TEST_F(LanguageManagerTest, SectionNamesAreProbedQuietlyAndAMissingSectionIsReportedOnce) {
     writeCodes(kCodes);
     writeSection("language/menu.enu", "enu", "menu", u"in the language folder");
     writeSection("root.enu", "enu", "root", u"at the install root");
@@ -313,6 +313,18 @@ TEST_F(LanguageManagerTest, SectionNamesAreProbedQuietlyAndAMissOfAllIsReportedO
     EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
     EXPECT_EQ(Complaints(capture), 1u);
     EXPECT_TRUE(capture.contains("LanguageSection::load: cannot load from file 'absent'."));
+    // Asked again (a window that loads its texts each time it opens): no new search, no new
+    // report; a forced reload looks again.
+    EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
+    EXPECT_EQ(Complaints(capture), 1u);
+    writeSection("language/absent.enu", "enu", "absent", u"arrived");
+    EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
+    LanguageSection* arrived = LanguageManager::loadSection("absent", "enu", "absent", true, false, false);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(Text(arrived->getStr(0, false)), u"arrived");
+    // A section that must exist still ends the program when it is missing, asked again or not.
+    EXPECT_EQ(LanguageManager::loadSection("gone", "enu", "gone", false, false, false), nullptr);
+    EXPECT_TRUE(qxtest::EndsInFatal([] { LanguageManager::loadSection("gone", "enu", "gone", false, true, false); }));
 }
 
 TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
