@@ -260,6 +260,14 @@ FILE* FileManager::open(const char* name, const char* mode) {
     return f;
 }
 
+bool FileManager::exists(const char* name) {
+    EnsureStarted("FileManager::exists: had to startup FileManager. QX startup code needs to be re-designed!\n");
+    if (!name || !name[0] || std::strlen(name) > kMaxOpenName) return false;
+    for (int i = 0; i < g.numSearchPaths; ++i)
+        if (qxp::FileExists(std::string(g.searchPaths[i].path) + name, qxp::CaseLookup::CaseBlind)) return true;
+    return false;
+}
+
 FILE* FileManager::openAbsolute(const char* name, const char* mode) {
     EnsureStarted("FileManager::openAbsolute: had to startup FileManager. QX startup code needs to be re-designed!\n");
     if (!NameAndModeUsable(name, mode, "FileManager::openAbsolute")) return nullptr;

@@ -59,6 +59,10 @@ public:
 
     // Opens `name` on the search paths in order; null when it is found nowhere.
     static FILE* open(const char* name, const char* mode);
+    // True when open(name, ...) would find `name` on the search paths (exact spelling or
+    // case-blind). Reports nothing: callers that try several names for one file (language
+    // sections, optional settings files) probe with it and report a miss once themselves.
+    static bool exists(const char* name);
     // Opens `name` exactly as written (no search paths).
     static FILE* openAbsolute(const char* name, const char* mode);
     static size_t read(void* buffer, size_t size, size_t count, FILE* file);

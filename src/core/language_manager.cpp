@@ -1,9 +1,12 @@
 #include "core/language_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include "core/file_manager.h"
@@ -33,6 +36,9 @@ struct LanguageState {
     LanguageCode* current = nullptr;         // list entry of the user code, or null
     char userCode[4] = {};
     LanguageSection* sections = nullptr;     // owned list of loaded sections
+    // Requests that found no file, so that a window asking again each time it opens gets its
+    // null without another search and another report.
+    std::vector<std::string> missingSections;
     char16_t preloaded[LanguageManager::kPreloadedTextCount][LanguageManager::kPreloadedTextUnits] = {};
 };
 
@@ -171,7 +177,9 @@ void LanguageManager::shutdown() {
 
 bool LanguageManager::loadFile(const char* name, std::vector<uint8_t>& out) {
     out.clear();
-    if (!name) return false;
+    // Callers try several names for one file and report a miss themselves, once; an absent
+    // candidate is no news worth a report of its own.
+    if (!name || !FileManager::exists(name)) return false;
     uint8_t* buffer = nullptr;
     const int32_t loaded = FileManager::load(name, &buffer);
     if (loaded > 0 && buffer) out.assign(buffer, buffer + loaded);
@@ -314,9 +322,27 @@ const char* LanguageManager::getDefaultCodeOrNull() {
     return g_state.defaultCode ? g_state.defaultCode->code : nullptr;
 }
 
+namespace {
+
+std::string MissKey(const char* file, const char* code, const char* name, bool onlyThisCode) {
+    std::string key = std::string(file) + '\n' + (code ? code : "") + '\n' + name + (onlyThisCode ? "\n1" : "\n0");
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+}  // namespace
+
 LanguageSection* LanguageManager::loadSection(const char* file, const char* code, const char* name,
                                               bool forceReload, bool mustExist, bool onlyThisCode) {
     if (!file || !name) return nullptr;
+    const std::string missKey = MissKey(file, code, name, onlyThisCode);
+    std::vector<std::string>& misses = g_state.missingSections;
+    const auto missed = std::find(misses.begin(), misses.end(), missKey);
+    if (forceReload) {
+        if (missed != misses.end()) misses.erase(missed);
+    } else if (missed != misses.end() && !mustExist) {
+        return nullptr;  // reported when it was first looked for
+    }
     if (forceReload) {
         QXReport::warning("LanguageManager::loadSection: forcing load of section '%s' from file '%s'\n", name, file);
         if (LanguageSection* old = FindLoadedSection(file, code, name, false)) {
@@ -328,6 +354,7 @@ LanguageSection* LanguageManager::loadSection(const char* file, const char* code
     }
     auto section = std::make_unique<LanguageSection>();
     if (!section->load(file, code, onlyThisCode)) {
+        if (std::find(misses.begin(), misses.end(), missKey) == misses.end()) misses.push_back(missKey);
         if (mustExist) {
             char text[512];
             std::snprintf(text, sizeof text, "no section <%s> found for language <%s> in file <%s>.\n", name,

@@ -50,8 +50,12 @@ bool LanguageSection::load(const char* file, const char* code, bool onlyThisCode
     auto addCandidates = [&](const char* c) {
         if (!c || !*c) return;
         std::string name = std::string(file) + "." + c;
-        candidates.push_back(name);
-        candidates.push_back("language\\" + name);
+        // The user and default codes are often the code asked for: each name is tried once.
+        for (std::string candidate : {name, "language\\" + name}) {
+            bool seen = false;
+            for (const std::string& earlier : candidates) seen = seen || earlier == candidate;
+            if (!seen) candidates.push_back(std::move(candidate));
+        }
     };
     addCandidates(code);
     if (!onlyThisCode) {

@@ -15,14 +15,19 @@ namespace settings_io {
 
 bool Load(const std::string& relative, std::vector<uint8_t>& out) {
     out.clear();
+    // Settings files are the user's own: one that is absent (a character's first play, no
+    // word list saved yet) is normal, so it is looked for without a report and the caller
+    // says what it does instead.
+    if (!FileManager::exists(relative.c_str())) return false;
     FILE* f = FileManager::open(relative.c_str(), "rb");
     if (!f) return false;
-    uint8_t chunk[4096];
-    for (;;) {
-        size_t got = FileManager::read(chunk, 1, sizeof chunk, f);
-        if (got == 0) break;
-        out.insert(out.end(), chunk, chunk + got);
-    }
+    // Exactly the size the file had when it was opened: asking for more is a short read,
+    // which FileManager::read reports.
+    const OpenFileRecord* row = FileManager::findOpenFile(f);
+    const size_t size = row ? static_cast<size_t>(row->size) : 0;
+    out.resize(size);
+    const size_t got = size > 0 ? FileManager::read(out.data(), 1, size, f) : 0;
+    out.resize(got);
     FileManager::close(f);
     return true;
 }

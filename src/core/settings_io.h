@@ -15,7 +15,8 @@ namespace settings_io {
 // Whether a file may hold a secret: a secret file is created readable by its owner alone.
 enum class FileAccess { Normal, OwnerOnly };
 
-// The whole file through FileManager's search paths; false when it cannot be opened.
+// The whole file through FileManager's search paths; false when it cannot be opened. An
+// absent file gives false without a report.
 bool Load(const std::string& relative, std::vector<uint8_t>& out);
 // True when the file can be found.
 bool Exists(const std::string& relative);

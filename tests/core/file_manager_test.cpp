@@ -101,6 +101,33 @@ TEST_F(FileManagerTest, CaseBlindNamesAndBackslashesAreFound) {
     FileManager::close(f);
 }
 
+TEST_F(FileManagerTest, ExistsAnswersAsOpenWouldWithoutReportingOrRecording) {
+    inst.useCD();
+    inst.install.write("Language/Intro.ENU", "x");
+    inst.install.write("cd/client/cdonly.mul", "x");
+    inst.install.write("tutorial/lesson.txt", "x");
+    inst.install.write("folder/inner.txt", "x");
+    FileManager::startup();
+    qxtest::ReportCapture reports;
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"language\\intro.enu", true},  // separators and letter case as open() takes them
+        {"Language/Intro.ENU", true},
+        {"cdonly.mul", true},            // on a later search path
+        {"lesson.txt", true},            // in the tutorial folder
+        {"folder", false},               // a folder is no file
+        {"intro.enu", false},            // not at the root
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileManager::exists(c.name), c.found) << c.name;
+    EXPECT_FALSE(FileManager::exists(nullptr));
+    EXPECT_FALSE(FileManager::exists(std::string(2000, 'a').c_str()));
+    EXPECT_EQ(FileManager::getNumOpenFiles(), 0);
+    EXPECT_TRUE(reports.reports().empty());
+}
+
 TEST_F(FileManagerTest, MissingFileGivesNullAndNoRow) {
     FileManager::startup();
     qxtest::ReportCapture reports;

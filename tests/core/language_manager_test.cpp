@@ -11,6 +11,7 @@
 #include "core/file_manager.h"
 #include "fatal_capture.h"
 #include "install_fixture.h"
+#include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/write_language.h"
 #include "platform/system_language.h"
@@ -283,6 +284,95 @@ TEST_F(LanguageManagerTest, WrittenInstallServesTheLoginTexts) {
     EXPECT_EQ(std::u16string(LanguageManager::GetClilocString(1044577).GetText()), u"Ping");
     EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(0)), u"Skill 1");
     EXPECT_EQ(LanguageManager::getLanguageId("fra"), 103);
+}
+
+// Reports that are warnings or errors, whatever they say.
+size_t Complaints(const qxtest::ReportCapture& capture) {
+    size_t n = 0;
+    for (const auto& r : capture.reports())
+        if (r.caption.find("warning") != std::string::npos || r.caption.find("error") != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(LanguageManagerTest, SectionNamesAreProbedQuietlyAndAMissingSectionIsReportedOnce) {
+    writeCodes(kCodes);
+    writeSection("language/menu.enu", "enu", "menu", u"in the language folder");
+    writeSection("root.enu", "enu", "root", u"at the install root");
+    start("fra");
+    qxtest::ReportCapture capture;
+    // Found on the second and on the fifth candidate name: the misses before are no news.
+    LanguageSection* menu = LanguageManager::loadSection("menu", "enu", "menu", false, false, false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Text(menu->getStr(0, false)), u"in the language folder");
+    LanguageSection* root = LanguageManager::loadSection("root", "fra", "root", false, false, false);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Text(root->getStr(0, false)), u"at the install root");
+    EXPECT_EQ(Complaints(capture), 0u);
+
+    // Nowhere under any candidate name: one warning for the section, none per name tried.
+    EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
+    EXPECT_EQ(Complaints(capture), 1u);
+    EXPECT_TRUE(capture.contains("LanguageSection::load: cannot load from file 'absent'."));
+    // Asked again (a window that loads its texts each time it opens): no new search, no new
+    // report; a forced reload looks again.
+    EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
+    EXPECT_EQ(Complaints(capture), 1u);
+    writeSection("language/absent.enu", "enu", "absent", u"arrived");
+    EXPECT_EQ(LanguageManager::loadSection("absent", "enu", "absent", false, false, false), nullptr);
+    LanguageSection* arrived = LanguageManager::loadSection("absent", "enu", "absent", true, false, false);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(Text(arrived->getStr(0, false)), u"arrived");
+    // A section that must exist still ends the program when it is missing, asked again or not.
+    EXPECT_EQ(LanguageManager::loadSection("gone", "enu", "gone", false, false, false), nullptr);
+    EXPECT_TRUE(qxtest::EndsInFatal([] { LanguageManager::loadSection("gone", "enu", "gone", false, true, false); }));
+}
+
+TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
+    ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+    locale.setLang("en_US.UTF-8");
+    qxtest::ReportCapture capture;
+    start();
+    EXPECT_EQ(Complaints(capture), 0u);
+    for (const char* name : {"intro", "gt_0000", "gt_1010", "gt_2000", "gt_2310", "gt_2400", "gt_4000", "gt_5000",
+                             "gt_5400", "chat", "optnuotd", "tooltips"}) {
+        SCOPED_TRACE(name);
+        LanguageSection* s = LanguageManager::loadSection(name, "enu", name, false, true, false);
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(s->getStringCount(), 1);
+        EXPECT_NE(s->getStr(0, false), nullptr);
+    }
+    EXPECT_EQ(Complaints(capture), 0u);
+
+    // A gump-text section names the number of each of its texts.
+    LanguageSection* gumpTexts = LanguageManager::loadSection("gt_1010", "enu", "gt_1010", false, true, false);
+    EXPECT_EQ(Text(gumpTexts->getStr(3, false)), u"Gump text 1013");
+    // The intro's subtitles follow the video's frame times from frame 127 (time 681) on.
+    LanguageSection* intro = LanguageManager::loadSection("intro", "enu", "intro", false, true, false);
+    int32_t index = -2;
+    EXPECT_EQ(intro->getStrForFrame(680, index), nullptr);
+    EXPECT_EQ(index, -1);
+    ASSERT_NE(intro->getStrForFrame(681, index), nullptr);
+    EXPECT_EQ(index, 0);
+    ASSERT_NE(intro->getStrForFrame(900, index), nullptr);
+    EXPECT_EQ(index, 2);
+    // The menu bar's captions and the names of the world's items are cliloc texts.
+    const auto cliloc = [](int32_t number) {
+        return std::u16string(LanguageManager::GetClilocString(number, 0, 0).GetText());
+    };
+    EXPECT_EQ(cliloc(3000430), u"Map");
+    EXPECT_EQ(cliloc(3000134), u"Help");
+    EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemChest), u"wooden chest");
+    EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemStairs), u"stair");  // without the plural mark
+    EXPECT_EQ(cliloc(1020000 + mkdata::art::kItemFountain + 1), u"fountain");
+    // The chat window's words reach its last command prompt; the command words end in the
+    // blank that follows them when typed.
+    LanguageSection* chat = LanguageManager::loadSection("chat", "enu", "chat", false, true, false);
+    EXPECT_EQ(chat->getStringCount(), 107);
+    for (int32_t word = 65; word <= 93; ++word) {
+        const std::u16string text = Text(chat->getStr(word, false));
+        ASSERT_GE(text.size(), 2u) << word;
+        EXPECT_EQ(text.back(), u' ') << word;
+    }
 }
 
 TEST(SystemLanguage, LocaleNamesMapToThreeLetterCodes) {

@@ -29,6 +29,8 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"animation data", &WriteAnimData},
         {"regions", &WriteRegions},
         {"light", &WriteLight},
+        {"player files", &WriteUserFiles},
+        {"version info", &WriteVersionInfo},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

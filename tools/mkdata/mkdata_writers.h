@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mkdata {
@@ -36,6 +37,15 @@ struct SpeechKeywordRecord {
 std::vector<uint8_t> SpeechKeywordBytes(const std::vector<SpeechKeywordRecord>& records);
 const std::vector<SpeechKeywordRecord>& DefaultSpeechKeywords();
 bool WriteSpeechKeywords(const std::string& folder);
+// ---- the player's starting files and the patch level (write_user_files.cpp) ----
+// "chardata.mul" (every slot with these hues), empty "ignore.lst" and "qxbscene.lst".
+constexpr uint16_t kDefaultSpeechHue = 690;
+constexpr uint16_t kDefaultEmoteHue = 549;
+std::vector<uint8_t> CharDataBytes(uint16_t speechHue, uint16_t emoteHue);
+bool WriteUserFiles(const std::string& folder);
+// "verinfo": the patch level the login screen's version line shows.
+constexpr int kInstallPatchLevel = 1;
+bool WriteVersionInfo(const std::string& folder);
 // ---- light shapes (write_light.cpp) ----
 // "lightidx.mul" and "light.mul": shapes 0..kLightShapeCount-1, round glows of radius 24 + 8 i.
 constexpr int kLightShapeCount = 10;
@@ -105,6 +115,9 @@ FacetSize FacetOfFile(int32_t dataFileId);  // width 0 when the row is no facet 
 
 // "tiledata.mul" (write_tiledata.cpp).
 std::vector<uint8_t> BuildTileData();
+// The name of every item graphic the tile data describes, as a label shows it (the cliloc
+// table gives them as texts 1020000 + graphic).
+std::vector<std::pair<uint16_t, std::string>> ItemTileNames();
 bool WriteTileData(const std::string& folder);
 
 // Map and statics files of the four facets (write_maps.cpp). Facets 0 and 1 share

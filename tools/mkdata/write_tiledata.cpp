@@ -3,6 +3,9 @@
 // the graphics the synthetic world uses carry data; every other record is zero.
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -130,6 +133,27 @@ std::vector<uint8_t> BuildTileData() {
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
                 "fountain");
     return file;
+}
+
+std::vector<std::pair<uint16_t, std::string>> ItemTileNames() {
+    std::vector<std::pair<uint16_t, std::string>> names;
+    auto add = [&names](uint16_t graphic, const char* name) {
+        // The tile data's plural marks ("%s%" and the like) are not part of a shown name.
+        std::string shown;
+        for (const char* c = name; *c; ++c) {
+            if (*c == '%') {
+                const char* close = std::strchr(c + 1, '%');
+                if (!close) break;
+                c = close;
+                continue;
+            }
+            shown += *c;
+        }
+        names.emplace_back(graphic, shown);
+    };
+    for (const ItemTile& i : kItems) add(i.graphic, i.name);
+    for (int f = 0; f < kFountainFrames; ++f) add(static_cast<uint16_t>(kItemFountain + f), "fountain");
+    return names;
 }
 
 bool WriteTileData(const std::string& folder) {
