@@ -10,6 +10,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
+#include "login/igr_sessions.h"
 #include "login/login_lists.h"
 #include "login/login_screen_gumps.h"
 #include "net/client_builders.h"
@@ -72,6 +73,26 @@ std::string SavingSettingsText() {
         }
     }
     return "Saving your settings...";
+}
+
+// The disconnect notice on every open connection, pushed out at once: the process or the
+// session ends right after.
+void SayGoodbye() {
+    NetworkGlobals& net = Net();
+    PacketBuffer notice;
+    BuildDisconnectNotice(notice);
+    bool mainDone = false;
+    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r)) {
+        CGameSock* sock = r->connection;
+        if (!sock || !sock->IsOpen()) continue;
+        sock->SendPacket(notice);
+        sock->Flush();
+        mainDone = mainDone || sock == net.mainConnection;
+    }
+    if (CGameSock* m = net.mainConnection; m && !mainDone && m->IsOpen()) {
+        m->SendPacket(notice);
+        m->Flush();
+    }
 }
 
 void Report(const char* what, const char* text) { QXReport::message("LoginScreens: %s \"%s\"\n", what, text); }
@@ -400,7 +421,7 @@ void DisconnectAll() {
         }
         s.accountName[0] = 0;
     }
-    // FIXME: StopAllIGRSessions once the internet-game-room sessions exist.
+    StopAllIGRSessions();
 
     PacketBuffer notice;
     BuildDisconnectNotice(notice);
@@ -459,6 +480,7 @@ void QuitClient() {
 
 void QuitWithSettingsUpload(void* requester) {
     CApp::State& s = CApp::state();
+    StopAllIGRSessions();
     if (CServerConfigFiles::IsEnabled()) {
         if (s.inWorld && IsConnected()) {
             if (!g_login.logoutPending) {
@@ -478,6 +500,9 @@ void QuitWithSettingsUpload(void* requester) {
         }
         s.accountName[0] = 0;
     }
+    // The server hears that the client goes rather than finding a dead connection later.
+    SayGoodbye();
+    g_login.quitRequester = nullptr;
     CApp::EndSession();
     CloseAllScreens();
     QuitHook(0);

@@ -72,7 +72,7 @@ CServerListGump::CServerListGump(std::vector<ServerColumns> servers, int64_t las
     frames[0] = AllocPixelBlock(width, height, "text frame0");
 
     list_ = new CScrollChoiceGump(this, kListArt, 150, 90, 400, 316, nullptr, true, false);
-    Sort(ServerSort::TimeZone);
+    SortServersByTimeZone();
     CGumpManager::AddGump(list_, this, 0);
     list_->rightButtonCloses = false;
 
@@ -103,8 +103,18 @@ CServerListGump::~CServerListGump() {
     if (CGumpManager::GetFocusGump() == this) CGumpManager::KillFocus();
 }
 
-void CServerListGump::Sort(ServerSort sort) {
-    order_.Sort(sort, servers_, GetPingMonitor(), ServerListPingTargets());
+void CServerListGump::SortServersByTimeZone() {
+    order_.SortServersByTimeZone(servers_);
+    UpdateServerRows();
+}
+
+void CServerListGump::SortServersByLoad() {
+    order_.SortServersByLoad(servers_);
+    UpdateServerRows();
+}
+
+void CServerListGump::SortServersByPing() {
+    order_.SortServersByPing(servers_, GetPingMonitor(), ServerListPingTargets());
     UpdateServerRows();
 }
 
@@ -181,5 +191,10 @@ void CServerListGump::HandleChildSelect(CGump* child) {
 
 void CServerListGump::HandleButtonPress(int32_t parameter) {
     const int32_t sort = parameter - CScrollChoiceGump::kSortButtonBase;
-    if (sort >= 0 && sort < 3) Sort(static_cast<ServerSort>(sort));
+    switch (sort) {
+        case 0: SortServersByTimeZone(); break;
+        case 1: SortServersByLoad(); break;
+        case 2: SortServersByPing(); break;
+        default: break;
+    }
 }

@@ -1,8 +1,9 @@
 // The login road as a player walks it: the whole program starts on a generated install (SDL's
-// dummy video driver), the main menu and its account login panel are on the screen, the account
-// name and the password are typed through the window procedure's key path (key-down and
-// character messages posted to the platform's queue), Enter logs in, and the client reaches the
-// world of the loopback test shard, which logs the client's messages in their order.
+// dummy video driver), the main menu and its account login panel are on the screen with the
+// install's account name filled in and the cursor in the password field, the password is typed
+// through the window procedure's key path (key-down and character messages posted to the
+// platform's queue), Enter logs in, and the client reaches the world of the loopback test shard,
+// which logs the client's messages in their order.
 #include <gtest/gtest.h>
 
 #include "login/char_select_gumps.h"
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,6 +44,7 @@
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/shard_defaults.h"
 #include "mkdata/world_layout.h"
 #include "net/network.h"
 #include "platform/events.h"
@@ -117,15 +121,25 @@ protected:
         ResetProgramState();
 
         testshard::ShardOptions o;
-        o.account = "tester";
+        o.account = mkdata::kTestShardAccount;
         o.password = "secret";
         o.character = "Tessa";
         o.startX = mkdata::world::kStartX;
         o.startY = mkdata::world::kStartY;
         shard = std::make_unique<testshard::TestShard>(o);
         ASSERT_TRUE(shard->Start());
-        // The install's login server list names the shard's port of this run.
-        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
+        // The generated login file names the shard's account; its login server line gets the
+        // shard's port of this run.
+        std::string login;
+        {
+            std::ifstream in(install.str() + "/login.cfg", std::ios::binary);
+            login.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t server = login.find("LoginServer=");
+        ASSERT_NE(server, std::string::npos);
+        login.replace(server, login.find("\r\n", server) - server,
+                      "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()));
+        ASSERT_NE(login.find(std::string("AcctID=") + mkdata::kTestShardAccount + "\r\n"), std::string::npos);
         install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
         thread = std::thread([this] { shard->Run(stop, 60000); });
     }
@@ -169,6 +183,7 @@ protected:
 struct Observed {
     bool menuShown = false;
     bool passwordHadFocus = false;
+    std::string accountShown;  // what the account field held when the menu opened
     bool fieldsTyped = false;
     std::string accountTyped;
     std::string passwordShown;  // as the field paints it
@@ -182,7 +197,7 @@ struct Observed {
     bool characterPlayed = false;
 };
 
-TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
+TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
     ScopedEnv video("QX_VIDEO", "sdl");
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     Observed seen;
@@ -201,10 +216,8 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
         if (!typed && pass == 5) {
             seen.menuShown = LoginGumps::MainMenu() != nullptr && panel != nullptr && panel->visible;
             seen.passwordHadFocus = panel && CGumpManager::GetFocusGump() == panel->passwordField;
-            // The account name field first (Tab from the password field), then the password.
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("tester");
-            PostKey(qxp::VK_TAB, u'\t');
+            if (panel) seen.accountShown = panel->accountField->GetText();
+            // The account name is there already: only the password is typed.
             Type("secret");
             typed = true;
             return;
@@ -249,8 +262,9 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(seen.menuShown);
     EXPECT_TRUE(seen.passwordHadFocus);
+    EXPECT_EQ(seen.accountShown, mkdata::kTestShardAccount);
     EXPECT_TRUE(seen.fieldsTyped);
-    EXPECT_EQ(seen.accountTyped, "tester");
+    EXPECT_EQ(seen.accountTyped, mkdata::kTestShardAccount);
     EXPECT_TRUE(seen.okFlashing);
     EXPECT_TRUE(seen.serverChosen);
     EXPECT_TRUE(seen.characterPlayed);
