@@ -121,6 +121,7 @@ protected:
         ResetProgramState();
 
         testshard::ShardOptions o;
+        o.serverStoredSettings = serverStoredSettings;
         o.account = mkdata::kTestShardAccount;
         o.password = "secret";
         o.character = "Tessa";
@@ -172,6 +173,8 @@ protected:
         return false;
     }
 
+    // Whether the shard's character list asks for server-stored settings.
+    bool serverStoredSettings = false;
     qxtest::PrivateLockFolder locks;
     qxtest::TempInstall install;
     qxtest::FakeClock clock{100'000};
@@ -288,5 +291,78 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
     for (const auto& m : shard->Log()) EXPECT_EQ(m.note.find("secret"), std::string::npos) << m.note;
     EXPECT_TRUE(RunningManagers::List().empty());
 }
+
+// Logging in and then closing the window in the world: the window procedure takes WM_CLOSE and
+// runs the quit of the session. With server-stored settings the changed settings file goes up
+// (0xD0), the logout request (0xD1) waits for the server's answer, and only then does the
+// client say goodbye (0x01) and end; without them it says goodbye and ends at once.
+class QuitFromTheWorld : public LoginThroughTheWindow, public testing::WithParamInterface<bool> {
+protected:
+    QuitFromTheWorld() { serverStoredSettings = GetParam(); }
+};
+
+TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    bool timedOut = false, typed = false, entered = false, closed = false;
+    bool waitedForServer = false;  // the client was still running after its logout request
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        if (!typed && panel && panel->visible) {
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            typed = true;
+            return;
+        }
+        if (!entered) {
+            if (CServerListGump* list = CServerListGump::Current()) return list->ChooseSelectedServer();
+            if (CLoginGump* selection = CLoginGump::Current()) return selection->PlayCharacter();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                entered = true;
+                // The player changed a setting that the server keeps.
+                install.write("Desktop/common/qx.cfg", std::string("Sound=off\r\n"));
+                qxp::PostMessage(qxp::WM_CLOSE, 0, 0);
+                closed = true;
+            }
+            return;
+        }
+        if (closed && ShardSaw(0xD1)) waitedForServer = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    stop = true;
+    thread.join();
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(exitCode, 0);
+    // What the shard heard after the window was closed, in order.
+    std::vector<uint8_t> ids;
+    for (const uint8_t id : GameIdsAfterConfirmation())
+        if (id == 0xD0 || id == 0xD1 || id == 0x01) ids.push_back(id);
+    if (GetParam()) {
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front(), 0xD0);
+        ids.erase(std::remove(ids.begin(), ids.end(), 0xD0), ids.end());
+        EXPECT_EQ(ids, (std::vector<uint8_t>{0xD1, 0x01}));
+        EXPECT_TRUE(waitedForServer);
+    } else {
+        EXPECT_EQ(ids, (std::vector<uint8_t>{0x01}));
+    }
+    EXPECT_TRUE(shard->goodbye());
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredSettings, QuitFromTheWorld, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "OnTheServer" : "Local"; });
 
 }  // namespace
