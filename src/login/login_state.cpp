@@ -36,6 +36,14 @@ void CopyField(char (&field)[N], const std::string& value) {
 // poll does not report the closed connection as a lost one.
 void LoginScreens::DropLoginConnection() {
     NetworkGlobals& net = Net();
+    if (CApp::state().inWorld) {
+        // In the world the main connection is the session itself, not a login connection: a
+        // login server's answer that would drop it ends the session, never silently.
+        QXReport::message("LoginScreens::DropLoginConnection: a login-phase answer in the world ends the session.\n");
+        CloseConnection();
+        LoginScreens::ConnectionLost();
+        return;
+    }
     for (ShardConnection* r = net.connections.First(); r;) {
         ShardConnection* next = net.connections.Next(r);
         if (r->connection == net.mainConnection) {

@@ -448,6 +448,14 @@ void HandleLoginRefused(const uint8_t* msg) {
     const char* text = LoginRefusalText(reason);
     CApp::State& s = CApp::state();
 
+    if (s.inWorld) {
+        // A refusal in the world ends the session: back to the main menu, with the reason.
+        QXReport::message("HandleLoginRefused: reason %d in the world; the session ends.\n", reason);
+        CloseConnection();
+        LoginScreens::DisconnectAll();
+        LoginScreens::OpenMessageBox(text ? text : "Connection lost", BoxOwner::MainMenu);
+        return;
+    }
     LoginScreens::DeleteWaitingBox();
     if (text) {
         if (reason >= 5 && reason <= 7)

@@ -106,6 +106,45 @@ TEST_F(LoginHandlers, ServerListWithNoServersSaysTheServersAreDown) {
     EXPECT_TRUE(LoginScreenState().acctLoginVisible);
 }
 
+// A login server's answer that arrives on the game connection in the world ends the session
+// visibly: a fresh main menu with a box saying why, never a closed connection under a frozen
+// world.
+TEST_F(LoginHandlers, LoginAnswersInTheWorldEndTheSessionWithABox) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> message;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"server list without servers", Msg(0xA8).u8(7).u16(0).wire(), "Connection lost"},
+        {"refusal", Msg(0x82).u8(3).wire(), "Your account credentials are invalid."},
+        {"refusal without a text", Msg(0x82).u8(254).wire(), "Connection lost"},
+    };
+    for (const Case& c : cases) {
+        ResetLoginScreenState();
+        CApp::State& s = CApp::state();
+        s.inWorld = true;
+        s.loginConnection = true;
+        s.gameLoginSent = true;
+        s.loginScreens = false;
+        const uint32_t menus = LoginScreenState().mainMenusBuilt;
+        CGameSock* sock = Net().mainConnection;
+        ASSERT_NE(sock, nullptr) << c.what;
+        sock->InjectReceived(c.message.data(), c.message.size());
+        sock->ProcessReceived();
+        EXPECT_FALSE(s.inWorld) << c.what;
+        EXPECT_TRUE(s.loginScreens) << c.what;
+        EXPECT_TRUE(LoginScreenState().mainMenu) << c.what;
+        EXPECT_GT(LoginScreenState().mainMenusBuilt, menus) << c.what;
+        const LoginBox& box = LoginScreenState().box;
+        EXPECT_TRUE(box.open) << c.what;
+        EXPECT_EQ(box.text.rfind(c.box, 0), 0u) << c.what << ": " << box.text;
+        // A fresh, unconnected main connection waits for the next log-in.
+        ASSERT_NE(Net().mainConnection, nullptr) << c.what;
+        EXPECT_FALSE(Net().mainConnection->IsOpen()) << c.what;
+    }
+}
+
 TEST_F(LoginHandlers, ServerListIsStoredAndTheFirstServerChosen) {
     Msg m(0xA8);
     m.u8(9).u16(0x0302);  // only the low byte counts: 2 servers

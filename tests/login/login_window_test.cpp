@@ -365,4 +365,54 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
 INSTANTIATE_TEST_SUITE_P(StoredSettings, QuitFromTheWorld, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "OnTheServer" : "Local"; });
 
+// The shard drops the game connection while the player is in the world: the session ends in a
+// fresh main menu with the "Connection lost" box, and the client keeps running.
+TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    bool timedOut = false, typed = false, entered = false, backAtMenu = false;
+    std::string boxText;
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        if (!typed && panel && panel->visible) {
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            typed = true;
+            return;
+        }
+        if (!entered) {
+            if (CServerListGump* list = CServerListGump::Current()) return list->ChooseSelectedServer();
+            if (CLoginGump* selection = CLoginGump::Current()) return selection->PlayCharacter();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                entered = true;
+                shard->DropGameConnections();
+            }
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!CApp::state().inWorld && LoginGumps::MainMenu() != nullptr && LoginGumps::RoadBox() != nullptr) {
+            backAtMenu = true;
+            boxText = LoginScreenState().box.text;
+            qxp::PostQuitMessage(0);
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(backAtMenu);
+    EXPECT_EQ(boxText, "Connection lost");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
 }  // namespace
