@@ -15,6 +15,7 @@
 #include "core/settings_files.h"
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
+#include "login/remembered_password.h"
 #include "net/cipher_constants.h"
 
 namespace {
@@ -392,13 +393,10 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         CopyField(s.filterPassword, plain);
         break;
     }
-    case D::AcctPassword: {
+    case D::AcctPassword:
         if (c.forgetPassword) break;
-        std::string plain = value;
-        CApp::UnscrambleText(plain.data());
-        CopyField(s.accountPassword, plain);
+        CopyField(s.accountPassword, RememberedPassword::Reveal(value));
         break;
-    }
     case D::PageFlip:
         if (!c.gdiFullScreenRead) o.gdiFullScreen = 0;
         if (IsSwitchOn(value)) {

@@ -13,6 +13,7 @@
 #include "login/igr_sessions.h"
 #include "login/login_lists.h"
 #include "login/login_screen_gumps.h"
+#include "login/remembered_password.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
@@ -310,11 +311,10 @@ void ConnectToLoginServer() {
         saveConfigDirective(DirectiveId::RememberAcctPW, "no");
         saveConfigDirective(DirectiveId::AcctPassword, "");
     } else {
-        char stored[CApp::kNameField];
-        CopyField(stored, std::string(s.accountPassword));
-        CApp::ScrambleText(stored);
-        saveConfigDirective(DirectiveId::RememberAcctPW, "yes");
-        saveConfigDirective(DirectiveId::AcctPassword, stored);
+        // Sealed with this install's own key, never in a form any reader of the file undoes.
+        const std::string stored = RememberedPassword::Protect(s.accountPassword);
+        saveConfigDirective(DirectiveId::RememberAcctPW, stored.empty() ? "no" : "yes");
+        saveConfigDirective(DirectiveId::AcctPassword, stored.c_str());
     }
     SetAcctLoginVisible(false);
 }
