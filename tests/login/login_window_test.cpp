@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -36,9 +37,12 @@
 #include "core/settings_files.h"
 #include "core/win_main.h"
 #include "graphics/back_buffer.h"
+#include "../graphics/golden_image.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "login/acct_login_gump.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
@@ -412,6 +416,155 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
     EXPECT_TRUE(backAtMenu);
     EXPECT_EQ(boxText, "Connection lost");
     EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+}  // namespace
+
+// Golden images of the login screens as a newcomer meets them, taken from the presented frames
+// of the real start-up: the refusal box after a wrong password, the server list and character
+// selection (with the stored-settings box). Every text stays inside its frame.
+namespace {
+
+// The last presented frame as 8-bit RGB rows.
+struct PresentedFrame {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+PresentedFrame g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_presented.width = bb.Width();
+    g_presented.height = bb.Height();
+    g_presented.rgb.clear();
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x) {
+            const uint16_t p = *bb.PixelAt(x, y);
+            g_presented.rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            g_presented.rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+            g_presented.rgb.push_back(uint8_t((p & 31) << 3));
+        }
+    ::PresentBackBuffer();
+}
+
+std::vector<uint8_t> Crop(const PresentedFrame& f, const ScreenRect& r) {
+    std::vector<uint8_t> out;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        out.insert(out.end(), f.rgb.begin() + (size_t(y) * size_t(f.width) + size_t(r.left)) * 3,
+                   f.rgb.begin() + (size_t(y) * size_t(f.width) + size_t(r.right)) * 3);
+    return out;
+}
+
+// Compares a part of a presented frame with its golden image; writes the image when missing.
+void ExpectGoldenPart(const char* name, const PresentedFrame& f, const ScreenRect& r) {
+    ASSERT_EQ(f.rgb.size(), size_t(f.width) * size_t(f.height) * 3) << name;
+    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f.width && r.bottom <= f.height) << name;
+    const std::vector<uint8_t> got = Crop(f, r);
+    const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
+    if (!std::filesystem::exists(path)) {
+        const std::vector<uint8_t> png = qxgfxtest::EncodePng(r.Width(), r.Height(), got);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ADD_FAILURE() << "wrote the golden image " << path << "; check it by eye and run again";
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(qxgfxtest::DecodePng(png, r.Width(), r.Height(), &want)) << path;
+    size_t differing = 0;
+    for (size_t i = 0; i < want.size(); ++i) differing += want[i] != got[i];
+    EXPECT_EQ(differing, 0u) << name;
+}
+
+class LoginScreensAsShown : public LoginThroughTheWindow {
+protected:
+    LoginScreensAsShown() { serverStoredSettings = true; }
+};
+
+TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    enum class Step { Menu, Refused, Retry, Servers, Characters, Done } step = Step::Menu;
+    int settled = 0;
+    bool timedOut = false;
+    PresentedFrame refusal, servers, characters;
+    CGump* refusalBox = nullptr;
+    ScreenRect refusalRect{};
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        // A screen counts as shown after a few presented frames.
+        const auto shown = [&](bool there) {
+            settled = there ? settled + 1 : 0;
+            if (settled < 5) return false;
+            settled = 0;
+            return true;
+        };
+        switch (step) {
+        case Step::Menu:
+            if (shown(panel && panel->visible)) {
+                Type("wrong");
+                PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Refused;
+            }
+            break;
+        case Step::Refused:
+            if (shown(LoginScreenState().box.isMessageBox && LoginGumps::RoadBox() != nullptr)) {
+                refusal = g_presented;
+                refusalBox = LoginGumps::RoadBox();
+                refusalRect = ScreenRect{refusalBox->x, refusalBox->y, refusalBox->x + refusalBox->width,
+                                         refusalBox->y + refusalBox->height};
+                PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Retry;
+            }
+            break;
+        case Step::Retry:
+            if (shown(panel && panel->visible && !LoginScreenState().box.open)) {
+                for (int i = 0; i < 5; ++i) PostKey(qxp::VK_BACK, 8);
+                Type("secret");
+                PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Servers;
+            }
+            break;
+        case Step::Servers:
+            if (shown(CServerListGump::Current() != nullptr)) {
+                servers = g_presented;
+                CServerListGump::Current()->ChooseSelectedServer();
+                step = Step::Characters;
+            }
+            break;
+        case Step::Characters:
+            if (shown(CLoginGump::Current() != nullptr)) {
+                characters = g_presented;
+                qxp::PostQuitMessage(0);
+                step = Step::Done;
+            }
+            break;
+        case Step::Done:
+            break;
+        }
+    });
+    WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    ASSERT_FALSE(timedOut);
+    ASSERT_EQ(step, Step::Done);
+
+    // The refusal box: its whole text above the button, inside the frame.
+    ExpectGoldenPart("login_refusal_box.png", refusal, refusalRect);
+    // The server list without its ping figures (the shard answers the probes at its own pace):
+    // headers, names, the caption and the preselected name beside the last-server button.
+    ExpectGoldenPart("login_server_list.png", servers, ScreenRect{140, 60, 400, 470});
+    // Character selection with the readable selected slot and the stored-settings box.
+    ExpectGoldenPart("login_character_list.png", characters, ScreenRect{150, 60, 520, 450});
     EXPECT_TRUE(RunningManagers::List().empty());
 }
 

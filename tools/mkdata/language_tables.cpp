@@ -75,6 +75,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             {1044577, "Ping"},
             {1044578, "Loss"},
             {1044579, "Server"},
+            {1044580, "Sort by:"},
         };
         // The 52 skill names that preload copies from 1044060 onwards.
         for (int32_t i = 0; i < 52; ++i) {
