@@ -229,20 +229,31 @@ void CloseAllScreens() {
     DeleteWaitingBox();
 }
 
-void OpenServerList() {
-    g_login.serverList = true;
-    SetAcctLoginVisible(false);
-    if (OpenServerListScreen()) return;
-    // FIXME: the server list screen is built later; until then the first listed server is
-    // chosen at once.
+static void ChooseFirstServer() {
+    // Without the gump layer (the road on its own) there is no screen to choose on: the first
+    // listed server is chosen at once.
     for (const ServerListEntry& e : ServerList().entries) {
         if (!e.present) continue;
-        QXReport::message("LoginScreens::OpenServerList: no server list screen yet; choosing the first server "
+        QXReport::message("LoginScreens: no server list screen; choosing the first server "
                           "'%s'.\n",
                           e.name.c_str());
         SelectServer(e.id);
         return;
     }
+}
+
+void OpenServerChoiceList() {
+    g_login.serverList = true;
+    SetAcctLoginVisible(false);
+    if (OpenServerChoiceScreen()) return;
+    ChooseFirstServer();
+}
+
+void OpenServerList() {
+    g_login.serverList = true;
+    SetAcctLoginVisible(false);
+    if (OpenServerListScreen()) return;
+    ChooseFirstServer();
 }
 
 void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) {

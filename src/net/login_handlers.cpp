@@ -9,6 +9,7 @@
 #include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/random.h"
+#include "login/char_select_gumps.h"
 #include "login/feature_flags.h"
 #include "login/hardware_profile.h"
 #include "login/login_screen_gumps.h"
@@ -347,9 +348,12 @@ void HandleShardList(const uint8_t* msg) {
     LoginScreens::DeleteCharacterSelection();
     LoginScreens::SetAcctLoginVisible(false);
     if (!characterForm) {
-        LoginScreens::OpenServerList();
+        LoginScreens::OpenServerChoiceList();
     } else {
         LoginScreens::OpenCharacterSelection(listed);
+        // With autoLogIn the selected character is played at once, as Enter would.
+        if (Config().autoLogIn && !listed.empty())
+            if (CLoginGump* selection = CLoginGump::Current()) selection->HandleEnter();
     }
     // FIXME: automation event 6 once the host exists.
 }
