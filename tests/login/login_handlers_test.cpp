@@ -5,6 +5,8 @@
 
 #include "login_fixture.h"
 #include "net/login_handlers.h"
+#include "net/session_handlers.h"
+#include "world/body_tables.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -335,3 +337,26 @@ TEST_F(LoginHandlers, DeleteRefusalTexts) {
 }
 
 }  // namespace
+
+// ---- the feature word as the body tables read it ----------------------------------------------
+
+TEST_F(LoginHandlers, TheFeatureWordOpensTheAnimationSetsTheInstallHas) {
+    // The second animation set is in the install, the third is not.
+    install.write("anim2.idx", std::string(12, '\0'));
+    install.write("anim2.mul", std::string(4, '\0'));
+    ResetFeatureFlags();
+    struct Case {
+        uint16_t word;  // as 0xB9 carries it (bit 15: the long form)
+        bool second, third;
+    };
+    for (const Case& c : {Case{0x8000 | 0x08, true, false}, Case{0x8000 | 0x18, true, false},
+                          Case{0x8000 | 0x10, false, false}, Case{0x8000, false, false}, Case{0x0002, true, false}}) {
+        Msg m(0xB9);
+        m.u16(c.word);
+        HandleFeatureFlags(m.data());
+        EXPECT_EQ(IsFeatureAvailable(1), c.second) << std::hex << c.word;
+        EXPECT_EQ(IsFeatureAvailable(2), c.third) << std::hex << c.word;
+        EXPECT_FALSE(IsFeatureAvailable(3));
+    }
+    SetFeatureQuery(nullptr);
+}
