@@ -212,8 +212,8 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     int32_t bw = 0, bh = 0;
     gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
     const int32_t needed = h0 + TextHeight() + kTextButtonGap + 2 * bh;
-    const int32_t designHeight = height;
-    if (needed > height) height = std::min(needed, std::max(designHeight, gumpsvc::WindowHeight()));
+    const int32_t baseHeight = height;
+    if (needed > height) height = std::min(needed, std::max(baseHeight, gumpsvc::WindowHeight()));
     stride = width;
     if (CApp::state().inWorld) {
         x = GraphicManager::GetScreenCenterX() - width / 2;
@@ -231,7 +231,7 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     if (frames[1] != nullptr) {
         DrawResizeFrameSurface(kBoxArt, frames[1], FrameOrnaments::Draw);
         if (innerFrame) {
-            DrawResizeFrame(w0 - 15, h0 - 15, (large ? 298 : 145), (large ? 154 : 63) + height - designHeight,
+            DrawResizeFrame(w0 - 15, h0 - 15, (large ? 298 : 145), (large ? 154 : 63) + height - baseHeight,
                             kInnerFrameArt, frames[1], FrameOrnaments::Draw);
         }
     }
