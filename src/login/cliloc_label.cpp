@@ -27,9 +27,9 @@ bool DrawClilocLabel(CGump* window, int32_t number, int32_t x, int32_t y, int32_
         UnicodeSetFont(saved);
         return true;
     }
-    // FIXME: the start-up loads no unicode fonts yet (the graphics layer's UnicodeSetFontData);
-    // until it does, the label is set in the 8-bit font of the same number, its printable
-    // characters only.
+    // FIXME: the start-up loads no unicode fonts yet (src/graphics/unicode_font.cpp,
+    // UnicodeSetFontData); until it does, the label is set in the 8-bit font of the same
+    // number, its printable characters only.
     std::string narrow;
     for (int32_t i = 0; i < text.GetLength(); ++i) {
         const char16_t c = text.GetText()[i];
