@@ -22,6 +22,7 @@
 #include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
 #include "graphics/transparency_circle.h"
+#include "login/remembered_password.h"
 #include "net/cipher_constants.h"
 #include "world/update_range.h"
 
@@ -406,13 +407,10 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         CopyField(s.filterPassword, plain);
         break;
     }
-    case D::AcctPassword: {
+    case D::AcctPassword:
         if (c.forgetPassword) break;
-        std::string plain = value;
-        CApp::UnscrambleText(plain.data());
-        CopyField(s.accountPassword, plain);
+        CopyField(s.accountPassword, RememberedPassword::Reveal(value));
         break;
-    }
     case D::PageFlip:
         if (!c.gdiFullScreenRead) o.gdiFullScreen = 0;
         if (IsSwitchOn(value)) {

@@ -21,7 +21,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
-#include "login/quit_with_upload.h"
+#include "login/login_state.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
@@ -529,7 +529,9 @@ void MainWindowProc(const qxp::Message& msg) {
             return;
         case qxp::WM_CLOSE:
             if (PlayerInWorld()) {
-                QuitWithSettingsUpload();
+                // The window asks to quit; it goes when the quit is finished (at once, or when
+                // the server has stored the settings).
+                LoginScreens::QuitWithSettingsUpload(&g);
                 return;
             }
             qxp::DefaultWindowProc(msg);

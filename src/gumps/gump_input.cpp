@@ -8,11 +8,13 @@
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
+#include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
+#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 
@@ -432,6 +434,10 @@ void CInputControlGump::PaintBackground(uint16_t* block, int32_t art) {
 void CInputControlGump::Redraw() {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
+    const bool label = mode == kInputSelect && !editable;
+    if (label) FitLabelHeight();
+    block = frames[0];
+    if (block == nullptr) return;
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
     if (bw <= 0 || bh <= 0) return;
@@ -508,10 +514,30 @@ void CInputControlGump::Redraw() {
     } else if (wrap) {
         FontManager::DrawstringBuf(leftMargin, topMargin, font, textHue, shown, innerWidth, px, bw, clip, 0, 0,
                                    TextAlign::Left);
+    } else if (label && FontManager::GetStringWidth(font, len - scrollStart, shown + scrollStart) > innerWidth) {
+        // A label too long for its field is cut at a whole character, with an ellipsis.
+        FontManager::DrawStringBufEllips(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
     } else {
         FontManager::DrawString(leftMargin, textY, font, textHue, shown + scrollStart, px, bw, clip);
     }
     PaintExtras(block);
+}
+
+void CInputControlGump::FitLabelHeight() {
+    // A label set in a font taller than its field grows to the font's height, so its glyphs are
+    // never cut at the bottom. Nobody types into a label, so nothing else depends on its size.
+    int32_t w = 0, lineH = 0, top = 0, textH = 0;
+    FontManager::GetStringExtent(font, "Aq", &w, &lineH, &top);
+    FontManager::GetStringExtent(font, text, &w, &textH, &top);
+    const int32_t needed = std::max(lineH, textH) + 2 * topMargin;
+    if (frames == nullptr || frames[0] == nullptr || needed <= PixelBlockHeight(frames[0])) return;
+    // Never more than a screen's height, whatever the font claims.
+    if (needed > 480) return;
+    uint16_t* grown = AllocPixelBlock(PixelBlockWidth(frames[0]), needed, "inpctrl frame0");
+    if (grown == nullptr) return;
+    FreePixelBlock(frames[0], "inpctrl frame0");
+    frames[0] = grown;
+    height = needed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,6 +560,25 @@ void CFramedInputControlGump::PaintBackground(uint16_t* block, int32_t) {
     std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block),
               uint16_t(0));
     DrawResizeFrameSurface(3000, block, FrameOrnaments::Draw);
+    if (highlight && highlightHue != 0) LightenField(block);
+}
+
+void CFramedInputControlGump::LightenField(uint16_t* block) {
+    // The selected field is lifted from its dark frame (half-way to white, as list rows are
+    // highlighted), so its text in the highlight hue stays readable on any frame art.
+    int32_t cw = 0, ch = 0;
+    gumpsvc::GetGumpArtSize(3000, cw, ch);
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    const int32_t insetX = std::clamp(cw, 1, bw / 2), insetY = std::clamp(ch, 1, bh / 2);
+    const bool is565 = PixelFormat::Is565();
+    const uint16_t mask = is565 ? uint16_t(0xf7de >> 1) : uint16_t(PixelFormat::kHalfMask >> 1);
+    const uint16_t halfWhite = is565 ? uint16_t(0x7bef) : PixelFormat::kHalfMaskShifted;
+    uint16_t* px = PixelBlockPixels(block);
+    for (int32_t y = insetY; y < bh - insetY; ++y)
+        for (int32_t x = insetX; x < bw - insetX; ++x) {
+            uint16_t& p = px[size_t(y) * size_t(bw) + size_t(x)];
+            p = uint16_t(((p >> 1) & mask) + halfWhite);
+        }
 }
 
 void CFramedInputControlGump::PaintExtras(uint16_t* block) {

@@ -72,6 +72,9 @@ public:
     uint16_t hue = 0;
 
 protected:
+    // Grows a label's frame to its font's height.
+    void FitLabelHeight();
+
     // What the framed variant changes.
     virtual uint16_t TextHue() const { return hue; }
     virtual void PaintBackground(uint16_t* block, int32_t art);
@@ -102,6 +105,7 @@ protected:
     void PaintBackground(uint16_t* block, int32_t art) override;
     void PaintExtras(uint16_t* block) override;
     bool RedrawsOnHover() const override { return hoverArt != 0 || hoverHue != 0; }
+    void LightenField(uint16_t* block);
 };
 
 // The control waiting for a player pick, or null.

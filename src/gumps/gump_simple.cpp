@@ -26,6 +26,12 @@ namespace {
 constexpr int32_t kBoxArt = 2600;
 constexpr int32_t kInnerFrameArt = 3500;
 constexpr int32_t kButtonSizeArt = 1150;
+// The text area of a waiting box lies inside the frame's border (the corner size of the frame
+// art): 268 x 124 in a large box, 115 x 33 in a small one.
+constexpr int32_t kLargeTextWidth = 268, kLargeTextHeight = 124;
+constexpr int32_t kSmallTextWidth = 115, kSmallTextHeight = 33;
+// Space kept between the last text line and the button.
+constexpr int32_t kTextButtonGap = 4;
 
 bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
 
@@ -199,8 +205,15 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
         gumpsvc::RedrawInputLine();
     }
 
-    width = large ? 268 + 2 * w0 : 115 + 2 * w0;
-    height = large ? 124 + 2 * h0 : 33 + 2 * h0;
+    width = (large ? kLargeTextWidth : kSmallTextWidth) + 2 * w0;
+    height = (large ? kLargeTextHeight : kSmallTextHeight) + 2 * h0;
+    // A text taller than the room above the button makes the box taller (never wider, so the
+    // lines keep their wrap), so the text always stays inside the frame and above the button.
+    int32_t bw = 0, bh = 0;
+    gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
+    const int32_t needed = h0 + TextHeight() + kTextButtonGap + 2 * bh;
+    const int32_t baseHeight = height;
+    if (needed > height) height = std::min(needed, std::max(baseHeight, gumpsvc::WindowHeight()));
     stride = width;
     if (CApp::state().inWorld) {
         x = GraphicManager::GetScreenCenterX() - width / 2;
@@ -218,14 +231,12 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     if (frames[1] != nullptr) {
         DrawResizeFrameSurface(kBoxArt, frames[1], FrameOrnaments::Draw);
         if (innerFrame) {
-            DrawResizeFrame(w0 - 15, h0 - 15, large ? 298 : 145, large ? 154 : 63, kInnerFrameArt, frames[1],
-                            FrameOrnaments::Draw);
+            DrawResizeFrame(w0 - 15, h0 - 15, (large ? 298 : 145), (large ? 154 : 63) + height - baseHeight,
+                            kInnerFrameArt, frames[1], FrameOrnaments::Draw);
         }
     }
     ComposeText();
 
-    int32_t bw = 0, bh = 0;
-    gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
     CButtonGump* b;
     if (cancelStyle) {
         if (large) {
@@ -278,13 +289,41 @@ void CWaitingGump::ForgetReferencesTo(CGump* gump) {
     }
 }
 
+int32_t CWaitingGump::TextHeight() const {
+    const int32_t wrapWidth = large ? kLargeTextWidth : kSmallTextWidth;
+    int32_t widest = 0, total = 0, top = 0;
+    if (wide) {
+        if (!UnicodeFontsLoaded()) return 0;
+        char16_t units[kTextBytes / 2];
+        std::memcpy(units, textBuffer, sizeof units);
+        units[kTextBytes / 2 - 1] = 0;
+        const int32_t savedFont = UnicodeGetFont();
+        const int32_t savedSpace = UnicodeGetSpaceWidth();
+        UnicodeSetFont(0);
+        UnicodeSetSpaceWidth(6);
+        UnicodeCalcInfoWrapped(units, wrapWidth, &widest, &total, &top);
+        UnicodeSetFont(savedFont);
+        UnicodeSetSpaceWidth(savedSpace);
+        return total;
+    }
+    char narrow[kTextBytes];
+    std::memcpy(narrow, textBuffer, sizeof narrow);
+    narrow[kTextBytes - 1] = 0;
+    FontManager::CalcInfoWrap(large ? 2 : 1, narrow, wrapWidth, &widest, &total, &top, 0);
+    return total;
+}
+
 void CWaitingGump::ComposeText() {
     if (frames == nullptr || frames[0] == nullptr || frames[1] == nullptr) return;
     uint16_t* dst = PixelBlockPixels(frames[0]);
     std::memcpy(dst, PixelBlockPixels(frames[1]), size_t(width) * size_t(height) * sizeof(uint16_t));
-    const ScreenRect textRect =
-        (large ? ScreenRect{44, 44, 312, 168} : ScreenRect{44, 44, 159, 77}).Intersect(ScreenRect{0, 0, width, height});
-    const int32_t wrapWidth = large ? 268 : 115;
+    // The text starts at the inner corner of the frame and ends above the button.
+    int32_t w0 = 0, h0 = 0, bw = 0, bh = 0;
+    gumpsvc::GetGumpArtSize(kBoxArt, w0, h0);
+    gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
+    const int32_t wrapWidth = large ? kLargeTextWidth : kSmallTextWidth;
+    const ScreenRect textRect = ScreenRect{w0, h0, w0 + wrapWidth, height - 2 * bh - kTextButtonGap}
+                                    .Intersect(ScreenRect{0, 0, width - w0, height - h0});
     if (wide) {
         if (!UnicodeFontsLoaded()) return;
         char16_t units[kTextBytes / 2];
@@ -296,14 +335,14 @@ void CWaitingGump::ComposeText() {
         UnicodeSetSpaceWidth(6);
         // FIXME: the graphics layer keeps no reading of the anti-alias setting; boxes leave it off.
         UnicodeSetAntiAlias(false);
-        UnicodeDrawTextWrapped(dst, wrapWidth, width, units, 44, 44, 1, textRect, TextAlign::Centre);
+        UnicodeDrawTextWrapped(dst, wrapWidth, width, units, w0, h0, 1, textRect, TextAlign::Centre);
         UnicodeSetFont(savedFont);
         UnicodeSetSpaceWidth(savedSpace);
     } else {
         char narrow[kTextBytes];
         std::memcpy(narrow, textBuffer, sizeof narrow);
         narrow[kTextBytes - 1] = 0;
-        FontManager::DrawstringBuf(44, 44, large ? 2 : 1, 902, narrow, wrapWidth, dst, width, textRect, 0, 0,
+        FontManager::DrawstringBuf(w0, h0, large ? 2 : 1, 902, narrow, wrapWidth, dst, width, textRect, 0, 0,
                                    TextAlign::Centre);
     }
 }

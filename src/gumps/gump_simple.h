@@ -79,6 +79,8 @@ public:
 
 private:
     void Build(bool cancelStyle, bool innerFrame);
+    // The height of the text wrapped to the box's text width, in the box's font.
+    int32_t TextHeight() const;
 };
 
 // The action of a waiting box's button and of Enter: the owner is shown again, then the box

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/qx_report.h"
+#include "core/settings_files.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -14,6 +15,7 @@
 #include "gumps/gump_services.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
+#include "login/cliloc_label.h"
 #include "graphics/graphic_tables.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -134,10 +136,16 @@ CLoginGump::CLoginGump(bool singleSlot, int32_t selected)
     deleteButton = PushButton(this, cw + 398, 350, 5530, 5532, 5531, &OnDeleteButton, 100024);
     playButton = PushButton(this, 610, 445, 5540, 5542, 5541, &OnPlayButton, 100027);
     backButton = PushButton(this, 586, 445, 5537, 5539, 5538, &OnBackButton, 100026);
-    // FIXME: the server-stored settings check box joins with the server-stored settings files.
+    if (CServerConfigFiles::IsEnabled()) {
+        storedSettingsBox = new CToggleControlGump(200, 420, this, 210, 211, 1, 902, "",
+                                                   CServerConfigFiles::GetWillUse() != 0, 0, 0);
+        CGumpManager::AddGump(storedSettingsBox, this, 0);
+        DrawClilocLabel(this, 1043323, 230, 420, 1, 0x7BDE);
+    }
 }
 
 CLoginGump::~CLoginGump() {
+    storedSettingsBox = nullptr;  // a child: it goes with the window
     if (g_current == this) g_current = nullptr;
 }
 
@@ -314,6 +322,9 @@ void CLoginGump::HandleChildReleased(CGump* child) {
         NewCharacter();
         return;
     }
+    // Only this way of playing takes the stored-settings box's choice.
+    if (CServerConfigFiles::IsEnabled() && storedSettingsBox != nullptr)
+        CServerConfigFiles::SetWillUse(storedSettingsBox->checked ? 1 : 0);
     PlayCharacter();
 }
 

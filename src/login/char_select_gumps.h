@@ -13,6 +13,7 @@
 #include "login/char_select.h"
 
 class CButtonGump;
+class CToggleControlGump;
 class CFramedInputControlGump;
 class CInputControlGump;
 
@@ -76,6 +77,9 @@ public:
     CButtonGump* backButton = nullptr;
     CButtonGump* newButton = nullptr;
     CButtonGump* deleteButton = nullptr;
+    // "Keep my settings on the server": shown while server-stored settings are on; a double
+    // click on a character plays it with the box's choice.
+    CToggleControlGump* storedSettingsBox = nullptr;
     CGump* waitingBox = nullptr;  // "Deleting character... " while the server answers
 
 private:

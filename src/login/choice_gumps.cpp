@@ -11,6 +11,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "login/cliloc_label.h"
 #include "platform/clock.h"
 
 namespace {
@@ -146,8 +147,6 @@ CScrollChoiceGump::CScrollChoiceGump(CGump* owner, int32_t art, int32_t px, int3
     CGumpManager::AddGump(down, this, 0);
 
     if (serverMode) {
-        // FIXME: the caption of the list (cliloc 1044580) in a unicode label at (0, h - 40) joins
-        // once the unicode input control exists.
         ButtonCallback actions[3] = {&SortAction<0>, &SortAction<1>, &SortAction<2>};
         for (int32_t i = 0; i < 3; ++i) {
             const SortButtonArts& a = kSortButtons[i];
@@ -219,6 +218,12 @@ void CScrollChoiceGump::Fill() {
     if (th > 0)
         for (int32_t ty = upH + topH; ty < bottomY; ty += th) DrawArtInto(kTrackMiddleArt, trackX - 1, ty, block, all);
     DrawArtInto(kTrackBottomArt, trackX - 1, bottomY, block, all);
+    if (serverMode) {
+        // The caption in front of the sort buttons, below the list's frame.
+        // FIXME: a CUnicodeInputControlGump label (160 x 30) once that control exists; until
+        // then the text is painted with the list's face.
+        DrawClilocLabel(this, 1044580, 0, height - 40, 1, LabelWhite());
+    }
 
     int32_t baseline = 0;
     const int32_t rowHeight = TextHeight(kRowFont, &baseline);

@@ -1,7 +1,10 @@
 #include "login/feature_flags.h"
 
 #include "core/config.h"
+#include "core/file_manager.h"
 #include "core/settings_files.h"
+#include "core/settings_io.h"
+#include "world/body_tables.h"
 
 namespace {
 
@@ -18,6 +21,22 @@ bool EqualCaseBlind(const char* a, const char* b) {
 
 bool DevelopmentServer() { return Config().haveEditServer; }
 
+// Whether both files of an animation file set are in the install: looked up once per set while
+// the file manager runs (the install does not change under a running client).
+enum class SetPresence : uint8_t { Unknown, Present, Absent };
+SetPresence g_setPresence[2] = {SetPresence::Unknown, SetPresence::Unknown};
+
+bool AnimationSetPresent(int set) {
+    static const char* const kFiles[2][2] = {{"anim2.idx", "anim2.mul"}, {"anim3.idx", "anim3.mul"}};
+    SetPresence& known = g_setPresence[set];
+    if (known == SetPresence::Unknown) {
+        if (!FileManager::isStarted()) return false;
+        known = settings_io::Exists(kFiles[set][0]) && settings_io::Exists(kFiles[set][1]) ? SetPresence::Present
+                                                                                           : SetPresence::Absent;
+    }
+    return known == SetPresence::Present;
+}
+
 }  // namespace
 
 CharacterListFlagValues& CharacterListFlags() { return g_listFlags; }
@@ -32,10 +51,23 @@ void SetCharacterListFlags(uint32_t word) {
     CServerConfigFiles::SetEnabled(g_listFlags.serverSettings);
 }
 
-void SetFeatureFlags(uint32_t word) { g_features = word; }
+void SetFeatureFlags(uint32_t word) {
+    g_features = word;
+    // From the server's first feature word on, the body and art tables ask here which animation
+    // file sets they may use (before it none is available).
+    SetFeatureQuery(&AnimationFileSetAvailable);
+}
 uint32_t GetFeatureFlags() { return g_features; }
 
 bool HasFeature(uint32_t mask) { return (g_features & mask) != 0; }
+
+bool AnimationFileSetAvailable(int kind) {
+    switch (kind) {
+        case 1: return HasFeature(0x08) && AnimationSetPresent(0);
+        case 2: return HasFeature(0x10) && AnimationSetPresent(1);
+        default: return false;
+    }
+}
 
 bool IsNewerContent() { return g_listFlags.newerContent || DevelopmentServer(); }
 bool AreContextMenusOn() { return g_listFlags.contextMenus || DevelopmentServer(); }
@@ -55,4 +87,5 @@ int32_t CharacterSlotMaximum() { return g_listFlags.singleSlot ? 1 : 5; }
 void ResetFeatureFlags() {
     g_listFlags = CharacterListFlagValues{};
     g_features = 1;
+    g_setPresence[0] = g_setPresence[1] = SetPresence::Unknown;
 }

@@ -20,8 +20,11 @@ void SetFeatureFlags(uint32_t word);
 uint32_t GetFeatureFlags();
 // True when any bit of the mask is set in the feature word.
 bool HasFeature(uint32_t mask);
-// Kind 1 and 2: the second or third animation file set is present and its feature bit set.
-// IsFeatureAvailable (animation file sets) lives with the body tables (world/body_tables.h).
+// `IsFeatureAvailable` as the body and art tables read it (SetFeatureFlags installs it as their
+// feature query): kind 1 when the second animation file set (anim2.idx and anim2.mul) is in the
+// install and bit 0x08 of the feature word is set, kind 2 the same with the third set and bit
+// 0x10; any other kind false.
+bool AnimationFileSetAvailable(int kind);
 // Newer content: bit 5 of the character-list flags, or a development server configured.
 bool IsNewerContent();
 // Context menus: bit 3, or a development server configured.

@@ -4,6 +4,9 @@
 #include "core/config.h"
 #include "gumps/gump_manager.h"
 #include "login/char_select_gumps.h"
+#include "login/choice_gumps.h"
+#include "login/login_gumps.h"
+#include "login/main_menu_gump.h"
 #include "login/feature_flags.h"
 #include "login/login_lists.h"
 #include "login/ping_monitor.h"
@@ -30,7 +33,51 @@ std::vector<CharacterSlotList::Slot> SlotsOf(const std::vector<LoginCharacterEnt
     return slots;
 }
 
+// The shard list of a login server's combined list: a plain choice list whose chosen row is
+// the server choice of the login road.
+class CShardChoiceGump final : public CScrollChoiceGump {
+public:
+    explicit CShardChoiceGump(CGump* menu) : CScrollChoiceGump(menu, 3500, 100, 100, 100, 100, nullptr, false, false) {}
+    ~CShardChoiceGump() override;
+
+    void Choose(int32_t px, int32_t py) override {
+        // The road takes the choice, not the menu that owns the list.
+        CGump* owner = ownerGump;
+        ownerGump = nullptr;
+        CScrollChoiceGump::Choose(px, py);
+        ownerGump = owner;
+        const int32_t row = ChosenRow();
+        if (row < 0 || row >= rows.count) return;
+        // The choice deletes this list (the road closes its server list): nothing after it.
+        LoginScreens::SelectServer(static_cast<uint16_t>(rows.ids[row]));
+    }
+};
+
+CShardChoiceGump* g_shardChoice = nullptr;
+
+CShardChoiceGump::~CShardChoiceGump() {
+    if (g_shardChoice == this) g_shardChoice = nullptr;
+}
+
 }  // namespace
+
+CScrollChoiceGump* ServerChoiceScreen() { return g_shardChoice; }
+
+bool OpenServerChoiceScreen() {
+    if (!CGumpManager::IsStarted()) return false;
+    CloseServerListScreen();
+    const std::vector<ServerColumns> servers = ServerColumnsOf(ServerList());
+    auto* list = new CShardChoiceGump(LoginGumps::MainMenu());
+    g_shardChoice = list;
+    ServerListOrder order;
+    order.SortServersByTimeZone(servers);
+    for (const ServerRow& r : order.Rows(servers, nullptr, ServerPingTargets{}))
+        if (!r.name.empty()) list->AddRow(r.id, r.name.c_str(), 0, nullptr, nullptr);
+    list->Fill();
+    CGumpManager::AddGump(list, nullptr, 1);
+    CGumpManager::SetModalGump(list);
+    return true;
+}
 
 std::vector<ServerColumns> ServerColumnsOf(const ServerListValues& list) {
     std::vector<ServerColumns> out;
@@ -64,6 +111,7 @@ bool OpenServerListScreen() {
 }
 
 void CloseServerListScreen() {
+    delete g_shardChoice;
     delete CServerListGump::Current();
     StopPingMonitor();
     ServerListPingTargets().Clear();

@@ -16,7 +16,15 @@ std::vector<ServerColumns> ServerColumnsOf(const ServerListValues& list);
 // Starts the ping monitor with a target per named server, opens the server list screen and
 // returns true; false (and nothing started) when the gump layer is not running.
 bool OpenServerListScreen();
-// Deletes the screen when it exists (which stops the ping monitor), and stops any monitor left.
+// The older combined list of a login server: a modal choice list of the servers owned by the
+// main menu, sorted by time zone; a chosen row goes to the login road's server choice. False
+// when the gump layer is not running.
+bool OpenServerChoiceScreen();
+// The shard choice list while it is open (tests).
+class CScrollChoiceGump;
+CScrollChoiceGump* ServerChoiceScreen();
+// Deletes the screen (or the choice list) when it exists (which stops the ping monitor), and
+// stops any monitor left.
 void CloseServerListScreen();
 
 // Opens the character selection screen with the characters listed; false when the gump layer

@@ -10,8 +10,10 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
+#include "login/igr_sessions.h"
 #include "login/login_lists.h"
 #include "login/login_screen_gumps.h"
+#include "login/remembered_password.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
@@ -35,6 +37,14 @@ void CopyField(char (&field)[N], const std::string& value) {
 // poll does not report the closed connection as a lost one.
 void LoginScreens::DropLoginConnection() {
     NetworkGlobals& net = Net();
+    if (CApp::state().inWorld) {
+        // In the world the main connection is the session itself, not a login connection: a
+        // login server's answer that would drop it ends the session, never silently.
+        QXReport::message("LoginScreens::DropLoginConnection: a login-phase answer in the world ends the session.\n");
+        CloseConnection();
+        LoginScreens::ConnectionLost();
+        return;
+    }
     for (ShardConnection* r = net.connections.First(); r;) {
         ShardConnection* next = net.connections.Next(r);
         if (r->connection == net.mainConnection) {
@@ -72,6 +82,26 @@ std::string SavingSettingsText() {
         }
     }
     return "Saving your settings...";
+}
+
+// The disconnect notice on every open connection, pushed out at once: the process or the
+// session ends right after.
+void SayGoodbye() {
+    NetworkGlobals& net = Net();
+    PacketBuffer notice;
+    BuildDisconnectNotice(notice);
+    bool mainDone = false;
+    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r)) {
+        CGameSock* sock = r->connection;
+        if (!sock || !sock->IsOpen()) continue;
+        sock->SendPacket(notice);
+        sock->Flush();
+        mainDone = mainDone || sock == net.mainConnection;
+    }
+    if (CGameSock* m = net.mainConnection; m && !mainDone && m->IsOpen()) {
+        m->SendPacket(notice);
+        m->Flush();
+    }
 }
 
 void Report(const char* what, const char* text) { QXReport::message("LoginScreens: %s \"%s\"\n", what, text); }
@@ -199,20 +229,31 @@ void CloseAllScreens() {
     DeleteWaitingBox();
 }
 
-void OpenServerList() {
-    g_login.serverList = true;
-    SetAcctLoginVisible(false);
-    if (OpenServerListScreen()) return;
-    // FIXME: the server list screen is built later; until then the first listed server is
-    // chosen at once.
+static void ChooseFirstServer() {
+    // Without the gump layer (the road on its own) there is no screen to choose on: the first
+    // listed server is chosen at once.
     for (const ServerListEntry& e : ServerList().entries) {
         if (!e.present) continue;
-        QXReport::message("LoginScreens::OpenServerList: no server list screen yet; choosing the first server "
+        QXReport::message("LoginScreens: no server list screen; choosing the first server "
                           "'%s'.\n",
                           e.name.c_str());
         SelectServer(e.id);
         return;
     }
+}
+
+void OpenServerChoiceList() {
+    g_login.serverList = true;
+    SetAcctLoginVisible(false);
+    if (OpenServerChoiceScreen()) return;
+    ChooseFirstServer();
+}
+
+void OpenServerList() {
+    g_login.serverList = true;
+    SetAcctLoginVisible(false);
+    if (OpenServerListScreen()) return;
+    ChooseFirstServer();
 }
 
 void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) {
@@ -281,11 +322,10 @@ void ConnectToLoginServer() {
         saveConfigDirective(DirectiveId::RememberAcctPW, "no");
         saveConfigDirective(DirectiveId::AcctPassword, "");
     } else {
-        char stored[CApp::kNameField];
-        CopyField(stored, std::string(s.accountPassword));
-        CApp::ScrambleText(stored);
-        saveConfigDirective(DirectiveId::RememberAcctPW, "yes");
-        saveConfigDirective(DirectiveId::AcctPassword, stored);
+        // Sealed with this install's own key, never in a form any reader of the file undoes.
+        const std::string stored = RememberedPassword::Protect(s.accountPassword);
+        saveConfigDirective(DirectiveId::RememberAcctPW, stored.empty() ? "no" : "yes");
+        saveConfigDirective(DirectiveId::AcctPassword, stored.c_str());
     }
     SetAcctLoginVisible(false);
 }
@@ -400,7 +440,7 @@ void DisconnectAll() {
         }
         s.accountName[0] = 0;
     }
-    // FIXME: StopAllIGRSessions once the internet-game-room sessions exist.
+    StopAllIGRSessions();
 
     PacketBuffer notice;
     BuildDisconnectNotice(notice);
@@ -459,6 +499,7 @@ void QuitClient() {
 
 void QuitWithSettingsUpload(void* requester) {
     CApp::State& s = CApp::state();
+    StopAllIGRSessions();
     if (CServerConfigFiles::IsEnabled()) {
         if (s.inWorld && IsConnected()) {
             if (!g_login.logoutPending) {
@@ -478,6 +519,9 @@ void QuitWithSettingsUpload(void* requester) {
         }
         s.accountName[0] = 0;
     }
+    // The server hears that the client goes rather than finding a dead connection later.
+    SayGoodbye();
+    g_login.quitRequester = nullptr;
     CApp::EndSession();
     CloseAllScreens();
     QuitHook(0);

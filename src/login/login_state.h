@@ -81,6 +81,8 @@ void DeleteCreationScreens();
 void CloseAllScreens();
 // The server list arrived: opens the server list screen.
 void OpenServerList();
+// The older combined list of a login server arrived: opens its modal shard choice list.
+void OpenServerChoiceList();
 // The character list arrived: opens character selection with the listed characters, or
 // character creation when there are none.
 void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters);

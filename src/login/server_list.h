@@ -67,12 +67,17 @@ class ServerListOrder {
 public:
     static constexpr int32_t kNoMarker = -1;
 
-    // Sorts by the sort's key (a stable selection: equal keys keep their order; entries the sort
-    // may not pick (time zone 50, nameless entries, and for the ping sort servers without a
-    // target) are never moved forward) and marks the best server with the
-    // sort's marker. Markers of other sorts stay where they were.
-    void Sort(ServerSort sort, std::span<const ServerColumns> servers, const CPingMonitor* monitor,
-              const ServerPingTargets& targets);
+    // The three sorts of the list's sort buttons, each by its key: the time-zone distance, the
+    // percent full, the mean round-trip time (999999 for a server that never answered). A sort
+    // is a stable selection (equal keys keep their order); entries it may not pick (time zone
+    // 50, nameless entries, and for the ping sort servers without a target) are never moved
+    // forward. The best server carries the sort's marker; markers of other sorts stay.
+    void SortServersByTimeZone(std::span<const ServerColumns> servers) { Sort(ServerSort::TimeZone, servers, nullptr, {}); }
+    void SortServersByLoad(std::span<const ServerColumns> servers) { Sort(ServerSort::Load, servers, nullptr, {}); }
+    void SortServersByPing(std::span<const ServerColumns> servers, const CPingMonitor* monitor,
+                           const ServerPingTargets& targets) {
+        Sort(ServerSort::Ping, servers, monitor, targets);
+    }
 
     // The rows in display order. Nothing before the first sort.
     std::vector<ServerRow> Rows(std::span<const ServerColumns> servers, const CPingMonitor* monitor,
@@ -84,6 +89,9 @@ public:
     int32_t Marker(ServerSort sort) const { return markers_[static_cast<size_t>(sort)]; }
 
 private:
+    void Sort(ServerSort sort, std::span<const ServerColumns> servers, const CPingMonitor* monitor,
+              const ServerPingTargets& targets);
+
     std::vector<uint8_t> order_;
     bool sorted_ = false;
     std::array<int32_t, 3> markers_{kNoMarker, kNoMarker, kNoMarker};

@@ -8,6 +8,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "login/choice_gumps.h"
+#include "login/cliloc_label.h"
 #include "login/ping_monitor.h"
 
 namespace {
@@ -72,7 +73,7 @@ CServerListGump::CServerListGump(std::vector<ServerColumns> servers, int64_t las
     frames[0] = AllocPixelBlock(width, height, "text frame0");
 
     list_ = new CScrollChoiceGump(this, kListArt, 150, 90, 400, 316, nullptr, true, false);
-    Sort(ServerSort::TimeZone);
+    SortServersByTimeZone();
     CGumpManager::AddGump(list_, this, 0);
     list_->rightButtonCloses = false;
 
@@ -90,8 +91,12 @@ CServerListGump::CServerListGump(std::vector<ServerColumns> servers, int64_t las
 
     okButton = PushButton(this, 610, 445, 5540, 5542, 5541, &ChooseSelectedServerAction, 100019);
     backButton = PushButton(this, 586, 445, 5537, 5539, 5538, &LeaveServerListAction, 100018);
-    // FIXME: the three column headers (clilocs 1044579, 1044577, 1044578) in unicode labels join
-    // once the unicode input control exists.
+    // Column headers above the list: server name, ping, loss.
+    // FIXME: each header is a CUnicodeInputControlGump label (300 x 30, unicode fonts 1, 1 and 9)
+    // once that control exists; until then the texts are drawn into this window's own frame.
+    DrawClilocLabel(this, 1044579, 155, 70, 1, LabelWhite());
+    DrawClilocLabel(this, 1044577, 400, 70, 1, LabelWhite());
+    DrawClilocLabel(this, 1044578, 470, 70, 1, LabelWhite());
 }
 
 CServerListGump::~CServerListGump() {
@@ -103,8 +108,18 @@ CServerListGump::~CServerListGump() {
     if (CGumpManager::GetFocusGump() == this) CGumpManager::KillFocus();
 }
 
-void CServerListGump::Sort(ServerSort sort) {
-    order_.Sort(sort, servers_, GetPingMonitor(), ServerListPingTargets());
+void CServerListGump::SortServersByTimeZone() {
+    order_.SortServersByTimeZone(servers_);
+    UpdateServerRows();
+}
+
+void CServerListGump::SortServersByLoad() {
+    order_.SortServersByLoad(servers_);
+    UpdateServerRows();
+}
+
+void CServerListGump::SortServersByPing() {
+    order_.SortServersByPing(servers_, GetPingMonitor(), ServerListPingTargets());
     UpdateServerRows();
 }
 
@@ -181,5 +196,10 @@ void CServerListGump::HandleChildSelect(CGump* child) {
 
 void CServerListGump::HandleButtonPress(int32_t parameter) {
     const int32_t sort = parameter - CScrollChoiceGump::kSortButtonBase;
-    if (sort >= 0 && sort < 3) Sort(static_cast<ServerSort>(sort));
+    switch (sort) {
+        case 0: SortServersByTimeZone(); break;
+        case 1: SortServersByLoad(); break;
+        case 2: SortServersByPing(); break;
+        default: break;
+    }
 }

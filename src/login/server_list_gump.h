@@ -38,7 +38,10 @@ public:
     void UpdateServerRows();
     // Chooses a server: hands it to the login road; the window then deletes itself.
     void SelectServer(uint16_t id);
-    void Sort(ServerSort sort);
+    // The actions of the list's three sort buttons.
+    void SortServersByTimeZone();
+    void SortServersByLoad();
+    void SortServersByPing();
 
     // The buttons.
     void ChooseSelectedServer();

@@ -9,6 +9,7 @@
 #include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/random.h"
+#include "login/char_select_gumps.h"
 #include "login/feature_flags.h"
 #include "login/hardware_profile.h"
 #include "login/login_screen_gumps.h"
@@ -347,9 +348,12 @@ void HandleShardList(const uint8_t* msg) {
     LoginScreens::DeleteCharacterSelection();
     LoginScreens::SetAcctLoginVisible(false);
     if (!characterForm) {
-        LoginScreens::OpenServerList();
+        LoginScreens::OpenServerChoiceList();
     } else {
         LoginScreens::OpenCharacterSelection(listed);
+        // With autoLogIn the selected character is played at once, as Enter would.
+        if (Config().autoLogIn && !listed.empty())
+            if (CLoginGump* selection = CLoginGump::Current()) selection->HandleEnter();
     }
     // FIXME: automation event 6 once the host exists.
 }
@@ -448,6 +452,14 @@ void HandleLoginRefused(const uint8_t* msg) {
     const char* text = LoginRefusalText(reason);
     CApp::State& s = CApp::state();
 
+    if (s.inWorld) {
+        // A refusal in the world ends the session: back to the main menu, with the reason.
+        QXReport::message("HandleLoginRefused: reason %d in the world; the session ends.\n", reason);
+        CloseConnection();
+        LoginScreens::DisconnectAll();
+        LoginScreens::OpenMessageBox(text ? text : "Connection lost", BoxOwner::MainMenu);
+        return;
+    }
     LoginScreens::DeleteWaitingBox();
     if (text) {
         if (reason >= 5 && reason <= 7)

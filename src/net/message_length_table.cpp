@@ -7,7 +7,7 @@ namespace {
 constexpr uint16_t kVar = kVariableLengthMark;
 
 // Total length of each message id (id byte included), or the variable-length mark.
-constexpr uint16_t kMessageLengthTable[kMessageIdCount] = {
+constexpr uint16_t MessageLengthTable[kMessageIdCount] = {
     104, 5, 7, kVar, 2, 5, 5, 7,  // 0x00
     14, 5, 11, 266, kVar, 3, kVar, 61,  // 0x08
     215, kVar, kVar, 10, 6, 9, 1, kVar,  // 0x10
@@ -41,7 +41,7 @@ constexpr uint16_t kMessageLengthTable[kMessageIdCount] = {
 }  // namespace
 
 uint16_t GetMessageLength(uint8_t id) {
-    return id < kMessageIdCount ? kMessageLengthTable[id] : 0;
+    return id < kMessageIdCount ? MessageLengthTable[id] : 0;
 }
 
 int GetMessageIdCount() { return kMessageIdCount; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control_fixture.h"
+#include "graphics/unicode_font.h"
 #include "graphics/font_manager.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
@@ -33,10 +34,16 @@ TEST_F(BoxTest, MessageBoxIsModalTakesTheFocusAndGivesItBack) {
     EXPECT_EQ(CGumpManager::GetFocusGump(), box);
     EXPECT_EQ(CGumpManager::GetFrontGump(), box);
     EXPECT_TRUE(box->IsWaitingGump());
-    // Small box: 115 + 2 x 14 by 33 + 2 x 14 (the install's frame corners are 14 pixels).
+    // Small box: 115 + 2 x 14 wide (the install's frame corners are 14 pixels) and at least
+    // 33 + 2 x 14 high: taller when its text would not end above the button.
     EXPECT_EQ(box->width, 143);
-    EXPECT_EQ(box->height, 61);
+    EXPECT_GE(box->height, 61);
     EXPECT_EQ(box->x, 320 - 143 / 2);
+    EXPECT_EQ(box->y, 240 - box->height / 2);
+    const CGump* button = static_cast<CWaitingGump*>(box)->button;
+    ASSERT_NE(button, nullptr);
+    EXPECT_GE(button->y, 14 + kUnicodeLineHeight);
+    EXPECT_LE(button->y + button->height, box->height);
     // Enter acts like the button: the owner shows again and the focus goes back.
     box->HandleKey(13);
     EXPECT_NE(CGumpManager::GetFrontGump(), box);

@@ -5,6 +5,8 @@
 
 #include "login_fixture.h"
 #include "net/login_handlers.h"
+#include "net/session_handlers.h"
+#include "world/body_tables.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -104,6 +106,45 @@ TEST_F(LoginHandlers, ServerListWithNoServersSaysTheServersAreDown) {
     // Closing the box shows the account login again, ready for the next try.
     LoginScreens::CloseWaitingGump();
     EXPECT_TRUE(LoginScreenState().acctLoginVisible);
+}
+
+// A login server's answer that arrives on the game connection in the world ends the session
+// visibly: a fresh main menu with a box saying why, never a closed connection under a frozen
+// world.
+TEST_F(LoginHandlers, LoginAnswersInTheWorldEndTheSessionWithABox) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> message;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"server list without servers", Msg(0xA8).u8(7).u16(0).wire(), "Connection lost"},
+        {"refusal", Msg(0x82).u8(3).wire(), "Your account credentials are invalid."},
+        {"refusal without a text", Msg(0x82).u8(254).wire(), "Connection lost"},
+    };
+    for (const Case& c : cases) {
+        ResetLoginScreenState();
+        CApp::State& s = CApp::state();
+        s.inWorld = true;
+        s.loginConnection = true;
+        s.gameLoginSent = true;
+        s.loginScreens = false;
+        const uint32_t menus = LoginScreenState().mainMenusBuilt;
+        CGameSock* sock = Net().mainConnection;
+        ASSERT_NE(sock, nullptr) << c.what;
+        sock->InjectReceived(c.message.data(), c.message.size());
+        sock->ProcessReceived();
+        EXPECT_FALSE(s.inWorld) << c.what;
+        EXPECT_TRUE(s.loginScreens) << c.what;
+        EXPECT_TRUE(LoginScreenState().mainMenu) << c.what;
+        EXPECT_GT(LoginScreenState().mainMenusBuilt, menus) << c.what;
+        const LoginBox& box = LoginScreenState().box;
+        EXPECT_TRUE(box.open) << c.what;
+        EXPECT_EQ(box.text.rfind(c.box, 0), 0u) << c.what << ": " << box.text;
+        // A fresh, unconnected main connection waits for the next log-in.
+        ASSERT_NE(Net().mainConnection, nullptr) << c.what;
+        EXPECT_FALSE(Net().mainConnection->IsOpen()) << c.what;
+    }
 }
 
 TEST_F(LoginHandlers, ServerListIsStoredAndTheFirstServerChosen) {
@@ -296,3 +337,26 @@ TEST_F(LoginHandlers, DeleteRefusalTexts) {
 }
 
 }  // namespace
+
+// ---- the feature word as the body tables read it ----------------------------------------------
+
+TEST_F(LoginHandlers, TheFeatureWordOpensTheAnimationSetsTheInstallHas) {
+    // The second animation set is in the install, the third is not.
+    install.write("anim2.idx", std::string(12, '\0'));
+    install.write("anim2.mul", std::string(4, '\0'));
+    ResetFeatureFlags();
+    struct Case {
+        uint16_t word;  // as 0xB9 carries it (bit 15: the long form)
+        bool second, third;
+    };
+    for (const Case& c : {Case{0x8000 | 0x08, true, false}, Case{0x8000 | 0x18, true, false},
+                          Case{0x8000 | 0x10, false, false}, Case{0x8000, false, false}, Case{0x0002, true, false}}) {
+        Msg m(0xB9);
+        m.u16(c.word);
+        HandleFeatureFlags(m.data());
+        EXPECT_EQ(IsFeatureAvailable(1), c.second) << std::hex << c.word;
+        EXPECT_EQ(IsFeatureAvailable(2), c.third) << std::hex << c.word;
+        EXPECT_FALSE(IsFeatureAvailable(3));
+    }
+    SetFeatureQuery(nullptr);
+}

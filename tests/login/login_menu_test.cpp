@@ -3,6 +3,7 @@
 // the version line; and the first screens on a presented frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "login/acct_login_gump.h"
+#include "login/char_select_gumps.h"
+#include "login/choice_gumps.h"
 #include "login/login_gumps.h"
+#include "login/login_screen_gumps.h"
 #include "login/main_menu_gump.h"
 #include "login_fixture.h"
 #include "net/login_handlers.h"
@@ -297,3 +301,93 @@ TEST(VersionLine, EndsWithThePatchOrUnknown) {
 }
 
 }  // namespace
+
+// ---- the older combined list (0x81) -----------------------------------------------------------
+
+namespace {
+
+// A combined list with the characters named (in slot order) and the servers named.
+Msg CombinedList(const std::vector<std::string>& characters, const std::vector<std::pair<int, std::string>>& servers) {
+    Msg m(0x81);
+    m.u8(static_cast<uint32_t>(characters.size())).u8(5);
+    for (size_t i = 0; i < 5; ++i) m.text(i < characters.size() ? characters[i] : "", 30).zeros(30);
+    m.u8(static_cast<uint32_t>(servers.size()));
+    for (const auto& [id, name] : servers) m.u8(static_cast<uint32_t>(id)).text(name, 16);
+    m.u8(0);
+    return m;
+}
+
+}  // namespace
+
+TEST_F(LoginScreensTest, ALoginServersCombinedListOpensAModalShardChoice) {
+    LoginScreens::CreateMainMenu();
+    LoginRecord();
+    LoginScreens::OpenWaitingBox("Verifying Account... ", BoxOwner::AcctLogin);
+    Msg m = CombinedList({}, {{4, "North"}, {9, "South"}});
+    HandleShardList(m.data());
+    CScrollChoiceGump* list = ServerChoiceScreen();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(CGumpManager::GetModalGump(), list);
+    EXPECT_EQ(list->ownerGump, LoginGumps::MainMenu());
+    EXPECT_EQ(LoginGumps::RoadBox(), nullptr);
+    EXPECT_FALSE(Panel()->visible);
+    ASSERT_EQ(list->rows.count, 2);
+    EXPECT_STREQ(list->rows.texts[0], "North");
+    EXPECT_STREQ(list->rows.texts[1], "South");
+
+    // Choosing the second row asks the login server for that shard and waits for the relay.
+    list->Choose(list->rows.list.left + 2, list->rows.list.top + list->RowHeight() + 1);
+    EXPECT_EQ(ServerChoiceScreen(), nullptr);
+    EXPECT_NE(CGumpManager::GetModalGump(), list);
+    EXPECT_NE(LoginGumps::RoadBox(), nullptr);
+    EXPECT_EQ(LoginScreenState().box.text, "Connecting... ");
+    EXPECT_EQ(CApp::state().shardName, "South");
+    const auto sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back()[0], 0xA0);
+    EXPECT_EQ(sent.back()[1] << 8 | sent.back()[2], 9);
+}
+
+TEST_F(LoginScreensTest, AutoLogInPlaysTheSelectedCharacterOfAGameServersCombinedList) {
+    for (const bool autoLogIn : {false, true}) {
+        LoginScreens::CreateMainMenu();
+        Config().autoLogIn = autoLogIn ? 1 : 0;
+        CApp::state().gameLoginSent = true;
+        Msg m = CombinedList({"Ada", "Bram"}, {});
+        HandleShardList(m.data());
+        const std::vector<uint8_t> ids = SentIds();
+        const bool played = std::find(ids.begin(), ids.end(), 0x5D) != ids.end();
+        EXPECT_EQ(played, autoLogIn);
+        if (autoLogIn) EXPECT_STREQ(CApp::state().characterName, "Ada");
+        else EXPECT_NE(CLoginGump::Current(), nullptr);
+        LoginScreens::CloseAllScreens();
+        Net().mainConnection->Close();
+        EnsureGameConnection();
+    }
+}
+
+TEST_F(LoginScreensTest, TheStoredSettingsBoxDecidesOnlyForADoubleClick) {
+    for (const bool checked : {false, true}) {
+        CServerConfigFiles::SetEnabled(1);
+        CServerConfigFiles::SetWillUse(1);
+        LoginScreens::OpenCharacterSelection({{"Ada", 0}});
+        CLoginGump* selection = CLoginGump::Current();
+        ASSERT_NE(selection, nullptr);
+        ASSERT_NE(selection->storedSettingsBox, nullptr);
+        EXPECT_EQ(selection->storedSettingsBox->parent, selection);
+        EXPECT_TRUE(selection->storedSettingsBox->checked);  // as the will-use flag was
+        selection->storedSettingsBox->checked = checked;
+        CGump* slot = nullptr;
+        for (CGump* c = selection->firstChild; c; c = c->nextSibling)
+            if (c->IsInputControlGump() && c->visible && c != selection->storedSettingsBox) slot = c;
+        ASSERT_NE(slot, nullptr);
+        selection->HandleChildReleased(slot);
+        EXPECT_EQ(CServerConfigFiles::GetWillUse(), checked ? 1 : 0);
+        LoginScreens::CloseAllScreens();
+    }
+    // Without server-stored settings there is no box.
+    CServerConfigFiles::SetEnabled(0);
+    LoginScreens::OpenCharacterSelection({{"Ada", 0}});
+    ASSERT_NE(CLoginGump::Current(), nullptr);
+    EXPECT_EQ(CLoginGump::Current()->storedSettingsBox, nullptr);
+}

@@ -1,8 +1,9 @@
 // The login road as a player walks it: the whole program starts on a generated install (SDL's
-// dummy video driver), the main menu and its account login panel are on the screen, the account
-// name and the password are typed through the window procedure's key path (key-down and
-// character messages posted to the platform's queue), Enter logs in, and the client reaches the
-// world of the loopback test shard, which logs the client's messages in their order.
+// dummy video driver), the main menu and its account login panel are on the screen with the
+// install's account name filled in and the cursor in the password field, the password is typed
+// through the window procedure's key path (key-down and character messages posted to the
+// platform's queue), Enter logs in, and the client reaches the world of the loopback test shard,
+// which logs the client's messages in their order.
 #include <gtest/gtest.h>
 
 #include "login/char_select_gumps.h"
@@ -13,6 +14,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,14 +42,18 @@
 #include "graphics/mobile_draw.h"
 #include "graphics/transparency_circle.h"
 #include "gumps/map_gump.h"
+#include "../graphics/golden_image.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "login/acct_login_gump.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/shard_defaults.h"
 #include "mkdata/world_layout.h"
 #include "net/network.h"
 #include "platform/events.h"
@@ -122,15 +130,26 @@ protected:
         ResetProgramState();
 
         testshard::ShardOptions o;
-        o.account = "tester";
+        o.serverStoredSettings = serverStoredSettings;
+        o.account = mkdata::kTestShardAccount;
         o.password = "secret";
         o.character = "Tessa";
         o.startX = mkdata::world::kStartX;
         o.startY = mkdata::world::kStartY;
         shard = std::make_unique<testshard::TestShard>(o);
         ASSERT_TRUE(shard->Start());
-        // The install's login server list names the shard's port of this run.
-        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
+        // The generated login file names the shard's account; its login server line gets the
+        // shard's port of this run.
+        std::string login;
+        {
+            std::ifstream in(install.str() + "/login.cfg", std::ios::binary);
+            login.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t server = login.find("LoginServer=");
+        ASSERT_NE(server, std::string::npos);
+        login.replace(server, login.find("\r\n", server) - server,
+                      "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()));
+        ASSERT_NE(login.find(std::string("AcctID=") + mkdata::kTestShardAccount + "\r\n"), std::string::npos);
         install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
         thread = std::thread([this] { shard->Run(stop, 60000); });
     }
@@ -163,6 +182,8 @@ protected:
         return false;
     }
 
+    // Whether the shard's character list asks for server-stored settings.
+    bool serverStoredSettings = false;
     qxtest::PrivateLockFolder locks;
     qxtest::TempInstall install;
     qxtest::FakeClock clock{100'000};
@@ -174,6 +195,7 @@ protected:
 struct Observed {
     bool menuShown = false;
     bool passwordHadFocus = false;
+    std::string accountShown;  // what the account field held when the menu opened
     bool fieldsTyped = false;
     std::string accountTyped;
     std::string passwordShown;  // as the field paints it
@@ -187,7 +209,7 @@ struct Observed {
     bool characterPlayed = false;
 };
 
-TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
+TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
     ScopedEnv video("QX_VIDEO", "sdl");
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     Observed seen;
@@ -206,10 +228,8 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
         if (!typed && pass == 5) {
             seen.menuShown = LoginGumps::MainMenu() != nullptr && panel != nullptr && panel->visible;
             seen.passwordHadFocus = panel && CGumpManager::GetFocusGump() == panel->passwordField;
-            // The account name field first (Tab from the password field), then the password.
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("tester");
-            PostKey(qxp::VK_TAB, u'\t');
+            if (panel) seen.accountShown = panel->accountField->GetText();
+            // The account name is there already: only the password is typed.
             Type("secret");
             typed = true;
             return;
@@ -254,8 +274,9 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(seen.menuShown);
     EXPECT_TRUE(seen.passwordHadFocus);
+    EXPECT_EQ(seen.accountShown, mkdata::kTestShardAccount);
     EXPECT_TRUE(seen.fieldsTyped);
-    EXPECT_EQ(seen.accountTyped, "tester");
+    EXPECT_EQ(seen.accountTyped, mkdata::kTestShardAccount);
     EXPECT_TRUE(seen.okFlashing);
     EXPECT_TRUE(seen.serverChosen);
     EXPECT_TRUE(seen.characterPlayed);
@@ -277,6 +298,278 @@ TEST_F(LoginThroughTheWindow, TypingTheAccountAndPasswordReachesTheWorld) {
     EXPECT_LT(at(0xBD), at(0xBF));
     // Nothing the shard logged holds the password.
     for (const auto& m : shard->Log()) EXPECT_EQ(m.note.find("secret"), std::string::npos) << m.note;
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+// Logging in and then closing the window in the world: the window procedure takes WM_CLOSE and
+// runs the quit of the session. With server-stored settings the changed settings file goes up
+// (0xD0), the logout request (0xD1) waits for the server's answer, and only then does the
+// client say goodbye (0x01) and end; without them it says goodbye and ends at once.
+class QuitFromTheWorld : public LoginThroughTheWindow, public testing::WithParamInterface<bool> {
+protected:
+    QuitFromTheWorld() { serverStoredSettings = GetParam(); }
+};
+
+TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    bool timedOut = false, typed = false, entered = false, closed = false;
+    bool waitedForServer = false;  // the client was still running after its logout request
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        if (!typed && panel && panel->visible) {
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            typed = true;
+            return;
+        }
+        if (!entered) {
+            if (CServerListGump* list = CServerListGump::Current()) return list->ChooseSelectedServer();
+            if (CLoginGump* selection = CLoginGump::Current()) return selection->PlayCharacter();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                entered = true;
+                // The player changed a setting that the server keeps.
+                install.write("Desktop/common/qx.cfg", std::string("Sound=off\r\n"));
+                qxp::PostMessage(qxp::WM_CLOSE, 0, 0);
+                closed = true;
+            }
+            return;
+        }
+        if (closed && ShardSaw(0xD1)) waitedForServer = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    stop = true;
+    thread.join();
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(exitCode, 0);
+    // What the shard heard after the window was closed, in order.
+    std::vector<uint8_t> ids;
+    for (const uint8_t id : GameIdsAfterConfirmation())
+        if (id == 0xD0 || id == 0xD1 || id == 0x01) ids.push_back(id);
+    if (GetParam()) {
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front(), 0xD0);
+        ids.erase(std::remove(ids.begin(), ids.end(), 0xD0), ids.end());
+        EXPECT_EQ(ids, (std::vector<uint8_t>{0xD1, 0x01}));
+        EXPECT_TRUE(waitedForServer);
+    } else {
+        EXPECT_EQ(ids, (std::vector<uint8_t>{0x01}));
+    }
+    EXPECT_TRUE(shard->goodbye());
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredSettings, QuitFromTheWorld, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "OnTheServer" : "Local"; });
+
+// The shard drops the game connection while the player is in the world: the session ends in a
+// fresh main menu with the "Connection lost" box, and the client keeps running.
+TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    bool timedOut = false, typed = false, entered = false, backAtMenu = false;
+    std::string boxText;
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        if (!typed && panel && panel->visible) {
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            typed = true;
+            return;
+        }
+        if (!entered) {
+            if (CServerListGump* list = CServerListGump::Current()) return list->ChooseSelectedServer();
+            if (CLoginGump* selection = CLoginGump::Current()) return selection->PlayCharacter();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                entered = true;
+                shard->DropGameConnections();
+            }
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!CApp::state().inWorld && LoginGumps::MainMenu() != nullptr && LoginGumps::RoadBox() != nullptr) {
+            backAtMenu = true;
+            boxText = LoginScreenState().box.text;
+            qxp::PostQuitMessage(0);
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(backAtMenu);
+    EXPECT_EQ(boxText, "Connection lost");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(RunningManagers::List().empty());
+}
+
+}  // namespace
+
+// Golden images of the login screens as a newcomer meets them, taken from the presented frames
+// of the real start-up: the refusal box after a wrong password, the server list and character
+// selection (with the stored-settings box). Every text stays inside its frame.
+namespace {
+
+// The last presented frame as 8-bit RGB rows.
+struct PresentedFrame {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+PresentedFrame g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_presented.width = bb.Width();
+    g_presented.height = bb.Height();
+    g_presented.rgb.clear();
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x) {
+            const uint16_t p = *bb.PixelAt(x, y);
+            g_presented.rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            g_presented.rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+            g_presented.rgb.push_back(uint8_t((p & 31) << 3));
+        }
+    ::PresentBackBuffer();
+}
+
+std::vector<uint8_t> Crop(const PresentedFrame& f, const ScreenRect& r) {
+    std::vector<uint8_t> out;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        out.insert(out.end(), f.rgb.begin() + (size_t(y) * size_t(f.width) + size_t(r.left)) * 3,
+                   f.rgb.begin() + (size_t(y) * size_t(f.width) + size_t(r.right)) * 3);
+    return out;
+}
+
+// Compares a part of a presented frame with its golden image; writes the image when missing.
+void ExpectGoldenPart(const char* name, const PresentedFrame& f, const ScreenRect& r) {
+    ASSERT_EQ(f.rgb.size(), size_t(f.width) * size_t(f.height) * 3) << name;
+    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f.width && r.bottom <= f.height) << name;
+    const std::vector<uint8_t> got = Crop(f, r);
+    const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
+    if (!std::filesystem::exists(path)) {
+        const std::vector<uint8_t> png = qxgfxtest::EncodePng(r.Width(), r.Height(), got);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ADD_FAILURE() << "wrote the golden image " << path << "; check it by eye and run again";
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(qxgfxtest::DecodePng(png, r.Width(), r.Height(), &want)) << path;
+    size_t differing = 0;
+    for (size_t i = 0; i < want.size(); ++i) differing += want[i] != got[i];
+    EXPECT_EQ(differing, 0u) << name;
+}
+
+class LoginScreensAsShown : public LoginThroughTheWindow {
+protected:
+    LoginScreensAsShown() { serverStoredSettings = true; }
+};
+
+TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    enum class Step { Menu, Refused, Retry, Servers, Characters, Done } step = Step::Menu;
+    int settled = 0;
+    bool timedOut = false;
+    PresentedFrame refusal, servers, characters;
+    CGump* refusalBox = nullptr;
+    ScreenRect refusalRect{};
+    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        // A screen counts as shown after a few presented frames.
+        const auto shown = [&](bool there) {
+            settled = there ? settled + 1 : 0;
+            if (settled < 5) return false;
+            settled = 0;
+            return true;
+        };
+        switch (step) {
+        case Step::Menu:
+            if (shown(panel && panel->visible)) {
+                Type("wrong");
+                PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Refused;
+            }
+            break;
+        case Step::Refused:
+            if (shown(LoginScreenState().box.isMessageBox && LoginGumps::RoadBox() != nullptr)) {
+                refusal = g_presented;
+                refusalBox = LoginGumps::RoadBox();
+                refusalRect = ScreenRect{refusalBox->x, refusalBox->y, refusalBox->x + refusalBox->width,
+                                         refusalBox->y + refusalBox->height};
+                PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Retry;
+            }
+            break;
+        case Step::Retry:
+            if (shown(panel && panel->visible && !LoginScreenState().box.open)) {
+                for (int i = 0; i < 5; ++i) PostKey(qxp::VK_BACK, 8);
+                Type("secret");
+                PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Servers;
+            }
+            break;
+        case Step::Servers:
+            if (shown(CServerListGump::Current() != nullptr)) {
+                servers = g_presented;
+                CServerListGump::Current()->ChooseSelectedServer();
+                step = Step::Characters;
+            }
+            break;
+        case Step::Characters:
+            if (shown(CLoginGump::Current() != nullptr)) {
+                characters = g_presented;
+                qxp::PostQuitMessage(0);
+                step = Step::Done;
+            }
+            break;
+        case Step::Done:
+            break;
+        }
+    });
+    WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    ASSERT_FALSE(timedOut);
+    ASSERT_EQ(step, Step::Done);
+
+    // The refusal box: its whole text above the button, inside the frame.
+    ExpectGoldenPart("login_refusal_box.png", refusal, refusalRect);
+    // The server list without its ping figures (the shard answers the probes at its own pace):
+    // headers, names, the caption and the preselected name beside the last-server button.
+    ExpectGoldenPart("login_server_list.png", servers, ScreenRect{140, 60, 400, 470});
+    // Character selection with the readable selected slot and the stored-settings box.
+    ExpectGoldenPart("login_character_list.png", characters, ScreenRect{150, 60, 520, 450});
     EXPECT_TRUE(RunningManagers::List().empty());
 }
 
@@ -304,9 +597,7 @@ TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
             return;
         }
         if (++pass == 5) {
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("tester");
-            PostKey(qxp::VK_TAB, u'\t');
+            // The account name comes filled in from the install's configuration.
             Type("secret");
             PostKey(qxp::VK_RETURN, u'\r');
             return;

@@ -53,7 +53,7 @@ TEST(ServerListSort, ByLoadKeepsEqualKeysInReceivedOrder) {
     const std::vector<ServerColumns> s = {Server(1, "a", 80), Server(2, "b", 20), Server(3, "c", 20),
                                           Server(4, "d", 50)};
     ServerListOrder order;
-    order.Sort(ServerSort::Load, s, nullptr, {});
+    order.SortServersByLoad(s);
     EXPECT_EQ(IdsInOrder(order, s), (std::vector<uint16_t>{2, 3, 4, 1}));
     EXPECT_EQ(order.Marker(ServerSort::Load), 2);
     EXPECT_EQ(order.Marker(ServerSort::TimeZone), ServerListOrder::kNoMarker);
@@ -63,7 +63,7 @@ TEST(ServerListSort, ByTimeZoneDistance) {
     const std::vector<ServerColumns> s = {Server(1, "a", 0, 5, 7), Server(2, "b", 0, -3, 1), Server(3, "c", 0, 0, 0),
                                           Server(4, "d", 0, 2, 1)};
     ServerListOrder order;
-    order.Sort(ServerSort::TimeZone, s, nullptr, {});
+    order.SortServersByTimeZone(s);
     EXPECT_EQ(IdsInOrder(order, s), (std::vector<uint16_t>{3, 2, 4, 1}));
     EXPECT_EQ(order.Marker(ServerSort::TimeZone), 3);
 }
@@ -79,7 +79,11 @@ TEST(ServerListSort, TimeZone50IsNeverMovedForward) {
     f.set(3, 1, 1, 100);
     for (ServerSort sort : {ServerSort::TimeZone, ServerSort::Load, ServerSort::Ping}) {
         ServerListOrder order;
-        order.Sort(sort, s, f.monitor.get(), f.targets);
+        switch (sort) {
+            case ServerSort::TimeZone: order.SortServersByTimeZone(s); break;
+            case ServerSort::Load: order.SortServersByLoad(s); break;
+            case ServerSort::Ping: order.SortServersByPing(s, f.monitor.get(), f.targets); break;
+        }
         const std::vector<uint16_t> ids = IdsInOrder(order, s);
         // The eligible two lead; the zone-50 entries only move back, in their order.
         EXPECT_EQ(ids, (std::vector<uint16_t>{4, 2, 1, 3})) << static_cast<int>(sort);
@@ -95,14 +99,14 @@ TEST(ServerListSort, ByPingPutsSilentServersLastInTheirOrder) {
     f.set(2, 0, 0, 0);
     f.set(3, 3, 2, 120);
     ServerListOrder order;
-    order.Sort(ServerSort::Ping, s, f.monitor.get(), f.targets);
+    order.SortServersByPing(s, f.monitor.get(), f.targets);
     // The untargeted server is never picked and stays behind.
     EXPECT_EQ(IdsInOrder(order, s), (std::vector<uint16_t>{2, 4, 1, 3, 5}));
     EXPECT_EQ(order.Marker(ServerSort::Ping), 2);
 
     // Without a monitor the order stays as received.
     ServerListOrder plain;
-    plain.Sort(ServerSort::Ping, s, nullptr, f.targets);
+    plain.SortServersByPing(s, nullptr, f.targets);
     EXPECT_EQ(IdsInOrder(plain, s), (std::vector<uint16_t>{1, 2, 3, 4, 5}));
 }
 
@@ -110,14 +114,14 @@ TEST(ServerListSort, MarkersOfEarlierSortsStay) {
     const std::vector<ServerColumns> s = {Server(1, "a", 50, 0, 0), Server(2, "b", 10, 0, 4)};
     ServerListOrder order;
     EXPECT_TRUE(order.Rows(s, nullptr, {}).empty());  // no rows before the first sort
-    order.Sort(ServerSort::TimeZone, s, nullptr, {});
-    order.Sort(ServerSort::Load, s, nullptr, {});
+    order.SortServersByTimeZone(s);
+    order.SortServersByLoad(s);
     EXPECT_EQ(order.Marker(ServerSort::TimeZone), 1);
     EXPECT_EQ(order.Marker(ServerSort::Load), 2);
     EXPECT_EQ(IdsInOrder(order, s), (std::vector<uint16_t>{2, 1}));
 
     ServerListOrder empty;
-    empty.Sort(ServerSort::Load, {}, nullptr, {});
+    empty.SortServersByLoad({});
     EXPECT_TRUE(empty.HasOrder());
     EXPECT_EQ(empty.Marker(ServerSort::Load), ServerListOrder::kNoMarker);
 }
@@ -141,7 +145,7 @@ TEST(ServerListRows, RowsInDisplayOrderWithFiguresOfTheirOwnServer) {
     f.set(0, 4, 3, 40);
     f.set(2, 2, 2, 25);  // the nameless entry between them takes no target
     ServerListOrder order;
-    order.Sort(ServerSort::Load, s, f.monitor.get(), f.targets);
+    order.SortServersByLoad(s);
     const std::vector<ServerRow> rows = order.Rows(s, f.monitor.get(), f.targets);
     ASSERT_EQ(rows.size(), 3u);
     // Load order: 10 %, then 40 %; the nameless entry is never picked and ends last.

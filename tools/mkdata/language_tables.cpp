@@ -170,7 +170,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             {1044577, "Ping"},
             {1044578, "Loss"},
             {1044579, "Server"},
-            {1044580, "Find a server"},
+            {1044580, "Sort by:"},
             // The captions of the menu bar's buttons.
             {3000129, "Journal"},
             {3000130, "Skills"},

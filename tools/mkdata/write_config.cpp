@@ -1,6 +1,6 @@
 // The user's settings of a fresh install: "qx.cfg" with a few starting directives,
-// "login.cfg" pointing at the local test shard, and "speech.mul", the speech keyword
-// records {u16 id, u16 length (both big-endian), text}.
+// "login.cfg" pointing at the local test shard and naming its account, and "speech.mul", the
+// speech keyword records {u16 id, u16 length (both big-endian), text}.
 #include <cstdio>
 #include <string>
 
@@ -29,8 +29,9 @@ bool WriteConfigFiles(const std::string& folder) {
         "Music=on\r\n"
         "SpamLimit=30\r\n"
         "UseVerData=on\r\n";
-    char login[96];
-    std::snprintf(login, sizeof login, "LoginServer=%s,%u\r\n", kTestShardAddress, static_cast<unsigned>(kTestShardPort));
+    char login[160];
+    std::snprintf(login, sizeof login, "LoginServer=%s,%u\r\nAcctID=%s\r\n", kTestShardAddress,
+                  static_cast<unsigned>(kTestShardPort), kTestShardAccount);
     return WriteText(folder + "/qx.cfg", config) && WriteText(folder + "/login.cfg", login);
 }
 

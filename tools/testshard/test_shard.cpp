@@ -233,7 +233,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         list.u8(count);
         for (uint8_t b : entries) list.u8(b);
         list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
-        list.u32(0);
+        list.u32(opt_.serverStoredSettings ? 0x02 : 0);
         Send(peer, list.done());
         return;
     }
@@ -307,6 +307,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x73:  // keep-alive: echoed
         Note(peer.game, msg, "");
         Send(peer, msg);
+        return;
+    case 0xD1:  // logout request: the settings are stored, the client may go
+        Note(peer.game, msg, "logout");
+        if (opt_.serverStoredSettings) Send(peer, Msg(0xD1).u8(0).done());
         return;
     case 0x01:
         Note(peer.game, msg, "goodbye");

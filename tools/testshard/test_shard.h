@@ -39,6 +39,9 @@ struct ShardOptions {
     uint16_t startX = 0, startY = 0, startZ = 0;
     uint8_t startFacet = 0;
     uint32_t playerSerial = 0x00001000;
+    // The character list asks the client to keep its settings on the server (flag bit 1); the
+    // shard then answers the logout request 0xD1.
+    bool serverStoredSettings = false;
 };
 
 // One received client message, as logged.

@@ -1,5 +1,6 @@
 #include "platform/settings_store.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,8 +67,15 @@ bool WriteFileLocked(const std::string& folder, const std::string& path,
                      const std::map<std::string, std::string>& values) {
     if (!MakeFolders(folder)) return false;
     std::string aside = path + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(aside.c_str(), "wb");
-    if (!f) return false;
+    // The store keeps per-user secrets (the key of the remembered password): its owner's alone.
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        std::remove(aside.c_str());
+        return false;
+    }
     bool ok = true;
     for (const auto& [k, v] : values) {
         std::string line = k + "=" + v + "\n";
