@@ -11,6 +11,7 @@
 #include "graphics/seated.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
+#include "world/object_manager.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -568,7 +569,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     bool keepOnDeath = false;
     if (!player) {
         if (((s.playerWarMode || s.gameAreaModeFlag) && f.serial != 0 && f.serial == s.mouseOverMobileSerial) ||
-            (f.serial != 0 && (f.serial == s.currentOpponentSerial || f.serial == s.highlightedSerial)))
+            (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == s.highlightedSerial)))
             highlight = GetNotorietyHue(f.notoriety);
         if (f.hidden) highlight = kGhostHue;
         if (pendingsvc::InConnectionSerialSet(f.serial)) {

@@ -13,7 +13,9 @@
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/mobile_motion.h"
+#include "world/movement.h"
 #include "world/obj_pools.h"
+#include "world/object_manager.h"
 #include "world/overhead_text.h"
 #include "world/pending_objmgr_services.h"
 #include "world/pending_world_services.h"
@@ -239,7 +241,7 @@ bool CObj::IsWithinRangeOf(int32_t range, int32_t atX, int32_t atY) const {
 }
 
 bool CObj::IsInUpdateRange() const {
-    const CPlayerMobile* player = pendingworld::GetPlayer();
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
     return IsWithinRange(player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange);
 }
 
@@ -621,8 +623,10 @@ CPlayerMobile::CPlayerMobile(uint32_t newSerial, uint16_t body, int8_t increment
 }
 
 CPlayerMobile::~CPlayerMobile() {
-    if (pendingworld::Get().player == this) pendingworld::Get().player = nullptr;
+    if (CObjectManager::GetPlayer() == this) CObjectManager::SetPlayer(nullptr);
 }
+
+void CPlayerMobile::UpdateStepZ() { Movement::GetWorld().UpdatePlayerStepZ(); }
 
 void CPlayerMobile::SetNotoriety(int32_t value) {
     notoriety = value;

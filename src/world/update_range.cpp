@@ -21,7 +21,7 @@ UpdateRange::State g_range;
 
 int32_t Clamp(int32_t r) { return std::clamp(r, UpdateRange::kMin, UpdateRange::kMax); }
 
-bool InWorld() { return pendingworld::PlayerInWorld(); }
+bool InWorld() { return CObjectManager::PlayerInWorld(); }
 
 // The draw items' range test reads the player's range through the graphics stand-ins; keep it
 // in step with the player.

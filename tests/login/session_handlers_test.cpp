@@ -4,6 +4,8 @@
 #include "net/session_builders.h"
 #include "net/session_handlers.h"
 #include "support/report_capture.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -40,9 +42,14 @@ TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
     EXPECT_FALSE(LoginScreenState().box.open);
     EXPECT_FALSE(LoginScreenState().mainMenu);
     EXPECT_EQ(s.playerSerial, 0x1234u);
-    EXPECT_EQ(s.playerBody, 0x0190);
-    EXPECT_EQ(s.playerX, 1496);
-    EXPECT_EQ(s.playerZ, -5);
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->serial, 0x1234u);
+    EXPECT_EQ(player->graphic, 0x0190);
+    EXPECT_EQ(player->x, 1496);
+    EXPECT_EQ(player->z, -5);
+    EXPECT_EQ(player->strength, -1);
+    EXPECT_FALSE(player->detached) << "the player is placed";
     EXPECT_EQ(s.currentFacet, 1);
     EXPECT_EQ(s.mapBounds[2], 7168);
     EXPECT_EQ(record->savedSerial, 0x1234u);

@@ -10,9 +10,12 @@
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 #include "support/report_capture.h"
+#include "world/containers.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/pending_world_services.h"
+#include "world/tile_data.h"
 #include "world/walk_test_world.h"
 #include "world/world_objects_fixture.h"
 
@@ -63,15 +66,17 @@ protected:
         PendingWindows::Reset();
         CApp::state().playerSerial = kPlayer;
         player = new CPlayerMobile(kPlayer, 400, 0);
-        pendingworld::Get().player = player;
+        CObjectManager::SetPlayer(player);
         player->PlaceInWorld(100, 100, 0);
         other = new CMobile(0x2002, 400, 0);
         other->PlaceInWorld(103, 103, 0);
     }
     ~WorldHandlers() override {
-        other->Release();
+        CObjectManager::ClearWorld();  // what the messages made
+        other = nullptr;
+        Movement::ResetWalkQueue();
         player->Release();
-        pendingworld::Get().player = nullptr;
+        CObjectManager::SetPlayer(nullptr);
         PendingWindows::Reset();
         CApp::resetState();
     }
@@ -122,7 +127,7 @@ TEST_F(WorldHandlers, MobileMovingForThePlayerChangesOnlyItsFlags) {
 TEST_F(WorldHandlers, WorldItemForThePlayerAndDeleteOfThePlayerChangeNothing) {
     HandleWorldItem(M(0x1A, true).u32(kPlayer).u16(0x0EED).u16(1).u16(2).u8(0).data());
     HandleDeleteObject(M(0x1D).u32(kPlayer).data());
-    EXPECT_EQ(pendingworld::GetPlayer(), player);
+    EXPECT_EQ(CObjectManager::GetPlayer(), player);
     EXPECT_EQ(player->x, 100);
 }
 
@@ -130,12 +135,13 @@ TEST_F(WorldHandlers, FollowTexts) {
     HandleFollow(M(0x15).u32(0).u32(0x2002).data());
     EXPECT_EQ(CountOverheadTexts(player), 1);
     EXPECT_EQ(CountOverheadTexts(other), 1);
-    EXPECT_TRUE(PendingWindows::SessionValues().following);
+    EXPECT_EQ(player->followMode, 1) << "the follow flag is the player's";
+    EXPECT_EQ(player->followedSerial, 0x2002u);
     EXPECT_EQ(PendingWindows::SessionValues().lastSpeakerName, "???");
     EXPECT_TRUE(Movement::Queue().acknowledgedOnly);
     HandleFollow(M(0x15).u32(0).u32(0).data());
     EXPECT_EQ(CountOverheadTexts(player), 2);
-    EXPECT_FALSE(PendingWindows::SessionValues().following);
+    EXPECT_EQ(player->followMode, 0);
     EXPECT_FALSE(Movement::Queue().acknowledgedOnly);
 }
 
@@ -181,9 +187,12 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     EXPECT_EQ(PendingWindows::Skills().value[3], 0);
     HandleDeath(M(0x2C).u8(1).data());
     EXPECT_TRUE(PendingWindows::WasCalled("DeleteModalGump()"));
-    EXPECT_FALSE(PendingWindows::SessionValues().playerDead);
+    EXPECT_FALSE(player->IsDead());
+    player->warMode = 1;
     HandleDeath(M(0x2C).u8(0).data());
-    EXPECT_TRUE(PendingWindows::SessionValues().playerDead);
+    EXPECT_TRUE(player->IsDead()) << "the one dead flag is the player's";
+    EXPECT_TRUE(CApp::state().playerDead);
+    EXPECT_EQ(CApp::state().pendingWarMode, 0) << "a dead player asks for peace";
     EXPECT_TRUE(PendingWindows::WasCalled("PlaySong(42)"));
 }
 
@@ -196,6 +205,68 @@ TEST_F(WorldHandlers, GroupTextsAndOpponent) {
     EXPECT_EQ(CountOverheadTexts(other), 1);
     HandleCurrentOpponent(M(0xAA).u32(0x2002).data());
     EXPECT_TRUE(PendingWindows::WasCalled("OpenAttackTargetGump(8194)"));
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0x2002u) << "the drawing highlights the player's opponent";
+    HandleAttackEnded(M(0x31).data());
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0u);
+    HandleAttackAccepted(M(0x30).u32(0x7777).data());
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0u) << "an unknown serial is no opponent";
+    HandleAttackAccepted(M(0x30).u32(0x2002).data());
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0x2002u);
+}
+
+TEST_F(WorldHandlers, ItemsAndMobilesOfTheServerEnterTheWorldModel) {
+    HandleWorldItem(M(0x1A, true).u32(0x40000101).u16(0x0EED).u16(101).u16(102).u8(0).data());
+    CDynamicObj* coins = CObjectManager::FindObject(0x40000101);
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->x, 101);
+    EXPECT_EQ(coins->y, 102);
+    EXPECT_EQ(coins->detached, 0);
+
+    // A mobile with a worn item; then it moves one tile and queues the step.
+    HandleMobileIncoming(M(0x78, true)
+                             .u32(0x3003).u16(400).u16(104).u16(100).u8(0).u8(2).u16(0).u8(0).u8(1)
+                             .u32(0x40000301).u16(0x1415).u8(5)
+                             .u32(0)
+                             .data());
+    CDynamicObj* found = CObjectManager::FindObject(0x3003);
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found->IsMobile());
+    auto* mobile = static_cast<CMobile*>(found);
+    ASSERT_NE(mobile->GetLayerItem(5), nullptr);
+    EXPECT_EQ(mobile->GetLayerItem(5)->serial, 0x40000301u);
+    HandleMobileMoving(M(0x77).u32(0x3003).u16(400).u16(105).u16(100).u8(0).u8(2).u16(0).u8(0).u8(1).data());
+    EXPECT_EQ(mobile->queuedSteps, 1);
+
+    // Deleting releases the item; a deleted serial is not found again.
+    HandleDeleteObject(M(0x1D).u32(0x40000101).data());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr);
+}
+
+TEST_F(WorldHandlers, ContainerContentsRefillTheContainer) {
+    worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
+    HandleWorldItem(M(0x1A, true).u32(0x40000201).u16(0x0E75).u16(101).u16(100).u8(0).data());
+    CDynamicObj* box = CObjectManager::FindObject(0x40000201);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsContainer());
+    HandleAddToContainer(M(0x25).u32(0x40000202).u16(0x0EED).u8(0).u16(3).u16(10).u16(20).u32(0x40000201).u16(0).data());
+    ASSERT_NE(CObjectManager::FindObject(0x40000202), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000202)->container, box);
+
+    // 0x3C replaces what the container held.
+    M contents(0x3C, true);
+    contents.u16(1).u32(0x40000203).u16(0x0EED).u8(0).u16(1).u16(5).u16(6).u32(0x40000201).u16(0);
+    HandleContainerContents(contents.data());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000202), nullptr) << "the old contents went";
+    ASSERT_NE(CObjectManager::FindObject(0x40000203), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000203)->container, box);
+    EXPECT_FALSE(CObjectManager::ContainerContentsFlag());
+}
+
+TEST_F(WorldHandlers, ServerAnimationPlaysOnTheMobile) {
+    HandleAnimation(M(0x6E).u32(0x2002).u16(12).u16(7).u16(1).u8(0).u8(0).u8(2).data());
+    EXPECT_EQ(other->actionActive, 1);
+    EXPECT_EQ(other->action.id, 12);
+    EXPECT_EQ(other->action.frameCount, 7);
 }
 
 TEST_F(WorldHandlers, MalformedMessagesAreDroppedWithAReport) {

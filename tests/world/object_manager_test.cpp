@@ -3,9 +3,12 @@
 // they send, clearing the world, and the server messages it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/qx_report.h"
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
+#include "world/path_finding.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 
@@ -159,7 +162,8 @@ TEST_F(ObjMgrTest, DeathHandsTheMobileOverToItsCorpse) {
     PlayDeath(m, 0x40000300, true);
     EXPECT_EQ(m->serial, 0x80000300u);
     EXPECT_EQ(m->dying, 1);
-    EXPECT_EQ(pendingobj::Get().lastActionId, 21) << "a human falls with action 21";
+    EXPECT_EQ(m->action.id, 21) << "a human falls with action 21";
+    EXPECT_EQ(m->actionActive, 1);
     EXPECT_EQ(CObjectManager::FindObject(0x300), nullptr) << "no longer found by its old serial";
     EXPECT_FALSE(CObjectManager::DeleteObject(0x300));
     EXPECT_TRUE(HasCorpseLink(0x40000300, 0));
@@ -190,8 +194,8 @@ TEST_F(ObjMgrTest, DeathActionsByBodyType) {
         CMobile* m = Mobile(++serial, c.body, kCentre + 1, kCentre);
         ASSERT_NE(m, nullptr);
         PlayDeath(m, 0, c.fall);
-        EXPECT_EQ(pendingobj::Get().lastActionId, c.action) << c.body;
-        EXPECT_EQ(pendingobj::Get().lastActionFrames, c.frames) << c.body;
+        EXPECT_EQ(m->action.id, c.action) << c.body;
+        EXPECT_EQ(m->action.frameCount, c.frames) << c.body;
     }
     EXPECT_EQ(CorpseLinks::Count(), 0) << "no corpse serial, no link";
 }
@@ -356,16 +360,34 @@ TEST_F(ObjMgrTest, UsingAnObjectSendsItsSerial) {
     EXPECT_EQ(Be32(sent[0], 1), 0x40000001u);
 }
 
-TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwaySearchesAPath) {
+TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwayWalksAPathToIt) {
+    PathManager::startup();
+    // Open ground east of the centre; a wall column at x = kCentre + 8 closes everything beyond.
+    PathManager::SetStandingZSource([](int32_t x, int32_t, int32_t, int32_t, int32_t* out) {
+        *out = 0;
+        return x < kCentre + 8;
+    });
     CMobile* m = Mobile(0x800, 400, kCentre + 2, kCentre);
     player->followMode = 1;
     player->followedSerial = 0x800;
+    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    EXPECT_FALSE(PathWalk().active) << "within 3 tiles no path is searched";
+
     CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 5, kCentre, 0, 2, 0, 0);
-    EXPECT_EQ(pendingobj::Get().pathSearches, 1);
-    pendingobj::Get().pathFound = false;
-    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 6, kCentre, 0, 2, 0, 0);
+    ASSERT_TRUE(PathWalk().active);
+    PathNode* last = PathWalk().start;
+    while (last && last->next) last = last->next;
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(std::abs(last->x - (kCentre + 5)), 1) << "the walk ends next to the mobile's newest step";
+    EXPECT_EQ(last->y, kCentre);
+
+    // Behind the wall there is no way: the walk stops and the update ends early.
+    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 10, kCentre, 0, 2, 0, 0);
     EXPECT_EQ(pendingobj::Get().lastSystemMessage, "Can't get there (follow)");
-    EXPECT_EQ(m->queuedSteps, 2);
+    EXPECT_FALSE(PathWalk().active);
+    EXPECT_EQ(m->queuedSteps, 3);
+    PathManager::SetStandingZSource(nullptr);
+    PathManager::shutdown();
 }
 
 }  // namespace
