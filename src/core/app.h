@@ -98,7 +98,6 @@ public:
         int32_t facetCompanion = 0;
         uint8_t playerNameBlock[20] = {};
         int32_t mapBounds[4] = {};  // left, top, width, height
-        int32_t currentSeason = 1;  // FIXME: the world model's CurrentSeason (4: desolation)
         uint32_t seasonResets = 0;  // how often a season change reset the world
 
         // ---- targeting and war mode (app_targeting.cpp) ----

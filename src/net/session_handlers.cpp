@@ -31,6 +31,7 @@
 #include "world/object_manager.h"
 #include "world/movement.h"
 #include "world/objects.h"
+#include "world/season_remap.h"
 #include "world/update_range.h"
 
 namespace {
@@ -155,6 +156,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     if (player) {
         player->serial = m.serial;
         player->strength = player->dexterity = player->intelligence = -1;
+        player->SetDeadFlag(0);  // a new session does not inherit the last one's death
         player->graphic = m.body & 0x3FFF;
         player->drawGraphic = PlayerDrawBody(player->graphic);
     }
@@ -345,21 +347,21 @@ void HandleSeason(const uint8_t* msg) {
     const uint8_t force = r.readU8();
     if (!r.ok()) return Drop("HandleSeason", "the message is short");
     CApp::State& s = CApp::state();
-    int32_t season = s.currentSeason;
+    int32_t season = GetSeason();
     if (received <= 3) season = received;
-    else if (received == 4) season = Options().desolation ? 4 : s.currentSeason;
+    else if (received == 4) season = Options().desolation ? 4 : GetSeason();
     else season = 0;
 
     NetworkGlobals& net = Net();
     ShardConnection* record = net.current;
     if (record && record->connection && record->connection != net.mainConnection) {
-        if (s.currentSeason == 4 && (record->savedSeason != 4 || force == 0)) return;
+        if (GetSeason() == 4 && (record->savedSeason != 4 || force == 0)) return;
         if (received != 4 || Options().desolation) record->savedSeason = static_cast<uint32_t>(season);
         return;
     }
-    if (s.currentSeason == 4 && force == 0) return;  // desolation is left only by force
-    if (received == s.currentSeason) return;
-    s.currentSeason = season;
+    if (GetSeason() == 4 && force == 0) return;  // desolation is left only by force
+    if (received == GetSeason()) return;
+    SetSeason(season);
     ++s.seasonResets;
     ReloadWorldForSeason();
 }

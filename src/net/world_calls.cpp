@@ -214,8 +214,12 @@ void SetMapCenter(int32_t x, int32_t y, int32_t z, int32_t facet) {
 void PlacePlayer(int32_t x, int32_t y, int32_t z) {
     CPlayerMobile* p = Player();
     if (!p) return;
-    // The update places a player that a facet change took out of the world.
+    const bool wasOutside = p->detached != 0;
+    // The update also places a player that a facet change took out of the world; the map
+    // window around the centre is then loaded, which the centring could not do without it.
     p->MoveTo(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(static_cast<int8_t>(z)));
+    if (wasOutside && MapManager::isStarted()) MapManager::RefreshWindow();
+    p->UpdateStepZ();
 }
 
 void SendSingleClick(uint32_t serial) {

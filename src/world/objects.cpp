@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
@@ -187,7 +188,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
     if (flags & kTileFoliage) {
         if (!Foliage::Contains(WorldLists::foliage, this)) Foliage::PushFront(WorldLists::foliage, this);
         const int season = GetSeason();
-        if ((season == 3 || season == 4) && !pendingworld::TreeCanopiesOn() && graphic != 1 &&
+        if ((season == 3 || season == 4) && !Options().treeCanopies && graphic != 1 &&
             !(graphic >= 15935 && graphic <= 16108) && inList)
             RemoveFromDrawList();  // bare trees in those seasons
     }

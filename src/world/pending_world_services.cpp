@@ -69,7 +69,6 @@ void UpdateOutOfRangeColouring() { ++g_services.rangeColouringUpdates; }
 
 bool IsPrivilegedClient() { return g_services.privilegedClient; }
 uint32_t CharacterListFlags() { return g_services.characterListFlags; }
-bool TreeCanopiesOn() { return g_services.treeCanopies; }
 std::u16string ClilocText(int32_t) { return std::u16string(); }
 
 }  // namespace pendingworld

@@ -6,7 +6,7 @@
 //   house design active / floor z                         -> house customization (dialogs)
 //   CBarkGump (text gumps over objects)                   -> speech gumps (chat)
 //   gumps owned by an object, radar rebuild, missiles     -> gump layer / radar / effects
-//   cliloc names, TreeCanopies, privileged client,        -> application core
+//   cliloc names, privileged client,                      -> application core
 //   character-list flags, out-of-range colouring
 #pragma once
 #include <cstdint>
@@ -60,7 +60,6 @@ struct Services {
     int32_t houseDesignFloorZ = 0;
     bool privilegedClient = false;
     uint32_t characterListFlags = 0;
-    bool treeCanopies = false;
     // Counters of calls whose owners do not exist yet (tests read them).
     int32_t radarRebuilds = 0;
     int32_t gameAreaClears = 0;
@@ -94,7 +93,6 @@ void UpdateOutOfRangeColouring();
 // ---- application core ----
 bool IsPrivilegedClient();
 uint32_t CharacterListFlags();
-bool TreeCanopiesOn();
 // The localized text of a cliloc number (empty when there is none).
 std::u16string ClilocText(int32_t number);
 

@@ -119,6 +119,9 @@ CMobile* FindMobile(uint32_t serial) {
 // What the test saw of the world, pass by pass.
 struct Seen {
     bool timedOut = false;
+    // Before the login: the start-up made the player object; it is not in the world yet.
+    bool playerBeforeLogin = false;
+    bool playerOutsideBeforeLogin = false;
     // The first session.
     bool entered = false;
     uint32_t playerSerial = 0;
@@ -238,6 +241,10 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
         }
         switch (phase) {
         case Phase::TypeLogin:
+            if (pass == 1) {
+                seen.playerBeforeLogin = CObjectManager::GetPlayer() != nullptr;
+                seen.playerOutsideBeforeLogin = seen.playerBeforeLogin && CObjectManager::GetPlayer()->detached;
+            }
             if (pass < 5) return;
             PostKey(qxp::VK_TAB, u'\t');
             Type("tester");
@@ -335,6 +342,8 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
     EXPECT_FALSE(seen.timedOut);
     EXPECT_EQ(exitCode, 0);
 
+    EXPECT_TRUE(seen.playerBeforeLogin);
+    EXPECT_TRUE(seen.playerOutsideBeforeLogin);
     // The login confirmation set up and placed the one player object.
     ASSERT_TRUE(seen.entered);
     EXPECT_NE(seen.shardSerial, 0u);

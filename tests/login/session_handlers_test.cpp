@@ -5,6 +5,7 @@
 #include "net/session_handlers.h"
 #include "support/report_capture.h"
 #include "world/object_manager.h"
+#include "world/season_remap.h"
 #include "world/objects.h"
 
 namespace {
@@ -211,19 +212,19 @@ TEST_F(SessionHandlers, SkillChoiceFollowsTheFlags) {
 TEST_F(SessionHandlers, SeasonRules) {
     CApp::State& s = CApp::state();
     Options().desolation = 0;
-    s.currentSeason = 2;
+    SetSeason(2);
     HandleSeason(Msg(0xBC).u8(4).u8(0).data());  // no desolation: resets, keeps 2
-    EXPECT_EQ(s.currentSeason, 2);
+    EXPECT_EQ(GetSeason(), 2);
     EXPECT_EQ(s.seasonResets, 1u);
     HandleSeason(Msg(0xBC).u8(2).u8(0).data());  // the same season: nothing
     EXPECT_EQ(s.seasonResets, 1u);
     HandleSeason(Msg(0xBC).u8(9).u8(0).data());  // 5 and more become 0
-    EXPECT_EQ(s.currentSeason, 0);
-    s.currentSeason = 4;
+    EXPECT_EQ(GetSeason(), 0);
+    SetSeason(4);
     HandleSeason(Msg(0xBC).u8(1).u8(0).data());  // desolation is left only by force
-    EXPECT_EQ(s.currentSeason, 4);
+    EXPECT_EQ(GetSeason(), 4);
     HandleSeason(Msg(0xBC).u8(1).u8(1).data());
-    EXPECT_EQ(s.currentSeason, 1);
+    EXPECT_EQ(GetSeason(), 1);
 }
 
 TEST_F(SessionHandlers, VersionQueriesAreAnsweredOnTheMainConnection) {

@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "net/movement_messages.h"
 #include "net/pending_window_calls.h"
+#include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 #include "support/report_capture.h"
@@ -260,6 +261,18 @@ TEST_F(WorldHandlers, ContainerContentsRefillTheContainer) {
     ASSERT_NE(CObjectManager::FindObject(0x40000203), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000203)->container, box);
     EXPECT_FALSE(CObjectManager::ContainerContentsFlag());
+}
+
+TEST_F(WorldHandlers, TheUpdateRangeIsThePlayersAndWhatLiesBeyondGoes) {
+    HandleWorldItem(M(0x1A, true).u32(0x40000401).u16(0x0EED).u16(110).u16(100).u8(0).data());
+    HandleWorldItem(M(0x1A, true).u32(0x40000402).u16(0x0EED).u16(102).u16(100).u8(0).data());
+    ASSERT_NE(CObjectManager::FindObject(0x40000401), nullptr);
+    HandleUpdateRange(M(0xC8).u8(5).data());
+    EXPECT_EQ(player->GetViewRange(), 5);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000401), nullptr) << "ten tiles away";
+    EXPECT_NE(CObjectManager::FindObject(0x40000402), nullptr);
+    HandleUpdateRange(M(0xC8).u8(18).data());
+    EXPECT_EQ(player->GetViewRange(), 18);
 }
 
 TEST_F(WorldHandlers, ServerAnimationPlaysOnTheMobile) {

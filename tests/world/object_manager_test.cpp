@@ -9,6 +9,9 @@
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
 #include "world/path_finding.h"
+#include "support/fake_clock.h"
+#include "world/anim_data.h"
+#include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 
@@ -461,6 +464,102 @@ TEST_F(ObjMgrTest, AMultiUpdateKeepsGraphicOne) {
     EXPECT_EQ(o->graphic, 1);
     EXPECT_FALSE(o->detached);
     EXPECT_EQ(o->x, kCentre + 2);
+}
+
+// ---- the world step's movement pass ----
+
+int32_t FourFrames(uint16_t, bool) { return 4; }
+
+class MovementPass : public ObjMgrTest {
+protected:
+    void SetUp() override {
+        ObjMgrTest::SetUp();
+        MobileMotion::SetFrameSource(&FourFrames);
+    }
+    void TearDown() override {
+        MobileMotion::SetFrameSource(nullptr);
+        ObjMgrTest::TearDown();
+    }
+    qxtest::FakeClock clock{500000};
+};
+
+TEST_F(MovementPass, AQueuedStepIsTakenAndGlidedOverItsFrames) {
+    CMobile* m = Mobile(0x900, 400, kCentre + 2, kCentre);
+    ASSERT_NE(m, nullptr);
+    CObjectManager::HandleMove(0x900, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 1);
+    EXPECT_EQ(m->x, kCentre + 2) << "the step waits for the world step";
+
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->x, kCentre + 3);
+    EXPECT_EQ(m->queuedSteps, 0);
+    EXPECT_EQ(m->stepsLeft, 3) << "four frames a tile: three still to glide";
+    EXPECT_NE(m->pixelOffsetX, 0) << "drawn back toward the tile it left";
+    const int32_t frames = m->stepFrameCounter;
+    for (int i = 0; i < 3; ++i) CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->stepsLeft, 0);
+    EXPECT_EQ(m->pixelOffsetX, 0);
+    EXPECT_EQ(m->pixelOffsetY, 0);
+    EXPECT_EQ(m->stepFrameCounter, frames + 3);
+    EXPECT_TRUE(m->inList) << "back on its draw list";
+}
+
+TEST_F(MovementPass, AStandingMobileTurnsIdle) {
+    CMobile* walker = Mobile(0x901, 400, kCentre + 2, kCentre);
+    CMobile* still = Mobile(0x902, 80, kCentre - 2, kCentre);  // a body that idles at once
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(still, nullptr);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(still->idle, 1);
+    EXPECT_EQ(still->stepFrameCounter, 3);
+    EXPECT_EQ(walker->idle, 0) << "it moved a moment ago";
+    clock.advance(2001);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(walker->idle, 1) << "more than two seconds without a move";
+    // A movement update wakes it.
+    CObjectManager::HandleMove(0x901, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(walker->idle, 0);
+}
+
+TEST_F(MovementPass, ObjectsBeyondAShrunkenRangeAreReleased) {
+    ASSERT_NE(Item(0x40000901, kPlain, kCentre + 5, kCentre), nullptr);
+    ASSERT_NE(Item(0x40000902, kPlain, kCentre + 1, kCentre), nullptr);
+    player->SetViewRange(2);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(CObjectManager::FindObject(0x40000901), nullptr);
+    EXPECT_NE(CObjectManager::FindObject(0x40000902), nullptr);
+    EXPECT_EQ(CObjectManager::GetPlayer(), player) << "the player is always in range";
+}
+
+TEST_F(MovementPass, AnimatedTilesShowTheirGraphicsNextFrame) {
+    constexpr uint16_t kFlame = 0x0e10;
+    worldtest::ObjectWorld::Item(kFlame, kTileAnimated, 2);
+    // Interval 1: a new frame on every tick; frames +0, +1, +2.
+    std::vector<uint8_t> file(AnimDataTable::kFileSize, 0);
+    uint8_t* e = file.data() + (kFlame / 8) * AnimDataTable::kBlockSize + 4 + (kFlame % 8) * AnimDataTable::kEntrySize;
+    e[0] = 0;
+    e[1] = 1;
+    e[2] = 2;
+    e[65] = 3;  // frames
+    e[66] = 1;  // interval
+    ASSERT_TRUE(AnimDataTable::LoadFromBytes(file.data(), file.size()));
+    animCrap::ResetTick();
+    CObj* a = NewStaticObj(kFlame);
+    CObj* b = NewStaticObj(kFlame);
+    a->PlaceInWorld(kCentre + 1, kCentre, 0);
+    b->PlaceInWorld(kCentre + 2, kCentre, 0);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(a->graphicIncrement, 1);
+    EXPECT_EQ(b->graphicIncrement, 1) << "one graphic, one frame";
+    CObjectManager::UpdateMovement();
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(a->graphicIncrement, 0) << "back to the first frame";
+    EXPECT_EQ(animCrap::CurrentTick(), 3u);
+    a->Unlink();
+    a->Release();
+    b->Unlink();
+    b->Release();
+    AnimDataTable::Reset();
 }
 
 }  // namespace
