@@ -2,8 +2,9 @@
 // program that are not built yet. Every entry has the least body its callers need and is kept
 // here so each can be swapped for the real service in one edit; tests read the counters and
 // set the answers directly. Replace each with its owner's interface once it lands:
-//   amount gump, drag gump, container / paperdoll / shop /   -> gump layer, character and
-//   spellbook / bulletin-board gumps, game-area highlight        inventory windows
+//   amount gump, drag gump, container / paperdoll / shop /   -> character and inventory
+//   spellbook / bulletin-board gumps                             windows (issue 23)
+//   game-area highlight, text-target command                 -> gump layer
 //   system text lines                                        -> speech and chat
 #pragma once
 #include <cstdint>

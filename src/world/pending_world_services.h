@@ -2,10 +2,11 @@
 // program that are not built yet. Every entry has the least body its callers need and is
 // kept here so each can be swapped for the real service in one edit; tests set the values
 // directly. Replace each with its owner's interface once it lands:
-//   multi data and component placement                    -> multis (world model)
+//   multi data and component placement                    -> multis (a later world issue)
 //   house design active / floor z                         -> house customization (dialogs)
-//   CBarkGump (text gumps over objects)                   -> speech gumps (chat)
-//   gumps owned by an object, radar rebuild, missiles     -> gump layer / radar / effects
+//   CBarkGump (text gumps over objects)                   -> speech gumps (the speech issue)
+//   gumps owned by an object, missiles                    -> gump layer / effects
+//   radar rebuild                                         -> radar
 //   cliloc names, privileged client,                      -> application core
 //   character-list flags, out-of-range colouring
 #pragma once

@@ -378,4 +378,38 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
     EXPECT_EQ(seen.dynamicSecond, seen.dynamicCount);
 }
 
+// The main loop keeps the player object's serial in step with the session's, once every
+// hundred passes.
+TEST(PlayerSerialRefresh, EveryHundredPassesThePlayerTakesTheSessionsSerial) {
+    qxtest::FakeClock clock{5000};
+    qxp::ClearMessageQueue();
+    MainLoop::Reset();
+    SessionTick::Reset();
+    MainLoop::SetIdleWait(MainLoop::IdleWait::Spin);
+    MainLoop::Begin();
+    CApp::resetState();
+    CApp::LoadPlayerFile();
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->serial, 0u);
+    EXPECT_TRUE(player->detached) << "made at start-up, placed by the login";
+
+    int code = -1;
+    player->serial = 0x99;
+    for (int i = 0; i < MainLoop::kPlayerSerialRefreshPasses; ++i) ASSERT_TRUE(MainLoop::RunPass(code));
+    EXPECT_EQ(player->serial, 0x99u) << "the session's serial 0 is never copied";
+    CApp::state().playerSerial = 0x1234;
+    for (int i = 0; i < MainLoop::kPlayerSerialRefreshPasses - 1; ++i) ASSERT_TRUE(MainLoop::RunPass(code));
+    EXPECT_EQ(player->serial, 0x99u) << "not before the hundredth pass";
+    ASSERT_TRUE(MainLoop::RunPass(code));
+    EXPECT_EQ(player->serial, 0x1234u);
+
+    CApp::DeletePlayerObject();
+    EXPECT_EQ(CObjectManager::GetPlayer(), nullptr);
+    CApp::resetState();
+    MainLoop::Reset();
+    SessionTick::Reset();
+    qxp::ClearMessageQueue();
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 #include "net/movement_messages.h"
+#include "net/packet_buffer.h"
 #include "net/pending_window_calls.h"
 #include "net/session_handlers.h"
 #include "net/status_messages.h"
@@ -273,6 +274,42 @@ TEST_F(WorldHandlers, TheUpdateRangeIsThePlayersAndWhatLiesBeyondGoes) {
     EXPECT_NE(CObjectManager::FindObject(0x40000402), nullptr);
     HandleUpdateRange(M(0xC8).u8(18).data());
     EXPECT_EQ(player->GetViewRange(), 18);
+}
+
+TEST_F(WorldHandlers, ARefusedPickUpPutsTheObjectBackWhereItWas) {
+    CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
+    worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
+    HandleWorldItem(M(0x1A, true).u32(0x40000501).u16(0x0EED).u16(101).u16(100).u8(0).data());
+    HandleWorldItem(M(0x1A, true).u32(0x40000502).u16(0x0E75).u16(100).u16(101).u8(0).data());
+    HandleAddToContainer(M(0x25).u32(0x40000503).u16(0x0EED).u8(0).u16(1).u16(30).u16(40).u32(0x40000502).u16(0).data());
+
+    // From the ground: refused, it lies where it lay.
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000501), 0);
+    ASSERT_EQ(CObjectManager::FindObject(0x40000501), nullptr) << "in hand";
+    ASSERT_TRUE(CObjectManager::GetDragState().active);
+    HandlePickUpRefused(M(0x27).u8(1).data());
+    CDynamicObj* back = CObjectManager::FindObject(0x40000501);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->x, 101);
+    EXPECT_EQ(back->y, 100);
+    EXPECT_FALSE(back->detached);
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+
+    // From a container: back into it at its place there.
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000503), 0);
+    HandlePickUpRefused(M(0x27).u8(0).data());
+    CDynamicObj* inBox = CObjectManager::FindObject(0x40000503);
+    ASSERT_NE(inBox, nullptr);
+    EXPECT_EQ(inBox->container, CObjectManager::FindObject(0x40000502));
+    EXPECT_EQ(inBox->x, 30);
+    EXPECT_EQ(inBox->y, 40);
+
+    // Reason 5 (already holding something): nothing comes back.
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000501), 0);
+    HandlePickUpRefused(M(0x27).u8(5).data());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000501), nullptr);
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+    CObjectManager::SetPacketSink(nullptr);
 }
 
 TEST_F(WorldHandlers, ServerAnimationPlaysOnTheMobile) {
