@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/language_manager.h"
+#include "core/memory_manager.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -18,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -50,6 +53,46 @@ void SetDefaults(CApp::State& s) {
 CApp::State& CApp::state() { return g_state; }
 
 void CApp::resetState() { SetDefaults(g_state); }
+
+PlayerDeadFlag::operator bool() const {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->IsDead();
+}
+
+PlayerDeadFlag& PlayerDeadFlag::operator=(bool dead) {
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->SetDeadFlag(dead ? 1 : 0);
+    return *this;
+}
+
+PlayerWarFlag::operator int32_t() const {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player ? player->warMode : 0;
+}
+
+PlayerWarFlag& PlayerWarFlag::operator=(int32_t war) {
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->warMode = war;
+    return *this;
+}
+
+void CApp::LoadPlayerFile() {
+    if (CObjectManager::GetPlayer()) return;
+    auto* player = new (std::nothrow) CPlayerMobile(g_state.playerSerial, 0, 0);
+    if (!player || !MemoryManager::validateRawPointer(player, player->validity, __FILE__, __LINE__)) {
+        QXReport::error(
+            "CApp::LoadPlayerFile: either pointer 'pPlayerObject' is not valid, or the data it points to is not "
+            "valid. the program may crash!\n");
+        if (!player) return;
+    }
+    CObjectManager::SetPlayer(player);
+}
+
+void CApp::DeletePlayerObject() {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (!player) return;
+    if (!player->detached) player->Unlink();
+    delete player;  // its destructor lets go of the object manager's pointer
+    CObjectManager::SetPlayer(nullptr);
+}
 
 bool CApp::isStarted() { return g_state.started != 0; }
 

@@ -26,6 +26,17 @@ struct PickedObject {
 };
 using TargetCallback = void (*)(const PickedObject* picked);
 
+// Session values whose owner is the player object (CObjectManager::GetPlayer): reading and
+// writing one reads and writes the player. Without a player they read 0 and take nothing.
+struct PlayerDeadFlag {
+    operator bool() const;
+    PlayerDeadFlag& operator=(bool dead);
+};
+struct PlayerWarFlag {
+    operator int32_t() const;
+    PlayerWarFlag& operator=(int32_t war);
+};
+
 struct LoginServerEntry {
     std::string host;     // dotted numbers when `numeric`, else a host name
     uint16_t port = 0;
@@ -56,8 +67,7 @@ public:
         uint16_t partyMessageColor = 144;
         uint16_t slotSpeechHues[kCharacterSlots] = {};
         uint16_t slotEmoteHues[kCharacterSlots] = {};
-        uint32_t playerSerial = 0;
-        void* playerObject = nullptr;  // FIXME: CPlayerMobile once the world objects exist
+        uint32_t playerSerial = 0;  // the player object (CObjectManager::GetPlayer) follows it
         int32_t stepLength = 50;
         uint32_t mapFileMask = 0;
         bool inWorld = false;          // set by the login flow when the player enters
@@ -82,18 +92,12 @@ public:
         std::string windowTitle;          // the text after the product name
         int32_t slotValue1 = 0, slotValue2 = 0;  // the per-slot values copied on play
         uint8_t chosenProfession = 0;
-        // FIXME: the player mobile and the map manager are built later; the login confirmation
-        // and the shard switch keep what they set here.
-        int32_t playerX = 0, playerY = 0, playerZ = 0;
-        uint8_t playerDirection = 0;
-        uint16_t playerBody = 0;
+        // The player's place, look and view range live in the player object
+        // (CObjectManager::GetPlayer); the session keeps the facet it entered.
         int32_t currentFacet = -1;
         int32_t facetCompanion = 0;
-        uint8_t playerViewRange = 18;
         uint8_t playerNameBlock[20] = {};
         int32_t mapBounds[4] = {};  // left, top, width, height
-        uint8_t gameHour = 0, gameMinute = 0, gameTick = 0;  // FIXME: ClockGlobals
-        int32_t currentSeason = 1;  // FIXME: the world model's CurrentSeason (4: desolation)
         uint32_t seasonResets = 0;  // how often a season change reset the world
 
         // ---- targeting and war mode (app_targeting.cpp) ----
@@ -106,8 +110,8 @@ public:
         int32_t textTargetKind = 0;
         int32_t textTargetNumber = 0;
         int32_t pendingWarMode = -1;
-        int32_t playerWarFlag = 0;  // FIXME: the player mobile's war flag
-        bool playerDead = false;    // FIXME: the player mobile's dead test
+        PlayerWarFlag playerWarFlag;  // the player object's war flag
+        PlayerDeadFlag playerDead;    // the player object's dead flag
         uint8_t fightingStyle[3] = {4, 0, 0};
         int32_t requestedCursor = 17;  // FIXME: MouseManager::SetCursor once the gump layer exists
     };
@@ -119,6 +123,10 @@ public:
     static void startup();
     static void shutdown();
     static bool isStarted();
+    // Makes the player object (one for the whole process) with the session's player serial;
+    // the object manager holds it. DeletePlayerObject ends it at quit.
+    static void LoadPlayerFile();
+    static void DeletePlayerObject();
 
     // ---- the session tick (app_tick.cpp) ----
     // Once per fixed step of the main loop; catchUp 1 for the extra FrameSkipping step,

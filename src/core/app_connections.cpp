@@ -20,12 +20,37 @@
 #include "platform/debug_output.h"
 #include "platform/sockets.h"
 #include "platform/window.h"
+#include "world/map_manager.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/path_finding.h"
+#include "world/update_range.h"
 
 namespace {
 
 constexpr const char* kProductName = "QX";
 constexpr int32_t kGameServerTries = 3;
+
+// Every object of the session but the player goes, with the loaded map blocks and the walk
+// queue. A shard switch also empties the player's kept layers (a relogin keeps them).
+void ClearWorldModel(bool playerLayersToo) {
+    if (CObjectManager::isStarted()) {
+        CObjectManager::ClearWorld();
+        if (CPlayerMobile* player = CObjectManager::GetPlayer(); player && playerLayersToo) {
+            for (CDynamicObj*& item : player->layers) {
+                if (!item) continue;
+                CDynamicObj* gone = item;
+                gone->Unlink();  // clears the slot
+                item = nullptr;
+                gone->Release();
+            }
+        }
+    }
+    if (MapManager::isStarted()) MapManager::InvalidateBlocks();
+    if (PathWalk().active) EndPathWalk();
+    Movement::ResetWalkQueue();
+}
 
 // "a.b.c.d" into a host-order address; 0 when it is not four numbers.
 uint32_t DottedAddress(const std::string& text) {
@@ -251,9 +276,8 @@ void CApp::ResetSession() {
     State& s = state();
     s.currentFacet = -1;
     s.facetCompanion = 0;
-    Movement::ResetWalkQueue();
-    // FIXME: the view-scroll state, CObjectManager::ClearWorld, MapManager::InvalidateBlocks
-    // and ResetUpdateRange join here with the world model.
+    ClearWorldModel(false);
+    ResetUpdateRange();
 }
 
 void CApp::EndSession() {
@@ -262,9 +286,8 @@ void CApp::EndSession() {
 }
 
 void CApp::ClearWorld() {
-    // FIXME: releases the player's equipment and lists and every world object but the player,
-    // then MapManager::InvalidateBlocks, once the object manager exists.
-    Movement::ResetWalkQueue();
+    ClearWorldModel(true);
+    ResetUpdateRange();
 }
 
 void CApp::OpenShard(const char* name, int32_t presetId) {
@@ -316,11 +339,13 @@ void CApp::SaveShardPlayerState() {
     ShardConnection* record = ActiveRecord();
     if (!record) return;
     const State& s = state();
-    record->savedX = static_cast<uint16_t>(s.playerX);
-    record->savedY = static_cast<uint16_t>(s.playerY);
-    record->savedZ = static_cast<uint16_t>(s.playerZ);
-    record->savedZWord = s.playerZ;
-    record->viewRange = s.playerViewRange;
+    if (const CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        record->savedX = static_cast<uint16_t>(player->x);
+        record->savedY = static_cast<uint16_t>(player->y);
+        record->savedZ = static_cast<uint16_t>(player->z);
+        record->savedZWord = player->z;
+        record->viewRange = player->GetViewRange();
+    }
     record->facet = static_cast<uint16_t>(s.currentFacet);
     record->companionValue = s.facetCompanion;
     std::memcpy(record->nameBlock, s.playerNameBlock, sizeof record->nameBlock);
@@ -333,7 +358,10 @@ void CApp::SwitchShard(ShardConnection* record) {
     qxp::DebugOutput("Switching Server!\n");
     Net().mainConnection = record->connection;
     s.playerSerial = record->savedSerial;
-    s.playerViewRange = record->viewRange;
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        player->serial = record->savedSerial;
+        player->SetViewRange(record->viewRange);
+    }
     std::memcpy(s.playerNameBlock, record->nameBlock, sizeof s.playerNameBlock);
     s.facetCompanion = record->companionValue;
     s.currentFacet = record->facet;

@@ -5,7 +5,9 @@
 #include "audio/video_playback.h"
 #include "core/app.h"
 #include "core/main_window.h"
+#include "graphics/anim_lists.h"
 #include "graphics/frame_driver.h"
+#include "graphics/pending_services.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/screen_rect.h"
 #include "gumps/gump_manager.h"
@@ -15,6 +17,10 @@
 #include "platform/clock.h"
 #include "windows/current_weapon.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/overhead_text.h"
+#include "world/update_range.h"
 
 namespace {
 
@@ -43,9 +49,7 @@ void GuiStep(TickOutcome& out) {
     }
     MouseManager::Update();
     CGumpManager::Update();
-    if (out.secondPassed) {
-        // FIXME: AgeKeptTexts() once the overhead texts of the world model are in.
-    }
+    if (out.secondPassed) AgeKeptTexts();
 }
 
 void WorldStep(int catchUp, TickOutcome& out) {
@@ -56,12 +60,15 @@ void WorldStep(int catchUp, TickOutcome& out) {
     MusicManager::Step();
     SoundManager::Update();
     Movement::Update();
-    // FIXME: CObjectManager::UpdateMovement(), the weather step, StepMacro() and the
-    // update-range retry once the object manager, the weather and the macros are in.
+    if (CObjectManager::isStarted()) CObjectManager::UpdateMovement();
+    // FIXME: the weather step (WeatherManager) and StepMacro() (macros) once they are in.
+    UpdateRangeTick();
     UpdateCurrentWeapon();
     if (g.actionDelay != 0) --g.actionDelay;
     if (catchUp != 1) {
         GraphicManager::DrawFrame();
+        // The frame's end: playing actions advance one frame.
+        AnimationLists::StepAnimations();
         out.frameDrawn = true;
     }
     SendKeepAlive();

@@ -11,6 +11,8 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength,
                             FrameSkipping frameSkipping) {
@@ -84,8 +86,10 @@ bool RunPass(int& exitCode) {
 
     if (--g.passCounter <= 0) {
         g.passCounter = kPlayerSerialRefreshPasses;
-        // FIXME: copy the session's player serial into the player object when they differ,
-        // once the session core and the player object are in.
+        // The player object follows the session's serial (a relogin may change it).
+        CPlayerMobile* player = CObjectManager::GetPlayer();
+        const uint32_t serial = CApp::state().playerSerial;
+        if (player && serial != 0 && player->serial != serial) player->serial = serial;
     }
     if (CServerConfigFiles::IsEnabled() && CApp::state().inWorld) CServerConfigFiles::CheckForChanges(0);
 

@@ -381,6 +381,11 @@ StepOutcome StartVersionFile() {
     return StepOutcome::Continue();
 }
 
+StepOutcome LoadPlayerFile() {
+    CApp::LoadPlayerFile();
+    return StepOutcome::Continue();
+}
+
 StepOutcome LoadSkillNames() {
     SkillTable::Load();
     return StepOutcome::Continue();
@@ -443,7 +448,7 @@ void SetExiting() {
 void ShutdownOnQuit() {
     StopLanguages();
     KillMouseTimer();
-    // FIXME: the player object is deleted once the world objects are in.
+    CApp::DeletePlayerObject();
     delete GetInputWindow();
     SetInputWindow(nullptr);
     CloseAllSockets();
@@ -505,7 +510,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"window-size rule", &ApplyWindowSizeRule, nullptr, nullptr},
     {"LoadVersionFile", &StartVersionFile, nullptr, nullptr},
     {"MouseManager::LoadCursors", &LoadCursors, nullptr, nullptr},
-    {"CApp::LoadPlayerFile", nullptr, nullptr, nullptr},    // FIXME: the player object, once the session core is in
+    {"CApp::LoadPlayerFile", &LoadPlayerFile, nullptr, nullptr},
     {"SkillTable", &LoadSkillNames, nullptr, nullptr},
     {"CreateMainWindow", &OpenMainWindow, nullptr, nullptr},
     {"software cursor", &HideSystemCursor, nullptr, nullptr},

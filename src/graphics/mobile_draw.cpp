@@ -589,7 +589,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     bool keepOnDeath = false;
     if (!player) {
         if (((PlayerInWarMode() || s.gameAreaModeFlag) && f.serial != 0 && f.serial == s.mouseOverMobileSerial) ||
-            (f.serial != 0 && (f.serial == s.currentOpponentSerial || f.serial == s.highlightedSerial)))
+            (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == s.highlightedSerial)))
             highlight = GetNotorietyHue(f.notoriety);
         if (f.hidden) highlight = kGhostHue;
         if (pendingsvc::InConnectionSerialSet(f.serial)) {

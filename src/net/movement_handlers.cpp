@@ -89,28 +89,37 @@ void HandleFollow(const uint8_t* msg) {
     MoveMsg::Follow f;
     if (!MoveMsg::DecodeFollow(msg, f)) return Dropped("HandleFollow", msg);
     PendingWindows::Session& session = PendingWindows::SessionValues();
+    CPlayerMobile* player = WorldCalls::Player();
     if (f.first == 0 || f.followed == 0) {
         session.lastSpeakerName = "YOU";
-        if (CPlayerMobile* player = WorldCalls::Player())
+        if (player) {
             WorldCalls::TextOver(player, "No longer following.", 0, 3);
-        session.following = false;
+            player->followMode = 0;
+            player->followedSerial = 0;
+        }
         Movement::Queue().acknowledgedOnly = false;
     }
     CObj* followed = WorldCalls::FindObject(f.followed);
     if (!followed) return;
     session.lastSpeakerName = "???";
     WorldCalls::TextOver(followed, "Now following.", 0, 3);
-    session.following = true;
+    if (player) {
+        player->followMode = 1;
+        player->followedSerial = f.followed;
+    }
     Movement::Queue().acknowledgedOnly = true;
 }
 
 void HandleAttackAccepted(const uint8_t* msg) {
     uint32_t serial = 0;
     if (!MoveMsg::DecodeSerial(msg, serial)) return Dropped("HandleAttackAccepted", msg);
-    PendingWindows::SessionValues().playerOpponent = WorldCalls::FindObject(serial) ? serial : 0;
+    if (CPlayerMobile* player = WorldCalls::Player())
+        player->currentOpponent = WorldCalls::FindObject(serial) ? serial : 0;
 }
 
-void HandleAttackEnded(const uint8_t*) { PendingWindows::SessionValues().playerOpponent = 0; }
+void HandleAttackEnded(const uint8_t*) {
+    if (CPlayerMobile* player = WorldCalls::Player()) player->currentOpponent = 0;
+}
 
 void HandleAnimation(const uint8_t* msg) {
     MoveMsg::Animation a;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "core/app.h"
+
 namespace PendingWindows {
 namespace {
 
@@ -89,8 +91,8 @@ void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
 void PlaySong(int32_t song) { Note(Call("PlaySong", {song})); }
 void ClearWeather() { Note("ClearWeather()"); }
 void ApplyWarMode(bool war) {
-    S().session.warMode = war;
     Note(Call("ApplyWarMode", {war}));
+    CApp::ApplyWarMode(war ? 1 : 0);
 }
 
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {

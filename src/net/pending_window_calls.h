@@ -40,14 +40,10 @@ std::vector<SkillNameRow>& SkillNames();
 
 // ---- session values of the core ----
 struct Session {
-    bool following = false;
+    // Following, the dead flag and the current opponent are the player object's.
     std::string lastSpeakerName;
     uint8_t warModeStatus[3] = {};
-    bool playerDead = false;
-    bool warMode = false;
     uint32_t lastFightSerial = 0;     // `LastFightSerial`
-    uint32_t currentOpponent = 0;     // 0xAA
-    uint32_t playerOpponent = 0;      // 0x30 / 0x31
     bool skillGumpRequested = false;
     bool showIncomingNames = true;
     bool statReport = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/app_tick.h"
 #include "core/config.h"
 #include "core/language_manager.h"
 #include "core/option_tables.h"
@@ -22,8 +23,16 @@
 #include "net/network.h"
 #include "net/packet_manager.h"
 #include "net/session_builders.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/draw_map.h"
+#include "graphics/visibility.h"
+#include "world/art_table.h"
 #include "world/map_manager.h"
-#include "world/pending_world_services.h"
+#include "world/object_manager.h"
+#include "world/movement.h"
+#include "world/objects.h"
+#include "world/season_remap.h"
+#include "world/update_range.h"
 
 namespace {
 
@@ -55,6 +64,33 @@ void ScreenSize(uint32_t& width, uint32_t& height) {
 std::string UserLanguageCode() {
     const char* code = LanguageManager::isStarted() ? LanguageManager::getUserLanguageCodeString() : nullptr;
     return std::string(code && code[0] ? code : "enu").substr(0, 3);
+}
+
+// The body the player is drawn with: the art remap's when it has one for the body.
+uint16_t PlayerDrawBody(uint16_t body) {
+    const ArtTable* art = GetArtTable(ArtTableId::Art);
+    const uint16_t id = static_cast<uint16_t>(body + 0x4000);
+    return art && art->Has(id) ? static_cast<uint16_t>(art->Remap(id, 0) & 0x3FFF) : body;
+}
+
+// A new season: the statics and land come back with the season's art. The lights go dark
+// until the server sends them again, the map window is loaded afresh around the player and
+// the walk queue starts over.
+void ReloadWorldForSeason() {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    // Lights, the player's place in the world, the statics, the map window and the walk queue.
+    if (CObjectManager::isStarted()) CObjectManager::ClearWorldView();
+    for (int32_t y = 0; y < DrawMapThingie::kCells; ++y)
+        for (int32_t x = 0; x < DrawMapThingie::kCells; ++x) ReleaseCellLandTiles(x, y);
+    Movement::ResetWalkQueue();
+    if (player) {
+        if (player->inList) player->RemoveFromDrawList();
+        player->PlaceInWorld(player->x, player->y, player->z);
+        if (MapManager::isStarted()) MapManager::SetCenter(player->x, player->y, player->z, MapManager::GetServerIndex());
+    }
+    ComputeRoofCutoff();
+    InvalidateScreen();
+    // FIXME: sound 581 at the player for the desolation season once SoundManager plays sounds.
 }
 
 struct LoginConfirm {
@@ -113,36 +149,33 @@ void HandleLoginConfirm(const uint8_t* msg) {
     s.mapBounds[2] = m.width;
     s.mapBounds[3] = m.height;
     s.playerSerial = m.serial;
-    // FIXME: the player mobile takes the serial, its three status values become -1 and its body
-    // (and the remapped display body) is set, once the world model exists.
-    s.playerBody = m.body & 0x3FFF;
-    CApp::ResetSession();
-    s.playerDirection = m.direction;
-    s.playerZ = static_cast<int16_t>(m.z);
-    s.playerX = m.x;
-    s.playerY = m.y;
-    s.currentFacet = m.facet;
-    // FIXME: CObjectManager creates the player mobile with the serial and body here and places
-    // it at (x, y, z) (with the object manager, branch of the world model); until then only the
-    // map follows the player.
-    if (MapManager::isStarted()) {
-        MapManager::SetFacet(m.facet);
-        // The view centres on the standing player. FIXME: CPlayerMobile::UpdateStepZ keeps the
-        // view position (with the step offsets and the drawn z) once walking is in.
-        const int32_t width = MapManager::GetMapWidth();
-        GraphicManager::SetProjection(width, (m.x - m.y + width) * 22 - (GraphicManager::GetScreenCenterX() - 1),
-                                      (m.x + m.y) * 22 - static_cast<int16_t>(m.z) * 4 -
-                                          (GraphicManager::GetScreenCenterY() - 23));
-        MapManager::SetCenter(m.x, m.y, static_cast<int16_t>(m.z), m.facet);
-        // Without the player object SetCenter does not load the window around the centre.
-        if (!pendingworld::PlayerInWorld()) MapManager::RefreshWindow();
+    // The player object exists from start-up; a missing one (a failed start-up) is made now.
+    if (!CObjectManager::GetPlayer()) CApp::LoadPlayerFile();
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    const int16_t z = static_cast<int16_t>(m.z);
+    if (player) {
+        player->serial = m.serial;
+        player->strength = player->dexterity = player->intelligence = -1;
+        player->SetDeadFlag(0);  // a new session does not inherit the last one's death
+        player->graphic = m.body & 0x3FFF;
+        player->drawGraphic = PlayerDrawBody(player->graphic);
     }
+    CApp::ResetSession();
+    s.currentFacet = m.facet;
+    if (MapManager::isStarted()) MapManager::SetFacet(m.facet);
+    if (player) {
+        player->direction = m.direction & 7;
+        player->z = z;
+        player->PlaceInWorld(static_cast<int16_t>(m.x), static_cast<int16_t>(m.y), z);
+    }
+    if (MapManager::isStarted()) MapManager::SetCenter(m.x, m.y, z, m.facet);
+    if (player) player->UpdateStepZ();
 
     s.loginScreens = false;
     LoginScreens::CloseAllScreens();  // no login screen exists in the world
     SystemLine("Welcome to Tessaly!", 0);
-    // FIXME: ComputeRoofCutoff once the renderer's world view exists.
     s.inWorld = true;
+    ComputeRoofCutoff();
 
     PacketBuffer out;
     if (Config().showTips) {
@@ -254,10 +287,7 @@ void HandleGameTime(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t hour = r.readU8(), minute = r.readU8(), tick = r.readU8();
     if (!r.ok()) return Drop("HandleGameTime", "the message is short");
-    CApp::State& s = CApp::state();
-    s.gameHour = hour;
-    s.gameMinute = minute;
-    s.gameTick = tick;
+    SetGameClock(hour, minute, tick);
 }
 
 void HandleServerChange(const uint8_t* msg) {
@@ -269,8 +299,12 @@ void HandleServerChange(const uint8_t* msg) {
     if (!r.ok()) return Drop("HandleServerChange", "the message is short");
     CApp::State& s = CApp::state();
     std::memcpy(s.mapBounds, bounds, sizeof bounds);
-    // FIXME: MapManager::SetCenter (-1, -1, -1, facet) once the map manager exists.
     s.currentFacet = facet;
+    if (MapManager::isStarted()) {
+        // The position stays; the facet and its bounds apply (the player's update places it).
+        MapManager::SetFacet(facet);
+        MapManager::SetCenter(-1, -1, -1, facet);
+    }
     s.inWorld = true;
 }
 
@@ -303,9 +337,7 @@ void HandleFeatureFlags(const uint8_t* msg) {
 
 void HandleUpdateRange(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
-    const uint8_t range = r.readU8(18);
-    // FIXME: ApplyViewRange (range, 1) drops the objects beyond it once the world model exists.
-    CApp::state().playerViewRange = range;
+    SetUpdateRangeFromServer(r.readU8(18));
 }
 
 void HandleSeason(const uint8_t* msg) {
@@ -314,25 +346,35 @@ void HandleSeason(const uint8_t* msg) {
     const uint8_t force = r.readU8();
     if (!r.ok()) return Drop("HandleSeason", "the message is short");
     CApp::State& s = CApp::state();
-    int32_t season = s.currentSeason;
+    int32_t season = GetSeason();
     if (received <= 3) season = received;
-    else if (received == 4) season = Options().desolation ? 4 : s.currentSeason;
+    else if (received == 4) season = Options().desolation ? 4 : GetSeason();
     else season = 0;
 
     NetworkGlobals& net = Net();
     ShardConnection* record = net.current;
     if (record && record->connection && record->connection != net.mainConnection) {
-        if (s.currentSeason == 4 && (record->savedSeason != 4 || force == 0)) return;
+        if (GetSeason() == 4 && (record->savedSeason != 4 || force == 0)) return;
         if (received != 4 || Options().desolation) record->savedSeason = static_cast<uint32_t>(season);
         return;
     }
-    if (s.currentSeason == 4 && force == 0) return;  // desolation is left only by force
-    if (received == s.currentSeason) return;
-    s.currentSeason = season;
+    if (GetSeason() == 4 && force == 0) return;  // desolation is left only by force
+    if (received == GetSeason()) return;
+    SetSeason(season);
     ++s.seasonResets;
-    // FIXME: the light levels, the released statics and land tiles, the forgotten map-block
-    // window, the walk queue and the replaced player, and sound 581 for desolation, once the
-    // world model and the renderer exist.
+    ReloadWorldForSeason();
+}
+
+void ReleaseCellLandTiles(int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= DrawMapThingie::kCells || y >= DrawMapThingie::kCells) return;
+    for (CDrawItem* item = DrawMapThingie::table[y][x]; item;) {
+        CDrawItem* next = item->next;
+        if (item->IsLand()) {
+            item->UnlinkFromCell(x, y, "ReleaseCellLandTiles: a land tile is not in its cell.\n");
+            item->Release();
+        }
+        item = next;
+    }
 }
 
 void HandleConfigFile(const uint8_t* msg) {

@@ -16,6 +16,8 @@ void HandleVersionQuery(const uint8_t* msg);
 void HandleFeatureFlags(const uint8_t* msg);
 void HandleUpdateRange(const uint8_t* msg);
 void HandleSeason(const uint8_t* msg);
+// The season reset's step for one cell of the draw table: its land tiles are released.
+void ReleaseCellLandTiles(int32_t x, int32_t y);
 void HandleConfigFile(const uint8_t* msg);
 void HandleLogoutOk(const uint8_t* msg);
 

@@ -2,6 +2,7 @@
 // the windows that show them.
 #include <cstdio>
 
+#include "core/app.h"
 #include "core/qx_report.h"
 #include "net/message_length_table.h"
 #include "net/pending_window_calls.h"
@@ -146,11 +147,11 @@ void HandleDeath(const uint8_t* msg) {
     }
     PendingWindows::DeleteDragGump();
     PendingWindows::DeleteModalGump();
-    PendingWindows::Session& session = PendingWindows::SessionValues();
-    session.playerDead = true;
+    CPlayerMobile* player = WorldCalls::Player();
+    if (player) player->SetDeadFlag(1);
     PendingWindows::DeleteAllSpeechGumps();
     PendingWindows::PlaySong(42);
-    if (session.warMode) PendingWindows::ApplyWarMode(false);
+    if (player && player->warMode) CApp::SetWarMode(0);
 }
 
 void HandleGroupText(const uint8_t* msg) {
@@ -170,9 +171,10 @@ void HandleGroupText(const uint8_t* msg) {
 void HandleCurrentOpponent(const uint8_t* msg) {
     uint32_t serial = 0;
     if (!StatusMsg::DecodeCurrentOpponent(msg, serial)) return Dropped("HandleCurrentOpponent", msg);
-    PendingWindows::Session& session = PendingWindows::SessionValues();
-    if (CObj* previous = WorldCalls::FindObject(session.currentOpponent)) WorldCalls::Invalidate(previous);
-    session.currentOpponent = serial;
+    CPlayerMobile* player = WorldCalls::Player();
+    if (!player) return;
+    if (CObj* previous = WorldCalls::FindObject(player->currentOpponent)) WorldCalls::Invalidate(previous);
+    player->currentOpponent = serial;
     if (serial == 0) return;
     if (CObj* now = WorldCalls::FindObject(serial)) {
         WorldCalls::Invalidate(now);

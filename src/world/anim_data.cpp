@@ -5,6 +5,8 @@
 
 #include "core/qx_report.h"
 #include "core/verdata.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 #include "world/world_files.h"
 
 namespace {
@@ -110,5 +112,22 @@ uint32_t NextTick() { return ++g_tick; }
 uint32_t CurrentTick() { return g_tick; }
 
 void ResetTick() { g_tick = 0; }
+
+void Update() {
+    const uint32_t t = NextTick();
+    for (CObj* o = WorldLists::animated.head; o; o = o->animNext) {
+        if (!ValidateWorldObject(
+                o, "animCrap::Update: either pointer 'pObj' is not valid, or the data it points to is not valid. "
+                   "breaking out of loop.\n"))
+            break;
+        if (o->IsHidden()) continue;
+        int8_t increment = 0;
+        if (!AnimDataTable::Advance(o->graphic, t, increment)) continue;
+        const bool linked = o->inList != 0;
+        if (linked) o->RemoveFromDrawList();
+        o->graphicIncrement = increment;
+        if (linked) o->AddToDrawList();
+    }
+}
 
 }  // namespace animCrap

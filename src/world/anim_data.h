@@ -54,4 +54,7 @@ namespace animCrap {
 uint32_t NextTick();
 uint32_t CurrentTick();
 void ResetTick();
+// One animation tick: every visible placed object whose graphic animates on this tick shows
+// its graphic's next frame (objects of one graphic always show the same frame).
+void Update();
 }  // namespace animCrap

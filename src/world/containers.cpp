@@ -6,6 +6,7 @@
 #include "graphics/light.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
+#include "world/mobile_motion.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/pending_objmgr_services.h"
@@ -133,6 +134,14 @@ bool IsInRange(const CObj* object) {
     return MapManager::IsPathClear(from, to, kTileBlocking);
 }
 
+namespace CObjectManager {
+namespace {
+bool g_addingContents = false;
+}  // namespace
+void SetContainerContentsFlag(bool on) { g_addingContents = on; }
+bool ContainerContentsFlag() { return g_addingContents; }
+}  // namespace CObjectManager
+
 CObj* CObjectManager::AddToContainer(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t amount, int16_t x,
                                      int16_t y, uint32_t containerSerial, uint16_t hue) {
     CDynamicObj* holder = FindObject(containerSerial);
@@ -252,7 +261,10 @@ void PlayDeath(CMobile* mobile, uint32_t corpseSerial, bool fallVariant) {
         action = fallVariant ? 21 : 22;
         break;
     }
-    pendingobj::PlayAction(mobile, action, frames);
+    MobileMotion::ActionRequest request;
+    request.action = static_cast<uint16_t>(action);
+    request.frameCount = static_cast<uint16_t>(frames);
+    MobileMotion::PlayAction(*mobile, request);
     mobile->dying = 1;
 }
 

@@ -29,6 +29,9 @@ bool Equip(CDynamicObj* object, CMobile* mobile, int32_t layer);
 bool IsInRange(const CObj* object);
 
 namespace CObjectManager {
+// Set while a 0x3C message adds its items.
+void SetContainerContentsFlag(bool on);
+bool ContainerContentsFlag();
 // Messages 0x25 and 0x3C: makes the object anew inside the container. Null when the container
 // is unknown, not a container, or the placement would be a cycle.
 CObj* AddToContainer(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t amount, int16_t x, int16_t y,

@@ -14,6 +14,8 @@
 #include "graphics/visibility.h"
 #include "world/art_table.h"
 #include "world/facet_table.h"
+#include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/obj_pools.h"
 #include "world/objects.h"
 #include "world/pending_world_services.h"
@@ -262,8 +264,8 @@ void SetFacet(int32_t facet) {
     g_state.blocksDown = g_state.height / 8;
     ForgetWindow();
     DrawMapThingie::FlushAll();
-    pendingworld::ResetWalkQueue();
-    pendingworld::ClearWorldView();
+    Movement::ResetWalkQueue();
+    CObjectManager::ClearWorldView();
 }
 
 int32_t GetFacet() { return g_state.facet; }
@@ -276,7 +278,7 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t serverIndex) {
         g_state.playerZ = z;
     }
     if (serverIndex != g_state.serverIndex) g_state.serverIndex = serverIndex;
-    if (pendingworld::PlayerInWorld() && x != -1) {
+    if (CObjectManager::PlayerInWorld() && x != -1) {
         RefreshWindow();
         pendingworld::DeleteAllMissileGumps();
     }
@@ -308,7 +310,7 @@ void MoveCenterBy(int32_t dx, int32_t dy, int32_t z) {
         }
     }
     g_state.playerZ = z;
-    if (pendingworld::PlayerInWorld()) {
+    if (CObjectManager::PlayerInWorld()) {
         RefreshWindow();
         pendingworld::UpdateOutOfRangeColouring();
     }
@@ -442,7 +444,7 @@ bool IsPathClear(MapPoint3 from, MapPoint3 to, uint32_t mask) {
         px += sx;
         py += sy;
         pz += sz;
-        CObj* obj = pendingworld::FindObjectAt(static_cast<int32_t>(px >> 16), static_cast<int32_t>(py >> 16),
+        CObj* obj = CObjectManager::FindObjectAt(static_cast<int32_t>(px >> 16), static_cast<int32_t>(py >> 16),
                                                static_cast<int32_t>(pz >> 16));
         if (obj && (obj->GetTileFlags() & mask)) return false;
     }

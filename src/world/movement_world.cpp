@@ -18,6 +18,7 @@
 #include "net/world_calls.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/path_finding.h"
@@ -27,23 +28,7 @@
 
 namespace {
 
-CPlayerMobile* ThePlayer() { return pendingworld::GetPlayer(); }
-
-// The step checks read the queued steps the server has not acknowledged yet.
-void ShareQueueWithStepChecks() {
-    pendingworld::Services& svc = pendingworld::Get();
-    const WalkQueue& q = Movement::Queue();
-    svc.unacknowledgedCount = 0;
-    for (int32_t i = 0; i < q.count; ++i) {
-        const WalkQueueEntry& e = q.entries[i];
-        if (e.acknowledged || !e.IsMove()) continue;
-        svc.unacknowledged[svc.unacknowledgedCount].direction = e.direction;
-        svc.unacknowledged[svc.unacknowledgedCount].z = e.targetZ;
-        ++svc.unacknowledgedCount;
-    }
-    svc.haveLastQueuedDirection = q.count > 0;
-    svc.lastQueuedDirection = q.count > 0 ? q.entries[q.count - 1].direction : 0;
-}
+CPlayerMobile* ThePlayer() { return CObjectManager::GetPlayer(); }
 
 ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
     ViewPosition::StandingObject on;
@@ -151,7 +136,6 @@ public:
         MapManager::SetCenter(x, y, z, MapManager::GetServerIndex());
     }
     bool CheckStep(int32_t* direction, int32_t* z, Movement::StepKind kind) override {
-        ShareQueueWithStepChecks();
         return Movement::CheckStep(direction, z,
                                    kind == Movement::StepKind::MayMove ? Movement::StepCheck::Full
                                                                        : Movement::StepCheck::TurnOnly);
@@ -165,7 +149,6 @@ public:
         PacketBuffer msg;
         BuildMoveRequest(msg, directionAndRun, sequence, key);
         SendPacket(msg);
-        ShareQueueWithStepChecks();
     }
     void SendResyncRequest() override {
         PacketBuffer msg;

@@ -9,9 +9,13 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "world/anim_data.h"
 #include "world/art_table.h"
 #include "world/containers.h"
 #include "world/map_manager.h"
+#include "world/mobile_motion.h"
+#include "world/movement.h"
+#include "world/path_finding.h"
 #include "world/objects.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
@@ -32,6 +36,9 @@ struct ObjectManagerState {
     uint16_t lastUsedGraphic = 0;
 };
 ObjectManagerState g_state;
+// The player object lives for the whole process (created at start-up, deleted at quit); it is
+// kept apart from the state the manager's start-up and shutdown forget.
+CPlayerMobile* g_player = nullptr;
 
 constexpr const char* kHandleMoveBad =
     "CObjectManager::HandleMove: either pointer 'pObj' is not valid, or the data it points to is not valid. "
@@ -42,6 +49,8 @@ constexpr const char* kDropMultiBad =
 constexpr const char* kDropDynamicBad =
     "CObjectManager::UpdateMovement: either pointer 'pObj' is not valid, or the data it points to is not valid. "
     "skipping it; breaking out of loop.\n";
+
+constexpr int32_t kFollowNodeLimit = 100;
 
 bool IsSpellbookGraphic(uint16_t graphic) { return graphic == 3834 || graphic == 3643; }
 
@@ -121,8 +130,10 @@ void shutdown() {
 
 bool isStarted() { return g_state.started; }
 
-CPlayerMobile* GetPlayer() { return pendingworld::Get().player; }
-void SetPlayer(CPlayerMobile* player) { pendingworld::Get().player = player; }
+CPlayerMobile* GetPlayer() { return g_player; }
+void SetPlayer(CPlayerMobile* player) { g_player = player; }
+bool PlayerInWorld() { return g_player && !g_player->detached; }
+uint32_t CurrentOpponent() { return g_player ? g_player->currentOpponent : 0; }
 
 CDynamicObj* FindObject(uint32_t serial) {
     CPlayerMobile* player = GetPlayer();
@@ -227,7 +238,7 @@ void MobileUpdate(CMobile* m, uint16_t graphic, int32_t x, int32_t y, int8_t z, 
             step.graphic = graphic;
             step.direction = direction;
             step.serverFlags = flags;
-            pendingobj::AppendMobileStep(m, step);
+            MobileMotion::QueueStep(*m, step);
         }
     }
 }
@@ -245,10 +256,16 @@ bool FollowUpdate(CMobile* m) {
         ty = last.y;
         tz = last.z;
     }
-    if (!pendingobj::FindPath(player->x, player->y, player->z, tx, ty, tz, 100)) {
+    if (PathWalk().active) EndPathWalk();
+    PathNode* goal = PathManager::isStarted()
+                         ? PathManager::FindPath(player->x, player->y, player->z, tx, ty, tz, kFollowNodeLimit, 1)
+                         : nullptr;
+    if (!goal) {
         pendingobj::SystemMessage("Can't get there (follow)");
+        PathWalk().active = false;
         return false;
     }
+    BeginPathWalk(goal, player->direction & 7);
     return true;
 }
 
@@ -354,6 +371,69 @@ void DropOutOfRangeObjects() {
     }
 }
 
+namespace {
+
+// Bodies that glow (and so redraw while standing): a few creatures, and humans holding a light.
+bool CarriesLight(const CMobile& m) {
+    if (m.graphic == 13 || m.graphic == 15 || m.graphic == 16 || m.graphic == 574) return true;
+    if (m.graphic < 400) return false;
+    const CDynamicObj* held = m.GetLayerItem(2);
+    return held && (held->GetTileFlags() & kTileLightSource);
+}
+
+void AdvanceStandingFrame(CMobile& m) {
+    const bool linked = m.inList != 0;
+    if (linked) m.RemoveFromDrawList();
+    ++m.stepFrameCounter;
+    if (linked) m.AddToDrawList();
+}
+
+void StepPlayer(CPlayerMobile& p) {
+    if (p.detached || !p.idle) return;
+    if (CarriesLight(p)) AdvanceStandingFrame(p);
+    if (p.warMode) Movement::FaceCombatant();
+    else if (!p.actionActive) MobileMotion::StartIdleAnimation(p);
+}
+
+void StepOtherMobile(CMobile& m) {
+    constexpr uint32_t kIdleAfterMs = 2000;
+    if (m.stepsLeft > 0 || m.queuedSteps > 0) {
+        MobileMotion::StepMobile(m);
+        return;
+    }
+    if (m.idle) {
+        if (!m.warMode && !m.actionActive) MobileMotion::StartIdleAnimation(m);
+        if (CarriesLight(m)) AdvanceStandingFrame(m);
+        return;
+    }
+    if (qxp::TickElapsed(qxp::TickCount(), m.lastMoveTime) > kIdleAfterMs || m.graphic == 80 || m.graphic == 81) {
+        const bool linked = m.inList != 0;
+        if (linked) m.RemoveFromDrawList();
+        m.idle = 1;
+        m.stepFrameCounter = 3;
+        m.UpdateStepZ();
+        if (linked) m.AddToDrawList();
+    }
+}
+
+}  // namespace
+
+void UpdateMovement() {
+    // Multi components follow the map window; server objects beyond the update range go.
+    DropOutOfRangeObjects();
+    CPlayerMobile* player = GetPlayer();
+    // A step never releases a mobile, but an idle action may re-sort it; the next link is read
+    // first all the same.
+    for (CMobile* m = WorldLists::mobiles.head; m;) {
+        if (!ValidateWorldObject(m, kDropDynamicBad)) break;
+        CMobile* next = m->mobNext;
+        if (m == player) StepPlayer(*player);
+        else if (!m->detached) StepOtherMobile(*m);
+        m = next;
+    }
+    animCrap::Update();
+}
+
 void ClearWorld() {
     CPlayerMobile* player = GetPlayer();
     if (player) {
@@ -417,7 +497,7 @@ void ClearWorldView() {
         o = next;
     }
     MapManager::InvalidateBlocks();
-    pendingworld::ResetWalkQueue();
+    Movement::ResetWalkQueue();
 }
 
 bool DeleteObject(uint32_t serial) {

@@ -56,6 +56,10 @@ bool isStarted();
 
 CPlayerMobile* GetPlayer();
 void SetPlayer(CPlayerMobile* player);
+// The player object exists and is placed in the world.
+bool PlayerInWorld();
+// The serial of the player's current opponent (0: none), which the drawing highlights.
+uint32_t CurrentOpponent();
 
 // The player when its serial matches, else the first object of the dynamic-object list with
 // that serial, else null. A dying mobile (bit 31 added to its serial) is not found by its old
@@ -72,6 +76,10 @@ void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t am
 // After the update range shrank: multi components follow the 18-tile window, dynamic objects
 // outside the update range are released.
 void DropOutOfRangeObjects();
+// Once per world step: multi components and out-of-range objects as DropOutOfRangeObjects,
+// then every placed mobile glides one frame along its queued steps (or, standing, turns idle
+// and now and then plays an idle action), then the animated tiles advance one tick.
+void UpdateMovement();
 // Relogin and server switch: every object but the player and its layers 26..29 goes.
 void ClearWorld();
 // Facet change: the world light inputs and the player's personal light go to 0, the player

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
@@ -16,6 +17,7 @@
 #include "world/mobile_motion.h"
 #include "world/movement.h"
 #include "world/obj_pools.h"
+#include "world/object_manager.h"
 #include "world/overhead_text.h"
 #include "world/pending_objmgr_services.h"
 #include "world/pending_world_services.h"
@@ -187,7 +189,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
     if (flags & kTileFoliage) {
         if (!Foliage::Contains(WorldLists::foliage, this)) Foliage::PushFront(WorldLists::foliage, this);
         const int season = GetSeason();
-        if ((season == 3 || season == 4) && !pendingworld::TreeCanopiesOn() && graphic != 1 &&
+        if ((season == 3 || season == 4) && !Options().treeCanopies && graphic != 1 &&
             !(graphic >= 15935 && graphic <= 16108) && inList)
             RemoveFromDrawList();  // bare trees in those seasons
     }
@@ -241,7 +243,7 @@ bool CObj::IsWithinRangeOf(int32_t range, int32_t atX, int32_t atY) const {
 }
 
 bool CObj::IsInUpdateRange() const {
-    const CPlayerMobile* player = pendingworld::GetPlayer();
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
     return IsWithinRange(player ? player->GetViewRange() : CPlayerMobile::kDefaultViewRange);
 }
 
@@ -691,8 +693,10 @@ CPlayerMobile::CPlayerMobile(uint32_t newSerial, uint16_t body, int8_t increment
 }
 
 CPlayerMobile::~CPlayerMobile() {
-    if (pendingworld::Get().player == this) pendingworld::Get().player = nullptr;
+    if (CObjectManager::GetPlayer() == this) CObjectManager::SetPlayer(nullptr);
 }
+
+void CPlayerMobile::UpdateStepZ() { Movement::GetWorld().UpdatePlayerStepZ(); }
 
 void CPlayerMobile::SetNotoriety(int32_t value) {
     notoriety = value;

@@ -407,6 +407,9 @@ public:
     void SetNotoriety(int32_t value) override;
     bool IsNotInnocent() const override { return true; }
     bool IsNotCriminal() const override { return true; }
+    // The player's drawn height and the view around it come from the walk code (its step
+    // offsets and falls), not from a mobile step queue.
+    void UpdateStepZ() override;
 
     uint8_t GetViewRange() const { return viewRange; }
     void SetViewRange(uint8_t range) { viewRange = range; }
@@ -416,8 +419,9 @@ public:
     int32_t strength = -1;
     int32_t dexterity = -1;
     int32_t intelligence = -1;
-    int32_t followMode = 0;
+    int32_t followMode = 0;  // the follow flag: the walk follows `followedSerial`
     uint32_t followedSerial = 0;
+    uint32_t currentOpponent = 0;  // 0: none
     uint8_t walkKeys[5] = {};
     uint8_t viewRange = kDefaultViewRange;
 };

@@ -14,28 +14,6 @@ Services g_services;
 Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
-void AppendMobileStep(CMobile* mobile, const MobileStep& step) {
-    if (!mobile || mobile->queuedSteps < 0 || mobile->queuedSteps >= CMobile::kQueueSize) return;
-    mobile->stepQueue[mobile->queuedSteps++] = step;
-}
-
-void PlayAction(CMobile* mobile, int32_t action, int32_t frames) {
-    if (!mobile) return;
-    ++g_services.actionsPlayed;
-    g_services.lastActionId = action;
-    g_services.lastActionFrames = frames;
-    mobile->actionActive = 1;
-    mobile->action.id = static_cast<uint16_t>(action);
-    mobile->action.frameCount = static_cast<uint16_t>(frames);
-    mobile->action.frame = 0;
-    mobile->action.repeatCount = 1;
-}
-
-bool FindPath(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-    ++g_services.pathSearches;
-    return g_services.pathFound;
-}
-
 bool OpenAmountGump(CObj*) {
     if (!g_services.amountGumpOpens) return false;
     ++g_services.amountGumpsOpened;

@@ -2,10 +2,9 @@
 // program that are not built yet. Every entry has the least body its callers need and is kept
 // here so each can be swapped for the real service in one edit; tests read the counters and
 // set the answers directly. Replace each with its owner's interface once it lands:
-//   step queue of mobiles, actions (PlayAction)              -> mobiles (world model)
-//   path finding for following                               -> path finder (world model)
-//   amount gump, drag gump, container / paperdoll / shop /   -> gump layer, character and
-//   spellbook / bulletin-board gumps, game-area highlight        inventory windows
+//   amount gump, drag gump, container / paperdoll / shop /   -> character and inventory
+//   spellbook / bulletin-board gumps                             windows (issue 23)
+//   game-area highlight, text-target command                 -> gump layer
 //   system text lines                                        -> speech and chat
 #pragma once
 #include <cstdint>
@@ -21,9 +20,6 @@ namespace pendingobj {
 struct Services {
     // Answer of the amount gump's opening (false: the gump could not be made).
     bool amountGumpOpens = true;
-    // Answer of the path finder (true: a path to the followed mobile was found).
-    bool pathFound = true;
-    int32_t pathSearches = 0;
     int32_t amountGumpsOpened = 0;
     int32_t dragGumpsCreated = 0;
     int32_t dragGumpsDeleted = 0;
@@ -35,9 +31,6 @@ struct Services {
     int32_t spellbookRedraws = 0;
     int32_t bulletinRequests = 0;
     int32_t highlightClears = 0;
-    int32_t actionsPlayed = 0;
-    int32_t lastActionId = -1;
-    int32_t lastActionFrames = 0;
     int32_t openGumpsDeleted = 0;
     std::string lastSystemMessage;
     // The text-target command last started: name, type and serial.
@@ -51,17 +44,6 @@ struct Services {
 
 Services& Get();
 void Reset();
-
-// ---- mobiles ----
-// Appends a step to the mobile's queue (at most four; a full queue takes nothing).
-void AppendMobileStep(CMobile* mobile, const MobileStep& step);
-// Plays a one-shot action (delay 0, once, forward).
-void PlayAction(CMobile* mobile, int32_t action, int32_t frames);
-
-// ---- path finder ----
-// Searches a path from (fromX, fromY, fromZ) to (toX, toY, toZ) of at most maxSteps steps.
-bool FindPath(int32_t fromX, int32_t fromY, int32_t fromZ, int32_t toX, int32_t toY, int32_t toZ,
-              int32_t maxSteps);
 
 // ---- gumps ----
 bool OpenAmountGump(CObj* object);

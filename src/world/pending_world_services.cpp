@@ -3,11 +3,7 @@
 
 #include <cstring>
 
-#include "graphics/draw_map.h"
 #include "platform/clock.h"
-#include "world/map_manager.h"
-#include "world/object_manager.h"
-#include "world/movement.h"
 #include "world/objects.h"
 
 namespace {
@@ -58,25 +54,6 @@ Services g_services;
 Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
-CPlayerMobile* GetPlayer() { return g_services.player; }
-bool PlayerInWorld() { return g_services.player && !g_services.player->detached; }
-
-CObj* FindObjectAt(int32_t x, int32_t y, int32_t z) { return CObjectManager::FindObjectAt(x, y, z); }
-
-void ClearWorldView() { CObjectManager::ClearWorldView(); }
-
-uint8_t LastWalkDirection() {
-    if (g_services.haveLastQueuedDirection) return g_services.lastQueuedDirection;
-    return g_services.player ? static_cast<uint8_t>(g_services.player->direction & 7) : 0;
-}
-
-void ResetWalkQueue() {
-    Movement::ResetWalkQueue();
-    ++g_services.walkQueueResets;
-    g_services.unacknowledgedCount = 0;
-    g_services.haveLastQueuedDirection = false;
-}
-
 MultiData* CreateMultiData(CObj*, uint16_t) { return nullptr; }
 void DeleteMultiData(CObj*) {}
 int32_t PlaceMultiComponents(CObj*, int16_t, int16_t, int16_t) { return 0; }
@@ -92,8 +69,6 @@ void UpdateOutOfRangeColouring() { ++g_services.rangeColouringUpdates; }
 
 bool IsPrivilegedClient() { return g_services.privilegedClient; }
 uint32_t CharacterListFlags() { return g_services.characterListFlags; }
-bool TreeCanopiesOn() { return g_services.treeCanopies; }
-uint8_t PlayerStatusFlags() { return g_services.playerStatusFlags; }
 std::u16string ClilocText(int32_t) { return std::u16string(); }
 
 }  // namespace pendingworld

@@ -2,13 +2,12 @@
 // program that are not built yet. Every entry has the least body its callers need and is
 // kept here so each can be swapped for the real service in one edit; tests set the values
 // directly. Replace each with its owner's interface once it lands:
-//   player object (FindObjectAt and ClearWorldView forward to CObjectManager)
-//   walk queue (last direction, unacknowledged steps)     -> Movement (world model)
-//   multi data and component placement                    -> multis (world model)
+//   multi data and component placement                    -> multis (a later world issue)
 //   house design active / floor z                         -> house customization (dialogs)
-//   CBarkGump (text gumps over objects)                   -> speech gumps (chat)
-//   gumps owned by an object, radar rebuild, missiles     -> gump layer / radar / effects
-//   cliloc names, TreeCanopies, privileged client,        -> application core
+//   CBarkGump (text gumps over objects)                   -> speech gumps (the speech issue)
+//   gumps owned by an object, missiles                    -> gump layer / effects
+//   radar rebuild                                         -> radar
+//   cliloc names, privileged client,                      -> application core
 //   character-list flags, out-of-range colouring
 #pragma once
 #include <cstdint>
@@ -58,28 +57,14 @@ public:
 namespace pendingworld {
 
 struct Services {
-    CPlayerMobile* player = nullptr;
     bool houseDesignActive = false;
     int32_t houseDesignFloorZ = 0;
     bool privilegedClient = false;
     uint32_t characterListFlags = 0;
-    bool treeCanopies = false;
-    // The player's status flags (bit 0x10 lets it pass other mobiles).
-    uint8_t playerStatusFlags = 0;
-    // The walk queue: queued steps the server has not acknowledged yet.
-    struct QueuedStep {
-        uint8_t direction = 0;
-        int16_t z = 0;
-    };
-    QueuedStep unacknowledged[4] = {};
-    int32_t unacknowledgedCount = 0;
-    bool haveLastQueuedDirection = false;
-    uint8_t lastQueuedDirection = 0;
     // Counters of calls whose owners do not exist yet (tests read them).
     int32_t radarRebuilds = 0;
     int32_t gameAreaClears = 0;
     int32_t missileDeletes = 0;
-    int32_t walkQueueResets = 0;
     int32_t rangeColouringUpdates = 0;
     int32_t ownedGumpDeletes = 0;
     // Lifetime of a new text gump (ms).
@@ -88,19 +73,6 @@ struct Services {
 
 Services& Get();
 void Reset();
-
-// ---- object manager ----
-CPlayerMobile* GetPlayer();
-bool PlayerInWorld();
-// The first placed object (newest first) at (x, y) whose z .. z + height - 1 holds z.
-CObj* FindObjectAt(int32_t x, int32_t y, int32_t z);
-// Releases every placed static (not the player, not dynamic, not a multi component),
-// flushes the draw window and resets the walk queue.
-void ClearWorldView();
-
-// ---- walk queue ----
-uint8_t LastWalkDirection();
-void ResetWalkQueue();
 
 // ---- multis ----
 // The component list of multi `graphic` for its owner, or null (none exist yet).
@@ -122,8 +94,6 @@ void UpdateOutOfRangeColouring();
 // ---- application core ----
 bool IsPrivilegedClient();
 uint32_t CharacterListFlags();
-bool TreeCanopiesOn();
-uint8_t PlayerStatusFlags();
 // The localized text of a cliloc number (empty when there is none).
 std::u16string ClilocText(int32_t number);
 

@@ -8,6 +8,8 @@
 #include "graphics/land_draw_items.h"
 #include "platform/message_box.h"
 #include "world/map_manager.h"
+#include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/pending_world_services.h"
 #include "world/tile_data.h"
@@ -58,7 +60,7 @@ void WrapIntoBounds(int32_t& x, int32_t& y) {
 namespace Movement {
 
 WalkMode GetWalkMode() {
-    const CPlayerMobile* player = pendingworld::GetPlayer();
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
     if (!player) return WalkMode::Normal;
     WalkMode mode = WalkMode::Normal;
     if (player->IsDead()) {
@@ -112,8 +114,8 @@ int32_t CollectTileSurfaces(TileSurfaceEntry* out, int32_t x, int32_t y, WalkMod
     }
 
     // Other mobiles stand in the way of a tired player on the first facet.
-    const CPlayerMobile* player = pendingworld::GetPlayer();
-    if (MapManager::GetFacet() != 0 || (pendingworld::PlayerStatusFlags() & kPassesMobiles)) return count;
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (MapManager::GetFacet() != 0 || (player && (player->statusFlags & kPassesMobiles))) return count;
     for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext) {
         if (m == player || m->IsPlayer() || m->detached || m->x != x || m->y != y) continue;
         if (mode == WalkMode::Ghost) continue;
@@ -200,17 +202,23 @@ bool FindStandingZ(int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* 
 }
 
 bool CheckStep(int32_t* direction, int32_t* outZ, StepCheck check) {
-    const int32_t last = pendingworld::LastWalkDirection() & 7;
+    // The facing the walk queue will leave the player in: its last entry's, else the player's.
+    const WalkQueue& queue = Movement::Queue();
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    const int32_t last = (queue.count > 0 ? queue.entries[queue.count - 1].direction
+                                          : (player ? player->direction : 0)) & 7;
     int32_t d = *direction & 7;
     if (check == StepCheck::TurnOnly) return d != last;
 
     int32_t x = MapManager::GetCenterX(), y = MapManager::GetCenterY(), z = MapManager::GetPlayerZ();
-    const pendingworld::Services& walk = pendingworld::Get();
-    for (int32_t i = 0; i < walk.unacknowledgedCount && i < 4; ++i) {
-        const int32_t sd = walk.unacknowledged[i].direction & 7;
+    // Steps the server has not acknowledged yet start the check from where they end.
+    for (int32_t i = 0; i < queue.count && i < WalkQueue::kCapacity; ++i) {
+        const WalkQueueEntry& e = queue.entries[i];
+        if (e.acknowledged || !e.IsMove()) continue;
+        const int32_t sd = e.direction & 7;
         x += kDirDx[sd];
         y += kDirDy[sd];
-        z = walk.unacknowledged[i].z;
+        z = e.targetZ;
     }
     WrapIntoBounds(x, y);
 

@@ -20,7 +20,7 @@ UpdateRange::State g_range;
 
 int32_t Clamp(int32_t r) { return std::clamp(r, UpdateRange::kMin, UpdateRange::kMax); }
 
-bool InWorld() { return pendingworld::PlayerInWorld(); }
+bool InWorld() { return CObjectManager::PlayerInWorld(); }
 
 void ChangeDesired(int32_t value) {
     const int32_t r = Clamp(value);

@@ -199,6 +199,7 @@ TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
 }
 
 TEST_F(Connections, WarModeWaitsForTheServer) {
+    CApp::LoadPlayerFile();  // the war and dead flags are the player's
     CApp::State& s = CApp::state();
     CApp::SetWarMode(-1);
     CApp::SetWarMode(-1);  // the flag has not changed yet: war again

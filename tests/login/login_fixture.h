@@ -25,10 +25,14 @@
 #include "net/packet_manager.h"
 #include "platform/settings_store.h"
 #include "support/temp_install.h"
+#include "world/object_manager.h"
 
 namespace logintest {
 
 inline void ResetAll() {
+    // What a login made: the shard's objects and the player object.
+    CObjectManager::ClearWorld();
+    CApp::DeletePlayerObject();
     CApp::resetState();
     ResetConfigValues();
     ResetOptionValues();

@@ -11,6 +11,8 @@
 #include "login_fixture.h"
 #include "mkdata/world_layout.h"
 #include "testshard/test_shard.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -70,8 +72,9 @@ TEST_F(LoginRoad, AccountLoginReachesTheWorld) {
     LogIn("secret");
     ASSERT_TRUE(PollUntil([&] { return CApp::state().inWorld && ShardSaw(0xBF, 15); }));
     const CApp::State& s = CApp::state();
-    EXPECT_EQ(s.playerX, mkdata::world::kStartX);
-    EXPECT_EQ(s.playerY, mkdata::world::kStartY);
+    ASSERT_NE(CObjectManager::GetPlayer(), nullptr);
+    EXPECT_EQ(CObjectManager::GetPlayer()->x, mkdata::world::kStartX);
+    EXPECT_EQ(CObjectManager::GetPlayer()->y, mkdata::world::kStartY);
     EXPECT_STREQ(s.characterName, "Tessa");
     EXPECT_EQ(s.shardName, "QX Test Shard");
     EXPECT_FALSE(LoginScreenState().mainMenu);

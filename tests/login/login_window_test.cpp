@@ -315,6 +315,7 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     bool timedOut = false, typed = false, entered = false, closed = false;
     bool waitedForServer = false;  // the client was still running after its logout request
+    bool chose = false, played = false;
     const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
     MainLoop::SetPassObserver([&] {
         clock.advance(50);
@@ -331,8 +332,15 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
             return;
         }
         if (!entered) {
-            if (CServerListGump* list = CServerListGump::Current()) return list->ChooseSelectedServer();
-            if (CLoginGump* selection = CLoginGump::Current()) return selection->PlayCharacter();
+            // Each choice once: the screens stay up until the shard answers.
+            if (CServerListGump* list = CServerListGump::Current(); list && !chose) {
+                chose = true;
+                return list->ChooseSelectedServer();
+            }
+            if (CLoginGump* selection = CLoginGump::Current(); selection && !played) {
+                played = true;
+                return selection->PlayCharacter();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
                 entered = true;
@@ -348,6 +356,10 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
     });
     const int exitCode = WinMain();
     MainLoop::SetPassObserver(nullptr);
+    // The goodbye left just before the client ended; the shard's thread may not have read it yet.
+    const auto goodbyeBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!shard->goodbye() && std::chrono::steady_clock::now() < goodbyeBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     stop = true;
     thread.join();
 
@@ -381,6 +393,7 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     bool timedOut = false, typed = false, entered = false, backAtMenu = false;
     std::string boxText;
+    bool chose = false, played = false;
     const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
     MainLoop::SetPassObserver([&] {
         clock.advance(50);
@@ -397,8 +410,15 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
             return;
         }
         if (!entered) {
-            if (CServerListGump* list = CServerListGump::Current()) return list->ChooseSelectedServer();
-            if (CLoginGump* selection = CLoginGump::Current()) return selection->PlayCharacter();
+            // Each choice once: the screens stay up until the shard answers.
+            if (CServerListGump* list = CServerListGump::Current(); list && !chose) {
+                chose = true;
+                return list->ChooseSelectedServer();
+            }
+            if (CLoginGump* selection = CLoginGump::Current(); selection && !played) {
+                played = true;
+                return selection->PlayCharacter();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
                 entered = true;

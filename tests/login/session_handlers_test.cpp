@@ -4,6 +4,9 @@
 #include "net/session_builders.h"
 #include "net/session_handlers.h"
 #include "support/report_capture.h"
+#include "world/object_manager.h"
+#include "world/season_remap.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -40,9 +43,14 @@ TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
     EXPECT_FALSE(LoginScreenState().box.open);
     EXPECT_FALSE(LoginScreenState().mainMenu);
     EXPECT_EQ(s.playerSerial, 0x1234u);
-    EXPECT_EQ(s.playerBody, 0x0190);
-    EXPECT_EQ(s.playerX, 1496);
-    EXPECT_EQ(s.playerZ, -5);
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->serial, 0x1234u);
+    EXPECT_EQ(player->graphic, 0x0190);
+    EXPECT_EQ(player->x, 1496);
+    EXPECT_EQ(player->z, -5);
+    EXPECT_EQ(player->strength, -1);
+    EXPECT_FALSE(player->detached) << "the player is placed";
     EXPECT_EQ(s.currentFacet, 1);
     EXPECT_EQ(s.mapBounds[2], 7168);
     EXPECT_EQ(record->savedSerial, 0x1234u);
@@ -204,19 +212,19 @@ TEST_F(SessionHandlers, SkillChoiceFollowsTheFlags) {
 TEST_F(SessionHandlers, SeasonRules) {
     CApp::State& s = CApp::state();
     Options().desolation = 0;
-    s.currentSeason = 2;
+    SetSeason(2);
     HandleSeason(Msg(0xBC).u8(4).u8(0).data());  // no desolation: resets, keeps 2
-    EXPECT_EQ(s.currentSeason, 2);
+    EXPECT_EQ(GetSeason(), 2);
     EXPECT_EQ(s.seasonResets, 1u);
     HandleSeason(Msg(0xBC).u8(2).u8(0).data());  // the same season: nothing
     EXPECT_EQ(s.seasonResets, 1u);
     HandleSeason(Msg(0xBC).u8(9).u8(0).data());  // 5 and more become 0
-    EXPECT_EQ(s.currentSeason, 0);
-    s.currentSeason = 4;
+    EXPECT_EQ(GetSeason(), 0);
+    SetSeason(4);
     HandleSeason(Msg(0xBC).u8(1).u8(0).data());  // desolation is left only by force
-    EXPECT_EQ(s.currentSeason, 4);
+    EXPECT_EQ(GetSeason(), 4);
     HandleSeason(Msg(0xBC).u8(1).u8(1).data());
-    EXPECT_EQ(s.currentSeason, 1);
+    EXPECT_EQ(GetSeason(), 1);
 }
 
 TEST_F(SessionHandlers, VersionQueriesAreAnsweredOnTheMainConnection) {

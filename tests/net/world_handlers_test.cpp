@@ -6,13 +6,18 @@
 
 #include "core/app.h"
 #include "net/movement_messages.h"
+#include "net/packet_buffer.h"
 #include "net/pending_window_calls.h"
+#include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 #include "support/report_capture.h"
+#include "world/containers.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/pending_world_services.h"
+#include "world/tile_data.h"
 #include "world/walk_test_world.h"
 #include "world/world_objects_fixture.h"
 
@@ -63,15 +68,17 @@ protected:
         PendingWindows::Reset();
         CApp::state().playerSerial = kPlayer;
         player = new CPlayerMobile(kPlayer, 400, 0);
-        pendingworld::Get().player = player;
+        CObjectManager::SetPlayer(player);
         player->PlaceInWorld(100, 100, 0);
         other = new CMobile(0x2002, 400, 0);
         other->PlaceInWorld(103, 103, 0);
     }
     ~WorldHandlers() override {
-        other->Release();
+        CObjectManager::ClearWorld();  // what the messages made
+        other = nullptr;
+        Movement::ResetWalkQueue();
         player->Release();
-        pendingworld::Get().player = nullptr;
+        CObjectManager::SetPlayer(nullptr);
         PendingWindows::Reset();
         CApp::resetState();
     }
@@ -122,7 +129,7 @@ TEST_F(WorldHandlers, MobileMovingForThePlayerChangesOnlyItsFlags) {
 TEST_F(WorldHandlers, WorldItemForThePlayerAndDeleteOfThePlayerChangeNothing) {
     HandleWorldItem(M(0x1A, true).u32(kPlayer).u16(0x0EED).u16(1).u16(2).u8(0).data());
     HandleDeleteObject(M(0x1D).u32(kPlayer).data());
-    EXPECT_EQ(pendingworld::GetPlayer(), player);
+    EXPECT_EQ(CObjectManager::GetPlayer(), player);
     EXPECT_EQ(player->x, 100);
 }
 
@@ -130,12 +137,13 @@ TEST_F(WorldHandlers, FollowTexts) {
     HandleFollow(M(0x15).u32(0).u32(0x2002).data());
     EXPECT_EQ(CountOverheadTexts(player), 1);
     EXPECT_EQ(CountOverheadTexts(other), 1);
-    EXPECT_TRUE(PendingWindows::SessionValues().following);
+    EXPECT_EQ(player->followMode, 1) << "the follow flag is the player's";
+    EXPECT_EQ(player->followedSerial, 0x2002u);
     EXPECT_EQ(PendingWindows::SessionValues().lastSpeakerName, "???");
     EXPECT_TRUE(Movement::Queue().acknowledgedOnly);
     HandleFollow(M(0x15).u32(0).u32(0).data());
     EXPECT_EQ(CountOverheadTexts(player), 2);
-    EXPECT_FALSE(PendingWindows::SessionValues().following);
+    EXPECT_EQ(player->followMode, 0);
     EXPECT_FALSE(Movement::Queue().acknowledgedOnly);
 }
 
@@ -181,9 +189,12 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     EXPECT_EQ(PendingWindows::Skills().value[3], 0);
     HandleDeath(M(0x2C).u8(1).data());
     EXPECT_TRUE(PendingWindows::WasCalled("DeleteModalGump()"));
-    EXPECT_FALSE(PendingWindows::SessionValues().playerDead);
+    EXPECT_FALSE(player->IsDead());
+    player->warMode = 1;
     HandleDeath(M(0x2C).u8(0).data());
-    EXPECT_TRUE(PendingWindows::SessionValues().playerDead);
+    EXPECT_TRUE(player->IsDead()) << "the one dead flag is the player's";
+    EXPECT_TRUE(CApp::state().playerDead);
+    EXPECT_EQ(CApp::state().pendingWarMode, 0) << "a dead player asks for peace";
     EXPECT_TRUE(PendingWindows::WasCalled("PlaySong(42)"));
 }
 
@@ -196,6 +207,116 @@ TEST_F(WorldHandlers, GroupTextsAndOpponent) {
     EXPECT_EQ(CountOverheadTexts(other), 1);
     HandleCurrentOpponent(M(0xAA).u32(0x2002).data());
     EXPECT_TRUE(PendingWindows::WasCalled("OpenAttackTargetGump(8194)"));
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0x2002u) << "the drawing highlights the player's opponent";
+    HandleAttackEnded(M(0x31).data());
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0u);
+    HandleAttackAccepted(M(0x30).u32(0x7777).data());
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0u) << "an unknown serial is no opponent";
+    HandleAttackAccepted(M(0x30).u32(0x2002).data());
+    EXPECT_EQ(CObjectManager::CurrentOpponent(), 0x2002u);
+}
+
+TEST_F(WorldHandlers, ItemsAndMobilesOfTheServerEnterTheWorldModel) {
+    HandleWorldItem(M(0x1A, true).u32(0x40000101).u16(0x0EED).u16(101).u16(102).u8(0).data());
+    CDynamicObj* coins = CObjectManager::FindObject(0x40000101);
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->x, 101);
+    EXPECT_EQ(coins->y, 102);
+    EXPECT_EQ(coins->detached, 0);
+
+    // A mobile with a worn item; then it moves one tile and queues the step.
+    HandleMobileIncoming(M(0x78, true)
+                             .u32(0x3003).u16(400).u16(104).u16(100).u8(0).u8(2).u16(0).u8(0).u8(1)
+                             .u32(0x40000301).u16(0x1415).u8(5)
+                             .u32(0)
+                             .data());
+    CDynamicObj* found = CObjectManager::FindObject(0x3003);
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found->IsMobile());
+    auto* mobile = static_cast<CMobile*>(found);
+    ASSERT_NE(mobile->GetLayerItem(5), nullptr);
+    EXPECT_EQ(mobile->GetLayerItem(5)->serial, 0x40000301u);
+    HandleMobileMoving(M(0x77).u32(0x3003).u16(400).u16(105).u16(100).u8(0).u8(2).u16(0).u8(0).u8(1).data());
+    EXPECT_EQ(mobile->queuedSteps, 1);
+
+    // Deleting releases the item; a deleted serial is not found again.
+    HandleDeleteObject(M(0x1D).u32(0x40000101).data());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr);
+}
+
+TEST_F(WorldHandlers, ContainerContentsRefillTheContainer) {
+    worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
+    HandleWorldItem(M(0x1A, true).u32(0x40000201).u16(0x0E75).u16(101).u16(100).u8(0).data());
+    CDynamicObj* box = CObjectManager::FindObject(0x40000201);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsContainer());
+    HandleAddToContainer(M(0x25).u32(0x40000202).u16(0x0EED).u8(0).u16(3).u16(10).u16(20).u32(0x40000201).u16(0).data());
+    ASSERT_NE(CObjectManager::FindObject(0x40000202), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000202)->container, box);
+
+    // 0x3C replaces what the container held.
+    M contents(0x3C, true);
+    contents.u16(1).u32(0x40000203).u16(0x0EED).u8(0).u16(1).u16(5).u16(6).u32(0x40000201).u16(0);
+    HandleContainerContents(contents.data());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000202), nullptr) << "the old contents went";
+    ASSERT_NE(CObjectManager::FindObject(0x40000203), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000203)->container, box);
+    EXPECT_FALSE(CObjectManager::ContainerContentsFlag());
+}
+
+TEST_F(WorldHandlers, TheUpdateRangeIsThePlayersAndWhatLiesBeyondGoes) {
+    HandleWorldItem(M(0x1A, true).u32(0x40000401).u16(0x0EED).u16(110).u16(100).u8(0).data());
+    HandleWorldItem(M(0x1A, true).u32(0x40000402).u16(0x0EED).u16(102).u16(100).u8(0).data());
+    ASSERT_NE(CObjectManager::FindObject(0x40000401), nullptr);
+    HandleUpdateRange(M(0xC8).u8(5).data());
+    EXPECT_EQ(player->GetViewRange(), 5);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000401), nullptr) << "ten tiles away";
+    EXPECT_NE(CObjectManager::FindObject(0x40000402), nullptr);
+    HandleUpdateRange(M(0xC8).u8(18).data());
+    EXPECT_EQ(player->GetViewRange(), 18);
+}
+
+TEST_F(WorldHandlers, ARefusedPickUpPutsTheObjectBackWhereItWas) {
+    CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
+    worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
+    HandleWorldItem(M(0x1A, true).u32(0x40000501).u16(0x0EED).u16(101).u16(100).u8(0).data());
+    HandleWorldItem(M(0x1A, true).u32(0x40000502).u16(0x0E75).u16(100).u16(101).u8(0).data());
+    HandleAddToContainer(M(0x25).u32(0x40000503).u16(0x0EED).u8(0).u16(1).u16(30).u16(40).u32(0x40000502).u16(0).data());
+
+    // From the ground: refused, it lies where it lay.
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000501), 0);
+    ASSERT_EQ(CObjectManager::FindObject(0x40000501), nullptr) << "in hand";
+    ASSERT_TRUE(CObjectManager::GetDragState().active);
+    HandlePickUpRefused(M(0x27).u8(1).data());
+    CDynamicObj* back = CObjectManager::FindObject(0x40000501);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->x, 101);
+    EXPECT_EQ(back->y, 100);
+    EXPECT_FALSE(back->detached);
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+
+    // From a container: back into it at its place there.
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000503), 0);
+    HandlePickUpRefused(M(0x27).u8(0).data());
+    CDynamicObj* inBox = CObjectManager::FindObject(0x40000503);
+    ASSERT_NE(inBox, nullptr);
+    EXPECT_EQ(inBox->container, CObjectManager::FindObject(0x40000502));
+    EXPECT_EQ(inBox->x, 30);
+    EXPECT_EQ(inBox->y, 40);
+
+    // Reason 5 (already holding something): nothing comes back.
+    CObjectManager::GetObject(CObjectManager::FindObject(0x40000501), 0);
+    HandlePickUpRefused(M(0x27).u8(5).data());
+    EXPECT_EQ(CObjectManager::FindObject(0x40000501), nullptr);
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+    CObjectManager::SetPacketSink(nullptr);
+}
+
+TEST_F(WorldHandlers, ServerAnimationPlaysOnTheMobile) {
+    HandleAnimation(M(0x6E).u32(0x2002).u16(12).u16(7).u16(1).u8(0).u8(0).u8(2).data());
+    EXPECT_EQ(other->actionActive, 1);
+    EXPECT_EQ(other->action.id, 12);
+    EXPECT_EQ(other->action.frameCount, 7);
 }
 
 TEST_F(WorldHandlers, MalformedMessagesAreDroppedWithAReport) {

@@ -17,6 +17,7 @@
 #include "mkdata/world_layout.h"
 #include "support/report_capture.h"
 #include "world/map_manager.h"
+#include "world/movement.h"
 #include "world/obj_pools.h"
 #include "world_objects_fixture.h"
 
@@ -73,15 +74,16 @@ TEST(MapFacets, AFacetOutsideTheTableIsRefusedAndChangesNothing) {
     EXPECT_EQ(MapManager::GetFacet(), 0);
     EXPECT_EQ(MapManager::GetRWRAP(), 5120);
 
+    Movement::Queue().count = 1;  // a step on its way
     MapManager::SetFacet(0);
-    EXPECT_EQ(pendingworld::Get().walkQueueResets, 0) << "the current facet changes nothing";
+    EXPECT_EQ(Movement::Queue().count, 1) << "the current facet changes nothing";
 
     MapManager::SetFacet(2);
     EXPECT_EQ(MapManager::GetMapWidth(), 2304);
     EXPECT_EQ(MapManager::GetRWRAP(), 2304);
     EXPECT_EQ(MapManager::GetBlocksDown(), 200);
     EXPECT_EQ(MapManager::WindowStartX(), MapManager::kNoWindow);
-    EXPECT_GE(pendingworld::Get().walkQueueResets, 1);
+    EXPECT_EQ(Movement::Queue().count, 0) << "a new facet empties the walk queue";
 }
 
 TEST(MapData, MissingDataAndCoordinatesOutsideTheMapGiveNoData) {
@@ -117,7 +119,7 @@ TEST(MapWindow, StepsAcrossTheWrapSeamShiftTheWindow) {
     ObjectWorld world;
     MapRunning map;
     auto* player = new CPlayerMobile(1, 400, 0);
-    pendingworld::Get().player = player;
+    CObjectManager::SetPlayer(player);
     player->PlaceInWorld(5119, 100, 0);
     MapManager::SetCenter(5119, 100, 0, 0);
     EXPECT_EQ(LiveLandTiles(), 37 * 37);
@@ -281,7 +283,7 @@ protected:
         EXPECT_TRUE(TileData::Load());
         world.view.CenterOn(x, y);
         auto* player = new CPlayerMobile(1, 400, 0);
-        pendingworld::Get().player = player;
+        CObjectManager::SetPlayer(player);
         player->PlaceInWorld(static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
         MapManager::SetCenter(x, y, 0, 0);
         return player;

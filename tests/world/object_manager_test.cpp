@@ -3,9 +3,15 @@
 // they send, clearing the world, and the server messages it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/qx_report.h"
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
+#include "world/path_finding.h"
+#include "support/fake_clock.h"
+#include "world/anim_data.h"
+#include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 
@@ -159,7 +165,8 @@ TEST_F(ObjMgrTest, DeathHandsTheMobileOverToItsCorpse) {
     PlayDeath(m, 0x40000300, true);
     EXPECT_EQ(m->serial, 0x80000300u);
     EXPECT_EQ(m->dying, 1);
-    EXPECT_EQ(pendingobj::Get().lastActionId, 21) << "a human falls with action 21";
+    EXPECT_EQ(m->action.id, 21) << "a human falls with action 21";
+    EXPECT_EQ(m->actionActive, 1);
     EXPECT_EQ(CObjectManager::FindObject(0x300), nullptr) << "no longer found by its old serial";
     EXPECT_FALSE(CObjectManager::DeleteObject(0x300));
     EXPECT_TRUE(HasCorpseLink(0x40000300, 0));
@@ -190,8 +197,8 @@ TEST_F(ObjMgrTest, DeathActionsByBodyType) {
         CMobile* m = Mobile(++serial, c.body, kCentre + 1, kCentre);
         ASSERT_NE(m, nullptr);
         PlayDeath(m, 0, c.fall);
-        EXPECT_EQ(pendingobj::Get().lastActionId, c.action) << c.body;
-        EXPECT_EQ(pendingobj::Get().lastActionFrames, c.frames) << c.body;
+        EXPECT_EQ(m->action.id, c.action) << c.body;
+        EXPECT_EQ(m->action.frameCount, c.frames) << c.body;
     }
     EXPECT_EQ(CorpseLinks::Count(), 0) << "no corpse serial, no link";
 }
@@ -356,16 +363,34 @@ TEST_F(ObjMgrTest, UsingAnObjectSendsItsSerial) {
     EXPECT_EQ(Be32(sent[0], 1), 0x40000001u);
 }
 
-TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwaySearchesAPath) {
+TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwayWalksAPathToIt) {
+    PathManager::startup();
+    // Open ground east of the centre; a wall column at x = kCentre + 8 closes everything beyond.
+    PathManager::SetStandingZSource([](int32_t x, int32_t, int32_t, int32_t, int32_t* out) {
+        *out = 0;
+        return x < kCentre + 8;
+    });
     CMobile* m = Mobile(0x800, 400, kCentre + 2, kCentre);
     player->followMode = 1;
     player->followedSerial = 0x800;
+    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    EXPECT_FALSE(PathWalk().active) << "within 3 tiles no path is searched";
+
     CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 5, kCentre, 0, 2, 0, 0);
-    EXPECT_EQ(pendingobj::Get().pathSearches, 1);
-    pendingobj::Get().pathFound = false;
-    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 6, kCentre, 0, 2, 0, 0);
+    ASSERT_TRUE(PathWalk().active);
+    PathNode* last = PathWalk().start;
+    while (last && last->next) last = last->next;
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(std::abs(last->x - (kCentre + 5)), 1) << "the walk ends next to the mobile's newest step";
+    EXPECT_EQ(last->y, kCentre);
+
+    // Behind the wall there is no way: the walk stops and the update ends early.
+    CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 10, kCentre, 0, 2, 0, 0);
     EXPECT_EQ(pendingobj::Get().lastSystemMessage, "Can't get there (follow)");
-    EXPECT_EQ(m->queuedSteps, 2);
+    EXPECT_FALSE(PathWalk().active);
+    EXPECT_EQ(m->queuedSteps, 3);
+    PathManager::SetStandingZSource(nullptr);
+    PathManager::shutdown();
 }
 
 }  // namespace
@@ -439,6 +464,102 @@ TEST_F(ObjMgrTest, AMultiUpdateKeepsGraphicOne) {
     EXPECT_EQ(o->graphic, 1);
     EXPECT_FALSE(o->detached);
     EXPECT_EQ(o->x, kCentre + 2);
+}
+
+// ---- the world step's movement pass ----
+
+int32_t FourFrames(uint16_t, bool) { return 4; }
+
+class MovementPass : public ObjMgrTest {
+protected:
+    void SetUp() override {
+        ObjMgrTest::SetUp();
+        MobileMotion::SetFrameSource(&FourFrames);
+    }
+    void TearDown() override {
+        MobileMotion::SetFrameSource(nullptr);
+        ObjMgrTest::TearDown();
+    }
+    qxtest::FakeClock clock{500000};
+};
+
+TEST_F(MovementPass, AQueuedStepIsTakenAndGlidedOverItsFrames) {
+    CMobile* m = Mobile(0x900, 400, kCentre + 2, kCentre);
+    ASSERT_NE(m, nullptr);
+    CObjectManager::HandleMove(0x900, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 1);
+    EXPECT_EQ(m->x, kCentre + 2) << "the step waits for the world step";
+
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->x, kCentre + 3);
+    EXPECT_EQ(m->queuedSteps, 0);
+    EXPECT_EQ(m->stepsLeft, 3) << "four frames a tile: three still to glide";
+    EXPECT_NE(m->pixelOffsetX, 0) << "drawn back toward the tile it left";
+    const int32_t frames = m->stepFrameCounter;
+    for (int i = 0; i < 3; ++i) CObjectManager::UpdateMovement();
+    EXPECT_EQ(m->stepsLeft, 0);
+    EXPECT_EQ(m->pixelOffsetX, 0);
+    EXPECT_EQ(m->pixelOffsetY, 0);
+    EXPECT_EQ(m->stepFrameCounter, frames + 3);
+    EXPECT_TRUE(m->inList) << "back on its draw list";
+}
+
+TEST_F(MovementPass, AStandingMobileTurnsIdle) {
+    CMobile* walker = Mobile(0x901, 400, kCentre + 2, kCentre);
+    CMobile* still = Mobile(0x902, 80, kCentre - 2, kCentre);  // a body that idles at once
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(still, nullptr);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(still->idle, 1);
+    EXPECT_EQ(still->stepFrameCounter, 3);
+    EXPECT_EQ(walker->idle, 0) << "it moved a moment ago";
+    clock.advance(2001);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(walker->idle, 1) << "more than two seconds without a move";
+    // A movement update wakes it.
+    CObjectManager::HandleMove(0x901, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    EXPECT_EQ(walker->idle, 0);
+}
+
+TEST_F(MovementPass, ObjectsBeyondAShrunkenRangeAreReleased) {
+    ASSERT_NE(Item(0x40000901, kPlain, kCentre + 5, kCentre), nullptr);
+    ASSERT_NE(Item(0x40000902, kPlain, kCentre + 1, kCentre), nullptr);
+    player->SetViewRange(2);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(CObjectManager::FindObject(0x40000901), nullptr);
+    EXPECT_NE(CObjectManager::FindObject(0x40000902), nullptr);
+    EXPECT_EQ(CObjectManager::GetPlayer(), player) << "the player is always in range";
+}
+
+TEST_F(MovementPass, AnimatedTilesShowTheirGraphicsNextFrame) {
+    constexpr uint16_t kFlame = 0x0e10;
+    worldtest::ObjectWorld::Item(kFlame, kTileAnimated, 2);
+    // Interval 1: a new frame on every tick; frames +0, +1, +2.
+    std::vector<uint8_t> file(AnimDataTable::kFileSize, 0);
+    uint8_t* e = file.data() + (kFlame / 8) * AnimDataTable::kBlockSize + 4 + (kFlame % 8) * AnimDataTable::kEntrySize;
+    e[0] = 0;
+    e[1] = 1;
+    e[2] = 2;
+    e[65] = 3;  // frames
+    e[66] = 1;  // interval
+    ASSERT_TRUE(AnimDataTable::LoadFromBytes(file.data(), file.size()));
+    animCrap::ResetTick();
+    CObj* a = NewStaticObj(kFlame);
+    CObj* b = NewStaticObj(kFlame);
+    a->PlaceInWorld(kCentre + 1, kCentre, 0);
+    b->PlaceInWorld(kCentre + 2, kCentre, 0);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(a->graphicIncrement, 1);
+    EXPECT_EQ(b->graphicIncrement, 1) << "one graphic, one frame";
+    CObjectManager::UpdateMovement();
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(a->graphicIncrement, 0) << "back to the first frame";
+    EXPECT_EQ(animCrap::CurrentTick(), 3u);
+    a->Unlink();
+    a->Release();
+    b->Unlink();
+    b->Release();
+    AnimDataTable::Reset();
 }
 
 }  // namespace

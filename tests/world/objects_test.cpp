@@ -3,6 +3,8 @@
 // server flags.
 #include <gtest/gtest.h>
 
+#include "core/option_tables.h"
+
 #include <vector>
 
 #include "graphics/draw_map.h"
@@ -161,10 +163,11 @@ TEST(WorldObjects, FoliageIsBareInTheWinterSeasonsUnlessCanopiesAreOn) {
     bare->PlaceInWorld(100, 100, 0);
     EXPECT_FALSE(bare->inList);
     EXPECT_EQ(WorldLists::foliage.head, bare);
-    pendingworld::Get().treeCanopies = true;
+    Options().treeCanopies = 1;
     CObj* leafy = NewStaticObj(kBush);
     leafy->PlaceInWorld(101, 100, 0);
     EXPECT_TRUE(leafy->inList);
+    Options().treeCanopies = 0;
     bare->Release();
     leafy->Release();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "world/map_manager.h"
+#include "world/movement.h"
 #include "world/obj_pools.h"
 #include "world/step_checks.h"
 #include "world_objects_fixture.h"
@@ -43,7 +44,7 @@ public:
         player->maxStamina = 10;
         player->stamina = 5;
         player->PlaceInWorld(100, 100, 0);
-        pendingworld::Get().player = player;
+        CObjectManager::SetPlayer(player);
     }
     ~StepWorld() {
         for (CObj* o : objects) o->Release();
@@ -177,16 +178,21 @@ TEST(StepChecks, UnacknowledgedStepsMoveTheStart) {
     StepWorld world;
     world.Ground();
     world.Static(kWall, 100, 97, 0);
-    pendingworld::Get().unacknowledged[0] = {0, 0};
-    pendingworld::Get().unacknowledgedCount = 1;
+    // A queued move north the server has not answered yet.
+    WalkQueue& queue = Movement::Queue();
+    queue.Reset();
+    WalkQueueEntry north;
+    north.direction = north.facingBefore = 0;
+    queue.entries[queue.count++] = north;
     // From (100, 99) north is (100, 98): free. Two steps ahead it meets the wall.
     int32_t direction = 0, z = 0;
     EXPECT_TRUE(Movement::CheckStep(&direction, &z, Movement::StepCheck::Full));
-    pendingworld::Get().unacknowledged[1] = {0, 0};
-    pendingworld::Get().unacknowledgedCount = 2;
-    pendingworld::Get().haveLastQueuedDirection = true;
-    pendingworld::Get().lastQueuedDirection = 0;
+    queue.entries[queue.count++] = north;
     EXPECT_FALSE(Movement::CheckStep(&direction, &z, Movement::StepCheck::Full));
+    // An acknowledged step is where the check starts already: only the other one counts.
+    queue.entries[0].acknowledged = 1;
+    EXPECT_TRUE(Movement::CheckStep(&direction, &z, Movement::StepCheck::Full));
+    queue.Reset();
 }
 
 TEST(StepChecks, WalkModes) {

@@ -31,6 +31,7 @@ namespace {
 
 namespace layout = mkdata::world;
 constexpr uint32_t kLimitMs = 15000;
+constexpr uint32_t kGuardSerial = 0x00002002;  // stands three tiles south of the walk's turn
 
 struct Move {
     int sequence;
@@ -75,10 +76,8 @@ protected:
         if (thread.joinable()) thread.join();
         shard.reset();
         gumps.reset();
-        if (player) player->Release();
         Movement::SetWorld(nullptr);
         Movement::ResetWalkQueue();
-        pendingworld::Get().player = nullptr;
         PathManager::shutdown();
         MapManager::shutdown();
         ShutdownNetwork();
@@ -110,20 +109,24 @@ protected:
         return out;
     }
 
-    // Enters the world the way the login confirmation will once the object manager is in: the
-    // player object at the start, the map centred on it, the client's walk world installed.
+    // Logs in: the login confirmation places the player object at the start and centres the
+    // map on it; the shard's status answer (full stamina) and its mobiles arrive after it.
     void EnterWorld() {
         LoginScreens::CreateMainMenu();
         LoginScreens::SetCredentials("tester", "secret");
         LoginScreens::ConnectToLoginServer();
-        ASSERT_TRUE(PollUntil([] { return CApp::state().inWorld; }));
+        ASSERT_TRUE(PollUntil([] {
+            const CPlayerMobile* p = CObjectManager::GetPlayer();
+            return CApp::state().inWorld && p && p->maxStamina != 0 &&
+                   CObjectManager::FindObject(kGuardSerial) != nullptr;
+        }));
+        player = CObjectManager::GetPlayer();
+        ASSERT_EQ(player->x, layout::kStartX);
+        ASSERT_EQ(player->y, layout::kStartY);
+        ASSERT_EQ(MapManager::GetCenterX(), layout::kStartX);
         // The gump layer comes up with the world view (the login screens ran without it).
         gumps.emplace();
         world.view.CenterOn(layout::kStartX, layout::kStartY);
-        player = new CPlayerMobile(CApp::state().playerSerial, 400, 0);
-        pendingworld::Get().player = player;
-        player->PlaceInWorld(static_cast<int16_t>(layout::kStartX), static_cast<int16_t>(layout::kStartY), 0);
-        MapManager::SetCenter(layout::kStartX, layout::kStartY, 0, 0);
         Movement::InstallClientWorld();
         Movement::ResetWalkQueue();
         gump = new CMapGump();
@@ -186,8 +189,9 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     }
     EXPECT_NE(moves[0].note.find("turn"), std::string::npos);
 
-    // South (the pointer left and down): the guard stands three tiles south of here, where
-    // the shard refuses the step; the client put the player back on the shard's word.
+    // South (the pointer left and down): the guard stands three tiles south of here. A rested
+    // player may pass mobiles, so the client asks; the shard refuses the step and the client
+    // puts the player back on the shard's word.
     ASSERT_TRUE(HoldRightButton(-100, 100, [&] {
         for (const Move& m : Moves())
             if (m.note.find("rejected") != std::string::npos) return false;

@@ -3,6 +3,7 @@
 // and everything put back at the end. Objects a test makes are released by the test.
 #pragma once
 #include "graphics/world_fixture.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/pending_world_services.h"
@@ -14,12 +15,14 @@ namespace worldtest {
 class ObjectWorld {
 public:
     ObjectWorld() {
+        CObjectManager::SetPlayer(nullptr);
         pendingworld::Reset();
         WorldLists::Reset();
         KeptTexts::Clear();
     }
     ~ObjectWorld() {
         KeptTexts::Clear();
+        CObjectManager::SetPlayer(nullptr);
         pendingworld::Reset();
         WorldLists::Reset();
     }

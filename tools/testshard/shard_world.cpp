@@ -95,6 +95,30 @@ bool ShardWorld::Blocked(int32_t x, int32_t y) const {
     return false;
 }
 
+std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
+    if (serial != playerSerial_) return {};
+    constexpr uint32_t kFull = 50;
+    return {Out(0x11)
+                .u32(playerSerial_)
+                .text("Tessa", 30)
+                .u16(kFull)  // hits
+                .u16(kFull)
+                .u8(0)  // no renaming
+                .u8(1)  // the form with the stats
+                .u8(0)  // sex
+                .u16(40)
+                .u16(30)
+                .u16(20)
+                .u16(kFull)  // stamina
+                .u16(kFull)
+                .u16(kFull)  // mana
+                .u16(kFull)
+                .u32(100)  // gold
+                .u16(0)    // armour
+                .u16(40)   // weight
+                .done()};
+}
+
 WireMessage ShardWorld::PlayerUpdate() const {
     return Out(0x20)
         .u32(playerSerial_)

@@ -32,6 +32,9 @@ public:
     std::vector<WireMessage> OnMoveRequest(uint8_t directionAndRun, uint8_t sequence, std::string& note);
     // 0x22 from the client: the player update puts it where the shard has it.
     std::vector<WireMessage> OnResyncRequest();
+    // 0x34 from the client: the player's status (full hits, mana and stamina); nothing for
+    // another serial.
+    std::vector<WireMessage> OnStatusRequest(uint32_t serial);
     std::vector<WireMessage> OnSingleClick(uint32_t serial);
     std::vector<WireMessage> OnDoubleClick(uint32_t serial);
     // Moves the looping mobile one step every `kLoopStepMs` of `nowMs`.

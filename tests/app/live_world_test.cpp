@@ -1,0 +1,415 @@
+// The world as the running client keeps it: the whole program starts on a generated install
+// (SDL's dummy video driver) against the loopback test shard, logs in through the window
+// procedure, and from then on everything is read through the object manager: the player
+// object the login confirmation set up, the shard's items and mobiles, the mobile the shard
+// walks around its loop, the player walking while the right mouse button is held off the
+// centre of the game area, and a second login after the connection was lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/lock_folder_fixture.h"
+#include "core/app.h"
+#include "core/app_tick.h"
+#include "core/config.h"
+#include "core/exit_list.h"
+#include "core/main_loop.h"
+#include "core/main_window.h"
+#include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
+#include "core/qx_report.h"
+#include "core/settings_files.h"
+#include "core/win_main.h"
+#include "gumps/gump_manager.h"
+#include "login/acct_login_gump.h"
+#include "login/char_select_gumps.h"
+#include "login/login_gumps.h"
+#include "login/login_state.h"
+#include "login/server_list_gump.h"
+#include "mkdata/mkdata_writers.h"
+#include "mkdata/world_layout.h"
+#include "net/network.h"
+#include "platform/events.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "support/fake_clock.h"
+#include "support/temp_install.h"
+#include "testshard/shard_world.h"
+#include "testshard/test_shard.h"
+#include "world/map_manager.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+// A network wait bound: the shard answers on loopback within milliseconds, and its walker
+// steps every 600 ms.
+constexpr auto kLimit = std::chrono::seconds(40);
+
+constexpr uint32_t kItems[] = {0x40000101, 0x40000102, 0x40000103, 0x40000104};
+constexpr uint32_t kGuard = 0x00002002;
+constexpr uint32_t kWalker = testshard::ShardWorld::kLoopMobile;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void ResetProgramState() {
+    MainLoop::Reset();
+    SessionTick::Reset();
+    ResetMainWindowForTests();
+    ResetWinMainForTests();
+    ExitList::ResetForTests();
+    qxp::StopVideo();
+    qxp::ClearMessageQueue();
+    MonochromeMonitor::resetForTests();
+    CApp::resetState();
+    ResetOptionValues();
+    ResetConfigValues();
+    CServerConfigFiles::Reset();
+    PendingServices::Reset();
+    ResetLoginScreenState();
+    ShutdownNetwork();
+}
+
+void PostKey(uint32_t vk, char16_t character) {
+    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
+    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
+    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
+}
+
+void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
+    }
+}
+
+CMobile* FindMobile(uint32_t serial) {
+    CDynamicObj* o = CObjectManager::FindObject(serial);
+    return o && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
+}
+
+// What the test saw of the world, pass by pass.
+struct Seen {
+    bool timedOut = false;
+    // Before the login: the start-up made the player object; it is not in the world yet.
+    bool playerBeforeLogin = false;
+    bool playerOutsideBeforeLogin = false;
+    // The first session.
+    bool entered = false;
+    uint32_t playerSerial = 0;
+    uint32_t shardSerial = 0;
+    int32_t playerX = -1, playerY = -1;
+    bool playerPlaced = false;
+    int32_t itemsFound = 0;
+    bool guardFound = false;
+    bool walkerFound = false;
+    int32_t walkerMoves = 0;  // tiles the walker's position changed by, as the client saw it
+    int32_t walkerMostQueued = 0;  // its longest queue of steps not yet taken
+    int32_t walkerFrames = 0;      // frames it glided
+    int32_t walkedX = -1, walkedY = -1;
+    size_t acceptedWalks = 0;
+    size_t dynamicCount = 0;  // server objects alive in the first session
+    // Between the sessions.
+    bool dropped = false;
+    size_t dynamicAfterDrop = 0;
+    size_t placedAfterDrop = 0;
+    bool anyFoundAfterDrop = true;
+    bool playerKept = false;
+    // The second session.
+    bool reentered = false;
+    size_t dynamicSecond = 0;
+    bool playerPlacedAgain = false;
+};
+
+class LiveWorld : public testing::Test {
+protected:
+    void SetUp() override {
+        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
+        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+        ResetProgramState();
+
+        testshard::ShardOptions o;
+        o.account = "tester";
+        o.password = "secret";
+        o.character = "Tessa";
+        o.startX = mkdata::world::kStartX;
+        o.startY = mkdata::world::kStartY;
+        shard = std::make_unique<testshard::TestShard>(o);
+        ASSERT_TRUE(shard->Start());
+        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
+        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
+        thread = std::thread([this] { shard->Run(stop, 90000); });
+    }
+    void TearDown() override {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        shard.reset();
+        ResetProgramState();
+        qxp::SettingsStore::SetFolderOverride("");
+        QXReport::resetForTests();
+    }
+
+    // The walk requests the shard accepted.
+    size_t AcceptedWalks() const {
+        size_t n = 0;
+        for (const auto& m : shard->Log())
+            if (m.id == 0x02 && m.note.find("accepted") != std::string::npos) ++n;
+        return n;
+    }
+    // The shard's serial for the player (what its login confirmation carried).
+    uint32_t ShardPlayerSerial() const {
+        for (const auto& m : shard->Log())
+            if (m.id == 0x34 && m.note.rfind("status ", 0) == 0) return static_cast<uint32_t>(std::stoul(m.note.substr(7)));
+        return 0;
+    }
+
+    qxtest::PrivateLockFolder locks;
+    qxtest::TempInstall install;
+    qxtest::FakeClock clock{100'000};
+    std::unique_ptr<testshard::TestShard> shard;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+// The login road's choices: the server list and the character selection take their
+// preselected entries, as their buttons would (their mouse road has its own test).
+bool DriveLoginScreens() {
+    if (CServerListGump* list = CServerListGump::Current()) {
+        list->ChooseSelectedServer();
+        return true;
+    }
+    if (CLoginGump* selection = CLoginGump::Current()) {
+        selection->PlayCharacter();
+        return true;
+    }
+    return false;
+}
+
+bool AllShardObjectsKnown() {
+    for (uint32_t s : kItems)
+        if (!CObjectManager::FindObject(s)) return false;
+    return FindMobile(kGuard) && FindMobile(kWalker);
+}
+
+TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    Seen seen;
+    enum class Phase { TypeLogin, WaitWorld, WatchWalker, Walk, WaitDrop, Relogin, Done } phase = Phase::TypeLogin;
+    int pass = 0;
+    int32_t walkerX = 0, walkerY = 0;
+    // The pointer right of and below the centre of the 640 x 480 game area: east.
+    const int pointerX = 320 + 100, pointerY = 240 + 100;
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        ++pass;
+        if (std::chrono::steady_clock::now() > deadline) {
+            seen.timedOut = true;
+            qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass == 1) {
+                seen.playerBeforeLogin = CObjectManager::GetPlayer() != nullptr;
+                seen.playerOutsideBeforeLogin = seen.playerBeforeLogin && CObjectManager::GetPlayer()->detached;
+            }
+            if (pass < 5) return;
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("tester");
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld: {
+            if (DriveLoginScreens()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            if (!CApp::state().inWorld || !player || player->maxStamina == 0 || !AllShardObjectsKnown()) return;
+            seen.entered = true;
+            seen.playerSerial = player->serial;
+            seen.shardSerial = ShardPlayerSerial();
+            seen.playerX = player->x;
+            seen.playerY = player->y;
+            seen.playerPlaced = player->detached == 0;
+            for (uint32_t s : kItems) seen.itemsFound += CObjectManager::FindObject(s) ? 1 : 0;
+            seen.guardFound = FindMobile(kGuard) != nullptr;
+            seen.walkerFound = true;
+            walkerX = FindMobile(kWalker)->x;
+            walkerY = FindMobile(kWalker)->y;
+            phase = Phase::WatchWalker;
+            return;
+        }
+        case Phase::WatchWalker: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's walker steps
+            const CMobile* walker = FindMobile(kWalker);
+            if (!walker) return;
+            seen.walkerMostQueued = std::max(seen.walkerMostQueued, walker->queuedSteps);
+            seen.walkerFrames = walker->stepFrameCounter;
+            if (walker->x != walkerX || walker->y != walkerY) {
+                seen.walkerMoves += std::abs(walker->x - walkerX) + std::abs(walker->y - walkerY);
+                walkerX = walker->x;
+                walkerY = walker->y;
+            }
+            if (seen.walkerMoves < 2) return;
+            qxp::TranslateMouseMove(pointerX, pointerY);
+            qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
+            phase = Phase::Walk;
+            return;
+        }
+        case Phase::Walk: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
+            qxp::TranslateMouseMove(pointerX, pointerY);
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            if (AcceptedWalks() < 4 || player->x < seen.playerX + 3) return;
+            qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
+            seen.walkedX = player->x;
+            seen.walkedY = player->y;
+            seen.acceptedWalks = AcceptedWalks();
+            seen.dynamicCount = WorldLists::dynamic.count;
+            shard->DropGameConnections();
+            phase = Phase::WaitDrop;
+            return;
+        }
+        case Phase::WaitDrop: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld || !LoginScreenState().mainMenu) return;
+            seen.dropped = true;
+            seen.dynamicAfterDrop = WorldLists::dynamic.count;
+            seen.placedAfterDrop = WorldLists::placed.count;
+            seen.anyFoundAfterDrop = AllShardObjectsKnown() || FindMobile(kGuard) || FindMobile(kWalker);
+            for (uint32_t s : kItems) seen.anyFoundAfterDrop = seen.anyFoundAfterDrop || CObjectManager::FindObject(s);
+            seen.playerKept = CObjectManager::GetPlayer() != nullptr;
+            // The next login starts from the beginning.
+            LoginScreens::CloseWaitingGump();
+            LoginScreens::SetCredentials("tester", "secret");
+            LoginScreens::ConnectToLoginServer();
+            phase = Phase::Relogin;
+            return;
+        }
+        case Phase::Relogin: {
+            if (DriveLoginScreens()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            if (!CApp::state().inWorld || !player || !AllShardObjectsKnown()) return;
+            seen.reentered = true;
+            seen.dynamicSecond = WorldLists::dynamic.count;
+            seen.playerPlacedAgain = player->detached == 0 && player->x == mkdata::world::kStartX &&
+                                     player->y == mkdata::world::kStartY;
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        }
+        case Phase::Done:
+            return;
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+
+    EXPECT_TRUE(seen.playerBeforeLogin);
+    EXPECT_TRUE(seen.playerOutsideBeforeLogin);
+    // The login confirmation set up and placed the one player object.
+    ASSERT_TRUE(seen.entered);
+    EXPECT_NE(seen.shardSerial, 0u);
+    EXPECT_EQ(seen.playerSerial, seen.shardSerial);
+    EXPECT_EQ(seen.playerX, mkdata::world::kStartX);
+    EXPECT_EQ(seen.playerY, mkdata::world::kStartY);
+    EXPECT_TRUE(seen.playerPlaced);
+    // The shard's objects are found by serial.
+    EXPECT_EQ(seen.itemsFound, 4);
+    EXPECT_TRUE(seen.guardFound);
+    EXPECT_TRUE(seen.walkerFound);
+    // The world steps moved the shard's walker along its loop.
+    EXPECT_GE(seen.walkerMoves, 2);
+    EXPECT_LT(seen.walkerMostQueued, CMobile::kQueueSize) << "the steps are taken as they come, not jumped";
+    EXPECT_GT(seen.walkerFrames, 0);
+    // Holding the right button east of the centre walked the player along the road.
+    EXPECT_GE(seen.walkedX, mkdata::world::kStartX + 3);
+    EXPECT_EQ(seen.walkedY, mkdata::world::kStartY);
+    EXPECT_GE(seen.acceptedWalks, 4u);
+    EXPECT_GE(seen.dynamicCount, 7u) << "the player, four items and two mobiles";
+
+    // The lost connection ended the session: nothing of it is left but the player object.
+    ASSERT_TRUE(seen.dropped);
+    EXPECT_FALSE(seen.anyFoundAfterDrop);
+    EXPECT_TRUE(seen.playerKept);
+    EXPECT_EQ(seen.dynamicAfterDrop, 1u) << "only the player object";
+    EXPECT_EQ(seen.placedAfterDrop, 0u) << "no object, static or server's, stays placed";
+
+    // The second login makes the world anew, without a copy of the first session's objects.
+    ASSERT_TRUE(seen.reentered);
+    EXPECT_TRUE(seen.playerPlacedAgain);
+    EXPECT_EQ(seen.dynamicSecond, seen.dynamicCount);
+}
+
+// The main loop keeps the player object's serial in step with the session's, once every
+// hundred passes.
+TEST(PlayerSerialRefresh, EveryHundredPassesThePlayerTakesTheSessionsSerial) {
+    qxtest::FakeClock clock{5000};
+    qxp::ClearMessageQueue();
+    MainLoop::Reset();
+    SessionTick::Reset();
+    MainLoop::SetIdleWait(MainLoop::IdleWait::Spin);
+    MainLoop::Begin();
+    CApp::resetState();
+    CApp::LoadPlayerFile();
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->serial, 0u);
+    EXPECT_TRUE(player->detached) << "made at start-up, placed by the login";
+
+    int code = -1;
+    player->serial = 0x99;
+    for (int i = 0; i < MainLoop::kPlayerSerialRefreshPasses; ++i) ASSERT_TRUE(MainLoop::RunPass(code));
+    EXPECT_EQ(player->serial, 0x99u) << "the session's serial 0 is never copied";
+    CApp::state().playerSerial = 0x1234;
+    for (int i = 0; i < MainLoop::kPlayerSerialRefreshPasses - 1; ++i) ASSERT_TRUE(MainLoop::RunPass(code));
+    EXPECT_EQ(player->serial, 0x99u) << "not before the hundredth pass";
+    ASSERT_TRUE(MainLoop::RunPass(code));
+    EXPECT_EQ(player->serial, 0x1234u);
+
+    CApp::DeletePlayerObject();
+    EXPECT_EQ(CObjectManager::GetPlayer(), nullptr);
+    CApp::resetState();
+    MainLoop::Reset();
+    SessionTick::Reset();
+    qxp::ClearMessageQueue();
+}
+
+}  // namespace
