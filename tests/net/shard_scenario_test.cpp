@@ -241,6 +241,7 @@ TEST(ShardTown, SeasonLightAndFacet) {
     EXPECT_EQ(w.Light(26), (WireMessage{0x4F, 26}));
 
     EXPECT_TRUE(w.ChangeFacet(0).empty());  // already there
+    EXPECT_TRUE(w.ChangeFacet(4).empty());  // no such facet
     const size_t objects = w.objects().size();
     const std::vector<WireMessage> moved = w.ChangeFacet(1);
     EXPECT_EQ(w.facet(), 1);

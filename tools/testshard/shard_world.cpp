@@ -488,7 +488,8 @@ WireMessage ShardWorld::Season(uint8_t season) { return Out(0xBC).u8(season).u8(
 WireMessage ShardWorld::Light(uint8_t level) { return Out(0x4F).u8(level).done(); }
 
 std::vector<WireMessage> ShardWorld::ChangeFacet(uint8_t facet) {
-    if (facet == facet_) return {};
+    // Only the four facets of the generated install exist.
+    if (facet == facet_ || facet > 3) return {};
     std::vector<WireMessage> out;
     for (const Object& o : objects_) out.push_back(Out(0x1D).u32(o.serial).done());
     fight_ = Fight{};
