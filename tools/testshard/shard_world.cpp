@@ -151,6 +151,30 @@ bool ShardWorld::Blocked(int32_t x, int32_t y) const {
     return false;
 }
 
+std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
+    if (serial != playerSerial_) return {};
+    constexpr uint32_t kFull = 50;
+    return {Out(0x11)
+                .u32(playerSerial_)
+                .text("Tessa", 30)
+                .u16(kFull)  // hits
+                .u16(kFull)
+                .u8(0)  // no renaming
+                .u8(1)  // the form with the stats
+                .u8(0)  // sex
+                .u16(40)
+                .u16(30)
+                .u16(20)
+                .u16(kFull)  // stamina
+                .u16(kFull)
+                .u16(kFull)  // mana
+                .u16(kFull)
+                .u32(100)  // gold
+                .u16(0)    // armour
+                .u16(40)   // weight
+                .done()};
+}
+
 WireMessage ShardWorld::PlayerUpdate() const {
     return Out(0x20)
         .u32(playerSerial_)
@@ -212,37 +236,6 @@ std::vector<WireMessage> ShardWorld::Populate() {
     std::vector<WireMessage> out;
     out.push_back(PlayerUpdate());
     out.push_back(MobileIncoming(playerSerial_, 0x0190, x_, y_, z_, facing_, playerWorn_));
-    // The player's status, full form: name, hits, the stats, gold, weight, followers, resistances.
-    out.push_back(Out(0x11)
-                      .u32(playerSerial_)
-                      .text(playerName_, 30)
-                      .u16(58)
-                      .u16(60)
-                      .u8(0)
-                      .u8(4)
-                      .u8(1)
-                      .u16(45)
-                      .u16(35)
-                      .u16(25)
-                      .u16(35)
-                      .u16(35)
-                      .u16(25)
-                      .u16(25)
-                      .u32(250)
-                      .u16(12)
-                      .u16(38)
-                      .u16(225)
-                      .u8(0)
-                      .u8(5)
-                      .u16(5)
-                      .u16(5)
-                      .u16(5)
-                      .u16(5)
-                      .u16(0)
-                      .u16(1)
-                      .u16(4)
-                      .u32(0)
-                      .done());
     for (const Object& o : objects_) {
         if (o.mobile)
             out.push_back(MobileIncoming(o.serial, o.graphic, o.x, o.y, o.z, o.direction, o.worn));

@@ -44,8 +44,8 @@ public:
     ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet,
                std::string playerName = "Tessa");
 
-    // The player's update, its clothes and status, and the items and mobiles around it, after
-    // the login confirmation.
+    // The player's update and clothes, and the items and mobiles around it, after the login
+    // confirmation (the status follows the client's request).
     std::vector<WireMessage> Populate();
 
     // ---- walk keys ----
@@ -65,6 +65,9 @@ public:
     WireMessage RejectMove(uint8_t sequence);
     // 0x22 from the client: the player update puts it where the shard has it.
     std::vector<WireMessage> OnResyncRequest();
+    // 0x34 from the client: the player's status (full hits, mana and stamina); nothing for
+    // another serial.
+    std::vector<WireMessage> OnStatusRequest(uint32_t serial);
     std::vector<WireMessage> OnSingleClick(uint32_t serial);
     // A container opens with its contents (0x24, 0x3C); the player's paperdoll (0x88).
     std::vector<WireMessage> OnDoubleClick(uint32_t serial);

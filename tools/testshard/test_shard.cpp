@@ -381,6 +381,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                 Send(peer, m);
         return;
     }
+    case 0x34: {  // status request: the player's status
+        const uint32_t serial = msg.size() >= 10 ? FieldU32(msg, 6) : 0;
+        Note(peer.game, msg, "status " + std::to_string(serial));
+        if (peer.world)
+            for (const WireMessage& m : peer.world->OnStatusRequest(serial)) Send(peer, m);
+        return;
+    }
     case 0x73:  // keep-alive: echoed
         Note(peer.game, msg, "");
         Send(peer, msg);
