@@ -125,8 +125,8 @@ TEST(GeneralInfoDecode, FieldsLandInTheRecord) {
     EXPECT_EQ(r.walkKeys[4], 15u);
 
     // A fixed text without a zero is cut at its width.
-    ASSERT_EQ(DecodeBody(Sub(3).text(std::string(40, 'a'), 32).text("name", 32).text("subject", 32).text("body", 128), r),
-              DecodeResult::Ok);
+    const Bytes mail = Sub(3).text(std::string(40, 'a'), 32).text("name", 32).text("subject", 32).text("body", 128);
+    ASSERT_EQ(DecodeBody(mail, r), DecodeResult::Ok);
     EXPECT_EQ(r.mailAddress, std::string(32, 'a'));
     EXPECT_EQ(r.mailName, "name");
     EXPECT_EQ(r.mailBody, "body");

@@ -407,7 +407,8 @@ TEST_F(ShardLoopback, WalkRequestsMustCarryAKeyTheShardHandedOut) {
     EXPECT_FALSE(game.WaitForId(0x22).empty());
 
     bool wrongKeyLogged = false;
-    for (const auto& m : shard->Log()) wrongKeyLogged = wrongKeyLogged || m.note.find("wrong walk key") != std::string::npos;
+    for (const auto& m : shard->Log())
+        wrongKeyLogged = wrongKeyLogged || m.note.find("wrong walk key") != std::string::npos;
     EXPECT_TRUE(wrongKeyLogged);
 }
 
@@ -430,8 +431,9 @@ TEST_F(ShardLoopback, RequestsAndWordsInSpeechChangeSeasonLightAndFacet) {
     say("next season please");
     EXPECT_EQ(game.WaitForId(0xBC), (std::vector<uint8_t>{0xBC, 0, 1}));  // after winter, spring
     // 0xAD: UTF-16 text after the language.
-    game.Send(nettest::WireMessage(
-        Bytes().u8(0xAD).u16(0).u8(0).u16(0x3B2).u16(3).raw("ENU").u8(0).u16('f').u16('a').u16('c').u16('e').u16('t').u16(0)));
+    Bytes unicode = Bytes().u8(0xAD).u16(0).u8(0).u16(0x3B2).u16(3).raw("ENU").u8(0);
+    for (char c : std::string("facet")) unicode.u16(static_cast<uint8_t>(c));
+    game.Send(nettest::WireMessage(unicode.u16(0)));
     const std::vector<uint8_t> facet = game.WaitForId(0xBF, GeneralInfo::kFacet);
     ASSERT_EQ(facet.size(), 6u);
     EXPECT_EQ(facet[5], 1);

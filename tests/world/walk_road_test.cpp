@@ -130,7 +130,10 @@ protected:
         // Walk keys that came before the player object had nowhere to go: take a fresh set.
         const uint32_t sets = shard->LastWalkKeys().sets;
         shard->RequestWalkKeys();
-        ASSERT_TRUE(PollUntil([&] { return shard->LastWalkKeys().sets > sets && ClientHoldsKeys(shard->LastWalkKeys().keys); }));
+        ASSERT_TRUE(PollUntil([&] {
+            const testshard::TestShard::IssuedWalkKeys issued = shard->LastWalkKeys();
+            return issued.sets > sets && ClientHoldsKeys(issued.keys);
+        }));
     }
 
     static bool ClientHoldsKeys(const std::vector<uint32_t>& keys) {

@@ -119,7 +119,8 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
                    {Wear(0x40000401, kHair, 0x044E), Wear(0x40000402, kShirt, 0x0386), Wear(0x40000403, kPants, 0x0455),
                     Wear(0x40000404, kBoots, 0x0000)}),
         MakeMobile(kLoopMobile, x + kLoop[0].dx, y + kLoop[0].dy, z, "Mira the Walker",
-                   {Wear(0x40000501, kHair, 0x0456), Wear(0x40000502, kShirt, 0x0021), Wear(0x40000503, kPants, 0x01BB)}),
+                   {Wear(0x40000501, kHair, 0x0456), Wear(0x40000502, kShirt, 0x0021),
+                    Wear(0x40000503, kPants, 0x01BB)}),
     };
     playerWorn_ = {Wear(0x40000301, kHair, 0x0451), Wear(0x40000302, kShirt, 0x0035), Wear(0x40000303, kPants, 0x0190),
                    Wear(0x40000304, kBoots, 0x0000),

@@ -414,7 +414,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
-        else if (word == "facet") Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == "facet")
+            Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
     }
 }
 
@@ -422,8 +423,10 @@ void TestShard::SendWalkKeys(Peer& peer) {
     Send(peer, peer.world->IssueWalkKeys());
     std::lock_guard<std::mutex> lock(keysMutex_);
     ++issuedKeys_.sets;
+    // The set just handed out: the last five keys that pass.
     const std::vector<uint32_t>& keys = peer.world->walkKeys();
-    issuedKeys_.keys.assign(keys.end() - std::min<std::ptrdiff_t>(5, static_cast<std::ptrdiff_t>(keys.size())), keys.end());
+    const size_t first = keys.size() > 5 ? keys.size() - 5 : 0;
+    issuedKeys_.keys.assign(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
 }
 
 TestShard::IssuedWalkKeys TestShard::LastWalkKeys() const {
