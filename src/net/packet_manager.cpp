@@ -3,6 +3,7 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "net/game_sock.h"
+#include "net/general_info_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
@@ -124,4 +125,5 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x2C, &HandleDeath, "HandleDeath");
     PacketManager::RegisterHandler(0x39, &HandleGroupText, "HandleGroupText");
     PacketManager::RegisterHandler(0xAA, &HandleCurrentOpponent, "HandleCurrentOpponent");
+    PacketManager::RegisterHandler(0xBF, &HandleGeneralInfo, "HandleGeneralInfo");
 }

@@ -130,6 +130,20 @@ protected:
         Movement::InstallClientWorld();
         Movement::ResetWalkQueue();
         gump = new CMapGump();
+        // Walk keys that came before the player object had nowhere to go: take a fresh set.
+        const uint32_t sets = shard->LastWalkKeys().sets;
+        shard->RequestWalkKeys();
+        ASSERT_TRUE(PollUntil([&] {
+            const testshard::TestShard::IssuedWalkKeys issued = shard->LastWalkKeys();
+            return issued.sets > sets && ClientHoldsKeys(issued.keys);
+        }));
+    }
+
+    static bool ClientHoldsKeys(const std::vector<uint32_t>& keys) {
+        if (keys.size() != WalkKeys::kSlots) return false;
+        for (int32_t i = 0; i < WalkKeys::kSlots; ++i)
+            if (Movement::Keys().slots[i] != keys[static_cast<size_t>(i)]) return false;
+        return true;
     }
 
     // Holds the right button at (dx, dy) from the game area's centre and keeps walking while
@@ -185,7 +199,7 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     ASSERT_EQ(moves.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(moves[i].sequence, i) << moves[i].note;
-        EXPECT_NE(moves[i].note.find("accepted"), std::string::npos) << moves[i].note;
+        EXPECT_NE(moves[i].note.find("accepted key"), std::string::npos) << moves[i].note;
     }
     EXPECT_NE(moves[0].note.find("turn"), std::string::npos);
 
@@ -209,6 +223,15 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     EXPECT_EQ(MapManager::GetCenterX(), layout::kStartX + 3);
     EXPECT_EQ(MapManager::GetCenterY(), layout::kStartY + 2);
     EXPECT_EQ(Movement::Queue().nextSequence, 0);  // numbering starts over after the rejection
+
+    // Keys the shard never handed out: the step is refused and the shard hands out a new set,
+    // with which the walk goes on.
+    for (uint32_t& slot : Movement::Keys().slots) slot = 0x0BADC0DE;
+    const size_t before = Moves().size();
+    ASSERT_TRUE(HoldRightButton(100, -100, [&] { return Moves().size() < before + 3; }));
+    moves = Moves();
+    EXPECT_NE(moves[before].note.find("rejected (wrong walk key)"), std::string::npos) << moves[before].note;
+    EXPECT_NE(moves.back().note.find("accepted key"), std::string::npos) << moves.back().note;
 }
 
 }  // namespace

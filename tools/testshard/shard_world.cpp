@@ -1,7 +1,9 @@
 #include "testshard/shard_world.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
@@ -53,6 +55,40 @@ WireMessage Speech(uint32_t serial, uint16_t graphic, const std::string& name, c
 
 uint8_t NextSequence(uint8_t s) { return s == 255 ? 1 : static_cast<uint8_t>(s + 1); }
 
+constexpr uint16_t kMobileHue = 0x83EA;
+constexpr uint16_t kContainerGump = mkdata::gfx::kGumpBackpack;
+constexpr uint16_t kSwingAction = 9;    // a one-handed swing of the human body
+constexpr uint16_t kGestureAction = 16;
+constexpr int32_t kWalkKeySlots = 5;
+constexpr uint16_t kMobileMaxHits = 25;
+
+// Clothes from the wearables the generated install draws (hair, shirt, pants, boots).
+ShardWorld::Item Wear(uint32_t serial, size_t wearable, uint16_t hue) {
+    const mkdata::anim::Wearable& w = mkdata::anim::kWearables[wearable];
+    return {serial, w.graphic, w.layer, hue, 1, 0, 0};
+}
+constexpr size_t kHair = 0, kShirt = 2, kPants = 3, kBoots = 4;
+
+ShardWorld::Object MakeItem(uint32_t serial, uint16_t graphic, int32_t x, int32_t y, int32_t z, const char* name) {
+    ShardWorld::Object o{serial, graphic, x, y, z, name, false, 1, 0, {}, {}};
+    return o;
+}
+
+ShardWorld::Object MakeMobile(uint32_t serial, int32_t x, int32_t y, int32_t z, const char* name,
+                              std::vector<ShardWorld::Item> worn) {
+    ShardWorld::Object o{serial, mkdata::anim::kBodyHumanMale, x, y, z, name, true, 1, 2, std::move(worn), {}};
+    return o;
+}
+
+// 0x6E: one pass of an action, forwards, not repeated.
+WireMessage Animation(uint32_t serial, uint16_t action) {
+    return Out(0x6E).u32(serial).u16(action).u16(7).u16(1).u8(0).u8(0).u8(0).done();
+}
+
+WireMessage Hits(uint32_t serial, uint16_t maxHits, uint16_t hits) {
+    return Out(0xA1).u32(serial).u16(maxHits).u16(hits).done();
+}
+
 // The loop the walking mobile follows: a square of 4 by 4 tiles north-west of the start.
 struct LoopPoint {
     int32_t dx, dy;
@@ -63,15 +99,36 @@ constexpr LoopPoint kLoop[] = {{-6, -4, 2}, {-5, -4, 2}, {-4, -4, 2}, {-3, -4, 4
 
 }  // namespace
 
-ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet)
-    : playerSerial_(playerSerial), x_(x), y_(y), z_(z), facet_(facet), originX_(x), originY_(y) {
+ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet, std::string playerName)
+    : playerSerial_(playerSerial),
+      x_(x),
+      y_(y),
+      z_(z),
+      facet_(facet),
+      originX_(x),
+      originY_(y),
+      playerName_(std::move(playerName)),
+      keyState_(playerSerial * 2654435761u + 0x5EED) {
     objects_ = {
-        {0x40000101, mkdata::gfx::kItemCoins, x + 1, y + 1, z, "a pile of coins", false},
-        {0x40000102, mkdata::gfx::kItemSword, x - 1, y + 2, z, "a sword", false},
-        {0x40000103, mkdata::gfx::kItemBottle, x + 2, y - 1, z, "a bottle", false},
-        {0x40000104, mkdata::gfx::kItemBarrel, x - 2, y - 1, z, "a barrel", false},
-        {0x00002002, 0x0190, x + 3, y + 3, z, "Oren the Guard", true},
-        {kLoopMobile, 0x0190, x + kLoop[0].dx, y + kLoop[0].dy, z, "Mira the Walker", true},
+        MakeItem(0x40000101, mkdata::gfx::kItemCoins, x + 1, y + 1, z, "a pile of coins"),
+        MakeItem(0x40000102, mkdata::gfx::kItemSword, x - 1, y + 2, z, "a sword"),
+        MakeItem(0x40000103, mkdata::gfx::kItemBottle, x + 2, y - 1, z, "a bottle"),
+        MakeItem(0x40000104, mkdata::gfx::kItemBarrel, x - 2, y - 1, z, "a barrel"),
+        MakeItem(0x40000105, mkdata::gfx::kItemChest, x + 4, y - 2, z, "a wooden chest"),
+        MakeMobile(kGuard, x + 3, y + 3, z, "Oren the Guard",
+                   {Wear(0x40000401, kHair, 0x044E), Wear(0x40000402, kShirt, 0x0386), Wear(0x40000403, kPants, 0x0455),
+                    Wear(0x40000404, kBoots, 0x0000)}),
+        MakeMobile(kLoopMobile, x + kLoop[0].dx, y + kLoop[0].dy, z, "Mira the Walker",
+                   {Wear(0x40000501, kHair, 0x0456), Wear(0x40000502, kShirt, 0x0021),
+                    Wear(0x40000503, kPants, 0x01BB)}),
+    };
+    playerWorn_ = {Wear(0x40000301, kHair, 0x0451), Wear(0x40000302, kShirt, 0x0035), Wear(0x40000303, kPants, 0x0190),
+                   Wear(0x40000304, kBoots, 0x0000),
+                   Item{kBackpack, mkdata::gfx::kItemChest, kBackpackLayer, 0, 1, 0, 0}};
+    backpack_ = {
+        Item{0x40000201, mkdata::gfx::kItemCoins, 0, 0, 250, 45, 65},
+        Item{0x40000202, mkdata::gfx::kItemBottle, 0, 0, 1, 70, 60},
+        Item{0x40000203, mkdata::gfx::kItemSword, 0, 0, 1, 90, 80},
     };
 }
 
@@ -134,34 +191,107 @@ WireMessage ShardWorld::PlayerUpdate() const {
         .done();
 }
 
+// 0x78: a mobile with what it wears (a record's graphic has bit 15 set when a hue follows).
+WireMessage ShardWorld::MobileIncoming(uint32_t serial, uint16_t body, int32_t x, int32_t y, int32_t z,
+                                       uint8_t direction, const std::vector<Item>& worn) const {
+    Out m(0x78);
+    m.u32(serial)
+        .u16(body)
+        .u16(static_cast<uint32_t>(x))
+        .u16(static_cast<uint32_t>(y))
+        .u8(static_cast<uint8_t>(static_cast<int8_t>(z)))
+        .u8(direction)
+        .u16(kMobileHue)
+        .u8(0)
+        .u8(1);
+    for (const Item& i : worn) {
+        m.u32(i.serial).u16(i.hue ? (i.graphic | 0x8000u) : i.graphic).u8(i.layer);
+        if (i.hue) m.u16(i.hue);
+    }
+    return m.u32(0).done();
+}
+
+// 0x1A: an item on the ground; the amount goes along when it is not 1 (a corpse's is its body),
+// a direction when it faces somewhere (a corpse lies the way its mobile stood).
+static WireMessage WorldItem(const ShardWorld::Object& o) {
+    const bool withAmount = o.amount != 1;
+    const bool withDirection = o.direction != 0;
+    Out m(0x1A);
+    m.u32(withAmount ? (o.serial | 0x80000000u) : o.serial).u16(o.graphic);
+    if (withAmount) m.u16(o.amount);
+    m.u16(static_cast<uint32_t>(o.x) | (withDirection ? 0x8000u : 0u)).u16(static_cast<uint32_t>(o.y));
+    if (withDirection) m.u8(o.direction);
+    return m.u8(static_cast<uint8_t>(static_cast<int8_t>(o.z))).done();
+}
+
+// 0x3C: every item of a container, 19 bytes each.
+WireMessage ShardWorld::ContainerContents(uint32_t container, const std::vector<Item>& items) const {
+    Out m(0x3C);
+    m.u16(static_cast<uint32_t>(items.size()));
+    for (const Item& i : items)
+        m.u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue);
+    return m.done();
+}
+
 std::vector<WireMessage> ShardWorld::Populate() {
     std::vector<WireMessage> out;
     out.push_back(PlayerUpdate());
+    out.push_back(MobileIncoming(playerSerial_, 0x0190, x_, y_, z_, facing_, playerWorn_));
     for (const Object& o : objects_) {
-        if (o.mobile) {
-            out.push_back(Out(0x78)
-                              .u32(o.serial)
-                              .u16(o.graphic)
-                              .u16(static_cast<uint32_t>(o.x))
-                              .u16(static_cast<uint32_t>(o.y))
-                              .u8(static_cast<uint8_t>(o.z))
-                              .u8(2)
-                              .u16(0x83EA)
-                              .u8(0)
-                              .u8(1)
-                              .u32(0)
-                              .done());
-        } else {
-            out.push_back(Out(0x1A)
-                              .u32(o.serial)
-                              .u16(o.graphic)
-                              .u16(static_cast<uint32_t>(o.x))
-                              .u16(static_cast<uint32_t>(o.y))
-                              .u8(static_cast<uint8_t>(o.z))
-                              .done());
-        }
+        if (o.mobile)
+            out.push_back(MobileIncoming(o.serial, o.graphic, o.x, o.y, o.z, o.direction, o.worn));
+        else
+            out.push_back(WorldItem(o));
     }
     return out;
+}
+
+uint32_t ShardWorld::NextKey() {
+    for (;;) {
+        keyState_ = keyState_ * 1103515245u + 12345u;
+        const uint32_t key = keyState_ ^ (keyState_ >> 15);
+        if (key != 0 && std::find(walkKeys_.begin(), walkKeys_.end(), key) == walkKeys_.end()) return key;
+    }
+}
+
+WireMessage ShardWorld::IssueWalkKeys() {
+    // The set before stays good until the next one: requests already on their way with its
+    // keys still pass.
+    const size_t keep = std::min(walkKeys_.size(), static_cast<size_t>(kWalkKeySlots));
+    walkKeys_.erase(walkKeys_.begin(), walkKeys_.end() - static_cast<std::ptrdiff_t>(keep));
+    Out m(0xBF);
+    m.u16(1);
+    for (int32_t i = 0; i < kWalkKeySlots; ++i) {
+        walkKeys_.push_back(NextKey());
+        m.u32(walkKeys_.back());
+    }
+    return m.done();
+}
+
+WireMessage ShardWorld::AddWalkKey() {
+    // The client keeps five; older keys beyond the last two sets' worth would never come back.
+    if (walkKeys_.size() >= static_cast<size_t>(2 * kWalkKeySlots)) walkKeys_.erase(walkKeys_.begin());
+    walkKeys_.push_back(NextKey());
+    return Out(0xBF).u16(2).u32(walkKeys_.back()).done();
+}
+
+bool ShardWorld::TakeWalkKey(uint32_t key) {
+    const auto it = std::find(walkKeys_.begin(), walkKeys_.end(), key);
+    if (key == 0 || it == walkKeys_.end()) return false;
+    walkKeys_.erase(it);
+    return true;
+}
+
+WireMessage ShardWorld::RejectMove(uint8_t sequence) {
+    // The client starts its numbering again after a rejection.
+    expected_ = 0;
+    return Out(0x21)
+        .u8(sequence)
+        .u16(static_cast<uint32_t>(x_))
+        .u16(static_cast<uint32_t>(y_))
+        .u8(facing_)
+        .u8(static_cast<uint8_t>(static_cast<int8_t>(z_)))
+        .done();
 }
 
 std::vector<WireMessage> ShardWorld::OnMoveRequest(uint8_t directionAndRun, uint8_t sequence, std::string& note) {
@@ -171,15 +301,7 @@ std::vector<WireMessage> ShardWorld::OnMoveRequest(uint8_t directionAndRun, uint
            std::to_string(sequence);
     auto reject = [&](const char* why) {
         note += std::string(" rejected (") + why + ")";
-        // The client starts its numbering again after a rejection.
-        expected_ = 0;
-        return std::vector<WireMessage>{Out(0x21)
-                                            .u8(sequence)
-                                            .u16(static_cast<uint32_t>(x_))
-                                            .u16(static_cast<uint32_t>(y_))
-                                            .u8(facing_)
-                                            .u8(static_cast<uint8_t>(static_cast<int8_t>(z_)))
-                                            .done()};
+        return std::vector<WireMessage>{RejectMove(sequence)};
     };
     if (sequence != expected_) return reject("out of sequence");
     if (direction == facing_) {
@@ -209,6 +331,12 @@ const ShardWorld::Object* ShardWorld::Find(uint32_t serial) const {
     return nullptr;
 }
 
+ShardWorld::Object* ShardWorld::FindMutable(uint32_t serial) {
+    for (Object& o : objects_)
+        if (o.serial == serial) return &o;
+    return nullptr;
+}
+
 std::vector<WireMessage> ShardWorld::OnSingleClick(uint32_t serial) {
     if (serial == playerSerial_) return {Speech(serial, 0x0190, "", "yourself")};
     const Object* o = Find(serial);
@@ -217,16 +345,114 @@ std::vector<WireMessage> ShardWorld::OnSingleClick(uint32_t serial) {
 }
 
 std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
-    const Object* o = Find(serial & 0x7FFFFFFF);
+    // The client marks a request for a paperdoll with bit 31.
+    serial &= 0x7FFFFFFF;
+    if (serial == playerSerial_)
+        return {Out(0x88).u32(playerSerial_).text(playerName_ + ", the Wanderer", 60).u8(0).done()};
+    if (serial == kBackpack)
+        return {Out(0x24).u32(kBackpack).u16(kContainerGump).done(), ContainerContents(kBackpack, backpack_)};
+    const Object* o = Find(serial);
     if (!o) return {};
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};
+    if (o->graphic == kCorpseGraphic)
+        return {Out(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};
     return {Speech(0xFFFFFFFF, 0xFFFF, "System", "You use " + o->name + ".")};
+}
+
+std::vector<WireMessage> ShardWorld::OnAttack(uint32_t serial, std::string& note) {
+    const Object* o = Find(serial & 0x7FFFFFFF);
+    if (!o || !o->mobile) {
+        note = "nothing to fight";
+        return {Out(0xAA).u32(0).done()};
+    }
+    note = "fighting " + o->name;
+    fight_ = Fight{};
+    fight_.target = o->serial;
+    fight_.swingsLeft = kSwings;
+    fight_.hits = kMobileMaxHits;
+    return {Out(0xAA).u32(o->serial).done()};
+}
+
+// The mobile falls (0xAF names its corpse), its corpse lies where it stood (0x1A, the body as
+// the amount) with its clothes in it (0x25 each, and 0x89 for the layers they were worn in),
+// and the mobile goes (0x1D).
+std::vector<WireMessage> ShardWorld::Die(Object& mobile) {
+    Object corpse = MakeItem(nextCorpse_++, kCorpseGraphic, mobile.x, mobile.y, mobile.z, "");
+    corpse.name = "the remains of " + mobile.name;
+    corpse.amount = mobile.graphic;
+    corpse.direction = mobile.direction;
+    const uint32_t dead = mobile.serial;
+    std::vector<WireMessage> out;
+    out.push_back(Out(0xAF).u32(dead).u32(corpse.serial).u32(0).done());
+    out.push_back(WorldItem(corpse));
+    Out layers(0x89);
+    layers.u32(corpse.serial);
+    uint16_t place = 30;
+    for (const Item& worn : mobile.worn) {
+        Item in = worn;
+        in.x = place;
+        in.y = 60;
+        place = static_cast<uint16_t>(place + 20);
+        corpse.contents.push_back(in);
+        out.push_back(Out(0x25)
+                          .u32(in.serial)
+                          .u16(in.graphic)
+                          .u8(0)
+                          .u16(in.amount)
+                          .u16(in.x)
+                          .u16(in.y)
+                          .u32(corpse.serial)
+                          .u16(in.hue)
+                          .done());
+        layers.u8(worn.layer).u32(worn.serial);
+    }
+    out.push_back(layers.u8(0).done());
+    out.push_back(Out(0x1D).u32(dead).done());
+    out.push_back(Out(0xAA).u32(0).done());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](const Object& o) { return o.serial == dead; }),
+                   objects_.end());
+    objects_.push_back(std::move(corpse));
+    return out;
 }
 
 std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
     if (lastLoopStep_ == 0) lastLoopStep_ = nowMs;
-    if (nowMs - lastLoopStep_ < kLoopStepMs) return {};
+    if (lastGesture_ == 0) lastGesture_ = nowMs;
+    std::vector<WireMessage> out;
+
+    // The fight: a swing each (and the mobile's hits going down) until the swings are done,
+    // then the mobile dies.
+    if (fight_.target) {
+        Object* target = FindMutable(fight_.target);
+        if (!target || !target->mobile) {
+            fight_ = Fight{};
+        } else if (fight_.nextSwing == 0) {
+            fight_.nextSwing = nowMs + kSwingMs;
+        } else if (nowMs >= fight_.nextSwing) {
+            if (fight_.swingsLeft > 0) {
+                --fight_.swingsLeft;
+                fight_.hits = static_cast<uint16_t>(fight_.hits * fight_.swingsLeft / kSwings);
+                fight_.nextSwing = nowMs + kSwingMs;
+                out.push_back(Animation(playerSerial_, kSwingAction));
+                out.push_back(Animation(target->serial, kSwingAction));
+                out.push_back(Hits(target->serial, kMobileMaxHits, fight_.hits));
+            } else {
+                fight_ = Fight{};
+                for (WireMessage& m : Die(*target)) out.push_back(std::move(m));
+            }
+        }
+    }
+
+    // Now and then the guard makes a gesture (not while it fights).
+    if (nowMs - lastGesture_ >= kGestureMs) {
+        lastGesture_ = nowMs;
+        if (Find(kGuard) && fight_.target != kGuard) out.push_back(Animation(kGuard, kGestureAction));
+    }
+
+    if (nowMs - lastLoopStep_ < kLoopStepMs) return out;
     lastLoopStep_ = nowMs;
+    // The walker stands still to fight.
+    if (fight_.target == kLoopMobile) return out;
     constexpr size_t kPoints = sizeof kLoop / sizeof kLoop[0];
     loopIndex_ = (loopIndex_ + 1) % kPoints;
     const LoopPoint& p = kLoop[loopIndex_];
@@ -234,19 +460,37 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
         if (o.serial != kLoopMobile) continue;
         o.x = originX_ + p.dx;
         o.y = originY_ + p.dy;
-        return {Out(0x77)
-                    .u32(o.serial)
-                    .u16(o.graphic)
-                    .u16(static_cast<uint32_t>(o.x))
-                    .u16(static_cast<uint32_t>(o.y))
-                    .u8(static_cast<uint8_t>(o.z))
-                    .u8(p.direction)
-                    .u16(0x83EA)
-                    .u8(0)
-                    .u8(1)
-                    .done()};
+        o.direction = p.direction;
+        out.push_back(Out(0x77)
+                          .u32(o.serial)
+                          .u16(o.graphic)
+                          .u16(static_cast<uint32_t>(o.x))
+                          .u16(static_cast<uint32_t>(o.y))
+                          .u8(static_cast<uint8_t>(o.z))
+                          .u8(p.direction)
+                          .u16(kMobileHue)
+                          .u8(0)
+                          .u8(1)
+                          .done());
+        break;
     }
-    return {};
+    return out;
+}
+
+WireMessage ShardWorld::Season(uint8_t season) { return Out(0xBC).u8(season).u8(1).done(); }
+
+WireMessage ShardWorld::Light(uint8_t level) { return Out(0x4F).u8(level).done(); }
+
+std::vector<WireMessage> ShardWorld::ChangeFacet(uint8_t facet) {
+    // Only the four facets of the generated install exist.
+    if (facet == facet_ || facet > 3) return {};
+    std::vector<WireMessage> out;
+    for (const Object& o : objects_) out.push_back(Out(0x1D).u32(o.serial).done());
+    fight_ = Fight{};
+    facet_ = facet;
+    out.push_back(Out(0xBF).u16(8).u8(facet).done());
+    for (WireMessage& m : Populate()) out.push_back(std::move(m));
+    return out;
 }
 
 }  // namespace testshard

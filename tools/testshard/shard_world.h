@@ -1,10 +1,14 @@
 // ShardWorld: what the test shard knows of the world around its one player: where the player
-// stands and faces, the sequence number it expects next, the items and mobiles it puts around
-// the player, and the mobile that walks a loop. It answers the player's walk requests
-// (acknowledging or rejecting them by sequence number, refusing blocked tiles of the
-// generated world), resynchronisation requests, and single and double clicks.
+// stands and faces, the sequence number it expects next, the walk keys it handed out, what the
+// player wears and carries, the items and mobiles it puts around the player, and the mobile
+// that walks a loop. It answers the player's walk requests (acknowledging or rejecting them by
+// sequence number, refusing blocked tiles of the generated world), resynchronisation requests,
+// single and double clicks (a container opens with its contents, the player's paperdoll
+// opens), and attacks: the mobile fights back for a few swings and dies, leaving its corpse
+// with its clothes in it. Season, light and facet change when asked.
 //
-// Every answer is a list of server messages in wire form; the shard sends them in order.
+// Every answer is a list of server messages in wire form; the shard sends them in order. Time
+// comes in as an argument (Tick), so tests drive it without waiting.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,29 +20,70 @@ using WireMessage = std::vector<uint8_t>;
 
 class ShardWorld {
 public:
+    // An item worn on a mobile, or lying in a container.
+    struct Item {
+        uint32_t serial;
+        uint16_t graphic;
+        uint8_t layer;   // worn: the layer; in a container: 0
+        uint16_t hue;
+        uint16_t amount;
+        uint16_t x, y;   // in a container: the place in its window
+    };
     struct Object {
         uint32_t serial;
         uint16_t graphic;
         int32_t x, y, z;
         std::string name;
         bool mobile;
+        uint16_t amount = 1;          // a corpse: the body it was
+        uint8_t direction = 2;
+        std::vector<Item> worn;       // mobiles
+        std::vector<Item> contents;   // containers (a corpse)
     };
 
-    ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet);
+    ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet,
+               std::string playerName = "Tessa");
 
-    // The items and mobiles around the player, after the login confirmation.
+    // The player's update and clothes, and the items and mobiles around it, after the login
+    // confirmation (the status follows the client's request).
     std::vector<WireMessage> Populate();
+
+    // ---- walk keys ----
+    // 0xBF 1: five fresh keys. The keys of the set before stay good until the next set (requests
+    // may be on their way with them); older ones lapse.
+    WireMessage IssueWalkKeys();
+    // 0xBF 2: one fresh key beside the ones the client holds.
+    WireMessage AddWalkKey();
+    // True for a key handed out and not yet used; it is used up.
+    bool TakeWalkKey(uint32_t key);
+    // The keys that pass now, oldest first (the last five are the set handed out last).
+    const std::vector<uint32_t>& walkKeys() const { return walkKeys_; }
+
     // 0x02: acknowledged (0x22) or rejected (0x21). `note` says what happened, for the log.
     std::vector<WireMessage> OnMoveRequest(uint8_t directionAndRun, uint8_t sequence, std::string& note);
+    // 0x21 with where the shard has the player; the numbering starts over.
+    WireMessage RejectMove(uint8_t sequence);
     // 0x22 from the client: the player update puts it where the shard has it.
     std::vector<WireMessage> OnResyncRequest();
     // 0x34 from the client: the player's status (full hits, mana and stamina); nothing for
     // another serial.
     std::vector<WireMessage> OnStatusRequest(uint32_t serial);
     std::vector<WireMessage> OnSingleClick(uint32_t serial);
+    // A container opens with its contents (0x24, 0x3C); the player's paperdoll (0x88).
     std::vector<WireMessage> OnDoubleClick(uint32_t serial);
-    // Moves the looping mobile one step every `kLoopStepMs` of `nowMs`.
+    // 0x05: the mobile becomes the opponent (0xAA) and fights for a few swings, then dies.
+    // Anything else that is not a living mobile gets "no opponent".
+    std::vector<WireMessage> OnAttack(uint32_t serial, std::string& note);
+    // Moves the looping mobile one step every `kLoopStepMs` of `nowMs`, lets the guard make a
+    // gesture every `kGestureMs`, and carries a fight on every `kSwingMs`.
     std::vector<WireMessage> Tick(uint64_t nowMs);
+
+    // ---- on request ----
+    WireMessage Season(uint8_t season);  // 0xBC
+    WireMessage Light(uint8_t level);    // 0x4F: 0 daylight, higher darker
+    // The player stays where it stands on the other facet (the town lies on facets 0 and 1):
+    // the old facet's objects go (0x1D), 0xBF 8, then the player and the objects again.
+    std::vector<WireMessage> ChangeFacet(uint8_t facet);
 
     // Whether the player may stand on a tile of the generated world (water, holes, house
     // walls and the town's fixed furniture are blocked).
@@ -49,14 +94,32 @@ public:
     int32_t playerZ() const { return z_; }
     uint8_t facing() const { return facing_; }
     uint8_t expectedSequence() const { return expected_; }
+    int32_t facet() const { return facet_; }
     const std::vector<Object>& objects() const { return objects_; }
+    const std::vector<Item>& playerWorn() const { return playerWorn_; }
+    const std::vector<Item>& backpackContents() const { return backpack_; }
+    uint32_t opponent() const { return fight_.target; }
 
     static constexpr uint64_t kLoopStepMs = 600;
+    static constexpr uint64_t kGestureMs = 5000;
+    static constexpr uint64_t kSwingMs = 700;
+    static constexpr int32_t kSwings = 3;
     static constexpr uint32_t kLoopMobile = 0x00002001;
+    static constexpr uint32_t kGuard = 0x00002002;
+    static constexpr uint32_t kBackpack = 0x40000200;
+    static constexpr uint8_t kBackpackLayer = 21;
+    static constexpr uint16_t kCorpseGraphic = 8198;
+    static constexpr uint32_t kFirstCorpse = 0x40001000;
 
 private:
     WireMessage PlayerUpdate() const;
+    WireMessage MobileIncoming(uint32_t serial, uint16_t body, int32_t x, int32_t y, int32_t z, uint8_t direction,
+                               const std::vector<Item>& worn) const;
+    WireMessage ContainerContents(uint32_t container, const std::vector<Item>& items) const;
+    std::vector<WireMessage> Die(Object& mobile);
     const Object* Find(uint32_t serial) const;
+    Object* FindMutable(uint32_t serial);
+    uint32_t NextKey();
 
     uint32_t playerSerial_;
     int32_t x_, y_, z_;
@@ -67,6 +130,19 @@ private:
     std::vector<Object> objects_;
     size_t loopIndex_ = 0;
     uint64_t lastLoopStep_ = 0;
+    uint64_t lastGesture_ = 0;
+    std::string playerName_;
+    std::vector<Item> playerWorn_;
+    std::vector<Item> backpack_;
+    std::vector<uint32_t> walkKeys_;
+    uint32_t keyState_;
+    struct Fight {
+        uint32_t target = 0;
+        int32_t swingsLeft = 0;
+        uint64_t nextSwing = 0;  // 0: set by the next tick
+        uint16_t hits = 0;
+    } fight_;
+    uint32_t nextCorpse_ = kFirstCorpse;
 };
 
 }  // namespace testshard

@@ -1,5 +1,6 @@
 #include "testshard/test_shard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -64,11 +65,61 @@ uint16_t FieldU16(const std::vector<uint8_t>& msg, size_t at) {
 }
 
 // A printable copy of a name for the log: no control characters, bounded.
-std::string Printable(const std::string& s) {
+std::string Printable(const std::string& s, size_t limit = 32) {
     std::string out;
-    for (char c : s.substr(0, 32)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    for (char c : s.substr(0, limit)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
     return out;
 }
+
+// The text of a client's speech, as 8-bit text (other characters become '?'): 0x03 carries it
+// as 8-bit text after type, hue and font; 0xAD after the language as UTF-16 (big-endian), or,
+// when its type has the keyword bits, after the packed 12-bit keyword list as 8-bit text.
+std::string SpeechText(const std::vector<uint8_t>& msg) {
+    std::string text;
+    size_t at = 8;
+    bool wide = false;
+    if (msg[0] == 0xAD) {
+        at = 12;
+        wide = true;
+        if (msg.size() > 3 && (msg[3] & 0xC0)) {
+            if (at + 2 > msg.size()) return text;
+            const size_t count = FieldU16(msg, at) >> 4;
+            at += (12 * (count + 1) + 7) / 8;
+            wide = false;
+        }
+    }
+    for (size_t i = at; i < msg.size() && text.size() < 256;) {
+        uint32_t c = msg[i];
+        if (wide) {
+            if (i + 1 >= msg.size()) break;
+            c = (uint32_t{msg[i]} << 8) | msg[i + 1];
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (c == 0) break;
+        text += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return text;
+}
+
+// The lower-case words of a text.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            word += static_cast<char>(c | 0x20);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+constexpr uint8_t kNightLight = 26;
+constexpr uint8_t kSeasons = 4;  // spring, summer, autumn, winter
 
 }  // namespace
 
@@ -248,8 +299,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, Msg(0x55).done());
         Send(peer, Msg(0x5B).u8(12).u8(0).u8(0).done());
         peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
-                                                  opt_.startFacet);
+                                                  opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+        SendWalkKeys(peer);
         entered_ = true;
         return;
     }
@@ -281,14 +333,39 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, update.done());
         return;
     }
-    case 0x02: {  // walk request: acknowledged or rejected by its sequence number
+    case 0x02: {  // walk request: it must carry a key the shard handed out, then its sequence decides
         if (!peer.world || msg.size() < 7) return Note(peer.game, msg, "");
+        const uint32_t key = FieldU32(msg, 3);
+        char keyText[32];
+        std::snprintf(keyText, sizeof keyText, " key %08X", key);
+        if (!peer.world->TakeWalkKey(key)) {
+            Note(peer.game, msg, "move sequence " + std::to_string(msg[2]) + keyText + " rejected (wrong walk key)");
+            Send(peer, peer.world->RejectMove(msg[2]));
+            // The client's keys and ours disagree: start both over.
+            SendWalkKeys(peer);
+            return;
+        }
         std::string note;
         const std::vector<WireMessage> answers = peer.world->OnMoveRequest(msg[1], msg[2], note);
-        Note(peer.game, msg, "move " + note);
+        Note(peer.game, msg, "move " + note + keyText);
+        for (const WireMessage& m : answers) Send(peer, m);
+        // The key is used up: a new one takes its place.
+        Send(peer, peer.world->AddWalkKey());
+        return;
+    }
+    case 0x05: {  // attack
+        const uint32_t serial = FieldU32(msg, 1);
+        if (!peer.world) return Note(peer.game, msg, "attack " + std::to_string(serial));
+        std::string note;
+        const std::vector<WireMessage> answers = peer.world->OnAttack(serial, note);
+        Note(peer.game, msg, "attack " + std::to_string(serial) + ": " + note);
         for (const WireMessage& m : answers) Send(peer, m);
         return;
     }
+    case 0x03:    // speech
+    case 0xAD:
+        OnSpeech(peer, msg);
+        return;
     case 0x22: {  // resynchronisation request
         Note(peer.game, msg, "resync");
         if (peer.world)
@@ -333,6 +410,77 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     }
 }
 
+void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
+    const std::string text = SpeechText(msg);
+    Note(peer.game, msg, "says '" + Printable(text, 80) + "'");
+    if (!peer.world) return;
+    for (const std::string& word : Words(text)) {
+        if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
+        else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
+        else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
+        else if (word == "facet")
+            Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+    }
+}
+
+void TestShard::SendWalkKeys(Peer& peer) {
+    Send(peer, peer.world->IssueWalkKeys());
+    std::lock_guard<std::mutex> lock(keysMutex_);
+    ++issuedKeys_.sets;
+    // The set just handed out: the last five keys that pass.
+    const std::vector<uint32_t>& keys = peer.world->walkKeys();
+    const size_t first = keys.size() > 5 ? keys.size() - 5 : 0;
+    issuedKeys_.keys.assign(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
+}
+
+TestShard::IssuedWalkKeys TestShard::LastWalkKeys() const {
+    std::lock_guard<std::mutex> lock(keysMutex_);
+    return issuedKeys_;
+}
+
+void TestShard::RequestSeason(uint8_t season) { Queue({Request::Kind::Season, season}); }
+void TestShard::RequestLight(uint8_t level) { Queue({Request::Kind::Light, level}); }
+void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet}); }
+void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
+
+void TestShard::Queue(Request request) {
+    std::lock_guard<std::mutex> lock(requestsMutex_);
+    requests_.push_back(request);
+}
+
+void TestShard::ApplyRequests() {
+    std::vector<Request> pending;
+    {
+        std::lock_guard<std::mutex> lock(requestsMutex_);
+        pending.swap(requests_);
+    }
+    for (const Request& r : pending)
+        for (auto& p : peers_)
+            if (p->world && !p->closed) Apply(*p, r);
+}
+
+void TestShard::Apply(Peer& peer, const Request& request) {
+    switch (request.kind) {
+    case Request::Kind::Season:
+        season_ = request.value;
+        Send(peer, peer.world->Season(request.value));
+        std::printf("testshard: season %u\n", request.value);
+        break;
+    case Request::Kind::Light:
+        Send(peer, peer.world->Light(request.value));
+        std::printf("testshard: light level %u\n", request.value);
+        break;
+    case Request::Kind::Facet:
+        for (const WireMessage& m : peer.world->ChangeFacet(request.value)) Send(peer, m);
+        std::printf("testshard: facet %d\n", peer.world->facet());
+        break;
+    case Request::Kind::WalkKeys:
+        SendWalkKeys(peer);
+        break;
+    }
+    std::fflush(stdout);
+}
+
 void TestShard::Serve(Peer& peer) {
     if (!peer.wire->Receive(0)) {
         peer.closed = true;
@@ -356,6 +504,7 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(gameListener_, true);
     EchoPings();
     for (auto& p : peers_) Serve(*p);
+    ApplyRequests();
     const uint64_t now = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     for (auto& p : peers_)

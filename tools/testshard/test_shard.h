@@ -2,7 +2,8 @@
 // name and password given by the caller), a list of shards all on 127.0.0.1 (every one relays to
 // the same game port), a few characters that can be deleted, an echo of the servers' ping probes,
 // the login confirmation at the start position of the generated world, and the session messages
-// after it. Every client message it receives is logged (the password never is).
+// after it, the walk keys, and the town around the player (see ShardWorld). Every client message
+// it receives is logged (the password never is).
 //
 // It listens on two loopback ports (login and game), serves any number of connections one
 // step at a time, and never blocks longer than the step's time-out.
@@ -85,8 +86,32 @@ public:
     // Closes every game connection (tests of a lost connection).
     void DropGameConnections();
 
+    // Changes for every player in the world, sent by the shard's own thread at its next step
+    // (safe to call from any thread). Speech that the shard hears asks for the same: "season"
+    // (the next season), "night", "day" and "facet" (the other of facets 0 and 1).
+    void RequestSeason(uint8_t season);
+    void RequestLight(uint8_t level);
+    void RequestFacet(uint8_t facet);
+    // Five fresh walk keys (0xBF 1).
+    void RequestWalkKeys();
+    // The set of walk keys handed out last, and how many sets were handed out so far.
+    struct IssuedWalkKeys {
+        uint32_t sets = 0;
+        std::vector<uint32_t> keys;
+    };
+    IssuedWalkKeys LastWalkKeys() const;
+
 private:
     struct Peer;
+    struct Request {
+        enum class Kind { Season, Light, Facet, WalkKeys } kind;
+        uint8_t value;
+    };
+    void Queue(Request request);
+    void ApplyRequests();
+    void Apply(Peer& peer, const Request& request);
+    void OnSpeech(Peer& peer, const std::vector<uint8_t>& msg);
+    void SendWalkKeys(Peer& peer);
     void Accept(qxp::SocketHandle listener, bool game);
     void Serve(Peer& peer);
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
@@ -110,6 +135,11 @@ private:
     std::atomic<bool> entered_{false};
     std::atomic<bool> goodbye_{false};
     std::atomic<bool> dropGames_{false};
+    std::mutex requestsMutex_;
+    std::vector<Request> requests_;
+    uint8_t season_ = 0;
+    mutable std::mutex keysMutex_;
+    IssuedWalkKeys issuedKeys_;
 };
 
 }  // namespace testshard

@@ -8,6 +8,9 @@
 //
 // The password may also come from the environment variable QX_SHARD_PASSWORD, which keeps it
 // out of the process list. It is never logged.
+//
+// In the world, saying "season", "night", "day" or "facet" changes the season, the light or
+// the facet (0 and 1 hold the town).
 #include <atomic>
 #include <chrono>
 #include <cstdio>

@@ -1,0 +1,465 @@
+// The 0xBF handler: one table row per sub-command (decoder and action). Decoding reads the
+// whole sub-command into a Record and checks it against the message's length; the action runs
+// only for a record that decoded whole.
+#include "net/general_info_handlers.h"
+
+#include <algorithm>
+
+#include "core/app.h"
+#include "core/byte_reader.h"
+#include "core/data_cache.h"
+#include "core/qx_report.h"
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "net/message_length_table.h"
+#include "net/network.h"
+#include "net/packet_buffer.h"
+#include "net/shard_connection.h"
+#include "net/world_calls.h"
+#include "world/map_manager.h"
+#include "world/movement.h"
+#include "world/objects.h"
+
+namespace GeneralInfo {
+namespace {
+
+// ---- decoders ----------------------------------------------------------------------------
+// Each reads the fields after the sub-command word; the reader's flag says whether they were
+// all there.
+
+// A fixed 8-bit text field: up to its first zero, cut at its width when it has none.
+std::string FixedText(ByteReader& r, size_t width) {
+    std::string s;
+    if (r.remaining() < width) {
+        r.skip(width);
+        return s;
+    }
+    const uint8_t* p = r.rest().data();
+    for (size_t i = 0; i < width && p[i]; ++i) s += static_cast<char>(p[i]);
+    r.skip(width);
+    return s;
+}
+
+bool DecodeWalkKeySet(ByteReader& r, Record& o) {
+    for (uint32_t& key : o.walkKeys) key = r.readU32BE();
+    return r.ok();
+}
+
+bool DecodeWalkKeyAdd(ByteReader& r, Record& o) {
+    o.walkKeys[0] = r.readU32BE();
+    return r.ok();
+}
+
+bool DecodeHelpMail(ByteReader& r, Record& o) {
+    o.mailAddress = FixedText(r, 32);
+    o.mailName = FixedText(r, 32);
+    o.mailSubject = FixedText(r, 32);
+    o.mailBody = FixedText(r, 128);
+    return r.ok();
+}
+
+bool DecodeCloseGenericGump(ByteReader& r, Record& o) {
+    o.gumpId = r.readU32BE();
+    o.buttonId = r.readU32BE();
+    return r.ok();
+}
+
+// A list of `count` serials, checked against the bytes left and the party table.
+bool ReadMembers(ByteReader& r, uint32_t count, std::vector<uint32_t>& out) {
+    if (count > static_cast<uint32_t>(kPartyMembers) || r.remaining() < size_t{count} * 4) return false;
+    out.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) out.push_back(r.readU32BE());
+    return r.ok();
+}
+
+bool DecodeParty(ByteReader& r, Record& o) {
+    o.partyAction = r.readU8();
+    if (!r.ok()) return false;
+    switch (o.partyAction) {
+    case 1: {
+        const uint8_t count = r.readU8();
+        return r.ok() && ReadMembers(r, count, o.partyMembers);
+    }
+    case 2: {
+        const uint8_t count = r.readU8();
+        o.partySerial = r.readU32BE();
+        return r.ok() && ReadMembers(r, count, o.partyMembers);
+    }
+    case 3:
+    case 4:
+    case 5: {
+        o.partySerial = r.readU32BE();
+        if (!r.ok()) return false;
+        // The text runs to its zero; a text without one ends with the message.
+        while (o.partyText.size() < kPartyTextMax && r.remaining() >= 2) {
+            const uint16_t unit = r.readU16BE();
+            if (unit == 0) break;
+            o.partyText.push_back(static_cast<char16_t>(unit));
+        }
+        return true;
+    }
+    case 7:
+        o.partySerial = r.readU32BE();
+        return r.ok();
+    default:
+        return true;  // unknown actions are ignored
+    }
+}
+
+bool DecodeFacet(ByteReader& r, Record& o) {
+    o.facet = r.readU8();
+    return r.ok();
+}
+
+bool DecodeObjectProperties(ByteReader& r, Record& o) {
+    o.serial = r.readU32BE();
+    o.revisionOrNumber = r.readU32BE();
+    if (!r.ok()) return false;
+    // The revision form ends here; the localized-text form carries argument records up to a
+    // -1 (or -4). Which form it is depends on the session, so a record that ends here is
+    // whole for either.
+    if (r.atEnd()) return true;
+    for (;;) {
+        const uint32_t value = r.readU32BE();
+        if (!r.ok()) return false;
+        if (value == 0xFFFFFFFFu) return true;
+        if (value == 0xFFFFFFFCu) {
+            o.endedByMinusFour = true;
+            return true;
+        }
+        if (value == 0xFFFFFFFDu) {
+            const uint16_t length = r.readU16BE();
+            if (!r.ok() || r.remaining() < length) return false;
+            o.extraText = FixedText(r, length);
+            o.hasExtraText = true;
+            continue;
+        }
+        ClilocArgument a;
+        a.number = value;
+        a.value = r.readU16BE();
+        if (!r.ok()) return false;
+        o.arguments.push_back(a);
+    }
+}
+
+bool DecodeMapDiffCountsOld(ByteReader& r, Record& o) {
+    o.staticsCounts = {r.readU32BE(), r.readU32BE()};
+    o.mapCounts = {r.readU32BE(), r.readU32BE()};
+    return r.ok();
+}
+
+bool DecodeMapDiffCounts(ByteReader& r, Record& o) {
+    const uint32_t count = r.readU32BE();
+    if (!r.ok() || r.remaining() / 8 < count) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        o.staticsCounts.push_back(r.readU32BE());
+        o.mapCounts.push_back(r.readU32BE());
+    }
+    return r.ok();
+}
+
+bool DecodePopupMenu(ByteReader& r, Record& o) {
+    r.readU16BE();  // not used
+    o.popupSerial = r.readU32BE();
+    const uint8_t count = r.readU8();
+    if (!r.ok() || r.remaining() / 6 < count) return false;
+    o.popupEntries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        PopupEntry e;
+        e.tag = r.readU16BE();
+        e.text = r.readU16BE();
+        e.flags = r.readU16BE();
+        if (e.flags & (0x04 | 0x80)) e.extraA = r.readU16BE();
+        if (e.flags & 0x40) e.extraB = r.readU16BE();
+        if (e.flags & 0x20) e.colour = r.readU16BE();
+        if (!r.ok()) return false;
+        o.popupEntries.push_back(e);
+    }
+    return true;
+}
+
+bool DecodeCloseGumpsByKind(ByteReader& r, Record& o) {
+    o.gumpKind = r.readU32BE();
+    o.serial = r.readU32BE();
+    return r.ok();
+}
+
+bool DecodeContextHelp(ByteReader& r, Record& o) {
+    o.helpCommand = r.readU8();
+    if (!r.ok()) return false;
+    // Missing fields read as 0 here, as the help manager reads them.
+    const bool topic = o.helpCommand == 1;
+    if (topic && r.remaining() >= 4) o.helpTopic = r.readU32BE();
+    if ((topic || (o.helpCommand >= 3 && o.helpCommand <= 5)) && r.remaining() >= 1) o.helpValue = r.readU8();
+    return true;
+}
+
+bool DecodeMobileFlags(ByteReader& r, Record& o) {
+    o.flagsForm = r.readU8();
+    o.serial = r.readU32BE();
+    o.deadFlag = r.readU8();
+    if (o.flagsForm >= 2) {
+        o.statLocks = r.readU8();
+        o.hasStatLocks = true;
+    }
+    if (o.flagsForm >= 3) r.readU8();
+    if (o.flagsForm >= 4) r.readU8();
+    return r.ok();
+}
+
+bool DecodeSpellbookContent(ByteReader& r, Record& o) {
+    r.readU16BE();  // not used
+    o.serial = r.readU32BE();
+    o.bookGraphic = r.readU16BE();
+    o.firstSpell = r.readU16BE();
+    for (uint8_t& b : o.spellBits) b = r.readU8();
+    return r.ok();
+}
+
+bool DecodeHouseRevision(ByteReader& r, Record& o) {
+    o.serial = r.readU32BE();
+    o.revisionOrNumber = r.readU32BE();
+    return r.ok();
+}
+
+bool DecodeHouseCustomize(ByteReader& r, Record& o) {
+    o.serial = r.readU32BE();
+    o.houseAction = r.readU8();
+    o.componentGraphic = r.readU16BE();
+    o.componentX = r.readU16BE();
+    o.componentY = r.readU16BE();
+    o.componentZ = r.readI8();
+    return r.ok();
+}
+
+bool DecodeNothing(ByteReader&, Record&) { return true; }
+
+bool DecodeDamageNumber(ByteReader& r, Record& o) {
+    r.readU8();  // not used
+    o.serial = r.readU32BE();
+    o.damageAmount = r.readU8();
+    return r.ok();
+}
+
+// ---- actions -----------------------------------------------------------------------------
+
+// The record of the connection whose message is being handled, and whether that is the main
+// connection (no record at all counts as the main one).
+ShardConnection* CurrentRecord() { return Net().current; }
+bool OnMainConnection() {
+    const ShardConnection* record = Net().current;
+    return !record || !record->connection || record->connection == Net().mainConnection;
+}
+
+void ApplyWalkKeySet(const Record& o) {
+    if (OnMainConnection()) {
+        // The player's keys; before the player exists there is nowhere to keep them.
+        if (!WorldCalls::Player()) return;
+        for (int32_t i = 0; i < kWalkKeys; ++i) Movement::Keys().Set(o.walkKeys[i], i);
+        return;
+    }
+    if (ShardConnection* record = CurrentRecord())
+        for (int32_t i = 0; i < kWalkKeys; ++i) record->walkKeys[i] = o.walkKeys[i];
+}
+
+void ApplyWalkKeyAdd(const Record& o) {
+    if (!OnMainConnection()) return;
+    if (WorldCalls::Player()) {
+        Movement::Keys().Push(o.walkKeys[0]);
+        return;
+    }
+    ShardConnection* record = CurrentRecord();
+    if (!record) return;
+    for (uint32_t& slot : record->walkKeys) {
+        if (slot == 0) {
+            slot = o.walkKeys[0];
+            return;
+        }
+    }
+}
+
+void ApplyHelpMail(const Record&) {
+    // FIXME: ComposeMessengerMail (the messenger's mail composer, with the message store)
+    // sends the help mail at once.
+}
+
+void ApplyCloseGenericGump(const Record& o) {
+    CGumpManager::CloseGenericGump(static_cast<int32_t>(o.gumpId), static_cast<int32_t>(o.buttonId));
+}
+
+void ApplyFacet(const Record& o) {
+    CApp::State& s = CApp::state();
+    if (OnMainConnection()) s.currentFacet = o.facet;
+    else if (ShardConnection* record = CurrentRecord()) record->facet = o.facet;
+    // The map (and with it the world view) follows the application's facet.
+    if (MapManager::isStarted() && s.currentFacet >= 0) MapManager::SetFacet(s.currentFacet);
+}
+
+void ApplyObjectProperties(const Record&) {
+    // FIXME: CItemPropertyCache::IsOutdated (serial, revision) asks for the properties (0xBF 16)
+    // when the session uses revisions; otherwise COverheadClilocGump shows the localized text
+    // with its arguments over the object (speech gumps).
+}
+
+void ApplyMapDiffCounts(const Record& o) {
+    const size_t n = std::min<size_t>(o.staticsCounts.size(), 4);
+    for (size_t facet = 0; facet < n; ++facet)
+        CDHDCache::SetDiffCounts(static_cast<int32_t>(facet), static_cast<int32_t>(o.staticsCounts[facet]),
+                                 static_cast<int32_t>(o.mapCounts[facet]));
+    CDHDCache::LoadDiffLookups();
+}
+
+void ApplyPopupMenu(const Record&) {
+    // FIXME: HandlePopupMenu (the server popup menu, CPopupMenuMgr) opens the menu for the
+    // object it was asked for.
+}
+
+// The type query that selects the gumps of a close-by-kind request; null outside 1-12.
+using GumpQuery = bool (CGump::*)();
+GumpQuery KindQuery(uint32_t kind) {
+    static constexpr GumpQuery kQueries[12] = {
+        &CGump::IsPaperdollGump, &CGump::IsStatusGump,  &CGump::IsTextGump,    &CGump::IsSkillGump,
+        &CGump::IsSpellbookGump, &CGump::IsOptionsGump, &CGump::IsRadarGump,   &CGump::IsProfileGump,
+        &CGump::IsPartyGump,     &CGump::IsChatGump,    &CGump::IsShopGump,    &CGump::IsContainerGump,
+    };
+    return kind >= 1 && kind <= 12 ? kQueries[kind - 1] : nullptr;
+}
+
+void ApplyCloseGumpsByKind(const Record& o) {
+    const GumpQuery query = KindQuery(o.gumpKind);
+    if (!query || !CGumpManager::IsStarted()) return;
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next()) {
+        if (!(g->*query)()) continue;
+        // With a serial only that object's gumps count.
+        if (o.serial != 0 && (!g->owner || !g->owner->IsDynamic() ||
+                              static_cast<CDynamicObj*>(g->owner)->serial != o.serial))
+            continue;
+        delete g;
+    }
+}
+
+void ApplyContextHelp(const Record&) {
+    // FIXME: ContextHelpManager::HandleHelpMessage shows a topic, stops the help button's
+    // flashing or places the context help window.
+}
+
+void ApplyMobileFlags(const Record& o) {
+    CObj* obj = WorldCalls::FindObject(o.serial);
+    if (!obj || !obj->IsMobile()) return;
+    static_cast<CMobile*>(obj)->SetDeadFlag(o.deadFlag != 0 ? 1 : 0);
+    // FIXME: CStatusGump::UpdateStatLockButtons takes the three stat locks (bits 4-5, 2-3,
+    // 0-1) into the mobile's status gump once status gumps exist.
+}
+
+void ApplySpellbookContent(const Record& o) {
+    CObj* obj = WorldCalls::FindObject(o.serial);
+    if (!obj || !obj->IsSpellbook()) return;
+    auto* book = static_cast<CSpellbookObj*>(obj);
+    book->spells = 0;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            if (!(o.spellBits[i] & (1u << j))) continue;
+            // The book keeps spells 1-64 as bits; numbers outside that have no place in it.
+            const int32_t spell = o.firstSpell + 8 * i + j;
+            if (spell >= 1 && spell <= 64) book->spells |= uint64_t{1} << (spell - 1);
+        }
+    }
+    // FIXME: CSpellbookGump refreshes every open spellbook window (last page, own refresh).
+}
+
+void ApplyHouseRevision(const Record&) {
+    // FIXME: CMultiCache::Find/Apply/Remove apply a cached design of this revision or ask for
+    // the new one (0xBF 30), then HouseDesign updates the floors being designed.
+}
+
+void ApplyHouseCustomize(const Record&) {
+    // FIXME: HouseDesign::Begin/End/AddComponent/RemoveComponent, and for action 3 the multi's
+    // component list (CObj::PlaceMultiComponents).
+}
+
+void ApplyClearWeaponAbility(const Record&) {
+    // FIXME: ClearWeaponAbility (the weapon special abilities of the character windows).
+}
+
+void ApplyDamageNumber(const Record&) {
+    // FIXME: ShowDamageNumber creates a CDamageNumbersGump over the mobile (hue 52 for the
+    // player, 33 otherwise) for a non-zero amount.
+}
+
+struct Row {
+    uint16_t subCommand;
+    const char* name;
+    bool (*decode)(ByteReader&, Record&);
+    void (*apply)(const Record&);
+};
+
+constexpr Row kTable[] = {
+    {kWalkKeySet, "walk keys", &DecodeWalkKeySet, &ApplyWalkKeySet},
+    {kWalkKeyAdd, "walk key", &DecodeWalkKeyAdd, &ApplyWalkKeyAdd},
+    {kHelpMail, "help mail", &DecodeHelpMail, &ApplyHelpMail},
+    {kCloseGenericGump, "close server gump", &DecodeCloseGenericGump, &ApplyCloseGenericGump},
+    {kParty, "party", &DecodeParty, &HandlePartyInfo},
+    {kFacet, "facet", &DecodeFacet, &ApplyFacet},
+    {kObjectProperties, "object properties", &DecodeObjectProperties, &ApplyObjectProperties},
+    {kMapDiffCountsOld, "map differences (two facets)", &DecodeMapDiffCountsOld, &ApplyMapDiffCounts},
+    {kPopupMenu, "popup menu", &DecodePopupMenu, &ApplyPopupMenu},
+    {kCloseGumpsByKind, "close gumps", &DecodeCloseGumpsByKind, &ApplyCloseGumpsByKind},
+    {kContextHelp, "context help", &DecodeContextHelp, &ApplyContextHelp},
+    {kMapDiffCounts, "map differences", &DecodeMapDiffCounts, &ApplyMapDiffCounts},
+    {kMobileFlags, "mobile flags", &DecodeMobileFlags, &ApplyMobileFlags},
+    {kSpellbookContent, "spellbook contents", &DecodeSpellbookContent, &ApplySpellbookContent},
+    {kHouseRevision, "house revision", &DecodeHouseRevision, &ApplyHouseRevision},
+    {kHouseCustomize, "house customization", &DecodeHouseCustomize, &ApplyHouseCustomize},
+    {kClearWeaponAbility, "clear weapon ability", &DecodeNothing, &ApplyClearWeaponAbility},
+    {kDamageNumber, "damage number", &DecodeDamageNumber, &ApplyDamageNumber},
+};
+
+const Row* FindRow(uint16_t subCommand) {
+    for (const Row& row : kTable)
+        if (row.subCommand == subCommand) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* SubCommandName(uint16_t subCommand) {
+    const Row* row = FindRow(subCommand);
+    return row ? row->name : nullptr;
+}
+
+DecodeResult Decode(const uint8_t* msg, Record& out) {
+    out = Record{};
+    ByteReader r = PacketPayload(msg);
+    out.subCommand = r.readU16BE();
+    if (!r.ok()) return DecodeResult::Malformed;
+    const Row* row = FindRow(out.subCommand);
+    if (!row) return DecodeResult::Ignored;
+    out.known = true;
+    return row->decode(r, out) && r.ok() ? DecodeResult::Ok : DecodeResult::Malformed;
+}
+
+}  // namespace GeneralInfo
+
+void HandlePartyInfo(const GeneralInfo::Record&) {
+    // FIXME: Party (the party table) with PartyGump and CPartyChatGump: action 1 fills the
+    // member list (status requests 0x34 type 4, the leader's kick and add buttons), 2 removes a
+    // member or ends the party, 3-5 show a member's message, 7 records an invitation.
+}
+
+void HandleGeneralInfo(const uint8_t* msg) {
+    GeneralInfo::Record record;
+    switch (GeneralInfo::Decode(msg, record)) {
+    case GeneralInfo::DecodeResult::Ignored:
+        return;
+    case GeneralInfo::DecodeResult::Malformed: {
+        const char* name = GeneralInfo::SubCommandName(record.subCommand);
+        QXReport::warning("HandleGeneralInfo: malformed sub-command %u (%s, %u bytes); dropped\n", record.subCommand,
+                          name ? name : "too short", GetPacketLength(msg));
+        return;
+    }
+    case GeneralInfo::DecodeResult::Ok:
+        break;
+    }
+    GeneralInfo::FindRow(record.subCommand)->apply(record);
+}
