@@ -512,7 +512,6 @@ void MainWindowProc(const qxp::Message& msg) {
             if (g.modeSwitch) return;
             // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
             g.closing = true;
-            gumpsvc::Get().quitting = true;
             qxp::PostQuitMessage(0);
             return;
         case qxp::WM_SIZE:

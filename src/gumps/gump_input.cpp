@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/app.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
@@ -15,6 +16,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
+#include "world/objects.h"
 
 CInputControlGump* PendingPickControl = nullptr;
 
@@ -193,7 +195,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
     pressed = false;
     if (clickCount == 2) {
         clickCount = 0;
-        if (playerPick && !gumpsvc::Nb().targeting) StartPick();
+        if (playerPick && !CApp::IsTargeting()) StartPick();
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildReleased(this);
             if (!StillAlive(this)) return;
@@ -233,15 +235,15 @@ void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip)
 void CInputControlGump::StartPick() {
     gumpsvc::SystemMessage(0, 3, "Select a player.");
     PendingPickControl = this;
-    gumpsvc::BeginTargeting();
-    gumpsvc::Nb().targetKind = 2;
-    gumpsvc::Nb().targetCallback = &InputControlTargetPicked;
+    CApp::BeginTargeting();
+    CApp::state().targetKind = 2;
+    CApp::state().targetCallback = &InputControlTargetPicked;
 }
 
 void InputControlTargetPicked(CObj* picked) {
     CInputControlGump* control = PendingPickControl;
-    if (picked != nullptr && gumpsvc::ObjIsMobileForPick(picked) && control != nullptr && StillAlive(control)) {
-        const uint32_t serial = gumpsvc::ObjSerialForPick(picked);
+    if (picked != nullptr && picked->IsMobile() && control != nullptr && StillAlive(control)) {
+        const uint32_t serial = static_cast<CMobile*>(picked)->serial;
         control->numberValue = serial;
         control->SetText("(mobile)");
         control->Redraw();
@@ -251,8 +253,9 @@ void InputControlTargetPicked(CObj* picked) {
     } else {
         gumpsvc::SystemMessage(0, 3, "Not a mobile.");
     }
-    gumpsvc::EndTargeting();
-    gumpsvc::Nb().targetFlags = 0;
+    CApp::state().targetCallback = nullptr;
+    CApp::EndTargeting();
+    CApp::state().targetFlags = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,8 +72,7 @@ void CMapGump::ForgetObject(CObj* object) {
 }
 
 bool CMapGump::HitTest(int32_t px, int32_t py) {
-    const gumpsvc::Services& svc = gumpsvc::Get();
-    return px >= 0 && py >= 0 && px < svc.gameAreaWidth && py < svc.gameAreaHeight;
+    return px >= 0 && py >= 0 && px < gumpsvc::GameAreaWidth() && py < gumpsvc::GameAreaHeight();
 }
 
 void CMapGump::OnLButtonDown(int32_t px, int32_t py) {

@@ -2,6 +2,7 @@
 // the windows that show them.
 #include <cstdio>
 
+#include "core/app.h"
 #include "core/qx_report.h"
 #include "net/message_length_table.h"
 #include "net/pending_window_calls.h"
@@ -150,7 +151,7 @@ void HandleDeath(const uint8_t* msg) {
     session.playerDead = true;
     PendingWindows::DeleteAllSpeechGumps();
     PendingWindows::PlaySong(42);
-    if (session.warMode) PendingWindows::ApplyWarMode(false);
+    if (CPlayerMobile* player = WorldCalls::Player(); player && player->warMode) CApp::SetWarMode(0);
 }
 
 void HandleGroupText(const uint8_t* msg) {

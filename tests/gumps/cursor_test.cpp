@@ -79,12 +79,8 @@ struct CursorTest : ::testing::Test {
         gumpsvc::Get().cursorArt = MakeCursorArt;
     }
 
-    // A back buffer the size of the window (and the game area) whose ring starts at `offset`.
-    void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) {
-        gumptest::MakeBackBuffer(w, h, offset);
-        gumpsvc::Get().gameAreaWidth = w;
-        gumpsvc::Get().gameAreaHeight = h;
-    }
+    // A back buffer the size of the window whose ring starts at `offset`.
+    void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) { gumptest::MakeBackBuffer(w, h, offset); }
 };
 
 TEST_F(CursorTest, RequestsOutsideTheWorldShowThePlainPointer) {
@@ -132,9 +128,9 @@ TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
         {true, 420, 240, 2 + 8},
         {true, 630, 240, 2},  // far
     };
+    gumptest::ScopedPlayer player;
     for (const Case& c : cases) {
-        gumpsvc::Get().havePlayer = true;
-        gumpsvc::Get().playerWarMode = c.war;
+        player->warMode = c.war ? 1 : 0;
         MouseManager::SetPosition(c.x, c.y);
         EXPECT_EQ(MouseManager::GetCurrentCursor(), c.want) << c.x << " war " << c.war;
     }
@@ -259,7 +255,7 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     EXPECT_EQ(screen.At(38 + 3, 29 + 2), cursorPixel);
     EXPECT_EQ(screen.At(38 + 5, 29 + 4), 0x0123);  // the image's transparent pixel
 
-    gumpsvc::Get().mouseOption = false;  // the `Mouse` option off: nothing drawn between frames
+    Options().mouseThread = 0;  // the `Mouse` option off: nothing drawn between frames
     MouseManager::TimerTick(20, 20);
     EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
 }
