@@ -9,6 +9,10 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "graphics/back_buffer.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 
@@ -113,6 +117,20 @@ void CGumpManager::shutdown() {
 }
 
 bool CGumpManager::IsStarted() { return g_state.started; }
+
+void CGumpManager::CreateGumpDC() {
+    if (!CreateBackBuffer()) return;
+    const int32_t W = TheBackBuffer().Width(), H = TheBackBuffer().Height();
+    const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+    const int32_t gw = GraphicManager::GetScreenWidth(), gh = GraphicManager::GetScreenHeight();
+    int32_t dx = gx < 0 ? -gx : 0;
+    if (gx + gw + dx > W) dx = W - gx - gw;
+    int32_t dy = gy < 0 ? -gy : 0;
+    if (gy + gh + dy > H) dy = H - gy - gh;
+    if (dx == 0 && dy == 0) return;
+    SetGameAreaOffset(gx + dx, gy + dy);
+    InvalidateScreen();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Linking

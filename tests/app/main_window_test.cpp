@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
+#include "gumps/gump_fixture.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -251,6 +252,119 @@ TEST_F(MainWindowOnNull, MouseTimerDoesNothingForAStaleIdOrWhileSoundIsBusy) {
     // The routine released the busy flag again.
     EXPECT_TRUE(SoundManager::TryTakeBusy());
     SoundManager::ReleaseBusy();
+}
+
+// ---- war mode and targeting through the window procedure ------------------------------------
+
+// The main window on the null video driver with the gump layer running, a player made through
+// the object manager in the world, and what the client sends kept on an unconnected game
+// connection.
+class WorldWindow : public MainWindowOnNull {
+protected:
+    void SetUp() override {
+        MainWindowOnNull::SetUp();
+        Pump();
+        CApp::state().inWorld = true;
+    }
+    void TearDown() override {
+        CApp::state().inWorld = false;
+        MainWindowOnNull::TearDown();
+    }
+    void Key(uint32_t message, uint32_t vk, int64_t lParam = 0) {
+        qxp::PostMessage(message, vk, lParam);
+        Pump();
+    }
+    // The server's war-mode message, through the receive path of the game connection.
+    void ServerWarMode(uint8_t war) {
+        const uint8_t wire[5] = {0x72, war, 0, 0x32, 0};
+        Net().mainConnection->InjectReceived(wire, sizeof wire);
+        Net().mainConnection->ProcessReceived();
+    }
+    // The war flags of the 0x72 requests sent so far.
+    std::vector<uint8_t> WarRequests() const {
+        std::vector<uint8_t> out;
+        for (const auto& m : sent.All())
+            if (m[0] == 0x72) out.push_back(m[1]);
+        return out;
+    }
+    gumptest::GumpLayer layer;
+    gumptest::SentMessages sent;
+    gumptest::ScopedPlayer player;
+};
+
+TEST_F(WorldWindow, TabTogglesWarModeThroughTheServersAnswer) {
+    Options().holdTabForCombat = 0;
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // held down: no second request
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    EXPECT_EQ(player->warMode, 0) << "the flag waits for the server";
+    EXPECT_EQ(CApp::state().pendingWarMode, 1);
+
+    ServerWarMode(1);
+    EXPECT_EQ(player->warMode, 1);
+    EXPECT_EQ(CApp::state().pendingWarMode, -1);
+    EXPECT_EQ(CApp::state().warModeStatus[1], 0x32);
+    Key(qxp::WM_KEYUP, qxp::VK_TAB);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0}));
+    ServerWarMode(0);
+    EXPECT_EQ(player->warMode, 0);
+}
+
+TEST_F(WorldWindow, HoldingTabFightsUntilItIsReleased) {
+    Options().holdTabForCombat = 1;
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // war is pending: nothing more
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    ServerWarMode(1);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // at war already
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    Key(qxp::WM_KEYUP, qxp::VK_TAB);
+    EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0}));
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);  // pressed again before the server confirmed the peace
+    EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0, 1}));
+}
+
+TEST_F(WorldWindow, WarCommandTogglesOnlyInTheWorld) {
+    qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
+    Pump();
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    CApp::state().inWorld = false;
+    qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+}
+
+TEST_F(WorldWindow, TheWarCursorsFollowThePlayersFlag) {
+    MouseManager::SetCursor(0);
+    MouseManager::SetPosition(630, 240);  // far right of the game area's centre
+    const int32_t peace = MouseManager::GetCurrentCursor();
+    EXPECT_GE(peace, 23) << "the normal set outside war mode";
+    ServerWarMode(1);
+    MouseManager::SetPosition(631, 240);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), peace - 23);
+}
+
+TEST_F(WorldWindow, DeathInWarModeAsksForPeace) {
+    ServerWarMode(1);
+    const uint8_t death[2] = {0x2C, 0};
+    Net().mainConnection->InjectReceived(death, sizeof death);
+    Net().mainConnection->ProcessReceived();
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{0});
+}
+
+TEST_F(WorldWindow, EscapeCancelsATextTargetWithoutAMessage) {
+    CApp::TargetByText("kick", 2, 0);
+    EXPECT_TRUE(CApp::IsTargeting());
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kTargetCursor);
+    qxp::PostMessage(qxp::WM_ACTIVATE, qxp::WA_ACTIVE);
+    Pump();
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kPlainPointer) << "activation while targeting";
+    qxp::PostMessage(qxp::WM_CHAR, 27);
+    Pump();
+    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_EQ(CApp::state().targetCallback, nullptr);
+    EXPECT_TRUE(sent.All().empty());
 }
 
 }  // namespace
