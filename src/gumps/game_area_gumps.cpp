@@ -44,7 +44,6 @@ void SendPointerGumpClick(uint8_t button) {
 }
 
 struct PointerState {
-    CPointerGump::PlayerTile playerTile = &PlayerTileOfWorld;
     CPointerGump::ClickSender clickSender = &SendPointerGumpClick;
 };
 PointerState& Pointer() {
@@ -184,7 +183,6 @@ CPointerGump::CPointerGump(int32_t locX, int32_t locY, int32_t gumpKind) {
     Paint(kBaseArt[kind], false);
 }
 
-void CPointerGump::SetPlayerTileSource(PlayerTile source) { Pointer().playerTile = source ? source : &PlayerTileOfWorld; }
 void CPointerGump::SetClickSender(ClickSender sender) {
     Pointer().clickSender = sender ? sender : &SendPointerGumpClick;
 }
@@ -226,7 +224,7 @@ void CPointerGump::Update() {
     }
     MoveBy(sx - x, sy - y, true, true);
     int32_t px = 0, py = 0;
-    Pointer().playerTile(&px, &py);
+    PlayerTileOfWorld(&px, &py);
     const int32_t k = AngleToPoint256(px, py, locationX, locationY) / 32;
     Paint(kBaseArt[kind] + (k < 7 ? k + 1 : 0), highlight);
 }

@@ -91,6 +91,13 @@ void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
     pressY = py;
 }
 
+namespace {
+// The target cursor in either cursor set: outside war mode the normal set's copy shows.
+bool ShowsTargetCursor() {
+    return MouseManager::GetCurrentCursor() % MouseManager::kNormalSetOffset == kTargetCursor;
+}
+}  // namespace
+
 void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
     MapGumpWorld& w = World();
     leftDown = 0;
@@ -103,7 +110,7 @@ void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
         if (!obj) obj = w.ObjectAt(px, py);
         DoubleClickWorldObject(obj);
         pressedSerial = 0;
-    } else if ((!dragBegun && leftClickState == 0) || MouseManager::GetCurrentCursor() == kTargetCursor) {
+    } else if ((!dragBegun && leftClickState == 0) || ShowsTargetCursor()) {
         leftClickState = 0;
         SingleClick(px, py);
     }

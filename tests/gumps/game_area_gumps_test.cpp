@@ -68,12 +68,10 @@ TEST_F(GameAreaGumps, AngleToPoint256) {
     EXPECT_LT(a, 256);
 }
 
-TEST_F(GameAreaGumps, PointerArtTurnsTowardThePlace) {
-    static int32_t playerX = 100, playerY = 100;
-    CPointerGump::SetPlayerTileSource([](int32_t* x, int32_t* y) {
-        *x = playerX;
-        *y = playerY;
-    });
+TEST_F(GameAreaGumps, PointerArtTurnsFromThePlayerTowardThePlace) {
+    gumptest::ScopedPlayer player;
+    player->x = 100;
+    player->y = 100;
     struct Case {
         int32_t x, y, art;
     };
@@ -84,7 +82,11 @@ TEST_F(GameAreaGumps, PointerArtTurnsTowardThePlace) {
         p->Update();
         EXPECT_EQ(p->shownArt, c.art) << c.x << "," << c.y;
     }
-    CPointerGump::SetPlayerTileSource(nullptr);
+    player->x = 120;  // the player walked east of the place
+    auto* p = new CPointerGump(110, 100, 0);
+    CGumpManager::AddGump(p, nullptr, 1);
+    p->Update();
+    EXPECT_EQ(p->shownArt, 4507);
 }
 
 TEST_F(GameAreaGumps, EveryEleventhUpdatePulses) {
