@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chat/input_window.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -110,6 +111,10 @@ void ForgetGumpOfObject(CObj* object, CGump* g) {
         auto* mobile = static_cast<CMobile*>(object);
         if (mobile->tradeGump == g) mobile->tradeGump = nullptr;
     }
+}
+
+void RedrawInputLine() {
+    if (CInputWindow* input = GetInputWindow()) input->Redraw();
 }
 
 void PresentBackBuffer(const ScreenRect& rect) {

@@ -95,15 +95,16 @@ bool ObjIsContainer(const CObj* object);
 uint32_t ObjSerial(const CObj* object);
 // Clears the object's gump links (attached, message and amount gump) that name g.
 void ForgetGumpOfObject(CObj* object, CGump* g);
-// FIXME: character windows: FreeMinimizedSlot.
+// FIXME: FreeMinimizedSlot of the character windows (minimized gumps) once they exist.
 inline void FreeMinimizedSlot(CGump*) {}
-// FIXME: character windows: ItemProps::Hide.
+// FIXME: ItemProps::Hide of the character windows (item properties) once they exist.
 inline void ItemPropsHide() {}
-// FIXME: speech gumps: the gump a speech gump is anchored to, or null.
+// FIXME: the gump a speech gump (CBarkGump) is anchored to, once speech gumps exist; null.
 inline CGump* BarkAnchor(CGump*) { return nullptr; }
-// FIXME: chat input line: CInputWindow::Redraw.
-inline void RedrawInputLine() {}
-// FIXME: server popup menus: IsPopupMenuOpen / PopupMenuHitTest / ClosePopupMenu.
+// The chat input line is drawn again (CInputWindow::Redraw), when there is one.
+void RedrawInputLine();
+// FIXME: the server popup menu (CPopupMenuGump): IsPopupMenuOpen / PopupMenuHitTest /
+// ClosePopupMenu once popup menus exist.
 inline bool IsPopupMenuOpen() { return false; }
 inline bool PopupMenuHitTest(int32_t, int32_t) { return false; }
 inline void ClosePopupMenu() {}

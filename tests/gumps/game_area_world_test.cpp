@@ -176,4 +176,16 @@ TEST_F(GameAreaWorld, ASingleClickOnAStaticShowsItsNameOverIt) {
     statue->Release();
 }
 
+TEST_F(GameAreaWorld, TheWorldPlaceUnderThePointerIsTheLandTileDrawnThere) {
+    CLandTile* grass = world.view.AddFlat(mkdata::gfx::kLandGrass, 103, 98, 0);
+    const ScreenRect r = grass->ScreenRectOf();
+    int32_t wx = 0, wy = 0;
+    MouseManager::GetWorldPositionAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, wx, wy);
+    EXPECT_EQ(wx, 103);
+    EXPECT_EQ(wy, 98);
+    MouseManager::GetWorldPositionAt(-500, -500, wx, wy);
+    EXPECT_EQ(wx, -1);
+    EXPECT_EQ(wy, -1);
+}
+
 }  // namespace
