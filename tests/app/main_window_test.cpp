@@ -11,6 +11,8 @@
 #include "core/config.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
 #include "gumps/gump_fixture.h"
 #include "platform/events.h"
 #include "platform/keys.h"
@@ -173,6 +175,20 @@ TEST_F(MainWindowOnNull, WithoutResizingTheBackBufferKeepsTheLayoutSize) {
     qxp::SetClientSize(900, 700);
     Pump();
     EXPECT_EQ(MainWindowBackBuffer(), (BackBufferLayout{640, 480, 0, 0}));
+}
+
+TEST_F(MainWindowOnNull, ShrinkingTheWindowKeepsTheGameAreaInside) {
+    Pump();
+    SetWindowResizeAllowed(true);
+    qxp::SetClientSize(900, 700);
+    Pump();
+    SetGameAreaOffset(200, 150);
+    qxp::SetClientSize(704, 520);
+    Pump();
+    EXPECT_EQ(TheBackBuffer().Width(), 704);
+    EXPECT_EQ(GameAreaOffsetX(), 704 - 640);
+    EXPECT_EQ(GameAreaOffsetY(), 520 - 480);
+    SetGameAreaOffset(0, 0);
 }
 
 TEST_F(MainWindowOnNull, MusicSoundFilterAndFootstepCommandsToggleTheirOptions) {
