@@ -16,7 +16,6 @@
 #include "core/qx_report.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/pending_services.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/main_window.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
@@ -207,7 +208,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
 void CInputControlGump::OnRButtonUp(int32_t px, int32_t py) { ReleaseAndForwardRButtonUp(this, px, py); }
 
 void CInputControlGump::HandleMouseMove(int32_t, int32_t) {
-    gumpsvc::ResetGameCursor(0);
+    ::ResetGameCursor(0);
     if (!hover) {
         hover = true;
         if (RedrawsOnHover()) Redraw();

@@ -27,11 +27,6 @@ void ResetNeighbours() { g_nb = Neighbours{}; }
 
 int32_t RandomInt(int32_t n) { return PendingServices::RandomInt(n); }
 
-void ResetGameCursor(int32_t type) {
-    const bool game = (type >= 1 && type <= 8) || (type >= 31 && type <= 38);
-    MouseManager::SetCursor(game ? 0 : MouseManager::kPlainPointer);
-}
-
 bool IsNamePunctuation(int32_t c) { return c == ' ' || c == '-' || c == '.' || c == '\''; }
 
 bool IsInvalidNameChar(int32_t c) {

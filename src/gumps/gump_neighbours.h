@@ -36,8 +36,6 @@ void ResetNeighbours();
 // The application's shared generator (0 .. n - 1).
 int32_t RandomInt(int32_t n);
 
-// Cursor 0 (the game cursor) for types 1-8 and 31-38, else cursor 17 (the plain pointer).
-void ResetGameCursor(int32_t type);
 
 bool IsNamePunctuation(int32_t c);
 bool IsInvalidNameChar(int32_t c);
