@@ -8,6 +8,7 @@
 #include "core/main_window.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
+#include "core/word_lists.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -368,7 +369,7 @@ void CInputControlGump::TextKey(uint32_t key) {
     // Only 8-bit characters reach the font.
     if (key < 32 || key > 255 || !FontManager::HasGlyph(font, int32_t(key))) return;
     const int32_t c = int32_t(key);
-    if (nameCharactersOnly && gumpsvc::IsInvalidNameChar(c) && !gumpsvc::IsNamePunctuation(c) && !IsDigit(key)) return;
+    if (nameCharactersOnly && ::IsInvalidNameChar(c) && !::IsNamePunctuation(c) && !IsDigit(key)) return;
     if (alphanumericOnly && !IsAlnum(key)) return;
     const int32_t len = TextLength();
     const int32_t limit = std::clamp(maximum, 0, kMaxText);

@@ -27,13 +27,6 @@ void ResetNeighbours() { g_nb = Neighbours{}; }
 
 int32_t RandomInt(int32_t n) { return PendingServices::RandomInt(n); }
 
-bool IsNamePunctuation(int32_t c) { return c == ' ' || c == '-' || c == '.' || c == '\''; }
-
-bool IsInvalidNameChar(int32_t c) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return !letter && !IsNamePunctuation(c);
-}
-
 void GetClilocString(CWideString& out, int32_t number) {
     out = LanguageManager::GetClilocString(number, 0, 1);
     if (out.GetText() == nullptr) out = CWideString(u"");

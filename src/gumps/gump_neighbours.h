@@ -5,7 +5,6 @@
 //
 // The menu bar's requests and the name request are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   IsNamePunctuation, IsInvalidNameChar                                      -> core (CApp)
 //   TextManager::SystemMessage                                                -> speech (TextManager)
 //   DisconnectAll                                                             -> login (LoginScreens)
 //   DrawTiledScroll, journal view                                             -> character windows
@@ -37,8 +36,6 @@ void ResetNeighbours();
 int32_t RandomInt(int32_t n);
 
 
-bool IsNamePunctuation(int32_t c);
-bool IsInvalidNameChar(int32_t c);
 
 // Fills `out` with the localized text of the number; left empty when there is none.
 void GetClilocString(CWideString& out, int32_t number);
