@@ -6,6 +6,7 @@
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
 #include "graphics/picking.h"
+#include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -107,10 +108,12 @@ public:
         BuildSingleClick(msg, SerialOf(o));
         Send(msg);
     }
-    void RequestOwnPaperdoll() override { SendUse(WorldCalls::PlayerSerial() | 0x80000000u); }
+    void RequestOwnPaperdoll() override { gumpsvc::RequestOwnPaperdoll(); }
     void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
     void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
     bool Dragging() override { return CObjectManager::GetDragState().active; }
+    // The drop is the dragged item's own (CDragGump) once it exists: the object manager's
+    // pick-up makes it, and its release calls CObjectManager::DropAt.
     void PickUp(CObj* o) override { CObjectManager::GetObject(o, 0); }
     void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
 };
