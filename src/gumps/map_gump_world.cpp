@@ -8,6 +8,7 @@
 #include "graphics/picking.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
+#include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/world_calls.h"
@@ -88,6 +89,11 @@ public:
     }
     bool AltDown() override { return (qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0; }
     bool CtrlDown() override { return (qxp::KeyState(qxp::VK_CONTROL) & qxp::kKeyDownBit) != 0; }
+    // The click acts after the release, so the shift state is the release's.
+    bool ShiftAtPress() override { return MouseManager::WasShiftAtRelease(); }
+    bool ContextMenusAllowed() override { return AreContextMenusOn(); }
+    // FIXME: the popup menu request (CPopupMenuGump, popup menus) once popup menus exist.
+    void RequestPopupMenu(uint32_t) override {}
 
     bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
