@@ -411,14 +411,11 @@ void MouseManager::UpdateHelpHovering() {
             }
             break;
         case 2:
-            if (s.hoverObject != nullptr && Options().popupHelpEnabled) {
-                if (!s.hoverObject->IsValid()) {
-                    QXReport::error("MouseManager::UpdateHelpHovering: pointer 'hover_object' is not valid,setting to 0.\n");
-                    s.hoverObject = nullptr;
-                } else {
-                    gumpsvc::SendObjectHelpRequest(s.hoverObject);
-                }
-            }
+            // The object remembered at the start of the wait may have been released since;
+            // it is only used while it is still the one drawn under the pointer, which the
+            // picking has just checked.
+            if (s.hoverObject != nullptr && s.hoverObject != candidate) s.hoverObject = nullptr;
+            if (s.hoverObject != nullptr && Options().popupHelpEnabled) gumpsvc::SendObjectHelpRequest(s.hoverObject);
             s.requestTime = now;
             s.hoverState = 3;
             break;

@@ -291,6 +291,19 @@ TEST_F(HelpHoverTest, RestingOnAnItemAsksOnceForItsHelp) {
     EXPECT_EQ(Requests(), (std::vector<uint32_t>{0x40000011u, 0x40000022u}));
 }
 
+TEST_F(HelpHoverTest, AnObjectReleasedDuringTheWaitIsNeverAskedAbout) {
+    under = Item();
+    MouseManager::SetPosition(200, 200);
+    for (int i = 0; i < 20; ++i) Tick(33);
+    delete item;  // the server deleted it; another one lies at the same spot now
+    item = nullptr;
+    under = OtherItem();
+    for (int i = 0; i < 60; ++i) Tick(33);
+    EXPECT_TRUE(Requests().empty());
+    for (int i = 0; i < 100; ++i) Tick(33);  // the other one gets its own wait
+    EXPECT_EQ(Requests(), std::vector<uint32_t>{0x40000022u});
+}
+
 TEST_F(HelpHoverTest, StaticsAndLandAskNothing) {
     CObj statue;  // a static: no serial to ask about
     under = &statue;
