@@ -54,26 +54,6 @@ CApp::State& CApp::state() { return g_state; }
 
 void CApp::resetState() { SetDefaults(g_state); }
 
-PlayerDeadFlag::operator bool() const {
-    const CPlayerMobile* player = CObjectManager::GetPlayer();
-    return player && player->IsDead();
-}
-
-PlayerDeadFlag& PlayerDeadFlag::operator=(bool dead) {
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->SetDeadFlag(dead ? 1 : 0);
-    return *this;
-}
-
-PlayerWarFlag::operator int32_t() const {
-    const CPlayerMobile* player = CObjectManager::GetPlayer();
-    return player ? player->warMode : 0;
-}
-
-PlayerWarFlag& PlayerWarFlag::operator=(int32_t war) {
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->warMode = war;
-    return *this;
-}
-
 void CApp::LoadPlayerFile() {
     if (CObjectManager::GetPlayer()) return;
     auto* player = new (std::nothrow) CPlayerMobile(g_state.playerSerial, 0, 0);

@@ -17,25 +17,9 @@
 // One configured login server: a numeric address or a host name, and a port.
 struct ShardConnection;
 
-// FIXME: the world objects are built later; until then a picked target is described by the
-// values the targeting code reads from it.
-struct PickedObject {
-    uint32_t serial = 0;
-    int32_t x = 0, y = 0, z = 0;
-    bool isMobile = false;
-};
-using TargetCallback = void (*)(const PickedObject* picked);
-
-// Session values whose owner is the player object (CObjectManager::GetPlayer): reading and
-// writing one reads and writes the player. Without a player they read 0 and take nothing.
-struct PlayerDeadFlag {
-    operator bool() const;
-    PlayerDeadFlag& operator=(bool dead);
-};
-struct PlayerWarFlag {
-    operator int32_t() const;
-    PlayerWarFlag& operator=(int32_t war);
-};
+class CObj;
+// Receives the object the player picked while targeting (null: nothing was picked).
+using TargetCallback = void (*)(CObj* picked);
 
 struct LoginServerEntry {
     std::string host;     // dotted numbers when `numeric`, else a host name
@@ -109,11 +93,11 @@ public:
         std::string textTargetName;
         int32_t textTargetKind = 0;
         int32_t textTargetNumber = 0;
+        // -1 when none; else the state asked of the server. The war state itself is the
+        // player mobile's war flag, set only from the server's answer.
         int32_t pendingWarMode = -1;
-        PlayerWarFlag playerWarFlag;  // the player object's war flag
-        PlayerDeadFlag playerDead;    // the player object's dead flag
         uint8_t fightingStyle[3] = {4, 0, 0};
-        int32_t requestedCursor = 17;  // FIXME: MouseManager::SetCursor once the gump layer exists
+        uint8_t warModeStatus[3] = {};  // the server's three bytes of its last war-mode message
     };
     static State& state();
     // Back to the defaults of a fresh process (start-up step 2, and tests).
@@ -195,7 +179,9 @@ public:
     static void EndTargeting();
     static void IssueTextCommand(uint8_t type, const char* text);
     static void TargetByText(const char* name, int32_t kind, int32_t number);
-    static void OnTextTarget(const PickedObject* picked);
+    static void OnTextTarget(CObj* picked);
+    // Whether a target cursor is up.
+    static bool IsTargeting();
     static void SetWarMode(int32_t state);
     static void ApplyWarMode(int32_t state);
 

@@ -4,32 +4,34 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/pending_services.h"
+#include "graphics/draw_item.h"
+#include "gumps/map_gump.h"
+#include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
+#include "net/pending_window_calls.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
-constexpr int32_t kTargetCursor = 19;
-constexpr int32_t kPlainPointer = 17;
 constexpr uint8_t kCommandByNumber = 47;
 constexpr uint8_t kCommandByName = 39;
 
-// FIXME: MouseManager::SetCursor once the gump layer is in the tree.
-void RequestCursor(int32_t cursor) { CApp::state().requestedCursor = cursor; }
-
 }  // namespace
+
+bool CApp::IsTargeting() { return state().targeting != 0; }
 
 void CApp::BeginTargeting() {
     state().targeting = 1;
-    RequestCursor(kTargetCursor);
+    MouseManager::SetCursor(MouseManager::kTargetCursor);
 }
 
 void CApp::EndTargeting() {
     state().targeting = 0;
-    RequestCursor(kPlainPointer);
+    MouseManager::SetCursor(MouseManager::kPlainPointer);
     // FIXME: a pending multi placement ends here (CMultiPreview::Clear, else DeleteAll) once
-    // the placement preview exists.
+    // the placement preview (CMultiPreview) exists.
 }
 
 void CApp::IssueTextCommand(uint8_t type, const char* text) {
@@ -48,13 +50,13 @@ void CApp::TargetByText(const char* name, int32_t kind, int32_t number) {
         return;
     }
     if (kind != 1 && kind != 2) return;
-    RequestCursor(kPlainPointer);  // ResetGameCursor (39)
+    MouseManager::SetCursor(MouseManager::kPlainPointer);  // ResetGameCursor (39)
     s.targeting = 1;
-    RequestCursor(kTargetCursor);
+    MouseManager::SetCursor(MouseManager::kTargetCursor);
     s.targetCallback = &CApp::OnTextTarget;
 }
 
-void CApp::OnTextTarget(const PickedObject* picked) {
+void CApp::OnTextTarget(CObj* picked) {
     State& s = state();
     s.targetCallback = nullptr;
     const bool byNumber = s.textTargetNumber != 0;
@@ -76,12 +78,12 @@ void CApp::OnTextTarget(const PickedObject* picked) {
         }
         break;
     case 2:
-        if (!picked || !picked->isMobile) {
+        if (!picked || !picked->IsMobile()) {
             send = false;
-        } else if (byNumber) {
-            std::snprintf(text, sizeof text, "%d %d", s.textTargetNumber, static_cast<int32_t>(picked->serial));
         } else {
-            std::snprintf(text, sizeof text, "%s %d", s.textTargetName.c_str(), static_cast<int32_t>(picked->serial));
+            const auto serial = static_cast<int32_t>(static_cast<CMobile*>(picked)->serial);
+            if (byNumber) std::snprintf(text, sizeof text, "%d %d", s.textTargetNumber, serial);
+            else std::snprintf(text, sizeof text, "%s %d", s.textTargetName.c_str(), serial);
         }
         break;
     default:
@@ -94,25 +96,38 @@ void CApp::OnTextTarget(const PickedObject* picked) {
 
 void CApp::SetWarMode(int32_t wanted) {
     State& s = state();
-    if (s.playerDead) {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player && player->IsDead()) {
         PacketBuffer death;
         BuildDeathStatus(death, 0);
         SendPacket(death);
     }
-    if (wanted == -1) wanted = s.playerWarFlag == 0 ? 1 : 0;
+    if (wanted == -1) wanted = (player && player->warMode != 0) ? 0 : 1;
     s.pendingWarMode = wanted;
     PacketBuffer msg;
     BuildWarMode(msg, static_cast<uint8_t>(wanted), s.fightingStyle[0], s.fightingStyle[1], s.fightingStyle[2]);
     SendPacket(msg);
-    // FIXME: FreeMarkedMobiles and the game area's highlighted object join with the world model
-    // and the game-area gump.
+    // FIXME: FreeMarkedMobiles once the marked-mobile list (CObjectManager) exists.
+    if (CMapGump* area = CMapGump::Instance()) {
+        if (CObj* highlighted = area->HoveredMobile()) {
+            area->ForgetObject(highlighted);
+            InvalidateDrawItem(highlighted);
+        }
+    }
 }
 
 void CApp::ApplyWarMode(int32_t applied) {
     State& s = state();
     if (applied == s.pendingWarMode) s.pendingWarMode = -1;
-    // FIXME: the player leaves and rejoins its draw list around the change, the status gump
-    // refreshes, the paperdoll's war button changes art (2024-2026 war, 2021-2023 peace) and
-    // automation event 0 is posted, once those exist.
-    s.playerWarFlag = applied;
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        // Out of its draw list and back, so it is drawn in the new stance.
+        const bool listed = player->inList != 0;
+        if (listed) player->RemoveFromDrawList();
+        player->warMode = applied;
+        if (listed) player->AddToDrawList();
+        PendingWindows::RefreshStatusGumps(player->serial, true, true, true, true);
+        // FIXME: the paperdoll's war button art (2024-2026 war, 2021-2023 peace) once the
+        // paperdoll (CPaperdollGump) exists.
+    }
+    PendingWindows::PostEvent(0, "i", {applied});
 }

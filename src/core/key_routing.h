@@ -69,7 +69,7 @@ inline constexpr int32_t kFocusKeyBase = 0xE000;
 struct CharRouteState {
     FocusKind focus = FocusKind::None;
     bool promptPending = false;         // a server text prompt waits for its answer
-    bool targeting = false;             // a server target request is pending
+    bool targeting = false;             // a target cursor is up
     bool houseComponentsOpen = false;   // the house components window exists
 };
 

@@ -16,9 +16,9 @@
 #include "core/qx_report.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/pending_services.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "login/login_state.h"
@@ -27,6 +27,8 @@
 #include "platform/message_box.h"
 #include "platform/timer.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -109,9 +111,19 @@ void OnSize(const qxp::Message& msg) {
                                           GameAreaOffsetX(), GameAreaOffsetY());
     SetGameAreaOffset(g.backBuffer.offsetX, g.backBuffer.offsetY);
     SetBackBufferSize(g.backBuffer.width, g.backBuffer.height);
-    // FIXME: CGumpManager::CreateGumpDC() once the gump layer has it; the display code's
-    // stand-in re-makes the back buffer.
-    pendingsvc::CreateGumpDC();
+    CGumpManager::CreateGumpDC();
+}
+
+// Escape while a target cursor is up: a text-command target gets no object (it ends without a
+// message).
+void CancelTarget() {
+    if (TargetCallback callback = CApp::state().targetCallback) {
+        callback(nullptr);
+        if (!CApp::IsTargeting()) return;
+    }
+    // FIXME: SendTargetCancel (the 0x6C answer to the server's target request) once the
+    // targeting messages exist; until then the cursor goes down here.
+    CApp::EndTargeting();
 }
 
 void ToggleScreenMode() {
@@ -123,14 +135,22 @@ void ToggleScreenMode() {
     g.modeSwitch = false;
 }
 
+// The war state a Tab key expects: the pending request while the server has not answered,
+// else the player's own flag.
+bool ExpectWar() {
+    const int32_t pending = CApp::state().pendingWarMode;
+    if (pending != -1) return pending != 0;
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player != nullptr && player->warMode != 0;
+}
+
 KeyRouteState CurrentKeyRouteState() {
     KeyRouteState s;
     s.inWorld = PlayerInWorld();
     s.holdTabForCombat = HoldTabForCombatOption();
-    // FIXME: the pending war-mode request or the player's war flag, the context help window
-    // and the macro list once the session core and the gump layer are in.
-    s.expectWar = false;
+    s.expectWar = ExpectWar();
     s.focus = CurrentFocus();
+    // FIXME: the context help window (ContextHelp) and the macro list (macros) once they exist.
     s.contextHelpOpen = false;
     s.control = g.control;
     s.shift = g.shift;
@@ -156,9 +176,13 @@ void OnKeyDown(const qxp::Message& msg) {
     for (const KeyAction& action : RouteKeyDown(vk, msg.lParam, CurrentKeyRouteState())) {
         switch (action.kind) {
             case KeyActionKind::RequestWar:
+                CApp::SetWarMode(1);
+                break;
             case KeyActionKind::RequestPeace:
+                CApp::SetWarMode(0);
+                break;
             case KeyActionKind::ToggleWar:
-                // FIXME: CApp::SetWarMode(1, 0 or -1) once the session core is in.
+                CApp::SetWarMode(-1);
                 break;
             case KeyActionKind::CaptureMacroKey:
                 g.savedKeyWParam = msg.wParam;
@@ -166,14 +190,14 @@ void OnKeyDown(const qxp::Message& msg) {
                 // FIXME: the options window's HandleChildChanged with its key field.
                 return;
             case KeyActionKind::RunMacro:
-                // FIXME: RunMacro(action.value) once the macros are in.
+                // FIXME: RunMacro(action.value) once the macros exist.
                 break;
             case KeyActionKind::DropSystemChar:
                 DropFollowingSystemChar();
                 break;
             case KeyActionKind::RaiseContextHelp:
             case KeyActionKind::OpenContextHelp:
-                // FIXME: the context help window once the gump layer is in.
+                // FIXME: the context help window (ContextHelp) once it exists.
                 break;
             case KeyActionKind::FocusGumpKey:
                 SendKeyToFocus(action.value);
@@ -195,9 +219,7 @@ void OnKeyDown(const qxp::Message& msg) {
 void OnKeyUp(const qxp::Message& msg) {
     const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
     for (const KeyAction& action : RouteKeyUp(vk, CurrentKeyRouteState())) {
-        if (action.kind == KeyActionKind::RequestPeace) {
-            // FIXME: CApp::SetWarMode(0) once the session core is in.
-        }
+        if (action.kind == KeyActionKind::RequestPeace) CApp::SetWarMode(0);
     }
 }
 
@@ -360,7 +382,7 @@ bool HandleMainWindowCommand(int32_t id) {
         }
         case kCmdOptions:
         case kCmdOptionsMenu:
-            // FIXME: in the world, CGumpManager::OpenGump(0, 5000, ...) once the gump layer is in.
+            if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
             return true;
         case kCmdToggleScreenMode:
         case kCmdToggleScreenModeKey:
@@ -375,13 +397,13 @@ bool HandleMainWindowCommand(int32_t id) {
             SoundManager::SetEnabled(Options().sound != 0);
             return true;
         case kCmdToggleWar:
-            // FIXME: in the world, CApp::SetWarMode(-1) once the session core is in.
+            if (PlayerInWorld()) CApp::SetWarMode(-1);
             return true;
         case kCmdOpenSpellbook:
-            // FIXME: in the world, RequestOpenSpellbook(1) once the spellbooks are in.
+            // FIXME: in the world, RequestOpenSpellbook(1) once the spellbooks exist.
             return true;
         case kCmdOpenRadar:
-            // FIXME: in the world, CGumpManager::OpenGump(0, 5010, ...) once the gump layer is in.
+            if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);
             return true;
         case kCmdToggleObscenityFilter:
             Options().obscenityFilter = Options().obscenityFilter ? 0 : 1;
@@ -390,7 +412,7 @@ bool HandleMainWindowCommand(int32_t id) {
             Options().footsteps = Options().footsteps ? 0 : 1;
             return true;
         case kCmdHelpRequest:
-            // FIXME: SendHelpRequest() once the speech work is in.
+            gumpsvc::SendHelpRequest();
             return true;
         default:
             return false;
@@ -417,18 +439,18 @@ void DispatchCharCode(int32_t code) {
     CharRouteState state;
     state.focus = CurrentFocus();
     state.promptPending = input && input->IsPromptPending();
-    // FIXME: the targeting state and the house components window once the session core and
-    // the house design are in.
+    state.targeting = CApp::IsTargeting();
+    // FIXME: the house components window (CHouseComponentsGump) once the house design exists.
     for (const CharAction& action : RouteCharCode(code, state)) {
         switch (action.kind) {
             case CharActionKind::AnswerPromptEmpty:
                 if (input) input->SendPromptReply(0, u"");
                 break;
             case CharActionKind::CancelTarget:
-                // FIXME: SendTargetCancel() once the network layer is in.
+                CancelTarget();
                 break;
             case CharActionKind::CancelHouseSelection:
-                // FIXME: CHouseComponentsGump::CancelSelection() once the house design is in.
+                // FIXME: CHouseComponentsGump::CancelSelection() once the house design exists.
                 break;
             case CharActionKind::FocusGumpKey:
                 SendKeyToFocus(action.value);
@@ -512,17 +534,14 @@ void MainWindowProc(const qxp::Message& msg) {
             if (g.modeSwitch) return;
             // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
             g.closing = true;
-            gumpsvc::Get().quitting = true;
             qxp::PostQuitMessage(0);
             return;
         case qxp::WM_SIZE:
             OnSize(msg);
             return;
         case qxp::WM_ACTIVATE:
-            if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE) {
-                // FIXME: while targeting, MouseManager::SetCursor(17) once the mouse manager
-                // and the session core are in.
-            }
+            if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && CApp::IsTargeting())
+                MouseManager::SetCursor(MouseManager::kPlainPointer);
             qxp::DefaultWindowProc(msg);
             return;
         case qxp::WM_PAINT:

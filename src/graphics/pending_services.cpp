@@ -6,6 +6,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "world/map_manager.h"
 
@@ -32,15 +33,19 @@ void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
 bool PreviewActive() { return g_services.previewActive; }
 
 void PreviewPlaceAtMouse() {
-    if (!g_services.mouseOverGameArea || !g_services.worldPositionAt || !g_services.previewPlaceAt) return;
-    int32_t mx = g_services.mouseX, my = g_services.mouseY;
+    if (!g_services.previewPlaceAt) return;
+    CGump* under = CGumpManager::GetMouseonGump();
+    if (under == nullptr || !under->IsMapGump()) return;
+    int32_t mx = 0, my = 0;
+    MouseManager::GetPosition(mx, my);
     int32_t floor = g_services.houseDesignFloor;
     if (floor == 0 || floor == 2 || floor == 3 || floor == 4) {
-        mx -= g_services.gameAreaX;
-        my = my - g_services.gameAreaY + g_services.houseFloorPixelOffset;
+        mx -= GameAreaOffsetX();
+        my = my - GameAreaOffsetY() + g_services.houseFloorPixelOffset;
     }
     int32_t tx = 0, ty = 0;
-    if (g_services.worldPositionAt(mx, my, &tx, &ty)) g_services.previewPlaceAt(tx, ty);
+    MouseManager::GetWorldPositionAt(mx, my, tx, ty);
+    if (tx >= 0 && ty >= 0) g_services.previewPlaceAt(tx, ty);
 }
 
 void PreviewDeleteAll() {
@@ -62,7 +67,7 @@ void CreateGumpDC() {
     if (g_services.createGumpDC)
         g_services.createGumpDC();
     else
-        CreateBackBuffer();
+        CGumpManager::CreateGumpDC();
 }
 
 void CreateDeathBarkGump() { ++g_services.barkGumps; }

@@ -35,22 +35,17 @@ struct Services {
     std::function<void(int32_t tileX, int32_t tileY)> previewPlaceAt;
     std::function<void()> previewDeleteAll;
 
-    // ---- gump layer ----
-    int32_t mouseX = 0;
-    int32_t mouseY = 0;
-    bool mouseOverGameArea = false;
-    std::function<bool(int32_t x, int32_t y, int32_t* tileX, int32_t* tileY)> worldPositionAt;
+    // ---- gump layer (the pointer comes from the mouse manager, the world place under it
+    // from its land picking) ----
     int32_t houseDesignFloor = -1;
     int32_t houseFloorPixelOffset = 0;
-    int32_t gameAreaX = 0;
-    int32_t gameAreaY = 0;
-    // CGumpManager::DrawAllGumps(rect, flag): draws the gumps and presents. Unset: the gump
-    // manager's own (only presenting while the gump manager is not running).
+    // Tests may watch the gump pass here. Unset: CGumpManager::DrawAllGumps (only presenting
+    // while the gump manager is not running).
     std::function<void(const ScreenRect& rect, int32_t flag)> drawAllGumps;
     // Whether the frame composes the world: on the login screens there is none to compose and
     // the gumps are drawn over the cleared back buffer. Unset: always (the renderer's tests).
     std::function<bool()> worldShown;
-    // CGumpManager::CreateGumpDC: re-makes the back buffer. Unset: CreateBackBuffer.
+    // Tests may watch the re-making of the back buffer here. Unset: CGumpManager::CreateGumpDC.
     std::function<void()> createGumpDC;
     int32_t barkGumps = 0;  // "You are dead." speech gumps made
     int32_t redrawInputLineCalls = 0;

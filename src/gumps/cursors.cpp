@@ -40,9 +40,7 @@ struct Snapshot {
 };
 
 bool UseSetB() {
-    const gumpsvc::Services& svc = gumpsvc::Get();
-    const bool war = svc.havePlayer && svc.playerWarMode;
-    return !war && svc.currentFacet != 0;
+    return !gumpsvc::PlayerInWarMode() && gumpsvc::CurrentFacet() != 0;
 }
 
 // Position, cursor and image, under the position, cursor-index and image-bounds locks.
@@ -141,8 +139,7 @@ void MouseManager::GetCursorSize(int32_t& w, int32_t& h) {
 
 void MouseManager::UpdateCursorShape() {
     const int32_t dir = GetDirection(false);
-    const gumpsvc::Services& svc = gumpsvc::Get();
-    const bool normalSet = !svc.havePlayer || !svc.playerWarMode;
+    const bool normalSet = !gumpsvc::PlayerInWarMode();
     const bool near = dir >= 0 && IsNearCenter();
     qxp::CriticalSectionLock index(mousestate::CursorIndexLock());
     int32_t id = mousestate::RequestedCursor().load();
@@ -164,6 +161,7 @@ void MouseManager::UpdateCursorShape() {
 // Loading
 
 void MouseManager::LoadCursors() {
+    const uint16_t tint = gumpsvc::CombatHueColor();
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     int32_t largestW = 4, largestH = 4;
     for (int32_t id = 0; id < kCursorCount; ++id) {
@@ -211,8 +209,6 @@ void MouseManager::LoadCursors() {
                 }
             }
             slot.setB = slot.setA;
-            // The war-mode images take the configured combat tint.
-            const uint16_t tint = static_cast<uint16_t>(Config().combatHueColor & 0x7fff);
             if (tint != 0 && index < 23) {
                 for (uint16_t& p : slot.setA) {
                     if (p == 0) continue;
@@ -315,8 +311,7 @@ void MouseManager::EraseCursor() {
 // Drawing on the screen between frames (timer thread)
 
 void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
-    const gumpsvc::Services& svc = gumpsvc::Get();
-    if (svc.quitting || !mousestate::SoftwareCursorVisible().load()) return;
+    if (gumpsvc::ApplicationClosing() || !mousestate::SoftwareCursorVisible().load()) return;
     // Presentation calls this with the display lock already held; the section is recursive.
     struct OptionalLock {
         bool held;
@@ -329,7 +324,7 @@ void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     } display(takeDisplayLock);
     const Snapshot snap = TakeSnapshot();
     if (snap.cursor < 0 || snap.image == nullptr) return;
-    if (!Options().mouseThread) return;  // the `Mouse` setting: no drawing between frames
+    if (!gumpsvc::MouseOption()) return;
     const int32_t w = snap.image->width, h = snap.image->height;
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;
     if (S().backgroundSaved) {

@@ -14,6 +14,8 @@
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -25,7 +27,12 @@ EdgeState& Edges() {
     return s;
 }
 
-void NoPlayerTile(int32_t* x, int32_t* y) { *x = *y = 0; }
+// The player's tile; (0, 0) while there is no player.
+void PlayerTileOfWorld(int32_t* x, int32_t* y) {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    *x = player ? player->x : 0;
+    *y = player ? player->y : 0;
+}
 
 // 0xBF sub-command 7: which button clicked the pointer.
 void SendPointerGumpClick(uint8_t button) {
@@ -37,7 +44,6 @@ void SendPointerGumpClick(uint8_t button) {
 }
 
 struct PointerState {
-    CPointerGump::PlayerTile playerTile = &NoPlayerTile;
     CPointerGump::ClickSender clickSender = &SendPointerGumpClick;
 };
 PointerState& Pointer() {
@@ -86,11 +92,10 @@ GameAreaEdgeGump* GameAreaEdgeGump::Strip(int32_t whichStrip) {
 }
 
 void GameAreaEdgeGump::Layout(int32_t whichStrip) {
-    const gumpsvc::Services& svc = gumpsvc::Get();
     int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
     gumpsvc::GetGumpArtSize(kHorizontalArt, w0, h0);
     gumpsvc::GetGumpArtSize(kVerticalArt, w1, h1);
-    const int32_t W = svc.gameAreaWidth, H = svc.gameAreaHeight;
+    const int32_t W = gumpsvc::GameAreaWidth(), H = gumpsvc::GameAreaHeight();
     const bool horizontal = whichStrip == kTop || whichStrip == kBottom;
     width = horizontal ? W + 2 * w1 : w1;
     height = horizontal ? h0 : H;
@@ -114,14 +119,14 @@ void GameAreaEdgeGump::RefreshAll() {
 }
 
 void GameAreaEdgeGump::OnLButtonDown(int32_t px, int32_t py) {
-    pressOffsetX = px - gumpsvc::Get().gameAreaX;
-    pressOffsetY = py - gumpsvc::Get().gameAreaY;
+    pressOffsetX = px - gumpsvc::GameAreaX();
+    pressOffsetY = py - gumpsvc::GameAreaY();
     moving = 1;
 }
 
 void GameAreaEdgeGump::OnRButtonDown(int32_t px, int32_t py) {
-    pressOffsetX = px - gumpsvc::Get().gameAreaX;
-    pressOffsetY = py - gumpsvc::Get().gameAreaY;
+    pressOffsetX = px - gumpsvc::GameAreaX();
+    pressOffsetY = py - gumpsvc::GameAreaY();
     moving = 0;
 }
 
@@ -134,20 +139,19 @@ void GameAreaEdgeGump::OnRButtonUp(int32_t, int32_t) { MouseManager::SetCapture(
 
 void GameAreaEdgeGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (!moving) return;
-    gumpsvc::Services& svc = gumpsvc::Get();
-    int32_t dx = px - svc.gameAreaX - pressOffsetX;
-    int32_t dy = py - svc.gameAreaY - pressOffsetY;
-    if (svc.gameAreaX + dx < 0) dx = -svc.gameAreaX;
-    if (svc.gameAreaY + dy < 0) dy = -svc.gameAreaY;
+    const int32_t gx = gumpsvc::GameAreaX(), gy = gumpsvc::GameAreaY();
+    int32_t dx = px - gx - pressOffsetX;
+    int32_t dy = py - gy - pressOffsetY;
+    if (gx + dx < 0) dx = -gx;
+    if (gy + dy < 0) dy = -gy;
     const int32_t screenW = GraphicManager::GetScreenWidth(), screenH = GraphicManager::GetScreenHeight();
     const int32_t windowW = gumpsvc::WindowWidth(), windowH = gumpsvc::WindowHeight();
-    if (svc.gameAreaX + screenW + dx > windowW) dx = windowW - svc.gameAreaX - screenW;
-    if (svc.gameAreaY + screenH + dy > windowH) dy = windowH - svc.gameAreaY - screenH;
+    if (gx + screenW + dx > windowW) dx = windowW - gx - screenW;
+    if (gy + screenH + dy > windowH) dy = windowH - gy - screenH;
     if (dx == 0 && dy == 0) return;
     pressOffsetX -= dx;
     pressOffsetY -= dy;
-    svc.gameAreaX += dx;
-    svc.gameAreaY += dy;
+    gumpsvc::MoveGameArea(gx + dx, gy + dy);
     InvalidateScreen();
 }
 
@@ -179,7 +183,6 @@ CPointerGump::CPointerGump(int32_t locX, int32_t locY, int32_t gumpKind) {
     Paint(kBaseArt[kind], false);
 }
 
-void CPointerGump::SetPlayerTileSource(PlayerTile source) { Pointer().playerTile = source ? source : &NoPlayerTile; }
 void CPointerGump::SetClickSender(ClickSender sender) {
     Pointer().clickSender = sender ? sender : &SendPointerGumpClick;
 }
@@ -211,17 +214,17 @@ void CPointerGump::Update() {
     int32_t sx = 0, sy = 0;
     GraphicManager::TileToScreen(locationX, locationY, &sx, &sy);
     if (CMapGump::Instance()) {
-        const gumpsvc::Services& svc = gumpsvc::Get();
-        sx += svc.gameAreaX;
-        sy += svc.gameAreaY;
-        const int32_t right = svc.gameAreaX + GraphicManager::GetScreenWidth() - width;
-        const int32_t bottom = svc.gameAreaY + GraphicManager::GetScreenHeight() - height;
-        sx = std::max(svc.gameAreaX, std::min(sx, right));
-        sy = std::max(svc.gameAreaY, std::min(sy, bottom));
+        const int32_t gx = gumpsvc::GameAreaX(), gy = gumpsvc::GameAreaY();
+        sx += gx;
+        sy += gy;
+        const int32_t right = gx + GraphicManager::GetScreenWidth() - width;
+        const int32_t bottom = gy + GraphicManager::GetScreenHeight() - height;
+        sx = std::max(gx, std::min(sx, right));
+        sy = std::max(gy, std::min(sy, bottom));
     }
     MoveBy(sx - x, sy - y, true, true);
     int32_t px = 0, py = 0;
-    Pointer().playerTile(&px, &py);
+    PlayerTileOfWorld(&px, &py);
     const int32_t k = AngleToPoint256(px, py, locationX, locationY) / 32;
     Paint(kBaseArt[kind] + (k < 7 ? k + 1 : 0), highlight);
 }

@@ -64,9 +64,6 @@ public:
     bool IsPointerGump() override { return true; }
     bool IsClosable() override { return false; }
 
-    // Where the player stands (tile) for the arrow's turn; the world sets it.
-    using PlayerTile = void (*)(int32_t* x, int32_t* y);
-    static void SetPlayerTileSource(PlayerTile source);
     // The click answer (0xBF sub-command 7 with the button); the network sets it.
     using ClickSender = void (*)(uint8_t button);
     static void SetClickSender(ClickSender sender);

@@ -161,9 +161,7 @@ CGump::~CGump() {
 
     // Children go first to last; focus loss inside them must commit nothing.
     {
-        gumpsvc::Services& svc = gumpsvc::Get();
-        const bool wasQuitting = svc.quitting;
-        svc.quitting = true;
+        const gumpsvc::ChildTeardown teardown;
         while (firstChild != nullptr) {
             CGump* child = firstChild;
             if (!IsValid(child, kSourceFile, __LINE__)) {
@@ -176,7 +174,6 @@ CGump::~CGump() {
                 firstChild = child->nextSibling;
             }
         }
-        svc.quitting = wasQuitting;
     }
 
     Unlink();
@@ -290,8 +287,8 @@ bool CGump::GumpToScreenCoords(int32_t& px, int32_t& py) {
         if (g->IsInGameArea()) inGameArea = true;
     }
     if (inGameArea) {
-        px += gumpsvc::Get().gameAreaX;
-        py += gumpsvc::Get().gameAreaY;
+        px += gumpsvc::GameAreaX();
+        py += gumpsvc::GameAreaY();
     }
     return inGameArea;
 }
@@ -311,8 +308,8 @@ bool CGump::ScreenToGumpCoords(int32_t& px, int32_t& py) {
         if (g->IsInGameArea()) inGameArea = true;
     }
     if (inGameArea) {
-        px -= gumpsvc::Get().gameAreaX;
-        py -= gumpsvc::Get().gameAreaY;
+        px -= gumpsvc::GameAreaX();
+        py -= gumpsvc::GameAreaY();
     }
     return inGameArea;
 }
@@ -422,8 +419,8 @@ void CGump::ClampSizeToScreen() {
 void CGump::PlaceAtGameAreaEdge() {
     int32_t w = 0, h = 0;
     gumpsvc::GetGumpArtSize(artId, w, h);
-    const int64_t gw = gumpsvc::Get().gameAreaWidth;
-    const int64_t gh = gumpsvc::Get().gameAreaHeight;
+    const int64_t gw = gumpsvc::GameAreaWidth();
+    const int64_t gh = gumpsvc::GameAreaHeight();
     const int64_t dx = (gw + 5) - w / 2 - x;
     const int64_t dy = (gh + 5) - h / 2 - y;
     if (dx > dy) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/main_window.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
@@ -197,7 +198,7 @@ void CButtonGump::HandleMouseIdle() {
 
 void CButtonGump::HandleMouseMove(int32_t, int32_t) {
     hover = true;
-    gumpsvc::ResetGameCursor(0);
+    ::ResetGameCursor(0);
 }
 
 void CButtonGump::Update() {
@@ -411,7 +412,7 @@ void CThumbGump::UpdateFromTextLines() {
 
 void CThumbGump::HandleMouseMove(int32_t, int32_t) {
     hover = true;
-    gumpsvc::ResetGameCursor(0);
+    ::ResetGameCursor(0);
 }
 
 bool CThumbGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }
@@ -501,7 +502,7 @@ void CToggleControlGump::HandleMouseMove(int32_t, int32_t) {
         hover = true;
         if (hoverArt != 0) Redraw();
     }
-    if (!disabled) gumpsvc::ResetGameCursor(0);
+    if (!disabled) ::ResetGameCursor(0);
 }
 
 void CToggleControlGump::HandleMouseMoveAway() {

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/main_window.h"
+#include "core/app.h"
 #include "core/memory_manager.h"
+#include "core/word_lists.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/pixel_format.h"
@@ -17,6 +20,7 @@
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
+#include "world/objects.h"
 
 CInputControlGump* PendingPickControl = nullptr;
 
@@ -195,7 +199,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
     pressed = false;
     if (clickCount == 2) {
         clickCount = 0;
-        if (playerPick && !gumpsvc::Nb().targeting) StartPick();
+        if (playerPick && !CApp::IsTargeting()) StartPick();
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildReleased(this);
             if (!StillAlive(this)) return;
@@ -207,7 +211,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
 void CInputControlGump::OnRButtonUp(int32_t px, int32_t py) { ReleaseAndForwardRButtonUp(this, px, py); }
 
 void CInputControlGump::HandleMouseMove(int32_t, int32_t) {
-    gumpsvc::ResetGameCursor(0);
+    ::ResetGameCursor(0);
     if (!hover) {
         hover = true;
         if (RedrawsOnHover()) Redraw();
@@ -235,15 +239,15 @@ void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip)
 void CInputControlGump::StartPick() {
     gumpsvc::SystemMessage(0, 3, "Select a player.");
     PendingPickControl = this;
-    gumpsvc::BeginTargeting();
-    gumpsvc::Nb().targetKind = 2;
-    gumpsvc::Nb().targetCallback = &InputControlTargetPicked;
+    CApp::BeginTargeting();
+    CApp::state().targetKind = 2;
+    CApp::state().targetCallback = &InputControlTargetPicked;
 }
 
 void InputControlTargetPicked(CObj* picked) {
     CInputControlGump* control = PendingPickControl;
-    if (picked != nullptr && gumpsvc::ObjIsMobileForPick(picked) && control != nullptr && StillAlive(control)) {
-        const uint32_t serial = gumpsvc::ObjSerialForPick(picked);
+    if (picked != nullptr && picked->IsMobile() && control != nullptr && StillAlive(control)) {
+        const uint32_t serial = static_cast<CMobile*>(picked)->serial;
         control->numberValue = serial;
         control->SetText("(mobile)");
         control->Redraw();
@@ -253,8 +257,9 @@ void InputControlTargetPicked(CObj* picked) {
     } else {
         gumpsvc::SystemMessage(0, 3, "Not a mobile.");
     }
-    gumpsvc::EndTargeting();
-    gumpsvc::Nb().targetFlags = 0;
+    CApp::state().targetCallback = nullptr;
+    CApp::EndTargeting();
+    CApp::state().targetFlags = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -366,7 +371,7 @@ void CInputControlGump::TextKey(uint32_t key) {
     // Only 8-bit characters reach the font.
     if (key < 32 || key > 255 || !FontManager::HasGlyph(font, int32_t(key))) return;
     const int32_t c = int32_t(key);
-    if (nameCharactersOnly && gumpsvc::IsInvalidNameChar(c) && !gumpsvc::IsNamePunctuation(c) && !IsDigit(key)) return;
+    if (nameCharactersOnly && ::IsInvalidNameChar(c) && !::IsNamePunctuation(c) && !IsDigit(key)) return;
     if (alphanumericOnly && !IsAlnum(key)) return;
     const int32_t len = TextLength();
     const int32_t limit = std::clamp(maximum, 0, kMaxText);

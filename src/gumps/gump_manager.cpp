@@ -1,11 +1,18 @@
 #include "gumps/gump_manager.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "core/app.h"
+#include "core/language_manager.h"
+#include "core/language_section.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "graphics/back_buffer.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 
@@ -58,6 +65,29 @@ void CloseWhere(Pred shouldClose) {
 
 }  // namespace
 
+namespace {
+
+struct GumpTextRange {
+    const char* section;
+    int32_t base;
+};
+// Tried in this order: the first loaded section whose base and entry count hold the number.
+constexpr GumpTextRange kGumpTextRanges[] = {
+    {"gt_5400", 5400}, {"gt_5000", 5000}, {"gt_4000", 4000}, {"gt_2400", 2400}, {"gt_2310", 2310},
+    {"gt_2000", 2000}, {"gt_1010", 1010}, {"gt_0000", 0},    {"tooltips", 100000},
+};
+constexpr int32_t kFirstClilocGumpText = 500000;
+
+// The sections are looked up once while the gump manager runs (the language manager keeps
+// them); a missing one is not searched for again.
+struct GumpTextSections {
+    bool loaded = false;
+    LanguageSection* sections[std::size(kGumpTextRanges)] = {};
+};
+GumpTextSections g_gumpTexts;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 void CGumpManager::startup() {
@@ -81,11 +111,26 @@ void CGumpManager::shutdown() {
         if (g_state.front == g) g_state.front = g->nextSibling;  // never loop on a gump that stays
     }
     g_state = GumpManagerState{};
+    g_gumpTexts = GumpTextSections{};
     gumpdraw::Reset();
     RunningManagers::Unmark(kManagerName);
 }
 
 bool CGumpManager::IsStarted() { return g_state.started; }
+
+void CGumpManager::CreateGumpDC() {
+    if (!CreateBackBuffer()) return;
+    const int32_t W = TheBackBuffer().Width(), H = TheBackBuffer().Height();
+    const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+    const int32_t gw = GraphicManager::GetScreenWidth(), gh = GraphicManager::GetScreenHeight();
+    int32_t dx = gx < 0 ? -gx : 0;
+    if (gx + gw + dx > W) dx = W - gx - gw;
+    int32_t dy = gy < 0 ? -gy : 0;
+    if (gy + gh + dy > H) dy = H - gy - gh;
+    if (dx == 0 && dy == 0) return;
+    SetGameAreaOffset(gx + dx, gy + dy);
+    InvalidateScreen();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Linking
@@ -155,7 +200,7 @@ void CGumpManager::KillFocus() {
     CGump* former = g_state.focus;
     if (former == nullptr) return;
     g_state.focus = nullptr;
-    if (!gumpsvc::Get().quitting && Valid(former, __LINE__)) CommitFocusLoss(former);
+    if (!gumpsvc::FocusCommitsSuppressed() && Valid(former, __LINE__)) CommitFocusLoss(former);
     if (CApp::state().inWorld) gumpsvc::RedrawInputLine();
 }
 
@@ -403,7 +448,26 @@ void CGumpManager::CloseGenericGump(int32_t /*gumpId*/, int32_t /*button*/) {
 
 const CWideString* GetGumpText(int32_t number) {
     if (number < 0) return nullptr;
-    // FIXME: the "gt_" sections, "tooltips" and localized messages (LanguageManager).
+    if (!g_gumpTexts.loaded) {
+        g_gumpTexts.loaded = true;
+        const char* code = LanguageManager::getUserLanguageCodeString();
+        for (size_t i = 0; i < std::size(kGumpTextRanges); ++i) {
+            const char* name = kGumpTextRanges[i].section;
+            g_gumpTexts.sections[i] = LanguageManager::loadSection(name, code, name, false, false, false);
+        }
+    }
+    for (size_t i = 0; i < std::size(kGumpTextRanges); ++i) {
+        LanguageSection* section = g_gumpTexts.sections[i];
+        const int32_t base = kGumpTextRanges[i].base;
+        if (section == nullptr || number < base || number - base >= section->getStringCount()) continue;
+        return section->getStr(number - base, true);
+    }
+    if (number >= kFirstClilocGumpText) {
+        // One text that lives until exit, as callers keep the pointer for the moment.
+        static CWideString text;
+        text = LanguageManager::GetClilocString(number, 0, 1);
+        if (text.GetText() != nullptr && text.GetText()[0] != 0) return &text;
+    }
     return nullptr;
 }
 

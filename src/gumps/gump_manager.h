@@ -70,6 +70,10 @@ public:
     static CGump* MessageBox(const char* text, CGump* owner, bool large, bool closeDisconnects, bool innerFrame);
     static CGump* MessageBox(const char16_t* text, CGump* owner, bool large, bool closeDisconnects, bool innerFrame);
 
+    // The back buffer is made again for the window's size (the display's requested size), and
+    // the game area is moved back inside the window when the window became smaller.
+    static void CreateGumpDC();
+
     // Next container window position while `OffsetGumps` is on (tests).
     static void GetCascadePosition(int32_t& x, int32_t& y);
 

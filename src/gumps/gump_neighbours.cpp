@@ -10,6 +10,11 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "login/login_gumps.h"
+#include "net/client_builders.h"
+#include "net/network.h"
+#include "net/pending_window_calls.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace gumpsvc {
 
@@ -22,18 +27,6 @@ void ResetNeighbours() { g_nb = Neighbours{}; }
 
 int32_t RandomInt(int32_t n) { return ::RandomInt(n); }
 
-void ResetGameCursor(int32_t type) {
-    const bool game = (type >= 1 && type <= 8) || (type >= 31 && type <= 38);
-    MouseManager::SetCursor(game ? 0 : MouseManager::kPlainPointer);
-}
-
-bool IsNamePunctuation(int32_t c) { return c == ' ' || c == '-' || c == '.' || c == '\''; }
-
-bool IsInvalidNameChar(int32_t c) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return !letter && !IsNamePunctuation(c);
-}
-
 void GetClilocString(CWideString& out, int32_t number) {
     out = LanguageManager::GetClilocString(number, 0, 1);
     if (out.GetText() == nullptr) out = CWideString(u"");
@@ -43,30 +36,51 @@ void SystemMessage(int32_t, int32_t, const char* text) {
     g_nb.calls.push_back(std::string("SystemMessage ") + (text ? text : ""));
 }
 
-void BeginTargeting() {
-    g_nb.targeting = true;
-    MouseManager::SetCursor(MouseManager::kTargetCursor);
-    g_nb.calls.push_back("BeginTargeting");
-}
-
-void EndTargeting() {
-    g_nb.targeting = false;
-    g_nb.calls.push_back("EndTargeting");
-}
-
 void SendNameRequest(uint32_t serial) {
-    char text[40];
-    std::snprintf(text, sizeof text, "NameRequest 0x%x", serial);
-    g_nb.calls.push_back(text);
+    PacketBuffer msg;
+    BuildNameRequest(msg, serial);
+    SendPacket(msg);
 }
 
-bool ObjIsMobileForPick(CObj* obj) { return obj != nullptr && g_nb.objIsMobile && g_nb.objIsMobile(obj); }
-uint32_t ObjSerialForPick(CObj* obj) { return obj != nullptr && g_nb.objSerial ? g_nb.objSerial(obj) : 0; }
+namespace {
+constexpr int32_t kBackpackLayer = 21;
+constexpr uint8_t kSkillsStatusRequest = 5;
+}  // namespace
 
-void RequestOwnPaperdoll() { g_nb.calls.push_back("RequestOwnPaperdoll"); }
-void OpenBackpack() { g_nb.calls.push_back("OpenBackpack"); }
-void RequestSkills() { g_nb.calls.push_back("RequestSkills"); }
-void SendHelpRequest() { g_nb.calls.push_back("SendHelpRequest"); }
+void RequestOwnPaperdoll() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player == nullptr) return;
+    PacketBuffer msg;
+    BuildDoubleClick(msg, player->serial | 0x80000000u);
+    SendPacket(msg);
+}
+
+void OpenBackpack() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    const CDynamicObj* pack = player != nullptr ? GetLayerItem(player, kBackpackLayer) : nullptr;
+    if (pack == nullptr) return;
+    PacketBuffer msg;
+    BuildDoubleClick(msg, pack->serial);
+    SendPacket(msg);
+}
+
+void RequestSkills() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player == nullptr) return;
+    PacketBuffer msg;
+    BuildStatusRequest(msg, kSkillsStatusRequest, player->serial);
+    SendPacket(msg);
+    // FIXME: SetSkillGumpRequested of the skill window (CSkillGump); its flag waits here.
+    PendingWindows::SessionValues().skillGumpRequested = true;
+}
+
+void SendHelpRequest() {
+    PacketBuffer msg;
+    BuildHelpRequest(msg, 0, "");
+    SendPacket(msg);
+}
+
+// FIXME: the context help window (ContextHelp) and its help pages.
 void OpenContextHelp() { g_nb.calls.push_back("OpenContextHelp"); }
 
 void DisconnectAll() {

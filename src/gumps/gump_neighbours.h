@@ -3,14 +3,14 @@
 // body the controls need, in one place so each can be swapped for the real service in one
 // edit. Tests read the call log and set the seams.
 //
+// The menu bar's requests and the name request are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   ResetGameCursor, IsNamePunctuation, IsInvalidNameChar, targeting          -> core
-//   TextManager::SystemMessage, SendHelpRequest                               -> speech
-//   BuildNameRequest + SendPacket, double click, status request, DisconnectAll -> network
-//   RequestOwnPaperdoll, SetSkillGumpRequested, DrawTiledScroll, journal view -> character windows
-//   CHiveHost::PostEvent                                                      -> automation
+//   TextManager::SystemMessage                                                -> speech (TextManager)
+//   DisconnectAll                                                             -> login (LoginScreens)
+//   DrawTiledScroll, journal view                                             -> character windows
+//   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
 //   CUnicodeInputControlGump::Redraw                                          -> dialogs
-//   the context help window                                                   -> gumps (help)
+//   the context help window                                                   -> gumps (ContextHelp)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,18 +24,7 @@ class CObj;
 
 namespace gumpsvc {
 
-// The application's target callback: called with the object the player picked (or null).
-using TargetCallback = void (*)(CObj* picked);
-
 struct Neighbours {
-    // Targeting state of the application.
-    bool targeting = false;
-    int32_t targetKind = 0;
-    uint8_t targetFlags = 0;
-    TargetCallback targetCallback = nullptr;
-    // Seams.
-    std::function<bool(CObj* obj)> objIsMobile;
-    std::function<uint32_t(CObj* obj)> objSerial;
     // Every stand-in call, e.g. "SystemMessage Select a player.", "NameRequest 0x1234".
     std::vector<std::string> calls;
 };
@@ -46,23 +35,18 @@ void ResetNeighbours();
 // The application's shared generator (0 .. n - 1).
 int32_t RandomInt(int32_t n);
 
-// Cursor 0 (the game cursor) for types 1-8 and 31-38, else cursor 17 (the plain pointer).
-void ResetGameCursor(int32_t type);
 
-bool IsNamePunctuation(int32_t c);
-bool IsInvalidNameChar(int32_t c);
 
 // Fills `out` with the localized text of the number; left empty when there is none.
 void GetClilocString(CWideString& out, int32_t number);
 
 void SystemMessage(int32_t hue, int32_t font, const char* text);
-void BeginTargeting();
-void EndTargeting();
+// The name request (0x98) for a serial.
 void SendNameRequest(uint32_t serial);
-bool ObjIsMobileForPick(CObj* obj);
-uint32_t ObjSerialForPick(CObj* obj);
 
-// Menu bar actions.
+// Menu bar actions: the player's own paperdoll (0x06 with the top bit of the serial set), the
+// use request for the player's backpack, the skill list (0x34 type 5, and the skill window
+// opens when it arrives), the help request (0x9B), and the context help window.
 void RequestOwnPaperdoll();
 void OpenBackpack();
 void RequestSkills();

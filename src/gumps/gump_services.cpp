@@ -1,14 +1,35 @@
 #include "gumps/gump_services.h"
 
+#include <cstring>
+
+#include "chat/input_window.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/language_manager.h"
+#include "core/main_window.h"
+#include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
+#include "graphics/draw_item.h"
+#include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
+#include "graphics/picking.h"
 #include "graphics/skip_draw_handler.h"
+#include "net/client_builders.h"
+#include "net/network.h"
+#include "world/map_manager.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace gumpsvc {
 
 namespace {
 Services g_services;
+int32_t g_childTeardowns = 0;
+
+const CDynamicObj* AsDynamic(const CObj* object) {
+    return object != nullptr && object->IsDynamic() ? static_cast<const CDynamicObj*>(object) : nullptr;
+}
 }  // namespace
 
 Services& Get() { return g_services; }
@@ -17,12 +38,83 @@ void Reset() { g_services = Services{}; }
 
 int32_t WindowWidth() {
     const int32_t w = TheBackBuffer().Width();
-    return w > 0 ? w : g_services.windowWidth;
+    return w > 0 ? w : GraphicManager::GetScreenWidth();
 }
 
 int32_t WindowHeight() {
     const int32_t h = TheBackBuffer().Height();
-    return h > 0 ? h : g_services.windowHeight;
+    return h > 0 ? h : GraphicManager::GetScreenHeight();
+}
+
+int32_t GameAreaX() { return GameAreaOffsetX(); }
+int32_t GameAreaY() { return GameAreaOffsetY(); }
+int32_t GameAreaWidth() { return GraphicManager::GetScreenWidth(); }
+int32_t GameAreaHeight() { return GraphicManager::GetScreenHeight(); }
+void MoveGameArea(int32_t x, int32_t y) { SetGameAreaOffset(x, y); }
+
+bool ApplicationClosing() { return IsMainWindowClosing() || CApp::state().quitPending; }
+
+ChildTeardown::ChildTeardown() { ++g_childTeardowns; }
+ChildTeardown::~ChildTeardown() { --g_childTeardowns; }
+bool FocusCommitsSuppressed() { return g_childTeardowns > 0 || ApplicationClosing(); }
+
+bool PlayerInWarMode() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player != nullptr && player->warMode != 0;
+}
+
+int32_t CurrentFacet() { return MapManager::GetFacet(); }
+bool MouseOption() { return Options().mouseThread != 0; }
+uint16_t CombatHueColor() { return static_cast<uint16_t>(Config().combatHueColor & 0x7fff); }
+
+CObj* HelpCandidateAt(int32_t x, int32_t y) {
+    if (g_services.objectUnderPointer) {
+        CObj* object = g_services.objectUnderPointer(x, y);
+        return object != nullptr && object->IsDynamic() ? object : nullptr;
+    }
+    CDrawItem* item = PickObjectAtScreenPoint(x - GameAreaX(), y - GameAreaY(), PickLand::Ignore);
+    if (item == nullptr || !item->IsObject()) return nullptr;
+    if (!ValidateDrawItem(item, "MouseManager::UpdateHelpHovering")) return nullptr;
+    auto* object = static_cast<CObj*>(item);
+    return object->IsDynamic() ? object : nullptr;
+}
+
+void SendObjectHelpRequest(CObj* object) {
+    const CDynamicObj* dynamic = AsDynamic(object);
+    if (dynamic == nullptr) return;
+    const char* code = LanguageManager::getLanguageCode();
+    const std::string_view language(code != nullptr ? code : "", code != nullptr ? std::strlen(code) : 0);
+    PacketBuffer msg;
+    BuildObjectHelpRequest(msg, dynamic->serial, 0, language.substr(0, 3));
+    SendPacket(msg);
+}
+
+bool ObjIsPlayer(const CObj* object) { return object != nullptr && object->IsPlayer(); }
+bool ObjIsMobile(const CObj* object) { return object != nullptr && object->IsMobile(); }
+bool ObjIsContainer(const CObj* object) { return object != nullptr && object->IsContainer(); }
+uint32_t ObjSerial(const CObj* object) {
+    const CDynamicObj* dynamic = AsDynamic(object);
+    return dynamic != nullptr ? dynamic->serial : 0;
+}
+
+void ForgetGumpOfObject(CObj* object, CGump* g) {
+    if (object == nullptr || g == nullptr || !object->IsDynamic()) return;
+    auto* dynamic = static_cast<CDynamicObj*>(object);
+    if (dynamic->attachedGump == g) dynamic->attachedGump = nullptr;
+    if (dynamic->messageGump == g) dynamic->messageGump = nullptr;
+    if (dynamic->amountGump == g) dynamic->amountGump = nullptr;
+    if (object->IsContainer()) {
+        auto* container = static_cast<CContainerObj*>(object);
+        if (container->openGump == g) container->openGump = nullptr;
+    }
+    if (object->IsMobile()) {
+        auto* mobile = static_cast<CMobile*>(object);
+        if (mobile->tradeGump == g) mobile->tradeGump = nullptr;
+    }
+}
+
+void RedrawInputLine() {
+    if (CInputWindow* input = GetInputWindow()) input->Redraw();
 }
 
 void PresentBackBuffer(const ScreenRect& rect) {

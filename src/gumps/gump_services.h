@@ -1,12 +1,8 @@
-// What the gump layer needs from neighbours that are not in the tree yet (the display code of
-// graphics, the world model, the character windows, speech gumps, popup menus, the network
-// builders), plus the art seams tests use. Every stand-in has the least body the gump layer
-// needs and sits here so it can be swapped for the real service in one edit.
-//
-// FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   window client size, game-area geometry                                          -> graphics
-//   quitting flag, player war mode, current facet                                      -> core / world model
-//   CObj queries and links, help-hover candidate and request                           -> world model / network
+// What the gump layer asks of its neighbours, in one place: the window and game-area geometry
+// of the display, the application's closing flag, the player's war mode and the current facet
+// for the cursors, the world objects a gump shows, the object under the pointer for the help
+// hovering, and the art seams tests use. The services that are not built yet keep a least
+// body here whose FIXME names the owner.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,42 +23,61 @@ struct CursorArt {
     std::vector<uint16_t> pixels;
 };
 
-// All stand-in state, in one place so a test can reset it.
+// Seams for tests, in one place so a test can reset them.
 struct Services {
-    // Window client size while no back buffer exists (WindowWidth / WindowHeight).
-    int32_t windowWidth = 640;
-    int32_t windowHeight = 480;
-    // GameAreaPosition and the game area's size.
-    int32_t gameAreaX = 0;
-    int32_t gameAreaY = 0;
-    int32_t gameAreaWidth = 640;
-    int32_t gameAreaHeight = 480;
-    // Application flags.
-    bool quitting = false;  // QuitPending / ApplicationClosing
-    bool playerWarMode = false;
-    bool havePlayer = false;
-    int32_t currentFacet = 0;
     // Art seams for tests: when set they answer in place of the graphics layer's gump art
     // and cursor art.
     std::function<bool(int32_t id, int32_t& w, int32_t& h)> artSize;
     std::function<uint16_t(int32_t id, int32_t x, int32_t y)> artPixel;
     std::function<CursorArt(int32_t artId)> cursorArt;
-    // FIXME: the dynamic world object (item or mobile) drawn under a screen point in the game
-    // area (graphics draw lists, world model), and the object help request 0xB6 for it (network).
-    std::function<CObj*(int32_t x, int32_t y)> helpCandidateAt;
-    std::function<void(CObj* object)> sendObjectHelpRequest;
     // Tests watch the presentation here; unset: graphics' PresentBackBuffer, which draws and
     // erases the software cursor around the copy under the display lock.
     std::function<void(const ScreenRect&)> presentBackBuffer;
+    // Tests put what lies under the pointer in the game area here; unset: the picking of the
+    // drawn world.
+    std::function<CObj*(int32_t x, int32_t y)> objectUnderPointer;
 };
 
 Services& Get();
 void Reset();  // back to the defaults above
 
-// The window client size: the back buffer's size once it exists.
-// FIXME: the graphics layer's window size once the display code lands.
+// The window client size: the back buffer's size, the layout size while there is none.
 int32_t WindowWidth();
 int32_t WindowHeight();
+
+// The game area: its top-left corner in the window (the display's offset) and its size (the
+// layout size).
+int32_t GameAreaX();
+int32_t GameAreaY();
+int32_t GameAreaWidth();
+int32_t GameAreaHeight();
+void MoveGameArea(int32_t x, int32_t y);
+
+// The application is closing (the main window went, or a quit is under way): gumps commit
+// nothing and the cursor is no longer drawn.
+bool ApplicationClosing();
+// While a gump deletes its children, and while the application closes, a gump losing the
+// focus commits nothing.
+class ChildTeardown {
+public:
+    ChildTeardown();
+    ~ChildTeardown();
+    ChildTeardown(const ChildTeardown&) = delete;
+    ChildTeardown& operator=(const ChildTeardown&) = delete;
+};
+bool FocusCommitsSuppressed();
+
+// The player exists and is in war mode (its own war flag).
+bool PlayerInWarMode();
+int32_t CurrentFacet();
+// `Mouse`: the cursor is drawn between frames; `CombatHueColor`: the war cursors' tint.
+bool MouseOption();
+uint16_t CombatHueColor();
+
+// The dynamic world object (item or mobile) drawn under a window point in the game area, or
+// null; and the object help request for it.
+CObj* HelpCandidateAt(int32_t x, int32_t y);
+void SendObjectHelpRequest(CObj* object);
 
 // The end of a frame: the finished back buffer goes to the window.
 void PresentBackBuffer(const ScreenRect& rect);
@@ -73,22 +88,23 @@ void GetGumpArtSize(int32_t id, int32_t& w, int32_t& h);
 uint16_t GetGumpArtPixel(int32_t id, int32_t x, int32_t y);
 CursorArt GetCursorArt(int32_t artId);
 
-// FIXME: world model queries on the object a gump shows.
-inline bool ObjIsPlayer(const CObj*) { return false; }
-inline bool ObjIsMobile(const CObj*) { return false; }
-inline bool ObjIsContainer(const CObj*) { return false; }
-inline uint32_t ObjSerial(const CObj*) { return 0; }
-// FIXME: world model: clear the object's gump link and container-gump link when they name g.
-inline void ForgetGumpOfObject(CObj*, CGump*) {}
-// FIXME: character windows: FreeMinimizedSlot.
+// The world object a gump shows.
+bool ObjIsPlayer(const CObj* object);
+bool ObjIsMobile(const CObj* object);
+bool ObjIsContainer(const CObj* object);
+uint32_t ObjSerial(const CObj* object);
+// Clears the object's gump links (attached, message and amount gump) that name g.
+void ForgetGumpOfObject(CObj* object, CGump* g);
+// FIXME: FreeMinimizedSlot of the character windows (minimized gumps) once they exist.
 inline void FreeMinimizedSlot(CGump*) {}
-// FIXME: character windows: ItemProps::Hide.
+// FIXME: ItemProps::Hide of the character windows (item properties) once they exist.
 inline void ItemPropsHide() {}
-// FIXME: speech gumps: the gump a speech gump is anchored to, or null.
+// FIXME: the gump a speech gump (CBarkGump) is anchored to, once speech gumps exist; null.
 inline CGump* BarkAnchor(CGump*) { return nullptr; }
-// FIXME: chat input line: CInputWindow::Redraw.
-inline void RedrawInputLine() {}
-// FIXME: server popup menus: IsPopupMenuOpen / PopupMenuHitTest / ClosePopupMenu.
+// The chat input line is drawn again (CInputWindow::Redraw), when there is one.
+void RedrawInputLine();
+// FIXME: the server popup menu (CPopupMenuGump): IsPopupMenuOpen / PopupMenuHitTest /
+// ClosePopupMenu once popup menus exist.
 inline bool IsPopupMenuOpen() { return false; }
 inline bool PopupMenuHitTest(int32_t, int32_t) { return false; }
 inline void ClosePopupMenu() {}

@@ -57,8 +57,8 @@ CMapGump::CMapGump() {
 
 CMapGump::~CMapGump() {
     QXReport::message("CMapGump::~CMapGump()\n");
-    hoveredMobile_ = nullptr;
-    hoveredItem_ = nullptr;
+    hoveredMobileSerial_ = 0;
+    hoveredItemSerial_ = 0;
     if (S().instance == this) S().instance = nullptr;
 }
 
@@ -67,13 +67,15 @@ void CMapGump::SetWorld(MapGumpWorld* world) { S().world = world; }
 MapGumpWorld& CMapGump::World() { return S().world ? *S().world : S().nullWorld; }
 
 void CMapGump::ForgetObject(CObj* object) {
-    if (hoveredMobile_ == object) hoveredMobile_ = nullptr;
-    if (hoveredItem_ == object) hoveredItem_ = nullptr;
+    if (object == nullptr) return;
+    const uint32_t serial = World().SerialOf(object);
+    if (serial == 0) return;
+    if (hoveredMobileSerial_ == serial) hoveredMobileSerial_ = 0;
+    if (hoveredItemSerial_ == serial) hoveredItemSerial_ = 0;
 }
 
 bool CMapGump::HitTest(int32_t px, int32_t py) {
-    const gumpsvc::Services& svc = gumpsvc::Get();
-    return px >= 0 && py >= 0 && px < svc.gameAreaWidth && py < svc.gameAreaHeight;
+    return px >= 0 && py >= 0 && px < gumpsvc::GameAreaWidth() && py < gumpsvc::GameAreaHeight();
 }
 
 void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
@@ -92,6 +94,13 @@ void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
     pressY = py;
 }
 
+namespace {
+// The target cursor in either cursor set: outside war mode the normal set's copy shows.
+bool ShowsTargetCursor() {
+    return MouseManager::GetCurrentCursor() % MouseManager::kNormalSetOffset == kTargetCursor;
+}
+}  // namespace
+
 void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
     MapGumpWorld& w = World();
     leftDown = 0;
@@ -104,7 +113,7 @@ void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
         if (!obj) obj = w.ObjectAt(px, py);
         DoubleClickWorldObject(obj);
         pressedSerial = 0;
-    } else if ((!dragBegun && leftClickState == 0) || MouseManager::GetCurrentCursor() == kTargetCursor) {
+    } else if ((!dragBegun && leftClickState == 0) || ShowsTargetCursor()) {
         leftClickState = 0;
         SingleClick(px, py);
     }
@@ -175,13 +184,13 @@ void CMapGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 void CMapGump::HandleMouseMoveAway() {
     MapGumpWorld& w = World();
-    if (hoveredMobile_) w.Redraw(hoveredMobile_);
-    hoveredMobile_ = nullptr;
-    if (hoveredItem_) {
-        w.Redraw(hoveredItem_);
+    if (CObj* mobile = HoveredMobile()) w.Redraw(mobile);
+    hoveredMobileSerial_ = 0;
+    if (hoveredItemSerial_ != 0) {
+        if (CObj* item = HoveredItem()) w.Redraw(item);
         w.HideItemProperties();
     }
-    hoveredItem_ = nullptr;
+    hoveredItemSerial_ = 0;
     if (leftClickState == 1) CompletePendingLeftClick();
 }
 
@@ -193,9 +202,10 @@ void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
     CObj* obj = w.ObjectAt(px, py);
     if (w.PlayerWarMode() || w.Targeting()) {
         CObj* candidate = (obj && w.IsMobile(obj) && !w.IsPlayer(obj)) ? obj : nullptr;
-        if (candidate != hoveredMobile_) {
-            if (hoveredMobile_) w.Redraw(hoveredMobile_);
-            hoveredMobile_ = candidate;
+        CObj* hovered = HoveredMobile();
+        if (candidate != hovered) {
+            if (hovered) w.Redraw(hovered);
+            hoveredMobileSerial_ = candidate ? w.SerialOf(candidate) : 0;
             if (candidate) w.Redraw(candidate);
         }
     }
@@ -207,9 +217,10 @@ void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
         w.ShowItemProperties(described);
     }
     CObj* item = (described && w.IsMovable(described)) ? described : nullptr;
-    if (item != hoveredItem_) {
-        if (hoveredItem_) w.Redraw(hoveredItem_);
-        hoveredItem_ = item;
+    CObj* hovered = HoveredItem();
+    if (item != hovered) {
+        if (hovered) w.Redraw(hovered);
+        hoveredItemSerial_ = item ? w.SerialOf(item) : 0;
         if (item) w.Redraw(item);
     }
 }
@@ -224,7 +235,7 @@ void CMapGump::SingleClick(int32_t px, int32_t py) {
             const int32_t mode = w.CriminalCheckMode();
             if ((mode == 1 && w.IsInnocent(target)) || (mode == 2 && w.IsCriminal(target))) {
                 w.EndTargeting();
-                hoveredMobile_ = nullptr;
+                hoveredMobileSerial_ = 0;
                 w.Redraw(target);
                 w.ConfirmCriminalAction(w.SerialOf(target));
                 return;

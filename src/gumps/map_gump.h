@@ -128,10 +128,11 @@ public:
     // One step of a path walk; the movement tick calls it.
     static void StepPathWalk();
 
-    // The mobile and item highlighted under the pointer (null for none).
-    CObj* HoveredMobile() const { return hoveredMobile_; }
-    CObj* HoveredItem() const { return hoveredItem_; }
-    // Forgets an object the world is about to release.
+    // The mobile and item highlighted under the pointer (null for none). They are kept by
+    // serial and looked up in the world, so one the server released is simply gone.
+    CObj* HoveredMobile() const { return Hovered(hoveredMobileSerial_); }
+    CObj* HoveredItem() const { return Hovered(hoveredItemSerial_); }
+    // Forgets an object as a highlight.
     void ForgetObject(CObj* object);
 
     uint32_t pressedSerial = 0;
@@ -151,8 +152,9 @@ public:
 
 private:
     void CompletePendingLeftClick();
-    CObj* hoveredMobile_ = nullptr;
-    CObj* hoveredItem_ = nullptr;
+    static CObj* Hovered(uint32_t serial) { return serial != 0 ? World().FindObject(serial) : nullptr; }
+    uint32_t hoveredMobileSerial_ = 0;
+    uint32_t hoveredItemSerial_ = 0;
 };
 
 void DoubleClickWorldObject(CObj* object);

@@ -1,14 +1,19 @@
-// The game area's world in the running client: the world objects, the player, the options
-// and the messages the clicks send.
+// The game area's world in the running client: the world objects and the object manager, the
+// player, the application's targeting state, the options and the messages the clicks send.
 #include "gumps/map_gump_world.h"
 
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
 #include "graphics/picking.h"
+#include "gumps/gump_neighbours.h"
+#include "gumps/mouse_manager.h"
+#include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/world_calls.h"
+#include "platform/keys.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
 
@@ -32,7 +37,7 @@ public:
         *wz = item->z;
         return true;
     }
-    CObj* FindObject(uint32_t serial) override { return WorldCalls::FindObject(serial); }
+    CObj* FindObject(uint32_t serial) override { return CObjectManager::FindObject(serial); }
     bool IsDynamic(CObj* o) override { return o->IsDynamic(); }
     bool IsMobile(CObj* o) override { return o->IsMobile(); }
     bool IsPlayer(CObj* o) override { return o->IsPlayer(); }
@@ -68,6 +73,28 @@ public:
         if (CPlayerMobile* p = WorldCalls::Player()) AddOverheadText(p, text, 0, 3, nullptr, 0);
     }
 
+    // The application's one targeting state.
+    bool Targeting() override { return CApp::IsTargeting(); }
+    bool HasTargetHandler() override { return CApp::state().targetCallback != nullptr; }
+    int32_t TargetKind() override { return static_cast<int32_t>(CApp::state().targetKind); }
+    int32_t CriminalCheckMode() override { return CApp::state().criminalCheckMode; }
+    void CallTargetHandler(CObj* o) override {
+        if (TargetCallback callback = CApp::state().targetCallback) callback(o);
+    }
+    void EndTargeting() override {
+        // The handler stays: a confirmed criminal action still hands it the object.
+        CApp::state().targeting = 0;
+        CApp::state().criminalCheckMode = 0;
+        MouseManager::SetCursor(MouseManager::kPlainPointer);
+    }
+    bool AltDown() override { return (qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0; }
+    bool CtrlDown() override { return (qxp::KeyState(qxp::VK_CONTROL) & qxp::kKeyDownBit) != 0; }
+    // The click acts after the release, so the shift state is the release's.
+    bool ShiftAtPress() override { return MouseManager::WasShiftAtRelease(); }
+    bool ContextMenusAllowed() override { return AreContextMenusOn(); }
+    // FIXME: the popup menu request (CPopupMenuGump, popup menus) once popup menus exist.
+    void RequestPopupMenu(uint32_t) override {}
+
     bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
     bool ShiftForContext() override { return Options().shiftForContext != 0; }
@@ -87,9 +114,13 @@ public:
         BuildSingleClick(msg, SerialOf(o));
         Send(msg);
     }
-    void RequestOwnPaperdoll() override { SendUse(WorldCalls::PlayerSerial() | 0x80000000u); }
-    // FIXME: the item's own use action (scrolls, open maps) with the object code.
-    void UseItem(CObj* o) override { SendUse(SerialOf(o)); }
+    void RequestOwnPaperdoll() override { gumpsvc::RequestOwnPaperdoll(); }
+    void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
+    void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
+    bool Dragging() override { return CObjectManager::GetDragState().active; }
+    // The drop is the dragged item's own (CDragGump) once it exists: the object manager's
+    // pick-up makes it, and its release calls CObjectManager::DropAt.
+    void PickUp(CObj* o) override { CObjectManager::GetObject(o, 0); }
     void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
 };
 

@@ -7,11 +7,15 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "graphics/draw_item.h"
+#include "graphics/picking.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
 #include "gumps/mouse_state.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "world/objects.h"
 
 namespace mousestate {
 
@@ -183,9 +187,8 @@ namespace {
 void CenterOffset(int64_t& dx, int64_t& dy) {
     int32_t px, py;
     MouseManager::GetPosition(px, py);
-    const gumpsvc::Services& svc = gumpsvc::Get();
-    dx = int64_t(px) - (int64_t(svc.gameAreaX) + svc.gameAreaWidth / 2);
-    dy = int64_t(py) - (int64_t(svc.gameAreaY) + svc.gameAreaHeight / 2);
+    dx = int64_t(px) - (int64_t(gumpsvc::GameAreaX()) + gumpsvc::GameAreaWidth() / 2);
+    dy = int64_t(py) - (int64_t(gumpsvc::GameAreaY()) + gumpsvc::GameAreaHeight() / 2);
 }
 }  // namespace
 
@@ -193,9 +196,8 @@ int32_t MouseManager::GetDirection(bool allowOutside) {
     if (!allowOutside) {
         int32_t px, py;
         GetPosition(px, py);
-        const gumpsvc::Services& svc = gumpsvc::Get();
-        if (px < svc.gameAreaX || py < svc.gameAreaY || int64_t(px) >= int64_t(svc.gameAreaX) + svc.gameAreaWidth ||
-            int64_t(py) >= int64_t(svc.gameAreaY) + svc.gameAreaHeight)
+        const int64_t gx = gumpsvc::GameAreaX(), gy = gumpsvc::GameAreaY();
+        if (px < gx || py < gy || px >= gx + gumpsvc::GameAreaWidth() || py >= gy + gumpsvc::GameAreaHeight())
             return -1;
     }
     int64_t dx, dy;
@@ -220,10 +222,10 @@ bool MouseManager::IsNearCenter() {
     return 9 * dx * dx + 16 * dy * dy <= 409600;
 }
 
-void MouseManager::GetWorldPositionAt(int32_t, int32_t, int32_t& worldX, int32_t& worldY) {
-    // FIXME: GetLandTileAtScreenPoint (graphics) once the world is drawn.
-    worldX = -1;
-    worldY = -1;
+void MouseManager::GetWorldPositionAt(int32_t x, int32_t y, int32_t& worldX, int32_t& worldY) {
+    const CDrawItem* land = GetLandTileAtScreenPoint(x, y);
+    worldX = land ? land->x : -1;
+    worldY = land ? land->y : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,12 +387,11 @@ void MouseManager::Update() {
 }
 
 void MouseManager::UpdateHelpHovering() {
-    const gumpsvc::Services& svc = gumpsvc::Get();
     const uint32_t now = qxp::TickCount();
     int32_t px, py;
     GetPosition(px, py);
     State& s = S();
-    CObj* candidate = svc.helpCandidateAt ? svc.helpCandidateAt(px, py) : nullptr;
+    CObj* candidate = gumpsvc::HelpCandidateAt(px, py);
     if (candidate == nullptr) s.hoverObject = nullptr;
     switch (s.hoverState) {
         case 0:
@@ -410,9 +411,11 @@ void MouseManager::UpdateHelpHovering() {
             }
             break;
         case 2:
-            // FIXME: validate the hover object through the world model's validity word.
-            if (s.hoverObject != nullptr && Options().popupHelpEnabled && svc.sendObjectHelpRequest)
-                svc.sendObjectHelpRequest(s.hoverObject);
+            // The object remembered at the start of the wait may have been released since;
+            // it is only used while it is still the one drawn under the pointer, which the
+            // picking has just checked.
+            if (s.hoverObject != nullptr && s.hoverObject != candidate) s.hoverObject = nullptr;
+            if (s.hoverObject != nullptr && Options().popupHelpEnabled) gumpsvc::SendObjectHelpRequest(s.hoverObject);
             s.requestTime = now;
             s.hoverState = 3;
             break;

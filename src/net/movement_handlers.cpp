@@ -1,4 +1,5 @@
 // The movement and player handlers: decode, then feed the walk queue and the world.
+#include "core/app.h"
 #include "core/qx_report.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
@@ -133,7 +134,6 @@ void HandleAnimation(const uint8_t* msg) {
 void HandleWarMode(const uint8_t* msg) {
     MoveMsg::WarMode w;
     if (!MoveMsg::DecodeWarMode(msg, w)) return Dropped("HandleWarMode", msg);
-    PendingWindows::Session& session = PendingWindows::SessionValues();
-    for (int i = 0; i < 3; ++i) session.warModeStatus[i] = w.status[i];
-    PendingWindows::ApplyWarMode(w.war != 0);
+    for (int i = 0; i < 3; ++i) CApp::state().warModeStatus[i] = w.status[i];
+    CApp::ApplyWarMode(w.war != 0 ? 1 : 0);
 }

@@ -90,10 +90,6 @@ void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
 
 void PlaySong(int32_t song) { Note(Call("PlaySong", {song})); }
 void ClearWeather() { Note("ClearWeather()"); }
-void ApplyWarMode(bool war) {
-    Note(Call("ApplyWarMode", {war}));
-    CApp::ApplyWarMode(war ? 1 : 0);
-}
 
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
     std::string call("PostEvent(");

@@ -1,7 +1,7 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
 // about, while their owners are not built yet: the status bars, target gumps, skill window,
 // shop and spellbook windows, party table, drag and modal gumps, speech gumps, music, weather,
-// the automation events, and the session values the core will keep (war mode bytes, follow
+// the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
 // notes itself in a log; the records the windows will show (status record, skill tables and
 // skill names) are kept here so the windows can read them when they arrive. Replace each
@@ -42,7 +42,6 @@ std::vector<SkillNameRow>& SkillNames();
 struct Session {
     // Following, the dead flag and the current opponent are the player object's.
     std::string lastSpeakerName;
-    uint8_t warModeStatus[3] = {};
     uint32_t lastFightSerial = 0;     // `LastFightSerial`
     bool skillGumpRequested = false;
     bool showIncomingNames = true;
@@ -75,10 +74,9 @@ void DeleteAllSpeechGumps();
 void RedrawContainerGump(uint32_t container);
 void CloseLayer29ContainerGump();
 
-// ---- audio, weather, war mode ----
+// ---- audio, weather ----
 void PlaySong(int32_t song);
 void ClearWeather();
-void ApplyWarMode(bool war);
 
 // ---- automation ----
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);

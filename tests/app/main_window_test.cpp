@@ -3,6 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "../platform/lock_folder_fixture.h"
+#include "core/app_tick.h"
+#include "core/exit_list.h"
+#include "core/main_loop.h"
+#include "core/monochrome_monitor.h"
+#include "core/pending_services.h"
+#include "core/qx_report.h"
+#include "core/settings_files.h"
+#include "core/win_main.h"
+#include "gumps/gump_input.h"
+#include "login/acct_login_gump.h"
+#include "login/char_select_gumps.h"
+#include "login/login_gumps.h"
+#include "login/login_state.h"
+#include "login/server_list_gump.h"
+#include "mkdata/mkdata_writers.h"
+#include "mkdata/world_layout.h"
+#include "platform/settings_store.h"
+#include "support/fake_clock.h"
+#include "support/temp_install.h"
+#include "testshard/test_shard.h"
 #include <vector>
 
 #include "audio/music_manager.h"
@@ -12,6 +41,9 @@
 #include "core/file_manager.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "gumps/gump_fixture.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -180,6 +212,20 @@ TEST_F(MainWindowOnNull, WithoutResizingTheBackBufferKeepsTheLayoutSize) {
     EXPECT_EQ(MainWindowBackBuffer(), (BackBufferLayout{640, 480, 0, 0}));
 }
 
+TEST_F(MainWindowOnNull, ShrinkingTheWindowKeepsTheGameAreaInside) {
+    Pump();
+    SetWindowResizeAllowed(true);
+    qxp::SetClientSize(900, 700);
+    Pump();
+    SetGameAreaOffset(200, 150);
+    qxp::SetClientSize(704, 520);
+    Pump();
+    EXPECT_EQ(TheBackBuffer().Width(), 704);
+    EXPECT_EQ(GameAreaOffsetX(), 704 - 640);
+    EXPECT_EQ(GameAreaOffsetY(), 520 - 480);
+    SetGameAreaOffset(0, 0);
+}
+
 TEST_F(MainWindowOnNull, MusicSoundFilterAndFootstepCommandsToggleTheirOptions) {
     EXPECT_TRUE(HandleMainWindowCommand(kCmdToggleMusic));
     EXPECT_EQ(Options().music, 0);
@@ -257,6 +303,285 @@ TEST_F(MainWindowOnNull, MouseTimerDoesNothingForAStaleIdOrWhileSoundIsBusy) {
     // The routine released the busy flag again.
     EXPECT_TRUE(SoundManager::TryTakeBusy());
     SoundManager::ReleaseBusy();
+}
+
+// ---- war mode and targeting through the window procedure ------------------------------------
+
+// The main window on the null video driver with the gump layer running, a player made through
+// the object manager in the world, and what the client sends kept on an unconnected game
+// connection.
+class WorldWindow : public MainWindowOnNull {
+protected:
+    void SetUp() override {
+        MainWindowOnNull::SetUp();
+        Pump();
+        CApp::state().inWorld = true;
+    }
+    void TearDown() override {
+        CApp::state().inWorld = false;
+        MainWindowOnNull::TearDown();
+    }
+    void Key(uint32_t message, uint32_t vk, int64_t lParam = 0) {
+        qxp::PostMessage(message, vk, lParam);
+        Pump();
+    }
+    // The server's war-mode message, through the receive path of the game connection.
+    void ServerWarMode(uint8_t war) {
+        const uint8_t wire[5] = {0x72, war, 0, 0x32, 0};
+        Net().mainConnection->InjectReceived(wire, sizeof wire);
+        Net().mainConnection->ProcessReceived();
+    }
+    // The war flags of the 0x72 requests sent so far.
+    std::vector<uint8_t> WarRequests() const {
+        std::vector<uint8_t> out;
+        for (const auto& m : sent.All())
+            if (m[0] == 0x72) out.push_back(m[1]);
+        return out;
+    }
+    gumptest::GumpLayer layer;
+    gumptest::SentMessages sent;
+    gumptest::ScopedPlayer player;
+};
+
+TEST_F(WorldWindow, TabTogglesWarModeThroughTheServersAnswer) {
+    Options().holdTabForCombat = 0;
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // held down: no second request
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    EXPECT_EQ(player->warMode, 0) << "the flag waits for the server";
+    EXPECT_EQ(CApp::state().pendingWarMode, 1);
+
+    ServerWarMode(1);
+    EXPECT_EQ(player->warMode, 1);
+    EXPECT_EQ(CApp::state().pendingWarMode, -1);
+    EXPECT_EQ(CApp::state().warModeStatus[1], 0x32);
+    Key(qxp::WM_KEYUP, qxp::VK_TAB);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0}));
+    ServerWarMode(0);
+    EXPECT_EQ(player->warMode, 0);
+}
+
+TEST_F(WorldWindow, HoldingTabFightsUntilItIsReleased) {
+    Options().holdTabForCombat = 1;
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // war is pending: nothing more
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    ServerWarMode(1);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB, qxp::kKeyPreviousBit);  // at war already
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    Key(qxp::WM_KEYUP, qxp::VK_TAB);
+    EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0}));
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);  // pressed again before the server confirmed the peace
+    EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0, 1}));
+}
+
+TEST_F(WorldWindow, WarCommandTogglesOnlyInTheWorld) {
+    qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
+    Pump();
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+    CApp::state().inWorld = false;
+    qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
+    Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{1});
+}
+
+TEST_F(WorldWindow, TheWarCursorsFollowThePlayersFlag) {
+    MouseManager::SetCursor(0);
+    MouseManager::SetPosition(630, 240);  // far right of the game area's centre
+    const int32_t peace = MouseManager::GetCurrentCursor();
+    EXPECT_GE(peace, 23) << "the normal set outside war mode";
+    ServerWarMode(1);
+    MouseManager::SetPosition(631, 240);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), peace - 23);
+}
+
+TEST_F(WorldWindow, DeathInWarModeAsksForPeace) {
+    ServerWarMode(1);
+    const uint8_t death[2] = {0x2C, 0};
+    Net().mainConnection->InjectReceived(death, sizeof death);
+    Net().mainConnection->ProcessReceived();
+    EXPECT_EQ(WarRequests(), std::vector<uint8_t>{0});
+}
+
+TEST_F(WorldWindow, EscapeCancelsATextTargetWithoutAMessage) {
+    CApp::TargetByText("kick", 2, 0);
+    EXPECT_TRUE(CApp::IsTargeting());
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kTargetCursor);
+    qxp::PostMessage(qxp::WM_ACTIVATE, qxp::WA_ACTIVE);
+    Pump();
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kPlainPointer) << "activation while targeting";
+    qxp::PostMessage(qxp::WM_CHAR, 27);
+    Pump();
+    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_EQ(CApp::state().targetCallback, nullptr);
+    EXPECT_TRUE(sent.All().empty());
+}
+
+// ---- the running client: Tab in the world reaches the shard ---------------------------------
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void ResetProgramState() {
+    MainLoop::Reset();
+    SessionTick::Reset();
+    ResetMainWindowForTests();
+    ResetWinMainForTests();
+    ExitList::ResetForTests();
+    qxp::StopVideo();
+    qxp::ClearMessageQueue();
+    MonochromeMonitor::resetForTests();
+    CApp::resetState();
+    ResetOptionValues();
+    ResetConfigValues();
+    CServerConfigFiles::Reset();
+    PendingServices::Reset();
+    ResetLoginScreenState();
+    ShutdownNetwork();
+}
+
+void PostKey(uint32_t vk, char16_t character) {
+    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
+    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
+    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
+}
+
+void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
+    }
+}
+
+class RunningClient : public testing::Test {
+protected:
+    void SetUp() override {
+        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
+        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+        ResetProgramState();
+        testshard::ShardOptions o;
+        o.account = "tester";
+        o.password = "secret";
+        o.character = "Tessa";
+        o.startX = mkdata::world::kStartX;
+        o.startY = mkdata::world::kStartY;
+        shard = std::make_unique<testshard::TestShard>(o);
+        ASSERT_TRUE(shard->Start());
+        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
+        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
+        thread = std::thread([this] { shard->Run(stop, 60000); });
+    }
+    void TearDown() override {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        shard.reset();
+        ResetProgramState();
+        qxp::SettingsStore::SetFolderOverride("");
+        QXReport::resetForTests();
+    }
+    int32_t ShardCount(uint8_t id) const {
+        int32_t n = 0;
+        for (const auto& m : shard->Log()) n += (m.game && m.id == id) ? 1 : 0;
+        return n;
+    }
+    bool ShardSaw(uint8_t id, uint16_t sub) const {
+        for (const auto& m : shard->Log())
+            if (m.id == id && m.subCommand == sub) return true;
+        return false;
+    }
+
+    qxtest::PrivateLockFolder locks;
+    qxtest::TempInstall install;
+    qxtest::FakeClock clock{100'000};
+    std::unique_ptr<testshard::TestShard> shard;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    enum class Step { Menu, Typing, Road, World, Done } step = Step::Menu;
+    int pass = 0;
+    bool timedOut = false;
+    int32_t pendingAfterTab = -2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        ++pass;
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        switch (step) {
+            case Step::Menu:
+                if (pass < 5) return;
+                PostKey(qxp::VK_TAB, u'\t');
+                Type("tester");
+                PostKey(qxp::VK_TAB, u'\t');
+                Type("secret");
+                step = Step::Typing;
+                return;
+            case Step::Typing:
+                if (panel && panel->passwordField->TextLength() == 6) {
+                    PostKey(qxp::VK_RETURN, u'\r');
+                    step = Step::Road;
+                }
+                return;
+            case Step::Road:
+                if (CServerListGump* list = CServerListGump::Current()) {
+                    list->ChooseSelectedServer();
+                    return;
+                }
+                if (CLoginGump* selection = CLoginGump::Current()) {
+                    selection->PlayCharacter();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+                if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                    Options().holdTabForCombat = 0;
+                    qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_TAB, 1);
+                    step = Step::World;
+                }
+                return;
+            case Step::World:
+                if (pendingAfterTab == -2) pendingAfterTab = CApp::state().pendingWarMode;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+                if (ShardCount(0x72) > 0) {
+                    step = Step::Done;
+                    qxp::PostQuitMessage(0);
+                }
+                return;
+            case Step::Done:
+                return;
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(pendingAfterTab, 1) << "war asked, waiting for the server";
+    EXPECT_EQ(ShardCount(0x72), 1);
 }
 
 }  // namespace

@@ -79,12 +79,8 @@ struct CursorTest : ::testing::Test {
         gumpsvc::Get().cursorArt = MakeCursorArt;
     }
 
-    // A back buffer the size of the window (and the game area) whose ring starts at `offset`.
-    void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) {
-        gumptest::MakeBackBuffer(w, h, offset);
-        gumpsvc::Get().gameAreaWidth = w;
-        gumpsvc::Get().gameAreaHeight = h;
-    }
+    // A back buffer the size of the window whose ring starts at `offset`.
+    void MakeBackBuffer(int32_t w, int32_t h, int32_t offset) { gumptest::MakeBackBuffer(w, h, offset); }
 };
 
 TEST_F(CursorTest, RequestsOutsideTheWorldShowThePlainPointer) {
@@ -132,9 +128,9 @@ TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
         {true, 420, 240, 2 + 8},
         {true, 630, 240, 2},  // far
     };
+    gumptest::ScopedPlayer player;
     for (const Case& c : cases) {
-        gumpsvc::Get().havePlayer = true;
-        gumpsvc::Get().playerWarMode = c.war;
+        player->warMode = c.war ? 1 : 0;
         MouseManager::SetPosition(c.x, c.y);
         EXPECT_EQ(MouseManager::GetCurrentCursor(), c.want) << c.x << " war " << c.war;
     }

@@ -19,10 +19,8 @@ protected:
             return false;
         };
         svc.artPixel = [](int32_t id, int32_t x, int32_t) { return uint16_t(x == 0 ? 0 : 0x100 + (id - 4500)); };
-        svc.windowWidth = 800;
-        svc.windowHeight = 600;
-        svc.gameAreaX = 50;
-        svc.gameAreaY = 40;
+        EXPECT_TRUE(TheBackBuffer().Create(800, 600));  // the window
+        SetGameAreaOffset(50, 40);
     }
     gumptest::GumpLayer layer;
 };
@@ -46,19 +44,18 @@ TEST_F(GameAreaGumps, StripsFrameTheGameArea) {
 TEST_F(GameAreaGumps, DraggingTheTopStripMovesTheGameAreaWithinTheWindow) {
     CreateGameAreaEdgeGumps();
     GameAreaEdgeGump* top = GameAreaEdgeGump::Strip(GameAreaEdgeGump::kTop);
-    gumpsvc::Services& svc = gumpsvc::Get();
     top->OnLButtonDown(60, 35);
     top->HandleMouseDrag(0, 35);  // far to the left
-    EXPECT_EQ(svc.gameAreaX, 0);
+    EXPECT_EQ(GameAreaOffsetX(), 0);
     top->HandleMouseDrag(900, 35);  // far to the right: flush with the window's right edge
-    EXPECT_EQ(svc.gameAreaX, 800 - GraphicManager::GetScreenWidth());
+    EXPECT_EQ(GameAreaOffsetX(), 800 - GraphicManager::GetScreenWidth());
     top->HandleMouseDrag(900, 500);
-    EXPECT_EQ(svc.gameAreaY, 600 - GraphicManager::GetScreenHeight());
+    EXPECT_EQ(GameAreaOffsetY(), 600 - GraphicManager::GetScreenHeight());
     top->OnLButtonUp(0, 0);
-    const int32_t x = svc.gameAreaX;
+    const int32_t x = GameAreaOffsetX();
     top->OnRButtonDown(100, 100);  // a right drag does not move it
     top->HandleMouseDrag(10, 10);
-    EXPECT_EQ(svc.gameAreaX, x);
+    EXPECT_EQ(GameAreaOffsetX(), x);
 }
 
 TEST_F(GameAreaGumps, AngleToPoint256) {
@@ -71,12 +68,10 @@ TEST_F(GameAreaGumps, AngleToPoint256) {
     EXPECT_LT(a, 256);
 }
 
-TEST_F(GameAreaGumps, PointerArtTurnsTowardThePlace) {
-    static int32_t playerX = 100, playerY = 100;
-    CPointerGump::SetPlayerTileSource([](int32_t* x, int32_t* y) {
-        *x = playerX;
-        *y = playerY;
-    });
+TEST_F(GameAreaGumps, PointerArtTurnsFromThePlayerTowardThePlace) {
+    gumptest::ScopedPlayer player;
+    player->x = 100;
+    player->y = 100;
     struct Case {
         int32_t x, y, art;
     };
@@ -87,7 +82,11 @@ TEST_F(GameAreaGumps, PointerArtTurnsTowardThePlace) {
         p->Update();
         EXPECT_EQ(p->shownArt, c.art) << c.x << "," << c.y;
     }
-    CPointerGump::SetPlayerTileSource(nullptr);
+    player->x = 120;  // the player walked east of the place
+    auto* p = new CPointerGump(110, 100, 0);
+    CGumpManager::AddGump(p, nullptr, 1);
+    p->Update();
+    EXPECT_EQ(p->shownArt, 4507);
 }
 
 TEST_F(GameAreaGumps, EveryEleventhUpdatePulses) {

@@ -11,12 +11,19 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
+#include "graphics/display.h"
 #include "graphics/pixel_format.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "net/game_sock.h"
+#include "net/message_length_table.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace gumptest {
 
@@ -25,6 +32,8 @@ class GumpLayer {
 public:
     GumpLayer() {
         gumpsvc::Reset();
+        SetGameAreaOffset(0, 0);
+        ResetTargeting();
         ResetOptionValues();
         CApp::state().inWorld = false;
         gumpsvc::ResetNeighbours();
@@ -39,12 +48,83 @@ public:
         gumpsvc::Reset();
         gumpsvc::ResetNeighbours();
         TheBackBuffer().Release();
+        SetGameAreaOffset(0, 0);
+        ResetTargeting();
         PixelFormat::Set565(false);
         ResetOptionValues();
         CApp::state().inWorld = false;
     }
     GumpLayer(const GumpLayer&) = delete;
     GumpLayer& operator=(const GumpLayer&) = delete;
+
+private:
+    static void ResetTargeting() {
+        CApp::State& s = CApp::state();
+        s.targeting = 0;
+        s.targetKind = 0;
+        s.targetFlags = 0;
+        s.targetCallback = nullptr;
+        s.criminalCheckMode = 0;
+        s.pendingWarMode = -1;
+    }
+};
+
+// The game connection of a fresh network module, unconnected: what the client sends stays in
+// its send buffer, where the test reads it message by message.
+class SentMessages {
+public:
+    SentMessages() {
+        ShutdownNetwork();
+        PacketManager::startup();
+        EnsureGameConnection();
+    }
+    ~SentMessages() {
+        ShutdownNetwork();
+        PacketManager::shutdown();
+    }
+    SentMessages(const SentMessages&) = delete;
+    SentMessages& operator=(const SentMessages&) = delete;
+
+    std::vector<std::vector<uint8_t>> All() const {
+        std::vector<std::vector<uint8_t>> out;
+        CGameSock* m = Net().mainConnection;
+        if (!m) return out;
+        const uint8_t* p = m->sendBuffer();
+        size_t left = m->sendLength();
+        while (left > 0) {
+            const size_t len = IsVariableLengthId(p[0]) ? ((size_t{p[1]} << 8) | p[2]) : GetMessageLength(p[0]);
+            if (len == 0 || len > left) break;
+            out.emplace_back(p, p + len);
+            p += len;
+            left -= len;
+        }
+        return out;
+    }
+    std::vector<uint8_t> Ids() const {
+        std::vector<uint8_t> ids;
+        for (const auto& m : All()) ids.push_back(m[0]);
+        return ids;
+    }
+};
+
+// The player object through the object manager (started for the test's span), unplaced.
+class ScopedPlayer {
+public:
+    explicit ScopedPlayer(uint32_t serial = 0x1000) {
+        CObjectManager::startup();
+        player = new CPlayerMobile(serial, 400, 0);
+        CObjectManager::SetPlayer(player);
+    }
+    ~ScopedPlayer() {
+        CObjectManager::SetPlayer(nullptr);
+        player->Unlink();
+        delete player;
+        CObjectManager::shutdown();
+    }
+    ScopedPlayer(const ScopedPlayer&) = delete;
+    ScopedPlayer& operator=(const ScopedPlayer&) = delete;
+    CPlayerMobile* operator->() const { return player; }
+    CPlayerMobile* player = nullptr;
 };
 
 // A gump of a given size whose one frame is filled with `fill` (0 = fully transparent).

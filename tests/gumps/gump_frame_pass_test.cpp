@@ -159,8 +159,7 @@ TEST_F(FramePassTest, TooltipOpensBesideThePointerAfterTheDelay) {
 
 TEST_F(FramePassTest, GoldenMessageBoxWithButtonsAndATextField) {
     PaintWorld(320, 200, 0);
-    gumpsvc::Get().gameAreaX = 160 - 320;  // the box centres on (320, 240) of the game area
-    gumpsvc::Get().gameAreaY = 100 - 240;
+    SetGameAreaOffset(160 - 320, 100 - 240);  // the box centres on (320, 240) of the game area
     auto* box = static_cast<CWaitingGump*>(
         CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
     auto* field = new CFramedInputControlGump(40, 76, box, 216, 24, kInputText, 20, 1, 0, true, false, false);

@@ -200,25 +200,38 @@ TEST_F(InputTest, ClickFocusesAndPlacesTheCaretAndDoubleClickCounts) {
 }
 
 TEST_F(InputTest, PlayerPickFillsTheControlFromAMobile) {
+    gumptest::SentMessages sent;
+    gumptest::ScopedPlayer player;
     CInputControlGump* c = Add(kInputNumber, 0x7fffffff);
     c->playerPick = true;
     c->OnLButtonDown(5, 5);
     c->OnLButtonDown(5, 5);
     c->OnLButtonUp(5, 5);
     EXPECT_EQ(PendingPickControl, c);
-    EXPECT_TRUE(gumpsvc::Nb().targeting);
-    auto* mobile = reinterpret_cast<CObj*>(uintptr_t(0x1000));
-    gumpsvc::Nb().objIsMobile = [&](CObj* o) { return o == mobile; };
-    gumpsvc::Nb().objSerial = [](CObj*) { return 0x1234u; };
-    gumpsvc::Nb().targetCallback(mobile);
+    // The application's one targeting state carries the pick.
+    EXPECT_TRUE(CApp::IsTargeting());
+    EXPECT_EQ(CApp::state().targetKind, 2u);
+    ASSERT_EQ(CApp::state().targetCallback, &InputControlTargetPicked);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), MouseManager::kPlainPointer) << "outside the world";
+
+    auto* mobile = new CMobile(0x1234, 400, 0);
+    CApp::state().targetCallback(mobile);
     EXPECT_EQ(c->numberValue, 0x1234u);
     EXPECT_STREQ(c->GetText(), "(mobile)");
-    EXPECT_FALSE(gumpsvc::Nb().targeting);
-    EXPECT_EQ(gumpsvc::Nb().calls.back(), "EndTargeting");
-    InputControlTargetPicked(reinterpret_cast<CObj*>(uintptr_t(0x2000)));
+    EXPECT_FALSE(CApp::IsTargeting());
+    const auto messages = sent.All();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], (std::vector<uint8_t>{0x98, 0, 7, 0, 0, 0x12, 0x34}));
+
+    CApp::BeginTargeting();
+    CDynamicObj item(0x40000001, 0x0e00, 0);
+    InputControlTargetPicked(&item);
     bool notMobile = false;
     for (const auto& call : gumpsvc::Nb().calls) notMobile |= call == "SystemMessage Not a mobile.";
     EXPECT_TRUE(notMobile);
+    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_EQ(sent.All().size(), 1u) << "no name request for an item";
+    delete mobile;
     delete c;
     EXPECT_EQ(PendingPickControl, nullptr);
 }

@@ -118,8 +118,9 @@ TEST_F(GumpManagerTest, FocusMovesBetweenGumps) {
     EXPECT_EQ(first->artId, 2443);
     EXPECT_EQ(second->artId, 2444);
 
-    gumpsvc::Get().quitting = true;  // while quitting nothing is committed
+    CApp::state().quitPending = true;  // while quitting nothing is committed
     CGumpManager::KillFocus();
+    CApp::state().quitPending = false;
     EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
     EXPECT_EQ(second->artId, 2444);
 }
@@ -294,6 +295,80 @@ TEST(GumpManagerLifecycle, ShutdownDeletesEveryGumpAndStartsClean) {
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
     EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
     EXPECT_FALSE(CGumpManager::IsStarted());
+}
+
+}  // namespace
+
+namespace {
+
+// A window of one of the kinds the object search tells apart.
+class KindGump : public gumptest::TestGump {
+public:
+    enum Kind { kPlain, kContainer, kStatus, kPaperdoll, kCourse };
+    KindGump(Kind k, CObj* showing) : TestGump(0, 0, 10, 10), kind(k) { owner = showing; }
+    bool IsContainerGump() override { return kind == kContainer; }
+    bool IsStatusGump() override { return kind == kStatus; }
+    bool IsPaperdollGump() override { return kind == kPaperdoll; }
+    bool IsCourseGump() override { return kind == kCourse; }
+    Kind kind;
+};
+
+KindGump* AddKind(KindGump::Kind kind, CObj* showing, CGump* parent = nullptr) {
+    auto* g = new KindGump(kind, showing);
+    CGumpManager::AddGump(g, parent, 1);
+    return g;
+}
+
+TEST_F(GumpManagerTest, FindObjectGumpTellsTheWindowsOfAnObjectApart) {
+    CContainerObj chest(0x40000010, 0x0e75, 0);
+    CMobile horse(0x00000020, 0xC8, 0);
+    // Back to front: a window holding another window of the horse, the chest, the bar, the doll.
+    KindGump* holder = AddKind(KindGump::kPlain, nullptr);
+    KindGump* nested = AddKind(KindGump::kPlain, &horse, holder);
+    KindGump* chestWindow = AddKind(KindGump::kContainer, &chest);
+    KindGump* bar = AddKind(KindGump::kStatus, &horse);
+    KindGump* doll = AddKind(KindGump::kPaperdoll, &horse);
+    CGump* front = CGumpManager::GetFrontGump();
+    struct Case {
+        CObj* object;
+        bool paperdoll, shop, statusBar;
+        CGump* want;
+    } cases[] = {
+        {&chest, false, false, false, chestWindow},
+        {&chest, false, false, true, nullptr},  // a container has no status bar
+        {&horse, false, false, true, bar},
+        {&horse, true, false, false, doll},
+        {&horse, false, false, false, nested},  // its other windows, searched among children too
+        {nullptr, false, false, false, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CGumpManager::FindObjectGump(c.object, c.paperdoll, c.shop, front, c.statusBar), c.want);
+
+    // A status bar that lost its object still answers for the serial.
+    bar->owner = nullptr;
+    bar->ownerSerial = horse.serial;
+    EXPECT_EQ(CGumpManager::FindObjectGump(&horse, false, false, front, true), bar);
+    // Opening a paperdoll that is open raises it instead of making another.
+    EXPECT_EQ(CGumpManager::OpenGump(&horse, 10, nullptr, false, false), doll);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), doll);
+    // The windows go before the objects they show.
+    for (CGump* g : {static_cast<CGump*>(holder), static_cast<CGump*>(chestWindow), static_cast<CGump*>(bar),
+                     static_cast<CGump*>(doll)})
+        delete g;
+}
+
+TEST_F(GumpManagerTest, ClosingAWindowClearsTheObjectsLinksToIt) {
+    CContainerObj chest(0x40000010, 0x0e75, 0);
+    KindGump* window = AddKind(KindGump::kContainer, &chest);
+    KindGump* other = AddKind(KindGump::kPlain, &chest);
+    chest.openGump = window;
+    chest.attachedGump = window;
+    chest.amountGump = other;
+    delete window;
+    EXPECT_EQ(chest.openGump, nullptr);
+    EXPECT_EQ(chest.attachedGump, nullptr);
+    EXPECT_EQ(chest.amountGump, other) << "a link to another window stays";
+    delete other;
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ TEST_F(GumpTest, ChildSearchHonoursMinimizedButtonsAndGroups) {
 }
 
 TEST_F(GumpTest, CoordinatesGoThroughParentsAndGameAreaOnce) {
-    gumpsvc::Get().gameAreaX = 30;
-    gumpsvc::Get().gameAreaY = 40;
+    SetGameAreaOffset(30, 40);
     TestGump* area = AddTestGump(5, 6, 300, 300);
     area->inGameArea = true;
     TestGump* mid = AddTestGump(10, 10, 100, 100, area);
@@ -263,7 +262,7 @@ TEST_F(GumpTest, DestructorClearsEveryReferenceAndDeletesChildren) {
     EXPECT_EQ(CGumpManager::GetFrontGump(), other);
     EXPECT_EQ(CGumpManager::GetBackGump(), other);
     EXPECT_EQ(other->prevSibling, nullptr);
-    EXPECT_FALSE(gumpsvc::Get().quitting);  // restored after the children went
+    EXPECT_FALSE(gumpsvc::FocusCommitsSuppressed());  // restored after the children went
 }
 
 TEST_F(GumpTest, DeletingMiddleChildKeepsSiblingLinks) {

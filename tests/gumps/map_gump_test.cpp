@@ -333,4 +333,22 @@ TEST_F(MapGumpTest, HitTestCoversTheGameArea) {
     EXPECT_EQ(CMapGump::Instance(), gump);
 }
 
+TEST_F(MapGumpTest, HighlightsFollowThePointerAndForgetObjectsTheServerReleased) {
+    world.warMode = true;
+    world.under = &mobile;
+    gump->HandleMouseMove(10, 10);
+    EXPECT_EQ(gump->HoveredMobile(), AsObj(&mobile));
+    world.under = &item;
+    gump->HandleMouseMove(12, 10);
+    EXPECT_EQ(gump->HoveredMobile(), nullptr) << "in war mode the highlight follows the pointer";
+    EXPECT_EQ(gump->HoveredItem(), AsObj(&item));
+
+    world.objects = {&mobile};  // the server released the item under the pointer
+    EXPECT_EQ(gump->HoveredItem(), nullptr);
+    world.under = nullptr;
+    gump->HandleMouseMoveAway();
+    EXPECT_EQ(gump->HoveredItem(), nullptr);
+    EXPECT_EQ(gump->HoveredMobile(), nullptr);
+}
+
 }  // namespace

@@ -66,8 +66,7 @@ TEST_F(MouseManagerTest, PressCapturesAndDragsArriveInTheGumpsCoordinates) {
 }
 
 TEST_F(MouseManagerTest, GameAreaGumpGetsPointsRelativeToTheGameArea) {
-    gumpsvc::Get().gameAreaX = 20;
-    gumpsvc::Get().gameAreaY = 30;
+    SetGameAreaOffset(20, 30);
     TestGump* area = AddTestGump(0, 0, 200, 200);
     area->inGameArea = true;
     MouseManager::OnLButtonDown(25, 35);
@@ -245,20 +244,34 @@ namespace {
 
 struct HelpHoverTest : MouseManagerTest {
     qxtest::FakeClock clock{5000};
-    int item = 0;
-    int otherItem = 0;
+    gumptest::SentMessages sent;
+    CDynamicObj* item = new CDynamicObj(0x40000011, 0x0e00, 0);
+    CDynamicObj* otherItem = new CDynamicObj(0x40000022, 0x0e00, 0);
     CObj* under = nullptr;  // what the game area shows under the pointer
-    std::vector<CObj*> requests;
 
     void SetUp() override {
-        gumpsvc::Get().helpCandidateAt = [this](int32_t, int32_t) { return under; };
-        gumpsvc::Get().sendObjectHelpRequest = [this](CObj* o) { requests.push_back(o); };
+        gumpsvc::Get().objectUnderPointer = [this](int32_t, int32_t) { return under; };
     }
-    CObj* Item() { return reinterpret_cast<CObj*>(&item); }
-    CObj* OtherItem() { return reinterpret_cast<CObj*>(&otherItem); }
+    void TearDown() override {
+        delete item;
+        delete otherItem;
+    }
+    CObj* Item() { return item; }
+    CObj* OtherItem() { return otherItem; }
     void Tick(uint32_t ms) {
         clock.advance(ms);
         MouseManager::Update();
+    }
+    // The serials of the object help requests (0xB6) sent so far.
+    std::vector<uint32_t> Requests() const {
+        std::vector<uint32_t> out;
+        for (const auto& m : sent.All()) {
+            if (m[0] != 0xB6) continue;
+            EXPECT_EQ(m.size(), 9u);
+            EXPECT_EQ(m[5], 0);  // the request kind
+            out.push_back(uint32_t(m[1]) << 24 | uint32_t(m[2]) << 16 | uint32_t(m[3]) << 8 | m[4]);
+        }
+        return out;
     }
 };
 
@@ -266,28 +279,47 @@ TEST_F(HelpHoverTest, RestingOnAnItemAsksOnceForItsHelp) {
     under = Item();
     MouseManager::SetPosition(200, 200);
     for (int i = 0; i < 30; ++i) Tick(33);  // 990 ms: not yet
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(Requests().empty());
     for (int i = 0; i < 3; ++i) Tick(33);  // the delay passed; the next tick asks
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], Item());
+    ASSERT_EQ(Requests(), std::vector<uint32_t>{0x40000011u});
     for (int i = 0; i < 100; ++i) Tick(33);  // no text arrives; the pointer stays on the same item
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Requests().size(), 1u);
 
     under = OtherItem();  // another object: a new request after its own wait
     MouseManager::SetPosition(210, 200);
     for (int i = 0; i < 40; ++i) Tick(33);
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1], OtherItem());
+    EXPECT_EQ(Requests(), (std::vector<uint32_t>{0x40000011u, 0x40000022u}));
+}
+
+TEST_F(HelpHoverTest, AnObjectReleasedDuringTheWaitIsNeverAskedAbout) {
+    under = Item();
+    MouseManager::SetPosition(200, 200);
+    for (int i = 0; i < 20; ++i) Tick(33);
+    delete item;  // the server deleted it; another one lies at the same spot now
+    item = nullptr;
+    under = OtherItem();
+    for (int i = 0; i < 60; ++i) Tick(33);
+    EXPECT_TRUE(Requests().empty());
+    for (int i = 0; i < 100; ++i) Tick(33);  // the other one gets its own wait
+    EXPECT_EQ(Requests(), std::vector<uint32_t>{0x40000022u});
+}
+
+TEST_F(HelpHoverTest, StaticsAndLandAskNothing) {
+    CObj statue;  // a static: no serial to ask about
+    under = &statue;
+    MouseManager::SetPosition(200, 200);
+    for (int i = 0; i < 100; ++i) Tick(33);
+    EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(HelpHoverTest, NothingIsAskedWhenSwitchedOffOrBeforeTheDelay) {
     under = Item();
     MouseManager::SetPosition(200, 200);
     for (int i = 0; i < 25; ++i) Tick(33);  // 825 ms
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(Requests().empty());
     Options().popupHelpEnabled = 0;
     for (int i = 0; i < 30; ++i) Tick(33);
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(Requests().empty());
 }
 
 }  // namespace

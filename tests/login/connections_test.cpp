@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "gumps/mouse_manager.h"
 #include "login_fixture.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 #include "platform/sockets.h"
 #include "support/report_capture.h"
 
@@ -166,11 +169,12 @@ TEST_F(Connections, ClientInformationRaisesTheLoginCounter) {
 // ---- targeting and war mode -------------------------------------------------------------------
 
 TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
+    CApp::state().inWorld = true;  // the cursor requests hold in the world only
     CApp::TargetByText("goto", 1, 0);
     EXPECT_EQ(CApp::state().targeting, 1);
-    EXPECT_EQ(CApp::state().requestedCursor, 19);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 19);
     ASSERT_NE(CApp::state().targetCallback, nullptr);
-    PickedObject picked;
+    CDynamicObj picked(0x40000001, 0x0e00, 0);
     picked.x = 10;
     picked.y = 20;
     picked.z = -1;
@@ -181,13 +185,12 @@ TEST_F(Connections, TextTargetOfKindOneSendsTheNameAndThePlace) {
     EXPECT_EQ(sent[0][3], 39);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0][4])), "goto 10 20 -1");
     EXPECT_EQ(CApp::state().targeting, 0);
-    EXPECT_EQ(CApp::state().requestedCursor, 17);
+    EXPECT_EQ(MouseManager::GetRequestedCursor(), 17);
 }
 
 TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
     CApp::TargetByText("kick", 2, 5);
-    PickedObject item;
-    item.serial = 0x40000001;
+    CDynamicObj item(0x40000001, 0x0e00, 0);
     CApp::OnTextTarget(&item);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(CApp::state().targeting, 0);
@@ -199,7 +202,9 @@ TEST_F(Connections, TextTargetOfKindTwoOnAnItemSendsNothing) {
 }
 
 TEST_F(Connections, WarModeWaitsForTheServer) {
-    CApp::LoadPlayerFile();  // the war and dead flags are the player's
+    CObjectManager::startup();
+    auto* player = new CPlayerMobile(0x1000, 400, 0);
+    CObjectManager::SetPlayer(player);
     CApp::State& s = CApp::state();
     CApp::SetWarMode(-1);
     CApp::SetWarMode(-1);  // the flag has not changed yet: war again
@@ -211,13 +216,16 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     EXPECT_EQ(s.pendingWarMode, 1);
     CApp::ApplyWarMode(1);
     EXPECT_EQ(s.pendingWarMode, -1);
-    EXPECT_EQ(s.playerWarFlag, 1);
-    s.playerDead = true;
+    EXPECT_EQ(player->warMode, 1);
+    player->dead = 1;
     CApp::SetWarMode(0);
     sent = Sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[2], (std::vector<uint8_t>{0x2C, 0}));
     EXPECT_EQ(sent[3][0], 0x72);
+    CObjectManager::SetPlayer(nullptr);
+    delete player;
+    CObjectManager::shutdown();
 }
 
 TEST_F(Connections, CipherDirectivesComeFromTheMainFileOnly) {

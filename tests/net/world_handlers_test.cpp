@@ -193,7 +193,6 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     player->warMode = 1;
     HandleDeath(M(0x2C).u8(0).data());
     EXPECT_TRUE(player->IsDead()) << "the one dead flag is the player's";
-    EXPECT_TRUE(CApp::state().playerDead);
     EXPECT_EQ(CApp::state().pendingWarMode, 0) << "a dead player asks for peace";
     EXPECT_TRUE(PendingWindows::WasCalled("PlaySong(42)"));
 }
