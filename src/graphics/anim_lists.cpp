@@ -122,6 +122,11 @@ void StepAnimations() {
     }
 }
 
+void Forget(const CDrawItem* object) {
+    auto it = std::find(g_list.begin(), g_list.end(), object);
+    if (it != g_list.end()) g_list.erase(it);
+}
+
 bool IsOnList(const CDrawItem* object) {
     return std::find(g_list.begin(), g_list.end(), object) != g_list.end();
 }

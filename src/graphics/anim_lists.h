@@ -24,6 +24,8 @@ void StepAnimations();
 // Advances one object by one frame (forward, backward, repeating or turning round).
 void StepAnimation(CDrawItem* object);
 
+// Takes a departing object off the list without touching it (its destructor calls this).
+void Forget(const CDrawItem* object);
 bool IsOnList(const CDrawItem* object);
 int32_t Count();
 // Empties the list without touching the objects (they may be gone already: shutdown and

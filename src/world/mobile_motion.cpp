@@ -5,6 +5,7 @@
 #include "graphics/graphic_tables.h"
 #include "platform/clock.h"
 #include "core/random.h"
+#include "graphics/anim_lists.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/pending_world_services.h"
@@ -131,8 +132,8 @@ ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice) {
 }
 
 void PlayAction(CMobile& m, const ActionRequest& r) {
-    // FIXME: while an effect sequence is being recorded the request joins the sequence, and
-    // the mobile joins the animation list; both come with the graphics layer's animations.
+    // FIXME: while an effect sequence is being recorded the request joins the sequence
+    // (CSequence, effect sequences).
     m.lastMoveTime = qxp::TickCount();
     const bool linked = m.inList != 0;
     if (linked) m.RemoveFromDrawList();
@@ -147,6 +148,7 @@ void PlayAction(CMobile& m, const ActionRequest& r) {
     m.action.frameCount = r.frameCount;
     m.action.timer = 0;
     if (linked) m.AddToDrawList();
+    AnimationLists::AddAnimation(&m);
 }
 
 bool StartIdleAnimation(CMobile& m) {

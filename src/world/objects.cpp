@@ -1,9 +1,11 @@
 #include "world/objects.h"
 
+
 #include <algorithm>
 
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "graphics/anim_lists.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
@@ -539,6 +541,7 @@ void CMobile::InitMobile() {
 }
 
 CMobile::~CMobile() {
+    if (animationSlot != -1) AnimationLists::Forget(this);
     if (!detached) CDynamicObj::Unlink();
     for (auto*& slot : layers) {
         CDynamicObj* item = slot;

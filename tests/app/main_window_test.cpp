@@ -48,6 +48,8 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "support/temp_install.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -522,7 +524,7 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
     enum class Step { Menu, Typing, Road, World, Done } step = Step::Menu;
     int pass = 0;
     bool timedOut = false;
-    int32_t pendingAfterTab = -2;
+    int32_t pendingAfterTab = -2, warAfterAnswer = 0, pendingAfterAnswer = -2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     MainLoop::SetPassObserver([&] {
         clock.advance(50);
@@ -567,7 +569,10 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
             case Step::World:
                 if (pendingAfterTab == -2) pendingAfterTab = CApp::state().pendingWarMode;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (ShardCount(0x72) > 0) {
+                // The shard grants the request; its answer is what sets the player's war flag.
+                if (ShardCount(0x72) > 0 && CObjectManager::GetPlayer() && CObjectManager::GetPlayer()->warMode) {
+                    warAfterAnswer = CObjectManager::GetPlayer()->warMode;
+                    pendingAfterAnswer = CApp::state().pendingWarMode;
                     step = Step::Done;
                     qxp::PostQuitMessage(0);
                 }
@@ -582,6 +587,8 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(pendingAfterTab, 1) << "war asked, waiting for the server";
     EXPECT_EQ(ShardCount(0x72), 1);
+    EXPECT_EQ(warAfterAnswer, 1);
+    EXPECT_EQ(pendingAfterAnswer, -1) << "the answer ends the request";
 }
 
 }  // namespace

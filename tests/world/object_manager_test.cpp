@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/qx_report.h"
+#include "graphics/anim_lists.h"
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
 #include "world/path_finding.h"
@@ -176,9 +177,12 @@ TEST_F(ObjMgrTest, DeathHandsTheMobileOverToItsCorpse) {
     ASSERT_NE(corpse, nullptr);
     EXPECT_EQ(FindLinkedCorpse(0x80000300), corpse);
 
-    // The death action ends: the link resolves and the mobile goes.
-    ResolveCorpseLinks(0, 0x80000300, false);
+    // The death action plays frame by frame on the animation list; when it ends the link
+    // resolves and the mobile goes.
+    ASSERT_TRUE(AnimationLists::IsOnList(m));
+    for (int frame = 0; frame < 100 && CorpseLinks::Count() != 0; ++frame) AnimationLists::StepAnimations();
     EXPECT_EQ(CorpseLinks::Count(), 0);
+    EXPECT_EQ(AnimationLists::Count(), 0);
     EXPECT_EQ(CObjectManager::FindObject(0x80000300), nullptr);
     EXPECT_EQ(corpse->direction, 3) << "fall variant keeps bit 7 clear";
 }

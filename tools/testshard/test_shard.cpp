@@ -388,6 +388,12 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const WireMessage& m : peer.world->OnStatusRequest(serial)) Send(peer, m);
         return;
     }
+    case 0x72: {  // war mode request: granted as asked, and the answer sets the client's state
+        const bool war = msg.size() >= 2 && msg[1] != 0;
+        Note(peer.game, msg, war ? "war" : "peace");
+        Send(peer, Msg(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
+        return;
+    }
     case 0x73:  // keep-alive: echoed
         Note(peer.game, msg, "");
         Send(peer, msg);
