@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../graphics/golden_image.h"
 #include "../platform/lock_folder_fixture.h"
 #include "core/app.h"
 #include "core/app_tick.h"
@@ -131,6 +132,7 @@ struct Seen {
     int32_t itemsFound = 0;
     bool guardFound = false;
     bool walkerFound = false;
+    std::vector<uint8_t> worldShot;  // a frame after the shard's world arrived
     int32_t walkerMoves = 0;  // tiles the walker's position changed by, as the client saw it
     int32_t walkerMostQueued = 0;  // its longest queue of steps not yet taken
     int32_t walkerFrames = 0;      // frames it glided
@@ -226,6 +228,10 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
     enum class Phase { TypeLogin, WaitWorld, WatchWalker, Walk, WaitDrop, Relogin, Done } phase = Phase::TypeLogin;
     int pass = 0;
     int32_t walkerX = 0, walkerY = 0;
+    int enteredPass = 0;
+    // The part of the view around the player, the guard, the barrel, the sign and the blade:
+    // the walker's loop and the animated fountain lie outside it.
+    const ScreenRect shotPart{190, 120, 380, 380};
     // The pointer right of and below the centre of the 640 x 480 game area: east.
     const int pointerX = 320 + 100, pointerY = 240 + 100;
     const auto deadline = std::chrono::steady_clock::now() + kLimit;
@@ -269,10 +275,13 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
             seen.walkerFound = true;
             walkerX = FindMobile(kWalker)->x;
             walkerY = FindMobile(kWalker)->y;
+            enteredPass = pass;
             phase = Phase::WatchWalker;
             return;
         }
         case Phase::WatchWalker: {
+            // A few passes on, a frame has been drawn with everything the shard sent.
+            if (pass == enteredPass + 4) seen.worldShot = qxgfxtest::CaptureRgb(shotPart);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's walker steps
             const CMobile* walker = FindMobile(kWalker);
             if (!walker) return;
@@ -283,7 +292,7 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
                 walkerX = walker->x;
                 walkerY = walker->y;
             }
-            if (seen.walkerMoves < 2) return;
+            if (seen.walkerMoves < 2 || seen.worldShot.empty()) return;
             qxp::TranslateMouseMove(pointerX, pointerY);
             qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
             phase = Phase::Walk;
@@ -376,6 +385,9 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
     ASSERT_TRUE(seen.reentered);
     EXPECT_TRUE(seen.playerPlacedAgain);
     EXPECT_EQ(seen.dynamicSecond, seen.dynamicCount);
+
+    // What the player saw on entering: itself and the guard, dressed, among the shard's items.
+    qxgfxtest::ExpectGoldenRgb("live_world.png", shotPart.Width(), shotPart.Height(), seen.worldShot);
 }
 
 // The main loop keeps the player object's serial in step with the session's, once every

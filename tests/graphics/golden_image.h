@@ -74,7 +74,8 @@ inline bool DecodePng(const std::vector<uint8_t>& png, int w, int h, std::vector
 }
 
 // Compares a part of the screen with the stored golden image, writing it when missing.
-inline void ExpectGolden(const char* name, const ScreenRect& part) {
+// The back buffer's pixels of `part` as 8-bit RGB rows.
+inline std::vector<uint8_t> CaptureRgb(const ScreenRect& part) {
     const BackBuffer& bb = TheBackBuffer();
     std::vector<uint8_t> rgb;
     for (int y = part.top; y < part.bottom; ++y)
@@ -84,20 +85,30 @@ inline void ExpectGolden(const char* name, const ScreenRect& part) {
             rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
             rgb.push_back(uint8_t((p & 31) << 3));
         }
+    return rgb;
+}
+
+// Compares captured pixels (width x height) with the golden image; writes it when missing.
+inline void ExpectGoldenRgb(const char* name, int width, int height, const std::vector<uint8_t>& rgb) {
+    ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3) << name;
     const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
     if (!std::filesystem::exists(path)) {
         std::filesystem::create_directories(path.parent_path());
-        auto png = EncodePng(part.Width(), part.Height(), rgb);
+        auto png = EncodePng(width, height, rgb);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         GTEST_SKIP() << "wrote the golden image " << path << "; check it by eye";
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<uint8_t> want;
-    ASSERT_TRUE(DecodePng(png, part.Width(), part.Height(), &want)) << path;
+    ASSERT_TRUE(DecodePng(png, width, height, &want)) << path;
     size_t differing = 0;
     for (size_t i = 0; i < want.size(); ++i) differing += want[i] != rgb[i];
     EXPECT_EQ(differing, 0u) << name;
+}
+
+inline void ExpectGolden(const char* name, const ScreenRect& part) {
+    ExpectGoldenRgb(name, part.Width(), part.Height(), CaptureRgb(part));
 }
 
 }  // namespace qxgfxtest
