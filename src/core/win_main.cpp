@@ -31,6 +31,7 @@
 #include "graphics/light.h"
 #include "graphics/pending_services.h"
 #include "graphics/skip_draw_handler.h"
+#include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
@@ -203,7 +204,15 @@ StepOutcome StartHueManager() {
 
 StepOutcome StartFontManager() {
     FontManager::startup();
+    // The unicode fonts come in with the 8-bit ones: the text buttons, tooltips and labels
+    // measure and draw nothing while they are not loaded.
+    LoadUnicodeFont();
     return StepOutcome::Continue();
+}
+
+void StopFontManager() {
+    FontManager::shutdown();
+    UnicodeResetFonts();
 }
 
 StepOutcome StartPacketManager() {
@@ -479,7 +488,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"CVersionManager", &StartVersionManager, "CVersionManager::shutdown", &CVersionManager::shutdown},
     {"CreateIGRMutex", &StartIGRMutex, nullptr, nullptr},
     {"HueManager", &StartHueManager, "HueManager::shutdown", &HueManager::shutdown},
-    {"FontManager", &StartFontManager, "FontManager::shutdown", &FontManager::shutdown},
+    {"FontManager", &StartFontManager, "FontManager::shutdown", &StopFontManager},
     {"CDHDCache", &StartDataCache, "CDHDCache::shutdown", &CDHDCache::shutdown},
     {"CDHDCache::Init", &InitDataCache, nullptr, nullptr},
     {"CObjectManager", &LoadTileData, "CObjectManager::shutdown", &CObjectManager::shutdown},

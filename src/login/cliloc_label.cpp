@@ -1,10 +1,7 @@
 #include "login/cliloc_label.h"
 
-#include <string>
-
 #include "core/language_manager.h"
 #include "core/wide_string.h"
-#include "graphics/font_manager.h"
 #include "graphics/pixel_format.h"
 #include "graphics/screen_rect.h"
 #include "graphics/unicode_font.h"
@@ -20,23 +17,11 @@ bool DrawClilocLabel(CGump* window, int32_t number, int32_t x, int32_t y, int32_
     uint16_t* block = window->frames[0];
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     const ScreenRect clip{0, 0, w, h};
-    if (UnicodeFontsLoaded()) {
-        const int32_t saved = UnicodeGetFont();
-        UnicodeSetFont(font);
-        UnicodeDrawText(PixelBlockPixels(block), w, text.GetText(), x, y, colour, clip);
-        UnicodeSetFont(saved);
-        return true;
-    }
-    // FIXME: the start-up loads no unicode fonts yet (src/graphics/unicode_font.cpp,
-    // UnicodeSetFontData); until it does, the label is set in the 8-bit font of the same
-    // number, its printable characters only.
-    std::string narrow;
-    for (int32_t i = 0; i < text.GetLength(); ++i) {
-        const char16_t c = text.GetText()[i];
-        narrow += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-    }
-    int32_t tw = 0, th = 0, top = 0;
-    FontManager::GetStringExtent(font, narrow.c_str(), &tw, &th, &top);
-    FontManager::DrawString(x, y + top, font, 0, narrow.c_str(), PixelBlockPixels(block), w, clip);
+    // The start-up loads the unicode fonts; without them there is nothing to set the text in.
+    if (!UnicodeFontsLoaded()) return false;
+    const int32_t saved = UnicodeGetFont();
+    UnicodeSetFont(font);
+    UnicodeDrawText(PixelBlockPixels(block), w, text.GetText(), x, y, colour, clip);
+    UnicodeSetFont(saved);
     return true;
 }

@@ -12,6 +12,8 @@ namespace mkdata {
 namespace {
 
 constexpr int kGumpTextsPerSection = 8;
+// The menu bar's buttons take their tooltips from the texts of their arts, 2443 and 2445.
+constexpr int kMenuBarButtonTexts = 46;
 constexpr int32_t kItemNameBase = 1020000;
 
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -135,7 +137,8 @@ const std::vector<LanguageSectionData>& LanguageSectionTable() {
             std::snprintf(name, sizeof name, "gt_%04d", base);
             LanguageSectionData gumpTexts;
             gumpTexts.name = name;
-            for (int entry = 0; entry < kGumpTextsPerSection; ++entry)
+            const int count = base == 2400 ? kMenuBarButtonTexts : kGumpTextsPerSection;
+            for (int entry = 0; entry < count; ++entry)
                 gumpTexts.strings.push_back(Widen("Gump text " + std::to_string(base + entry)));
             all.push_back(gumpTexts);
         }

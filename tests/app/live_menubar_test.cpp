@@ -1,0 +1,292 @@
+// The menu bar as the running client shows it: the whole program starts on a generated install
+// (SDL's dummy video driver), logs in to the loopback test shard through the window procedure,
+// and the presented frames are read back. The bar's buttons carry their captions in the normal
+// look, the hovered button its caption in the hover colour, and the pointer resting on a
+// button brings its tooltip up after the wait.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/lock_folder_fixture.h"
+#include "core/app.h"
+#include "core/app_tick.h"
+#include "core/config.h"
+#include "core/exit_list.h"
+#include "core/main_loop.h"
+#include "core/main_window.h"
+#include "core/monochrome_monitor.h"
+#include "core/option_tables.h"
+#include "core/pending_services.h"
+#include "core/qx_report.h"
+#include "core/settings_files.h"
+#include "core/win_main.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_menubar.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+#include "login/char_select_gumps.h"
+#include "login/login_state.h"
+#include "login/server_list_gump.h"
+#include "mkdata/mkdata_writers.h"
+#include "mkdata/world_layout.h"
+#include "net/network.h"
+#include "platform/events.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "support/fake_clock.h"
+#include "support/temp_install.h"
+#include "testshard/test_shard.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(40);
+constexpr uint16_t kTooltipFace = 0x0842;
+constexpr uint16_t kHoverCaption = 0x7fe0;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void ResetProgramState() {
+    MainLoop::Reset();
+    SessionTick::Reset();
+    ResetMainWindowForTests();
+    ResetWinMainForTests();
+    ExitList::ResetForTests();
+    qxp::StopVideo();
+    qxp::ClearMessageQueue();
+    MonochromeMonitor::resetForTests();
+    CApp::resetState();
+    ResetOptionValues();
+    ResetConfigValues();
+    CServerConfigFiles::Reset();
+    PendingServices::Reset();
+    ResetLoginScreenState();
+    ShutdownNetwork();
+}
+
+void PostKey(uint32_t vk, char16_t character) {
+    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
+    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
+    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
+}
+
+void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
+    }
+}
+
+// The last presented frame, as 16-bit pixels.
+struct Presented {
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+    size_t count = 0;
+
+    uint16_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    int32_t Count(const ScreenRect& r, uint16_t value) const {
+        int32_t n = 0;
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, width); ++x) n += At(x, y) == value ? 1 : 0;
+        return n;
+    }
+};
+Presented g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_presented.width = bb.Width();
+    g_presented.height = bb.Height();
+    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x) g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
+    ++g_presented.count;
+    ::PresentBackBuffer();
+}
+
+ScreenRect ScreenRectOf(CGump* g) {
+    int32_t sx = 0, sy = 0;
+    g->GumpToScreenCoords(sx, sy);
+    return ScreenRect{sx, sy, sx + g->width, sy + g->height};
+}
+
+// The bar's seven captioned buttons.
+std::vector<CTextButtonGump*> BarButtons() {
+    std::vector<CTextButtonGump*> out;
+    CMenuBarGump* bar = CMenuBarGump::Current();
+    if (bar == nullptr) return out;
+    for (CGump* child = bar->firstChild; child != nullptr; child = child->nextSibling)
+        if (child->IsButtonGump()) out.push_back(static_cast<CTextButtonGump*>(child));
+    return out;
+}
+
+class LiveMenuBar : public testing::Test {
+protected:
+    void SetUp() override {
+        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
+        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+        ResetProgramState();
+        testshard::ShardOptions o;
+        o.account = "tester";
+        o.password = "secret";
+        o.character = "Tessa";
+        o.startX = mkdata::world::kStartX;
+        o.startY = mkdata::world::kStartY;
+        shard = std::make_unique<testshard::TestShard>(o);
+        ASSERT_TRUE(shard->Start());
+        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
+        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
+        thread = std::thread([this] { shard->Run(stop, 90000); });
+    }
+    void TearDown() override {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        shard.reset();
+        gumpsvc::Get().presentBackBuffer = nullptr;
+        ResetProgramState();
+        qxp::SettingsStore::SetFolderOverride("");
+        QXReport::resetForTests();
+    }
+
+    qxtest::PrivateLockFolder locks;
+    qxtest::TempInstall install;
+    qxtest::FakeClock clock{100'000};
+    std::unique_ptr<testshard::TestShard> shard;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    enum class Phase { TypeLogin, WaitWorld, Settle, Hover, Done } phase = Phase::TypeLogin;
+    int pass = 0;
+    size_t settleFrom = 0;
+    bool timedOut = false;
+    size_t buttonCount = 0;
+    std::vector<int32_t> captionPixels;  // caption-coloured pixels of each button, normal look
+    int32_t facePixelsBeforeHover = -1;  // tooltip-face pixels anywhere before the hover
+    int32_t pointerX = 0, pointerY = 0;
+    ScreenRect hovered{};
+    int32_t hoverCaptionPixels = 0;
+    bool tooltipSeen = false;
+    int32_t tooltipTextPixels = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        ++pass;
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("tester");
+            PostKey(qxp::VK_TAB, u'\t');
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld:
+            if (CServerListGump* list = CServerListGump::Current()) {
+                list->ChooseSelectedServer();
+                return;
+            }
+            if (CLoginGump* selection = CLoginGump::Current()) {
+                selection->PlayCharacter();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr) return;
+            // Rest the pointer in the lower right of the game area, away from the bar.
+            qxp::TranslateMouseMove(600, 440);
+            settleFrom = g_presented.count;
+            phase = Phase::Settle;
+            return;
+        case Phase::Settle: {
+            if (g_presented.count < settleFrom + 5) return;
+            const std::vector<CTextButtonGump*> buttons = BarButtons();
+            buttonCount = buttons.size();
+            for (CTextButtonGump* b : buttons)
+                captionPixels.push_back(g_presented.Count(ScreenRectOf(b), b->captionColour));
+            facePixelsBeforeHover = g_presented.Count(ScreenRect{0, 0, g_presented.width, g_presented.height}, kTooltipFace);
+            if (MenuBarHelpButton == nullptr) {
+                qxp::PostQuitMessage(1);
+                phase = Phase::Done;
+                return;
+            }
+            hovered = ScreenRectOf(MenuBarHelpButton);
+            pointerX = (hovered.left + hovered.right) / 2;
+            pointerY = (hovered.top + hovered.bottom) / 2;
+            qxp::TranslateMouseMove(pointerX, pointerY);
+            settleFrom = g_presented.count;
+            phase = Phase::Hover;
+            return;
+        }
+        case Phase::Hover: {
+            hoverCaptionPixels = std::max(hoverCaptionPixels, g_presented.Count(hovered, kHoverCaption));
+            // The tooltip stands beside the pointer (left of it on the right half of the window).
+            const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
+            if (g_presented.Count(beside, kTooltipFace) > 50) {
+                tooltipSeen = true;
+                const uint16_t textColour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
+                tooltipTextPixels = g_presented.Count(beside, textColour);
+            }
+            // Fifty-millisecond passes: a hundred of them are five seconds of resting.
+            if (tooltipSeen || g_presented.count > settleFrom + 100) {
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+            }
+            return;
+        }
+        case Phase::Done:
+            return;
+        }
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(buttonCount, 7u);
+    for (size_t i = 0; i < captionPixels.size(); ++i) EXPECT_GT(captionPixels[i], 10) << "caption of button " << i;
+    EXPECT_GT(hoverCaptionPixels, 10) << "the hovered caption in the hover colour";
+    EXPECT_EQ(facePixelsBeforeHover, 0) << "no tooltip while the pointer rests on the world";
+    EXPECT_TRUE(tooltipSeen);
+    EXPECT_GT(tooltipTextPixels, 10) << "the tooltip's text";
+}
+
+}  // namespace
