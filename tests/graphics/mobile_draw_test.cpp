@@ -609,7 +609,7 @@ TEST_F(MobileDrawTest, GoldenShardMobilesDressedByTheirIncomingMessages) {
         ASSERT_NE(found, nullptr);
         ASSERT_TRUE(found->IsMobile());
         const MobileFigure f = FigureOf(found);
-        EXPECT_EQ(f.hue, 0x83EA) << "the body keeps its partial-hue bit";
+        EXPECT_EQ(f.hue, testshard::ShardWorld::kSkinHue) << "the body keeps its partial-hue bit";
         int drawn = 0;
         for (const auto& item : worn) {
             const FigureItem& layer = f.layers[item.layer];
