@@ -29,6 +29,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/win_main.h"
+#include "graphics/world_figures.h"
 #include "gumps/gump_manager.h"
 #include "login/acct_login_gump.h"
 #include "login/char_select_gumps.h"
@@ -50,6 +51,7 @@
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -117,6 +119,23 @@ CMobile* FindMobile(uint32_t serial) {
     return o && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
 }
 
+// The worn items of a mobile as the shard sent them (serial, graphic, layer, hue) that its
+// figure wears; -1 when the mobile has no figure. `drawn` counts those that draw an animation.
+int WornAsSent(uint32_t serial, const std::vector<testshard::ShardWorld::Item>& worn, int* drawn) {
+    const CDynamicObj* o = CObjectManager::FindObject(serial);
+    MobileFigure f;
+    if (!o || !FigureOfWorldObject(o, &f)) return -1;
+    int same = 0;
+    for (const auto& item : worn) {
+        const FigureItem& l = f.layers[item.layer];
+        if (!l.present || l.serial != item.serial || l.graphic != item.graphic || l.hue != item.hue) continue;
+        ++same;
+        const int32_t animation = GetItemTileData(l.graphic).animation;
+        if (animation >= 400 && animation <= 999) ++*drawn;
+    }
+    return same;
+}
+
 // What the test saw of the world, pass by pass.
 struct Seen {
     bool timedOut = false;
@@ -131,6 +150,9 @@ struct Seen {
     bool playerPlaced = false;
     int32_t itemsFound = 0;
     bool guardFound = false;
+    // What the player and the guard wear, as the figures the drawing takes from them.
+    int playerWornAsSent = -1, guardWornAsSent = -1;
+    int playerWornDrawn = 0, guardWornDrawn = 0;
     bool walkerFound = false;
     std::vector<uint8_t> worldShot;  // a frame after the shard's world arrived
     int32_t walkerMoves = 0;  // tiles the walker's position changed by, as the client saw it
@@ -272,6 +294,13 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
             seen.playerPlaced = player->detached == 0;
             for (uint32_t s : kItems) seen.itemsFound += CObjectManager::FindObject(s) ? 1 : 0;
             seen.guardFound = FindMobile(kGuard) != nullptr;
+            {
+                const testshard::ShardWorld town(0, mkdata::world::kStartX, mkdata::world::kStartY,
+                                                 mkdata::world::kStartZ, 0);
+                seen.playerWornAsSent = WornAsSent(player->serial, town.playerWorn(), &seen.playerWornDrawn);
+                for (const auto& o : town.objects())
+                    if (o.serial == kGuard) seen.guardWornAsSent = WornAsSent(kGuard, o.worn, &seen.guardWornDrawn);
+            }
             seen.walkerFound = true;
             walkerX = FindMobile(kWalker)->x;
             walkerY = FindMobile(kWalker)->y;
@@ -363,6 +392,12 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
     // The shard's objects are found by serial.
     EXPECT_EQ(seen.itemsFound, 4);
     EXPECT_TRUE(seen.guardFound);
+    // Both wear what the shard sent (the player also its backpack), and every piece but the
+    // backpack draws an animation on the body.
+    EXPECT_EQ(seen.playerWornAsSent, 5);
+    EXPECT_EQ(seen.playerWornDrawn, 4);
+    EXPECT_EQ(seen.guardWornAsSent, 4);
+    EXPECT_EQ(seen.guardWornDrawn, 4);
     EXPECT_TRUE(seen.walkerFound);
     // The world steps moved the shard's walker along its loop.
     EXPECT_GE(seen.walkerMoves, 2);

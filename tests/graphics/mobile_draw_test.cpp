@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
 
 #include "anim_test_support.h"
+#include "core/app.h"
 #include "golden_image.h"
 #include "graphics_test_support.h"
 #include "graphics/anim_select.h"
@@ -20,10 +22,15 @@
 #include "graphics/picking.h"
 #include "graphics/seated.h"
 #include "mkdata/anim_ids.h"
+#include "mkdata/mkdata_writers.h"
 #include "core/option_tables.h"
 #include "graphics/transparency_circle.h"
 #include "graphics/visibility.h"
 #include "graphics/world_figures.h"
+#include "net/message_length_table.h"
+#include "net/movement_messages.h"
+#include "net/world_object_messages.h"
+#include "testshard/shard_world.h"
 #include "support/report_capture.h"
 #include "world/containers.h"
 #include "world/movement.h"
@@ -114,12 +121,9 @@ protected:
         world_.UseInstallArt();
         InstallAnims::Get();
         SetAnimItemSource(&InstallAnims::Source);
-        for (const ids::Wearable& w : ids::kWearables) {
-            TileDataItem t;
-            t.animation = w.animation;
-            t.quality = w.layer;
-            TileData::SetItemRecord(w.graphic, t);
-        }
+        // The install's own tile data: what a worn item draws comes from its record there.
+        const std::vector<uint8_t> tiles = mkdata::BuildTileData();
+        TileData::LoadFromBytes(tiles.data(), tiles.size());
         TileDataItem cap;
         cap.quality = 22;
         TileData::SetItemRecord(8270, cap);
@@ -569,6 +573,64 @@ TEST_F(MobileDrawTest, GoldenCorpseWithEquipment) {
     DressedCorpse(0x40000501, ids::kBodyHumanFemale, 0x80 | 2, 101, 99);  // the other fall
     ComposeFrame();
     qxgfxtest::ExpectGolden("corpse.png", ScreenRect{240, 200, 420, 264});
+}
+
+// The test shard's mobiles as the running client builds them: its own 0x78 messages go
+// through the handler onto the install's tile data, and each figure wears what was sent, in
+// the hues sent, with every worn item drawn from its animation.
+TEST_F(MobileDrawTest, GoldenShardMobilesDressedByTheirIncomingMessages) {
+    LoadInstallHues();
+    CApp::resetState();
+    CApp::state().playerSerial = player_->serial;
+    testshard::ShardWorld shard(player_->serial, 100, 100, 0, 0);
+    // The player's own look and place come with 0x20; every mobile's clothes with its 0x78.
+    int incoming = 0;
+    for (testshard::WireMessage m : shard.Populate()) {
+        if (IsVariableLengthId(m[0])) {
+            const uint16_t n = static_cast<uint16_t>((m[1] << 8) | m[2]);  // a handler holds it in host order
+            std::memcpy(m.data() + 1, &n, 2);
+        }
+        if (m[0] == 0x20) HandlePlayerUpdate(m.data());
+        if (m[0] != 0x78) continue;
+        HandleMobileIncoming(m.data());
+        ++incoming;
+    }
+    ASSERT_EQ(incoming, 3) << "the player, the guard and the walker";
+    ASSERT_EQ(player_->x, 100);
+    Ground();
+
+    std::vector<std::pair<uint32_t, std::vector<testshard::ShardWorld::Item>>> sent = {
+        {player_->serial, shard.playerWorn()}};
+    for (const auto& o : shard.objects())
+        if (o.mobile) sent.emplace_back(o.serial, o.worn);
+    for (const auto& [serial, worn] : sent) {
+        SCOPED_TRACE(serial);
+        const CDynamicObj* found = CObjectManager::FindObject(serial);
+        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(found->IsMobile());
+        const MobileFigure f = FigureOf(found);
+        EXPECT_EQ(f.hue, testshard::ShardWorld::kSkinHue) << "the body keeps its partial-hue bit";
+        int drawn = 0;
+        for (const auto& item : worn) {
+            const FigureItem& layer = f.layers[item.layer];
+            ASSERT_TRUE(layer.present) << "layer " << int(item.layer);
+            EXPECT_EQ(layer.serial, item.serial);
+            EXPECT_EQ(layer.graphic, item.graphic);
+            EXPECT_EQ(layer.hue, item.hue);
+            if (item.layer == 21) continue;  // the backpack is never drawn on the body
+            const int32_t animation = GetItemTileData(layer.graphic).animation;
+            EXPECT_GE(animation, 400) << std::hex << item.graphic;
+            EXPECT_LE(animation, 999) << std::hex << item.graphic;
+            ++drawn;
+        }
+        EXPECT_GE(drawn, 3);
+    }
+
+    // The player stands at the centre, the guard three tiles south-east of it.
+    ComposeFrame();
+    qxgfxtest::ExpectGolden("shard_mobiles.png", ScreenRect{280, 150, 360, 400});
+    CObjectManager::ClearWorld();
+    CApp::resetState();
 }
 
 TEST_F(MobileDrawTest, CorpsesDrawTheDeathFrameAndWhatLiesInThem) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
@@ -84,6 +85,14 @@ TEST_F(WrittenWorld, TileDataParsesBack) {
         EXPECT_TRUE(GetItemTileData(art::kItemFountain + f).flags & kTileAnimated);
     EXPECT_STREQ(FormatTileName(art::kItemDoorWE, false), "a door");
     EXPECT_STREQ(FormatTileName(art::kItemStairs, true), "stairs");
+    // Worn items are drawn on a mobile from their animation id and go to their layer.
+    for (const mkdata::anim::Wearable& w : mkdata::anim::kWearables) {
+        SCOPED_TRACE(w.graphic);
+        EXPECT_EQ(GetItemTileData(w.graphic).animation, w.animation);
+        EXPECT_EQ(GetItemTileData(w.graphic).quality, w.layer);
+    }
+    EXPECT_EQ(GetItemTileData(mkdata::anim::kMountItemGraphic).animation, mkdata::anim::kBodyMount);
+    EXPECT_EQ(GetItemTileData(mkdata::anim::kMountItemGraphic).quality, 25);
 }
 
 TEST_F(WrittenWorld, MapFilesHaveTheFacetSizesAndAreSparse) {

@@ -35,8 +35,9 @@ inline constexpr uint16_t kAnimBoots = 447;
 inline constexpr uint16_t kAnimSword = 611;      // on the war-stance list
 inline constexpr uint16_t kAnimTwoHanded = 576;  // on the two-handed carry list
 
-// Item graphics of the wearables and the layer each is worn in. The tile data of these
-// graphics is meant to carry the animation id and layer listed here.
+// Item graphics of the wearables and the layer each is worn in. The tile data writer gives
+// these graphics the animation id and layer listed here: a worn item is drawn on its mobile
+// only through its tile data's animation id. (They have no item art, hence no tile name.)
 struct Wearable {
     uint16_t graphic;
     uint16_t animation;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kAnimated = 0x1000000;
 constexpr uint32_t kRoof = 0x10000000;
 constexpr uint32_t kDoor = 0x20000000;
 constexpr uint32_t kStairs = 0x40000000;
+
+constexpr uint8_t kMountLayer = 25;
 
 struct LandTile {
     uint16_t graphic;
@@ -104,13 +107,13 @@ size_t LandOffset(uint16_t g) { return (g / 32 + 1) * kHeader + g * kLandRecord;
 size_t ItemOffset(uint16_t g) { return kLandSection + (g / 32 + 1) * kHeader + g * kItemRecord; }
 
 void PutItem(std::vector<uint8_t>& file, uint16_t graphic, uint32_t flags, uint8_t weight, uint8_t quality,
-             uint8_t height, const char* name) {
+             uint8_t height, const char* name, uint16_t animation = 0) {
     uint8_t* p = file.data() + ItemOffset(graphic);
     Put32At(p, flags);
     p[4] = weight;
     p[5] = quality;
     Put32At(p + 6, 0);   // quantity
-    Put16At(p + 10, 0);  // animation
+    Put16At(p + 10, animation);
     Put16At(p + 12, 0);  // hue
     Put16At(p + 14, 0);  // light index
     p[16] = height;
@@ -132,6 +135,10 @@ std::vector<uint8_t> BuildTileData() {
     for (int f = 0; f < kFountainFrames; ++f)
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
                 "fountain");
+    // What is worn: the quality field holds the layer, the animation id is what a mobile
+    // wearing it draws. Without item art they stay unnamed.
+    for (const anim::Wearable& w : anim::kWearables) PutItem(file, w.graphic, 0, 1, w.layer, 1, "", w.animation);
+    PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);
     return file;
 }
 

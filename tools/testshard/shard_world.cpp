@@ -55,7 +55,7 @@ WireMessage Speech(uint32_t serial, uint16_t graphic, const std::string& name, c
 
 uint8_t NextSequence(uint8_t s) { return s == 255 ? 1 : static_cast<uint8_t>(s + 1); }
 
-constexpr uint16_t kMobileHue = 0x83EA;
+constexpr uint16_t kMobileHue = ShardWorld::kSkinHue;
 constexpr uint16_t kContainerGump = mkdata::gfx::kGumpBackpack;
 constexpr uint16_t kSwingAction = 9;    // a one-handed swing of the human body
 constexpr uint16_t kGestureAction = 16;
@@ -181,7 +181,7 @@ WireMessage ShardWorld::PlayerUpdate() const {
         .u32(playerSerial_)
         .u16(0x0190)
         .u8(0)
-        .u16(0x83EA)
+        .u16(kMobileHue)
         .u8(0)
         .u16(static_cast<uint32_t>(x_))
         .u16(static_cast<uint32_t>(y_))

@@ -106,6 +106,9 @@ public:
     static constexpr int32_t kSwings = 3;
     static constexpr uint32_t kLoopMobile = 0x00002001;
     static constexpr uint32_t kGuard = 0x00002002;
+    // Every mobile's body hue: a skin tone of the generated hue table, hued only in the
+    // body's grey pixels (bit 15).
+    static constexpr uint16_t kSkinHue = 0x8000 | 725;
     static constexpr uint32_t kBackpack = 0x40000200;
     static constexpr uint8_t kBackpackLayer = 21;
     static constexpr uint16_t kCorpseGraphic = 8198;
