@@ -5,6 +5,7 @@
 // back where the shard has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -216,8 +217,14 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     EXPECT_EQ(moves[4].sequence, 4);  // the turn south
     EXPECT_EQ(moves[5].sequence, 5);
     EXPECT_EQ(moves[6].sequence, 6);
-    const Move& rejected = moves.back();
-    EXPECT_NE(rejected.note.find("rejected (blocked)"), std::string::npos) << rejected.note;
+    // The client may have asked for one more step before the refusal reached it; the shard
+    // refuses that one too, as out of sequence.
+    const auto rejected = std::find_if(moves.begin(), moves.end(),
+                                       [](const Move& m) { return m.note.find("rejected") != std::string::npos; });
+    ASSERT_NE(rejected, moves.end());
+    EXPECT_NE(rejected->note.find("rejected (blocked)"), std::string::npos) << rejected->note;
+    for (auto later = rejected + 1; later != moves.end(); ++later)
+        EXPECT_NE(later->note.find("rejected (out of sequence)"), std::string::npos) << later->note;
     EXPECT_EQ(player->x, layout::kStartX + 3);
     EXPECT_EQ(player->y, layout::kStartY + 2);
     EXPECT_EQ(MapManager::GetCenterX(), layout::kStartX + 3);
