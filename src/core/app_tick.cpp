@@ -73,7 +73,7 @@ void WorldStep(int catchUp, TickOutcome& out) {
     }
     SendKeepAlive();
     // FIXME: CGumpManager::ReopenSavedContainers() while saved containers remain, once the
-    // gump layer is in.
+    // container windows (CContainerGump, character windows) exist.
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/qx_report.h"
+#include "gumps/gump_manager.h"
 #include "platform/process.h"
 
 int OpenWebBrowser(const char* address) {
@@ -15,7 +16,7 @@ int OpenWebBrowser(const char* address) {
         return 0;
     }
     if (qxp::OpenWebAddress(cleaned)) return 1;
-    // FIXME: shown through CGumpManager::MessageBox once the gump layer is in.
     QXReport::warning("OpenWebBrowser: %s\n", "Web browser not found!");
+    if (CGumpManager::IsStarted()) CGumpManager::MessageBox("Web browser not found!", nullptr, false, false, false);
     return 0;
 }

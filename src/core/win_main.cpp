@@ -134,7 +134,6 @@ StepOutcome StartLightFiles() {
 
 // The first screen: the world is composed only once the player is in it (the login screens
 // draw over the cleared back buffer), and the main menu follows the login road's state.
-// FIXME: the game-area gump (CMapGump) is made here first once it is in.
 StepOutcome CreateLoginScreens() {
     pendingsvc::Get().worldShown = [] { return CApp::state().inWorld; };
     LoginGumps::Install();

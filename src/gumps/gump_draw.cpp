@@ -208,7 +208,8 @@ void CGumpManager::FinishFrame(const ScreenRect& rect) {
 
 void CGumpManager::EndFrame(const ScreenRect& rect) {
     const ScreenRect r = rect.Intersect(TheBackBuffer().Bounds());
-    // FIXME: StepAnimations (graphics) and the status bars' refresh (character windows).
+    // The animations advance once per drawn frame in the world step, right after the frame.
+    // FIXME: the status bars' refresh (CStatusGump, character windows).
     gumpsvc::PresentBackBuffer(r);
 }
 

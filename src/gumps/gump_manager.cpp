@@ -436,7 +436,7 @@ void CGumpManager::CloseAllGumps() {
     CloseWhere([](CGump* g) {
         return !g->IsMapGump() && !g->IsGameAreaEdgeGump() && !g->IsInputGump() && !g->IsPointerGump();
     });
-    // FIXME: ResetScreen (graphics).
+    ResetScreen();
 }
 
 void CGumpManager::CloseGenericGump(int32_t /*gumpId*/, int32_t /*button*/) {

@@ -1,5 +1,6 @@
 #include "net/app_hooks.h"
 
+#include "graphics/frame_driver.h"
 #include "login/login_state.h"
 #include "platform/clock.h"
 
@@ -12,8 +13,8 @@ void OpenConnectionLostBox() {
     LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
 }
 
-// FIXME: GraphicManager::DrawFrame once the frame composition is in the tree.
-void RedrawScreen() {}
+// The screen goes on showing the lost-connection box while the connection is retried.
+void RedrawScreen() { GraphicManager::DrawFrame(); }
 // FIXME: the GM chat socket's poll once it exists.
 void PollGMChat() {}
 

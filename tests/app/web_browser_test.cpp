@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/web_browser.h"
+#include "gumps/gump_fixture.h"
+#include "gumps/gump_manager.h"
 #include "platform/process.h"
 #include "support/report_capture.h"
 
@@ -56,6 +58,13 @@ TEST_F(WebBrowserTest, AFailedStartIsAFailure) {
     EXPECT_EQ(OpenWebBrowser("http://example.test/"), 0);
     EXPECT_EQ(launches.size(), 1u);
     EXPECT_TRUE(reports.contains("Web browser not found!"));
+}
+
+TEST_F(WebBrowserTest, AFailedStartWhileTheWindowsRunShowsABox) {
+    gumptest::GumpLayer gumps;
+    launcherWorks = false;
+    EXPECT_EQ(OpenWebBrowser("http://example.test/"), 0);
+    EXPECT_NE(CGumpManager::GetModalGump(), nullptr) << "the message box waits for its button";
 }
 
 }  // namespace
