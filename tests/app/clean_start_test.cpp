@@ -79,15 +79,8 @@ TEST_F(CleanStart, LoggingInAndPlayingReportsNoMissingFile) {
     int worldPasses = 0;
     bool typed = false, entered = false, timedOut = false;
     qxtest::LoginChoices choices;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
+    const int exitCode = RunProgram(kRoadLimit, timedOut, [&] {
         ++pass;
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
         if (!typed && pass == 5) {
             // The account name field first (Tab from the password field), then the password.
             qxtest::TypeAccountAndPassword("tester", "secret");
@@ -106,8 +99,7 @@ TEST_F(CleanStart, LoggingInAndPlayingReportsNoMissingFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (CApp::state().inWorld) entered = true;
     });
-    EXPECT_EQ(WinMain(), 0);
-    MainLoop::SetPassObserver(nullptr);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(entered);
     EXPECT_EQ(Complaints(reports), "");

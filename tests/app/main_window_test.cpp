@@ -3,36 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
-#include "../platform/lock_folder_fixture.h"
-#include "core/app_tick.h"
-#include "core/exit_list.h"
 #include "core/main_loop.h"
-#include "core/monochrome_monitor.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
-#include "core/settings_files.h"
 #include "core/win_main.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
-#include "login/char_select_gumps.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
-#include "login/server_list_gump.h"
-#include "mkdata/mkdata_writers.h"
-#include "mkdata/world_layout.h"
-#include "platform/settings_store.h"
-#include "support/fake_clock.h"
 #include "support/running_client.h"
 #include "support/temp_install.h"
-#include "testshard/test_shard.h"
 #include <vector>
 
 #include "audio/music_manager.h"
@@ -444,15 +428,8 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
     bool timedOut = false;
     qxtest::LoginChoices choices;
     int32_t pendingAfterTab = -2, warAfterAnswer = 0, pendingAfterAnswer = -2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
+    const int exitCode = RunProgram(std::chrono::seconds(20), timedOut, [&] {
         ++pass;
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
         switch (step) {
             case Step::Menu:
@@ -490,8 +467,6 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
                 return;
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(pendingAfterTab, 1) << "war asked, waiting for the server";

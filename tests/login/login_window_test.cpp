@@ -44,15 +44,12 @@
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
-#include "mkdata/mkdata_writers.h"
 #include "mkdata/shard_defaults.h"
 #include "mkdata/world_layout.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/window.h"
-#include "support/fake_clock.h"
 #include "support/running_client.h"
-#include "support/temp_install.h"
 #include "testshard/test_shard.h"
 #include "world/map_manager.h"
 
@@ -92,7 +89,7 @@ protected:
             return false;
         }
         if (choices.Drive()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
         return CApp::state().inWorld && ShardSaw(0xBF, 15);
     }
 
@@ -122,15 +119,8 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
     Observed seen;
     int pass = 0;
     bool typed = false;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
+    const int exitCode = RunProgram(kRoadLimit, seen.timedOut, [&] {
         ++pass;
-        if (std::chrono::steady_clock::now() > deadline) {
-            seen.timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
         if (!typed && pass == 5) {
             seen.menuShown = LoginGumps::MainMenu() != nullptr && panel != nullptr && panel->visible;
@@ -165,8 +155,6 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
             }
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
 
     EXPECT_FALSE(seen.timedOut);
     EXPECT_EQ(exitCode, 0);
@@ -212,14 +200,7 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
     qxtest::DummySdlVideo sdl;
     bool timedOut = false, entered = false, closed = false;
     bool waitedForServer = false;  // the client was still running after its logout request
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
+    const int exitCode = RunProgram(kRoadLimit, timedOut, [&] {
         if (!entered) {
             if (!LogInPass()) return;
             entered = true;
@@ -232,8 +213,6 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
         if (closed && ShardSaw(0xD1)) waitedForServer = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
     // The goodbye left just before the client ended; the shard's thread may not have read it yet.
     const auto goodbyeBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!shard->goodbye() && std::chrono::steady_clock::now() < goodbyeBy)
@@ -270,14 +249,7 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
     qxtest::DummySdlVideo sdl;
     bool timedOut = false, entered = false, backAtMenu = false;
     std::string boxText;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
+    const int exitCode = RunProgram(kRoadLimit, timedOut, [&] {
         if (!entered) {
             if (!LogInPass()) return;
             entered = true;
@@ -291,8 +263,6 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
             qxp::PostQuitMessage(0);
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
 
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(entered);
@@ -373,14 +343,7 @@ TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
     PresentedFrame refusal, servers, characters;
     CGump* refusalBox = nullptr;
     ScreenRect refusalRect{};
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
+    RunProgram(kRoadLimit, timedOut, [&] {
         gumpsvc::Get().presentBackBuffer = &CapturePresented;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
@@ -435,8 +398,6 @@ TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
             break;
         }
     });
-    WinMain();
-    MainLoop::SetPassObserver(nullptr);
     ASSERT_FALSE(timedOut);
     ASSERT_EQ(step, Step::Done);
 
@@ -464,14 +425,7 @@ TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
         int32_t radius = 0, centreX = 0, centreY = 0;
     } seen;
     int pass = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            seen.timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
+    const int exitCode = RunProgram(kRoadLimit, seen.timedOut, [&] {
         if (++pass == 5) {
             // The account name comes filled in from the install's configuration.
             Type("secret");
@@ -493,8 +447,6 @@ TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
             qxp::PostQuitMessage(0);
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
     TransparencyCircle::Reset();
 
     EXPECT_FALSE(seen.timedOut);

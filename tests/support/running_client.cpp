@@ -109,6 +109,23 @@ void ProgramOnInstall::TearDown() {
     QXReport::resetForTests();
 }
 
+int ProgramOnInstall::RunProgram(std::chrono::steady_clock::duration limit, bool& timedOut,
+                                 std::function<void()> pass) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    MainLoop::SetPassObserver([&] {
+        clock.advance(50);
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            qxp::PostQuitMessage(1);
+            return;
+        }
+        pass();
+    });
+    const int exitCode = WinMain();
+    MainLoop::SetPassObserver(nullptr);
+    return exitCode;
+}
+
 void ClientOnShard::TearDown() {
     stop = true;
     if (thread.joinable()) thread.join();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +78,12 @@ class ProgramOnInstall : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Runs WinMain() to its end, calling `pass` on every main-loop pass after the clock has
+    // moved on 50 ms. Past `limit` of real time (a bound on the network waits, which the shard
+    // answers on loopback within milliseconds) the program is told to quit with code 1 and
+    // `timedOut` is set. Returns the program's exit code.
+    int RunProgram(std::chrono::steady_clock::duration limit, bool& timedOut, std::function<void()> pass);
 
     PrivateLockFolder locks;
     TempInstall install;
