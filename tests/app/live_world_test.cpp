@@ -45,6 +45,7 @@
 #include "platform/settings_store.h"
 #include "platform/window.h"
 #include "support/fake_clock.h"
+#include "support/running_client.h"
 #include "support/temp_install.h"
 #include "testshard/shard_world.h"
 #include "testshard/test_shard.h"
@@ -63,56 +64,9 @@ constexpr uint32_t kItems[] = {0x40000101, 0x40000102, 0x40000103, 0x40000104};
 constexpr uint32_t kGuard = 0x00002002;
 constexpr uint32_t kWalker = testshard::ShardWorld::kLoopMobile;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-void ResetProgramState() {
-    MainLoop::Reset();
-    SessionTick::Reset();
-    ResetMainWindowForTests();
-    ResetWinMainForTests();
-    ExitList::ResetForTests();
-    qxp::StopVideo();
-    qxp::ClearMessageQueue();
-    MonochromeMonitor::resetForTests();
-    CApp::resetState();
-    ResetOptionValues();
-    ResetConfigValues();
-    CServerConfigFiles::Reset();
-    PendingServices::Reset();
-    ResetLoginScreenState();
-    ShutdownNetwork();
-}
-
-void PostKey(uint32_t vk, char16_t character) {
-    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
-    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
-    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
-}
-
-void Type(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
-        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
-    }
-}
+using qxtest::PostKey;
+using qxtest::ScopedEnv;
+using qxtest::Type;
 
 CMobile* FindMobile(uint32_t serial) {
     CDynamicObj* o = CObjectManager::FindObject(serial);
@@ -173,32 +127,12 @@ struct Seen {
     bool playerPlacedAgain = false;
 };
 
-class LiveWorld : public testing::Test {
+class LiveWorld : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
-        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
-        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
-        ResetProgramState();
-
-        testshard::ShardOptions o;
-        o.account = "tester";
-        o.password = "secret";
-        o.character = "Tessa";
-        o.startX = mkdata::world::kStartX;
-        o.startY = mkdata::world::kStartY;
-        shard = std::make_unique<testshard::TestShard>(o);
-        ASSERT_TRUE(shard->Start());
-        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
-        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
-        thread = std::thread([this] { shard->Run(stop, 90000); });
-    }
-    void TearDown() override {
-        stop = true;
-        if (thread.joinable()) thread.join();
-        shard.reset();
-        ResetProgramState();
-        qxp::SettingsStore::SetFolderOverride("");
-        QXReport::resetForTests();
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard(), 90000);
     }
 
     // The walk requests the shard accepted.
@@ -214,28 +148,7 @@ protected:
             if (m.id == 0x34 && m.note.rfind("status ", 0) == 0) return static_cast<uint32_t>(std::stoul(m.note.substr(7)));
         return 0;
     }
-
-    qxtest::PrivateLockFolder locks;
-    qxtest::TempInstall install;
-    qxtest::FakeClock clock{100'000};
-    std::unique_ptr<testshard::TestShard> shard;
-    std::thread thread;
-    std::atomic<bool> stop{false};
 };
-
-// The login road's choices: the server list and the character selection take their
-// preselected entries, as their buttons would (their mouse road has its own test).
-bool DriveLoginScreens() {
-    if (CServerListGump* list = CServerListGump::Current()) {
-        list->ChooseSelectedServer();
-        return true;
-    }
-    if (CLoginGump* selection = CLoginGump::Current()) {
-        selection->PlayCharacter();
-        return true;
-    }
-    return false;
-}
 
 bool AllShardObjectsKnown() {
     for (uint32_t s : kItems)
@@ -247,6 +160,7 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
     ScopedEnv video("QX_VIDEO", "sdl");
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     Seen seen;
+    qxtest::LoginChoices choices;
     enum class Phase { TypeLogin, WaitWorld, WatchWalker, Walk, WaitDrop, Relogin, Done } phase = Phase::TypeLogin;
     int pass = 0;
     int32_t walkerX = 0, walkerY = 0;
@@ -274,15 +188,12 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
                 seen.playerOutsideBeforeLogin = seen.playerBeforeLogin && CObjectManager::GetPlayer()->detached;
             }
             if (pass < 5) return;
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("tester");
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("secret");
+            qxtest::TypeAccountAndPassword("tester", "secret");
             PostKey(qxp::VK_RETURN, u'\r');
             phase = Phase::WaitWorld;
             return;
         case Phase::WaitWorld: {
-            if (DriveLoginScreens()) return;
+            if (choices.Drive()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
             const CPlayerMobile* player = CObjectManager::GetPlayer();
             if (!CApp::state().inWorld || !player || player->maxStamina == 0 || !AllShardObjectsKnown()) return;
@@ -351,6 +262,7 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
             for (uint32_t s : kItems) seen.anyFoundAfterDrop = seen.anyFoundAfterDrop || CObjectManager::FindObject(s);
             seen.playerKept = CObjectManager::GetPlayer() != nullptr;
             // The next login starts from the beginning.
+            choices.Reset();
             LoginScreens::CloseWaitingGump();
             LoginScreens::SetCredentials("tester", "secret");
             LoginScreens::ConnectToLoginServer();
@@ -358,7 +270,7 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
             return;
         }
         case Phase::Relogin: {
-            if (DriveLoginScreens()) return;
+            if (choices.Drive()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const CPlayerMobile* player = CObjectManager::GetPlayer();
             if (!CApp::state().inWorld || !player || !AllShardObjectsKnown()) return;

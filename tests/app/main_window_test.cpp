@@ -3,35 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
-#include "../platform/lock_folder_fixture.h"
-#include "core/app_tick.h"
-#include "core/exit_list.h"
 #include "core/main_loop.h"
-#include "core/monochrome_monitor.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
-#include "core/settings_files.h"
 #include "core/win_main.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
-#include "login/char_select_gumps.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
-#include "login/server_list_gump.h"
-#include "mkdata/mkdata_writers.h"
-#include "mkdata/world_layout.h"
-#include "platform/settings_store.h"
-#include "support/fake_clock.h"
+#include "support/running_client.h"
 #include "support/temp_install.h"
-#include "testshard/test_shard.h"
 #include <vector>
 
 #include "audio/music_manager.h"
@@ -422,143 +407,44 @@ TEST_F(WorldWindow, EscapeCancelsATextTargetWithoutAMessage) {
 
 // ---- the running client: Tab in the world reaches the shard ---------------------------------
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-void ResetProgramState() {
-    MainLoop::Reset();
-    SessionTick::Reset();
-    ResetMainWindowForTests();
-    ResetWinMainForTests();
-    ExitList::ResetForTests();
-    qxp::StopVideo();
-    qxp::ClearMessageQueue();
-    MonochromeMonitor::resetForTests();
-    CApp::resetState();
-    ResetOptionValues();
-    ResetConfigValues();
-    CServerConfigFiles::Reset();
-    PendingServices::Reset();
-    ResetLoginScreenState();
-    ShutdownNetwork();
-}
-
-void PostKey(uint32_t vk, char16_t character) {
-    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
-    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
-    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
-}
-
-void Type(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
-        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
-    }
-}
-
-class RunningClient : public testing::Test {
+class RunningClient : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
-        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
-        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
-        ResetProgramState();
-        testshard::ShardOptions o;
-        o.account = "tester";
-        o.password = "secret";
-        o.character = "Tessa";
-        o.startX = mkdata::world::kStartX;
-        o.startY = mkdata::world::kStartY;
-        shard = std::make_unique<testshard::TestShard>(o);
-        ASSERT_TRUE(shard->Start());
-        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
-        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
-        thread = std::thread([this] { shard->Run(stop, 60000); });
-    }
-    void TearDown() override {
-        stop = true;
-        if (thread.joinable()) thread.join();
-        shard.reset();
-        ResetProgramState();
-        qxp::SettingsStore::SetFolderOverride("");
-        QXReport::resetForTests();
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard());
     }
     int32_t ShardCount(uint8_t id) const {
         int32_t n = 0;
         for (const auto& m : shard->Log()) n += (m.game && m.id == id) ? 1 : 0;
         return n;
     }
-    bool ShardSaw(uint8_t id, uint16_t sub) const {
-        for (const auto& m : shard->Log())
-            if (m.id == id && m.subCommand == sub) return true;
-        return false;
-    }
-
-    qxtest::PrivateLockFolder locks;
-    qxtest::TempInstall install;
-    qxtest::FakeClock clock{100'000};
-    std::unique_ptr<testshard::TestShard> shard;
-    std::thread thread;
-    std::atomic<bool> stop{false};
 };
 
 TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo sdl;
     enum class Step { Menu, Typing, Road, World, Done } step = Step::Menu;
     int pass = 0;
     bool timedOut = false;
+    qxtest::LoginChoices choices;
     int32_t pendingAfterTab = -2, warAfterAnswer = 0, pendingAfterAnswer = -2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
+    const int exitCode = RunProgram(std::chrono::seconds(20), timedOut, [&] {
         ++pass;
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
         switch (step) {
             case Step::Menu:
                 if (pass < 5) return;
-                PostKey(qxp::VK_TAB, u'\t');
-                Type("tester");
-                PostKey(qxp::VK_TAB, u'\t');
-                Type("secret");
+                qxtest::TypeAccountAndPassword("tester", "secret");
                 step = Step::Typing;
                 return;
             case Step::Typing:
                 if (panel && panel->passwordField->TextLength() == 6) {
-                    PostKey(qxp::VK_RETURN, u'\r');
+                    qxtest::PostKey(qxp::VK_RETURN, u'\r');
                     step = Step::Road;
                 }
                 return;
             case Step::Road:
-                if (CServerListGump* list = CServerListGump::Current()) {
-                    list->ChooseSelectedServer();
-                    return;
-                }
-                if (CLoginGump* selection = CLoginGump::Current()) {
-                    selection->PlayCharacter();
-                    return;
-                }
+                if (choices.Drive()) return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
                 if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
                     Options().holdTabForCombat = 0;
@@ -581,8 +467,6 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
                 return;
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(pendingAfterTab, 1) << "war asked, waiting for the server";

@@ -5,77 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "../platform/lock_folder_fixture.h"
 #include "core/app.h"
-#include "core/app_tick.h"
-#include "core/config.h"
 #include "core/exit_list.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
-#include "core/monochrome_monitor.h"
-#include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
-#include "core/settings_files.h"
 #include "core/win_main.h"
-#include "mkdata/mkdata_writers.h"
-#include "net/network.h"
 #include "platform/events.h"
 #include "platform/instance_lock.h"
-#include "platform/settings_store.h"
 #include "platform/window.h"
-#include "support/fake_clock.h"
 #include "support/report_capture.h"
-#include "support/temp_install.h"
+#include "support/running_client.h"
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-void ResetProgramState() {
-    MainLoop::Reset();
-    SessionTick::Reset();
-    ResetMainWindowForTests();
-    ResetWinMainForTests();
-    ExitList::ResetForTests();
-    ExitList::ClearCallLog();
-    qxp::StopVideo();
-    qxp::ClearMessageQueue();
-    MonochromeMonitor::resetForTests();
-    CApp::resetState();
-    ResetOptionValues();
-    ResetConfigValues();
-    CServerConfigFiles::Reset();
-    PendingServices::Reset();
-    ShutdownNetwork();
-}
+using qxtest::ScopedEnv;
 
 // The names registered and the names run, from the exit list's call log.
 void SplitLog(std::vector<std::string>& registered, std::vector<std::string>& ran) {
@@ -85,19 +33,8 @@ void SplitLog(std::vector<std::string>& registered, std::vector<std::string>& ra
     }
 }
 
-class WinMainTest : public testing::Test {
+class WinMainTest : public qxtest::ProgramOnInstall {
 protected:
-    void SetUp() override {
-        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
-        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
-        ResetProgramState();
-    }
-    void TearDown() override {
-        ResetProgramState();
-        qxp::SettingsStore::SetFolderOverride("");
-        QXReport::resetForTests();
-    }
-
     // Runs the program, closing its window after `passes` main-loop passes of 50 ms each.
     int RunAndCloseAfter(int passes) {
         int seen = 0;
@@ -117,10 +54,6 @@ protected:
         EXPECT_TRUE(ExitList::Pending().empty());
         EXPECT_TRUE(RunningManagers::List().empty());
     }
-
-    qxtest::PrivateLockFolder locks;
-    qxtest::TempInstall install;
-    qxtest::FakeClock clock{100'000};
 };
 
 TEST_F(WinMainTest, StartsRunsAndQuitsFromTheWindowCloseOnNullVideo) {
@@ -212,7 +145,7 @@ TEST_F(WinMainTest, EndsWithAClearMessageWhenNoDisplayOpens) {
 TEST_F(WinMainTest, RunsAgainAfterAFullShutdown) {
     ScopedEnv video("QX_VIDEO", "null");
     EXPECT_EQ(RunAndCloseAfter(3), 0);
-    ResetProgramState();
+    qxtest::ResetProgramState();
     QXReport::resetForTests();
     EXPECT_EQ(RunAndCloseAfter(3), 0);
     ExpectShutdownsInReverse();

@@ -10,28 +10,20 @@
 #include "login/server_list_gump.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "../platform/lock_folder_fixture.h"
 #include "core/app.h"
-#include "core/app_tick.h"
 #include "core/config.h"
-#include "core/exit_list.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
-#include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "core/settings_files.h"
@@ -52,16 +44,12 @@
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
-#include "mkdata/mkdata_writers.h"
 #include "mkdata/shard_defaults.h"
 #include "mkdata/world_layout.h"
-#include "net/network.h"
 #include "platform/events.h"
 #include "platform/keys.h"
-#include "platform/settings_store.h"
 #include "platform/window.h"
-#include "support/fake_clock.h"
-#include "support/temp_install.h"
+#include "support/running_client.h"
 #include "testshard/test_shard.h"
 #include "world/map_manager.h"
 
@@ -70,126 +58,45 @@ namespace {
 // A network wait bound: the shard answers on loopback within milliseconds.
 constexpr auto kRoadLimit = std::chrono::seconds(20);
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+using qxtest::PostKey;
+using qxtest::Type;
 
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-void ResetProgramState() {
-    MainLoop::Reset();
-    SessionTick::Reset();
-    ResetMainWindowForTests();
-    ResetWinMainForTests();
-    ExitList::ResetForTests();
-    qxp::StopVideo();
-    qxp::ClearMessageQueue();
-    MonochromeMonitor::resetForTests();
-    CApp::resetState();
-    ResetOptionValues();
-    ResetConfigValues();
-    CServerConfigFiles::Reset();
-    PendingServices::Reset();
-    ResetLoginScreenState();
-    ShutdownNetwork();
-}
-
-// A key as the keyboard gives it: the key-down message, then its character when it has one.
-void PostKey(uint32_t vk, char16_t character) {
-    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
-    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
-    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
-}
-
-void Type(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
-        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
-    }
-}
-
-class LoginThroughTheWindow : public testing::Test {
+class LoginThroughTheWindow : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
-        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
-        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
-        ResetProgramState();
-
-        testshard::ShardOptions o;
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions o = TesterShard();
         o.serverStoredSettings = serverStoredSettings;
         o.account = mkdata::kTestShardAccount;
-        o.password = "secret";
-        o.character = "Tessa";
-        o.startX = mkdata::world::kStartX;
-        o.startY = mkdata::world::kStartY;
-        shard = std::make_unique<testshard::TestShard>(o);
-        ASSERT_TRUE(shard->Start());
-        // The generated login file names the shard's account; its login server line gets the
-        // shard's port of this run.
-        std::string login;
-        {
-            std::ifstream in(install.str() + "/login.cfg", std::ios::binary);
-            login.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        const size_t server = login.find("LoginServer=");
-        ASSERT_NE(server, std::string::npos);
-        login.replace(server, login.find("\r\n", server) - server,
-                      "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()));
+        StartShard(o, 60000, LoginFile::KeepGenerated);
+        if (HasFatalFailure()) return;
+        // The generated login file names the shard's account.
+        std::ifstream in(install.path() / "login.cfg", std::ios::binary);
+        const std::string login((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_NE(login.find(std::string("AcctID=") + mkdata::kTestShardAccount + "\r\n"), std::string::npos);
-        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
-        thread = std::thread([this] { shard->Run(stop, 60000); });
-    }
-    void TearDown() override {
-        stop = true;
-        if (thread.joinable()) thread.join();
-        shard.reset();
-        ResetProgramState();
-        qxp::SettingsStore::SetFolderOverride("");
-        QXReport::resetForTests();
     }
 
-    // The ids the shard received on its game connection, from the login confirmation on.
-    std::vector<uint8_t> GameIdsAfterConfirmation() const {
-        std::vector<uint8_t> ids;
-        bool played = false;
-        for (const auto& m : shard->Log()) {
-            if (!m.game) continue;
-            if (m.id == 0x5D) {
-                played = true;
-                continue;
-            }
-            if (played) ids.push_back(m.id);
+    // One pass of the login road with the install's account name: the password is typed once
+    // the login panel shows, then the server and character choices are made. True once the
+    // client is in the world and the shard has seen its 0xBF sub-command 15.
+    bool LogInPass() {
+        CAcctLoginGump* panel = LoginGumps::AcctLogin();
+        if (!passwordTyped && panel && panel->visible) {
+            Type("secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            passwordTyped = true;
+            return false;
         }
-        return ids;
-    }
-    bool ShardSaw(uint8_t id, uint16_t sub = 0) const {
-        for (const auto& m : shard->Log())
-            if (m.id == id && m.subCommand == sub) return true;
-        return false;
+        if (choices.Drive()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+        return CApp::state().inWorld && ShardSaw(0xBF, 15);
     }
 
     // Whether the shard's character list asks for server-stored settings.
     bool serverStoredSettings = false;
-    qxtest::PrivateLockFolder locks;
-    qxtest::TempInstall install;
-    qxtest::FakeClock clock{100'000};
-    std::unique_ptr<testshard::TestShard> shard;
-    std::thread thread;
-    std::atomic<bool> stop{false};
+    bool passwordTyped = false;
+    qxtest::LoginChoices choices;
 };
 
 struct Observed {
@@ -205,25 +112,15 @@ struct Observed {
     bool menuGoneInWorld = false;
     int32_t centreX = -1, centreY = -1;
     bool timedOut = false;
-    bool serverChosen = false;
-    bool characterPlayed = false;
 };
 
 TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo sdl;
     Observed seen;
     int pass = 0;
     bool typed = false;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
+    const int exitCode = RunProgram(kRoadLimit, seen.timedOut, [&] {
         ++pass;
-        if (std::chrono::steady_clock::now() > deadline) {
-            seen.timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
         if (!typed && pass == 5) {
             seen.menuShown = LoginGumps::MainMenu() != nullptr && panel != nullptr && panel->visible;
@@ -245,16 +142,7 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
             if (LoginGumps::RoadBox() != nullptr) seen.boxWhileWaiting = true;
             // The server list and character selection are driven by the mouse in their own
             // road test; here they take their preselected entries, as their buttons would.
-            if (CServerListGump* list = CServerListGump::Current(); list && !seen.serverChosen) {
-                seen.serverChosen = true;
-                list->ChooseSelectedServer();
-                return;
-            }
-            if (CLoginGump* selection = CLoginGump::Current(); selection && !seen.characterPlayed) {
-                seen.characterPlayed = true;
-                selection->PlayCharacter();
-                return;
-            }
+            if (choices.Drive()) return;
             // Waiting for the shard: a network wait, not a timer.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
@@ -267,8 +155,6 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
             }
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
 
     EXPECT_FALSE(seen.timedOut);
     EXPECT_EQ(exitCode, 0);
@@ -278,8 +164,8 @@ TEST_F(LoginThroughTheWindow, TypingThePasswordReachesTheWorld) {
     EXPECT_TRUE(seen.fieldsTyped);
     EXPECT_EQ(seen.accountTyped, mkdata::kTestShardAccount);
     EXPECT_TRUE(seen.okFlashing);
-    EXPECT_TRUE(seen.serverChosen);
-    EXPECT_TRUE(seen.characterPlayed);
+    EXPECT_TRUE(choices.serverChosen());
+    EXPECT_TRUE(choices.characterPlayed());
     EXPECT_TRUE(seen.inWorld);
     EXPECT_TRUE(seen.menuGoneInWorld);
     EXPECT_EQ(seen.centreX, mkdata::world::kStartX);
@@ -311,51 +197,22 @@ protected:
 };
 
 TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-    bool timedOut = false, typed = false, entered = false, closed = false;
+    qxtest::DummySdlVideo sdl;
+    bool timedOut = false, entered = false, closed = false;
     bool waitedForServer = false;  // the client was still running after its logout request
-    bool chose = false, played = false;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
-        CAcctLoginGump* panel = LoginGumps::AcctLogin();
-        if (!typed && panel && panel->visible) {
-            Type("secret");
-            PostKey(qxp::VK_RETURN, u'\r');
-            typed = true;
-            return;
-        }
+    const int exitCode = RunProgram(kRoadLimit, timedOut, [&] {
         if (!entered) {
-            // Each choice once: the screens stay up until the shard answers.
-            if (CServerListGump* list = CServerListGump::Current(); list && !chose) {
-                chose = true;
-                return list->ChooseSelectedServer();
-            }
-            if (CLoginGump* selection = CLoginGump::Current(); selection && !played) {
-                played = true;
-                return selection->PlayCharacter();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
-                entered = true;
-                // The player changed a setting that the server keeps.
-                install.write("Desktop/common/qx.cfg", std::string("Sound=off\r\n"));
-                qxp::PostMessage(qxp::WM_CLOSE, 0, 0);
-                closed = true;
-            }
+            if (!LogInPass()) return;
+            entered = true;
+            // The player changed a setting that the server keeps.
+            install.write("Desktop/common/qx.cfg", std::string("Sound=off\r\n"));
+            qxp::PostMessage(qxp::WM_CLOSE, 0, 0);
+            closed = true;
             return;
         }
         if (closed && ShardSaw(0xD1)) waitedForServer = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
     // The goodbye left just before the client ended; the shard's thread may not have read it yet.
     const auto goodbyeBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!shard->goodbye() && std::chrono::steady_clock::now() < goodbyeBy)
@@ -389,41 +246,14 @@ INSTANTIATE_TEST_SUITE_P(StoredSettings, QuitFromTheWorld, testing::Bool(),
 // The shard drops the game connection while the player is in the world: the session ends in a
 // fresh main menu with the "Connection lost" box, and the client keeps running.
 TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-    bool timedOut = false, typed = false, entered = false, backAtMenu = false;
+    qxtest::DummySdlVideo sdl;
+    bool timedOut = false, entered = false, backAtMenu = false;
     std::string boxText;
-    bool chose = false, played = false;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
-        CAcctLoginGump* panel = LoginGumps::AcctLogin();
-        if (!typed && panel && panel->visible) {
-            Type("secret");
-            PostKey(qxp::VK_RETURN, u'\r');
-            typed = true;
-            return;
-        }
+    const int exitCode = RunProgram(kRoadLimit, timedOut, [&] {
         if (!entered) {
-            // Each choice once: the screens stay up until the shard answers.
-            if (CServerListGump* list = CServerListGump::Current(); list && !chose) {
-                chose = true;
-                return list->ChooseSelectedServer();
-            }
-            if (CLoginGump* selection = CLoginGump::Current(); selection && !played) {
-                played = true;
-                return selection->PlayCharacter();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
-                entered = true;
-                shard->DropGameConnections();
-            }
+            if (!LogInPass()) return;
+            entered = true;
+            shard->DropGameConnections();
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -433,8 +263,6 @@ TEST_F(LoginThroughTheWindow, ALostConnectionInTheWorldReturnsToTheMainMenu) {
             qxp::PostQuitMessage(0);
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
 
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(entered);
@@ -508,22 +336,14 @@ protected:
 };
 
 TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo sdl;
     enum class Step { Menu, Refused, Retry, Servers, Characters, Done } step = Step::Menu;
     int settled = 0;
     bool timedOut = false;
     PresentedFrame refusal, servers, characters;
     CGump* refusalBox = nullptr;
     ScreenRect refusalRect{};
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
+    RunProgram(kRoadLimit, timedOut, [&] {
         gumpsvc::Get().presentBackBuffer = &CapturePresented;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
@@ -578,8 +398,6 @@ TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
             break;
         }
     });
-    WinMain();
-    MainLoop::SetPassObserver(nullptr);
     ASSERT_FALSE(timedOut);
     ASSERT_EQ(step, Step::Done);
 
@@ -597,41 +415,24 @@ TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
 // follow-up (0x55) switches to the world display, which reads the character's "qx.cfg" again
 // and hands each setting to its owner.
 TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo sdl;
     const std::string copy = "Desktop/tester/QX Test Shard/Tessa/qx.cfg";
     install.write(copy, "HighlightColorFriend=321\r\nShadedFonts=on\r\nCircleTransRadius=90\r\n");
     struct {
-        bool timedOut = false, serverChosen = false, characterPlayed = false, applied = false;
+        bool timedOut = false, applied = false;
         std::string copyPath;
         bool shaded = false, resizeAllowed = false, mapShown = false;
         int32_t radius = 0, centreX = 0, centreY = 0;
     } seen;
     int pass = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kRoadLimit;
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        if (std::chrono::steady_clock::now() > deadline) {
-            seen.timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
+    const int exitCode = RunProgram(kRoadLimit, seen.timedOut, [&] {
         if (++pass == 5) {
             // The account name comes filled in from the install's configuration.
             Type("secret");
             PostKey(qxp::VK_RETURN, u'\r');
             return;
         }
-        if (CServerListGump* list = CServerListGump::Current(); list && !seen.serverChosen) {
-            seen.serverChosen = true;
-            list->ChooseSelectedServer();
-            return;
-        }
-        if (CLoginGump* selection = CLoginGump::Current(); selection && !seen.characterPlayed) {
-            seen.characterPlayed = true;
-            selection->PlayCharacter();
-            return;
-        }
+        if (choices.Drive()) return;
         // Waiting for the shard: a network wait, not a timer.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (CApp::state().inWorld && GetNotorietyHue(2) == 321) {
@@ -646,8 +447,6 @@ TEST_F(LoginThroughTheWindow, EnteringTheWorldAppliesTheCharacterSettings) {
             qxp::PostQuitMessage(0);
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
     TransparencyCircle::Reset();
 
     EXPECT_FALSE(seen.timedOut);
