@@ -9,6 +9,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/visibility.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "net/app_hooks.h"
@@ -114,6 +115,7 @@ public:
         CGumpManager::RepositionBarks();
     }
     void InvalidateScreen() override { ::InvalidateScreen(); }
+    void OnPlayerPlaceChanged() override { ComputeRoofCutoff(); }
     void ShowOverPlayer(const char* text, uint16_t hue, uint16_t font) override {
         if (CPlayerMobile* p = ThePlayer()) AddOverheadText(p, text, hue, font, nullptr, 0);
     }

@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mkdata/anim_ids.h"
+#include "mkdata/graphics_ids.h"
 #include "mkdata/world_layout.h"
 #include "net/general_info_handlers.h"
 #include "net/huffman.h"
@@ -256,6 +258,124 @@ TEST(ShardTown, SeasonLightAndFacet) {
     EXPECT_TRUE(w.Blocked(layout::kStartX + house.dx, layout::kStartY + house.dy));
 }
 
+// The messages of one id among a tick's answers.
+std::vector<WireMessage> OfId(const std::vector<WireMessage>& all, uint8_t id) {
+    std::vector<WireMessage> out;
+    for (const WireMessage& m : all)
+        if (m[0] == id) out.push_back(m);
+    return out;
+}
+
+TEST(ShardTown, EveryHouseHasAClosedDoorInItsDoorway) {
+    ShardWorld w = AtStart();
+    ASSERT_EQ(w.doors().size(), std::size(layout::kHouses));
+    const std::vector<WireMessage> doors = OfId(w.Populate(), 0x1A);
+    for (size_t i = 0; i < w.doors().size(); ++i) {
+        const ShardWorld::Door& d = w.doors()[i];
+        EXPECT_EQ(d.x, layout::kStartX + layout::kHouses[i].dx + layout::kDoorwayDx);
+        EXPECT_EQ(d.y, layout::kStartY + layout::kHouses[i].dy + layout::kDoorwayDy);
+        EXPECT_FALSE(d.open);
+        EXPECT_TRUE(w.Blocked(d.x, d.y));
+        const bool sent = std::any_of(doors.begin(), doors.end(), [&](const WireMessage& m) {
+            WorldMsg::WorldItem item;
+            return WorldMsg::DecodeWorldItem(InMemory(m).data(), item) && item.serial == d.serial &&
+                   item.graphic == mkdata::gfx::kItemDoorWE && item.x == d.x && item.y == d.y;
+        });
+        EXPECT_TRUE(sent) << i;
+    }
+    // A single click names it.
+    EXPECT_EQ(w.OnSingleClick(w.doors()[0].serial).size(), 1u);
+
+    // Facet 1 has the same town with its doors closed; the small facets have no houses.
+    w.OnDoubleClick(w.doors()[0].serial);
+    w.ChangeFacet(1);
+    ASSERT_EQ(w.doors().size(), std::size(layout::kHouses));
+    EXPECT_FALSE(w.doors()[0].open);
+    EXPECT_TRUE(w.Blocked(w.doors()[0].x, w.doors()[0].y));
+    w.ChangeFacet(2);
+    EXPECT_TRUE(w.doors().empty());
+    for (const ShardWorld::Object& o : w.objects()) EXPECT_NE(o.graphic, mkdata::gfx::kItemDoorWE);
+}
+
+TEST(ShardTown, AUsedDoorOpensAndClosesAgainWhenTheDoorwayIsClear) {
+    // The player stands just south of the first house's doorway, facing north.
+    const int32_t doorX = layout::kStartX + layout::kHouses[0].dx + layout::kDoorwayDx;
+    const int32_t doorY = layout::kStartY + layout::kHouses[0].dy + layout::kDoorwayDy;
+    ShardWorld w(kPlayer, doorX, doorY + 1, 0, 0, "Tessa");
+    ASSERT_FALSE(w.doors().empty());
+    const ShardWorld::Door& door = w.doors()[0];
+    ASSERT_EQ(door.x, doorX);
+    ASSERT_EQ(door.y, doorY);
+    std::string note;
+    auto walk = [&](uint8_t direction, uint8_t sequence) {
+        const std::vector<WireMessage> answer = w.OnMoveRequest(direction, sequence, note);
+        return answer.size() == 1 ? answer[0][0] : 0;
+    };
+    auto closings = [&](uint64_t now) { return OfId(w.Tick(now), 0x1A); };
+
+    // Closed, it stops the step into the doorway.
+    EXPECT_EQ(walk(0, 0), 0x21);
+    EXPECT_NE(note.find("blocked"), std::string::npos);
+    EXPECT_EQ(w.playerY(), doorY + 1);
+
+    // Used, it goes from the doorway and the step passes; used again while open, nothing.
+    const std::vector<WireMessage> opened = w.OnDoubleClick(door.serial);
+    ASSERT_EQ(opened.size(), 1u);
+    uint32_t gone = 0;
+    ASSERT_TRUE(WorldMsg::DecodeDeleteObject(opened[0].data(), gone));
+    EXPECT_EQ(gone, door.serial);
+    EXPECT_TRUE(door.open);
+    EXPECT_FALSE(w.Blocked(doorX, doorY));
+    EXPECT_TRUE(w.OnDoubleClick(door.serial).empty());
+    EXPECT_TRUE(w.OnSingleClick(door.serial).empty());
+    EXPECT_EQ(walk(0, 0), 0x22);
+    EXPECT_EQ(w.playerY(), doorY);
+
+    // Its time runs from the first tick after it opened; the player in the doorway holds it open.
+    constexpr uint64_t t0 = 50000;
+    EXPECT_TRUE(closings(t0).empty());
+    EXPECT_TRUE(closings(t0 + ShardWorld::kDoorOpenMs - 1).empty());
+    EXPECT_TRUE(closings(t0 + ShardWorld::kDoorOpenMs).empty());
+    EXPECT_TRUE(door.open);
+    EXPECT_TRUE(closings(t0 + ShardWorld::kDoorOpenMs + ShardWorld::kDoorWaitMs - 1).empty());
+
+    // Inside the house the doorway is clear: at the next look the door is back.
+    EXPECT_EQ(walk(0, 1), 0x22);
+    EXPECT_EQ(w.playerY(), doorY - 1);
+    const std::vector<WireMessage> closed = closings(t0 + ShardWorld::kDoorOpenMs + ShardWorld::kDoorWaitMs);
+    ASSERT_EQ(closed.size(), 1u);
+    WorldMsg::WorldItem item;
+    ASSERT_TRUE(WorldMsg::DecodeWorldItem(InMemory(closed[0]).data(), item));
+    EXPECT_EQ(item.serial, door.serial);
+    EXPECT_EQ(item.graphic, mkdata::gfx::kItemDoorWE);
+    EXPECT_EQ(item.x, doorX);
+    EXPECT_EQ(item.y, doorY);
+    EXPECT_FALSE(door.open);
+    EXPECT_TRUE(w.Blocked(doorX, doorY));
+    EXPECT_TRUE(closings(t0 + 3 * ShardWorld::kDoorOpenMs).empty());  // once
+
+    // Now it keeps the player in: the step out is refused until the door is used again.
+    EXPECT_EQ(walk(4, 2), 0x22);  // turn south
+    EXPECT_EQ(walk(4, 3), 0x21);
+    EXPECT_EQ(w.OnDoubleClick(door.serial).size(), 1u);
+    EXPECT_EQ(walk(4, 0), 0x22);
+    EXPECT_EQ(w.playerY(), doorY);
+}
+
+TEST(ShardTown, AnOpenDoorLeftAloneClosesAfterItsTime) {
+    ShardWorld w = AtStart();
+    const ShardWorld::Door& door = w.doors()[1];
+    ASSERT_EQ(w.OnDoubleClick(door.serial).size(), 1u);
+    constexpr uint64_t t0 = 7000;
+    EXPECT_TRUE(OfId(w.Tick(t0), 0x1A).empty());
+    EXPECT_TRUE(OfId(w.Tick(t0 + ShardWorld::kDoorOpenMs - 1), 0x1A).empty());
+    EXPECT_TRUE(door.open);
+    EXPECT_EQ(OfId(w.Tick(t0 + ShardWorld::kDoorOpenMs), 0x1A).size(), 1u);
+    EXPECT_FALSE(door.open);
+    // The other doors were never opened.
+    for (const ShardWorld::Door& d : w.doors()) EXPECT_FALSE(d.open);
+}
+
 // ---- over loopback ------------------------------------------------------------------------
 
 // A bare client: unciphered, so only the game phase's compression stands between it and the
@@ -444,6 +564,20 @@ TEST_F(ShardLoopback, RequestsAndWordsInSpeechChangeSeasonLightAndFacet) {
     const std::vector<uint8_t> opponent = game.WaitForId(0xAA);
     ASSERT_EQ(opponent.size(), 5u);
     EXPECT_EQ(U32(opponent, 1), ShardWorld::kGuard);
+}
+
+TEST_F(ShardLoopback, UsingADoorTakesItFromItsDoorway) {
+    BareClient login, game;
+    Enter(login, game);
+    // The doors came with the town.
+    const uint32_t door = ShardWorld::kFirstDoor;
+    const bool placed = std::any_of(game.seen.begin(), game.seen.end(),
+                                    [&](const auto& m) { return m[0] == 0x1A && (U32(m, 3) & 0x7FFFFFFF) == door; });
+    EXPECT_TRUE(placed);
+    game.Send(Bytes().u8(0x06).u32(door));
+    const std::vector<uint8_t> gone = game.WaitForId(0x1D);
+    ASSERT_EQ(gone.size(), 5u);
+    EXPECT_EQ(U32(gone, 1), door);
 }
 
 }  // namespace

@@ -123,9 +123,12 @@ protected:
 TEST_F(InstallArt, EveryItemPlacedAroundTheTownHasArtAndTileData) {
     ASSERT_GT(town_->statics, 100u);
     // The town's own pieces are among them, so the check covers what the houses need.
-    for (uint16_t g : {art::kItemRoof, art::kItemDoorWE, art::kItemWindowNS, art::kItemSign, art::kItemFlowers,
+    for (uint16_t g : {art::kItemRoof, art::kItemWindowNS, art::kItemSign, art::kItemFlowers,
                        art::kItemFountain, art::kItemWallPost})
         EXPECT_TRUE(town_->items.count(g)) << std::hex << g;
+    // The houses' doors are the server's items, drawn from the same install.
+    EXPECT_FALSE(town_->items.count(art::kItemDoorWE));
+    EXPECT_TRUE(ItemHasArt(art::kItemDoorWE));
     for (uint16_t g : town_->items) {
         EXPECT_TRUE(ItemHasArt(g)) << "item graphic 0x" << std::hex << g;
         EXPECT_NE(GetItemTileData(g).name[0], '\0') << "item graphic 0x" << std::hex << g;

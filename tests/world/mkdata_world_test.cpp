@@ -160,18 +160,27 @@ TEST_F(WrittenWorld, StaticsOfTheTownParseBack) {
     });
     EXPECT_TRUE(fountain);
 
-    // The first house: a door in the middle of its south wall, a roof above.
-    const int hx = layout::kStartX + layout::kHouses[0].dx + layout::kHouseSize / 2;
-    const int hy = layout::kStartY + layout::kHouses[0].dy + layout::kHouseSize - 1;
+    // The first house: an empty doorway in the middle of its south wall (the door is the
+    // server's), walls beside it, a roof above.
+    const int hx = layout::kStartX + layout::kHouses[0].dx + layout::kDoorwayDx;
+    const int hy = layout::kStartY + layout::kHouses[0].dy + layout::kDoorwayDy;
+    ASSERT_EQ((hx + 1) % 8, hx % 8 + 1) << "the doorway and the wall east of it share a block";
     const std::vector<StaticRecord> atDoor = StaticsOfBlock(dir(), 0, MapBlockNumber(hx, hy, height));
-    int door = 0, roof = 0;
+    int inDoorway = 0, roof = 0, wallBeside = 0;
     for (const StaticRecord& r : atDoor) {
+        if (r.x == (hx + 1) % 8 && r.y == hy % 8) wallBeside += r.graphic == art::kItemWallWE && r.z == 0;
         if (r.x != hx % 8 || r.y != hy % 8) continue;
-        door += r.graphic == art::kItemDoorWE && r.z == 0;
+        inDoorway += r.z < layout::kWallHeight;
         roof += r.graphic == art::kItemRoof && r.z == layout::kWallHeight;
     }
-    EXPECT_EQ(door, 1);
+    EXPECT_EQ(inDoorway, 0);
+    EXPECT_EQ(wallBeside, 1);
     EXPECT_EQ(roof, 1);
+    for (const auto& [block, bytes] : mkdata::BuildStaticBlocks(0)) {
+        std::vector<StaticRecord> records;
+        DecodeStatics(bytes.data(), bytes.size(), records);
+        for (const StaticRecord& r : records) EXPECT_NE(r.graphic, art::kItemDoorWE) << "no door in the map";
+    }
     EXPECT_EQ(mkdata::TerrainAt(0, hx, hy - 1).graphic, art::kLandFloorBoards);
 
     // Every static lies inside its block; far blocks have none.

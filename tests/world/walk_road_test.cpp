@@ -13,14 +13,17 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/install_fixture.h"
 #include "gumps/gump_fixture.h"
+#include "graphics/visibility.h"
 #include "gumps/map_gump.h"
 #include "login/login_fixture.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
+#include "testshard/shard_world.h"
 #include "testshard/test_shard.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
@@ -239,6 +242,46 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     moves = Moves();
     EXPECT_NE(moves[before].note.find("rejected (wrong walk key)"), std::string::npos) << moves[before].note;
     EXPECT_NE(moves.back().note.find("accepted key"), std::string::npos) << moves.back().note;
+}
+
+// A house door is the shard's: closed, the client does not even ask to step into the doorway;
+// used, it goes, and the player walks in under the roof, which is cut away over it.
+TEST_F(WalkRoad, UsingAHouseDoorLetsThePlayerInUnderTheCutAwayRoof) {
+    EnterWorld();
+    ASSERT_NE(player, nullptr);
+    const auto& house = layout::kHouses[0];
+    const int32_t doorX = layout::kStartX + house.dx + layout::kDoorwayDx;
+    const int32_t doorY = layout::kStartY + house.dy + layout::kDoorwayDy;
+    auto projected = [] {
+        int32_t x = 0, y = 0, z = 0;
+        Movement::ProjectedStart(&x, &y, &z);
+        return std::pair<int32_t, int32_t>{x, y};
+    };
+    // East along the road to below the doorway, then north up to it.
+    ASSERT_TRUE(HoldRightButton(100, 100, [&] { return projected().first < doorX; }));
+    ASSERT_TRUE(HoldRightButton(100, -100, [&] { return projected().second > doorY + 1; }));
+    ASSERT_EQ(player->x, doorX);
+    ASSERT_EQ(player->y, doorY + 1);
+    EXPECT_EQ(Visibility::RoofCutoff(), Visibility::kNoCutoff);
+    CObj* door = CObjectManager::FindObject(testshard::ShardWorld::kFirstDoor);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->x, doorX);
+    EXPECT_EQ(door->y, doorY);
+
+    // The pointer held on toward the closed door asks for no step.
+    const size_t before = Moves().size();
+    int32_t polls = 0;
+    ASSERT_TRUE(HoldRightButton(100, -100, [&] { return ++polls < 50; }));
+    EXPECT_EQ(player->y, doorY + 1);
+    EXPECT_EQ(Moves().size(), before);
+
+    // Used, the door goes; two steps north lead through the doorway into the house.
+    CObjectManager::DoubleClick(door);
+    ASSERT_TRUE(PollUntil([] { return CObjectManager::FindObject(testshard::ShardWorld::kFirstDoor) == nullptr; }));
+    ASSERT_TRUE(HoldRightButton(100, -100, [&] { return projected().second > doorY - 1; }));
+    EXPECT_EQ(player->x, doorX);
+    EXPECT_EQ(player->y, doorY - 1);
+    EXPECT_EQ(Visibility::RoofCutoff(), layout::kWallHeight);
 }
 
 }  // namespace

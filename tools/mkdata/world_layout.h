@@ -22,7 +22,8 @@ constexpr int kHillDx = 40, kHillDy = -20, kHillRadius = 18;  // sloped ground, 
 constexpr int kHillZPerTile = 2;                          // rise per tile towards the top
 
 // Houses: x0, y0 (north-west corner) relative to the start, 5 by 5 tiles, walls 20 high,
-// a door in the middle of the south wall, roof at z 20.
+// a doorway in the middle of the south wall, roof at z 20. The map leaves the doorway empty:
+// its door is an object of the server, which opens and closes it.
 struct House {
     int dx;
     int dy;
@@ -30,6 +31,7 @@ struct House {
 constexpr House kHouses[] = {{6, -10}, {-10, -10}, {6, 6}};
 constexpr int kHouseSize = 5;
 constexpr int kWallHeight = 20;
+constexpr int kDoorwayDx = kHouseSize / 2, kDoorwayDy = kHouseSize - 1;  // from the house's corner
 
 // Facets 2 and 3 get a small grass patch with a few trees around their map's centre.
 constexpr int kSmallFacetPatchRadius = 16;

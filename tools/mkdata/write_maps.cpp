@@ -94,11 +94,11 @@ void AddHouse(std::vector<Placed>& out, int x0, int y0) {
             const bool onNorthOrSouth = j == 0 || j == last;
             out.push_back({x, y, kWallHeight, kItemRoof, 0});
             if (!onWestOrEast && !onNorthOrSouth) continue;  // inside: floor boards are land
+            // The doorway stays empty: the door is the server's object (it opens and closes).
+            if (i == kDoorwayDx && j == kDoorwayDy) continue;
             uint16_t g = kItemWallPost;
             if (onWestOrEast && onNorthOrSouth)
                 g = kItemWallPost;
-            else if (j == last && i == kHouseSize / 2)
-                g = kItemDoorWE;
             else if (i == last && j == kHouseSize / 2)
                 g = kItemWindowNS;
             else if (onWestOrEast)

@@ -130,6 +130,34 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
         Item{0x40000202, mkdata::gfx::kItemBottle, 0, 0, 1, 70, 60},
         Item{0x40000203, mkdata::gfx::kItemSword, 0, 0, 1, 90, 80},
     };
+    PlaceDoors();
+}
+
+void ShardWorld::PlaceDoors() {
+    for (const Door& d : doors_) {
+        const uint32_t serial = d.serial;
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                      [&](const Object& o) { return o.serial == serial; }),
+                       objects_.end());
+    }
+    doors_.clear();
+    if (facet_ != mkdata::world::kStartFacet && facet_ != 1) return;
+    uint32_t serial = kFirstDoor;
+    for (const mkdata::world::House& h : mkdata::world::kHouses) {
+        const int32_t x = mkdata::world::kStartX + h.dx + mkdata::world::kDoorwayDx;
+        const int32_t y = mkdata::world::kStartY + h.dy + mkdata::world::kDoorwayDy;
+        const int32_t z = mkdata::TerrainAt(facet_, x, y).z;
+        doors_.push_back(Door{serial, x, y, z});
+        objects_.push_back(MakeItem(serial, mkdata::gfx::kItemDoorWE, x, y, z, "a door"));
+        ++serial;
+    }
+}
+
+bool ShardWorld::SomeoneIn(int32_t x, int32_t y) const {
+    if (x_ == x && y_ == y) return true;
+    for (const Object& o : objects_)
+        if (o.mobile && o.x == x && o.y == y) return true;
+    return false;
 }
 
 bool ShardWorld::Blocked(int32_t x, int32_t y) const {
@@ -142,9 +170,11 @@ bool ShardWorld::Blocked(int32_t x, int32_t y) const {
         const int32_t hx = dx - h.dx, hy = dy - h.dy, last = kHouseSize - 1;
         if (hx < 0 || hy < 0 || hx > last || hy > last) continue;
         const bool wall = hx == 0 || hy == 0 || hx == last || hy == last;
-        const bool door = hy == last && hx == kHouseSize / 2;
-        if (wall && !door) return true;
+        const bool doorway = hx == kDoorwayDx && hy == kDoorwayDy;
+        if (wall && !doorway) return true;
     }
+    for (const Door& d : doors_)
+        if (!d.open && d.x == x && d.y == y) return true;
     if (dx == kFountainDx && dy == kFountainDy) return true;
     if (std::abs(dx) == 5 && std::abs(dy) == 5) return true;  // the lamps of the square
     for (const Object& o : objects_)
@@ -356,6 +386,15 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};
     if (o->graphic == kCorpseGraphic)
         return {Out(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};
+    for (Door& d : doors_) {
+        if (d.serial != serial || d.open) continue;
+        d.open = true;
+        d.closeAt = 0;
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                      [&](const Object& item) { return item.serial == serial; }),
+                       objects_.end());
+        return {Out(0x1D).u32(serial).done()};
+    }
     return {Speech(0xFFFFFFFF, 0xFFFF, "System", "You use " + o->name + ".")};
 }
 
@@ -449,6 +488,23 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
         if (Find(kGuard) && fight_.target != kGuard) out.push_back(Animation(kGuard, kGestureAction));
     }
 
+    // An open door closes when its time is up, unless someone stands in the doorway.
+    for (Door& d : doors_) {
+        if (!d.open) continue;
+        if (d.closeAt == 0) {
+            d.closeAt = nowMs + kDoorOpenMs;
+        } else if (nowMs >= d.closeAt) {
+            if (SomeoneIn(d.x, d.y)) {
+                d.closeAt = nowMs + kDoorWaitMs;
+                continue;
+            }
+            d.open = false;
+            d.closeAt = 0;
+            objects_.push_back(MakeItem(d.serial, mkdata::gfx::kItemDoorWE, d.x, d.y, d.z, "a door"));
+            out.push_back(WorldItem(objects_.back()));
+        }
+    }
+
     if (nowMs - lastLoopStep_ < kLoopStepMs) return out;
     lastLoopStep_ = nowMs;
     // The walker stands still to fight.
@@ -488,6 +544,7 @@ std::vector<WireMessage> ShardWorld::ChangeFacet(uint8_t facet) {
     for (const Object& o : objects_) out.push_back(Out(0x1D).u32(o.serial).done());
     fight_ = Fight{};
     facet_ = facet;
+    PlaceDoors();
     out.push_back(Out(0xBF).u16(8).u8(facet).done());
     for (WireMessage& m : Populate()) out.push_back(std::move(m));
     return out;

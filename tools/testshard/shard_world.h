@@ -4,8 +4,12 @@
 // that walks a loop. It answers the player's walk requests (acknowledging or rejecting them by
 // sequence number, refusing blocked tiles of the generated world), resynchronisation requests,
 // single and double clicks (a container opens with its contents, the player's paperdoll
-// opens), and attacks: the mobile fights back for a few swings and dies, leaving its corpse
-// with its clothes in it. Season, light and facet change when asked.
+// opens, a house door opens), and attacks: the mobile fights back for a few swings and dies,
+// leaving its corpse with its clothes in it. Season, light and facet change when asked.
+//
+// The town's houses have their doors from the shard, not the map: a closed door lies in its
+// doorway as an item and blocks it. Used, it goes and the doorway is free; it closes again by
+// itself after `kDoorOpenMs`, or later while someone stands in the doorway.
 //
 // Every answer is a list of server messages in wire form; the shard sends them in order. Time
 // comes in as an argument (Tick), so tests drive it without waiting.
@@ -69,13 +73,16 @@ public:
     // another serial.
     std::vector<WireMessage> OnStatusRequest(uint32_t serial);
     std::vector<WireMessage> OnSingleClick(uint32_t serial);
-    // A container opens with its contents (0x24, 0x3C); the player's paperdoll (0x88).
+    // A container opens with its contents (0x24, 0x3C); the player's paperdoll (0x88); a closed
+    // door opens (0x1D: it goes from its doorway). An open door is not there to be used.
     std::vector<WireMessage> OnDoubleClick(uint32_t serial);
     // 0x05: the mobile becomes the opponent (0xAA) and fights for a few swings, then dies.
     // Anything else that is not a living mobile gets "no opponent".
     std::vector<WireMessage> OnAttack(uint32_t serial, std::string& note);
     // Moves the looping mobile one step every `kLoopStepMs` of `nowMs`, lets the guard make a
-    // gesture every `kGestureMs`, and carries a fight on every `kSwingMs`.
+    // gesture every `kGestureMs`, carries a fight on every `kSwingMs`, and closes an open door
+    // (0x1A in its doorway) `kDoorOpenMs` after the first tick that saw it open; while someone
+    // stands in the doorway it looks again every `kDoorWaitMs`.
     std::vector<WireMessage> Tick(uint64_t nowMs);
 
     // ---- on request ----
@@ -86,7 +93,7 @@ public:
     std::vector<WireMessage> ChangeFacet(uint8_t facet);
 
     // Whether the player may stand on a tile of the generated world (water, holes, house
-    // walls and the town's fixed furniture are blocked).
+    // walls, closed doors and the town's fixed furniture are blocked).
     bool Blocked(int32_t x, int32_t y) const;
 
     int32_t playerX() const { return x_; }
@@ -99,6 +106,15 @@ public:
     const std::vector<Item>& playerWorn() const { return playerWorn_; }
     const std::vector<Item>& backpackContents() const { return backpack_; }
     uint32_t opponent() const { return fight_.target; }
+
+    // A house door of the facet the player is on.
+    struct Door {
+        uint32_t serial;
+        int32_t x, y, z;
+        bool open = false;
+        uint64_t closeAt = 0;  // open: 0 until the next tick sets it
+    };
+    const std::vector<Door>& doors() const { return doors_; }
 
     static constexpr uint64_t kLoopStepMs = 600;
     static constexpr uint64_t kGestureMs = 5000;
@@ -113,6 +129,9 @@ public:
     static constexpr uint8_t kBackpackLayer = 21;
     static constexpr uint16_t kCorpseGraphic = 8198;
     static constexpr uint32_t kFirstCorpse = 0x40001000;
+    static constexpr uint32_t kFirstDoor = 0x40000600;
+    static constexpr uint64_t kDoorOpenMs = 10000;
+    static constexpr uint64_t kDoorWaitMs = 1000;
 
 private:
     WireMessage PlayerUpdate() const;
@@ -123,6 +142,9 @@ private:
     const Object* Find(uint32_t serial) const;
     Object* FindMutable(uint32_t serial);
     uint32_t NextKey();
+    // The closed doors of the houses on the current facet (none where there is no town).
+    void PlaceDoors();
+    bool SomeoneIn(int32_t x, int32_t y) const;
 
     uint32_t playerSerial_;
     int32_t x_, y_, z_;
@@ -146,6 +168,7 @@ private:
         uint16_t hits = 0;
     } fight_;
     uint32_t nextCorpse_ = kFirstCorpse;
+    std::vector<Door> doors_;
 };
 
 }  // namespace testshard
