@@ -274,6 +274,8 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const CPlayerMobile* player = CObjectManager::GetPlayer();
             if (!CApp::state().inWorld || !player || !AllShardObjectsKnown()) return;
+            // The shard's doors follow its people and items; wait for the whole world.
+            if (static_cast<size_t>(WorldLists::dynamic.count) < seen.dynamicCount) return;
             seen.reentered = true;
             seen.dynamicSecond = WorldLists::dynamic.count;
             seen.playerPlacedAgain = player->detached == 0 && player->x == mkdata::world::kStartX &&
