@@ -6,104 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "../platform/lock_folder_fixture.h"
 #include "core/app.h"
-#include "core/app_tick.h"
-#include "core/config.h"
-#include "core/exit_list.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
-#include "core/qx_report.h"
-#include "core/settings_files.h"
-#include "core/win_main.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
 #include "gumps/gump_services.h"
-#include "gumps/mouse_manager.h"
-#include "login/char_select_gumps.h"
-#include "login/login_state.h"
-#include "login/server_list_gump.h"
-#include "mkdata/mkdata_writers.h"
-#include "mkdata/world_layout.h"
-#include "net/network.h"
-#include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
-#include "platform/settings_store.h"
-#include "platform/window.h"
-#include "support/fake_clock.h"
-#include "support/temp_install.h"
-#include "testshard/test_shard.h"
+#include "support/running_client.h"
 
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(40);
 constexpr uint16_t kTooltipFace = 0x0842;
 constexpr uint16_t kHoverCaption = 0x7fe0;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-void ResetProgramState() {
-    MainLoop::Reset();
-    SessionTick::Reset();
-    ResetMainWindowForTests();
-    ResetWinMainForTests();
-    ExitList::ResetForTests();
-    qxp::StopVideo();
-    qxp::ClearMessageQueue();
-    MonochromeMonitor::resetForTests();
-    CApp::resetState();
-    ResetOptionValues();
-    ResetConfigValues();
-    CServerConfigFiles::Reset();
-    PendingServices::Reset();
-    ResetLoginScreenState();
-    ShutdownNetwork();
-}
-
-void PostKey(uint32_t vk, char16_t character) {
-    qxp::PostMessage(qxp::WM_KEYDOWN, vk, 1);
-    if (character != 0) qxp::PostMessage(qxp::WM_CHAR, character, 1);
-    qxp::PostMessage(qxp::WM_KEYUP, vk, int64_t{3} << 30 | 1);
-}
-
-void Type(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
-        PostKey(static_cast<uint32_t>(upper), static_cast<char16_t>(*c));
-    }
-}
 
 // The last presented frame, as 16-bit pixels.
 struct Presented {
@@ -148,45 +70,22 @@ std::vector<CTextButtonGump*> BarButtons() {
     return out;
 }
 
-class LiveMenuBar : public testing::Test {
+class LiveMenuBar : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
-        qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
-        ASSERT_TRUE(mkdata::WriteInstall(install.str()));
-        ResetProgramState();
-        testshard::ShardOptions o;
-        o.account = "tester";
-        o.password = "secret";
-        o.character = "Tessa";
-        o.startX = mkdata::world::kStartX;
-        o.startY = mkdata::world::kStartY;
-        shard = std::make_unique<testshard::TestShard>(o);
-        ASSERT_TRUE(shard->Start());
-        const std::string login = "LoginServer=127.0.0.1," + std::to_string(shard->loginPort()) + "\r\n";
-        install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
-        thread = std::thread([this] { shard->Run(stop, 90000); });
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard(), 90000);
     }
     void TearDown() override {
-        stop = true;
-        if (thread.joinable()) thread.join();
-        shard.reset();
         gumpsvc::Get().presentBackBuffer = nullptr;
-        ResetProgramState();
-        qxp::SettingsStore::SetFolderOverride("");
-        QXReport::resetForTests();
+        ClientOnShard::TearDown();
     }
-
-    qxtest::PrivateLockFolder locks;
-    qxtest::TempInstall install;
-    qxtest::FakeClock clock{100'000};
-    std::unique_ptr<testshard::TestShard> shard;
-    std::thread thread;
-    std::atomic<bool> stop{false};
 };
 
 TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo video;
+    qxtest::LoginChoices choices;
     enum class Phase { TypeLogin, WaitWorld, Settle, Hover, Done } phase = Phase::TypeLogin;
     int pass = 0;
     size_t settleFrom = 0;
@@ -199,36 +98,19 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     int32_t hoverCaptionPixels = 0;
     bool tooltipSeen = false;
     int32_t tooltipTextPixels = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
 
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
         gumpsvc::Get().presentBackBuffer = &CapturePresented;
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
-        }
         switch (phase) {
         case Phase::TypeLogin:
             if (pass < 5) return;
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("tester");
-            PostKey(qxp::VK_TAB, u'\t');
-            Type("secret");
-            PostKey(qxp::VK_RETURN, u'\r');
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
             phase = Phase::WaitWorld;
             return;
         case Phase::WaitWorld:
-            if (CServerListGump* list = CServerListGump::Current()) {
-                list->ChooseSelectedServer();
-                return;
-            }
-            if (CLoginGump* selection = CLoginGump::Current()) {
-                selection->PlayCharacter();
-                return;
-            }
+            if (choices.Drive()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
             if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr) return;
             // Rest the pointer in the lower right of the game area, away from the bar.
@@ -276,8 +158,6 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
             return;
         }
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
 
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);
