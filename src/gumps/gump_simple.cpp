@@ -289,6 +289,25 @@ void CWaitingGump::ForgetReferencesTo(CGump* gump) {
     }
 }
 
+namespace {
+// A box's wide text is set in unicode font 0 with 6-pixel spaces; the caller's font comes back
+// afterwards.
+struct BoxUnicodeFont {
+    BoxUnicodeFont() : font(UnicodeGetFont()), space(UnicodeGetSpaceWidth()) {
+        UnicodeSetFont(0);
+        UnicodeSetSpaceWidth(6);
+    }
+    ~BoxUnicodeFont() {
+        UnicodeSetFont(font);
+        UnicodeSetSpaceWidth(space);
+    }
+    BoxUnicodeFont(const BoxUnicodeFont&) = delete;
+    BoxUnicodeFont& operator=(const BoxUnicodeFont&) = delete;
+    const int32_t font;
+    const int32_t space;
+};
+}  // namespace
+
 int32_t CWaitingGump::TextHeight() const {
     const int32_t wrapWidth = large ? kLargeTextWidth : kSmallTextWidth;
     int32_t widest = 0, total = 0, top = 0;
@@ -297,13 +316,8 @@ int32_t CWaitingGump::TextHeight() const {
         char16_t units[kTextBytes / 2];
         std::memcpy(units, textBuffer, sizeof units);
         units[kTextBytes / 2 - 1] = 0;
-        const int32_t savedFont = UnicodeGetFont();
-        const int32_t savedSpace = UnicodeGetSpaceWidth();
-        UnicodeSetFont(0);
-        UnicodeSetSpaceWidth(6);
+        const BoxUnicodeFont font;
         UnicodeCalcInfoWrapped(units, wrapWidth, &widest, &total, &top);
-        UnicodeSetFont(savedFont);
-        UnicodeSetSpaceWidth(savedSpace);
         return total;
     }
     char narrow[kTextBytes];
@@ -329,15 +343,10 @@ void CWaitingGump::ComposeText() {
         char16_t units[kTextBytes / 2];
         std::memcpy(units, textBuffer, sizeof units);
         units[kTextBytes / 2 - 1] = 0;
-        const int32_t savedFont = UnicodeGetFont();
-        const int32_t savedSpace = UnicodeGetSpaceWidth();
-        UnicodeSetFont(0);
-        UnicodeSetSpaceWidth(6);
+        const BoxUnicodeFont font;
         // FIXME: the graphics layer keeps no reading of the anti-alias setting; boxes leave it off.
         UnicodeSetAntiAlias(false);
         UnicodeDrawTextWrapped(dst, wrapWidth, width, units, w0, h0, 1, textRect, TextAlign::Centre);
-        UnicodeSetFont(savedFont);
-        UnicodeSetSpaceWidth(savedSpace);
     } else {
         char narrow[kTextBytes];
         std::memcpy(narrow, textBuffer, sizeof narrow);

@@ -22,6 +22,7 @@
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
+#include "support/queued_messages.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -86,19 +87,7 @@ public:
     SentMessages& operator=(const SentMessages&) = delete;
 
     std::vector<std::vector<uint8_t>> All() const {
-        std::vector<std::vector<uint8_t>> out;
-        CGameSock* m = Net().mainConnection;
-        if (!m) return out;
-        const uint8_t* p = m->sendBuffer();
-        size_t left = m->sendLength();
-        while (left > 0) {
-            const size_t len = IsVariableLengthId(p[0]) ? ((size_t{p[1]} << 8) | p[2]) : GetMessageLength(p[0]);
-            if (len == 0 || len > left) break;
-            out.emplace_back(p, p + len);
-            p += len;
-            left -= len;
-        }
-        return out;
+        return qxtest::QueuedMainConnectionMessages();
     }
     std::vector<uint8_t> Ids() const {
         std::vector<uint8_t> ids;

@@ -23,6 +23,7 @@
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
+#include "support/queued_messages.h"
 #include "platform/settings_store.h"
 #include "support/temp_install.h"
 #include "world/object_manager.h"
@@ -107,19 +108,7 @@ protected:
     // The messages queued on the main connection so far (an unconnected connection sends
     // plain bytes), split by the message length table.
     std::vector<std::vector<uint8_t>> Sent() const {
-        std::vector<std::vector<uint8_t>> out;
-        CGameSock* m = Net().mainConnection;
-        if (!m) return out;
-        const uint8_t* p = m->sendBuffer();
-        size_t left = m->sendLength();
-        while (left > 0) {
-            size_t len = IsVariableLengthId(p[0]) ? ((size_t{p[1]} << 8) | p[2]) : GetMessageLength(p[0]);
-            if (len == 0 || len > left) break;
-            out.emplace_back(p, p + len);
-            p += len;
-            left -= len;
-        }
-        return out;
+        return qxtest::QueuedMainConnectionMessages();
     }
     std::vector<uint8_t> SentIds() const {
         std::vector<uint8_t> ids;
