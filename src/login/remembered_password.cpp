@@ -6,6 +6,8 @@
 #include <optional>
 #include <random>
 
+#include <nettle/chacha.h>
+
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "platform/settings_store.h"
@@ -25,42 +27,17 @@ constexpr size_t kMaxPassword = 64 - kCheckBytes;
 using Key = std::array<uint8_t, kKeyBytes>;
 using Nonce = std::array<uint8_t, kNonceBytes>;
 
-uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
-
-void QuarterRound(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) {
-    a += b; d ^= a; d = Rotl(d, 16);
-    c += d; b ^= c; b = Rotl(b, 12);
-    a += b; d ^= a; d = Rotl(d, 8);
-    c += d; b ^= c; b = Rotl(b, 7);
-}
-
-uint32_t LoadLittle(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-// One ChaCha20 block (RFC 8439) of the key, the nonce and block counter 1.
+// One ChaCha20 block (RFC 8439) of the key, the nonce and block counter 1: the key stream the
+// stored bytes are combined with.
 std::array<uint8_t, 64> ChaChaBlock(const Key& key, const Nonce& nonce) {
-    uint32_t state[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
-    for (int i = 0; i < 8; ++i) state[4 + i] = LoadLittle(key.data() + 4 * i);
-    state[12] = 1;
-    for (int i = 0; i < 3; ++i) state[13 + i] = LoadLittle(nonce.data() + 4 * i);
-    uint32_t x[16];
-    std::memcpy(x, state, sizeof x);
-    for (int round = 0; round < 10; ++round) {
-        QuarterRound(x[0], x[4], x[8], x[12]);
-        QuarterRound(x[1], x[5], x[9], x[13]);
-        QuarterRound(x[2], x[6], x[10], x[14]);
-        QuarterRound(x[3], x[7], x[11], x[15]);
-        QuarterRound(x[0], x[5], x[10], x[15]);
-        QuarterRound(x[1], x[6], x[11], x[12]);
-        QuarterRound(x[2], x[7], x[8], x[13]);
-        QuarterRound(x[3], x[4], x[9], x[14]);
-    }
+    chacha_ctx ctx;
+    chacha_set_key(&ctx, key.data());
+    chacha_set_nonce96(&ctx, nonce.data());
+    const uint8_t counter[4] = {1, 0, 0, 0};
+    chacha_set_counter32(&ctx, counter);
+    const std::array<uint8_t, 64> zeros{};
     std::array<uint8_t, 64> out{};
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t v = x[i] + state[i];
-        for (int b = 0; b < 4; ++b) out[static_cast<size_t>(4 * i + b)] = static_cast<uint8_t>(v >> (8 * b));
-    }
+    chacha_crypt32(&ctx, out.size(), out.data(), zeros.data());
     return out;
 }
 

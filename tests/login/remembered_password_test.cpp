@@ -59,6 +59,15 @@ TEST_F(RememberedPasswordTest, SealedWithTheInstallKeyAndReadBack) {
     EXPECT_EQ(RememberedPassword::Reveal(sealed), "");
 }
 
+// The key stream is ChaCha20's (RFC 8439) under the install's key: a value sealed with the RFC's
+// test key and nonce reads back.
+TEST_F(RememberedPasswordTest, TheKeyStreamIsChaCha20) {
+    std::string key;
+    for (int i = 0; i < 32; ++i) key += "0123456789abcdef"[i >> 4], key += "0123456789abcdef"[i & 15];
+    ASSERT_TRUE(qxp::SettingsStore::Set(RememberedPassword::kKeyName, key));
+    EXPECT_EQ(RememberedPassword::Reveal("qx1:000000090000004a0000000063948496b44f5915500f"), "secret");
+}
+
 TEST_F(RememberedPasswordTest, OlderRotatedFormIsStillRead) {
     char rotated[] = "old pass~";
     CApp::ScrambleText(rotated);
