@@ -44,7 +44,7 @@ public:
 // A headless window whose screen first shows `fill` everywhere.
 class NullWindow {
 public:
-    NullWindow(int32_t w, int32_t h, uint16_t fill) : width_(w), height_(h) {
+    NullWindow(int32_t w, int32_t h, uint16_t fill) {
         EXPECT_TRUE(qxp::StartVideo("null"));
         qxp::WindowOptions options;
         options.visibility = qxp::Visibility::Hidden;
@@ -67,9 +67,6 @@ public:
     }
     NullWindow(const NullWindow&) = delete;
     NullWindow& operator=(const NullWindow&) = delete;
-
-private:
-    int32_t width_, height_;
 };
 
 struct CursorTest : ::testing::Test {

@@ -58,7 +58,7 @@ protected:
         return false;
     }
     bool FlushedAll() {
-        return PollUntil([this] { return !Net().mainConnection || Net().mainConnection->sendLength() == 0; });
+        return PollUntil([] { return !Net().mainConnection || Net().mainConnection->sendLength() == 0; });
     }
 
     qxp::SocketHandle listener = qxp::kInvalidSocket;
