@@ -12,6 +12,7 @@
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "core/settings_files.h"
+#include "login/igr_sessions.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
@@ -282,7 +283,7 @@ void CApp::ResetSession() {
 
 void CApp::EndSession() {
     ResetSession();
-    // FIXME: StopAllIGRSessions once the internet-game-room sessions exist.
+    StopAllIGRSessions();
 }
 
 void CApp::ClearWorld() {
