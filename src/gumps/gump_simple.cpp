@@ -17,6 +17,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
+#include "gumps/gump_press.h"
 #include "gumps/gump_screen.h"
 #include "gumps/mouse_manager.h"
 #include "login/login_gumps.h"
@@ -58,13 +59,6 @@ bool FrameZeroRect(CGump* g, ScreenRect& r) {
     g->GumpToScreenCoords(sx, sy);
     r = ScreenRect{sx, sy, sx + PixelBlockWidth(block), sy + PixelBlockHeight(block)};
     return true;
-}
-
-bool OpaqueAt(CGump* g, int32_t px, int32_t py) {
-    uint16_t* block = g->frames != nullptr && g->frameCount > 0 ? g->frames[0] : nullptr;
-    if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
-        return false;
-    return PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
 }
 
 // Runs `fn` with the in-world flag held set, so the cursor call shows the busy cursor.
@@ -144,7 +138,7 @@ void CSignGump::Draw(const ScreenRect& clip) {
     BlitFrameZero(this, clip, r.left, r.top);
 }
 
-bool CSignGump::HitTest(int32_t px, int32_t py) { return OpaqueAt(this, px, py); }
+bool CSignGump::HitTest(int32_t px, int32_t py) { return SharedPixelHitTest(this, px, py); }
 
 void CSignGump::OnLButtonDown(int32_t px, int32_t py) {
     BringToFront(false);
@@ -370,7 +364,7 @@ void CWaitingGump::Draw(const ScreenRect& clip) {
     }
 }
 
-bool CWaitingGump::HitTest(int32_t px, int32_t py) { return large ? true : OpaqueAt(this, px, py); }
+bool CWaitingGump::HitTest(int32_t px, int32_t py) { return large ? true : SharedPixelHitTest(this, px, py); }
 
 void CWaitingGump::OnLButtonDown(int32_t px, int32_t py) {
     if (CGumpManager::GetModalGump() != this) BringToFront(false);

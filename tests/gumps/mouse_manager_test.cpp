@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gump_fixture.h"
+#include "gumps/gump_press.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 
@@ -323,3 +324,52 @@ TEST_F(HelpHoverTest, NothingIsAskedWhenSwitchedOffOrBeforeTheDelay) {
 }
 
 }  // namespace
+
+// The press record several windows share: a second press inside the double-click time is a
+// double press; a single press left longer is forgotten and, while held, becomes a drag that
+// moves the window by the press point.
+TEST_F(MouseManagerTest, SharedPressCountsDoublePressesAndTurnsAHeldPressIntoADrag) {
+    qxtest::FakeClock clock;
+    auto* window = AddTestGump(100, 100, 50, 40);
+    GumpPressRecord press;
+
+    SharedPressDown(window, press, 10, 20);
+    EXPECT_EQ(press.clickState, 1);
+    EXPECT_TRUE(press.mouseDown);
+    clock.advance(GetDoubleClickTime());
+    SharedPressIdle(press);  // exactly the double-click time: still a first press
+    EXPECT_EQ(press.clickState, 1);
+    SharedPressDown(window, press, 11, 21);
+    EXPECT_EQ(press.clickState, 2);
+    EXPECT_FALSE(press.dragging);
+
+    press.Clear();
+    SharedPressDown(window, press, 10, 20);
+    clock.advance(GetDoubleClickTime() + 1);
+    SharedPressIdle(press);
+    EXPECT_EQ(press.clickState, 0);
+    EXPECT_TRUE(press.dragging);
+    SharedPressDrag(window, press, 15, 27);
+    EXPECT_EQ(window->GetX(), 105);
+    EXPECT_EQ(window->GetY(), 107);
+
+    // Released before the time ran out: forgotten, but no drag.
+    press.Clear();
+    SharedPressDown(window, press, 10, 20);
+    press.mouseDown = false;
+    clock.advance(GetDoubleClickTime() + 1);
+    SharedPressIdle(press);
+    EXPECT_EQ(press.clickState, 0);
+    EXPECT_FALSE(press.dragging);
+    SharedPressDrag(window, press, 30, 30);
+    EXPECT_EQ(window->GetX(), 105);
+}
+
+TEST_F(MouseManagerTest, SharedPixelHitTestReadsTheFirstFrameOnly) {
+    auto* window = AddTestGump(0, 0, 4, 3, nullptr, 0);  // transparent block
+    EXPECT_FALSE(SharedPixelHitTest(window, 1, 1));
+    window->SetPixel(2, 1, 0x1234);
+    EXPECT_TRUE(SharedPixelHitTest(window, 2, 1));
+    for (auto [px, py] : {std::pair{-1, 0}, {0, -1}, {4, 0}, {0, 3}}) EXPECT_FALSE(SharedPixelHitTest(window, px, py));
+    EXPECT_FALSE(SharedPixelHitTest(nullptr, 0, 0));
+}
