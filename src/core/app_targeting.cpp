@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "gumps/paperdoll_gump.h"
+#include "gumps/status_gump.h"
 #include "core/app.h"
 #include "graphics/draw_item.h"
 #include "gumps/map_gump.h"
@@ -125,9 +127,8 @@ void CApp::ApplyWarMode(int32_t applied) {
         if (listed) player->RemoveFromDrawList();
         player->warMode = applied;
         if (listed) player->AddToDrawList();
-        PendingWindows::RefreshStatusGumps(player->serial, true, true, true, true);
-        // FIXME: the paperdoll's war button art (2024-2026 war, 2021-2023 peace) once the
-        // paperdoll (CPaperdollGump) exists.
+        CStatusGump::RefreshSerial(player->serial, true, true, true, true);
+        SetPaperdollWarButtons(applied != 0);
     }
     PendingWindows::PostEvent(0, "i", {applied});
 }

@@ -10,11 +10,12 @@
 #include "graphics/pending_services.h"
 #include "graphics/seated.h"
 #include "graphics/world_figures.h"
+#include "gumps/paperdoll_gump.h"
 #include "login/feature_flags.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
-#include "world/object_manager.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
 
@@ -130,7 +131,7 @@ void LayerGraphics(const MobileFigure& f, int32_t out[26]) {
 bool Covered(const MobileFigure& f, int32_t layer) {
     int32_t g[26];
     LayerGraphics(f, g);
-    return pendingsvc::IsLayerCovered(layer, g);
+    return ::IsLayerCovered(layer, g);
 }
 
 bool HairUnderCap(const MobileFigure& f, const FigureItem& item) {

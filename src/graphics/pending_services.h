@@ -11,7 +11,6 @@
 //   mouse-over mobile and mode flag of the game area                   -> CMapGump
 //   highlighted serial, GM call customer                              -> GM tools
 //   the current game connection's serial set                          -> CApp connections
-//   IsLayerCovered                                                    -> character windows
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -110,8 +109,5 @@ void ReleaseEffectSequence(CDrawItem* object);
 bool InConnectionSerialSet(uint32_t serial);
 // The player's system line for a body without an animation record (hue 0, font 3).
 void MissingAnimationLine();
-// IsLayerCovered of the character windows: whether the item of `layer` is hidden by another
-// worn item, from the graphics of the layer slots (-1: empty).
-bool IsLayerCovered(int32_t layer, const int32_t layerGraphics[26]);
 
 }  // namespace pendingsvc

@@ -9,6 +9,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_pool.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/status_gump.h"
 
 namespace {
 
@@ -322,16 +323,23 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
         int64_t nx = int64_t(x) + dx;
         int64_t ny = int64_t(y) + dy;
         if (keepOnScreen) {
-            // FIXME: snapped status-bar groups move as one (character windows); every gump takes
-            // the plain rule until they exist.
+            // Snapped status bars keep their group's extremes on screen, the rest themselves.
             const int64_t W = gumpsvc::WindowWidth();
             const int64_t H = gumpsvc::WindowHeight();
-            const int64_t u = std::min<int64_t>(w, 50);
-            const int64_t v = std::min<int64_t>(h, 50);
-            if (nx > W - u) nx = W - u;
-            if (nx < u - w) nx = u - w;
-            if (ny > H - v) ny = H - v;
-            if (ny < v - h) ny = v - h;
+            int64_t left = x, top = y, gw = w, gh = h;
+            if (IsStatusGump() && static_cast<CStatusGump*>(this)->Grouped()) {
+                const ScreenRect r = static_cast<CStatusGump*>(this)->GroupBounds();
+                left = r.left, top = r.top, gw = r.right - r.left, gh = r.bottom - r.top;
+            }
+            int64_t gx = left + (nx - x), gy = top + (ny - y);
+            const int64_t u = std::min<int64_t>(gw, 50);
+            const int64_t v = std::min<int64_t>(gh, 50);
+            if (gx > W - u) gx = W - u;
+            if (gx < u - gw) gx = u - gw;
+            if (gy > H - v) gy = H - v;
+            if (gy < v - gh) gy = v - gh;
+            nx = x + (gx - left);
+            ny = y + (gy - top);
         }
         x = ClampInt(nx, INT32_MIN / 2, INT32_MAX / 2);
         y = ClampInt(ny, INT32_MIN / 2, INT32_MAX / 2);

@@ -203,6 +203,10 @@ public:
     // window, then the gump is clamped onto it.
     void ClampSizeToScreen();
     void PlaceAtGameAreaEdge();
+    // The window's small form and back: the normal position is saved and the minimised one
+    // taken, and the other way round (button_callbacks.cpp).
+    void Minimize();
+    void Restore();
 
     // ---- Automation queries ----
     int32_t GetX() const { return x; }

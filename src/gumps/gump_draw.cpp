@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gumps/status_gump.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
@@ -209,7 +210,7 @@ void CGumpManager::FinishFrame(const ScreenRect& rect) {
 void CGumpManager::EndFrame(const ScreenRect& rect) {
     const ScreenRect r = rect.Intersect(TheBackBuffer().Bounds());
     // The animations advance once per drawn frame in the world step, right after the frame.
-    // FIXME: the status bars' refresh (CStatusGump, character windows).
+    CStatusGump::RefreshAll();
     gumpsvc::PresentBackBuffer(r);
 }
 

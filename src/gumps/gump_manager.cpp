@@ -1,4 +1,7 @@
+#include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/paperdoll_gump.h"
+#include "gumps/status_gump.h"
 
 #include <cctype>
 #include <iterator>
@@ -308,7 +311,7 @@ namespace {
 // Raise an open window the way every reopen does.
 CGump* BringUp(CGump* g) {
     g->BringToFront(false);
-    // FIXME: CGump::Restore of a minimized window (character windows).
+    if (g->minimized && !g->IsStatusGump()) g->Restore();
     g->ClampToScreen();
     return g;
 }
@@ -325,8 +328,18 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         QXReport::error("CGumpManager::OpenGump: invalid parent\n");
         return nullptr;
     }
+    if (owner != nullptr && id == 8 && gumpsvc::ObjIsMobile(owner))
+        return CStatusGump::OpenFor(static_cast<CMobile*>(owner), StatusOpen::FromGumpManager);
     if (owner != nullptr) {
         if (CGump* open = FindObjectGump(owner, id == 10, id == 48, g_state.front, wantStatusBar)) return BringUp(open);
+    }
+    if (id == 10 && owner != nullptr && gumpsvc::ObjIsMobile(owner)) {
+        auto* doll = new CPaperdollGump(0, 0, parent, static_cast<CMobile*>(owner), 1, 0, 0, "", 0);
+        int32_t w = 0, h = 0;
+        gumpsvc::GetGumpArtSize(gumpsvc::ObjIsPlayer(owner) ? 10 : 11, w, h);
+        doll->x = doll->normalX = gumpsvc::WindowWidth() - w;
+        AddGump(doll, parent, 1);
+        return doll;
     }
     switch (id) {
         case 48:
@@ -345,9 +358,10 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         case 5010:
         case 5011:
         case 11010:
-            // FIXME: the journal, status bar, paperdoll, shop, amount, options, radar and ability
-            // book windows belong to the character windows and options; until they exist these
-            // ids open nothing.
+            // FIXME: the journal (CTextGump), shop (CShopGump), amount (CStackGump), options,
+            // radar (CRadarGump) and ability book windows belong to the character windows and
+            // options; until they exist these ids open nothing. Status bars and paperdolls open
+            // above and need a mobile.
             QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
             return nullptr;
         default:

@@ -6,8 +6,10 @@
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
 #include "graphics/picking.h"
+#include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/status_gump.h"
 #include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -122,6 +124,26 @@ public:
     // pick-up makes it, and its release calls CObjectManager::DropAt.
     void PickUp(CObj* o) override { CObjectManager::GetObject(o, 0); }
     void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
+    // The bar hangs centred on the pointer and follows it until the button is released.
+    bool PullStatusBar(CObj* o) override {
+        if (o == nullptr || !o->IsMobile()) return false;
+        auto* mobile = static_cast<CMobile*>(o);
+        CStatusGump* bar = CStatusGump::FindBySerial(mobile->serial);
+        if (bar == nullptr) {
+            bar = new CStatusGump(mobile, true);
+            CGumpManager::AddGump(bar, nullptr, 1);
+        }
+        bar->MoveToPartySlot();
+        bar->visible = true;
+        bar->ClampToScreen();
+        bar->press.mouseDown = true;
+        bar->press.dragging = true;
+        bar->press.clickState = 0;
+        bar->press.pressX = (bar->minimized ? bar->minimizedWidth : bar->width) / 2;
+        bar->press.pressY = (bar->minimized ? bar->minimizedHeight : bar->height) / 2;
+        MouseManager::SetCapture(bar);
+        return true;
+    }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/qx_report.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -348,8 +349,9 @@ void ApplyMobileFlags(const Record& o) {
     CObj* obj = WorldCalls::FindObject(o.serial);
     if (!obj || !obj->IsMobile()) return;
     static_cast<CMobile*>(obj)->SetDeadFlag(o.deadFlag != 0 ? 1 : 0);
-    // FIXME: CStatusGump::UpdateStatLockButtons takes the three stat locks (bits 4-5, 2-3,
-    // 0-1) into the mobile's status gump once status gumps exist.
+    if (o.hasStatLocks)
+        CStatusGump::ApplyStatLocks(o.serial, uint8_t((o.statLocks >> 4) & 3), uint8_t((o.statLocks >> 2) & 3),
+                                uint8_t(o.statLocks & 3));
 }
 
 void ApplySpellbookContent(const Record& o) {

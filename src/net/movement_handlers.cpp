@@ -1,6 +1,7 @@
 // The movement and player handlers: decode, then feed the walk queue and the world.
 #include "core/app.h"
 #include "core/qx_report.h"
+#include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/pending_window_calls.h"
@@ -17,7 +18,7 @@ void Dropped(const char* handler, const uint8_t* msg) {
 void ApplyFlagsToPlayer(uint8_t flags) {
     const uint8_t old = WorldCalls::PlayerFlags();
     WorldCalls::SetPlayerFlags(flags);
-    if (old != flags) PendingWindows::RefreshStatusGumps(WorldCalls::PlayerSerial(), true, true, true, true);
+    if (old != flags) CStatusGump::RefreshSerial(WorldCalls::PlayerSerial(), true, true, true, true);
 }
 
 void MobileMoving(const uint8_t* msg, const char* name) {
@@ -46,7 +47,7 @@ void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
     WorldCalls::ApplyPlayerLook(u.body, u.hue, u.flags, u.direction);
     Movement::ResyncPosition(-1, -1, -1);
     PendingWindows::ClearWeather();
-    if (oldFlags != u.flags) PendingWindows::RefreshStatusGumps(u.serial, true, true, true, true);
+    if (oldFlags != u.flags) CStatusGump::RefreshSerial(u.serial, true, true, true, true);
     Movement::Queue().resyncRequested = false;
 }
 

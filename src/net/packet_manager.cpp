@@ -7,6 +7,7 @@
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
+#include "net/paperdoll_handlers.h"
 #include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
@@ -126,4 +127,7 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x39, &HandleGroupText, "HandleGroupText");
     PacketManager::RegisterHandler(0xAA, &HandleCurrentOpponent, "HandleCurrentOpponent");
     PacketManager::RegisterHandler(0xBF, &HandleGeneralInfo, "HandleGeneralInfo");
+    PacketManager::RegisterHandler(0x88, &HandleOpenPaperdoll, "HandleOpenPaperdoll");
+    PacketManager::RegisterHandler(0x8B, &HandleSignGump, "HandleSignGump");
+    PacketManager::RegisterHandler(0x71, &HandleBulletinBoard, "HandleBulletinBoard");
 }

@@ -58,12 +58,6 @@ SkillTables& Skills() { return S().skills; }
 std::vector<SkillNameRow>& SkillNames() { return S().names; }
 Session& SessionValues() { return S().session; }
 
-void RefreshStatusGumps(uint32_t serial, bool anyMax, bool hits, bool mana, bool stamina) {
-    Note(Call("RefreshStatusGumps", {serial, anyMax, hits, mana, stamina}));
-}
-void CopyStatusRecord(uint32_t serial, const MobileStatusRecord&, bool beginRename) {
-    Note(Call("CopyStatusRecord", {serial, beginRename}));
-}
 void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits) {
     Note(Call("SetTargetGumpHits", {serial, maxHits, hits}));
 }
@@ -74,7 +68,6 @@ bool PartyIsMember(uint32_t) { return false; }
 void PartySetMemberName(uint32_t serial, const char*) { Note(Call("PartySetMemberName", {serial})); }
 void OpenAttackTargetGump(uint32_t serial) { Note(Call("OpenAttackTargetGump", {serial})); }
 void CloseTargetGumps() { Note("CloseTargetGumps()"); }
-bool HasStatusGump(uint32_t) { return false; }
 
 void ReportSkillChange(int32_t index, uint16_t value) {
     Note(Call("ReportSkillChange", {index, value}));

@@ -1,17 +1,15 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
-// about, while their owners are not built yet: the status bars, target gumps, skill window,
+// about, while their owners are not built yet: target gumps, skill window,
 // shop and spellbook windows, party table, drag and modal gumps, speech gumps, music, weather,
 // the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
-// notes itself in a log; the records the windows will show (status record, skill tables and
-// skill names) are kept here so the windows can read them when they arrive. Replace each
+// notes itself in a log; the records the windows will show (skill tables and skill names) are kept here so the windows can read them when they arrive. Replace each
 // entry with its owner's interface as it lands.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct MobileStatusRecord;
 
 namespace PendingWindows {
 
@@ -49,9 +47,7 @@ struct Session {
 };
 Session& SessionValues();
 
-// ---- status bars and target gumps (character windows) ----
-void RefreshStatusGumps(uint32_t serial, bool anyMax, bool hits, bool mana, bool stamina);
-void CopyStatusRecord(uint32_t serial, const MobileStatusRecord& record, bool beginRename);
+// ---- target gumps, shops, spellbooks and party (character windows) ----
 void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits);
 void DeleteAllTargetGumps();
 void SetShopGold(uint16_t gold);
@@ -60,7 +56,6 @@ bool PartyIsMember(uint32_t serial);
 void PartySetMemberName(uint32_t serial, const char* name);
 void OpenAttackTargetGump(uint32_t serial);
 void CloseTargetGumps();
-bool HasStatusGump(uint32_t serial);
 
 // ---- skill window ----
 void ReportSkillChange(int32_t index, uint16_t value);

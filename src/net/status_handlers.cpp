@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "core/qx_report.h"
+#include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "net/pending_window_calls.h"
 #include "net/status_messages.h"
@@ -59,8 +60,8 @@ void HandleMobileStatus(const uint8_t* msg) {
     if (PendingWindows::PartyIsMember(s.serial)) PendingWindows::PartySetMemberName(s.serial, record.name);
     if (mobile) PendingWindows::SetTargetGumpHits(s.serial, record.maxHits, record.hits);
     else PendingWindows::DeleteAllTargetGumps();
-    PendingWindows::CopyStatusRecord(s.serial, record, s.renameAllowed != 0);
-    PendingWindows::RefreshStatusGumps(s.serial, true, true, true, true);
+    CStatusGump::CopyRecord(s.serial, record, s.renameAllowed != 0);
+    CStatusGump::RefreshSerial(s.serial, true, true, true, true);
     if (isPlayer) PendingWindows::SetShopGold(static_cast<uint16_t>(record.gold & 0xFFFF));
 }
 
@@ -78,7 +79,7 @@ void HandleMobileAttributes(const uint8_t* msg) {
     m->maxStamina = a.maxStamina;
     m->stamina = a.stamina;
     PendingWindows::SetTargetGumpHits(a.serial, a.maxHits, a.hits);
-    PendingWindows::RefreshStatusGumps(a.serial, anyMax, hits, mana, stamina);
+    CStatusGump::RefreshSerial(a.serial, anyMax, hits, mana, stamina);
 }
 
 namespace {
@@ -96,7 +97,7 @@ void StatPair(const uint8_t* msg, Pair which, const char* name) {
     *maximum = p.maximum;
     *current = p.current;
     if (which == Pair::Hits) PendingWindows::SetTargetGumpHits(p.serial, p.maximum, p.current);
-    PendingWindows::RefreshStatusGumps(p.serial, maxChanged, changed, false, false);
+    CStatusGump::RefreshSerial(p.serial, maxChanged, changed, false, false);
 }
 
 }  // namespace

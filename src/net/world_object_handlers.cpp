@@ -1,5 +1,6 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
 #include "core/qx_report.h"
+#include "gumps/status_gump.h"
 #include "net/app_hooks.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
@@ -33,7 +34,7 @@ void MobileIncoming(const uint8_t* msg, const char* name) {
     if (isPlayer) {
         const uint8_t old = WorldCalls::PlayerFlags();
         WorldCalls::SetPlayerFlags(in.flags);
-        if (old != in.flags) PendingWindows::RefreshStatusGumps(in.serial, true, true, true, true);
+        if (old != in.flags) CStatusGump::RefreshSerial(in.serial, true, true, true, true);
     } else {
         WorldCalls::HandleMove(in.serial, in.body, 0, 0, in.x, in.y, in.z, in.direction, in.hue, in.flags);
     }
@@ -48,7 +49,7 @@ void MobileIncoming(const uint8_t* msg, const char* name) {
             WorldCalls::Equip(item, mobile, e.layer);
         }
         mobile->AddToDrawList();
-        if (PendingWindows::HasStatusGump(in.serial)) WorldCalls::SendStatusRequest(in.serial);
+        if (CStatusGump::HasWindow(in.serial)) WorldCalls::SendStatusRequest(in.serial);
     }
     if (PendingWindows::SessionValues().showIncomingNames && mobile && !wasKnown && !(in.flags & 0x80) &&
         in.body != 0 && !isPlayer)

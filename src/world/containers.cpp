@@ -4,6 +4,7 @@
 
 #include "core/qx_report.h"
 #include "graphics/light.h"
+#include "gumps/paperdoll_gump.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -119,7 +120,7 @@ bool Equip(CDynamicObj* object, CMobile* mobile, int32_t layer) {
         object->inLightList = 1;
         InvalidateObjectLight(object);
     }
-    pendingobj::InvalidatePaperdolls(mobile);
+    InvalidatePaperdollsOf(mobile);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "graphics/world_figures.h"
+#include "gumps/paperdoll_gump.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/mobile_motion.h"
@@ -335,7 +336,7 @@ void CDynamicObj::Unlink() {
                 mobile->layers[layerIndex] = nullptr;
                 if (layerIndex == 1 || layerIndex == 2) mobile->armed = 0;
                 if (layerIndex == 25) mobile->mounted = 0;
-                pendingobj::InvalidatePaperdolls(mobile);
+                InvalidatePaperdollsOf(mobile);
             }
         } else if (!container->IsContainer() || container->IsCorpse()) {
             InvalidateDrawItem(container);

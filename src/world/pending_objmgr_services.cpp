@@ -33,7 +33,6 @@ void DeleteDragGump() {
 
 void ContainerGumpAddItem(CContainerObj*, CObj*) { ++g_services.containerGumpAdds; }
 void ContainerGumpsRedraw(CObj*) { ++g_services.containerGumpRedraws; }
-void InvalidatePaperdolls(CMobile*) { ++g_services.paperdollInvalidates; }
 void NotifyShopGumps(CObj*, uint32_t) { ++g_services.shopGumpNotices; }
 void RedrawSpellbookGump(CContainerObj*) { ++g_services.spellbookRedraws; }
 void SendBulletinBoardRequest(uint32_t board, uint32_t message) {

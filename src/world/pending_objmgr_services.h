@@ -2,7 +2,7 @@
 // program that are not built yet. Every entry has the least body its callers need and is kept
 // here so each can be swapped for the real service in one edit; tests read the counters and
 // set the answers directly. Replace each with its owner's interface once it lands:
-//   amount gump, drag gump, container / paperdoll / shop /   -> character and inventory
+//   amount gump, drag gump, container / shop /   -> character and inventory
 //   spellbook / bulletin-board gumps                             windows (issue 23)
 //   game-area highlight, text-target command                 -> gump layer
 //   system text lines                                        -> speech and chat
@@ -26,7 +26,6 @@ struct Services {
     bool dragGumpExists = false;
     int32_t containerGumpAdds = 0;
     int32_t containerGumpRedraws = 0;
-    int32_t paperdollInvalidates = 0;
     int32_t shopGumpNotices = 0;
     int32_t spellbookRedraws = 0;
     int32_t bulletinRequests = 0;
@@ -52,7 +51,6 @@ bool DragGumpExists();
 void DeleteDragGump();
 void ContainerGumpAddItem(CContainerObj* container, CObj* object);
 void ContainerGumpsRedraw(CObj* container);
-void InvalidatePaperdolls(CMobile* mobile);
 void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
 void RedrawSpellbookGump(CContainerObj* book);
 void SendBulletinBoardRequest(uint32_t board, uint32_t message);

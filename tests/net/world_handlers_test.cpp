@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gumps/status_gump.h"
 #include "core/app.h"
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
@@ -107,6 +108,7 @@ TEST_F(WorldHandlers, MoveAckAndRejectFeedTheWalkQueue) {
 TEST_F(WorldHandlers, PlayerUpdateForAnotherSerialIsIgnored) {
     HandlePlayerUpdate(M(0x20).u32(0x9999).u16(400).u8(0).u16(0).u8(0).u16(7).u16(8).u16(0).u8(0).u8(0).data());
     EXPECT_EQ(player->x, 100);
+    const uint32_t refreshes = CStatusGump::RefreshRequests();
     HandlePlayerUpdate(M(0x20).u32(kPlayer).u16(401).u8(0).u16(0).u8(0x80).u16(7).u16(8).u16(0).u8(2).u8(3).data());
     EXPECT_EQ(player->x, 7);
     EXPECT_EQ(player->y, 8);
@@ -114,7 +116,7 @@ TEST_F(WorldHandlers, PlayerUpdateForAnotherSerialIsIgnored) {
     EXPECT_EQ(player->graphic, 401);
     EXPECT_EQ(player->direction, 2);
     EXPECT_EQ(player->serverFlags, 0x80);
-    EXPECT_TRUE(PendingWindows::WasCalled("RefreshStatusGumps(4096,1,1,1,1)"));
+    EXPECT_EQ(CStatusGump::RefreshRequests(), refreshes + 1);
     EXPECT_FALSE(Movement::Queue().resyncRequested);
 }
 
@@ -172,10 +174,11 @@ TEST_F(WorldHandlers, StatusOfAnUnknownMobileDeletesTheTargetGumps) {
 }
 
 TEST_F(WorldHandlers, StaminaReachesTheWalkRules) {
+    const uint32_t refreshes = CStatusGump::RefreshRequests();
     HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(1).data());
     EXPECT_EQ(player->stamina, 1u);
     EXPECT_EQ(player->maxStamina, 50u);
-    EXPECT_TRUE(PendingWindows::WasCalled("RefreshStatusGumps(4096,1,1,0,0)"));
+    EXPECT_EQ(CStatusGump::RefreshRequests(), refreshes + 1);
     HandleHits(M(0xA1).u32(0x2002).u16(30).u16(25).data());
     EXPECT_EQ(other->hits, 25u);
     EXPECT_TRUE(PendingWindows::WasCalled("SetTargetGumpHits(8194,30,25)"));

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gumps/paperdoll_gump.h"
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
 #include "world/obj_pools.h"
@@ -129,7 +130,7 @@ TEST_F(ObjMgrTest, EquippingSetsTheMobilesFlagsByLayer) {
     for (const Case& c : cases) {
         m->armed = 0;
         m->mounted = 0;
-        pendingobj::Get().paperdollInvalidates = 0;
+        const uint32_t before = PaperdollInvalidateRequests();
         ASSERT_TRUE(CObjectManager::HandleEquip(++serial, kPlain, c.layer, 0x900, 5)) << int(c.layer);
         CDynamicObj* item = m->layers[c.layer];
         ASSERT_NE(item, nullptr);
@@ -140,14 +141,14 @@ TEST_F(ObjMgrTest, EquippingSetsTheMobilesFlagsByLayer) {
         EXPECT_EQ(item->hue, 5);
         EXPECT_EQ(m->armed != 0, c.armed) << int(c.layer);
         EXPECT_EQ(m->mounted != 0, c.mounted) << int(c.layer);
-        EXPECT_EQ(pendingobj::Get().paperdollInvalidates, c.paperdolls);
+        EXPECT_EQ(int(PaperdollInvalidateRequests() - before), c.paperdolls);
     }
     // Layer 0 stores the object and does nothing else.
     CDynamicObj* zero = NewDynamicObj(0x40000a00, kTorch, 0);
-    pendingobj::Get().paperdollInvalidates = 0;
+    const uint32_t beforeZero = PaperdollInvalidateRequests();
     ASSERT_TRUE(Equip(zero, m, 0));
     EXPECT_EQ(m->layers[0], zero);
-    EXPECT_EQ(pendingobj::Get().paperdollInvalidates, 0);
+    EXPECT_EQ(PaperdollInvalidateRequests(), beforeZero);
     EXPECT_FALSE(zero->inLightList);
 }
 
@@ -218,11 +219,11 @@ TEST_F(ObjMgrTest, TakingOffClearsTheFlagsItsLayerSet) {
     ASSERT_TRUE(CObjectManager::HandleEquip(0x40000925, kPlain, 25, 0x900, 0));
     EXPECT_TRUE(m->armed);
     EXPECT_TRUE(m->mounted);
-    pendingobj::Get().paperdollInvalidates = 0;
+    const uint32_t before = PaperdollInvalidateRequests();
     CObjectManager::DeleteObject(0x40000901);
     EXPECT_FALSE(m->armed);
     EXPECT_TRUE(m->mounted);
-    EXPECT_EQ(pendingobj::Get().paperdollInvalidates, 1);
+    EXPECT_EQ(PaperdollInvalidateRequests() - before, 1u);
     CObjectManager::DeleteObject(0x40000925);
     EXPECT_FALSE(m->mounted);
 }

@@ -1,0 +1,65 @@
+#include "gumps/button_callbacks.h"
+
+#include "core/memory_manager.h"
+#include "core/qx_report.h"
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
+#include "login/yes_no_gump.h"
+
+namespace ButtonCallbacks {
+
+void CloseAndDeleteGump(CGump* gump) {
+    if (gump == nullptr || CGump::ValidityWordOf(gump) != MemoryManager::VALID_OBJECT_BIT_PATTERN) return;
+    delete gump;
+}
+
+void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); }
+
+void RequestSkills(CGump*) { gumpsvc::RequestSkills(); }
+
+void OpenChat(CGump*) {
+    // FIXME: ChatGump (the chat window, chat system): raise it when it exists, else send the
+    // chat open request 0xB5 through ChatSendOpen.
+    QXReport::message("OpenChat: the chat window is not built yet\n");
+}
+
+void OpenOptions(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false); }
+
+void SendHelpRequest(CGump*) { gumpsvc::SendHelpRequest(); }
+
+namespace {
+void QuitYes(CGump*) { gumpsvc::DisconnectAll(); }
+}  // namespace
+
+void QuitPrompt(CGump*) {
+    // FIXME: the window layout is saved to the desktop file first (DesktopFile, desktop layout).
+    auto* box = new CYesNoGump(kQuitPromptText, &QuitYes, &CloseAndDeleteGump);
+    CGumpManager::AddGump(box, nullptr, 1);
+}
+
+void Minimize(CGump* gump) {
+    if (gump != nullptr) gump->Minimize();
+}
+
+}  // namespace ButtonCallbacks
+
+// The window's small form. FIXME: the minimised-window slots (MinimizedSlots with
+// AllocMinimizedSlot, character windows) place the small form on the grid when the
+// AutoArrangeMinimized option is on; until they exist it goes to its minimised position.
+void CGump::Minimize() {
+    normalX = x;
+    normalY = y;
+    minimized = true;
+    x = minimizedX;
+    y = minimizedY;
+}
+
+void CGump::Restore() {
+    minimizedX = x;
+    minimizedY = y;
+    minimized = false;
+    x = normalX;
+    y = normalY;
+    // FIXME: the held slot goes back to the minimised-window slots (FreeMinimizedSlot).
+}
