@@ -334,6 +334,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         if (CGump* open = FindObjectGump(owner, id == 10, id == 48, g_state.front, wantStatusBar)) return BringUp(open);
     }
     if (id == 10 && owner != nullptr && gumpsvc::ObjIsMobile(owner)) {
+        if (CPaperdollGump* open = FindPaperdoll(gumpsvc::ObjSerial(owner))) return BringUp(open);
         auto* doll = new CPaperdollGump(0, 0, parent, static_cast<CMobile*>(owner), 1, 0, 0, "", 0);
         int32_t w = 0, h = 0;
         gumpsvc::GetGumpArtSize(gumpsvc::ObjIsPlayer(owner) ? 10 : 11, w, h);

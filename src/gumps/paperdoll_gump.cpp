@@ -154,7 +154,9 @@ CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobil
     // the first paperdoll record while they are pending.
     x = normalX = px;
     y = normalY = py;
-    owner = mobile;
+    // The window keeps the serial only: the object manager frees mobiles without telling
+    // the windows that show them.
+    owner = nullptr;
     ownerSerial = mobile != nullptr ? mobile->serial : 0;
     isPlayer = mobile != nullptr && mobile->IsPlayer();
 
@@ -195,6 +197,9 @@ CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobil
         auto* minimize = new CButtonGump(223, 258, 245, 280, this, kPushButton, 0, &ButtonCallbacks::Minimize, false);
         CGumpManager::AddGump(minimize, this, 1);
     }
+    // Painted now, so the window's hit test works before its first frame.
+    Repaint();
+    redrawNeeded = false;
 }
 
 CPaperdollGump::~CPaperdollGump() {
@@ -209,9 +214,7 @@ CPaperdollGump::~CPaperdollGump() {
 
 CMobile* CPaperdollGump::Mobile() {
     CDynamicObj* o = ownerSerial != 0 ? CObjectManager::FindObject(ownerSerial) : nullptr;
-    CMobile* m = o != nullptr && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
-    owner = m;
-    return m;
+    return o != nullptr && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
 }
 
 bool CPaperdollGump::NewerFeatures() const { return IsNewerContent(); }
@@ -510,6 +513,12 @@ void InvalidatePaperdollsOf(const CMobile* mobile) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (g->IsPaperdollGump() && g->ownerSerial == mobile->serial) static_cast<CPaperdollGump*>(g)->Invalidate();
     }
+}
+
+CPaperdollGump* FindPaperdoll(uint32_t serial) {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsPaperdollGump() && g->ownerSerial == serial) return static_cast<CPaperdollGump*>(g);
+    return nullptr;
 }
 
 void SetPaperdollWarButtons(bool war) {

@@ -96,6 +96,8 @@ void OnWarMode(CGump* paperdoll);
 void OnStatus(CGump* paperdoll);
 }  // namespace PaperdollButtons
 
+// The top-level paperdoll of the serial, or null.
+CPaperdollGump* FindPaperdoll(uint32_t serial);
 // Every open paperdoll of the mobile repaints on its next Draw (equipment changed).
 void InvalidatePaperdollsOf(const CMobile* mobile);
 // How many times equipment changes asked for that (tests).

@@ -152,7 +152,9 @@ void OnLock(CGump* g) {
 // Construction
 
 CStatusGump::CStatusGump(CMobile* mobile, bool small) {
-    owner = mobile;
+    // The window keeps the serial only: the object manager frees mobiles without telling
+    // the windows that show them.
+    owner = nullptr;
     ownerSerial = mobile != nullptr ? mobile->serial : 0;
     Build(small);
 }
@@ -160,11 +162,11 @@ CStatusGump::CStatusGump(CMobile* mobile, bool small) {
 CStatusGump::CStatusGump(uint32_t serial, bool small) {
     ownerSerial = serial;
     owner = nullptr;
-    Mobile();
     Build(small);
 }
 
 void CStatusGump::Build(bool small) {
+    askedOnOpen = attached = Mobile() != nullptr;
     TakeSlot();
     nameTag = "status gump";
 
@@ -321,9 +323,7 @@ void CStatusGump::BeginRename() {
 
 CMobile* CStatusGump::Mobile() {
     CDynamicObj* o = ownerSerial != 0 ? CObjectManager::FindObject(ownerSerial) : nullptr;
-    CMobile* m = o != nullptr && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
-    owner = m;
-    return m;
+    return o != nullptr && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
 }
 
 CStatusGump* CStatusGump::FindBySerial(uint32_t serial) {
@@ -426,10 +426,11 @@ int32_t CStatusGump::BarFill(int32_t barWidth, uint32_t current, uint32_t maximu
 
 void CStatusGump::Refresh(bool, bool, bool, bool) {
     if (!visible || frames == nullptr) return;
-    CMobile* m = owner != nullptr ? Mobile() : nullptr;
-    if (m == nullptr && ownerSerial != 0) {
-        m = Mobile();
-        if (m != nullptr) {
+    CMobile* m = Mobile();
+    if (m != nullptr && !attached) {
+        // The mobile arrived after the window: ask for its status.
+        attached = true;
+        if (!askedOnOpen) {
             PacketBuffer msg;
             BuildStatusRequest(msg, 4, ownerSerial);
             SendPacket(msg);

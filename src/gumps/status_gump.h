@@ -122,6 +122,10 @@ public:
     CStatusGump* snapCandidate = nullptr;
     int32_t snapSide = kSnapNone;
     GumpPressRecord press;
+    // Whether the mobile was known when the window was built (its opener asks for the status),
+    // and whether the window has seen it since.
+    bool askedOnOpen = false;
+    bool attached = false;
 
 private:
     void Build(bool small);

@@ -126,7 +126,7 @@ void HandleOpenPaperdoll(const uint8_t* msg) {
     CDynamicObj* obj = CObjectManager::FindObject(p.serial);
     if (obj == nullptr || !obj->IsMobile()) return;
     auto* mobile = static_cast<CMobile*>(obj);
-    if (CGump* open = CGumpManager::FindObjectGump(mobile, true, false, CGumpManager::GetFrontGump(), false)) {
+    if (CGump* open = FindPaperdoll(mobile->serial)) {
         if (open->minimized) open->Restore();
         open->ClampToScreen();
         open->BringToFront(false);

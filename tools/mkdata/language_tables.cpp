@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/paperdoll_art.h"
 #include "mkdata/write_language.h"
 
 namespace mkdata {
@@ -188,6 +189,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             std::snprintf(name, sizeof name, "Skill %d", i + 1);
             r.push_back({1044060 + i, name});
         }
+        AddPaperdollClilocs(r);
         // Item names, shown by name labels.
         for (const auto& [graphic, name] : ItemTileNames()) r.push_back({kItemNameBase + graphic, name});
         return r;

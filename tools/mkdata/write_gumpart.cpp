@@ -7,6 +7,7 @@
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/paperdoll_art.h"
 
 namespace mkdata {
 
@@ -164,6 +165,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     g[kGumpBackpack] = Backpack();
     g[kGumpPaperdoll] = Paperdoll();
     AddControlGumpPictures(g);
+    AddPaperdollGumpPictures(g);
     return g;
 }
 

@@ -11,6 +11,7 @@
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/paperdoll_art.h"
 
 namespace mkdata {
 namespace {
@@ -138,6 +139,8 @@ std::vector<uint8_t> BuildTileData() {
     // What is worn: the quality field holds the layer, the animation id is what a mobile
     // wearing it draws. Without item art they stay unnamed.
     for (const anim::Wearable& w : anim::kWearables) PutItem(file, w.graphic, 0, 1, w.layer, 1, "", w.animation);
+    // The backpack worn on layer 21 shows its paperdoll picture through its animation number.
+    Put16At(file.data() + ItemOffset(gfx::kItemChest) + 10, kAnimBackpack);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);
     return file;
 }

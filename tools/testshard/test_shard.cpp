@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/message_length_table.h"
+#include "testshard/shard_paperdoll.h"
 #include "testshard/shard_world.h"
 
 namespace testshard {
@@ -386,12 +387,26 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, "status " + std::to_string(serial));
         if (peer.world)
             for (const WireMessage& m : peer.world->OnStatusRequest(serial)) Send(peer, m);
+        if (peer.world && serial == opt_.playerSerial) Send(peer, StatLocksMessage(serial));
         return;
     }
     case 0x72: {  // war mode request: granted as asked, and the answer sets the client's state
         const bool war = msg.size() >= 2 && msg[1] != 0;
         Note(peer.game, msg, war ? "war" : "peace");
         Send(peer, Msg(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
+        return;
+    }
+    case 0xBF:  // general information: stat locks are logged
+        Note(peer.game, msg, GeneralInfoNote(msg));
+        return;
+    case 0x75:  // rename request: logged
+        Note(peer.game, msg, RenameNote(msg));
+        return;
+    case 0x13: {  // wear request: granted
+        std::string note;
+        const std::vector<uint8_t> answer = WearAnswer(msg, peer.world.get(), note);
+        Note(peer.game, msg, note);
+        if (!answer.empty()) Send(peer, answer);
         return;
     }
     case 0x73:  // keep-alive: echoed

@@ -1,0 +1,260 @@
+// The paperdoll and the status sheet as the running client shows them: the whole program starts
+// on a generated install (SDL's dummy video driver), logs in to the loopback test shard through
+// the window procedure, opens the player's paperdoll from the menu bar, the status sheet from the
+// paperdoll's status button, toggles a stat lock and double-clicks the backpack on the paperdoll.
+// Everything is read back through the real windows and the shard's log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
+#include "gumps/gump_services.h"
+#include "gumps/paperdoll_gump.h"
+#include "gumps/status_gump.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/running_client.h"
+#include "testshard/shard_world.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+constexpr uint32_t kBackpack = testshard::ShardWorld::kBackpack;
+
+// The last presented frame, as RGB rows for the golden images.
+struct Presented {
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+    size_t count = 0;
+};
+Presented g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_presented.width = bb.Width();
+    g_presented.height = bb.Height();
+    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x)
+            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
+    ++g_presented.count;
+    ::PresentBackBuffer();
+}
+
+std::vector<uint8_t> PresentedRgb(const ScreenRect& r) {
+    std::vector<uint8_t> rgb;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint16_t p = g_presented.pixels[size_t(y) * size_t(g_presented.width) + size_t(x)];
+            const int r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
+            rgb.push_back(uint8_t(r5 << 3));
+            rgb.push_back(uint8_t(g5 << 3));
+            rgb.push_back(uint8_t(b5 << 3));
+        }
+    return rgb;
+}
+
+ScreenRect ScreenRectOf(CGump* g) {
+    int32_t sx = 0, sy = 0;
+    g->GumpToScreenCoords(sx, sy);
+    const int32_t w = g->minimized ? g->minimizedWidth : g->width;
+    const int32_t h = g->minimized ? g->minimizedHeight : g->height;
+    return ScreenRect{sx, sy, sx + w, sy + h};
+}
+
+void Click(int32_t x, int32_t y) {
+    qxp::TranslateMouseMove(x, y);
+    qxp::TranslateMouseButton(qxp::MouseButton::Left, true, x, y);
+    qxp::TranslateMouseButton(qxp::MouseButton::Left, false, x, y);
+}
+
+void ClickCentre(CGump* g) {
+    const ScreenRect r = ScreenRectOf(g);
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+CPaperdollGump* PlayerPaperdoll() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player == nullptr) return nullptr;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+    return nullptr;
+}
+
+CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
+    for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+    return nullptr;
+}
+
+class LivePaperdoll : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard(), 90000);
+    }
+    void TearDown() override {
+        gumpsvc::Get().presentBackBuffer = nullptr;
+        ClientOnShard::TearDown();
+    }
+
+    bool ShardNoted(uint8_t id, const std::string& note) const {
+        for (const testshard::LoggedMessage& m : shard->Log())
+            if (m.game && m.id == id && m.note == note) return true;
+        return false;
+    }
+};
+
+TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack) {
+    qxtest::DummySdlVideo video;
+    qxtest::LoginChoices choices;
+    enum class Phase { TypeLogin, WaitWorld, WaitPaperdoll, WaitStatus, WaitLock, Shot, WaitUse, Done };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0;
+    size_t settleFrom = 0;
+    bool timedOut = false;
+    bool paperdollOpened = false, backpackUsed = false, lockSent = false;
+    std::string statusName;
+    uint16_t statusStrength = 0, statusGold = 0;
+    uint8_t lockState = 0;
+    int32_t backpackLayer = -2;
+    std::vector<uint8_t> dollShot, sheetShot;
+    ScreenRect dollRect{}, sheetRect{};
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld: {
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || player == nullptr ||
+                player->GetLayerItem(CPaperdollGump::kBackpackLayer) == nullptr)
+                return;
+            // The bar's second button asks for the player's own paperdoll (children are kept
+            // front first, the last added first).
+            std::vector<CGump*> buttons;
+            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+            if (buttons.size() < 2) return;
+            ClickCentre(buttons[1]);
+            phase = Phase::WaitPaperdoll;
+            return;
+        }
+        case Phase::WaitPaperdoll: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CPaperdollGump* doll = PlayerPaperdoll();
+            if (doll == nullptr) return;
+            if (!paperdollOpened) settleFrom = g_presented.count;
+            paperdollOpened = true;
+            if (g_presented.count < settleFrom + 3) return;
+            CButtonGump* status = ChildButtonWithArt(doll, 2027);
+            if (status == nullptr) {
+                qxp::PostQuitMessage(1);
+                phase = Phase::Done;
+                return;
+            }
+            ClickCentre(status);
+            phase = Phase::WaitStatus;
+            return;
+        }
+        case Phase::WaitStatus: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            CStatusGump* sheet = player ? CStatusGump::FindBySerial(player->serial) : nullptr;
+            if (sheet == nullptr || sheet->record.name[0] == 0 || sheet->lockButtons[0] == nullptr ||
+                !sheet->lockButtons[0]->visible)
+                return;
+            statusName = sheet->record.name;
+            statusStrength = sheet->record.strength;
+            statusGold = static_cast<uint16_t>(sheet->record.gold);
+            ClickCentre(sheet->lockButtons[0]);
+            phase = Phase::WaitLock;
+            return;
+        }
+        case Phase::WaitLock: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!ShardNoted(0xBF, "stat lock strength -> 1")) return;
+            lockSent = true;
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            if (CStatusGump* sheet = player ? CStatusGump::FindBySerial(player->serial) : nullptr)
+                lockState = sheet->locks[0];
+            // Rest the pointer where no button is hovered, then let a few frames pass.
+            qxp::TranslateMouseMove(5, 470);
+            settleFrom = g_presented.count;
+            phase = Phase::Shot;
+            return;
+        }
+        case Phase::Shot: {
+            if (g_presented.count < settleFrom + 5) return;
+            CPaperdollGump* doll = PlayerPaperdoll();
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            CStatusGump* sheet = player ? CStatusGump::FindBySerial(player->serial) : nullptr;
+            if (doll == nullptr || sheet == nullptr) {
+                qxp::PostQuitMessage(1);
+                phase = Phase::Done;
+                return;
+            }
+            dollRect = ScreenRectOf(doll);
+            sheetRect = ScreenRectOf(sheet);
+            dollShot = PresentedRgb(dollRect.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height}));
+            sheetShot = PresentedRgb(sheetRect.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height}));
+            // The backpack's picture hangs at the figure's right: a double click on it.
+            const int32_t bx = dollRect.left + CPaperdollGump::kBackpackX + 148;
+            const int32_t by = dollRect.top + CPaperdollGump::kPictureY + 100;
+            backpackLayer = doll->LayerAt(bx - dollRect.left, by - dollRect.top, true);
+            Click(bx, by);
+            Click(bx, by);
+            phase = Phase::WaitUse;
+            return;
+        }
+        case Phase::WaitUse:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!ShardNoted(0x06, "use " + std::to_string(kBackpack))) return;
+            backpackUsed = true;
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(paperdollOpened);
+    EXPECT_EQ(statusName, "Tessa");
+    EXPECT_EQ(statusStrength, 40);
+    EXPECT_EQ(statusGold, 100);
+    EXPECT_TRUE(lockSent);
+    EXPECT_EQ(lockState, 1);
+    EXPECT_EQ(backpackLayer, CPaperdollGump::kBackpackLayer);
+    EXPECT_TRUE(backpackUsed);
+    EXPECT_TRUE(ShardSaw(0x34));
+    if (!dollShot.empty())
+        qxgfxtest::ExpectGoldenRgb("live_paperdoll.png", dollRect.Width(), dollRect.Height(), dollShot);
+    if (!sheetShot.empty())
+        qxgfxtest::ExpectGoldenRgb("live_status_sheet.png", sheetRect.Width(), sheetRect.Height(), sheetShot);
+}
+
+}  // namespace

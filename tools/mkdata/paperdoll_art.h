@@ -1,0 +1,21 @@
+// The art and texts of the paperdoll and the status windows: the paperdoll backgrounds, the
+// body pictures and the paperdoll pictures (50000 + animation) of the clothes, hair and
+// backpack the test shard dresses its mobiles in, the paperdoll's button column, the status
+// sheet and bars with their lock buttons, and the status sheet's region tooltips.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "mkdata/graphics_encode.h"
+#include "mkdata/write_language.h"
+
+namespace mkdata {
+
+// The animation number the backpack's tile data carries (its paperdoll picture is 50000 + it).
+inline constexpr uint16_t kAnimBackpack = 422;
+
+void AddPaperdollGumpPictures(std::map<int32_t, Picture>& pictures);
+void AddPaperdollClilocs(std::vector<ClilocRow>& rows);
+
+}  // namespace mkdata

@@ -1,0 +1,60 @@
+#include "testshard/shard_paperdoll.h"
+
+#include "testshard/shard_world.h"
+
+namespace testshard {
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
+    return at + 4 <= m.size() ? (uint32_t(m[at]) << 24) | (uint32_t(m[at + 1]) << 16) | (uint32_t(m[at + 2]) << 8) | m[at + 3]
+                              : 0;
+}
+uint16_t U16(const std::vector<uint8_t>& m, size_t at) {
+    return at + 2 <= m.size() ? uint16_t((m[at] << 8) | m[at + 1]) : 0;
+}
+
+}  // namespace
+
+std::string GeneralInfoNote(const std::vector<uint8_t>& msg) {
+    if (U16(msg, 3) != 0x1A || msg.size() < 7) return "";
+    static const char* const kStats[3] = {"strength", "dexterity", "intelligence"};
+    const char* stat = msg[5] < 3 ? kStats[msg[5]] : "?";
+    return std::string("stat lock ") + stat + " -> " + std::to_string(msg[6]);
+}
+
+std::vector<uint8_t> StatLocksMessage(uint32_t serial) {
+    return {0xBF, 0x00, 0x0C, 0x00, 0x19, 0x02, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
+            uint8_t(serial), 0x00, 0x00};
+}
+
+std::string RenameNote(const std::vector<uint8_t>& msg) {
+    std::string name;
+    for (size_t i = 5; i < msg.size() && i < 35 && msg[i] != 0; ++i)
+        name.push_back(msg[i] >= 32 && msg[i] < 127 ? char(msg[i]) : '?');
+    return "rename " + std::to_string(U32(msg, 1)) + " to '" + name + "'";
+}
+
+std::vector<uint8_t> WearAnswer(const std::vector<uint8_t>& msg, const ShardWorld* world, std::string& note) {
+    if (msg.size() < 10) {
+        note = "wear (short)";
+        return {};
+    }
+    const uint32_t item = U32(msg, 1);
+    const uint8_t layer = msg[5];
+    const uint32_t mobile = U32(msg, 6);
+    uint16_t graphic = 0, hue = 0;
+    if (world != nullptr) {
+        for (const ShardWorld::Item& i : world->backpackContents())
+            if (i.serial == item) graphic = i.graphic, hue = i.hue;
+        for (const ShardWorld::Item& i : world->playerWorn())
+            if (i.serial == item) graphic = i.graphic, hue = i.hue;
+    }
+    note = "wear " + std::to_string(item) + " on layer " + std::to_string(layer);
+    return {0x2E,
+            uint8_t(item >> 24), uint8_t(item >> 16), uint8_t(item >> 8), uint8_t(item),
+            uint8_t(graphic >> 8), uint8_t(graphic), 0, layer,
+            uint8_t(mobile >> 24), uint8_t(mobile >> 16), uint8_t(mobile >> 8), uint8_t(mobile),
+            uint8_t(hue >> 8), uint8_t(hue)};
+}
+
+}  // namespace testshard

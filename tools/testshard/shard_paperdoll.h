@@ -1,0 +1,22 @@
+// What the test shard makes of the paperdoll and status messages: the stat locks (0xBF 0x1A)
+// and renames (0x75) it logs, and the wear request (0x13) it grants with 0x2E.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testshard {
+
+class ShardWorld;
+
+// A note for the log of a 0xBF message ("stat lock S -> N" for sub-command 0x1A).
+std::string GeneralInfoNote(const std::vector<uint8_t>& msg);
+// 0xBF 0x19 (form 2): the mobile's stat locks, all "up", so its status sheet shows its lock buttons.
+std::vector<uint8_t> StatLocksMessage(uint32_t serial);
+// "rename SERIAL to 'NAME'".
+std::string RenameNote(const std::vector<uint8_t>& msg);
+// 0x13 (u32 item, u8 layer, u32 mobile): the answer 0x2E puts the item on the layer; the note
+// names the layer. Empty answer for a short message.
+std::vector<uint8_t> WearAnswer(const std::vector<uint8_t>& msg, const ShardWorld* world, std::string& note);
+
+}  // namespace testshard
