@@ -12,8 +12,9 @@
 
 namespace mkdata {
 
-// The animation number the backpack's tile data carries (its paperdoll picture is 50000 + it).
-inline constexpr uint16_t kAnimBackpack = 422;
+// The animation number the backpack's tile data carries (its paperdoll picture is 50000 + it);
+// outside the equipment animations, as the figure in the world never draws the backpack.
+inline constexpr uint16_t kAnimBackpack = 1422;
 
 void AddPaperdollGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddPaperdollClilocs(std::vector<ClilocRow>& rows);

@@ -1,0 +1,221 @@
+// The status bars and the paperdoll as windows of the gump layer: the twenty bar slots and their
+// reuse, closing a bar, snapping small bars into a group that moves and closes as one, the stat
+// lock buttons, the paperdoll's status and war buttons, and a second open-paperdoll message.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gump_fixture.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/paperdoll_gump.h"
+#include "gumps/status_gump.h"
+#include "net/paperdoll_handlers.h"
+
+namespace {
+
+using gumptest::GumpLayer;
+using gumptest::ScopedPlayer;
+using gumptest::SentMessages;
+
+constexpr uint32_t kPlayer = 0x1000;
+
+// Window art sizes as the generated install has them; every pixel opaque.
+bool ArtSize(int32_t id, int32_t& w, int32_t& h) {
+    switch (id) {
+        case 10860: w = 432, h = 184; return true;
+        case 2051: case 2052: case 2055: w = 150, h = 60; return true;
+        case 2000: case 2001: case 10: case 11: w = 262, h = 324; return true;
+        case 2030: w = 80, h = 26; return true;
+        case 2435: case 2437: case 2092: w = 16, h = 16; return true;
+        default:
+            if (id >= 2006 && id <= 2033) {
+                w = 62, h = 22;
+                return true;
+            }
+            w = h = 0;
+            return false;
+    }
+}
+
+class StatusWindows : public testing::Test {
+protected:
+    StatusWindows() {
+        gumpsvc::Get().artSize = &ArtSize;
+        gumpsvc::Get().artPixel = [](int32_t, int32_t, int32_t) -> uint16_t { return 1; };
+        StatusBarSlots::Reset();
+        MouseManager::SetPosition(200, 200);
+    }
+    ~StatusWindows() override {
+        CGumpManager::CloseAllGumps();
+        for (CMobile* m : mobiles) delete m;
+        StatusBarSlots::Reset();
+    }
+
+    CMobile* NewMobile(uint32_t serial) {
+        auto* m = new CMobile(serial, 400, 0);
+        mobiles.push_back(m);
+        return m;
+    }
+    CStatusGump* OpenBar(uint32_t serial) {
+        CDynamicObj* o = CObjectManager::FindObject(serial);
+        CMobile* m = o ? static_cast<CMobile*>(o) : NewMobile(serial);
+        return CStatusGump::OpenFor(m, StatusOpen::FromGumpManager);
+    }
+    // The 0xBF sub-commands sent, each with its payload.
+    std::vector<std::vector<uint8_t>> GeneralInfo(uint16_t sub) const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& m : sent.All())
+            if (m.size() >= 5 && m[0] == 0xBF && ((m[3] << 8) | m[4]) == sub) out.emplace_back(m.begin() + 5, m.end());
+        return out;
+    }
+    size_t CountStatusWindows(uint32_t serial) const {
+        size_t n = 0;
+        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+            n += g->IsStatusGump() && g->ownerSerial == serial ? 1 : 0;
+        return n;
+    }
+
+    GumpLayer layer;
+    SentMessages sent;
+    ScopedPlayer player{kPlayer};
+    std::vector<CMobile*> mobiles;
+};
+
+TEST_F(StatusWindows, OthersTakeSlotsTenToNineteenAndTheEleventhReusesTheFirst) {
+    CStatusGump* own = CStatusGump::OpenFor(player.player, StatusOpen::FromGumpManager);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->minimized) << "the player's own window opens as the full sheet";
+    for (uint32_t i = 0; i < 10; ++i) ASSERT_NE(OpenBar(0x2001 + i), nullptr);
+    const uint32_t* slots = StatusBarSlots::Table();
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(slots[i], 0u) << "the player outside a party takes no slot";
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(slots[10 + i], 0x2001u + uint32_t(i));
+
+    CStatusGump* eleventh = OpenBar(0x2100);
+    ASSERT_NE(eleventh, nullptr);
+    EXPECT_TRUE(eleventh->minimized);
+    EXPECT_EQ(slots[10], 0x2100u);
+    EXPECT_EQ(CountStatusWindows(0x2001), 0u);
+    const auto closed = GeneralInfo(0x0C);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], (std::vector<uint8_t>{0, 0, 0x20, 0x01}));
+    bool told = false;
+    for (const std::string& c : gumpsvc::Nb().calls)
+        told |= c == "SystemMessage You have too many non-party status bars open, reusing old status bar for new one.";
+    EXPECT_TRUE(told);
+}
+
+TEST_F(StatusWindows, ClosingTellsTheServerOnlyForTheLastWindowOfTheSerial) {
+    CStatusGump* first = OpenBar(0x2001);
+    auto* second = new CStatusGump(first->ownerSerial, true);
+    CGumpManager::AddGump(second, nullptr, 1);
+    delete second;
+    EXPECT_TRUE(GeneralInfo(0x0C).empty());
+    EXPECT_EQ(StatusBarSlots::Table()[10], 0x2001u);
+    delete first;
+    EXPECT_EQ(GeneralInfo(0x0C).size(), 1u);
+    EXPECT_EQ(StatusBarSlots::Table()[10], 0u);
+}
+
+TEST_F(StatusWindows, ADroppedBarSnapsGroupsMovesAndClosesAsOne) {
+    MouseManager::SetPosition(175, 130);
+    CStatusGump* a = OpenBar(0x2001);  // at (100, 100), 150 x 60
+    MouseManager::SetPosition(400, 330);
+    CStatusGump* b = OpenBar(0x2002);
+    ASSERT_EQ(a->x, 100);
+    ASSERT_EQ(a->y, 100);
+
+    struct Case {
+        int32_t dx, dy;
+        int32_t side;
+    };
+    const Case cases[] = {{10, 0, kSnapRight}, {-10, 0, kSnapLeft}, {0, 10, kSnapBelow}, {0, -10, kSnapAbove},
+                          {150, 0, kSnapNone}, {10, 60, kSnapNone}};
+    for (const Case& c : cases) {
+        b->MoveTo(a->x + c.dx, a->y + c.dy, true, false);
+        EXPECT_EQ(b->SnapSide(a), c.side) << c.dx << "," << c.dy;
+    }
+
+    // Dragged by its press point to 10 pixels right of the first bar: it lands flush on its right.
+    b->MoveTo(300, 300, true, false);
+    b->OnLButtonDown(5, 5);
+    b->HandleMouseDrag(5 + (110 - 300), 5 + (100 - 300));
+    b->OnLButtonUp(0, 0);
+    EXPECT_EQ(b->x, 250);
+    EXPECT_EQ(b->y, 100);
+    ASSERT_TRUE(b->Grouped());
+    EXPECT_EQ(a->right, b);
+    EXPECT_EQ(b->SnapSide(a), kSnapNone) << "a taken edge takes no second bar";
+
+    // Moving either moves both.
+    a->OnLButtonDown(5, 5);
+    a->HandleMouseDrag(25, 35);
+    a->OnLButtonUp(25, 35);
+    EXPECT_EQ(a->x, 120);
+    EXPECT_EQ(a->y, 130);
+    EXPECT_EQ(b->x, 270);
+    EXPECT_EQ(b->y, 130);
+
+    // A right click on one closes the group.
+    b->OnRButtonUp(1, 1);
+    EXPECT_EQ(CountStatusWindows(0x2001) + CountStatusWindows(0x2002), 0u);
+}
+
+TEST_F(StatusWindows, LockButtonsCycleAndSendEachState) {
+    CStatusGump* sheet = CStatusGump::OpenFor(player.player, StatusOpen::FromGumpManager);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->lockButtons[0]->visible) << "hidden until the server names the locks";
+    CStatusGump::ApplyStatLocks(kPlayer, 0, 1, 3);  // a state 3 is no state
+    EXPECT_FALSE(sheet->lockButtons[0]->visible);
+    CStatusGump::ApplyStatLocks(kPlayer, 0, 1, 2);
+    EXPECT_TRUE(sheet->lockButtons[0]->visible);
+    EXPECT_EQ(sheet->lockButtons[1]->artId, 2437);
+    EXPECT_EQ(sheet->lockButtons[2]->artId, 2092);
+    for (int i = 0; i < 3; ++i) sheet->CycleLock(0);
+    const auto locks = GeneralInfo(0x1A);
+    ASSERT_EQ(locks.size(), 3u);
+    EXPECT_EQ(locks[0], (std::vector<uint8_t>{0, 1}));
+    EXPECT_EQ(locks[1], (std::vector<uint8_t>{0, 2}));
+    EXPECT_EQ(locks[2], (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(sheet->lockButtons[0]->artId, 2435);
+}
+
+TEST_F(StatusWindows, PaperdollButtonsAndASecondOpenMessage) {
+    CMobile* other = NewMobile(0x2001);
+    auto* doll = new CPaperdollGump(0, 0, nullptr, other, 1, 0, 0, "Oren", 0);
+    CGumpManager::AddGump(doll, nullptr, 1);
+    EXPECT_EQ(doll->warButton, nullptr) << "another mobile's paperdoll has only the status button";
+    size_t buttons = 0;
+    for (CGump* c = doll->firstChild; c != nullptr; c = c->nextSibling) buttons += c->IsButtonGump() ? 1 : 0;
+    EXPECT_EQ(buttons, 1u);
+    PaperdollButtons::OnWarMode(doll);
+    EXPECT_TRUE(sent.All().empty()) << "the war button of another paperdoll does nothing";
+
+    // The status button: one window however often, and the status request every time.
+    PaperdollButtons::OnStatus(doll);
+    PaperdollButtons::OnStatus(doll);
+    EXPECT_EQ(CountStatusWindows(0x2001), 1u);
+    size_t requests = 0;
+    for (const auto& m : sent.All()) requests += m[0] == 0x34 && m.size() == 10 && m[5] == 4 ? 1 : 0;
+    EXPECT_EQ(requests, 2u);
+
+    // A second 0x88 for the player brings the open paperdoll up.
+    std::vector<uint8_t> msg(66, 0);
+    msg[0] = 0x88;
+    msg[3] = 0x10;
+    std::memcpy(&msg[5], "Tessa", 5);
+    HandleOpenPaperdoll(msg.data());
+    HandleOpenPaperdoll(msg.data());
+    size_t dolls = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        dolls += g->IsPaperdollGump() && g->ownerSerial == kPlayer ? 1 : 0;
+    EXPECT_EQ(dolls, 1u);
+    CPaperdollGump* own = FindPaperdoll(kPlayer);
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->title, "Tessa");
+    EXPECT_EQ(CGumpManager::GetFrontGump(), own);
+    EXPECT_NE(own->warButton, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The paperdoll, sign and bulletin board messages decode into bounded, terminated records; a
+// message whose lengths run past its end is dropped whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/paperdoll_handlers.h"
+
+namespace {
+
+// A message as the receive path hands it over (a variable one's length in host order).
+class M {
+public:
+    explicit M(uint8_t id, bool variable = false) : variable_(variable) {
+        b_.push_back(id);
+        if (variable) b_.insert(b_.end(), {0, 0});
+    }
+    M& u8(uint32_t v) {
+        b_.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    M& u16(uint32_t v) { return u8(v >> 8).u8(v); }
+    M& u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    M& bytes(const std::string& s) {
+        for (char c : s) u8(static_cast<uint8_t>(c));
+        return *this;
+    }
+    M& fill(uint8_t value, size_t n) {
+        b_.insert(b_.end(), n, value);
+        return *this;
+    }
+    const uint8_t* data() {
+        if (variable_) {
+            const uint16_t n = static_cast<uint16_t>(b_.size());
+            std::memcpy(&b_[1], &n, 2);
+        }
+        return b_.data();
+    }
+
+private:
+    std::vector<uint8_t> b_;
+    bool variable_;
+};
+
+TEST(PaperdollMessages, OpenPaperdollTitleIsBoundedAndTerminated) {
+    struct Case {
+        std::string title;  // 60 bytes on the wire, zero-padded
+        std::string want;
+    };
+    const Case cases[] = {
+        {"Tessa, the Wanderer", "Tessa, the Wanderer"},
+        {"", ""},
+        {std::string(60, 'x'), std::string(59, 'x')},  // no terminator on the wire
+    };
+    for (const Case& c : cases) {
+        M m(0x88);
+        m.u32(0x1000).bytes(c.title).fill(0, 60 - c.title.size()).u8(1);
+        PaperdollMsg::OpenPaperdoll p;
+        ASSERT_TRUE(PaperdollMsg::DecodeOpenPaperdoll(m.data(), p)) << c.title;
+        EXPECT_EQ(p.serial, 0x1000u);
+        EXPECT_EQ(std::string(p.title), c.want);
+        EXPECT_EQ(p.flags, 1);
+    }
+}
+
+TEST(PaperdollMessages, SignTextsAreReadByTheirLengths) {
+    M good(0x8B, true);
+    good.u32(0x40000001).u16(0x64).u16(6).bytes("Inn").u8(0).fill(0, 2).u16(0);
+    PaperdollMsg::Sign s;
+    ASSERT_TRUE(PaperdollMsg::DecodeSign(good.data(), s));
+    EXPECT_EQ(s.first, "Inn");
+    EXPECT_EQ(s.second, "");
+    EXPECT_EQ(s.art, 0x64);
+
+    // The first text claims more bytes than the message has; the second length is missing.
+    M longFirst(0x8B, true);
+    longFirst.u32(1).u16(2).u16(200).bytes("short");
+    EXPECT_FALSE(PaperdollMsg::DecodeSign(longFirst.data(), s));
+    M noSecond(0x8B, true);
+    noSecond.u32(1).u16(2).u16(2).bytes("a").u8(0);
+    EXPECT_FALSE(PaperdollMsg::DecodeSign(noSecond.data(), s));
+}
+
+TEST(PaperdollMessages, BulletinBoardModes) {
+    M board(0x71, true);
+    board.u8(0).u32(0x40000002).bytes(std::string(30, 'B'));
+    PaperdollMsg::BoardMessage b;
+    ASSERT_TRUE(PaperdollMsg::DecodeBulletinBoard(board.data(), b));
+    EXPECT_EQ(b.boardName, std::string(31 - 1, 'B'));
+
+    M line(0x71, true);
+    line.u8(1).u32(2).u32(3).u32(0).u8(0).u8(4).bytes("Hail").u8(3).bytes("now");
+    ASSERT_TRUE(PaperdollMsg::DecodeBulletinBoard(line.data(), b));
+    EXPECT_EQ(b.poster, "");  // a text of length 0 is empty
+    EXPECT_EQ(b.subject, "Hail");
+    EXPECT_EQ(b.time, "now");
+
+    // A body of 81 lines keeps 80.
+    M body(0x71, true);
+    body.u8(2).u32(2).u32(3).u8(1).bytes("P").u8(1).bytes("S").u8(1).bytes("T").u16(7).u16(8).u8(1).u16(1).u16(2).u8(81);
+    for (int i = 0; i < 81; ++i) body.u8(2).bytes("l").u8(0);
+    ASSERT_TRUE(PaperdollMsg::DecodeBulletinBoard(body.data(), b));
+    EXPECT_EQ(b.lines.size(), 80u);
+    EXPECT_EQ(b.lines[0], "l");
+    ASSERT_EQ(b.pairs.size(), 1u);
+    EXPECT_EQ(b.valueA, 7);
+
+    // Malformed: a pair count past the end, and a line length past the end.
+    M pairs(0x71, true);
+    pairs.u8(2).u32(2).u32(3).u8(0).u8(0).u8(0).u16(0).u16(0).u8(200).u16(1);
+    EXPECT_FALSE(PaperdollMsg::DecodeBulletinBoard(pairs.data(), b));
+    M lines(0x71, true);
+    lines.u8(2).u32(2).u32(3).u8(0).u8(0).u8(0).u16(0).u16(0).u8(0).u8(2).u8(50).bytes("cut");
+    EXPECT_FALSE(PaperdollMsg::DecodeBulletinBoard(lines.data(), b));
+}
+
+}  // namespace
