@@ -168,6 +168,9 @@ TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack)
             if (!paperdollOpened) settleFrom = g_presented.count;
             paperdollOpened = true;
             if (g_presented.count < settleFrom + 3) return;
+            // The paperdoll alone, before the status sheet opens beside it.
+            dollRect = ScreenRectOf(doll).Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
+            dollShot = PresentedRgb(dollRect);
             CButtonGump* status = ChildButtonWithArt(doll, 2027);
             if (status == nullptr) {
                 qxp::PostQuitMessage(1);
@@ -215,14 +218,13 @@ TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack)
                 phase = Phase::Done;
                 return;
             }
-            dollRect = ScreenRectOf(doll);
-            sheetRect = ScreenRectOf(sheet);
-            dollShot = PresentedRgb(dollRect.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height}));
-            sheetShot = PresentedRgb(sheetRect.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height}));
+            const ScreenRect open = ScreenRectOf(doll);
+            sheetRect = ScreenRectOf(sheet).Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
+            sheetShot = PresentedRgb(sheetRect);
             // The backpack's picture hangs at the figure's right: a double click on it.
-            const int32_t bx = dollRect.left + CPaperdollGump::kBackpackX + 148;
-            const int32_t by = dollRect.top + CPaperdollGump::kPictureY + 100;
-            backpackLayer = doll->LayerAt(bx - dollRect.left, by - dollRect.top, true);
+            const int32_t bx = open.left + CPaperdollGump::kBackpackX + 148;
+            const int32_t by = open.top + CPaperdollGump::kPictureY + 100;
+            backpackLayer = doll->LayerAt(bx - open.left, by - open.top, true);
             Click(bx, by);
             Click(bx, by);
             phase = Phase::WaitUse;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "net/paperdoll_handlers.h"
+#include "testshard/shard_paperdoll.h"
+#include "testshard/shard_world.h"
 
 namespace {
 
@@ -114,6 +116,23 @@ TEST(PaperdollMessages, BulletinBoardModes) {
     M lines(0x71, true);
     lines.u8(2).u32(2).u32(3).u8(0).u8(0).u8(0).u16(0).u16(0).u8(0).u8(2).u8(50).bytes("cut");
     EXPECT_FALSE(PaperdollMsg::DecodeBulletinBoard(lines.data(), b));
+}
+
+// The test shard's sign, as the client reads it.
+TEST(PaperdollMessages, TheShardsSignDecodes) {
+    testshard::ShardWorld world(0x1000, 100, 100, 0, 0);
+    const std::vector<testshard::WireMessage> answer = world.OnDoubleClick(testshard::ShardWorld::kSignItem);
+    ASSERT_EQ(answer.size(), 1u);
+    std::vector<uint8_t> msg = answer[0];
+    ASSERT_EQ(msg[0], 0x8B);
+    const uint16_t n = uint16_t((msg[1] << 8) | msg[2]);
+    ASSERT_EQ(n, msg.size());
+    std::memcpy(&msg[1], &n, 2);  // as the receive path hands it over
+    PaperdollMsg::Sign s;
+    ASSERT_TRUE(PaperdollMsg::DecodeSign(msg.data(), s));
+    EXPECT_EQ(s.serial, testshard::ShardWorld::kSignItem);
+    EXPECT_EQ(s.first, "The Wanderer's Rest");
+    EXPECT_EQ(s.second, "Rooms and meals");
 }
 
 }  // namespace

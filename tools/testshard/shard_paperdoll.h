@@ -13,6 +13,8 @@ class ShardWorld;
 std::string GeneralInfoNote(const std::vector<uint8_t>& msg);
 // 0xBF 0x19 (form 2): the mobile's stat locks, all "up", so its status sheet shows its lock buttons.
 std::vector<uint8_t> StatLocksMessage(uint32_t serial);
+// 0x8B: a sign's two texts, each zero-terminated and counted in its length.
+std::vector<uint8_t> SignMessage(uint32_t serial, uint16_t art, const std::string& first, const std::string& second);
 // "rename SERIAL to 'NAME'".
 std::string RenameNote(const std::vector<uint8_t>& msg);
 // 0x13 (u32 item, u8 layer, u32 mobile): the answer 0x2E puts the item on the layer; the note

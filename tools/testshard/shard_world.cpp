@@ -8,6 +8,7 @@
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
 #include "net/message_length_table.h"
+#include "testshard/shard_paperdoll.h"
 
 namespace testshard {
 namespace {
@@ -129,6 +130,7 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
         Item{0x40000201, mkdata::gfx::kItemCoins, 0, 0, 250, 45, 65},
         Item{0x40000202, mkdata::gfx::kItemBottle, 0, 0, 1, 70, 60},
         Item{0x40000203, mkdata::gfx::kItemSword, 0, 0, 1, 90, 80},
+        Item{kSignItem, mkdata::gfx::kItemSign, 0, 0, 1, 120, 70},
     };
     PlaceDoors();
 }
@@ -191,7 +193,7 @@ std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
                 .u16(kFull)  // hits
                 .u16(kFull)
                 .u8(0)  // no renaming
-                .u8(1)  // the form with the stats
+                .u8(4)  // the full form
                 .u8(0)  // sex
                 .u16(40)
                 .u16(30)
@@ -203,6 +205,17 @@ std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
                 .u32(100)  // gold
                 .u16(0)    // armour
                 .u16(40)   // weight
+                .u16(225)  // stat cap
+                .u8(2)     // followers
+                .u8(5)
+                .u16(10)  // fire, cold, poison and energy resistance
+                .u16(20)
+                .u16(30)
+                .u16(40)
+                .u16(7)   // luck
+                .u16(14)  // maximum and minimum damage
+                .u16(6)
+                .u32(0)   // tithing points
                 .done()};
 }
 
@@ -381,6 +394,7 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
         return {Out(0x88).u32(playerSerial_).text(playerName_ + ", the Wanderer", 60).u8(0).done()};
     if (serial == kBackpack)
         return {Out(0x24).u32(kBackpack).u16(kContainerGump).done(), ContainerContents(kBackpack, backpack_)};
+    if (serial == kSignItem) return {SignMessage(serial, kSignArt, "The Wanderer's Rest", "Rooms and meals")};
     const Object* o = Find(serial);
     if (!o) return {};
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};

@@ -127,6 +127,9 @@ public:
     static constexpr uint16_t kSkinHue = 0x8000 | 725;
     static constexpr uint32_t kBackpack = 0x40000200;
     static constexpr uint8_t kBackpackLayer = 21;
+    // A sign in the backpack: used, it shows its text (0x8B) with this gump art.
+    static constexpr uint32_t kSignItem = 0x40000204;
+    static constexpr uint16_t kSignArt = 0x0064;
     static constexpr uint16_t kCorpseGraphic = 8198;
     static constexpr uint32_t kFirstCorpse = 0x40001000;
     static constexpr uint32_t kFirstDoor = 0x40000600;
