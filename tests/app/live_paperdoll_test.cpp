@@ -1,7 +1,8 @@
 // The paperdoll and the status sheet as the running client shows them: the whole program starts
 // on a generated install (SDL's dummy video driver), logs in to the loopback test shard through
-// the window procedure, opens the player's paperdoll from the menu bar, the status sheet from the
-// paperdoll's status button, toggles a stat lock and double-clicks the backpack on the paperdoll.
+// the window procedure, pulls a mobile's status bar out of the world, opens the player's paperdoll
+// from the menu bar, the status sheet from the paperdoll's status button, toggles a stat lock and
+// double-clicks the backpack on the paperdoll.
 // Everything is read back through the real windows and the shard's log.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "gumps/gump_services.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "graphics/picking.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
@@ -32,6 +34,22 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr uint32_t kBackpack = testshard::ShardWorld::kBackpack;
+constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
+
+// A window point where the world shows the mobile, or false.
+bool PointOnMobile(uint32_t serial, int32_t& wx, int32_t& wy) {
+    CDynamicObj* o = CObjectManager::FindObject(serial);
+    if (o == nullptr) return false;
+    const ScreenRect r = o->ScreenRectOf();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; x += 2) {
+            if (PickObjectAtScreenPoint(x, y, PickLand::Ignore) != o) continue;
+            wx = x + gumpsvc::GameAreaX();
+            wy = y + gumpsvc::GameAreaY();
+            return true;
+        }
+    return false;
+}
 
 // The last presented frame, as RGB rows for the golden images.
 struct Presented {
@@ -118,10 +136,10 @@ protected:
     }
 };
 
-TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack) {
+TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     qxtest::DummySdlVideo video;
     qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, WaitPaperdoll, WaitStatus, WaitLock, Shot, WaitUse, Done };
+    enum class Phase { TypeLogin, WaitWorld, Pull, PullMove, PullRelease, WaitPulled, WaitPaperdoll, WaitStatus, WaitLock, Shot, WaitUse, Done };
     Phase phase = Phase::TypeLogin;
     int pass = 0;
     size_t settleFrom = 0;
@@ -132,6 +150,8 @@ TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack)
     uint8_t lockState = 0;
     int32_t backpackLayer = -2;
     std::vector<uint8_t> dollShot, sheetShot;
+    int32_t pullX = 0, pullY = 0, pulledWaits = 0;
+    bool guardBarPulled = false, guardBarSmall = false;
     ScreenRect dollRect{}, sheetRect{};
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
@@ -151,6 +171,46 @@ TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack)
             if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || player == nullptr ||
                 player->GetLayerItem(CPaperdollGump::kBackpackLayer) == nullptr)
                 return;
+            settleFrom = g_presented.count;
+            phase = Phase::Pull;
+            return;
+        }
+        case Phase::Pull:
+            // A press on the guard in the world, dragged away, pulls out its status bar.
+            if (g_presented.count < settleFrom + 5) return;
+            if (!PointOnMobile(kGuard, pullX, pullY)) return;
+            qxp::TranslateMouseMove(pullX, pullY);
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pullX, pullY);
+            phase = Phase::PullMove;
+            return;
+        case Phase::PullMove:
+            qxp::TranslateMouseMove(pullX + 12, pullY + 12);
+            settleFrom = size_t(pass);
+            phase = Phase::PullRelease;
+            return;
+        case Phase::PullRelease:
+            // The drag notices come with the mouse manager's ticks: let a few pass.
+            if (size_t(pass) < settleFrom + 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                qxp::TranslateMouseMove(pullX + 12 + (pass & 1), pullY + 12);
+                return;
+            }
+            qxp::TranslateMouseMove(pullX + 30, pullY + 20);
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, pullX + 30, pullY + 20);
+            phase = Phase::WaitPulled;
+            return;
+        case Phase::WaitPulled: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CStatusGump* bar = CStatusGump::FindBySerial(kGuard);
+            if (bar == nullptr || !ShardNoted(0x34, "status " + std::to_string(kGuard))) {
+                if (++pulledWaits > 2000) {
+                    qxp::PostQuitMessage(1);
+                    phase = Phase::Done;
+                }
+                return;
+            }
+            guardBarPulled = true;
+            guardBarSmall = bar->minimized;
             // The bar's second button asks for the player's own paperdoll (children are kept
             // front first, the last added first).
             std::vector<CGump*> buttons;
@@ -244,6 +304,8 @@ TEST_F(LivePaperdoll, MenuBarOpensThePaperdollItsStatusSheetLocksAndItsBackpack)
 
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(guardBarPulled) << "a mobile dragged out of the world brings its status bar";
+    EXPECT_TRUE(guardBarSmall);
     EXPECT_TRUE(paperdollOpened);
     EXPECT_EQ(statusName, "Tessa");
     EXPECT_EQ(statusStrength, 40);
