@@ -24,6 +24,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
+#include "world/art_table.h"
 #include "world/tile_data.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -101,6 +102,16 @@ int32_t AnimationOf(const CDynamicObj* item) {
 bool HasArt(int32_t id) {
     int32_t w = 0, h = 0;
     return GetGumpArtSize(id, &w, &h) && w > 0 && h > 0;
+}
+
+// A picture missing from the data files but listed in the gump remap table is drawn as the
+// listed one, with the listed hue when the item has none.
+int32_t RemappedPicture(int32_t id, uint16_t& hue) {
+    if (HasArt(id) || id < 0 || id > 0xFFFF) return id;
+    const ArtTable* t = GetArtTable(ArtTableId::Gump);
+    if (t == nullptr || !t->Has(uint16_t(id))) return id;
+    if (hue == 0) hue = uint16_t(std::max(0, t->GetHue(uint16_t(id))));
+    return t->Remap(uint16_t(id), 0);
 }
 
 // The hue index of a server hue (0: none).
@@ -252,15 +263,20 @@ void CPaperdollGump::Repaint() {
     DrawArt(block, kVirtueArt, 80, 4, -1, false);
     if (m == nullptr) return;
 
-    // The body.
-    const int32_t body = m->graphic;
+    // The body, through the body remap table when listed there.
+    int32_t body = m->graphic;
+    uint16_t bodyHue = m->hue;
+    if (const ArtTable* remap = GetArtTable(ArtTableId::Body); remap != nullptr && remap->Has(uint16_t(body))) {
+        if (bodyHue == 0) bodyHue = uint16_t(std::max(0, remap->GetHue(uint16_t(body))));
+        body = remap->Remap(uint16_t(body), 0);
+    }
     const bool female = FemaleBody(body);
     const int32_t bodyArt = female ? kFemaleBody : kMaleBody;
     if (body == 987) {
         DrawArt(block, kMaleBody, kPictureX, kPictureY, HueIndexOf(1002), false);
-        DrawArt(block, 50987, kPictureX, kPictureY, HueIndexOf(m->hue), false);
+        DrawArt(block, 50987, kPictureX, kPictureY, HueIndexOf(bodyHue), false);
     } else {
-        DrawArt(block, bodyArt, kPictureX, kPictureY, HueIndexOf(m->hue), HumanBody(body));
+        DrawArt(block, bodyArt, kPictureX, kPictureY, HueIndexOf(bodyHue), HumanBody(body));
     }
 
     // The worn layers.
@@ -274,17 +290,20 @@ void CPaperdollGump::Repaint() {
         const int32_t px = layer == kBackpackLayer ? kBackpackX : kPictureX;
         if (item != nullptr && !IsLayerCovered(layer, m)) {
             const int32_t anim = AnimationOf(item);
+            uint16_t hue = item->hue;
             int32_t art = kItemPictureBase + anim;
             if (female && HasArt(kFemalePictureBase + anim)) art = kFemalePictureBase + anim;
+            art = RemappedPicture(art, hue);
             const bool partial = (GetItemTileData(item->graphic).flags & kPartialHueFlag) != 0;
-            DrawArt(block, art, px, kPictureY, HueIndexOf(item->hue), partial);
+            DrawArt(block, art, px, kPictureY, HueIndexOf(hue), partial);
         } else if (layer == shownLayer && carried.active) {
             // The carried item, half seen, where it would be worn.
-            const int32_t art = kItemPictureBase + GetItemTileData(carried.graphic).animation;
+            uint16_t hue = carried.hue;
+            const int32_t art = RemappedPicture(kItemPictureBase + GetItemTileData(carried.graphic).animation, hue);
             const bool partial = (carried.tileFlags & kPartialHueFlag) != 0;
             SpanOp op = &SpanBlend75Transparent;
-            if (carried.hue != 0) {
-                SpanHueIndex = HueIndexOf(carried.hue);
+            if (hue != 0) {
+                SpanHueIndex = HueIndexOf(hue);
                 op = partial ? &SpanPartialHueBlend75Transparent : &SpanHueBlend75Transparent;
             }
             DrawGumpArt(op, art, px, kPictureY, PixelBlockPixels(block), PixelBlockWidth(block), PixelBlockHeight(block));
@@ -328,7 +347,9 @@ int32_t CPaperdollGump::LayerAt(int32_t px, int32_t py, bool includeBackpack) {
         const int32_t anim = AnimationOf(item);
         if (anim == 0 || anim >= 65526) continue;
         const int32_t left = layer == kBackpackLayer ? kBackpackX : kPictureX;
-        if (px >= left && py >= kPictureY && PixelVisible(kItemPictureBase + anim, px - left, py - kPictureY))
+        uint16_t hue = 0;
+        const int32_t art = RemappedPicture(kItemPictureBase + anim, hue);
+        if (px >= left && py >= kPictureY && PixelVisible(art, px - left, py - kPictureY))
             return layer;
     }
     return -1;
