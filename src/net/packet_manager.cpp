@@ -2,6 +2,7 @@
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "net/audio_messages.h"
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/login_handlers.h"
@@ -126,4 +127,6 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x39, &HandleGroupText, "HandleGroupText");
     PacketManager::RegisterHandler(0xAA, &HandleCurrentOpponent, "HandleCurrentOpponent");
     PacketManager::RegisterHandler(0xBF, &HandleGeneralInfo, "HandleGeneralInfo");
+    PacketManager::RegisterHandler(0x54, &HandleSound, "HandleSound");
+    PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");
 }
