@@ -182,7 +182,9 @@ bool SoundManager::IsDeviceOpen() { return g.primary; }
 // ---- playing --------------------------------------------------------------------------------
 
 int32_t SoundManager::VolumeFor(SoundLevel level, float scale) {
-    const double v = -2500.0 * (1.0 - (1.0 + 0.0004 * level) * static_cast<double>(scale));
+    // -2500 x (1 - (1 + 0.0004 x level) x scale), written as (level + 2500) x scale - 2500 so
+    // that a scale of 1 gives the level back exactly instead of one step off by rounding.
+    const double v = (static_cast<double>(level) + 2500.0) * static_cast<double>(scale) - 2500.0;
     return std::clamp(static_cast<int32_t>(v), qxp::kSoundVolumeMin, 0);
 }
 
