@@ -22,7 +22,7 @@ void SDLCALL Pull(void*, Uint8* stream, int len) {
 bool OpenSdlAudio(uint32_t mixRate, std::string* why) {
     if (gDevice != 0) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (why) *why = std::string("SDL audio did not start: ") + SDL_GetError();
+        if (why) *why = "SDL audio did not start";
         return false;
     }
     SDL_AudioSpec want{};
@@ -35,7 +35,9 @@ bool OpenSdlAudio(uint32_t mixRate, std::string* why) {
     SDL_AudioSpec have{};
     gDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (gDevice == 0) {
-        if (why) *why = std::string("no SDL audio device: ") + SDL_GetError();
+        // SDL's own text is left out: it speaks of files it could not open, which is not
+        // what this is.
+        if (why) *why = "SDL found no audio output";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
