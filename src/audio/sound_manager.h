@@ -93,8 +93,8 @@ public:
 void LockSoundBusy();
 void UnlockSoundBusy();
 
-// The names of the 1237 sound ids in id order. Nothing looks a name up; the index is built at
-// start-up as the design keeps it.
+// The names of the 1237 sound ids in id order. Sound ids are used directly everywhere; the name
+// index is built at start-up all the same.
 namespace SoundNameTable {
 const char* Name(int soundId);  // null outside 0..1236
 // The names as a list ended by a null entry.

@@ -64,7 +64,7 @@ const Names& AllNames() {
     return names;
 }
 
-// The hash index as the design keeps it: 293 bucket heads, each entry a copy of the name,
+// The hash index: 293 bucket heads, each entry a copy of the name,
 // its id and the next entry; the element count stays 0.
 struct IndexEntry {
     std::string name;

@@ -47,7 +47,7 @@ bool SoundDeviceOpen();
 const char* SoundDeviceBackendName();
 uint32_t SoundDeviceMixRate();
 
-// The output stage (what the design calls the primary buffer): nothing is heard and nothing
+// The output stage (the primary buffer of the sound code): nothing is heard and nothing
 // advances while it is stopped. Stopped when the device opens.
 bool PlaySoundOutput();
 bool StopSoundOutput();
