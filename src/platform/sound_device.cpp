@@ -11,7 +11,8 @@
 namespace qxp {
 
 // The SDL backend (sdl/sdl_audio.cpp).
-bool OpenSdlAudio(uint32_t mixRate, std::string* why);
+// Opens the SDL device; `periodFrames` is what its callback pulls at once.
+bool OpenSdlAudio(uint32_t mixRate, uint32_t* periodFrames, std::string* why);
 void CloseSdlAudio();
 
 struct SoundDeviceAccess {
@@ -43,6 +44,7 @@ struct Device {
     std::vector<SoundBuffer*> buffers;
     std::vector<Source> sources;
     int nextSourceId = 1;
+    uint32_t writeLead = kManualWriteLeadFrames;
     std::vector<float> scratch;
 };
 
@@ -98,7 +100,13 @@ bool OpenSoundDevice(const char* backendName, uint32_t mixRate, std::string* why
             std::lock_guard<std::recursive_mutex> lock(d.mutex);
             d.backend = Backend::Sdl;
         }
-        if (OpenSdlAudio(mixRate, why)) return true;
+        uint32_t period = 0;
+        if (OpenSdlAudio(mixRate, &period, why)) {
+            std::lock_guard<std::recursive_mutex> lock(d.mutex);
+            // Well under half a stream ring, whatever period the driver chose.
+            d.writeLead = kManualWriteLeadFrames + std::clamp<uint32_t>(period, 1024, 4096);
+            return true;
+        }
         std::lock_guard<std::recursive_mutex> lock(d.mutex);
         d.backend = Backend::None;
         return false;
@@ -118,7 +126,13 @@ void CloseSoundDevice() {
     if (backend == Backend::Sdl) CloseSdlAudio();
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
     d.backend = Backend::None;
+    d.writeLead = kManualWriteLeadFrames;
     ReleaseAll(d);
+}
+
+uint32_t SoundWriteLeadFrames() {
+    std::lock_guard<std::recursive_mutex> lock(Dev().mutex);
+    return Dev().writeLead;
 }
 
 bool SoundDeviceOpen() {
@@ -164,10 +178,10 @@ SoundBuffer* CreateSoundBuffer(int channels, uint32_t rate, uint32_t bytes) {
     if (channels != 1 && channels != 2) return nullptr;
     if (rate < kSoundFrequencyMin || rate > kSoundFrequencyMax) return nullptr;
     const uint32_t block = static_cast<uint32_t>(channels) * 2;
-    // A bound on one buffer keeps a bad request from taking all memory.
-    if (bytes < block * 2 * SoundBuffer::kWriteLeadFrames || bytes > (16u << 20) || bytes % block) return nullptr;
     Device& d = Dev();
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
+    // A bound on one buffer keeps a bad request from taking all memory.
+    if (bytes < block * 2 * d.writeLead || bytes > (16u << 20) || bytes % block) return nullptr;
     if (d.backend == Backend::None) return nullptr;
     SoundBuffer* b = SoundDeviceAccess::Make(channels, rate, bytes);
     d.buffers.push_back(b);
@@ -261,7 +275,7 @@ bool SoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) const {
     const uint32_t block = static_cast<uint32_t>(channels_) * 2;
     const uint32_t frame = static_cast<uint32_t>(position_ >> 32) % frameCount_;
     if (play) *play = frame * block;
-    if (write) *write = ((frame + (playing_ ? kWriteLeadFrames : 0)) % frameCount_) * block;
+    if (write) *write = ((frame + (playing_ ? Dev().writeLead : 0)) % frameCount_) * block;
     return true;
 }
 

@@ -73,6 +73,12 @@ public:
     SoundDeviceLock& operator=(const SoundDeviceLock&) = delete;
 };
 
+// How far the write cursor runs ahead of the play cursor, in frames: past what the next pull
+// of the mix may take at once (the SDL callback takes a whole period), so a write there is
+// never overtaken before it is done.
+uint32_t SoundWriteLeadFrames();
+inline constexpr uint32_t kManualWriteLeadFrames = 256;
+
 // Manual mode: mixes the next `frames` stereo frames and writes them (left, right) to `out`
 // when it is not null. Returns the frames mixed (0 unless the manual backend is open).
 uint32_t StepSoundDevice(int16_t* out, uint32_t frames);
@@ -108,8 +114,6 @@ public:
     int channels() const { return channels_; }
     uint32_t rate() const { return rate_; }
 
-    // The write cursor runs this many frames ahead of the play cursor.
-    static constexpr uint32_t kWriteLeadFrames = 256;
 
 private:
     friend struct SoundDeviceAccess;

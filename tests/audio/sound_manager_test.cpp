@@ -182,7 +182,7 @@ TEST_F(SoundPlay, ASampleLongerThanTheRingComesOutOfTheMixUnchanged) {
     ASSERT_GT(sample.size() * 2, size_t{CStreamBuf::kBytes} * 2);
     const int slot = SoundManager::PlaySound(kLong, 0, 0, 0, 0, 0);
     ASSERT_GE(slot, 0);
-    const uint32_t lead = qxp::SoundBuffer::kWriteLeadFrames;
+    const uint32_t lead = qxp::SoundWriteLeadFrames();
     const std::vector<int16_t> mix = Run(static_cast<uint32_t>(sample.size()) + lead + 512, 700);
     size_t differences = 0, firstDifference = 0;
     for (size_t i = 0; i < sample.size(); ++i) {

@@ -127,7 +127,7 @@ TEST_F(SoundDevice, CursorsFrequencyAndTheEndOfABufferThatDoesNotLoop) {
     Mix(100);
     b->GetCurrentPosition(&play, &write);
     EXPECT_EQ(play, 200u);
-    EXPECT_EQ(write, 200u + 2 * qxp::SoundBuffer::kWriteLeadFrames);
+    EXPECT_EQ(write, 200u + 2 * qxp::SoundWriteLeadFrames());
     ASSERT_TRUE(b->SetFrequency(44096));
     EXPECT_EQ(b->GetFrequency(), 44096u);
     Mix(100);

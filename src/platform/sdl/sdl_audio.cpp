@@ -19,7 +19,7 @@ void SDLCALL Pull(void*, Uint8* stream, int len) {
 
 }  // namespace
 
-bool OpenSdlAudio(uint32_t mixRate, std::string* why) {
+bool OpenSdlAudio(uint32_t mixRate, uint32_t* periodFrames, std::string* why) {
     if (gDevice != 0) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (why) *why = "SDL audio did not start";
@@ -41,6 +41,8 @@ bool OpenSdlAudio(uint32_t mixRate, std::string* why) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // The callback is given the mix's own format: its period in our frames is what SDL chose.
+    if (periodFrames) *periodFrames = have.samples;
     SDL_PauseAudioDevice(gDevice, 0);
     return true;
 }
