@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/sound_manager.h"
 #include "automation/hive_host.h"
 #include "chat/text_manager.h"
 #include "core/config.h"
@@ -96,7 +97,8 @@ uint32_t CApp::ComputeMapFileMask() {
 void CApp::startup() {
     if (g_state.started) return;
     std::set_new_handler(OutOfMemory);
-    // FIXME: the sound system's busy-flag lock is made here once the sound system exists.
+    // A fresh session starts with the sound busy flag clear (its lock is the sound manager's).
+    UnlockSoundBusy();
     SetDefaults(g_state);
 
     const std::string install = qxp::SettingsStore::InstallPath();

@@ -57,7 +57,7 @@ void WorldStep(int catchUp, TickOutcome& out) {
     CApp::DecaySpeechBudget();
     CApp::ReleaseQueuedSpeech();
     CMapGump::StepPathWalk();
-    MusicManager::Step();
+    MusicManager::Update();
     SoundManager::Update();
     Movement::Update();
     if (CObjectManager::isStarted()) CObjectManager::UpdateMovement();

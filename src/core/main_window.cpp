@@ -388,14 +388,18 @@ bool HandleMainWindowCommand(int32_t id) {
         case kCmdToggleScreenModeKey:
             ToggleScreenMode();
             return true;
-        case kCmdToggleMusic:
-            Options().music = Options().music ? 0 : 1;
-            MusicManager::SetEnabled(Options().music != 0);
+        case kCmdToggleMusic: {
+            const bool on = !MusicManager::IsEnabled();
+            Options().music = on ? 1 : 0;
+            MusicManager::SetEnabled(on);
             return true;
-        case kCmdToggleSound:
-            Options().sound = Options().sound ? 0 : 1;
-            SoundManager::SetEnabled(Options().sound != 0);
+        }
+        case kCmdToggleSound: {
+            const bool on = !SoundManager::IsEnabled();
+            Options().sound = on ? 1 : 0;
+            SoundManager::SetEnabled(on);
             return true;
+        }
         case kCmdToggleWar:
             if (PlayerInWorld()) CApp::SetWarMode(-1);
             return true;
@@ -581,7 +585,7 @@ void MainWindowProc(const qxp::Message& msg) {
             // FIXME: RunMacro(wParam) while the main window is active, once the macros are in.
             return;
         case MM_MCINOTIFY:
-            MusicManager::OnSongEnd();
+            MusicManager::OnSongEnded();
             return;
         default:
             qxp::DefaultWindowProc(msg);

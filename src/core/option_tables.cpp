@@ -431,9 +431,9 @@ void SetNumericOption(const char16_t* key, int32_t value) {
     // read from the options by the mouse manager.
     const std::string k = r->key;
     if (k == "SoundVol")
-        PendingServices::SoundSetVolume(value);
+        SoundManager::SetVolume(value);
     else if (k == "MusicVol")
-        PendingServices::MusicSetVolume(value);
+        MusicManager::SetVolume(value);
     Write(*r, value);
     if (k == "HouseCacheSize") PendingServices::MultiCacheTrim(value);
 }

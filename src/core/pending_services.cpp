@@ -77,8 +77,6 @@ void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
 
 void SetJournalSaveFile(const char* name) { Note("SetJournalSaveFile(" + std::string(name ? name : "") + ")"); }
 
-void SoundSetVolume(int32_t volume) { Note("SoundManager::SetVolume(" + Num(volume) + ")"); }
-void MusicSetVolume(int32_t volume) { Note("MusicManager::SetVolume(" + Num(volume) + ")"); }
 
 int32_t ParseColour(const char* text) {
     if (!text) return 0;

@@ -28,11 +28,6 @@ void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2);
 // FIXME: TextManager opens the journal file under this name once the journal exists.
 void SetJournalSaveFile(const char* name);
 
-// ---- audio: SoundManager and MusicManager volumes ----
-// FIXME: SoundManager::SetVolume / the music volume once the audio work lands.
-void SoundSetVolume(int32_t volume);
-void MusicSetVolume(int32_t volume);
-
 // ---- colours ----
 // FIXME: `ParseColour` of the hue pickers (graphics) once they exist: a "#" and six
 // hexadecimal digits, or a decimal number, as a 15-bit colour.

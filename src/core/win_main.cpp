@@ -415,7 +415,7 @@ StepOutcome HideSystemCursor() {
 }
 
 StepOutcome OpenSoundDevice() {
-    SoundManager::OpenDevice();
+    SoundManager::InitDirectSound();
     return StepOutcome::Continue();
 }
 
@@ -450,6 +450,7 @@ StepOutcome CreateChatInputLine() {
 void SetExiting() {
     g.exiting = true;
     CDHDCache::SetShutdownSequenceStarted(true);
+    MusicManager::SetShutdownSequenceStarted(true);
 }
 
 // What WinMain releases itself when the quit message arrives, before the exit list runs.

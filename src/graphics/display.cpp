@@ -268,7 +268,7 @@ void SwitchScreenMode() {
 
     MusicManager::SetEnabled(Options().music != 0);
     SoundManager::SetEnabled(Options().sound != 0);
-    if (Options().sound) PendingServices::SoundSetVolume(Options().soundVol);
+    if (Options().sound) SoundManager::SetVolume(Options().soundVol);
     PendingServices::LoadMacros();
 
     if (CMapGump* map = CMapGump::Instance()) map->visible = true;

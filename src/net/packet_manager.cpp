@@ -2,6 +2,7 @@
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "net/audio_messages.h"
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/login_handlers.h"
@@ -130,4 +131,6 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x88, &HandleOpenPaperdoll, "HandleOpenPaperdoll");
     PacketManager::RegisterHandler(0x8B, &HandleSignGump, "HandleSignGump");
     PacketManager::RegisterHandler(0x71, &HandleBulletinBoard, "HandleBulletinBoard");
+    PacketManager::RegisterHandler(0x54, &HandleSound, "HandleSound");
+    PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");
 }

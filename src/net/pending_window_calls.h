@@ -69,8 +69,7 @@ void DeleteAllSpeechGumps();
 void RedrawContainerGump(uint32_t container);
 void CloseLayer29ContainerGump();
 
-// ---- audio, weather ----
-void PlaySong(int32_t song);
+// ---- weather ----
 void ClearWeather();
 
 // ---- automation ----

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
@@ -90,7 +91,11 @@ void ReloadWorldForSeason() {
     }
     ComputeRoofCutoff();
     InvalidateScreen();
-    // FIXME: sound 581 at the player for the desolation season once SoundManager plays sounds.
+    if (player && GetSeason() == 4 && CApp::state().inWorld) {
+        const SoundPosition at{static_cast<int16_t>(player->x), static_cast<int16_t>(player->y),
+                               static_cast<int16_t>(player->z)};
+        SoundManager::PlaySoundAt(581, at, 1.0f, 0, 0, 0);
+    }
 }
 
 struct LoginConfirm {

@@ -2,6 +2,7 @@
 // the windows that show them.
 #include <cstdio>
 
+#include "audio/music_manager.h"
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
@@ -151,7 +152,7 @@ void HandleDeath(const uint8_t* msg) {
     CPlayerMobile* player = WorldCalls::Player();
     if (player) player->SetDeadFlag(1);
     PendingWindows::DeleteAllSpeechGumps();
-    PendingWindows::PlaySong(42);
+    MusicManager::PlaySong(42, 1, 1);
     if (player && player->warMode) CApp::SetWarMode(0);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/sound_manager.h"
 #include "world/walk_queue.h"
 
 namespace Movement {
@@ -52,7 +53,8 @@ public:
     virtual void OnPlayerPlaceChanged() {}  // roof cut-off
     virtual void InvalidateScreen() {}
     virtual void ShowOverPlayer(const char*, uint16_t /*hue*/, uint16_t /*font*/) {}
-    virtual void PlaySound(int32_t) {}
+    // The hurt sound of a fall, when sound is on.
+    virtual void PlaySound(int32_t id) { SoundManager::PlaySoundIfEnabled(id, 0, 0); }
     virtual uint16_t PlayerSpeechHue() { return 0; }
     virtual uint16_t PlayerSpeechFont() { return 3; }
     virtual bool IsFollowing() { return false; }

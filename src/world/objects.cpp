@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "audio/sound_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/anim_lists.h"
@@ -17,6 +18,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
+#include "world/body_tables.h"
 #include "world/mobile_motion.h"
 #include "world/movement.h"
 #include "world/obj_pools.h"
@@ -662,7 +664,48 @@ uint16_t CMobile::SeatedPixelAt(int32_t viewX, int32_t viewY) const {
 int32_t CMobile::GetActionAnimation() const { return actionActive ? action.frame : -1; }
 void CMobile::UpdateStepZ() { MobileMotion::UpdateDrawnZ(*this); }
 bool CMobile::IsDead() const { return graphic == 402 || graphic == 403 || dead != 0; }
-void CMobile::PlayFootstepSound() {}  // FIXME: footsteps come with the sound manager
+void CMobile::PlayFootstepSound() {
+    if (graphic >= 1000 || IsDead() || idle || (serverFlags & ServerFlags::kHidden)) return;
+    // Only human bodies make footsteps.
+    if (!Options().footsteps || !BodyTypeTable::IsHuman(graphic)) return;
+    const bool player = IsPlayer();
+    const WalkQueue& queue = Movement::Queue();
+    const bool run = player ? queue.currentRun != 0 : running != 0;
+    const int32_t counter = player ? queue.animationCounter : stepFrameCounter;
+    int32_t group = 0;
+    int32_t frame = 0;
+    if (actionActive) {
+        group = action.id + action.repeatCounter;
+        frame = action.frame;
+    } else {
+        int32_t cycle = 10;
+        if (GetLayerItem(25)) {
+            group = run ? 24 : 23;
+            cycle = 5;
+        } else {
+            // A light source carried in the first hand changes the walk.
+            const CDynamicObj* hand = player ? GetLayerItem(1) : nullptr;
+            const bool light = hand && (GetItemTileData(hand->graphic).flags & 0x800000) != 0;
+            group = run ? (light ? 6 : 4) : (light ? 2 : 0);
+        }
+        frame = counter % (cycle - 1);
+    }
+    int32_t sound = -1;
+    if ((group >= 0 && group <= 7) || group == 23) {
+        if (frame == 1) sound = 299;
+        if (frame == 6) sound = 300;
+    } else if (group == 24) {
+        if (frame == 1) sound = 297;
+        if (frame == 3) sound = 298;
+    }
+    if (sound < 0) return;
+    if (player) {
+        SoundManager::PlaySound(sound, 0, -1000, 0, 14, 1);
+    } else {
+        const SoundPosition at{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
+        SoundManager::PlaySoundAt(sound, at, 1.0f, 0, 14, 1);
+    }
+}
 void CMobile::GetMountBounds(ScreenRect* out) const {
     const CDynamicObj* mount = GetLayerItem(25);
     int32_t anchorX = 0, anchorY = 0;

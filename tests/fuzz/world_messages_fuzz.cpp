@@ -1,12 +1,13 @@
-// Arbitrary payloads through the decoders of the world object, movement, status and general
-// information messages. The first byte picks the message id; the rest is the payload, cut or
-// padded to the id's fixed length, or carried whole with its length in bytes 1-2 for a
-// variable id.
+// Arbitrary payloads through the decoders of the world object, movement, status, general
+// information, sound and music messages. The first byte picks the message id; the rest is the
+// payload, cut or padded to the id's fixed length, or carried whole with its length in bytes
+// 1-2 for a variable id.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "net/audio_messages.h"
 #include "net/general_info_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
-                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71};
+                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -54,6 +55,8 @@ void Decode(const uint8_t* msg) {
         case 0x88: { PaperdollMsg::OpenPaperdoll r; PaperdollMsg::DecodeOpenPaperdoll(msg, r); break; }
         case 0x8B: { PaperdollMsg::Sign r; PaperdollMsg::DecodeSign(msg, r); break; }
         case 0x71: { PaperdollMsg::BoardMessage r; PaperdollMsg::DecodeBulletinBoard(msg, r); break; }
+        case 0x54: { AudioMsg::Sound r; AudioMsg::DecodeSound(msg, r); break; }
+        case 0x6D: { uint16_t s; AudioMsg::DecodeMusic(msg, s); break; }
         default: break;
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gumps/status_gump.h"
+#include "audio/music_manager.h"
 #include "core/app.h"
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
@@ -197,7 +198,8 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     HandleDeath(M(0x2C).u8(0).data());
     EXPECT_TRUE(player->IsDead()) << "the one dead flag is the player's";
     EXPECT_EQ(CApp::state().pendingWarMode, 0) << "a dead player asks for peace";
-    EXPECT_TRUE(PendingWindows::WasCalled("PlaySong(42)"));
+    EXPECT_EQ(MusicManager::LastSongCall().song, 42) << "the death song";
+    EXPECT_EQ(MusicManager::LastSongCall().force, 1);
 }
 
 TEST_F(WorldHandlers, GroupTextsAndOpponent) {

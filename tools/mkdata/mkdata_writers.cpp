@@ -1,5 +1,7 @@
 #include "mkdata/mkdata_writers.h"
 
+#include "mkdata/audio_writers.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -31,6 +33,8 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"light", &WriteLight},
         {"player files", &WriteUserFiles},
         {"version info", &WriteVersionInfo},
+        {"sounds", &WriteSounds},
+        {"music", &WriteMusic},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

@@ -436,6 +436,11 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
     Note(peer.game, msg, "says '" + Printable(text, 80) + "'");
     if (!peer.world) return;
     for (const std::string& word : Words(text)) {
+        if (std::vector<uint8_t> audio; AudioForWord(word, peer.world->playerX(), peer.world->playerY(),
+                                                     peer.world->playerZ(), audio)) {
+            Send(peer, audio);
+            continue;
+        }
         if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
@@ -526,6 +531,9 @@ void TestShard::Step(uint32_t timeoutMs) {
     EchoPings();
     for (auto& p : peers_) Serve(*p);
     ApplyRequests();
+    for (const std::vector<uint8_t>& m : TakeAudio())
+        for (auto& p : peers_)
+            if (p->world && !p->closed) Send(*p, m);
     const uint64_t now = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     for (auto& p : peers_)

@@ -100,6 +100,13 @@ public:
         std::vector<uint32_t> keys;
     };
     IssuedWalkKeys LastWalkKeys() const;
+    // Sounds and songs (shard_sound.cpp): 0x54 with the mode (0: the ambient loop), sound id and
+    // place, and 0x6D with a song number. Speech asks for them too: "sound" (sound 81 ten tiles
+    // east of the player), "ambient" (loop 16), "quiet" (no loop) and "music" (the songs in turn).
+    void RequestSound(uint8_t mode, uint16_t id, int32_t x, int32_t y, int32_t z);
+    void RequestMusic(uint16_t song);
+    static constexpr uint16_t kSpokenSound = 81;
+    static constexpr uint16_t kSpokenAmbient = 16;
 
 private:
     struct Peer;
@@ -112,6 +119,8 @@ private:
     void Apply(Peer& peer, const Request& request);
     void OnSpeech(Peer& peer, const std::vector<uint8_t>& msg);
     void SendWalkKeys(Peer& peer);
+    std::vector<std::vector<uint8_t>> TakeAudio();
+    bool AudioForWord(const std::string& word, int32_t x, int32_t y, int32_t z, std::vector<uint8_t>& out);
     void Accept(qxp::SocketHandle listener, bool game);
     void Serve(Peer& peer);
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
@@ -140,6 +149,9 @@ private:
     uint8_t season_ = 0;
     mutable std::mutex keysMutex_;
     IssuedWalkKeys issuedKeys_;
+    std::mutex audioMutex_;
+    std::vector<std::vector<uint8_t>> audioOut_;
+    uint16_t spokenSong_ = 25;
 };
 
 }  // namespace testshard
