@@ -33,11 +33,6 @@ void SetJournalSaveFile(const char* name);
 void SoundSetVolume(int32_t volume);
 void MusicSetVolume(int32_t volume);
 
-// ---- colours ----
-// FIXME: `ParseColour` of the hue pickers (graphics) once they exist: a "#" and six
-// hexadecimal digits, or a decimal number, as a 15-bit colour.
-int32_t ParseColour(const char* text);
-
 // ---- the popup-help window ----
 // FIXME: the popup-help window's sticky state, text colour and font, once that window exists.
 void SetPopupHelpSticky(int32_t on);

@@ -7,6 +7,7 @@
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
+#include "net/target_handlers.h"
 #include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
@@ -87,6 +88,7 @@ void RegisterServerMessageHandlers() {
     //   PacketManager::RegisterHandler(0x1B, &HandleLoginConfirm, "HandleLoginConfirm");
     RegisterLoginHandlers();
     RegisterSessionHandlers();
+    RegisterTargetHandlers();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");
