@@ -85,7 +85,7 @@ CObjPickerGump::CObjPickerGump(int32_t px, int32_t py, const std::string& t, uin
 
 CObjPickerGump::~CObjPickerGump() {
     // Every way of closing answers, with index 0 when nothing was chosen.
-    if (IsConnected()) {
+    if (Net().mainConnection != nullptr) {
         const bool choice = chosen > 0 && size_t(chosen) <= graphics.size();
         SendPickerAnswer(serial, menuId, static_cast<uint16_t>(choice ? chosen : 0),
                          choice ? graphics[size_t(chosen - 1)] : 0, choice ? hues[size_t(chosen - 1)] : 0);

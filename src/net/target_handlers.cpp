@@ -185,9 +185,10 @@ void SendTextPromptReply(int32_t flag, const char16_t* text) {
         BuildUnicodePromptResponse(msg, g_prompt.serial, g_prompt.promptId, static_cast<uint32_t>(flag),
                                    language && *language ? language : "ENU", wide);
     } else {
-        // The 8-bit form carries the low byte of each character.
+        // The 8-bit form carries only the characters below 128.
         std::string narrow;
-        for (char16_t c : wide) narrow += static_cast<char>(c < 0x100 ? c : '?');
+        for (char16_t c : wide)
+            if (c < 128) narrow += static_cast<char>(c);
         BuildPromptResponse(msg, g_prompt.serial, g_prompt.promptId, static_cast<uint32_t>(flag), narrow);
     }
     SendPacket(msg);
