@@ -92,7 +92,7 @@ std::vector<uint8_t> ChoiceRequest(Choice c) {
         m.u32(kPickerSerial).u16(kStringMenuId).u8(16).text("Choose a colour:").u8(3);
         // The first entry has no graphic, so the texts are listed even though later ones have.
         const char* names[3] = {"Red", "Green", "Blue"};
-        const uint16_t graphics[3] = {0, 0x0E77, 0};
+        const uint16_t graphics[3] = {0, kStringGraphic, 0};
         for (int i = 0; i < 3; ++i) m.u16(graphics[i]).u16(0).u8(uint8_t(std::string(names[i]).size())).text(names[i]);
         return m.done();
     }
@@ -119,7 +119,7 @@ std::vector<uint8_t> ChoiceRequest(Choice c) {
             .done();
     }
     case Choice::Hue:
-        return W(0x95, false).u32(kHueSerial).u16(kHueWord).u16(0x0E77).done();
+        return W(0x95, false).u32(kHueSerial).u16(kHueWord).u16(kObjectGraphics[0]).done();
     }
     return {};
 }
