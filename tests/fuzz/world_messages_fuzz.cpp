@@ -1,7 +1,7 @@
 // Arbitrary payloads through the decoders of the world object, movement, status, general
 // information and choice (target, prompt, picker, query, hue, name) messages. The first byte
-// picks the message id; the rest is the payload, cut or padded to the id's fixed length, or carried whole with its length in bytes 1-2 for a
-// variable id.
+// picks the message id; the rest is the payload, cut or padded to the id's fixed length, or
+// carried whole with its length in bytes 1-2 for a variable id.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
