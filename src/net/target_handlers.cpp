@@ -295,8 +295,10 @@ void HandlePicker(const uint8_t* msg) {
         CGumpManager::AddGump(picker, nullptr, 1);
         CGumpManager::SetModalGump(picker);
     }
-    PendingWindows::PostEvent(21, "iiii", {static_cast<int64_t>(reinterpret_cast<intptr_t>(picker)), p.serial,
-                                           static_cast<int64_t>(p.graphics.size()), p.menuId});
+    // FIXME: the event carries the title and the names too ("isiis") once the automation host
+    // (CHiveHost) takes texts; its stand-in takes numbers only.
+    PendingWindows::PostEvent(21, "iii", {static_cast<int64_t>(reinterpret_cast<intptr_t>(picker)), p.serial,
+                                          static_cast<int64_t>(p.graphics.size())});
 }
 
 void HandleStringQuery(const uint8_t* msg) {
