@@ -6,6 +6,7 @@
 #include "core/language_manager.h"
 #include "core/main_window.h"
 #include "graphics/draw_item.h"
+#include "graphics/static_draw.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
@@ -42,6 +43,18 @@ void SendGeneral(uint16_t sub, uint32_t serial, const uint16_t* tag) {
 
 void RedrawObject(uint32_t serial) {
     if (CDynamicObj* o = CObjectManager::FindObject(serial)) InvalidateDrawItem(o);
+}
+
+// While the pointer is on the menu the world draws its object highlighted.
+void HighlightObject(uint32_t serial, bool on) {
+    CDynamicObj* o = CObjectManager::FindObject(serial);
+    if (on && o != nullptr && GetHighlightedObject() != o) {
+        SetHighlightedObject(o);
+        InvalidateDrawItem(o);
+    } else if (!on && GetHighlightedObject() != nullptr && GetHighlightedObject() == o) {
+        SetHighlightedObject(nullptr);
+        InvalidateDrawItem(o);
+    }
 }
 
 // The text of an entry; a number the localized texts lack shows as its number.
@@ -141,6 +154,7 @@ CPopupMenuMgr::CPopupMenuMgr(PopupMenuMode m) : mode(m) {
 }
 
 CPopupMenuMgr::~CPopupMenuMgr() {
+    HighlightObject(serial, false);
     if (g_data.menu == this) {
         g_data.menu = nullptr;
         g_data.open = 0;
@@ -180,7 +194,7 @@ void CPopupMenuMgr::OnLButtonUp(int32_t px, int32_t py) {
 void CPopupMenuMgr::OnRButtonUp(int32_t, int32_t) { ClosePopupMenu(); }
 
 void CPopupMenuMgr::HandleMouseMove(int32_t px, int32_t py) {
-    RedrawObject(serial);
+    HighlightObject(serial, true);
     ResetGameCursor(0);
     const int32_t row = RowAt(px, py);
     if (row == highlightedRow) return;
@@ -189,7 +203,7 @@ void CPopupMenuMgr::HandleMouseMove(int32_t px, int32_t py) {
 }
 
 void CPopupMenuMgr::HandleMouseMoveAway() {
-    RedrawObject(serial);
+    HighlightObject(serial, false);
     highlightedRow = -1;
     ComposeFrame();
 }

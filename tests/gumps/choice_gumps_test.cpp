@@ -13,6 +13,7 @@
 #include "graphics/art_source.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
+#include "graphics/static_draw.h"
 #include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/gump_buttons.h"
@@ -597,6 +598,7 @@ TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
     const int32_t y = CPopupMenuMgr::kMargin + menu->rowHeight + 2;
     menu->HandleMouseMove(CPopupMenuMgr::kMargin + 1, y);
     EXPECT_EQ(menu->highlightedRow, 1);
+    EXPECT_EQ(GetHighlightedObject(), guard) << "the world shows whose menu it is";
     auto highlighted = [&] {
         const uint16_t* px = PixelBlockPixels(menu->frames[0]);
         int32_t n = 0;
@@ -609,6 +611,7 @@ TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
     menu->HandleMouseMoveAway();
     EXPECT_EQ(menu->highlightedRow, -1);
     EXPECT_EQ(highlighted(), 0);
+    EXPECT_EQ(GetHighlightedObject(), nullptr);
     menu->HandleMouseMove(CPopupMenuMgr::kMargin + 1, y);
     EXPECT_EQ(menu->highlightedRow, 1);
     menu->OnRButtonUp(0, 0);
