@@ -19,6 +19,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
+#include "world/art_table.h"
 
 namespace {
 
@@ -113,14 +114,21 @@ void CObjPickerGump::DrawStrip() {
     const int32_t savedHue = SpanHueIndex;
     int32_t at = kStripLeft - (animating ? scrollOffset : 0);
     for (int32_t i = firstVisible; i < int32_t(graphics.size()) && at <= kStripRight; ++i) {
-        const uint16_t graphic = graphics[size_t(i)];
-        if (graphic > 0x4000) continue;
+        int32_t graphic = graphics[size_t(i)];
+        uint16_t hue = hues[size_t(i)];
+        // An install that lacks the art may name a substitute (and its hue).
+        const ArtTable* art = GetArtTable(ArtTableId::Art);
+        if (art != nullptr && graphic <= 0x4000 && art->Has(uint16_t(0x4000 + graphic))) {
+            const uint16_t id = uint16_t(0x4000 + graphic);
+            graphic = int32_t(art->Remap(id, 0)) - 0x4000;
+            if (hue == 0) hue = static_cast<uint16_t>(art->GetHue(id));
+        }
+        if (graphic < 0 || graphic > 0x4000) continue;
         const RleImage* image = GetArtImage(0x4000 + graphic);
         if (image == nullptr) image = GetArtImage(0x4000);
         if (image == nullptr) continue;
         int32_t top = kStripTop;
         if (top + image->Height() < kStripBottom) top += (kStripBottom - kStripTop - image->Height()) / 2;
-        const uint16_t hue = hues[size_t(i)];
         if (hue != 0) SpanHueIndex = hue - 1;
         BlitRleClipped(hue != 0 ? &SpanHue : &SpanCopy, image, clip, at, top);
         at += image->Width();
