@@ -314,7 +314,8 @@ void HandleHuePicker(const uint8_t* msg) {
     if (!TargetMsg::DecodeHuePicker(msg, h)) return Dropped("HandleHuePicker", msg);
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
-        if (g->IsHuePicker() && static_cast<CHueGump*>(g)->RequestSerial() == h.serial && g->parent == nullptr) {
+        auto* open = g->IsHuePicker() ? dynamic_cast<CHueGump*>(g) : nullptr;
+        if (open != nullptr && open->reply && open->RequestSerial() == h.serial) {
             g->ClampToScreen();
             return;
         }

@@ -234,6 +234,25 @@ TEST_F(Targeting, TheNameReplyCompletesAnInputControlsPick) {
     EXPECT_EQ(PendingPickControl, nullptr);
 }
 
+TEST_F(Targeting, PickersOpenByTheirFirstGraphicAndOneHuePickerPerSerial) {
+    // A first entry without a graphic lists texts, modal, even when later entries have one.
+    HandlePicker(M(0x7C).u32(1).u16(2).u8(1).raw("T").u8(2).u16(0).u16(0).u8(1).raw("a").u16(0x30).u16(0).u8(1).raw("b").data());
+    CGump* strings = CGumpManager::FindGumpByName("stringpicker gump");
+    ASSERT_NE(strings, nullptr);
+    EXPECT_EQ(CGumpManager::GetModalGump(), strings);
+    delete strings;
+    HandlePicker(M(0x7C).u32(1).u16(2).u8(1).raw("T").u8(1).u16(0x30).u16(0).u8(1).raw("a").data());
+    EXPECT_NE(CGumpManager::FindGumpByName("objpicker gump"), nullptr);
+    EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+
+    HandleHuePicker(M(0x95).u32(0x9501).u16(1).u16(0x30).data());
+    HandleHuePicker(M(0x95).u32(0x9501).u16(1).u16(0x30).data());
+    HandleHuePicker(M(0x95).u32(0x9502).u16(1).u16(0x30).data());
+    size_t pickers = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) pickers += g->IsHuePicker() ? 1 : 0;
+    EXPECT_EQ(pickers, 2u);
+}
+
 TEST_F(Targeting, MalformedMessagesAreDroppedWithAReport) {
     qxtest::ReportCapture reports;
     // A list placement whose count is more than its bytes, a picker entry cut short, and a query
