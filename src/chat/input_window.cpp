@@ -1,5 +1,7 @@
 #include "chat/input_window.h"
 
+#include "net/target_handlers.h"
+
 namespace {
 CInputWindow* gInputWindow = nullptr;
 }  // namespace
@@ -14,7 +16,10 @@ int CInputWindow::OnKey(uint32_t, int64_t) { return 0; }
 
 void CInputWindow::OnChar(int) {}
 
-void CInputWindow::SendPromptReply(int, const char16_t*) { promptPending_ = false; }
+// FIXME: the chat input line (CInputWindow) answers with the text typed into it; the prompt
+// itself is the one kept by the prompt handlers.
+void CInputWindow::SendPromptReply(int flag, const char16_t* text) { SendTextPromptReply(flag, text); }
+bool CInputWindow::IsPromptPending() const { return TextPrompt().pending; }
 
 void CInputWindow::Redraw() {}
 

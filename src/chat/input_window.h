@@ -19,7 +19,7 @@ public:
     // Answers the pending server text prompt (an empty text for Escape).
     virtual void SendPromptReply(int flag, const char16_t* text);
     // Whether the server asked for a text and waits for it.
-    bool IsPromptPending() const { return promptPending_; }
+    bool IsPromptPending() const;
     // Rebuilds the line.
     virtual void Redraw();
 

@@ -18,8 +18,19 @@
 struct ShardConnection;
 
 class CObj;
-// Receives the object the player picked while targeting (null: nothing was picked).
-using TargetCallback = void (*)(CObj* picked);
+class CDrawItem;
+// Receives what the player picked while targeting: a world object or a land tile (null:
+// nothing was picked).
+using TargetCallback = void (*)(CDrawItem* picked);
+
+// What the player picked last for a server's target request.
+struct LastTargetRecord {
+    uint8_t kind = 0;        // 0 none, 1 server object, 2 land location, 3 static object
+    uint32_t serial = 0;     // server objects
+    uint32_t position = 0;   // x in the low 16 bits, y in the high 16 bits
+    int32_t z = 0;
+    uint16_t graphic = 0;    // statics
+};
 
 struct LoginServerEntry {
     std::string host;     // dotted numbers when `numeric`, else a host name
@@ -86,9 +97,11 @@ public:
 
         // ---- targeting and war mode (app_targeting.cpp) ----
         int32_t targeting = 0;
-        uint32_t targetKind = 0;
-        uint8_t targetFlags = 0;
+        uint32_t targetKind = 0;        // the request's kind: 0 object, 1 location (2: a player pick)
+        uint32_t targetRequestId = 0;   // the server's id of the pending target request
+        uint8_t targetFlags = 0;        // the request's cursor flags, echoed in the answer
         TargetCallback targetCallback = nullptr;
+        LastTargetRecord lastTarget;
         int32_t criminalCheckMode = 0;
         std::string textTargetName;
         int32_t textTargetKind = 0;
@@ -179,7 +192,7 @@ public:
     static void EndTargeting();
     static void IssueTextCommand(uint8_t type, const char* text);
     static void TargetByText(const char* name, int32_t kind, int32_t number);
-    static void OnTextTarget(CObj* picked);
+    static void OnTextTarget(CDrawItem* picked);
     // Whether a target cursor is up.
     static bool IsTargeting();
     static void SetWarMode(int32_t state);

@@ -58,7 +58,7 @@ void CApp::TargetByText(const char* name, int32_t kind, int32_t number) {
     s.targetCallback = &CApp::OnTextTarget;
 }
 
-void CApp::OnTextTarget(CObj* picked) {
+void CApp::OnTextTarget(CDrawItem* picked) {
     State& s = state();
     s.targetCallback = nullptr;
     const bool byNumber = s.textTargetNumber != 0;

@@ -16,6 +16,7 @@
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
 #include "core/verdata.h"
+#include "gumps/hue_gump.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/mobile_draw.h"
@@ -185,7 +186,7 @@ bool ParseAddress(const std::string& value, LoginServerEntry& out) {
 }
 
 void SetColourDirective(int32_t OptionValues::*var, const std::string& value) {
-    Options().*var = PendingServices::ParseColour(value.c_str());
+    Options().*var = ParseColour(value.c_str());
 }
 
 }  // namespace
@@ -386,11 +387,11 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ToolTipTextColor: SetColourDirective(&OptionValues::toolTipTextColor, value); break;
     case D::PopupHelpTextColor: SetColourDirective(&OptionValues::popupHelpTextColor, value); break;
     case D::CensoredBloodColor:
-        ::CensoredBloodColor = static_cast<uint16_t>(PendingServices::ParseColour(value.c_str()) & 0x7fff);
+        ::CensoredBloodColor = static_cast<uint16_t>(ParseColour(value.c_str()) & 0x7fff);
         break;
-    case D::CombatHueColor: c.combatHueColor = PendingServices::ParseColour(value.c_str()); break;
-    case D::ProfileColor1: c.profileColor1 = PendingServices::ParseColour(value.c_str()); break;
-    case D::ProfileColor2: c.profileColor2 = PendingServices::ParseColour(value.c_str()); break;
+    case D::CombatHueColor: c.combatHueColor = ParseColour(value.c_str()); break;
+    case D::ProfileColor1: c.profileColor1 = ParseColour(value.c_str()); break;
+    case D::ProfileColor2: c.profileColor2 = ParseColour(value.c_str()); break;
     // the rest
     case D::CdRomDataPath: CopyField(s.cdRomDataPath, value); break;
     case D::HdUsage: s.hdUsage = EqualCaseBlind(value.c_str(), "max") ? 1 : 0; break;

@@ -16,6 +16,7 @@
 #include "core/qx_report.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
+#include "net/target_handlers.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -115,15 +116,13 @@ void OnSize(const qxp::Message& msg) {
 }
 
 // Escape while a target cursor is up: a text-command target gets no object (it ends without a
-// message).
+// message); a server's request is answered with nothing.
 void CancelTarget() {
     if (TargetCallback callback = CApp::state().targetCallback) {
         callback(nullptr);
         if (!CApp::IsTargeting()) return;
     }
-    // FIXME: SendTargetCancel (the 0x6C answer to the server's target request) once the
-    // targeting messages exist; until then the cursor goes down here.
-    CApp::EndTargeting();
+    SendTargetCancel();
 }
 
 void ToggleScreenMode() {
@@ -597,3 +596,4 @@ void ResetMainWindowForTests() {
     KillMouseTimer();
     g = WindowState{};
 }
+

@@ -23,13 +23,6 @@ void Note(const std::string& call) {
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-}
-
 }  // namespace
 
 const std::vector<std::string>& Calls() { return g.calls; }
@@ -77,26 +70,6 @@ void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
 
 void SetJournalSaveFile(const char* name) { Note("SetJournalSaveFile(" + std::string(name ? name : "") + ")"); }
 
-
-int32_t ParseColour(const char* text) {
-    if (!text) return 0;
-    int32_t red, green, blue;
-    if (text[0] == '#') {
-        int d[6] = {};
-        for (int i = 0; i < 6 && text[1 + i]; ++i) d[i] = HexDigit(text[1 + i]);
-        red = d[0] * 16 + d[1];
-        green = d[2] * 16 + d[3];
-        blue = d[4] * 16 + d[5];
-    } else if (text[0] == '-') {
-        return std::atoi(text);
-    } else {
-        int32_t v = std::atoi(text);
-        red = (v >> 16) & 255;
-        green = (v >> 8) & 255;
-        blue = v & 255;
-    }
-    return ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
-}
 
 void SetPopupHelpSticky(int32_t on) { Note("PopupHelp::SetSticky(" + Num(on) + ")"); }
 void SetPopupHelpTextColour(int32_t colour) { Note("PopupHelp::SetTextColour(" + Num(colour) + ")"); }

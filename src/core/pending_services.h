@@ -28,10 +28,6 @@ void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2);
 // FIXME: TextManager opens the journal file under this name once the journal exists.
 void SetJournalSaveFile(const char* name);
 
-// ---- colours ----
-// FIXME: `ParseColour` of the hue pickers (graphics) once they exist: a "#" and six
-// hexadecimal digits, or a decimal number, as a 15-bit colour.
-int32_t ParseColour(const char* text);
 
 // ---- the popup-help window ----
 // FIXME: the popup-help window's sticky state, text colour and font, once that window exists.

@@ -19,6 +19,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "net/target_handlers.h"
 #include "platform/clock.h"
 #include "world/objects.h"
 
@@ -244,7 +245,7 @@ void CInputControlGump::StartPick() {
     CApp::state().targetCallback = &InputControlTargetPicked;
 }
 
-void InputControlTargetPicked(CObj* picked) {
+void InputControlTargetPicked(CDrawItem* picked) {
     CInputControlGump* control = PendingPickControl;
     if (picked != nullptr && picked->IsMobile() && control != nullptr && StillAlive(control)) {
         const uint32_t serial = static_cast<CMobile*>(picked)->serial;
@@ -253,7 +254,7 @@ void InputControlTargetPicked(CObj* picked) {
         control->Redraw();
         if (control->parent != nullptr && CGump::IsValid(control->parent, "gumps", __LINE__))
             control->parent->HandleChildChanged(control);
-        gumpsvc::SendNameRequest(serial);
+        SendNameRequest(serial);
     } else {
         gumpsvc::SystemMessage(0, 3, "Not a mobile.");
     }

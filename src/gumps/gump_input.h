@@ -111,4 +111,5 @@ protected:
 // The control waiting for a player pick, or null.
 extern CInputControlGump* PendingPickControl;
 // The target callback of a player pick.
-void InputControlTargetPicked(CObj* picked);
+class CDrawItem;
+void InputControlTargetPicked(CDrawItem* picked);

@@ -36,12 +36,6 @@ void SystemMessage(int32_t, int32_t, const char* text) {
     g_nb.calls.push_back(std::string("SystemMessage ") + (text ? text : ""));
 }
 
-void SendNameRequest(uint32_t serial) {
-    PacketBuffer msg;
-    BuildNameRequest(msg, serial);
-    SendPacket(msg);
-}
-
 namespace {
 constexpr int32_t kBackpackLayer = 21;
 constexpr uint8_t kSkillsStatusRequest = 5;

@@ -3,7 +3,7 @@
 // body the controls need, in one place so each can be swapped for the real service in one
 // edit. Tests read the call log and set the seams.
 //
-// The menu bar's requests and the name request are the real messages.
+// The menu bar's requests are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   TextManager::SystemMessage                                                -> speech (TextManager)
 //   DisconnectAll                                                             -> login (LoginScreens)
@@ -41,8 +41,6 @@ int32_t RandomInt(int32_t n);
 void GetClilocString(CWideString& out, int32_t number);
 
 void SystemMessage(int32_t hue, int32_t font, const char* text);
-// The name request (0x98) for a serial.
-void SendNameRequest(uint32_t serial);
 
 // Menu bar actions: the player's own paperdoll (0x06 with the top bit of the serial set), the
 // use request for the player's backpack, the skill list (0x34 type 5, and the skill window

@@ -103,10 +103,5 @@ inline void ItemPropsHide() {}
 inline CGump* BarkAnchor(CGump*) { return nullptr; }
 // The chat input line is drawn again (CInputWindow::Redraw), when there is one.
 void RedrawInputLine();
-// FIXME: the server popup menu (CPopupMenuGump): IsPopupMenuOpen / PopupMenuHitTest /
-// ClosePopupMenu once popup menus exist.
-inline bool IsPopupMenuOpen() { return false; }
-inline bool PopupMenuHitTest(int32_t, int32_t) { return false; }
-inline void ClosePopupMenu() {}
 
 }  // namespace gumpsvc

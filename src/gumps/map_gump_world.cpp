@@ -10,6 +10,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/status_gump.h"
+#include "gumps/popup_menu.h"
 #include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -30,7 +31,16 @@ public:
         return item && item->IsObject() && ValidateDrawItem(item, "CMapGump::ObjectAt") ? static_cast<CObj*>(item)
                                                                                           : nullptr;
     }
-    CObj* PickAt(int32_t x, int32_t y, bool) override { return ObjectAt(x, y); }
+    // A target pick may land on a land tile, which is no world object: it is kept aside for
+    // the target handler that follows.
+    CObj* PickAt(int32_t x, int32_t y, bool) override {
+        landPick_ = nullptr;
+        CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Include);
+        if (!item || !ValidateDrawItem(item, "CMapGump::PickAt")) return nullptr;
+        if (item->IsObject()) return static_cast<CObj*>(item);
+        if (item->IsLand() || item->IsStretchedLand()) landPick_ = item;
+        return nullptr;
+    }
     bool SpotAt(int32_t x, int32_t y, int32_t* wx, int32_t* wy, int32_t* wz) override {
         CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Include);
         if (!item || !ValidateDrawItem(item, "CMapGump::PathfindToPoint")) return false;
@@ -81,7 +91,9 @@ public:
     int32_t TargetKind() override { return static_cast<int32_t>(CApp::state().targetKind); }
     int32_t CriminalCheckMode() override { return CApp::state().criminalCheckMode; }
     void CallTargetHandler(CObj* o) override {
-        if (TargetCallback callback = CApp::state().targetCallback) callback(o);
+        CDrawItem* picked = o ? static_cast<CDrawItem*>(o) : landPick_;
+        landPick_ = nullptr;
+        if (TargetCallback callback = CApp::state().targetCallback) callback(picked);
     }
     void EndTargeting() override {
         // The handler stays: a confirmed criminal action still hands it the object.
@@ -94,8 +106,7 @@ public:
     // The click acts after the release, so the shift state is the release's.
     bool ShiftAtPress() override { return MouseManager::WasShiftAtRelease(); }
     bool ContextMenusAllowed() override { return AreContextMenusOn(); }
-    // FIXME: the popup menu request (CPopupMenuGump, popup menus) once popup menus exist.
-    void RequestPopupMenu(uint32_t) override {}
+    void RequestPopupMenu(uint32_t serial) override { ::RequestPopupMenu(serial); }
 
     bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
@@ -144,6 +155,9 @@ public:
         MouseManager::SetCapture(bar);
         return true;
     }
+
+private:
+    CDrawItem* landPick_ = nullptr;
 };
 
 }  // namespace

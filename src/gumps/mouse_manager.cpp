@@ -1,3 +1,4 @@
+#include "gumps/popup_menu.h"
 #include "gumps/mouse_manager.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void StoreRawPosition(int32_t x, int32_t y) {
 void ButtonStart(int32_t x, int32_t y, int32_t& px, int32_t& py) {
     StoreRawPosition(x, y);
     MouseManager::GetPosition(px, py);
-    if (gumpsvc::IsPopupMenuOpen() && !gumpsvc::PopupMenuHitTest(px, py)) gumpsvc::ClosePopupMenu();
+    if (IsPopupMenuOpen() && !PopupMenuHitTest(px, py)) ClosePopupMenu();
 }
 
 void Local(CGump* g, int32_t px, int32_t py, int32_t& lx, int32_t& ly) {

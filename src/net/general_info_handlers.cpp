@@ -12,6 +12,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/status_gump.h"
+#include "gumps/popup_menu.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -310,10 +311,7 @@ void ApplyMapDiffCounts(const Record& o) {
     CDHDCache::LoadDiffLookups();
 }
 
-void ApplyPopupMenu(const Record&) {
-    // FIXME: HandlePopupMenu (the server popup menu, CPopupMenuMgr) opens the menu for the
-    // object it was asked for.
-}
+void ApplyPopupMenu(const Record& o) { HandlePopupMenu(o); }
 
 // The type query that selects the gumps of a close-by-kind request; null outside 1-12.
 using GumpQuery = bool (CGump::*)();

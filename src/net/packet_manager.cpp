@@ -9,6 +9,7 @@
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/paperdoll_handlers.h"
+#include "net/target_handlers.h"
 #include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
@@ -89,6 +90,7 @@ void RegisterServerMessageHandlers() {
     //   PacketManager::RegisterHandler(0x1B, &HandleLoginConfirm, "HandleLoginConfirm");
     RegisterLoginHandlers();
     RegisterSessionHandlers();
+    RegisterTargetHandlers();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

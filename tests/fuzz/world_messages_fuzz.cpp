@@ -1,10 +1,11 @@
 // Arbitrary payloads through the decoders of the world object, movement, status, general
-// information, sound and music messages. The first byte picks the message id; the rest is the
-// payload, cut or padded to the id's fixed length, or carried whole with its length in bytes
-// 1-2 for a variable id.
+// information, paperdoll, sound and music, and choice (target, prompt, picker, query, hue, name)
+// messages. The first byte picks the message id; the rest is the payload, cut or padded to the
+// id's fixed length, or carried whole with its length in bytes 1-2 for a variable id.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "net/audio_messages.h"
@@ -13,13 +14,15 @@
 #include "net/movement_messages.h"
 #include "net/paperdoll_handlers.h"
 #include "net/status_messages.h"
+#include "net/target_handlers.h"
 #include "net/world_object_messages.h"
 
 namespace {
 
 constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
-                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D};
+                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
+                            0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -57,6 +60,14 @@ void Decode(const uint8_t* msg) {
         case 0x71: { PaperdollMsg::BoardMessage r; PaperdollMsg::DecodeBulletinBoard(msg, r); break; }
         case 0x54: { AudioMsg::Sound r; AudioMsg::DecodeSound(msg, r); break; }
         case 0x6D: { uint16_t s; AudioMsg::DecodeMusic(msg, s); break; }
+        case 0x6C: { TargetMsg::TargetRequest r; TargetMsg::DecodeTargetRequest(msg, r); break; }
+        case 0x99: { TargetMsg::MultiPlacement r; TargetMsg::DecodeMultiPlacement(msg, r); break; }
+        case 0xB4: { TargetMsg::ListPlacement r; TargetMsg::DecodeListPlacement(msg, r); break; }
+        case 0x9A: case 0xC2: { TargetMsg::Prompt r; TargetMsg::DecodePrompt(msg, r); break; }
+        case 0x7C: { TargetMsg::Picker r; TargetMsg::DecodePicker(msg, r); break; }
+        case 0xAB: { TargetMsg::StringQuery r; TargetMsg::DecodeStringQuery(msg, r); break; }
+        case 0x95: { TargetMsg::HuePicker r; TargetMsg::DecodeHuePicker(msg, r); break; }
+        case 0x98: { std::string name; TargetMsg::DecodeNameReply(msg, name); break; }
         default: break;
     }
 }

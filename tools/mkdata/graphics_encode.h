@@ -72,5 +72,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords();
 std::map<int32_t, Picture> MakeGumpPictures();
 // The window controls' art (frames, buttons, check boxes, scroll parts, the menu bar).
 void AddControlGumpPictures(std::map<int32_t, Picture>& pictures);
+// The choice windows' art: hue picker, object and string pickers, text query, popup menu.
+void AddPickerGumpPictures(std::map<int32_t, Picture>& pictures);
 
 }  // namespace mkdata

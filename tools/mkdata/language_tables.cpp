@@ -182,6 +182,13 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             {3000430, "Map"},
             {3000431, "Backpack"},
             {3001020, "Paperdoll"},
+            // The test shard's context menu entries.
+            {3006100, "Talk"},
+            {3006101, "Hire"},
+            {3006102, "Bank"},
+            {3006103, "Buy"},
+            {3006104, "Sell"},
+            {3006105, "Train"},
         };
         // The 52 skill names that preload copies from 1044060 onwards.
         for (int32_t i = 0; i < 52; ++i) {

@@ -166,6 +166,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     g[kGumpPaperdoll] = Paperdoll();
     AddControlGumpPictures(g);
     AddPaperdollGumpPictures(g);
+    AddPickerGumpPictures(g);
     return g;
 }
 

@@ -285,7 +285,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         list.u8(count);
         for (uint8_t b : entries) list.u8(b);
         list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
-        list.u32(opt_.serverStoredSettings ? 0x02 : 0);
+        list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u));
         Send(peer, list.done());
         return;
     }
@@ -396,9 +396,6 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, Msg(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
         return;
     }
-    case 0xBF:  // general information: stat locks are logged
-        Note(peer.game, msg, GeneralInfoNote(msg));
-        return;
     case 0x75:  // rename request: logged
         Note(peer.game, msg, RenameNote(msg));
         return;
@@ -422,6 +419,20 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         goodbye_ = true;
         peer.closed = true;
         return;
+    case 0x6C:  // the answers to the shard's choices
+    case 0x7D:
+    case 0x95:
+    case 0x9A:
+    case 0xAC:
+    case 0xC2:
+        Note(peer.game, msg, DescribeAnswer(msg));
+        return;
+    case 0xBF: {  // general information: stat locks and menu requests and choices are logged
+        const std::string note = GeneralInfoNote(msg);
+        Note(peer.game, msg, note.empty() ? DescribeAnswer(msg) : note);
+        if (FieldU16(msg, 3) == 0x13 && peer.world && opt_.contextMenus) Send(peer, ContextMenu(FieldU32(msg, 5)));
+        return;
+    }
     case 0xBD:
         Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'");
         return;
@@ -446,6 +457,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (Choice choice; ChoiceForWord(word, choice))
+            Apply(peer, {Request::Kind::Choice, static_cast<uint8_t>(choice)});
     }
 }
 
@@ -468,6 +481,7 @@ void TestShard::RequestSeason(uint8_t season) { Queue({Request::Kind::Season, se
 void TestShard::RequestLight(uint8_t level) { Queue({Request::Kind::Light, level}); }
 void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet}); }
 void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
+void TestShard::RequestChoice(Choice choice) { Queue({Request::Kind::Choice, static_cast<uint8_t>(choice)}); }
 
 void TestShard::Queue(Request request) {
     std::lock_guard<std::mutex> lock(requestsMutex_);
@@ -502,6 +516,9 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         break;
     case Request::Kind::WalkKeys:
         SendWalkKeys(peer);
+        break;
+    case Request::Kind::Choice:
+        Send(peer, ChoiceRequest(static_cast<Choice>(request.value)));
         break;
     }
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testshard/shard_choices.h"
 #include "testshard/shard_wire.h"
 
 namespace testshard {
@@ -43,6 +44,9 @@ struct ShardOptions {
     // The character list asks the client to keep its settings on the server (flag bit 1); the
     // shard then answers the logout request 0xD1.
     bool serverStoredSettings = false;
+    // The character list switches the client's context menus on (flag bit 3); the shard then
+    // answers menu requests (0xBF 0x13) with its menu.
+    bool contextMenus = false;
 };
 
 // One received client message, as logged.
@@ -94,6 +98,9 @@ public:
     void RequestFacet(uint8_t facet);
     // Five fresh walk keys (0xBF 1).
     void RequestWalkKeys();
+    // Asks every player to choose (a target, a prompt, a picker, ...; see shard_choices.h), as
+    // the trigger words of speech do.
+    void RequestChoice(Choice choice);
     // The set of walk keys handed out last, and how many sets were handed out so far.
     struct IssuedWalkKeys {
         uint32_t sets = 0;
@@ -111,7 +118,7 @@ public:
 private:
     struct Peer;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice } kind;
         uint8_t value;
     };
     void Queue(Request request);

@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
     opt.shard.startY = mkdata::world::kStartY;
     opt.shard.startZ = mkdata::world::kStartZ;
     opt.shard.startFacet = mkdata::world::kStartFacet;
+    // The demo offers the context menus of its mobiles.
+    opt.shard.contextMenus = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,

@@ -1,0 +1,193 @@
+#include "testshard/shard_choices.h"
+
+#include <cstdio>
+
+namespace testshard {
+
+namespace {
+
+// A server message in wire form; variable ones get their length at the end.
+class W {
+public:
+    W(uint8_t id, bool variable) : variable_(variable) {
+        b_.push_back(id);
+        if (variable) b_.insert(b_.end(), {0, 0});
+    }
+    W& u8(uint32_t v) {
+        b_.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    W& u16(uint32_t v) { return u8(v >> 8).u8(v); }
+    W& u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    W& text(const std::string& s) {
+        for (char c : s) u8(static_cast<uint8_t>(c));
+        return *this;
+    }
+    W& wide(const std::u16string& s) {
+        for (char16_t c : s) u16(c);
+        return *this;
+    }
+    std::vector<uint8_t> done() {
+        if (variable_) {
+            b_[1] = static_cast<uint8_t>(b_.size() >> 8);
+            b_[2] = static_cast<uint8_t>(b_.size());
+        }
+        return b_;
+    }
+
+private:
+    std::vector<uint8_t> b_;
+    bool variable_;
+};
+
+uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
+    if (at + 4 > m.size()) return 0;
+    return uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3];
+}
+uint16_t U16(const std::vector<uint8_t>& m, size_t at) {
+    if (at + 2 > m.size()) return 0;
+    return static_cast<uint16_t>(m[at] << 8 | m[at + 1]);
+}
+
+std::string Printable(const std::string& s) {
+    std::string out;
+    for (char c : s.substr(0, 64)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return out;
+}
+
+std::string Hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%X", v);
+    return b;
+}
+
+}  // namespace
+
+bool ChoiceForWord(const std::string& word, Choice& out) {
+    static const struct {
+        const char* word;
+        Choice choice;
+    } kWords[] = {{"target", Choice::Target},       {"prompt", Choice::Prompt},   {"uprompt", Choice::UnicodePrompt},
+                  {"pick", Choice::StringPicker},   {"pickitem", Choice::ObjectPicker}, {"query", Choice::Query},
+                  {"hue", Choice::Hue}};
+    for (const auto& w : kWords)
+        if (word == w.word) {
+            out = w.choice;
+            return true;
+        }
+    return false;
+}
+
+std::vector<uint8_t> ChoiceRequest(Choice c) {
+    using namespace choice;
+    switch (c) {
+    case Choice::Target:
+        return W(0x6C, false).u8(0).u32(kTargetId).u8(0).u32(0).u16(0).u16(0).u16(0).u16(0).done();
+    case Choice::Prompt:
+        return W(0x9A, true).u32(kPromptSerial).u32(kPromptId).u32(0).text("Name it:").u8(0).done();
+    case Choice::UnicodePrompt:
+        return W(0xC2, true).u32(kPromptSerial).u32(kPromptId + 1).u32(0).text("ENU").u8(0).wide(u"Name it:").u16(0).done();
+    case Choice::StringPicker: {
+        W m(0x7C, true);
+        m.u32(kPickerSerial).u16(kStringMenuId).u8(16).text("Choose a colour:").u8(3);
+        // The first entry has no graphic, so the texts are listed even though later ones have.
+        const char* names[3] = {"Red", "Green", "Blue"};
+        const uint16_t graphics[3] = {0, kStringGraphic, 0};
+        for (int i = 0; i < 3; ++i) m.u16(graphics[i]).u16(0).u8(uint8_t(std::string(names[i]).size())).text(names[i]);
+        return m.done();
+    }
+    case Choice::ObjectPicker: {
+        W m(0x7C, true);
+        m.u32(kPickerSerial + 1).u16(kObjectMenuId).u8(12).text("Pick a thing").u8(3);
+        const char* names[3] = {"a barrel", "", "a blue barrel"};
+        for (int i = 0; i < 3; ++i)
+            m.u16(kObjectGraphics[i]).u16(kObjectHues[i]).u8(uint8_t(std::string(names[i]).size())).text(names[i]);
+        return m.done();
+    }
+    case Choice::Query: {
+        const std::string prompt = "How many?", description = "A number from 0 to 100";
+        return W(0xAB, true)
+            .u32(kQuerySerial)
+            .u16(kQueryId)
+            .u16(uint32_t(prompt.size()))
+            .text(prompt)
+            .u8(1)    // Cancel offered
+            .u8(2)    // a number
+            .u32(100)
+            .u16(uint32_t(description.size()))
+            .text(description)
+            .done();
+    }
+    case Choice::Hue:
+        return W(0x95, false).u32(kHueSerial).u16(kHueWord).u16(kObjectGraphics[0]).done();
+    }
+    return {};
+}
+
+std::vector<uint8_t> ContextMenu(uint32_t serial) {
+    W m(0xBF, true);
+    m.u16(0x14).u16(1).u32(serial).u8(6);
+    m.u16(1).u16(6100).u16(0);                      // Talk
+    m.u16(2).u16(6101).u16(0x01);                   // Hire: disabled
+    m.u16(3).u16(6102).u16(0x20).u16(0x7C00);       // Bank: red
+    m.u16(4).u16(6103).u16(0x02);                   // Buy: only in the full menu
+    m.u16(5).u16(6104).u16(0x02 | 0x04 | 0x80).u16(9);  // Sell: full menu, one word for 0x04 and 0x80
+    m.u16(6).u16(6105).u16(0x40).u16(10);           // Train: the 0x40 word
+    return m.done();
+}
+
+std::string DescribeAnswer(const std::vector<uint8_t>& m) {
+    if (m.empty()) return {};
+    switch (m[0]) {
+    case 0x6C: {
+        if (m.size() < 19) return "target (short)";
+        const uint32_t serial = U32(m, 7);
+        const bool cancel = serial == 0 && U16(m, 11) == 0xFFFF && U16(m, 13) == 0xFFFF;
+        if (cancel) return "target cancel id " + Hex(U32(m, 2));
+        return std::string("target ") + (m[1] == 0 ? "object " + Hex(serial) : "location") + " at " +
+               std::to_string(U16(m, 11)) + "," + std::to_string(U16(m, 13)) + "," + std::to_string(int16_t(U16(m, 15))) +
+               " graphic " + Hex(U16(m, 17)) + " id " + Hex(U32(m, 2));
+    }
+    case 0x7D:
+        if (m.size() < 13) return "picker (short)";
+        return "picker " + Hex(U32(m, 1)) + " menu " + std::to_string(U16(m, 5)) + " index " + std::to_string(U16(m, 7)) +
+               " graphic " + Hex(U16(m, 9)) + " hue " + std::to_string(U16(m, 11));
+    case 0x95:
+        if (m.size() < 9) return "hue (short)";
+        return "hue " + Hex(U32(m, 1)) + " word " + Hex(U16(m, 5)) + " hue " + std::to_string(U16(m, 7));
+    case 0x9A: {
+        std::string text;
+        for (size_t i = 15; i < m.size() && m[i]; ++i) text += char(m[i]);
+        return "prompt " + Hex(U32(m, 3)) + " id " + Hex(U32(m, 7)) + " type " + std::to_string(U32(m, 11)) + " text '" +
+               Printable(text) + "'";
+    }
+    case 0xC2: {
+        std::string text;  // UTF-16 little-endian from offset 19
+        for (size_t i = 19; i + 1 < m.size(); i += 2) {
+            const uint16_t c = uint16_t(m[i] | m[i + 1] << 8);
+            if (c == 0) break;
+            text += c < 0x80 ? char(c) : '?';
+        }
+        return "uprompt " + Hex(U32(m, 3)) + " id " + Hex(U32(m, 7)) + " type " + std::to_string(U32(m, 11)) +
+               " text '" + Printable(text) + "'";
+    }
+    case 0xAC: {
+        if (m.size() < 12) return "query (short)";
+        const uint16_t length = U16(m, 10);
+        std::string text;
+        for (size_t i = 12; i < m.size() && i < 12u + length && m[i]; ++i) text += char(m[i]);
+        return "query " + Hex(U32(m, 3)) + " id " + std::to_string(U16(m, 7)) + " button " + std::to_string(m[9]) +
+               " length " + std::to_string(length) + " text '" + Printable(text) + "'";
+    }
+    case 0xBF: {
+        const uint16_t sub = U16(m, 3);
+        if (sub == 0x13) return "menu request " + Hex(U32(m, 5));
+        if (sub == 0x15) return "menu choice " + Hex(U32(m, 5)) + " tag " + std::to_string(U16(m, 9));
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+}  // namespace testshard
