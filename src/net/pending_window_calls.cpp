@@ -89,7 +89,6 @@ void RedrawContainerGump(uint32_t container) { Note(Call("RedrawContainerGump", 
 void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
 
 void PlaySong(int32_t song) { Note(Call("PlaySong", {song})); }
-void ClearWeather() { Note("ClearWeather()"); }
 
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
     std::string call("PostEvent(");

@@ -76,7 +76,6 @@ void CloseLayer29ContainerGump();
 
 // ---- audio, weather ----
 void PlaySong(int32_t song);
-void ClearWeather();
 
 // ---- automation ----
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);
