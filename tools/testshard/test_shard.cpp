@@ -426,6 +426,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (EffectShow show; EffectShowOfWord(word, &show))
+            Apply(peer, {Request::Kind::Effect, static_cast<uint8_t>(show)});
     }
 }
 
@@ -448,6 +450,7 @@ void TestShard::RequestSeason(uint8_t season) { Queue({Request::Kind::Season, se
 void TestShard::RequestLight(uint8_t level) { Queue({Request::Kind::Light, level}); }
 void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet}); }
 void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
+void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
 
 void TestShard::Queue(Request request) {
     std::lock_guard<std::mutex> lock(requestsMutex_);
@@ -482,6 +485,12 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         break;
     case Request::Kind::WalkKeys:
         SendWalkKeys(peer);
+        break;
+    case Request::Kind::Effect:
+        for (const WireMessage& m : EffectShowMessages(static_cast<EffectShow>(request.value), *peer.world,
+                                                       opt_.playerSerial))
+            Send(peer, m);
+        std::printf("testshard: effect show %u\n", request.value);
         break;
     }
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testshard/shard_effects.h"
 #include "testshard/shard_wire.h"
 
 namespace testshard {
@@ -94,6 +95,8 @@ public:
     void RequestFacet(uint8_t facet);
     // Five fresh walk keys (0xBF 1).
     void RequestWalkKeys();
+    // One of the effect shows (shard_effects.h); speech asks for them by their words too.
+    void RequestEffect(EffectShow show);
     // The set of walk keys handed out last, and how many sets were handed out so far.
     struct IssuedWalkKeys {
         uint32_t sets = 0;
@@ -104,7 +107,7 @@ public:
 private:
     struct Peer;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Effect } kind;
         uint8_t value;
     };
     void Queue(Request request);
