@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/effect_handlers.h"
 #include "net/general_info_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
-                            0x3A, 0x2C, 0x39, 0xAA, 0xBF};
+                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -50,6 +51,14 @@ void Decode(const uint8_t* msg) {
         case 0x39: { StatusMsg::GroupText r; StatusMsg::DecodeGroupText(msg, r); break; }
         case 0xAA: { uint32_t s; StatusMsg::DecodeCurrentOpponent(msg, s); break; }
         case 0xBF: { GeneralInfo::Record r; GeneralInfo::Decode(msg, r); break; }
+        case 0x23: { EffectMsg::DragEffect r; EffectMsg::DecodeDragEffect(msg, r); break; }
+        case 0x70: { EffectMsg::GraphicEffect r; EffectMsg::DecodeGraphicEffect(msg, r); break; }
+        case 0xC0: { EffectMsg::GraphicEffect r; EffectMsg::DecodeHuedEffect(msg, r); break; }
+        case 0xC7: { EffectMsg::GraphicEffect r; EffectMsg::DecodeParticleEffect(msg, r); break; }
+        case 0x7B: { uint8_t f; EffectMsg::DecodeSequence(msg, f); break; }
+        case 0x4E: { EffectMsg::PersonalLight r; EffectMsg::DecodePersonalLight(msg, r); break; }
+        case 0x4F: { uint8_t l; EffectMsg::DecodeOverallLight(msg, l); break; }
+        case 0x65: { EffectMsg::Weather r; EffectMsg::DecodeWeather(msg, r); break; }
         default: break;
     }
 }
