@@ -133,11 +133,8 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
             if (!CApp::state().inWorld || !CObjectManager::GetPlayer() || !CObjectManager::FindObject(kGuard)) return;
             seen.entered = true;
-            // One step of the shard sends them together.
-            shard->RequestEffect(testshard::EffectShow::Bolt);
-            shard->RequestEffect(testshard::EffectShow::Boom);
-            shard->RequestEffect(testshard::EffectShow::Lightning);
-            shard->RequestEffect(testshard::EffectShow::Rain);
+            // The bolt, the boom, the lightning and the rain in one write of the shard.
+            shard->RequestEffect(testshard::EffectShow::Showcase);
             phase = Phase::WaitShow;
             return;
         }

@@ -55,7 +55,7 @@ bool EffectShowOfWord(const std::string& word, EffectShow* show) {
     } kWords[] = {{"bolt", EffectShow::Bolt},         {"boom", EffectShow::Boom},   {"lightning", EffectShow::Lightning},
                   {"sequence", EffectShow::Sequence}, {"rain", EffectShow::Rain},   {"snow", EffectShow::Snow},
                   {"storm", EffectShow::Storm},       {"dark", EffectShow::Dark},   {"bright", EffectShow::Bright},
-                  {"drag", EffectShow::Drag}};
+                  {"drag", EffectShow::Drag},         {"showcase", EffectShow::Showcase}};
     for (const auto& w : kWords) {
         if (word == w.word) {
             *show = w.show;
@@ -121,6 +121,12 @@ std::vector<WireMessage> EffectShowMessages(EffectShow show, const ShardWorld& w
         case EffectShow::Storm: return {Weather(1, 50), Weather(3, 50)};
         case EffectShow::Dark: return {Light(20)};
         case EffectShow::Bright: return {Light(0)};
+        case EffectShow::Showcase: {
+            std::vector<WireMessage> all;
+            for (EffectShow part : {EffectShow::Bolt, EffectShow::Boom, EffectShow::Lightning, EffectShow::Rain})
+                for (WireMessage& m : EffectShowMessages(part, world, playerSerial)) all.push_back(std::move(m));
+            return all;
+        }
         case EffectShow::Drag: {
             Msg m(0x23);
             m.u16(mkdata::fx::kBolt).u8(0).u16(0).u16(0);

@@ -486,12 +486,18 @@ void TestShard::Apply(Peer& peer, const Request& request) {
     case Request::Kind::WalkKeys:
         SendWalkKeys(peer);
         break;
-    case Request::Kind::Effect:
+    case Request::Kind::Effect: {
+        // A show goes out in one write, so the client takes it in one pass.
+        std::vector<uint8_t> bytes;
         for (const WireMessage& m : EffectShowMessages(static_cast<EffectShow>(request.value), *peer.world,
-                                                       opt_.playerSerial))
-            Send(peer, m);
+                                                       opt_.playerSerial)) {
+            const std::vector<uint8_t> encoded = peer.wire->Encode(m);
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+        }
+        if (!peer.wire->SendRaw(bytes)) peer.closed = true;
         std::printf("testshard: effect show %u\n", request.value);
         break;
+    }
     }
     std::fflush(stdout);
 }
