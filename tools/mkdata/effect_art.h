@@ -28,8 +28,9 @@ inline constexpr int32_t kSnowArtLarge = 6001;
 
 void AddEffectArt(std::map<int32_t, std::vector<uint8_t>>& art);
 void AddEffectGumpPictures(std::map<int32_t, Picture>& gumps);
-// Tile data of the effect graphics: put(graphic, quality (the frame count), name).
-void AddEffectTiles(const std::function<void(uint16_t, uint8_t, const char*)>& put);
+// Tile data of the effect graphics: put(graphic, animated (it has an animation-data entry),
+// quality (the frame count), name).
+void AddEffectTiles(const std::function<void(uint16_t, bool, uint8_t, const char*)>& put);
 // The spark's entry in the bytes of "animdata.mul".
 void AddEffectAnimData(std::vector<uint8_t>& animdata);
 

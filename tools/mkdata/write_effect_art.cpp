@@ -75,12 +75,12 @@ void AddEffectGumpPictures(std::map<int32_t, Picture>& gumps) {
     gumps[kSnowArtLarge] = Glow(7, 3, 31, 31, 31);
 }
 
-void AddEffectTiles(const std::function<void(uint16_t, uint8_t, const char*)>& put) {
-    for (int f = 0; f < kBoltFrames; ++f) put(static_cast<uint16_t>(kBolt + f), kBoltFrames, "bolt");
-    for (int f = 0; f < kSparkFrames; ++f) put(static_cast<uint16_t>(kSpark + f), 1, "spark");
+void AddEffectTiles(const std::function<void(uint16_t, bool, uint8_t, const char*)>& put) {
+    for (int f = 0; f < kBoltFrames; ++f) put(static_cast<uint16_t>(kBolt + f), false, kBoltFrames, "bolt");
+    for (int f = 0; f < kSparkFrames; ++f) put(static_cast<uint16_t>(kSpark + f), f == 0, 1, "spark");
     for (int f = 0; f < kExplosionFrames; ++f) {
-        put(static_cast<uint16_t>(kExplosion + f), kExplosionFrames, "explosion");
-        put(static_cast<uint16_t>(kExplosionAtMobile + f), kExplosionFrames, "explosion");
+        put(static_cast<uint16_t>(kExplosion + f), false, kExplosionFrames, "explosion");
+        put(static_cast<uint16_t>(kExplosionAtMobile + f), false, kExplosionFrames, "explosion");
     }
 }
 

@@ -140,7 +140,9 @@ std::vector<uint8_t> BuildTileData() {
     // wearing it draws. Without item art they stay unnamed.
     for (const anim::Wearable& w : anim::kWearables) PutItem(file, w.graphic, 0, 1, w.layer, 1, "", w.animation);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);
-    fx::AddEffectTiles([&](uint16_t g, uint8_t frames, const char* name) { PutItem(file, g, 0, 0, frames, 0, name); });
+    fx::AddEffectTiles([&](uint16_t g, bool animated, uint8_t frames, const char* name) {
+        PutItem(file, g, animated ? kAnimated : 0, 0, frames, 0, name);
+    });
     return file;
 }
 
