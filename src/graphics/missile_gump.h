@@ -77,7 +77,7 @@ public:
     bool IsClosable() override { return false; }
     bool IsMissileGump() override { return true; }
 
-    // ---- fields, in the design's order ----
+    // ---- fields ----
     MapLocation target;
     CMobile* targetMobile = nullptr;
     uint32_t targetSerial = 0;  // the followed or carrying mobile, found again by serial

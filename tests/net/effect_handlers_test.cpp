@@ -16,6 +16,8 @@
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "net/effect_handlers.h"
+#include "net/message_length_table.h"
+#include "testshard/shard_effects.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/pending_world_services.h"
@@ -212,6 +214,31 @@ TEST_F(EffectHandlers, LightAndWeather) {
 
     HandleWeather(M(0x65).u8(2).u8(30).u8(0).data());
     EXPECT_EQ(WeatherManager::State(), WeatherManager::kSnow);
+}
+
+}  // namespace
+
+namespace {
+
+// Every message of every show of the test shard has the length the client's table gives its
+// id, so the shows exercise the handlers rather than the framing's error path.
+TEST(ShardEffectShows, MessagesHaveTheClientsLengths) {
+    const testshard::ShardWorld world(0x1000, 100, 100, 0, 0);
+    const char* words[] = {"bolt", "boom", "lightning", "sequence", "rain", "snow",
+                           "storm", "dark", "bright", "drag", "showcase"};
+    size_t total = 0;
+    for (const char* word : words) {
+        testshard::EffectShow show;
+        ASSERT_TRUE(testshard::EffectShowOfWord(word, &show)) << word;
+        for (const auto& m : testshard::EffectShowMessages(show, world, 0x1000)) {
+            ASSERT_FALSE(m.empty());
+            EXPECT_EQ(m.size(), GetMessageLength(m[0])) << word << " 0x" << std::hex << int(m[0]);
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, 19u);
+    testshard::EffectShow none;
+    EXPECT_FALSE(testshard::EffectShowOfWord("hello", &none));
 }
 
 }  // namespace
