@@ -12,7 +12,13 @@
 
 #include "graphics/compose.h"
 #include "graphics/dirty_rects.h"
+#include "graphics/missile_gump.h"
+#include "graphics/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+#include "mkdata/effect_art.h"
 
 namespace {
 
@@ -44,8 +50,8 @@ double PlainCopySeconds(const BackBuffer& bb, int rounds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-void BM_ComposeFullFrame(benchmark::State& state) {
-    WorldFixture world(800, 600);
+// The frame both benchmarks compose: sloped and flat ground around (100, 100) with 300 items.
+std::vector<std::unique_ptr<ArtSprite>> BuildScene(WorldFixture& world) {
     world.UseInstallArt();
     pendingsvc::Get().cornerHeights = &Corners;
     using namespace mkdata::gfx;
@@ -68,6 +74,12 @@ void BM_ComposeFullFrame(benchmark::State& state) {
         sprites.push_back(std::make_unique<ArtSprite>(items[i % 7], x, y, Height(x, y)));
         sprites.back()->AddToDrawList();
     }
+    return sprites;
+}
+
+void BM_ComposeFullFrame(benchmark::State& state) {
+    WorldFixture world(800, 600);
+    std::vector<std::unique_ptr<ArtSprite>> sprites = BuildScene(world);
 
     const BackBuffer& bb = TheBackBuffer();
     int64_t frames = 0;
@@ -86,6 +98,61 @@ void BM_ComposeFullFrame(benchmark::State& state) {
     sprites.clear();
 }
 BENCHMARK(BM_ComposeFullFrame)->Unit(benchmark::kMicrosecond);
+
+
+// The same frame with 60 effects in flight (a third turned, half hued or blended) and 70
+// raindrops, against the frame without them, in one run; the gump pass (where the raindrops
+// are drawn) is part of both frames. Goal: "effects_factor" at most 2.0.
+void BM_ComposeWithEffects(benchmark::State& state) {
+    WorldFixture world(800, 600);
+    std::vector<std::unique_ptr<ArtSprite>> sprites = BuildScene(world);
+    gumpsvc::Get().presentBackBuffer = [](const ScreenRect&) {};
+    MouseManager::startup();
+    CGumpManager::startup();
+    WeatherManager::startup();
+    const ScreenRect screen{0, 0, 800, 600};
+    auto frameSeconds = [&](int rounds) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            DirtyRect(screen);
+            ComposeFrame();
+            CGumpManager::DrawAllGumps(screen, true);
+            benchmark::DoNotOptimize(TheBackBuffer().Pixels());
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    };
+
+    double without = 0, with = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        without += frameSeconds(5);
+        for (int i = 0; i < 60; ++i) {
+            const int16_t x = static_cast<int16_t>(100 - 8 + (i * 7) % 17), y = static_cast<int16_t>(100 - 8 + (i * 11) % 17);
+            const bool turned = i % 3 == 0;
+            const uint32_t hue = i % 4 == 0 ? 40 : 0;
+            const uint32_t mode = i % 4 == 1 ? 2 : 0;
+            const uint16_t graphic = i % 2 ? mkdata::fx::kExplosion : mkdata::fx::kBolt;
+            const MapLocation from{x, y, 0};
+            const MapLocation to{static_cast<int16_t>(x + (turned ? 6 : 0)), static_cast<int16_t>(y + 6), 0};
+            CGumpManager::AddGump(CMissileGump::MovingLocToLoc(from, to, graphic, 3, turned ? 0 : 1, 0, hue, mode),
+                                  nullptr, 0);
+        }
+        WeatherManager::SetWeather(0, 70, 0);
+        for (int i = 0; i < 60; ++i) WeatherManager::Update();
+        with += frameSeconds(5);
+        WeatherManager::Clear();
+        DeleteAllMissileGumps();
+        ++runs;
+    }
+    state.counters["effects_factor"] = with / without;
+    state.counters["frame_us"] = without / static_cast<double>(runs) * 1e6;
+
+    WeatherManager::shutdown();
+    CGumpManager::shutdown();
+    MouseManager::shutdown();
+    sprites.clear();
+}
+BENCHMARK(BM_ComposeWithEffects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

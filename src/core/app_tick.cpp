@@ -9,6 +9,7 @@
 #include "graphics/frame_driver.h"
 #include "graphics/pending_services.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/weather.h"
 #include "graphics/screen_rect.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
@@ -61,7 +62,8 @@ void WorldStep(int catchUp, TickOutcome& out) {
     SoundManager::Update();
     Movement::Update();
     if (CObjectManager::isStarted()) CObjectManager::UpdateMovement();
-    // FIXME: the weather step (WeatherManager) and StepMacro() (macros) once they are in.
+    WeatherManager::Update();
+    // FIXME: StepMacro() (macros) once it is in.
     UpdateRangeTick();
     UpdateCurrentWeapon();
     if (g.actionDelay != 0) --g.actionDelay;

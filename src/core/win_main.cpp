@@ -32,6 +32,7 @@
 #include "graphics/pending_services.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/unicode_font.h"
+#include "graphics/weather.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
@@ -113,6 +114,11 @@ StepOutcome StartFileManager() {
 
 StepOutcome StartTextManager() {
     TextManager::startup();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartWeather() {
+    WeatherManager::startup();
     return StepOutcome::Continue();
 }
 
@@ -504,7 +510,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
     {"multi manager", nullptr, nullptr, nullptr},           // FIXME: MzoroVanager start-up (world model)
     {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
-    {"WeatherManager", nullptr, nullptr, nullptr},          // FIXME: startup/shutdown (graphics)
+    {"WeatherManager", &StartWeather, "WeatherManager::shutdown", &WeatherManager::shutdown},
     {"AnimDataTable", &LoadAnimData, nullptr, nullptr},
     {"thelightthingie", &StartLightFiles, "thelightthingie::shutdown", &thelightthingie::shutdown},
     {"BodyTypeTable", &LoadBodyTypes, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/missile_gump.h"
 #include "graphics/pending_services.h"
 #include "graphics/seated.h"
 #include "graphics/world_figures.h"
@@ -544,7 +545,7 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
             if (ef.Valid()) Widen(r, FrameRect(ef, ax, ay));
         }
     }
-    // FIXME: attached graphic effects (CMissileGump) widen the bounds once they exist.
+    WidenByMobileEffects(f.effects, r);
     return r;
 }
 
@@ -657,7 +658,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
         }
         DrawAnimFrame(ef.mirror, hue, ax, ay - lift, c, ef.record.Palette(), ef.frame);
     });
-    // FIXME: attached graphic effects (CMissileGump) are drawn centred on the rectangle once they exist.
+    DrawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 bool FigureHitTest(MobileFigure& f, int32_t px, int32_t py) {
@@ -765,22 +766,24 @@ void CMobile::DrawSeated(const ScreenRect& clip) {
     SeatedCanvas::clip = clip;
     SeatedCanvas::Draw();
     // A seat with a back redraws its own art over a figure facing away from the viewer.
-    const int32_t row = SeatedCanvas::seatRow;
-    if (row < 0 || !g_seatItem) return;
-    const uint32_t margin = SeatTable()[row].backMargin;
-    const int32_t facing = SeatedCanvas::facing;
-    if ((facing != 0 && facing != 6) || margin == 0) return;
-    CDrawItem* seat = const_cast<CDrawItem*>(g_seatItem);
-    const ScreenRect& sr = seat->rect;
-    const int32_t width = sr.right - sr.left;
-    ScreenRect narrowed = clip;
-    const int32_t scrollX = GraphicManager::GetViewScrollX();
-    if (facing == 0)
-        narrowed.right = sr.right - width / 2 + static_cast<int32_t>(margin) - scrollX;
-    else
-        narrowed.left = sr.left + width / 2 - static_cast<int32_t>(margin) - scrollX;
-    if (!narrowed.IsEmpty()) seat->Draw(narrowed);
-    // FIXME: attached graphic effects (CMissileGump) are drawn centred on the rectangle once they exist.
+    [&] {
+        const int32_t row = SeatedCanvas::seatRow;
+        if (row < 0 || !g_seatItem) return;
+        const uint32_t margin = SeatTable()[row].backMargin;
+        const int32_t facing = SeatedCanvas::facing;
+        if ((facing != 0 && facing != 6) || margin == 0) return;
+        CDrawItem* seat = const_cast<CDrawItem*>(g_seatItem);
+        const ScreenRect& sr = seat->rect;
+        const int32_t width = sr.right - sr.left;
+        ScreenRect narrowed = clip;
+        const int32_t scrollX = GraphicManager::GetViewScrollX();
+        if (facing == 0)
+            narrowed.right = sr.right - width / 2 + static_cast<int32_t>(margin) - scrollX;
+        else
+            narrowed.left = sr.left + width / 2 - static_cast<int32_t>(margin) - scrollX;
+        if (!narrowed.IsEmpty()) seat->Draw(narrowed);
+    }();
+    DrawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 uint16_t SeatedFigurePixelAt(MobileFigure& f, int32_t px, int32_t py) {

@@ -13,6 +13,7 @@
 #include "graphics/screen_rect.h"
 
 class CDrawItem;
+class CMissileGump;
 
 // One worn item as the drawing sees it.
 struct FigureItem {
@@ -54,6 +55,11 @@ struct MobileFigure {
     // Worn items by layer. The object model fills an empty slot of a mobile whose death was
     // announced with the item of the same layer from its corpse.
     FigureItem layers[kLayers];
+
+    // The effects drawn on the mobile (the head of its chain) and its rectangle (view pixels)
+    // they are centred on.
+    const CMissileGump* effects = nullptr;
+    ScreenRect itemRect;
 
     // Written by the bounds: the stored anchor row and the body record's frame count.
     int32_t storedAnchorY = 0;

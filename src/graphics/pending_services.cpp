@@ -88,9 +88,6 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
     if (CDHDCache::isInitialised()) CDHDCache::AddVersionedItem(indexFile, dataFile, id, extra, data, length);
 }
 
-void ReleaseEffectSequence(CDrawItem* object) {
-    if (g_services.releaseEffectSequence) g_services.releaseEffectSequence(object);
-}
 void MissingAnimationLine() {
     ++g_services.missingAnimationLines;
     SystemMessage("Missing animation!");

@@ -64,8 +64,6 @@ struct Services {
         addVersionedItem;
 
     // ---- world objects ----
-    // Releases the effect sequence attached to an object (CSequence).
-    std::function<void(CDrawItem* object)> releaseEffectSequence;
     // Highlight state the mobile drawing reads: the game area's mouse-over mobile and mode
     // flag (CMapGump), the highlighted serial and the customer of the GM call on display (GM
     // tools), the serial set of the current game connection (CApp connections).
@@ -105,7 +103,6 @@ void SendDeathStatus(int32_t value);
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                       int32_t length);
 
-void ReleaseEffectSequence(CDrawItem* object);
 bool InConnectionSerialSet(uint32_t serial);
 // The player's system line for a body without an animation record (hue 0, font 3).
 void MissingAnimationLine();

@@ -69,6 +69,8 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
         f->moving = m->stepsLeft > 0 || m->queuedSteps > 0;
         f->stepAnimating = m->stepsLeft > 0;
     }
+    f->effects = m->effectChain;
+    f->itemRect = m->rect;
     f->actionFrame = m->GetActionAnimation();
     f->action = m->action.id;
     f->actionOffset = m->action.repeatCounter;

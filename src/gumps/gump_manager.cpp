@@ -10,6 +10,7 @@
 #include "core/language_manager.h"
 #include "core/language_section.h"
 #include "core/option_tables.h"
+#include "graphics/missile_gump.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/back_buffer.h"
@@ -104,6 +105,8 @@ void CGumpManager::startup() {
 
 void CGumpManager::shutdown() {
     QXReport::message("CGumpManager::shutdown(): begin.\n");
+    // Effects deleted here end their sequences instead of starting new effects.
+    EffectTeardown effectTeardown;
     while (g_state.front != nullptr) {
         CGump* g = g_state.front;
         if (!Valid(g, __LINE__)) {

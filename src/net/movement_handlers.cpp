@@ -6,6 +6,7 @@
 #include "net/movement_messages.h"
 #include "net/pending_window_calls.h"
 #include "net/world_calls.h"
+#include "graphics/weather.h"
 #include "world/movement.h"
 #include "world/objects.h"
 
@@ -46,7 +47,7 @@ void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
     WorldCalls::PlacePlayer(u.x, u.y, u.z);
     WorldCalls::ApplyPlayerLook(u.body, u.hue, u.flags, u.direction);
     Movement::ResyncPosition(-1, -1, -1);
-    PendingWindows::ClearWeather();
+    WeatherManager::Clear();
     if (oldFlags != u.flags) CStatusGump::RefreshSerial(u.serial, true, true, true, true);
     Movement::Queue().resyncRequested = false;
 }

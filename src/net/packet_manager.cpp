@@ -3,6 +3,7 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "net/audio_messages.h"
+#include "net/effect_handlers.h"
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/login_handlers.h"
@@ -113,6 +114,14 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x77, &HandleMobileMoving, "HandleMobileMoving");
     PacketManager::RegisterHandler(0xD2, &HandleMobileMovingExtended, "HandleMobileMovingExtended");
     PacketManager::RegisterHandler(0x97, &HandleServerStep, "HandleServerStep");
+    PacketManager::RegisterHandler(0x23, &HandleDragEffect, "HandleDragEffect");
+    PacketManager::RegisterHandler(0x70, &HandleGraphicEffect, "HandleGraphicEffect");
+    PacketManager::RegisterHandler(0xC0, &HandleHuedEffect, "HandleHuedEffect");
+    PacketManager::RegisterHandler(0xC7, &HandleParticleEffect, "HandleParticleEffect");
+    PacketManager::RegisterHandler(0x7B, &HandleSequence, "HandleSequence");
+    PacketManager::RegisterHandler(0x4E, &HandlePersonalLight, "HandlePersonalLight");
+    PacketManager::RegisterHandler(0x4F, &HandleOverallLight, "HandleOverallLight");
+    PacketManager::RegisterHandler(0x65, &HandleWeather, "HandleWeather");
     PacketManager::RegisterHandler(0x38, &HandlePathfind, "HandlePathfind");
     PacketManager::RegisterHandler(0x15, &HandleFollow, "HandleFollow");
     PacketManager::RegisterHandler(0x30, &HandleAttackAccepted, "HandleAttackAccepted");

@@ -81,7 +81,6 @@ void DeleteAllSpeechGumps() { Note("DeleteAllSpeechGumps()"); }
 void RedrawContainerGump(uint32_t container) { Note(Call("RedrawContainerGump", {container})); }
 void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
 
-void ClearWeather() { Note("ClearWeather()"); }
 
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
     std::string call("PostEvent(");

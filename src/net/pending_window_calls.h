@@ -69,8 +69,6 @@ void DeleteAllSpeechGumps();
 void RedrawContainerGump(uint32_t container);
 void CloseLayer29ContainerGump();
 
-// ---- weather ----
-void ClearWeather();
 
 // ---- automation ----
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "core/random.h"
 #include "graphics/anim_lists.h"
+#include "graphics/effect_sequence.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/pending_world_services.h"
@@ -132,8 +133,9 @@ ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice) {
 }
 
 void PlayAction(CMobile& m, const ActionRequest& r) {
-    // FIXME: while an effect sequence is being recorded the request joins the sequence
-    // (CSequence, effect sequences).
+    // While the server records an effect sequence the request becomes one of its steps.
+    if (RecordActionStep(m, r.action, r.frameCount, r.delay, r.repeatCount, r.backward ? 1 : 0, r.repeat ? 1 : 0))
+        return;
     m.lastMoveTime = qxp::TickCount();
     const bool linked = m.inList != 0;
     if (linked) m.RemoveFromDrawList();

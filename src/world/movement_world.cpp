@@ -9,6 +9,8 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/missile_gump.h"
+#include "graphics/weather.h"
 #include "graphics/visibility.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -112,6 +114,9 @@ public:
             ScrollScreen(-dx, -dy);
         else
             ::InvalidateScreen();
+        // Effects and weather keep their place in the world.
+        ShiftMissileGumps(-dx, -dy);
+        WeatherManager::Scroll(-dx, -dy);
         CGumpManager::RepositionBarks();
     }
     void InvalidateScreen() override { ::InvalidateScreen(); }

@@ -6,6 +6,7 @@
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
 #include "graphics/light.h"
+#include "graphics/missile_gump.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -435,6 +436,8 @@ void UpdateMovement() {
 }
 
 void ClearWorld() {
+    // Effects that go with the world end their sequences rather than start new effects.
+    EffectTeardown effectTeardown;
     CPlayerMobile* player = GetPlayer();
     if (player) {
         if (!player->detached) player->Unlink();

@@ -30,6 +30,8 @@ class CDynamicObj;
 class CContainerObj;
 class CMobile;
 class CBarkGump;
+class CMissileGump;
+class CSequence;
 class CGump;
 class RleImage;
 struct MultiData;
@@ -388,6 +390,10 @@ public:
     uint32_t maxStamina = 0;
     uint8_t dead = 0;
     uint8_t statusFlags = 0;  // the status flags of the mobile messages (0x10: see step checks)
+    // The effects drawn on the mobile (first of a chain; the gump list owns them) and the
+    // effect sequence that started its current animation.
+    CMissileGump* effectChain = nullptr;
+    CSequence* animationSequence = nullptr;
 
     using Mobiles = ListOps<CMobile, &CMobile::mobNext, &CMobile::mobPrev>;
 

@@ -64,7 +64,6 @@ int32_t HouseDesignFloorZ() { return g_services.houseDesignFloorZ; }
 void DeleteGumpsOwnedBy(CObj*) { ++g_services.ownedGumpDeletes; }
 void RebuildRadar() { ++g_services.radarRebuilds; }
 void ClearGameArea() { ++g_services.gameAreaClears; }
-void DeleteAllMissileGumps() { ++g_services.missileDeletes; }
 void UpdateOutOfRangeColouring() { ++g_services.rangeColouringUpdates; }
 
 bool IsPrivilegedClient() { return g_services.privilegedClient; }

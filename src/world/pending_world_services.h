@@ -64,7 +64,6 @@ struct Services {
     // Counters of calls whose owners do not exist yet (tests read them).
     int32_t radarRebuilds = 0;
     int32_t gameAreaClears = 0;
-    int32_t missileDeletes = 0;
     int32_t rangeColouringUpdates = 0;
     int32_t ownedGumpDeletes = 0;
     // Lifetime of a new text gump (ms).
@@ -88,7 +87,6 @@ int32_t HouseDesignFloorZ();
 void DeleteGumpsOwnedBy(CObj* object);
 void RebuildRadar();
 void ClearGameArea();
-void DeleteAllMissileGumps();
 void UpdateOutOfRangeColouring();
 
 // ---- application core ----

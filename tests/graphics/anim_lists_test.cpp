@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/anim_lists.h"
+#include "graphics/effect_sequence.h"
 #include "graphics/draw_item.h"
 #include "graphics/pending_services.h"
 #include "world/containers.h"
@@ -114,8 +115,6 @@ TEST_F(AnimListFixture, AddingTwiceKeepsOneEntryAndOnlyMobilesAnimate) {
 }
 
 TEST_F(AnimListFixture, DyingMobilesHandOverToTheirCorpse) {
-    int released = 0;
-    pendingsvc::Get().releaseEffectSequence = [&](CDrawItem*) { ++released; };
     constexpr uint32_t kCorpse = 0x40000050;
 
     // The death action ends: the link resolves and the mobile is released.
@@ -124,9 +123,14 @@ TEST_F(AnimListFixture, DyingMobilesHandOverToTheirCorpse) {
     const uint32_t marked = dying->serial;
     ASSERT_EQ(marked, 0x10u | CObjectManager::kDeadMarkBit);
     ASSERT_TRUE(HasCorpseLink(kCorpse, 0));
+    // An effect sequence waits for the death action; its end lets the sequence go on (and,
+    // with nothing left to play, end).
+    auto* waiting = new CSequence();
+    waiting->repeatCount = 1;
+    dying->animationSequence = waiting;
     AnimationLists::AddAnimation(dying);
     EXPECT_TRUE(AnimationLists::RemoveAnimation(dying, 0));
-    EXPECT_EQ(released, 1);
+    EXPECT_EQ(CSequence::LiveCount(), 0);
     EXPECT_FALSE(HasCorpseLink(kCorpse, 0));
     EXPECT_EQ(CObjectManager::FindObject(marked), nullptr);
 

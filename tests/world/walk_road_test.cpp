@@ -238,7 +238,12 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     // with which the walk goes on.
     for (uint32_t& slot : Movement::Keys().slots) slot = 0x0BADC0DE;
     const size_t before = Moves().size();
-    ASSERT_TRUE(HoldRightButton(100, -100, [&] { return Moves().size() < before + 3; }));
+    // Steps the client sent before the refusal reached it carry old keys and are refused too;
+    // the button is held until a step with the new keys goes through.
+    ASSERT_TRUE(HoldRightButton(100, -100, [&] {
+        const std::vector<Move> now = Moves();
+        return now.size() <= before || now.back().note.find("accepted key") == std::string::npos;
+    }));
     moves = Moves();
     EXPECT_NE(moves[before].note.find("rejected (wrong walk key)"), std::string::npos) << moves[before].note;
     EXPECT_NE(moves.back().note.find("accepted key"), std::string::npos) << moves.back().note;

@@ -3,6 +3,7 @@
 // the town is the animated graphic of the synthetic world.
 #include <filesystem>
 
+#include "mkdata/effect_art.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
@@ -25,6 +26,7 @@ std::vector<uint8_t> BuildAnimData() {
     e[65] = static_cast<uint8_t>(art::kFountainFrames);  // frame count
     e[66] = kFountainFrameInterval;
     e[67] = kFountainStartInterval;
+    fx::AddEffectAnimData(file);
     return file;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -517,6 +518,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     item(kItemStairs, Stairs());
     item(kItemFlowers, Flowers());
     for (int f = 0; f < kFountainFrames; ++f) item(static_cast<uint16_t>(kItemFountain + f), Fountain(f));
+    fx::AddEffectArt(art);
     return art;
 }
 

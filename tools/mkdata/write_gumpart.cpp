@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -167,6 +168,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddControlGumpPictures(g);
     AddPaperdollGumpPictures(g);
     AddPickerGumpPictures(g);
+    fx::AddEffectGumpPictures(g);
     return g;
 }
 

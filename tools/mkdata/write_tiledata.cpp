@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "mkdata/effect_art.h"
 #include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -142,6 +143,9 @@ std::vector<uint8_t> BuildTileData() {
     // The backpack worn on layer 21 shows its paperdoll picture through its animation number.
     Put16At(file.data() + ItemOffset(gfx::kItemChest) + 10, kAnimBackpack);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);
+    fx::AddEffectTiles([&](uint16_t g, bool animated, uint8_t frames, const char* name) {
+        PutItem(file, g, animated ? kAnimated : 0, 0, frames, 0, name);
+    });
     return file;
 }
 

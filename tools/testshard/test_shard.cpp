@@ -459,6 +459,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (Choice choice; ChoiceForWord(word, choice))
             Apply(peer, {Request::Kind::Choice, static_cast<uint8_t>(choice)});
+        else if (EffectShow show; EffectShowOfWord(word, &show))
+            Apply(peer, {Request::Kind::Effect, static_cast<uint8_t>(show)});
     }
 }
 
@@ -482,6 +484,7 @@ void TestShard::RequestLight(uint8_t level) { Queue({Request::Kind::Light, level
 void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet}); }
 void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
 void TestShard::RequestChoice(Choice choice) { Queue({Request::Kind::Choice, static_cast<uint8_t>(choice)}); }
+void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
 
 void TestShard::Queue(Request request) {
     std::lock_guard<std::mutex> lock(requestsMutex_);
@@ -520,6 +523,18 @@ void TestShard::Apply(Peer& peer, const Request& request) {
     case Request::Kind::Choice:
         Send(peer, ChoiceRequest(static_cast<Choice>(request.value)));
         break;
+    case Request::Kind::Effect: {
+        // A show goes out in one write, so the client takes it in one pass.
+        std::vector<uint8_t> bytes;
+        for (const WireMessage& m : EffectShowMessages(static_cast<EffectShow>(request.value), *peer.world,
+                                                       opt_.playerSerial)) {
+            const std::vector<uint8_t> encoded = peer.wire->Encode(m);
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+        }
+        if (!peer.wire->SendRaw(bytes)) peer.closed = true;
+        std::printf("testshard: effect show %u\n", request.value);
+        break;
+    }
     }
     std::fflush(stdout);
 }

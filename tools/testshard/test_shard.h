@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testshard/shard_choices.h"
+#include "testshard/shard_effects.h"
 #include "testshard/shard_wire.h"
 
 namespace testshard {
@@ -101,6 +102,8 @@ public:
     // Asks every player to choose (a target, a prompt, a picker, ...; see shard_choices.h), as
     // the trigger words of speech do.
     void RequestChoice(Choice choice);
+    // One of the effect shows (shard_effects.h); speech asks for them by their words too.
+    void RequestEffect(EffectShow show);
     // The set of walk keys handed out last, and how many sets were handed out so far.
     struct IssuedWalkKeys {
         uint32_t sets = 0;
@@ -118,7 +121,7 @@ public:
 private:
     struct Peer;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys, Choice } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect } kind;
         uint8_t value;
     };
     void Queue(Request request);

@@ -1,0 +1,236 @@
+// Effects, weather and light in the running client: the whole program starts on a generated
+// install (SDL's dummy video driver) against the loopback test shard, logs in, and has the shard
+// send a hued bolt from the player to the guard (turned to its flight, exploding on arrival), an
+// explosion with a blended spark on the guard, lightning on the guard, rain, a recorded effect
+// sequence played twice and a darker overall light. Everything is read through the real
+// managers: the top-level gump list, the sequences alive, the weather's particles and the light
+// map; the picture is the presented frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "core/random.h"
+#include "core/win_main.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "graphics/effect_sequence.h"
+#include "graphics/light.h"
+#include "graphics/missile_gump.h"
+#include "graphics/weather.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "mkdata/effect_art.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/running_client.h"
+#include "testshard/test_shard.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(40);
+constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
+// Every pass starts the shared generator from here, so what the effects and the weather draw
+// does not depend on how many passes the network took.
+constexpr uint32_t kSeed = 4242;
+
+// The last presented frame.
+std::vector<uint16_t> g_frame;
+int32_t g_frameWidth = 0;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_frameWidth = bb.Width();
+    g_frame.resize(size_t(bb.Width()) * size_t(bb.Height()));
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x) g_frame[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
+    ::PresentBackBuffer();
+}
+
+std::vector<uint8_t> FrameRgb(const ScreenRect& part) {
+    std::vector<uint8_t> rgb;
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) {
+            const uint16_t p = g_frame[size_t(y) * size_t(g_frameWidth) + size_t(x)];
+            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+            rgb.push_back(uint8_t((p & 31) << 3));
+        }
+    return rgb;
+}
+
+std::vector<CMissileGump*> Effects() {
+    std::vector<CMissileGump*> out;
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
+        if (g->IsMissileGump()) out.push_back(static_cast<CMissileGump*>(g));
+    return out;
+}
+
+struct Seen {
+    bool timedOut = false;
+    bool entered = false;
+    // The first show.
+    bool boltFlying = false;     // hued, turned, following the guard
+    bool boltTurned = false;
+    bool explosionAtPlace = false;
+    bool sparkOnGuard = false;   // in the guard's chain, blended
+    bool lightning = false;
+    int32_t raindrops = 0;
+    std::vector<uint8_t> shot;
+    bool explosionAtGuard = false;  // the bolt arrived and exploded
+    bool allEnded = false;
+    bool guardChainEmpty = false;
+    // The sequence.
+    bool sequenceRecorded = false;
+    int32_t sequencePlays = 0;
+    bool sequenceGone = false;
+    // The light.
+    int32_t lightLevel = -1;
+};
+
+class LiveEffects : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard(), 90000);
+    }
+};
+
+TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
+    qxtest::DummySdlVideo video;
+    Seen seen;
+    qxtest::LoginChoices choices;
+    enum class Phase { TypeLogin, WaitWorld, WaitShow, Watch, WaitEnd, Sequence, WaitSequence, Light, Done };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, showPass = 0;
+    int32_t lastTicks = -1;
+    // Around the player and the guard below it; the shard's walker loops outside it.
+    const ScreenRect shotPart{200, 150, 380, 440};
+
+    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
+        ++pass;
+        SeedRandom(kSeed);
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            // The pointer waits in a corner, away from the picture.
+            qxp::TranslateMouseMove(630, 470);
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld: {
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (!CApp::state().inWorld || !CObjectManager::GetPlayer() || !CObjectManager::FindObject(kGuard)) return;
+            seen.entered = true;
+            // The bolt, the boom, the lightning and the rain in one write of the shard.
+            shard->RequestEffect(testshard::EffectShow::Showcase);
+            phase = Phase::WaitShow;
+            return;
+        }
+        case Phase::WaitShow: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto* guard = static_cast<const CMobile*>(CObjectManager::FindObject(kGuard));
+            for (CMissileGump* e : Effects()) {
+                if (!e->stationary && e->hue != 0 && e->targetSerial == kGuard) {
+                    seen.boltFlying = true;
+                    seen.boltTurned = e->angle != 0;
+                }
+                if (e->stationary && e->drawItem && e->firstGraphic == mkdata::fx::kExplosion) seen.explosionAtPlace = true;
+                if (e->randomFrames && e->firstGraphic == CMissileGump::kLightningFirst) seen.lightning = true;
+            }
+            seen.sparkOnGuard = guard && guard->effectChain && guard->effectChain->renderMode == 3 &&
+                                guard->effectChain->drawItem == nullptr;
+            seen.raindrops = WeatherManager::LiveCount();
+            if (!seen.boltFlying || !seen.explosionAtPlace || !seen.sparkOnGuard || !seen.lightning ||
+                seen.raindrops == 0)
+                return;
+            showPass = pass;
+            phase = Phase::Watch;
+            return;
+        }
+        case Phase::Watch:
+            // Two frames on: the bolt is on its way, everything else is showing.
+            if (pass < showPass + 2) return;
+            seen.shot = FrameRgb(shotPart);
+            phase = Phase::WaitEnd;
+            return;
+        case Phase::WaitEnd: {
+            for (CMissileGump* e : Effects())
+                if (e->firstGraphic == CMissileGump::kExplosionAtMobile) seen.explosionAtGuard = true;
+            if (!Effects().empty()) return;
+            seen.allEnded = true;
+            const auto* guard = static_cast<const CMobile*>(CObjectManager::FindObject(kGuard));
+            seen.guardChainEmpty = guard && guard->effectChain == nullptr;
+            shard->RequestEffect(testshard::EffectShow::Sequence);
+            phase = Phase::Sequence;
+            return;
+        }
+        case Phase::Sequence:
+        case Phase::WaitSequence: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::vector<CMissileGump*> effects = Effects();
+            CMissileGump* played = nullptr;
+            for (CMissileGump* e : effects)
+                if (e->owningSequence) played = e;
+            if (played) {
+                seen.sequenceRecorded = true;
+                phase = Phase::WaitSequence;
+                // A new play starts with its whole lifetime again.
+                if (lastTicks < 0 || played->ticksLeft > lastTicks) ++seen.sequencePlays;
+                lastTicks = played->ticksLeft;
+                return;
+            }
+            if (phase != Phase::WaitSequence) return;
+            seen.sequenceGone = CSequence::LiveCount() == 0 && !CSequence::IsRecording();
+            shard->RequestEffect(testshard::EffectShow::Dark);
+            phase = Phase::Light;
+            return;
+        }
+        case Phase::Light:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (LightMap::GetOverallLevel() == 0) return;
+            seen.lightLevel = LightMap::GetOverallLevel();
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(seen.entered);
+    EXPECT_TRUE(seen.boltFlying);
+    EXPECT_TRUE(seen.boltTurned) << "a bolt without a fixed direction faces its flight";
+    EXPECT_TRUE(seen.explosionAtPlace);
+    EXPECT_TRUE(seen.sparkOnGuard);
+    EXPECT_TRUE(seen.lightning);
+    EXPECT_EQ(seen.raindrops, 23) << "rain starts with 23 drops whatever the count";
+    // The bolt reached the guard and exploded there; then every effect ended by itself.
+    EXPECT_TRUE(seen.explosionAtGuard);
+    EXPECT_TRUE(seen.allEnded);
+    EXPECT_TRUE(seen.guardChainEmpty);
+    // The recording closed with 2 played its bolt twice, then the sequence was gone.
+    EXPECT_TRUE(seen.sequenceRecorded);
+    EXPECT_EQ(seen.sequencePlays, 2);
+    EXPECT_TRUE(seen.sequenceGone);
+    EXPECT_EQ(seen.lightLevel, 20);
+    EXPECT_EQ(CSequence::LiveCount(), 0);
+
+    ASSERT_FALSE(seen.shot.empty());
+    qxgfxtest::ExpectGoldenRgb("live_effects.png", shotPart.Width(), shotPart.Height(), seen.shot);
+}
+
+}  // namespace
