@@ -517,6 +517,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     item(kItemStairs, Stairs());
     item(kItemFlowers, Flowers());
     for (int f = 0; f < kFountainFrames; ++f) item(static_cast<uint16_t>(kItemFountain + f), Fountain(f));
+    AddContainerItemArt(art);
     return art;
 }
 

@@ -164,6 +164,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     g[kGumpBackpack] = Backpack();
     g[kGumpPaperdoll] = Paperdoll();
     AddControlGumpPictures(g);
+    AddContainerGumpPictures(g);
     return g;
 }
 

@@ -381,6 +381,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                 Send(peer, m);
         return;
     }
+    case 0x07:    // pick up
+    case 0x08:    // drop
+    case 0x13:    // wear
+        OnItemMove(peer, msg);
+        return;
     case 0x34: {  // status request: the player's status
         const uint32_t serial = msg.size() >= 10 ? FieldU32(msg, 6) : 0;
         Note(peer.game, msg, "status " + std::to_string(serial));
@@ -414,6 +419,20 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, "");
         return;
     }
+}
+
+void TestShard::OnItemMove(Peer& peer, const std::vector<uint8_t>& msg) {
+    std::string note;
+    std::vector<WireMessage> answers;
+    const uint8_t id = msg[0];
+    if (!peer.world || msg.size() < (id == 0x07 ? 7u : id == 0x08 ? 14u : 10u)) return Note(peer.game, msg, "");
+    if (id == 0x07) answers = peer.world->OnPickUp(FieldU32(msg, 1), FieldU16(msg, 5), note);
+    else if (id == 0x08)
+        answers = peer.world->OnDrop(FieldU32(msg, 1), FieldU16(msg, 5), FieldU16(msg, 7), msg[9], FieldU32(msg, 10), note);
+    else
+        answers = peer.world->OnWear(FieldU32(msg, 1), msg[5], FieldU32(msg, 6), note);
+    Note(peer.game, msg, note);
+    for (const WireMessage& m : answers) Send(peer, m);
 }
 
 void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
