@@ -88,7 +88,11 @@ CDragGump* CDragGump::Current() {
 }
 
 void CDragGump::Create() {
-    DeleteCurrent();
+    // A gump left over from an earlier hold goes without touching the new hold.
+    if (CDragGump* old = Current()) {
+        old->releasesHold = false;
+        delete old;
+    }
     // Without a gump layer (a world run headless) there is nothing to carry the item.
     if (!CGumpManager::IsStarted()) return;
     new CDragGump();
@@ -149,6 +153,7 @@ CDragGump::CDragGump() {
 
 CDragGump::~CDragGump() {
     if (g_current == this) g_current = nullptr;
+    if (releasesHold) CObjectManager::ReleaseHeld();
     MouseManager::ReleaseCaptureOf(this);
     if (hoverPaperdoll != nullptr && CGump::IsValid(hoverPaperdoll, __FILE__, __LINE__))
         paperdolllink::ShowSlot(hoverPaperdoll, -1);

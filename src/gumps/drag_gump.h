@@ -55,6 +55,8 @@ public:
 
     CGump* hoverPaperdoll = nullptr;
     bool rightDown = false;
+    // Whether the gump's end also ends the hold (not for a gump replaced by a newer one).
+    bool releasesHold = true;
 
 private:
     // Sound 81, the item stays on the mouse.

@@ -616,6 +616,7 @@ void GetObject(CObj* object, uint16_t amount) {
 }
 
 const DragState& GetDragState() { return g_state.drag; }
+void ReleaseHeld() { g_state.drag.active = false; }
 void ClearDragState() {
     g_state.drag = DragState{};
     g_state.pickUpPending = false;
