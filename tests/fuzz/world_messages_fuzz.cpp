@@ -11,13 +11,14 @@
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/status_messages.h"
+#include "net/window_open_handlers.h"
 #include "net/world_object_messages.h"
 
 namespace {
 
 constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
-                            0x3A, 0x2C, 0x39, 0xAA, 0xBF};
+                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x24};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -50,6 +51,7 @@ void Decode(const uint8_t* msg) {
         case 0x39: { StatusMsg::GroupText r; StatusMsg::DecodeGroupText(msg, r); break; }
         case 0xAA: { uint32_t s; StatusMsg::DecodeCurrentOpponent(msg, s); break; }
         case 0xBF: { GeneralInfo::Record r; GeneralInfo::Decode(msg, r); break; }
+        case 0x24: { WindowMsg::OpenGump r; WindowMsg::DecodeOpenGump(msg, r); break; }
         default: break;
     }
 }
