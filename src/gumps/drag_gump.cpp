@@ -179,7 +179,6 @@ void CDragGump::HandleMouseDrag(int32_t px, int32_t py) {
     int32_t sx = x + width / 2, sy = y + height / 2;
     CGump* under = CGumpManager::GetGumpAt(sx, sy, this, true);
     const DragState& s = CObjectManager::GetDragState();
-    CGump* oldHover = hoverPaperdoll;
     if (under != nullptr && under->IsPaperdollGump()) {
         if (s.active && under != hoverPaperdoll &&
             (GetItemTileData(s.graphic & 0x3fff).flags & kTileContainerArt) != 0) {
@@ -196,7 +195,6 @@ void CDragGump::HandleMouseDrag(int32_t px, int32_t py) {
         paperdolllink::ShowSlot(hoverPaperdoll, -1);
         hoverPaperdoll = nullptr;
     }
-    (void)oldHover;
     if (rightDown && under != nullptr && under->IsMapGump()) {
         int32_t lx = sx, ly = sy;
         under->ScreenToGumpCoords(lx, ly);

@@ -49,7 +49,9 @@ void CommitFocusLoss(CGump* former) {
         if (former->artId == 2444) former->artId = 2443;
         // FIXME: the input control's redraw (slot 131) once the controls exist.
     }
-    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation, amount,
+    // The amount gump loses its caret.
+    if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
+    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation,
     // books, bulletin messages, skill groups, edit lists) once those classes exist.
 }
 
