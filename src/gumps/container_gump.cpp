@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"
+#include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "gumps/drag_gump.h"
@@ -79,6 +80,15 @@ private:
 // Guards the release of a window's contents: the items leaving must not repaint the window
 // that is going.
 bool g_releasingContents = false;
+
+}  // namespace
+
+void MergeAs565(uint16_t* dst, const uint16_t* src555, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (src555[i] != 0) dst[i] = PixelFormat::To565(src555[i]);
+}
+
+namespace {
 
 void MinimizeCallback(CGump*) {
     // FIXME: CGump::Minimize (minimised-window slots) once the paperdoll work brings it.
@@ -247,7 +257,11 @@ void CContainerGump::DrawItems(const ScreenRect& clipIn) {
         DrawGumpArtClipped(&SpanCopyTransparent, kDecorationArt + decorationFrame, clip, kDecorationX, kDecorationY,
                            pixels, bw, bh);
 
-    BlitTargetScope target(pixels, bw, bh);
+    // Item art is 555; a 565 display gets the items drawn apart and converted as they merge.
+    const bool convert = PixelFormat::Is565();
+    std::vector<uint16_t> apart;
+    if (convert) apart.assign(size_t(bw) * size_t(bh), 0);
+    BlitTargetScope target(convert ? apart.data() : pixels, bw, bh);
     const uint32_t hover = hoverSerial;
     for (CObj* item : OldestFirst(Container())) {
         if (IsHiddenHair(item)) continue;
@@ -262,6 +276,8 @@ void CContainerGump::DrawItems(const ScreenRect& clipIn) {
         }
         const RleImage* image = item->GetObjectArt();
         if (image == nullptr) continue;
+        // FIXME: CensorFlesh and CensorBlood (the configuration's option table) swap flesh art
+        // and tint blood once those options exist.
         SpanOp op = &SpanCopy;
         if (hued) {
             const uint32_t flags = GetItemTileData((item->drawGraphic + item->graphicIncrement) & 0x3fff).flags;
@@ -270,6 +286,7 @@ void CContainerGump::DrawItems(const ScreenRect& clipIn) {
         BlitRleClipped(op, image, clip, item->x, item->y);
         if (item->IsDrawnDoubled()) BlitRleClipped(op, image, clip, item->x + 5, item->y + 5);
     }
+    if (convert) MergeAs565(pixels, apart.data(), size_t(bw) * size_t(bh));
 }
 
 CObj* CContainerGump::ItemAt(int32_t px, int32_t py) {

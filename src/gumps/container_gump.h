@@ -6,6 +6,7 @@
 // The window is keyed by its background art (the "kind"); the kind gives the item area into
 // which items are clamped and the sounds it plays when it opens and closes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/screen_rect.h"
@@ -104,6 +105,8 @@ void ContainerGumpAddItem(CContainerObj* container, CObj* item);
 void ContainerGumpRedraw(CObj* container);
 // The item's rectangle in its container's window is repainted after it left.
 void ContainerGumpItemLeft(CObj* container, CObj* item);
+// Pixels drawn in 555 copied over a 565 bitmap, zero pixels transparent.
+void MergeAs565(uint16_t* dst, const uint16_t* src555, size_t count);
 // A window that belongs to an object being destroyed: it forgets the object (so it touches
 // nothing of it) and is deleted.
 void DeleteGumpOfObject(CGump* gump, CObj* object);

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/qx_report.h"
 #include "graphics/draw_item.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/picking.h"
+#include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "graphics/text_align.h"
@@ -129,14 +131,20 @@ CDragGump::CDragGump() {
         height = (image ? image->Height() : 1) + (doubled ? 5 : 0);
         frames[0] = AllocPixelBlock(width, height, "drag gump");
         if (frames[0] != nullptr && image != nullptr) {
+            // Item art is 555: a 565 display gets it converted.
+            std::vector<uint16_t> drawn(size_t(width) * size_t(height), 0);
             uint16_t* saved = nullptr;
             int32_t savedPitch = 0, savedHeight = 0;
             GetBlitTarget(&saved, &savedPitch, &savedHeight);
-            SetBlitTarget(PixelBlockPixels(frames[0]), width, height);
+            SetBlitTarget(drawn.data(), width, height);
             const ScreenRect all{0, 0, width, height};
             BlitRleClipped(op, image, all, 0, 0);
             if (doubled) BlitRleClipped(op, image, all, 5, 5);
             SetBlitTarget(saved, savedPitch, savedHeight);
+            if (PixelFormat::Is565())
+                MergeAs565(PixelBlockPixels(frames[0]), drawn.data(), drawn.size());
+            else
+                std::copy(drawn.begin(), drawn.end(), PixelBlockPixels(frames[0]));
         }
     }
     stride = width;

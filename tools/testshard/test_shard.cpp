@@ -127,6 +127,9 @@ struct TestShard::Peer {
     std::unique_ptr<shardwire::ShardPeer> wire;
     bool game = false;
     bool closed = false;
+    // The client went away while the shard was sending: what it sent before going is still
+    // read (its goodbye among it) in the next step, then the connection is dropped.
+    bool sendFailed = false;
     bool loggedIn = false;
     std::unique_ptr<ShardWorld> world;  // once a character plays
 };
@@ -220,7 +223,8 @@ void TestShard::Note(bool game, const std::vector<uint8_t>& msg, const std::stri
 }
 
 void TestShard::Send(Peer& peer, const std::vector<uint8_t>& msg) {
-    if (!peer.wire->SendMessage(msg)) peer.closed = true;
+    if (peer.sendFailed) return;
+    if (!peer.wire->SendMessage(msg)) peer.sendFailed = true;
 }
 
 void TestShard::Accept(qxp::SocketHandle listener, bool game) {
@@ -528,7 +532,11 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(loginListener_, false);
     Accept(gameListener_, true);
     EchoPings();
-    for (auto& p : peers_) Serve(*p);
+    for (auto& p : peers_) {
+        Serve(*p);
+        // Read once more after a failed send, then let it go.
+        if (p->sendFailed) p->closed = true;
+    }
     ApplyRequests();
     const uint64_t now = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
