@@ -25,6 +25,7 @@
 #include "mkdata/graphics_encode.h"
 #include "net/message_length_table.h"
 #include "net/window_open_handlers.h"
+#include "net/world_object_messages.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 
@@ -228,6 +229,26 @@ TEST_F(Inventory, AFourPixelMoveNeitherPicksUpNorMovesTheWindowAFivePixelMovePic
     EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x07});
     EXPECT_NE(CDragGump::Current(), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr) << "the item left the container at once";
+}
+
+TEST_F(Inventory, TheServersRefusalPutsTheItemBackInItsWindow) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    Put(0x40000101, ca::kItemShirt, 60, 120, 0x40000100);
+    window->OnLButtonDown(70, 130);
+    window->HandleMouseDrag(76, 130);
+    ASSERT_NE(CDragGump::Current(), nullptr);
+    ASSERT_EQ(window->ItemAt(70, 130), nullptr);
+
+    const uint8_t refusal[2] = {0x27, 0};  // "You can not pick that up."
+    HandlePickUpRefused(refusal);
+    EXPECT_EQ(CDragGump::Current(), nullptr);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr) << "the mouse is free again";
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+    CObj* back = CObjectManager::FindObject(0x40000101);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ContainerOf(), CObjectManager::FindObject(0x40000100));
+    EXPECT_EQ(window->ItemAt(70, 130), back) << "the window shows it where it lay";
 }
 
 TEST_F(Inventory, ASingleClickWaitsForTheDoubleClickTimeASecondPressUsesTheItem) {
