@@ -37,7 +37,6 @@ CDragGump* g_current = nullptr;
 
 constexpr int32_t kReach = 3;
 constexpr int32_t kEyeHeight = 12;
-constexpr int32_t kBackpackLayer = 21;
 
 void Send(const PacketBuffer& msg) { CObjectManager::Send(msg); }
 
