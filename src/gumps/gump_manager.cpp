@@ -17,6 +17,8 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
+#include "gumps/container_gump.h"
+#include "gumps/drag_gump.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 
@@ -51,7 +53,9 @@ void CommitFocusLoss(CGump* former) {
         if (former->artId == 2444) former->artId = 2443;
         // FIXME: the input control's redraw (slot 131) once the controls exist.
     }
-    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation, amount,
+    // The amount gump loses its caret.
+    if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
+    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation,
     // books, bulletin messages, skill groups, edit lists) once those classes exist.
 }
 
@@ -354,18 +358,24 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
                 return nullptr;
             }
             [[fallthrough]];
+        case 49: {
+            // The amount gump opens under the mouse, its OK button near the pointer.
+            int32_t mx = 0, my = 0;
+            MouseManager::GetPosition(mx, my);
+            CGump* stack = new CStackGump(mx - 50, my - 37, owner);
+            AddGump(stack, parent, 1);
+            return stack;
+        }
         case 7:
         case 8:
         case 10:
-        case 49:
         case 5000:
         case 5010:
         case 5011:
         case 11010:
-            // FIXME: the journal (CTextGump), shop (CShopGump), amount (CStackGump), options,
-            // radar (CRadarGump) and ability book windows belong to the character windows and
-            // options; until they exist these ids open nothing. Status bars and paperdolls open
-            // above and need a mobile.
+            // FIXME: the journal (CTextGump), shop (CShopGump), options, radar (CRadarGump) and
+            // ability book windows; until they exist these ids open nothing. Status bars and
+            // paperdolls open above and need a mobile.
             QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
             return nullptr;
         default:
@@ -377,16 +387,14 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
     const int32_t W = gumpsvc::WindowWidth();
     const int32_t H = gumpsvc::WindowHeight();
     CGump* gump = nullptr;
-    // FIXME: container windows are CContainerGump (character windows); until it exists a container
-    // opens as a plain art gump at the container's place.
     if (asContainer && Options().offsetGumps) {
         g_state.cascadeX += 16;
         g_state.cascadeY += 16;
         if (int64_t(g_state.cascadeX) + w >= int64_t(W) - 16) g_state.cascadeX = 16;
         if (int64_t(g_state.cascadeY) + h >= int64_t(H) - 16) g_state.cascadeY = 16;
-        gump = new CGump(g_state.cascadeX, g_state.cascadeY, parent, owner, 1, w, h);
+        gump = new CContainerGump(g_state.cascadeX, g_state.cascadeY, parent, owner, 1, w, h, id);
     } else if (asContainer) {
-        gump = new CGump(W - w - 10, 10, parent, owner, 1, w, h);
+        gump = new CContainerGump(W - w - 10, 10, parent, owner, 1, w, h, id);
     } else {
         gump = new CGump(W - w, 0, parent, owner, 1, w, h);
     }

@@ -131,8 +131,8 @@ public:
     void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
     void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
     bool Dragging() override { return CObjectManager::GetDragState().active; }
-    // The drop is the dragged item's own (CDragGump) once it exists: the object manager's
-    // pick-up makes it, and its release calls CObjectManager::DropAt.
+    // The drop is the dragged item's own: the object manager's pick-up makes the CDragGump,
+    // whose release decides where the item goes.
     void PickUp(CObj* o) override { CObjectManager::GetObject(o, 0); }
     void SendStatusRequest(uint32_t serial) override { WorldCalls::SendStatusRequest(serial); }
     // The bar hangs centred on the pointer and follows it until the button is released.

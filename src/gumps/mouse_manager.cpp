@@ -10,6 +10,7 @@
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
 #include "graphics/picking.h"
+#include "gumps/container_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
@@ -244,11 +245,16 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
         int32_t lx, ly;
         Local(capture, px, py, lx, ly);
         capture->OnLButtonDown(lx, ly);
+        // The press may have deleted the window; it is asked again only while it lives.
+        if (S().capture == capture && Valid(capture, __LINE__) && capture->IsContainerGump()) {
+            CObj* item = static_cast<CContainerGump*>(capture)->ItemAt(lx, ly);
+            if (item != nullptr) S().pressedObject = gumpsvc::ObjSerial(item);
+        }
     }
     S().pressX = px;
     S().pressY = py;
-    // FIXME: the pressed object: the item under the point in a container window (character
-    // windows) or the dynamic world object under it (world model).
+    // FIXME: with no capture gump, the dynamic world object under the point
+    // (CObjectManager::GetObjAtScreenLoc, world model).
 }
 
 void MouseManager::OnLButtonUp(int32_t x, int32_t y) {

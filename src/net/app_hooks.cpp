@@ -1,6 +1,7 @@
 #include "net/app_hooks.h"
 
 #include "graphics/frame_driver.h"
+#include "gumps/drag_gump.h"
 #include "login/login_state.h"
 #include "platform/clock.h"
 
@@ -9,7 +10,7 @@ namespace {
 uint64_t CurrentSeconds() { return qxp::WallTimeMillis() / 1000; }
 
 void OpenConnectionLostBox() {
-    // FIXME: the dragged-item gump is deleted here once the inventory windows exist.
+    CDragGump::DeleteCurrent();
     LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
 }
 

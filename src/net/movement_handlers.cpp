@@ -4,6 +4,8 @@
 #include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
+#include "gumps/container_gump.h"
+#include "gumps/drag_gump.h"
 #include "net/pending_window_calls.h"
 #include "net/world_calls.h"
 #include "graphics/weather.h"
@@ -40,7 +42,7 @@ void MobileMoving(const uint8_t* msg, const char* name) {
 
 void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
     if (u.serial != WorldCalls::PlayerSerial()) return;
-    PendingWindows::CloseLayer29ContainerGump();
+    CloseLayer29ContainerGump();
     Movement::Queue().resyncPending = false;
     WorldCalls::SetMapCenter(u.x, u.y, u.z, u.facet);
     const uint8_t oldFlags = WorldCalls::PlayerFlags();

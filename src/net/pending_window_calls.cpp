@@ -76,10 +76,7 @@ void SkillListArrived(uint8_t form) { Note(Call("SkillListArrived", {form})); }
 
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }
-void DeleteDragGump() { Note("DeleteDragGump()"); }
 void DeleteAllSpeechGumps() { Note("DeleteAllSpeechGumps()"); }
-void RedrawContainerGump(uint32_t container) { Note(Call("RedrawContainerGump", {container})); }
-void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
 
 
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {

@@ -1,10 +1,11 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
 // about, while their owners are not built yet: target gumps, skill window,
-// shop and spellbook windows, party table, drag and modal gumps, speech gumps, music, weather,
+// shop and spellbook windows, party table, modal gumps, speech gumps,
 // the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
-// notes itself in a log; the records the windows will show (skill tables and skill names) are kept here so the windows can read them when they arrive. Replace each
-// entry with its owner's interface as it lands.
+// notes itself in a log; the records the windows will show (skill tables and skill names) are
+// kept here so the windows can read them when they arrive. Replace each entry with its owner's
+// interface as it lands.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -64,10 +65,7 @@ void SkillListArrived(uint8_t form);
 // ---- gumps ----
 void CloseGumpsOnDeath();
 void DeleteModalGump();
-void DeleteDragGump();
 void DeleteAllSpeechGumps();
-void RedrawContainerGump(uint32_t container);
-void CloseLayer29ContainerGump();
 
 
 // ---- automation ----

@@ -7,6 +7,8 @@
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
 #include "net/message_length_table.h"
+#include "gumps/container_gump.h"
+#include "gumps/drag_gump.h"
 #include "net/pending_window_calls.h"
 #include "net/status_messages.h"
 #include "net/world_calls.h"
@@ -147,7 +149,7 @@ void HandleDeath(const uint8_t* msg) {
         PendingWindows::DeleteModalGump();
         return;
     }
-    PendingWindows::DeleteDragGump();
+    CDragGump::DeleteCurrent();
     PendingWindows::DeleteModalGump();
     CPlayerMobile* player = WorldCalls::Player();
     if (player) player->SetDeadFlag(1);

@@ -4,6 +4,8 @@
 #include "net/app_hooks.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
+#include "gumps/container_gump.h"
+#include "gumps/drag_gump.h"
 #include "net/pending_window_calls.h"
 #include "net/world_calls.h"
 #include "net/world_object_messages.h"
@@ -100,7 +102,7 @@ void HandleContainerContents(const uint8_t* msg) {
     WorldCalls::SetContainerContentsFlag(false);
     if (!items.empty()) {
         CObj* container = WorldCalls::FindObject(items.back().container);
-        if (container && container->IsContainer()) PendingWindows::RedrawContainerGump(items.back().container);
+        if (container && container->IsContainer()) ContainerGumpRedraw(container);
     }
 }
 
@@ -108,7 +110,7 @@ void HandlePickUpRefused(const uint8_t* msg) {
     uint8_t reason = 0;
     if (!WorldMsg::DecodePickUpRefused(msg, reason)) return Dropped("HandlePickUpRefused", msg);
     if (reason != 5) WorldCalls::RestoreDraggedObject();
-    PendingWindows::DeleteDragGump();
+    CDragGump::DeleteCurrent();
     WorldCalls::ClearDragInProgress();
     static const char* const kReasons[5] = {
         "You can not pick that up.", "That is too far away.", "That is out of sight.",

@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "graphics/light.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/container_gump.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -73,7 +74,7 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
     item->detached = 0;
 
     if (container->graphic == kVendorStockGraphic) {
-        if (container->openGump) pendingobj::ContainerGumpAddItem(container, object);
+        if (container->openGump) ContainerGumpAddItem(container, object);
         pendingobj::NotifyShopGumps(container, item->serial);
         return true;
     }
@@ -81,7 +82,7 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
         if (container->openGump) pendingobj::RedrawSpellbookGump(container);
         return true;
     }
-    if (container->openGump) pendingobj::ContainerGumpAddItem(container, object);
+    if (container->openGump) ContainerGumpAddItem(container, object);
     // A corpse lying in the world shows what it holds: it is redrawn.
     if (container->IsCorpse() && !container->container && container->inList) {
         container->RemoveFromDrawList();

@@ -10,6 +10,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "gumps/drag_gump.h"
 #include "world/anim_data.h"
 #include "world/art_table.h"
 #include "world/containers.h"
@@ -568,7 +569,7 @@ void GetObject(CObj* object, uint16_t amount) {
     const int32_t g = (object->graphic + object->graphicIncrement) & 0x3fff;
     const uint32_t tileFlags = GetItemTileData(g).flags;
     if (amount == 0 && object->amount > 1 && (tileFlags & kTileStackable)) {
-        if (!pendingobj::OpenAmountGump(object)) {
+        if (!OpenAmountGump(object)) {
             QXReport::warning(
                 "CObjectManager::GetObject: Prevented client crash by testing for return value from "
                 "'(CStackGump*)CGumpManager::OpenGump(pObj, 49, NULL, FALSE);'. It is NULL! Returning from "
@@ -614,23 +615,24 @@ void GetObject(CObj* object, uint16_t amount) {
     PacketBuffer msg;
     BuildPickUpItem(msg, serial, sent);
     Send(msg);
-    pendingobj::CreateDragGump();
+    CDragGump::Create();
 }
 
 const DragState& GetDragState() { return g_state.drag; }
+void ReleaseHeld() { g_state.drag.active = false; }
 void ClearDragState() {
     g_state.drag = DragState{};
     g_state.pickUpPending = false;
 }
 
 bool DropIntoObject(uint32_t targetSerial) {
-    if (!pendingobj::DragGumpExists()) return false;
+    if (CDragGump::Current() == nullptr) return false;
     CDynamicObj* target = FindObject(targetSerial);
     if (!target || !target->IsContainer()) return false;
     PacketBuffer msg;
     BuildDropItem(msg, g_state.drag.serial, 0xffff, 0xffff, 255, targetSerial);
     Send(msg);
-    pendingobj::DeleteDragGump();
+    CDragGump::DeleteCurrent();
     return true;
 }
 
@@ -640,7 +642,7 @@ bool DropAt(int32_t x, int32_t y, int32_t z, uint32_t targetSerial) {
     BuildDropItem(msg, g_state.drag.serial, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                   static_cast<uint8_t>(z), targetSerial);
     Send(msg);
-    pendingobj::DeleteDragGump();
+    CDragGump::DeleteCurrent();
     g_state.drag.active = false;
     return true;
 }

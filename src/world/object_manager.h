@@ -98,6 +98,9 @@ bool HandleEquip(uint32_t serial, uint16_t graphic, uint8_t layer, uint32_t mobi
 void GetObject(CObj* object, uint16_t amount);
 const DragState& GetDragState();
 void ClearDragState();
+// The item has left the hand (dropped, or its drag gump went): the held flag clears, the rest of
+// the record stays for a late refusal of the pick-up.
+void ReleaseHeld();
 // Drops the dragged object into a container (automation layer): drop message with -1, -1, 255.
 bool DropIntoObject(uint32_t targetSerial);
 // Drops the dragged object on the ground at (x, y, z), or on an object (target serial).

@@ -17,6 +17,7 @@
 #include "graphics/span_ops.h"
 #include "graphics/world_figures.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/container_gump.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
@@ -296,7 +297,12 @@ CDynamicObj::~CDynamicObj() {
         if (multiData) pendingworld::DeleteMultiData(this);
         multiData = nullptr;
     }
-    attachedGump = messageGump = amountGump = nullptr;
+    // The amount gump of a pile that goes has nothing left to pick up.
+    if (CGump* stack = amountGump) {
+        amountGump = nullptr;
+        DeleteGumpOfObject(stack, this);
+    }
+    attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
     Dynamic::Remove(WorldLists::dynamic, this);
 }
@@ -344,7 +350,6 @@ void CDynamicObj::Unlink() {
         } else if (!container->IsContainer() || container->IsCorpse()) {
             InvalidateDrawItem(container);
         }
-        if (!container->IsMobile() && container->IsContainer()) pendingobj::ContainerGumpsRedraw(container);
         if (container->IsContainer()) {
             auto* box = static_cast<CContainerObj*>(container);
             if (contentsPrev) contentsPrev->contentsNext = contentsNext;
@@ -352,6 +357,8 @@ void CDynamicObj::Unlink() {
             if (contentsNext) contentsNext->contentsPrev = contentsPrev;
             contentsNext = contentsPrev = nullptr;
         }
+        // The container's window repaints where the item lay, now that it is gone.
+        if (!container->IsMobile() && container->IsContainer()) ContainerGumpItemLeft(container, this);
         container = nullptr;
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
@@ -451,7 +458,11 @@ CContainerObj::CContainerObj(uint32_t newSerial, uint16_t newGraphic, int8_t inc
 CContainerObj::~CContainerObj() {
     if (!detached) CDynamicObj::Unlink();
     bigMobComponents = nullptr;  // FIXME: large-image pieces are owned here once they exist
-    openGump = nullptr;          // FIXME: the container gump is deleted with its object
+    // The container's window goes with it; the contents are released below.
+    if (CGump* window = openGump) {
+        openGump = nullptr;
+        DeleteGumpOfObject(window, this);
+    }
     while (CObj* item = contents) {
         // Releasing unlinks it from this chain; one that was not linked properly is cut
         // out by hand.

@@ -14,25 +14,6 @@ Services g_services;
 Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
-bool OpenAmountGump(CObj*) {
-    if (!g_services.amountGumpOpens) return false;
-    ++g_services.amountGumpsOpened;
-    return true;
-}
-
-void CreateDragGump() {
-    ++g_services.dragGumpsCreated;
-    g_services.dragGumpExists = true;
-}
-bool DragGumpExists() { return g_services.dragGumpExists; }
-void DeleteDragGump() {
-    if (!g_services.dragGumpExists) return;
-    ++g_services.dragGumpsDeleted;
-    g_services.dragGumpExists = false;
-}
-
-void ContainerGumpAddItem(CContainerObj*, CObj*) { ++g_services.containerGumpAdds; }
-void ContainerGumpsRedraw(CObj*) { ++g_services.containerGumpRedraws; }
 void NotifyShopGumps(CObj*, uint32_t) { ++g_services.shopGumpNotices; }
 void RedrawSpellbookGump(CContainerObj*) { ++g_services.spellbookRedraws; }
 void SendBulletinBoardRequest(uint32_t board, uint32_t message) {

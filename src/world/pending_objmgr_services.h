@@ -2,8 +2,7 @@
 // program that are not built yet. Every entry has the least body its callers need and is kept
 // here so each can be swapped for the real service in one edit; tests read the counters and
 // set the answers directly. Replace each with its owner's interface once it lands:
-//   amount gump, drag gump, container / shop /   -> character and inventory
-//   spellbook / bulletin-board gumps                             windows (issue 23)
+//   shop / spellbook / bulletin-board gumps                  -> CShopGump, CSpellbookGump, CBBGump
 //   game-area highlight, text-target command                 -> gump layer
 //   system text lines                                        -> speech and chat
 #pragma once
@@ -18,14 +17,6 @@ struct MobileStep;
 namespace pendingobj {
 
 struct Services {
-    // Answer of the amount gump's opening (false: the gump could not be made).
-    bool amountGumpOpens = true;
-    int32_t amountGumpsOpened = 0;
-    int32_t dragGumpsCreated = 0;
-    int32_t dragGumpsDeleted = 0;
-    bool dragGumpExists = false;
-    int32_t containerGumpAdds = 0;
-    int32_t containerGumpRedraws = 0;
     int32_t shopGumpNotices = 0;
     int32_t spellbookRedraws = 0;
     int32_t bulletinRequests = 0;
@@ -45,12 +36,6 @@ Services& Get();
 void Reset();
 
 // ---- gumps ----
-bool OpenAmountGump(CObj* object);
-void CreateDragGump();
-bool DragGumpExists();
-void DeleteDragGump();
-void ContainerGumpAddItem(CContainerObj* container, CObj* object);
-void ContainerGumpsRedraw(CObj* container);
 void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
 void RedrawSpellbookGump(CContainerObj* book);
 void SendBulletinBoardRequest(uint32_t board, uint32_t message);

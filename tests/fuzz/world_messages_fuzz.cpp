@@ -1,7 +1,8 @@
 // Arbitrary payloads through the decoders of the world object, movement, status, general
-// information, paperdoll, effect, light, weather, sound and music, and choice (target, prompt, picker, query, hue, name)
-// messages. The first byte picks the message id; the rest is the payload, cut or padded to the
-// id's fixed length, or carried whole with its length in bytes 1-2 for a variable id.
+// information, paperdoll, window, effect, light, weather, sound and music, and choice (target,
+// prompt, picker, query, hue, name) messages. The first byte picks the message id; the rest is
+// the payload, cut or padded to the id's fixed length, or carried whole with its length in
+// bytes 1-2 for a variable id.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "net/paperdoll_handlers.h"
 #include "net/status_messages.h"
 #include "net/target_handlers.h"
+#include "net/window_open_handlers.h"
 #include "net/world_object_messages.h"
 
 namespace {
@@ -24,7 +26,7 @@ constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
                             0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
                             0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
-                            0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65};
+                            0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -78,6 +80,7 @@ void Decode(const uint8_t* msg) {
         case 0x4E: { EffectMsg::PersonalLight r; EffectMsg::DecodePersonalLight(msg, r); break; }
         case 0x4F: { uint8_t l; EffectMsg::DecodeOverallLight(msg, l); break; }
         case 0x65: { EffectMsg::Weather r; EffectMsg::DecodeWeather(msg, r); break; }
+        case 0x24: { WindowMsg::OpenGump r; WindowMsg::DecodeOpenGump(msg, r); break; }
         default: break;
     }
 }

@@ -135,17 +135,20 @@ TEST(PaperdollMessages, TheShardsSignDecodes) {
     EXPECT_EQ(s.second, "Rooms and meals");
 }
 
-// The shard grants a wear request with the item on the layer, and names stat locks and renames.
+// The shard grants a wear request for the item in hand on the layer, and names stat locks and
+// renames.
 TEST(PaperdollMessages, TheShardsWearLockAndRenameAnswers) {
     testshard::ShardWorld world(0x1000, 100, 100, 0, 0);
     std::string note;
-    const std::vector<uint8_t> wear = {0x13, 0x40, 0x00, 0x02, 0x03, 1, 0, 0, 0x10, 0x00};
-    const std::vector<uint8_t> answer = testshard::WearAnswer(wear, &world, note);
-    ASSERT_EQ(answer.size(), 15u);
-    EXPECT_EQ(answer[0], 0x2E);
-    EXPECT_EQ(answer[8], 1) << "the layer";
-    EXPECT_EQ(note, "wear 1073742339 on layer 1");
-    EXPECT_TRUE(testshard::WearAnswer({0x13, 1, 2}, &world, note).empty());
+    const testshard::ShardWorld::Item shirt = world.backpackContents().front();
+    EXPECT_TRUE(world.OnWear(shirt.serial, 5, 0x1000, note).empty()) << "not held: " << note;
+    world.OnPickUp(shirt.serial, 1, note);
+    const std::vector<testshard::WireMessage> answer = world.OnWear(shirt.serial, 5, 0x1000, note);
+    ASSERT_FALSE(answer.empty()) << note;
+    const std::vector<uint8_t>& worn = answer.back();
+    ASSERT_GE(worn.size(), 9u);
+    EXPECT_EQ(worn[0], 0x2E);
+    EXPECT_EQ(worn[8], 5) << "the layer";
 
     EXPECT_EQ(testshard::GeneralInfoNote({0xBF, 0, 7, 0, 0x1A, 2, 2}), "stat lock intelligence -> 2");
     EXPECT_EQ(testshard::GeneralInfoNote({0xBF, 0, 5, 0, 0x1A}), "");

@@ -234,16 +234,21 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     CDynamicObj* coins = Item(0x40000001, kCoins, kCentre + 1, kCentre, 0, 10);
     ASSERT_NE(coins, nullptr);
     CObjectManager::GetObject(coins, 0);
-    EXPECT_EQ(pendingobj::Get().amountGumpsOpened, 1);
+    ASSERT_NE(coins->amountGump, nullptr);
+    EXPECT_TRUE(coins->amountGump->IsStackGump());
+    EXPECT_EQ(MouseManager::GetCapture(), coins->amountGump) << "it follows the mouse until the release";
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(CObjectManager::FindObject(0x40000001), coins);
+    delete coins->amountGump;
+    EXPECT_EQ(coins->amountGump, nullptr);
 
-    // The amount gump could not be made: reported, nothing else happens.
-    pendingobj::Get().amountGumpOpens = false;
+    // The amount gump could not be made (no gump layer): reported, nothing else happens.
+    CGumpManager::shutdown();
     qxtest::ReportCapture reports;
     CObjectManager::GetObject(coins, 0);
     EXPECT_TRUE(reports.contains("Prevented client crash"));
     EXPECT_TRUE(sent.empty());
+    CGumpManager::startup();
 
     // With an amount: the pick-up message goes and the object leaves at once.
     CObjectManager::GetObject(coins, 3);
@@ -259,7 +264,8 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     EXPECT_EQ(d.amount, 3);
     EXPECT_EQ(d.graphic, kCoins);
     EXPECT_EQ(d.x, kCentre + 1);
-    EXPECT_EQ(pendingobj::Get().dragGumpsCreated, 1);
+    ASSERT_NE(CDragGump::Current(), nullptr);
+    EXPECT_EQ(MouseManager::GetCapture(), CDragGump::Current());
     EXPECT_EQ(pendingobj::Get().highlightClears, 1);
 }
 
@@ -319,7 +325,7 @@ TEST_F(ObjMgrTest, DroppingIntoAContainerSendsTheDropMessage) {
     EXPECT_EQ(Be16(drop, 7), 0xffff);
     EXPECT_EQ(drop[9], 255);
     EXPECT_EQ(Be32(drop, 10), 0x40000002u);
-    EXPECT_FALSE(pendingobj::DragGumpExists());
+    EXPECT_EQ(CDragGump::Current(), nullptr);
 }
 
 TEST_F(ObjMgrTest, DroppingOnTheGroundSendsThePlace) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "gumps/drag_gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
 #include "net/packet_buffer.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
@@ -44,6 +47,8 @@ protected:
         ObjectWorld::Item(kWall, kTileBlocking, 20);
         ObjectWorld::Item(kRoof, kTileRoof | kTileSurface, 3);
         ObjectWorld::Item(kBackpackG, kTileContainer, 2);
+        MouseManager::startup();
+        CGumpManager::startup();
         CObjectManager::startup();
         CObjectManager::SetPacketSink([this](const PacketBuffer& m) {
             sent.emplace_back(m.data(), m.data() + m.length());
@@ -55,6 +60,9 @@ protected:
         ResetUpdateRange();
     }
     void TearDown() override {
+        // The windows go first: a container window releases what it shows.
+        CGumpManager::shutdown();
+        MouseManager::shutdown();
         CObjectManager::ClearWorld();
         CObjectManager::shutdown();
         CObjectManager::SetPlayer(nullptr);

@@ -74,5 +74,17 @@ std::map<int32_t, Picture> MakeGumpPictures();
 void AddControlGumpPictures(std::map<int32_t, Picture>& pictures);
 // The choice windows' art: hue picker, object and string pickers, text query, popup menu.
 void AddPickerGumpPictures(std::map<int32_t, Picture>& pictures);
+// The container windows, the amount gump and the items that lie in containers.
+void AddContainerGumpPictures(std::map<int32_t, Picture>& pictures);
+void AddContainerItemArt(std::map<int32_t, std::vector<uint8_t>>& art);
+struct ContainerItemTile {
+    uint16_t graphic;
+    uint32_t flags;
+    uint8_t weight;
+    uint8_t quality;
+    uint8_t height;
+    const char* name;
+};
+std::vector<ContainerItemTile> ContainerItemTiles();
 
 }  // namespace mkdata

@@ -519,6 +519,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     item(kItemFlowers, Flowers());
     for (int f = 0; f < kFountainFrames; ++f) item(static_cast<uint16_t>(kItemFountain + f), Fountain(f));
     fx::AddEffectArt(art);
+    AddContainerItemArt(art);
     return art;
 }
 

@@ -169,6 +169,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddPaperdollGumpPictures(g);
     AddPickerGumpPictures(g);
     fx::AddEffectGumpPictures(g);
+    AddContainerGumpPictures(g);
     return g;
 }
 

@@ -10,6 +10,7 @@
 #include "mkdata/effect_art.h"
 #include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
+#include "mkdata/graphics_encode.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
@@ -133,6 +134,8 @@ std::vector<uint8_t> BuildTileData() {
         PutName(p + 6, l.name);
     }
     for (const ItemTile& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ContainerItemTile& i : ContainerItemTiles())
+        PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     // The basin with its pillar and upper bowl: 10 high.
     for (int f = 0; f < kFountainFrames; ++f)
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
@@ -166,6 +169,7 @@ std::vector<std::pair<uint16_t, std::string>> ItemTileNames() {
         names.emplace_back(graphic, shown);
     };
     for (const ItemTile& i : kItems) add(i.graphic, i.name);
+    for (const ContainerItemTile& i : ContainerItemTiles()) add(i.graphic, i.name);
     for (int f = 0; f < kFountainFrames; ++f) add(static_cast<uint16_t>(kItemFountain + f), "fountain");
     return names;
 }

@@ -49,27 +49,4 @@ std::string RenameNote(const std::vector<uint8_t>& msg) {
     return "rename " + std::to_string(U32(msg, 1)) + " to '" + name + "'";
 }
 
-std::vector<uint8_t> WearAnswer(const std::vector<uint8_t>& msg, const ShardWorld* world, std::string& note) {
-    if (msg.size() < 10) {
-        note = "wear (short)";
-        return {};
-    }
-    const uint32_t item = U32(msg, 1);
-    const uint8_t layer = msg[5];
-    const uint32_t mobile = U32(msg, 6);
-    uint16_t graphic = 0, hue = 0;
-    if (world != nullptr) {
-        for (const ShardWorld::Item& i : world->backpackContents())
-            if (i.serial == item) graphic = i.graphic, hue = i.hue;
-        for (const ShardWorld::Item& i : world->playerWorn())
-            if (i.serial == item) graphic = i.graphic, hue = i.hue;
-    }
-    note = "wear " + std::to_string(item) + " on layer " + std::to_string(layer);
-    return {0x2E,
-            uint8_t(item >> 24), uint8_t(item >> 16), uint8_t(item >> 8), uint8_t(item),
-            uint8_t(graphic >> 8), uint8_t(graphic), 0, layer,
-            uint8_t(mobile >> 24), uint8_t(mobile >> 16), uint8_t(mobile >> 8), uint8_t(mobile),
-            uint8_t(hue >> 8), uint8_t(hue)};
-}
-
 }  // namespace testshard

@@ -17,8 +17,5 @@ std::vector<uint8_t> StatLocksMessage(uint32_t serial);
 std::vector<uint8_t> SignMessage(uint32_t serial, uint16_t art, const std::string& first, const std::string& second);
 // "rename SERIAL to 'NAME'".
 std::string RenameNote(const std::vector<uint8_t>& msg);
-// 0x13 (u32 item, u8 layer, u32 mobile): the answer 0x2E puts the item on the layer; the note
-// names the layer. Empty answer for a short message.
-std::vector<uint8_t> WearAnswer(const std::vector<uint8_t>& msg, const ShardWorld* world, std::string& note);
 
 }  // namespace testshard

@@ -116,6 +116,7 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
         MakeItem(0x40000103, mkdata::gfx::kItemBottle, x + 2, y - 1, z, "a bottle"),
         MakeItem(0x40000104, mkdata::gfx::kItemBarrel, x - 2, y - 1, z, "a barrel"),
         MakeItem(0x40000105, mkdata::gfx::kItemChest, x + 4, y - 2, z, "a wooden chest"),
+        LootChest(x + 3, y - 1, z),
         MakeMobile(kGuard, x + 3, y + 3, z, "Oren the Guard",
                    {Wear(0x40000401, kHair, 0x044E), Wear(0x40000402, kShirt, 0x0386), Wear(0x40000403, kPants, 0x0455),
                     Wear(0x40000404, kBoots, 0x0000)}),
@@ -400,6 +401,7 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};
     if (o->graphic == kCorpseGraphic)
         return {Out(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};
+    if (o->serial == kLootChest) return OpenContainer(*o);
     for (Door& d : doors_) {
         if (d.serial != serial || d.open) continue;
         d.open = true;

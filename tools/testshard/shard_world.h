@@ -85,6 +85,25 @@ public:
     // stands in the doorway it looks again every `kDoorWaitMs`.
     std::vector<WireMessage> Tick(uint64_t nowMs);
 
+    // ---- items the player moves (shard_containers.cpp) ----
+    // 0x07: the item goes into the player's hand; a locked one is refused (0x27). Taking part
+    // of a pile leaves the rest where it lay under a new serial.
+    std::vector<WireMessage> OnPickUp(uint32_t serial, uint16_t amount, std::string& note);
+    // 0x08: the held item lands on the ground (0x1A), in a container (0x25) or, dropped on a
+    // mobile, on the player (0x2E for the player itself).
+    std::vector<WireMessage> OnDrop(uint32_t serial, uint16_t x, uint16_t y, uint8_t z, uint32_t container,
+                                    std::string& note);
+    // 0x13: the held item is worn on the player (0x2E); what was worn there goes to the backpack.
+    std::vector<WireMessage> OnWear(uint32_t serial, uint8_t layer, uint32_t mobile, std::string& note);
+    static constexpr uint32_t kLootChest = 0x40000700;
+    static constexpr uint32_t kLootCoins = 0x40000701;
+    static constexpr uint32_t kLootShirt = 0x40000702;
+    static constexpr uint32_t kLockedBottle = 0x40000703;
+    static constexpr uint32_t kFirstSplit = 0x40000780;
+    static constexpr uint16_t kLootCoinAmount = 500;
+    static constexpr uint16_t kChestGump = 73;
+    uint32_t heldSerial() const { return held_.serial; }
+
     // ---- on request ----
     WireMessage Season(uint8_t season);  // 0xBC
     WireMessage Light(uint8_t level);    // 0x4F: 0 daylight, higher darker
@@ -171,6 +190,14 @@ private:
         uint16_t hits = 0;
     } fight_;
     uint32_t nextCorpse_ = kFirstCorpse;
+    // The chest by the start and what the player holds.
+    Object LootChest(int32_t x, int32_t y, int32_t z) const;
+    std::vector<WireMessage> OpenContainer(const Object& container) const;
+    struct Held {
+        uint32_t serial = 0;
+        Item item{};
+    } held_;
+    uint32_t nextSplit_ = kFirstSplit;
     std::vector<Door> doors_;
 };
 

@@ -128,6 +128,9 @@ struct TestShard::Peer {
     std::unique_ptr<shardwire::ShardPeer> wire;
     bool game = false;
     bool closed = false;
+    // The client went away while the shard was sending: what it sent before going is still
+    // read (its goodbye among it) in the next step, then the connection is dropped.
+    bool sendFailed = false;
     bool loggedIn = false;
     std::unique_ptr<ShardWorld> world;  // once a character plays
 };
@@ -221,7 +224,8 @@ void TestShard::Note(bool game, const std::vector<uint8_t>& msg, const std::stri
 }
 
 void TestShard::Send(Peer& peer, const std::vector<uint8_t>& msg) {
-    if (!peer.wire->SendMessage(msg)) peer.closed = true;
+    if (peer.sendFailed) return;
+    if (!peer.wire->SendMessage(msg)) peer.sendFailed = true;
 }
 
 void TestShard::Accept(qxp::SocketHandle listener, bool game) {
@@ -382,6 +386,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                 Send(peer, m);
         return;
     }
+    case 0x07:    // pick up
+    case 0x08:    // drop
+    case 0x13:    // wear
+        OnItemMove(peer, msg);
+        return;
     case 0x34: {  // status request: the player's status
         const uint32_t serial = msg.size() >= 10 ? FieldU32(msg, 6) : 0;
         Note(peer.game, msg, "status " + std::to_string(serial));
@@ -399,13 +408,6 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x75:  // rename request: logged
         Note(peer.game, msg, RenameNote(msg));
         return;
-    case 0x13: {  // wear request: granted
-        std::string note;
-        const std::vector<uint8_t> answer = WearAnswer(msg, peer.world.get(), note);
-        Note(peer.game, msg, note);
-        if (!answer.empty()) Send(peer, answer);
-        return;
-    }
     case 0x73:  // keep-alive: echoed
         Note(peer.game, msg, "");
         Send(peer, msg);
@@ -440,6 +442,20 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, "");
         return;
     }
+}
+
+void TestShard::OnItemMove(Peer& peer, const std::vector<uint8_t>& msg) {
+    std::string note;
+    std::vector<WireMessage> answers;
+    const uint8_t id = msg[0];
+    if (!peer.world || msg.size() < (id == 0x07 ? 7u : id == 0x08 ? 14u : 10u)) return Note(peer.game, msg, "");
+    if (id == 0x07) answers = peer.world->OnPickUp(FieldU32(msg, 1), FieldU16(msg, 5), note);
+    else if (id == 0x08)
+        answers = peer.world->OnDrop(FieldU32(msg, 1), FieldU16(msg, 5), FieldU16(msg, 7), msg[9], FieldU32(msg, 10), note);
+    else
+        answers = peer.world->OnWear(FieldU32(msg, 1), msg[5], FieldU32(msg, 6), note);
+    Note(peer.game, msg, note);
+    for (const WireMessage& m : answers) Send(peer, m);
 }
 
 void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
@@ -561,7 +577,11 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(loginListener_, false);
     Accept(gameListener_, true);
     EchoPings();
-    for (auto& p : peers_) Serve(*p);
+    for (auto& p : peers_) {
+        Serve(*p);
+        // Read once more after a failed send, then let it go.
+        if (p->sendFailed) p->closed = true;
+    }
     ApplyRequests();
     for (const std::vector<uint8_t>& m : TakeAudio())
         for (auto& p : peers_)

@@ -135,6 +135,8 @@ private:
     void Serve(Peer& peer);
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
     void Note(bool game, const std::vector<uint8_t>& msg, const std::string& note);
+    // 0x07, 0x08, 0x13: the item the player moves (shard_containers.cpp answers).
+    void OnItemMove(Peer& peer, const std::vector<uint8_t>& msg);
     void Send(Peer& peer, const std::vector<uint8_t>& msg);
     void EchoPings();
     std::vector<uint8_t> CharacterEntries() const;

@@ -1,0 +1,73 @@
+#include "net/window_open_handlers.h"
+
+#include "core/byte_reader.h"
+#include "core/qx_report.h"
+#include "gumps/gump_manager.h"
+#include "net/message_length_table.h"
+#include "net/packet_buffer.h"
+#include "net/world_calls.h"
+#include "world/objects.h"
+
+namespace WindowMsg {
+
+bool DecodeOpenGump(const uint8_t* msg, OpenGump& out) {
+    ByteReader r = PacketPayload(msg);
+    out.serial = r.readU32BE();
+    out.gumpId = r.readU16BE();
+    return r.ok();
+}
+
+}  // namespace WindowMsg
+
+namespace {
+
+constexpr uint16_t kSpellbookGump = 0xFFFF;
+constexpr uint16_t kPaperdollGump = 10;
+constexpr uint16_t kShopGump = 48;
+constexpr uint16_t kRadarGump = 5010;
+constexpr uint16_t kRadarGumpLarge = 5011;
+
+}  // namespace
+
+void HandleOpenContainer(const uint8_t* msg) {
+    WindowMsg::OpenGump m;
+    if (!WindowMsg::DecodeOpenGump(msg, m)) {
+        QXReport::warning("HandleOpenContainer: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
+                          GetPacketLength(msg));
+        return;
+    }
+    // FIXME: every gump opened here is offered to the saved-container reopen list
+    // (CGumpManager::PlaceReopenedContainer, desktop layout) once that list exists.
+    if (m.serial == 0xFFFFFFFF) {
+        CGumpManager::OpenGump(nullptr, m.gumpId, nullptr, false, false);
+        return;
+    }
+    CObj* owner = WorldCalls::Player() && m.serial == WorldCalls::PlayerSerial() ? WorldCalls::Player()
+                                                                                  : WorldCalls::FindObject(m.serial);
+    switch (m.gumpId) {
+    case kSpellbookGump:
+        // FIXME: CSpellbookGump (spellbook windows) opens or redraws the book's window here.
+        QXReport::warning("HandleOpenContainer: no spellbook window yet for 0x%08X\n", m.serial);
+        return;
+    case kPaperdollGump:
+    case kShopGump:
+        CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false);
+        return;
+    case kRadarGump:
+    case kRadarGumpLarge:
+        // FIXME: CRadarGump (radar) opens for serial 1 and closes for serial 0.
+        return;
+    case 500:
+    case 501:
+        CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false);
+        return;
+    default:
+        break;
+    }
+    if (owner == nullptr || !owner->IsContainer()) {
+        QXReport::warning("HandleOpenContainer: 0x%08X is not a known container; gump %u not opened\n", m.serial,
+                          m.gumpId);
+        return;
+    }
+    CGumpManager::OpenGump(owner, m.gumpId, nullptr, true, false);
+}

@@ -1,0 +1,535 @@
+// Container windows, the dragged item and the amount gump on the real object manager and gump
+// layer, with the install's own art served from memory: where drops land (clamping, piles,
+// containers), the drag threshold, the click timing, the amount art and typing, the ground drop
+// rules, the cascade of window positions, the open-gump message and what goes when an object
+// goes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "../world/objmgr_fixture.h"
+#include "core/app.h"
+#include "core/option_tables.h"
+#include "graphics/art_source.h"
+#include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/skip_draw_handler.h"
+#include "gumps/container_gump.h"
+#include "gumps/drag_gump.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/inventory_sounds.h"
+#include "gumps/mouse_manager.h"
+#include "mkdata/container_art_ids.h"
+#include "mkdata/graphics_encode.h"
+#include "net/message_length_table.h"
+#include "net/window_open_handlers.h"
+#include "net/world_object_messages.h"
+#include "support/fake_clock.h"
+#include "support/report_capture.h"
+
+namespace {
+
+using namespace objmgrtest;
+namespace ca = mkdata::container;
+
+constexpr uint16_t kWide = 0x0e10;  // an 80 x 70 block, wider than some item areas
+constexpr uint16_t kSmallBox = 2711;  // a container whose window (kind 77) has a 64 x 56 item area
+
+std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
+    static std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>> r;
+    return r;
+}
+
+DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
+    auto it = Records().find({indexFile, item});
+    if (it == Records().end()) return {};
+    return DataItem{it->second.first.data(), int32_t(it->second.first.size()), it->second.second};
+}
+
+class Inventory : public ObjMgrTest {
+protected:
+    void SetUp() override {
+        ObjMgrTest::SetUp();
+        Records().clear();
+        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
+            Records()[{ArtFiles::kGumpIndex, id}] = {mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
+        for (auto& [id, bytes] : mkdata::MakeArtRecords()) Records()[{ArtFiles::kArtIndex, id}] = {bytes, 0};
+        mkdata::Picture wide(80, 70);
+        for (auto& p : wide.px) p = 0x4210;
+        Records()[{ArtFiles::kArtIndex, 0x4000 + kWide}] = {mkdata::EncodeRleArt(wide), 0};
+        mkdata::Picture box(30, 30);
+        for (auto& p : box.px) p = 0x2108;
+        Records()[{ArtFiles::kArtIndex, 0x4000 + kSmallBox}] = {mkdata::EncodeRleArt(box), 0};
+        SetDataItemSource(&Fetch);
+        ForgetValidatedArt();
+        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+        HueManager::LoadFromBytes(hues.data(), hues.size());
+        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        using worldtest::ObjectWorld;
+        ObjectWorld::Item(ca::kItemWoodenChest, kTileContainer, 4);
+        ObjectWorld::Item(ca::kItemBackpack, kTileContainer, 2);
+        ObjectWorld::Item(kSmallBox, kTileContainer, 2);
+        for (int g = 0; g < 3; ++g) ObjectWorld::Item(ca::kItemGoldCoin + g, kTileStackable, 1);
+        ObjectWorld::Item(kWide, 0, 2);
+        inventorysound::Reset();
+        ResetOptionValues();
+    }
+    void TearDown() override {
+        CApp::state().targeting = 0;
+        CApp::state().targetCallback = nullptr;
+        ObjMgrTest::TearDown();
+        SetDataItemSource(nullptr);
+        ForgetValidatedArt();
+        Records().clear();
+        FontManager::LoadFontsFromBytes(nullptr, 0);
+        HueManager::Clear();
+        inventorysound::Reset();
+        ResetOptionValues();
+    }
+
+    // A container on the ground next to the player, with its window open.
+    CContainerGump* OpenChest(uint32_t serial = 0x40000100, uint16_t graphic = ca::kItemWoodenChest) {
+        Item(serial, graphic, kCentre + 1, kCentre);
+        CGump* g = CGumpManager::OpenGump(CObjectManager::FindObject(serial), GetContainerGumpId(graphic), nullptr,
+                                          true, false);
+        return g && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+    }
+    CObj* Put(uint32_t serial, uint16_t graphic, int16_t x, int16_t y, uint32_t container, uint16_t amount = 1,
+              uint16_t hue = 0) {
+        return CObjectManager::AddToContainer(serial, graphic, 0, amount, x, y, container, hue);
+    }
+    // Picks a world item up whole, so the drag gump holds it.
+    void Hold(uint32_t serial, uint16_t graphic, uint16_t amount = 1, uint16_t hue = 0) {
+        Item(serial, graphic, kCentre, kCentre + 1, 0, amount, hue);
+        CObjectManager::GetObject(CObjectManager::FindObject(serial), amount);
+        sent.clear();
+    }
+    const std::vector<uint8_t>* LastDrop() const {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (!it->empty() && (*it)[0] == 0x08) return &*it;
+        return nullptr;
+    }
+
+    qxtest::FakeClock clock{10'000};
+};
+
+TEST_F(Inventory, ADropOnAnEmptySpotIsCentredOnThePointAndKeptInTheItemArea) {
+    // A backpack window (kind 60: items within 44, 65 .. 186, 159) and a 40 x 30 chest in hand.
+    CContainerGump* window = OpenChest(0x40000100, ca::kItemBackpack);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->artId, 60);
+    Hold(0x40000200, ca::kItemWoodenChest);
+    ASSERT_NE(CDragGump::Current(), nullptr);
+    ASSERT_EQ(CDragGump::Current()->width, 40);
+    ASSERT_EQ(CDragGump::Current()->height, 30);
+    struct Case {
+        int32_t x, y;
+        uint16_t wantX, wantY;
+    };
+    const Case cases[] = {
+        {100, 100, 80, 85},   // centred on the point
+        {180, 100, 146, 85},  // the right edge: 186 - 40
+        {10, 10, 44, 65},     // never left of or above the area
+        {100, 158, 80, 129},  // the bottom: 159 - 30
+        {300, 300, 146, 129},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        ASSERT_TRUE(window->DropItem(c.x, c.y));
+        const std::vector<uint8_t>* drop = LastDrop();
+        ASSERT_NE(drop, nullptr);
+        ASSERT_EQ(drop->size(), 14u);
+        EXPECT_EQ(Be32(*drop, 1), 0x40000200u);
+        EXPECT_EQ(Be16(*drop, 5), c.wantX) << c.x << "," << c.y;
+        EXPECT_EQ(Be16(*drop, 7), c.wantY) << c.x << "," << c.y;
+        EXPECT_EQ((*drop)[9], 0);
+        EXPECT_EQ(Be32(*drop, 10), 0x40000100u);
+    }
+}
+
+TEST_F(Inventory, PilesAndContainersInAWindowTakeTheDrop) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    Put(0x40000101, ca::kItemGoldCoin, 40, 120, 0x40000100, 50);        // gold, unhued
+    Put(0x40000102, ca::kItemGoldCoin, 100, 120, 0x40000100, 50, 33);   // gold of another hue
+    Put(0x40000103, ca::kItemBackpack, 40, 150, 0x40000100);            // a backpack (kind 60)
+    Put(0x40000104, kSmallBox, 130, 140, 0x40000100);                   // a box with a small window
+    Hold(0x40000200, ca::kItemGoldCoin, 10);
+    auto pointOf = [&](uint32_t serial) {
+        CObj* o = CObjectManager::FindObject(serial);
+        for (int32_t y = 0; y < window->height; ++y)
+            for (int32_t x = 0; x < window->width; ++x)
+                if (window->ItemAt(x, y) == o) return std::pair<int32_t, int32_t>{x, y};
+        return std::pair<int32_t, int32_t>{-1, -1};
+    };
+    struct Case {
+        const char* what;
+        uint32_t onto;
+        uint32_t wantContainer;
+        bool samePlace;  // the pile's own place, else 0xFFFF or the point
+    };
+    const Case cases[] = {
+        {"a pile of the same gold joins it", 0x40000101, 0x40000101, true},
+        {"a pile of another hue: into the chest at the point", 0x40000102, 0x40000100, false},
+        {"a container item: into it", 0x40000103, 0x40000103, false},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        const auto [px, py] = pointOf(c.onto);
+        ASSERT_GE(px, 0) << c.what;
+        ASSERT_TRUE(window->DropItem(px, py)) << c.what;
+        const std::vector<uint8_t>* drop = LastDrop();
+        ASSERT_NE(drop, nullptr) << c.what;
+        EXPECT_EQ(Be32(*drop, 10), c.wantContainer) << c.what;
+        CObj* target = CObjectManager::FindObject(c.onto);
+        if (c.samePlace) {
+            EXPECT_EQ(Be16(*drop, 5), target->x) << c.what;
+            EXPECT_EQ(Be16(*drop, 7), target->y) << c.what;
+        } else if (c.wantContainer == c.onto) {
+            EXPECT_EQ(Be16(*drop, 5), 0xffff) << c.what;
+            EXPECT_EQ(Be16(*drop, 7), 0xffff) << c.what;
+        } else {
+            EXPECT_NE(Be16(*drop, 5), 0xffff) << c.what;
+        }
+    }
+
+    // A held item larger than the small box's item area is refused there: nothing is sent.
+    CDragGump::DeleteCurrent();
+    CObjectManager::ClearDragState();
+    Hold(0x40000201, kWide);
+    const auto [bx, by] = pointOf(0x40000104);
+    ASSERT_GE(bx, 0);
+    EXPECT_FALSE(window->DropItem(bx, by));
+    EXPECT_EQ(LastDrop(), nullptr);
+}
+
+TEST_F(Inventory, AFourPixelMoveNeitherPicksUpNorMovesTheWindowAFivePixelMovePicksUp) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    CObj* shirt = Put(0x40000101, ca::kItemShirt, 60, 120, 0x40000100);
+    ASSERT_NE(shirt, nullptr);
+    const int32_t px = 70, py = 130;
+    ASSERT_EQ(window->ItemAt(px, py), shirt);
+    const int32_t wx = window->x, wy = window->y;
+    for (int32_t d : {4, -4}) {
+        window->OnLButtonDown(px, py);
+        window->HandleMouseDrag(px + d, py);
+        window->HandleMouseDrag(px, py + d);
+        EXPECT_TRUE(sent.empty()) << d;
+        EXPECT_EQ(window->x, wx);
+        EXPECT_EQ(window->y, wy);
+        window->OnLButtonUp(px, py + d);
+        window->press.clickState = 0;
+    }
+    window->OnLButtonDown(px, py);
+    window->HandleMouseDrag(px + 5, py);
+    EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x07});
+    EXPECT_NE(CDragGump::Current(), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr) << "the item left the container at once";
+}
+
+TEST_F(Inventory, TheServersRefusalPutsTheItemBackInItsWindow) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    Put(0x40000101, ca::kItemShirt, 60, 120, 0x40000100);
+    window->OnLButtonDown(70, 130);
+    window->HandleMouseDrag(76, 130);
+    ASSERT_NE(CDragGump::Current(), nullptr);
+    ASSERT_EQ(window->ItemAt(70, 130), nullptr);
+
+    const uint8_t refusal[2] = {0x27, 0};  // "You can not pick that up."
+    HandlePickUpRefused(refusal);
+    EXPECT_EQ(CDragGump::Current(), nullptr);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr) << "the mouse is free again";
+    EXPECT_FALSE(CObjectManager::GetDragState().active);
+    CObj* back = CObjectManager::FindObject(0x40000101);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ContainerOf(), CObjectManager::FindObject(0x40000100));
+    EXPECT_EQ(window->ItemAt(70, 130), back) << "the window shows it where it lay";
+}
+
+TEST_F(Inventory, ASingleClickWaitsForTheDoubleClickTimeASecondPressUsesTheItem) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    Put(0x40000101, ca::kItemShirt, 60, 120, 0x40000100);
+    const int32_t px = 70, py = 130;
+
+    window->OnLButtonDown(px, py);
+    window->OnLButtonUp(px, py);
+    window->HandleMouseIdle();
+    EXPECT_TRUE(sent.empty()) << "still within the double-click time";
+    clock.advance(GetDoubleClickTime() + 1);
+    window->HandleMouseIdle();
+    EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x09}) << "the single click: the name request";
+
+    sent.clear();
+    window->OnLButtonDown(px, py);
+    window->OnLButtonUp(px, py);
+    clock.advance(GetDoubleClickTime() / 2);
+    window->OnLButtonDown(px, py);
+    window->OnLButtonUp(px, py);
+    clock.advance(GetDoubleClickTime() + 1);
+    window->HandleMouseIdle();
+    EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06}) << "used, and no single click";
+
+    // While targeting, a single click hands the item to the target callback.
+    sent.clear();
+    static CObj* targeted = nullptr;
+    CApp::state().targeting = 1;
+    CApp::state().targetCallback = [](CDrawItem* o) { targeted = static_cast<CObj*>(o); };
+    window->OnLButtonDown(px, py);
+    window->OnLButtonUp(px, py);
+    clock.advance(GetDoubleClickTime() + 1);
+    window->HandleMouseIdle();
+    EXPECT_EQ(targeted, CObjectManager::FindObject(0x40000101));
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST(DraggedItem, AmountArtReachAndLandHeight) {
+    struct Art {
+        uint16_t graphic, amount;
+        int32_t want;
+    };
+    for (const Art& c : {Art{3821, 1, 3821}, Art{3821, 5, 3822}, Art{3821, 6, 3823}, Art{3821, 0, 3821},
+                         Art{654, 2, 655}, Art{3824, 100, 3826}, Art{0x0e00, 50, 0x0e00}})
+        EXPECT_EQ(DragArtGraphic(c.graphic, c.amount), c.want) << c.graphic << " x " << c.amount;
+
+    struct Reach {
+        int32_t dx, dy;
+        bool in;
+    };
+    for (const Reach& c : {Reach{3, 0, true}, Reach{0, -3, true}, Reach{3, 3, true}, Reach{4, 0, false},
+                           Reach{-4, 1, false}, Reach{2, -4, false}})
+        EXPECT_EQ(GroundDropInReach(100, 100, 100 + c.dx, 100 + c.dy), c.in) << c.dx << "," << c.dy;
+
+    struct Height {
+        int32_t c1, c3, z;
+    };
+    for (const Height& c : {Height{0, 0, 0}, Height{4, 6, 5}, Height{5, 0, 2}, Height{-5, 0, -2}, Height{-3, -4, -3}})
+        EXPECT_EQ(LandDropZ(c.c1, c.c3), c.z) << c.c1 << "," << c.c3;
+}
+
+TEST_F(Inventory, TheHeldImageShowsTheAmountArtOrADoubledPile) {
+    Hold(0x40000200, ca::kItemGoldCoin, 6);
+    CDragGump* drag = CDragGump::Current();
+    ASSERT_NE(drag, nullptr);
+    int32_t w = 0, h = 0;
+    const RleImage* pile = GetArtImage(0x4000 + ca::kItemGoldCoin + 2);
+    ASSERT_NE(pile, nullptr);
+    w = pile->Width();
+    h = pile->Height();
+    EXPECT_EQ(drag->width, w);
+    EXPECT_EQ(drag->height, h);
+    CDragGump::DeleteCurrent();
+    EXPECT_FALSE(CObjectManager::GetDragState().active) << "the hold ends with its gump";
+
+    // A stackable graphic without amount art: doubled, 5 pixels wider and higher.
+    worldtest::ObjectWorld::Item(kWide, kTileStackable, 1);
+    Hold(0x40000201, kWide, 20);
+    ASSERT_NE(CDragGump::Current(), nullptr);
+    EXPECT_EQ(CDragGump::Current()->width, 85);
+    EXPECT_EQ(CDragGump::Current()->height, 75);
+}
+
+TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
+    CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 500);
+    CObjectManager::GetObject(coins, 0);
+    ASSERT_NE(coins->amountGump, nullptr);
+    auto* stack = static_cast<CStackGump*>(coins->amountGump);
+    EXPECT_STREQ(stack->text, "500");
+    EXPECT_EQ(stack->amount, 500);
+    ASSERT_NE(stack->slider, nullptr);
+    EXPECT_EQ(stack->slider->x, stack->slider->trackEndX) << "the slider starts at the right end";
+    EXPECT_EQ(CGumpManager::GetFocusGump(), stack);
+
+    struct Typing {
+        const char* keys;
+        const char* text;
+        int32_t amount;
+    };
+    const Typing cases[] = {
+        {"700", "70", 70},   // the third digit would make 700
+        {"0", "", 0},        // 0 is refused as a first digit
+        {"25\b", "2", 2},    // backspace takes the last digit
+        {"499", "499", 499},
+    };
+    for (const Typing& c : cases) {
+        stack->typed = false;
+        for (const char* k = c.keys; *k; ++k) stack->HandleKey(static_cast<uint8_t>(*k));
+        EXPECT_STREQ(stack->text, c.text) << c.keys;
+        EXPECT_EQ(stack->amount, c.amount) << c.keys;
+    }
+
+    // The slider at half its track: half the pile.
+    int32_t position = 0, range = 0;
+    range = stack->slider->trackEndX - stack->slider->trackStartX;
+    position = range / 2;
+    stack->HandleThumbMove(position, range, stack->slider);
+    EXPECT_EQ(stack->amount, 500 * position / range);
+
+    // Enter takes the chosen amount: the pick-up goes with it.
+    stack->typed = false;
+    for (char k : std::string("120")) stack->HandleKey(static_cast<uint8_t>(k));
+    stack->HandleKey(13);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr) << "picked up: it left the world";
+    ASSERT_EQ(SentIds(), std::vector<uint8_t>{0x07});
+    EXPECT_EQ(Be16(sent[0], 5), 120);
+    EXPECT_NE(CDragGump::Current(), nullptr);
+}
+
+TEST_F(Inventory, AnAmountOfNothingClosesTheGumpWithoutAPickUp) {
+    CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 100);
+    CObjectManager::GetObject(coins, 0);
+    auto* stack = static_cast<CStackGump*>(coins->amountGump);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_STREQ(stack->text, "100");
+    stack->HandleKey('0');
+    stack->HandleKey(13);
+    EXPECT_EQ(coins->amountGump, nullptr);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(CDragGump::Current(), nullptr);
+}
+
+TEST_F(Inventory, ReleasingAnObjectClosesItsWindowAndItsAmountGump) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre + 1, 0, 100);
+    CObjectManager::GetObject(coins, 0);
+    ASSERT_NE(coins->amountGump, nullptr);
+    const CGump* stack = coins->amountGump;
+
+    EXPECT_TRUE(CObjectManager::DeleteObject(0x40000101));
+    EXPECT_TRUE(CObjectManager::DeleteObject(0x40000100));
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        EXPECT_NE(g, window);
+        EXPECT_NE(g, stack);
+    }
+    EXPECT_EQ(inventorysound::Count(GetContainerKindSounds(73).close), 1);
+}
+
+TEST_F(Inventory, ClosingAWindowReleasesTheContentsExceptACorpses) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    Put(0x40000101, ca::kItemShirt, 60, 120, 0x40000100);
+    window->OnRButtonUp(5, 5);
+    EXPECT_EQ(ContainerGumpOf(CObjectManager::FindObject(0x40000100)), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000101), nullptr) << "back from the server when opened again";
+    EXPECT_NE(CObjectManager::FindObject(0x40000100), nullptr) << "the chest itself stays";
+
+    Item(0x40000300, CObjectManager::kCorpseGraphic, kCentre + 1, kCentre);
+    CObj* corpse = CObjectManager::FindObject(0x40000300);
+    ASSERT_TRUE(corpse != nullptr && corpse->IsCorpse());
+    Put(0x40000301, ca::kItemShirt, 60, 120, 0x40000300);
+    CGump* g = CGumpManager::OpenGump(corpse, 9, nullptr, true, false);
+    ASSERT_NE(g, nullptr);
+    delete g;
+    EXPECT_NE(CObjectManager::FindObject(0x40000301), nullptr) << "a corpse keeps what it shows";
+}
+
+TEST_F(Inventory, AddedItemsAreClampedIntoTheItemArea) {
+    CContainerGump* window = OpenChest(0x40000100, ca::kItemBackpack);  // 44, 65 .. 186, 159
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int16_t x, y;
+        int16_t wantX, wantY;
+    };
+    // The shirt is 26 x 24.
+    const Case cases[] = {{0, 0, 45, 66}, {100, 100, 100, 100}, {170, 150, 159, 134}, {44, 65, 45, 66}};
+    uint32_t serial = 0x40000101;
+    for (const Case& c : cases) {
+        CObj* o = Put(serial++, ca::kItemShirt, c.x, c.y, 0x40000100);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->x, c.wantX) << c.x << "," << c.y;
+        EXPECT_EQ(o->y, c.wantY) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Inventory, ARefusedDropKeepsTheItemOnTheMouse) {
+    // The chest stands out of reach: its window refuses the drop.
+    Item(0x40000100, ca::kItemWoodenChest, kCentre + 6, kCentre);
+    CGump* g = CGumpManager::OpenGump(CObjectManager::FindObject(0x40000100), 73, nullptr, true, false);
+    ASSERT_NE(g, nullptr);
+    Hold(0x40000200, ca::kItemShirt);
+    CDragGump* drag = CDragGump::Current();
+    ASSERT_NE(drag, nullptr);
+    int32_t sx = 90, sy = 150;
+    g->GumpToScreenCoords(sx, sy);
+    int32_t lx = sx, ly = sy;
+    drag->ScreenToGumpCoords(lx, ly);
+    drag->OnLButtonUp(lx, ly);
+    EXPECT_EQ(CDragGump::Current(), drag);
+    EXPECT_EQ(MouseManager::GetCapture(), drag);
+    EXPECT_EQ(inventorysound::Count(inventorysound::kRefused), 1);
+    EXPECT_EQ(LastDrop(), nullptr);
+    EXPECT_TRUE(CObjectManager::GetDragState().active);
+}
+
+TEST_F(Inventory, TheCascadeAdvancesAndReturnsToItsStart) {
+    Options().offsetGumps = 1;
+    int32_t wrapsY = 0, lastY = 0;
+    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    for (uint32_t i = 0; i < 40; ++i) {
+        CContainerGump* w = OpenChest(0x40000100 + i);
+        ASSERT_NE(w, nullptr);
+        EXPECT_LT(w->x + w->width, W - 16) << i;
+        EXPECT_LT(w->y + w->height, H - 16) << i;
+        if (w->y < lastY) ++wrapsY;
+        lastY = w->y;
+    }
+    EXPECT_GE(wrapsY, 1) << "the cascade comes back to the top";
+    // Off: every window opens at the right edge.
+    Options().offsetGumps = 0;
+    CContainerGump* w = OpenChest(0x40000200);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x, W - w->width - 10);
+    EXPECT_EQ(w->y, 10);
+}
+
+TEST_F(Inventory, TheOpenGumpMessageOpensOneWindowPerContainer) {
+    Item(0x40000100, ca::kItemWoodenChest, kCentre + 1, kCentre);
+    Item(0x40000101, kPlain, kCentre + 1, kCentre);
+    auto message = [](uint32_t serial, uint16_t gump) {
+        return std::vector<uint8_t>{0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
+                                    uint8_t(serial), uint8_t(gump >> 8), uint8_t(gump)};
+    };
+    ASSERT_EQ(GetMessageLength(0x24), 7);
+    HandleOpenContainer(message(0x40000100, 73).data());
+    CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(0x40000100));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->artId, 73);
+    HandleOpenContainer(message(0x40000100, 73).data());
+    int windows = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) windows += g->IsContainerGump();
+    EXPECT_EQ(windows, 1) << "the open window is brought up, not doubled";
+
+    // What names no known container opens nothing, with a report.
+    qxtest::ReportCapture reports;
+    HandleOpenContainer(message(0x40000999, 73).data());
+    HandleOpenContainer(message(0x40000101, 73).data());
+    windows = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) windows += g->IsContainerGump();
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(reports.count("is not a known container"), 2u);
+    WindowMsg::OpenGump decoded;
+    ASSERT_TRUE(WindowMsg::DecodeOpenGump(message(0x01020304, 0x0506).data(), decoded));
+    EXPECT_EQ(decoded.serial, 0x01020304u);
+    EXPECT_EQ(decoded.gumpId, 0x0506);
+}
+
+TEST_F(Inventory, TheBankBoxWindowClosesWhenThePlayerMoves) {
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000500, ca::kItemBackpack, 29, kPlayerSerial, 0));
+    CDynamicObj* bank = CObjectManager::FindObject(0x40000500);
+    ASSERT_NE(bank, nullptr);
+    CGump* g = CGumpManager::OpenGump(bank, 60, nullptr, true, false);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(BankBoxGump, g);
+    CloseLayer29ContainerGump();
+    EXPECT_EQ(BankBoxGump, nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000500), nullptr) << "the bank box goes with its window";
+    EXPECT_EQ(player->layers[29], nullptr);
+}
+
+}  // namespace
