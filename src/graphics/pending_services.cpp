@@ -70,9 +70,6 @@ void CreateGumpDC() {
         CGumpManager::CreateGumpDC();
 }
 
-void CreateDeathBarkGump() { ++g_services.barkGumps; }
-void RedrawInputLine() { ++g_services.redrawInputLineCalls; }
-void SystemMessage(const char* text) { g_services.lastSystemMessage = text ? text : ""; }
 
 bool HaveGameConnection() { return g_services.haveGameConnection || Net().mainConnection != nullptr; }
 void SendDeathStatus(int32_t) {
@@ -90,10 +87,6 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
 
 void ReleaseEffectSequence(CDrawItem* object) {
     if (g_services.releaseEffectSequence) g_services.releaseEffectSequence(object);
-}
-void MissingAnimationLine() {
-    ++g_services.missingAnimationLines;
-    SystemMessage("Missing animation!");
 }
 bool IsLayerCovered(int32_t layer, const int32_t g[26]) {
     auto filled = [&](int32_t l) { return g[l] >= 0; };

@@ -8,6 +8,7 @@
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/session_handlers.h"
+#include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 
@@ -126,4 +127,6 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x39, &HandleGroupText, "HandleGroupText");
     PacketManager::RegisterHandler(0xAA, &HandleCurrentOpponent, "HandleCurrentOpponent");
     PacketManager::RegisterHandler(0xBF, &HandleGeneralInfo, "HandleGeneralInfo");
+    // Speech and text messages.
+    RegisterSpeechHandlers();
 }

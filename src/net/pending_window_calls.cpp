@@ -84,7 +84,6 @@ void SkillListArrived(uint8_t form) { Note(Call("SkillListArrived", {form})); }
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }
 void DeleteDragGump() { Note("DeleteDragGump()"); }
-void DeleteAllSpeechGumps() { Note("DeleteAllSpeechGumps()"); }
 void RedrawContainerGump(uint32_t container) { Note(Call("RedrawContainerGump", {container})); }
 void CloseLayer29ContainerGump() { Note("CloseLayer29ContainerGump()"); }
 
@@ -99,10 +98,5 @@ void PostEvent(int32_t number, const char* signature, std::vector<int64_t> value
     Note(call);
 }
 
-void SystemLine(const char* text, uint16_t hue, uint16_t font) {
-    std::string call("SystemLine(");
-    call.append(text).append(",").append(std::to_string(hue)).append(",").append(std::to_string(font)).append(")");
-    Note(call);
-}
 
 }  // namespace PendingWindows

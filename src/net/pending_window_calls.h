@@ -1,6 +1,6 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
 // about, while their owners are not built yet: the status bars, target gumps, skill window,
-// shop and spellbook windows, party table, drag and modal gumps, speech gumps, music, weather,
+// shop and spellbook windows, party table, drag and modal gumps, music, weather,
 // the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
 // notes itself in a log; the records the windows will show (status record, skill tables and
@@ -70,7 +70,6 @@ void SkillListArrived(uint8_t form);
 void CloseGumpsOnDeath();
 void DeleteModalGump();
 void DeleteDragGump();
-void DeleteAllSpeechGumps();
 void RedrawContainerGump(uint32_t container);
 void CloseLayer29ContainerGump();
 
@@ -80,8 +79,5 @@ void ClearWeather();
 
 // ---- automation ----
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);
-
-// ---- text over objects and in the journal ----
-void SystemLine(const char* text, uint16_t hue, uint16_t font);
 
 }  // namespace PendingWindows

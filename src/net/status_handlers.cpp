@@ -2,8 +2,10 @@
 // the windows that show them.
 #include <cstdio>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/qx_report.h"
+#include "gumps/bark_gump.h"
 #include "net/message_length_table.h"
 #include "net/pending_window_calls.h"
 #include "net/status_messages.h"
@@ -20,7 +22,7 @@ void ReportStatChange(const char* what, int32_t before, int32_t now) {
     if (before == -1 || before == now || !PendingWindows::SessionValues().statReport) return;
     char text[128];
     std::snprintf(text, sizeof text, "Your %s has changed by %d.  It is now %d.", what, now - before, now);
-    PendingWindows::SystemLine(text, 368, 3);
+    TextManager::SystemMessage(368, 3, text);
 }
 
 }  // namespace
@@ -149,7 +151,7 @@ void HandleDeath(const uint8_t* msg) {
     PendingWindows::DeleteModalGump();
     CPlayerMobile* player = WorldCalls::Player();
     if (player) player->SetDeadFlag(1);
-    PendingWindows::DeleteAllSpeechGumps();
+    DeleteAllBarkGumps();
     PendingWindows::PlaySong(42);
     if (player && player->warMode) CApp::SetWarMode(0);
 }
