@@ -183,7 +183,7 @@ void TextManager::SetJournalFile(const char* name) {
 }
 
 void TextManager::CloseJournalFile() {
-    if (g.file) std::fclose(g.file);
+    if (g.file) FileManager::close(g.file);
     g.file = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "core/byte_reader.h"
 #include "core/data_cache.h"
 #include "core/qx_report.h"
+#include "gumps/bark_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "net/message_length_table.h"
@@ -18,6 +19,7 @@
 #include "net/world_calls.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 
 namespace GeneralInfo {
@@ -295,10 +297,22 @@ void ApplyFacet(const Record& o) {
     if (MapManager::isStarted() && s.currentFacet >= 0) MapManager::SetFacet(s.currentFacet);
 }
 
-void ApplyObjectProperties(const Record&) {
-    // FIXME: CItemPropertyCache::IsOutdated (serial, revision) asks for the properties (0xBF 16)
-    // when the session uses revisions; otherwise COverheadClilocGump shows the localized text
-    // with its arguments over the object (speech gumps).
+void ApplyObjectProperties(const Record& o) {
+    // FIXME: when the session uses property revisions (CharacterListFlags bit 5 or an
+    // unencrypted server), CItemPropertyCache::IsOutdated (serial, revision) asks for the
+    // properties (0xBF 16) instead.
+    CDynamicObj* object = CObjectManager::FindObject(o.serial);
+    if (!object) return;
+    CGump* parent = nullptr;
+    if (CObj* container = object->IsMobile() ? nullptr : object->ContainerOf())
+        parent = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+    COverheadClilocGump* text = MakeOverheadClilocGump(static_cast<int32_t>(o.revisionOrNumber), parent, object);
+    if (!text) return;
+    for (const ClilocArgument& a : o.arguments)
+        text->AddArgument(static_cast<int32_t>(a.number), a.value == 0xFFFF ? -1 : a.value);
+    if (o.hasExtraText) text->SetExtraText(o.extraText.c_str(), static_cast<int32_t>(o.extraText.size()));
+    if (o.endedByMinusFour) text->shown = false;
+    text->BuildText();
 }
 
 void ApplyMapDiffCounts(const Record& o) {
@@ -382,10 +396,7 @@ void ApplyClearWeaponAbility(const Record&) {
     // FIXME: ClearWeaponAbility (the weapon special abilities of the character windows).
 }
 
-void ApplyDamageNumber(const Record&) {
-    // FIXME: ShowDamageNumber creates a CDamageNumbersGump over the mobile (hue 52 for the
-    // player, 33 otherwise) for a non-zero amount.
-}
+void ApplyDamageNumber(const Record& o) { ShowDamageNumber(o.serial, o.damageAmount); }
 
 struct Row {
     uint16_t subCommand;
