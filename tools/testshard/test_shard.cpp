@@ -381,7 +381,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (peer.world)
             for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
                 Send(peer, m);
-        if (peer.world && id == 0x06 && serial == ShardWorld::kGuard)
+        if (peer.world && id == 0x06 && (serial & 0x7FFFFFFF) == ShardWorld::kGuard)
             for (const SpeechMessage& m : GuardAnswer(serial, "Oren the Guard", opt_.character)) Send(peer, m);
         return;
     }
