@@ -1,5 +1,5 @@
-// Arbitrary payloads through the decoders of the world object, movement, status and general
-// information messages. The first byte picks the message id; the rest is the payload, cut or
+// Arbitrary payloads through the decoders of the world object, movement, status, general
+// information and text messages. The first byte picks the message id; the rest is the payload, cut or
 // padded to the id's fixed length, or carried whole with its length in bytes 1-2 for a
 // variable id.
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "net/general_info_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
+#include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
-                            0x3A, 0x2C, 0x39, 0xAA, 0xBF};
+                            0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x1C, 0xAE, 0xC1, 0xCC};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -50,6 +51,18 @@ void Decode(const uint8_t* msg) {
         case 0x39: { StatusMsg::GroupText r; StatusMsg::DecodeGroupText(msg, r); break; }
         case 0xAA: { uint32_t s; StatusMsg::DecodeCurrentOpponent(msg, s); break; }
         case 0xBF: { GeneralInfo::Record r; GeneralInfo::Decode(msg, r); break; }
+        case 0x1C: { Speech::SpeechRecord r; Speech::DecodeAsciiSpeech(msg, r); break; }
+        case 0xAE: { Speech::SpeechRecord r; Speech::DecodeUnicodeSpeech(msg, r); break; }
+        case 0xC1: {
+            Speech::SpeechRecord r;
+            if (Speech::DecodeLocalizedMessage(msg, r)) Speech::LocalizedText(r, false);
+            break;
+        }
+        case 0xCC: {
+            Speech::SpeechRecord r;
+            if (Speech::DecodeLocalizedAffixMessage(msg, r)) Speech::LocalizedText(r, true);
+            break;
+        }
         default: break;
     }
 }
