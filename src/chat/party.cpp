@@ -1,5 +1,7 @@
 #include "chat/party.h"
 
+#include <cstring>
+
 namespace {
 Party g_party;
 }
@@ -15,6 +17,20 @@ bool Party::IsMember(uint32_t serial) {
     for (const PartyMember& m : g_party.members)
         if (m.serial == serial) return true;
     return false;
+}
+
+PartyMember* Party::Find(uint32_t serial) {
+    if (serial == 0) return nullptr;
+    for (PartyMember& m : g_party.members)
+        if (m.serial == serial) return &m;
+    return nullptr;
+}
+
+void Party::SetMemberName(uint32_t serial, const char* name) {
+    PartyMember* m = Find(serial);
+    if (!m) return;
+    std::strncpy(m->name, name ? name : "", sizeof m->name - 1);
+    m->name[sizeof m->name - 1] = 0;
 }
 
 bool Party::InParty() {

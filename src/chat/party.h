@@ -19,6 +19,10 @@ public:
     static bool IsMember(uint32_t serial);
     // The player is in a party: some member record is filled.
     static bool InParty();
+    // The member record of a serial, or null.
+    static PartyMember* Find(uint32_t serial);
+    // Sets a member's name (status messages tell it), cut to 30 characters.
+    static void SetMemberName(uint32_t serial, const char* name);
 
     PartyMember members[kMembers];
     uint32_t inviteLeader = 0;

@@ -47,6 +47,8 @@ public:
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleMouseMoveAway() override;
     void OnRButtonUp(int32_t x, int32_t y) override;
+    // FIXME: a speech gump covered by one drawn later is blended 50% with the screen once the
+    // gump drawing can tell coverage (CGump::IsCovered); until then it is drawn like any gump.
 
     // ---- fields ----
     uint32_t shownAt = 0;   // ms
@@ -135,6 +137,8 @@ public:
     void AnchorToMobile();
     void UpdatePosition();
     bool IsDamageNumbersGump() override { return true; }
+    // FIXME: past its fade time a number is blended 50% with the screen (the gump drawing's
+    // blend, CGump drawing); until then it is drawn like any gump to its end.
     bool IsClosable() override { return false; }
     bool Expired(uint32_t now) const;
 

@@ -4,14 +4,18 @@
 #include "net/general_info_handlers.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "chat/party.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
 #include "core/data_cache.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "net/client_builders.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -452,10 +456,69 @@ DecodeResult Decode(const uint8_t* msg, Record& out) {
 
 }  // namespace GeneralInfo
 
-void HandlePartyInfo(const GeneralInfo::Record&) {
-    // FIXME: Party (the party table) with PartyGump and CPartyChatGump: action 1 fills the
-    // member list (status requests 0x34 type 4, the leader's kick and add buttons), 2 removes a
-    // member or ends the party, 3-5 show a member's message, 7 records an invitation.
+namespace {
+
+// Fills the member records in order; each member's status is asked for (0x34 type 4).
+void FillPartyMembers(const std::vector<uint32_t>& serials) {
+    Party& party = Party::Get();
+    for (size_t i = 0; i < serials.size() && i < size_t(Party::kMembers); ++i) {
+        party.members[i].serial = serials[i];
+        if (!CObjectManager::FindObject(serials[i])) std::strcpy(party.members[i].name, "<Not Online>");
+        PacketBuffer msg;
+        BuildStatusRequest(msg, 4, serials[i]);
+        SendPacket(msg);
+    }
+}
+
+uint32_t PlayerSerialNow() {
+    const CPlayerMobile* p = CObjectManager::GetPlayer();
+    return p ? p->serial : 0;
+}
+
+}  // namespace
+
+void HandlePartyInfo(const GeneralInfo::Record& o) {
+    // FIXME: the status bars of members (CStatusGump party slots and spell buttons) and the
+    // party window's kick and add buttons (PartyGump) follow the table once they exist.
+    Party& party = Party::Get();
+    switch (o.partyAction) {
+    case 1:
+        Party::Clear();
+        FillPartyMembers(o.partyMembers);
+        party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
+        return;
+    case 2: {
+        const bool ended = o.partySerial == PlayerSerialNow() || o.partySerial == party.members[0].serial;
+        Party::Clear();
+        if (ended) {
+            party.leader = 1;
+            return;
+        }
+        FillPartyMembers(o.partyMembers);
+        party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
+        return;
+    }
+    case 3:
+    case 4:
+    case 5: {
+        // A message from someone outside the table shows nothing: its name is unknown.
+        const PartyMember* sender = Party::Find(o.partySerial);
+        if (!sender) return;
+        std::u16string line = u"[";
+        for (const char* c = sender->name; *c; ++c) line += static_cast<char16_t>(static_cast<unsigned char>(*c));
+        line += u"]: " + o.partyText;
+        // FIXME: CPartyChatGump::AddMessage (character windows) when the party chat window is open.
+        MakeUnicodeBarkGump(nullptr, line.c_str(), static_cast<uint16_t>(Options().partyMessageColor), 3, "ENU",
+                            nullptr);
+        return;
+    }
+    case 7:
+        party.inviteLeader = o.partySerial;
+        party.invitePending = 1;
+        return;
+    default:
+        return;
+    }
 }
 
 void HandleGeneralInfo(const uint8_t* msg) {

@@ -70,8 +70,6 @@ void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits) {
 void DeleteAllTargetGumps() { Note("DeleteAllTargetGumps()"); }
 void SetShopGold(uint16_t gold) { Note(Call("SetShopGold", {gold})); }
 void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
-bool PartyIsMember(uint32_t) { return false; }
-void PartySetMemberName(uint32_t serial, const char*) { Note(Call("PartySetMemberName", {serial})); }
 void OpenAttackTargetGump(uint32_t serial) { Note(Call("OpenAttackTargetGump", {serial})); }
 void CloseTargetGumps() { Note("CloseTargetGumps()"); }
 bool HasStatusGump(uint32_t) { return false; }

@@ -1,6 +1,6 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
 // about, while their owners are not built yet: the status bars, target gumps, skill window,
-// shop and spellbook windows, party table, drag and modal gumps, music, weather,
+// shop and spellbook windows, drag and modal gumps, music, weather,
 // the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
 // notes itself in a log; the records the windows will show (status record, skill tables and
@@ -56,8 +56,6 @@ void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits);
 void DeleteAllTargetGumps();
 void SetShopGold(uint16_t gold);
 void RedrawTithingSpellbooks();
-bool PartyIsMember(uint32_t serial);
-void PartySetMemberName(uint32_t serial, const char* name);
 void OpenAttackTargetGump(uint32_t serial);
 void CloseTargetGumps();
 bool HasStatusGump(uint32_t serial);

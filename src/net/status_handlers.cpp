@@ -2,6 +2,7 @@
 // the windows that show them.
 #include <cstdio>
 
+#include "chat/party.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/qx_report.h"
@@ -58,7 +59,7 @@ void HandleMobileStatus(const uint8_t* msg) {
         mobile->maxHits = record.maxHits;
         mobile->hits = record.hits;
     }
-    if (PendingWindows::PartyIsMember(s.serial)) PendingWindows::PartySetMemberName(s.serial, record.name);
+    if (Party::IsMember(s.serial)) Party::SetMemberName(s.serial, record.name);
     if (mobile) PendingWindows::SetTargetGumpHits(s.serial, record.maxHits, record.hits);
     else PendingWindows::DeleteAllTargetGumps();
     PendingWindows::CopyStatusRecord(s.serial, record, s.renameAllowed != 0);

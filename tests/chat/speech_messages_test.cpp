@@ -10,6 +10,7 @@
 #include "core/language_manager.h"
 #include "graphics/frame_driver.h"
 #include "mkdata/write_language.h"
+#include "net/general_info_handlers.h"
 #include "net/packet_buffer.h"
 #include "net/speech_handlers.h"
 #include "world/obj_pools.h"
@@ -240,6 +241,37 @@ TEST_F(SpeechMessages, AffixFlagsPlaceTheAffixAndChooseTheSpeaker) {
         EXPECT_EQ(Newest(), c.journal);
         EXPECT_EQ(CountOverheadTexts(guard), c.overGuard ? 1 : 0);
     }
+}
+
+TEST_F(SpeechMessages, PartyMessagesFillTheTableAndShowMembersLines) {
+    M list(0xBF);
+    list.u16(6).u8(1).u8(2).u32(chattest::kPlayer).u32(0x7777);
+    HandleGeneralInfo(list.data());
+    EXPECT_TRUE(Party::InParty());
+    EXPECT_TRUE(Party::Get().leader) << "the player is listed first";
+    EXPECT_STREQ(Party::Get().members[1].name, "<Not Online>");
+    EXPECT_EQ(server.WithId(0x34).size(), 2u) << "each member's status is asked for";
+    Party::SetMemberName(0x7777, "Wren");
+
+    M said(0xBF);
+    said.u16(6).u8(4).u32(0x7777).wide(u"hello all", true);
+    HandleGeneralInfo(said.data());
+    EXPECT_EQ(Newest(), "[Wren]: hello all");
+    M stranger(0xBF);
+    stranger.u16(6).u8(4).u32(0x5555).wide(u"who am I", true);
+    HandleGeneralInfo(stranger.data());
+    EXPECT_EQ(Newest(), "[Wren]: hello all") << "a sender outside the table shows nothing";
+
+    M left(0xBF);
+    left.u16(6).u8(2).u8(0).u32(chattest::kPlayer);
+    HandleGeneralInfo(left.data());
+    EXPECT_FALSE(Party::InParty());
+
+    M invite(0xBF);
+    invite.u16(6).u8(7).u32(0x7777);
+    HandleGeneralInfo(invite.data());
+    EXPECT_EQ(Party::Get().invitePending, 1);
+    EXPECT_EQ(Party::Get().inviteLeader, 0x7777u);
 }
 
 TEST_F(SpeechMessages, ObsceneWordsAreMaskedWhileTheFilterIsOn) {
