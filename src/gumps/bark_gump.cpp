@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/overhead_text.h"
 
 namespace {
 
@@ -146,7 +147,8 @@ CBarkGump::CBarkGump(CObj* who, const char* value, uint16_t newHue, uint16_t new
 CBarkGump::~CBarkGump() {
     CObj* who = speaker;
     Unstack();
-    if (!g_noRelayout && !gumpsvc::ApplicationClosing()) {
+    // No re-layout while a stack is trimmed, while an object's texts all go, or at the end.
+    if (!g_noRelayout && !g_deletingTexts && !gumpsvc::ApplicationClosing()) {
         CBarkGump* head = who ? who->overheadTexts : g_systemNewest;
         for (CBarkGump* g = head; g; g = g->older) g->FollowObject();
         if (head) head->Restack();

@@ -7,6 +7,8 @@
 #include "graphics/unicode_font.h"
 #include "net/packet_buffer.h"
 #include "net/speech_senders.h"
+#include "platform/events.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -235,6 +237,33 @@ TEST_F(InputLine, ClientCommandsOnlyForTheGhostBody) {
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[1].text, "=hello") << "a line no command takes goes out as speech";
     player->graphic = 400;
+}
+
+TEST_F(InputLine, CtrlQBringsBackTheLastLineAndSwallowsItsCharacter) {
+    Type("! hey");
+    Enter();
+    // Ctrl goes down through the message pump, which keeps the key state.
+    qxp::ClearMessageQueue();
+    qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_CONTROL, 1);
+    qxp::Message m;
+    ASSERT_TRUE(qxp::PeekMessage(m));
+    EXPECT_EQ(input->OnKey('Q', 1), 1);
+    input->OnChar(0x11);  // the Ctrl+Q character itself
+    EXPECT_EQ(input->Line(), u"hey");
+    EXPECT_EQ(input->GetMode(), CInputWindow::kYell);
+    qxp::ResetKeyStates();
+    EXPECT_EQ(input->OnKey('Q', 1), 1) << "with text typed, keys are taken and do nothing";
+    input->OnChar('!');
+    EXPECT_EQ(input->Line(), u"hey!");
+}
+
+TEST_F(InputLine, WalkingKeysOnAnEmptyLineOnly) {
+    EXPECT_EQ(input->OnKey(qxp::VK_F5, 0), 0) << "not the line's key";
+    CApp::state().inWorld = false;
+    EXPECT_EQ(input->OnKey(qxp::VK_UP, 0), 0) << "outside the world the line takes nothing";
+    input->OnChar('a');
+    EXPECT_EQ(input->Line(), u"");
+    CApp::state().inWorld = true;
 }
 
 TEST_F(InputLine, TheLineShowsItsPrefixAndCaret) {
