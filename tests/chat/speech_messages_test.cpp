@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "chat_fixture.h"
 #include "core/cliloc.h"
@@ -272,6 +273,37 @@ TEST_F(SpeechMessages, PartyMessagesFillTheTableAndShowMembersLines) {
     HandleGeneralInfo(invite.data());
     EXPECT_EQ(Party::Get().invitePending, 1);
     EXPECT_EQ(Party::Get().inviteLeader, 0x7777u);
+}
+
+TEST_F(SpeechMessages, AnObjectsOverheadLocalizedTextHasItsArgumentsOnItsSecondLine) {
+    struct Case {
+        const char* what;
+        std::function<void(M&)> tail;
+        const char* second;  // "" = no second line
+    };
+    const Case cases[] = {
+        {"plain", [](M& m) { m.u32(0xFFFFFFFF); }, ""},
+        {"arguments", [](M& m) { m.u32(1044577).u16(3).u32(1044578).u16(0xFFFF).u32(0xFFFFFFFF); }, "[Ping: 3/Loss]"},
+        {"extra text", [](M& m) { m.u32(0xFFFFFFFD).u16(4).bytes("Tess").u32(0xFFFFFFFF); }, "Crafted by Tess "},
+        {"hidden", [](M& m) { m.u32(1044577).u16(3).u32(0xFFFFFFFC); }, "[Unidentified]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextManager::startup();
+        M m(0xBF);
+        m.u16(16).u32(kGuard).u32(mkdata::kWarningCliloc);
+        c.tail(m);
+        HandleGeneralInfo(m.data());
+        const std::vector<std::string> lines = qxtest::JournalLines();
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "Mind the gate, ~1_NAME~");
+        EXPECT_EQ(lines.size() > 1 ? lines[1] : "", c.second);
+        EXPECT_EQ(TextManager::Newest()->hue, 1153u);
+        ASSERT_NE(guard->overheadTexts, nullptr);
+        EXPECT_TRUE(guard->overheadTexts->IsOverheadClilocGump());
+        EXPECT_TRUE(IsBarkClickable(guard->overheadTexts));
+    }
+    EXPECT_EQ(CountOverheadTexts(guard), 1) << "one localized text per object";
 }
 
 TEST_F(SpeechMessages, ObsceneWordsAreMaskedWhileTheFilterIsOn) {
