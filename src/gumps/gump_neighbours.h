@@ -24,7 +24,7 @@ class CObj;
 namespace gumpsvc {
 
 struct Neighbours {
-    // Every stand-in call, e.g. "SystemMessage Select a player.", "NameRequest 0x1234".
+    // Every stand-in call, e.g. "OpenContextHelp", "NameRequest 0x1234".
     std::vector<std::string> calls;
 };
 
