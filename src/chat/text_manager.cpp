@@ -1,33 +1,190 @@
 #include "chat/text_manager.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/file_manager.h"
 #include "core/main_window.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
+#include "graphics/font_manager.h"
+#include "gumps/bark_gump.h"
 #include "platform/window.h"
 
+uint8_t TextManager::SpeakerMode = TextManager::kPlain;
+char TextManager::SpeakerName[TextManager::kSpeakerNameField] = {};
+bool TextManager::SuppressJournal = false;
+
 namespace {
-bool gStarted = false;
+
+struct JournalState {
+    bool started = false;
+    JournalLine* oldest = nullptr;
+    JournalLine* newest = nullptr;
+    int32_t count = 0;
+    std::string fileName;
+    FILE* file = nullptr;
+};
+JournalState g;
+
+void FreeLines() {
+    for (JournalLine* l = g.oldest; l;) {
+        JournalLine* next = l->next;
+        delete l;
+        l = next;
+    }
+    g.oldest = g.newest = nullptr;
+    g.count = 0;
+}
+
+void DropOldest() {
+    JournalLine* old = g.oldest;
+    if (!old) return;
+    // FIXME: an open journal window (CTextGump, character windows) whose first visible line is
+    // the oldest moves on to the next one here.
+    g.oldest = old->next;
+    if (g.oldest) g.oldest->prev = nullptr;
+    else g.newest = nullptr;
+    delete old;
+    --g.count;
+}
+
+void Append(JournalLine* line) {
+    if (g.count >= TextManager::kJournalCapacity) DropOldest();
+    line->prev = g.newest;
+    if (g.newest) g.newest->next = line;
+    else g.oldest = line;
+    g.newest = line;
+    ++g.count;
+}
+
+bool OpenFile() {
+    if (g.fileName.empty()) return false;
+    if (!g.file) g.file = FileManager::openAbsolute(g.fileName.c_str(), "a+");
+    return g.file != nullptr;
+}
+
+void PutUnit(char16_t u) {
+    const unsigned char b[2] = {static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>(u >> 8)};
+    std::fwrite(b, 1, 2, g.file);
+}
+
+// The line in the journal file: 8-bit lines end with CR LF; a UTF-16 file takes the 16-bit
+// units little-endian followed by LF and CR (in that order).
+void WriteLine(const JournalLine& line) {
+    if (!OpenFile()) return;
+    if (Options().journalSaveUnicode) {
+        if (line.unicode)
+            for (char16_t u : line.wide) PutUnit(u);
+        else
+            for (char c : line.text) PutUnit(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        PutUnit(0x000A);
+        PutUnit(0x000D);
+    } else {
+        std::string out;
+        if (line.unicode) {
+            for (char16_t u : line.wide)
+                if (u < 128) out += static_cast<char>(u);
+        } else {
+            out = line.text;
+        }
+        std::fwrite(out.data(), 1, out.size(), g.file);
+        std::fwrite("\r\n", 1, 2, g.file);
+    }
+    std::fflush(g.file);
+}
+
+void Journal(JournalLine* line) {
+    Append(line);
+    WriteLine(*line);
+    // FIXME: every open journal window (CTextGump, character windows) scrolls to the latest
+    // line unless held, updates its thumb and redraws.
+}
+
 }  // namespace
 
 void TextManager::startup() {
-    QXReport::print("TextManager::startup(): begin.\n");
-    if (gStarted) return;
-    gStarted = true;
+    QXReport::message("TextManager::startup: begin.\n");
+    FreeLines();
+    ResetSpeaker();
+    SuppressJournal = false;
+    if (g.started) return;
+    g.started = true;
     RunningManagers::Mark("TextManager");
 }
 
 void TextManager::shutdown() {
-    if (!gStarted) return;
-    gStarted = false;
+    FreeLines();
+    ResetSpeaker();
+    CloseJournalFile();
+    if (!g.started) return;
+    g.started = false;
     RunningManagers::Unmark("TextManager");
 }
 
-bool TextManager::isStarted() { return gStarted; }
+bool TextManager::isStarted() { return g.started; }
+
+void TextManager::AddJournalLine(const char* text, uint32_t hue) {
+    if (SuppressJournal) return;
+    auto* line = new JournalLine;
+    line->text = text ? text : "";
+    line->hue = hue;
+    int32_t w = 0, h = 0, top = 0;
+    FontManager::GetStringExtent(9, line->text.c_str(), &w, &h, &top);
+    line->height = h;
+    line->baseline = top;
+    Journal(line);
+}
+
+void TextManager::AddJournalLineUnicode(const char16_t* text, uint32_t hue) {
+    if (SuppressJournal) return;
+    auto* line = new JournalLine;
+    line->wide = text ? text : u"";
+    line->unicode = true;
+    line->hue = hue;
+    line->height = 18;
+    line->baseline = 0;
+    Journal(line);
+}
+
+CBarkGump* TextManager::SystemMessage(uint16_t hue, uint16_t font, const char* text) {
+    if (!FontManager::IsFontLoaded(font)) return nullptr;
+    SpeakerMode = kPlain;
+    return MakeBarkGump(nullptr, text ? text : "", hue, font, nullptr, 0);
+}
+
+CBarkGump* TextManager::SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text,
+                                             const char* languageCode) {
+    SpeakerMode = kPlain;
+    return MakeUnicodeBarkGump(nullptr, text ? text : u"", hue, font, languageCode, nullptr);
+}
+
+const JournalLine* TextManager::Oldest() { return g.oldest; }
+const JournalLine* TextManager::Newest() { return g.newest; }
+int32_t TextManager::LineCount() { return g.count; }
+
+void TextManager::SetSpeaker(uint8_t mode, const char* name) {
+    SpeakerMode = mode;
+    std::memset(SpeakerName, 0, sizeof SpeakerName);
+    if (name) std::strncpy(SpeakerName, name, kSpeakerNameField - 1);
+}
+
+void TextManager::ResetSpeaker() {
+    SpeakerMode = kPlain;
+    std::memset(SpeakerName, 0, sizeof SpeakerName);
+}
+
+void TextManager::SetJournalFile(const char* name) {
+    CloseJournalFile();
+    g.fileName = name ? name : "";
+}
 
 void TextManager::CloseJournalFile() {
-    // FIXME: no journal file is written yet.
+    if (g.file) FileManager::close(g.file);
+    g.file = nullptr;
 }
 
 void SetFullScreen(bool on) {
@@ -39,3 +196,5 @@ void SetFullScreen(bool on) {
 }
 
 void LeaveFullScreen() { SetFullScreen(false); }
+
+bool IsPrivilegedClient() { return false; }

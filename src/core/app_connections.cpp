@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/pending_services.h"
@@ -17,6 +18,7 @@
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
+#include "net/speech_senders.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/sockets.h"
@@ -80,8 +82,7 @@ void SendAccountLoginOn(CGameSock* sock, const char* account, const char* passwo
 }
 
 void SystemLine(const char* text, int32_t hue) {
-    // FIXME: TextManager::SystemMessage once the journal exists.
-    PendingServices::SystemMessage(text, hue, 3);
+    TextManager::SystemMessage(static_cast<uint16_t>(hue), 3, text);
     QXReport::message("%s\n", text);
 }
 
@@ -369,8 +370,7 @@ void CApp::SwitchShard(ShardConnection* record) {
     char text[64];
     std::snprintf(text, sizeof text, "=tp (%d %d %d)", record->savedX, record->savedY,
                   static_cast<int16_t>(record->savedZ));
-    // FIXME: SendSpeechNow (unbudgeted speech) once the speech senders exist.
-    PendingServices::NoteCall(std::string("SendSpeechNow(") + text + ")");
+    SendSpeechNow(text, static_cast<int32_t>(std::strlen(text)), 0);
     char title[128];
     std::snprintf(title, sizeof title, "%s (%s)", s.accountName, record->shardName.c_str());
     SetMainWindowTitle(title);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chat/text_manager.h"
 #include "core/char_data.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"
@@ -490,7 +491,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::JournalSaveFile:
         c.journalSaveFile = value;
         o.saveJournal = 1;
-        PendingServices::SetJournalSaveFile(value.c_str());
+        TextManager::SetJournalFile(value.c_str());
         break;
     case D::CircleTransRadius: TransparencyCircle::SetRadius(num); break;
     case D::CircleTransPos: {

@@ -22,6 +22,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "net/speech_senders.h"
 #include "login/login_state.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
@@ -415,7 +416,7 @@ bool HandleMainWindowCommand(int32_t id) {
             Options().footsteps = Options().footsteps ? 0 : 1;
             return true;
         case kCmdHelpRequest:
-            gumpsvc::SendHelpRequest();
+            SendHelpRequest();
             return true;
         default:
             return false;
@@ -447,7 +448,7 @@ void DispatchCharCode(int32_t code) {
     for (const CharAction& action : RouteCharCode(code, state)) {
         switch (action.kind) {
             case CharActionKind::AnswerPromptEmpty:
-                if (input) input->SendPromptReply(0, u"");
+                if (input) input->SendPromptReply(0, "");
                 break;
             case CharActionKind::CancelTarget:
                 CancelTarget();

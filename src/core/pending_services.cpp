@@ -40,36 +40,6 @@ void Reset() {
     SentConfigFiles().clear();
 }
 
-void SystemMessage(const char* text, int32_t hue, int32_t font) {
-    Note("TextManager::SystemMessage(" + std::string(text ? text : "") + "," + Num(hue) + "," + Num(font) + ")");
-}
-
-void SendSpeech(const char* text, int32_t value1, int32_t value2) {
-    if (!text) return;
-    if (CApp::IsUnderSpamLimit()) {
-        Note("SendSpeech(" + std::string(text) + ")");
-        CApp::AddSpeechCost(static_cast<int32_t>(std::strlen(text)));
-    } else {
-        CApp::ShowSpamDelay();
-        CApp::QueueSpeech(text, value1, value2);
-    }
-}
-
-void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
-    if (!text) return;
-    if (CApp::IsUnderSpamLimit()) {
-        std::string narrow(static_cast<size_t>(WideStrLen(text)), '\0');
-        WideToNarrow(narrow.data(), text);
-        Note("SendUnicodeSpeech(" + narrow + ")");
-        CApp::AddSpeechCost(WideStrLen(text));
-    } else {
-        CApp::ShowSpamDelay();
-        CApp::QueueUnicodeSpeech(text, value1, value2);
-    }
-}
-
-void SetJournalSaveFile(const char* name) { Note("SetJournalSaveFile(" + std::string(name ? name : "") + ")"); }
-
 
 void SetPopupHelpSticky(int32_t on) { Note("PopupHelp::SetSticky(" + Num(on) + ")"); }
 void SetPopupHelpTextColour(int32_t colour) { Note("PopupHelp::SetTextColour(" + Num(colour) + ")"); }

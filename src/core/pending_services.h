@@ -17,17 +17,6 @@ bool WasCalled(const std::string& prefix);
 void NoteCall(const std::string& call);
 void Reset();
 
-// ---- speech, chat and messaging: TextManager and the speech senders ----
-// FIXME: TextManager::SystemMessage (the journal) once the speech work lands.
-void SystemMessage(const char* text, int32_t hue, int32_t font);
-// FIXME: SendSpeech / SendUnicodeSpeech of the speech work. The stand-in follows the send
-// path the senders own: under the limit it "sends" (logs) and adds the cost, else it shows
-// the delay and queues the line.
-void SendSpeech(const char* text, int32_t value1, int32_t value2);
-void SendUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2);
-// FIXME: TextManager opens the journal file under this name once the journal exists.
-void SetJournalSaveFile(const char* name);
-
 
 // ---- the popup-help window ----
 // FIXME: the popup-help window's sticky state, text colour and font, once that window exists.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
@@ -55,7 +56,7 @@ void Apply(int32_t kind) {
 void CServerConfigFiles::SetEnabled(uint8_t enabled) {
     if (Config().runtimeDebugMsg) {
         std::string line = std::string("Client ") + (enabled ? "WILL" : "WILL NOT") + " use server config files!";
-        PendingServices::SystemMessage(line.c_str(), 33, 3);
+        TextManager::SystemMessage(33, 3, line.c_str());
     }
     g.enabled = enabled;
 }

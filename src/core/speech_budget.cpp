@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
-#include "core/pending_services.h"
+#include "net/speech_senders.h"
 #include "platform/clock.h"
 
 namespace {
@@ -61,11 +62,9 @@ void CApp::ReleaseQueuedSpeech() {
         QueuedSpeech entry = std::move(g_budget.queue.front());
         g_budget.queue.pop_front();
         if (entry.kind == 1)
-            PendingServices::SendUnicodeSpeech(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1,
-                                               entry.value2);
+            SendUnicodeSpeech(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
         else
-            PendingServices::SendSpeech(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1,
-                                        entry.value2);
+            SendSpeech(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
     }
 }
 
@@ -75,5 +74,5 @@ void CApp::ShowSpamDelay() {
     const int64_t limit = EffectiveSpamLimit();
     const int64_t seconds = (g_budget.budget - limit + sum) / limit;
     std::string line = "[Spam detected, speech queued for " + std::to_string(seconds) + " seconds]";
-    PendingServices::SystemMessage(line.c_str(), 0, 3);
+    TextManager::SystemMessage(0, 3, line.c_str());
 }

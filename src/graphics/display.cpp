@@ -214,7 +214,7 @@ namespace {
 
 // A display line in the system text list while RuntimeDebugMsg is on.
 void DebugLine(const char* text) {
-    if (Config().runtimeDebugMsg) PendingServices::SystemMessage(text, 33, 3);
+    if (Config().runtimeDebugMsg) TextManager::SystemMessage(33, 3, text);
 }
 
 void DebugLineWithSize(const char* format) {

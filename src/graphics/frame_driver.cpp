@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "chat/input_window.h"
+#include "core/config.h"
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
 #include "graphics/compose.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
+#include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
+#include "gumps/bark_gump.h"
 #include "graphics/le_bytes.h"
 #include "graphics/pending_services.h"
 #include "graphics/pixel_format.h"
@@ -22,6 +26,21 @@
 namespace {
 
 int32_t g_deathFadeStep = 0;
+
+// "You are dead." in the middle of the layout screen, halfway through the fade.
+void ShowDeathText() {
+    CBarkGump* text = MakeBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    if (!text) return;
+    text->x = GraphicManager::GetScreenWidth() / 2 - text->width / 2;
+    text->y = GraphicManager::GetScreenHeight() / 2 - text->height / 2;
+}
+
+// While the frame counter is on the input line shows the frame rate, so it is drawn again
+// every frame.
+void RedrawInputLine() {
+    if (!Config().frameCounter) return;
+    if (CInputWindow* input = GetInputWindow()) input->Redraw();
+}
 
 // The player as the last frame saw it: the fade starts on the frame that finds the player's
 // own character dead after it was seen alive (logging in as a ghost starts none).
@@ -80,7 +99,7 @@ void DrawFrame() {
             }
         }
         ++g_deathFadeStep;
-        if (g_deathFadeStep == 16) pendingsvc::CreateDeathBarkGump();
+        if (g_deathFadeStep == 16) ShowDeathText();
         if (g_deathFadeStep >= 32) {
             g_deathFadeStep = 0;
             InvalidateScreen();
@@ -88,7 +107,7 @@ void DrawFrame() {
         }
     }
     pendingsvc::DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
-    pendingsvc::RedrawInputLine();
+    RedrawInputLine();
 }
 
 bool CompareScreenWithBitmap(const char* path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/text_manager.h"
 #include "graphics/anim_frames.h"
 #include "graphics/anim_select.h"
 #include "graphics/draw_item.h"
@@ -616,7 +617,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     const MobileAnimFacts facts = FactsOf(f);
     Frame body = SelectFrame(FrameBody(f.body), f, facts);
     if (!body.haveRecord) {
-        if (player) pendingsvc::MissingAnimationLine();
+        if (player) TextManager::SystemMessage(0, 3, "Missing animation!");
         return;
     }
     if (!body.Valid()) return;

@@ -70,9 +70,6 @@ void CreateGumpDC() {
         CGumpManager::CreateGumpDC();
 }
 
-void CreateDeathBarkGump() { ++g_services.barkGumps; }
-void RedrawInputLine() { ++g_services.redrawInputLineCalls; }
-void SystemMessage(const char* text) { g_services.lastSystemMessage = text ? text : ""; }
 
 bool HaveGameConnection() { return g_services.haveGameConnection || Net().mainConnection != nullptr; }
 void SendDeathStatus(int32_t) {
@@ -88,10 +85,6 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
     if (CDHDCache::isInitialised()) CDHDCache::AddVersionedItem(indexFile, dataFile, id, extra, data, length);
 }
 
-void MissingAnimationLine() {
-    ++g_services.missingAnimationLines;
-    SystemMessage("Missing animation!");
-}
 bool InConnectionSerialSet(uint32_t serial) {
     return g_services.inConnectionSerialSet && g_services.inConnectionSerialSet(serial);
 }

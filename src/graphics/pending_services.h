@@ -4,8 +4,6 @@
 // in one edit; tests set the values directly. Replace each with its owner once it lands:
 //   multi-placement preview (active, place at the mouse, delete all)  -> CMultiPreview
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC          -> gump layer
-//   "You are dead." speech gump                                        -> CBarkGump
-//   system text, RedrawInputLine                                       -> TextManager, CApp
 //   main game connection, BuildDeathStatus, SendPacket                 -> network
 //   effect sequences attached to objects                              -> CSequence
 //   mouse-over mobile and mode flag of the game area                   -> CMapGump
@@ -46,9 +44,6 @@ struct Services {
     std::function<bool()> worldShown;
     // Tests may watch the re-making of the back buffer here. Unset: CGumpManager::CreateGumpDC.
     std::function<void()> createGumpDC;
-    int32_t barkGumps = 0;  // "You are dead." speech gumps made
-    int32_t redrawInputLineCalls = 0;
-    std::string lastSystemMessage;
 
     // ---- network ----
     // Set by tests; the running program has its main game connection (made at start-up and
@@ -73,8 +68,6 @@ struct Services {
     uint32_t highlightedSerial = 0;
     uint32_t gmCallCustomerSerial = 0;
     std::function<bool(uint32_t serial)> inConnectionSerialSet;
-    // "Missing animation!" system lines of the player.
-    int32_t missingAnimationLines = 0;
 };
 
 Services& Get();
@@ -93,9 +86,6 @@ void PreviewDeleteAll();
 void DrawAllGumps(const ScreenRect& rect, int32_t flag);
 bool WorldShown();
 void CreateGumpDC();
-void CreateDeathBarkGump();
-void RedrawInputLine();
-void SystemMessage(const char* text);
 
 bool HaveGameConnection();
 void SendDeathStatus(int32_t value);
@@ -104,7 +94,5 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
                       int32_t length);
 
 bool InConnectionSerialSet(uint32_t serial);
-// The player's system line for a body without an animation record (hue 0, font 3).
-void MissingAnimationLine();
 
 }  // namespace pendingsvc

@@ -1,3 +1,4 @@
+#include "chat/text_manager.h"
 #include "graphics/weather.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 
 #include "core/config.h"
 #include "core/memory_manager.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "graphics/effect_sequence.h"
@@ -205,27 +205,27 @@ void WeatherManager::SetWeather(uint8_t type, uint8_t count, int8_t /*temperatur
     if (g_w.state == kNone) {
         switch (type) {
             case 0:
-                PendingServices::SystemMessage("It begins to rain.", 0, 3);
+                TextManager::SystemMessage(0, 3, "It begins to rain.");
                 g_w.state = kRain;
                 g_w.weatherCount = 23;
                 for (int32_t i = 0; i < 23; ++i) AddRaindrop();
                 break;
             case 1:
-                PendingServices::SystemMessage("A fierce storm approaches.", 0, 3);
+                TextManager::SystemMessage(0, 3, "A fierce storm approaches.");
                 Thunder();
                 g_w.state = kRain;
                 g_w.weatherCount = static_cast<int8_t>(n);
                 for (int32_t i = 0; i < n; ++i) AddRaindrop();
                 break;
             case 2:
-                PendingServices::SystemMessage("It begins to snow.", 0, 3);
+                TextManager::SystemMessage(0, 3, "It begins to snow.");
                 EffectSound::Play(22);
                 g_w.state = kSnow;
                 g_w.weatherCount = static_cast<int8_t>(n);
                 for (int32_t i = 0; i < n; ++i) AddSnowflake();
                 break;
             case 3:
-                PendingServices::SystemMessage("A storm is brewing.", 0, 3);
+                TextManager::SystemMessage(0, 3, "A storm is brewing.");
                 Thunder();
                 break;
             default: break;

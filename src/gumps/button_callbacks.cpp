@@ -6,6 +6,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
 #include "login/yes_no_gump.h"
+#include "net/speech_senders.h"
 
 namespace ButtonCallbacks {
 
@@ -26,7 +27,7 @@ void OpenChat(CGump*) {
 
 void OpenOptions(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false); }
 
-void SendHelpRequest(CGump*) { gumpsvc::SendHelpRequest(); }
+void SendHelpRequest(CGump*) { ::SendHelpRequest(); }
 
 namespace {
 void QuitYes(CGump*) { gumpsvc::DisconnectAll(); }

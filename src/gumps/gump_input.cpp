@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "chat/text_manager.h"
 #include "core/main_window.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
@@ -238,7 +239,7 @@ void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip)
 // Player pick
 
 void CInputControlGump::StartPick() {
-    gumpsvc::SystemMessage(0, 3, "Select a player.");
+    TextManager::SystemMessage(0, 3, "Select a player.");
     PendingPickControl = this;
     CApp::BeginTargeting();
     CApp::state().targetKind = 2;
@@ -256,7 +257,7 @@ void InputControlTargetPicked(CDrawItem* picked) {
             control->parent->HandleChildChanged(control);
         SendNameRequest(serial);
     } else {
-        gumpsvc::SystemMessage(0, 3, "Not a mobile.");
+        TextManager::SystemMessage(0, 3, "Not a mobile.");
     }
     CApp::state().targetCallback = nullptr;
     CApp::EndTargeting();

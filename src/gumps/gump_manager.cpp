@@ -19,8 +19,11 @@
 #include "graphics/graphic_tables.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
+#include "gumps/bark_gump.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
+#include "platform/clock.h"
+#include "world/objects.h"
 
 namespace gumpdraw {
 void Reset();
@@ -236,9 +239,9 @@ void CGumpManager::SetHelpTextGump(CGump* gump) { g_state.helpTextGump = gump; }
 bool IsBarkClickable(CGump* bark) {
     if (bark == nullptr) return false;
     if (bark->IsOverheadClilocGump()) return true;
-    // FIXME: speech gumps whose speaker is a mobile or a corpse are clickable (speech gumps and
-    // the world model); with no speaker known, speech is not.
-    return false;
+    const auto* speech = dynamic_cast<const CBarkGump*>(bark);
+    const CObj* speaker = speech ? speech->speaker : nullptr;
+    return speaker != nullptr && (speaker->IsMobile() || speaker->IsCorpse());
 }
 
 CGump* CGumpManager::GetGumpAt(int32_t x, int32_t y, CGump* exclude, bool passBarks) {
@@ -424,16 +427,26 @@ void CGumpManager::Update() {
         }
         g->Update();
     }
-    // FIXME: damage-number positions (speech gumps) and ItemProps::Update (character windows).
+    for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->UpdatePosition();
+    // FIXME: ItemProps::Update (character windows).
 }
 
 void CGumpManager::UpdateBarks() {
-    // FIXME: speech gumps expire by their own age and lifetime fields (speech gumps); nothing
-    // expires until they exist.
+    const uint32_t now = qxp::TickCount();
+    GumpWalk walk(g_state.front);
+    while (CGump* g = walk.Next()) {
+        if (!Valid(g, __LINE__)) break;
+        if (auto* bark = dynamic_cast<CBarkGump*>(g); bark && bark->Expired(now)) delete g;
+        else if (auto* number = dynamic_cast<CDamageNumbersGump*>(g); number && number->Expired(now)) delete g;
+    }
 }
 
 void CGumpManager::RepositionBarks() {
-    // FIXME: speech stacks and damage numbers re-place themselves (speech gumps).
+    for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
+        if (!Valid(g, __LINE__)) break;
+        if (auto* bark = dynamic_cast<CBarkGump*>(g)) bark->FollowObject();
+    }
+    for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->AnchorToMobile();
 }
 
 // ---------------------------------------------------------------------------------------------

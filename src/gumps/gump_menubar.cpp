@@ -13,6 +13,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
+#include "net/speech_senders.h"
 #include "platform/clock.h"
 
 CTextButtonGump* MenuBarHelpButton = nullptr;
@@ -38,7 +39,7 @@ void OpenPaperdoll(CGump*) { gumpsvc::RequestOwnPaperdoll(); }
 void OpenBackpack(CGump*) { gumpsvc::OpenBackpack(); }
 void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); }
 void OpenSkills(CGump*) { gumpsvc::RequestSkills(); }
-void AskForHelp(CGump*) { gumpsvc::SendHelpRequest(); }
+void AskForHelp(CGump*) { SendHelpRequest(); }
 void OpenHelp(CGump*) { gumpsvc::OpenContextHelp(); }
 
 struct BarButton {

@@ -32,9 +32,6 @@ void GetClilocString(CWideString& out, int32_t number) {
     if (out.GetText() == nullptr) out = CWideString(u"");
 }
 
-void SystemMessage(int32_t, int32_t, const char* text) {
-    g_nb.calls.push_back(std::string("SystemMessage ") + (text ? text : ""));
-}
 
 namespace {
 constexpr int32_t kBackpackLayer = 21;
@@ -68,11 +65,6 @@ void RequestSkills() {
     PendingWindows::SessionValues().skillGumpRequested = true;
 }
 
-void SendHelpRequest() {
-    PacketBuffer msg;
-    BuildHelpRequest(msg, 0, "");
-    SendPacket(msg);
-}
 
 // FIXME: the context help window (ContextHelp) and its help pages.
 void OpenContextHelp() { g_nb.calls.push_back("OpenContextHelp"); }

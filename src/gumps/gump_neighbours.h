@@ -5,7 +5,6 @@
 //
 // The menu bar's requests are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
-//   TextManager::SystemMessage                                                -> speech (TextManager)
 //   DisconnectAll                                                             -> login (LoginScreens)
 //   DrawTiledScroll, journal view                                             -> character windows
 //   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
@@ -25,7 +24,7 @@ class CObj;
 namespace gumpsvc {
 
 struct Neighbours {
-    // Every stand-in call, e.g. "SystemMessage Select a player.", "NameRequest 0x1234".
+    // Every stand-in call, e.g. "OpenContextHelp", "NameRequest 0x1234".
     std::vector<std::string> calls;
 };
 
@@ -40,15 +39,14 @@ int32_t RandomInt(int32_t n);
 // Fills `out` with the localized text of the number; left empty when there is none.
 void GetClilocString(CWideString& out, int32_t number);
 
-void SystemMessage(int32_t hue, int32_t font, const char* text);
 
 // Menu bar actions: the player's own paperdoll (0x06 with the top bit of the serial set), the
 // use request for the player's backpack, the skill list (0x34 type 5, and the skill window
-// opens when it arrives), the help request (0x9B), and the context help window.
+// opens when it arrives), and the context help window. (The help request is SendHelpRequest,
+// net/speech_senders.h.)
 void RequestOwnPaperdoll();
 void OpenBackpack();
 void RequestSkills();
-void SendHelpRequest();
 void OpenContextHelp();
 
 void DisconnectAll();

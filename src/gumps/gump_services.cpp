@@ -15,6 +15,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/picking.h"
 #include "graphics/skip_draw_handler.h"
+#include "gumps/bark_gump.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "world/map_manager.h"
@@ -111,6 +112,11 @@ void ForgetGumpOfObject(CObj* object, CGump* g) {
         auto* mobile = static_cast<CMobile*>(object);
         if (mobile->tradeGump == g) mobile->tradeGump = nullptr;
     }
+}
+
+CGump* BarkAnchor(CGump* bark) {
+    const auto* speech = dynamic_cast<const CBarkGump*>(bark);
+    return speech ? speech->anchorGump : nullptr;
 }
 
 void RedrawInputLine() {

@@ -99,8 +99,8 @@ void ForgetGumpOfObject(CObj* object, CGump* g);
 inline void FreeMinimizedSlot(CGump*) {}
 // FIXME: ItemProps::Hide of the character windows (item properties) once they exist.
 inline void ItemPropsHide() {}
-// FIXME: the gump a speech gump (CBarkGump) is anchored to, once speech gumps exist; null.
-inline CGump* BarkAnchor(CGump*) { return nullptr; }
+// The gump a speech gump (CBarkGump) is anchored to; null for none.
+CGump* BarkAnchor(CGump* bark);
 // The chat input line is drawn again (CInputWindow::Redraw), when there is one.
 void RedrawInputLine();
 

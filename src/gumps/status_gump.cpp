@@ -1,3 +1,5 @@
+#include "chat/party.h"
+#include "chat/text_manager.h"
 #include "gumps/status_gump.h"
 
 #include <algorithm>
@@ -230,7 +232,7 @@ CStatusGump::~CStatusGump() {
     }
 }
 
-bool CStatusGump::IsPartyMember() const { return ownerSerial != 0 && PendingWindows::PartyIsMember(ownerSerial); }
+bool CStatusGump::IsPartyMember() const { return ownerSerial != 0 && Party::IsMember(ownerSerial); }
 
 bool CStatusGump::IsPlayerBar() const {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
@@ -275,7 +277,7 @@ void CStatusGump::TakeSlot() {
         }
         // A closing window tells the server itself; a slot left without a window does not.
         if (closed == 0) SendStatusBarClosed(old);
-        gumpsvc::SystemMessage(0, 3, "You have too many non-party status bars open, reusing old status bar for new one.");
+        TextManager::SystemMessage(0, 3, "You have too many non-party status bars open, reusing old status bar for new one.");
         return;
     }
 }

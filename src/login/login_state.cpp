@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chat/input_window.h"
+#include "chat/party.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -478,12 +480,13 @@ void DisconnectAll() {
     CApp::EndSession();
     CloseAllScreens();
     Changed(ScreenChange::CloseAll);
-    // FIXME: hide the chat input line; replace the GM chat socket and empty the message store.
+    if (CInputWindow* input = GetInputWindow()) input->Redraw();  // out of the world: hidden
+    // FIXME: replace the GM chat socket and empty the message store (CGMSSock, message store).
     CApp::SetMainWindowTitle("");
     s.shardName.clear();
     s.characterName[0] = 0;
     CreateMainMenu();
-    // FIXME: Party::Clear once the party exists.
+    Party::Clear();
 }
 
 void ConnectionLost() {

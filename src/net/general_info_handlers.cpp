@@ -4,15 +4,20 @@
 #include "net/general_info_handlers.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "chat/party.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
 #include "core/data_cache.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "gumps/bark_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
+#include "net/client_builders.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -20,6 +25,7 @@
 #include "net/world_calls.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 
 namespace GeneralInfo {
@@ -297,10 +303,22 @@ void ApplyFacet(const Record& o) {
     if (MapManager::isStarted() && s.currentFacet >= 0) MapManager::SetFacet(s.currentFacet);
 }
 
-void ApplyObjectProperties(const Record&) {
-    // FIXME: CItemPropertyCache::IsOutdated (serial, revision) asks for the properties (0xBF 16)
-    // when the session uses revisions; otherwise COverheadClilocGump shows the localized text
-    // with its arguments over the object (speech gumps).
+void ApplyObjectProperties(const Record& o) {
+    // FIXME: when the session uses property revisions (CharacterListFlags bit 5 or an
+    // unencrypted server), CItemPropertyCache::IsOutdated (serial, revision) asks for the
+    // properties (0xBF 16) instead.
+    CDynamicObj* object = CObjectManager::FindObject(o.serial);
+    if (!object) return;
+    CGump* parent = nullptr;
+    if (CObj* container = object->IsMobile() ? nullptr : object->ContainerOf())
+        parent = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+    COverheadClilocGump* text = MakeOverheadClilocGump(static_cast<int32_t>(o.revisionOrNumber), parent, object);
+    if (!text) return;
+    for (const ClilocArgument& a : o.arguments)
+        text->AddArgument(static_cast<int32_t>(a.number), a.value == 0xFFFF ? -1 : a.value);
+    if (o.hasExtraText) text->SetExtraText(o.extraText.c_str(), static_cast<int32_t>(o.extraText.size()));
+    if (o.endedByMinusFour) text->shown = false;
+    text->BuildText();
 }
 
 void ApplyMapDiffCounts(const Record& o) {
@@ -382,10 +400,7 @@ void ApplyClearWeaponAbility(const Record&) {
     // FIXME: ClearWeaponAbility (the weapon special abilities of the character windows).
 }
 
-void ApplyDamageNumber(const Record&) {
-    // FIXME: ShowDamageNumber creates a CDamageNumbersGump over the mobile (hue 52 for the
-    // player, 33 otherwise) for a non-zero amount.
-}
+void ApplyDamageNumber(const Record& o) { ShowDamageNumber(o.serial, o.damageAmount); }
 
 struct Row {
     uint16_t subCommand;
@@ -441,10 +456,69 @@ DecodeResult Decode(const uint8_t* msg, Record& out) {
 
 }  // namespace GeneralInfo
 
-void HandlePartyInfo(const GeneralInfo::Record&) {
-    // FIXME: Party (the party table) with PartyGump and CPartyChatGump: action 1 fills the
-    // member list (status requests 0x34 type 4, the leader's kick and add buttons), 2 removes a
-    // member or ends the party, 3-5 show a member's message, 7 records an invitation.
+namespace {
+
+// Fills the member records in order; each member's status is asked for (0x34 type 4).
+void FillPartyMembers(const std::vector<uint32_t>& serials) {
+    Party& party = Party::Get();
+    for (size_t i = 0; i < serials.size() && i < size_t(Party::kMembers); ++i) {
+        party.members[i].serial = serials[i];
+        if (!CObjectManager::FindObject(serials[i])) std::strcpy(party.members[i].name, "<Not Online>");
+        PacketBuffer msg;
+        BuildStatusRequest(msg, 4, serials[i]);
+        SendPacket(msg);
+    }
+}
+
+uint32_t PlayerSerialNow() {
+    const CPlayerMobile* p = CObjectManager::GetPlayer();
+    return p ? p->serial : 0;
+}
+
+}  // namespace
+
+void HandlePartyInfo(const GeneralInfo::Record& o) {
+    // FIXME: the status bars of members (CStatusGump party slots and spell buttons) and the
+    // party window's kick and add buttons (PartyGump) follow the table once they exist.
+    Party& party = Party::Get();
+    switch (o.partyAction) {
+    case 1:
+        Party::Clear();
+        FillPartyMembers(o.partyMembers);
+        party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
+        return;
+    case 2: {
+        const bool ended = o.partySerial == PlayerSerialNow() || o.partySerial == party.members[0].serial;
+        Party::Clear();
+        if (ended) {
+            party.leader = 1;
+            return;
+        }
+        FillPartyMembers(o.partyMembers);
+        party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
+        return;
+    }
+    case 3:
+    case 4:
+    case 5: {
+        // A message from someone outside the table shows nothing: its name is unknown.
+        const PartyMember* sender = Party::Find(o.partySerial);
+        if (!sender) return;
+        std::u16string line = u"[";
+        for (const char* c = sender->name; *c; ++c) line += static_cast<char16_t>(static_cast<unsigned char>(*c));
+        line += u"]: " + o.partyText;
+        // FIXME: CPartyChatGump::AddMessage (character windows) when the party chat window is open.
+        MakeUnicodeBarkGump(nullptr, line.c_str(), static_cast<uint16_t>(Options().partyMessageColor), 3, "ENU",
+                            nullptr);
+        return;
+    }
+    case 7:
+        party.inviteLeader = o.partySerial;
+        party.invitePending = 1;
+        return;
+    default:
+        return;
+    }
 }
 
 void HandleGeneralInfo(const uint8_t* msg) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/pending_services.h"
@@ -71,8 +72,7 @@ void Drop(const char* handler, const char* why) {
 }
 
 void SystemLine(const char* text, int32_t hue) {
-    // FIXME: TextManager::SystemMessage once the journal exists.
-    PendingServices::SystemMessage(text, hue, 3);
+    TextManager::SystemMessage(static_cast<uint16_t>(hue), 3, text);
     QXReport::message("%s\n", text);
 }
 

@@ -13,6 +13,7 @@
 #include "net/paperdoll_handlers.h"
 #include "net/target_handlers.h"
 #include "net/session_handlers.h"
+#include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 
@@ -146,4 +147,6 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x71, &HandleBulletinBoard, "HandleBulletinBoard");
     PacketManager::RegisterHandler(0x54, &HandleSound, "HandleSound");
     PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");
+    // Speech and text messages.
+    RegisterSpeechHandlers();
 }

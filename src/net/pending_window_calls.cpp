@@ -64,8 +64,6 @@ void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits) {
 void DeleteAllTargetGumps() { Note("DeleteAllTargetGumps()"); }
 void SetShopGold(uint16_t gold) { Note(Call("SetShopGold", {gold})); }
 void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
-bool PartyIsMember(uint32_t) { return false; }
-void PartySetMemberName(uint32_t serial, const char*) { Note(Call("PartySetMemberName", {serial})); }
 void OpenAttackTargetGump(uint32_t serial) { Note(Call("OpenAttackTargetGump", {serial})); }
 void CloseTargetGumps() { Note("CloseTargetGumps()"); }
 
@@ -76,7 +74,6 @@ void SkillListArrived(uint8_t form) { Note(Call("SkillListArrived", {form})); }
 
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }
-void DeleteAllSpeechGumps() { Note("DeleteAllSpeechGumps()"); }
 
 
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
@@ -87,10 +84,5 @@ void PostEvent(int32_t number, const char* signature, std::vector<int64_t> value
     Note(call);
 }
 
-void SystemLine(const char* text, uint16_t hue, uint16_t font) {
-    std::string call("SystemLine(");
-    call.append(text).append(",").append(std::to_string(hue)).append(",").append(std::to_string(font)).append(")");
-    Note(call);
-}
 
 }  // namespace PendingWindows

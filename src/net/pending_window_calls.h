@@ -1,6 +1,6 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
 // about, while their owners are not built yet: target gumps, skill window,
-// shop and spellbook windows, party table, modal gumps, speech gumps,
+// shop and spellbook windows, modal gumps,
 // the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
 // notes itself in a log; the records the windows will show (skill tables and skill names) are
@@ -53,8 +53,6 @@ void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits);
 void DeleteAllTargetGumps();
 void SetShopGold(uint16_t gold);
 void RedrawTithingSpellbooks();
-bool PartyIsMember(uint32_t serial);
-void PartySetMemberName(uint32_t serial, const char* name);
 void OpenAttackTargetGump(uint32_t serial);
 void CloseTargetGumps();
 
@@ -65,13 +63,9 @@ void SkillListArrived(uint8_t form);
 // ---- gumps ----
 void CloseGumpsOnDeath();
 void DeleteModalGump();
-void DeleteAllSpeechGumps();
 
 
 // ---- automation ----
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);
-
-// ---- text over objects and in the journal ----
-void SystemLine(const char* text, uint16_t hue, uint16_t font);
 
 }  // namespace PendingWindows

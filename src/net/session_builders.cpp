@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "chat/text_manager.h"
 #include "core/config.h"
 #include "core/pending_services.h"
 #include "core/settings_files.h"
@@ -9,8 +10,7 @@
 namespace {
 
 void DebugLine(const char* text) {
-    // FIXME: TextManager::SystemMessage once the journal exists.
-    if (Config().runtimeDebugMsg) PendingServices::SystemMessage(text, 33, 3);
+    if (Config().runtimeDebugMsg) TextManager::SystemMessage(33, 3, text);
 }
 
 }  // namespace

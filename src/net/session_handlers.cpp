@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/sound_manager.h"
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
@@ -40,8 +41,7 @@ namespace {
 void Drop(const char* handler, const char* why) { QXReport::warning("%s: %s; message dropped\n", handler, why); }
 
 void SystemLine(const char* text, int32_t hue) {
-    // FIXME: TextManager::SystemMessage once the journal exists.
-    PendingServices::SystemMessage(text, hue, 3);
+    TextManager::SystemMessage(static_cast<uint16_t>(hue), 3, text);
     QXReport::message("%s\n", text);
 }
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "audio/music_manager.h"
+#include "chat/party.h"
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/qx_report.h"
+#include "gumps/bark_gump.h"
 #include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "gumps/container_gump.h"
@@ -24,7 +27,7 @@ void ReportStatChange(const char* what, int32_t before, int32_t now) {
     if (before == -1 || before == now || !PendingWindows::SessionValues().statReport) return;
     char text[128];
     std::snprintf(text, sizeof text, "Your %s has changed by %d.  It is now %d.", what, now - before, now);
-    PendingWindows::SystemLine(text, 368, 3);
+    TextManager::SystemMessage(368, 3, text);
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ void HandleMobileStatus(const uint8_t* msg) {
         mobile->maxHits = record.maxHits;
         mobile->hits = record.hits;
     }
-    if (PendingWindows::PartyIsMember(s.serial)) PendingWindows::PartySetMemberName(s.serial, record.name);
+    if (Party::IsMember(s.serial)) Party::SetMemberName(s.serial, record.name);
     if (mobile) PendingWindows::SetTargetGumpHits(s.serial, record.maxHits, record.hits);
     else PendingWindows::DeleteAllTargetGumps();
     CStatusGump::CopyRecord(s.serial, record, s.renameAllowed != 0);
@@ -153,7 +156,7 @@ void HandleDeath(const uint8_t* msg) {
     PendingWindows::DeleteModalGump();
     CPlayerMobile* player = WorldCalls::Player();
     if (player) player->SetDeadFlag(1);
-    PendingWindows::DeleteAllSpeechGumps();
+    DeleteAllBarkGumps();
     MusicManager::PlaySong(42, 1, 1);
     if (player && player->warMode) CApp::SetWarMode(0);
 }

@@ -272,13 +272,17 @@ namespace {
 void Prompt(const uint8_t* msg, const char* name) {
     TargetMsg::Prompt p;
     if (!TargetMsg::DecodePrompt(msg, p)) return Dropped(name, msg);
-    g_prompt.pending = true;
-    g_prompt.serial = p.serial;
-    g_prompt.promptId = p.promptId;
-    // An 8-bit prompt leaves the flag as it is: an unanswered UTF-16 prompt keeps its form.
-    if (p.unicode) g_prompt.unicode = true;
+    BeginTextPrompt(p.serial, p.promptId, p.unicode);
 }
 }  // namespace
+
+void BeginTextPrompt(uint32_t serial, uint32_t promptId, bool unicode) {
+    g_prompt.pending = true;
+    g_prompt.serial = serial;
+    g_prompt.promptId = promptId;
+    // An 8-bit prompt leaves the flag as it is: an unanswered UTF-16 prompt keeps its form.
+    if (unicode) g_prompt.unicode = true;
+}
 
 void HandleTextPrompt(const uint8_t* msg) { Prompt(msg, "HandleTextPrompt"); }
 void HandleUnicodeTextPrompt(const uint8_t* msg) { Prompt(msg, "HandleUnicodeTextPrompt"); }

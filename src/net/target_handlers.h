@@ -91,6 +91,8 @@ struct TextPromptState {
     uint32_t promptId = 0;
 };
 TextPromptState& TextPrompt();
+// A prompt from the server (0x9A, 0xC2) is pending from now on.
+void BeginTextPrompt(uint32_t serial, uint32_t promptId, bool unicode);
 // Answers the pending prompt (flag 1: the text; 0: cancelled, Escape) in the form it came
 // in, and clears it. Nothing happens without a pending prompt.
 void SendTextPromptReply(int32_t flag, const char16_t* text);

@@ -1,4 +1,5 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
+#include "chat/text_manager.h"
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
 #include "net/app_hooks.h"
@@ -115,7 +116,7 @@ void HandlePickUpRefused(const uint8_t* msg) {
     static const char* const kReasons[5] = {
         "You can not pick that up.", "That is too far away.", "That is out of sight.",
         "That item does not belong to you.  You'll have to steal it.", "You are already holding an item."};
-    if (reason < 5) PendingWindows::SystemLine(kReasons[reason], 0, 3);
+    if (reason < 5) TextManager::SystemMessage(0, 3, kReasons[reason]);
 }
 
 void HandleDragEnd(const uint8_t*) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/dirty_rects.h"
@@ -190,7 +191,7 @@ void InstallClientWorld() {
     PathManager::SetStandingZSource([](int32_t x, int32_t y, int32_t z, int32_t direction, int32_t* out) {
         return Movement::FindStandingZ(x, y, z, direction, out);
     });
-    PathManager::SetPrivileged(pendingworld::IsPrivilegedClient());
+    PathManager::SetPrivileged(IsPrivilegedClient());
 }
 
 }  // namespace Movement

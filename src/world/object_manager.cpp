@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "chat/text_manager.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
@@ -263,7 +264,7 @@ bool FollowUpdate(CMobile* m) {
                          ? PathManager::FindPath(player->x, player->y, player->z, tx, ty, tz, kFollowNodeLimit, 1)
                          : nullptr;
     if (!goal) {
-        pendingobj::SystemMessage("Can't get there (follow)");
+        TextManager::SystemMessage(0, 3, "Can't get there (follow)");
         PathWalk().active = false;
         return false;
     }

@@ -4,11 +4,11 @@
 #include <list>
 #include <string>
 
+#include "chat/text_manager.h"
 #include "core/wide_string.h"
+#include "gumps/bark_gump.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 
-bool g_restoringTexts = false;
 bool g_deletingTexts = false;
 
 namespace {
@@ -59,13 +59,13 @@ void PruneOverheadTexts(CObj* object) {
 
 CBarkGump* AddOverheadText(CObj* object, const char* text, uint16_t hue, uint16_t font, CGump* parent, uint32_t tag) {
     PruneOverheadTexts(object);
-    return new CBarkGump(object, text, hue, font, parent, tag);
+    return MakeBarkGump(object, text, hue, font, parent, tag);
 }
 
 CBarkGump* ShowOverheadText(CObj* object, const char16_t* text, uint16_t hue, uint16_t font, const char* languageCode,
                             CGump* parent) {
     PruneOverheadTexts(object);
-    return new CBarkGump(object, text, hue, font, languageCode, parent);
+    return MakeUnicodeBarkGump(object, text, hue, font, languageCode, parent);
 }
 
 void DeleteUntaggedTexts(CObj* object) {
@@ -79,7 +79,13 @@ void DeleteUntaggedTexts(CObj* object) {
 
 CBarkGump* ReplaceOverheadTexts(CObj* object, const char* text, uint16_t hue, uint16_t font, CGump* parent) {
     DeleteUntaggedTexts(object);
-    return new CBarkGump(object, text, hue, font, parent, 0);
+    return MakeBarkGump(object, text, hue, font, parent, 0);
+}
+
+CBarkGump* ReplaceOverheadTextsUnicode(CObj* object, const char16_t* text, uint16_t hue, uint16_t font,
+                                       const char* languageCode, CGump* parent) {
+    DeleteUntaggedTexts(object);
+    return MakeUnicodeBarkGump(object, text, hue, font, languageCode, parent);
 }
 
 void DeleteOverheadTexts(CObj* object) {
@@ -120,8 +126,8 @@ void RestoreOverheadTexts(CObj* object) {
             ++it;
             continue;
         }
-        const bool was = g_restoringTexts;
-        g_restoringTexts = true;
+        const bool was = TextManager::SuppressJournal;
+        TextManager::SuppressJournal = true;
         CBarkGump* gump = it->kind == 1
                               ? AddOverheadText(object, it->text.c_str(), it->hue, it->font, nullptr, 0)
                               : ShowOverheadText(object, it->wideText.GetText() ? it->wideText.GetText() : u"",
@@ -130,7 +136,7 @@ void RestoreOverheadTexts(CObj* object) {
             gump->shownAt = it->shownAt;
             gump->lifetime = it->lifetime;
         }
-        g_restoringTexts = was;
+        TextManager::SuppressJournal = was;
         it = g_kept.erase(it);
     }
 }

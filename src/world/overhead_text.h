@@ -16,6 +16,9 @@ CBarkGump* ShowOverheadText(CObj* object, const char16_t* text, uint16_t hue, ui
                             CGump* parent);
 // Deletes every untagged text, then makes the new one (tag 0).
 CBarkGump* ReplaceOverheadTexts(CObj* object, const char* text, uint16_t hue, uint16_t font, CGump* parent);
+// The UTF-16 form of ReplaceOverheadTexts.
+CBarkGump* ReplaceOverheadTextsUnicode(CObj* object, const char16_t* text, uint16_t hue, uint16_t font,
+                                       const char* languageCode, CGump* parent);
 // The pruning of AddOverheadText without adding a text.
 void PruneOverheadTexts(CObj* object);
 void DeleteUntaggedTexts(CObj* object);
@@ -35,7 +38,6 @@ int32_t Count();
 void Clear();  // start-up, exit and tests
 }  // namespace KeptTexts
 
-// Set while kept texts are being re-created (the text gump reads it) and while an object's
-// texts are being deleted.
-extern bool g_restoringTexts;
+// Set while an object's texts are being deleted. (While kept texts are re-created,
+// TextManager::SuppressJournal keeps them out of the journal.)
 extern bool g_deletingTexts;

@@ -36,6 +36,5 @@ void StartTextTarget(const char* command, int32_t type, uint32_t serial) {
     g_services.textTargetSerial = serial;
 }
 
-void SystemMessage(const char* text) { g_services.lastSystemMessage = text ? text : ""; }
 
 }  // namespace pendingobj

@@ -4,7 +4,6 @@
 // set the answers directly. Replace each with its owner's interface once it lands:
 //   shop / spellbook / bulletin-board gumps                  -> CShopGump, CSpellbookGump, CBBGump
 //   game-area highlight, text-target command                 -> gump layer
-//   system text lines                                        -> speech and chat
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,7 +21,6 @@ struct Services {
     int32_t bulletinRequests = 0;
     int32_t highlightClears = 0;
     int32_t openGumpsDeleted = 0;
-    std::string lastSystemMessage;
     // The text-target command last started: name, type and serial.
     std::string textTargetCommand;
     int32_t textTargetType = -1;
@@ -48,8 +46,5 @@ bool BringMapGumpToFront(CObj* map);
 void StartTextTarget(const char* command, int32_t type, uint32_t serial);
 // The gumps a contained object leaves behind when it is released.
 void DeleteGumpsOf(CObj* object);
-
-// ---- speech and chat ----
-void SystemMessage(const char* text);
 
 }  // namespace pendingobj

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chat/text_manager.h"
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
 #include "graphics/land_draw_items.h"
@@ -69,7 +70,7 @@ WalkMode GetWalkMode() {
                mount && mount->graphic == kSeaMountGraphic) {
         mode = WalkMode::Water;
     }
-    if (!pendingworld::IsPrivilegedClient() && player->graphic == kGhostBody) mode = WalkMode::Ghost;
+    if (!IsPrivilegedClient() && player->graphic == kGhostBody) mode = WalkMode::Ghost;
     return mode;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chat/text_manager.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "net/client_builders.h"
@@ -116,7 +117,7 @@ void UpdateRangeInfo() {
     else
         std::snprintf(text, sizeof text, "Desired update range is %d, current is %d", g_range.desiredRange,
                       int(p->GetViewRange()));
-    pendingobj::SystemMessage(text);
+    TextManager::SystemMessage(0, 3, text);
 }
 
 void SetColorOutOfRange(bool on) {

@@ -198,9 +198,9 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
             return;
         case 6:  // the prompt
             if (!TextPrompt().pending) return;
-            // FIXME: typed into the chat input line (CInputWindow) once it takes text; until
-            // then the reply goes through its prompt call.
-            GetInputWindow()->SendPromptReply(1, u"Rex");
+            // Typed into the chat input line: Enter answers the prompt instead of speaking.
+            qxtest::Type("Rex");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
             next();
             return;
         case 7:

@@ -1,8 +1,8 @@
 // Arbitrary payloads through the decoders of the world object, movement, status, general
-// information, paperdoll, window, effect, light, weather, sound and music, and choice (target,
-// prompt, picker, query, hue, name) messages. The first byte picks the message id; the rest is
-// the payload, cut or padded to the id's fixed length, or carried whole with its length in
-// bytes 1-2 for a variable id.
+// information, paperdoll, window, effect, light, weather, sound and music, choice (target,
+// prompt, picker, query, hue, name) and text messages. The first byte picks the message id;
+// the rest is the payload, cut or padded to the id's fixed length, or carried whole with its
+// length in bytes 1-2 for a variable id.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/paperdoll_handlers.h"
+#include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/target_handlers.h"
 #include "net/window_open_handlers.h"
@@ -26,7 +27,8 @@ constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89
                             0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
                             0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
                             0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
-                            0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24};
+                            0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
+                            0x1C, 0xAE, 0xC1, 0xCC};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -81,6 +83,18 @@ void Decode(const uint8_t* msg) {
         case 0x4F: { uint8_t l; EffectMsg::DecodeOverallLight(msg, l); break; }
         case 0x65: { EffectMsg::Weather r; EffectMsg::DecodeWeather(msg, r); break; }
         case 0x24: { WindowMsg::OpenGump r; WindowMsg::DecodeOpenGump(msg, r); break; }
+        case 0x1C: { Speech::SpeechRecord r; Speech::DecodeAsciiSpeech(msg, r); break; }
+        case 0xAE: { Speech::SpeechRecord r; Speech::DecodeUnicodeSpeech(msg, r); break; }
+        case 0xC1: {
+            Speech::SpeechRecord r;
+            if (Speech::DecodeLocalizedMessage(msg, r)) Speech::LocalizedText(r, false);
+            break;
+        }
+        case 0xCC: {
+            Speech::SpeechRecord r;
+            if (Speech::DecodeLocalizedAffixMessage(msg, r)) Speech::LocalizedText(r, true);
+            break;
+        }
         default: break;
     }
 }

@@ -3,6 +3,7 @@
 // composed flat and sloped ground.
 #include <gtest/gtest.h>
 
+#include "support/journal_lines.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
@@ -165,6 +166,7 @@ TEST(FrameDriver, NothingWithoutAGameConnection) {
 
 TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
     WorldFixture world;
+    qxtest::ScopedJournalFonts journal;
     pendingsvc::Get().haveGameConnection = true;
     pendingsvc::Get().drawAllGumps = [](const ScreenRect&, int32_t) {};
     GraphicManager::DrawFrame();  // composes the start-up invalidation away
@@ -177,7 +179,7 @@ TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
     EXPECT_EQ(*bb.PixelAt(639, 0), 30 << 10 | 30 << 5 | 30);  // wrapped part of the row
     for (int step = 2; step < 32; ++step) GraphicManager::DrawFrame();
     EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
-    EXPECT_EQ(pendingsvc::Get().barkGumps, 1);
+    EXPECT_EQ(qxtest::JournalLines(), std::vector<std::string>{"You are dead."});
     EXPECT_EQ(pendingsvc::Get().deathStatusSent, 1);
     // The fade ended with a whole-screen invalidation: black buffer, ring reset.
     EXPECT_EQ(bb.RingOffset(), 0);
@@ -188,6 +190,7 @@ TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
 // the player object the object manager holds.
 TEST(FrameDriver, ThePlayersDeathStartsTheFadeOnce) {
     WorldFixture world;
+    qxtest::ScopedJournalFonts journal;
     pendingsvc::Get().haveGameConnection = true;
     pendingsvc::Get().drawAllGumps = [](const ScreenRect&, int32_t) {};
     CObjectManager::startup();
@@ -200,7 +203,7 @@ TEST(FrameDriver, ThePlayersDeathStartsTheFadeOnce) {
     EXPECT_EQ(GraphicManager::DeathFadeStep(), 2);  // started, and its first step ran
     for (int step = 2; step < 32; ++step) GraphicManager::DrawFrame();
     EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
-    EXPECT_EQ(pendingsvc::Get().barkGumps, 1);
+    EXPECT_EQ(qxtest::JournalLines(), std::vector<std::string>{"You are dead."});
     GraphicManager::DrawFrame();  // still dead: no second fade
     EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
     player->dead = 0;

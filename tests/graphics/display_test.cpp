@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/journal_lines.h"
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "core/app.h"
@@ -229,17 +230,19 @@ TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
     ASSERT_TRUE(video.started);
     DisplayConfig config;
     WorldFixture world;
+    qxtest::ScopedJournalFonts journal;
     Config().runtimeDebugMsg = 1;
     SwitchToFullScreenMode();
     EXPECT_TRUE(TheDisplaySurfaces().active);
     EXPECT_EQ(Options().fullScreen, 1);
     EXPECT_NE(config.Saved().find("\r\nFullScreen=on\r\n"), std::string::npos) << config.Saved();
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching to Full Screen Mode 640x480,33,3)"));
+    EXPECT_TRUE(qxtest::JournalHas("Switching to Full Screen Mode 640x480"));
+    EXPECT_EQ(TextManager::Newest()->hue, 33u);
     SwitchToWindowedMode();
     EXPECT_FALSE(TheDisplaySurfaces().active);
     EXPECT_EQ(Options().fullScreen, 0);
     EXPECT_NE(config.Saved().find("\r\nFullScreen=off\r\n"), std::string::npos) << config.Saved();
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching to Windowed Mode"));
+    EXPECT_TRUE(qxtest::JournalHas("Switching to Windowed Mode"));
     EXPECT_EQ(qxp::CurrentScreenMode(), qxp::ScreenMode::Windowed);
 }
 
@@ -248,9 +251,10 @@ TEST(Presentation, ModeSwitchesAreQuietWithoutRuntimeDebugMessages) {
     ASSERT_TRUE(video.started);
     DisplayConfig config;
     WorldFixture world;
+    qxtest::ScopedJournalFonts journal;
     SwitchToFullScreenMode();
     SwitchToWindowedMode();
-    EXPECT_FALSE(PendingServices::WasCalled("TextManager::SystemMessage("));
+    EXPECT_EQ(TextManager::LineCount(), 0);
 }
 
 // Entering the world display when the server confirms the login: the character's own settings
@@ -266,6 +270,7 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fullScreen ? "full screen" : "windowed");
         DisplayConfig config;
+        qxtest::ScopedJournalFonts journal;
         ASSERT_TRUE(qxp::StartVideo("null"));
         qxp::ClearMessageQueue();
         ResetMainWindowForTests();
@@ -297,7 +302,7 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
         EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
         EXPECT_TRUE(PendingServices::WasCalled("CGumpManager::LoadDesktopFile()"));
         EXPECT_TRUE(PendingServices::WasCalled("CNewItemPropGump(-1,-1)"));
-        EXPECT_TRUE(PendingServices::WasCalled(std::string("TextManager::SystemMessage(") + c.announced + ",33,3)"));
+        EXPECT_TRUE(qxtest::JournalHas(c.announced));
 
         EXPECT_EQ(qxp::CurrentScreenMode(), c.mode);
         EXPECT_EQ(TheDisplaySurfaces().active, c.fullScreen);

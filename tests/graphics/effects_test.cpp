@@ -30,6 +30,7 @@
 #include "world/objects.h"
 #include "world/pending_objmgr_services.h"
 #include "world/tile_data.h"
+#include "support/journal_lines.h"
 #include "world_fixture.h"
 
 namespace {
@@ -473,8 +474,9 @@ TEST_F(EffectsTest, DeletingAllEffectsEndsTheirSequences) {
 // ---- weather ----
 
 TEST_F(EffectsTest, RainStartsWith23DropsAndMovesToTheWantedCount) {
+    qxtest::ScopedJournalFonts journal;
     WeatherManager::SetWeather(0, 5, 10);
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(It begins to rain.,0,3)"));
+    EXPECT_TRUE(qxtest::JournalHas("It begins to rain."));
     EXPECT_EQ(WeatherManager::State(), WeatherManager::kRain);
     EXPECT_EQ(WeatherManager::LiveCount(), 23);
     EXPECT_EQ(WeatherManager::WeatherCount(), 23);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "support/journal_lines.h"
 #include "anim_test_support.h"
 #include "core/app.h"
 #include "golden_image.h"
@@ -416,16 +417,16 @@ TEST_F(MobileDrawTest, BoundsCellOffsetAndBigImagePieces) {
 
 TEST_F(MobileDrawTest, MissingBodyAnimationOfThePlayerIsReported) {
     MemoryAnimSource source;  // holds nothing
+    qxtest::ScopedJournalFonts journal;
     MobileFigure player;
     player.kind = MobileFigure::Kind::Player;
     player.body = 400;
     DrawFigure(player, ScreenRect{0, 0, 640, 480}, FigurePiece::Whole);
-    EXPECT_EQ(pendingsvc::Get().missingAnimationLines, 1);
-    EXPECT_EQ(pendingsvc::Get().lastSystemMessage, "Missing animation!");
+    EXPECT_EQ(qxtest::JournalLines(), std::vector<std::string>{"Missing animation!"});
     MobileFigure other;
     other.body = 400;
     DrawFigure(other, ScreenRect{0, 0, 640, 480}, FigurePiece::Whole);
-    EXPECT_EQ(pendingsvc::Get().missingAnimationLines, 1);
+    EXPECT_EQ(qxtest::JournalLines().size(), 1u);
 }
 
 TEST_F(MobileDrawTest, PickingFallsThroughTransparentPixels) {

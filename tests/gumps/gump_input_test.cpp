@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/journal_lines.h"
 #include "control_fixture.h"
 #include "graphics/font_manager.h"
 #include "gumps/gump_input.h"
@@ -226,9 +227,7 @@ TEST_F(InputTest, PlayerPickFillsTheControlFromAMobile) {
     CApp::BeginTargeting();
     CDynamicObj item(0x40000001, 0x0e00, 0);
     InputControlTargetPicked(&item);
-    bool notMobile = false;
-    for (const auto& call : gumpsvc::Nb().calls) notMobile |= call == "SystemMessage Not a mobile.";
-    EXPECT_TRUE(notMobile);
+    EXPECT_TRUE(qxtest::JournalHas("Not a mobile."));
     EXPECT_FALSE(CApp::IsTargeting());
     EXPECT_EQ(sent.All().size(), 1u) << "no name request for an item";
     delete mobile;

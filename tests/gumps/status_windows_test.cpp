@@ -12,6 +12,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
 #include "net/paperdoll_handlers.h"
+#include "support/journal_lines.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ protected:
 };
 
 TEST_F(StatusWindows, OthersTakeSlotsTenToNineteenAndTheEleventhReusesTheFirst) {
+    qxtest::ScopedJournalFonts journal;
     CStatusGump* own = CStatusGump::OpenFor(player.player, StatusOpen::FromGumpManager);
     ASSERT_NE(own, nullptr);
     EXPECT_FALSE(own->minimized) << "the player's own window opens as the full sheet";
@@ -100,10 +102,7 @@ TEST_F(StatusWindows, OthersTakeSlotsTenToNineteenAndTheEleventhReusesTheFirst) 
     const auto closed = GeneralInfo(0x0C);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0], (std::vector<uint8_t>{0, 0, 0x20, 0x01}));
-    bool told = false;
-    for (const std::string& c : gumpsvc::Nb().calls)
-        told |= c == "SystemMessage You have too many non-party status bars open, reusing old status bar for new one.";
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(qxtest::JournalHas("You have too many non-party status bars open, reusing old status bar for new one."));
 }
 
 TEST_F(StatusWindows, ClosingTellsTheServerOnlyForTheLastWindowOfTheSerial) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/journal_lines.h"
 #include "gumps/mouse_manager.h"
 #include "login_fixture.h"
 #include "world/object_manager.h"
@@ -76,13 +77,15 @@ TEST_F(Connections, LoginConnectionToAListeningServer) {
 }
 
 TEST_F(Connections, OpeningAnOpenShardInAnotherCaseReportsIt) {
+    qxtest::ScopedJournalFonts journal;
     Net().connections.Add("Northgate", Net().mainConnection);
     CApp::OpenShard("NORTHGATE", -1);
     EXPECT_EQ(Net().connections.Size(), 1u);
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(You are already connected to that shard!"));
+    EXPECT_TRUE(qxtest::JournalHas("You are already connected to that shard!"));
 }
 
 TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
+    qxtest::ScopedJournalFonts journal;
     std::snprintf(CApp::state().accountName, sizeof CApp::state().accountName, "acct");
     Net().connections.Add("Alder", Net().mainConnection);  // the main connection is always a record's
     auto* other = new CGameSock;
@@ -97,8 +100,13 @@ TEST_F(Connections, SwitchingShardsRestoresThePlayerAndAsksForThePlace) {
     EXPECT_EQ(CApp::state().playerSerial, 0x777u);
     EXPECT_EQ(CApp::state().currentFacet, 2);
     EXPECT_EQ(CApp::state().windowTitle, "acct (Brook)");
-    EXPECT_TRUE(PendingServices::WasCalled("SendSpeechNow(=tp (100 200 -3))"));
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Switching server!"));
+    // The place is asked for at once as speech on the new main connection (plain form).
+    std::string said;
+    for (const auto& m : qxtest::QueuedMainConnectionMessages())
+        if (m[0] == 0xAD)
+            for (size_t i = 12; i + 1 < m.size() && (m[i] || m[i + 1]); i += 2) said += static_cast<char>(m[i + 1]);
+    EXPECT_EQ(said, "=tp (100 200 -3)");
+    EXPECT_TRUE(qxtest::JournalHas("Switching server!"));
 }
 
 TEST_F(Connections, LosingTheMainShardSwitchesToTheNextWithoutALossMessage) {
@@ -134,10 +142,11 @@ TEST_F(Connections, LosingTheOnlyConnectionAfterTheLoginReturnsToAFreshMainMenu)
 }
 
 TEST_F(Connections, FullServerIsReportedAndItsConnectionClosed) {
+    qxtest::ScopedJournalFonts journal;
     ShardConnection* r = LoginRecord();
     r->shardName = "Crowded";
     CApp::ConnectGameServer(0, 2593);
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Crowded is full.,0,3)"));
+    EXPECT_TRUE(qxtest::JournalHas("Crowded is full."));
 }
 
 TEST_F(Connections, UnreachableGameServerReturnsToTheMainMenuWhenDismissed) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/journal_lines.h"
 #include "login_fixture.h"
 #include "net/session_builders.h"
 #include "net/session_handlers.h"
@@ -34,6 +35,7 @@ protected:
 };
 
 TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
+    qxtest::ScopedJournalFonts journal;
     LoginScreens::OpenWaitingBox("Entering Caldmere...", BoxOwner::CharacterSelection);
     Msg m = LoginConfirm();
     HandleLoginConfirm(m.data());
@@ -56,8 +58,8 @@ TEST_F(SessionHandlers, LoginConfirmEntersTheWorldAndReportsInOrder) {
     EXPECT_EQ(record->savedSerial, 0x1234u);
     EXPECT_EQ(record->savedY, 1624);
     EXPECT_EQ(Net().mainConnection->loginConfirmed, 1);
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Login confirm on Shard,55,3)"));
-    EXPECT_TRUE(PendingServices::WasCalled("TextManager::SystemMessage(Welcome to Tessaly!,0,3)"));
+    EXPECT_TRUE(qxtest::JournalHas("Login confirm on Shard"));
+    EXPECT_TRUE(qxtest::JournalHas("Welcome to Tessaly!"));
 
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 6u);

@@ -6,6 +6,7 @@
 
 #include "gumps/status_gump.h"
 #include "audio/music_manager.h"
+#include "support/journal_lines.h"
 #include "core/app.h"
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
@@ -157,11 +158,14 @@ TEST_F(WorldHandlers, StatusReportsStatChangesOfThePlayer) {
         m.u8(1).u16(strength).u16(20).u16(30).u16(9).u16(10).u16(11).u16(12).u32(77).u16(3).u16(60);
         HandleMobileStatus(m.data());
     };
+    qxtest::ScopedJournalFonts journal;
     status(45);  // the stored -1 after login: no line
-    EXPECT_FALSE(PendingWindows::WasCalled("SystemLine"));
+    EXPECT_EQ(TextManager::LineCount(), 0);
     EXPECT_EQ(player->strength, 45);
     status(50);
-    EXPECT_TRUE(PendingWindows::WasCalled("SystemLine(Your strength has changed by 5.  It is now 50.,368,3)"));
+    ASSERT_EQ(TextManager::LineCount(), 1);
+    EXPECT_EQ(TextManager::Newest()->text, "Your strength has changed by 5.  It is now 50.");
+    EXPECT_EQ(TextManager::Newest()->hue, 368u);
     EXPECT_EQ(player->stamina, 9u);
     EXPECT_EQ(player->maxStamina, 10u);
     EXPECT_EQ(StatusRecord().statCap, 225);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "support/journal_lines.h"
 #include "core/qx_report.h"
 #include "graphics/anim_lists.h"
 #include "support/report_capture.h"
@@ -374,6 +375,7 @@ TEST_F(ObjMgrTest, UsingAnObjectSendsItsSerial) {
 }
 
 TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwayWalksAPathToIt) {
+    qxtest::ScopedJournalFonts journal;
     PathManager::startup();
     // Open ground east of the centre; a wall column at x = kCentre + 8 closes everything beyond.
     PathManager::SetStandingZSource([](int32_t x, int32_t, int32_t, int32_t, int32_t* out) {
@@ -396,7 +398,7 @@ TEST_F(ObjMgrTest, FollowingAMobileThatMovedAwayWalksAPathToIt) {
 
     // Behind the wall there is no way: the walk stops and the update ends early.
     CObjectManager::HandleMove(0x800, 400, 0, 0, kCentre + 10, kCentre, 0, 2, 0, 0);
-    EXPECT_EQ(pendingobj::Get().lastSystemMessage, "Can't get there (follow)");
+    EXPECT_TRUE(qxtest::JournalHas("Can't get there (follow)"));
     EXPECT_FALSE(PathWalk().active);
     EXPECT_EQ(m->queuedSteps, 3);
     PathManager::SetStandingZSource(nullptr);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/option_tables.h"
+#include "gumps/bark_gump.h"
 #include "support/fake_clock.h"
 #include "world/obj_pools.h"
 #include "world_objects_fixture.h"
@@ -49,7 +51,7 @@ TEST(OverheadTexts, TaggedTextsAreNeverDropped) {
 TEST(OverheadTexts, AnItemSentAgainShowsItsTextWithTheTimeItHadLeft) {
     ObjectWorld world;
     qxtest::FakeClock clock(10000);
-    pendingworld::Get().barkLifetime = 5000;
+    Options().barkTimeModifier = 125;  // five seconds a line
     CDynamicObj* item = NewDynamicObj(0x40000005, 0x0e00, 0);
     AddOverheadText(item, "hello", 33, 3, nullptr, 0);
     ShowOverheadText(item, u"wide", 34, 1, "deu", nullptr);
@@ -78,6 +80,7 @@ TEST(OverheadTexts, AnItemSentAgainShowsItsTextWithTheTimeItHadLeft) {
     EXPECT_EQ(wide->font, 1);
     other->Release();
     again->Release();
+    Options().barkTimeModifier = 100;
 }
 
 TEST(OverheadTexts, TextsKeptFromSeveralDeletionsAllReturn) {

@@ -200,7 +200,8 @@ TEST(StepChecks, WalkModes) {
     EXPECT_EQ(Movement::GetWalkMode(), WalkMode::Normal);
     world.player->graphic = 987;
     EXPECT_EQ(Movement::GetWalkMode(), WalkMode::Ghost);
-    pendingworld::Get().privilegedClient = true;
+    // No privileged mode: a ghost body walks as a ghost whatever else holds.
+    world.player->graphic = 0x190;
     EXPECT_EQ(Movement::GetWalkMode(), WalkMode::Normal);
     CDynamicObj* mount = NewDynamicObj(0x40000100, 0x3EB3, 0);
     mount->container = world.player;

@@ -3,6 +3,7 @@
 // that caps it, the info line and the out-of-range colouring switch.
 #include <gtest/gtest.h>
 
+#include "support/journal_lines.h"
 #include "support/fake_clock.h"
 #include "objmgr_fixture.h"
 
@@ -104,11 +105,12 @@ TEST_F(UpdateRangeTest, TheAutomaticRangeDoesNotPesterAServerThatCapsIt) {
 }
 
 TEST_F(UpdateRangeTest, InfoLineTellsDesiredAndCurrent) {
+    qxtest::ScopedJournalFonts journal;
     UpdateRangeInfo();
-    EXPECT_EQ(pendingobj::Get().lastSystemMessage, "Current update range is 18");
+    EXPECT_EQ(qxtest::JournalText(*TextManager::Newest()), "Current update range is 18");
     SetUpdateRange(9);
     UpdateRangeInfo();
-    EXPECT_EQ(pendingobj::Get().lastSystemMessage, "Desired update range is 9, current is 18");
+    EXPECT_EQ(qxtest::JournalText(*TextManager::Newest()), "Desired update range is 9, current is 18");
 }
 
 TEST_F(UpdateRangeTest, ColouringSwitchesFollowTheirNames) {

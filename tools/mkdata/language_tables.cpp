@@ -199,6 +199,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         AddPaperdollClilocs(r);
         // Item names, shown by name labels.
         for (const auto& [graphic, name] : ItemTileNames()) r.push_back({kItemNameBase + graphic, name});
+        AddSpeechClilocs(r);
         return r;
     }();
     return rows;

@@ -73,6 +73,10 @@ std::vector<uint8_t> BuildCliloc(const std::vector<ClilocRow>& rows);
 const std::vector<LanguageCodeRow>& LanguageCodeTable();
 const std::vector<LanguageSectionData>& LanguageSectionTable();
 const std::vector<ClilocRow>& EnglishClilocTable();
+// The texts of the test shard's speech (speech_clilocs.cpp).
+constexpr int32_t kGreetingCliloc = 1070001;  // two arguments: a name and a place
+constexpr int32_t kWarningCliloc = 1070002;   // one argument: a name
+void AddSpeechClilocs(std::vector<ClilocRow>& rows);
 
 // WriteLanguage (mkdata_writers.h) writes "language/langcode.iff", every section of the
 // table as "language/<name>.<code>" and "cliloc.enu" under the install folder.

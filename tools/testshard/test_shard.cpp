@@ -8,6 +8,7 @@
 
 #include "net/message_length_table.h"
 #include "testshard/shard_paperdoll.h"
+#include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
 
 namespace testshard {
@@ -306,6 +307,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                                   opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+        for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
         return;
@@ -384,6 +386,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (peer.world)
             for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
                 Send(peer, m);
+        if (peer.world && id == 0x06 && (serial & 0x7FFFFFFF) == ShardWorld::kGuard)
+            for (const SpeechMessage& m : GuardAnswer(serial, "Oren the Guard", opt_.character)) Send(peer, m);
         return;
     }
     case 0x07:    // pick up
@@ -415,6 +419,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0xD1:  // logout request: the settings are stored, the client may go
         Note(peer.game, msg, "logout");
         if (opt_.serverStoredSettings) Send(peer, Msg(0xD1).u8(0).done());
+        return;
+    case 0x9B:
+        Note(peer.game, msg, "help request");
         return;
     case 0x01:
         Note(peer.game, msg, "goodbye");
@@ -460,8 +467,10 @@ void TestShard::OnItemMove(Peer& peer, const std::vector<uint8_t>& msg) {
 
 void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
     const std::string text = SpeechText(msg);
-    Note(peer.game, msg, "says '" + Printable(text, 80) + "'");
+    const HeardSpeech heard = HearSpeech(msg);
+    Note(peer.game, msg, (heard.ok ? SpeechNote(heard) + " " : std::string()) + "says '" + Printable(text, 80) + "'");
     if (!peer.world) return;
+    if (heard.ok) Send(peer, EchoSpeech(heard, opt_.playerSerial, opt_.character));
     for (const std::string& word : Words(text)) {
         if (std::vector<uint8_t> audio; AudioForWord(word, peer.world->playerX(), peer.world->playerY(),
                                                      peer.world->playerZ(), audio)) {

@@ -1,0 +1,611 @@
+#include "gumps/bark_gump.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "chat/text_manager.h"
+#include "core/language_manager.h"
+#include "core/memory_manager.h"
+#include "core/option_tables.h"
+#include "core/qx_report.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/hue_manager.h"
+#include "graphics/pixel_format.h"
+#include "graphics/unicode_font.h"
+#include "gumps/gump_manager.h"
+#include "net/pending_window_calls.h"
+#include "platform/clock.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/overhead_text.h"
+
+namespace {
+
+CBarkGump* g_systemNewest = nullptr;
+CDamageNumbersGump* g_firstNumber = nullptr;
+CDamageNumbersGump* g_lastNumber = nullptr;
+// While a stack is being trimmed its deleted gumps do not lay the stack out again.
+bool g_noRelayout = false;
+
+constexpr int32_t kSystemWrap = 320;
+constexpr int32_t kSpeakerWrap = 200;
+constexpr int32_t kLinePixels = 15;
+
+void CopyLanguage(char (&out)[4], const char* code) {
+    std::memset(out, 0, sizeof out);
+    const char* from = (code && *code) ? code : "enu";
+    for (size_t i = 0; i < 3 && from[i]; ++i) out[i] = from[i];
+}
+
+// Frees the gump's frame and gives it a new cleared one of w x h.
+uint16_t* NewFrame(CGump* g, int32_t w, int32_t h, const char* tag) {
+    if (g->frames == nullptr) {
+        g->frameCount = 0;
+    }
+    if (g->frames != nullptr && g->frameCount > 0 && g->frames[0] != nullptr) {
+        FreePixelBlock(g->frames[0], tag);
+        g->frames[0] = nullptr;
+    }
+    if (g->frames == nullptr) {
+        g->frames = static_cast<uint16_t**>(MemoryManager::GetMem(int32_t(sizeof(uint16_t*)), "framedata"));
+        g->frames[0] = nullptr;
+        g->frameCount = 1;
+    }
+    g->frames[0] = AllocPixelBlock(w, h, tag);
+    if (g->frames[0]) std::memset(PixelBlockPixels(g->frames[0]), 0, size_t(w) * size_t(h) * sizeof(uint16_t));
+    g->width = w;
+    g->height = h;
+    g->stride = w;
+    g->currentFrame = 0;
+    return g->frames[0] ? PixelBlockPixels(g->frames[0]) : nullptr;
+}
+
+// The object's container when it lies in one (or is worn), else null.
+CObj* ContainerOfItem(const CObj* o) {
+    if (!o || !o->IsDynamic() || o->IsMobile()) return nullptr;
+    return o->ContainerOf();
+}
+
+// The unicode font of speech gumps, set for the time of one measure or draw.
+class BarkFont {
+public:
+    BarkFont() : saved_(UnicodeGetFont()) { UnicodeSetFont(Options().barkFontNumber); }
+    ~BarkFont() { UnicodeSetFont(saved_); }
+    BarkFont(const BarkFont&) = delete;
+    BarkFont& operator=(const BarkFont&) = delete;
+
+private:
+    int32_t saved_;
+};
+
+}  // namespace
+
+uint16_t BarkHueColour(uint16_t hue) {
+    uint16_t c = hue == 0 ? uint16_t(0x7FFF) : HueManager::GetHue(hue).colors[31];
+    if (c == 0) c = 1;
+    return PixelFormat::Is565() ? PixelFormat::To565(c) : c;
+}
+
+uint32_t BarkLifetime(int32_t lines) {
+    const int64_t modifier = std::max<int64_t>(0, Options().barkTimeModifier);
+    int64_t ms = 40 * modifier;
+    // A text lower than one line still shows for one line's time.
+    if (Options().scaleBarkTimes) ms *= std::max(1, lines);
+    return static_cast<uint32_t>(std::min<int64_t>(ms, 0x7FFFFFFF));
+}
+
+void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t colour) {
+    if (!pixels || width < 3 || height < 3) return;
+    static constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    static constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    for (int32_t y = 1; y < height - 1; ++y) {
+        for (int32_t x = 1; x < width - 1; ++x) {
+            const uint16_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            if (p == 0 || p == colour) continue;
+            for (int k = 0; k < 8; ++k) {
+                uint16_t& n = pixels[size_t(y + kDy[k]) * size_t(width) + size_t(x + kDx[k])];
+                if (n == 0) n = colour;
+            }
+        }
+    }
+}
+
+CBarkGump* SystemBarkList() { return g_systemNewest; }
+
+void DeleteAllBarkGumps() {
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next())
+        if (g->IsBarkGump()) delete g;
+}
+CDamageNumbersGump* FirstDamageNumber() { return g_firstNumber; }
+
+// ---- CBarkGump -----------------------------------------------------------------------------
+
+CBarkGump::CBarkGump(CObj* who, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag) {
+    nameTag = "bark gump";
+    speaker = who;
+    hue = newHue;
+    font = newFont;
+    anchorGump = anchor;
+    tag = newTag;
+    label = TextManager::SpeakerMode == TextManager::kLabel;
+    shownAt = qxp::TickCount();
+    CopyLanguage(languageCode, LanguageManager::getUserLanguageCodeString());
+}
+
+CBarkGump::CBarkGump(CObj* who, const char* value, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag)
+    : CBarkGump(who, newHue, newFont, anchor, newTag) {
+    text = value ? value : "";
+    Build();
+    PendingWindows::PostEvent(25, "isii",
+                              {static_cast<int64_t>(reinterpret_cast<intptr_t>(this)), 0,
+                               static_cast<int64_t>(reinterpret_cast<intptr_t>(anchorGump)),
+                               static_cast<int64_t>(reinterpret_cast<intptr_t>(speaker))});
+}
+
+CBarkGump::~CBarkGump() {
+    CObj* who = speaker;
+    Unstack();
+    // No re-layout while a stack is trimmed, while an object's texts all go, or at the end.
+    if (!g_noRelayout && !g_deletingTexts && !gumpsvc::ApplicationClosing()) {
+        CBarkGump* head = who ? who->overheadTexts : g_systemNewest;
+        for (CBarkGump* g = head; g; g = g->older) g->FollowObject();
+        if (head) head->Restack();
+    }
+}
+
+void CBarkGump::Unstack() {
+    if (newer) newer->older = older;
+    else if (speaker && speaker->overheadTexts == this) speaker->overheadTexts = older;
+    else if (!speaker && g_systemNewest == this) g_systemNewest = older;
+    if (older) older->newer = newer;
+    older = newer = nullptr;
+    speaker = nullptr;
+}
+
+CBarkGump* CBarkGump::Newest() {
+    CBarkGump* g = this;
+    while (g->newer) g = g->newer;
+    return g;
+}
+
+CBarkGump* CBarkGump::Oldest() {
+    CBarkGump* g = this;
+    while (g->older) g = g->older;
+    return g;
+}
+
+void CBarkGump::MeasureText(int32_t wrap, int32_t& w, int32_t& h) {
+    w = h = 0;
+    int32_t top = 0;
+    FontManager::CalcInfoWrap(font, text.empty() ? " " : text.c_str(), wrap, &w, &h, &top, 0);
+}
+
+bool CBarkGump::SpeakerAnchor(int32_t& ax, int32_t& ay) const {
+    if (!speaker) return false;
+    const ScreenRect r = speaker->rect;
+    ax = r.left + (r.right - r.left) / 2 - GraphicManager::GetViewScrollX();
+    ay = r.top + 4 - GraphicManager::GetViewScrollY();
+    return true;
+}
+
+void CBarkGump::ScreenLimits(int32_t& right, int32_t& bottom) const {
+    if (overContainer) {
+        right = gumpsvc::WindowWidth() - 1;
+        bottom = gumpsvc::WindowHeight() - 1;
+    } else {
+        right = gumpsvc::GameAreaWidth() - 1;
+        bottom = gumpsvc::GameAreaHeight() - 1;
+    }
+}
+
+void CBarkGump::Clamp() {
+    int32_t right = 0, bottom = 0;
+    ScreenLimits(right, bottom);
+    x = wantedX;
+    if (x + width > right) x = right - width;
+    if (x < 0) x = 0;
+    y = stackY;
+    if (y + height > bottom) y = bottom - height;
+    if (y < 0) y = 0;
+}
+
+void CBarkGump::Build() {
+    // Placement and the stack.
+    if (!speaker) {
+        wrapWidth_ = kSystemWrap;
+        newer = nullptr;
+        older = g_systemNewest;
+        if (older) older->newer = this;
+        g_systemNewest = this;
+        anchorX = 0;
+        anchorY = std::min(gumpsvc::GameAreaHeight(), gumpsvc::WindowHeight()) - (unicode_ ? 48 : 45);
+    } else {
+        wrapWidth_ = kSpeakerWrap;
+        older = speaker->overheadTexts;
+        if (older) older->newer = this;
+        speaker->overheadTexts = this;
+        if (CObj* container = ContainerOfItem(speaker)) {
+            // The factory made sure the container's gump is open.
+            overContainer = true;
+            CGump* shown = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+            anchorX = anchorY = 0;
+            if (shown) shown->GumpToScreenCoords(anchorX, anchorY);
+            // FIXME: plus the position of the last left click inside that gump (CContainerGump).
+        } else {
+            SpeakerAnchor(anchorX, anchorY);
+            // FIXME: a label on something that is neither a mobile nor a corpse hangs at the last
+            // left click in the game area (CMapGump).
+        }
+    }
+
+    int32_t w = 0, h = 0;
+    MeasureText(wrapWidth_, w, h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+
+    int32_t right = 0, bottom = 0;
+    ScreenLimits(right, bottom);
+    width = w;
+    height = h;
+    wantedX = speaker ? anchorX - w / 2 : anchorX;
+    stackY = anchorY - h;
+    Clamp();
+
+    RenderText(hue);
+
+    for (CBarkGump* g = older; g; g = g->older) {
+        g->stackY -= h;
+        g->y = std::max(g->stackY, 0);
+        if (g->y + g->height > bottom + 1) g->y = bottom + 1 - g->height;
+    }
+    Restack();
+
+    lifetime = BarkLifetime(h / kLinePixels);
+    if (CGumpManager::IsStarted()) CGumpManager::AddGump(this, nullptr, 1);
+}
+
+void CBarkGump::RenderText(uint16_t renderHue) {
+    uint16_t* px = NewFrame(this, width, height, "bark frame");
+    if (!px) return;
+    FontManager::DrawstringBuf(0, 0, font, renderHue, text.empty() ? " " : text.c_str(), width, px, width,
+                               ScreenRect{0, 0, width, height}, 0, 0, TextAlign::Left);
+}
+
+void CBarkGump::Restack() {
+    CBarkGump* newest = Newest();
+    int32_t right = 0, bottom = 0;
+    ScreenLimits(right, bottom);
+    int64_t sum = 0;
+    for (CBarkGump* g = newest; g; g = g->older) sum += g->height;
+    while (sum > bottom) {
+        CBarkGump* oldest = newest->Oldest();
+        if (oldest == this || oldest == newest) break;
+        sum -= oldest->height;
+        const bool was = g_noRelayout;
+        g_noRelayout = true;
+        delete oldest;
+        g_noRelayout = was;
+    }
+    CBarkGump* oldest = newest->Oldest();
+    if (oldest->stackY < 0) {
+        int32_t yy = 0;
+        for (CBarkGump* g = oldest; g; g = g->newer) {
+            g->y = yy;
+            yy += g->height;
+        }
+    } else if (newest->stackY + newest->height > bottom + 1) {
+        int32_t yy = bottom - newest->height + 1;
+        for (CBarkGump* g = newest; g; g = g->older) {
+            g->y = yy;
+            if (g->older) yy -= g->older->height;
+        }
+    }
+}
+
+void CBarkGump::FollowObject() {
+    if (!speaker || speaker->IsPlayer() || overContainer) return;
+    int32_t ax = 0, ay = 0;
+    if (!SpeakerAnchor(ax, ay)) return;
+    wantedX += ax - anchorX;
+    stackY += ay - anchorY;
+    anchorX = ax;
+    anchorY = ay;
+    Clamp();
+}
+
+bool CBarkGump::Expired(uint32_t now) const { return dismissed || qxp::TickElapsed(now, shownAt) > lifetime; }
+
+void CBarkGump::HandleMouseMove(int32_t, int32_t) {
+    if (CGumpManager::GetFrontGump() != this) BringToFront(true);
+    if (IsBarkClickable(this) && !IsOverheadClilocGump() && !highlighted) {
+        highlighted = true;
+        RenderText(53);
+    }
+}
+
+void CBarkGump::HandleMouseMoveAway() {
+    if (highlighted) {
+        highlighted = false;
+        RenderText(hue);
+    }
+    // FIXME: clicks on speech gumps (targeting a speaker, double click, translation) belong to
+    // the targeting and translation work (CApp targeting, LanguageTranslationServer).
+}
+
+void CBarkGump::OnRButtonUp(int32_t, int32_t) { dismissed = true; }
+
+// ---- CUnicodeBarkGump ----------------------------------------------------------------------
+
+CUnicodeBarkGump::CUnicodeBarkGump(CObj* who, const char16_t* value, uint16_t newHue, uint16_t newFont,
+                                   const char* code, CGump* anchor)
+    : CBarkGump(who, newHue, newFont, anchor, 0) {
+    nameTag = "unicode bark gump";
+    unicode_ = true;
+    wideText.assign(value ? value : u"");
+    CopyLanguage(languageCode, code);
+    Build();
+}
+
+void CUnicodeBarkGump::MeasureText(int32_t wrap, int32_t& w, int32_t& h) {
+    w = h = 0;
+    int32_t third = 0;
+    if (!UnicodeFontsLoaded()) return;
+    const BarkFont scoped;
+    const char16_t* t = wideText.GetText() && wideText.GetText()[0] ? wideText.GetText() : u" ";
+    UnicodeCalcInfoWrapped(t, wrap, &w, &h, &third);
+    w += 2;
+    h += 2;
+}
+
+void CUnicodeBarkGump::RenderText(uint16_t renderHue) {
+    uint16_t* px = NewFrame(this, width, height, "bark frame");
+    if (!px || !UnicodeFontsLoaded()) return;
+    const BarkFont scoped;
+    const char16_t* t = wideText.GetText() && wideText.GetText()[0] ? wideText.GetText() : u" ";
+    UnicodeDrawTextWrapped(px, wrapWidth_, width, t, 1, 1, BarkHueColour(renderHue), ScreenRect{0, 0, width, height},
+                           TextAlign::Left);
+    DrawPixelOutline(px, width, height, 1);
+}
+
+// ---- factories -----------------------------------------------------------------------------
+
+namespace {
+
+// Journals the line with the speaker state's prefix and resets the state; true when the line
+// is to be shown (not over an item inside a closed container).
+bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, uint16_t hue) {
+    std::u16string line;
+    std::string narrowLine;
+    const uint8_t mode = TextManager::SpeakerMode;
+    std::string prefix;
+    if (mode == TextManager::kSpeech) prefix = std::string(TextManager::SpeakerName) + ": ";
+    else if (mode == TextManager::kLabel) prefix = "You see: ";
+    if (wide) {
+        for (char c : prefix) line += static_cast<char16_t>(static_cast<unsigned char>(c));
+        line += wide;
+        TextManager::AddJournalLineUnicode(line.c_str(), hue);
+    } else {
+        narrowLine = prefix + (narrow ? narrow : "");
+        TextManager::AddJournalLine(narrowLine.c_str(), hue);
+    }
+    if (CObj* container = ContainerOfItem(speaker)) {
+        if (!CGumpManager::IsStarted() ||
+            !CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false)) {
+            TextManager::ResetSpeaker();
+            return false;
+        }
+    }
+    // Without the gump layer (tools and tests of other parts) the line is only journaled.
+    if (!CGumpManager::IsStarted() && !speaker) {
+        TextManager::ResetSpeaker();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CBarkGump* MakeBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump,
+                        uint32_t tag) {
+    if (!JournalAndCheck(speaker, text ? text : "", nullptr, hue)) return nullptr;
+    auto* g = new CBarkGump(speaker, text, hue, font, anchorGump, tag);
+    TextManager::ResetSpeaker();
+    return g;
+}
+
+CBarkGump* MakeUnicodeBarkGump(CObj* speaker, const char16_t* text, uint16_t hue, uint16_t font,
+                               const char* languageCode, CGump* anchorGump) {
+    if (!JournalAndCheck(speaker, nullptr, text ? text : u"", hue)) return nullptr;
+    auto* g = new CUnicodeBarkGump(speaker, text, hue, font, languageCode, anchorGump);
+    TextManager::ResetSpeaker();
+    return g;
+}
+
+// ---- COverheadClilocGump -------------------------------------------------------------------
+
+COverheadClilocGump::COverheadClilocGump(int32_t textNumber, CGump* anchor, CObj* object)
+    : CBarkGump(object, 1153, 0, anchor, 0) {
+    nameTag = "overhead cliloc gump";
+    unicode_ = true;
+    number = textNumber;
+    firstLine = std::u16string(LanguageManager::GetClilocString(textNumber, 0, 1).GetText()
+                                   ? LanguageManager::GetClilocString(textNumber, 0, 1).GetText()
+                                   : u"");
+    if (speaker) {
+        older = speaker->overheadTexts;
+        if (older) older->newer = this;
+        speaker->overheadTexts = this;
+        if (CObj* container = ContainerOfItem(speaker)) {
+            overContainer = true;
+            CGump* shown = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+            if (shown) shown->GumpToScreenCoords(anchorX, anchorY);
+        } else {
+            SpeakerAnchor(anchorX, anchorY);
+        }
+    }
+    wantedX = anchorX;
+    stackY = anchorY;
+    visible = false;  // not drawn until BuildText
+    for (CBarkGump* g = older; g; g = g->older) g->y = std::max(g->y, 0);
+    Restack();
+    lifetime = static_cast<uint32_t>(40 * std::max(0, Options().barkTimeModifier));
+    CGumpManager::AddGump(this, nullptr, 1);
+}
+
+void COverheadClilocGump::AddArgument(int32_t argNumber, int32_t value) {
+    if (argumentCount >= kMaxArguments) return;
+    argumentNumbers[argumentCount] = argNumber;
+    argumentValues[argumentCount] = value;
+    ++argumentCount;
+}
+
+void COverheadClilocGump::SetExtraText(const char* extra, int32_t length) {
+    hasExtraText = true;
+    extraText.clear();
+    if (extra && length > 0) extraText.assign(extra, strnlen(extra, static_cast<size_t>(length)));
+}
+
+void COverheadClilocGump::BuildText() {
+    auto cliloc = [](int32_t n) {
+        const CWideString s = LanguageManager::GetClilocString(n, 0, 1);
+        return std::u16string(s.GetText() ? s.GetText() : u"");
+    };
+    auto widen = [](const std::string& s) {
+        std::u16string out;
+        for (char c : s) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+        return out;
+    };
+    secondLine.clear();
+    if (hasExtraText) secondLine = cliloc(kSecondLineText) + u" " + widen(extraText) + u" ";
+    if (argumentCount > 0 || !shown) {
+        secondLine += u"[";
+        if (!shown) {
+            secondLine += cliloc(kHiddenText);
+        } else {
+            for (int32_t i = 0; i < argumentCount; ++i) {
+                if (i > 0) secondLine += u"/";
+                secondLine += cliloc(argumentNumbers[i]);
+                if (argumentValues[i] != -1) secondLine += u": " + widen(std::to_string(argumentValues[i]));
+            }
+        }
+        secondLine += u"]";
+    }
+    TextManager::AddJournalLineUnicode(firstLine.c_str(), 1153);
+    if (!secondLine.empty()) TextManager::AddJournalLineUnicode(secondLine.c_str(), 1153);
+    TextManager::ResetSpeaker();
+
+    int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0, third = 0;
+    if (UnicodeFontsLoaded()) {
+        const BarkFont scoped;
+        UnicodeCalcInfo(firstLine.empty() ? u" " : firstLine.c_str(), &w1, &h1, &third);
+        if (!secondLine.empty()) UnicodeCalcInfo(secondLine.c_str(), &w2, &h2, &third);
+    }
+    const int32_t w = std::max(w1, w2) + 4;
+    const int32_t h = 36 + h2;
+    uint16_t* px = NewFrame(this, w, h, "bark frame");
+    if (px && UnicodeFontsLoaded()) {
+        const BarkFont scoped;
+        const ScreenRect clip{0, 0, w, h};
+        UnicodeDrawText(px, w, firstLine.empty() ? u" " : firstLine.c_str(), (w - w1) / 2, 0, BarkHueColour(hue), clip);
+        if (!secondLine.empty())
+            UnicodeDrawText(px, w, secondLine.c_str(), (w - w2) / 2, 18, PixelFormat::Is565() ? 0xFFFF : 0x7FFF, clip);
+        DrawPixelOutline(px, w, h, 1);
+    }
+    wantedX = anchorX - w / 2;
+    stackY = anchorY - h;
+    Clamp();
+    visible = true;
+}
+
+COverheadClilocGump* MakeOverheadClilocGump(int32_t number, CGump* anchorGump, CObj* object) {
+    if (!CGumpManager::IsStarted() || !object) return nullptr;
+    for (CBarkGump* g = object->overheadTexts; g;) {
+        CBarkGump* older = g->older;
+        if (g->IsOverheadClilocGump()) delete g;
+        g = older;
+    }
+    return new COverheadClilocGump(number, anchorGump, object);
+}
+
+// ---- CDamageNumbersGump --------------------------------------------------------------------
+
+CDamageNumbersGump::CDamageNumbersGump(uint32_t mobileSerial, int32_t amount, uint16_t newHue) {
+    nameTag = "damage numbers gump";
+    serial = mobileSerial;
+    shownAt = lastUpdate = qxp::TickCount();
+    fadeAt = shownAt + 1000;
+    endAt = shownAt + 1500;
+    hue = newHue;
+    text = std::to_string(amount);
+    int32_t w = 0, h = 0, top = 0;
+    FontManager::CalcInfoWrap(font, text.c_str(), 200, &w, &h, &top, 0);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (uint16_t* px = NewFrame(this, w, h, "damage frame"))
+        FontManager::DrawstringBuf(0, 0, font, hue, text.c_str(), w, px, w, ScreenRect{0, 0, w, h}, 0, 0,
+                                   TextAlign::Left);
+    CGumpManager::AddGump(this, nullptr, 1);
+    AnchorToMobile();
+    UpdatePosition();
+    prevNumber = g_lastNumber;
+    if (g_lastNumber) g_lastNumber->nextNumber = this;
+    else g_firstNumber = this;
+    g_lastNumber = this;
+    // Numbers on one mobile in quick succession start below each other.
+    for (CDamageNumbersGump* n = g_firstNumber; n; n = n->nextNumber) {
+        if (n->serial != serial) continue;
+        if (y < n->y + 20) {
+            stackOffset = n->y - y + 20;
+            if (stackOffset > 100) stackOffset = 0;
+            AnchorToMobile();
+            UpdatePosition();
+        }
+        break;
+    }
+}
+
+CDamageNumbersGump::~CDamageNumbersGump() {
+    if (prevNumber) prevNumber->nextNumber = nextNumber;
+    else if (g_firstNumber == this) g_firstNumber = nextNumber;
+    if (nextNumber) nextNumber->prevNumber = prevNumber;
+    else if (g_lastNumber == this) g_lastNumber = prevNumber;
+    prevNumber = nextNumber = nullptr;
+}
+
+void CDamageNumbersGump::AnchorToMobile() {
+    CDynamicObj* o = CObjectManager::FindObject(serial);
+    if (o) {
+        if (o->IsMobile()) {
+            anchorX = o->rect.left + (o->rect.right - o->rect.left) / 2;
+            anchorY = o->rect.top;
+        } else {
+            anchorX = 10;
+            anchorY = 400;
+        }
+        anchorX -= width / 2 + 10;
+    }
+    UpdatePosition();
+}
+
+void CDamageNumbersGump::UpdatePosition() {
+    const uint32_t now = qxp::TickCount();
+    x = anchorX - GraphicManager::GetViewScrollX() + gumpsvc::GameAreaX();
+    y = anchorY - GraphicManager::GetViewScrollY() + stackOffset + gumpsvc::GameAreaY();
+    risen += static_cast<float>(qxp::TickElapsed(now, lastUpdate)) * speed / 24.0f;
+    lastUpdate = now;
+    y -= static_cast<int32_t>(risen);
+    x = std::clamp(x, 0, std::max(0, gumpsvc::WindowWidth() - 1 - width));
+    y -= height;
+    y = std::clamp(y, 0, std::max(0, gumpsvc::WindowHeight() - 1 - height));
+}
+
+bool CDamageNumbersGump::Expired(uint32_t now) const { return qxp::TickElapsed(now, shownAt) > 1500; }
+
+CDamageNumbersGump* ShowDamageNumber(uint32_t serial, int32_t amount) {
+    if (amount == 0 || !CGumpManager::IsStarted()) return nullptr;
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    const uint16_t hue = player && player->serial == serial ? 52 : 33;
+    return new CDamageNumbersGump(serial, amount, hue);
+}
