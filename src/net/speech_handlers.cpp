@@ -25,8 +25,6 @@
 namespace Speech {
 namespace {
 
-constexpr uint32_t kNoSpeaker = 0xFFFFFFFFu;
-
 // A fixed 8-bit field: up to its first zero, or its whole width when it has none.
 std::string FixedField(ByteReader& r, size_t width, size_t keep) {
     std::string s;

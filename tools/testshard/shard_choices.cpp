@@ -11,7 +11,7 @@ class W {
 public:
     W(uint8_t id, bool variable) : variable_(variable) {
         b_.push_back(id);
-        if (variable) b_.insert(b_.end(), {0, 0});
+        if (variable) b_.resize(b_.size() + 2, 0);  // the length, filled in at the end
     }
     W& u8(uint32_t v) {
         b_.push_back(static_cast<uint8_t>(v));
