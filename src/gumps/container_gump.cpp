@@ -46,7 +46,7 @@ constexpr ScreenRect kMinimizeArea{103, 161, 123, 180};
 bool IsHiddenHair(const CObj* item) {
     if (item->drawGraphic >= 0x4000) return false;
     const TileDataItem& t = GetItemTileData(item->drawGraphic);
-    return (t.flags & kTileContainerArt) != 0 && (t.quality == kHairLayer || t.quality == kBeardLayer);
+    return (t.flags & kTileWearable) != 0 && (t.quality == kHairLayer || t.quality == kBeardLayer);
 }
 
 // The contents, oldest first (the list keeps the newest first).

@@ -22,7 +22,7 @@
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
-#include "gumps/paperdoll_link.h"
+#include "gumps/paperdoll_gump.h"
 #include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "world/containers.h"
@@ -34,6 +34,18 @@
 namespace {
 
 CDragGump* g_current = nullptr;
+
+// The paperdoll windows the dragged item passes over: the worn layer under a point (its own
+// coordinates; the backpack counts, so an item dropped on it goes in), and the target slot shown
+// while a wearable item hovers.
+int32_t LayerUnder(CGump* paperdoll, int32_t x, int32_t y) {
+    if (paperdoll == nullptr || !paperdoll->IsPaperdollGump()) return -1;
+    return static_cast<CPaperdollGump*>(paperdoll)->LayerAt(x, y, true);
+}
+void ShowSlot(CGump* paperdoll, int32_t layer) {
+    if (paperdoll != nullptr && paperdoll->IsPaperdollGump())
+        static_cast<CPaperdollGump*>(paperdoll)->SetShownLayer(layer);
+}
 
 constexpr int32_t kReach = 3;
 constexpr int32_t kEyeHeight = 12;
@@ -163,7 +175,7 @@ CDragGump::~CDragGump() {
     if (releasesHold) CObjectManager::ReleaseHeld();
     MouseManager::ReleaseCaptureOf(this);
     if (hoverPaperdoll != nullptr && CGump::IsValid(hoverPaperdoll, __FILE__, __LINE__))
-        paperdolllink::ShowSlot(hoverPaperdoll, -1);
+        ShowSlot(hoverPaperdoll, -1);
     hoverPaperdoll = nullptr;
 }
 
@@ -188,18 +200,18 @@ void CDragGump::HandleMouseDrag(int32_t px, int32_t py) {
     const DragState& s = CObjectManager::GetDragState();
     if (under != nullptr && under->IsPaperdollGump()) {
         if (s.active && under != hoverPaperdoll &&
-            (GetItemTileData(s.graphic & 0x3fff).flags & kTileContainerArt) != 0) {
+            (GetItemTileData(s.graphic & 0x3fff).flags & kTileWearable) != 0) {
             const int32_t layer = DragWearLayer(s.graphic);
             CDynamicObj* o = CObjectManager::FindObject(under->ownerSerial);
             if (o != nullptr && o->IsMobile() && layer > 0 && layer < CMobile::kLayers &&
                 static_cast<CMobile*>(o)->layers[layer] == nullptr) {
-                if (hoverPaperdoll != nullptr) paperdolllink::ShowSlot(hoverPaperdoll, -1);
+                if (hoverPaperdoll != nullptr) ShowSlot(hoverPaperdoll, -1);
                 hoverPaperdoll = under;
-                paperdolllink::ShowSlot(under, layer);
+                ShowSlot(under, layer);
             }
         }
     } else if (hoverPaperdoll != nullptr) {
-        paperdolllink::ShowSlot(hoverPaperdoll, -1);
+        ShowSlot(hoverPaperdoll, -1);
         hoverPaperdoll = nullptr;
     }
     if (rightDown && under != nullptr && under->IsMapGump()) {
@@ -356,7 +368,7 @@ void CDragGump::DropOnPaperdoll(CGump* paperdoll, int32_t sx, int32_t sy) {
     const DragState& s = CObjectManager::GetDragState();
     int32_t lx = sx, ly = sy;
     paperdoll->ScreenToGumpCoords(lx, ly);
-    const int32_t layer = paperdolllink::LayerAt(paperdoll, lx, ly);
+    const int32_t layer = LayerUnder(paperdoll, lx, ly);
     CDynamicObj* mobile = CObjectManager::FindObject(paperdoll->ownerSerial);
     PacketBuffer msg;
     if (layer > 0 && layer < CMobile::kLayers && mobile != nullptr && mobile->IsMobile()) {
@@ -364,13 +376,13 @@ void CDragGump::DropOnPaperdoll(CGump* paperdoll, int32_t sx, int32_t sy) {
         if (worn != nullptr && worn->IsContainer()) {
             BuildDropItem(msg, s.serial, 0xffff, 0xffff, 0, worn->serial);
             Send(msg);
-            if (hoverPaperdoll != nullptr) paperdolllink::ShowSlot(hoverPaperdoll, -1);
+            if (hoverPaperdoll != nullptr) ShowSlot(hoverPaperdoll, -1);
             hoverPaperdoll = nullptr;
             return Done();
         }
     }
     if (paperdoll == hoverPaperdoll) {
-        paperdolllink::ShowSlot(hoverPaperdoll, -1);
+        ShowSlot(hoverPaperdoll, -1);
         hoverPaperdoll = nullptr;
         BuildEquipItem(msg, s.serial, static_cast<uint8_t>(DragWearLayer(s.graphic)), paperdoll->ownerSerial);
         Send(msg);

@@ -21,7 +21,7 @@ enum TileFlags : uint32_t {
     kTilePartialHue = 0x40000,     // hued only in its grey pixels
     kTileMap = 0x100000,           // objects of this graphic are map objects
     kTileContainer = 0x200000,     // objects of this graphic are containers
-    kTileContainerArt = 0x400000,  // read by the container window and the dragged item
+    kTileWearable = 0x400000,      // worn on the layer its quality field names
     kTileLightSource = 0x800000,   // light-source list
     kTileAnimated = 0x1000000,     // animated-tile list
     kTileRoof = 0x10000000,        // roof cut-off

@@ -2,11 +2,13 @@
 // on a generated install (SDL's dummy video driver), logs in to the loopback test shard through
 // the window procedure, pulls a mobile's status bar out of the world, opens the player's paperdoll
 // from the menu bar, the status sheet from the paperdoll's status button, toggles a stat lock and
-// double-clicks the backpack on the paperdoll.
+// double-clicks the backpack on the paperdoll, which opens as a window; the worn shirt is dragged
+// off the figure into it and a spare one from it onto the figure, which the player then wears.
 // Everything is read back through the real windows and the shard's log.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -16,6 +18,8 @@
 #include "core/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
+#include "gumps/container_gump.h"
+#include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
@@ -35,6 +39,9 @@ namespace {
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr uint32_t kBackpack = testshard::ShardWorld::kBackpack;
 constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
+constexpr uint32_t kShirt = testshard::ShardWorld::kBackpackShirt;
+constexpr uint32_t kWornShirt = 0x40000302;  // what the shard dresses the player in
+constexpr int32_t kShirtLayer = 5;
 
 // A window point where the world shows the mobile, or false.
 bool PointOnMobile(uint32_t serial, int32_t& wx, int32_t& wy) {
@@ -111,6 +118,19 @@ CPaperdollGump* PlayerPaperdoll() {
     return nullptr;
 }
 
+// A window point over the contained item in its container's window, or false.
+bool PointInWindow(CContainerGump* window, const CObj* item, int32_t& wx, int32_t& wy) {
+    for (int32_t y = 0; y < window->height; ++y)
+        for (int32_t x = 0; x < window->width; ++x)
+            if (window->ItemAt(x, y) == item) {
+                wx = x;
+                wy = y;
+                window->GumpToScreenCoords(wx, wy);
+                return true;
+            }
+    return false;
+}
+
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
         if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
@@ -139,7 +159,11 @@ protected:
 TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     qxtest::DummySdlVideo video;
     qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, Pull, PullMove, PullRelease, WaitPulled, WaitPaperdoll, WaitStatus, WaitLock, Shot, WaitUse, Done };
+    enum class Phase {
+        TypeLogin, WaitWorld, Pull, PullMove, PullRelease, WaitPulled, WaitPaperdoll, WaitStatus, WaitLock, Shot,
+        WaitUse, WaitBackpack, TakeOffDrag, TakeOffOverPack, TakeOffDrop, WaitTakenOff, DragShirt, OverFigure,
+        DropShirt, WaitWorn, Done
+    };
     Phase phase = Phase::TypeLogin;
     int pass = 0;
     size_t settleFrom = 0;
@@ -152,6 +176,9 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     std::vector<uint8_t> dollShot, sheetShot;
     int32_t pullX = 0, pullY = 0, pulledWaits = 0;
     bool guardBarPulled = false, guardBarSmall = false;
+    bool backpackOpened = false, takenOff = false, shirtWorn = false;
+    int32_t shirtX = 0, shirtY = 0, figureX = 0, figureY = 0, packX = 0, packY = 0;
+    uint32_t playerSerial = 0;
     ScreenRect dollRect{}, sheetRect{};
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
@@ -294,9 +321,119 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (!ShardNoted(0x06, "use " + std::to_string(kBackpack))) return;
             backpackUsed = true;
+            phase = Phase::WaitBackpack;
+            return;
+        case Phase::WaitBackpack: {
+            // The shard answers with the backpack's window and contents.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
+            CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
+            CPaperdollGump* doll = PlayerPaperdoll();
+            if (window == nullptr || shirt == nullptr || doll == nullptr || !PointInWindow(window, shirt, shirtX, shirtY))
+                return;
+            backpackOpened = true;
+            // The shirt slot is taken: first the worn shirt comes off the figure into the pack.
+            const ScreenRect open = ScreenRectOf(doll);
+            figureX = -1;
+            for (int32_t y = 0; y < doll->height && figureX < 0; y += 2)
+                for (int32_t x = 0; x < doll->width; x += 2)
+                    if (doll->LayerAt(x, y, false) == kShirtLayer &&
+                        CGumpManager::GetGumpAt(open.left + x, open.top + y, nullptr, true) == doll) {
+                        figureX = open.left + x;
+                        figureY = open.top + y;
+                        break;
+                    }
+            if (figureX < 0) {
+                qxp::PostQuitMessage(1);
+                phase = Phase::Done;
+                return;
+            }
+            qxp::TranslateMouseMove(figureX, figureY);
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, figureX, figureY);
+            phase = Phase::TakeOffDrag;
+            return;
+        }
+        case Phase::TakeOffDrag:
+            qxp::TranslateMouseMove(figureX + 6, figureY + 6);
+            phase = Phase::TakeOffOverPack;
+            return;
+        case Phase::TakeOffOverPack: {
+            CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
+            if (CDragGump::Current() == nullptr || window == nullptr) return;
+            // An empty spot of the pack's item area.
+            packX = -1;
+            for (int32_t y = window->height / 2; y < window->height && packX < 0; y += 4)
+                for (int32_t x = window->width / 2; x < window->width; x += 4) {
+                    int32_t sx = x, sy = y;
+                    window->GumpToScreenCoords(sx, sy);
+                    if (window->ItemAt(x, y) == nullptr &&
+                        CGumpManager::GetGumpAt(sx, sy, CDragGump::Current(), true) == window) {
+                        packX = sx;
+                        packY = sy;
+                        break;
+                    }
+                }
+            if (packX < 0) {
+                qxp::PostQuitMessage(1);
+                phase = Phase::Done;
+                return;
+            }
+            qxp::TranslateMouseMove(packX, packY);
+            settleFrom = g_presented.count;
+            phase = Phase::TakeOffDrop;
+            return;
+        }
+        case Phase::TakeOffDrop:
+            if (g_presented.count < settleFrom + 2) return;
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, packX, packY);
+            phase = Phase::WaitTakenOff;
+            return;
+        case Phase::WaitTakenOff: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            CDynamicObj* old = CObjectManager::FindObject(kWornShirt);
+            if (player == nullptr || player->GetLayerItem(kShirtLayer) != nullptr || old == nullptr ||
+                old->container != CObjectManager::FindObject(kBackpack))
+                return;
+            takenOff = true;
+            CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
+            CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
+            if (window == nullptr || shirt == nullptr || !PointInWindow(window, shirt, shirtX, shirtY)) return;
+            qxp::TranslateMouseMove(shirtX, shirtY);
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, shirtX, shirtY);
+            phase = Phase::DragShirt;
+            return;
+        }
+        case Phase::DragShirt:
+            // More than 4 pixels with the button held picks the shirt up.
+            qxp::TranslateMouseMove(shirtX + 6, shirtY + 6);
+            phase = Phase::OverFigure;
+            return;
+        case Phase::OverFigure:
+            if (CDragGump::Current() == nullptr || PlayerPaperdoll() == nullptr) return;
+            // Over the figure where the old shirt was.
+            shirtX = figureX;
+            shirtY = figureY;
+            qxp::TranslateMouseMove(shirtX, shirtY);
+            settleFrom = g_presented.count;
+            phase = Phase::DropShirt;
+            return;
+        case Phase::DropShirt:
+            if (g_presented.count < settleFrom + 2) return;  // the shirt followed the mouse
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, shirtX, shirtY);
+            phase = Phase::WaitWorn;
+            return;
+        case Phase::WaitWorn: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            const CDynamicObj* worn = player ? player->GetLayerItem(kShirtLayer) : nullptr;
+            if (worn == nullptr || worn->serial != kShirt) return;
+            shirtWorn = true;
+            playerSerial = player->serial;
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
+        }
         case Phase::Done:
             return;
         }
@@ -314,6 +451,19 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     EXPECT_EQ(lockState, 1);
     EXPECT_EQ(backpackLayer, CPaperdollGump::kBackpackLayer);
     EXPECT_TRUE(backpackUsed);
+    EXPECT_TRUE(backpackOpened) << "the backpack opens as a window holding the shard's items";
+    EXPECT_TRUE(takenOff) << "the worn shirt dragged off the figure into the backpack";
+    EXPECT_TRUE(shirtWorn) << "the shirt dropped on the figure is worn, as the shard answered";
+    char wear[64];
+    std::snprintf(wear, sizeof wear, "wear %08X layer %d on %08X", kShirt, kShirtLayer, playerSerial);
+    EXPECT_TRUE(ShardNoted(0x13, wear)) << wear;
+    char intoPack[64];
+    std::snprintf(intoPack, sizeof intoPack, "drop %08X amount 1 at ", kWornShirt);
+    bool dropped = false;
+    for (const testshard::LoggedMessage& m : shard->Log())
+        dropped |= m.game && m.id == 0x08 && m.note.rfind(intoPack, 0) == 0 &&
+                   m.note.find("container 40000200: into the backpack") != std::string::npos;
+    EXPECT_TRUE(dropped) << "the worn shirt went into the backpack";
     EXPECT_TRUE(ShardSaw(0x34));
     if (!dollShot.empty())
         qxgfxtest::ExpectGoldenRgb("live_paperdoll.png", dollRect.Width(), dollRect.Height(), dollShot);

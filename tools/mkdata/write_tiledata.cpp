@@ -33,6 +33,7 @@ constexpr uint32_t kHalfHeight = 0x400;  // stands at half the height: a stair's
 constexpr uint32_t kArticleA = 0x4000;
 constexpr uint32_t kFoliage = 0x20000;
 constexpr uint32_t kContainer = 0x200000;
+constexpr uint32_t kWearable = 0x400000;
 constexpr uint32_t kLightSource = 0x800000;
 constexpr uint32_t kAnimated = 0x1000000;
 constexpr uint32_t kRoof = 0x10000000;
@@ -142,7 +143,8 @@ std::vector<uint8_t> BuildTileData() {
                 "fountain");
     // What is worn: the quality field holds the layer, the animation id is what a mobile
     // wearing it draws. Without item art they stay unnamed.
-    for (const anim::Wearable& w : anim::kWearables) PutItem(file, w.graphic, 0, 1, w.layer, 1, "", w.animation);
+    for (const anim::Wearable& w : anim::kWearables)
+        PutItem(file, w.graphic, kWearable, 1, w.layer, 1, "", w.animation);
     // The backpack worn on layer 21 shows its paperdoll picture through its animation number.
     Put16At(file.data() + ItemOffset(gfx::kItemChest) + 10, kAnimBackpack);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);

@@ -178,6 +178,13 @@ std::vector<WireMessage> ShardWorld::OnDrop(uint32_t serial, uint16_t x, uint16_
         backpack_.push_back(item);
         return {AddToContainer(item, kBackpack)};
     }
+    if (container == kBackpack) {
+        note += ": into the backpack";
+        item.x = x == 0xFFFF ? 60 : x;
+        item.y = y == 0xFFFF ? 80 : y;
+        backpack_.push_back(item);
+        return {AddToContainer(item, kBackpack)};
+    }
     auto box = std::find_if(objects_.begin(), objects_.end(), [&](const Object& o) { return o.serial == container; });
     if (box != objects_.end() && box->serial == kLootChest) {
         item.x = x == 0xFFFF ? 60 : x;

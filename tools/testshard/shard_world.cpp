@@ -1,10 +1,13 @@
 #include "testshard/shard_world.h"
 
+#include "mkdata/container_art_ids.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
+#include "mkdata/container_art_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
 #include "net/message_length_table.h"
@@ -132,6 +135,8 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
         Item{0x40000202, mkdata::gfx::kItemBottle, 0, 0, 1, 70, 60},
         Item{0x40000203, mkdata::gfx::kItemSword, 0, 0, 1, 90, 80},
         Item{kSignItem, mkdata::gfx::kItemSign, 0, 0, 1, 120, 70},
+        // A spare shirt to put on from the paperdoll.
+        Item{kBackpackShirt, mkdata::container::kItemShirt, 0, 0x0489, 1, 60, 110},
     };
     PlaceDoors();
 }

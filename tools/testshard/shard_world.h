@@ -148,6 +148,7 @@ public:
     static constexpr uint8_t kBackpackLayer = 21;
     // A sign in the backpack: used, it shows its text (0x8B) with this gump art.
     static constexpr uint32_t kSignItem = 0x40000204;
+    static constexpr uint32_t kBackpackShirt = 0x40000205;
     static constexpr uint16_t kSignArt = 0x0064;
     static constexpr uint16_t kCorpseGraphic = 8198;
     static constexpr uint32_t kFirstCorpse = 0x40001000;
