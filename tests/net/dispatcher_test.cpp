@@ -126,6 +126,8 @@ protected:
         Dispatcher::SetUp();
         CloseLog::clears = CloseLog::boxes = CloseLog::losses = 0;
         CloseLog::switchedTo = nullptr;
+        // A case may set the quit flag so its unconnected sockets are not reported closed.
+        AppState().quitPending = false;
         AppHooks().clearWorld = [] { ++CloseLog::clears; };
         AppHooks().switchShard = [](ShardConnection* r) {
             CloseLog::switchedTo = r;
