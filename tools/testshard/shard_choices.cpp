@@ -1,44 +1,13 @@
 #include "testshard/shard_choices.h"
 
+#include "testshard/shard_message.h"
+
 #include <cstdio>
 
 namespace testshard {
 
 namespace {
 
-// A server message in wire form; variable ones get their length at the end.
-class W {
-public:
-    W(uint8_t id, bool variable) : variable_(variable) {
-        b_.push_back(id);
-        if (variable) b_.resize(b_.size() + 2, 0);  // the length, filled in at the end
-    }
-    W& u8(uint32_t v) {
-        b_.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    W& u16(uint32_t v) { return u8(v >> 8).u8(v); }
-    W& u32(uint32_t v) { return u16(v >> 16).u16(v); }
-    W& text(const std::string& s) {
-        for (char c : s) u8(static_cast<uint8_t>(c));
-        return *this;
-    }
-    W& wide(const std::u16string& s) {
-        for (char16_t c : s) u16(c);
-        return *this;
-    }
-    std::vector<uint8_t> done() {
-        if (variable_) {
-            b_[1] = static_cast<uint8_t>(b_.size() >> 8);
-            b_[2] = static_cast<uint8_t>(b_.size());
-        }
-        return b_;
-    }
-
-private:
-    std::vector<uint8_t> b_;
-    bool variable_;
-};
 
 uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
     if (at + 4 > m.size()) return 0;
@@ -82,50 +51,50 @@ std::vector<uint8_t> ChoiceRequest(Choice c) {
     using namespace choice;
     switch (c) {
     case Choice::Target:
-        return W(0x6C, false).u8(0).u32(kTargetId).u8(0).u32(0).u16(0).u16(0).u16(0).u16(0).done();
+        return ShardMessage(0x6C).u8(0).u32(kTargetId).u8(0).u32(0).u16(0).u16(0).u16(0).u16(0).done();
     case Choice::Prompt:
-        return W(0x9A, true).u32(kPromptSerial).u32(kPromptId).u32(0).text("Name it:").u8(0).done();
+        return ShardMessage(0x9A).u32(kPromptSerial).u32(kPromptId).u32(0).cstr("Name it:").done();
     case Choice::UnicodePrompt:
-        return W(0xC2, true).u32(kPromptSerial).u32(kPromptId + 1).u32(0).text("ENU").u8(0).wide(u"Name it:").u16(0).done();
+        return ShardMessage(0xC2).u32(kPromptSerial).u32(kPromptId + 1).u32(0).cstr("ENU").wideBE(u"Name it:").done();
     case Choice::StringPicker: {
-        W m(0x7C, true);
-        m.u32(kPickerSerial).u16(kStringMenuId).u8(16).text("Choose a colour:").u8(3);
+        ShardMessage m(0x7C);
+        m.u32(kPickerSerial).u16(kStringMenuId).u8(16).chars("Choose a colour:").u8(3);
         // The first entry has no graphic, so the texts are listed even though later ones have.
         const char* names[3] = {"Red", "Green", "Blue"};
         const uint16_t graphics[3] = {0, kStringGraphic, 0};
-        for (int i = 0; i < 3; ++i) m.u16(graphics[i]).u16(0).u8(uint8_t(std::string(names[i]).size())).text(names[i]);
+        for (int i = 0; i < 3; ++i) m.u16(graphics[i]).u16(0).u8(uint8_t(std::string(names[i]).size())).chars(names[i]);
         return m.done();
     }
     case Choice::ObjectPicker: {
-        W m(0x7C, true);
-        m.u32(kPickerSerial + 1).u16(kObjectMenuId).u8(12).text("Pick a thing").u8(3);
+        ShardMessage m(0x7C);
+        m.u32(kPickerSerial + 1).u16(kObjectMenuId).u8(12).chars("Pick a thing").u8(3);
         const char* names[3] = {"a barrel", "", "a blue barrel"};
         for (int i = 0; i < 3; ++i)
-            m.u16(kObjectGraphics[i]).u16(kObjectHues[i]).u8(uint8_t(std::string(names[i]).size())).text(names[i]);
+            m.u16(kObjectGraphics[i]).u16(kObjectHues[i]).u8(uint8_t(std::string(names[i]).size())).chars(names[i]);
         return m.done();
     }
     case Choice::Query: {
         const std::string prompt = "How many?", description = "A number from 0 to 100";
-        return W(0xAB, true)
+        return ShardMessage(0xAB)
             .u32(kQuerySerial)
             .u16(kQueryId)
             .u16(uint32_t(prompt.size()))
-            .text(prompt)
+            .chars(prompt)
             .u8(1)    // Cancel offered
             .u8(2)    // a number
             .u32(100)
             .u16(uint32_t(description.size()))
-            .text(description)
+            .chars(description)
             .done();
     }
     case Choice::Hue:
-        return W(0x95, false).u32(kHueSerial).u16(kHueWord).u16(kObjectGraphics[0]).done();
+        return ShardMessage(0x95).u32(kHueSerial).u16(kHueWord).u16(kObjectGraphics[0]).done();
     }
     return {};
 }
 
 std::vector<uint8_t> ContextMenu(uint32_t serial) {
-    W m(0xBF, true);
+    ShardMessage m(0xBF);
     m.u16(0x14).u16(1).u32(serial).u8(6);
     m.u16(1).u16(6100).u16(0);                      // Talk
     m.u16(2).u16(6101).u16(0x01);                   // Hire: disabled

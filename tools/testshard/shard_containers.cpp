@@ -3,6 +3,8 @@
 // or part of a pile) and putting the held item down on the ground, into a container or on the
 // player.
 #include <algorithm>
+
+#include "testshard/shard_message.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,30 +20,6 @@ namespace {
 // Hair is part of the body: the player cannot take it off.
 constexpr uint8_t kHairLayerNumber = 11;
 
-// A server message in wire form (network-order length for a variable id).
-class Wire {
-public:
-    explicit Wire(uint8_t id) {
-        b_.push_back(id);
-        if (IsVariableLengthId(id)) b_.insert(b_.end(), {0, 0});
-    }
-    Wire& u8(uint32_t v) {
-        b_.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Wire& u16(uint32_t v) { return u8(v >> 8).u8(v); }
-    Wire& u32(uint32_t v) { return u16(v >> 16).u16(v); }
-    WireMessage done() {
-        if (IsVariableLengthId(b_[0])) {
-            b_[1] = static_cast<uint8_t>(b_.size() >> 8);
-            b_[2] = static_cast<uint8_t>(b_.size());
-        }
-        return b_;
-    }
-
-private:
-    WireMessage b_;
-};
 
 std::string Hex(uint32_t v) {
     char text[16];
@@ -51,12 +29,12 @@ std::string Hex(uint32_t v) {
 
 // 0x25: one item into a container.
 WireMessage AddToContainer(const ShardWorld::Item& i, uint32_t container) {
-    return Wire(0x25).u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue).done();
+    return ShardMessage(0x25).u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue).done();
 }
 
 // 0x1A: an item on the ground with its amount.
 WireMessage GroundItem(uint32_t serial, uint16_t graphic, uint16_t amount, int32_t x, int32_t y, int32_t z) {
-    Wire m(0x1A);
+    ShardMessage m(0x1A);
     m.u32(amount != 1 ? (serial | 0x80000000u) : serial).u16(graphic);
     if (amount != 1) m.u16(amount);
     return m.u16(static_cast<uint32_t>(x)).u16(static_cast<uint32_t>(y)).u8(static_cast<uint8_t>(static_cast<int8_t>(z))).done();
@@ -76,14 +54,14 @@ ShardWorld::Object ShardWorld::LootChest(int32_t x, int32_t y, int32_t z) const 
 }
 
 std::vector<WireMessage> ShardWorld::OpenContainer(const Object& container) const {
-    return {Wire(0x24).u32(container.serial).u16(kChestGump).done(), ContainerContents(container.serial, container.contents)};
+    return {ShardMessage(0x24).u32(container.serial).u16(kChestGump).done(), ContainerContents(container.serial, container.contents)};
 }
 
 std::vector<WireMessage> ShardWorld::OnPickUp(uint32_t serial, uint16_t amount, std::string& note) {
     note = "pick up " + Hex(serial) + " amount " + std::to_string(amount);
     auto refuse = [&](uint8_t reason, const char* why) {
         note += std::string(" refused (") + why + ")";
-        return std::vector<WireMessage>{Wire(0x27).u8(reason).done()};
+        return std::vector<WireMessage>{ShardMessage(0x27).u8(reason).done()};
     };
     if (held_.serial != 0) return refuse(5, "already holding an item");
     if (serial == kLockedBottle) return refuse(0, "locked");
@@ -198,7 +176,7 @@ std::vector<WireMessage> ShardWorld::OnDrop(uint32_t serial, uint16_t x, uint16_
             if (i.serial != container || i.graphic != item.graphic) continue;
             i.amount = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, uint32_t(i.amount) + item.amount));
             note += ": onto the pile";
-            return {Wire(0x1D).u32(item.serial).done(), AddToContainer(i, o.serial)};
+            return {ShardMessage(0x1D).u32(item.serial).done(), AddToContainer(i, o.serial)};
         }
     }
     // Anywhere else (a mobile, an unknown container): back where the player can see it.
@@ -231,7 +209,7 @@ std::vector<WireMessage> ShardWorld::OnWear(uint32_t serial, uint8_t layer, uint
         break;
     }
     playerWorn_.push_back(item);
-    out.push_back(Wire(0x2E).u32(item.serial).u16(item.graphic).u8(0).u8(layer).u32(playerSerial_).u16(item.hue).done());
+    out.push_back(ShardMessage(0x2E).u32(item.serial).u16(item.graphic).u8(0).u8(layer).u32(playerSerial_).u16(item.hue).done());
     return out;
 }
 

@@ -1,20 +1,12 @@
 #include "testshard/shard_effects.h"
 
+#include "testshard/shard_message.h"
+
 #include "mkdata/effect_art.h"
 
 namespace testshard {
 namespace {
 
-struct Msg {
-    WireMessage b;
-    explicit Msg(uint8_t id) { b.push_back(id); }
-    Msg& u8(uint32_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Msg& u16(uint32_t v) { return u8(v >> 8).u8(v); }
-    Msg& u32(uint32_t v) { return u16(v >> 16).u16(v); }
-};
 
 struct Place {
     uint32_t serial = 0;
@@ -29,8 +21,8 @@ struct Effect {
     uint32_t hue = 0, renderMode = 0;
 };
 
-Msg Body(uint8_t id, const Effect& e) {
-    Msg m(id);
+ShardMessage Body(uint8_t id, const Effect& e) {
+    ShardMessage m(id);
     m.u8(e.kind).u32(e.source.serial).u32(e.target.serial).u16(e.graphic);
     m.u16(static_cast<uint32_t>(e.source.x)).u16(static_cast<uint32_t>(e.source.y)).u8(static_cast<uint32_t>(e.source.z));
     m.u16(static_cast<uint32_t>(e.target.x)).u16(static_cast<uint32_t>(e.target.y)).u8(static_cast<uint32_t>(e.target.z));
@@ -38,11 +30,11 @@ Msg Body(uint8_t id, const Effect& e) {
     return m;
 }
 
-WireMessage Graphic(const Effect& e) { return Body(0x70, e).b; }
-WireMessage Hued(const Effect& e) { return Body(0xC0, e).u32(e.hue).u32(e.renderMode).b; }
-WireMessage Weather(uint8_t type, uint8_t count) { return Msg(0x65).u8(type).u8(count).u8(10).b; }
-WireMessage Light(uint8_t level) { return Msg(0x4F).u8(level).b; }
-WireMessage Sequence(uint8_t flag) { return Msg(0x7B).u8(flag).b; }
+WireMessage Graphic(const Effect& e) { return Body(0x70, e).done(); }
+WireMessage Hued(const Effect& e) { return Body(0xC0, e).u32(e.hue).u32(e.renderMode).done(); }
+WireMessage Weather(uint8_t type, uint8_t count) { return ShardMessage(0x65).u8(type).u8(count).u8(10).done(); }
+WireMessage Light(uint8_t level) { return ShardMessage(0x4F).u8(level).done(); }
+WireMessage Sequence(uint8_t flag) { return ShardMessage(0x7B).u8(flag).done(); }
 
 constexpr uint32_t kBoltHue = 38;
 
@@ -128,11 +120,11 @@ std::vector<WireMessage> EffectShowMessages(EffectShow show, const ShardWorld& w
             return all;
         }
         case EffectShow::Drag: {
-            Msg m(0x23);
+            ShardMessage m(0x23);
             m.u16(mkdata::fx::kBolt).u8(0).u16(0).u16(0);
             m.u32(player.serial).u16(static_cast<uint32_t>(player.x)).u16(static_cast<uint32_t>(player.y)).u8(static_cast<uint32_t>(player.z));
             m.u32(guard.serial).u16(static_cast<uint32_t>(guard.x)).u16(static_cast<uint32_t>(guard.y)).u8(static_cast<uint32_t>(guard.z));
-            return {m.b};
+            return {m.done()};
         }
     }
     return {};

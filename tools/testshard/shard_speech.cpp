@@ -1,44 +1,12 @@
 #include "testshard/shard_speech.h"
 
+#include "testshard/shard_message.h"
+
 #include "mkdata/write_language.h"
 
 namespace testshard {
 namespace {
 
-class Wire {
-public:
-    explicit Wire(uint8_t id) { b_ = {id, 0, 0}; }
-    Wire& u8(uint32_t v) {
-        b_.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Wire& u16(uint32_t v) { return u8(v >> 8).u8(v); }
-    Wire& u32(uint32_t v) { return u16(v >> 16).u16(v); }
-    Wire& text(const std::string& s, size_t width) {
-        for (size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-        return *this;
-    }
-    Wire& cstr(const std::string& s) {
-        for (char c : s) u8(static_cast<uint8_t>(c));
-        return u8(0);
-    }
-    Wire& wideBE(const std::u16string& s) {
-        for (char16_t c : s) u16(c);
-        return u16(0);
-    }
-    Wire& wideLE(const std::u16string& s) {
-        for (char16_t c : s) u8(c & 0xFF).u8(c >> 8);
-        return u8(0).u8(0);
-    }
-    SpeechMessage done() {
-        b_[1] = static_cast<uint8_t>(b_.size() >> 8);
-        b_[2] = static_cast<uint8_t>(b_.size());
-        return b_;
-    }
-
-private:
-    SpeechMessage b_;
-};
 
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -104,7 +72,7 @@ std::string SpeechNote(const HeardSpeech& heard) {
 }
 
 SpeechMessage EchoSpeech(const HeardSpeech& heard, uint32_t playerSerial, const std::string& playerName) {
-    return Wire(0xAE)
+    return ShardMessage(0xAE)
         .u32(playerSerial)
         .u16(0x0190)
         .u8(heard.type)
@@ -118,9 +86,9 @@ SpeechMessage EchoSpeech(const HeardSpeech& heard, uint32_t playerSerial, const 
 
 std::vector<SpeechMessage> LoginGreeting(const std::string& playerName) {
     std::vector<SpeechMessage> out;
-    out.push_back(Wire(0x1C).u32(0xFFFFFFFF).u16(0xFFFF).u8(0).u16(0x3B2).u16(3).text("System", 30).cstr(kWelcomeLine).done());
+    out.push_back(ShardMessage(0x1C).u32(0xFFFFFFFF).u16(0xFFFF).u8(0).u16(0x3B2).u16(3).text("System", 30).cstr(kWelcomeLine).done());
     // The localized greeting's arguments lie little-endian in this message.
-    out.push_back(Wire(0xC1)
+    out.push_back(ShardMessage(0xC1)
                       .u32(0xFFFFFFFF)
                       .u16(0xFFFF)
                       .u8(0)
@@ -136,7 +104,7 @@ std::vector<SpeechMessage> LoginGreeting(const std::string& playerName) {
 std::vector<SpeechMessage> GuardAnswer(uint32_t guardSerial, const std::string& guardName,
                                        const std::string& playerName) {
     std::vector<SpeechMessage> out;
-    out.push_back(Wire(0xAE)
+    out.push_back(ShardMessage(0xAE)
                       .u32(guardSerial)
                       .u16(0x0190)
                       .u8(0)
@@ -147,7 +115,7 @@ std::vector<SpeechMessage> GuardAnswer(uint32_t guardSerial, const std::string& 
                       .wideBE(Widen(kGuardSays))
                       .done());
     // Affix after the text (flags 0), arguments in network order.
-    out.push_back(Wire(0xCC)
+    out.push_back(ShardMessage(0xCC)
                       .u32(guardSerial)
                       .u16(0x0190)
                       .u8(0)
@@ -159,7 +127,7 @@ std::vector<SpeechMessage> GuardAnswer(uint32_t guardSerial, const std::string& 
                       .cstr(kGuardAffix)
                       .wideBE(Widen(playerName))
                       .done());
-    out.push_back(Wire(0xBF).u16(0x22).u8(1).u32(guardSerial).u8(kGuardDamage).done());
+    out.push_back(ShardMessage(0xBF).u16(0x22).u8(1).u32(guardSerial).u8(kGuardDamage).done());
     return out;
 }
 

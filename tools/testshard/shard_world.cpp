@@ -1,5 +1,7 @@
 #include "testshard/shard_world.h"
 
+#include "testshard/shard_message.h"
+
 #include "mkdata/container_art_ids.h"
 
 #include <algorithm>
@@ -19,42 +21,10 @@ namespace {
 constexpr int32_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int32_t kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-// A server message in wire form (network-order length for a variable id).
-class Out {
-public:
-    explicit Out(uint8_t id) {
-        b_.push_back(id);
-        if (IsVariableLengthId(id)) b_.insert(b_.end(), {0, 0});
-    }
-    Out& u8(uint32_t v) {
-        b_.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Out& u16(uint32_t v) { return u8(v >> 8).u8(v); }
-    Out& u32(uint32_t v) { return u16(v >> 16).u16(v); }
-    Out& text(const std::string& s, size_t width) {
-        for (size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-        return *this;
-    }
-    Out& cstr(const std::string& s) {
-        for (char c : s) u8(static_cast<uint8_t>(c));
-        return u8(0);
-    }
-    WireMessage done() {
-        if (IsVariableLengthId(b_[0])) {
-            b_[1] = static_cast<uint8_t>(b_.size() >> 8);
-            b_[2] = static_cast<uint8_t>(b_.size());
-        }
-        return b_;
-    }
-
-private:
-    WireMessage b_;
-};
 
 // 0x1C: a text over an object (or a system line with serial 0xFFFFFFFF).
 WireMessage Speech(uint32_t serial, uint16_t graphic, const std::string& name, const std::string& text) {
-    return Out(0x1C).u32(serial).u16(graphic).u8(6).u16(0x3B2).u16(3).text(name, 30).cstr(text).done();
+    return ShardMessage(0x1C).u32(serial).u16(graphic).u8(6).u16(0x3B2).u16(3).text(name, 30).cstr(text).done();
 }
 
 uint8_t NextSequence(uint8_t s) { return s == 255 ? 1 : static_cast<uint8_t>(s + 1); }
@@ -86,11 +56,11 @@ ShardWorld::Object MakeMobile(uint32_t serial, int32_t x, int32_t y, int32_t z, 
 
 // 0x6E: one pass of an action, forwards, not repeated.
 WireMessage Animation(uint32_t serial, uint16_t action) {
-    return Out(0x6E).u32(serial).u16(action).u16(7).u16(1).u8(0).u8(0).u8(0).done();
+    return ShardMessage(0x6E).u32(serial).u16(action).u16(7).u16(1).u8(0).u8(0).u8(0).done();
 }
 
 WireMessage Hits(uint32_t serial, uint16_t maxHits, uint16_t hits) {
-    return Out(0xA1).u32(serial).u16(maxHits).u16(hits).done();
+    return ShardMessage(0xA1).u32(serial).u16(maxHits).u16(hits).done();
 }
 
 // The loop the walking mobile follows: a square of 4 by 4 tiles north-west of the start.
@@ -193,7 +163,7 @@ bool ShardWorld::Blocked(int32_t x, int32_t y) const {
 std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
     if (serial != playerSerial_) return {};
     constexpr uint32_t kFull = 50;
-    return {Out(0x11)
+    return {ShardMessage(0x11)
                 .u32(playerSerial_)
                 .text("Tessa", 30)
                 .u16(kFull)  // hits
@@ -226,7 +196,7 @@ std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
 }
 
 WireMessage ShardWorld::PlayerUpdate() const {
-    return Out(0x20)
+    return ShardMessage(0x20)
         .u32(playerSerial_)
         .u16(0x0190)
         .u8(0)
@@ -243,7 +213,7 @@ WireMessage ShardWorld::PlayerUpdate() const {
 // 0x78: a mobile with what it wears (a record's graphic has bit 15 set when a hue follows).
 WireMessage ShardWorld::MobileIncoming(uint32_t serial, uint16_t body, int32_t x, int32_t y, int32_t z,
                                        uint8_t direction, const std::vector<Item>& worn) const {
-    Out m(0x78);
+    ShardMessage m(0x78);
     m.u32(serial)
         .u16(body)
         .u16(static_cast<uint32_t>(x))
@@ -265,7 +235,7 @@ WireMessage ShardWorld::MobileIncoming(uint32_t serial, uint16_t body, int32_t x
 static WireMessage WorldItem(const ShardWorld::Object& o) {
     const bool withAmount = o.amount != 1;
     const bool withDirection = o.direction != 0;
-    Out m(0x1A);
+    ShardMessage m(0x1A);
     m.u32(withAmount ? (o.serial | 0x80000000u) : o.serial).u16(o.graphic);
     if (withAmount) m.u16(o.amount);
     m.u16(static_cast<uint32_t>(o.x) | (withDirection ? 0x8000u : 0u)).u16(static_cast<uint32_t>(o.y));
@@ -275,7 +245,7 @@ static WireMessage WorldItem(const ShardWorld::Object& o) {
 
 // 0x3C: every item of a container, 19 bytes each.
 WireMessage ShardWorld::ContainerContents(uint32_t container, const std::vector<Item>& items) const {
-    Out m(0x3C);
+    ShardMessage m(0x3C);
     m.u16(static_cast<uint32_t>(items.size()));
     for (const Item& i : items)
         m.u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue);
@@ -308,7 +278,7 @@ WireMessage ShardWorld::IssueWalkKeys() {
     // keys still pass.
     const size_t keep = std::min(walkKeys_.size(), static_cast<size_t>(kWalkKeySlots));
     walkKeys_.erase(walkKeys_.begin(), walkKeys_.end() - static_cast<std::ptrdiff_t>(keep));
-    Out m(0xBF);
+    ShardMessage m(0xBF);
     m.u16(1);
     for (int32_t i = 0; i < kWalkKeySlots; ++i) {
         walkKeys_.push_back(NextKey());
@@ -321,7 +291,7 @@ WireMessage ShardWorld::AddWalkKey() {
     // The client keeps five; older keys beyond the last two sets' worth would never come back.
     if (walkKeys_.size() >= static_cast<size_t>(2 * kWalkKeySlots)) walkKeys_.erase(walkKeys_.begin());
     walkKeys_.push_back(NextKey());
-    return Out(0xBF).u16(2).u32(walkKeys_.back()).done();
+    return ShardMessage(0xBF).u16(2).u32(walkKeys_.back()).done();
 }
 
 bool ShardWorld::TakeWalkKey(uint32_t key) {
@@ -334,7 +304,7 @@ bool ShardWorld::TakeWalkKey(uint32_t key) {
 WireMessage ShardWorld::RejectMove(uint8_t sequence) {
     // The client starts its numbering again after a rejection.
     expected_ = 0;
-    return Out(0x21)
+    return ShardMessage(0x21)
         .u8(sequence)
         .u16(static_cast<uint32_t>(x_))
         .u16(static_cast<uint32_t>(y_))
@@ -366,7 +336,7 @@ std::vector<WireMessage> ShardWorld::OnMoveRequest(uint8_t directionAndRun, uint
     }
     expected_ = NextSequence(expected_);
     note += " accepted";
-    return {Out(0x22).u8(sequence).u8(1).done()};
+    return {ShardMessage(0x22).u8(sequence).u8(1).done()};
 }
 
 std::vector<WireMessage> ShardWorld::OnResyncRequest() {
@@ -397,15 +367,15 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
     // The client marks a request for a paperdoll with bit 31.
     serial &= 0x7FFFFFFF;
     if (serial == playerSerial_)
-        return {Out(0x88).u32(playerSerial_).text(playerName_ + ", the Wanderer", 60).u8(0).done()};
+        return {ShardMessage(0x88).u32(playerSerial_).text(playerName_ + ", the Wanderer", 60).u8(0).done()};
     if (serial == kBackpack)
-        return {Out(0x24).u32(kBackpack).u16(kContainerGump).done(), ContainerContents(kBackpack, backpack_)};
+        return {ShardMessage(0x24).u32(kBackpack).u16(kContainerGump).done(), ContainerContents(kBackpack, backpack_)};
     if (serial == kSignItem) return {SignMessage(serial, kSignArt, "The Wanderer's Rest", "Rooms and meals")};
     const Object* o = Find(serial);
     if (!o) return {};
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};
     if (o->graphic == kCorpseGraphic)
-        return {Out(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};
+        return {ShardMessage(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};
     if (o->serial == kLootChest) return OpenContainer(*o);
     for (Door& d : doors_) {
         if (d.serial != serial || d.open) continue;
@@ -414,7 +384,7 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                       [&](const Object& item) { return item.serial == serial; }),
                        objects_.end());
-        return {Out(0x1D).u32(serial).done()};
+        return {ShardMessage(0x1D).u32(serial).done()};
     }
     return {Speech(0xFFFFFFFF, 0xFFFF, "System", "You use " + o->name + ".")};
 }
@@ -423,14 +393,14 @@ std::vector<WireMessage> ShardWorld::OnAttack(uint32_t serial, std::string& note
     const Object* o = Find(serial & 0x7FFFFFFF);
     if (!o || !o->mobile) {
         note = "nothing to fight";
-        return {Out(0xAA).u32(0).done()};
+        return {ShardMessage(0xAA).u32(0).done()};
     }
     note = "fighting " + o->name;
     fight_ = Fight{};
     fight_.target = o->serial;
     fight_.swingsLeft = kSwings;
     fight_.hits = kMobileMaxHits;
-    return {Out(0xAA).u32(o->serial).done()};
+    return {ShardMessage(0xAA).u32(o->serial).done()};
 }
 
 // The mobile falls (0xAF names its corpse), its corpse lies where it stood (0x1A, the body as
@@ -443,9 +413,9 @@ std::vector<WireMessage> ShardWorld::Die(Object& mobile) {
     corpse.direction = mobile.direction;
     const uint32_t dead = mobile.serial;
     std::vector<WireMessage> out;
-    out.push_back(Out(0xAF).u32(dead).u32(corpse.serial).u32(0).done());
+    out.push_back(ShardMessage(0xAF).u32(dead).u32(corpse.serial).u32(0).done());
     out.push_back(WorldItem(corpse));
-    Out layers(0x89);
+    ShardMessage layers(0x89);
     layers.u32(corpse.serial);
     uint16_t place = 30;
     for (const Item& worn : mobile.worn) {
@@ -454,7 +424,7 @@ std::vector<WireMessage> ShardWorld::Die(Object& mobile) {
         in.y = 60;
         place = static_cast<uint16_t>(place + 20);
         corpse.contents.push_back(in);
-        out.push_back(Out(0x25)
+        out.push_back(ShardMessage(0x25)
                           .u32(in.serial)
                           .u16(in.graphic)
                           .u8(0)
@@ -467,8 +437,8 @@ std::vector<WireMessage> ShardWorld::Die(Object& mobile) {
         layers.u8(worn.layer).u32(worn.serial);
     }
     out.push_back(layers.u8(0).done());
-    out.push_back(Out(0x1D).u32(dead).done());
-    out.push_back(Out(0xAA).u32(0).done());
+    out.push_back(ShardMessage(0x1D).u32(dead).done());
+    out.push_back(ShardMessage(0xAA).u32(0).done());
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](const Object& o) { return o.serial == dead; }),
                    objects_.end());
     objects_.push_back(std::move(corpse));
@@ -538,7 +508,7 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
         o.x = originX_ + p.dx;
         o.y = originY_ + p.dy;
         o.direction = p.direction;
-        out.push_back(Out(0x77)
+        out.push_back(ShardMessage(0x77)
                           .u32(o.serial)
                           .u16(o.graphic)
                           .u16(static_cast<uint32_t>(o.x))
@@ -554,19 +524,19 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
     return out;
 }
 
-WireMessage ShardWorld::Season(uint8_t season) { return Out(0xBC).u8(season).u8(1).done(); }
+WireMessage ShardWorld::Season(uint8_t season) { return ShardMessage(0xBC).u8(season).u8(1).done(); }
 
-WireMessage ShardWorld::Light(uint8_t level) { return Out(0x4F).u8(level).done(); }
+WireMessage ShardWorld::Light(uint8_t level) { return ShardMessage(0x4F).u8(level).done(); }
 
 std::vector<WireMessage> ShardWorld::ChangeFacet(uint8_t facet) {
     // Only the four facets of the generated install exist.
     if (facet == facet_ || facet > 3) return {};
     std::vector<WireMessage> out;
-    for (const Object& o : objects_) out.push_back(Out(0x1D).u32(o.serial).done());
+    for (const Object& o : objects_) out.push_back(ShardMessage(0x1D).u32(o.serial).done());
     fight_ = Fight{};
     facet_ = facet;
     PlaceDoors();
-    out.push_back(Out(0xBF).u16(8).u8(facet).done());
+    out.push_back(ShardMessage(0xBF).u16(8).u8(facet).done());
     for (WireMessage& m : Populate()) out.push_back(std::move(m));
     return out;
 }

@@ -1,5 +1,7 @@
 #include "testshard/test_shard.h"
 
+#include "testshard/shard_message.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,34 +22,6 @@ constexpr uint8_t kLoginKey = 0x5A;
 constexpr uint32_t kSeedWaitMs = 2000;
 constexpr size_t kGameLoginLength = 65;  // carries both client transforms (see ShardPeer)
 
-// A server message under construction, in wire form.
-class Msg {
-public:
-    explicit Msg(uint8_t id) {
-        b_.push_back(id);
-        if (IsVariableLengthId(id)) b_.insert(b_.end(), {0, 0});
-    }
-    Msg& u8(uint32_t v) {
-        b_.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Msg& u16(uint32_t v) { return u8(v >> 8).u8(v); }
-    Msg& u32(uint32_t v) { return u16(v >> 16).u16(v); }
-    Msg& text(const std::string& s, size_t width) {
-        for (size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-        return *this;
-    }
-    std::vector<uint8_t> done() {
-        if (IsVariableLengthId(b_[0])) {
-            b_[1] = static_cast<uint8_t>(b_.size() >> 8);
-            b_[2] = static_cast<uint8_t>(b_.size());
-        }
-        return b_;
-    }
-
-private:
-    std::vector<uint8_t> b_;
-};
 
 // A fixed text field of a client message.
 std::string FieldText(const std::vector<uint8_t>& msg, size_t at, size_t width) {
@@ -170,7 +144,7 @@ std::vector<std::string> TestShard::Characters() const {
 
 // The five character entries of 0xA9 and 0x86: a name and an empty password each.
 std::vector<uint8_t> TestShard::CharacterEntries() const {
-    Msg entries(0x00);
+    ShardMessage entries(0x00);
     for (const std::string& name : Characters()) entries.text(name, 30).text("", 30);
     std::vector<uint8_t> bytes = entries.done();
     bytes.erase(bytes.begin());  // the id byte of the scratch message
@@ -253,10 +227,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         const bool ok = account == opt_.account && FieldText(msg, 31, 30) == opt_.password;
         Note(peer.game, msg, "account '" + Printable(account) + (ok ? "' accepted" : "' refused"));
         if (!ok) {
-            Send(peer, Msg(0x82).u8(opt_.refusalReason).done());
+            Send(peer, ShardMessage(0x82).u8(opt_.refusalReason).done());
             return;
         }
-        Msg list(0xA8);
+        ShardMessage list(0xA8);
         list.u8(kLoginKey).u16(static_cast<uint32_t>(1 + opt_.extraShards.size()));
         for (size_t i = 0; i <= opt_.extraShards.size(); ++i) {
             const std::string& name = i == 0 ? opt_.shardName : opt_.extraShards[i - 1];
@@ -269,7 +243,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     }
     case 0xA0: {  // server choice
         Note(peer.game, msg, "server " + std::to_string(FieldU16(msg, 1)));
-        Send(peer, Msg(0x8C).u32(kLoopback).u16(gamePort_).u32(relayKey_).done());
+        Send(peer, ShardMessage(0x8C).u32(kLoopback).u16(gamePort_).u32(relayKey_).done());
         return;
     }
     case 0x91: {  // game login
@@ -278,12 +252,12 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                         FieldText(msg, 35, 30) == opt_.password;
         Note(peer.game, msg, "account '" + Printable(account) + (ok ? "' accepted" : "' refused"));
         if (!ok) {
-            Send(peer, Msg(0x82).u8(opt_.refusalReason).done());
+            Send(peer, ShardMessage(0x82).u8(opt_.refusalReason).done());
             return;
         }
         peer.loggedIn = true;
-        Send(peer, Msg(0xB9).u16(0x8000 | 0x02).done());
-        Msg list(0xA9);
+        Send(peer, ShardMessage(0xB9).u16(0x8000 | 0x02).done());
+        ShardMessage list(0xA9);
         const std::vector<uint8_t> entries = CharacterEntries();
         uint32_t count = 0;
         for (const std::string& name : Characters()) count += name.empty() ? 0 : 1;
@@ -297,13 +271,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x5D: {  // play a character
         Note(peer.game, msg, "play '" + Printable(FieldText(msg, 5, 30)) + "' slot " + std::to_string(FieldU32(msg, 65)));
         if (!peer.loggedIn) return;
-        Msg confirm(0x1B);
+        ShardMessage confirm(0x1B);
         confirm.u32(opt_.playerSerial).u32(0).u16(0x0190).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
         confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
         for (int i = 0; i < 6; ++i) confirm.u8(0);
         Send(peer, confirm.done());
-        Send(peer, Msg(0x55).done());
-        Send(peer, Msg(0x5B).u8(12).u8(0).u8(0).done());
+        Send(peer, ShardMessage(0x55).done());
+        Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
         peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                                   opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
@@ -325,14 +299,14 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                                  (blankPassword ? "" : " with a password"));
         if (!peer.loggedIn) return;
         if (name.empty()) {
-            Send(peer, Msg(0x85).u8(1).done());  // that character does not exist
+            Send(peer, ShardMessage(0x85).u8(1).done());  // that character does not exist
             return;
         }
         {
             std::lock_guard<std::mutex> lock(charactersMutex_);
             characters_[slot].clear();
         }
-        Msg update(0x86);
+        ShardMessage update(0x86);
         uint32_t count = 0;
         for (const std::string& n : Characters()) count += n.empty() ? 0 : 1;
         update.u8(count);
@@ -406,7 +380,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x72: {  // war mode request: granted as asked, and the answer sets the client's state
         const bool war = msg.size() >= 2 && msg[1] != 0;
         Note(peer.game, msg, war ? "war" : "peace");
-        Send(peer, Msg(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
+        Send(peer, ShardMessage(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
         return;
     }
     case 0x75:  // rename request: logged
@@ -418,7 +392,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         return;
     case 0xD1:  // logout request: the settings are stored, the client may go
         Note(peer.game, msg, "logout");
-        if (opt_.serverStoredSettings) Send(peer, Msg(0xD1).u8(0).done());
+        if (opt_.serverStoredSettings) Send(peer, ShardMessage(0xD1).u8(0).done());
         return;
     case 0x9B:
         Note(peer.game, msg, "help request");
