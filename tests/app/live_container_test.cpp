@@ -124,10 +124,6 @@ protected:
         StartShard(TesterShard(), 90000);
         g_presented = Presented{};
     }
-    void TearDown() override {
-        gumpsvc::Get().presentBackBuffer = nullptr;
-        ClientOnShard::TearDown();
-    }
 
     // The shard's notes of a client message id, in order.
     std::vector<std::string> ShardNotes(uint8_t id) const {

@@ -77,10 +77,6 @@ protected:
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
     }
-    void TearDown() override {
-        gumpsvc::Get().presentBackBuffer = nullptr;
-        ClientOnShard::TearDown();
-    }
 };
 
 TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {

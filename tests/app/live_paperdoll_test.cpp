@@ -144,10 +144,6 @@ protected:
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
     }
-    void TearDown() override {
-        gumpsvc::Get().presentBackBuffer = nullptr;
-        ClientOnShard::TearDown();
-    }
 
     bool ShardNoted(uint8_t id, const std::string& note) const {
         for (const testshard::LoggedMessage& m : shard->Log())

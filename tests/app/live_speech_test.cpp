@@ -132,10 +132,6 @@ struct Seen {
 
 class LiveSpeech : public qxtest::ClientOnShard {
 protected:
-    void TearDown() override {
-        gumpsvc::Get().presentBackBuffer = nullptr;
-        ClientOnShard::TearDown();
-    }
     void SetUp() override {
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;

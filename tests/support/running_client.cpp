@@ -16,6 +16,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/win_main.h"
+#include "gumps/gump_services.h"
 #include "login/char_select_gumps.h"
 #include "login/login_state.h"
 #include "login/server_list_gump.h"
@@ -127,6 +128,8 @@ int ProgramOnInstall::RunProgram(std::chrono::steady_clock::duration limit, bool
 }
 
 void ClientOnShard::TearDown() {
+    // A test's frame capture must not outlive the test.
+    gumpsvc::Get().presentBackBuffer = nullptr;
     stop = true;
     if (thread.joinable()) thread.join();
     shard.reset();
