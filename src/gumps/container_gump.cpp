@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"
@@ -14,8 +15,8 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
-#include "gumps/inventory_sounds.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/popup_menu.h"
 #include "login/feature_flags.h"
 #include "core/option_tables.h"
 #include "net/client_builders.h"
@@ -158,7 +159,7 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
         if (d->layer == kBankLayer && d->container != nullptr && d->container == CObjectManager::GetPlayer())
             BankBoxGump = this;
     }
-    inventorysound::Play(GetContainerKindSounds(kind).open);
+    SoundManager::PlaySound(GetContainerKindSounds(kind).open, 0, 0, 0, 0, 0);
     PendingWindows::PostEvent(11, "ii",
                               {static_cast<int64_t>(reinterpret_cast<intptr_t>(container)),
                                static_cast<int64_t>(reinterpret_cast<intptr_t>(this))});
@@ -194,7 +195,7 @@ CContainerGump::~CContainerGump() {
         }
     }
     owner = nullptr;
-    inventorysound::Play(GetContainerKindSounds(artId).close);
+    SoundManager::PlaySound(GetContainerKindSounds(artId).close, 0, 0, 0, 0, 0);
 }
 
 CContainerObj* CContainerGump::Container() const {
@@ -509,9 +510,7 @@ void CContainerGump::SingleClick() {
     }
     if (object == nullptr || !object->IsDynamic()) return;
     const bool shift = MouseManager::WasShiftAtRelease();
-    if (shift == (Options().shiftForContext != 0) && AreContextMenusOn()) {
-        // FIXME: RequestPopupMenu (popup menus) once the popup menu gump exists.
-    }
+    if (shift == (Options().shiftForContext != 0)) RequestPopupMenu(static_cast<CDynamicObj*>(object)->serial);
     PacketBuffer msg;
     BuildSingleClick(msg, static_cast<CDynamicObj*>(object)->serial);
     Send(msg);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/sound_manager.h"
 #include "core/qx_report.h"
 #include "graphics/draw_item.h"
 #include "graphics/font_manager.h"
@@ -18,7 +19,6 @@
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/inventory_sounds.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
@@ -47,6 +47,7 @@ void ShowSlot(CGump* paperdoll, int32_t layer) {
         static_cast<CPaperdollGump*>(paperdoll)->SetShownLayer(layer);
 }
 
+constexpr int32_t kRefusalSound = 81;
 constexpr int32_t kReach = 3;
 constexpr int32_t kEyeHeight = 12;
 
@@ -254,7 +255,7 @@ void CDragGump::OnRButtonUp(int32_t, int32_t) {
 }
 
 void CDragGump::Refuse() {
-    inventorysound::Play(inventorysound::kRefused);
+    SoundManager::PlaySound(kRefusalSound, 0, 0, 0, 0, 0);
     MouseManager::SetCapture(this);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/app.h"
 #include "core/main_window.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/draw_item.h"
 #include "platform/clock.h"
@@ -12,11 +13,15 @@
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
+#include "gumps/bark_gump.h"
 #include "gumps/button_callbacks.h"
+#include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
+#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/popup_menu.h"
 #include "gumps/status_gump.h"
 #include "login/feature_flags.h"
 #include "net/client_builders.h"
@@ -92,6 +97,9 @@ constexpr uint16_t kTitleHue = 902;
 constexpr int32_t kTitleWrap = 186;
 constexpr uint32_t kPartialHueFlag = 0x40000;
 constexpr uint32_t kItemSerialBit = 0x40000000u;
+// The label a click on a gem shows over the window.
+constexpr uint16_t kGemTextHue = 995;
+constexpr uint16_t kGemTextFont = 3;
 
 bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
 
@@ -214,7 +222,10 @@ CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobil
 }
 
 CPaperdollGump::~CPaperdollGump() {
-    // FIXME: every speech gump owned by this window is deleted (CBarkGump, speech gumps).
+    // The window's own speech gumps hang from it: they go with it.
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next())
+        if (g != this && g->IsBarkGump() && gumpsvc::BarkAnchor(g) == this) delete g;
     if (frames != nullptr) {
         for (int32_t i = 0; i < frameCount; ++i) {
             FreePixelBlock(frames[i], i == 0 ? "paperdoll frame pBMP" : "paperdoll frame1 pBMP");
@@ -431,9 +442,18 @@ void CPaperdollGump::TakeOff() {
     if (!isPlayer || m == nullptr || m->IsDead() || shownLayer < 0) return;
     CDynamicObj* item = m->GetLayerItem(shownLayer);
     if (item == nullptr) return;
-    // FIXME: the new drag gump takes this paperdoll as its hover paperdoll (CDragGump), so the
-    // emptied slot shows the carried item's preview.
+    const uint32_t serial = item->serial;
+    const int32_t layer = shownLayer;
     CObjectManager::GetObject(item, 0);
+    // The emptied slot shows the carried item's preview until it is dropped or carried away.
+    CDragGump* drag = CDragGump::Current();
+    if (drag != nullptr && CObjectManager::GetDragState().active && CObjectManager::GetDragState().serial == serial) {
+        CGump* old = drag->hoverPaperdoll;
+        if (old != nullptr && old != this && CGump::IsValid(old, __FILE__, __LINE__) && old->IsPaperdollGump())
+            static_cast<CPaperdollGump*>(old)->SetShownLayer(-1);
+        drag->hoverPaperdoll = this;
+        SetShownLayer(layer);
+    }
     redrawNeeded = true;
     press.Clear();
 }
@@ -447,8 +467,7 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
             CApp::state().targetCallback(item);
             return;
         }
-        // FIXME: the context-menu rule (popup menus) asks for the item's menu when context
-        // menus are on and Shift is held; until then the click asks for its name.
+        if (MouseManager::WasShiftAtRelease() == (Options().shiftForContext != 0)) RequestPopupMenu(item->serial);
         PacketBuffer msg;
         BuildSingleClick(msg, item->serial);
         SendPacket(msg);
@@ -456,10 +475,8 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
     }
     const bool onGem = PointIn(px, py, kGemX, kGemY, kGemArt);
     const bool onSecondGem = isPlayer && PointIn(px, py, kSecondGemX, kGemY, kGemArt) && !onGem;
-    // FIXME: a speech gump over the window (CBarkGump, speech gumps) shows "Character Profile"
-    // or "Party Manifest" (hue 995, font 3).
-    if (onGem) QXReport::message("paperdoll: Character Profile\n");
-    else if (onSecondGem) QXReport::message("paperdoll: Party Manifest\n");
+    if (onGem) MakeBarkGump(nullptr, "Character Profile", kGemTextHue, kGemTextFont, this, 0);
+    else if (onSecondGem) MakeBarkGump(nullptr, "Party Manifest", kGemTextHue, kGemTextFont, this, 0);
 }
 
 void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {

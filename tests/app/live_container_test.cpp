@@ -3,7 +3,8 @@
 // procedure. The player double-clicks the chest by the start position, which opens as a window
 // holding the shard's coins, shirt and sealed bottle; drags part of the coin pile out (the amount
 // gump asks how many: "200" typed, Enter), drops it two tiles away on the ground, then drags the
-// coins back into the chest window. The shard's log and the world as the object manager and the
+// coins back into the chest window. The window's opening sound plays through the sound manager
+// (the sound device in manual-step mode). The shard's log and the world as the object manager and the
 // window keep it follow every step.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
+#include "audio/sound_manager.h"
 #include "core/app.h"
 #include "graphics/display.h"
 #include "graphics/draw_item.h"
@@ -137,6 +139,7 @@ protected:
 struct Seen {
     bool timedOut = false;
     bool windowOpened = false;
+    bool openSoundPlayed = false;
     int32_t windowKind = -1;
     int32_t itemsInWindow = 0;
     std::vector<uint8_t> windowShot;
@@ -158,6 +161,7 @@ struct Seen {
 
 TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
     qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
     qxtest::LoginChoices choices;
     enum class Phase {
         TypeLogin, WaitWorld, OpenChest, WaitWindow, PressCoins, DragCoins, WaitAmount, TypeAmount, WaitHeld,
@@ -207,6 +211,11 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
             if (window == nullptr || Chest()->CountContents() < 3) return;
             if (!seen.windowOpened) {
                 seen.windowOpened = true;
+                // Nothing pulls the mix here, so the sound stays in its slot.
+                const int32_t openSound = GetContainerKindSounds(window->artId).open;
+                for (int i = 0; i < SoundManager::kSlotCount; ++i)
+                    if (const CStreamBuf* s = SoundManager::Slot(i); s && s->soundId == uint32_t(openSound))
+                        seen.openSoundPlayed = true;
                 int32_t sx = 0, sy = 0;
                 window->GumpToScreenCoords(sx, sy);
                 seen.windowRect = ScreenRect{sx, sy, sx + window->width, sy + window->height};
@@ -375,6 +384,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(seen.windowOpened);
     EXPECT_EQ(seen.windowKind, ShardWorld::kChestGump);
+    EXPECT_TRUE(seen.openSoundPlayed) << "the chest window's opening sound";
     EXPECT_EQ(seen.itemsInWindow, 3);
     EXPECT_TRUE(seen.amountGumpOpened);
     EXPECT_EQ(seen.amountShown, ShardWorld::kLootCoinAmount) << "the amount gump offers the whole pile";

@@ -172,7 +172,7 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     std::vector<uint8_t> dollShot, sheetShot;
     int32_t pullX = 0, pullY = 0, pulledWaits = 0;
     bool guardBarPulled = false, guardBarSmall = false;
-    bool backpackOpened = false, takenOff = false, shirtWorn = false;
+    bool backpackOpened = false, takenOff = false, shirtWorn = false, slotHandedOver = false;
     int32_t shirtX = 0, shirtY = 0, figureX = 0, figureY = 0, packX = 0, packY = 0;
     uint32_t playerSerial = 0;
     ScreenRect dollRect{}, sheetRect{};
@@ -356,6 +356,9 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
         case Phase::TakeOffOverPack: {
             CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
             if (CDragGump::Current() == nullptr || window == nullptr) return;
+            // Still over the figure: the emptied slot shows the shirt.
+            if (CPaperdollGump* doll = PlayerPaperdoll())
+                slotHandedOver = CDragGump::Current()->hoverPaperdoll == doll && doll->shownLayer == kShirtLayer;
             // An empty spot of the pack's item area.
             packX = -1;
             for (int32_t y = window->height / 2; y < window->height && packX < 0; y += 4)
@@ -448,6 +451,7 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     EXPECT_EQ(backpackLayer, CPaperdollGump::kBackpackLayer);
     EXPECT_TRUE(backpackUsed);
     EXPECT_TRUE(backpackOpened) << "the backpack opens as a window holding the shard's items";
+    EXPECT_TRUE(slotHandedOver) << "the paperdoll the shirt came off shows it in its emptied slot";
     EXPECT_TRUE(takenOff) << "the worn shirt dragged off the figure into the backpack";
     EXPECT_TRUE(shirtWorn) << "the shirt dropped on the figure is worn, as the shard answered";
     char wear[64];

@@ -1,14 +1,17 @@
-// Container windows, the dragged item and the amount gump on the real object manager and gump
-// layer, with the install's own art served from memory: where drops land (clamping, piles,
-// containers), the drag threshold, the click timing, the amount art and typing, the ground drop
-// rules, the cascade of window positions, the open-gump message and what goes when an object
-// goes.
+// Container windows, the paperdoll, the dragged item and the amount gump on the real object
+// manager and gump layer, with the install's own art served from memory and the sound manager on
+// the manual-step device: where drops land (clamping, piles, containers), the drag threshold, the
+// click timing, the amount art and typing, the ground drop rules, the cascade of window
+// positions, the open-gump message, what goes when an object goes, the windows' sounds, the
+// context-menu rule of a single click, the paperdoll's gem labels and taking clothes off.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <utility>
 
 #include "../world/objmgr_fixture.h"
+#include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/art_source.h"
@@ -16,11 +19,16 @@
 #include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/container_gump.h"
+#include "gumps/bark_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/inventory_sounds.h"
+#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/paperdoll_gump.h"
+#include "gumps/popup_menu.h"
+#include "login/feature_flags.h"
+#include "mkdata/audio_writers.h"
 #include "mkdata/container_art_ids.h"
 #include "mkdata/graphics_encode.h"
 #include "net/message_length_table.h"
@@ -28,6 +36,7 @@
 #include "net/world_object_messages.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -40,6 +49,21 @@ constexpr uint16_t kSmallBox = 2711;  // a container whose window (kind 77) has 
 std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
     static std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>> r;
     return r;
+}
+
+// Every sound id has a short sample: which sound a window asked for shows in the slot it took.
+const uint8_t* AnySound(int, int32_t* length) {
+    static const std::vector<uint8_t> record = mkdata::SoundRecord("test", std::vector<int16_t>(2000, 300));
+    *length = static_cast<int32_t>(record.size());
+    return record.data();
+}
+
+// Whether a slot of the sound manager holds the sound (nothing refills the slots here, so a
+// sound stays until the sound manager stops).
+bool SoundPlaying(int32_t id) {
+    for (int i = 0; i < SoundManager::kSlotCount; ++i)
+        if (const CStreamBuf* s = SoundManager::Slot(i); s && !s->IsFree() && s->soundId == uint32_t(id)) return true;
+    return false;
 }
 
 DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
@@ -74,8 +98,11 @@ protected:
         ObjectWorld::Item(kSmallBox, kTileContainer, 2);
         for (int g = 0; g < 3; ++g) ObjectWorld::Item(ca::kItemGoldCoin + g, kTileStackable, 1);
         ObjectWorld::Item(kWide, 0, 2);
-        inventorysound::Reset();
         ResetOptionValues();
+        PopupMenuData() = PopupMenuDataRecord{};
+        setenv("QX_AUDIO", "manual", 1);
+        SoundManager::SetSampleSource(&AnySound);
+        RestartSound();
     }
     void TearDown() override {
         CApp::state().targeting = 0;
@@ -86,8 +113,20 @@ protected:
         Records().clear();
         FontManager::LoadFontsFromBytes(nullptr, 0);
         HueManager::Clear();
-        inventorysound::Reset();
+        SoundManager::shutdown();
+        SoundManager::SetSampleSource(nullptr);
+        unsetenv("QX_AUDIO");
+        PopupMenuData() = PopupMenuDataRecord{};
+        ResetFeatureFlags();
         ResetOptionValues();
+    }
+
+    // The sound manager started afresh on the manual device, every slot free.
+    void RestartSound() {
+        SoundManager::shutdown();
+        SoundManager::startup();
+        SoundManager::InitDirectSound();
+        ASSERT_TRUE(SoundManager::IsDeviceOpen());
     }
 
     // A container on the ground next to the player, with its window open.
@@ -407,7 +446,7 @@ TEST_F(Inventory, ReleasingAnObjectClosesItsWindowAndItsAmountGump) {
         EXPECT_NE(g, window);
         EXPECT_NE(g, stack);
     }
-    EXPECT_EQ(inventorysound::Count(GetContainerKindSounds(73).close), 1);
+    EXPECT_TRUE(SoundPlaying(GetContainerKindSounds(73).close));
 }
 
 TEST_F(Inventory, ClosingAWindowReleasesTheContentsExceptACorpses) {
@@ -462,7 +501,7 @@ TEST_F(Inventory, ARefusedDropKeepsTheItemOnTheMouse) {
     drag->OnLButtonUp(lx, ly);
     EXPECT_EQ(CDragGump::Current(), drag);
     EXPECT_EQ(MouseManager::GetCapture(), drag);
-    EXPECT_EQ(inventorysound::Count(inventorysound::kRefused), 1);
+    EXPECT_TRUE(SoundPlaying(81)) << "the refusal sound";
     EXPECT_EQ(LastDrop(), nullptr);
     EXPECT_TRUE(CObjectManager::GetDragState().active);
 }
@@ -530,6 +569,205 @@ TEST_F(Inventory, TheBankBoxWindowClosesWhenThePlayerMoves) {
     EXPECT_EQ(BankBoxGump, nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000500), nullptr) << "the bank box goes with its window";
     EXPECT_EQ(player->layers[29], nullptr);
+}
+
+TEST_F(Inventory, WindowsPlayTheirKindsOpenAndCloseSounds) {
+    struct Case {
+        uint16_t graphic;
+        int32_t kind, open, close;
+    } const cases[] = {
+        {ca::kItemWoodenChest, 73, 45, 44},
+        {ca::kItemBackpack, 60, 72, 88},
+        {kSmallBox, 77, 47, 46},
+    };
+    uint32_t serial = 0x40000100;
+    for (const Case& c : cases) {
+        RestartSound();
+        CContainerGump* window = OpenChest(serial++, c.graphic);
+        ASSERT_NE(window, nullptr) << c.kind;
+        ASSERT_EQ(window->artId, c.kind);
+        EXPECT_TRUE(SoundPlaying(c.open)) << c.kind;
+        EXPECT_FALSE(SoundPlaying(c.close)) << c.kind;
+        window->OnRButtonUp(5, 5);
+        EXPECT_TRUE(SoundPlaying(c.close)) << c.kind;
+    }
+
+    // With sound switched off nothing plays, and nothing breaks.
+    RestartSound();
+    SoundManager::SetEnabled(false);
+    CContainerGump* window = OpenChest(serial++);
+    ASSERT_NE(window, nullptr);
+    window->OnRButtonUp(5, 5);
+    SoundManager::SetEnabled(true);
+    EXPECT_FALSE(SoundPlaying(45));
+    EXPECT_FALSE(SoundPlaying(44));
+}
+
+TEST_F(Inventory, ASingleClickAsksForTheContextMenuWhenTheShiftStateMatchesAndMenusAreOn) {
+    // The Shift key is up in every case: the rule asks when ShiftForContext is off as well.
+    struct Case {
+        const char* what;
+        bool menusOn;
+        uint8_t shiftForContext;
+        bool asks;
+    } const cases[] = {
+        {"menus on, Shift not wanted", true, 0, true},
+        {"menus on, Shift wanted", true, 1, false},
+        {"menus off", false, 0, false},
+    };
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    Put(0x40000101, ca::kItemShirt, 60, 120, 0x40000100);
+    for (const Case& c : cases) {
+        PopupMenuData() = PopupMenuDataRecord{};
+        SetCharacterListFlags(c.menusOn ? 0x08 : 0);
+        Options().shiftForContext = c.shiftForContext;
+        sent.clear();
+        window->OnLButtonDown(70, 130);
+        window->OnLButtonUp(70, 130);
+        clock.advance(GetDoubleClickTime() + 1);
+        window->HandleMouseIdle();
+        EXPECT_EQ(PopupMenuData().serial, c.asks ? 0x40000101u : 0u) << c.what;
+        EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x09}) << c.what << ": the name is asked for all the same";
+    }
+}
+
+// The player's paperdoll at the top left, wearing a shirt on layer 5.
+class Paperdoll : public Inventory {
+protected:
+    static constexpr uint32_t kShirt = 0x40000400;
+    static constexpr int32_t kShirtLayer = 5;
+
+    void SetUp() override {
+        Inventory::SetUp();
+        TileDataItem shirt;
+        shirt.flags = kTileWearable;
+        shirt.quality = kShirtLayer;
+        shirt.animation = 430;
+        shirt.height = 1;
+        TileData::SetItemRecord(ca::kItemShirt, shirt);
+        ASSERT_TRUE(CObjectManager::HandleEquip(kShirt, ca::kItemShirt, kShirtLayer, kPlayerSerial, 0));
+        doll = Open(player);
+    }
+    CPaperdollGump* Open(CMobile* m) {
+        auto* d = new CPaperdollGump(0, 0, nullptr, m, 1, 0, 0, "Tessa", 0);
+        CGumpManager::AddGump(d, nullptr, 1);
+        return d;
+    }
+    // A point of the window where the layer shows, or false.
+    bool PointOnLayer(int32_t layer, int32_t& px, int32_t& py) {
+        for (py = 0; py < doll->height; ++py)
+            for (px = 0; px < doll->width; ++px)
+                if (doll->LayerAt(px, py, false) == layer) return true;
+        return false;
+    }
+    void SingleClick(CPaperdollGump* d, int32_t px, int32_t py) {
+        d->OnLButtonDown(px, py);
+        d->OnLButtonUp(px, py);
+        clock.advance(GetDoubleClickTime() + 1);
+        d->HandleMouseIdle();
+    }
+    // The speech gumps hanging from a window, oldest first.
+    static std::vector<CBarkGump*> LabelsOf(const CGump* window) {
+        std::vector<CBarkGump*> out;
+        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+            if (g->IsBarkGump() && gumpsvc::BarkAnchor(g) == window) out.insert(out.begin(), static_cast<CBarkGump*>(g));
+        return out;
+    }
+
+    CPaperdollGump* doll = nullptr;
+};
+
+TEST_F(Paperdoll, TheGemsShowTheirLabelsOverTheWindowAndTheLabelsGoWithIt) {
+    ASSERT_NE(doll, nullptr);
+    CMobile* other = Mobile(0x2000, 400, kCentre + 2, kCentre);
+    ASSERT_NE(other, nullptr);
+    CPaperdollGump* otherDoll = Open(other);
+    struct Case {
+        const char* what;
+        bool own;
+        int32_t x, y;
+        const char* label;  // null: none
+    } const cases[] = {
+        {"the profile gem", true, 28, 203, "Character Profile"},
+        {"the party gem", true, 44, 203, "Party Manifest"},
+        {"another's profile gem", false, 28, 203, "Character Profile"},
+        {"another's window has no party gem", false, 44, 203, nullptr},
+        {"beside the gems", true, 28, 240, nullptr},
+    };
+    for (const Case& c : cases) {
+        CPaperdollGump* d = c.own ? doll : otherDoll;
+        const size_t before = LabelsOf(d).size();
+        SingleClick(d, c.x, c.y);
+        const std::vector<CBarkGump*> labels = LabelsOf(d);
+        if (c.label == nullptr) {
+            EXPECT_EQ(labels.size(), before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(labels.size(), before + 1) << c.what;
+        EXPECT_EQ(labels.back()->text, c.label) << c.what;
+        EXPECT_EQ(labels.back()->hue, 995) << c.what;
+        EXPECT_EQ(labels.back()->font, 3) << c.what;
+    }
+
+    // Closing a window deletes its own labels, and only those.
+    CBarkGump* line = MakeBarkGump(nullptr, "a system line", 0, 3, nullptr, 0);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(LabelsOf(doll).size(), 2u);
+    const std::vector<CBarkGump*> others = LabelsOf(otherDoll);
+    ASSERT_EQ(others.size(), 1u);
+    doll->OnRButtonUp(5, 5);
+    size_t barks = 0;
+    bool lineLeft = false, otherLeft = false;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        barks += g->IsBarkGump();
+        lineLeft = lineLeft || g == line;
+        otherLeft = otherLeft || g == others[0];
+    }
+    EXPECT_EQ(barks, 2u);
+    EXPECT_TRUE(lineLeft);
+    EXPECT_TRUE(otherLeft);
+}
+
+TEST_F(Paperdoll, ASingleClickOnAWornItemFollowsTheContextMenuRule) {
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(PointOnLayer(kShirtLayer, px, py));
+    for (const bool menusOn : {false, true}) {
+        PopupMenuData() = PopupMenuDataRecord{};
+        SetCharacterListFlags(menusOn ? 0x08 : 0);
+        SingleClick(doll, px, py);
+        EXPECT_EQ(PopupMenuData().serial, menusOn ? kShirt : 0u) << menusOn;
+    }
+}
+
+TEST_F(Paperdoll, ATakenOffItemShowsInItsEmptiedSlotAndGoesBackOnWhenDroppedThere) {
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(PointOnLayer(kShirtLayer, px, py));
+    // The pointer has already left the window when the drag gump is built: the slot is handed
+    // over all the same.
+    MouseManager::SetPosition(600, 400);
+    doll->OnLButtonDown(px, py);
+    doll->HandleMouseDrag(px + 6, py + 6);
+    CDragGump* drag = CDragGump::Current();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(CObjectManager::GetDragState().serial, kShirt);
+    EXPECT_EQ(player->layers[kShirtLayer], nullptr);
+    EXPECT_EQ(drag->hoverPaperdoll, doll);
+    EXPECT_EQ(doll->shownLayer, kShirtLayer);
+
+    // Dropped back on the figure: the wear message for the shirt's layer.
+    sent.clear();
+    int32_t sx = px, sy = py;
+    doll->GumpToScreenCoords(sx, sy);
+    drag->ScreenToGumpCoords(sx, sy);
+    drag->OnLButtonUp(sx, sy);
+    EXPECT_EQ(CDragGump::Current(), nullptr);
+    EXPECT_FALSE(SoundPlaying(81));
+    ASSERT_EQ(SentIds(), std::vector<uint8_t>{0x13});
+    EXPECT_EQ(Be32(sent[0], 1), kShirt);
+    EXPECT_EQ(sent[0][5], kShirtLayer);
+    EXPECT_EQ(Be32(sent[0], 6), kPlayerSerial);
+    EXPECT_EQ(doll->shownLayer, -1);
 }
 
 }  // namespace

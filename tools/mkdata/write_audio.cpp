@@ -61,10 +61,11 @@ std::vector<int16_t> Sweep(int ms, double fromHz, double toHz, int amplitude) {
 }  // namespace
 
 const std::vector<int>& SoundIds() {
-    // Ambient loops 0 and 16..17, the weather 20..22, thunder 40 and 41, the switch 81, the
+    // Ambient loops 0 and 16..17, the weather 20..22, thunder 40 and 41, a chest window's
+    // close and open sounds 44 and 45, the switch 81, the
     // page turn 85, the footsteps 297..300, and 1201 and 1203 (the remap table's stand-ins
     // for 1200 and 1202, which the install leaves out).
-    static const std::vector<int> ids = {0, 16, 17, 20, 21, 22, 40, 41, 81, 85, 297, 298, 299, 300, 1201, 1203};
+    static const std::vector<int> ids = {0, 16, 17, 20, 21, 22, 40, 41, 44, 45, 81, 85, 297, 298, 299, 300, 1201, 1203};
     return ids;
 }
 
@@ -75,6 +76,7 @@ std::vector<int16_t> SoundSamples(int id) {
     case 17: return Tone(400, 73, 7000);
     case 20: case 21: case 22: return Burst(1000, 5000 + 1000 * (id - 20), 0x5EED0000u + id);
     case 40: case 41: return Burst(800, 12000, 0x7417u + id);
+    case 44: case 45: return Burst(150, 6000, 0xC4E5u + id);
     case 81: return Sweep(120, 1800, 900, 9000);
     case 85: return Burst(200, 7000, 0x85u);
     case 297: case 298: case 299: case 300: return Burst(90, 9000, 0xF007u + id);
