@@ -14,6 +14,8 @@
 #include "graphics/pixel_format.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
+#include "gumps/map_gump.h"
+#include "gumps/mouse_manager.h"
 #include "net/pending_window_calls.h"
 #include "platform/clock.h"
 #include "world/object_manager.h"
@@ -231,8 +233,13 @@ void CBarkGump::Build() {
             overContainer = true;
             CGump* shown = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
             anchorX = anchorY = 0;
-            if (shown) shown->GumpToScreenCoords(anchorX, anchorY);
-            // FIXME: plus the position of the last left click inside that gump (CContainerGump).
+            // The text hangs where the player last clicked in that window: most often the
+            // item it names.
+            if (shown) {
+                anchorX = shown->pressX;
+                anchorY = shown->pressY;
+                shown->GumpToScreenCoords(anchorX, anchorY);
+            }
         } else {
             SpeakerAnchor(anchorX, anchorY);
             // FIXME: a label on something that is neither a mobile nor a corpse hangs at the last
@@ -326,12 +333,72 @@ void CBarkGump::HandleMouseMove(int32_t, int32_t) {
 }
 
 void CBarkGump::HandleMouseMoveAway() {
+    press.clickState = 0;
     if (highlighted) {
         highlighted = false;
         RenderText(hue);
     }
-    // FIXME: clicks on speech gumps (targeting a speaker, double click, translation) belong to
-    // the targeting and translation work (CApp targeting, LanguageTranslationServer).
+}
+
+CObj* CBarkGump::ClickableSpeaker() const {
+    return speaker != nullptr && (speaker->IsMobile() || speaker->IsCorpse()) ? speaker : nullptr;
+}
+
+void CBarkGump::OnLButtonDown(int32_t px, int32_t py) {
+    press.pressX = px;
+    press.pressY = py;
+    press.mouseDown = true;
+    if (press.clickState == 1) {
+        press.clickState = 2;
+    } else {
+        press.clickState = 1;
+        press.firstPressTick = qxp::TickCount();
+    }
+}
+
+void CBarkGump::OnLButtonUp(int32_t, int32_t) {
+    press.mouseDown = false;
+    CObj* doubleClicked = nullptr;
+    if (press.dragging) {
+        press.dragging = false;
+        press.clickState = 0;
+    } else if (press.clickState == 2) {
+        press.clickState = 0;
+        doubleClicked = ClickableSpeaker();
+    }
+    MouseManager::ReleaseCaptureOf(this);
+    // Last: the double click may open or close windows, this one included.
+    if (doubleClicked != nullptr) DoubleClickWorldObject(doubleClicked);
+}
+
+void CBarkGump::HandleMouseIdle() {
+    if (press.clickState != 1) return;
+    if (qxp::TickElapsed(qxp::TickCount(), press.firstPressTick) <= GetDoubleClickTime()) return;
+    press.clickState = 0;
+    if (press.mouseDown) press.dragging = true;
+    else SingleClick();
+}
+
+void CBarkGump::SingleClick() {
+    CObj* who = ClickableSpeaker();
+    if (who == nullptr) return;
+    // The game area's world holds the one targeting state and the criminal-action rules.
+    MapGumpWorld& w = CMapGump::World();
+    if (w.Targeting() && w.HasTargetHandler()) {
+        if (w.NotorietyQuery() && w.UsesNotorietyQueryHere() && w.IsMobile(who)) {
+            const int32_t mode = w.CriminalCheckMode();
+            // Harm to an innocent, or help to a criminal, asks first.
+            if ((mode == 1 && w.IsInnocent(who)) || (mode == 2 && w.IsCriminal(who))) {
+                w.EndTargeting();
+                w.ConfirmCriminalAction(w.SerialOf(who));
+                return;
+            }
+        }
+        w.CallTargetHandler(who);
+    }
+    // FIXME: click-to-translate (TranslationServerAutomatic off) asks LanguageTranslationServer
+    // for the text in the user's language, answered through OnSpeechTranslated, once it sends
+    // requests.
 }
 
 void CBarkGump::OnRButtonUp(int32_t, int32_t) { dismissed = true; }

@@ -16,6 +16,7 @@
 
 #include "core/wide_string.h"
 #include "gumps/gump.h"
+#include "gumps/gump_press.h"
 
 class CObj;
 
@@ -46,6 +47,12 @@ public:
     bool IsInGameArea() override { return !overContainer; }
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleMouseMoveAway() override;
+    // Clicks count only on texts over mobiles and corpses (the gump manager lets the others
+    // pass): a single click, once the double-click time is over, answers a target cursor with
+    // the speaker; a double click acts as one on the speaker in the game area.
+    void OnLButtonDown(int32_t x, int32_t y) override;
+    void OnLButtonUp(int32_t x, int32_t y) override;
+    void HandleMouseIdle() override;
     void OnRButtonUp(int32_t x, int32_t y) override;
     // FIXME: a speech gump covered by one drawn later is blended 50% with the screen once the
     // gump drawing can tell coverage (CGump::IsCovered); until then it is drawn like any gump.
@@ -69,6 +76,8 @@ public:
     bool overContainer = false;  // anchored to an open container's gump
     bool dismissed = false;      // right-clicked away
     bool highlighted = false;
+    // The press: a held press past the double-click time is a drag and clicks nothing.
+    GumpPressRecord press;
 
 protected:
     // The shared start of both kinds: fields only, nothing placed.
@@ -86,6 +95,9 @@ protected:
     CBarkGump* Newest();
     CBarkGump* Oldest();
     void Unstack();
+    // The speaker a click acts on: a mobile or a corpse, else null.
+    CObj* ClickableSpeaker() const;
+    void SingleClick();
 
     int32_t wrapWidth_ = 200;
     bool unicode_ = false;

@@ -458,16 +458,33 @@ DecodeResult Decode(const uint8_t* msg, Record& out) {
 
 namespace {
 
-// Fills the member records in order; each member's status is asked for (0x34 type 4).
-void FillPartyMembers(const std::vector<uint32_t>& serials) {
+// Fills the member records in order; each member's status is asked for (0x34 type 4). With
+// `plates`, a member's open status bar becomes a party plate: a party slot, the spell buttons,
+// shown.
+void FillPartyMembers(const std::vector<uint32_t>& serials, bool plates) {
     Party& party = Party::Get();
     for (size_t i = 0; i < serials.size() && i < size_t(Party::kMembers); ++i) {
         party.members[i].serial = serials[i];
         if (!CObjectManager::FindObject(serials[i])) std::strcpy(party.members[i].name, "<Not Online>");
+        if (plates) {
+            if (CStatusGump* bar = CStatusGump::FindBySerial(serials[i])) {
+                bar->MoveToPartySlot();
+                bar->AddPartySpellButtons();
+                bar->visible = true;
+            }
+        }
         PacketBuffer msg;
         BuildStatusRequest(msg, 4, serials[i]);
         SendPacket(msg);
     }
+}
+
+// Every status window of the serial closes.
+void CloseStatusBars(uint32_t serial) {
+    if (serial == 0) return;
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next())
+        if (g->IsStatusGump() && g->ownerSerial == serial) delete g;
 }
 
 uint32_t PlayerSerialNow() {
@@ -478,23 +495,25 @@ uint32_t PlayerSerialNow() {
 }  // namespace
 
 void HandlePartyInfo(const GeneralInfo::Record& o) {
-    // FIXME: the status bars of members (CStatusGump party slots and spell buttons) and the
-    // party window's kick and add buttons (PartyGump) follow the table once they exist.
+    // FIXME: the party window's kick and add buttons (PartyGump) follow the leader flag once
+    // the party window exists.
     Party& party = Party::Get();
     switch (o.partyAction) {
     case 1:
         Party::Clear();
-        FillPartyMembers(o.partyMembers);
+        FillPartyMembers(o.partyMembers, true);
         party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
         return;
     case 2: {
         const bool ended = o.partySerial == PlayerSerialNow() || o.partySerial == party.members[0].serial;
         Party::Clear();
         if (ended) {
+            for (uint32_t serial : o.partyMembers) CloseStatusBars(serial);
             party.leader = 1;
             return;
         }
-        FillPartyMembers(o.partyMembers);
+        CloseStatusBars(o.partySerial);
+        FillPartyMembers(o.partyMembers, false);
         party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
         return;
     }

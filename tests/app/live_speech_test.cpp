@@ -3,7 +3,8 @@
 // everything goes through the window procedure: lines typed into the chat input line (plain,
 // an emote, a yell that is a speech keyword), a click on an item whose name comes back as a
 // label, and a double click on the guard, who answers in UTF-16 speech, with a localized text
-// with an affix and a damage number. What the player saw is read from the journal, its file,
+// with an affix and a damage number, and then a double click on the guard's words, which uses the
+// guard again. What the player saw is read from the journal, its file,
 // the speech gumps and the back buffer; what the client said from the shard's log.
 #include <gtest/gtest.h>
 
@@ -88,6 +89,22 @@ bool ObjectPoint(uint32_t serial, int& x, int& y) {
     return true;
 }
 
+// A screen point on a lit pixel of a speech text where the mouse finds that text first.
+bool TextPoint(CBarkGump* text, int& x, int& y) {
+    if (!text || !text->visible) return false;
+    for (int32_t py = 0; py < text->height; ++py)
+        for (int32_t px = 0; px < text->width; ++px) {
+            if (!text->HitTest(px, py)) continue;
+            int32_t sx = px, sy = py;
+            text->GumpToScreenCoords(sx, sy);
+            if (CGumpManager::GetGumpAt(sx, sy, nullptr, true) != text) continue;
+            x = sx;
+            y = sy;
+            return true;
+        }
+    return false;
+}
+
 // The pointer rests on the point (the mouse timer's report), then the left button goes down
 // and up through the window procedure.
 void Click(int x, int y) {
@@ -128,6 +145,7 @@ struct Seen {
     bool labelled = false;
     bool guardAnswered = false;
     bool damageShown = false;
+    bool guardUsedFromText = false;
 };
 
 class LiveSpeech : public qxtest::ClientOnShard {
@@ -162,7 +180,8 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     qxtest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     Seen seen;
     qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, ShootSystem, Speak, WaitEcho, ClickItem, WaitLabel, DoubleClick, SecondClick, WaitGuard, Done };
+    enum class Phase { TypeLogin, WaitWorld, ShootSystem, Speak, WaitEcho, ClickItem, WaitLabel, DoubleClick, SecondClick, WaitGuard,
+                       ClickGuardText, SecondTextClick, WaitSecondAnswer, Done };
     Phase phase = Phase::TypeLogin;
     int pass = 0, waitUntil = 0, echoPass = 0, guardX = 0, guardY = 0;
     const ScreenRect systemPart{0, 300, 300, 440};
@@ -255,9 +274,30 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
             seen.guardAnswered = qxtest::JournalHas("Oren the Guard: Halt! Who goes there?");
             for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
                 seen.damageShown |= n->serial == kGuard && n->text == std::to_string(testshard::kGuardDamage);
+            phase = Phase::ClickGuardText;
+            return;
+        case Phase::ClickGuardText: {
+            // A double click on the guard's words uses the guard again.
+            CDynamicObj* guard = CObjectManager::FindObject(kGuard);
+            if (!guard || !TextPoint(guard->overheadTexts, guardX, guardY)) return;
+            Click(guardX, guardY);
+            phase = Phase::SecondTextClick;
+            return;
+        }
+        case Phase::SecondTextClick:
+            Click(guardX, guardY);
+            phase = Phase::WaitSecondAnswer;
+            return;
+        case Phase::WaitSecondAnswer: {
+            int answers = 0;
+            for (const std::string& line : qxtest::JournalLines())
+                answers += line == "Oren the Guard: Mind the gate, Tessa (sternly)" ? 1 : 0;
+            if (answers < 2) return;
+            seen.guardUsedFromText = true;
             qxp::PostMessage(qxp::WM_CLOSE);
             phase = Phase::Done;
             return;
+        }
         case Phase::Done:
             return;
         }
@@ -285,6 +325,10 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     EXPECT_TRUE(seen.labelled);
     EXPECT_TRUE(seen.guardAnswered);
     EXPECT_TRUE(seen.damageShown);
+    EXPECT_TRUE(seen.guardUsedFromText);
+    int guardUses = 0;
+    for (const auto& m : shard->Log()) guardUses += m.id == 0x06 && m.note == "use " + std::to_string(kGuard) ? 1 : 0;
+    EXPECT_EQ(guardUses, 2) << "once from the guard, once from the guard's words";
 
     // The journal file holds each line with its prefix, one per CR LF line.
     const std::string file = ReadFile(journalFile);

@@ -1,9 +1,13 @@
 // Speech gumps: the system stack at the bottom left, stacks taller than the screen, lifetimes,
-// texts over items in closed containers, clicks, the outline and the damage numbers.
+// texts over items in closed and open containers, clicks (targeting a speaker, the criminal
+// warning, double clicks, drags), the outline and the damage numbers.
 #include <gtest/gtest.h>
 
 #include "chat_fixture.h"
 #include "graphics/graphic_tables.h"
+#include "gumps/container_gump.h"
+#include "gumps/map_gump.h"
+#include "gumps/map_gump_world.h"
 #include "world/obj_pools.h"
 
 namespace {
@@ -120,6 +124,184 @@ TEST_F(SpeechGumps, DamageNumbersOnOneMobileDoNotOverlap) {
     clock.advance(1501);
     CGumpManager::UpdateBarks();
     EXPECT_EQ(FirstDamageNumber(), nullptr);
+}
+
+TEST_F(SpeechGumps, ALabelOverAnItemInAnOpenContainerHangsAtTheLastClickInItsWindow) {
+    auto* pack = new CContainerObj(0x40000010, 0x0E75, 0);
+    auto* window = new CContainerGump(120, 80, nullptr, pack, 1, 180, 150, CContainerGump::kDefaultKind);
+    CGumpManager::AddGump(window, nullptr, 1);
+    CDynamicObj* coin = NewDynamicObj(0x40000011, 0x0EED, 0);
+    coin->container = pack;
+
+    window->OnLButtonDown(40, 55);
+    window->OnLButtonUp(40, 55);
+    TextManager::SetSpeaker(TextManager::kLabel, "");
+    CBarkGump* label = MakeBarkGump(coin, "a coin", 0, 3, nullptr, 0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->overContainer);
+    EXPECT_FALSE(label->IsInGameArea());
+    EXPECT_EQ(label->anchorX, 160);
+    EXPECT_EQ(label->anchorY, 135);
+    EXPECT_EQ(label->x, 160 - label->width / 2);
+    EXPECT_EQ(label->y, 135 - label->height);
+
+    // The window moved and the player clicked elsewhere in it: the next text hangs there.
+    window->MoveBy(10, -20, true, false);
+    window->OnLButtonDown(5, 100);
+    window->OnLButtonUp(5, 100);
+    CBarkGump* next = MakeBarkGump(coin, "still a coin", 0, 3, nullptr, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->anchorX, 135);
+    EXPECT_EQ(next->anchorY, 160);
+
+    coin->container = nullptr;
+    coin->Release();
+    delete pack;  // its window goes with it
+}
+
+// A game-area world with the answers each case gives; it records what the speech gump asked
+// of it.
+class ClickWorld : public MapGumpWorld {
+public:
+    bool targeting = true, handler = true, query = true, queryHere = true;
+    int32_t mode = 0;
+    bool innocent = false, criminal = false;
+    CObj* handed = nullptr;
+    uint32_t confirmed = 0;
+    bool ended = false;
+
+    bool IsDynamic(CObj* o) override { return o->IsDynamic(); }
+    bool IsMobile(CObj* o) override { return o->IsMobile(); }
+    bool IsCorpse(CObj* o) override { return o->IsCorpse(); }
+    bool IsInnocent(CObj*) override { return innocent; }
+    bool IsCriminal(CObj*) override { return criminal; }
+    uint32_t SerialOf(CObj* o) override { return o->IsDynamic() ? static_cast<CDynamicObj*>(o)->serial : 0; }
+    bool Targeting() override { return targeting; }
+    bool HasTargetHandler() override { return handler; }
+    int32_t CriminalCheckMode() override { return mode; }
+    void CallTargetHandler(CObj* o) override { handed = o; }
+    void EndTargeting() override { ended = true; }
+    bool NotorietyQuery() override { return query; }
+    bool UsesNotorietyQueryHere() override { return queryHere; }
+    void ConfirmCriminalAction(uint32_t serial) override { confirmed = serial; }
+};
+
+TEST_F(SpeechGumps, ASingleClickAnswersATargetWithTheSpeakerOrAsksBeforeACriminalAct) {
+    enum Speaker { kMobile, kCorpse, kItem };
+    struct Case {
+        const char* name;
+        Speaker speaker;
+        bool targeting, handler, query, queryHere;
+        int32_t mode;
+        bool innocent, criminal;
+        bool handed, confirmed;
+    };
+    const Case cases[] = {
+        {"a mobile while targeting", kMobile, true, true, true, true, 0, false, false, true, false},
+        {"a corpse while targeting", kCorpse, true, true, true, true, 1, true, false, true, false},
+        {"an item never", kItem, true, true, true, true, 0, false, false, false, false},
+        {"no target cursor", kMobile, false, true, true, true, 0, false, false, false, false},
+        {"a cursor without a handler", kMobile, true, false, true, true, 0, false, false, false, false},
+        {"harm to an innocent asks", kMobile, true, true, true, true, 1, true, false, false, true},
+        {"harm to a non-innocent", kMobile, true, true, true, true, 1, false, true, true, false},
+        {"help to a criminal asks", kMobile, true, true, true, true, 2, false, true, false, true},
+        {"help to an innocent", kMobile, true, true, true, true, 2, true, false, true, false},
+        {"the warning switched off", kMobile, true, true, false, true, 1, true, false, true, false},
+        {"a facet without warnings", kMobile, true, true, true, false, 1, true, false, true, false},
+    };
+    auto* mobile = new CMobile(0x2001, 400, 0);
+    auto* corpse = new CCorpse(0x40000020, 0x2006);
+    CDynamicObj* item = NewDynamicObj(0x40000021, 0x0E75, 0);
+    for (const Case& c : cases) {
+        ClickWorld world;
+        world.targeting = c.targeting;
+        world.handler = c.handler;
+        world.query = c.query;
+        world.queryHere = c.queryHere;
+        world.mode = c.mode;
+        world.innocent = c.innocent;
+        world.criminal = c.criminal;
+        CMapGump::SetWorld(&world);
+        CObj* who = c.speaker == kMobile ? static_cast<CObj*>(mobile) : c.speaker == kCorpse ? corpse : item;
+        CBarkGump* text = MakeBarkGump(who, "hail", 0, 3, nullptr, 0);
+        ASSERT_NE(text, nullptr) << c.name;
+        text->OnLButtonDown(2, 2);
+        text->OnLButtonUp(2, 2);
+        text->HandleMouseIdle();
+        EXPECT_EQ(world.handed, nullptr) << c.name << ": not before the double-click time";
+        clock.advance(GetDoubleClickTime() + 1);
+        text->HandleMouseIdle();
+        EXPECT_EQ(world.handed, c.handed ? who : nullptr) << c.name;
+        EXPECT_EQ(world.confirmed, c.confirmed ? 0x2001u : 0u) << c.name;
+        EXPECT_EQ(world.ended, c.confirmed) << c.name << ": the warning ends the target cursor";
+        EXPECT_EQ(text->press.clickState, 0) << c.name;
+        delete text;
+        CMapGump::SetWorld(nullptr);
+    }
+    item->Release();
+    delete corpse;
+    delete mobile;
+}
+
+TEST_F(SpeechGumps, ClicksOnASpeakersTextActOnTheSpeakerThroughTheGameArea) {
+    CMapGump::SetWorld(&ClientMapGumpWorld());
+    auto* mobile = new CMobile(0x2001, 400, 0);
+    CDynamicObj* item = NewDynamicObj(0x40000021, 0x0E75, 0);
+    CBarkGump* overMobile = MakeBarkGump(mobile, "hail", 0, 3, nullptr, 0);
+    CBarkGump* overItem = MakeBarkGump(item, "a box", 0, 3, nullptr, 0);
+    ASSERT_NE(overMobile, nullptr);
+    ASSERT_NE(overItem, nullptr);
+    auto doubleClick = [](CBarkGump* g) {
+        g->OnLButtonDown(2, 2);
+        g->OnLButtonUp(2, 2);
+        g->OnLButtonDown(2, 2);
+        g->OnLButtonUp(2, 2);
+    };
+
+    // A double click uses the mobile as one in the game area would; on an item's text nothing.
+    doubleClick(overMobile);
+    const auto used = server.WithId(0x06);
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ((std::vector<uint8_t>(used[0].begin() + 1, used[0].begin() + 5)), (std::vector<uint8_t>{0, 0, 0x20, 0x01}));
+    doubleClick(overItem);
+    EXPECT_EQ(server.WithId(0x06).size(), 1u);
+    clock.advance(GetDoubleClickTime() + 1);
+    overMobile->HandleMouseIdle();
+
+    // The application's target cursor takes the speaker from a single click.
+    static CDrawItem* picked = nullptr;
+    CApp::BeginTargeting();
+    CApp::state().targetCallback = [](CDrawItem* o) { picked = o; };
+    overMobile->OnLButtonDown(2, 2);
+    overMobile->OnLButtonUp(2, 2);
+    clock.advance(GetDoubleClickTime() + 1);
+    overMobile->HandleMouseIdle();
+    EXPECT_EQ(picked, mobile);
+
+    // A press held past the double-click time is a drag: its release clicks nothing.
+    picked = nullptr;
+    overMobile->OnLButtonDown(2, 2);
+    clock.advance(GetDoubleClickTime() + 1);
+    overMobile->HandleMouseIdle();
+    EXPECT_TRUE(overMobile->press.dragging);
+    overMobile->OnLButtonUp(2, 2);
+    overMobile->HandleMouseIdle();
+    EXPECT_EQ(picked, nullptr);
+    EXPECT_FALSE(overMobile->press.dragging);
+
+    // Leaving the text forgets a pending click.
+    overMobile->OnLButtonDown(2, 2);
+    overMobile->OnLButtonUp(2, 2);
+    overMobile->HandleMouseMoveAway();
+    clock.advance(GetDoubleClickTime() + 1);
+    overMobile->HandleMouseIdle();
+    EXPECT_EQ(picked, nullptr);
+
+    CApp::EndTargeting();
+    CApp::state().targetCallback = nullptr;
+    CMapGump::SetWorld(nullptr);
+    item->Release();
+    delete mobile;
 }
 
 }  // namespace

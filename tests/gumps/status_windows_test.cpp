@@ -1,16 +1,20 @@
 // The status bars and the paperdoll as windows of the gump layer: the twenty bar slots and their
 // reuse, closing a bar, snapping small bars into a group that moves and closes as one, the stat
-// lock buttons, the paperdoll's status and war buttons, and a second open-paperdoll message.
+// lock buttons, the paperdoll's status and war buttons, a second open-paperdoll message, and the
+// bars following the party as it forms, loses a member and ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chat/party.h"
 #include "gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "net/general_info_handlers.h"
 #include "net/paperdoll_handlers.h"
 #include "support/journal_lines.h"
 
@@ -215,6 +219,61 @@ TEST_F(StatusWindows, PaperdollButtonsAndASecondOpenMessage) {
     EXPECT_STREQ(own->title, "Tessa");
     EXPECT_EQ(CGumpManager::GetFrontGump(), own);
     EXPECT_NE(own->warButton, nullptr);
+}
+
+// The party sub-command of 0xBF as the handler receives it: action 1 lists the members, action
+// 2 names the one who left and lists those who stay.
+void DeliverParty(uint8_t action, uint32_t leaving, const std::vector<uint32_t>& members) {
+    std::vector<uint8_t> m = {0xBF, 0, 0, 0x00, 0x06, action, static_cast<uint8_t>(members.size())};
+    auto put = [&m](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) m.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    if (action == 2) put(leaving);
+    for (uint32_t serial : members) put(serial);
+    const auto n = static_cast<uint16_t>(m.size());
+    std::memcpy(m.data() + 1, &n, 2);
+    HandleGeneralInfo(m.data());
+}
+
+TEST_F(StatusWindows, BarsFollowThePartyAsItFormsLosesAMemberAndEnds) {
+    Party::Get() = Party{};
+    CStatusGump* wren = OpenBar(0x2001);
+    CStatusGump* oren = OpenBar(0x2002);
+    CStatusGump* stranger = OpenBar(0x2003);
+    wren->visible = false;
+    const uint32_t* slots = StatusBarSlots::Table();
+    ASSERT_EQ(slots[10], 0x2001u);
+
+    DeliverParty(1, 0, {kPlayer, 0x2001, 0x2002});
+    EXPECT_EQ(slots[0], 0x2001u) << "members move to the party slots";
+    EXPECT_EQ(slots[1], 0x2002u);
+    EXPECT_EQ(slots[10], 0u);
+    EXPECT_EQ(slots[11], 0u);
+    EXPECT_EQ(slots[12], 0x2003u) << "the stranger keeps its slot";
+    EXPECT_TRUE(wren->visible);
+    for (CStatusGump* member : {wren, oren}) {
+        EXPECT_NE(member->spellButtons[0], nullptr);
+        EXPECT_NE(member->spellButtons[1], nullptr);
+    }
+    EXPECT_EQ(stranger->spellButtons[0], nullptr);
+    size_t requests = 0;
+    for (const auto& m : sent.All()) requests += m[0] == 0x34 && m.size() == 10 && m[5] == 4 ? 1 : 0;
+    EXPECT_EQ(requests, 3u) << "each member's status is asked for";
+
+    // A member leaves: that bar closes, the others stay.
+    DeliverParty(2, 0x2002, {kPlayer, 0x2001});
+    EXPECT_EQ(CountStatusWindows(0x2002), 0u);
+    EXPECT_EQ(slots[1], 0u);
+    EXPECT_EQ(CountStatusWindows(0x2001), 1u);
+    EXPECT_TRUE(Party::IsMember(0x2001));
+
+    // The player leaves: the party is over and the bars of those who stayed close.
+    DeliverParty(2, kPlayer, {0x2001});
+    EXPECT_EQ(CountStatusWindows(0x2001), 0u);
+    EXPECT_EQ(CountStatusWindows(0x2003), 1u);
+    EXPECT_FALSE(Party::IsMember(0x2001));
+    EXPECT_EQ(Party::Get().leader, 1);
+    Party::Get() = Party{};
 }
 
 }  // namespace
