@@ -245,15 +245,21 @@ void CMissileGump::AimAtMobile(int32_t sx, int32_t sy, const MapLocation& fromMa
     }
 }
 
-CMissileGump* CMissileGump::MovingLocToLoc(const MapLocation& from, const MapLocation& to, uint16_t graphic,
-                                           uint8_t speed, uint8_t fixedDirection, uint8_t explodeFlag, uint32_t h,
-                                           uint32_t mode) {
+CMissileGump* CMissileGump::NewMoving(uint16_t graphic, uint8_t speed, uint8_t fixedDirection, uint8_t explodeFlag,
+                                      uint32_t h, uint32_t mode) {
     auto* g = new CMissileGump();
     g->hue = h;
     g->renderMode = mode;
-    g->target = to;
     g->explode = explodeFlag != 0;
     g->SetUpFrames(graphic, true, fixedDirection != 0, speed);
+    return g;
+}
+
+CMissileGump* CMissileGump::MovingLocToLoc(const MapLocation& from, const MapLocation& to, uint16_t graphic,
+                                           uint8_t speed, uint8_t fixedDirection, uint8_t explodeFlag, uint32_t h,
+                                           uint32_t mode) {
+    CMissileGump* g = NewMoving(graphic, speed, fixedDirection, explodeFlag, h, mode);
+    g->target = to;
     int32_t sx, sy, tx, ty;
     Project(from, true, &sx, &sy);
     Project(to, true, &tx, &ty);
@@ -265,12 +271,8 @@ CMissileGump* CMissileGump::MovingLocToLoc(const MapLocation& from, const MapLoc
 
 CMissileGump* CMissileGump::MovingObjToLoc(CMobile* from, const MapLocation& to, uint16_t graphic, uint8_t speed,
                                            uint8_t fixedDirection, uint8_t explodeFlag, uint32_t h, uint32_t mode) {
-    auto* g = new CMissileGump();
-    g->hue = h;
-    g->renderMode = mode;
+    CMissileGump* g = NewMoving(graphic, speed, fixedDirection, explodeFlag, h, mode);
     g->target = to;
-    g->explode = explodeFlag != 0;
-    g->SetUpFrames(graphic, true, fixedDirection != 0, speed);
     int32_t sx, sy, tx, ty;
     MobilePoint(from, &sx, &sy);
     Project(to, true, &tx, &ty);
@@ -283,13 +285,9 @@ CMissileGump* CMissileGump::MovingObjToLoc(CMobile* from, const MapLocation& to,
 
 CMissileGump* CMissileGump::MovingLocToObj(const MapLocation& from, CMobile* to, uint16_t graphic, uint8_t speed,
                                            uint8_t fixedDirection, uint8_t explodeFlag, uint32_t h, uint32_t mode) {
-    auto* g = new CMissileGump();
-    g->hue = h;
-    g->renderMode = mode;
+    CMissileGump* g = NewMoving(graphic, speed, fixedDirection, explodeFlag, h, mode);
     g->targetMobile = to;
     g->targetSerial = to->serial;
-    g->explode = explodeFlag != 0;
-    g->SetUpFrames(graphic, true, fixedDirection != 0, speed);
     int32_t sx, sy;
     Project(from, true, &sx, &sy);
     g->AimAtMobile(sx, sy, from, speed, fixedDirection != 0);
@@ -300,13 +298,9 @@ CMissileGump* CMissileGump::MovingLocToObj(const MapLocation& from, CMobile* to,
 
 CMissileGump* CMissileGump::MovingObjToObj(CMobile* from, CMobile* to, uint16_t graphic, uint8_t speed,
                                            uint8_t fixedDirection, uint8_t explodeFlag, uint32_t h, uint32_t mode) {
-    auto* g = new CMissileGump();
-    g->hue = h;
-    g->renderMode = mode;
+    CMissileGump* g = NewMoving(graphic, speed, fixedDirection, explodeFlag, h, mode);
     g->targetMobile = to;
     g->targetSerial = to->serial;
-    g->explode = explodeFlag != 0;
-    g->SetUpFrames(graphic, true, fixedDirection != 0, speed);
     int32_t sx, sy;
     MobilePoint(from, &sx, &sy);
     const MapLocation start = LocationOf(from);

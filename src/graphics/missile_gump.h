@@ -108,6 +108,9 @@ public:
 
 private:
     CMissileGump();
+    // What every moving effect starts with; the caller sets the target and aims.
+    static CMissileGump* NewMoving(uint16_t graphic, uint8_t speed, uint8_t fixedDirection, uint8_t explode,
+                                   uint32_t hue, uint32_t renderMode);
     void SetUpFrames(uint16_t graphic, bool moving, bool fixedDirection, uint8_t speed);
     void AimAtLocation(int32_t sx, int32_t sy, int32_t tx, int32_t ty, const MapLocation& fromMap,
                        const MapLocation& toMap, uint8_t speed, bool fixedDirection);
