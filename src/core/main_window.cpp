@@ -31,6 +31,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/spell_table.h"
 
 namespace {
 
@@ -404,7 +405,7 @@ bool HandleMainWindowCommand(int32_t id) {
             if (PlayerInWorld()) CApp::SetWarMode(-1);
             return true;
         case kCmdOpenSpellbook:
-            // FIXME: in the world, RequestOpenSpellbook(1) once the spellbooks exist.
+            if (PlayerInWorld()) RequestOpenSpellbook(1);
             return true;
         case kCmdOpenRadar:
             if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);

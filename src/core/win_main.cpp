@@ -56,6 +56,7 @@
 #include "world/region_manager.h"
 #include "world/movement_world.h"
 #include "world/path_finding.h"
+#include "world/spell_table.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ StepOutcome FirstInstanceCheck() {
 
 StepOutcome StartMemoryManager() {
     MemoryManager::start();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartSpellTable() {
+    SpellTable::startup();
     return StepOutcome::Continue();
 }
 
@@ -483,7 +489,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"MemoryManager", &StartMemoryManager, "MemoryManager::shutdown", &MemoryManager::shutdown},
     {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
     {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
-    {"SpellTable", nullptr, nullptr, nullptr},              // FIXME: the spell table (world model)
+    {"SpellTable", &StartSpellTable, "SpellTable::shutdown", &SpellTable::shutdown},
     {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &StopMouseManager},
     {"GraphicManager", &StartGraphicManager, "GraphicManager::shutdown", &GraphicManager::shutdown},
     {"DrawMapThingie::Clear", &ClearDrawTable, nullptr, nullptr},

@@ -29,6 +29,7 @@
 #include "platform/keys.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/spell_table.h"
 
 // ---------------------------------------------------------------------------------------------
 // Slots and messages
@@ -850,8 +851,7 @@ void CStatusGump::HandleButtonPress(int32_t parameter) {
     }
     if (parameter == 0 || parameter == 1) {
         partySpellPending = true;
-        // FIXME: CastSpell (the spell table, world model) casts spell 29 or 11.
-        QXReport::message("status bar: party spell %d\n", parameter == 0 ? 29 : 11);
+        CastSpell(parameter == 0 ? 29 : 11, 0, 0);
     } else {
         partySpellPending = false;
     }

@@ -17,16 +17,20 @@
 #include "gumps/gump_manager.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
+#include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
+#include "net/session_builders.h"
 #include "net/shard_connection.h"
 #include "net/world_calls.h"
+#include "world/item_property_cache.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/spell_table.h"
 
 namespace GeneralInfo {
 namespace {
@@ -303,10 +307,20 @@ void ApplyFacet(const Record& o) {
     if (MapManager::isStarted() && s.currentFacet >= 0) MapManager::SetFacet(s.currentFacet);
 }
 
+// Sessions with newer content (or an unencrypted server) announce property revisions here;
+// the others send a localized text to show over the object.
+bool UsesPropertyRevisions() { return CharacterListFlags().newerContent != 0 || Net().unencryptedAddress != 0; }
+
 void ApplyObjectProperties(const Record& o) {
-    // FIXME: when the session uses property revisions (CharacterListFlags bit 5 or an
-    // unencrypted server), CItemPropertyCache::IsOutdated (serial, revision) asks for the
-    // properties (0xBF 16) instead.
+    if (UsesPropertyRevisions()) {
+        if (!CItemPropertyCache::NeedsProperties(o.serial, o.revisionOrNumber)) return;
+        const uint8_t serial[4] = {uint8_t(o.serial >> 24), uint8_t(o.serial >> 16), uint8_t(o.serial >> 8),
+                                   uint8_t(o.serial)};
+        PacketBuffer msg;
+        BuildGeneralInfo(msg, kObjectProperties, serial);
+        SendPacket(msg);
+        return;
+    }
     CDynamicObj* object = CObjectManager::FindObject(o.serial);
     if (!object) return;
     CGump* parent = nullptr;
@@ -370,21 +384,7 @@ void ApplyMobileFlags(const Record& o) {
                                 uint8_t(o.statLocks & 3));
 }
 
-void ApplySpellbookContent(const Record& o) {
-    CObj* obj = WorldCalls::FindObject(o.serial);
-    if (!obj || !obj->IsSpellbook()) return;
-    auto* book = static_cast<CSpellbookObj*>(obj);
-    book->spells = 0;
-    for (int i = 0; i < 8; ++i) {
-        for (int j = 0; j < 8; ++j) {
-            if (!(o.spellBits[i] & (1u << j))) continue;
-            // The book keeps spells 1-64 as bits; numbers outside that have no place in it.
-            const int32_t spell = o.firstSpell + 8 * i + j;
-            if (spell >= 1 && spell <= 64) book->spells |= uint64_t{1} << (spell - 1);
-        }
-    }
-    // FIXME: CSpellbookGump refreshes every open spellbook window (last page, own refresh).
-}
+void ApplySpellbookContent(const Record& o) { HandleSpellbookContent(o.serial, o.firstSpell, o.spellBits); }
 
 void ApplyHouseRevision(const Record&) {
     // FIXME: CMultiCache::Find/Apply/Remove apply a cached design of this revision or ask for

@@ -11,6 +11,7 @@
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/paperdoll_handlers.h"
+#include "net/property_handlers.h"
 #include "net/target_handlers.h"
 #include "net/session_handlers.h"
 #include "net/speech_handlers.h"
@@ -149,4 +150,6 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");
     // Speech and text messages.
     RegisterSpeechHandlers();
+    // Item properties and encoded commands.
+    RegisterPropertyHandlers();
 }

@@ -20,6 +20,7 @@
 #include "world/movement.h"
 #include "world/path_finding.h"
 #include "world/objects.h"
+#include "world/spell_table.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 #include "world/pending_objmgr_services.h"
@@ -55,7 +56,7 @@ constexpr const char* kDropDynamicBad =
 
 constexpr int32_t kFollowNodeLimit = 100;
 
-bool IsSpellbookGraphic(uint16_t graphic) { return graphic == 3834 || graphic == 3643; }
+bool IsSpellbookGraphic(uint16_t graphic) { return GetSpellbookType(graphic) != 0; }
 
 uint16_t DrawHueFor(uint16_t graphic, uint16_t hue) { return ObjectDrawHue(graphic, hue); }
 

@@ -16,6 +16,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "graphics/world_figures.h"
+#include "login/feature_flags.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/container_gump.h"
 #include "platform/clock.h"
@@ -518,6 +519,19 @@ void CCorpse::RemoveFromDrawList() {
 
 CSpellbookObj::CSpellbookObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int32_t keep)
     : CContainerObj(newSerial, newGraphic, increment, keep) {}
+
+int32_t CSpellbookObj::GetSpellCount() const {
+    if (IsNewerContent()) return static_cast<int32_t>(spellIds.size());
+    return CountContents();
+}
+
+int32_t CSpellbookObj::GetSpell(int32_t n) const {
+    if (n < 0) return -1;
+    if (IsNewerContent()) return n < static_cast<int32_t>(spellIds.size()) ? spellIds[size_t(n)] : -1;
+    for (const CObj* item = contents; item; item = item->contentsNext)
+        if (n-- == 0) return item->amount;
+    return -1;
+}
 
 // ---------------------------------------------------------------------------------------
 // CMobile, CPlayerMobile

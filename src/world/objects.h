@@ -21,6 +21,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/draw_item.h"
 #include "world/world_lists.h"
@@ -283,7 +284,12 @@ class CSpellbookObj : public CContainerObj {
 public:
     CSpellbookObj(uint32_t serial, uint16_t graphic, int8_t increment, int32_t keep = 1);
     bool IsSpellbook() const override { return true; }
-    uint64_t spells = 0;  // bit n-1: spell n is in the book
+    // The spells in the book: from the server's content list in the newer protocol form,
+    // else from the scrolls it holds (each scroll's amount is its spell id).
+    int32_t GetSpellCount() const;
+    // The n-th spell id, or -1.
+    int32_t GetSpell(int32_t n) const;
+    std::vector<int32_t> spellIds;  // the newer form's content list
 };
 
 // One pending step of a mobile.

@@ -286,10 +286,10 @@ TEST_F(GeneralInfoHandler, DeadFlagAndSpellbookContentsReachTheirObjects) {
     book->PlaceInWorld(102, 102, 0);
     // First spell 1: byte 0 bit 0 is spell 1, byte 1 bit 2 is spell 11, byte 7 bit 7 spell 64.
     Deliver(main, Sub(27).u16(1).u32(0x40000009).u16(0x0EFA).u16(1).u8(0x01).u8(0x04).zeros(5).u8(0x80));
-    EXPECT_EQ(book->spells, (uint64_t{1} << 0) | (uint64_t{1} << 10) | (uint64_t{1} << 63));
-    // Spells whose numbers pass 64 have no place in the book.
+    EXPECT_EQ(book->spellIds, (std::vector<int32_t>{1, 11, 64}));
+    // Each content message replaces the list; the ids follow the first id, also past 64.
     Deliver(main, Sub(27).u16(1).u32(0x40000009).u16(0x0EFA).u16(60).u8(0xFF).zeros(7));
-    EXPECT_EQ(book->spells, (uint64_t{0x1F} << 59));  // spells 60-64
+    EXPECT_EQ(book->spellIds, (std::vector<int32_t>{60, 61, 62, 63, 64, 65, 66, 67}));
     book->Release();
     mobile->Release();
 }

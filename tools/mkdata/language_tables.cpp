@@ -200,6 +200,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         // Item names, shown by name labels.
         for (const auto& [graphic, name] : ItemTileNames()) r.push_back({kItemNameBase + graphic, name});
         AddSpeechClilocs(r);
+        AddPropertyClilocs(r);
         return r;
     }();
     return rows;

@@ -77,6 +77,11 @@ const std::vector<ClilocRow>& EnglishClilocTable();
 constexpr int32_t kGreetingCliloc = 1070001;  // two arguments: a name and a place
 constexpr int32_t kWarningCliloc = 1070002;   // one argument: a name
 void AddSpeechClilocs(std::vector<ClilocRow>& rows);
+// The texts of item properties and spells (property_clilocs.cpp).
+constexpr int32_t kPropertyNameCliloc = 1070101;        // one argument: the name
+constexpr int32_t kPropertyWeightCliloc = 1070102;      // one argument: stones
+constexpr int32_t kPropertyDurabilityCliloc = 1070103;  // two arguments: now and most
+void AddPropertyClilocs(std::vector<ClilocRow>& rows);
 
 // WriteLanguage (mkdata_writers.h) writes "language/langcode.iff", every section of the
 // table as "language/<name>.<code>" and "cliloc.enu" under the install folder.

@@ -10,6 +10,7 @@
 
 #include "net/message_length_table.h"
 #include "testshard/shard_paperdoll.h"
+#include "testshard/shard_props.h"
 #include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
 
@@ -411,11 +412,16 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, DescribeAnswer(msg));
         return;
     case 0xBF: {  // general information: stat locks and menu requests and choices are logged
-        const std::string note = GeneralInfoNote(msg);
+        std::string note = GeneralInfoNote(msg);
+        if (note.empty()) note = PropsNote(msg);
         Note(peer.game, msg, note.empty() ? DescribeAnswer(msg) : note);
         if (FieldU16(msg, 3) == 0x13 && peer.world && opt_.contextMenus) Send(peer, ContextMenu(FieldU32(msg, 5)));
         return;
     }
+    case 0x12:  // casts and book requests, encoded commands: logged
+    case 0xD7:
+        Note(peer.game, msg, PropsNote(msg));
+        return;
     case 0xBD:
         Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'");
         return;
@@ -454,6 +460,7 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
+        else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (Choice choice; ChoiceForWord(word, choice))
@@ -483,6 +490,7 @@ void TestShard::RequestLight(uint8_t level) { Queue({Request::Kind::Light, level
 void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet}); }
 void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
 void TestShard::RequestChoice(Choice choice) { Queue({Request::Kind::Choice, static_cast<uint8_t>(choice)}); }
+void TestShard::RequestProps() { Queue({Request::Kind::Props, 0}); }
 void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
 
 void TestShard::Queue(Request request) {
@@ -521,6 +529,10 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         break;
     case Request::Kind::Choice:
         Send(peer, ChoiceRequest(static_cast<Choice>(request.value)));
+        break;
+    case Request::Kind::Props:
+        for (const auto& m : PropsShow(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ())) Send(peer, m);
+        std::printf("testshard: spellbook and its properties\n");
         break;
     case Request::Kind::Effect: {
         // A show goes out in one write, so the client takes it in one pass.

@@ -104,6 +104,9 @@ public:
     void RequestChoice(Choice choice);
     // One of the effect shows (shard_effects.h); speech asks for them by their words too.
     void RequestEffect(EffectShow show);
+    // A spellbook beside the player, with its property list and its spells (shard_props.h); the
+    // word "props" asks for it too.
+    void RequestProps();
     // The set of walk keys handed out last, and how many sets were handed out so far.
     struct IssuedWalkKeys {
         uint32_t sets = 0;
@@ -121,7 +124,7 @@ public:
 private:
     struct Peer;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props } kind;
         uint8_t value;
     };
     void Queue(Request request);
