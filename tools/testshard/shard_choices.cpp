@@ -1,22 +1,12 @@
 #include "testshard/shard_choices.h"
 
-#include "testshard/shard_message.h"
-
 #include <cstdio>
+
+#include "testshard/shard_message.h"
 
 namespace testshard {
 
 namespace {
-
-
-uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
-    if (at + 4 > m.size()) return 0;
-    return uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3];
-}
-uint16_t U16(const std::vector<uint8_t>& m, size_t at) {
-    if (at + 2 > m.size()) return 0;
-    return static_cast<uint16_t>(m[at] << 8 | m[at + 1]);
-}
 
 std::string Printable(const std::string& s) {
     std::string out;
@@ -110,24 +100,24 @@ std::string DescribeAnswer(const std::vector<uint8_t>& m) {
     switch (m[0]) {
     case 0x6C: {
         if (m.size() < 19) return "target (short)";
-        const uint32_t serial = U32(m, 7);
-        const bool cancel = serial == 0 && U16(m, 11) == 0xFFFF && U16(m, 13) == 0xFFFF;
-        if (cancel) return "target cancel id " + Hex(U32(m, 2));
+        const uint32_t serial = FieldU32(m, 7);
+        const bool cancel = serial == 0 && FieldU16(m, 11) == 0xFFFF && FieldU16(m, 13) == 0xFFFF;
+        if (cancel) return "target cancel id " + Hex(FieldU32(m, 2));
         return std::string("target ") + (m[1] == 0 ? "object " + Hex(serial) : "location") + " at " +
-               std::to_string(U16(m, 11)) + "," + std::to_string(U16(m, 13)) + "," + std::to_string(int16_t(U16(m, 15))) +
-               " graphic " + Hex(U16(m, 17)) + " id " + Hex(U32(m, 2));
+               std::to_string(FieldU16(m, 11)) + "," + std::to_string(FieldU16(m, 13)) + "," + std::to_string(int16_t(FieldU16(m, 15))) +
+               " graphic " + Hex(FieldU16(m, 17)) + " id " + Hex(FieldU32(m, 2));
     }
     case 0x7D:
         if (m.size() < 13) return "picker (short)";
-        return "picker " + Hex(U32(m, 1)) + " menu " + std::to_string(U16(m, 5)) + " index " + std::to_string(U16(m, 7)) +
-               " graphic " + Hex(U16(m, 9)) + " hue " + std::to_string(U16(m, 11));
+        return "picker " + Hex(FieldU32(m, 1)) + " menu " + std::to_string(FieldU16(m, 5)) + " index " + std::to_string(FieldU16(m, 7)) +
+               " graphic " + Hex(FieldU16(m, 9)) + " hue " + std::to_string(FieldU16(m, 11));
     case 0x95:
         if (m.size() < 9) return "hue (short)";
-        return "hue " + Hex(U32(m, 1)) + " word " + Hex(U16(m, 5)) + " hue " + std::to_string(U16(m, 7));
+        return "hue " + Hex(FieldU32(m, 1)) + " word " + Hex(FieldU16(m, 5)) + " hue " + std::to_string(FieldU16(m, 7));
     case 0x9A: {
         std::string text;
         for (size_t i = 15; i < m.size() && m[i]; ++i) text += char(m[i]);
-        return "prompt " + Hex(U32(m, 3)) + " id " + Hex(U32(m, 7)) + " type " + std::to_string(U32(m, 11)) + " text '" +
+        return "prompt " + Hex(FieldU32(m, 3)) + " id " + Hex(FieldU32(m, 7)) + " type " + std::to_string(FieldU32(m, 11)) + " text '" +
                Printable(text) + "'";
     }
     case 0xC2: {
@@ -137,21 +127,21 @@ std::string DescribeAnswer(const std::vector<uint8_t>& m) {
             if (c == 0) break;
             text += c < 0x80 ? char(c) : '?';
         }
-        return "uprompt " + Hex(U32(m, 3)) + " id " + Hex(U32(m, 7)) + " type " + std::to_string(U32(m, 11)) +
+        return "uprompt " + Hex(FieldU32(m, 3)) + " id " + Hex(FieldU32(m, 7)) + " type " + std::to_string(FieldU32(m, 11)) +
                " text '" + Printable(text) + "'";
     }
     case 0xAC: {
         if (m.size() < 12) return "query (short)";
-        const uint16_t length = U16(m, 10);
+        const uint16_t length = FieldU16(m, 10);
         std::string text;
         for (size_t i = 12; i < m.size() && i < 12u + length && m[i]; ++i) text += char(m[i]);
-        return "query " + Hex(U32(m, 3)) + " id " + std::to_string(U16(m, 7)) + " button " + std::to_string(m[9]) +
+        return "query " + Hex(FieldU32(m, 3)) + " id " + std::to_string(FieldU16(m, 7)) + " button " + std::to_string(m[9]) +
                " length " + std::to_string(length) + " text '" + Printable(text) + "'";
     }
     case 0xBF: {
-        const uint16_t sub = U16(m, 3);
-        if (sub == 0x13) return "menu request " + Hex(U32(m, 5));
-        if (sub == 0x15) return "menu choice " + Hex(U32(m, 5)) + " tag " + std::to_string(U16(m, 9));
+        const uint16_t sub = FieldU16(m, 3);
+        if (sub == 0x13) return "menu request " + Hex(FieldU32(m, 5));
+        if (sub == 0x15) return "menu choice " + Hex(FieldU32(m, 5)) + " tag " + std::to_string(FieldU16(m, 9));
         return {};
     }
     default:

@@ -3,8 +3,6 @@
 // or part of a pile) and putting the held item down on the ground, into a container or on the
 // player.
 #include <algorithm>
-
-#include "testshard/shard_message.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +10,7 @@
 #include "mkdata/art_ids.h"
 #include "mkdata/container_art_ids.h"
 #include "net/message_length_table.h"
+#include "testshard/shard_message.h"
 #include "testshard/shard_world.h"
 
 namespace testshard {

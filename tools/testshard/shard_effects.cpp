@@ -1,8 +1,7 @@
 #include "testshard/shard_effects.h"
 
-#include "testshard/shard_message.h"
-
 #include "mkdata/effect_art.h"
+#include "testshard/shard_message.h"
 
 namespace testshard {
 namespace {

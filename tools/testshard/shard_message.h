@@ -33,16 +33,17 @@ public:
         return *this;
     }
     ShardMessage& cstr(const std::string& s) { return chars(s).u8(0); }
-    // UTF-16: big-endian alone and terminated, little-endian terminated.
+    // UTF-16: big-endian or little-endian, alone or terminated.
     ShardMessage& wideChars(const std::u16string& s) {
         for (char16_t c : s) u16(c);
         return *this;
     }
     ShardMessage& wideBE(const std::u16string& s) { return wideChars(s).u16(0); }
-    ShardMessage& wideLE(const std::u16string& s) {
+    ShardMessage& wideLEChars(const std::u16string& s) {
         for (char16_t c : s) u8(c & 0xFF).u8(c >> 8);
-        return u8(0).u8(0);
+        return *this;
     }
+    ShardMessage& wideLE(const std::u16string& s) { return wideLEChars(s).u8(0).u8(0); }
     std::vector<uint8_t> done() const {
         std::vector<uint8_t> out = b_;
         if (variable_) {
@@ -56,5 +57,15 @@ private:
     std::vector<uint8_t> b_;
     bool variable_;
 };
+
+// Big-endian fields of a client message; 0 where the message is too short.
+inline uint32_t FieldU32(const std::vector<uint8_t>& msg, size_t at) {
+    if (at + 4 > msg.size()) return 0;
+    return (uint32_t{msg[at]} << 24) | (uint32_t{msg[at + 1]} << 16) | (uint32_t{msg[at + 2]} << 8) | msg[at + 3];
+}
+inline uint16_t FieldU16(const std::vector<uint8_t>& msg, size_t at) {
+    if (at + 2 > msg.size()) return 0;
+    return static_cast<uint16_t>((msg[at] << 8) | msg[at + 1]);
+}
 
 }  // namespace testshard

@@ -1,22 +1,12 @@
 #include "testshard/shard_paperdoll.h"
 
+#include "testshard/shard_message.h"
 #include "testshard/shard_world.h"
 
 namespace testshard {
-namespace {
-
-uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
-    return at + 4 <= m.size() ? (uint32_t(m[at]) << 24) | (uint32_t(m[at + 1]) << 16) | (uint32_t(m[at + 2]) << 8) | m[at + 3]
-                              : 0;
-}
-uint16_t U16(const std::vector<uint8_t>& m, size_t at) {
-    return at + 2 <= m.size() ? uint16_t((m[at] << 8) | m[at + 1]) : 0;
-}
-
-}  // namespace
 
 std::string GeneralInfoNote(const std::vector<uint8_t>& msg) {
-    if (U16(msg, 3) != 0x1A || msg.size() < 7) return "";
+    if (FieldU16(msg, 3) != 0x1A || msg.size() < 7) return "";
     static const char* const kStats[3] = {"strength", "dexterity", "intelligence"};
     const char* stat = msg[5] < 3 ? kStats[msg[5]] : "?";
     return std::string("stat lock ") + stat + " -> " + std::to_string(msg[6]);
@@ -46,7 +36,7 @@ std::string RenameNote(const std::vector<uint8_t>& msg) {
     std::string name;
     for (size_t i = 5; i < msg.size() && i < 35 && msg[i] != 0; ++i)
         name.push_back(msg[i] >= 32 && msg[i] < 127 ? char(msg[i]) : '?');
-    return "rename " + std::to_string(U32(msg, 1)) + " to '" + name + "'";
+    return "rename " + std::to_string(FieldU32(msg, 1)) + " to '" + name + "'";
 }
 
 }  // namespace testshard

@@ -1,8 +1,7 @@
 #include "testshard/shard_speech.h"
 
-#include "testshard/shard_message.h"
-
 #include "mkdata/write_language.h"
+#include "testshard/shard_message.h"
 
 namespace testshard {
 namespace {

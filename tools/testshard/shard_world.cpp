@@ -1,9 +1,5 @@
 #include "testshard/shard_world.h"
 
-#include "testshard/shard_message.h"
-
-#include "mkdata/container_art_ids.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,6 +9,7 @@
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/world_layout.h"
 #include "net/message_length_table.h"
+#include "testshard/shard_message.h"
 #include "testshard/shard_paperdoll.h"
 
 namespace testshard {

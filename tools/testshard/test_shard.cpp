@@ -1,7 +1,5 @@
 #include "testshard/test_shard.h"
 
-#include "testshard/shard_message.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "net/message_length_table.h"
+#include "testshard/shard_message.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
 #include "testshard/shard_speech.h"
@@ -31,15 +30,7 @@ std::string FieldText(const std::vector<uint8_t>& msg, size_t at, size_t width) 
     return s;
 }
 
-uint32_t FieldU32(const std::vector<uint8_t>& msg, size_t at) {
-    if (at + 4 > msg.size()) return 0;
-    return (uint32_t{msg[at]} << 24) | (uint32_t{msg[at + 1]} << 16) | (uint32_t{msg[at + 2]} << 8) | msg[at + 3];
-}
 
-uint16_t FieldU16(const std::vector<uint8_t>& msg, size_t at) {
-    if (at + 2 > msg.size()) return 0;
-    return static_cast<uint16_t>((msg[at] << 8) | msg[at + 1]);
-}
 
 // A printable copy of a name for the log: no control characters, bounded.
 std::string Printable(const std::string& s, size_t limit = 32) {
