@@ -103,6 +103,10 @@ size_t QuotedValue(const std::u16string& text, size_t pos, size_t end, std::u16s
     return pos < end ? pos + 1 : end;
 }
 
+// The style in force while the layout measures: measuring another run switches for a moment.
+int32_t g_activeStyle = 0;
+bool g_star = false;
+
 // Keeps the font and style of the caller across a layout.
 struct FontStateGuard {
     int32_t font = UnicodeGetFont();
@@ -110,12 +114,9 @@ struct FontStateGuard {
     ~FontStateGuard() {
         UnicodeSetStyle(style);
         UnicodeSetFont(font);
+        g_activeStyle = style;
     }
 };
-
-// The style in force while the layout measures: measuring another run switches for a moment.
-int32_t g_activeStyle = 0;
-bool g_star = false;
 
 void SetStyle(int32_t style) {
     g_activeStyle = style;
