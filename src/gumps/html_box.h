@@ -19,6 +19,11 @@ extern HTMLBoxLastRectState HTMLBoxLastRect;
 // The text last cut with Shift+Delete.
 extern std::u16string HTMLBoxCutBuffer;
 
+// FIXME: ChatWidget (the chat widget family) is the base that forwards the box's presses,
+// releases, drags, right releases and idle notices to its owner and owns the ChatScrollBar;
+// until it exists the box is a plain gump and keeps only the scroll state.
+// FIXME: the GM call tools (ShowGMCallMenu, the current call's customer for a pending target)
+// own the right-button menu and the targeting press; the box has neither until they exist.
 class HTMLBox : public CGump {
 public:
     static constexpr int32_t kMaxText = 30000;
