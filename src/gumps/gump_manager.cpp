@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
 
@@ -54,6 +55,8 @@ bool Valid(const CGump* g, int line) { return CGump::IsValid(g, kSourceFile, lin
 void CommitFocusLoss(CGump* former) {
     if (former->IsInputControlGump() || former->IsUnicodeInputControlGump()) {
         if (former->artId == 2444) former->artId = 2443;
+        // The caret goes when the focus does.
+        if (former->IsUnicodeInputControlGump()) static_cast<CUnicodeInputControlGump*>(former)->Redraw();
         // FIXME: the input control's redraw (slot 131) once the controls exist.
     }
     // The amount gump loses its caret.

@@ -84,7 +84,6 @@ void DisconnectAll() {
 }
 
 void PostListBoxEvent(CGump*) { g_nb.calls.push_back("PostEvent 22"); }
-void RedrawUnicodeInput(CGump*) { g_nb.calls.push_back("RedrawUnicodeInput"); }
 
 void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t, int32_t) {
     if (block == nullptr || count <= 0) return;

@@ -8,7 +8,6 @@
 //   DisconnectAll                                                             -> login (LoginScreens)
 //   DrawTiledScroll, journal view                                             -> character windows
 //   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
-//   CUnicodeInputControlGump::Redraw                                          -> dialogs
 //   the context help window                                                   -> gumps (ContextHelp)
 #pragma once
 #include <cstdint>
@@ -51,7 +50,6 @@ void OpenContextHelp();
 
 void DisconnectAll();
 void PostListBoxEvent(CGump* listBox);
-void RedrawUnicodeInput(CGump* control);
 
 // The paper scroll background: art N at the top, the middle pieces N+1 .. N+count repeated
 // in turn downward, art N + count + 1 at the bottom.

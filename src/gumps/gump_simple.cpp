@@ -1,4 +1,5 @@
 #include "gumps/gump_simple.h"
+#include "gumps/unicode_input.h"
 
 #include <algorithm>
 #include <cstring>
@@ -269,7 +270,7 @@ CWaitingGump::~CWaitingGump() {
         if (previous->IsInputControlGump())
             static_cast<CInputControlGump*>(previous)->Redraw();
         else if (previous->IsUnicodeInputControlGump())
-            gumpsvc::RedrawUnicodeInput(previous);
+            static_cast<CUnicodeInputControlGump*>(previous)->Redraw();
     } else if (CGumpManager::GetFocusGump() == this) {
         CGumpManager::KillFocus();
     }
