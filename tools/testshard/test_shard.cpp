@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/message_length_table.h"
+#include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
@@ -307,6 +308,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                                   opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+        if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;

@@ -48,6 +48,8 @@ struct ShardOptions {
     // The character list switches the client's context menus on (flag bit 3); the shard then
     // answers menu requests (0xBF 0x13) with its menu.
     bool contextMenus = false;
+    // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
+    bool house = false;
 };
 
 // One received client message, as logged.
