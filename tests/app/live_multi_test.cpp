@@ -8,15 +8,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "../graphics/golden_image.h"
 #include "core/app.h"
 #include "graphics/multi_preview.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/multi_ids.h"
 #include "mkdata/world_layout.h"
 #include "platform/events.h"
+#include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
 #include "testshard/shard_multis.h"
@@ -27,6 +30,9 @@
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
+// The part of the view that shows the house west of the player (the walker's loop and the
+// shard's items lie to the right of it).
+const ScreenRect kHouseShot{10, 60, 180, 280};
 
 using LiveMulti = qxtest::ClientOnShard;
 
@@ -42,9 +48,19 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
     options.house = true;
     StartShard(options, 90000);
     qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitHouse, Done } phase = Phase::TypeLogin;
-    int pass = 0;
-    bool timedOut = false, previewDuringRun = false;
+    enum class Phase { TypeLogin, WaitHouse, WaitPlacement, FirstPoint, SecondPoint, Click, WaitAnswer, Done };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, phasePass = 0, housePass = 0;
+    std::vector<uint8_t> houseShot;
+    bool timedOut = false, previewDuringRun = false, previewLoaded = false, previewClearedByClick = false;
+    int32_t firstX = -1, firstY = -1, secondX = -1, secondY = -1;
+    size_t previewComponents = 0;
+    // Two points of the game area, south-east of the player.
+    const int32_t ax = 320 + 60, ay = 240 + 90, bx = 320 + 140, by = 240 + 40;
+    auto next = [&](Phase p) {
+        phase = p;
+        phasePass = pass;
+    };
     int32_t houseX = -1, houseY = -1, multiId = -1, extent = -1;
     std::vector<Part> parts;
 
@@ -63,6 +79,10 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
             if (!CApp::state().inWorld) return;
             const CDynamicObj* house = CObjectManager::FindObject(testshard::kStartHouseSerial);
             if (!house) return;
+            // A few frames drawn, then the house as the back buffer holds it.
+            if (housePass == 0) housePass = pass;
+            if (pass < housePass + 4) return;
+            houseShot = qxgfxtest::CaptureRgb(kHouseShot);
             previewDuringRun = CMultiPreview::Instance() != nullptr;
             houseX = house->x;
             houseY = house->y;
@@ -73,10 +93,46 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
                     parts.push_back({n->part->graphic, n->part->x - house->x, n->part->y - house->y,
                                      n->part->z - house->z, !n->part->detached});
             }
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
+            shard->RequestHousePlacement();
+            next(Phase::WaitPlacement);
             return;
         }
+        case Phase::WaitPlacement: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const CMultiPreview* preview = CMultiPreview::Instance();
+            if (!CApp::IsTargeting() || !preview || !preview->HasSet()) return;
+            previewLoaded = true;
+            previewComponents = preview->Components().size();
+            qxp::TranslateMouseMove(ax, ay);
+            next(Phase::FirstPoint);
+            return;
+        }
+        case Phase::FirstPoint:
+            // The next frames place the preview at the pointer's tile.
+            firstX = CMultiPreview::Instance()->LastX();
+            firstY = CMultiPreview::Instance()->LastY();
+            if (firstX < 0 && pass < phasePass + 100) return;
+            qxp::TranslateMouseMove(bx, by);
+            next(Phase::SecondPoint);
+            return;
+        case Phase::SecondPoint:
+            secondX = CMultiPreview::Instance()->LastX();
+            secondY = CMultiPreview::Instance()->LastY();
+            if (secondX == firstX && secondY == firstY && pass < phasePass + 100) return;
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, bx, by);
+            next(Phase::Click);
+            return;
+        case Phase::Click:
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, bx, by);
+            next(Phase::WaitAnswer);
+            return;
+        case Phase::WaitAnswer:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!ShardSaw(0x6C)) return;
+            previewClearedByClick = !CMultiPreview::Instance()->HasSet() && !CApp::IsTargeting();
+            next(Phase::Done);
+            qxp::PostQuitMessage(0);
+            return;
         case Phase::Done:
             return;
         }
@@ -102,6 +158,20 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
     }
     EXPECT_EQ(roofs, 1);
     EXPECT_EQ(doors, 1);
+
+    // The placement request: every record of the house follows the pointer until the click,
+    // which answers the request and ends the preview.
+    EXPECT_TRUE(previewLoaded);
+    EXPECT_EQ(previewComponents, 20u);  // every record, whatever its flags
+    EXPECT_GE(firstX, 0);
+    EXPECT_GE(secondX, 0);
+    EXPECT_TRUE(firstX != secondX || firstY != secondY) << firstX << "," << firstY << " " << secondX << "," << secondY;
+    EXPECT_TRUE(previewClearedByClick);
+    bool answered = false;
+    for (const auto& m : shard->Log())
+        answered |= m.id == 0x6C && m.note.rfind("target", 0) == 0 && m.note.find("id 0xB055") != std::string::npos;
+    EXPECT_TRUE(answered);
+    qxgfxtest::ExpectGoldenRgb("live_multi_house.png", kHouseShot.Width(), kHouseShot.Height(), houseShot);
 }
 
 }  // namespace

@@ -22,4 +22,14 @@ std::vector<uint8_t> StartHouseItem(int32_t startX, int32_t startY, int32_t z) {
     return m;
 }
 
+std::vector<uint8_t> HousePlacementRequest() {
+    std::vector<uint8_t> m = {0x99, 1};  // a location is wanted
+    for (int s = 24; s >= 0; s -= 8) m.push_back(static_cast<uint8_t>(kHousePlacementId >> s));
+    m.resize(m.size() + 12, 0);
+    m.push_back(static_cast<uint8_t>(mkdata::multis::kHouseId >> 8));
+    m.push_back(static_cast<uint8_t>(mkdata::multis::kHouseId));
+    m.resize(m.size() + 6, 0);  // the house's own point is its base
+    return m;
+}
+
 }  // namespace testshard

@@ -484,6 +484,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == "place")
+            Apply(peer, {Request::Kind::Placement, 0});
         else if (Choice choice; ChoiceForWord(word, choice))
             Apply(peer, {Request::Kind::Choice, static_cast<uint8_t>(choice)});
         else if (EffectShow show; EffectShowOfWord(word, &show))
@@ -512,6 +514,7 @@ void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet
 void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
 void TestShard::RequestChoice(Choice choice) { Queue({Request::Kind::Choice, static_cast<uint8_t>(choice)}); }
 void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
+void TestShard::RequestHousePlacement() { Queue({Request::Kind::Placement, 0}); }
 
 void TestShard::Queue(Request request) {
     std::lock_guard<std::mutex> lock(requestsMutex_);
@@ -549,6 +552,9 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         break;
     case Request::Kind::Choice:
         Send(peer, ChoiceRequest(static_cast<Choice>(request.value)));
+        break;
+    case Request::Kind::Placement:
+        Send(peer, HousePlacementRequest());
         break;
     case Request::Kind::Effect: {
         // A show goes out in one write, so the client takes it in one pass.

@@ -104,6 +104,8 @@ public:
     // Asks every player to choose (a target, a prompt, a picker, ...; see shard_choices.h), as
     // the trigger words of speech do.
     void RequestChoice(Choice choice);
+    // 0x99: where should the stone house stand (testshard/shard_multis.h).
+    void RequestHousePlacement();
     // One of the effect shows (shard_effects.h); speech asks for them by their words too.
     void RequestEffect(EffectShow show);
     // The set of walk keys handed out last, and how many sets were handed out so far.
@@ -123,7 +125,7 @@ public:
 private:
     struct Peer;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Placement } kind;
         uint8_t value;
     };
     void Queue(Request request);
