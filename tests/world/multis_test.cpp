@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "core/app.h"
@@ -656,6 +658,33 @@ TEST_F(MultiTest, AHouseRevisionAppliesTheSameCachedDesignOrAsksForTheNewOne) {
     EXPECT_EQ(CMultiCache::Size(), 0);
     ShutdownNetwork();
     PacketManager::shutdown();
+}
+
+TEST_F(MultiTest, TheCharactersCacheFileRoundTripsAndWinsOverTheBareCopy) {
+    CApp::State& st = CApp::state();
+    const CApp::State saved = st;
+    std::snprintf(st.accountName, sizeof st.accountName, "%s", "tester");
+    std::snprintf(st.characterName, sizeof st.characterName, "%s", "Tessa");
+    st.shardName = "QX Test Shard";
+    const std::filesystem::path folder = install.install.path() / "Desktop" / "tester" / "QX Test Shard" / "Tessa";
+    std::filesystem::create_directories(folder);
+    install.install.write(kMultiCacheFile, std::string(" ver 5\n9\t0\t1\t0\t0\t0\t4\n1\t0\t0\t0\t0\n"));
+
+    CMultiCacheEntry e = Entry(0x40000020, 7, 300, -2);
+    e.revision = 3;
+    CMultiCache::Insert(e);
+    CMultiCache::Save();
+    ASSERT_TRUE(std::filesystem::exists(folder / kMultiCacheFile));
+    CMultiCache::Clear();
+    CMultiCache::Load();  // the character's copy, not the bare one
+    ASSERT_EQ(Serials(), std::vector<uint32_t>{0x40000020});
+    const CMultiCacheEntry& back = CMultiCache::Entries().front();
+    EXPECT_EQ(back.useCount, 6);
+    EXPECT_EQ(back.revision, 3);
+    EXPECT_EQ(back.x, 300);
+    EXPECT_EQ(back.y, -2);
+    EXPECT_EQ(back.components, e.components);
+    st = saved;
 }
 
 }  // namespace
