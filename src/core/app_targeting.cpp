@@ -7,6 +7,7 @@
 #include "gumps/status_gump.h"
 #include "core/app.h"
 #include "graphics/draw_item.h"
+#include "graphics/multi_preview.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
@@ -32,8 +33,10 @@ void CApp::BeginTargeting() {
 void CApp::EndTargeting() {
     state().targeting = 0;
     MouseManager::SetCursor(MouseManager::kPlainPointer);
-    // FIXME: a pending multi placement ends here (CMultiPreview::Clear, else DeleteAll) once
-    // the placement preview (CMultiPreview) exists.
+    // A pending multi placement ends with the targeting; a kept set only loses its objects.
+    if (CMultiPreview* preview = CMultiPreview::Instance()) {
+        if (!preview->Clear()) CMultiPreview::DeleteAll();
+    }
 }
 
 void CApp::IssueTextCommand(uint8_t type, const char* text) {

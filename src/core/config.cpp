@@ -26,6 +26,7 @@
 #include "graphics/transparency_circle.h"
 #include "login/remembered_password.h"
 #include "net/cipher_constants.h"
+#include "world/multi_cache.h"
 #include "world/update_range.h"
 
 namespace {
@@ -572,7 +573,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     }
     case D::HouseCacheSize:
         o.houseCacheSize = num;
-        PendingServices::MultiCacheTrim(num);
+        CMultiCache::Trim();
         break;
     case D::UserLanguageCodeString:
         // Kept in the session state; CApp::startup hands it to the language manager.

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/multi_cache.h"
 #include "world/update_range.h"
 
 namespace {
@@ -435,7 +436,7 @@ void SetNumericOption(const char16_t* key, int32_t value) {
     else if (k == "MusicVol")
         MusicManager::SetVolume(value);
     Write(*r, value);
-    if (k == "HouseCacheSize") PendingServices::MultiCacheTrim(value);
+    if (k == "HouseCacheSize") CMultiCache::Trim();
 }
 
 int32_t GetFontOption(const char16_t* key) {

@@ -55,6 +55,5 @@ DesktopLoad LoadDesktopFile() {
 void ItemPropsSetMode(int32_t mode) { Note("ItemProps::SetMode(" + Num(mode) + ")"); }
 void OpenItemPropsGump() { Note("CNewItemPropGump(-1,-1)"); }
 void LoadSkillGroups() { Note("LoadSkillGroups()"); }
-void MultiCacheTrim(int32_t size) { Note("CMultiCache::Trim(" + Num(size) + ")"); }
 
 }  // namespace PendingServices

@@ -35,7 +35,7 @@ struct DesktopLoad {
 // FIXME: CGumpManager::LoadDesktopFile (gump layer) once the desktop file is read.
 DesktopLoad LoadDesktopFile();
 
-// ---- macros, skill groups, item properties, multi cache ----
+// ---- macros, skill groups, item properties ----
 // FIXME: CApp::LoadMacros / the macro table's release, once macros exist.
 void LoadMacros();
 void FreeMacros();
@@ -45,8 +45,6 @@ void ItemPropsSetMode(int32_t mode);
 void OpenItemPropsGump();
 // FIXME: the skill window's skill groups, once they exist.
 void LoadSkillGroups();
-// FIXME: CMultiCache::Trim (world model) once the multi cache exists.
-void MultiCacheTrim(int32_t size);
 
 // ---- network senders (bodies in net_builders_pending.cpp) ----
 // `SendConfigFile`: builds the settings-file message {kind, bytes} and sends it; false

@@ -23,6 +23,7 @@
 #include "core/translation_server.h"
 #include "core/verdata.h"
 #include "core/version_manager.h"
+#include "graphics/multi_preview.h"
 #include "graphics/display.h"
 #include "graphics/draw_map.h"
 #include "graphics/font_manager.h"
@@ -47,6 +48,8 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "windows/skill_table.h"
+#include "world/multi_cache.h"
+#include "world/multis.h"
 #include "world/anim_data.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
@@ -288,6 +291,16 @@ StepOutcome CreateGameAreaAndLoginScreens() {
     return CreateLoginScreens();
 }
 
+StepOutcome CreateMultiPreview() {
+    CMultiPreview::Create();
+    return StepOutcome::Continue();
+}
+
+StepOutcome StartMultiManager() {
+    MzoroVanager::startup();
+    return StepOutcome::Continue();
+}
+
 StepOutcome StartRegionManager() {
     RegionManager::startup();
     return StepOutcome::Continue();
@@ -467,6 +480,7 @@ void SetExiting() {
 
 // What WinMain releases itself when the quit message arrives, before the exit list runs.
 void ShutdownOnQuit() {
+    if (CApp::state().inWorld) CMultiCache::Save();
     StopLanguages();
     KillMouseTimer();
     CApp::DeletePlayerObject();
@@ -477,7 +491,7 @@ void ShutdownOnQuit() {
     g.netInfo = nullptr;
     StopVideoPlayback();
     TextManager::CloseJournalFile();
-    // FIXME: CMultiPreview::Shutdown() and its deletion once the multi preview is in.
+    CMultiPreview::Destroy();
     delete GetGMChatSocket();
     SetGMChatSocket(nullptr);
 }
@@ -514,7 +528,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"music shutdown", nullptr, "MusicManager::shutdown", &MusicManager::shutdown},
     {"PathManager", &StartPathManager, "PathManager::shutdown", &PathManager::shutdown},
     {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
-    {"multi manager", nullptr, nullptr, nullptr},           // FIXME: MzoroVanager start-up (world model)
+    {"multi manager", &StartMultiManager, nullptr, nullptr},
     {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
     {"WeatherManager", &StartWeather, "WeatherManager::shutdown", &WeatherManager::shutdown},
     {"AnimDataTable", &LoadAnimData, nullptr, nullptr},
@@ -526,7 +540,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"display and colour check", &OpenDisplay, "StopVideo", &StopDisplay},
     {"instance mapping", nullptr, "release instance mapping", &ReleaseClientMapping},
     {"mouse timer", nullptr, "KillMouseTimer", &KillMouseTimer},
-    {"CMultiPreview", nullptr, nullptr, nullptr},           // FIXME: created here, deleted by ShutdownOnQuit (world model)
+    {"CMultiPreview", &CreateMultiPreview, nullptr, nullptr},  // deleted by ShutdownOnQuit
     {"CApp::LoadTextLists", &LoadTextLists, nullptr, nullptr},
     {"window-size rule", &ApplyWindowSizeRule, nullptr, nullptr},
     {"LoadVersionFile", &StartVersionFile, nullptr, nullptr},

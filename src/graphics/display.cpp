@@ -25,6 +25,7 @@
 #include "gumps/map_gump.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "world/multi_cache.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -279,6 +280,7 @@ void SwitchScreenMode() {
 
     if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
     const PendingServices::DesktopLoad desktop = PendingServices::LoadDesktopFile();
+    CMultiCache::Load();
 
     SetWindowResizeAllowed(true);
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();

@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
+#include "graphics/multi_preview.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
@@ -30,10 +31,14 @@ void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
 }
 }  // namespace MapManager
 
-bool PreviewActive() { return g_services.previewActive; }
+bool PreviewActive() {
+    const CMultiPreview* preview = CMultiPreview::Instance();
+    return preview && preview->HasSet();
+}
 
 void PreviewPlaceAtMouse() {
-    if (!g_services.previewPlaceAt) return;
+    CMultiPreview* preview = CMultiPreview::Instance();
+    if (!preview) return;
     CGump* under = CGumpManager::GetMouseonGump();
     if (under == nullptr || !under->IsMapGump()) return;
     int32_t mx = 0, my = 0;
@@ -45,12 +50,10 @@ void PreviewPlaceAtMouse() {
     }
     int32_t tx = 0, ty = 0;
     MouseManager::GetWorldPositionAt(mx, my, tx, ty);
-    if (tx >= 0 && ty >= 0) g_services.previewPlaceAt(tx, ty);
+    if (tx >= 0 && ty >= 0) preview->PlaceAt(tx, ty);
 }
 
-void PreviewDeleteAll() {
-    if (g_services.previewDeleteAll) g_services.previewDeleteAll();
-}
+void PreviewDeleteAll() { CMultiPreview::DeleteAll(); }
 
 void DrawAllGumps(const ScreenRect& rect, int32_t flag) {
     if (g_services.drawAllGumps)

@@ -2,7 +2,6 @@
 // need from parts of the program that are not built yet. Every entry is a stand-in with the
 // least body its callers need, kept in one place so each can be swapped for the real service
 // in one edit; tests set the values directly. Replace each with its owner once it lands:
-//   multi-placement preview (active, place at the mouse, delete all)  -> CMultiPreview
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC          -> gump layer
 //   main game connection, BuildDeathStatus, SendPacket                 -> network
 //   effect sequences attached to objects                              -> CSequence
@@ -26,11 +25,6 @@ struct Services {
     // top (x, y), right (x + 1, y), bottom (x + 1, y + 1), left (x, y + 1).
     std::function<void(int32_t x, int32_t y, int8_t z[4])> cornerHeights;
 
-
-    // ---- multi-placement preview ----
-    bool previewActive = false;
-    std::function<void(int32_t tileX, int32_t tileY)> previewPlaceAt;
-    std::function<void()> previewDeleteAll;
 
     // ---- gump layer (the pointer comes from the mouse manager, the world place under it
     // from its land picking) ----
@@ -79,6 +73,8 @@ namespace MapManager {
 void GetTileCornerHeights(int32_t x, int32_t y, int8_t z[4]);
 }  // namespace MapManager
 
+// The placement preview (graphics/multi_preview.h) while it holds a set; placed at the tile
+// under the mouse when the mouse is over the game area.
 bool PreviewActive();
 void PreviewPlaceAtMouse();
 void PreviewDeleteAll();

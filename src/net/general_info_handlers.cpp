@@ -29,11 +29,15 @@
 #include "world/map_manager.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
+#include "world/multi_cache.h"
 #include "world/objects.h"
 #include "world/spell_table.h"
 
 namespace GeneralInfo {
 namespace {
+
+// The general information sub-command that asks for a house's current design.
+constexpr uint16_t kRequestHouseDesign = 30;
 
 // ---- decoders ----------------------------------------------------------------------------
 // Each reads the fields after the sub-command word; the reader's flag says whether they were
@@ -386,9 +390,21 @@ void ApplyMobileFlags(const Record& o) {
 
 void ApplySpellbookContent(const Record& o) { HandleSpellbookContent(o.serial, o.firstSpell, o.spellBits); }
 
-void ApplyHouseRevision(const Record&) {
-    // FIXME: CMultiCache::Find/Apply/Remove apply a cached design of this revision or ask for
-    // the new one (0xBF 30), then HouseDesign updates the floors being designed.
+void ApplyHouseRevision(const Record& o) {
+    // A cached design of this revision is shown as it is; any other is asked for anew.
+    const CMultiCacheEntry* cached = CMultiCache::Find(o.serial);
+    if (cached && static_cast<uint32_t>(cached->revision) == o.revisionOrNumber) {
+        CMultiCache::Apply(o.serial);
+    } else {
+        if (cached) CMultiCache::Remove(o.serial);
+        const uint8_t serial[4] = {static_cast<uint8_t>(o.serial >> 24), static_cast<uint8_t>(o.serial >> 16),
+                                   static_cast<uint8_t>(o.serial >> 8), static_cast<uint8_t>(o.serial)};
+        PacketBuffer request;
+        BuildGeneralInfo(request, kRequestHouseDesign, serial);
+        SendPacket(request);
+    }
+    // FIXME: HouseDesign::ApplyFloorViews, UpdateFloorMarkers and CHouseComponentsGump::Rebuild
+    // for the house being designed, once house customization exists.
 }
 
 void ApplyHouseCustomize(const Record&) {

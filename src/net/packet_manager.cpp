@@ -3,6 +3,7 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "net/audio_messages.h"
+#include "net/custom_house_handler.h"
 #include "net/effect_handlers.h"
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
@@ -95,6 +96,7 @@ void RegisterServerMessageHandlers() {
     RegisterLoginHandlers();
     RegisterSessionHandlers();
     RegisterTargetHandlers();
+    RegisterCustomHouseHandler();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

@@ -7,6 +7,7 @@
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "core/translation_server.h"
+#include "graphics/multi_preview.h"
 #include "gumps/gump.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
@@ -256,16 +257,20 @@ void HandleMultiPlacementTarget(const uint8_t* msg) {
     TargetMsg::MultiPlacement t;
     if (!TargetMsg::DecodeMultiPlacement(msg, t)) return Dropped("HandleMultiPlacementTarget", msg);
     BeginRequest(t.kind, t.requestId, CApp::state().targetFlags);
-    // FIXME: CMultiPreview::LoadFromMulti (multi id, offsets) shows the house under the cursor
-    // once the placement preview (CMultiPreview) exists.
+    // The multi follows the cursor until the target is chosen or the request ends.
+    if (CMultiPreview* preview = CMultiPreview::Instance())
+        preview->LoadFromMulti(t.multiId, static_cast<int16_t>(t.xOffset), static_cast<int16_t>(t.yOffset),
+                               static_cast<int16_t>(t.zOffset));
 }
 
 void HandleListPlacementTarget(const uint8_t* msg) {
     TargetMsg::ListPlacement t;
     if (!TargetMsg::DecodeListPlacement(msg, t)) return Dropped("HandleListPlacementTarget", msg);
     BeginRequest(t.kind, t.requestId, CApp::state().targetFlags);
-    // FIXME: CMultiPreview::LoadFromList (the components, offsets) once the placement preview
-    // (CMultiPreview) exists.
+    if (CMultiPreview* preview = CMultiPreview::Instance())
+        preview->LoadFromList(static_cast<int32_t>(t.values.size() / 5), t.values.data(),
+                              static_cast<int16_t>(t.xOffset), static_cast<int16_t>(t.yOffset),
+                              static_cast<int16_t>(t.zOffset));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "world/multis.h"
 #include "gumps/drag_gump.h"
 #include "world/anim_data.h"
 #include "world/art_table.h"
@@ -331,10 +332,7 @@ void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t am
             obj->drawGraphic = DrawGraphicFor(obj->graphic);
             obj->PlaceInWorld(static_cast<int16_t>(x), static_cast<int16_t>(y), z);
         } else {
-            // The multi's own object keeps graphic 1; its components carry the look.
-            obj->EnsureMultiData(static_cast<uint16_t>(multiId));
-            if (obj->detached) obj->PlaceInWorld(static_cast<int16_t>(x), static_cast<int16_t>(y), z);
-            obj->PlaceMultiComponents(static_cast<int16_t>(x), static_cast<int16_t>(y), z);
+            MzoroVanager::UpdateMultiObject(obj, static_cast<int16_t>(x), static_cast<int16_t>(y), z, multiId);
         }
         obj->drawHue = DrawHueFor(obj->graphic, hue);
     } else {
@@ -452,6 +450,8 @@ void ClearWorld() {
             }
         }
     }
+    // The clear releases the placed multi parts itself; the multis only forget them.
+    MzoroVanager::KeepAllComponents();
     // Releasing one object may release others (contents, multi components), so the walk
     // starts again from the head after each release.
     for (;;) {
@@ -464,10 +464,6 @@ void ClearWorld() {
         if (!victim) break;
         if (!ValidateWorldObject(victim, "CObjectManager::ClearWorld: a bad object in the placed-object list.\n"))
             break;
-        if (victim->IsDynamic()) {
-            auto* d = static_cast<CDynamicObj*>(victim);
-            if (d->multiData) pendingworld::DeleteMultiData(d);
-        }
         victim->Unlink();
         victim->Release();
     }
@@ -482,6 +478,7 @@ void ClearWorld() {
         if (!victim) break;
         victim->Release();
     }
+    MzoroVanager::ReleaseStrayComponents();
     CorpseLinks::Clear();
     g_state.drag = DragState{};
     g_state.pickUpPending = false;

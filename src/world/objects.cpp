@@ -24,6 +24,7 @@
 #include "world/body_tables.h"
 #include "world/mobile_motion.h"
 #include "world/movement.h"
+#include "world/multis.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/overhead_text.h"
@@ -246,7 +247,9 @@ bool CObj::IsWithinRangeOf(int32_t range, int32_t atX, int32_t atY) const {
             refY = mobile->stepQueue[mobile->queuedSteps - 1].y;
         }
     }
-    // FIXME: a multi's extent widens the range once multis exist.
+    if (IsDynamic()) {
+        if (const CMultiCompList* multi = static_cast<const CDynamicObj*>(this)->multiData) range += multi->extent;
+    }
     return std::abs(refX - atX) <= range && std::abs(refY - atY) <= range;
 }
 
@@ -277,7 +280,8 @@ bool CObj::IsBloodGraphic() const { return ::IsBloodGraphic(graphic + graphicInc
 
 int32_t CObj::PlaceMultiComponents(int16_t atX, int16_t atY, int16_t atZ) {
     if (!IsDynamic() || !static_cast<CDynamicObj*>(this)->multiData) return 0;
-    return pendingworld::PlaceMultiComponents(this, atX, atY, atZ);
+    static_cast<CDynamicObj*>(this)->multiData->Place(atX, atY, atZ);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,7 +299,7 @@ CDynamicObj::CDynamicObj(uint32_t newSerial, uint16_t newGraphic, int8_t increme
 CDynamicObj::~CDynamicObj() {
     if (!g_quietTeardown) {
         shopDescription.clear();
-        if (multiData) pendingworld::DeleteMultiData(this);
+        delete multiData;
         multiData = nullptr;
     }
     // The amount gump of a pile that goes has nothing left to pick up.
@@ -316,7 +320,7 @@ void CDynamicObj::SetIdentity(uint32_t newSerial, uint16_t newGraphic, int8_t in
 }
 
 bool CDynamicObj::EnsureMultiData(uint16_t multiGraphic) {
-    if (!multiData) multiData = pendingworld::CreateMultiData(this, multiGraphic);
+    if (!multiData) MzoroVanager::LoadMultiData(multiGraphic, this);
     return multiData != nullptr;
 }
 

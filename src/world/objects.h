@@ -35,7 +35,7 @@ class CMissileGump;
 class CSequence;
 class CGump;
 class RleImage;
-struct MultiData;
+class CMultiCompList;
 
 namespace WorldLists {
 extern ObjList<CObj> placed;            // every placed object, appended at the tail
@@ -211,7 +211,7 @@ public:
     CGump* attachedGump = nullptr;
     CGump* messageGump = nullptr;
     CGump* amountGump = nullptr;
-    MultiData* multiData = nullptr;  // owned
+    CMultiCompList* multiData = nullptr;  // owned
     uint8_t serverFlags = 0;
     uint8_t layer = 0;
     int32_t personalLight = 0;

@@ -15,10 +15,6 @@ Services g_services;
 Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
-MultiData* CreateMultiData(CObj*, uint16_t) { return nullptr; }
-void DeleteMultiData(CObj*) {}
-int32_t PlaceMultiComponents(CObj*, int16_t, int16_t, int16_t) { return 0; }
-
 bool HouseDesignActive() { return g_services.houseDesignActive; }
 int32_t HouseDesignFloorZ() { return g_services.houseDesignFloorZ; }
 

@@ -2,7 +2,6 @@
 // program that are not built yet. Every entry has the least body its callers need and is
 // kept here so each can be swapped for the real service in one edit; tests set the values
 // directly. Replace each with its owner's interface once it lands:
-//   multi data and component placement                    -> multis (a later world issue)
 //   house design active / floor z                         -> house customization (dialogs)
 //   gumps owned by an object, missiles                    -> gump layer / effects
 //   radar rebuild                                         -> radar
@@ -18,7 +17,6 @@ class CObj;
 class CGump;
 class CMobile;
 class CPlayerMobile;
-struct MultiData;
 
 namespace pendingworld {
 
@@ -35,12 +33,6 @@ struct Services {
 
 Services& Get();
 void Reset();
-
-// ---- multis ----
-// The component list of multi `graphic` for its owner, or null (none exist yet).
-MultiData* CreateMultiData(CObj* owner, uint16_t graphic);
-void DeleteMultiData(CObj* owner);
-int32_t PlaceMultiComponents(CObj* owner, int16_t x, int16_t y, int16_t z);
 
 // ---- house customization ----
 bool HouseDesignActive();

@@ -8,6 +8,7 @@
 #include "graphics/transparency_circle.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
+#include "world/multi_cache.h"
 
 namespace {
 
@@ -58,8 +59,11 @@ TEST_F(SessionTest, SettingOptionsHasTheirSideEffects) {
     SetNumericOption(u"CircleTransRadius", 80);
     EXPECT_EQ(TransparencyCircle::radius, 80);
     EXPECT_EQ(GetNumericOption(u"CircleTransRadius"), 80);
-    SetNumericOption(u"HouseCacheSize", 50);
-    EXPECT_TRUE(PendingServices::WasCalled("CMultiCache::Trim(50)"));
+    CMultiCache::Clear();
+    for (uint32_t serial = 1; serial <= 8; ++serial) CMultiCache::Insert(CMultiCacheEntry{1, serial, 0, 0, 0, 0, {}});
+    SetNumericOption(u"HouseCacheSize", 5);
+    EXPECT_EQ(CMultiCache::Size(), 5);
+    CMultiCache::Clear();
     SetFontOption(u"ToolTipFont", 2);
     EXPECT_EQ(Options().toolTipFont, 2);
 

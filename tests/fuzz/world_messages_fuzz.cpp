@@ -1,8 +1,8 @@
 // Arbitrary payloads through the decoders of the world object, movement, status, general
 // information, paperdoll, window, effect, light, weather, sound and music, choice (target,
-// prompt, picker, query, hue, name), text, property list and encoded command messages. The first byte picks the message id;
-// the rest is the payload, cut or padded to the id's fixed length, or carried whole with its
-// length in bytes 1-2 for a variable id.
+// prompt, picker, query, hue, name), text, property list, encoded command and custom house
+// messages. The first byte picks the message id; the rest is the payload, cut or padded to the
+// id's fixed length, or carried whole with its length in bytes 1-2 for a variable id.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/audio_messages.h"
+#include "net/custom_house_handler.h"
 #include "net/effect_handlers.h"
 #include "net/general_info_handlers.h"
 #include "net/message_length_table.h"
@@ -30,7 +31,7 @@ constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89
                             0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
                             0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
                             0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
-                            0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7};
+                            0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -103,6 +104,12 @@ void Decode(const uint8_t* msg) {
             r.skip(6);  // serial and command
             std::vector<CEncodedValue> list;
             ReadEncodedValues(r, list);
+            break;
+        }
+        case 0xD8: {
+            // A box as large as a house's, so the grid planes walk far.
+            CustomHouse::Decoded r;
+            CustomHouse::Decode(msg, CustomHouse::Box{-12, -12, 12, 12}, r);
             break;
         }
         default: break;

@@ -51,6 +51,8 @@ bool WriteVersionInfo(const std::string& folder);
 constexpr int kLightShapeCount = 10;
 std::vector<uint8_t> MakeLightShape(int radius);
 bool WriteLight(const std::string& folder);
+// "multi.idx" and "multi.mul" (write_multis.cpp; ids in multi_ids.h).
+bool WriteMultis(const std::string& folder);
 // ---- placeholder index/data pairs and facet files (write_placeholders.cpp) ----
 bool WritePlaceholders(const std::string& folder);
 

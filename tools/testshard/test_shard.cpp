@@ -8,6 +8,7 @@
 
 #include "net/message_length_table.h"
 #include "testshard/shard_message.h"
+#include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
 #include "testshard/shard_speech.h"
@@ -273,6 +274,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                                   opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+        if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
@@ -454,6 +456,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == "place")
+            Apply(peer, {Request::Kind::Placement, 0});
         else if (Choice choice; ChoiceForWord(word, choice))
             Apply(peer, {Request::Kind::Choice, static_cast<uint8_t>(choice)});
         else if (EffectShow show; EffectShowOfWord(word, &show))
@@ -483,6 +487,7 @@ void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
 void TestShard::RequestChoice(Choice choice) { Queue({Request::Kind::Choice, static_cast<uint8_t>(choice)}); }
 void TestShard::RequestProps() { Queue({Request::Kind::Props, 0}); }
 void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
+void TestShard::RequestHousePlacement() { Queue({Request::Kind::Placement, 0}); }
 
 void TestShard::Queue(Request request) {
     std::lock_guard<std::mutex> lock(requestsMutex_);
@@ -524,6 +529,9 @@ void TestShard::Apply(Peer& peer, const Request& request) {
     case Request::Kind::Props:
         for (const auto& m : PropsShow(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ())) Send(peer, m);
         std::printf("testshard: spellbook and its properties\n");
+        break;
+    case Request::Kind::Placement:
+        Send(peer, HousePlacementRequest());
         break;
     case Request::Kind::Effect: {
         // A show goes out in one write, so the client takes it in one pass.

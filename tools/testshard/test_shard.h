@@ -48,6 +48,8 @@ struct ShardOptions {
     // The character list switches the client's context menus on (flag bit 3); the shard then
     // answers menu requests (0xBF 0x13) with its menu.
     bool contextMenus = false;
+    // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
+    bool house = false;
 };
 
 // One received client message, as logged.
@@ -102,6 +104,8 @@ public:
     // Asks every player to choose (a target, a prompt, a picker, ...; see shard_choices.h), as
     // the trigger words of speech do.
     void RequestChoice(Choice choice);
+    // 0x99: where should the stone house stand (testshard/shard_multis.h).
+    void RequestHousePlacement();
     // One of the effect shows (shard_effects.h); speech asks for them by their words too.
     void RequestEffect(EffectShow show);
     // A spellbook beside the player, with its property list and its spells (shard_props.h); the
@@ -124,7 +128,7 @@ public:
 private:
     struct Peer;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props, Placement } kind;
         uint8_t value;
     };
     void Queue(Request request);

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     opt.shard.startFacet = mkdata::world::kStartFacet;
     // The demo offers the context menus of its mobiles.
     opt.shard.contextMenus = true;
+    opt.shard.house = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,

@@ -1,0 +1,177 @@
+// A multi as the running client shows it: the whole program starts on a generated install
+// against the loopback test shard, which puts its stone house on the town square as one server
+// item. The client builds the house's parts from the install's multi data and places them
+// around it; the placement preview lives from the start-up to the exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "graphics/multi_preview.h"
+#include "mkdata/art_ids.h"
+#include "mkdata/multi_ids.h"
+#include "mkdata/world_layout.h"
+#include "platform/events.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/running_client.h"
+#include "testshard/shard_multis.h"
+#include "world/multis.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+// The part of the view that shows the house west of the player (the walker's loop and the
+// shard's items lie to the right of it).
+const ScreenRect kHouseShot{10, 60, 180, 280};
+
+using LiveMulti = qxtest::ClientOnShard;
+
+struct Part {
+    uint16_t graphic;
+    int32_t x, y, z;
+    bool placed;
+};
+
+TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
+    qxtest::DummySdlVideo sdl;
+    testshard::ShardOptions options = TesterShard();
+    options.house = true;
+    StartShard(options, 90000);
+    qxtest::LoginChoices choices;
+    enum class Phase { TypeLogin, WaitHouse, WaitPlacement, FirstPoint, SecondPoint, Click, WaitAnswer, Done };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, phasePass = 0, housePass = 0;
+    std::vector<uint8_t> houseShot;
+    bool timedOut = false, previewDuringRun = false, previewLoaded = false, previewClearedByClick = false;
+    int32_t firstX = -1, firstY = -1, secondX = -1, secondY = -1;
+    size_t previewComponents = 0;
+    // Two points of the game area, south-east of the player.
+    const int32_t ax = 320 + 60, ay = 240 + 90, bx = 320 + 140, by = 240 + 40;
+    auto next = [&](Phase p) {
+        phase = p;
+        phasePass = pass;
+    };
+    int32_t houseX = -1, houseY = -1, multiId = -1, extent = -1;
+    std::vector<Part> parts;
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitHouse;
+            return;
+        case Phase::WaitHouse: {
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (!CApp::state().inWorld) return;
+            const CDynamicObj* house = CObjectManager::FindObject(testshard::kStartHouseSerial);
+            if (!house) return;
+            // A few frames drawn, then the house as the back buffer holds it.
+            if (housePass == 0) housePass = pass;
+            if (pass < housePass + 4) return;
+            houseShot = qxgfxtest::CaptureRgb(kHouseShot);
+            previewDuringRun = CMultiPreview::Instance() != nullptr;
+            houseX = house->x;
+            houseY = house->y;
+            if (house->multiData) {
+                multiId = house->multiData->multiId;
+                extent = house->multiData->extent;
+                for (const CMultiCompList::Node* n = house->multiData->head; n; n = n->next)
+                    parts.push_back({n->part->graphic, n->part->x - house->x, n->part->y - house->y,
+                                     n->part->z - house->z, !n->part->detached});
+            }
+            shard->RequestHousePlacement();
+            next(Phase::WaitPlacement);
+            return;
+        }
+        case Phase::WaitPlacement: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const CMultiPreview* preview = CMultiPreview::Instance();
+            if (!CApp::IsTargeting() || !preview || !preview->HasSet()) return;
+            previewLoaded = true;
+            previewComponents = preview->Components().size();
+            qxp::TranslateMouseMove(ax, ay);
+            next(Phase::FirstPoint);
+            return;
+        }
+        case Phase::FirstPoint:
+            // The next frames place the preview at the pointer's tile.
+            firstX = CMultiPreview::Instance()->LastX();
+            firstY = CMultiPreview::Instance()->LastY();
+            if (firstX < 0 && pass < phasePass + 100) return;
+            qxp::TranslateMouseMove(bx, by);
+            next(Phase::SecondPoint);
+            return;
+        case Phase::SecondPoint:
+            secondX = CMultiPreview::Instance()->LastX();
+            secondY = CMultiPreview::Instance()->LastY();
+            if (secondX == firstX && secondY == firstY && pass < phasePass + 100) return;
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, bx, by);
+            next(Phase::Click);
+            return;
+        case Phase::Click:
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, bx, by);
+            next(Phase::WaitAnswer);
+            return;
+        case Phase::WaitAnswer:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!ShardSaw(0x6C)) return;
+            previewClearedByClick = !CMultiPreview::Instance()->HasSet() && !CApp::IsTargeting();
+            next(Phase::Done);
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(previewDuringRun);
+    EXPECT_EQ(CMultiPreview::Instance(), nullptr);  // deleted at the exit
+    EXPECT_EQ(houseX, mkdata::world::kStartX + testshard::kStartHouseDx);
+    EXPECT_EQ(houseY, mkdata::world::kStartY + testshard::kStartHouseDy);
+    EXPECT_EQ(multiId, mkdata::multis::kHouseId);
+    EXPECT_EQ(extent, mkdata::multis::kHouseHalfSize);
+    ASSERT_EQ(parts.size(), 17u);  // the records of flags 1 only
+    int roofs = 0, doors = 0;
+    for (const Part& p : parts) {
+        EXPECT_TRUE(p.placed);
+        EXPECT_LE(std::max(std::abs(p.x), std::abs(p.y)), mkdata::multis::kHouseHalfSize);
+        EXPECT_NE(p.graphic, mkdata::art::kItemBarrel);  // flags 0
+        EXPECT_NE(p.graphic, mkdata::art::kItemSign);    // flags 2
+        roofs += p.graphic == mkdata::art::kItemRoof && p.z == 20;
+        doors += p.graphic == mkdata::art::kItemDoorWE && p.x == 0 && p.y == mkdata::multis::kHouseHalfSize;
+    }
+    EXPECT_EQ(roofs, 1);
+    EXPECT_EQ(doors, 1);
+
+    // The placement request: every record of the house follows the pointer until the click,
+    // which answers the request and ends the preview.
+    EXPECT_TRUE(previewLoaded);
+    EXPECT_EQ(previewComponents, 20u);  // every record, whatever its flags
+    EXPECT_GE(firstX, 0);
+    EXPECT_GE(secondX, 0);
+    EXPECT_TRUE(firstX != secondX || firstY != secondY) << firstX << "," << firstY << " " << secondX << "," << secondY;
+    EXPECT_TRUE(previewClearedByClick);
+    bool answered = false;
+    for (const auto& m : shard->Log())
+        answered |= m.id == 0x6C && m.note.rfind("target", 0) == 0 && m.note.find("id 0xB055") != std::string::npos;
+    EXPECT_TRUE(answered);
+    qxgfxtest::ExpectGoldenRgb("live_multi_house.png", kHouseShot.Width(), kHouseShot.Height(), houseShot);
+}
+
+}  // namespace
