@@ -6,6 +6,7 @@
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_simple.h"
 #include "gumps/gump_services.h"
 #include "gumps/paperdoll_gump.h"
 #include "net/message_length_table.h"
@@ -150,9 +151,8 @@ void HandleSignGump(const uint8_t* msg) {
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
             if (g->IsSignGump() && g->owner == obj) return;
     }
-    // FIXME: CSignGump (the sign window, gump layer) opens at (100, 100) with the art, both
-    // texts and the object; until it exists the sign is only noted.
-    PendingWindows::Note("SignGump(" + std::to_string(s.serial) + "," + std::to_string(s.art) + ")");
+    if (!CGumpManager::IsStarted()) return;
+    CGumpManager::AddGump(new CSignGump(100, 100, s.art, s.first.c_str(), s.second.c_str(), obj), nullptr, 1);
 }
 
 void HandleBulletinBoard(const uint8_t* msg) {

@@ -221,6 +221,29 @@ TEST_F(StatusWindows, PaperdollButtonsAndASecondOpenMessage) {
     EXPECT_NE(own->warButton, nullptr);
 }
 
+// A sign message opens the sign window once per object (here the player, whom the fixture
+// makes); a second one for it opens nothing more.
+TEST_F(StatusWindows, ASignMessageOpensOneSignWindowPerObject) {
+    std::vector<uint8_t> msg = {0x8B, 0, 0, 0, 0, 0x10, 0x00, 0x00, 0x64};
+    for (const char* text : {"Inn", "Rooms"}) {
+        const size_t n = std::strlen(text) + 1;
+        msg.push_back(uint8_t(n >> 8));
+        msg.push_back(uint8_t(n));
+        msg.insert(msg.end(), text, text + n);
+    }
+    const uint16_t length = uint16_t(msg.size());
+    std::memcpy(&msg[1], &length, 2);  // as the receive path hands it over
+    auto signs = [] {
+        size_t n = 0;
+        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) n += g->IsSignGump() ? 1 : 0;
+        return n;
+    };
+    HandleSignGump(msg.data());
+    EXPECT_EQ(signs(), 1u);
+    HandleSignGump(msg.data());
+    EXPECT_EQ(signs(), 1u) << "the object already shows its sign";
+}
+
 // The party sub-command of 0xBF as the handler receives it: action 1 lists the members, action
 // 2 names the one who left and lists those who stay.
 void DeliverParty(uint8_t action, uint32_t leaving, const std::vector<uint32_t>& members) {
