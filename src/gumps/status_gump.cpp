@@ -21,6 +21,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
+#include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -811,9 +812,8 @@ void CStatusGump::OnLButtonUp(int32_t, int32_t) {
         LeaveGroup();
         Refresh(true, true, true, true);
     } else if (CMobile* m = Mobile()) {
-        // FIXME: DoubleClickWorldObject of the game area (CMapGump) takes the mobile once it is
-        // shared; the use request is what it sends for a mobile that is not the player.
-        CObjectManager::DoubleClick(m);
+        // As a double click on the mobile in the game area: use, or attack at war.
+        DoubleClickWorldObject(m);
     }
 }
 
