@@ -147,6 +147,8 @@ CScrollChoiceGump::CScrollChoiceGump(CGump* owner, int32_t art, int32_t px, int3
     CGumpManager::AddGump(down, this, 0);
 
     if (serverMode) {
+        // The caption in front of the sort buttons, below the list's frame.
+        AddClilocLabel(this, 1044580, 0, height - 40, 160, 30, 30, 0);
         ButtonCallback actions[3] = {&SortAction<0>, &SortAction<1>, &SortAction<2>};
         for (int32_t i = 0; i < 3; ++i) {
             const SortButtonArts& a = kSortButtons[i];
@@ -218,12 +220,6 @@ void CScrollChoiceGump::Fill() {
     if (th > 0)
         for (int32_t ty = upH + topH; ty < bottomY; ty += th) DrawArtInto(kTrackMiddleArt, trackX - 1, ty, block, all);
     DrawArtInto(kTrackBottomArt, trackX - 1, bottomY, block, all);
-    if (serverMode) {
-        // The caption in front of the sort buttons, below the list's frame.
-        // FIXME: a CUnicodeInputControlGump label (160 x 30) once that control exists; until
-        // then the text is painted with the list's face.
-        DrawClilocLabel(this, 1044580, 0, height - 40, 1, LabelWhite());
-    }
 
     int32_t baseline = 0;
     const int32_t rowHeight = TextHeight(kRowFont, &baseline);

@@ -6,6 +6,8 @@
 #include "graphics/screen_rect.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/unicode_input.h"
 
 uint16_t LabelWhite() { return PixelFormat::Is565() ? 0xFFFF : 0x7FFF; }
 
@@ -24,4 +26,18 @@ bool DrawClilocLabel(CGump* window, int32_t number, int32_t x, int32_t y, int32_
     UnicodeDrawText(PixelBlockPixels(block), w, text.GetText(), x, y, colour, clip);
     UnicodeSetFont(saved);
     return true;
+}
+
+CUnicodeInputControlGump* AddClilocLabel(CGump* owner, int32_t number, int32_t x, int32_t y, int32_t w, int32_t h,
+                                         int32_t maxLength, int32_t hue) {
+    auto* label = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, x, y, owner, w, h, maxLength, hue,
+                                               false);
+    if (LanguageManager::isStarted()) {
+        const CWideString text = LanguageManager::GetClilocString(number, 0, 1);
+        label->SetText(text.GetText());
+    }
+    label->textColour = LabelWhite();
+    label->Redraw();
+    CGumpManager::AddGump(label, owner, 0);
+    return label;
 }

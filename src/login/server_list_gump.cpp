@@ -92,11 +92,9 @@ CServerListGump::CServerListGump(std::vector<ServerColumns> servers, int64_t las
     okButton = PushButton(this, 610, 445, 5540, 5542, 5541, &ChooseSelectedServerAction, 100019);
     backButton = PushButton(this, 586, 445, 5537, 5539, 5538, &LeaveServerListAction, 100018);
     // Column headers above the list: server name, ping, loss.
-    // FIXME: each header is a CUnicodeInputControlGump label (300 x 30, unicode fonts 1, 1 and 9)
-    // once that control exists; until then the texts are drawn into this window's own frame.
-    DrawClilocLabel(this, 1044579, 155, 70, 1, LabelWhite());
-    DrawClilocLabel(this, 1044577, 400, 70, 1, LabelWhite());
-    DrawClilocLabel(this, 1044578, 470, 70, 1, LabelWhite());
+    AddClilocLabel(this, 1044579, 155, 70, 300, 30, 30, 88);
+    AddClilocLabel(this, 1044577, 400, 70, 300, 30, 30, 14);
+    AddClilocLabel(this, 1044578, 470, 70, 300, 30, 30, 995);
 }
 
 CServerListGump::~CServerListGump() {
