@@ -17,6 +17,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/popup_menu.h"
+#include "gumps/trade_gump.h"
 #include "login/feature_flags.h"
 #include "core/option_tables.h"
 #include "net/client_builders.h"
@@ -167,6 +168,8 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
 
 CContainerGump::~CContainerGump() {
     MouseManager::ReleaseCaptureOf(this);
+    if (tradeGump != nullptr && tradeGump->IsTradeGump()) static_cast<CTradeGump*>(tradeGump)->ForgetPane(this);
+    tradeGump = nullptr;
     CContainerObj* box = Container();
     if (box != nullptr) {
         box->openGump = nullptr;
@@ -204,9 +207,8 @@ CContainerObj* CContainerGump::Container() const {
 }
 
 bool CContainerGump::IsForeignPane() const {
-    // FIXME: CTradeGump (secure trade) tells its own pane from the partner's once it exists;
-    // until then no window is a trade pane.
-    return tradeGump != nullptr;
+    if (tradeGump == nullptr) return false;
+    return !tradeGump->IsTradeGump() || !static_cast<CTradeGump*>(tradeGump)->IsOwnPane(this);
 }
 
 CObj* CContainerGump::HoverItem() const {

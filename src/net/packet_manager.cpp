@@ -7,6 +7,7 @@
 #include "net/effect_handlers.h"
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
+#include "net/trade_handlers.h"
 #include "net/window_open_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
@@ -107,6 +108,7 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x29, &HandleDragEndAck, "HandleDragEndAck");
     PacketManager::RegisterHandler(0x2E, &HandleEquipItem, "HandleEquipItem");
     PacketManager::RegisterHandler(0x24, &HandleOpenContainer, "HandleOpenContainer");
+    PacketManager::RegisterHandler(0x6F, &HandleSecureTrade, "HandleSecureTrade");
     PacketManager::RegisterHandler(0x78, &HandleMobileIncoming, "HandleMobileIncoming");
     PacketManager::RegisterHandler(0xD3, &HandleMobileIncomingExtended, "HandleMobileIncomingExtended");
     PacketManager::RegisterHandler(0x89, &HandleCorpseEquipment, "HandleCorpseEquipment");

@@ -575,6 +575,11 @@ void CMobile::InitMobile() {
 
 CMobile::~CMobile() {
     if (animationSlot != -1) AnimationLists::Forget(this);
+    // The trade window with this mobile goes first; its panes then forget their containers.
+    if (CGump* window = tradeGump) {
+        tradeGump = nullptr;
+        DeleteGumpOfObject(window, this);
+    }
     if (!detached) CDynamicObj::Unlink();
     for (auto*& slot : layers) {
         CDynamicObj* item = slot;

@@ -21,6 +21,7 @@
 #include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/target_handlers.h"
+#include "net/trade_handlers.h"
 #include "net/window_open_handlers.h"
 #include "net/world_object_messages.h"
 
@@ -31,7 +32,7 @@ constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89
                             0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
                             0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
                             0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
-                            0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8};
+                            0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -86,6 +87,7 @@ void Decode(const uint8_t* msg) {
         case 0x4F: { uint8_t l; EffectMsg::DecodeOverallLight(msg, l); break; }
         case 0x65: { EffectMsg::Weather r; EffectMsg::DecodeWeather(msg, r); break; }
         case 0x24: { WindowMsg::OpenGump r; WindowMsg::DecodeOpenGump(msg, r); break; }
+        case 0x6F: { TradeMsg::SecureTrade r; TradeMsg::DecodeSecureTrade(msg, r); break; }
         case 0x1C: { Speech::SpeechRecord r; Speech::DecodeAsciiSpeech(msg, r); break; }
         case 0xAE: { Speech::SpeechRecord r; Speech::DecodeUnicodeSpeech(msg, r); break; }
         case 0xC1: {

@@ -1,5 +1,5 @@
-// The paperdoll, sign and bulletin board messages decode into bounded, terminated records; a
-// message whose lengths run past its end is dropped whole.
+// The paperdoll, sign, bulletin board and secure trade messages decode into bounded, terminated
+// records; a message whose lengths run past its end is dropped whole.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/paperdoll_handlers.h"
+#include "net/trade_handlers.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_world.h"
 
@@ -156,6 +157,42 @@ TEST(PaperdollMessages, TheShardsWearLockAndRenameAnswers) {
     for (char c : std::string("Rex")) rename.push_back(uint8_t(c));
     rename.resize(35, 0);
     EXPECT_EQ(testshard::RenameNote(rename), "rename 8193 to 'Rex'");
+}
+
+TEST(TradeMessages, SecureTradeDecodesWholeOrNotAtAll) {
+    struct Case {
+        const char* what;
+        bool nameFlag;
+        size_t nameBytes;  // bytes of the name field present
+        std::string name;
+        bool ok;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"no name", false, 0, "", true, ""},
+        {"a name", true, 30, "Guard", true, "Guard"},
+        {"a name filling its field", true, 30, std::string(30, 'n'), true, std::string(30, 'n')},
+        {"a name flag without the field", true, 0, "", false, ""},
+        {"a cut name field", true, 12, "Guard", false, ""},
+    };
+    for (const Case& c : cases) {
+        M m(0x6F, true);
+        m.u8(2).u32(0x40000E10).u32(1).u32(0).u8(c.nameFlag ? 1 : 0);
+        for (size_t i = 0; i < c.nameBytes; ++i) m.u8(i < c.name.size() ? static_cast<uint8_t>(c.name[i]) : 0);
+        TradeMsg::SecureTrade t;
+        EXPECT_EQ(TradeMsg::DecodeSecureTrade(m.data(), t), c.ok) << c.what;
+        if (!c.ok) continue;
+        EXPECT_EQ(t.action, 2) << c.what;
+        EXPECT_EQ(t.a, 0x40000E10u) << c.what;
+        EXPECT_EQ(t.b, 1u) << c.what;
+        EXPECT_EQ(t.c, 0u) << c.what;
+        EXPECT_EQ(t.name, c.want) << c.what;
+    }
+    // The fixed part cut short.
+    M shortMessage(0x6F, true);
+    shortMessage.u8(0).u32(0x2002).u16(0);
+    TradeMsg::SecureTrade t;
+    EXPECT_FALSE(TradeMsg::DecodeSecureTrade(shortMessage.data(), t));
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddPickerGumpPictures(g);
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
+    AddTradeGumpPictures(g);
     return g;
 }
 

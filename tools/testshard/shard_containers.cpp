@@ -26,11 +26,6 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-// 0x25: one item into a container.
-WireMessage AddToContainer(const ShardWorld::Item& i, uint32_t container) {
-    return ShardMessage(0x25).u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue).done();
-}
-
 // 0x1A: an item on the ground with its amount.
 WireMessage GroundItem(uint32_t serial, uint16_t graphic, uint16_t amount, int32_t x, int32_t y, int32_t z) {
     ShardMessage m(0x1A);
@@ -40,6 +35,10 @@ WireMessage GroundItem(uint32_t serial, uint16_t graphic, uint16_t amount, int32
 }
 
 }  // namespace
+
+WireMessage AddToContainer(const ShardWorld::Item& i, uint32_t container) {
+    return ShardMessage(0x25).u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue).done();
+}
 
 ShardWorld::Object ShardWorld::LootChest(int32_t x, int32_t y, int32_t z) const {
     using namespace mkdata::container;
@@ -87,7 +86,7 @@ std::vector<WireMessage> ShardWorld::OnPickUp(uint32_t serial, uint16_t amount, 
         return out;
     }
     // In the player's backpack, or worn (taken off on the paperdoll)?
-    for (std::vector<Item>* list : {&backpack_, &playerWorn_}) {
+    for (std::vector<Item>* list : {&backpack_, &playerWorn_, &trade_.offered}) {
         auto it = std::find_if(list->begin(), list->end(), [&](const Item& i) { return i.serial == serial; });
         if (it == list->end()) continue;
         if (list == &playerWorn_ && (it->layer == kBackpackLayer || it->layer == kHairLayerNumber)) break;
@@ -102,11 +101,13 @@ std::vector<WireMessage> ShardWorld::OnPickUp(uint32_t serial, uint16_t amount, 
             out.push_back(AddToContainer(*it, kBackpack));
             note += " from the backpack, " + std::to_string(it->amount) + " left as " + Hex(it->serial);
         } else {
-            note += list == &backpack_ ? " from the backpack" : " taken off";
+            note += list == &backpack_ ? " from the backpack" : list == &playerWorn_ ? " taken off" : " from the trade";
             list->erase(it);
         }
         taken.layer = 0;
         held_ = Held{serial, taken};
+        if (list == &trade_.offered)
+            for (WireMessage& m : TradeAccepted(false, false)) out.push_back(std::move(m));
         return out;
     }
     // On the ground?
@@ -177,6 +178,17 @@ std::vector<WireMessage> ShardWorld::OnDrop(uint32_t serial, uint16_t x, uint16_
             note += ": onto the pile";
             return {ShardMessage(0x1D).u32(item.serial).done(), AddToContainer(i, o.serial)};
         }
+    }
+    if (container == kGuard && Find(kGuard) != nullptr && !trade_.open) return StartTrade(item, note);
+    if (container == kTradeOwn && trade_.open) {
+        item.x = x == 0xFFFF ? 30 : x;
+        item.y = y == 0xFFFF ? 30 : y;
+        trade_.offered.push_back(item);
+        note += ": into the trade";
+        // A changed offer takes back both acceptances.
+        std::vector<WireMessage> out{AddToContainer(item, kTradeOwn)};
+        for (WireMessage& m : TradeAccepted(false, false)) out.push_back(std::move(m));
+        return out;
     }
     // Anywhere else (a mobile, an unknown container): back where the player can see it.
     note += ": not a place, put at the player's feet";

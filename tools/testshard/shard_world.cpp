@@ -493,6 +493,8 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
         }
     }
 
+    for (WireMessage& m : TradeTick(nowMs)) out.push_back(std::move(m));
+
     if (nowMs - lastLoopStep_ < kLoopStepMs) return out;
     lastLoopStep_ = nowMs;
     // The walker stands still to fight.

@@ -104,6 +104,22 @@ public:
     static constexpr uint16_t kChestGump = 73;
     uint32_t heldSerial() const { return held_.serial; }
 
+    // ---- secure trade (shard_trade.cpp) ----
+    // The held item dropped on the guard opens a trade: a trade container for each side (worn on
+    // layer 28), 0x6F action 0 and the item in the player's offer; the guard offers coins.
+    std::vector<WireMessage> StartTrade(const Item& offered, std::string& note);
+    // 0x6F from the client: action 1 cancels (the offer goes back into the backpack), action 2
+    // accepts or withdraws; the guard accepts with the player and the exchange follows
+    // kTradeDoneMs later unless the player withdraws or changes the offer first.
+    std::vector<WireMessage> OnTradeCommand(const std::vector<uint8_t>& msg, std::string& note);
+    bool trading() const { return trade_.open; }
+    static constexpr uint32_t kTradeOwn = 0x40000E10;
+    static constexpr uint32_t kTradePartner = 0x40000E11;
+    static constexpr uint32_t kTradeCoins = 0x40000E12;
+    static constexpr uint16_t kTradeCoinAmount = 25;
+    static constexpr uint8_t kTradeLayer = 28;
+    static constexpr uint64_t kTradeDoneMs = 1500;
+
     // ---- on request ----
     WireMessage Season(uint8_t season);  // 0xBC
     WireMessage Light(uint8_t level);    // 0x4F: 0 daylight, higher darker
@@ -194,6 +210,17 @@ private:
     // The chest by the start and what the player holds.
     Object LootChest(int32_t x, int32_t y, int32_t z) const;
     std::vector<WireMessage> OpenContainer(const Object& container) const;
+    // The open trade, if any.
+    struct Trade {
+        bool open = false;
+        bool ownAccepted = false;
+        bool partnerAccepted = false;
+        uint64_t doneAt = 0;  // both accepted: the tick that makes the exchange (0: not yet set)
+        std::vector<Item> offered;
+    } trade_;
+    std::vector<WireMessage> TradeAccepted(bool own, bool partner);
+    std::vector<WireMessage> CloseTrade(bool exchanged);
+    std::vector<WireMessage> TradeTick(uint64_t nowMs);
     struct Held {
         uint32_t serial = 0;
         Item item{};
@@ -201,5 +228,8 @@ private:
     uint32_t nextSplit_ = kFirstSplit;
     std::vector<Door> doors_;
 };
+
+// 0x25: one item into a container.
+WireMessage AddToContainer(const ShardWorld::Item& item, uint32_t container);
 
 }  // namespace testshard

@@ -411,6 +411,14 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (FieldU16(msg, 3) == 0x13 && peer.world && opt_.contextMenus) Send(peer, ContextMenu(FieldU32(msg, 5)));
         return;
     }
+    case 0x6F: {  // secure trade: the player's accept box and cancel
+        std::string note;
+        std::vector<WireMessage> answers;
+        if (peer.world) answers = peer.world->OnTradeCommand(msg, note);
+        Note(peer.game, msg, note);
+        for (const WireMessage& m : answers) Send(peer, m);
+        return;
+    }
     case 0x12:  // casts and book requests, encoded commands: logged
     case 0xD7:
         Note(peer.game, msg, PropsNote(msg));
