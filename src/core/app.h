@@ -38,6 +38,14 @@ struct LoginServerEntry {
     bool numeric = false;
 };
 
+// The client's fighting style: the style (1 the one with the two values; the server's byte is
+// kept as it comes, 4 until it sends one) and two values 0..100.
+struct FightingStyle {
+    int32_t style = 4;
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
 class CApp {
 public:
     static constexpr int32_t kCharacterSlots = 5;
@@ -109,8 +117,9 @@ public:
         // -1 when none; else the state asked of the server. The war state itself is the
         // player mobile's war flag, set only from the server's answer.
         int32_t pendingWarMode = -1;
-        uint8_t fightingStyle[3] = {4, 0, 0};
-        uint8_t warModeStatus[3] = {};  // the server's three bytes of its last war-mode message
+        // Set by the server's war-mode message and the fighting style window; every war-mode
+        // request carries it.
+        FightingStyle fightingStyle;
     };
     static State& state();
     // Back to the defaults of a fresh process (start-up step 2, and tests).

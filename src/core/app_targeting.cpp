@@ -110,7 +110,8 @@ void CApp::SetWarMode(int32_t wanted) {
     if (wanted == -1) wanted = (player && player->warMode != 0) ? 0 : 1;
     s.pendingWarMode = wanted;
     PacketBuffer msg;
-    BuildWarMode(msg, static_cast<uint8_t>(wanted), s.fightingStyle[0], s.fightingStyle[1], s.fightingStyle[2]);
+    BuildWarMode(msg, static_cast<uint8_t>(wanted), static_cast<uint8_t>(s.fightingStyle.style),
+                 static_cast<uint8_t>(s.fightingStyle.first), static_cast<uint8_t>(s.fightingStyle.second));
     SendPacket(msg);
     // FIXME: FreeMarkedMobiles once the marked-mobile list (CObjectManager) exists.
     if (CMapGump* area = CMapGump::Instance()) {

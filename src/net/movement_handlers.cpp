@@ -138,6 +138,9 @@ void HandleAnimation(const uint8_t* msg) {
 void HandleWarMode(const uint8_t* msg) {
     MoveMsg::WarMode w;
     if (!MoveMsg::DecodeWarMode(msg, w)) return Dropped("HandleWarMode", msg);
-    for (int i = 0; i < 3; ++i) CApp::state().warModeStatus[i] = w.status[i];
+    FightingStyle& style = CApp::state().fightingStyle;
+    style.style = w.status[0];
+    style.first = w.status[1];
+    style.second = w.status[2];
     CApp::ApplyWarMode(w.war != 0 ? 1 : 0);
 }

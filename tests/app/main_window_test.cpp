@@ -341,7 +341,7 @@ TEST_F(WorldWindow, TabTogglesWarModeThroughTheServersAnswer) {
     ServerWarMode(1);
     EXPECT_EQ(player->warMode, 1);
     EXPECT_EQ(CApp::state().pendingWarMode, -1);
-    EXPECT_EQ(CApp::state().warModeStatus[1], 0x32);
+    EXPECT_EQ(CApp::state().fightingStyle.first, 0x32);
     Key(qxp::WM_KEYUP, qxp::VK_TAB);
     Key(qxp::WM_KEYDOWN, qxp::VK_TAB);
     EXPECT_EQ(WarRequests(), (std::vector<uint8_t>{1, 0}));
