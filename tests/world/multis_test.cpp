@@ -709,6 +709,23 @@ TEST_F(MultiTest, TheCharactersCacheFileRoundTripsAndWinsOverTheBareCopy) {
 }
 
 
+TEST_F(MultiTest, TheFirstSaveOfACharacterMakesItsFolder) {
+    CApp::State& st = CApp::state();
+    const CApp::State saved = st;
+    std::snprintf(st.accountName, sizeof st.accountName, "%s", "tester");
+    std::snprintf(st.characterName, sizeof st.characterName, "%s", "New One");
+    st.shardName = "QX Test Shard";
+    const std::filesystem::path folder = install.install.path() / "Desktop" / "tester" / "QX Test Shard" / "New One";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    CMultiCache::Insert(Entry(0x40000021, 7, 10, 20));
+    CMultiCache::Save();
+    ASSERT_TRUE(std::filesystem::exists(folder / kMultiCacheFile));
+    CMultiCache::Clear();
+    CMultiCache::Load();
+    EXPECT_EQ(Serials(), std::vector<uint32_t>{0x40000021});
+    st = saved;
+}
+
 // ---- the multi data update ----
 
 TEST_F(MultiTest, AMultiDataUpdateIsStoredOnlyByAnEditingClient) {
