@@ -6,6 +6,7 @@
 #include "core/option_tables.h"
 #include "graphics/anim_frames.h"
 #include "graphics/anim_select.h"
+#include "graphics/big_mob_component.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/land_tile.h"
@@ -215,7 +216,7 @@ void DrawCorpseObject(CCorpse* corpse, const ScreenRect& clip) {
     // The lower part of a tall corpse belongs to its big-image pieces, drawn from the cells
     // further down the screen.
     ScreenRect c = clip;
-    c.bottom = std::min(c.bottom, ay - GraphicManager::GetViewScrollY());
+    if (!IsDrawingBigImagePiece()) c.bottom = std::min(c.bottom, ay - GraphicManager::GetViewScrollY());
     DeathFrame d;
     if (!LoadDeathFrame(body, corpse->direction, &d)) return;
     const bool dead = PlayerIsDead();

@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/chat_widget.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -61,7 +62,8 @@ void CommitFocusLoss(CGump* former) {
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
-    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation,
+    if (former->IsChatWidget()) static_cast<ChatWidget*>(former)->FocusLost();
+    // FIXME: the other windows' commits (server gumps, profile, escalation,
     // books, bulletin messages, skill groups, edit lists) once those classes exist.
 }
 

@@ -74,8 +74,7 @@ HTMLBox::HTMLBox(CGump* owner, int32_t buttonCode, int32_t boxFlags, int32_t tab
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(1, 1, "HTMLBox frame0");
     if (frames[0]) PixelBlockPixels(frames[0])[0] = 0;
-    // FIXME: ChatScrollBar (the chat widget family) draws and drives the scroll bar; until it
-    // exists the box keeps its scroll state and reserves the bar's width.
+    if (!(flags & HTMLDocFlags::kNoScrollBar)) scrollBar = new ChatScrollBar(this);
     if (add && owner != nullptr) CGumpManager::AddGump(this, owner, 1);
 }
 
@@ -107,6 +106,10 @@ void HTMLBox::SetRect(int32_t px, int32_t py, int32_t w, int32_t h) {
         textRect = ScreenRect{wl, ht, w - wl, h - ht};
     }
     if (!(flags & HTMLDocFlags::kNoScrollBar)) textRect.right -= ArtWidth(kScrollBarArt);
+    if (scrollBar != nullptr && IsValid(scrollBar, "gumps", __LINE__) && textRect.bottom > textRect.top) {
+        const int32_t barX = textRect.right + ((flags & HTMLDocFlags::kNoFrame) ? 0 : ArtWidth(frameArts[3]));
+        scrollBar->SetHeight(barX, 0, h);
+    }
     Redraw();
 }
 
@@ -115,6 +118,7 @@ void HTMLBox::SetHTML(const char16_t* text, int32_t defaultColour) {
     document = std::make_unique<HTMLDocument>(text, flags, defaultColour);
     scroll = 0;
     maxScroll = 100;
+    if (scrollBar != nullptr && IsValid(scrollBar, "gumps", __LINE__)) scrollBar->SetThumbPosition(0, 100);
     Redraw();
 }
 
@@ -158,7 +162,12 @@ void HTMLBox::Redraw() {
                                     (flags & HTMLDocFlags::kNoFrame) != 0);
     const int64_t m = int64_t(rendered) + textRect.top - textRect.bottom;
     maxScroll = int32_t(std::clamp<int64_t>(m, 1, INT32_MAX));
+    UpdateThumb();
     if (highlight) InvertRect(block, textRect);
+}
+
+void HTMLBox::UpdateThumb() {
+    if (scrollBar != nullptr && IsValid(scrollBar, "gumps", __LINE__)) scrollBar->SetThumbPosition(scroll, maxScroll);
 }
 
 void HTMLBox::InvertRect(uint16_t* block, const ScreenRect& rect) {
@@ -174,19 +183,19 @@ void HTMLBox::InvertRect(uint16_t* block, const ScreenRect& rect) {
         }
 }
 
-void HTMLBox::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip); }
+void HTMLBox::Draw(const ScreenRect& clip) { DrawWithChildren(clip); }
 
 bool HTMLBox::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }
 
 void HTMLBox::SetScroll(int32_t value) { scroll = std::clamp(value, 0, std::max(maxScroll, 0)); }
 
-void HTMLBox::ThumbMoved(int32_t position, int32_t range) {
+void HTMLBox::ThumbMoved(int32_t position, int32_t range, ChatScrollBar*) {
     if (maxScroll <= 0 || range <= 0) return;
     SetScroll(int32_t(std::clamp<int64_t>(int64_t(position) * maxScroll / range, 0, maxScroll)));
     Redraw();
 }
 
-void HTMLBox::ScrollStep(int32_t direction) {
+void HTMLBox::ScrollStep(int32_t direction, ChatScrollBar*) {
     const int32_t before = scroll;
     SetScroll(int32_t(std::clamp<int64_t>(int64_t(scroll) + (direction ? kScrollStep : -kScrollStep), 0, maxScroll)));
     if (scroll != before) Redraw();
@@ -397,6 +406,7 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         parent->lastButtonParam = code;
         CallHandleButtonPress(parent);
     }
+    if (IsValid(this, "gumps", __LINE__)) ForwardLButtonDown(px, py);
 }
 
 void HTMLBox::HandleMouseDrag(int32_t px, int32_t py) {
@@ -433,6 +443,7 @@ void HTMLBox::HandleMouseDrag(int32_t px, int32_t py) {
             CGumpManager::SetFocus(this);
         }
     }
+    ForwardMouseDrag(px, py);
 }
 
 void HTMLBox::OnLButtonUp(int32_t px, int32_t py) {
@@ -442,6 +453,11 @@ void HTMLBox::OnLButtonUp(int32_t px, int32_t py) {
         HTMLBoxLastRect.y = y;
     }
     moving = resizing = 0;
+    FollowLinkAt(px, py);
+    if (IsValid(this, "gumps", __LINE__)) ForwardLButtonUp(px, py);
+}
+
+void HTMLBox::FollowLinkAt(int32_t px, int32_t py) {
     if ((flags & (HTMLDocFlags::kPlainText | HTMLDocFlags::kNoLinks)) || !document) return;
     std::u16string address;
     const int32_t result = document->FollowLinkAt(px, py, address);

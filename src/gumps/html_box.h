@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/screen_rect.h"
+#include "gumps/chat_widget.h"
 #include "gumps/gump.h"
 #include "gumps/html_document.h"
 
@@ -19,12 +20,11 @@ extern HTMLBoxLastRectState HTMLBoxLastRect;
 // The text last cut with Shift+Delete.
 extern std::u16string HTMLBoxCutBuffer;
 
-// FIXME: ChatWidget (the chat widget family) is the base that forwards the box's presses,
-// releases, drags, right releases and idle notices to its owner and owns the ChatScrollBar;
-// until it exists the box is a plain gump and keeps only the scroll state.
 // FIXME: the GM call tools (ShowGMCallMenu, the current call's customer for a pending target)
 // own the right-button menu and the targeting press; the box has neither until they exist.
-class HTMLBox : public CGump {
+// A chat widget: its parent is its owner, which hears its presses, releases, drags, right
+// releases and idle notices; its scroll bar (a ChatScrollBar child) reports to it.
+class HTMLBox : public ChatWidget {
 public:
     static constexpr int32_t kMaxText = 30000;
     static constexpr int32_t kMaxSingleLine = 100;
@@ -42,8 +42,8 @@ public:
     void DeleteAtCaret();
     void ScrollToCaret();
     // The scroll bar's notices.
-    void ThumbMoved(int32_t position, int32_t range);
-    void ScrollStep(int32_t direction);
+    void ThumbMoved(int32_t position, int32_t range, ChatScrollBar* bar) override;
+    void ScrollStep(int32_t direction, ChatScrollBar* bar) override;
     // Inverts the pixels of the rectangle (limited to the block): a highlighted row.
     static void InvertRect(uint16_t* block, const ScreenRect& rect);
 
@@ -53,7 +53,6 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleKey(uint32_t key) override;
-    bool HasTransparency() override { return false; }
 
     // Shift as the editor counts it (neither Ctrl nor Alt held); tests replace the probe.
     static bool ShiftOnly();
@@ -75,6 +74,7 @@ public:
     int32_t flags = 0;
     ScreenRect textRect{};
     std::unique_ptr<HTMLDocument> document;
+    ChatScrollBar* scrollBar = nullptr;  // a child; null with kNoScrollBar
 
 private:
     int32_t FirstRunLength() const;
@@ -84,6 +84,8 @@ private:
     void ClearPlaceholder();
     void PaintFrame(uint16_t* px, int32_t w, int32_t h);
     void SetScroll(int32_t value);
+    void UpdateThumb();
+    void FollowLinkAt(int32_t x, int32_t y);
 };
 
 // Internal links go to the messenger service on the GM chat socket.

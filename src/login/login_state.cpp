@@ -21,6 +21,7 @@
 #include "net/network.h"
 #include "net/session_builders.h"
 #include "platform/events.h"
+#include "world/multi_cache.h"
 
 namespace {
 
@@ -426,6 +427,12 @@ void PlayCharacter(int32_t position, const char* password) {
 void DisconnectAll() {
     CApp::State& s = CApp::state();
     NetworkGlobals& net = Net();
+    // Every way out of the world (logout, lost connection, relog) comes through here, while
+    // the character's names still give its folder: the multi cache is written then, once
+    // (not on the first pass that only waits for the settings upload).
+    const bool waitsForSettings =
+        CServerConfigFiles::IsEnabled() && s.inWorld && IsConnected() && !g_login.logoutPending;
+    if (s.inWorld && !waitsForSettings) CMultiCache::Save();
     if (CServerConfigFiles::IsEnabled()) {
         if (s.inWorld && IsConnected()) {
             if (!g_login.logoutPending) {

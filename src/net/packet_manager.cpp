@@ -11,6 +11,7 @@
 #include "net/window_open_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
+#include "net/multi_data_handler.h"
 #include "net/movement_messages.h"
 #include "net/paperdoll_handlers.h"
 #include "net/property_handlers.h"
@@ -98,6 +99,7 @@ void RegisterServerMessageHandlers() {
     RegisterSessionHandlers();
     RegisterTargetHandlers();
     RegisterCustomHouseHandler();
+    RegisterMultiDataHandler();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

@@ -10,6 +10,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_io.h"
+#include "platform/files.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -207,7 +208,14 @@ void CMultiCache::Save() {
     // Only the character's own copy is written; the bare name in the install is read only.
     if (!HaveCharacterNames()) return;
     const std::string path = CharacterFilePath(kMultiCacheFile);
-    if (!settings_io::FolderOfExists(path)) return;
+    if (!settings_io::FolderOfExists(path)) {
+        // A character's folder is made on its first way out of the world: without it the
+        // houses it has seen would be asked for again at every entry. The path is built from
+        // sanitised names, so it stays under the desktop folder.
+        const std::string full = settings_io::WritePath(path);
+        const size_t slash = full.rfind('/');
+        if (slash == std::string::npos || !qxp::MakeFolders(full.substr(0, slash))) return;
+    }
     const std::string text = SaveToText();
     if (!settings_io::WriteAtomic(path, text.data(), text.size()))
         QXReport::warning("CMultiCache::Save: could not write %s.\n", path.c_str());

@@ -8,6 +8,7 @@
 #include "core/data_file_table.h"
 #include "core/qx_report.h"
 #include "world/art_table.h"
+#include "world/house_design_grid.h"
 #include "world/objects.h"
 
 namespace {
@@ -109,6 +110,12 @@ void CMultiCompList::RemoveAt(int16_t offX, int16_t offY, int16_t offZ) {
         }
         node = next;
     }
+}
+
+void CMultiCompList::CopyToDesignGrid(HouseDesignGrid& grid) const {
+    grid.Reset();
+    for (const Node* node = head; node; node = node->next)
+        if (node->part) grid.Add(node->x, node->y, node->z, node->part->graphic);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/anim_lists.h"
+#include "graphics/big_mob_component.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
@@ -462,7 +463,7 @@ CContainerObj::CContainerObj(uint32_t newSerial, uint16_t newGraphic, int8_t inc
 
 CContainerObj::~CContainerObj() {
     if (!detached) CDynamicObj::Unlink();
-    bigMobComponents = nullptr;  // FIXME: large-image pieces are owned here once they exist
+    ReleaseBigImagePieces(this);
     // The container's window goes with it; the contents are released below.
     if (CGump* window = openGump) {
         openGump = nullptr;
@@ -514,10 +515,11 @@ void CCorpse::AddToDrawList() {
     columnKey = x - y + GraphicManager::GetMapWidth();
     ComputeBounds();
     InsertIntoCell(z + 1, x + drawCellShift, y - drawCellShift, InsertRule::AfterEqualKeys);
-    // FIXME: the big-image pieces of a tall corpse (CBigMobComponent) follow once they exist.
+    AddBigImagePieces(this, x + drawCellShift, y - drawCellShift);
 }
 
 void CCorpse::RemoveFromDrawList() {
+    ReleaseBigImagePieces(this);
     RemoveFromCell(x + drawCellShift, y - drawCellShift, kCorpseRemoveAssertText);
 }
 
@@ -631,12 +633,13 @@ void CMobile::AddToDrawList() {
     int32_t cellX = x, cellY = y;
     DrawCellOf(*this, &cellX, &cellY);
     InsertIntoCell(z + (GetHeight() > 0 ? 1 : 0), cellX, cellY, InsertRule::AfterEqualKeys);
-    // FIXME: the big-image pieces of tall creatures and creature mounts (CBigMobComponent)
-    // follow the mobile into the cells below it once they exist.
+    AddBigImagePieces(this, cellX, cellY);
     PlayFootstepSound();
 }
 
 void CMobile::RemoveFromDrawList() {
+    // Pieces may outlive a link the draw window's flush undid without asking; they go too.
+    ReleaseBigImagePieces(this);
     if (!inList) return;
     int32_t cellX = x, cellY = y;
     DrawCellOf(*this, &cellX, &cellY);
@@ -677,7 +680,7 @@ void CMobile::Draw(const ScreenRect& clip) {
     if (IsFigureSeated(figure, this))
         DrawSeated(clip);
     else
-        DrawFigure(figure, clip, FigurePiece::Whole);
+        DrawFigure(figure, clip, IsDrawingBigImagePiece() ? FigurePiece::BigImagePiece : FigurePiece::Whole);
 }
 
 void CMobile::GetScreenAnchor(int32_t* outX, int32_t* outY) const {

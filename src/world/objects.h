@@ -29,6 +29,7 @@
 class CObj;
 class CDynamicObj;
 class CContainerObj;
+class CBigMobComponent;
 class CMobile;
 class CBarkGump;
 class CMissileGump;
@@ -254,7 +255,7 @@ public:
 
     CObj* contents = nullptr;  // first contained object, chained through contentsNext
     CGump* openGump = nullptr;
-    CDrawItem* bigMobComponents = nullptr;  // owned chain of large-image pieces
+    CBigMobComponent* bigMobComponents = nullptr;  // owned chain of large-image pieces
     int32_t currentFrame = 0;
     int32_t drawCellShift = 0;
     int32_t anchorY = 0;  // stored anchor y of the bounds computation

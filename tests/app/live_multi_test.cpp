@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../graphics/golden_image.h"
 #include "core/app.h"
 #include "graphics/multi_preview.h"
+#include "login/login_state.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/multi_ids.h"
 #include "mkdata/world_layout.h"
@@ -22,6 +24,7 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
+#include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
@@ -172,6 +175,113 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
         answered |= m.id == 0x6C && m.note.rfind("target", 0) == 0 && m.note.find("id 0xB055") != std::string::npos;
     EXPECT_TRUE(answered);
     qxgfxtest::ExpectGoldenRgb("live_multi_house.png", kHouseShot.Width(), kHouseShot.Height(), houseShot);
+}
+
+// The parts of the house now, as design parts (offsets from the house's point), or empty.
+std::vector<testshard::DesignPart> HouseParts() {
+    std::vector<testshard::DesignPart> out;
+    const CDynamicObj* house = CObjectManager::FindObject(testshard::kStartHouseSerial);
+    if (!house || !house->multiData) return out;
+    for (const CMultiCompList::Node* n = house->multiData->head; n; n = n->next)
+        if (n->part && !n->part->detached)
+            out.push_back({n->part->graphic, static_cast<int8_t>(n->part->x - house->x),
+                           static_cast<int8_t>(n->part->y - house->y), static_cast<int8_t>(n->part->z - house->z)});
+    return out;
+}
+
+bool ShowsTheDesign() {
+    const std::vector<testshard::DesignPart> parts = HouseParts();
+    const std::vector<testshard::DesignPart>& want = testshard::HouseDesignParts();
+    if (parts.size() != want.size()) return false;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (parts[i].graphic != want[i].graphic || parts[i].x != want[i].x || parts[i].y != want[i].y ||
+            parts[i].z != want[i].z)
+            return false;
+    return true;
+}
+
+// The shard's house carries a design of its own: the first world entry asks for it and caches
+// it; leaving the world (here a lost connection) writes the cache into the character's folder,
+// and the next entry shows the same design from there without asking again.
+TEST_F(LiveMulti, TheShardsHouseDesignIsCachedAndSurvivesARelog) {
+    qxtest::DummySdlVideo sdl;
+    testshard::ShardOptions options = TesterShard();
+    options.house = true;
+    options.houseDesign = true;
+    StartShard(options, 90000);
+    qxtest::LoginChoices choices;
+    enum class Phase { TypeLogin, WaitDesign, WaitDrop, Relogin, Done };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, shownPass = 0;
+    bool timedOut = false, firstShown = false, secondShown = false, cacheWritten = false;
+    size_t requestsFirst = 0, requestsSecond = 0;
+    std::vector<uint8_t> firstShot, secondShot;
+    const std::filesystem::path cacheFile =
+        install.path() / "Desktop" / options.account / options.shardName / options.character / "Multicache.dat";
+    auto requests = [&] {
+        size_t n = 0;
+        for (const auto& m : shard->Log()) n += m.id == 0xBF && m.subCommand == 0x1E;
+        return n;
+    };
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword(options.account.c_str(), options.password.c_str());
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitDesign;
+            return;
+        case Phase::WaitDesign:
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (!CApp::state().inWorld || !ShowsTheDesign()) return;
+            if (shownPass == 0) shownPass = pass;
+            if (pass < shownPass + 4) return;  // a few frames drawn with the design
+            firstShown = true;
+            firstShot = qxgfxtest::CaptureRgb(kHouseShot);
+            requestsFirst = requests();
+            shard->DropGameConnections();
+            phase = Phase::WaitDrop;
+            return;
+        case Phase::WaitDrop:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CApp::state().inWorld || !LoginScreenState().mainMenu) return;
+            cacheWritten = std::filesystem::exists(cacheFile);
+            choices.Reset();
+            LoginScreens::CloseWaitingGump();
+            LoginScreens::SetCredentials(options.account.c_str(), options.password.c_str());
+            LoginScreens::ConnectToLoginServer();
+            shownPass = 0;
+            phase = Phase::Relogin;
+            return;
+        case Phase::Relogin:
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!CApp::state().inWorld || !ShowsTheDesign()) return;
+            if (shownPass == 0) shownPass = pass;
+            if (pass < shownPass + 4) return;
+            secondShown = true;
+            secondShot = qxgfxtest::CaptureRgb(kHouseShot);
+            requestsSecond = requests();
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(firstShown);
+    EXPECT_EQ(requestsFirst, 1u);
+    EXPECT_TRUE(cacheWritten) << cacheFile;
+    ASSERT_TRUE(secondShown);
+    EXPECT_EQ(requestsSecond, 1u) << "the second entry took the design from the cache file";
+    qxgfxtest::ExpectGoldenRgb("live_multi_house_design.png", kHouseShot.Width(), kHouseShot.Height(), firstShot);
+    EXPECT_EQ(secondShot, firstShot);
 }
 
 }  // namespace

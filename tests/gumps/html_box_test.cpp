@@ -153,14 +153,14 @@ TEST_F(HtmlBoxTest, AnchorsScrollTheBox) {
     box->OnLButtonUp(2, 2);
     EXPECT_EQ(box->scroll, std::min(box->document->links[1]->firstY, box->maxScroll));
     EXPECT_GT(box->scroll, 0);
-    box->ScrollStep(0);
-    box->ScrollStep(0);
+    box->ScrollStep(0, nullptr);
+    box->ScrollStep(0, nullptr);
     const int32_t before = box->scroll;
-    box->ScrollStep(1);
+    box->ScrollStep(1, nullptr);
     EXPECT_EQ(box->scroll, std::min(before + 18, box->maxScroll));
-    box->ThumbMoved(5, 0);
+    box->ThumbMoved(5, 0, nullptr);
     EXPECT_EQ(box->scroll, std::min(before + 18, box->maxScroll)) << "no range: ignored";
-    box->ThumbMoved(INT32_MAX, INT32_MAX);
+    box->ThumbMoved(INT32_MAX, INT32_MAX, nullptr);
     EXPECT_EQ(box->scroll, box->maxScroll);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/app.h"
+#include "core/config.h"
 #include "core/install_fixture.h"
 #include "core/option_tables.h"
 #include "mkdata/idx_mul_writer.h"
@@ -17,12 +18,15 @@
 #include "mkdata/multi_ids.h"
 #include "graphics/multi_preview.h"
 #include "net/custom_house_handler.h"
+#include "net/multi_data_handler.h"
 #include "net/message_length_table.h"
 #include "net/packet_manager.h"
 #include "net/world_object_messages.h"
 #include "objmgr_fixture.h"
 #include "support/queued_messages.h"
+#include "support/report_capture.h"
 #include "testshard/shard_multis.h"
+#include "world/house_design_grid.h"
 #include "world/multi_cache.h"
 #include "world/multis.h"
 
@@ -160,6 +164,23 @@ TEST_F(MultiTest, ListEditsFindAndRemoveByOffsetsGraphicAndHue) {
     list->RemoveAt(-1, -1, 0);
     EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(WorldLists::multiComponents.count, 1);
+}
+
+TEST_F(MultiTest, TheDesignGridTakesEveryPartAfreshInListOrder) {
+    CDynamicObj* house = Multi(kHouse);
+    ASSERT_NE(house->multiData, nullptr);
+    HouseDesignGrid grid;
+    grid.Add(9, 9, 9, 0x1234);  // left from an earlier design: gone after the copy
+    house->multiData->CopyToDesignGrid(grid);
+    const std::vector<HouseDesignGrid::Cell> want = {{-1, -1, 0, kPart}, {1, -1, 0, kPart}, {3, 2, 5, kPart}};
+    EXPECT_EQ(grid.Cells(), want);
+    // A removed part leaves the grid at the next copy; an emptied list empties it.
+    house->multiData->RemoveAt(1, -1, 0);
+    house->multiData->CopyToDesignGrid(grid);
+    EXPECT_EQ(grid.Cells().size(), 2u);
+    house->multiData->Clear();
+    house->multiData->CopyToDesignGrid(grid);
+    EXPECT_TRUE(grid.Cells().empty());
 }
 
 TEST_F(MultiTest, TheWorldClearReleasesPlacedAndStrayPartsOnce) {
@@ -685,6 +706,92 @@ TEST_F(MultiTest, TheCharactersCacheFileRoundTripsAndWinsOverTheBareCopy) {
     EXPECT_EQ(back.y, -2);
     EXPECT_EQ(back.components, e.components);
     st = saved;
+}
+
+
+TEST_F(MultiTest, TheFirstSaveOfACharacterMakesItsFolder) {
+    CApp::State& st = CApp::state();
+    const CApp::State saved = st;
+    std::snprintf(st.accountName, sizeof st.accountName, "%s", "tester");
+    std::snprintf(st.characterName, sizeof st.characterName, "%s", "New One");
+    st.shardName = "QX Test Shard";
+    const std::filesystem::path folder = install.install.path() / "Desktop" / "tester" / "QX Test Shard" / "New One";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    CMultiCache::Insert(Entry(0x40000021, 7, 10, 20));
+    CMultiCache::Save();
+    ASSERT_TRUE(std::filesystem::exists(folder / kMultiCacheFile));
+    CMultiCache::Clear();
+    CMultiCache::Load();
+    EXPECT_EQ(Serials(), std::vector<uint32_t>{0x40000021});
+    st = saved;
+}
+
+// ---- the multi data update ----
+
+TEST_F(MultiTest, AMultiDataUpdateIsStoredOnlyByAnEditingClient) {
+    ShutdownNetwork();
+    PacketManager::startup();
+    EnsureGameConnection();
+    auto be16 = [](std::vector<uint8_t>& v, uint16_t x) {
+        v.push_back(uint8_t(x >> 8));
+        v.push_back(uint8_t(x));
+    };
+    auto be32 = [&](std::vector<uint8_t>& v, uint32_t x) {
+        be16(v, uint16_t(x >> 16));
+        be16(v, uint16_t(x));
+    };
+    constexpr int32_t kSent = 4;
+    std::vector<uint8_t> msg = {0x92, 0, 0};
+    be32(msg, kSent);
+    be32(msg, 7);
+    const MultiComponent sent[] = {{0x66, 0, 0, 0, 0}, {kPart, -2, 3, 10, 1}};
+    for (const MultiComponent& c : sent) {
+        be16(msg, c.graphic);
+        be16(msg, uint16_t(c.x));
+        be16(msg, uint16_t(c.y));
+        be16(msg, uint16_t(c.z));
+        be32(msg, c.flags);
+    }
+    // The receive path leaves a message's length in host order.
+    msg[1] = uint8_t(msg.size());
+    msg[2] = uint8_t(msg.size() >> 8);
+    const uint8_t* records = nullptr;
+    int32_t count = 0;
+
+    // An ordinary client reads it and writes nothing.
+    Config().haveEditServer = false;
+    PacketManager::Dispatch(*Net().mainConnection, msg.data());
+    EXPECT_FALSE(MzoroVanager::GetComponentCount(kSent, &records, &count));
+
+    // An editing client stores the records in the install's byte order; a multi of that id
+    // is then built from them.
+    Config().haveEditServer = true;
+    PacketManager::Dispatch(*Net().mainConnection, msg.data());
+    ASSERT_TRUE(MzoroVanager::GetComponentCount(kSent, &records, &count));
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        const MultiComponent got = MzoroVanager::ReadRecord(records, i);
+        EXPECT_EQ(got.graphic, sent[i].graphic);
+        EXPECT_EQ(got.x, sent[i].x);
+        EXPECT_EQ(got.y, sent[i].y);
+        EXPECT_EQ(got.z, sent[i].z);
+        EXPECT_EQ(got.flags, sent[i].flags);
+    }
+    CDynamicObj* multi = Multi(kSent);
+    EXPECT_EQ(multi->graphic, 0x66);
+    const std::vector<CObj*> parts = Parts(multi);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->x, kCentre + 2 - 2);
+    EXPECT_EQ(parts[0]->z, 10);
+
+    // A message too short for its two values is dropped with a report.
+    qxtest::ReportCapture reports;
+    const std::vector<uint8_t> cut = {0x92, 8, 0, 0, 0, 0, 1, 0};
+    HandleMultiDataUpdate(cut.data());
+    EXPECT_TRUE(reports.contains("HandleMultiDataUpdate"));
+    Config().haveEditServer = false;
+    ShutdownNetwork();
+    PacketManager::shutdown();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "net/message_length_table.h"
 #include "testshard/shard_message.h"
+#include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
@@ -275,6 +276,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                                                   opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
         if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
+        if (opt_.house && opt_.houseDesign) Send(peer, HouseDesignRevision());
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
@@ -409,6 +411,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (note.empty()) note = PropsNote(msg);
         Note(peer.game, msg, note.empty() ? DescribeAnswer(msg) : note);
         if (FieldU16(msg, 3) == 0x13 && peer.world && opt_.contextMenus) Send(peer, ContextMenu(FieldU32(msg, 5)));
+        if (FieldU16(msg, 3) == 0x1E && peer.world && opt_.houseDesign && FieldU32(msg, 5) == kStartHouseSerial)
+            Send(peer, HouseDesignMessage());
         return;
     }
     case 0x6F: {  // secure trade: the player's accept box and cancel

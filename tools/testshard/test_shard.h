@@ -50,6 +50,9 @@ struct ShardOptions {
     bool contextMenus = false;
     // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
     bool house = false;
+    // The house carries a design of its own: its revision at the world entry, the design on
+    // request (testshard/shard_house_design.h).
+    bool houseDesign = false;
 };
 
 // One received client message, as logged.

@@ -1,0 +1,38 @@
+#include "net/multi_data_handler.h"
+
+#include <span>
+#include <vector>
+
+#include "core/byte_reader.h"
+#include "core/data_cache.h"
+#include "core/qx_report.h"
+#include "core/config.h"
+#include "net/packet_buffer.h"
+#include "net/packet_manager.h"
+#include "world/multis.h"
+
+namespace {
+// The multi data's index and data files.
+constexpr int32_t kMultiIndexFile = 13;
+constexpr int32_t kMultiDataFile = 14;
+}  // namespace
+
+void HandleMultiDataUpdate(const uint8_t* msg) {
+    ByteReader r = PacketPayload(msg);
+    const uint32_t item = r.readU32BE();
+    const uint32_t extra = r.readU32BE();
+    std::span<const uint8_t> records;
+    if (!r.ok() || !r.tryReadBytes(r.remaining(), records)) {
+        QXReport::message("HandleMultiDataUpdate: message too short; dropped.\n");
+        return;
+    }
+    // Only an editing client writes to the install on a server's word.
+    if (!Config().haveEditServer) return;
+    const std::vector<uint8_t> host = MzoroVanager::ConvertMultiRecords(records.data(), records.size());
+    CDHDCache::AddVersionedItem(kMultiIndexFile, kMultiDataFile, static_cast<int32_t>(item),
+                                static_cast<int32_t>(extra), host.data(), static_cast<int32_t>(host.size()));
+}
+
+void RegisterMultiDataHandler() {
+    PacketManager::RegisterHandler(0x92, &HandleMultiDataUpdate, "HandleMultiDataUpdate");
+}

@@ -1,0 +1,6 @@
+#include "world/house_design_grid.h"
+
+HouseDesignGrid& HouseDesignGrid::Current() {
+    static HouseDesignGrid grid;
+    return grid;
+}
