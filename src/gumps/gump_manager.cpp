@@ -1,5 +1,7 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+
+#include "gumps/bulletin_board.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -61,8 +63,10 @@ void CommitFocusLoss(CGump* former) {
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
+    // A board message window loses its caret.
+    if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
     // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation,
-    // books, bulletin messages, skill groups, edit lists) once those classes exist.
+    // books, skill groups, edit lists) once those classes exist.
 }
 
 template <typename Pred>

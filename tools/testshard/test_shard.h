@@ -50,6 +50,8 @@ struct ShardOptions {
     bool contextMenus = false;
     // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
     bool house = false;
+    // A bulletin board with threads and replies stands near the start (testshard/shard_board.h).
+    bool board = false;
 };
 
 // One received client message, as logged.
