@@ -28,6 +28,7 @@ namespace {
 
 constexpr int32_t kTextFont = 1;
 constexpr int32_t kLabelFont = 9;
+constexpr int32_t kLabelHue = 902;  // the labels stand dark on the paper
 constexpr int32_t kSubjectHue = 8;
 constexpr uint32_t kKeyPageUp = 0xE021, kKeyPageDown = 0xE022, kKeyEnd = 0xE023, kKeyHome = 0xE024;
 constexpr uint32_t kKeyLeft = 0xE025, kKeyUp = 0xE026, kKeyRight = 0xE027, kKeyDown = 0xE028;
@@ -634,7 +635,7 @@ void CBBMsgGump::DrawStatic() {
     const Row rows[] = {{"Author:", 40, &poster}, {"Time:", 58, &time}, {"Subject:", 76, &subject}};
     TextFont font;
     for (const Row& r : rows) {
-        FontManager::DrawString(30, r.y + top, kLabelFont, 0, r.label, px16, width, all);
+        FontManager::DrawString(30, r.y + top, kLabelFont, kLabelHue, r.label, px16, width, all);
         if (r.text == &subject && mode == Mode::Compose) continue;
         int32_t sw = 0, sh = 0, stop = 0;
         FontManager::GetStringExtent(kLabelFont, r.label, &sw, &sh, &stop);

@@ -44,6 +44,16 @@ void Feed(const uint8_t* payload, size_t n) {
     const uint16_t total = static_cast<uint16_t>(msg.size());
     std::memcpy(&msg[1], &total, 2);  // as the receive path hands it over
     if (n) std::memcpy(msg.data() + 3, payload, n);
+    // Aimed at the board and its messages, so the windows open and fill: the board serial is
+    // set, and the message and parent serials name one of the messages when their last byte
+    // says so.
+    uint8_t* p = msg.data() + 3;
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    if (n >= 5) put(1, kBoard);
+    if (n >= 9 && (p[8] & 1)) put(5, kBoard + 1 + (p[8] >> 1) % 5);
+    if (n >= 13 && p[0] == 1 && (p[12] & 1)) put(9, kBoard + 1 + (p[12] >> 1) % 5);
     HandleBulletinBoard(msg.data());
 }
 
@@ -52,7 +62,7 @@ void Feed(const uint8_t* payload, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartOnce();
     CObjectManager::HandleMove(kBoard, kBoardGraphic, 0, 1, 100, 100, 0, 0, 0, 0);
-    for (uint32_t i = 1; i <= 4; ++i)
+    for (uint32_t i = 1; i <= 5; ++i)
         CObjectManager::AddToContainer(kBoard + i, kMessageGraphic, 0, 1, 20, 20, kBoard, 0);
     size_t start = 0;
     for (size_t i = 0; i + 1 < size; ++i) {
