@@ -24,6 +24,7 @@
 #include "mkdata/board_art.h"
 #include "mkdata/graphics_encode.h"
 #include "net/paperdoll_handlers.h"
+#include "support/fake_clock.h"
 #include "world/containers.h"
 
 namespace {
@@ -391,6 +392,36 @@ TEST_F(Board, OneMessageRequestWaitsAtATime) {
     DoubleClick(w->FindLineOf(kMsg + 1));
     EXPECT_EQ(BoardSends().size(), 2u);
     EXPECT_EQ(BulletinBoard::RequestedReplyTo(), 0u);
+}
+
+TEST_F(Board, AHeldPressOnALineDragsTheBoardAndAsksForNothing) {
+    qxtest::FakeClock clock;
+    CBBGump* w = OpenBoard(2);
+    CBBLineGump* line = w->FindLineOf(kMsg);
+    const int32_t x0 = w->x, y0 = w->y;
+    line->OnLButtonDown(100, 5);
+    line->HandleMouseIdle();
+    EXPECT_FALSE(line->press.dragging) << "still within the double-click time";
+    clock.advance(GetDoubleClickTime() + 1);
+    line->HandleMouseIdle();
+    EXPECT_TRUE(line->press.dragging);
+    line->HandleMouseDrag(110, 0);
+    EXPECT_EQ(w->x, x0 + 10);
+    EXPECT_EQ(w->y, y0 - 5);
+    line->OnLButtonUp(110, 0);
+    EXPECT_FALSE(line->press.dragging);
+    // A release after a drag is no click: the next press starts afresh.
+    line->OnLButtonDown(100, 5);
+    line->OnLButtonUp(100, 5);
+    EXPECT_TRUE(BoardSends().empty());
+    // The board window drags by its own press point too, kept on screen.
+    w->OnLButtonDown(50, 50);
+    w->HandleMouseDrag(45, 48);
+    EXPECT_EQ(w->x, x0 + 5);
+    EXPECT_EQ(w->y, y0 - 7);
+    w->OnLButtonUp(45, 48);
+    w->HandleMouseDrag(0, 0);
+    EXPECT_EQ(w->x, x0 + 5) << "no drag after the release";
 }
 
 TEST_F(Board, ARightClickOnALineClosesTheBoardAndFreesTheMessages) {
