@@ -291,8 +291,9 @@ void CBBGump::AddMessageLine(CObj* message, CObj* parent, const std::u16string& 
         lines.push_back(line);
     } else {
         CBBLineGump* p = FindLineOf(parentSerial);
-        // A reply to a reply hangs under the same thread start, on the same level.
-        while (p != nullptr && p->parentSerial != 0) {
+        // A reply to a reply hangs under the same thread start, on the same level. Lines whose
+        // parents name each other (the shard's word only) end the climb after one round.
+        for (size_t climbed = 0; p != nullptr && p->parentSerial != 0 && climbed <= lines.size(); ++climbed) {
             CBBLineGump* up = FindLineOf(p->parentSerial);
             if (up == nullptr || up == p) break;
             p = up;

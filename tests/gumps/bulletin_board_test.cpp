@@ -278,6 +278,16 @@ TEST_F(Board, AReplyToAReplyHangsUnderTheSameThread) {
     EXPECT_EQ(w->FindLineOf(kMsg + 1)->y, 159 + 54);
 }
 
+TEST_F(Board, ParentsThatNameEachOtherEndTheClimb) {
+    CBBGump* w = OpenBoard(0);
+    // A names B before B has a line; B then names A; a reply to A climbs A -> B -> A ...
+    Line(kMsg, kMsg + 1, "A");
+    Line(kMsg + 1, kMsg, "B");
+    Line(kMsg + 2, kMsg, "C");
+    EXPECT_EQ(w->Lines().size(), 3u);
+    EXPECT_EQ(w->topLine, nullptr) << "none of them starts a thread";
+}
+
 TEST_F(Board, LinesNeedAnOpenBoardAndKnownMessages) {
     PlaceBoard();
     for (uint32_t i = 0; i < 3; ++i) PlaceMessage(kMsg + i);
