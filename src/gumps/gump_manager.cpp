@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
@@ -63,8 +64,10 @@ void CommitFocusLoss(CGump* former) {
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
     if (former->IsChatWidget()) static_cast<ChatWidget*>(former)->FocusLost();
-    // FIXME: the other windows' commits (server gumps, profile, escalation,
-    // books, bulletin messages, skill groups, edit lists) once those classes exist.
+    // A board message window loses its caret.
+    if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
+    // FIXME: the other windows' commits (server gumps, profile, escalation, books, skill groups,
+    // edit lists) once those classes exist.
 }
 
 template <typename Pred>

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "core/byte_reader.h"
+#include "core/memory_manager.h"
 #include "core/qx_report.h"
+#include "core/wide_text.h"
+#include "gumps/bulletin_board.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "gumps/gump_services.h"
@@ -81,12 +84,12 @@ bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out) {
         case 1:
             out.message = r.readU32BE();
             out.parent = r.readU32BE();
-            return ReadText8(r, kPosterLimit, out.poster) && ReadText8(r, kSubjectLimit, out.subject) &&
-                   ReadText8(r, kSubjectLimit, out.time) && r.ok();
+            return ReadText8(r, kTextBytes, out.poster) && ReadText8(r, kTextBytes, out.subject) &&
+                   ReadText8(r, kTextBytes, out.time) && r.ok();
         case 2: {
             out.message = r.readU32BE();
-            if (!ReadText8(r, kPosterLimit, out.poster) || !ReadText8(r, kSubjectLimit, out.subject) ||
-                !ReadText8(r, kSubjectLimit, out.time))
+            if (!ReadText8(r, kTextBytes, out.poster) || !ReadText8(r, kTextBytes, out.subject) ||
+                !ReadText8(r, kTextBytes, out.time))
                 return false;
             out.valueA = r.readU16BE();
             out.valueB = r.readU16BE();
@@ -100,7 +103,7 @@ bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out) {
             const uint8_t lines = r.readU8();
             for (uint8_t i = 0; i < lines && r.ok(); ++i) {
                 std::string line;
-                if (!ReadText8(r, 255, line)) return false;
+                if (!ReadText8(r, kTextBytes, line)) return false;
                 // Lines past the body's last are read and dropped.
                 if (out.lines.size() < kBodyLines) out.lines.push_back(std::move(line));
             }
@@ -109,6 +112,13 @@ bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out) {
         default:
             return r.ok();
     }
+}
+
+std::u16string BoardText(const std::string& utf8, size_t limit) {
+    std::u16string out(utf8.size() + 1, u'\0');
+    const int32_t n = Utf8ToWideBounded(out.data(), int32_t(out.size()), utf8.data(), utf8.size());
+    out.resize(std::min(size_t(std::max(n, 0)), limit));
+    return out;
 }
 
 }  // namespace PaperdollMsg
@@ -158,15 +168,56 @@ void HandleSignGump(const uint8_t* msg) {
 void HandleBulletinBoard(const uint8_t* msg) {
     PaperdollMsg::BoardMessage b;
     if (!PaperdollMsg::DecodeBulletinBoard(msg, b)) return Dropped("HandleBulletinBoard", msg);
-    // FIXME: the bulletin board windows (CBBGump, CBBMsgGump; server dialogs): mode 0 opens or
-    // raises the board, mode 1 adds a subject line, mode 2 shows a message with its body lines.
+    CDynamicObj* board = CObjectManager::FindObject(b.board);
     switch (b.mode) {
-        case 0: PendingWindows::Note("BulletinBoard(" + std::to_string(b.board) + ")"); break;
-        case 1: PendingWindows::Note("BulletinBoardLine(" + std::to_string(b.message) + ")"); break;
-        case 2:
-            PendingWindows::Note("BulletinBoardMessage(" + std::to_string(b.message) + "," +
-                                 std::to_string(b.lines.size()) + ")");
-            break;
-        default: break;
+        case 0: {
+            if (board == nullptr) return;
+            bool open = false;
+            GumpWalk walk(CGumpManager::GetFrontGump());
+            while (CGump* g = walk.Next()) {
+                if (!g->IsBBGump() || g->owner != board) continue;
+                g->BringToFront(false);
+                g->ClampToScreen();
+                open = true;
+            }
+            if (open || !CGumpManager::IsStarted()) return;
+            CGumpManager::AddGump(new CBBGump(board, PaperdollMsg::BoardText(b.boardName, CBBGump::kNameLimit)),
+                                  nullptr, 1);
+            return;
+        }
+        case 1: {
+            CBBGump* window = BulletinBoard::BoardWindowOf(board);
+            CDynamicObj* message = CObjectManager::FindObject(b.message);
+            if (window == nullptr || message == nullptr) return;
+            CDynamicObj* parent = b.parent != 0 ? CObjectManager::FindObject(b.parent) : nullptr;
+            window->AddMessageLine(message, parent, PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
+                                   PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
+                                   PaperdollMsg::BoardText(b.time, CBBMsgGump::kTimeLimit));
+            return;
+        }
+        case 2: {
+            // Any answer ends the wait, even one for a message that is not known here: the
+            // next double click may ask again.
+            BulletinBoard::SetRequestPending(false);
+            CDynamicObj* message = CObjectManager::FindObject(b.message);
+            if (message == nullptr || !CGumpManager::IsStarted()) return;
+            // A message shows in one window: an older one makes room.
+            if (CGump* old = message->messageGump; old != nullptr &&
+                                                   CGump::ValidityWordOf(old) == MemoryManager::VALID_OBJECT_BIT_PATTERN &&
+                                                   old->IsBBMsgGump())
+                delete old;
+            auto* window = new CBBMsgGump(message, BulletinBoard::RequestedReplyTo(),
+                                          PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
+                                          PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
+                                          PaperdollMsg::BoardText(b.time, CBBMsgGump::kTimeLimit),
+                                          CBBMsgGump::Mode::Read);
+            for (const std::string& line : b.lines)
+                window->AddBodyLine(PaperdollMsg::BoardText(line, CBBMsgGump::kRowChars));
+            window->RedrawBody();
+            CGumpManager::AddGump(window, nullptr, 1);
+            return;
+        }
+        default:
+            return;
     }
 }

@@ -25,7 +25,9 @@ struct Sign {  // 0x8B
 struct BoardMessage {  // 0x71
     uint8_t mode = 0;
     uint32_t board = 0;
-    std::string boardName;  // mode 0, at most 31 characters
+    std::string boardName;  // mode 0, at most 30 bytes
+    // The texts are UTF-8 as they came, each ending at its first zero or its field's end (a
+    // field of length 0 is empty); BoardText decodes them and cuts them to their windows.
     uint32_t message = 0;
     uint32_t parent = 0;    // mode 1
     std::string poster, subject, time;
@@ -35,14 +37,15 @@ struct BoardMessage {  // 0x71
 };
 
 constexpr size_t kSignTextLimit = 255;
-constexpr size_t kBoardNameLimit = 31;
-constexpr size_t kPosterLimit = 29;
-constexpr size_t kSubjectLimit = 79;
+constexpr size_t kBoardNameLimit = 30;
+constexpr size_t kTextBytes = 255;
 constexpr size_t kBodyLines = 80;
 
 bool DecodeOpenPaperdoll(const uint8_t* msg, OpenPaperdoll& out);
 bool DecodeSign(const uint8_t* msg, Sign& out);
 bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out);
+// A board text decoded from UTF-8 and cut to `limit` characters.
+std::u16string BoardText(const std::string& utf8, size_t limit);
 
 }  // namespace PaperdollMsg
 

@@ -5,6 +5,7 @@
 #include "core/qx_report.h"
 #include "graphics/light.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/bulletin_board.h"
 #include "gumps/container_gump.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
@@ -82,7 +83,8 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
         if (container->openGump) pendingobj::RedrawSpellbookGump(container);
         return true;
     }
-    if (container->openGump) ContainerGumpAddItem(container, object);
+    // An open board asks the shard for the new message's subject line.
+    if (container->openGump && !BulletinBoardItemAdded(container, object)) ContainerGumpAddItem(container, object);
     // A corpse lying in the world shows what it holds: it is redrawn.
     if (container->IsCorpse() && !container->container && container->inList) {
         container->RemoveFromDrawList();

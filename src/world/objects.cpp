@@ -19,6 +19,7 @@
 #include "graphics/world_figures.h"
 #include "login/feature_flags.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/bulletin_board.h"
 #include "gumps/container_gump.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
@@ -308,6 +309,8 @@ CDynamicObj::~CDynamicObj() {
         amountGump = nullptr;
         DeleteGumpOfObject(stack, this);
     }
+    // The board windows let go of the object before it goes.
+    BulletinBoardObjectLeaving(this, BoardLeaving::Gone);
     attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
     Dynamic::Remove(WorldLists::dynamic, this);
@@ -366,6 +369,8 @@ void CDynamicObj::Unlink() {
         // The container's window repaints where the item lay, now that it is gone.
         if (!container->IsMobile() && container->IsContainer()) ContainerGumpItemLeft(container, this);
         container = nullptr;
+        // A message leaving its board leaves the board's list, and its window closes.
+        if (attachedGump || messageGump) BulletinBoardObjectLeaving(this, BoardLeaving::Unlinked);
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
         WorldLists::personalLightSum -= personalLight;

@@ -16,12 +16,6 @@ void Reset() { g_services = Services{}; }
 
 void NotifyShopGumps(CObj*, uint32_t) { ++g_services.shopGumpNotices; }
 void RedrawSpellbookGump(CContainerObj*) { ++g_services.spellbookRedraws; }
-void SendBulletinBoardRequest(uint32_t board, uint32_t message) {
-    ++g_services.bulletinRequests;
-    PacketBuffer msg;
-    BuildBulletinBoardRequest(msg, 4, board, message);
-    CObjectManager::Send(msg);
-}
 void ClearGameAreaHighlight() { ++g_services.highlightClears; }
 void DeleteGumpsOf(CObj*) { ++g_services.openGumpsDeleted; }
 bool BringMapGumpToFront(CObj*) {

@@ -2,7 +2,7 @@
 // program that are not built yet. Every entry has the least body its callers need and is kept
 // here so each can be swapped for the real service in one edit; tests read the counters and
 // set the answers directly. Replace each with its owner's interface once it lands:
-//   shop / spellbook / bulletin-board gumps                  -> CShopGump, CSpellbookGump, CBBGump
+//   shop / spellbook gumps                                   -> CShopGump, CSpellbookGump
 //   game-area highlight, text-target command                 -> gump layer
 #pragma once
 #include <cstdint>
@@ -18,7 +18,6 @@ namespace pendingobj {
 struct Services {
     int32_t shopGumpNotices = 0;
     int32_t spellbookRedraws = 0;
-    int32_t bulletinRequests = 0;
     int32_t highlightClears = 0;
     int32_t openGumpsDeleted = 0;
     // The text-target command last started: name, type and serial.
@@ -36,7 +35,6 @@ void Reset();
 // ---- gumps ----
 void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
 void RedrawSpellbookGump(CContainerObj* book);
-void SendBulletinBoardRequest(uint32_t board, uint32_t message);
 void ClearGameAreaHighlight();
 // Brings the open gump of a map object to the front; false when it has none.
 bool BringMapGumpToFront(CObj* map);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "mkdata/board_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -520,6 +521,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     for (int f = 0; f < kFountainFrames; ++f) item(static_cast<uint16_t>(kItemFountain + f), Fountain(f));
     fx::AddEffectArt(art);
     AddContainerItemArt(art);
+    AddBoardItemArt(art);
     return art;
 }
 

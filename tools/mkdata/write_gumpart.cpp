@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mkdata/board_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -171,6 +172,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);
+    AddBoardGumpPictures(g);
     return g;
 }
 

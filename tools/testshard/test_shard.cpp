@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/message_length_table.h"
+#include "testshard/shard_board.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
@@ -102,6 +103,7 @@ struct TestShard::Peer {
     bool sendFailed = false;
     bool loggedIn = false;
     std::unique_ptr<ShardWorld> world;  // once a character plays
+    std::unique_ptr<ShardBoard> board;  // with the board option, once a character plays
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -277,6 +279,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
         if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
         if (opt_.house && opt_.houseDesign) Send(peer, HouseDesignRevision());
+        if (opt_.board) {
+            peer.board = std::make_unique<ShardBoard>(opt_.startX - 1, opt_.startY - 2, opt_.startFacet);
+            Send(peer, peer.board->WorldItem());
+        }
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
@@ -353,6 +359,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x09: {  // look
         const uint32_t serial = FieldU32(msg, 1);
         Note(peer.game, msg, (id == 0x06 ? "use " : "look ") + std::to_string(serial));
+        if (peer.board && id == 0x06 && (serial & 0x7FFFFFFF) == ShardBoard::kBoard) {
+            for (const WireMessage& m : peer.board->Open()) Send(peer, m);
+            return;
+        }
         if (peer.world)
             for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
                 Send(peer, m);
@@ -393,6 +403,14 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x9B:
         Note(peer.game, msg, "help request");
         return;
+    case 0x71: {  // the bulletin board's requests and posts
+        std::string note = "board";
+        std::vector<WireMessage> answers;
+        if (peer.board) answers = peer.board->OnMessage(msg, opt_.character, note);
+        Note(peer.game, msg, note);
+        for (const WireMessage& m : answers) Send(peer, m);
+        return;
+    }
     case 0x01:
         Note(peer.game, msg, "goodbye");
         goodbye_ = true;

@@ -53,6 +53,8 @@ struct ShardOptions {
     // The house carries a design of its own: its revision at the world entry, the design on
     // request (testshard/shard_house_design.h).
     bool houseDesign = false;
+    // A bulletin board with threads and replies stands near the start (testshard/shard_board.h).
+    bool board = false;
 };
 
 // One received client message, as logged.

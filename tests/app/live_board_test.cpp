@@ -1,0 +1,360 @@
+// The bulletin board as the running client shows it: the whole program starts on a generated
+// install (SDL's dummy video driver) against the loopback test shard with its board, and logs in
+// through the window procedure. The player double-clicks the board by the start position, which
+// opens with the shard's threads (the replies folded); a double click on the first thread asks
+// for it once and opens it; Reply, a click in the body, typing and Post send the answer, which
+// the shard adds and the board shows; a new post from the board's note goes out with an empty
+// subject. The shard's log holds every board message byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "graphics/display.h"
+#include "gumps/bulletin_board.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/map_gump_world.h"
+#include "gumps/unicode_input.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/running_client.h"
+#include "testshard/shard_board.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+using testshard::ShardBoard;
+
+constexpr auto kLimit = std::chrono::seconds(60);
+
+struct Presented {
+    ScreenRect part{};
+    std::vector<uint8_t> rgb;
+};
+Presented g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
+    ::PresentBackBuffer();
+}
+
+struct Point {
+    int32_t x = -1, y = -1;
+    bool found() const { return x >= 0; }
+};
+
+Point ScreenPointOfObject(const CObj* object) {
+    const int32_t ox = gumpsvc::GameAreaX(), oy = gumpsvc::GameAreaY();
+    for (int32_t y = 8; y < gumpsvc::GameAreaHeight() - 8; y += 2)
+        for (int32_t x = 8; x < gumpsvc::GameAreaWidth() - 8; x += 2) {
+            if (ClientMapGumpWorld().ObjectAt(x, y) != object) continue;
+            CGump* g = CGumpManager::GetGumpAt(ox + x, oy + y, nullptr, true);
+            if (g != nullptr && g->IsMapGump()) return {ox + x, oy + y};
+        }
+    return {};
+}
+
+// A window point of a gump's own point.
+Point On(CGump* g, int32_t x, int32_t y) {
+    g->GumpToScreenCoords(x, y);
+    return {x, y};
+}
+
+void Click(Point p) {
+    qxp::TranslateMouseMove(p.x, p.y);
+    qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
+    qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y);
+}
+
+CObj* BoardObject() { return CObjectManager::FindObject(ShardBoard::kBoard); }
+CBBGump* BoardWindow() { return BulletinBoard::BoardWindowOf(BoardObject()); }
+
+CBBMsgGump* MessageWindow(CBBMsgGump::Mode mode) {
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
+        if (g->IsBBMsgGump() && static_cast<CBBMsgGump*>(g)->mode == mode) return static_cast<CBBMsgGump*>(g);
+    return nullptr;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char hex[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        out += hex;
+    }
+    return out;
+}
+
+// 0x71 sub-command 5 as the client must send it.
+std::vector<uint8_t> PostBytes(uint32_t replyTo, const std::string& subject, const std::vector<std::string>& rows) {
+    std::vector<uint8_t> m = {0x71, 0, 0, 5};
+    for (uint32_t v : {ShardBoard::kBoard, replyTo})
+        for (int s = 24; s >= 0; s -= 8) m.push_back(uint8_t(v >> s));
+    auto text = [&](const std::string& t) {
+        m.push_back(uint8_t(t.size() + 1));
+        m.insert(m.end(), t.begin(), t.end());
+        m.push_back(0);
+    };
+    if (subject.empty())
+        m.push_back(0);
+    else
+        text(subject);
+    m.push_back(uint8_t(rows.size()));
+    for (const std::string& r : rows) text(r);
+    m[1] = uint8_t(m.size() >> 8);
+    m[2] = uint8_t(m.size());
+    return m;
+}
+
+class LiveBoard : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions options = TesterShard();
+        options.board = true;
+        StartShard(options, 90000);
+        g_presented = Presented{};
+    }
+
+    std::vector<std::string> BoardNotes(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& m : shard->Log())
+            if (m.id == 0x71 && m.game && m.note.rfind(prefix, 0) == 0) out.push_back(m.note);
+        return out;
+    }
+};
+
+struct Seen {
+    bool timedOut = false;
+    bool boardFound = false;
+    size_t linesAtOpen = 0;
+    int visibleAtOpen = 0;
+    int foldedThreads = 0;
+    std::u16string name;
+    ScreenRect windowRect{};
+    std::vector<uint8_t> windowShot;
+    bool readerOpened = false;
+    std::vector<std::u16string> readerBody;
+    std::u16string readerSubject;
+    bool composerOpened = false;
+    std::u16string composerSubject;
+    bool composerFocusedBody = false;
+    size_t linesAfterPost = 0;
+    bool newLineShown = false;
+    bool secondComposer = false;
+    bool composersClosed = false;
+};
+
+TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
+    qxtest::DummySdlVideo video;
+    qxtest::LoginChoices choices;
+    enum class Phase {
+        TypeLogin, WaitWorld, UseBoard, WaitLines, Shoot, OpenThread, WaitReader, PressReply, WaitComposer,
+        TypeBody, PressPost, WaitNewLine, NewPost, WaitSecondComposer, TypeSecond, WaitSecondPost, Done
+    } phase = Phase::TypeLogin;
+    Seen seen;
+    int pass = 0, waitFrom = 0;
+
+    auto fail = [&] {
+        phase = Phase::Done;
+        qxp::PostQuitMessage(1);
+    };
+
+    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
+        ++pass;
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld:
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (!CApp::state().inWorld || BoardObject() == nullptr) return;
+            seen.boardFound = true;
+            waitFrom = pass;
+            phase = Phase::UseBoard;
+            return;
+        case Phase::UseBoard: {
+            if (pass < waitFrom + 4) return;  // drawn where the picking finds it
+            const Point at = ScreenPointOfObject(BoardObject());
+            if (!at.found()) return fail();
+            Click(at);
+            Click(at);
+            phase = Phase::WaitLines;
+            return;
+        }
+        case Phase::WaitLines: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CBBGump* w = BoardWindow();
+            if (w == nullptr || w->Lines().size() < 5) return;
+            seen.linesAtOpen = w->Lines().size();
+            seen.name = w->name;
+            for (CBBLineGump* l : w->Lines()) {
+                seen.visibleAtOpen += l->visible ? 1 : 0;
+                seen.foldedThreads += l->repliesState == 0 ? 1 : 0;
+            }
+            int32_t sx = 0, sy = 0;
+            w->GumpToScreenCoords(sx, sy);
+            seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
+            g_presented.part = seen.windowRect;
+            waitFrom = pass;
+            phase = Phase::Shoot;
+            return;
+        }
+        case Phase::Shoot:
+            if (pass < waitFrom + 3) return;
+            seen.windowShot = g_presented.rgb;
+            g_presented.part = ScreenRect{};
+            phase = Phase::OpenThread;
+            return;
+        case Phase::OpenThread: {
+            CBBGump* w = BoardWindow();
+            CBBLineGump* first = w != nullptr ? w->FindLineOf(ShardBoard::kFirstPost) : nullptr;
+            if (first == nullptr) return fail();
+            const Point at = On(first, 100, 9);
+            Click(at);
+            Click(at);
+            phase = Phase::WaitReader;
+            return;
+        }
+        case Phase::WaitReader: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read);
+            if (reader == nullptr) return;
+            seen.readerOpened = true;
+            seen.readerBody = reader->Body();
+            seen.readerSubject = reader->subject;
+            phase = Phase::PressReply;
+            return;
+        }
+        case Phase::PressReply: {
+            CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read);
+            if (reader == nullptr || reader->actionButton == nullptr) return fail();
+            Click(On(reader->actionButton, reader->actionButton->width / 2, reader->actionButton->height / 2));
+            phase = Phase::WaitComposer;
+            return;
+        }
+        case Phase::WaitComposer: {
+            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
+            if (composer == nullptr) return;
+            seen.composerOpened = true;
+            seen.composerSubject = composer->subjectField->GetText();
+            Click(On(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
+            phase = Phase::TypeBody;
+            return;
+        }
+        case Phase::TypeBody: {
+            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
+            if (composer == nullptr) return fail();
+            seen.composerFocusedBody = CGumpManager::GetFocusGump() == composer;
+            qxtest::Type("hello");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            qxtest::Type("bye now");
+            phase = Phase::PressPost;
+            return;
+        }
+        case Phase::PressPost: {
+            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
+            if (composer == nullptr || composer->actionButton == nullptr) return fail();
+            Click(On(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
+            phase = Phase::WaitNewLine;
+            return;
+        }
+        case Phase::WaitNewLine: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CBBGump* w = BoardWindow();
+            if (w == nullptr || w->Lines().size() < 6) return;
+            seen.linesAfterPost = w->Lines().size();
+            CBBLineGump* added = w->FindLineOf(ShardBoard::kFirstPost + 5);
+            seen.newLineShown = added != nullptr && added->parentSerial == ShardBoard::kFirstPost;
+            phase = Phase::NewPost;
+            return;
+        }
+        case Phase::NewPost: {
+            CBBGump* w = BoardWindow();
+            if (w == nullptr) return fail();
+            Click(On(w, 50, 200));  // the note of a new post
+            phase = Phase::WaitSecondComposer;
+            return;
+        }
+        case Phase::WaitSecondComposer: {
+            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
+            if (composer == nullptr) return;
+            seen.secondComposer = composer->replyTo == 0 && composer->subjectField->TextLength() == 0;
+            Click(On(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
+            qxtest::Type("hi");
+            phase = Phase::TypeSecond;
+            return;
+        }
+        case Phase::TypeSecond: {
+            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
+            if (composer == nullptr || composer->actionButton == nullptr) return fail();
+            Click(On(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
+            phase = Phase::WaitSecondPost;
+            return;
+        }
+        case Phase::WaitSecondPost: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CBBGump* w = BoardWindow();
+            if (w == nullptr || w->Lines().size() < 7) return;
+            seen.composersClosed = MessageWindow(CBBMsgGump::Mode::Compose) == nullptr;
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        }
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(seen.boardFound);
+    EXPECT_EQ(seen.name, u"Town Board");
+    EXPECT_EQ(seen.linesAtOpen, 5u);
+    EXPECT_EQ(seen.visibleAtOpen, 3) << "three threads, their replies folded";
+    EXPECT_EQ(seen.foldedThreads, 1);
+    EXPECT_TRUE(seen.readerOpened);
+    EXPECT_EQ(seen.readerSubject, u"Welcome to town");
+    EXPECT_EQ(seen.readerBody, (std::vector<std::u16string>{u"Be welcome, traveller.", u"The inn serves meals until late,",
+                                                            u"and the guards keep the square safe."}));
+    EXPECT_TRUE(seen.composerOpened);
+    EXPECT_EQ(seen.composerSubject, u"RE: Welcome to town");
+    EXPECT_TRUE(seen.composerFocusedBody);
+    EXPECT_EQ(seen.linesAfterPost, 6u);
+    EXPECT_TRUE(seen.newLineShown) << "the answer hangs under the thread";
+    EXPECT_TRUE(seen.secondComposer);
+    EXPECT_TRUE(seen.composersClosed);
+
+    // The shard saw one request for the thread, and both posts byte for byte.
+    char first[16];
+    std::snprintf(first, sizeof first, "%08X", ShardBoard::kFirstPost);
+    const auto requests = BoardNotes("board 3:");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find(std::string("message ") + first), std::string::npos) << requests[0];
+    const auto posts = BoardNotes("board 5:");
+    ASSERT_EQ(posts.size(), 2u);
+    const std::string reply = HexBytes(PostBytes(ShardBoard::kFirstPost, "RE: Welcome to town", {"hello", "bye now"}));
+    EXPECT_NE(posts[0].find("bytes" + reply), std::string::npos) << posts[0];
+    const std::string fresh = HexBytes(PostBytes(0, "", {"hi"}));
+    EXPECT_NE(posts[1].find("bytes" + fresh), std::string::npos) << posts[1];
+    EXPECT_EQ(BoardNotes("board 4:").size(), 7u) << "every message that came into the open board";
+
+    ASSERT_FALSE(seen.windowShot.empty());
+    qxgfxtest::ExpectGoldenRgb("live_board.png", seen.windowRect.Width(), seen.windowRect.Height(), seen.windowShot);
+}
+
+}  // namespace

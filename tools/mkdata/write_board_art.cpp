@@ -1,0 +1,187 @@
+// The bulletin board's pictures: a cork board in a wooden frame with a pinned note (the new
+// post area), a paper list and a scroll track; the folding icons; the message window's paper
+// scroll in four pieces with its arrows, separators, grip and buttons; the board item.
+#include <algorithm>
+#include <cmath>
+
+#include "mkdata/board_art.h"
+
+namespace mkdata {
+
+namespace {
+
+uint16_t Rgb(int r, int g, int b) {
+    auto c = [](int v) { return std::clamp(v, 0, 31); };
+    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
+    return p ? p : 1;
+}
+
+double Noise(int x, int y, int seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 2654435761u + static_cast<uint32_t>(y) * 40503u +
+                 static_cast<uint32_t>(seed) * 97u;
+    h = (h ^ (h >> 15)) * 2246822519u;
+    h ^= h >> 13;
+    return (h & 0xffff) / 65536.0;
+}
+
+uint16_t Shade(int r, int g, int b, double f) {
+    return Rgb(static_cast<int>(std::lround(r * f)), static_cast<int>(std::lround(g * f)),
+               static_cast<int>(std::lround(b * f)));
+}
+
+void Fill(Picture& p, int x0, int y0, int x1, int y1, uint16_t c) {
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.at(x, y) = c;
+}
+
+// Paper: warm light grain.
+void Paper(Picture& p, int x0, int y0, int x1, int y1, int seed) {
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x)
+            p.at(x, y) = Shade(30, 28, 22, 0.92 + 0.08 * Noise(x / 2, y / 2, seed));
+}
+
+Picture Panel(int w, int h, int r, int g, int b, int seed) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool rim = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+            p.at(x, y) = rim ? Shade(r, g, b, 0.45) : Shade(r, g, b, 0.8 + 0.2 * Noise(x, y, seed));
+        }
+    return p;
+}
+
+// A triangle pointing up or down inside a small panel.
+Picture Arrow(bool up) {
+    Picture p = Panel(14, 14, 18, 12, 6, up ? 71 : 72);
+    for (int row = 0; row < 5; ++row) {
+        const int y = up ? 4 + row : 9 - row;
+        Fill(p, 7 - row, y, 7 + row + 1, y + 1, Rgb(28, 25, 14));
+    }
+    return p;
+}
+
+Picture Board() {
+    Picture p(400, 360);
+    // The wooden frame.
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 400; ++x) p.at(x, y) = Shade(17, 10, 4, 0.75 + 0.25 * Noise(x / 5, y, 81));
+    // The cork.
+    for (int y = 16; y < 344; ++y)
+        for (int x = 14; x < 386; ++x) p.at(x, y) = Shade(24, 15, 7, 0.8 + 0.2 * Noise(x, y, 82));
+    Paper(p, 150, 32, 330, 62, 83);                           // the name plate
+    Fill(p, 150, 62, 330, 64, Shade(12, 8, 4, 1.0));
+    Paper(p, 21, 171, 93, 251, 84);                            // the note that starts a new post
+    for (int y = 186; y < 240; y += 9) Fill(p, 29, y, 85, y + 1, Shade(14, 14, 18, 1.0));
+    Fill(p, 54, 165, 60, 177, Rgb(28, 4, 4));                  // its pin
+    Paper(p, 105, 155, 356, 328, 85);                          // the list of subjects
+    Fill(p, 356, 144, 375, 335, Shade(10, 6, 3, 1.0));         // the scroll track
+    Fill(p, 358, 145, 373, 156, Shade(19, 12, 6, 1.0));        // up
+    Fill(p, 358, 321, 373, 334, Shade(19, 12, 6, 1.0));        // down
+    for (int row = 0; row < 4; ++row) {
+        Fill(p, 365 - row, 148 + row, 366 + row + 1, 149 + row, Rgb(28, 25, 14));
+        Fill(p, 365 - row, 331 - row, 366 + row + 1, 332 - row, Rgb(28, 25, 14));
+    }
+    return p;
+}
+
+Picture FoldIcon(bool unfolded) {
+    Picture p = Panel(14, 14, 26, 24, 18, unfolded ? 86 : 87);
+    Fill(p, 3, 6, 11, 8, Rgb(6, 6, 8));
+    if (!unfolded) Fill(p, 6, 3, 8, 11, Rgb(6, 6, 8));
+    return p;
+}
+
+Picture Pin() {
+    Picture p(8, 10);
+    Fill(p, 1, 1, 7, 7, Rgb(26, 5, 5));
+    Fill(p, 3, 7, 5, 10, Rgb(20, 20, 22));
+    return p;
+}
+
+// The paper scroll, 280 wide: the rolled top and bottom and two middle pieces.
+Picture ScrollPiece(int height, int seed, bool rolledTop, bool rolledBottom) {
+    Picture p(280, height);
+    Paper(p, 8, 0, 272, height, seed);
+    if (rolledTop) Fill(p, 0, 0, 280, 10, Shade(25, 21, 14, 1.0));
+    if (rolledBottom) Fill(p, 0, height - 10, 280, height, Shade(25, 21, 14, 1.0));
+    return p;
+}
+
+Picture Button(int r, int g, int b, int seed, bool post) {
+    Picture p = Panel(60, 22, r, g, b, seed);
+    // A mark: a pen stroke for Post, a curved arrow for Reply.
+    if (post) {
+        for (int i = 0; i < 12; ++i) Fill(p, 22 + i * 2, 15 - i, 24 + i * 2, 17 - i, Rgb(28, 28, 30));
+    } else {
+        Fill(p, 20, 9, 40, 12, Rgb(28, 28, 30));
+        Fill(p, 20, 6, 23, 15, Rgb(28, 28, 30));
+    }
+    return p;
+}
+
+Picture BoardItem() {
+    Picture p(40, 56);
+    Fill(p, 4, 20, 8, 56, Shade(14, 8, 3, 1.0));               // the posts
+    Fill(p, 32, 20, 36, 56, Shade(14, 8, 3, 1.0));
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 40; ++x) p.at(x, y) = Shade(24, 15, 7, 0.8 + 0.2 * Noise(x, y, 88));
+    Fill(p, 0, 0, 40, 2, Shade(14, 8, 3, 1.0));
+    Fill(p, 0, 32, 40, 34, Shade(14, 8, 3, 1.0));
+    Fill(p, 6, 5, 18, 18, Rgb(30, 29, 24));                    // two notes
+    Fill(p, 22, 8, 34, 26, Rgb(30, 29, 24));
+    return p;
+}
+
+// A posted message: a folded sheet with a pin.
+Picture MessageItem() {
+    Picture p(14, 12);
+    Fill(p, 0, 2, 14, 12, Rgb(30, 29, 24));
+    for (int y = 5; y < 11; y += 2) Fill(p, 2, y, 12, y + 1, Shade(14, 14, 18, 1.0));
+    Fill(p, 6, 0, 8, 3, Rgb(26, 5, 5));
+    return p;
+}
+
+}  // namespace
+
+void AddBoardGumpPictures(std::map<int32_t, Picture>& g) {
+    using namespace board;
+    g[kGumpBoard] = Board();
+    g[kGumpThumb] = Panel(14, 14, 20, 13, 6, 89);
+    g[kGumpIconArea] = Panel(14, 14, 26, 24, 18, 90);
+    g[kGumpFolded] = FoldIcon(false);
+    g[kGumpUnfolded] = FoldIcon(true);
+    g[kGumpLinePin] = Pin();
+    g[kGumpScrollTop] = ScrollPiece(40, 91, true, false);
+    g[kGumpScrollTop + 1] = ScrollPiece(60, 92, false, false);
+    g[kGumpScrollTop + 2] = ScrollPiece(60, 93, false, false);
+    g[kGumpScrollTop + 3] = ScrollPiece(40, 94, false, true);
+    g[kGumpBodyUp] = Arrow(true);
+    g[kGumpBodyDown] = Arrow(false);
+    Picture separator(215, 4);
+    Fill(separator, 0, 1, 215, 3, Shade(14, 10, 6, 1.0));
+    g[kGumpSeparator] = separator;
+    g[kGumpGrip] = Panel(24, 10, 16, 12, 8, 95);
+    g[kGumpGrip + 1] = Panel(24, 10, 24, 18, 10, 96);
+    Picture rule(10, 2);
+    Fill(rule, 0, 0, 8, 2, Shade(14, 10, 6, 1.0));
+    g[kGumpRule] = rule;
+    g[kGumpComposeHeader] = Panel(100, 18, 10, 14, 22, 97);
+    g[kGumpReply] = Button(8, 12, 20, 98, false);
+    g[kGumpPost] = Button(8, 18, 10, 99, true);
+}
+
+void AddBoardItemArt(std::map<int32_t, std::vector<uint8_t>>& art) {
+    art[0x4000 + board::kItemBoard] = EncodeRleArt(BoardItem());
+    art[0x4000 + board::kItemBoardMessage] = EncodeRleArt(MessageItem());
+}
+
+std::vector<ContainerItemTile> BoardItemTiles() {
+    constexpr uint32_t kArticleA = 0x4000, kContainer = 0x200000;
+    return {
+        {board::kItemBoard, kContainer | kArticleA, 255, 0, 10, "bulletin board"},
+        {board::kItemBoardMessage, kArticleA, 0, 0, 1, "message"},
+    };
+}
+
+}  // namespace mkdata
