@@ -6,6 +6,7 @@
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
+#include "mkdata/help_data.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
@@ -170,6 +171,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddPickerGumpPictures(g);
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
+    AddHelpGumpPictures(g);
     return g;
 }
 
