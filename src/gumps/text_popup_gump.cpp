@@ -83,6 +83,7 @@ void CTextPopupGump::Paint() {
     TileEdge(kHorizontalEdgeArt, true, 0, height - b, width, block);
     TileEdge(kVerticalEdgeArt, false, 0, b, height - 2 * b, block);
     TileEdge(kVerticalEdgeArt, false, width - a, b, height - 2 * b, block);
+    scroll = std::clamp(scroll, 0, maxScroll);
     if (text.empty()) return;
     if (!UnicodeFontsLoaded()) LoadUnicodeFont();
     if (!UnicodeFontsLoaded()) return;
