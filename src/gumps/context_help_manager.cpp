@@ -171,10 +171,13 @@ void ReadIndex() {
         return;
     }
     std::string bytes;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = FileManager::read(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxIndexFile)
-        bytes.append(chunk, got);
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::rewind(file);
+    if (size > 0) {
+        bytes.resize(std::min(size_t(size), kMaxIndexFile));
+        bytes.resize(FileManager::read(bytes.data(), 1, bytes.size(), file));
+    }
     FileManager::close(file);
     ReadIndexText(bytes.data(), bytes.size());
 }

@@ -21,6 +21,7 @@
 #include "mkdata/graphics_encode.h"
 #include "mkdata/help_data.h"
 #include "mkdata/write_language.h"
+#include "platform/process.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -461,6 +462,46 @@ TEST_F(HelpWindowFixture, RelatedLinksClickedInTheBoxFollowAndShowTheirPage) {
     EXPECT_EQ(CHM::History().front().kind, kHelpRelatedPage);
     EXPECT_EQ(Shown().substr(0, 7), u"TITLE 1");
     EXPECT_NE(Shown().find(u"Title 2"), std::u16string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpWindowFixture, HelpPageLinksToTheWebOpenTheBrowserAndAnchorsScroll) {
+    std::vector<std::vector<std::string>> launches;
+    qxp::SetProcessLauncher([&](const std::vector<std::string>& argv) {
+        launches.push_back(argv);
+        return true;
+    });
+    const std::vector<uint8_t> cliloc = mkdata::BuildCliloc(
+        {{6000, "Links"},
+         {6001, "<A HREF=\"http://help.qx.test/a\">web</A> <A HREF=\"#end\">down</A><BR><BR><BR><BR><BR><BR><BR><BR>"
+                "<BR><BR><BR><BR><BR><BR><BR><BR><BR><BR><A NAME=\"end\">end</A>"},
+         {6002, "k"}});
+    LanguageManager::clilocTable().clear();
+    LanguageManager::clilocTable().load(cliloc.data(), cliloc.size(), "cliloc.enu");
+    Read("60\t6000\t6001\t6002\n");
+    CHM::ShowTopic(60, true);
+    ASSERT_NE(ContextHelpWindow, nullptr);
+    HTMLBox* box = ContextHelpWindow->htmlBox;
+    auto click = [&](const char16_t* address) {
+        for (const auto& link : box->document->links)
+            if (link->address == address && !link->hitAreas.empty()) {
+                const ScreenRect a = link->hitAreas.front();
+                box->OnLButtonDown(a.left + 1, a.top + 1);
+                box->OnLButtonUp(a.left + 1, a.top + 1);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(click(u"http://help.qx.test/a"));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0], (std::vector<std::string>{"xdg-open", "http://help.qx.test/a"}));
+    ASSERT_TRUE(click(u"#end"));
+    EXPECT_GT(box->scroll, 0) << "the box scrolls to the anchor";
+    EXPECT_EQ(CHM::History().front().topic, 60) << "neither link changes the help page";
+    qxp::SetProcessLauncher(nullptr);
 }
 
 }  // namespace
