@@ -18,6 +18,7 @@
 #include "core/speech_budget.h"
 #include "core/verdata.h"
 #include "gumps/hue_gump.h"
+#include "gumps/text_popup_gump.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/mobile_draw.h"
@@ -517,7 +518,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         break;
     case D::PopupHelpSticky:
         o.popupHelpSticky = IsWideSwitchOn(value) ? 1 : 0;
-        if (o.popupHelpSticky) PendingServices::SetPopupHelpSticky(1);
+        if (o.popupHelpSticky) PopupHelp::SetSticky(1);
         break;
     case D::PopupHelpPersistant:
         // The mouse manager reads the persistence from the option.

@@ -17,6 +17,7 @@
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "net/target_handlers.h"
+#include "gumps/context_help.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -151,8 +152,8 @@ KeyRouteState CurrentKeyRouteState() {
     s.holdTabForCombat = HoldTabForCombatOption();
     s.expectWar = ExpectWar();
     s.focus = CurrentFocus();
-    // FIXME: the context help window (ContextHelp) and the macro list (macros) once they exist.
-    s.contextHelpOpen = false;
+    // FIXME: the macro list (macros) once it exists.
+    s.contextHelpOpen = ContextHelpWindow != nullptr;
     s.control = g.control;
     s.shift = g.shift;
     s.alt = g.alt;
@@ -198,7 +199,7 @@ void OnKeyDown(const qxp::Message& msg) {
                 break;
             case KeyActionKind::RaiseContextHelp:
             case KeyActionKind::OpenContextHelp:
-                // FIXME: the context help window (ContextHelp) once it exists.
+                OpenOrRaiseContextHelp();
                 break;
             case KeyActionKind::FocusGumpKey:
                 SendKeyToFocus(action.value);

@@ -18,6 +18,7 @@
 #include "core/wide_text.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"
+#include "gumps/text_popup_gump.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/pixel_format.h"
 #include "graphics/transparency_circle.h"
@@ -358,7 +359,7 @@ void SetBoolOption(const char16_t* key, int32_t value) {
     } else if (k == "PopupHelpEnabled") {
         Config().popupHelpActive = 0;
     } else if (k == "PopupHelpSticky") {
-        PendingServices::SetPopupHelpSticky(v);
+        PopupHelp::SetSticky(v);
     } else if (k == "Sound") {
         SoundManager::SetEnabled(v != 0);
     } else if (k == "Music") {
@@ -409,7 +410,7 @@ void SetColourOption(const char16_t* key, int32_t value) {
     }
     const ColourRow* r = FindRow(kColourRows, key);
     if (!r) return;
-    if (std::string(r->key) == "PopupHelpTextColor") PendingServices::SetPopupHelpTextColour(value);
+    if (std::string(r->key) == "PopupHelpTextColor") PopupHelp::SetTextColour(value);
     Write(*r, value);
 }
 
@@ -454,7 +455,7 @@ void SetFontOption(const char16_t* key, int32_t value) {
     if (!r) return;
     const std::string k = r->key;
     // The tooltip reads its font from the options when it is made.
-    if (k == "PopupHelpTextFont") PendingServices::SetPopupHelpFont(value);
+    if (k == "PopupHelpTextFont") PopupHelp::SetFont(value);
     g_options.*(r->var) = value;
 }
 

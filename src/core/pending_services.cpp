@@ -41,9 +41,6 @@ void Reset() {
 }
 
 
-void SetPopupHelpSticky(int32_t on) { Note("PopupHelp::SetSticky(" + Num(on) + ")"); }
-void SetPopupHelpTextColour(int32_t colour) { Note("PopupHelp::SetTextColour(" + Num(colour) + ")"); }
-void SetPopupHelpFont(int32_t font) { Note("PopupHelp::SetFont(" + Num(font) + ")"); }
 void LoadMacros() { Note("CApp::LoadMacros()"); }
 void FreeMacros() { Note("FreeMacros()"); }
 

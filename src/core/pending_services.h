@@ -18,12 +18,6 @@ void NoteCall(const std::string& call);
 void Reset();
 
 
-// ---- the popup-help window ----
-// FIXME: the popup-help window's sticky state, text colour and font, once that window exists.
-void SetPopupHelpSticky(int32_t on);
-void SetPopupHelpTextColour(int32_t colour);
-void SetPopupHelpFont(int32_t font);
-
 // ---- the desktop file ----
 // What loading the desktop file found: whether it placed the main window, and whether the
 // default desktop was loaded, with the two gumps that default desktop opened.

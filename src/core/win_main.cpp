@@ -34,6 +34,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/unicode_font.h"
 #include "graphics/weather.h"
+#include "gumps/context_help_manager.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
@@ -316,6 +317,11 @@ StepOutcome LoadBodyTypes() {
     return StepOutcome::Continue();
 }
 
+StepOutcome StartContextHelp() {
+    ContextHelpManager::startup();
+    return StepOutcome::Continue();
+}
+
 StepOutcome StartIGRMutex() {
     CreateIGRMutex();
     return StepOutcome::Continue();
@@ -534,7 +540,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"AnimDataTable", &LoadAnimData, nullptr, nullptr},
     {"thelightthingie", &StartLightFiles, "thelightthingie::shutdown", &thelightthingie::shutdown},
     {"BodyTypeTable", &LoadBodyTypes, nullptr, nullptr},
-    {"ContextHelpManager", nullptr, nullptr, nullptr},      // FIXME: startup once the gump layer is in
+    {"ContextHelpManager", &StartContextHelp, "ContextHelpManager::shutdown", &ContextHelpManager::shutdown},
     {"second single-instance check", &SecondInstanceCheck, nullptr, nullptr},
     {"patcher check", &PatcherCheck, nullptr, nullptr},
     {"display and colour check", &OpenDisplay, "StopVideo", &StopDisplay},

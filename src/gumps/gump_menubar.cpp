@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "graphics/unicode_font.h"
+#include "gumps/context_help.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
@@ -40,7 +41,7 @@ void OpenBackpack(CGump*) { gumpsvc::OpenBackpack(); }
 void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); }
 void OpenSkills(CGump*) { gumpsvc::RequestSkills(); }
 void AskForHelp(CGump*) { SendHelpRequest(); }
-void OpenHelp(CGump*) { gumpsvc::OpenContextHelp(); }
+void OpenHelp(CGump*) { OpenOrRaiseContextHelp(); }
 
 struct BarButton {
     int32_t art;

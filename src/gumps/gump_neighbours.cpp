@@ -66,9 +66,6 @@ void RequestSkills() {
 }
 
 
-// FIXME: the context help window (ContextHelp) and its help pages.
-void OpenContextHelp() { g_nb.calls.push_back("OpenContextHelp"); }
-
 void DisconnectAll() {
     g_nb.calls.push_back("DisconnectAll");
     // In the running program the login road ends every connection and builds a fresh menu.

@@ -8,7 +8,6 @@
 //   DisconnectAll                                                             -> login (LoginScreens)
 //   DrawTiledScroll, journal view                                             -> character windows
 //   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
-//   the context help window                                                   -> gumps (ContextHelp)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,7 +22,7 @@ class CObj;
 namespace gumpsvc {
 
 struct Neighbours {
-    // Every stand-in call, e.g. "OpenContextHelp", "NameRequest 0x1234".
+    // Every stand-in call, e.g. "DisconnectAll", "NameRequest 0x1234".
     std::vector<std::string> calls;
 };
 
@@ -40,13 +39,11 @@ void GetClilocString(CWideString& out, int32_t number);
 
 
 // Menu bar actions: the player's own paperdoll (0x06 with the top bit of the serial set), the
-// use request for the player's backpack, the skill list (0x34 type 5, and the skill window
-// opens when it arrives), and the context help window. (The help request is SendHelpRequest,
-// net/speech_senders.h.)
+// use request for the player's backpack, and the skill list (0x34 type 5, and the skill window
+// opens when it arrives). (The help request is SendHelpRequest, net/speech_senders.h.)
 void RequestOwnPaperdoll();
 void OpenBackpack();
 void RequestSkills();
-void OpenContextHelp();
 
 void DisconnectAll();
 void PostListBoxEvent(CGump* listBox);

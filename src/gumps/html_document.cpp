@@ -8,6 +8,8 @@
 #include "core/wide_text.h"
 #include "graphics/pixel_format.h"
 #include "graphics/unicode_font.h"
+#include "gumps/context_help.h"
+#include "gumps/context_help_manager.h"
 
 namespace {
 
@@ -826,9 +828,15 @@ int32_t HTMLDocument::FollowLinkAt(int32_t x, int32_t y, std::u16string& address
         std::u16string digits = to.substr(std::min(from, to.size()));
         return WideToInt(digits.c_str());
     };
-    if (StartsWithI(to, 1, "TOPIC")) htmlsvc::ShowHelpTopic(number(6), false);
-    else if (StartsWithI(to, 1, "FORCETOPIC")) htmlsvc::ShowHelpTopic(number(11), true);
-    else htmlsvc::HandleHelpLink(to);
+    // Each of these may give the help window a new page, destroying this document: nothing of
+    // it is touched afterwards, and the window follows a copy of the address.
+    if (StartsWithI(to, 1, "TOPIC")) {
+        ContextHelpManager::ShowTopic(number(6), false);
+    } else if (StartsWithI(to, 1, "FORCETOPIC")) {
+        ContextHelpManager::ShowTopic(number(11), true);
+    } else if (ContextHelpWindow != nullptr && CGump::IsValid(ContextHelpWindow, __FILE__, __LINE__)) {
+        ContextHelpWindow->HandleLink(std::u16string(to));
+    }
     return -1;
 }
 
@@ -881,21 +889,3 @@ int OpenHTMLLinkAddress(const std::u16string& address) {
     return OpenWebBrowser(narrow.c_str());
 }
 
-namespace htmlsvc {
-
-std::vector<std::string>& HelpCalls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-
-void ShowHelpTopic(int32_t topic, bool forced) {
-    HelpCalls().push_back("ShowTopic " + std::to_string(topic) + (forced ? " forced" : ""));
-}
-
-void HandleHelpLink(const std::u16string& address) {
-    std::string narrow;
-    for (char16_t c : address) narrow.push_back(c < 0x80 ? char(c) : '?');
-    HelpCalls().push_back("HandleLink " + narrow);
-}
-
-}  // namespace htmlsvc

@@ -147,11 +147,3 @@ private:
 // addresses (the browser service refuses others). 1 when the browser was started.
 int OpenHTMLLinkAddress(const std::u16string& address);
 
-// Help links lead into the context help.
-// FIXME: ContextHelpManager::ShowTopic and ContextHelp::HandleLink own these; until they land
-// the calls are logged here ("ShowTopic 12 forced", "HandleLink ?Search").
-namespace htmlsvc {
-std::vector<std::string>& HelpCalls();
-void ShowHelpTopic(int32_t topic, bool forced);
-void HandleHelpLink(const std::u16string& address);
-}  // namespace htmlsvc

@@ -15,6 +15,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_state.h"
+#include "gumps/text_popup_gump.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "world/objects.h"
@@ -446,8 +447,7 @@ void MouseManager::UpdateHelpHovering() {
     }
     const bool inside = help->x < px && px < help->x + help->width && help->y < py && py < help->y + help->height;
     const bool captureIsChild = S().capture != nullptr && S().capture->parent == help;
-    // FIXME: the text popup's keep-open flag (HTML text) also keeps it.
-    if (!inside && !captureIsChild) {
+    if (!inside && !captureIsChild && !CTextPopupGump::KeepsOpen(help)) {
         delete help;
         CGumpManager::SetHelpTextGump(nullptr);
     }

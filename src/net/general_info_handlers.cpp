@@ -13,6 +13,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "gumps/bark_gump.h"
+#include "gumps/context_help_manager.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/status_gump.h"
@@ -374,10 +375,7 @@ void ApplyCloseGumpsByKind(const Record& o) {
     }
 }
 
-void ApplyContextHelp(const Record&) {
-    // FIXME: ContextHelpManager::HandleHelpMessage shows a topic, stops the help button's
-    // flashing or places the context help window.
-}
+void ApplyContextHelp(const Record& o) { ContextHelpManager::HandleHelpMessage(o.helpCommand, o.helpTopic, o.helpValue); }
 
 void ApplyMobileFlags(const Record& o) {
     CObj* obj = WorldCalls::FindObject(o.serial);

@@ -8,6 +8,7 @@
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/trade_handlers.h"
+#include "net/help_text_handler.h"
 #include "net/window_open_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
@@ -151,6 +152,7 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0xBF, &HandleGeneralInfo, "HandleGeneralInfo");
     PacketManager::RegisterHandler(0x88, &HandleOpenPaperdoll, "HandleOpenPaperdoll");
     PacketManager::RegisterHandler(0x8B, &HandleSignGump, "HandleSignGump");
+    PacketManager::RegisterHandler(0xB7, &HandleHelpText, "HandleHelpText");
     PacketManager::RegisterHandler(0x71, &HandleBulletinBoard, "HandleBulletinBoard");
     PacketManager::RegisterHandler(0x54, &HandleSound, "HandleSound");
     PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "graphics/unicode_font.h"
+#include "gumps/context_help.h"
+#include "gumps/context_help_manager.h"
 #include "gumps/html_document.h"
 
 namespace {
@@ -60,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.Measure(30, &widest, &height, 0, 1, (size & 1) != 0);
     doc.Clear();
     UnicodeResetFonts();
-    htmlsvc::HelpCalls().clear();
+    ContextHelpManager::shutdown();
     return 0;
 }

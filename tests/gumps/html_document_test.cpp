@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gumps/context_help.h"
+#include "gumps/context_help_manager.h"
 #include "gumps/html_document.h"
 #include "graphics/unicode_font.h"
 #include "mkdata/graphics_encode.h"
@@ -43,9 +45,12 @@ struct HtmlFixture : testing::Test {
         UnicodeSetFontData(1, normal.data(), normal.size());
         UnicodeSetFontData(2, small.data(), small.size());
         VisitedAddressHistory::Get().Reset();
-        htmlsvc::HelpCalls().clear();
+        ContextHelpManager::shutdown();
     }
-    ~HtmlFixture() override { UnicodeResetFonts(); }
+    ~HtmlFixture() override {
+        UnicodeResetFonts();
+        ContextHelpManager::shutdown();
+    }
 
     struct Block {
         int32_t w, h;
@@ -313,8 +318,15 @@ TEST_F(HtmlFixture, LinksAreFollowed) {
     EXPECT_EQ(at(4), -1);
     EXPECT_EQ(at(5), -1);
     EXPECT_EQ(at(6), -1);
-    EXPECT_EQ(htmlsvc::HelpCalls(),
-              (std::vector<std::string>{"ShowTopic 12", "ShowTopic 7 forced", "HandleLink ?Search"}));
+    // The help links reach the context help: each topic becomes the current help page, newest
+    // first. No gump layer runs here, so the forced topic opens no window, and "?Search" has no
+    // window to follow it.
+    const auto& history = ContextHelpManager::History();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].kind, kHelpTopicPage);
+    EXPECT_EQ(history[0].topic, 7);
+    EXPECT_EQ(history[1].topic, 12);
+    EXPECT_EQ(ContextHelpWindow, nullptr);
 
     // Visited links are drawn in the visited colour.
     HTMLDocument again(u"<A HREF=\"http://q.test/\">w</A>", 0, 5);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/help_data.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/write_language.h"
 
@@ -201,6 +202,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         for (const auto& [graphic, name] : ItemTileNames()) r.push_back({kItemNameBase + graphic, name});
         AddSpeechClilocs(r);
         AddPropertyClilocs(r);
+        AddHelpClilocs(r);
         return r;
     }();
     return rows;

@@ -7,6 +7,7 @@
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
+#include "mkdata/help_data.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
@@ -173,6 +174,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);
     AddBoardGumpPictures(g);
+    AddHelpGumpPictures(g);
     return g;
 }
 

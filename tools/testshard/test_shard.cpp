@@ -13,6 +13,7 @@
 #include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
+#include "testshard/shard_help.h"
 #include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
 
@@ -411,6 +412,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (const WireMessage& m : answers) Send(peer, m);
         return;
     }
+    case 0xB6:  // object help: answered with the object's help text
+        Note(peer.game, msg, HelpRequestNote(msg));
+        if (std::vector<uint8_t> answer = HelpTextAnswer(msg); peer.world && !answer.empty()) Send(peer, answer);
+        return;
     case 0x01:
         Note(peer.game, msg, "goodbye");
         goodbye_ = true;
@@ -484,6 +489,7 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
+        else if (word == kHelpWord) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (word == "place")
@@ -516,6 +522,9 @@ void TestShard::RequestFacet(uint8_t facet) { Queue({Request::Kind::Facet, facet
 void TestShard::RequestWalkKeys() { Queue({Request::Kind::WalkKeys, 0}); }
 void TestShard::RequestChoice(Choice choice) { Queue({Request::Kind::Choice, static_cast<uint8_t>(choice)}); }
 void TestShard::RequestProps() { Queue({Request::Kind::Props, 0}); }
+void TestShard::RequestHelpTopic(uint8_t topic, bool forced) {
+    Queue({Request::Kind::HelpTopic, uint8_t((topic & ~kForcedHelpBit) | (forced ? kForcedHelpBit : 0))});
+}
 void TestShard::RequestEffect(EffectShow show) { Queue({Request::Kind::Effect, static_cast<uint8_t>(show)}); }
 void TestShard::RequestHousePlacement() { Queue({Request::Kind::Placement, 0}); }
 
@@ -555,6 +564,10 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         break;
     case Request::Kind::Choice:
         Send(peer, ChoiceRequest(static_cast<Choice>(request.value)));
+        break;
+    case Request::Kind::HelpTopic:
+        Send(peer, HelpTopicMessage(request.value & ~kForcedHelpBit, (request.value & kForcedHelpBit) != 0));
+        std::printf("testshard: help topic %u\n", unsigned(request.value & ~kForcedHelpBit));
         break;
     case Request::Kind::Props:
         for (const auto& m : PropsShow(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ())) Send(peer, m);

@@ -116,6 +116,9 @@ public:
     // A spellbook beside the player, with its property list and its spells (shard_props.h); the
     // word "props" asks for it too.
     void RequestProps();
+    // The context help (0xBF 0x17 command 1): show help topic `topic` (below 128), opening the
+    // help window when `forced`; the word "help" asks for topic 1, forced.
+    void RequestHelpTopic(uint8_t topic, bool forced);
     // The set of walk keys handed out last, and how many sets were handed out so far.
     struct IssuedWalkKeys {
         uint32_t sets = 0;
@@ -132,8 +135,9 @@ public:
 
 private:
     struct Peer;
+    static constexpr uint8_t kForcedHelpBit = 0x80;
     struct Request {
-        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props, Placement } kind;
+        enum class Kind { Season, Light, Facet, WalkKeys, Choice, Effect, Props, Placement, HelpTopic } kind;
         uint8_t value;
     };
     void Queue(Request request);

@@ -1,0 +1,377 @@
+// The context help and the object help popup as the running client shows them: the whole
+// program starts on a generated install against the loopback test shard. Saying "help" makes
+// the shard send a forced help topic: the help window opens on it; a related-topics link
+// clicked through the mouse shows that page, Back returns, a right click closes the window and
+// F1 opens it again (and raises it while open). An unforced topic makes the menu bar's "< ? >"
+// flash until that button opens the window. With a French client, resting the pointer on the
+// guard asks the shard for its help text, which opens the object help popup.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "graphics/display.h"
+#include "gumps/context_help.h"
+#include "gumps/context_help_manager.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
+#include "gumps/gump_services.h"
+#include "gumps/html_box.h"
+#include "gumps/map_gump.h"
+#include "gumps/text_popup_gump.h"
+#include "mkdata/help_data.h"
+#include "platform/events.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/running_client.h"
+#include "testshard/shard_help.h"
+#include "testshard/shard_world.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
+
+using LiveHelp = qxtest::ClientOnShard;
+
+// The part of each presented frame that the test asks for, as 8-bit RGB.
+ScreenRect g_shotRect{};
+std::vector<uint8_t> g_presentedShot;
+void CapturePresented(const ScreenRect&) {
+    if (g_shotRect.right > g_shotRect.left) g_presentedShot = qxgfxtest::CaptureRgb(g_shotRect);
+    ::PresentBackBuffer();
+}
+
+// Characters straight to the window procedure, then Enter: a line of speech.
+void Say(const char* text) {
+    for (const char* c = text; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
+    qxtest::PostKey(qxp::VK_RETURN, u'\r');
+}
+
+void Click(qxp::MouseButton button, int32_t x, int32_t y, bool down) { qxp::TranslateMouseButton(button, down, x, y); }
+
+ScreenRect ScreenRectOf(CGump* g) {
+    int32_t sx = 0, sy = 0;
+    g->GumpToScreenCoords(sx, sy);
+    return ScreenRect{sx, sy, sx + g->width, sy + g->height};
+}
+
+// The text of the page in the help window, without line breaks.
+std::u16string Shown() {
+    if (ContextHelpWindow == nullptr || ContextHelpWindow->htmlBox == nullptr || !ContextHelpWindow->htmlBox->document)
+        return {};
+    std::u16string all;
+    for (const auto& run : ContextHelpWindow->htmlBox->document->runs)
+        for (char16_t c : run->text)
+            if (c >= 0x20) all.push_back(c);
+    return all;
+}
+
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Capitals(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return U(s);
+}
+const std::string& TitleOf(int32_t topic) {
+    for (const auto& t : mkdata::HelpTopics())
+        if (t.topic == topic) return t.title;
+    static const std::string none;
+    return none;
+}
+
+// A window point on the link with this address in the help window's box, or false.
+bool LinkPoint(const std::u16string& address, int32_t& x, int32_t& y) {
+    if (ContextHelpWindow == nullptr) return false;
+    HTMLBox* box = ContextHelpWindow->htmlBox;
+    for (const auto& link : box->document->links) {
+        if (link->address != address || link->hitAreas.empty()) continue;
+        const ScreenRect a = link->hitAreas.front();
+        int32_t sx = 0, sy = 0;
+        box->GumpToScreenCoords(sx, sy);
+        x = sx + (a.left + a.right) / 2;
+        y = sy + (a.top + a.bottom) / 2;
+        return true;
+    }
+    return false;
+}
+
+TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
+    qxtest::DummySdlVideo sdl;
+    StartShard(TesterShard(), 90000);
+    qxtest::LoginChoices choices;
+    enum class Phase {
+        TypeLogin, WaitWorld, WaitWindow, Shot, ClickRelated, ReleaseRelated, WaitRelated, PressBack, ReleaseBack,
+        CloseWindow, CloseRelease, PressF1, CheckF1, AskUnforced, WaitFlash, PressHelpButton, ReleaseHelpButton,
+        Done
+    };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, phasePass = 0;
+    auto next = [&](Phase p) {
+        phase = p;
+        phasePass = pass;
+    };
+    bool timedOut = false;
+    std::vector<uint8_t> shot;
+    ScreenRect windowRect{};
+    std::u16string firstPage, relatedPage, backPage, f1Page, buttonPage;
+    int32_t relatedKind = -1, backTopic = -1, buttonTopic = -1;
+    bool closedByRightClick = false, f1Opened = false, f1Raised = false, flashed = false, flashPhaseSeen = false;
+    bool flashStopped = false;
+    int32_t px = 0, py = 0;
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            next(Phase::WaitWorld);
+            return;
+        case Phase::WaitWorld:
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (!CApp::state().inWorld || MenuBarHelpButton == nullptr) return;
+            qxp::TranslateMouseMove(600, 440);
+            Say(testshard::kHelpWord);
+            next(Phase::WaitWindow);
+            return;
+        case Phase::WaitWindow:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (ContextHelpWindow == nullptr) return;
+            firstPage = Shown();
+            windowRect = ScreenRectOf(ContextHelpWindow);
+            g_shotRect = windowRect;
+            next(Phase::Shot);
+            return;
+        case Phase::Shot:
+            // The title reaches the face with the first draw and the screen with the next.
+            if (pass < phasePass + 4) return;
+            shot = g_presentedShot;
+            g_shotRect = ScreenRect{};
+            if (!LinkPoint(u"?RelatedTopics1", px, py)) {
+                qxp::PostQuitMessage(1);
+                next(Phase::Done);
+                return;
+            }
+            qxp::TranslateMouseMove(px, py);
+            next(Phase::ClickRelated);
+            return;
+        case Phase::ClickRelated:
+            Click(qxp::MouseButton::Left, px, py, true);
+            next(Phase::ReleaseRelated);
+            return;
+        case Phase::ReleaseRelated:
+            Click(qxp::MouseButton::Left, px, py, false);
+            next(Phase::WaitRelated);
+            return;
+        case Phase::WaitRelated: {
+            if (pass < phasePass + 2) return;
+            relatedKind = ContextHelpManager::History().front().kind;
+            relatedPage = Shown();
+            const ScreenRect back = ScreenRectOf(ContextHelpWindow->buttons[0]);
+            px = (back.left + back.right) / 2;
+            py = (back.top + back.bottom) / 2;
+            qxp::TranslateMouseMove(px, py);
+            next(Phase::PressBack);
+            return;
+        }
+        case Phase::PressBack:
+            Click(qxp::MouseButton::Left, px, py, true);
+            next(Phase::ReleaseBack);
+            return;
+        case Phase::ReleaseBack:
+            Click(qxp::MouseButton::Left, px, py, false);
+            next(Phase::CloseWindow);
+            return;
+        case Phase::CloseWindow:
+            if (pass < phasePass + 2) return;
+            backPage = Shown();
+            backTopic = ContextHelpManager::History().front().topic;
+            // A right click on the window's face (its title row) closes it.
+            px = windowRect.left + 60;
+            py = windowRect.top + 10;
+            qxp::TranslateMouseMove(px, py);
+            Click(qxp::MouseButton::Right, px, py, true);
+            next(Phase::CloseRelease);
+            return;
+        case Phase::CloseRelease:
+            Click(qxp::MouseButton::Right, px, py, false);
+            next(Phase::PressF1);
+            return;
+        case Phase::PressF1:
+            if (pass < phasePass + 2) return;
+            closedByRightClick = ContextHelpWindow == nullptr;
+            qxp::TranslateMouseMove(600, 440);
+            qxtest::PostKey(qxp::VK_F1, 0);
+            next(Phase::CheckF1);
+            return;
+        case Phase::CheckF1: {
+            if (pass < phasePass + 2) return;
+            f1Opened = ContextHelpWindow != nullptr;
+            f1Page = Shown();
+            ContextHelp* opened = ContextHelpWindow;
+            if (opened != nullptr) {
+                // Pushed past the screen's edge: F1 brings it back on screen and to the front.
+                opened->x = -100;
+                qxtest::PostKey(qxp::VK_F1, 0);
+            }
+            next(Phase::AskUnforced);
+            return;
+        }
+        case Phase::AskUnforced:
+            if (pass < phasePass + 2) return;
+            // Only the menu bar, which every frame keeps in front, may stand before it.
+            f1Raised = ContextHelpWindow != nullptr && ContextHelpWindow->x == 0 &&
+                       (CGumpManager::GetFrontGump() == ContextHelpWindow ||
+                        (CGumpManager::GetFrontGump() == CMenuBarGump::Current() &&
+                         CMenuBarGump::Current()->nextSibling == ContextHelpWindow));
+            delete ContextHelpWindow;
+            shard->RequestHelpTopic(mkdata::kHelpGoldTopic, false);
+            next(Phase::WaitFlash);
+            return;
+        case Phase::WaitFlash: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (MenuBarHelpButton == nullptr) return;
+            flashed |= MenuBarHelpButton->flashArt != 0;
+            flashPhaseSeen |= MenuBarHelpButton->flashPhase;
+            if (!(flashed && flashPhaseSeen) && pass < phasePass + 200) return;
+            const ScreenRect b = ScreenRectOf(MenuBarHelpButton);
+            px = (b.left + b.right) / 2;
+            py = (b.top + b.bottom) / 2;
+            qxp::TranslateMouseMove(px, py);
+            next(Phase::PressHelpButton);
+            return;
+        }
+        case Phase::PressHelpButton:
+            Click(qxp::MouseButton::Left, px, py, true);
+            next(Phase::ReleaseHelpButton);
+            return;
+        case Phase::ReleaseHelpButton:
+            if (pass == phasePass + 1) Click(qxp::MouseButton::Left, px, py, false);
+            if (pass < phasePass + 3) return;
+            buttonPage = Shown();
+            buttonTopic = ContextHelpManager::History().front().topic;
+            flashStopped = MenuBarHelpButton != nullptr && MenuBarHelpButton->flashArt == 0;
+            qxp::PostQuitMessage(0);
+            next(Phase::Done);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    bool sawTopic = false;
+    for (const auto& m : shard->Log()) sawTopic |= m.note.find("says 'help'") != std::string::npos;
+    EXPECT_TRUE(sawTopic);
+    // The forced topic opened the window on its page, centred in the 640 x 480 window.
+    EXPECT_EQ(firstPage.substr(0, TitleOf(1).size()), Capitals(TitleOf(1)));
+    EXPECT_EQ(windowRect.left, 120);
+    EXPECT_EQ(windowRect.top, 90);
+    // The related-topics link, Back, the right click, F1 and the flashing "< ? >".
+    EXPECT_EQ(relatedKind, kHelpRelatedPage);
+    EXPECT_NE(relatedPage.find(U(TitleOf(mkdata::kHelpMovingTopic))), std::u16string::npos);
+    EXPECT_NE(relatedPage.find(U(TitleOf(mkdata::kHelpGoldTopic))), std::u16string::npos);
+    EXPECT_EQ(backTopic, mkdata::kHelpStartTopic);
+    EXPECT_EQ(backPage, firstPage);
+    EXPECT_TRUE(closedByRightClick);
+    EXPECT_TRUE(f1Opened);
+    EXPECT_EQ(f1Page, firstPage);
+    EXPECT_TRUE(f1Raised);
+    EXPECT_TRUE(flashed);
+    EXPECT_TRUE(flashPhaseSeen);
+    EXPECT_EQ(buttonTopic, mkdata::kHelpGoldTopic);
+    EXPECT_EQ(buttonPage.substr(0, TitleOf(3).size()), Capitals(TitleOf(3)));
+    EXPECT_TRUE(flashStopped);
+    if (!shot.empty()) qxgfxtest::ExpectGoldenRgb("live_help_window.png", 400, 300, shot);
+}
+
+// A window point where the game area's picking finds the guard.
+bool GuardPoint(int32_t& x, int32_t& y) {
+    const CDynamicObj* o = CObjectManager::FindObject(kGuard);
+    if (!o || o->detached) return false;
+    const ScreenRect r = o->ScreenRectOf();
+    for (int32_t yy = (r.top + r.bottom) / 2; yy < r.bottom; ++yy)
+        for (int32_t xx = r.left; xx < r.right; ++xx)
+            if (CMapGump::World().ObjectAt(xx, yy) == o) {
+                x = xx + gumpsvc::GameAreaX();
+                y = yy + gumpsvc::GameAreaY();
+                return true;
+            }
+    return false;
+}
+
+TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
+    qxtest::DummySdlVideo sdl;
+    // The install's settings with the client's language switched to French.
+    const std::string config =
+        "UserLanguageCodeString=FRA\r\nGamePlayWindowSize=640x480\r\nFullScreenRes=640x480\r\nFullScreen=off\r\n"
+        "Sound=on\r\nMusic=on\r\nSpamLimit=30\r\nUseVerData=on\r\n";
+    install.write("qx.cfg", std::vector<uint8_t>(config.begin(), config.end()));
+    StartShard(TesterShard(), 90000);
+    qxtest::LoginChoices choices;
+    enum class Phase { TypeLogin, WaitWorld, Rest, Done } phase = Phase::TypeLogin;
+    int pass = 0, restPass = 0;
+    bool timedOut = false, popupUnderPointer = false;
+    std::u16string popupText;
+    int32_t gx = 0, gy = 0;
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld:
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!CApp::state().inWorld || !GuardPoint(gx, gy)) return;
+            qxp::TranslateMouseMove(gx, gy);
+            restPass = pass;
+            phase = Phase::Rest;
+            return;
+        case Phase::Rest: {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            auto* popup = dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump());
+            if (popup == nullptr && pass < restPass + 300) return;
+            if (popup != nullptr) {
+                popupText = popup->Text();
+                const ScreenRect r = ScreenRectOf(popup);
+                popupUnderPointer = r.left < gx && gx < r.right && r.top < gy && gy < r.bottom;
+            }
+            qxp::PostQuitMessage(0);
+            phase = Phase::Done;
+            return;
+        }
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> requests;
+    for (const auto& m : shard->Log())
+        if (m.id == 0xB6) requests.push_back(m.note);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "object help " + std::to_string(kGuard) + " language 'fra'");
+    EXPECT_EQ(popupText, testshard::HelpTextFor(kGuard));
+    EXPECT_TRUE(popupUnderPointer);
+}
+
+}  // namespace
