@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/generic_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -61,7 +62,9 @@ void CommitFocusLoss(CGump* former) {
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
-    // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation,
+    // A server dialog's text entry stops being edited.
+    if (former->IsGenericGump()) static_cast<GenericGump*>(former)->ReleaseTextFocus();
+    // FIXME: the other windows' commits (chat widgets, profile, escalation,
     // books, bulletin messages, skill groups, edit lists) once those classes exist.
 }
 
@@ -481,8 +484,16 @@ void CGumpManager::CloseAllGumps() {
     ResetScreen();
 }
 
-void CGumpManager::CloseGenericGump(int32_t /*gumpId*/, int32_t /*button*/) {
-    // FIXME: GenericGump::CloseWithButton on every server-described gump (server dialogs).
+void CGumpManager::CloseGenericGump(int32_t gumpId, int32_t button) {
+    // Every open dialog of that gump id answers with the button and closes, whatever its serial.
+    GumpWalk walk(g_state.front);
+    while (CGump* g = walk.Next()) {
+        if (!Valid(g, __LINE__)) {
+            QXReport::error("CGumpManager: invalid gump in the close walk, stopping\n");
+            return;
+        }
+        if (g->IsGenericGump()) static_cast<GenericGump*>(g)->CloseWithButton(gumpId, button);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
