@@ -524,7 +524,8 @@ bool GenericGump::BuildReply(int32_t buttonId, PacketBuffer& msg) const {
 }
 
 void GenericGump::SendReply(int32_t buttonId) {
-    if (serial == 0 || !IsConnected()) return;
+    // Without a game connection the message is lost in SendPacket.
+    if (serial == 0) return;
     PacketBuffer msg;
     if (BuildReply(buttonId, msg)) SendPacket(msg);
 }
