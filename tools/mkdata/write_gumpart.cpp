@@ -168,6 +168,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddControlGumpPictures(g);
     AddPaperdollGumpPictures(g);
     AddPickerGumpPictures(g);
+    AddDialogGumpPictures(g);
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
     return g;
