@@ -154,7 +154,7 @@ GenericGump::GenericGump(int32_t px, int32_t py, std::string_view layout, const 
 
 GenericGump::~GenericGump() {
     if (alive_ != nullptr) *alive_ = false;
-    if (CGumpManager::GetFocusGump() == this) CGumpManager::KillFocus();
+    // The base destructor forgets the focus without a commit: nothing is redrawn on the way out.
     pressed = focused = nullptr;
     // Each root element takes its children (and an HTML element its box) with it.
     while (root != nullptr) {
@@ -162,7 +162,6 @@ GenericGump::~GenericGump() {
         root = e->next;
         delete e;
     }
-    if (g_lastCreated != nullptr) g_lastCreated = nullptr;
 }
 
 // ---- parsing --------------------------------------------------------------------------------
