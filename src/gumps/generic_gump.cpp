@@ -298,8 +298,7 @@ void GenericGump::ParseCommand(std::string_view command, const std::vector<std::
         const int32_t entryId = entry ? n.Next() : 0;
         const int32_t index = n.Next();
         if (n.overflow()) return;
-        std::u16string t = TextAt(texts, index);
-        if (entry && t.size() > size_t(E::kMaxEntryLength)) t.resize(size_t(E::kMaxEntryLength));
+        const std::u16string t = TextAt(texts, index);
         E* e = make(entry ? E::kTextEntry : E::kCroppedText, ex, ey, int32_t(int64_t(Side(w)) + 2),
                     int32_t(int64_t(Side(h)) + 2), t.c_str());
         e->value1 = textHue;

@@ -27,6 +27,8 @@
 #include "net/pending_window_calls.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "support/temp_install.h"
+#include "world/art_table.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
@@ -41,11 +43,16 @@ std::map<int32_t, Record>& GumpRecords() {
     static std::map<int32_t, Record> r;
     return r;
 }
+std::map<int32_t, Record>& ArtRecords() {
+    static std::map<int32_t, Record> r;
+    return r;
+}
 
 DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    if (indexFile != ArtFiles::kGumpIndex) return {};
-    auto it = GumpRecords().find(item);
-    if (it == GumpRecords().end()) return {};
+    if (indexFile != ArtFiles::kGumpIndex && indexFile != ArtFiles::kArtIndex) return {};
+    auto& records = indexFile == ArtFiles::kGumpIndex ? GumpRecords() : ArtRecords();
+    auto it = records.find(item);
+    if (it == records.end()) return {};
     return DataItem{it->second.bytes.data(), int32_t(it->second.bytes.size()), it->second.extra};
 }
 
@@ -58,6 +65,7 @@ class GenericGumps : public testing::Test {
 protected:
     GenericGumps() {
         GumpRecords().clear();
+        ArtRecords().clear();
         Put(kButton, 20, 10, 0x001F);
         Put(kButtonDown, 20, 10, 0x03E0);
         Put(kBoxOff, 12, 12, 0x4210);
@@ -281,6 +289,62 @@ TEST_F(GenericGumps, TheBlockStaysWithin2048PixelsAndNegativePositionsAreClipped
     EXPECT_EQ(g->width, 23);
     EXPECT_EQ(g->height, 14);
     delete g;
+}
+
+TEST_F(GenericGumps, TilePicturesFollowTheRemapTableAndItsHue) {
+    // Items 100, 101 and 200 share one grey picture.
+    for (int32_t graphic : {100, 101, 200}) {
+        mkdata::Picture p(10, 10);
+        for (auto& px : p.px) px = 0x4210;
+        ArtRecords()[0x4000 + graphic] = Record{mkdata::EncodeRleArt(p), 0};
+    }
+    ForgetValidatedArt();
+    auto pixel = [](const std::string& layout) {
+        GenericGump* g = Open(layout);
+        EXPECT_EQ(g->width, 10) << layout;
+        const uint16_t p = PixelBlockPixels(g->Block())[5 * g->width + 5];
+        delete g;
+        return p;
+    };
+    qxtest::TempInstall install;
+    // An entry for an item without a picture of its own: 200 stands for the missing 150, hue 33.
+    install.write("art.def", std::string("16534 {16584} 33\n"));
+    LoadArtTablesFrom(install.str() + "/");
+    EXPECT_EQ(pixel("{tilepic 0 0 150}"), pixel("{tilepichue 0 0 200 33}"));  // the entry's hue
+    EXPECT_EQ(pixel("{tilepichue 0 0 150 5}"), pixel("{tilepichue 0 0 200 5}"));
+    EXPECT_NE(pixel("{tilepichue 0 0 200 5}"), pixel("{tilepichue 0 0 200 33}"));
+    EXPECT_EQ(pixel("{tilepic 0 0 200}"), 0x4210);
+    FreeArtTables();
+
+    // An entry kept for an item that has a picture: drawn in the entry's hue whatever the
+    // command asked for.
+    SetArtTableProbes(nullptr, [](uint16_t) { return false; });
+    install.write("art.def", std::string("16484 {} 33\n"));
+    LoadArtTablesFrom(install.str() + "/");
+    EXPECT_EQ(pixel("{tilepichue 0 0 100 5}"), pixel("{tilepichue 0 0 101 33}"));
+    FreeArtTables();
+    SetArtTableProbes(nullptr, nullptr);
+}
+
+TEST_F(GenericGumps, On565DisplaysThePixelsAreConverted) {
+    mkdata::Picture item(10, 10);
+    for (auto& px : item.px) px = 0x03E0;
+    ArtRecords()[0x4000 + 100] = Record{mkdata::EncodeRleArt(item), 0};
+    ForgetValidatedArt();
+    struct Case {
+        const char* layout;
+        uint16_t want555;
+    } cases[] = {{"{gumppic 0 0 2001}", 0x03E0}, {"{tilepic 0 0 100}", 0x03E0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        for (bool is565 : {false, true}) {
+            PixelFormat::Set565(is565);
+            GenericGump* g = Open(c.layout);
+            EXPECT_EQ(PixelBlockPixels(g->Block())[5 * g->width + 5], is565 ? PixelFormat::To565(c.want555) : c.want555);
+            delete g;
+        }
+    }
+    PixelFormat::Set565(false);
 }
 
 // ---- pages, groups and hit tests ---------------------------------------------------------------
