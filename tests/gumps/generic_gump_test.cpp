@@ -590,6 +590,26 @@ TEST_F(GenericGumps, TwoQuickPressesOnAVirtueSendTheShortReply) {
     delete g;
 }
 
+TEST_F(GenericGumps, TheTooltipIsTheGumpTextOfTheFirstElementWithOneUnderThePoint) {
+    const std::vector<uint8_t> cliloc = mkdata::BuildCliloc({{500123, "Press to answer"}});
+    LanguageManager::clilocTable().load(cliloc.data(), cliloc.size(), "cliloc.enu");
+    GenericGump* g = Open("{gumppic 0 0 2000}{tooltip 500123}{gumppic 0 20 2000}{gumppic 0 40 2000}{tooltip -1}"
+                          "{gumppic 0 60 2000}{tooltip 500999}");
+    g->x = 100;
+    g->y = 50;
+    struct Case {
+        int32_t screenX, screenY;
+        std::u16string want;
+    } cases[] = {{105, 55, u"Press to answer"}, {105, 75, u""}, {105, 95, u""}, {105, 115, u""}, {300, 300, u""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenY);
+        CWideString text;
+        g->GetTooltipText(text, c.screenX, c.screenY);
+        EXPECT_EQ(std::u16string(text.GetText() ? text.GetText() : u""), c.want);
+    }
+    delete g;
+}
+
 // ---- the reply -----------------------------------------------------------------------------------
 
 TEST_F(GenericGumps, TheReplyListsSwitchesAndEntriesInSubtreeOrderOnEveryPage) {
