@@ -19,6 +19,7 @@
 #include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/generic_gump.h"
+#include "gumps/html_box.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/write_language.h"
 #include "net/generic_gump_handler.h"
@@ -383,6 +384,30 @@ TEST_F(GenericGumps, HitTestsFollowThePageOfTheGumpAndOfTheGroup) {
     EXPECT_EQ(kindAt(12, 12), E::kFrame);
     EXPECT_EQ(kindAt(55, 55), E::kText);
     EXPECT_TRUE(Replies().empty());
+    delete g;
+}
+
+TEST_F(GenericGumps, GroupedHtmlBoxesHideWithTheirPageAndGroupedHoversEnd) {
+    // An HTML box inside a group shown on page 1: leaving the page hides it too.
+    GenericGump* g = Open("{page 1}{group 1}{htmlgump 0 0 50 50 0 1 1}{group 0}"
+                          "{button 60 0 2000 2001 0 2 0}{page 2}{text 0 0 0 0}",
+                          {u"html"});
+    auto* html = static_cast<GenericGumpHtmlElement*>(g->root->firstChild);
+    ASSERT_TRUE(html->IsHtml());
+    EXPECT_TRUE(html->box->visible);
+    Click(g, 65, 5);
+    EXPECT_EQ(g->currentPage, 2);
+    EXPECT_FALSE(html->box->visible);
+    delete g;
+
+    // A virtue picture inside a group loses its hover text when the pointer leaves it.
+    g = Open("{group 1}{gumppic 0 0 108 hue=2403 class=VirtueGumpItem}");
+    auto* v = static_cast<VirtueGumpItem*>(g->root->firstChild);
+    g->HandleMouseMove(5, 5);
+    ASSERT_NE(v->hoverText, nullptr);
+    EXPECT_FALSE(v->hoverText->text.empty());
+    g->HandleMouseMove(250, 250);
+    EXPECT_TRUE(v->hoverText->text.empty());
     delete g;
 }
 
