@@ -2,6 +2,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
+#include "gumps/generic_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -66,8 +67,10 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsChatWidget()) static_cast<ChatWidget*>(former)->FocusLost();
     // A board message window loses its caret.
     if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
-    // FIXME: the other windows' commits (server gumps, profile, escalation, books, skill groups,
-    // edit lists) once those classes exist.
+    // A server dialog's text entry stops being edited.
+    if (former->IsGenericGump()) static_cast<GenericGump*>(former)->ReleaseTextFocus();
+    // FIXME: the other windows' commits (profile, escalation, books, skill groups, edit lists)
+    // once those classes exist.
 }
 
 template <typename Pred>
@@ -486,8 +489,16 @@ void CGumpManager::CloseAllGumps() {
     ResetScreen();
 }
 
-void CGumpManager::CloseGenericGump(int32_t /*gumpId*/, int32_t /*button*/) {
-    // FIXME: GenericGump::CloseWithButton on every server-described gump (server dialogs).
+void CGumpManager::CloseGenericGump(int32_t gumpId, int32_t button) {
+    // Every open dialog of that gump id answers with the button and closes, whatever its serial.
+    GumpWalk walk(g_state.front);
+    while (CGump* g = walk.Next()) {
+        if (!Valid(g, __LINE__)) {
+            QXReport::error("CGumpManager: invalid gump in the close walk, stopping\n");
+            return;
+        }
+        if (g->IsGenericGump()) static_cast<GenericGump*>(g)->CloseWithButton(gumpId, button);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,6 +74,8 @@ std::map<int32_t, Picture> MakeGumpPictures();
 void AddControlGumpPictures(std::map<int32_t, Picture>& pictures);
 // The choice windows' art: hue picker, object and string pickers, text query, popup menu.
 void AddPickerGumpPictures(std::map<int32_t, Picture>& pictures);
+// The test shard's server-described dialog (write_dialog_art.cpp).
+void AddDialogGumpPictures(std::map<int32_t, Picture>& pictures);
 // The container windows, the amount gump and the items that lie in containers.
 void AddContainerGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddTradeGumpPictures(std::map<int32_t, Picture>& pictures);

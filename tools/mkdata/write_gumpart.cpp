@@ -170,6 +170,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddControlGumpPictures(g);
     AddPaperdollGumpPictures(g);
     AddPickerGumpPictures(g);
+    AddDialogGumpPictures(g);
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);

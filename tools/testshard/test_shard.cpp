@@ -8,6 +8,7 @@
 
 #include "net/message_length_table.h"
 #include "testshard/shard_board.h"
+#include "testshard/shard_dialog.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
@@ -421,6 +422,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         goodbye_ = true;
         peer.closed = true;
         return;
+    case 0xB1:  // the answer to a dialog
+        Note(peer.game, msg, DialogReplyNote(msg));
+        return;
     case 0x6C:  // the answers to the shard's choices
     case 0x7D:
     case 0x95:
@@ -494,6 +498,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (word == "place")
             Apply(peer, {Request::Kind::Placement, 0});
+        else if (word == "dialog")
+            Send(peer, DialogMessage(dialog::kFirstSerial + dialogsSent_++));
+        else if (word == "closedialogs")
+            Send(peer, CloseDialogsMessage());
         else if (Choice choice; ChoiceForWord(word, choice))
             Apply(peer, {Request::Kind::Choice, static_cast<uint8_t>(choice)});
         else if (EffectShow show; EffectShowOfWord(word, &show))

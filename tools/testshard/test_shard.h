@@ -179,6 +179,7 @@ private:
     IssuedWalkKeys issuedKeys_;
     std::mutex audioMutex_;
     std::vector<std::vector<uint8_t>> audioOut_;
+    uint32_t dialogsSent_ = 0;  // each dialog the shard sends has a serial of its own
     uint16_t spokenSong_ = 25;
 };
 

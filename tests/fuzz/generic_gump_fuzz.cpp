@@ -1,0 +1,85 @@
+// Server-described dialogs from arbitrary bytes. The first byte chooses the road: even, the
+// rest is a layout given straight to the dialog (with two texts); odd, the rest is the payload
+// of a 0xB0 message for the decoder, whose result (when it decodes) becomes a dialog. Each
+// dialog is then pressed, released, hovered and typed into at points the input chooses, and its
+// reply is built: nothing may read or write outside its buffers, and the pixel block stays
+// within its bound.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphics/unicode_font.h"
+#include "gumps/generic_gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "net/generic_gump_handler.h"
+#include "net/packet_buffer.h"
+
+namespace {
+
+// One 5 x 9 glyph for printable ASCII, so the text kinds measure and draw.
+const std::vector<uint8_t>& Font() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> f(65536 * 4, 0);
+        const uint32_t at = uint32_t(f.size());
+        f.insert(f.end(), {1, 2, 5, 9});
+        for (int r = 0; r < 9; ++r) f.push_back(0xF8);
+        for (uint32_t c = 0x20; c < 0x7F; ++c)
+            for (int k = 0; k < 4; ++k) f[c * 4 + uint32_t(k)] = uint8_t(at >> (8 * k));
+        return f;
+    }();
+    return bytes;
+}
+
+bool Setup() {
+    UnicodeSetFontData(0, Font().data(), Font().size());
+    MouseManager::startup();
+    CGumpManager::startup();
+    return true;
+}
+
+void Exercise(GenericGump* g, const uint8_t* data, size_t size) {
+    if (g->width > GenericGump::kMaxSide || g->height > GenericGump::kMaxSide) std::abort();
+    if (g->ElementCount() > GenericGump::kMaxElements) std::abort();
+    PacketBuffer reply;
+    g->BuildReply(1, reply);
+    // Up to eight presses, moves and keys at points taken from the input's last bytes.
+    for (size_t i = 0; i < 8 && i * 3 + 2 < size; ++i) {
+        const uint8_t* p = data + size - 1 - i * 3;
+        const int32_t px = p[0] * 2, py = p[-1] * 2;
+        g->HandleMouseMove(px, py);
+        g->OnLButtonDown(px, py);
+        if (CGumpManager::GetFrontGump() != g) return;
+        g->OnLButtonUp(px, py);
+        if (CGumpManager::GetFrontGump() != g) return;  // a reply button closed it
+        g->HandleKey(p[-2] < 0x80 ? p[-2] : 8);
+    }
+    g->BuildReply(2, reply);
+    delete g;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
+    if (size < 1) return 0;
+    const bool message = (data[0] & 1) != 0;
+    ++data;
+    --size;
+    if (!message) {
+        const std::string layout(reinterpret_cast<const char*>(data), size);
+        Exercise(new GenericGump(0, 0, layout, {u"first", std::u16string(300, u'x')}, 1, 2), data, size);
+        return 0;
+    }
+    std::vector<uint8_t> msg{0xB0, 0, 0};
+    const size_t total = 3 + (size < 65000 ? size : 65000);
+    WriteHostWord(msg.data() + 1, static_cast<uint16_t>(total));
+    msg.insert(msg.end(), data, data + (total - 3));
+    GenericGumpMsg::Dialog d;
+    if (GenericGumpMsg::DecodeDialog(msg.data(), d))
+        Exercise(new GenericGump(d.x, d.y, d.layout, d.texts, d.serial, d.gumpId), data, size);
+    return 0;
+}
