@@ -215,7 +215,6 @@ void MpegAudioDecoder::SetFrameParameters() {
         l3_.frameStart = 0;
         l3_.reservoir.Reset();
         std::memset(l3_.overlap, 0, sizeof l3_.overlap);
-        std::memset(l3_.ring, 0, sizeof l3_.ring);
         l3_.nonZero[0] = l3_.nonZero[1] = 576;
     }
 }

@@ -66,7 +66,7 @@ public:
     // Samples per channel in one frame.
     int samplesPerFrame() const;
 
-    // Layer III state, shared with the layer III code (mpeg_audio_layer3.cpp).
+    // Layer III state (mpeg_audio_layer3.cpp).
     struct GranuleChannel {
         int part23Length = 0;
         int bigValues = 0;
@@ -94,14 +94,17 @@ public:
         // Scale factors per channel: 22 long bands, then 13 short bands x 3 windows.
         int scalefacLong[2][23] = {};
         int scalefacShort[2][13][3] = {};
-        // MPEG-2 intensity stereo: the highest legal position of each band of the second channel.
-        int isMaxLong[23] = {};
-        int isMaxShort[13] = {};
+        // MPEG-2 intensity stereo: the position that marks a band of the second channel as
+        // not intensity-coded (the largest its field can hold).
+        int isIllegalLong[23] = {};
+        int isIllegalShort[13] = {};
+        int intensityScale = 0;
         int nonZero[2] = {576, 576};
+        int quantized[2][576] = {};
         float spectrum[2][576] = {};
         float overlap[2][576] = {};
-        int16_t subband[2][18][32] = {};
-        int16_t ring[2][16][64] = {};
+        // The filter bank's output of one granule: 18 time slots of 32 subband samples.
+        float subband[2][18][32] = {};
     };
 
 private:
@@ -124,10 +127,16 @@ private:
     void DecodeLayer1(int16_t* output);
     void DecodeLayer2(int16_t* output);
     void DecodeLayer3(int16_t* output);
+    void ReadSideInfo();
+    void ReadScaleFactors(int gr, int ch);
+    void ReadScaleFactorsMpeg2(int ch);
+    void DecodeSpectrum(int gr, int ch, int64_t part2Start);
+    void Requantize(int gr, int ch);
+    void Stereo(int gr);
+    void HybridFilter(int gr, int ch);
     // One float synthesis call: 32 subband samples of each channel to 32 output samples each,
     // written interleaved at `output`.
     void SynthesizeFloat(const float (*samples)[32], int16_t* output);
-    void SynthesizeFixed(int slot, int16_t* output);
 
     bool open_ = false;
     const uint8_t* input_ = nullptr;
@@ -162,5 +171,4 @@ private:
     int ringIndex_ = 0;
 
     Layer3State l3_;
-    friend struct Layer3Decoder;
 };

@@ -324,6 +324,15 @@ const OracleCase kOracleCases[] = {
     {"L2_44k_mono_160", Maker::TwoLame, 44100, 1, {"-b", "160", "-m", "m"}, {}, 481},
     {"L2_mpeg2_22k_stereo", Maker::TwoLame, 22050, 2, {"-b", "64", "-m", "s"}, {}, 481},
     {"L2_mpeg2_16k_mono", Maker::TwoLame, 16000, 1, {"-b", "32", "-m", "m"}, {}, 481},
+    {"L3_44k_stereo_128", Maker::Lame, 44100, 2, {"-t", "-b", "128", "-m", "s", "--resample", "44.1"}, {}, 1105},
+    {"L3_44k_joint_64", Maker::Lame, 44100, 2, {"-t", "-b", "64", "-m", "j", "--resample", "44.1"}, {}, 1105},
+    {"L3_44k_joint_vbr", Maker::Lame, 44100, 2, {"-t", "-V", "2", "-m", "j", "--resample", "44.1"}, {}, 1105},
+    {"L3_48k_forced_ms_crc", Maker::Lame, 48000, 2, {"-t", "-b", "160", "-m", "f", "-p", "--resample", "48"}, {}, 1105},
+    {"L3_32k_mono", Maker::Lame, 32000, 1, {"-t", "-b", "48", "-m", "m", "--resample", "32"}, {}, 1105},
+    {"L3_44k_320", Maker::Lame, 44100, 2, {"-t", "-b", "320", "-m", "s", "--resample", "44.1"}, {}, 1105},
+    {"L3_mpeg2_22k_joint", Maker::Lame, 22050, 2, {"-t", "-b", "64", "-m", "j", "--resample", "22.05"}, {}, 1105},
+    {"L3_mpeg2_24k_stereo", Maker::Lame, 24000, 2, {"-t", "-b", "96", "-m", "s", "--resample", "24"}, {}, 1105},
+    {"L3_mpeg2_16k_mono", Maker::Lame, 16000, 1, {"-t", "-b", "24", "-m", "m", "--resample", "16"}, {}, 1105},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, MpegOracle, testing::ValuesIn(kOracleCases),
