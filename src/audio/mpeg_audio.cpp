@@ -213,6 +213,7 @@ void MpegAudioDecoder::SetFrameParameters() {
     if (layer_ == 3) {
         l3_.granules = mpeg2_ ? 1 : 2;
         l3_.frameStart = 0;
+        l3_.appended = 0;
         l3_.reservoir.Reset();
         std::memset(l3_.overlap, 0, sizeof l3_.overlap);
         l3_.nonZero[0] = l3_.nonZero[1] = 576;

@@ -90,6 +90,8 @@ public:
         MpegBitReservoir reservoir;
         // Bytes of main data appended so far, reduced by 4096 as the read position wraps.
         int frameStart = 0;
+        // Bytes of main data appended since the stream was opened.
+        int64_t appended = 0;
         int granules = 2;
         // Scale factors per channel: 22 long bands, then 13 short bands x 3 windows.
         int scalefacLong[2][23] = {};

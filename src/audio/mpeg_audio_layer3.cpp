@@ -584,15 +584,25 @@ void MpegAudioDecoder::DecodeLayer3(int16_t* output) {
     if (const int partial = static_cast<int>(r.BitCount() & 7)) r.ReadBits(8 - partial);
     const int64_t mainDataEnd = r.BitCount() >> 3;
     int64_t discard = static_cast<int64_t>(s.frameStart) - mainDataEnd - s.mainDataBegin;
+    // Whether the bytes this frame's main data begins with were ever appended: not so for
+    // the first frames of a stream that starts in the middle.
+    const bool reachable = s.appended >= s.mainDataBegin;
+    s.appended += mainBytes;
     s.frameStart += mainBytes;
     if (mainDataEnd > MpegBitReservoir::kBytes) {
         s.frameStart -= MpegBitReservoir::kBytes;
         r.WindBackBytes(MpegBitReservoir::kBytes);
     }
-    // Too little main data (a stream cut in the middle): decode from where the reservoir
-    // stands. Never more than the ring holds is dropped.
     if (discard > MpegBitReservoir::kBytes) discard = MpegBitReservoir::kBytes;
-    for (int64_t i = 0; i < discard; ++i) r.ReadBits(8);
+    if (discard >= 0) {
+        for (int64_t i = 0; i < discard; ++i) r.ReadBits(8);
+    } else if (reachable) {
+        // The granules before read past where this frame's data begins (they were decoded
+        // from a reservoir that lacked their start): go back to it, or every later frame
+        // would be read from the wrong place.
+        r.WindBackBits(static_cast<int>(-discard * 8));
+    }
+    // Otherwise too little main data is there at all: decode from where the reservoir stands.
 
     for (int gr = 0; gr < s.granules; ++gr) {
         for (int ch = 0; ch < nch; ++ch) {

@@ -3,12 +3,14 @@
 // own frame writer, layer II by twolame, layer III by lame).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "audio/mpeg_audio.h"
+#include "audio/mpeg_audio_huffman.h"
 #include "mpeg_oracle.h"
 #include "support/mpeg_files.h"
 #include "support/temp_install.h"
@@ -253,6 +255,78 @@ TEST(MpegStream, HostileLayer1AllocationsAndSaturation) {
     EXPECT_GT(low, 0);
 }
 
+// ---- Hostile frames ----
+
+// Valid headers with seeded random bodies: every field of the side information, every
+// allocation and every code takes arbitrary values. The decoder must stay inside its input
+// and arrays (the sanitizers watch), produce one frame of output per header and saturate.
+TEST(MpegHostile, RandomBodiesDecodeToWholeFrames) {
+    const MpegHeaderFields headers[] = {
+        {1, 3, false, 9, 0, false, 1, 3},   // layer III joint stereo, middle/side and intensity
+        {1, 3, true, 14, 2, true, 0, 0},    // layer III with a CRC word
+        {2, 3, false, 8, 0, false, 1, 1},   // MPEG-2 layer III intensity stereo
+        {2, 3, false, 1, 2, false, 3, 0},   // MPEG-2 layer III mono, the smallest frames
+        {1, 2, false, 10, 0, false, 1, 2},  // layer II joint stereo
+        {2, 2, true, 14, 1, false, 0, 0},   // MPEG-2 layer II
+        {1, 1, false, 14, 1, false, 1, 3},  // layer I joint stereo
+    };
+    uint32_t rng = 12345;
+    for (const MpegHeaderFields& h : headers) {
+        SCOPED_TRACE(testing::Message() << "layer " << h.layer << " version " << h.version);
+        std::vector<uint8_t> bytes;
+        MpegAudioDecoder probe;
+        std::vector<uint8_t> one;
+        qxtest::PutHeader(one, h);
+        one.resize(8, 0);
+        ASSERT_EQ(probe.Open(one.data(), 8), 0);
+        const int body = probe.frameLength();
+        const int frames = 150;
+        for (int f = 0; f < frames; ++f) {
+            qxtest::PutHeader(bytes, h);
+            for (int i = 0; i < body; ++i) {
+                rng = rng * 1103515245u + 12345u;
+                bytes.push_back(static_cast<uint8_t>(rng >> 16));
+            }
+        }
+        MpegAudioDecoder d;
+        ASSERT_EQ(d.Open(bytes.data(), static_cast<int>(bytes.size())), 0);
+        const int delay = h.layer == 1 ? MpegAudioDecoder::kLayer1Delay
+                          : h.layer == 2 ? MpegAudioDecoder::kLayer2Delay
+                                         : MpegAudioDecoder::kLayer3Delay;
+        const std::vector<int16_t> pcm = DecodeAll(d);
+        EXPECT_EQ(pcm.size(), static_cast<size_t>((frames * d.samplesPerFrame() - delay) * d.channels()));
+        d.Rewind();
+        EXPECT_EQ(DecodeAll(d).size(), static_cast<size_t>(frames * d.samplesPerFrame() * d.channels()));
+    }
+}
+
+TEST(MpegHostile, EveryHuffmanTreeIsComplete) {
+    for (int i = 0; i < 32; ++i) {
+        const bool none = i == 0 || i == 4 || i == 14;
+        EXPECT_EQ(mpeg_huffman::PairTree(i).nodes.empty(), none) << i;
+        if (!none) {
+            EXPECT_TRUE(mpeg_huffman::PairTree(i).complete) << i;
+        }
+    }
+    EXPECT_TRUE(mpeg_huffman::QuadTree(0).complete);
+    EXPECT_TRUE(mpeg_huffman::QuadTree(1).complete);
+}
+
+// Byte offsets of the frames of a stream, walked by their headers.
+std::vector<size_t> FrameOffsets(const std::vector<uint8_t>& bytes) {
+    std::vector<size_t> offsets;
+    MpegAudioDecoder d;
+    size_t pos = 0;
+    while (pos + 4 <= bytes.size()) {
+        const uint32_t h = (uint32_t{bytes[pos]} << 24) | (uint32_t{bytes[pos + 1]} << 16) |
+                           (uint32_t{bytes[pos + 2]} << 8) | bytes[pos + 3];
+        if (d.ParseHeader(h) != 0) break;
+        offsets.push_back(pos);
+        pos += static_cast<size_t>(d.frameLength()) + 4;
+    }
+    return offsets;
+}
+
 // ---- Against the reference decoder ----
 
 // The limit of the RMS difference: 2^-11 / sqrt(12) of full scale, in 16-bit units.
@@ -337,6 +411,41 @@ const OracleCase kOracleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, MpegOracle, testing::ValuesIn(kOracleCases),
                          [](const testing::TestParamInfo<OracleCase>& i) { return std::string(i.param.name); });
+
+// A layer III stream that starts in the middle: the first frames reach back into main data
+// that is not there; they decode from what the reservoir holds and none is skipped, and once
+// the reservoir has caught up the sound is the whole file's.
+TEST(MpegLayer3, AStreamThatStartsInTheMiddle) {
+    if (!qxtest::ToolAvailable("lame")) GTEST_SKIP() << "lame is not installed (scripts/setup installs it)";
+    qxtest::TempInstall dir;
+    qxtest::WriteWav(dir.path() / "in.wav", qxtest::MakeMusicPcm(44100, 2, 44100), 44100, 2);
+    ASSERT_TRUE(qxtest::RunTool({"lame", "-t", "-b", "96", "-m", "j", "--resample", "44.1", (dir.path() / "in.wav").string(),
+                                 (dir.path() / "out.mp3").string()}));
+    const std::vector<uint8_t> whole = qxtest::ReadBytes(dir.path() / "out.mp3");
+    const std::vector<size_t> offsets = FrameOffsets(whole);
+    ASSERT_GT(offsets.size(), 30u);
+    const size_t skip = 10;
+    const std::vector<uint8_t> tail(whole.begin() + static_cast<long>(offsets[skip]), whole.end());
+
+    MpegAudioDecoder full, cut;
+    ASSERT_EQ(full.Open(whole.data(), static_cast<int>(whole.size())), 0);
+    ASSERT_EQ(cut.Open(tail.data(), static_cast<int>(tail.size())), 0);
+    const std::vector<int16_t> a = DecodeAll(full);
+    const std::vector<int16_t> b = DecodeAll(cut);
+    const size_t remaining = offsets.size() - skip;
+    EXPECT_EQ(b.size(), (remaining * 1152 - MpegAudioDecoder::kLayer3Delay) * 2) << "no frame is skipped";
+    // Ten frames later the overlap and the synthesis have forgotten the start.
+    const size_t settle = 10 * 1152 * 2;
+    const size_t shift = skip * 1152 * 2;
+    double e = 0;
+    size_t n = 0;
+    for (size_t i = settle; i < b.size() && i + shift < a.size(); ++i, ++n) {
+        const double d = static_cast<double>(a[i + shift]) - b[i];
+        e += d * d;
+    }
+    ASSERT_GT(n, 0u);
+    EXPECT_LT(std::sqrt(e / static_cast<double>(n)), 1.0);
+}
 
 }  // namespace
 }  // namespace qxaudio
