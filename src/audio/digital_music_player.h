@@ -54,6 +54,9 @@ public:
     void Rewind() override;
 
     const MpegAudioDecoder& decoder() const { return decoder_; }
+    // Where the first frame begins in the file, and the bytes from there to the end.
+    int64_t firstFrameOffset() const { return firstFrame_; }
+    int64_t frameBytes() const { return frameBytes_; }
 
 private:
     qxp::MappedFile file_;

@@ -264,6 +264,8 @@ TEST_F(Player, DataBeforeTheFirstFrameIsSkippedToTheFirstFF) {
     Write("stray.mp3", bytes);
     MappedMp3Stream ok, bad;
     EXPECT_TRUE(ok.Open((install.str() + "/MUSIC/DIGITAL/lead.mp3").c_str()));
+    EXPECT_EQ(ok.firstFrameOffset(), 100);
+    EXPECT_EQ(ok.frameBytes(), static_cast<int64_t>(song.size()));
     EXPECT_FALSE(bad.Open((install.str() + "/MUSIC/DIGITAL/stray.mp3").c_str()));
     Write("empty.mp3", {});
     MappedMp3Stream empty;

@@ -300,6 +300,47 @@ TEST(MpegHostile, RandomBodiesDecodeToWholeFrames) {
     }
 }
 
+// A layer II code word past its class's levels decodes as 0: a frame whose only allocated
+// subband carries such codes is silent, and the same frame with legal codes is not.
+TEST(MpegHostile, Layer2CodesPastTheirTableDecodeAsZero) {
+    auto frames = [](uint32_t code) {
+        std::vector<uint8_t> out;
+        for (int f = 0; f < 4; ++f) {
+            const size_t start = out.size();
+            // 44.1 kHz, 192 kbit/s stereo: the 30-subband table, 3 levels in a 5-bit group for
+            // allocation 1 of subband 0.
+            qxtest::PutHeader(out, {1, 2, false, 10, 0, false, 0, 0});
+            std::vector<bool> bits;
+            auto put = [&bits](uint32_t v, int n) {
+                for (int i = n - 1; i >= 0; --i) bits.push_back(((v >> i) & 1) != 0);
+            };
+            for (int sb = 0; sb < 30; ++sb) {
+                const int width = sb < 11 ? 4 : sb < 23 ? 3 : 2;
+                for (int ch = 0; ch < 2; ++ch) put(sb == 0 && ch == 0 ? 1 : 0, width);
+            }
+            put(2, 2);  // one scale factor for the frame
+            put(0, 6);  // the largest
+            for (int group = 0; group < 12; ++group) put(code, 5);
+            std::vector<uint8_t> body((bits.size() + 7) / 8, 0);
+            for (size_t i = 0; i < bits.size(); ++i)
+                if (bits[i]) body[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+            out.insert(out.end(), body.begin(), body.end());
+            out.resize(start + 626, 0);
+        }
+        return out;
+    };
+    for (auto [code, silent] : {std::pair{31u, true}, {27u, true}, {26u, false}, {5u, false}}) {
+        const std::vector<uint8_t> bytes = frames(code);
+        MpegAudioDecoder d;
+        ASSERT_EQ(d.Open(bytes.data(), static_cast<int>(bytes.size())), 0);
+        const std::vector<int16_t> pcm = DecodeAll(d);
+        EXPECT_EQ(pcm.size(), static_cast<size_t>((4 * 1152 - MpegAudioDecoder::kLayer2Delay) * 2));
+        int loud = 0;
+        for (int16_t v : pcm) loud += v != 0;
+        EXPECT_EQ(loud == 0, silent) << "code " << code;
+    }
+}
+
 TEST(MpegHostile, EveryHuffmanTreeIsComplete) {
     for (int i = 0; i < 32; ++i) {
         const bool none = i == 0 || i == 4 || i == 14;

@@ -35,6 +35,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"version info", &WriteVersionInfo},
         {"sounds", &WriteSounds},
         {"music", &WriteMusic},
+        {"digital music", &WriteDigitalMusic},
         {"multis", &WriteMultis},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},

@@ -50,6 +50,9 @@ struct ShardOptions {
     bool contextMenus = false;
     // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
     bool house = false;
+    // Bits added to the feature word (0xB9) sent at the game login: 0x08 lets the client play
+    // songs as digital music.
+    uint16_t extraFeatures = 0;
 };
 
 // One received client message, as logged.
