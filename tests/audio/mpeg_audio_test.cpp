@@ -13,6 +13,7 @@
 #include "audio/mpeg_audio_huffman.h"
 #include "mpeg_oracle.h"
 #include "support/mpeg_files.h"
+#include "support/mpeg_layer3_writer.h"
 #include "support/temp_install.h"
 
 namespace qxaudio {
@@ -373,7 +374,7 @@ std::vector<size_t> FrameOffsets(const std::vector<uint8_t>& bytes) {
 // The limit of the RMS difference: 2^-11 / sqrt(12) of full scale, in 16-bit units.
 constexpr double kRmsLimit = 32768.0 / 2048.0 / 3.4641016151377544;
 
-enum class Maker { Ours, TwoLame, Lame };
+enum class Maker { Ours, OursLayer3, TwoLame, Lame };
 
 struct OracleCase {
     const char* name;
@@ -381,8 +382,10 @@ struct OracleCase {
     int rate;
     int channels;
     std::vector<std::string> args;  // encoder options
-    MpegHeaderFields layer1;        // for Maker::Ours
+    MpegHeaderFields header;        // for our own frames
     int delay;
+    int windowSwitchingPercent = 0;  // our layer III frames
+    bool mixedBlocks = false;
 };
 
 void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
@@ -394,7 +397,13 @@ TEST_P(MpegOracle, MatchesTheReferenceWithinTheLimit) {
     if (!OracleAvailable()) GTEST_SKIP() << "built without the reference decoder (libmpg123-dev)";
     std::vector<uint8_t> bytes;
     if (c.maker == Maker::Ours) {
-        bytes = qxtest::WriteLayer1Frames(c.layer1, 60, 1234, 5);
+        bytes = qxtest::WriteLayer1Frames(c.header, 60, 1234, 5);
+    } else if (c.maker == Maker::OursLayer3) {
+        qxtest::Layer3Options o;
+        o.header = c.header;
+        o.windowSwitchingPercent = c.windowSwitchingPercent;
+        o.mixedBlocks = c.mixedBlocks;
+        bytes = qxtest::WriteLayer3Frames(o, 40, 77);
     } else {
         const char* tool = c.maker == Maker::TwoLame ? "twolame" : "lame";
         if (!qxtest::ToolAvailable(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
@@ -448,6 +457,19 @@ const OracleCase kOracleCases[] = {
     {"L3_mpeg2_22k_joint", Maker::Lame, 22050, 2, {"-t", "-b", "64", "-m", "j", "--resample", "22.05"}, {}, 1105},
     {"L3_mpeg2_24k_stereo", Maker::Lame, 24000, 2, {"-t", "-b", "96", "-m", "s", "--resample", "24"}, {}, 1105},
     {"L3_mpeg2_16k_mono", Maker::Lame, 16000, 1, {"-t", "-b", "24", "-m", "m", "--resample", "16"}, {}, 1105},
+    // Our own layer III frames, for what the encoder never writes: mixed blocks, intensity
+    // stereo, scale-factor selection, preflag, subblock gains and every code table.
+    {"L3w_long", Maker::OursLayer3, 44100, 2, {}, {1, 3, false, 14, 0, false, 0, 0}, 1105, 0, false},
+    {"L3w_short", Maker::OursLayer3, 44100, 2, {}, {1, 3, false, 14, 0, false, 0, 0}, 1105, 100, false},
+    {"L3w_mixed", Maker::OursLayer3, 44100, 2, {}, {1, 3, false, 14, 0, false, 0, 0}, 1105, 100, true},
+    {"L3w_ms_switching", Maker::OursLayer3, 44100, 2, {}, {1, 3, false, 14, 0, false, 1, 2}, 1105, 30, true},
+    {"L3w_intensity_long", Maker::OursLayer3, 44100, 2, {}, {1, 3, false, 14, 0, false, 1, 1}, 1105, 0, false},
+    {"L3w_intensity_short", Maker::OursLayer3, 44100, 2, {}, {1, 3, true, 14, 0, false, 1, 1}, 1105, 100, false},
+    {"L3w_ms_intensity_48k", Maker::OursLayer3, 48000, 2, {}, {1, 3, false, 14, 1, false, 1, 3}, 1105, 30, false},
+    {"L3w_mono_32k", Maker::OursLayer3, 32000, 1, {}, {1, 3, false, 12, 2, false, 3, 0}, 1105, 30, true},
+    {"L3w_mpeg2_24k_stereo", Maker::OursLayer3, 24000, 2, {}, {2, 3, false, 14, 1, false, 0, 0}, 1105, 30, false},
+    {"L3w_mpeg2_16k_long", Maker::OursLayer3, 16000, 1, {}, {2, 3, false, 12, 2, false, 3, 0}, 1105, 0, false},
+    {"L3w_mpeg2_22k_short", Maker::OursLayer3, 22050, 1, {}, {2, 3, false, 12, 0, false, 3, 0}, 1105, 100, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, MpegOracle, testing::ValuesIn(kOracleCases),
