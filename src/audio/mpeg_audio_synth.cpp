@@ -42,7 +42,7 @@ struct DctFactors {
 
 const DctFactors gFactors;
 
-// The standard's window scaled for the float synthesis (output in 16-bit units).
+// The synthesis window scaled for the float synthesis (output in 16-bit units).
 struct FloatWindow {
     float d[512];
     FloatWindow() {
