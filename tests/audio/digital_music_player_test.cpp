@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,22 @@ TEST_F(Player, WhichEntriesStart) {
         EXPECT_EQ(DigitalMusicPlayer::PlaySong(c.song), c.starts);
         EXPECT_EQ(DigitalMusicPlayer::TrackCount(), before + (c.starts ? 1 : 0));
     }
+}
+
+TEST_F(Player, TheExtensionRuleLooksAtTheFileNameOnly) {
+    // An install folder with a dot in its path: an entry without one still opens its .mp3 file.
+    const std::string dotted = install.str() + "/games.v2";
+    install.write("games.v2/MUSIC/DIGITAL/castle.mp3", Song(40));
+    install.write("games.v2/MUSIC/DIGITAL/CONFIG.TXT", std::string("0 castle\n"));
+    setenv("QX_INSTALL", dotted.c_str(), 1);
+    FileManager::shutdown();
+    FileManager::startup();
+    StartPlayer();
+    EXPECT_TRUE(DigitalMusicPlayer::PlaySong(0));
+    DigitalMusicPlayer::Shutdown();
+    setenv("QX_INSTALL", install.str().c_str(), 1);
+    FileManager::shutdown();
+    FileManager::startup();
 }
 
 TEST_F(Player, LoopOptionsAndTheRandomPick) {
