@@ -47,6 +47,17 @@ struct Player {
     // Decoded bytes on their way into a buffer: decoding runs outside the device lock, so
     // the mix never waits for the decoder.
     std::vector<uint8_t> scratch = std::vector<uint8_t>(DigitalMusicTrack::kBufferBytes);
+
+    // A process that ends without the music manager's shutdown still stops the thread
+    // rather than abandoning it running.
+    ~Player() {
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex);
+            running = false;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
 };
 
 Player& P() {
