@@ -23,4 +23,12 @@ std::vector<uint8_t> SongMidi(int song);
 // The 49 songs under "music/" by the client's song table.
 bool WriteMusic(const std::string& folder);
 
+// The song the install's "music/digital/CONFIG.TXT" maps to an MP3 file (it loops), and that
+// file's name without its extension.
+constexpr int kDigitalSong = 31;
+constexpr const char* kDigitalSongFile = "stream";
+// `frames` layer I frames (22050 Hz stereo, 384 samples each) of a seeded sound.
+std::vector<uint8_t> DigitalSongFile(int frames, uint32_t seed);
+bool WriteDigitalMusic(const std::string& folder);
+
 }  // namespace mkdata

@@ -36,6 +36,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"version info", &WriteVersionInfo},
         {"sounds", &WriteSounds},
         {"music", &WriteMusic},
+        {"digital music", &WriteDigitalMusic},
         {"multis", &WriteMultis},
         {"context help", &WriteHelpIndex},
         // Family writers go above this line; the placeholders come last.

@@ -254,7 +254,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             return;
         }
         peer.loggedIn = true;
-        Send(peer, ShardMessage(0xB9).u16(0x8000 | 0x02).done());
+        Send(peer, ShardMessage(0xB9).u16(0x8000 | 0x02 | opt_.extraFeatures).done());
         ShardMessage list(0xA9);
         const std::vector<uint8_t> entries = CharacterEntries();
         uint32_t count = 0;

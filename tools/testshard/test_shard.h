@@ -55,6 +55,9 @@ struct ShardOptions {
     bool houseDesign = false;
     // A bulletin board with threads and replies stands near the start (testshard/shard_board.h).
     bool board = false;
+    // Bits added to the feature word (0xB9) sent at the game login: 0x08 lets the client play
+    // songs as digital music.
+    uint16_t extraFeatures = 0;
 };
 
 // One received client message, as logged.

@@ -1,0 +1,627 @@
+// MpegAudioDecoder: layer III. Side information, the bit reservoir, scale factors, the Huffman
+// spectrum, requantization, stereo processing, the hybrid filter bank, and the same float
+// synthesis as layers I and II.
+//
+// Hostile frames stay inside their arrays: big values are capped at 288 pairs, region bounds
+// at 576 lines, band indices at their tables, and tables 4 and 14 (which carry no codes)
+// decode as zeros without reading.
+#include <cmath>
+#include <cstring>
+
+#include "audio/mpeg_audio.h"
+#include "audio/mpeg_audio_huffman.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Scale-factor band boundaries in lines, by sample-rate index (44.1, 48, 32, 22.05, 24, 16 kHz).
+constexpr int kLongBands[6][23] = {
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 42, 50, 60, 72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
+    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 54, 66, 82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 114, 136, 162, 194, 232, 278, 332, 394, 464, 540, 576},
+    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+};
+// Short bands in lines of one window.
+constexpr int kShortBands[6][14] = {
+    {0, 4, 8, 12, 16, 22, 30, 40, 52, 66, 84, 106, 136, 192},
+    {0, 4, 8, 12, 16, 22, 28, 38, 50, 64, 80, 100, 126, 192},
+    {0, 4, 8, 12, 16, 22, 30, 42, 58, 78, 104, 138, 180, 192},
+    {0, 4, 8, 12, 18, 24, 32, 42, 56, 74, 100, 132, 174, 192},
+    {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 136, 180, 192},
+    {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 174, 192},
+};
+
+// MPEG-1 scale-factor bit lengths by scale-factor compression.
+constexpr int kSlen[2][16] = {
+    {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
+    {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3},
+};
+constexpr int kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
+
+// MPEG-2 scale-factor partitions: bands per partition by [table][block kind][partition], the
+// block kind 0 long, 1 short, 2 mixed (short counts are bands x 3 windows).
+constexpr int kPartitions[6][3][4] = {
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+};
+
+struct Layer3Tables {
+    // |x|^(4/3) for the magnitudes a code word can carry (15 + 2^13 - 1 at most).
+    float pow43[8207];
+    float cs[8], ca[8];
+    float window[4][36];
+    // Cosines of the 36-point and 12-point inverse transforms.
+    float imdctLong[36][18];
+    float imdctShort[12][6];
+    // MPEG-1 intensity ratios left and right by position 0..6.
+    float isLeft[7], isRight[7];
+    Layer3Tables() {
+        for (int i = 0; i < 8207; ++i) pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+        const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+        for (int i = 0; i < 8; ++i) {
+            const double sq = std::sqrt(1.0 + c[i] * c[i]);
+            cs[i] = static_cast<float>(1.0 / sq);
+            ca[i] = static_cast<float>(c[i] / sq);
+        }
+        for (int i = 0; i < 36; ++i) {
+            const double longWin = std::sin(kPi / 36 * (i + 0.5));
+            window[0][i] = static_cast<float>(longWin);
+            // Start block: long rise, flat, short fall, zeros.
+            window[1][i] = static_cast<float>(i < 18   ? longWin
+                                              : i < 24 ? 1.0
+                                              : i < 30 ? std::sin(kPi / 12 * (i - 18 + 0.5))
+                                                       : 0.0);
+            // Stop block: zeros, short rise, flat, long fall.
+            window[3][i] = static_cast<float>(i < 6    ? 0.0
+                                              : i < 12 ? std::sin(kPi / 12 * (i - 6 + 0.5))
+                                              : i < 18 ? 1.0
+                                                       : longWin);
+            window[2][i] = i < 12 ? static_cast<float>(std::sin(kPi / 12 * (i + 0.5))) : 0.0f;
+        }
+        for (int i = 0; i < 36; ++i)
+            for (int k = 0; k < 18; ++k)
+                imdctLong[i][k] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+        for (int i = 0; i < 12; ++i)
+            for (int k = 0; k < 6; ++k)
+                imdctShort[i][k] = static_cast<float>(std::cos(kPi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
+        for (int p = 0; p < 7; ++p) {
+            if (p == 6) {
+                isLeft[p] = 1.0f;
+                isRight[p] = 0.0f;
+                continue;
+            }
+            const double t = std::tan(p * kPi / 12);
+            isLeft[p] = static_cast<float>(t / (1 + t));
+            isRight[p] = static_cast<float>(1 / (1 + t));
+        }
+    }
+};
+
+const Layer3Tables& Tables() {
+    static const Layer3Tables tables;
+    return tables;
+}
+// Built during start-up, before any decoder runs.
+[[maybe_unused]] const Layer3Tables& gTables = Tables();
+
+inline float Pow43(int magnitude) {
+    if (magnitude < 8207) return Tables().pow43[magnitude];
+    return static_cast<float>(std::pow(static_cast<double>(magnitude), 4.0 / 3.0));
+}
+
+}  // namespace
+
+void MpegAudioDecoder::ReadSideInfo() {
+    Layer3State& s = l3_;
+    const int nch = channels_;
+    if (mpeg2_) {
+        s.mainDataBegin = static_cast<int>(GetBits(8));
+        GetBits(nch == 1 ? 1 : 2);
+    } else {
+        s.mainDataBegin = static_cast<int>(GetBits(9));
+        GetBits(nch == 1 ? 5 : 3);
+        for (int ch = 0; ch < nch; ++ch)
+            for (int band = 0; band < 4; ++band) s.scfsi[ch][band] = static_cast<int>(GetBits(1));
+    }
+    for (int gr = 0; gr < s.granules; ++gr) {
+        for (int ch = 0; ch < nch; ++ch) {
+            GranuleChannel& g = s.gr[gr][ch];
+            g.part23Length = static_cast<int>(GetBits(12));
+            g.bigValues = static_cast<int>(GetBits(9));
+            g.globalGain = static_cast<int>(GetBits(8));
+            g.scalefacCompress = static_cast<int>(GetBits(mpeg2_ ? 9 : 4));
+            g.windowSwitching = static_cast<int>(GetBits(1));
+            if (g.windowSwitching) {
+                g.blockType = static_cast<int>(GetBits(2));
+                g.mixedBlock = static_cast<int>(GetBits(1));
+                // Block type 0 is not allowed with window switching: the rest of the side
+                // information is not read, and what it held stays.
+                if (g.blockType == 0) return;
+                g.tableSelect[0] = static_cast<int>(GetBits(5));
+                g.tableSelect[1] = static_cast<int>(GetBits(5));
+                g.tableSelect[2] = 0;
+                for (int w = 0; w < 3; ++w) g.subblockGain[w] = static_cast<int>(GetBits(3));
+                g.region0Count = (g.blockType == 2 && !g.mixedBlock) ? 8 : 7;
+                g.region1Count = 20 - g.region0Count;
+            } else {
+                g.blockType = 0;
+                g.mixedBlock = 0;
+                for (int r = 0; r < 3; ++r) g.tableSelect[r] = static_cast<int>(GetBits(5));
+                g.subblockGain[0] = g.subblockGain[1] = g.subblockGain[2] = 0;
+                g.region0Count = static_cast<int>(GetBits(4));
+                g.region1Count = static_cast<int>(GetBits(3));
+            }
+            g.preflag = mpeg2_ ? 0 : static_cast<int>(GetBits(1));
+            g.scalefacScale = static_cast<int>(GetBits(1));
+            g.count1Table = static_cast<int>(GetBits(1));
+        }
+    }
+}
+
+void MpegAudioDecoder::ReadScaleFactors(int gr, int ch) {
+    Layer3State& s = l3_;
+    GranuleChannel& g = s.gr[gr][ch];
+    MpegBitReservoir& r = s.reservoir;
+    const int slen1 = kSlen[0][g.scalefacCompress & 15];
+    const int slen2 = kSlen[1][g.scalefacCompress & 15];
+    if (g.windowSwitching && g.blockType == 2) {
+        int first = 0;
+        if (g.mixedBlock) {
+            for (int sfb = 0; sfb < 8; ++sfb) s.scalefacLong[ch][sfb] = static_cast<int>(r.ReadBits(slen1));
+            first = 3;
+        }
+        for (int sfb = first; sfb < 12; ++sfb)
+            for (int w = 0; w < 3; ++w)
+                s.scalefacShort[ch][sfb][w] = static_cast<int>(r.ReadBits(sfb < 6 ? slen1 : slen2));
+        for (int w = 0; w < 3; ++w) s.scalefacShort[ch][12][w] = 0;
+        return;
+    }
+    static constexpr int kGroups[5] = {0, 6, 11, 16, 21};
+    for (int group = 0; group < 4; ++group) {
+        if (gr == 1 && s.scfsi[ch][group]) continue;  // kept from the first granule
+        for (int sfb = kGroups[group]; sfb < kGroups[group + 1]; ++sfb)
+            s.scalefacLong[ch][sfb] = static_cast<int>(r.ReadBits(group < 2 ? slen1 : slen2));
+    }
+    s.scalefacLong[ch][21] = 0;
+}
+
+void MpegAudioDecoder::ReadScaleFactorsMpeg2(int ch) {
+    Layer3State& s = l3_;
+    GranuleChannel& g = s.gr[0][ch];
+    MpegBitReservoir& r = s.reservoir;
+    int slen[4] = {0, 0, 0, 0};
+    int table = 0;
+    const bool intensityChannel = ch == 1 && mode_ == 1 && (modeExtension_ & 1);
+    int sfc = g.scalefacCompress;
+    g.preflag = 0;
+    if (!intensityChannel) {
+        if (sfc < 400) {
+            slen[0] = (sfc >> 4) / 5;
+            slen[1] = (sfc >> 4) % 5;
+            slen[2] = (sfc & 15) >> 2;
+            slen[3] = sfc & 3;
+            table = 0;
+        } else if (sfc < 500) {
+            sfc -= 400;
+            slen[0] = (sfc >> 2) / 5;
+            slen[1] = (sfc >> 2) % 5;
+            slen[2] = sfc & 3;
+            table = 1;
+        } else {
+            sfc -= 500;
+            slen[0] = sfc / 3;
+            slen[1] = sfc % 3;
+            g.preflag = 1;
+            table = 2;
+        }
+    } else {
+        s.intensityScale = sfc & 1;
+        int isc = sfc >> 1;
+        if (isc < 180) {
+            slen[0] = isc / 36;
+            slen[1] = (isc % 36) / 6;
+            slen[2] = (isc % 36) % 6;
+            table = 3;
+        } else if (isc < 244) {
+            isc -= 180;
+            slen[0] = (isc & 63) >> 4;
+            slen[1] = (isc & 15) >> 2;
+            slen[2] = isc & 3;
+            table = 4;
+        } else {
+            isc -= 244;
+            slen[0] = isc / 3;
+            slen[1] = isc % 3;
+            table = 5;
+        }
+    }
+    const bool shortBlock = g.windowSwitching && g.blockType == 2;
+    const int kind = shortBlock ? (g.mixedBlock ? 2 : 1) : 0;
+
+    // The partitions fill the bands in order: long bands, or (window inner) short bands; a
+    // mixed block starts with 6 long bands and goes on with the short bands from 3.
+    int longBand = 0;
+    int shortBand = kind == 2 ? 3 : 0;
+    int window = 0;
+    std::memset(s.scalefacLong[ch], 0, sizeof s.scalefacLong[ch]);
+    std::memset(s.scalefacShort[ch], 0, sizeof s.scalefacShort[ch]);
+    for (int p = 0; p < 4; ++p) {
+        const int count = kPartitions[table][kind][p];
+        const int illegal = (1 << slen[p]) - 1;
+        for (int i = 0; i < count; ++i) {
+            const int value = static_cast<int>(r.ReadBits(slen[p]));
+            const bool longPart = kind == 0 || (kind == 2 && p == 0);
+            if (longPart) {
+                if (longBand < 22) {
+                    s.scalefacLong[ch][longBand] = value;
+                    if (ch == 1) s.isIllegalLong[longBand] = illegal;
+                }
+                ++longBand;
+            } else {
+                if (shortBand < 13) {
+                    s.scalefacShort[ch][shortBand][window] = value;
+                    if (ch == 1) s.isIllegalShort[shortBand] = illegal;
+                }
+                if (++window == 3) {
+                    window = 0;
+                    ++shortBand;
+                }
+            }
+        }
+    }
+    if (ch == 1) {
+        // The bands no partition reaches take the last position rule of their neighbours.
+        for (int b = longBand; b < 23; ++b) s.isIllegalLong[b] = b > 0 ? s.isIllegalLong[b - 1] : 0;
+        for (int b = shortBand; b < 13; ++b) s.isIllegalShort[b] = b > 0 ? s.isIllegalShort[b - 1] : 0;
+    }
+}
+
+void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
+    Layer3State& s = l3_;
+    const GranuleChannel& g = s.gr[gr][ch];
+    MpegBitReservoir& r = s.reservoir;
+    int* values = s.quantized[ch];
+    const int rateIndex = header_.sampleRateIndex;
+    const int64_t end = part2Start + g.part23Length;
+
+    int region1 = 576, region2 = 576;
+    if (g.windowSwitching && g.blockType == 2) {
+        region1 = 36;
+        region2 = 576;
+    } else {
+        const int i1 = g.region0Count + 1;
+        const int i2 = g.region0Count + g.region1Count + 2;
+        region1 = kLongBands[rateIndex][i1 < 22 ? i1 : 22];
+        region2 = kLongBands[rateIndex][i2 < 22 ? i2 : 22];
+    }
+    int bigEnd = (g.bigValues > 288 ? 288 : g.bigValues) * 2;
+    if (region1 > bigEnd) region1 = bigEnd;
+    if (region2 > bigEnd) region2 = bigEnd;
+
+    int i = 0;
+    for (int region = 0; region < 3; ++region) {
+        const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
+        const int select = g.tableSelect[region];
+        const mpeg_huffman::Tree& tree = mpeg_huffman::PairTree(select);
+        const int linbits = mpeg_huffman::kPairTables[select].linbits;
+        for (; i < stop; i += 2) {
+            int x = 0, y = 0;
+            if (!tree.nodes.empty()) {
+                const int v = mpeg_huffman::Decode(tree, r);
+                x = v >> 4;
+                y = v & 15;
+                if (linbits && x == 15) x += static_cast<int>(r.ReadBits(linbits));
+                if (x && r.ReadBit()) x = -x;
+                if (linbits && y == 15) y += static_cast<int>(r.ReadBits(linbits));
+                if (y && r.ReadBit()) y = -y;
+            }
+            values[i] = x;
+            values[i + 1] = y;
+        }
+    }
+
+    const mpeg_huffman::Tree& quad = mpeg_huffman::QuadTree(g.count1Table);
+    while (r.BitCount() < end && i + 4 <= 576) {
+        const int v = mpeg_huffman::Decode(quad, r);
+        int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
+        for (int k = 0; k < 4; ++k)
+            if (q[k] && r.ReadBit()) q[k] = -1;
+        for (int k = 0; k < 4; ++k) values[i + k] = q[k];
+        i += 4;
+        if (r.BitCount() > end) {
+            // The last quadruple ran past the granule's bits: it is not part of the spectrum.
+            i -= 4;
+            for (int k = 0; k < 4; ++k) values[i + k] = 0;
+        }
+    }
+    const int64_t position = r.BitCount();
+    if (position > end) {
+        r.WindBackBits(static_cast<int>(position - end));
+    } else {
+        for (int64_t left = end - position; left > 0; left -= 16) r.ReadBits(left > 16 ? 16 : static_cast<int>(left));
+    }
+    s.nonZero[ch] = i;
+    for (int k = i; k < 576; ++k) values[k] = 0;
+}
+
+void MpegAudioDecoder::Requantize(int gr, int ch) {
+    Layer3State& s = l3_;
+    const GranuleChannel& g = s.gr[gr][ch];
+    float* xr = s.spectrum[ch];
+    const int* values = s.quantized[ch];
+    const int rateIndex = header_.sampleRateIndex;
+    const int* longBands = kLongBands[rateIndex];
+    const int* shortBands = kShortBands[rateIndex];
+    const double gain = std::pow(2.0, 0.25 * (g.globalGain - 210));
+    const double sfMult = 0.5 * (1 + g.scalefacScale);
+    const int count = s.nonZero[ch];
+    const bool shortBlock = g.windowSwitching && g.blockType == 2;
+    const int longLimit = shortBlock ? (g.mixedBlock ? 36 : 0) : 576;
+
+    auto scaled = [&](int i, double factor) {
+        const int v = values[i];
+        const float magnitude = Pow43(v < 0 ? -v : v);
+        const float f = static_cast<float>(magnitude * factor);
+        xr[i] = v < 0 ? -f : f;
+    };
+    int i = 0;
+    // Long bands (the whole spectrum, or the first 36 lines of a mixed block).
+    for (int sfb = 0; sfb < 22 && i < count && i < longLimit; ++sfb) {
+        const int exponent = s.scalefacLong[ch][sfb] + (g.preflag ? kPretab[sfb] : 0);
+        const double factor = gain * std::pow(2.0, -sfMult * exponent);
+        const int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
+        for (; i < stop && i < count; ++i) scaled(i, factor);
+    }
+    if (shortBlock) {
+        for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13 && i < count; ++sfb) {
+            const int width = shortBands[sfb + 1] - shortBands[sfb];
+            for (int w = 0; w < 3 && i < count; ++w) {
+                const double factor =
+                    gain * std::pow(2.0, -2.0 * g.subblockGain[w]) * std::pow(2.0, -sfMult * s.scalefacShort[ch][sfb][w]);
+                for (int k = 0; k < width && i < count; ++k, ++i) scaled(i, factor);
+            }
+        }
+    }
+    for (; i < 576; ++i) xr[i] = 0.0f;
+}
+
+void MpegAudioDecoder::Stereo(int gr) {
+    Layer3State& s = l3_;
+    if (channels_ != 2 || mode_ != 1) return;
+    const bool ms = (modeExtension_ & 2) != 0;
+    const bool intensity = (modeExtension_ & 1) != 0;
+    float* l = s.spectrum[0];
+    float* r = s.spectrum[1];
+    const float invSqrt2 = static_cast<float>(1.0 / std::sqrt(2.0));
+    // Lines from which on the second channel is intensity-coded (576: none).
+    bool isLine[576];
+    std::memset(isLine, 0, sizeof isLine);
+    float isL[576], isR[576];
+
+    if (intensity) {
+        const GranuleChannel& g = s.gr[gr][1];
+        const int rateIndex = header_.sampleRateIndex;
+        const int* longBands = kLongBands[rateIndex];
+        const int* shortBands = kShortBands[rateIndex];
+        const float io = static_cast<float>(s.intensityScale ? 1.0 / std::sqrt(2.0) : std::pow(2.0, -0.25));
+        // The ratio pair of position `pos` (illegal: not intensity-coded).
+        auto ratios = [&](int pos, int illegal, float& kl, float& kr) -> bool {
+            if (!mpeg2_) {
+                if (pos >= 7 || pos < 0) return false;
+                kl = Tables().isLeft[pos];
+                kr = Tables().isRight[pos];
+                return true;
+            }
+            if (pos == illegal) return false;
+            if (pos == 0) {
+                kl = kr = 1.0f;
+            } else if (pos & 1) {
+                kl = std::pow(io, static_cast<float>((pos + 1) / 2));
+                kr = 1.0f;
+            } else {
+                kl = 1.0f;
+                kr = std::pow(io, static_cast<float>(pos / 2));
+            }
+            return true;
+        };
+        auto mark = [&](int from, int to, float kl, float kr) {
+            for (int k = from; k < to && k < 576; ++k) {
+                isLine[k] = true;
+                isL[k] = kl;
+                isR[k] = kr;
+            }
+        };
+        const bool shortBlock = g.windowSwitching && g.blockType == 2;
+        if (!shortBlock) {
+            // Above the last non-zero line of the second channel.
+            int last = -1;
+            for (int k = s.nonZero[1] - 1; k >= 0; --k)
+                if (r[k] != 0.0f) {
+                    last = k;
+                    break;
+                }
+            int sfb = 0;
+            while (sfb < 22 && longBands[sfb + 1] <= last) ++sfb;
+            if (last >= 0) ++sfb;
+            for (; sfb < 22; ++sfb) {
+                // The top band has no scale factor of its own and follows the one below it.
+                const int band = sfb == 21 ? 20 : sfb;
+                float kl = 0, kr = 0;
+                if (ratios(s.scalefacLong[1][band], s.isIllegalLong[band], kl, kr))
+                    mark(longBands[sfb], longBands[sfb + 1], kl, kr);
+            }
+        } else {
+            // Per window, above that window's last non-zero line of the second channel. The
+            // long part of a mixed block is left to middle/side or plain stereo.
+            const int firstBand = g.mixedBlock ? 3 : 0;
+            for (int w = 0; w < 3; ++w) {
+                int lastBand = -1;
+                for (int sfb = firstBand; sfb < 13; ++sfb) {
+                    const int width = shortBands[sfb + 1] - shortBands[sfb];
+                    const int start = shortBands[sfb] * 3 + w * width;
+                    for (int k = 0; k < width; ++k)
+                        if (r[start + k] != 0.0f) lastBand = sfb;
+                }
+                for (int sfb = lastBand < firstBand ? firstBand : lastBand + 1; sfb < 13; ++sfb) {
+                    const int band = sfb == 12 ? 11 : sfb;
+                    float kl = 0, kr = 0;
+                    const int width = shortBands[sfb + 1] - shortBands[sfb];
+                    const int start = shortBands[sfb] * 3 + w * width;
+                    if (ratios(s.scalefacShort[1][band][w], s.isIllegalShort[band], kl, kr))
+                        mark(start, start + width, kl, kr);
+                }
+            }
+        }
+    }
+
+    for (int k = 0; k < 576; ++k) {
+        if (isLine[k]) {
+            const float m = l[k];
+            l[k] = m * isL[k];
+            r[k] = m * isR[k];
+        } else if (ms) {
+            const float m = l[k], d = r[k];
+            l[k] = (m + d) * invSqrt2;
+            r[k] = (m - d) * invSqrt2;
+        }
+    }
+    // The non-zero counts no longer bound what the second channel holds.
+    s.nonZero[0] = s.nonZero[1] = 576;
+}
+
+void MpegAudioDecoder::HybridFilter(int gr, int ch) {
+    Layer3State& s = l3_;
+    const GranuleChannel& g = s.gr[gr][ch];
+    const Layer3Tables& t = Tables();
+    float* xr = s.spectrum[ch];
+    const bool shortBlock = g.windowSwitching && g.blockType == 2;
+    const int rateIndex = header_.sampleRateIndex;
+
+    if (shortBlock) {
+        // Reorder: band by band, window by window, into frequency-major triples.
+        float tmp[576];
+        std::memcpy(tmp, xr, sizeof tmp);
+        const int* shortBands = kShortBands[rateIndex];
+        for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13; ++sfb) {
+            const int width = shortBands[sfb + 1] - shortBands[sfb];
+            const int base = shortBands[sfb] * 3;
+            for (int w = 0; w < 3; ++w)
+                for (int k = 0; k < width; ++k) xr[base + 3 * k + w] = tmp[base + w * width + k];
+        }
+    }
+
+    // Alias reduction between neighbouring subbands (only the first two in a mixed block).
+    const int boundaries = shortBlock ? (g.mixedBlock ? 1 : 0) : 31;
+    for (int sb = 1; sb <= boundaries; ++sb) {
+        for (int i = 0; i < 8; ++i) {
+            float& lo = xr[18 * sb - 1 - i];
+            float& hi = xr[18 * sb + i];
+            const float a = lo, b = hi;
+            lo = a * t.cs[i] - b * t.ca[i];
+            hi = b * t.cs[i] + a * t.ca[i];
+        }
+    }
+
+    float* overlap = s.overlap[ch];
+    for (int sb = 0; sb < 32; ++sb) {
+        const float* in = xr + 18 * sb;
+        float z[36];
+        int type = g.windowSwitching ? g.blockType : 0;
+        if (g.mixedBlock && g.windowSwitching && g.blockType == 2 && sb < 2) type = 0;
+        if (type == 2) {
+            std::memset(z, 0, sizeof z);
+            for (int w = 0; w < 3; ++w) {
+                for (int i = 0; i < 12; ++i) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.imdctShort[i][k];
+                    z[6 + 6 * w + i] += sum * t.window[2][i];
+                }
+            }
+        } else {
+            bool silent = true;
+            for (int k = 0; k < 18; ++k)
+                if (in[k] != 0.0f) {
+                    silent = false;
+                    break;
+                }
+            if (silent) {
+                std::memset(z, 0, sizeof z);
+            } else {
+                for (int i = 0; i < 36; ++i) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 18; ++k) sum += in[k] * t.imdctLong[i][k];
+                    z[i] = sum * t.window[type][i];
+                }
+            }
+        }
+        for (int i = 0; i < 18; ++i) {
+            float v = z[i] + overlap[18 * sb + i];
+            overlap[18 * sb + i] = z[18 + i];
+            // Frequency inversion: odd time samples of odd subbands change sign.
+            if ((sb & 1) && (i & 1)) v = -v;
+            s.subband[ch][i][sb] = v;
+        }
+    }
+}
+
+void MpegAudioDecoder::DecodeLayer3(int16_t* output) {
+    Layer3State& s = l3_;
+    const int nch = channels_;
+    ReadSideInfo();
+
+    const int sideBytes = mpeg2_ ? (nch == 1 ? 9 : 17) : (nch == 1 ? 17 : 32);
+    int mainBytes = frameLength_ - sideBytes - (protection_ == 0 ? 2 : 0);
+    if (mainBytes < 0) mainBytes = 0;
+    // The bits read so far sit at the side information's end; the main data follows it.
+    current_ = next_ - static_cast<uint64_t>(mainBytes) * 8;
+    for (int i = 0; i < mainBytes; ++i) s.reservoir.AppendByte(static_cast<uint8_t>(GetBits(8)));
+
+    MpegBitReservoir& r = s.reservoir;
+    if (const int partial = static_cast<int>(r.BitCount() & 7)) r.ReadBits(8 - partial);
+    const int64_t mainDataEnd = r.BitCount() >> 3;
+    int64_t discard = static_cast<int64_t>(s.frameStart) - mainDataEnd - s.mainDataBegin;
+    // Whether the bytes this frame's main data begins with were ever appended: not so for
+    // the first frames of a stream that starts in the middle.
+    const bool reachable = s.appended >= s.mainDataBegin;
+    s.appended += mainBytes;
+    s.frameStart += mainBytes;
+    if (mainDataEnd > MpegBitReservoir::kBytes) {
+        s.frameStart -= MpegBitReservoir::kBytes;
+        r.WindBackBytes(MpegBitReservoir::kBytes);
+    }
+    if (discard > MpegBitReservoir::kBytes) discard = MpegBitReservoir::kBytes;
+    if (discard >= 0) {
+        for (int64_t i = 0; i < discard; ++i) r.ReadBits(8);
+    } else if (reachable) {
+        // The granules before read past where this frame's data begins (they were decoded
+        // from a reservoir that lacked their start): go back to it, or every later frame
+        // would be read from the wrong place.
+        r.WindBackBits(static_cast<int>(-discard * 8));
+    }
+    // Otherwise too little main data is there at all: decode from where the reservoir stands.
+
+    for (int gr = 0; gr < s.granules; ++gr) {
+        for (int ch = 0; ch < nch; ++ch) {
+            const int64_t part2Start = r.BitCount();
+            if (mpeg2_)
+                ReadScaleFactorsMpeg2(ch);
+            else
+                ReadScaleFactors(gr, ch);
+            DecodeSpectrum(gr, ch, part2Start);
+            Requantize(gr, ch);
+        }
+        Stereo(gr);
+        for (int ch = 0; ch < nch; ++ch) HybridFilter(gr, ch);
+        int16_t* out = output + gr * 18 * 32 * nch;
+        for (int slot = 0; slot < 18; ++slot) {
+            float samples[2][32];
+            for (int ch = 0; ch < nch; ++ch) std::memcpy(samples[ch], s.subband[ch][slot], sizeof samples[ch]);
+            SynthesizeFloat(samples, out);
+            out += 32 * nch;
+        }
+    }
+}
