@@ -248,6 +248,7 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
 
     NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{11, 11, 14});
     NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, paper);
+    NineFrame(g, kGumpTextBoxFrame, 3, 16, Colour{10, 10, 12}, paper);
     NineFrame(g, kGumpInputFrame, 4, 16, Colour{12, 12, 14}, ink);
     NineFrame(g, kGumpMenuBarFrame, 5, 24, wood, Colour{14, 10, 6});
 
