@@ -176,7 +176,8 @@ CSkillGump* CSkillGump::Player() { return g_player != nullptr && Alive(g_player)
 
 CSkillGump::CSkillGump(int32_t px, int32_t py) {
     nameTag = "skill gump";
-    LoadSkillNames();
+    // Names the server sent stay; only the data files' names are read again.
+    if (!SkillTable::Get().namesFromServer) LoadSkillNames();
     artId = -1;
     const bool newArt = ArtW(kScrollArt) > 0;
     width = newArt ? ArtW(kScrollArt) : kOldScrollWidth;

@@ -53,6 +53,7 @@ void SkillTable::ReplaceNames(const std::vector<NameEntry>& names) {
         }
     }
     t.count = int32_t(n);
+    t.namesFromServer = true;
     SortDisplayOrder();
 }
 
@@ -102,6 +103,7 @@ void LoadSkillNames() {
         CopyName(t.name[i], reinterpret_cast<const char*>(record + 1), size_t(length - 1));
     }
     t.count = SkillTable::kSkills;
+    t.namesFromServer = false;
     SkillTable::SortDisplayOrder();
 }
 

@@ -25,6 +25,9 @@ public:
         uint16_t base[kSkills] = {};
         uint8_t lock[kSkills] = {};
         uint16_t cap[kSkills] = {};
+        // The names came from the server: the skill window keeps them rather than reading the
+        // data files again.
+        bool namesFromServer = false;
     };
 
     // The one table of the program.

@@ -11,6 +11,7 @@
 #include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
+#include "testshard/shard_skills.h"
 #include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
 
@@ -363,8 +364,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x13:    // wear
         OnItemMove(peer, msg);
         return;
-    case 0x34: {  // status request: the player's status
+    case 0x34: {  // status request: the player's status, or the skill list
         const uint32_t serial = msg.size() >= 10 ? FieldU32(msg, 6) : 0;
+        if (msg.size() >= 10 && msg[5] == 5) {
+            Note(peer.game, msg, "skills " + std::to_string(serial));
+            if (peer.world) Send(peer, skills_.FullList());
+            return;
+        }
         Note(peer.game, msg, "status " + std::to_string(serial));
         if (peer.world)
             for (const WireMessage& m : peer.world->OnStatusRequest(serial)) Send(peer, m);
@@ -411,10 +417,19 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (FieldU16(msg, 3) == 0x13 && peer.world && opt_.contextMenus) Send(peer, ContextMenu(FieldU32(msg, 5)));
         return;
     }
-    case 0x12:  // casts and book requests, encoded commands: logged
-    case 0xD7:
+    case 0x12:  // casts and book requests, skill uses, encoded commands: logged
+    case 0xD7: {
         Note(peer.game, msg, PropsNote(msg));
+        std::vector<uint8_t> gain;
+        if (id == 0x12 && peer.world && skills_.OnUse(msg, gain)) Send(peer, gain);
         return;
+    }
+    case 0x3A: {  // skill lock: taken and echoed
+        std::vector<uint8_t> echo;
+        Note(peer.game, msg, skills_.OnLock(msg, echo));
+        if (peer.world && !echo.empty()) Send(peer, echo);
+        return;
+    }
     case 0xBD:
         Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'");
         return;
@@ -456,6 +471,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == "aa")
+            Send(peer, CurrentOpponentMessage(ShardWorld::kGuard));
         else if (word == "place")
             Apply(peer, {Request::Kind::Placement, 0});
         else if (Choice choice; ChoiceForWord(word, choice))
