@@ -251,14 +251,14 @@ std::vector<CSkillGump::Row> CSkillGump::Rows() const {
     const int32_t count = std::clamp(t.count, 0, SkillTable::kSkills);
     const int32_t dragged = skillDrag && draggedPosition >= 0 && draggedPosition < count ? t.order[draggedPosition] : -1;
     for (int32_t group = 0; group < std::clamp(g.count, 1, SkillGroups::kMaxGroups); ++group) {
-        rows.push_back(Row{true, group, -1, false});
+        rows.push_back(Row{true, group, -1, false, false});
         if (!expanded[group]) continue;
         for (int32_t k = 0; k < count; ++k) {
             const int32_t s = t.order[k];
             if (!IsSkillListed(s)) continue;
             const bool own = g.groupOf[s] == group;
-            const bool landing = s == dragged && dropGroup == group && !own;
-            if (own || landing) rows.push_back(Row{false, group, k, s == dragged && dropGroup == group});
+            const bool landing = s == dragged && dropGroup == group;
+            if (own || landing) rows.push_back(Row{false, group, k, landing, !own});
         }
     }
     return rows;
@@ -268,7 +268,7 @@ int32_t CSkillGump::ScrollPosition() const {
     const std::vector<Row> rows = Rows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (topIsHeader && rows[i].header && rows[i].group == topGroup) return int32_t(i);
-        if (!topIsHeader && !rows[i].header && rows[i].position == topPosition && !rows[i].landing) return int32_t(i);
+        if (!topIsHeader && !rows[i].header && rows[i].position == topPosition && !rows[i].copy) return int32_t(i);
     }
     // The top line went (its group collapsed, or it moved): its group's header stands in.
     for (size_t i = 0; i < rows.size(); ++i)
@@ -386,7 +386,7 @@ void CSkillGump::RebuildLineButtons() {
     const int32_t first = ScrollPosition();
     for (int32_t v = 0; v < VisibleRowCount() && first + v < int32_t(rows.size()); ++v) {
         const Row& row = rows[size_t(first + v)];
-        if (row.header || row.landing) continue;
+        if (row.header || row.copy) continue;
         const int32_t skill = t.order[row.position];
         const uint8_t lock = uint8_t(anotherList ? ownLock[skill] : t.lock[skill]);
         auto* state = new CSkillStateButton(kListRight + 24, RowY(v), this, skill, lock, anotherList);

@@ -84,7 +84,8 @@ public:
         bool header = false;
         int32_t group = 0;
         int32_t position = -1;  // display position of a skill line
-        bool landing = false;   // the dragged skill's landing place
+        bool landing = false;   // the dragged skill's landing place (highlighted)
+        bool copy = false;      // the dragged skill shown in a group not yet its own
     };
     std::vector<Row> Rows() const;
     int32_t TotalRows() const { return int32_t(Rows().size()); }
