@@ -327,7 +327,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(skillsFromPaperdoll) << "the paperdoll's skills button brings the skill window";
-    EXPECT_GE(ShardCount(0x34, "skills " + std::to_string(TesterShard().playerSerial)), 2u);
+    EXPECT_GE(ShardCount(0x34, "status " + std::to_string(TesterShard().playerSerial) + " skills"), 2u);
     EXPECT_EQ(lockAfter, 1) << "the lock cycled up -> down and the shard echoed it";
     EXPECT_TRUE(ShardNoted(0x12, "text command 36 '" + std::to_string(usedSkill) + " 0'"));
     EXPECT_EQ(valueAfter, valueBefore + testshard::ShardSkills::kGain);

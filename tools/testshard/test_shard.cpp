@@ -364,14 +364,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x13:    // wear
         OnItemMove(peer, msg);
         return;
-    case 0x34: {  // status request: the player's status, or the skill list
+    case 0x34: {  // status request: the player's status, and for type 5 its skill list too
         const uint32_t serial = msg.size() >= 10 ? FieldU32(msg, 6) : 0;
-        if (msg.size() >= 10 && msg[5] == 5) {
-            Note(peer.game, msg, "skills " + std::to_string(serial));
-            if (peer.world) Send(peer, skills_.FullList());
-            return;
-        }
-        Note(peer.game, msg, "status " + std::to_string(serial));
+        const bool skills = msg.size() >= 10 && msg[5] == 5;
+        Note(peer.game, msg, "status " + std::to_string(serial) + (skills ? " skills" : ""));
+        if (peer.world && skills && serial == opt_.playerSerial) Send(peer, skills_.FullList());
         if (peer.world)
             for (const WireMessage& m : peer.world->OnStatusRequest(serial)) Send(peer, m);
         if (peer.world && serial == opt_.playerSerial) Send(peer, StatLocksMessage(serial));
