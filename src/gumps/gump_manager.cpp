@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "windows/skill_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -61,8 +62,12 @@ void CommitFocusLoss(CGump* former) {
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
+    // A skill group's name being edited in place is kept.
+    if (former->IsInputControlGump() && former->parent != nullptr && Valid(former->parent, __LINE__) &&
+        former->parent->IsSkillGump())
+        static_cast<CSkillGump*>(former->parent)->CommitRenameOnFocusLoss(former);
     // FIXME: the other windows' commits (server gumps, chat widgets, profile, escalation,
-    // books, bulletin messages, skill groups, edit lists) once those classes exist.
+    // books, bulletin messages, edit lists) once those classes exist.
 }
 
 template <typename Pred>

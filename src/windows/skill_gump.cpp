@@ -625,13 +625,40 @@ void CSkillGump::EndGroupNameEdit() {
             SetGroupName(selectedGroup, text);
             SaveSkillGroups();
         }
-        delete input;
+        // The input may be the one reporting Enter: it goes at the next tick.
+        input->visible = false;
+        if (CGumpManager::GetFocusGump() == input) CGumpManager::KillFocus();
+        if (staleInput != nullptr && staleInput != input && Alive(staleInput)) delete staleInput;
+        staleInput = input;
     }
     selectedGroup = -1;
     if (!gumpsvc::ApplicationClosing() && Alive(this)) Redraw(-1);
 }
 
 void CSkillGump::HandleEnter() { EndGroupNameEdit(); }
+
+void CSkillGump::CommitRenameOnFocusLoss(CGump* input) {
+    if (!renaming || input != renameInput || renameInput == nullptr) return;
+    const char* text = renameInput->GetText();
+    if (text != nullptr && text[0] != 0 && selectedGroup > 0 && selectedGroup < SkillGroups::Get().count) {
+        SetGroupName(selectedGroup, text);
+        SaveSkillGroups();
+    }
+    renaming = false;
+    renameInput = nullptr;
+    input->visible = false;
+    if (staleInput != nullptr && staleInput != input && Alive(staleInput)) delete staleInput;
+    staleInput = input;
+    selectedGroup = -1;
+    Redraw(-1);
+}
+
+void CSkillGump::Update() {
+    if (staleInput == nullptr) return;
+    CGump* input = staleInput;
+    staleInput = nullptr;
+    if (Alive(input)) delete input;
+}
 
 void CSkillGump::NewGroup() {
     if (renaming) EndGroupNameEdit();

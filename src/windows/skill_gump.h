@@ -71,6 +71,9 @@ public:
     // -1 redraws everything; a display position redraws that line (the whole list here).
     void Redraw(int32_t row);
     void EndGroupNameEdit();
+    // The keyboard focus left the rename input: the name is kept and the input goes at the next
+    // tick (the focus change may be deleting it already).
+    void CommitRenameOnFocusLoss(CGump* input);
     void NewGroup();
     void ScrollDown();
     void ScrollUp();
@@ -116,6 +119,7 @@ public:
     void HandleKey(uint32_t key) override;
     void HandleChildChanged(CGump* child) override;
     void HandleEnter() override;
+    void Update() override;
     bool IsDropTarget() override { return true; }
     bool IsSkillGump() override { return true; }
 
@@ -131,6 +135,7 @@ public:
     int32_t selectedGroup = -1;
     bool renaming = false;
     CInputControlGump* renameInput = nullptr;
+    CGump* staleInput = nullptr;
     bool pressed = false;
     int32_t pressPointX = 0, pressPointY = 0;
     bool pressOnHeader = false, pressOnSkill = false;

@@ -280,6 +280,21 @@ TEST_F(SkillWindow, GroupsAreCreatedRenamedAndDeleted) {
     EXPECT_FALSE(g->renaming);
     EXPECT_STREQ(groups.name[1], "Gathering and mo");
 
+    // A rename also ends when the keyboard focus goes elsewhere; the input leaves at the next tick.
+    Click(g, kHeaderX, RowY(0));
+    Click(g, kHeaderX, RowY(0));
+    ASSERT_TRUE(g->renaming);
+    g->renameInput->SetText("Focus left");
+    CGumpManager::KillFocus();
+    EXPECT_FALSE(g->renaming);
+    EXPECT_STREQ(groups.name[1], "Focus left");
+    ASSERT_NE(g->staleInput, nullptr);
+    g->Update();
+    EXPECT_EQ(g->staleInput, nullptr);
+    int32_t inputs = 0;
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling) inputs += c->IsInputControlGump();
+    EXPECT_EQ(inputs, 0);
+
     // A skill moves in, then the Delete key gives it back to group 0.
     groups.groupOf[9] = 1;
     Click(g, kHeaderX, RowY(0));
