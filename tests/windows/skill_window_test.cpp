@@ -352,4 +352,57 @@ TEST_F(SkillWindow, AUsableSkillDraggedOutBecomesAnIconAnotherOnlyChangesGroups)
     EXPECT_EQ(icon->width % 8, 0);
 }
 
+TEST_F(SkillWindow, ResizeKeepsAMultipleOfEightAndMovesTheFarChildren) {
+    CSkillGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    const int32_t oldW = g->width, oldH = g->height;
+    const int32_t thumbX = g->thumb->x, thumbEnd = g->thumb->trackEndY, newGroupY = 0;
+    (void)newGroupY;
+    CGump* minimiseBar = nullptr;
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->y == 0) minimiseBar = c;
+    ASSERT_NE(minimiseBar, nullptr);
+    const int32_t barX = minimiseBar->x;
+    g->Resize(oldW + 13, oldH + 40, 0);
+    EXPECT_EQ(g->width % 8, 0);
+    EXPECT_EQ(g->width, (oldW + 13 + 7) / 8 * 8);
+    EXPECT_EQ(g->height, oldH + 40);
+    EXPECT_EQ(g->thumb->x, thumbX + g->width - oldW) << "right of the middle: moves with the right edge";
+    EXPECT_EQ(g->thumb->trackEndY, thumbEnd + 40);
+    EXPECT_EQ(minimiseBar->x, barX) << "left of the middle stays";
+    EXPECT_EQ(g->ListBottom(), g->height - 16 - 70);
+    EXPECT_EQ(PixelBlockWidth(g->frames[0]), g->width);
+    EXPECT_EQ(PixelBlockHeight(g->frames[0]), g->height);
+    g->Resize(g->width, g->height, 0);
+    EXPECT_EQ(g->width % 8, 0) << "a multiple of eight stays";
+}
+
+TEST_F(SkillWindow, TheTiledScrollStacksItsPiecesBetweenTopAndBottom) {
+    layer.PutArt(7000, 40, 10, 0x001F);  // top
+    layer.PutArt(7001, 20, 7, 0x03E0);   // middle, narrower: centred
+    layer.PutArt(7002, 40, 7, 0x7C00);   // middle
+    layer.PutArt(7003, 40, 5, 0x7FFF);   // bottom
+    uint16_t* block = AllocPixelBlock(40, 60, "scroll test");
+    gumpsvc::DrawTiledScroll(7000, 2, block, 3, 4);
+    auto at = [&](int32_t px, int32_t py) { return PixelBlockPixels(block)[size_t(py) * 40 + size_t(px)]; };
+    EXPECT_EQ(at(0, 2), 0) << "above the top y";
+    EXPECT_EQ(at(0, 3), 0x001F);
+    EXPECT_EQ(at(0, 12), 0x001F);
+    // The first middle piece overlaps the top's last row, centred under it.
+    EXPECT_EQ(at(10, 12), 0x03E0);
+    EXPECT_EQ(at(5, 13), 0);
+    EXPECT_EQ(at(0, 19), 0x7C00);
+    // The bottom piece sits the margin and one row above the end.
+    EXPECT_EQ(at(0, 60 - 5 - 4 - 1), 0x7FFF);
+    EXPECT_EQ(at(0, 60 - 4 - 1), 0);
+    EXPECT_EQ(at(39, 50), 0x7FFF);
+    // Without a first middle piece only the top is drawn.
+    std::fill_n(PixelBlockPixels(block), 40 * 60, uint16_t(0));
+    layer.RemoveArt(7001);
+    gumpsvc::DrawTiledScroll(7000, 2, block, 0, 0);
+    EXPECT_EQ(at(0, 5), 0x001F);
+    EXPECT_EQ(at(0, 57), 0);
+    FreePixelBlock(block, "scroll test");
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include "chat/text_manager.h"
 #include "core/option_tables.h"
 #include "gumps/status_gump.h"
+#include "net/general_info_handlers.h"
+#include "net/world_object_messages.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
 #include "windows/icon_gump.h"
@@ -227,6 +229,28 @@ TEST_F(Windows, SelectingAnAbilityTellsTheServerAndTheSameAgainDeselects) {
     ClearWeaponAbility();
     EXPECT_EQ(GetSelectedAbility(), 0);
     EXPECT_EQ(SentWith(0xD7).size(), 3u) << "the server's clearing is not answered";
+}
+
+TEST_F(Windows, TheServerClearsTheSelectionThroughGeneralInformation) {
+    SetWeaponAbility(3);
+    // 0xBF, length 5 in host order, sub-command 0x21.
+    uint8_t msg[5] = {0xBF, 0, 0, 0x00, 0x21};
+    const uint16_t n = 5;
+    std::memcpy(msg + 1, &n, 2);
+    HandleGeneralInfo(msg);
+    EXPECT_EQ(GetSelectedAbility(), 0);
+    EXPECT_EQ(SentWith(0xD7).size(), 1u);
+}
+
+TEST_F(Windows, DeletingTheLastTargetClosesTheTargetBars) {
+    CMobile* foe = Mobile(0x2002);
+    foe->PlaceInWorld(10, 10, 0);
+    OpenLastTargetGump(foe);
+    OpenAttackTargetGump(Mobile(0x2003));
+    const uint8_t msg[5] = {0x1D, 0, 0, 0x20, 0x02};
+    HandleDeleteObject(msg);
+    EXPECT_TRUE(TargetGumpList().empty()) << "kinds 1, 2 and 3 close with the last target";
+    mobiles.erase(mobiles.begin());  // the message released it
 }
 
 TEST_F(Windows, AnArmedAbilitysIconIsHued) {
