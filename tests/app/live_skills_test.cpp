@@ -4,7 +4,8 @@
 // paperdoll's skills button; a group is expanded, a skill locked and another used; the shard's
 // gain shows as a report line and the new value. A usable skill dragged out of the window becomes
 // an icon whose double click uses it again. The word "aa" makes the shard's guard the player's
-// opponent, and a target bar hangs under the guard. Everything is read back through the real
+// opponent, and a target bar hangs under the guard; the word "arm" puts a blade in the player's
+// hand, whose abilities the world step takes up. Everything is read back through the real
 // windows and the shard's log.
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include "windows/skill_gump.h"
 #include "windows/skill_table.h"
 #include "windows/target_gump.h"
+#include "windows/weapon_ability.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -138,7 +140,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     qxtest::LoginChoices choices;
     enum class Phase {
         TypeLogin, WaitWorld, WaitPaperdoll, WaitSkills, Expand, Shot, WaitLock, WaitGain, DragPress, DragOut,
-        DragRelease, WaitIcon, WaitSecondUse, Speak, WaitBar, Done
+        DragRelease, WaitIcon, WaitSecondUse, Speak, WaitBar, WaitWeapon, Done
     };
     Phase phase = Phase::TypeLogin;
     int pass = 0, waits = 0;
@@ -153,6 +155,8 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     int32_t pressX = 0, pressY = 0, dragStep = 0;
     bool skillsFromPaperdoll = false, iconMade = false, barFound = false, barUnderGuard = false;
     int32_t barKind = 0;
+    uint16_t weapon = 0;
+    int32_t primary = 0, secondary = 0;
     const auto fail = [&] {
         qxp::PostQuitMessage(1);
         phase = Phase::Done;
@@ -315,10 +319,24 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
             const int32_t wantX = gumpsvc::GameAreaX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
             const int32_t wantY = gumpsvc::GameAreaY() + ay - GraphicManager::GetViewScrollY() + 10;
             barUnderGuard = bar->x == wantX && bar->y == wantY;
+            for (const char* c = "arm"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            waits = 0;
+            phase = Phase::WaitWeapon;
+            return;
+        }
+        case Phase::WaitWeapon:
+            // The world step notices the blade in the player's hand.
+            if (GetCurrentWeapon() == 0) {
+                if (++waits > 2000) return fail();
+                return;
+            }
+            weapon = GetCurrentWeapon();
+            primary = GetCurrentPrimaryAbility();
+            secondary = GetCurrentSecondaryAbility();
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        }
         case Phase::Done:
             return;
         }
@@ -340,6 +358,9 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     EXPECT_TRUE(barFound) << "the shard's opponent gets a target bar";
     EXPECT_EQ(barKind, 2);
     EXPECT_TRUE(barUnderGuard) << "the bar hangs under the guard";
+    EXPECT_EQ(weapon, 3937) << "the blade the shard put in the player's hand";
+    EXPECT_EQ(primary, 1);
+    EXPECT_EQ(secondary, 3);
     if (!shot.empty()) qxgfxtest::ExpectGoldenRgb("live_skills.png", shotRect.Width(), shotRect.Height(), shot);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "mkdata/effect_art.h"
+#include "mkdata/weapon_tiles.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -520,6 +521,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     for (int f = 0; f < kFountainFrames; ++f) item(static_cast<uint16_t>(kItemFountain + f), Fountain(f));
     fx::AddEffectArt(art);
     AddContainerItemArt(art);
+    AddWeaponArt(art);
     return art;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "mkdata/weapon_tiles.h"
 #include "testshard/shard_message.h"
 
 namespace testshard {
@@ -48,5 +49,10 @@ bool ShardSkills::OnUse(const std::vector<uint8_t>& msg, std::vector<uint8_t>& g
 }
 
 std::vector<uint8_t> CurrentOpponentMessage(uint32_t serial) { return ShardMessage(0xAA).u32(serial).done(); }
+
+std::vector<uint8_t> ArmMessage(uint32_t player) {
+    const mkdata::WeaponTile& blade = mkdata::kWeaponTiles[0];
+    return ShardMessage(0x2E).u32(kBladeSerial).u16(blade.graphic).u8(0).u8(blade.layer).u32(player).u16(0).done();
+}
 
 }  // namespace testshard

@@ -31,5 +31,8 @@ private:
 
 // 0xAA: the shard's mobile fights the player.
 std::vector<uint8_t> CurrentOpponentMessage(uint32_t serial);
+// 0x2E: the player holds the install's one-handed blade (mkdata/weapon_tiles.h).
+constexpr uint32_t kBladeSerial = 0x40000320;
+std::vector<uint8_t> ArmMessage(uint32_t player);
 
 }  // namespace testshard

@@ -470,6 +470,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (word == "aa")
             Send(peer, CurrentOpponentMessage(ShardWorld::kGuard));
+        else if (word == "arm")
+            Send(peer, ArmMessage(opt_.playerSerial));
         else if (word == "place")
             Apply(peer, {Request::Kind::Placement, 0});
         else if (Choice choice; ChoiceForWord(word, choice))
