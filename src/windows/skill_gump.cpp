@@ -409,6 +409,11 @@ void CSkillGump::UpdateThumb() {
 
 void CSkillGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
+    // The small form is the one picture; the list's controls belong to the open window.
+    if (minimized) {
+        if (frames != nullptr) DrawFrameBlock(this, frames[1], clip);
+        return;
+    }
     CGump::Draw(clip);
 }
 

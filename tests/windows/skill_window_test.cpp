@@ -352,6 +352,33 @@ TEST_F(SkillWindow, AUsableSkillDraggedOutBecomesAnIconAnotherOnlyChangesGroups)
     EXPECT_EQ(icon->width % 8, 0);
 }
 
+TEST_F(SkillWindow, TheMinimiseBarShrinksTheWindowAndADoubleClickOrTheNextListRestoresIt) {
+    CSkillGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    CButtonGump* bar = nullptr;
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->y == 0) bar = static_cast<CButtonGump*>(c);
+    ASSERT_NE(bar, nullptr);
+    auto minimise = [&] {
+        bar->OnLButtonDown(1, 1);
+        bar->OnLButtonUp(1, 1);
+        ASSERT_TRUE(g->minimized);
+        EXPECT_EQ(g->currentFrame, 1);
+    };
+    minimise();
+    EXPECT_TRUE(g->HitTest(2, 2));
+    EXPECT_FALSE(g->HitTest(g->minimizedWidth + 1, 2));
+    Click(g, 2, 2);
+    EXPECT_TRUE(g->minimized) << "one click is no double click";
+    Click(g, 2, 2);
+    EXPECT_FALSE(g->minimized);
+    EXPECT_EQ(g->currentFrame, 0);
+    minimise();
+    SetSkillGumpRequested(true);
+    CSkillGump::OnSkillList(0, {});
+    EXPECT_FALSE(g->minimized) << "a requested list brings the window back";
+}
+
 TEST_F(SkillWindow, ResizeKeepsAMultipleOfEightAndMovesTheFarChildren) {
     CSkillGump* g = Open();
     ASSERT_NE(g, nullptr);
