@@ -379,6 +379,55 @@ TEST_F(SkillWindow, TheMinimiseBarShrinksTheWindowAndADoubleClickOrTheNextListRe
     EXPECT_FALSE(g->minimized) << "a requested list brings the window back";
 }
 
+TEST_F(SkillWindow, TheGroupDialogRenamesDeletesAndCancels) {
+    CSkillGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    SkillGroups::Data& groups = SkillGroups::Get();
+    g->NewGroup();
+    g->NewGroup();
+    groups.groupOf[2] = 1;
+    groups.groupOf[3] = 2;
+    auto open = [](int32_t group) {
+        auto* d = new CEditGroupGump(group);
+        CGumpManager::AddGump(d, nullptr, 0);
+        return d;
+    };
+    auto live = [] {
+        int32_t n = 0;
+        for (CGump* t = CGumpManager::GetFrontGump(); t != nullptr; t = t->nextSibling)
+            n += std::strcmp(t->nameTag, "edit group gump") == 0;
+        return n;
+    };
+    CEditGroupGump* d = open(1);
+    EXPECT_FALSE(d->IsClosable());
+    EXPECT_EQ(d->width, 200);
+    EXPECT_EQ(d->height, 120);
+    EXPECT_STREQ(d->input->GetText(), "New Group");
+    d->input->SetText("A name too long for a group");
+    d->HandleEnter();
+    EXPECT_STREQ(groups.name[1], "A name too long ");
+    EXPECT_EQ(live(), 0);
+
+    d = open(1);
+    d->input->SetText("");
+    d->Rename();
+    EXPECT_STREQ(groups.name[1], "A name too long ") << "an empty text renames nothing";
+
+    d = open(1);
+    d->Delete();
+    EXPECT_EQ(groups.count, 2);
+    EXPECT_EQ(groups.groupOf[2], 0);
+    EXPECT_EQ(groups.groupOf[3], 1) << "the later group moved down";
+    EXPECT_STREQ(groups.name[1], "New Group");
+
+    d = open(1);
+    d->HandleEscape();
+    d = open(1);
+    d->OnRButtonUp(1, 1);
+    EXPECT_EQ(live(), 0);
+    EXPECT_EQ(groups.count, 2);
+}
+
 TEST_F(SkillWindow, ResizeKeepsAMultipleOfEightAndMovesTheFarChildren) {
     CSkillGump* g = Open();
     ASSERT_NE(g, nullptr);
