@@ -3,8 +3,8 @@
 // procedure, opens the player's paperdoll from the menu bar and the skill window from the
 // paperdoll's skills button; a group is expanded, a skill locked and another used; the shard's
 // gain shows as a report line and the new value. A usable skill dragged out of the window becomes
-// an icon whose double click uses it again. The word "aa" makes the shard's guard the player's
-// opponent, and a target bar hangs under the guard; the word "arm" puts a blade in the player's
+// an icon whose double click uses it again. The word "aa" makes the shard's walker the player's
+// opponent, and a target bar hangs under it and follows it; the word "arm" puts a blade in the player's
 // hand, whose abilities the world step takes up. Everything is read back through the real
 // windows and the shard's log.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -44,7 +45,7 @@
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
-constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
+constexpr uint32_t kWalker = testshard::ShardWorld::kLoopMobile;
 
 struct Presented {
     int32_t width = 0, height = 0;
@@ -153,7 +154,8 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     uint8_t lockAfter = 99;
     std::string reportLine;
     int32_t pressX = 0, pressY = 0, dragStep = 0;
-    bool skillsFromPaperdoll = false, iconMade = false, barFound = false, barUnderGuard = false;
+    bool skillsFromPaperdoll = false, iconMade = false, barFound = false, barUnderWalker = false, barFollowed = false;
+    std::pair<int32_t, int32_t> walkerFirst, barFirst;
     int32_t barKind = 0;
     uint16_t weapon = 0;
     int32_t primary = 0, secondary = 0;
@@ -305,20 +307,32 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
             phase = Phase::WaitBar;
             return;
         case Phase::WaitBar: {
-            CTargetGump* bar = FindTargetGumpOf(kGuard);
-            CDynamicObj* guard = CObjectManager::FindObject(kGuard);
-            if (bar == nullptr || guard == nullptr) {
+            CTargetGump* bar = FindTargetGumpOf(kWalker);
+            CDynamicObj* walker = CObjectManager::FindObject(kWalker);
+            if (bar == nullptr || walker == nullptr) {
                 if (++waits > 2000) return fail();
                 return;
             }
-            if (++waits < 5) return;  // a few GUI ticks to follow the guard
-            barFound = true;
-            barKind = bar->kind;
+            if (++waits < 5) return;  // a few GUI ticks to follow the walker
             int32_t ax = 0, ay = 0;
-            guard->GetScreenAnchor(&ax, &ay);
+            walker->GetScreenAnchor(&ax, &ay);
             const int32_t wantX = gumpsvc::GameAreaX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
             const int32_t wantY = gumpsvc::GameAreaY() + ay - GraphicManager::GetViewScrollY() + 10;
-            barUnderGuard = bar->x == wantX && bar->y == wantY;
+            const bool under = bar->x == wantX && bar->y == wantY;
+            if (!barFound) {
+                barFound = true;
+                barKind = bar->kind;
+                barUnderWalker = under;
+                walkerFirst = {walker->x, walker->y};
+                barFirst = {bar->x, bar->y};
+                return;
+            }
+            // The walker takes its next step; once it stands again the bar stands under it.
+            if (std::make_pair(int32_t(walker->x), int32_t(walker->y)) == walkerFirst || !under) {
+                if (waits > 4000) return fail();
+                return;
+            }
+            barFollowed = std::make_pair(bar->x, bar->y) != barFirst;
             for (const char* c = "arm"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
             qxtest::PostKey(qxp::VK_RETURN, u'\r');
             waits = 0;
@@ -357,7 +371,8 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     EXPECT_TRUE(iconMade) << "the usable skill dragged out became an icon";
     EXPECT_TRUE(barFound) << "the shard's opponent gets a target bar";
     EXPECT_EQ(barKind, 2);
-    EXPECT_TRUE(barUnderGuard) << "the bar hangs under the guard";
+    EXPECT_TRUE(barUnderWalker) << "the bar hangs under the walker";
+    EXPECT_TRUE(barFollowed) << "and follows it when it steps";
     EXPECT_EQ(weapon, 3937) << "the blade the shard put in the player's hand";
     EXPECT_EQ(primary, 1);
     EXPECT_EQ(secondary, 3);

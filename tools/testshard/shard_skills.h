@@ -29,7 +29,7 @@ private:
     uint8_t lock_[kSkills] = {};
 };
 
-// 0xAA: the shard's mobile fights the player.
+// 0xAA: the shard's mobile fights the player (the word "aa" names the walker).
 std::vector<uint8_t> CurrentOpponentMessage(uint32_t serial);
 // 0x2E: the player holds the install's one-handed blade (mkdata/weapon_tiles.h).
 constexpr uint32_t kBladeSerial = 0x40000320;

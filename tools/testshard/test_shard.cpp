@@ -469,7 +469,7 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (word == "aa")
-            Send(peer, CurrentOpponentMessage(ShardWorld::kGuard));
+            Send(peer, CurrentOpponentMessage(ShardWorld::kLoopMobile));
         else if (word == "arm")
             Send(peer, ArmMessage(opt_.playerSerial));
         else if (word == "place")
