@@ -183,6 +183,8 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
     width = newArt ? ArtW(kScrollArt) : kOldScrollWidth;
     height = kDefaultHeight;
     stride = width;
+    // FIXME: a skill window record of the saved desktop layout (CGumpManager::LoadDesktopFile)
+    // gives the position, the minimised flag and the size, and is used up.
     x = normalX = px;
     y = normalY = py;
     minimizedWidth = std::max(1, ArtW(kMinimisedArt));
