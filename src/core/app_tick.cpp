@@ -16,7 +16,7 @@
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "platform/clock.h"
-#include "windows/current_weapon.h"
+#include "windows/weapon_ability.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

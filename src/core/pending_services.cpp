@@ -51,6 +51,5 @@ DesktopLoad LoadDesktopFile() {
 
 void ItemPropsSetMode(int32_t mode) { Note("ItemProps::SetMode(" + Num(mode) + ")"); }
 void OpenItemPropsGump() { Note("CNewItemPropGump(-1,-1)"); }
-void LoadSkillGroups() { Note("LoadSkillGroups()"); }
 
 }  // namespace PendingServices

@@ -37,8 +37,6 @@ void FreeMacros();
 void ItemPropsSetMode(int32_t mode);
 // FIXME: CNewItemPropGump (-1, -1) when no item-properties gump is open, once it exists.
 void OpenItemPropsGump();
-// FIXME: the skill window's skill groups, once they exist.
-void LoadSkillGroups();
 
 // ---- network senders (bodies in net_builders_pending.cpp) ----
 // `SendConfigFile`: builds the settings-file message {kind, bytes} and sends it; false

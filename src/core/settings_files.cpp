@@ -1,4 +1,5 @@
 #include "core/settings_files.h"
+#include "windows/skill_table.h"
 
 #include <zlib.h>
 
@@ -45,7 +46,7 @@ void Apply(int32_t kind) {
     case 0: case 1: CApp::LoadTextLists(); break;
     case 3: CApp::readConfig(kMainConfigFile, 1); break;
     case 5: CApp::LoadCharData(); break;
-    case 7: PendingServices::LoadSkillGroups(); break;
+    case 7: LoadSkillGroups(); break;
     case 11: PendingServices::LoadMacros(); break;
     default: break;  // the desktop layout is read when the desktop is loaded
     }

@@ -1,4 +1,5 @@
 #include "graphics/display.h"
+#include "windows/skill_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -280,6 +281,9 @@ void SwitchScreenMode() {
 
     if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
     const PendingServices::DesktopLoad desktop = PendingServices::LoadDesktopFile();
+    // The character's own skill groups, and the names from the data files beside them.
+    LoadSkillGroups();
+    LoadSkillNames();
     CMultiCache::Load();
 
     SetWindowResizeAllowed(true);

@@ -3,6 +3,7 @@
 #include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
 #include "gumps/generic_gump.h"
+#include "windows/skill_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -69,8 +70,12 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
     // A server dialog's text entry stops being edited.
     if (former->IsGenericGump()) static_cast<GenericGump*>(former)->ReleaseTextFocus();
-    // FIXME: the other windows' commits (profile, escalation, books, skill groups, edit lists)
-    // once those classes exist.
+    // A skill group's name being edited in place is kept.
+    if (former->IsInputControlGump() && former->parent != nullptr && Valid(former->parent, __LINE__) &&
+        former->parent->IsSkillGump())
+        static_cast<CSkillGump*>(former->parent)->CommitRenameOnFocusLoss(former);
+    // FIXME: the other windows' commits (profile, escalation, books, edit lists) once those
+    // classes exist.
 }
 
 template <typename Pred>

@@ -12,7 +12,7 @@
 #include "login/login_gumps.h"
 #include "net/client_builders.h"
 #include "net/network.h"
-#include "net/pending_window_calls.h"
+#include "windows/skill_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -61,8 +61,7 @@ void RequestSkills() {
     PacketBuffer msg;
     BuildStatusRequest(msg, kSkillsStatusRequest, player->serial);
     SendPacket(msg);
-    // FIXME: SetSkillGumpRequested of the skill window (CSkillGump); its flag waits here.
-    PendingWindows::SessionValues().skillGumpRequested = true;
+    SetSkillGumpRequested(true);
 }
 
 
@@ -82,24 +81,29 @@ void DisconnectAll() {
 
 void PostListBoxEvent(CGump*) { g_nb.calls.push_back("PostEvent 22"); }
 
-void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t, int32_t) {
-    if (block == nullptr || count <= 0) return;
-    const int32_t bw = block[0], bh = block[1];
-    uint16_t* px = block + 2;
-    int32_t w = 0, top = 0, bottomH = 0;
-    GetGumpArtSize(art, w, top);
-    GetGumpArtSize(art + count + 1, w, bottomH);
-    DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, bw, bh);
-    const int32_t end = bh - bottomH;
-    int32_t yy = top;
-    for (int32_t piece = 0; yy < end; piece = (piece + 1) % count) {
-        int32_t mw = 0, mh = 0;
+void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, int32_t bottomMargin) {
+    if (block == nullptr) return;
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    uint16_t* px = PixelBlockPixels(block);
+    int32_t topW = 0, topH = 0;
+    GetGumpArtSize(art, topW, topH);
+    DrawGumpArt(&SpanCopyTransparent, art, 0, topY, px, bw, bh);
+    int32_t mw = 0, mh = 0;
+    GetGumpArtSize(art + 1, mw, mh);
+    if (count <= 0 || mh <= 0) return;  // without the first middle piece the top stands alone
+    int32_t botW = 0, botH = 0;
+    GetGumpArtSize(art + count + 1, botW, botH);
+    const int32_t bottomY = bh - botH - bottomMargin - 1;
+    int32_t yy = topY + topH - 1;
+    for (int32_t piece = 0; yy < bottomY; piece = (piece + 1) % count) {
         GetGumpArtSize(art + 1 + piece, mw, mh);
         if (mh <= 0) break;  // a missing middle piece would never advance
-        DrawGumpArtClipped(&SpanCopyTransparent, art + 1 + piece, ScreenRect{0, 0, bw, end}, 0, yy, px, bw, bh);
+        const int32_t xx = mw < topW ? (topW - mw) / 2 : 0;
+        DrawGumpArtClipped(&SpanCopyTransparent, art + 1 + piece, ScreenRect{0, 0, bw, bottomY}, xx, yy, px, bw, bh);
         yy += mh;
     }
-    DrawGumpArt(&SpanCopyTransparent, art + count + 1, 0, end, px, bw, bh);
+    const int32_t bx = botW == topW ? 0 : (topW - botW) / 2;
+    DrawGumpArt(&SpanCopyTransparent, art + count + 1, bx, bottomY, px, bw, bh);
 }
 
 bool GetJournalView(CGump*, JournalView&) { return false; }

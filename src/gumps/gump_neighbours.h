@@ -6,7 +6,7 @@
 // The menu bar's requests are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   DisconnectAll                                                             -> login (LoginScreens)
-//   DrawTiledScroll, journal view                                             -> character windows
+//   journal view                                                              -> character windows
 //   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
 #pragma once
 #include <cstdint>
@@ -48,9 +48,10 @@ void RequestSkills();
 void DisconnectAll();
 void PostListBoxEvent(CGump* listBox);
 
-// The paper scroll background: art N at the top, the middle pieces N+1 .. N+count repeated
-// in turn downward, art N + count + 1 at the bottom.
-void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t, int32_t);
+// The paper scroll background of several windows: art N at (0, topY), the middle pieces
+// N+1 .. N+count in turn below it (centred under the top when narrower, the last one clipped at
+// the bottom piece), and art N + count + 1 as the bottom piece, `bottomMargin` above the end.
+void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, int32_t bottomMargin);
 
 // A journal text window's view for the journal scroll thumb: false when the parent is none.
 struct JournalView {

@@ -48,8 +48,6 @@ void Free(uint32_t serial) {
 }
 }  // namespace StatusBarSlots
 
-bool FindTargetGump(uint32_t) { return false; }
-
 void SendStatusBarClosed(uint32_t serial) {
     const uint8_t payload[4] = {uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8), uint8_t(serial)};
     PacketBuffer msg;

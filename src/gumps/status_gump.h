@@ -30,8 +30,7 @@ void Reset();
 void Free(uint32_t serial);
 }  // namespace StatusBarSlots
 
-// Whether a target gump shows the serial. FIXME: target gumps (CTargetGump, a later issue);
-// until they exist none does.
+// Whether a target gump shows the serial (windows/target_gump.cpp).
 bool FindTargetGump(uint32_t serial);
 // 0xBF sub-command 0x0C: the server stops sending this mobile's status.
 void SendStatusBarClosed(uint32_t serial);

@@ -29,6 +29,7 @@
 #include "world/item_property_cache.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
+#include "windows/weapon_ability.h"
 #include "world/object_manager.h"
 #include "world/multi_cache.h"
 #include "world/objects.h"
@@ -411,7 +412,7 @@ void ApplyHouseCustomize(const Record&) {
 }
 
 void ApplyClearWeaponAbility(const Record&) {
-    // FIXME: ClearWeaponAbility (the weapon special abilities of the character windows).
+    ClearWeaponAbility();
 }
 
 void ApplyDamageNumber(const Record& o) { ShowDamageNumber(o.serial, o.damageAmount); }

@@ -10,8 +10,6 @@ namespace {
 
 struct State {
     std::vector<std::string> calls;
-    SkillTables skills;
-    std::vector<SkillNameRow> names;
     Session session;
 };
 
@@ -54,23 +52,10 @@ void Note(const std::string& call) {
 
 void Reset() { S() = State{}; }
 
-SkillTables& Skills() { return S().skills; }
-std::vector<SkillNameRow>& SkillNames() { return S().names; }
 Session& SessionValues() { return S().session; }
 
-void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits) {
-    Note(Call("SetTargetGumpHits", {serial, maxHits, hits}));
-}
-void DeleteAllTargetGumps() { Note("DeleteAllTargetGumps()"); }
 void SetShopGold(uint16_t gold) { Note(Call("SetShopGold", {gold})); }
 void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
-void OpenAttackTargetGump(uint32_t serial) { Note(Call("OpenAttackTargetGump", {serial})); }
-void CloseTargetGumps() { Note("CloseTargetGumps()"); }
-
-void ReportSkillChange(int32_t index, uint16_t value) {
-    Note(Call("ReportSkillChange", {index, value}));
-}
-void SkillListArrived(uint8_t form) { Note(Call("SkillListArrived", {form})); }
 
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }

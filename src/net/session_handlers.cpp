@@ -1,4 +1,5 @@
 #include "net/session_handlers.h"
+#include "windows/skill_gump.h"
 
 #include <cstdio>
 #include <cstring>
@@ -189,7 +190,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     }
     BuildStatusRequest(out = PacketBuffer(), 5, m.serial);
     SendPacket(out);
-    // FIXME: SetSkillGumpRequested (false) once the skill gump exists.
+    SetSkillGumpRequested(false);
     const char* version = CVersionManager::GetVersionString();
     BuildVersionText(out = PacketBuffer(), version);
     SendPacket(out);

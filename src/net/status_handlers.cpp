@@ -13,6 +13,9 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "net/pending_window_calls.h"
+#include "windows/skill_gump.h"
+#include "windows/skill_table.h"
+#include "windows/target_gump.h"
 #include "net/status_messages.h"
 #include "net/world_calls.h"
 #include "world/objects.h"
@@ -64,8 +67,12 @@ void HandleMobileStatus(const uint8_t* msg) {
         mobile->hits = record.hits;
     }
     if (Party::IsMember(s.serial)) Party::SetMemberName(s.serial, record.name);
-    if (mobile) PendingWindows::SetTargetGumpHits(s.serial, record.maxHits, record.hits);
-    else PendingWindows::DeleteAllTargetGumps();
+    if (mobile) {
+        SetTargetGumpHits(s.serial, record.maxHits, record.hits);
+    } else {
+        // A bar for a mobile this client no longer knows has nothing to show.
+        while (CTargetGump* bar = FindTargetGumpOf(s.serial)) delete bar;
+    }
     CStatusGump::CopyRecord(s.serial, record, s.renameAllowed != 0);
     CStatusGump::RefreshSerial(s.serial, true, true, true, true);
     if (isPlayer) PendingWindows::SetShopGold(static_cast<uint16_t>(record.gold & 0xFFFF));
@@ -84,7 +91,7 @@ void HandleMobileAttributes(const uint8_t* msg) {
     m->mana = a.mana;
     m->maxStamina = a.maxStamina;
     m->stamina = a.stamina;
-    PendingWindows::SetTargetGumpHits(a.serial, a.maxHits, a.hits);
+    SetTargetGumpHits(a.serial, a.maxHits, a.hits);
     CStatusGump::RefreshSerial(a.serial, anyMax, hits, mana, stamina);
 }
 
@@ -102,7 +109,7 @@ void StatPair(const uint8_t* msg, Pair which, const char* name) {
     const bool maxChanged = *maximum != p.maximum, changed = *current != p.current;
     *maximum = p.maximum;
     *current = p.current;
-    if (which == Pair::Hits) PendingWindows::SetTargetGumpHits(p.serial, p.maximum, p.current);
+    if (which == Pair::Hits) SetTargetGumpHits(p.serial, p.maximum, p.current);
     CStatusGump::RefreshSerial(p.serial, maxChanged, changed, false, false);
 }
 
@@ -115,33 +122,28 @@ void HandleStamina(const uint8_t* msg) { StatPair(msg, Pair::Stamina, "HandleSta
 void HandleSkills(const uint8_t* msg) {
     StatusMsg::Skills s;
     if (!StatusMsg::DecodeSkills(msg, s)) return Dropped("HandleSkills", msg);
-    PendingWindows::SkillTables& t = PendingWindows::Skills();
+    auto line = [](const StatusMsg::SkillEntry& e) { return SkillLine{e.index, e.value, e.base, e.lock, e.cap}; };
     if (s.form == 0xFF || s.form == 0xDF) {
         const StatusMsg::SkillEntry& e = s.entries.front();
-        PendingWindows::ReportSkillChange(e.index, e.value);
-        t.value[e.index] = e.value;
-        t.base[e.index] = e.base;
-        t.lock[e.index] = e.lock;
-        t.cap[e.index] = e.cap;
+        ReportSkillChange(e.index, e.value);
+        SkillTable::SetSkill(e.index, e.value, e.base, e.lock, e.cap);
+        CSkillGump::OnSingleSkill(line(e));
         PendingWindows::PostEvent(17, "iiiii", {e.index, e.value, e.base, e.lock, e.cap});
         return;
     }
     if (s.form == 0xFE) {
-        auto& names = PendingWindows::SkillNames();
-        names.clear();
+        std::vector<SkillTable::NameEntry> names;
         for (const StatusMsg::SkillName& n : s.names) names.push_back({n.usable, n.name});
+        SkillTable::ReplaceNames(names);
         return;
     }
-    PendingWindows::SkillListArrived(s.form);
+    std::vector<SkillLine> lines;
+    for (const StatusMsg::SkillEntry& e : s.entries) lines.push_back(line(e));
     if (s.form == 0 || s.form == 2) {
-        t = PendingWindows::SkillTables{};
-        for (const StatusMsg::SkillEntry& e : s.entries) {
-            t.value[e.index] = e.value;
-            t.base[e.index] = e.base;
-            t.lock[e.index] = e.lock;
-            t.cap[e.index] = e.cap;
-        }
+        SkillTable::ClearValues();
+        for (const SkillLine& l : lines) SkillTable::SetSkill(l.skill, l.value, l.base, l.lock, l.cap);
     }
+    CSkillGump::OnSkillList(s.form, lines);
 }
 
 void HandleDeath(const uint8_t* msg) {
@@ -185,6 +187,6 @@ void HandleCurrentOpponent(const uint8_t* msg) {
     if (serial == 0) return;
     if (CObj* now = WorldCalls::FindObject(serial)) {
         WorldCalls::Invalidate(now);
-        PendingWindows::OpenAttackTargetGump(serial);
+        OpenAttackTargetGump(now);
     }
 }

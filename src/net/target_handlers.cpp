@@ -1,4 +1,5 @@
 #include "net/target_handlers.h"
+#include "windows/target_gump.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,10 +150,6 @@ void Dropped(const char* handler, const uint8_t* msg) {
 }
 
 TextPromptState g_prompt;
-
-// FIXME: the last-target window (target gumps, CTargetGump) opens for a newly targeted mobile;
-// until it exists nothing opens.
-void OpenLastTargetGump(CObj*) {}
 
 void SendTargetAnswer(uint8_t kind, uint32_t serial, uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
     const CApp::State& s = CApp::state();

@@ -11,6 +11,8 @@
 #include "net/world_calls.h"
 #include "net/world_object_messages.h"
 #include "world/objects.h"
+#include "core/app.h"
+#include "windows/target_gump.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ void HandleDeleteObject(const uint8_t* msg) {
     // A dying mobile stays until its corpse arrives.
     if (obj->IsMobile() && WorldCalls::HasCorpseLink(0, serial)) return;
     if (WorldCalls::IsItemInHand(obj)) WorldCalls::ClearDragInProgress();
+    if (serial == CApp::state().lastTarget.serial)
+        for (int32_t kind = 1; kind <= 3; ++kind) CloseTargetGump(kind);
     WorldCalls::KeepOverheadTexts(obj);
     WorldCalls::ReleaseObject(obj);
 }

@@ -13,6 +13,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
 #include "net/pending_window_calls.h"
+#include "windows/skill_gump.h"
 #include "mkdata/write_language.h"
 #include "support/fake_clock.h"
 
@@ -148,7 +149,8 @@ TEST(MenuBarActions, ButtonsSendTheirRequestsForThePlayer) {
     EXPECT_EQ(all[2][0], 0x34);                                        // skills of the player
     EXPECT_EQ(all[2][5], 5);
     EXPECT_EQ(all[2].back(), 0x00);
-    EXPECT_TRUE(PendingWindows::SessionValues().skillGumpRequested);
+    EXPECT_TRUE(IsSkillGumpRequested());
+    SetSkillGumpRequested(false);
     EXPECT_EQ(all[3][0], 0x9B);                                        // the help request
     player->layers[21] = nullptr;
     delete pack;

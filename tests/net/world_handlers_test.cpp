@@ -22,6 +22,8 @@
 #include "world/pending_world_services.h"
 #include "world/tile_data.h"
 #include "world/walk_test_world.h"
+#include "windows/skill_table.h"
+#include "windows/target_gump.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
@@ -77,6 +79,8 @@ protected:
         other->PlaceInWorld(103, 103, 0);
     }
     ~WorldHandlers() override {
+        while (!TargetGumpList().empty()) delete TargetGumpList().front();
+        SkillTable::Free();
         CObjectManager::ClearWorld();  // what the messages made
         other = nullptr;
         Movement::ResetWalkQueue();
@@ -173,9 +177,10 @@ TEST_F(WorldHandlers, StatusReportsStatChangesOfThePlayer) {
     EXPECT_STREQ(StatusRecord().name, "Tessa");
 }
 
-TEST_F(WorldHandlers, StatusOfAnUnknownMobileDeletesTheTargetGumps) {
+TEST_F(WorldHandlers, StatusOfAnUnknownMobileLeavesOtherMobilesTargetGumps) {
+    OpenAttackTargetGump(other);
     HandleMobileStatus(M(0x11, true).u32(0x5555).text("X", 30).u16(1).u16(2).u8(0).u8(0).data());
-    EXPECT_TRUE(PendingWindows::WasCalled("DeleteAllTargetGumps()"));
+    EXPECT_NE(FindTargetGumpOf(0x2002), nullptr) << "a stranger's status says nothing about this bar";
 }
 
 TEST_F(WorldHandlers, StaminaReachesTheWalkRules) {
@@ -184,17 +189,19 @@ TEST_F(WorldHandlers, StaminaReachesTheWalkRules) {
     EXPECT_EQ(player->stamina, 1u);
     EXPECT_EQ(player->maxStamina, 50u);
     EXPECT_EQ(CStatusGump::RefreshRequests(), refreshes + 1);
+    CTargetGump* bar = OpenAttackTargetGump(other);
     HandleHits(M(0xA1).u32(0x2002).u16(30).u16(25).data());
     EXPECT_EQ(other->hits, 25u);
-    EXPECT_TRUE(PendingWindows::WasCalled("SetTargetGumpHits(8194,30,25)"));
+    EXPECT_EQ(bar->hits, 25);
+    EXPECT_EQ(bar->maxHits, 30);
 }
 
 TEST_F(WorldHandlers, SkillsAndDeath) {
     HandleSkills(M(0x3A, true).u8(0xFF).u16(3).u16(500).u16(450).u8(1).data());
-    EXPECT_EQ(PendingWindows::Skills().value[3], 500);
-    EXPECT_EQ(PendingWindows::Skills().cap[3], 1000);
+    EXPECT_EQ(SkillTable::Get().value[3], 500);
+    EXPECT_EQ(SkillTable::Get().cap[3], 1000);
     HandleSkills(M(0x3A, true).u8(0).u16(0).data());
-    EXPECT_EQ(PendingWindows::Skills().value[3], 0);
+    EXPECT_EQ(SkillTable::Get().value[3], 0);
     HandleDeath(M(0x2C).u8(1).data());
     EXPECT_TRUE(PendingWindows::WasCalled("DeleteModalGump()"));
     EXPECT_FALSE(player->IsDead());
@@ -214,7 +221,8 @@ TEST_F(WorldHandlers, GroupTextsAndOpponent) {
     HandleGroupText(M(0x39).u32(kPlayer).u32(0x2002).data());
     EXPECT_EQ(CountOverheadTexts(other), 1);
     HandleCurrentOpponent(M(0xAA).u32(0x2002).data());
-    EXPECT_TRUE(PendingWindows::WasCalled("OpenAttackTargetGump(8194)"));
+    ASSERT_NE(FindTargetGumpOf(0x2002), nullptr);
+    EXPECT_EQ(FindTargetGumpOf(0x2002)->kind, 2);
     EXPECT_EQ(CObjectManager::CurrentOpponent(), 0x2002u) << "the drawing highlights the player's opponent";
     HandleAttackEnded(M(0x31).data());
     EXPECT_EQ(CObjectManager::CurrentOpponent(), 0u);
@@ -333,9 +341,10 @@ TEST_F(WorldHandlers, MalformedMessagesAreDroppedWithAReport) {
     EXPECT_TRUE(reports.contains("HandleContainerContents: malformed message 0x3C"));
     HandleMobileIncoming(M(0x78, true).u32(0x2002).u16(400).data());
     EXPECT_TRUE(reports.contains("HandleMobileIncoming: malformed message 0x78"));
+    const int32_t lines = TextManager::LineCount();
     HandleSkills(M(0x3A, true).u8(0xFF).u16(99).u16(1).u16(1).u8(0).data());
     EXPECT_TRUE(reports.contains("HandleSkills: malformed message 0x3A"));
-    EXPECT_EQ(PendingWindows::CountCalls("ReportSkillChange"), 0u);
+    EXPECT_EQ(TextManager::LineCount(), lines) << "no skill report for a skill this client does not know";
 }
 
 TEST_F(WorldHandlers, SemiVisibleSetNeedsAConnectionRecord) {

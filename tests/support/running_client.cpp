@@ -1,5 +1,10 @@
 #include "support/running_client.h"
 
+#include "windows/skill_gump.h"
+#include "windows/skill_table.h"
+#include "windows/target_gump.h"
+#include "windows/weapon_ability.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -62,6 +67,11 @@ void ResetProgramState() {
     PendingServices::Reset();
     ResetLoginScreenState();
     ShutdownNetwork();
+    SkillTable::Free();
+    SkillGroups::SetDefaults(SkillGroups::Get());
+    SetSkillGumpRequested(false);
+    ResetWeaponAbility();
+    ResetSkillReports();
 }
 
 void PostKey(uint32_t vk, char16_t character) {

@@ -2,6 +2,7 @@
 
 #include "mkdata/audio_writers.h"
 #include "mkdata/help_data.h"
+#include "mkdata/skill_data.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +40,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"digital music", &WriteDigitalMusic},
         {"multis", &WriteMultis},
         {"context help", &WriteHelpIndex},
+        {"skills", &WriteSkills},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

@@ -7,6 +7,7 @@
 
 #include "mkdata/board_art.h"
 #include "mkdata/effect_art.h"
+#include "mkdata/weapon_tiles.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
@@ -522,6 +523,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     fx::AddEffectArt(art);
     AddContainerItemArt(art);
     AddBoardItemArt(art);
+    AddWeaponArt(art);
     return art;
 }
 

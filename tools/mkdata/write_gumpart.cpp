@@ -11,6 +11,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
+#include "mkdata/skill_data.h"
 
 namespace mkdata {
 
@@ -176,6 +177,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddTradeGumpPictures(g);
     AddBoardGumpPictures(g);
     AddHelpGumpPictures(g);
+    AddSkillGumpPictures(g);
     return g;
 }
 

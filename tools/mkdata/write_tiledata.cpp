@@ -9,6 +9,7 @@
 
 #include "mkdata/board_art.h"
 #include "mkdata/effect_art.h"
+#include "mkdata/weapon_tiles.h"
 #include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/graphics_encode.h"
@@ -148,6 +149,8 @@ std::vector<uint8_t> BuildTileData() {
     // wearing it draws. Without item art they stay unnamed.
     for (const anim::Wearable& w : anim::kWearables)
         PutItem(file, w.graphic, kWearable, 1, w.layer, 1, "", w.animation);
+    for (const WeaponTile& w : kWeaponTiles)
+        PutItem(file, w.graphic, kWearable, 6, w.layer, 1, w.name, w.layer == 2 ? anim::kAnimTwoHanded : anim::kAnimSword);
     // The backpack worn on layer 21 shows its paperdoll picture through its animation number.
     Put16At(file.data() + ItemOffset(gfx::kItemChest) + 10, kAnimBackpack);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);

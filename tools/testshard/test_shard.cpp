@@ -15,6 +15,7 @@
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
 #include "testshard/shard_help.h"
+#include "testshard/shard_skills.h"
 #include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
 
@@ -377,9 +378,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x13:    // wear
         OnItemMove(peer, msg);
         return;
-    case 0x34: {  // status request: the player's status
+    case 0x34: {  // status request: the player's status, and for type 5 its skill list too
         const uint32_t serial = msg.size() >= 10 ? FieldU32(msg, 6) : 0;
-        Note(peer.game, msg, "status " + std::to_string(serial));
+        const bool skills = msg.size() >= 10 && msg[5] == 5;
+        Note(peer.game, msg, "status " + std::to_string(serial) + (skills ? " skills" : ""));
+        if (peer.world && skills && serial == opt_.playerSerial) Send(peer, skills_.FullList());
         if (peer.world)
             for (const WireMessage& m : peer.world->OnStatusRequest(serial)) Send(peer, m);
         if (peer.world && serial == opt_.playerSerial) Send(peer, StatLocksMessage(serial));
@@ -450,10 +453,19 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (const WireMessage& m : answers) Send(peer, m);
         return;
     }
-    case 0x12:  // casts and book requests, encoded commands: logged
-    case 0xD7:
+    case 0x12:  // casts and book requests, skill uses, encoded commands: logged
+    case 0xD7: {
         Note(peer.game, msg, PropsNote(msg));
+        std::vector<uint8_t> gain;
+        if (id == 0x12 && peer.world && skills_.OnUse(msg, gain)) Send(peer, gain);
         return;
+    }
+    case 0x3A: {  // skill lock: taken and echoed
+        std::vector<uint8_t> echo;
+        Note(peer.game, msg, skills_.OnLock(msg, echo));
+        if (peer.world && !echo.empty()) Send(peer, echo);
+        return;
+    }
     case 0xBD:
         Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'");
         return;
@@ -496,6 +508,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == kHelpWord) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == "aa")
+            Send(peer, CurrentOpponentMessage(ShardWorld::kLoopMobile));
+        else if (word == "arm")
+            Send(peer, ArmMessage(opt_.playerSerial));
         else if (word == "place")
             Apply(peer, {Request::Kind::Placement, 0});
         else if (word == "dialog")

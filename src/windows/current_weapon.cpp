@@ -1,3 +1,0 @@
-#include "windows/current_weapon.h"
-
-void UpdateCurrentWeapon() {}

@@ -1,0 +1,382 @@
+// The skill window as the running client shows it: the whole program starts on a generated
+// install (SDL's dummy video driver), logs in to the loopback test shard through the window
+// procedure, opens the player's paperdoll from the menu bar and the skill window from the
+// paperdoll's skills button; a group is expanded, a skill locked and another used; the shard's
+// gain shows as a report line and the new value. A usable skill dragged out of the window becomes
+// an icon whose double click uses it again. The word "aa" makes the shard's walker the player's
+// opponent, and a target bar hangs under it and follows it; the word "arm" puts a blade in the player's
+// hand, whose abilities the world step takes up. Everything is read back through the real
+// windows and the shard's log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "chat/text_manager.h"
+#include "core/app.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
+#include "gumps/gump_services.h"
+#include "gumps/paperdoll_gump.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "platform/events.h"
+#include "support/running_client.h"
+#include "testshard/shard_skills.h"
+#include "testshard/shard_world.h"
+#include "windows/icon_gump.h"
+#include "windows/skill_gump.h"
+#include "windows/skill_table.h"
+#include "windows/target_gump.h"
+#include "windows/weapon_ability.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+constexpr uint32_t kWalker = testshard::ShardWorld::kLoopMobile;
+
+struct Presented {
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+    size_t count = 0;
+};
+Presented g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_presented.width = bb.Width();
+    g_presented.height = bb.Height();
+    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x)
+            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
+    ++g_presented.count;
+    ::PresentBackBuffer();
+}
+
+std::vector<uint8_t> PresentedRgb(const ScreenRect& r) {
+    std::vector<uint8_t> rgb;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint16_t p = g_presented.pixels[size_t(y) * size_t(g_presented.width) + size_t(x)];
+            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+            rgb.push_back(uint8_t((p & 31) << 3));
+        }
+    return rgb;
+}
+
+ScreenRect ScreenRectOf(CGump* g) {
+    int32_t sx = 0, sy = 0;
+    g->GumpToScreenCoords(sx, sy);
+    return ScreenRect{sx, sy, sx + g->width, sy + g->height};
+}
+
+void Click(int32_t x, int32_t y) {
+    qxp::TranslateMouseMove(x, y);
+    qxp::TranslateMouseButton(qxp::MouseButton::Left, true, x, y);
+    qxp::TranslateMouseButton(qxp::MouseButton::Left, false, x, y);
+}
+
+void ClickCentre(CGump* g) {
+    const ScreenRect r = ScreenRectOf(g);
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+CPaperdollGump* PlayerPaperdoll() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player == nullptr) return nullptr;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+    return nullptr;
+}
+
+CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
+    for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+    return nullptr;
+}
+
+// The first child of the window that the query picks, in drawing order (top row first).
+template <typename Pick>
+CGump* LastAdded(CGump* parent, Pick pick) {
+    for (CGump* c = parent->lastChild; c != nullptr; c = c->prevSibling)
+        if (pick(c)) return c;
+    return nullptr;
+}
+
+class LiveSkills : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard(), 90000);
+    }
+    bool ShardNoted(uint8_t id, const std::string& note) const {
+        for (const testshard::LoggedMessage& m : shard->Log())
+            if (m.game && m.id == id && m.note == note) return true;
+        return false;
+    }
+    size_t ShardCount(uint8_t id, const std::string& note) const {
+        size_t n = 0;
+        for (const testshard::LoggedMessage& m : shard->Log()) n += m.game && m.id == id && m.note == note;
+        return n;
+    }
+};
+
+TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
+    qxtest::DummySdlVideo video;
+    qxtest::LoginChoices choices;
+    enum class Phase {
+        TypeLogin, WaitWorld, WaitPaperdoll, WaitSkills, Expand, Shot, WaitLock, WaitGain, DragPress, DragOut,
+        DragRelease, WaitIcon, WaitSecondUse, Speak, WaitBar, WaitWeapon, Done
+    };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, waits = 0;
+    size_t settleFrom = 0;
+    bool timedOut = false;
+    ScreenRect shotRect{};
+    std::vector<uint8_t> shot;
+    int32_t lockedSkill = -1, usedSkill = -1, iconSkill = -1;
+    uint16_t valueBefore = 0, valueAfter = 0, windowValue = 0;
+    uint8_t lockAfter = 99;
+    std::string reportLine;
+    int32_t pressX = 0, pressY = 0, dragStep = 0;
+    bool skillsFromPaperdoll = false, iconMade = false, barFound = false, barUnderWalker = false, barFollowed = false;
+    std::pair<int32_t, int32_t> walkerFirst, barFirst;
+    int32_t barKind = 0;
+    uint16_t weapon = 0;
+    int32_t primary = 0, secondary = 0;
+    const auto fail = [&] {
+        qxp::PostQuitMessage(1);
+        phase = Phase::Done;
+    };
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::WaitWorld;
+            return;
+        case Phase::WaitWorld: {
+            if (choices.Drive()) return;
+            if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || CObjectManager::GetPlayer() == nullptr)
+                return;
+            // The login's own skills request fills the table but opens nothing.
+            if (SkillTable::Get().value[0] == 0) return;
+            if (CSkillGump::Player() != nullptr) return fail();
+            std::vector<CGump*> buttons;
+            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+            if (buttons.size() < 2) return;
+            ClickCentre(buttons[1]);
+            phase = Phase::WaitPaperdoll;
+            return;
+        }
+        case Phase::WaitPaperdoll: {
+            CPaperdollGump* doll = PlayerPaperdoll();
+            if (doll == nullptr) return;
+            CButtonGump* skills = ChildButtonWithArt(doll, 2015);
+            if (skills == nullptr) return fail();
+            ClickCentre(skills);
+            phase = Phase::WaitSkills;
+            return;
+        }
+        case Phase::WaitSkills: {
+            CSkillGump* g = CSkillGump::Player();
+            if (g == nullptr) return;
+            skillsFromPaperdoll = !IsSkillGumpRequested();
+            // Out of the paperdoll's way, then the first group's expander.
+            g->MoveTo(290, 30, true, true);
+            const ScreenRect r = ScreenRectOf(g);
+            Click(r.left + 35, r.top + CSkillGump::kListTop + 2 + 6);
+            phase = Phase::Expand;
+            return;
+        }
+        case Phase::Expand: {
+            CSkillGump* g = CSkillGump::Player();
+            if (g == nullptr) return fail();
+            if (!g->expanded[0]) return;
+            qxp::TranslateMouseMove(5, 470);
+            settleFrom = g_presented.count;
+            phase = Phase::Shot;
+            return;
+        }
+        case Phase::Shot: {
+            if (g_presented.count < settleFrom + 4) return;
+            CSkillGump* g = CSkillGump::Player();
+            shotRect = ScreenRectOf(g).Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
+            shot = PresentedRgb(shotRect);
+            // The first line's lock button.
+            CGump* lock = LastAdded(g, [](CGump* c) { return c->IsSkillStateButton(); });
+            if (lock == nullptr) return fail();
+            lockedSkill = static_cast<CSkillStateButton*>(lock)->skill;
+            ClickCentre(lock);
+            phase = Phase::WaitLock;
+            return;
+        }
+        case Phase::WaitLock: {
+            if (!ShardNoted(0x3A, "skill lock " + std::to_string(lockedSkill) + " -> 1")) return;
+            lockAfter = SkillTable::Get().lock[lockedSkill];
+            CSkillGump* g = CSkillGump::Player();
+            CGump* use = LastAdded(g, [](CGump* c) { return std::strcmp(c->nameTag, "skill use button") == 0; });
+            if (use == nullptr) return fail();
+            usedSkill = static_cast<CButtonGump*>(use)->parameter;
+            valueBefore = SkillTable::Get().value[usedSkill];
+            ClickCentre(use);
+            phase = Phase::WaitGain;
+            return;
+        }
+        case Phase::WaitGain: {
+            if (SkillTable::Get().value[usedSkill] == valueBefore) return;
+            valueAfter = SkillTable::Get().value[usedSkill];
+            if (TextManager::Newest() != nullptr) reportLine = TextManager::Newest()->text;
+            CSkillGump* g = CSkillGump::Player();
+            windowValue = uint16_t(g->ShownValue(usedSkill));
+            // A usable line to drag out: the use button's line.
+            CGump* use = LastAdded(g, [](CGump* c) { return std::strcmp(c->nameTag, "skill use button") == 0; });
+            iconSkill = static_cast<CButtonGump*>(use)->parameter;
+            const ScreenRect r = ScreenRectOf(use);
+            pressX = r.left + 22;
+            pressY = (r.top + r.bottom) / 2;
+            qxp::TranslateMouseMove(pressX, pressY);
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pressX, pressY);
+            phase = Phase::DragPress;
+            return;
+        }
+        case Phase::DragPress:
+            // Past the drag threshold first, then out of the window to the right.
+            qxp::TranslateMouseMove(pressX + 8, pressY);
+            phase = Phase::DragOut;
+            return;
+        case Phase::DragOut: {
+            CSkillGump* g = CSkillGump::Player();
+            const int32_t outside = ScreenRectOf(g).right + 40 + dragStep;
+            qxp::TranslateMouseMove(outside, pressY);
+            if (++dragStep < 10 && FindIcon(IconKind::Skill, iconSkill) == nullptr) return;
+            phase = Phase::DragRelease;
+            return;
+        }
+        case Phase::DragRelease: {
+            CSkillGump* g = CSkillGump::Player();
+            const int32_t outside = ScreenRectOf(g).right + 60;
+            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, outside, pressY);
+            phase = Phase::WaitIcon;
+            return;
+        }
+        case Phase::WaitIcon: {
+            CIconGump* icon = FindIcon(IconKind::Skill, iconSkill);
+            if (icon == nullptr) {
+                if (++waits > 200) return fail();
+                return;
+            }
+            iconMade = !icon->dragging;
+            if (!iconMade) return;
+            ClickCentre(icon);
+            ClickCentre(icon);
+            phase = Phase::WaitSecondUse;
+            return;
+        }
+        case Phase::WaitSecondUse: {
+            const std::string use = "text command 36 '" + std::to_string(iconSkill) + " 0'";
+            if (ShardCount(0x12, use) < (iconSkill == usedSkill ? 2u : 1u)) return;
+            phase = Phase::Speak;
+            return;
+        }
+        case Phase::Speak:
+            for (const char* c = "aa"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            waits = 0;
+            phase = Phase::WaitBar;
+            return;
+        case Phase::WaitBar: {
+            CTargetGump* bar = FindTargetGumpOf(kWalker);
+            CDynamicObj* walker = CObjectManager::FindObject(kWalker);
+            if (bar == nullptr || walker == nullptr) {
+                if (++waits > 2000) return fail();
+                return;
+            }
+            if (++waits < 5) return;  // a few GUI ticks to follow the walker
+            int32_t ax = 0, ay = 0;
+            walker->GetScreenAnchor(&ax, &ay);
+            const int32_t wantX = gumpsvc::GameAreaX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
+            const int32_t wantY = gumpsvc::GameAreaY() + ay - GraphicManager::GetViewScrollY() + 10;
+            const bool under = bar->x == wantX && bar->y == wantY;
+            if (!barFound) {
+                barFound = true;
+                barKind = bar->kind;
+                barUnderWalker = under;
+                walkerFirst = {walker->x, walker->y};
+                barFirst = {bar->x, bar->y};
+                return;
+            }
+            // The walker takes its next step; once it stands again the bar stands under it.
+            if (std::make_pair(int32_t(walker->x), int32_t(walker->y)) == walkerFirst || !under) {
+                if (waits > 4000) return fail();
+                return;
+            }
+            barFollowed = std::make_pair(bar->x, bar->y) != barFirst;
+            for (const char* c = "arm"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            waits = 0;
+            phase = Phase::WaitWeapon;
+            return;
+        }
+        case Phase::WaitWeapon:
+            // The world step notices the blade in the player's hand.
+            if (GetCurrentWeapon() == 0) {
+                if (++waits > 2000) return fail();
+                return;
+            }
+            weapon = GetCurrentWeapon();
+            primary = GetCurrentPrimaryAbility();
+            secondary = GetCurrentSecondaryAbility();
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(skillsFromPaperdoll) << "the paperdoll's skills button brings the skill window";
+    EXPECT_GE(ShardCount(0x34, "status " + std::to_string(TesterShard().playerSerial) + " skills"), 2u);
+    EXPECT_EQ(lockAfter, 1) << "the lock cycled up -> down and the shard echoed it";
+    EXPECT_TRUE(ShardNoted(0x12, "text command 36 '" + std::to_string(usedSkill) + " 0'"));
+    EXPECT_EQ(valueAfter, valueBefore + testshard::ShardSkills::kGain);
+    EXPECT_EQ(windowValue, valueAfter) << "the window shows the new value";
+    char want[160];
+    std::snprintf(want, sizeof want, "Your skill in %s has increased by 1.5%%.  It is now %d.%d%%.",
+                  usedSkill >= 0 ? SkillTable::Name(usedSkill) : "", valueAfter / 10, valueAfter % 10);
+    EXPECT_EQ(reportLine, want);
+    EXPECT_TRUE(iconMade) << "the usable skill dragged out became an icon";
+    EXPECT_TRUE(barFound) << "the shard's opponent gets a target bar";
+    EXPECT_EQ(barKind, 2);
+    EXPECT_TRUE(barUnderWalker) << "the bar hangs under the walker";
+    EXPECT_TRUE(barFollowed) << "and follows it when it steps";
+    EXPECT_EQ(weapon, 3937) << "the blade the shard put in the player's hand";
+    EXPECT_EQ(primary, 1);
+    EXPECT_EQ(secondary, 3);
+    if (!shot.empty()) qxgfxtest::ExpectGoldenRgb("live_skills.png", shotRect.Width(), shotRect.Height(), shot);
+}
+
+}  // namespace
