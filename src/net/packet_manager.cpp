@@ -8,6 +8,7 @@
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/trade_handlers.h"
+#include "net/shop_handlers.h"
 #include "net/window_open_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
@@ -98,6 +99,7 @@ void RegisterServerMessageHandlers() {
     RegisterSessionHandlers();
     RegisterTargetHandlers();
     RegisterCustomHouseHandler();
+    RegisterShopHandlers();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

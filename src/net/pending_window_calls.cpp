@@ -62,7 +62,6 @@ void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits) {
     Note(Call("SetTargetGumpHits", {serial, maxHits, hits}));
 }
 void DeleteAllTargetGumps() { Note("DeleteAllTargetGumps()"); }
-void SetShopGold(uint16_t gold) { Note(Call("SetShopGold", {gold})); }
 void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
 void OpenAttackTargetGump(uint32_t serial) { Note(Call("OpenAttackTargetGump", {serial})); }
 void CloseTargetGumps() { Note("CloseTargetGumps()"); }

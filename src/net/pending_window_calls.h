@@ -51,7 +51,6 @@ Session& SessionValues();
 // ---- target gumps, shops, spellbooks and party (character windows) ----
 void SetTargetGumpHits(uint32_t serial, uint32_t maxHits, uint32_t hits);
 void DeleteAllTargetGumps();
-void SetShopGold(uint16_t gold);
 void RedrawTithingSpellbooks();
 void OpenAttackTargetGump(uint32_t serial);
 void CloseTargetGumps();

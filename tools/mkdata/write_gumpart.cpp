@@ -171,6 +171,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);
+    AddShopGumpPictures(g);
     return g;
 }
 

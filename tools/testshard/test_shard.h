@@ -50,6 +50,8 @@ struct ShardOptions {
     bool contextMenus = false;
     // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
     bool house = false;
+    // A vendor stands by the start (testshard/shard_shop.cpp): its shop opens when it is used.
+    bool vendor = false;
 };
 
 // One received client message, as logged.

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     // The demo offers the context menus of its mobiles.
     opt.shard.contextMenus = true;
     opt.shard.house = true;
+    opt.shard.vendor = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
