@@ -165,6 +165,9 @@ int32_t ThumbRow(int32_t position, int32_t range, int32_t count) {
     return int32_t(std::clamp<int64_t>(row, 0, count - 1));
 }
 
+// The gold of the player's latest status: a shop opened later starts from it.
+uint32_t g_latestGold = 0;
+
 void ScrollShopUp(CGump* g) { static_cast<CShopGump*>(g)->ScrollUp(); }
 void ScrollShopDown(CGump* g) { static_cast<CShopGump*>(g)->ScrollDown(); }
 void ScrollBillUp(CGump* g) { static_cast<CBillGump*>(g)->ScrollUp(); }
@@ -231,6 +234,7 @@ CShopGump::CShopGump(int32_t px, int32_t py, CMobile* vendor, std::vector<SellLi
 
 void CShopGump::Build(int32_t px, int32_t py, CMobile* vendor) {
     nameTag = "shop gump";
+    playerGold = g_latestGold;
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
     owner = vendor;
@@ -1022,6 +1026,7 @@ void CloseShopOfStock(CObj* container) {
 }
 
 void SetShopGold(uint32_t gold) {
+    g_latestGold = gold;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!g->IsShopGump()) continue;
         auto* shopGump = static_cast<CShopGump*>(g);

@@ -208,7 +208,8 @@ std::vector<CShopGump*> ShopGumpsOf(uint32_t vendorSerial);
 void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
 // A contents message is about to refill `container`: the shop of its vendor closes.
 void CloseShopOfStock(CObj* container);
-// The player's gold from the latest status goes into every open shop; bills redraw.
+// The player's gold from the latest status goes into every open shop (and into shops opened
+// later); bills redraw.
 void SetShopGold(uint32_t gold);
 // Item properties arrived: every shop and bill redraws its rows.
 void RedrawAllShops();

@@ -75,6 +75,7 @@ struct Seen {
     std::vector<uint8_t> shopShot, billShot;
     int32_t chosen = 0;
     int64_t total = -1;
+    uint32_t gold = 0;
     bool signing = false;
     bool closed = false;
     bool boughtInBackpack = false;
@@ -148,6 +149,7 @@ protected:
                 const auto rows = shop->Rows();
                 seen.firstRowText = rows[0].item->shopDescription;
                 seen.shopRect = RectOf(shop);
+                seen.shopRect.top += 24;  // below the menu bar, which stays in front
                 seen.billRect = RectOf(shop->bill);
                 qxp::TranslateMouseMove(2, 2);  // no hover look in the pictures
                 g_presented.part = seen.shopRect;
@@ -188,6 +190,7 @@ protected:
                 if (at < 0) return fail();
                 seen.chosen = shop->list[size_t(at)].quantity;
                 seen.total = shop->bill->total;
+                seen.gold = shop->playerGold;
                 phase = Phase::Accept;
                 return;
             }
@@ -195,12 +198,13 @@ protected:
                 CShopGump* shop = Shop();
                 if (shop == nullptr) return fail();
                 qxtest::Click(qxtest::ScreenPointOfGump(shop->bill, 44, 207));
-                seen.signing = shop->bill->signing;
                 phase = Phase::WaitClosed;
                 return;
             }
             case Phase::WaitClosed: {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (CShopGump* shop = Shop(); shop != nullptr && shop->bill != nullptr && shop->bill->signing)
+                    seen.signing = true;
                 if (AnyShopOrBill()) return;
                 CDynamicObj* bought = CObjectManager::FindObject(ShardWorld::kFirstBought);
                 if (bought == nullptr) return;
@@ -230,7 +234,8 @@ TEST_F(LiveShop, TwoDoubleClicksAndTheSignatureBuyTwoAndTheAnswerClosesBoth) {
     EXPECT_EQ(seen.firstRowText, "a bottle of ale");
     EXPECT_EQ(seen.chosen, 2);
     EXPECT_EQ(seen.total, 2 * 12);
-    EXPECT_TRUE(seen.signing) << "accepting starts the signature; nothing is sent yet";
+    EXPECT_EQ(seen.gold, 100u) << "the player's gold from the status before the shop opened";
+    EXPECT_TRUE(seen.signing) << "accepting starts the signature, which is written over a few updates";
     EXPECT_TRUE(seen.closed);
     EXPECT_TRUE(seen.boughtInBackpack);
     EXPECT_EQ(seen.boughtAmount, 2);

@@ -455,6 +455,13 @@ TEST_F(Shop, TheTotalIsSixtyFourBits) {
     EXPECT_EQ(s->bill->total, int64_t(999) * 0xFFFFFFFFll);
     SetShopGold(0xFFFFFFF0u);
     EXPECT_EQ(s->playerGold, 0xFFFFFFF0u);
+    // A shop opened later starts from the latest status.
+    CGumpManager::shutdown();
+    CGumpManager::startup();
+    s = OpenShop();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->playerGold, 0xFFFFFFF0u);
+    SetShopGold(0);
 }
 
 TEST_F(Shop, TheSignatureSendsTheListOnceItIsWritten) {
