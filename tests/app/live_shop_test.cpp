@@ -4,7 +4,8 @@
 // stock containers, their prices and the shop, and the shop and its bill open. Two double clicks
 // on the first ware put two on the bill; the accept button signs it, and once the signature is
 // written the client sends the purchase. The shard moves the bought pieces into the backpack and
-// ends the trade, which closes both windows.
+// ends the trade, which closes both windows. Saying "sell" brings the vendor's offer for what the
+// backpack holds: the sell form opens, and a signed bill sends the sale.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/shop_gump.h"
+#include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
@@ -221,6 +223,95 @@ protected:
             }
         });
     }
+
+    struct Sold {
+        bool timedOut = false;
+        bool sellFormOpened = false;
+        size_t offers = 0;
+        int32_t chosen = 0;
+        int64_t total = -1;
+        bool closed = false;
+    };
+
+    // Logs in, says "sell", takes one of the first offer and signs.
+    int RunSell(Sold& seen) {
+        qxtest::DummySdlVideo video;
+        qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+        qxtest::LoginChoices choices;
+        enum class Phase { TypeLogin, WaitWorld, Speak, WaitSellForm, Choose, Accept, WaitClosed, Done } phase =
+            Phase::TypeLogin;
+        int pass = 0, waitFrom = 0;
+        auto fail = [&] {
+            phase = Phase::Done;
+            qxp::PostQuitMessage(1);
+        };
+        return RunProgram(kLimit, seen.timedOut, [&] {
+            ++pass;
+            switch (phase) {
+            case Phase::TypeLogin:
+                if (pass < 5) return;
+                qxtest::TypeAccountAndPassword("tester", "secret");
+                qxtest::PostKey(qxp::VK_RETURN, u'\r');
+                phase = Phase::WaitWorld;
+                return;
+            case Phase::WaitWorld:
+                if (choices.Drive()) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+                if (!CApp::state().inWorld || Vendor() == nullptr) return;
+                waitFrom = pass;
+                phase = Phase::Speak;
+                return;
+            case Phase::Speak:
+                if (pass < waitFrom + 4) return;
+                for (const char* c = "sell"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
+                qxtest::PostKey(qxp::VK_RETURN, u'\r');
+                phase = Phase::WaitSellForm;
+                return;
+            case Phase::WaitSellForm: {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                CShopGump* shop = Shop();
+                if (shop == nullptr || !shop->sellForm) return;
+                seen.sellFormOpened = true;
+                seen.offers = shop->offers.size();
+                waitFrom = pass;
+                phase = Phase::Choose;
+                return;
+            }
+            case Phase::Choose: {
+                if (pass < waitFrom + 2) return;
+                CShopGump* shop = Shop();
+                if (shop == nullptr) return fail();
+                int32_t rowY = -1;
+                for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
+                    if (shop->RowAt(40, y) == 0) rowY = y + 20;
+                if (rowY < 0) return fail();
+                const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+                qxtest::Click(at);
+                qxtest::Click(at);
+                phase = Phase::Accept;
+                return;
+            }
+            case Phase::Accept: {
+                CShopGump* shop = Shop();
+                if (shop == nullptr || shop->list.empty()) return fail();
+                seen.chosen = shop->list.front().quantity;
+                seen.total = shop->bill->total;
+                qxtest::Click(qxtest::ScreenPointOfGump(shop->bill, 44, 207));
+                phase = Phase::WaitClosed;
+                return;
+            }
+            case Phase::WaitClosed:
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (AnyShopOrBill()) return;
+                seen.closed = true;
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+    }
 };
 
 TEST_F(LiveShop, TwoDoubleClicksAndTheSignatureBuyTwoAndTheAnswerClosesBoth) {
@@ -249,6 +340,22 @@ TEST_F(LiveShop, TwoDoubleClicksAndTheSignatureBuyTwoAndTheAnswerClosesBoth) {
     ASSERT_FALSE(seen.billShot.empty());
     qxgfxtest::ExpectGoldenRgb("live_shop.png", seen.shopRect.Width(), seen.shopRect.Height(), seen.shopShot);
     qxgfxtest::ExpectGoldenRgb("live_bill.png", seen.billRect.Width(), seen.billRect.Height(), seen.billShot);
+}
+
+TEST_F(LiveShop, SayingSellOpensTheSellFormAndTheSignedBillSendsTheSale) {
+    Sold seen;
+    const int exitCode = RunSell(seen);
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(seen.sellFormOpened);
+    EXPECT_EQ(seen.offers, 5u) << "everything in the backpack";
+    EXPECT_EQ(seen.chosen, 1);
+    EXPECT_EQ(seen.total, 5);
+    EXPECT_TRUE(seen.closed);
+    // The sale, byte for byte: vendor, count, then the coins and how many.
+    const std::vector<std::string> sales = ShardNotes(0x9F);
+    ASSERT_EQ(sales.size(), 1u);
+    EXPECT_EQ(sales[0], "sell 9F000F000020100001400002010001");
 }
 
 }  // namespace
