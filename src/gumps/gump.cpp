@@ -9,6 +9,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_pool.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
 
 namespace {
@@ -376,9 +377,10 @@ void CGump::BringToFront(bool keepFocus) {
                 if (bark->IsBarkGump() && gumpsvc::BarkAnchor(bark) == g) bark->BringToFront(false);
             }
         }
-        // FIXME: a shop raises its paired gump (character windows) once shops exist.
+        // A shop and its bill come to the front together.
         if (!g->IsShopGump()) return;
-        g = nullptr;
+        CGump* bill = static_cast<CShopGump*>(g)->bill;
+        g = ValidityWordOf(bill) == 0xFEEDBEEF ? bill : nullptr;
         keepFocus = false;
     }
 }

@@ -26,6 +26,7 @@
 #include "gumps/drag_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_simple.h"
+#include "gumps/shop_gump.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "world/objects.h"
@@ -376,7 +377,17 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
                     "pObj);' when pObj==NULL. Return value will also be NULL.\n");
                 return nullptr;
             }
-            [[fallthrough]];
+            if (!gumpsvc::ObjIsMobile(owner)) {
+                QXReport::warning("CGumpManager::OpenGump: a shop needs a vendor mobile; 0x%08X is none\n",
+                                  gumpsvc::ObjSerial(owner));
+                return nullptr;
+            }
+            {
+                // The shop adds its bill itself.
+                CGump* shopGump = new CShopGump(150, 5, static_cast<CMobile*>(owner));
+                AddGump(shopGump, parent, 1);
+                return shopGump;
+            }
         case 49: {
             // The amount gump opens under the mouse, its OK button near the pointer.
             int32_t mx = 0, my = 0;
@@ -392,7 +403,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         case 5010:
         case 5011:
         case 11010:
-            // FIXME: the journal (CTextGump), shop (CShopGump), options, radar (CRadarGump) and
+            // FIXME: the journal (CTextGump), options, radar (CRadarGump) and
             // ability book windows; until they exist these ids open nothing. Status bars and
             // paperdolls open above and need a mobile.
             QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);

@@ -9,6 +9,7 @@
 #include "net/general_info_handlers.h"
 #include "net/trade_handlers.h"
 #include "net/help_text_handler.h"
+#include "net/shop_handlers.h"
 #include "net/window_open_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
@@ -101,6 +102,7 @@ void RegisterServerMessageHandlers() {
     RegisterTargetHandlers();
     RegisterCustomHouseHandler();
     RegisterMultiDataHandler();
+    RegisterShopHandlers();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

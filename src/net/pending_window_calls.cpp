@@ -54,7 +54,6 @@ void Reset() { S() = State{}; }
 
 Session& SessionValues() { return S().session; }
 
-void SetShopGold(uint16_t gold) { Note(Call("SetShopGold", {gold})); }
 void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
 
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }

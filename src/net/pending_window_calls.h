@@ -30,14 +30,12 @@ struct Session {
 };
 Session& SessionValues();
 
-// ---- shops and spellbooks (character windows) ----
-void SetShopGold(uint16_t gold);
+// ---- spellbooks (character windows) ----
 void RedrawTithingSpellbooks();
 
 // ---- gumps ----
 void CloseGumpsOnDeath();
 void DeleteModalGump();
-
 
 // ---- automation ----
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);

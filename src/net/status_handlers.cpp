@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "gumps/bark_gump.h"
+#include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
 #include "net/message_length_table.h"
 #include "gumps/container_gump.h"
@@ -75,7 +76,7 @@ void HandleMobileStatus(const uint8_t* msg) {
     }
     CStatusGump::CopyRecord(s.serial, record, s.renameAllowed != 0);
     CStatusGump::RefreshSerial(s.serial, true, true, true, true);
-    if (isPlayer) PendingWindows::SetShopGold(static_cast<uint16_t>(record.gold & 0xFFFF));
+    if (isPlayer) SetShopGold(record.gold);
 }
 
 void HandleMobileAttributes(const uint8_t* msg) {

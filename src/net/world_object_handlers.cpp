@@ -1,6 +1,7 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
 #include "chat/text_manager.h"
 #include "core/qx_report.h"
+#include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
 #include "net/app_hooks.h"
 #include "net/message_length_table.h"
@@ -99,8 +100,11 @@ void HandleContainerContents(const uint8_t* msg) {
     WorldCalls::SetContainerContentsFlag(true);
     if (!items.empty()) {
         CObj* container = WorldCalls::FindObject(items.front().container);
-        // The container is refilled from the message.
-        if (container && container->IsContainer()) WorldCalls::ReleaseContents(container);
+        // The container is refilled from the message; a vendor's shop of it closes first.
+        if (container && container->IsContainer()) {
+            CloseShopOfStock(container);
+            WorldCalls::ReleaseContents(container);
+        }
     }
     for (const WorldMsg::ContainerItem& i : items)
         WorldCalls::AddToContainer(i.serial, i.graphic, i.increment, i.amount, i.x, i.y, i.container, i.hue);

@@ -7,6 +7,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/container_gump.h"
+#include "gumps/shop_gump.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -58,7 +59,9 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
     if (!item->detached) item->Unlink();
 
     CObj* before = container->contents;
-    if (container->graphic == kVendorStockGraphic) {
+    // The graphic the server gave (the object's own, not the container record's copy).
+    const uint16_t boxGraphic = static_cast<CObj*>(container)->graphic;
+    if (boxGraphic == kVendorStockGraphic) {
         while (before && before->x < x) before = before->contentsNext;
     } else if (container->graphic == kYSortedGraphic) {
         while (before && before->y > y) before = before->contentsNext;
@@ -74,9 +77,9 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
     item->placedPrev = nullptr;
     item->detached = 0;
 
-    if (container->graphic == kVendorStockGraphic) {
+    if (boxGraphic == kVendorStockGraphic) {
         if (container->openGump) ContainerGumpAddItem(container, object);
-        pendingobj::NotifyShopGumps(container, item->serial);
+        NotifyShopGumps(container, item->serial);
         return true;
     }
     if (container->HasSpellbookGraphic()) {

@@ -6,6 +6,7 @@
 
 #include "core/language_manager.h"
 #include "core/wide_string.h"
+#include "gumps/shop_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -99,9 +100,9 @@ int32_t CountProperties(uint32_t serial) {
 size_t CountEntries() { return Entries().size(); }
 
 void RefreshPropertyViews(uint32_t) {
-    // FIXME: ItemProps::Relayout (1) when this serial is the object the tooltip shows, then
-    // CShopGump::RedrawList and CBillGump::RedrawList for every open shop and bill gump; none
-    // of those windows exist yet, and each reads the cache when it is drawn.
+    // FIXME: ItemProps::Relayout (1) when this serial is the object the tooltip shows, once the
+    // item properties window exists.
+    RedrawAllShops();
 }
 
 void BuildTooltip(uint32_t serial, CWideString& out, bool center, bool full) {

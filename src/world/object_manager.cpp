@@ -15,6 +15,7 @@
 #include "gumps/drag_gump.h"
 #include "world/anim_data.h"
 #include "world/art_table.h"
+#include "gumps/shop_gump.h"
 #include "world/containers.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -520,8 +521,13 @@ bool DeleteObject(uint32_t serial) {
         return false;
     }
     KeepOverheadTexts(obj);
+    // A ware gone from a vendor's stock leaves the shopping lists of the vendor's shops.
+    CObj* stock = obj->container;
+    if (stock == nullptr || !stock->IsContainer() || static_cast<CObj*>(stock)->graphic != kVendorStockGraphic)
+        stock = nullptr;
     obj->Unlink();
     obj->Release();
+    if (stock != nullptr) NotifyShopGumps(stock, serial);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/target_handlers.h"
+#include "net/shop_handlers.h"
 #include "net/trade_handlers.h"
 #include "net/window_open_handlers.h"
 #include "net/world_object_messages.h"
@@ -32,7 +33,8 @@ constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89
                             0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
                             0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
                             0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
-                            0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F};
+                            0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F,
+                            0x74, 0x9E, 0x3B};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -40,6 +42,9 @@ void Decode(const uint8_t* msg) {
         case 0x1D: { uint32_t s; WorldMsg::DecodeDeleteObject(msg, s); break; }
         case 0x25: { WorldMsg::ContainerItem r; WorldMsg::DecodeAddToContainer(msg, r); break; }
         case 0x3C: { std::vector<WorldMsg::ContainerItem> r; WorldMsg::DecodeContainerContents(msg, r); break; }
+        case 0x74: { ShopMsg::ShopPrices r; ShopMsg::DecodeShopPrices(msg, r); break; }
+        case 0x9E: { ShopMsg::SellList r; ShopMsg::DecodeSellList(msg, r); break; }
+        case 0x3B: { ShopMsg::ShopEnded r; ShopMsg::DecodeShopEnded(msg, r); break; }
         case 0x27: { uint8_t v; WorldMsg::DecodePickUpRefused(msg, v); break; }
         case 0x2E: { WorldMsg::EquipItem r; WorldMsg::DecodeEquipItem(msg, r); break; }
         case 0x78: case 0xD3: { WorldMsg::MobileIncoming r; WorldMsg::DecodeMobileIncoming(msg, r); break; }

@@ -178,6 +178,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddBoardGumpPictures(g);
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
+    AddShopGumpPictures(g);
     return g;
 }
 

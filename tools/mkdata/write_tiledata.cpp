@@ -154,6 +154,8 @@ std::vector<uint8_t> BuildTileData() {
     // The backpack worn on layer 21 shows its paperdoll picture through its animation number.
     Put16At(file.data() + ItemOffset(gfx::kItemChest) + 10, kAnimBackpack);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);
+    // A vendor's stock container (worn in layers 26 and 27; its wares keep their order by x).
+    PutItem(file, 11000, kContainer, 0, 0, 0, "");  // never drawn, so unnamed
     fx::AddEffectTiles([&](uint16_t g, bool animated, uint8_t frames, const char* name) {
         PutItem(file, g, animated ? kAnimated : 0, 0, frames, 0, name);
     });

@@ -370,6 +370,7 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
     if (serial == kSignItem) return {SignMessage(serial, kSignArt, "The Wanderer's Rest", "Rooms and meals")};
     const Object* o = Find(serial);
     if (!o) return {};
+    if (o->serial == kVendor) return OpenShop();
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};
     if (o->graphic == kCorpseGraphic)
         return {ShardMessage(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};

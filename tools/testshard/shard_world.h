@@ -120,6 +120,25 @@ public:
     static constexpr uint8_t kTradeLayer = 28;
     static constexpr uint64_t kTradeDoneMs = 1500;
 
+    // ---- vendor (shard_shop.cpp) ----
+    // A vendor by the start wearing its two stock containers (layers 26 and 27).
+    void AddVendor();
+    bool HasVendor() const { return Find(kVendor) != nullptr; }
+    // The vendor used: the contents of both containers (0x3C), their prices (0x74), the shop (0x24).
+    std::vector<WireMessage> OpenShop() const;
+    // 0x3B from the client: the bought pieces go into the backpack (0x25), then 0x3B value 0.
+    // `note` holds the message's bytes in hex.
+    std::vector<WireMessage> OnBuy(const std::vector<uint8_t>& msg, std::string& note);
+    // 0x9E: what the vendor takes from the backpack.
+    WireMessage SellList() const;
+    // 0x9F from the client: logged (hex), and the trade ends (0x3B value 0).
+    std::vector<WireMessage> OnSell(const std::vector<uint8_t>& msg, std::string& note);
+    static constexpr uint32_t kVendor = 0x00002010;
+    static constexpr uint32_t kVendorStock = 0x40000F00;   // layer 26
+    static constexpr uint32_t kVendorUnique = 0x40000F10;  // layer 27
+    static constexpr uint32_t kFirstBought = 0x40000F80;
+    static constexpr uint16_t kStockGraphic = 11000;
+
     // ---- on request ----
     WireMessage Season(uint8_t season);  // 0xBC
     WireMessage Light(uint8_t level);    // 0x4F: 0 daylight, higher darker
@@ -227,6 +246,13 @@ private:
     } held_;
     uint32_t nextSplit_ = kFirstSplit;
     std::vector<Door> doors_;
+    struct Ware {
+        Item item;
+        uint32_t price;
+        std::string name;
+    };
+    std::vector<Ware> vendorStock_, vendorUnique_;
+    uint32_t nextBought_ = kFirstBought;
 };
 
 // 0x25: one item into a container.

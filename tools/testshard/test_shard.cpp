@@ -279,6 +279,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
         peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                                   opt_.startFacet, opt_.character);
+        if (opt_.vendor) peer.world->AddVendor();
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
         if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
         if (opt_.house && opt_.houseDesign) Send(peer, HouseDesignRevision());
@@ -445,6 +446,15 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, HouseDesignMessage());
         return;
     }
+    case 0x3B:    // a vendor purchase
+    case 0x9F: {  // a sale to the vendor
+        std::string note;
+        std::vector<WireMessage> answers;
+        if (peer.world) answers = id == 0x3B ? peer.world->OnBuy(msg, note) : peer.world->OnSell(msg, note);
+        Note(peer.game, msg, note);
+        for (const WireMessage& m : answers) Send(peer, m);
+        return;
+    }
     case 0x6F: {  // secure trade: the player's accept box and cancel
         std::string note;
         std::vector<WireMessage> answers;
@@ -506,6 +516,7 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
         else if (word == kHelpWord) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
+        else if (word == "sell" && peer.world->HasVendor()) Send(peer, peer.world->SellList());
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (word == "aa")

@@ -59,6 +59,8 @@ struct ShardOptions {
     // Bits added to the feature word (0xB9) sent at the game login: 0x08 lets the client play
     // songs as digital music.
     uint16_t extraFeatures = 0;
+    // A vendor stands by the start (testshard/shard_shop.cpp): its shop opens when it is used.
+    bool vendor = false;
 };
 
 // One received client message, as logged.

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     opt.shard.board = true;
     // Digital music allowed: the install's digital song plays from its MP3 file.
     opt.shard.extraFeatures = 0x08;
+    opt.shard.vendor = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,

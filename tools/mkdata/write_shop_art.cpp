@@ -1,0 +1,97 @@
+// The vendor windows' art: the shop (buy and sell form) with its list and scroll track, the bill
+// (buy and sell form) with its lines, totals, signature line, accept and clear marks, the row
+// separator strip in three pieces, the plus and minus buttons of a bill line and the list thumb.
+#include <algorithm>
+
+#include "mkdata/graphics_encode.h"
+
+namespace mkdata {
+
+namespace {
+
+uint16_t Rgb(int r, int g, int b) {
+    auto c = [](int v) { return std::clamp(v, 0, 31); };
+    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
+    return p ? p : 1;
+}
+
+void Fill(Picture& p, int x0, int y0, int x1, int y1, uint16_t c) {
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.at(x, y) = c;
+}
+
+// A parchment sheet with a dark rim; `sell` tints it green so the two forms tell apart.
+Picture Sheet(int w, int h, bool sell) {
+    Picture p(w, h);
+    Fill(p, 0, 0, w, h, Rgb(9, 6, 3));
+    for (int y = 3; y < h - 3; ++y)
+        for (int x = 3; x < w - 3; ++x)
+            p.at(x, y) = Rgb(26 - (x + y) % 7 / 3 - (sell ? 4 : 0), 23 - (x * 3 + y) % 5 / 2, 16 - (sell ? 3 : 0));
+    return p;
+}
+
+// The list area, the scroll track with its two arrow marks.
+void ListAndTrack(Picture& p, int left, int top, int right, int bottom, int upY, int downY) {
+    Fill(p, left, top, right + 1, bottom + 1, Rgb(12, 9, 5));
+    Fill(p, left + 2, top + 2, right - 1, bottom - 1, Rgb(24, 21, 15));
+    Fill(p, 233, upY, 251, bottom + 1, Rgb(14, 11, 7));
+    Fill(p, 238, upY + 3, 246, upY + 10, Rgb(5, 5, 5));
+    Fill(p, 238, downY + 3, 246, downY + 10, Rgb(5, 5, 5));
+}
+
+Picture Shop(bool sell) {
+    Picture p = Sheet(260, 250, sell);
+    ListAndTrack(p, 30, 58, 228, 236, 48, 192);
+    Fill(p, 40, 18, 220, 40, Rgb(18, 13, 8));  // the sign board over the list
+    return p;
+}
+
+Picture Bill(bool sell) {
+    Picture p = Sheet(260, 232, sell);
+    ListAndTrack(p, 32, 66, 228, 156, 50, 156);
+    Fill(p, 60, 168, 130, 186, Rgb(20, 17, 12));   // total
+    if (!sell) Fill(p, 178, 168, 228, 186, Rgb(20, 17, 12));  // the player's gold
+    Fill(p, 70, 212, 198, 214, Rgb(8, 6, 4));      // the signature line
+    Fill(p, 34, 196, 55, 219, Rgb(6, 16, 6));      // accept
+    Fill(p, 207, 200, 224, 216, Rgb(18, 5, 4));    // clear
+    return p;
+}
+
+Picture Strip(int w) {
+    Picture p(w, 8);
+    Fill(p, 0, 3, w, 5, Rgb(13, 9, 5));
+    return p;
+}
+
+Picture Sign(bool plus) {
+    Picture p(16, 16);
+    Fill(p, 0, 0, 16, 16, Rgb(12, 9, 5));
+    Fill(p, 2, 2, 14, 14, Rgb(26, 24, 18));
+    Fill(p, 4, 7, 12, 9, Rgb(4, 4, 4));
+    if (plus) Fill(p, 7, 4, 9, 12, Rgb(4, 4, 4));
+    return p;
+}
+
+Picture Thumb() {
+    Picture p(14, 16);
+    Fill(p, 0, 0, 14, 16, Rgb(8, 6, 3));
+    Fill(p, 2, 2, 12, 14, Rgb(28, 22, 10));
+    return p;
+}
+
+}  // namespace
+
+void AddShopGumpPictures(std::map<int32_t, Picture>& g) {
+    g[2160] = Shop(false);
+    g[2161] = Bill(false);
+    g[2162] = Shop(true);
+    g[2163] = Bill(true);
+    g[55] = Sign(true);
+    g[56] = Sign(false);
+    g[57] = Strip(8);
+    g[58] = Strip(16);
+    g[59] = Strip(8);
+    g.emplace(2088, Thumb());  // another window's thumb may share the id
+}
+
+}  // namespace mkdata
