@@ -1,7 +1,6 @@
 #include "net/pending_window_calls.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 #include "core/app.h"
 
@@ -19,20 +18,6 @@ State& S() {
 }
 
 constexpr size_t kLogLimit = 1000;
-
-// "Name(a,b,...)" built by appending (no chains of temporary strings).
-std::string Call(const char* name, std::initializer_list<int64_t> values) {
-    std::string c(name);
-    c.push_back('(');
-    bool first = true;
-    for (int64_t v : values) {
-        if (!first) c.push_back(',');
-        first = false;
-        c.append(std::to_string(v));
-    }
-    c.push_back(')');
-    return c;
-}
 
 }  // namespace
 
@@ -59,7 +44,6 @@ void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }
 
-
 void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
     std::string call("PostEvent(");
     call.append(std::to_string(number)).append(",").append(signature);
@@ -67,6 +51,5 @@ void PostEvent(int32_t number, const char* signature, std::vector<int64_t> value
     call.push_back(')');
     Note(call);
 }
-
 
 }  // namespace PendingWindows

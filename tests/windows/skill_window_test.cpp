@@ -11,6 +11,7 @@
 #include "core/file_manager.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
+#include "gumps/gump_neighbours.h"
 #include "login/feature_flags.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
@@ -446,7 +447,9 @@ TEST_F(SkillWindow, ResizeKeepsAMultipleOfEightAndMovesTheFarChildren) {
     EXPECT_EQ(g->thumb->x, thumbX + g->width - oldW) << "right of the middle: moves with the right edge";
     EXPECT_EQ(g->thumb->trackEndY, thumbEnd + 40);
     EXPECT_EQ(minimiseBar->x, barX) << "left of the middle stays";
-    EXPECT_EQ(g->ListBottom(), g->height - 16 - 70);
+    int32_t cornerW = 0, cornerH = 0;
+    gumpsvc::GetGumpArtSize(2094, cornerW, cornerH);  // the resize corner
+    EXPECT_EQ(g->ListBottom(), g->height - cornerH - 70);
     EXPECT_EQ(PixelBlockWidth(g->frames[0]), g->width);
     EXPECT_EQ(PixelBlockHeight(g->frames[0]), g->height);
     g->Resize(g->width, g->height, 0);
