@@ -153,7 +153,7 @@ GenericGump::GenericGump(int32_t px, int32_t py, std::string_view layout, const 
 }
 
 GenericGump::~GenericGump() {
-    if (alive_ != nullptr) *alive_ = false;
+    *alive_ = false;
     // The base destructor forgets the focus without a commit: nothing is redrawn on the way out.
     pressed = focused = nullptr;
     // Each root element takes its children (and an HTML element its box) with it.
@@ -560,29 +560,30 @@ void GenericGump::OnLButtonDown(int32_t px, int32_t py) {
     mouseDown = true;
     pressedX = px;
     pressedY = py;
-    bool alive = true;
-    alive_ = &alive;
+    const std::shared_ptr<bool> alive = alive_;
     const int32_t page = currentPage;
     for (GenericGumpElement* e = root; e != nullptr; e = e->next) {
         if (!e->ShowsOn(page)) continue;
         GenericGumpElement* hit = e->HitTest(px, py);
-        if (hit != nullptr && hit->OnMouseDown(px, py, this) == 0) break;
+        if (hit == nullptr) continue;
+        const bool stop = hit->OnMouseDown(px, py, this) == 0;
+        if (!*alive) return;  // the element closed the dialog
+        if (stop) break;
     }
-    if (alive) alive_ = nullptr;
 }
 
 void GenericGump::OnLButtonUp(int32_t px, int32_t py) {
     mouseDown = false;
-    bool alive = true;
-    alive_ = &alive;
+    const std::shared_ptr<bool> alive = alive_;
     const int32_t page = currentPage;
     for (GenericGumpElement* e = root; e != nullptr; e = e->next) {
         if (!e->ShowsOn(page)) continue;
         GenericGumpElement* hit = e->HitTest(pressedX, pressedY);
-        if (hit != nullptr && hit->OnMouseUp(px, py, this) == 0) break;
+        if (hit == nullptr) continue;
+        const bool stop = hit->OnMouseUp(px, py, this) == 0;
+        if (!*alive) return;  // a reply button closed the dialog
+        if (stop) break;
     }
-    if (!alive) return;  // a reply button closed the dialog
-    alive_ = nullptr;
     pressed = nullptr;
     MouseManager::SetCapture(nullptr);
 }

@@ -10,6 +10,7 @@
 // and positions and sizes are kept so the pixel block stays within 2048 by 2048 pixels.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,8 +214,9 @@ private:
     int32_t elementCount_ = 0;
     bool reportedElements_ = false;
     bool reportedDepth_ = false;
-    // Set while a mouse handler runs: cleared by the destructor when a handler closed the dialog.
-    bool* alive_ = nullptr;
+    // Shared with a running mouse handler: the destructor clears it, so a handler can tell that
+    // an element closed the dialog under it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The element created last while a layout is parsed (the target of "tooltip").
