@@ -24,6 +24,7 @@
 #include "gumps/unicode_input.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_board.h"
 #include "world/object_manager.h"
@@ -31,48 +32,12 @@
 
 namespace {
 
+using qxtest::Click;
+using qxtest::Point;
+using qxtest::ScreenPointOfObject;
 using testshard::ShardBoard;
 
 constexpr auto kLimit = std::chrono::seconds(60);
-
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ::PresentBackBuffer();
-}
-
-struct Point {
-    int32_t x = -1, y = -1;
-    bool found() const { return x >= 0; }
-};
-
-Point ScreenPointOfObject(const CObj* object) {
-    const int32_t ox = gumpsvc::GameAreaX(), oy = gumpsvc::GameAreaY();
-    for (int32_t y = 8; y < gumpsvc::GameAreaHeight() - 8; y += 2)
-        for (int32_t x = 8; x < gumpsvc::GameAreaWidth() - 8; x += 2) {
-            if (ClientMapGumpWorld().ObjectAt(x, y) != object) continue;
-            CGump* g = CGumpManager::GetGumpAt(ox + x, oy + y, nullptr, true);
-            if (g != nullptr && g->IsMapGump()) return {ox + x, oy + y};
-        }
-    return {};
-}
-
-// A window point of a gump's own point.
-Point On(CGump* g, int32_t x, int32_t y) {
-    g->GumpToScreenCoords(x, y);
-    return {x, y};
-}
-
-void Click(Point p) {
-    qxp::TranslateMouseMove(p.x, p.y);
-    qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
-    qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y);
-}
 
 CObj* BoardObject() { return CObjectManager::FindObject(ShardBoard::kBoard); }
 CBBGump* BoardWindow() { return BulletinBoard::BoardWindowOf(BoardObject()); }
@@ -122,7 +87,7 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.board = true;
         StartShard(options, 90000);
-        g_presented = Presented{};
+        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> BoardNotes(const std::string& prefix) const {
@@ -156,11 +121,11 @@ struct Seen {
 
 TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
+    qxtest::WorldEntry entry;
     enum class Phase {
-        TypeLogin, WaitWorld, UseBoard, WaitLines, Shoot, OpenThread, WaitReader, PressReply, WaitComposer,
+        Enter, UseBoard, WaitLines, Shoot, OpenThread, WaitReader, PressReply, WaitComposer,
         TypeBody, PressPost, WaitNewLine, NewPost, WaitSecondComposer, TypeSecond, WaitSecondPost, Done
-    } phase = Phase::TypeLogin;
+    } phase = Phase::Enter;
     Seen seen;
     int pass = 0, waitFrom = 0;
 
@@ -171,18 +136,10 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
 
     const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        qxtest::CapturePresentedFrames();
         switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || BoardObject() == nullptr) return;
+        case Phase::Enter:
+            if (!entry.Drive([] { return BoardObject() != nullptr; })) return;
             seen.boardFound = true;
             waitFrom = pass;
             phase = Phase::UseBoard;
@@ -209,22 +166,22 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
             int32_t sx = 0, sy = 0;
             w->GumpToScreenCoords(sx, sy);
             seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
-            g_presented.part = seen.windowRect;
+            qxtest::Presented().part = seen.windowRect;
             waitFrom = pass;
             phase = Phase::Shoot;
             return;
         }
         case Phase::Shoot:
             if (pass < waitFrom + 3) return;
-            seen.windowShot = g_presented.rgb;
-            g_presented.part = ScreenRect{};
+            seen.windowShot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
             phase = Phase::OpenThread;
             return;
         case Phase::OpenThread: {
             CBBGump* w = BoardWindow();
             CBBLineGump* first = w != nullptr ? w->FindLineOf(ShardBoard::kFirstPost) : nullptr;
             if (first == nullptr) return fail();
-            const Point at = On(first, 100, 9);
+            const Point at = qxtest::ScreenPointOfGump(first, 100, 9);
             Click(at);
             Click(at);
             phase = Phase::WaitReader;
@@ -243,7 +200,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::PressReply: {
             CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read);
             if (reader == nullptr || reader->actionButton == nullptr) return fail();
-            Click(On(reader->actionButton, reader->actionButton->width / 2, reader->actionButton->height / 2));
+            Click(qxtest::ScreenPointOfGump(reader->actionButton, reader->actionButton->width / 2, reader->actionButton->height / 2));
             phase = Phase::WaitComposer;
             return;
         }
@@ -252,7 +209,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
             if (composer == nullptr) return;
             seen.composerOpened = true;
             seen.composerSubject = composer->subjectField->GetText();
-            Click(On(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
+            Click(qxtest::ScreenPointOfGump(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
             phase = Phase::TypeBody;
             return;
         }
@@ -269,7 +226,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::PressPost: {
             CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
             if (composer == nullptr || composer->actionButton == nullptr) return fail();
-            Click(On(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
+            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
             phase = Phase::WaitNewLine;
             return;
         }
@@ -286,7 +243,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::NewPost: {
             CBBGump* w = BoardWindow();
             if (w == nullptr) return fail();
-            Click(On(w, 50, 200));  // the note of a new post
+            Click(qxtest::ScreenPointOfGump(w, 50, 200));  // the note of a new post
             phase = Phase::WaitSecondComposer;
             return;
         }
@@ -294,7 +251,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
             CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
             if (composer == nullptr) return;
             seen.secondComposer = composer->replyTo == 0 && composer->subjectField->TextLength() == 0;
-            Click(On(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
+            Click(qxtest::ScreenPointOfGump(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
             qxtest::Type("hi");
             phase = Phase::TypeSecond;
             return;
@@ -302,7 +259,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::TypeSecond: {
             CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
             if (composer == nullptr || composer->actionButton == nullptr) return fail();
-            Click(On(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
+            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
             phase = Phase::WaitSecondPost;
             return;
         }

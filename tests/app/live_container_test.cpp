@@ -31,6 +31,7 @@
 #include "mkdata/world_layout.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_world.h"
 #include "world/map_manager.h"
@@ -39,49 +40,17 @@
 
 namespace {
 
+using qxtest::GameAreaOrigin;
+using qxtest::OverGameArea;
+using qxtest::Point;
+using qxtest::Press;
+using qxtest::Release;
+using qxtest::ScreenPointInWindow;
+using qxtest::ScreenPointOfObject;
 using testshard::ShardWorld;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr int32_t kTakeAmount = 200;
-
-// The last presented frame's part that the test asks for, as 8-bit RGB rows: the windows are
-// in the back buffer only between their drawing and the presentation.
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-    size_t count = 0;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ++g_presented.count;
-    ::PresentBackBuffer();
-}
-
-struct Point {
-    int32_t x = -1, y = -1;
-    bool found() const { return x >= 0; }
-};
-
-// The window point of the game area's top-left corner.
-Point GameAreaOrigin() { return {gumpsvc::GameAreaX(), gumpsvc::GameAreaY()}; }
-
-// No window covers the game area at this game-area point.
-bool OverGameArea(int32_t x, int32_t y) {
-    const Point o = GameAreaOrigin();
-    CGump* g = CGumpManager::GetGumpAt(o.x + x, o.y + y, CDragGump::Current(), true);
-    return g != nullptr && g->IsMapGump();
-}
-
-// A window point over the world object as the real picking finds it.
-Point ScreenPointOfObject(const CObj* object) {
-    const Point o = GameAreaOrigin();
-    for (int32_t y = 8; y < gumpsvc::GameAreaHeight() - 8; y += 2)
-        for (int32_t x = 8; x < gumpsvc::GameAreaWidth() - 8; x += 2)
-            if (ClientMapGumpWorld().ObjectAt(x, y) == object && OverGameArea(x, y)) return {o.x + x, o.y + y};
-    return {};
-}
 
 // A game-area point (its own coordinates) where the picking finds the bare land of a tile.
 Point LandPointOfTile(int32_t tx, int32_t ty) {
@@ -100,31 +69,13 @@ CContainerObj* Chest() {
 
 CContainerGump* ChestWindow() { return ContainerGumpOf(Chest()); }
 
-// A window point over the contained item in its container's window.
-Point ScreenPointInWindow(CContainerGump* window, const CObj* item) {
-    for (int32_t y = 0; y < window->height; ++y)
-        for (int32_t x = 0; x < window->width; ++x)
-            if (window->ItemAt(x, y) == item) {
-                int32_t sx = x, sy = y;
-                window->GumpToScreenCoords(sx, sy);
-                return {sx, sy};
-            }
-    return {};
-}
-
-void Press(Point p) {
-    qxp::TranslateMouseMove(p.x, p.y);
-    qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
-}
-void Release(Point p) { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y); }
-
 class LiveContainer : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
-        g_presented = Presented{};
+        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     // The shard's notes of a client message id, in order.
@@ -162,30 +113,22 @@ struct Seen {
 TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-    qxtest::LoginChoices choices;
+    qxtest::WorldEntry entry;
     enum class Phase {
-        TypeLogin, WaitWorld, OpenChest, WaitWindow, PressCoins, DragCoins, WaitAmount, TypeAmount, WaitHeld,
+        Enter, OpenChest, WaitWindow, PressCoins, DragCoins, WaitAmount, TypeAmount, WaitHeld,
         DropOnGround, WaitGround, PressGroundCoins, DragGroundCoins, WaitSecondAmount, WaitSecondHeld, DropInChest,
         WaitChest, Done
-    } phase = Phase::TypeLogin;
+    } phase = Phase::Enter;
     Seen seen;
     int pass = 0, waitFrom = 0;
     Point at;
 
     const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        qxtest::CapturePresentedFrames();
         switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || Chest() == nullptr) return;
+        case Phase::Enter:
+            if (!entry.Drive([] { return Chest() != nullptr; })) return;
             waitFrom = pass;
             phase = Phase::OpenChest;
             return;
@@ -219,15 +162,15 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
                 int32_t sx = 0, sy = 0;
                 window->GumpToScreenCoords(sx, sy);
                 seen.windowRect = ScreenRect{sx, sy, sx + window->width, sy + window->height};
-                g_presented.part = seen.windowRect;
+                qxtest::Presented().part = seen.windowRect;
                 waitFrom = pass;
                 return;
             }
             if (pass < waitFrom + 3) return;  // drawn a few times
             seen.windowKind = window->artId;
             seen.itemsInWindow = Chest()->CountContents();
-            seen.windowShot = g_presented.rgb;
-            g_presented.part = ScreenRect{};
+            seen.windowShot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
             at = ScreenPointInWindow(window, CObjectManager::FindObject(ShardWorld::kLootCoins));
             if (!at.found()) {
                 phase = Phase::Done;

@@ -20,6 +20,7 @@
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/sound_device.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 #include "world/object_manager.h"
 
@@ -37,9 +38,9 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
     options.extraFeatures = 0x08;
     StartShard(options, 90000);
 
-    enum class Phase { TypeLogin, WaitWorld, Request, Fading, Listen, Done };
-    Phase phase = Phase::TypeLogin;
-    qxtest::LoginChoices choices;
+    enum class Phase { Enter, Request, Fading, Listen, Done };
+    Phase phase = Phase::Enter;
+    qxtest::WorldEntry entry;
     bool timedOut = false, featureSeen = false, started = false;
     int pass = 0, startPass = 0;
     uint32_t trackRate = 0;
@@ -50,16 +51,8 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
         std::vector<int16_t> mix(size_t{kFramesPerPass} * 2);
         qxp::StepSoundDevice(mix.data(), kFramesPerPass);
         switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
+        case Phase::Enter:
+            if (!entry.Drive([] { return CObjectManager::GetPlayer() != nullptr; })) return;
             featureSeen = HasFeature(0x08);
             phase = Phase::Request;
             return;

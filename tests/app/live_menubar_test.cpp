@@ -19,6 +19,7 @@
 #include "gumps/gump_services.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 
 namespace {
@@ -81,8 +82,8 @@ protected:
 
 TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, Settle, Hover, Done } phase = Phase::TypeLogin;
+    qxtest::WorldEntry entry;
+    enum class Phase { Enter, Settle, Hover, Done } phase = Phase::Enter;
     int pass = 0;
     size_t settleFrom = 0;
     bool timedOut = false;
@@ -99,16 +100,8 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
         ++pass;
         gumpsvc::Get().presentBackBuffer = &CapturePresented;
         switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr) return;
+        case Phase::Enter:
+            if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr; })) return;
             // Rest the pointer in the lower right of the game area, away from the bar.
             qxp::TranslateMouseMove(600, 440);
             settleFrom = g_presented.count;

@@ -35,17 +35,6 @@ using testshard::ShardWorld;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ::PresentBackBuffer();
-}
-
 CMobile* Vendor() {
     CDynamicObj* o = CObjectManager::FindObject(ShardWorld::kVendor);
     return o != nullptr && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
@@ -92,7 +81,7 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.vendor = true;
         StartShard(options, 90000);
-        g_presented = Presented{};
+        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> ShardNotes(uint8_t id) const {
@@ -105,11 +94,11 @@ protected:
     int Run(Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
+        qxtest::WorldEntry entry;
         enum class Phase {
-            TypeLogin, WaitWorld, UseVendor, WaitShop, ShootShop, ShootBill, Choose, WaitChosen, Accept, WaitClosed,
+            Enter, UseVendor, WaitShop, ShootShop, ShootBill, Choose, WaitChosen, Accept, WaitClosed,
             Done
-        } phase = Phase::TypeLogin;
+        } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
         auto fail = [&] {
             phase = Phase::Done;
@@ -117,18 +106,10 @@ protected:
         };
         return RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
-            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            qxtest::CapturePresentedFrames();
             switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (!CApp::state().inWorld || Vendor() == nullptr || Vendor()->GetLayerItem(27) == nullptr) return;
+            case Phase::Enter:
+                if (!entry.Drive([] { return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr; })) return;
                 waitFrom = pass;
                 phase = Phase::UseVendor;
                 return;
@@ -154,22 +135,22 @@ protected:
                 seen.shopRect.top += 24;  // below the menu bar, which stays in front
                 seen.billRect = RectOf(shop->bill);
                 qxp::TranslateMouseMove(2, 2);  // no hover look in the pictures
-                g_presented.part = seen.shopRect;
+                qxtest::Presented().part = seen.shopRect;
                 waitFrom = pass;
                 phase = Phase::ShootShop;
                 return;
             }
             case Phase::ShootShop:
                 if (pass < waitFrom + 3) return;
-                seen.shopShot = g_presented.rgb;
-                g_presented.part = seen.billRect;
+                seen.shopShot = qxtest::Presented().rgb;
+                qxtest::Presented().part = seen.billRect;
                 waitFrom = pass;
                 phase = Phase::ShootBill;
                 return;
             case Phase::ShootBill:
                 if (pass < waitFrom + 3) return;
-                seen.billShot = g_presented.rgb;
-                g_presented.part = ScreenRect{};
+                seen.billShot = qxtest::Presented().rgb;
+                qxtest::Presented().part = ScreenRect{};
                 phase = Phase::Choose;
                 return;
             case Phase::Choose: {
@@ -237,9 +218,9 @@ protected:
     int RunSell(Sold& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
-        enum class Phase { TypeLogin, WaitWorld, Speak, WaitSellForm, Choose, Accept, WaitClosed, Done } phase =
-            Phase::TypeLogin;
+        qxtest::WorldEntry entry;
+        enum class Phase { Enter, Speak, WaitSellForm, Choose, Accept, WaitClosed, Done } phase =
+            Phase::Enter;
         int pass = 0, waitFrom = 0;
         auto fail = [&] {
             phase = Phase::Done;
@@ -248,16 +229,8 @@ protected:
         return RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
             switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (!CApp::state().inWorld || Vendor() == nullptr) return;
+            case Phase::Enter:
+                if (!entry.Drive([] { return Vendor() != nullptr; })) return;
                 waitFrom = pass;
                 phase = Phase::Speak;
                 return;

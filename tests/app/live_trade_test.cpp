@@ -35,19 +35,6 @@ using testshard::ShardWorld;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-// The last presented frame's part that the test asks for: the windows are in the back buffer
-// only between their drawing and the presentation.
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ::PresentBackBuffer();
-}
-
 CContainerObj* Chest() {
     CDynamicObj* o = CObjectManager::FindObject(ShardWorld::kLootChest);
     return o != nullptr && o->IsContainer() ? static_cast<CContainerObj*>(o) : nullptr;
@@ -94,7 +81,7 @@ protected:
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
-        g_presented = Presented{};
+        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> ShardNotes(uint8_t id) const {
@@ -108,11 +95,11 @@ protected:
     int Run(Ending ending, Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
+        qxtest::WorldEntry entry;
         enum class Phase {
-            TypeLogin, WaitWorld, OpenChest, WaitChest, DragShirt, WaitHeld, ToGuard, DropOnGuard, WaitTrade,
+            Enter, OpenChest, WaitChest, DragShirt, WaitHeld, ToGuard, DropOnGuard, WaitTrade,
             Shoot, Accept, WaitEcho, Cancel, WaitClosed, Done
-        } phase = Phase::TypeLogin;
+        } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
         Point at;
         auto fail = [&] {
@@ -121,18 +108,10 @@ protected:
         };
         return RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
-            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            qxtest::CapturePresentedFrames();
             switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (!CApp::state().inWorld || Chest() == nullptr || Guard() == nullptr) return;
+            case Phase::Enter:
+                if (!entry.Drive([] { return Chest() != nullptr && Guard() != nullptr; })) return;
                 waitFrom = pass;
                 phase = Phase::OpenChest;
                 return;
@@ -197,15 +176,15 @@ protected:
                 seen.windowRect = ScreenRect{corner.x, corner.y, corner.x + window->width, corner.y + window->height};
                 // Away from the window, so no hover look is in the picture.
                 qxp::TranslateMouseMove(2, 2);
-                g_presented.part = seen.windowRect;
+                qxtest::Presented().part = seen.windowRect;
                 waitFrom = pass;
                 phase = Phase::Shoot;
                 return;
             }
             case Phase::Shoot:
                 if (pass < waitFrom + 3) return;  // drawn a few times
-                seen.windowShot = g_presented.rgb;
-                g_presented.part = ScreenRect{};
+                seen.windowShot = qxtest::Presented().rgb;
+                qxtest::Presented().part = ScreenRect{};
                 phase = ending == Ending::Accept ? Phase::Accept : Phase::Cancel;
                 return;
             case Phase::Accept: {

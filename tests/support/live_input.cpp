@@ -1,5 +1,13 @@
 #include "support/live_input.h"
 
+#include <chrono>
+#include <thread>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "graphics/display.h"
+#include "platform/keys.h"
+
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_manager.h"
@@ -56,6 +64,38 @@ void RightClick(Point p) {
     qxp::TranslateMouseMove(p.x, p.y);
     qxp::TranslateMouseButton(qxp::MouseButton::Right, true, p.x, p.y);
     qxp::TranslateMouseButton(qxp::MouseButton::Right, false, p.x, p.y);
+}
+
+PresentedPart& Presented() {
+    static PresentedPart presented;
+    return presented;
+}
+
+namespace {
+
+void PresentCapturing(const ScreenRect&) {
+    PresentedPart& p = Presented();
+    if (!p.part.IsEmpty()) p.rgb = qxgfxtest::CaptureRgb(p.part);
+    ++p.count;
+    ::PresentBackBuffer();
+}
+
+}  // namespace
+
+void CapturePresentedFrames() { gumpsvc::Get().presentBackBuffer = &PresentCapturing; }
+
+bool WorldEntry::Drive(const std::function<bool()>& ready) {
+    ++pass_;
+    if (!typed_) {
+        if (pass_ < 5) return false;  // the login panel is up
+        TypeAccountAndPassword("tester", "secret");
+        PostKey(qxp::VK_RETURN, u'\r');
+        typed_ = true;
+        return false;
+    }
+    if (choices_.Drive()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+    return CApp::state().inWorld && (!ready || ready());
 }
 
 }  // namespace qxtest

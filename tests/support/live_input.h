@@ -2,7 +2,13 @@
 // them through the window procedure: points over world objects (as the real picking finds them),
 // over items in a container window and over a window's own points, and presses and clicks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "graphics/screen_rect.h"
+#include "support/running_client.h"
 
 class CContainerGump;
 class CGump;
@@ -33,5 +39,31 @@ void Release(Point p);
 void Click(Point p);
 // The right button pressed and released at the point.
 void RightClick(Point p);
+
+// The part of the presented frames a test asks for, as 8-bit RGB rows (the windows are in the
+// back buffer only between their drawing and the presentation), and how many frames went out.
+struct PresentedPart {
+    ScreenRect part{};
+    std::vector<uint8_t> rgb;
+    size_t count = 0;
+};
+PresentedPart& Presented();
+// Makes the program present through the capture; a pass calls it each time (the program's
+// start-up puts its own presentation back).
+void CapturePresentedFrames();
+
+// The login through the window procedure as the shard's tester, the shard and the first
+// character chosen: a pass calls Drive until it answers true, once the player is in the world
+// and `ready` (when given) holds.
+class WorldEntry {
+public:
+    bool Drive(const std::function<bool()>& ready = {});
+    LoginChoices& choices() { return choices_; }
+
+private:
+    int pass_ = 0;
+    bool typed_ = false;
+    LoginChoices choices_;
+};
 
 }  // namespace qxtest
