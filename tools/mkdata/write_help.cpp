@@ -2,6 +2,7 @@
 
 #include "mkdata/help_data.h"
 #include "mkdata/idx_mul_writer.h"
+#include "mkdata/paint.h"
 
 namespace mkdata {
 
@@ -10,12 +11,6 @@ namespace {
 constexpr int32_t kSearchFieldArt = 3507;
 constexpr int32_t kHorizontalEdgeArt = 2700;
 constexpr int32_t kVerticalEdgeArt = 2701;
-
-uint16_t Rgb(int r, int g, int b) {
-    auto c = [](int v) { return std::clamp(v, 0, 31); };
-    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
-    return p ? p : 1;
-}
 
 // A strip with a light line in its middle, across its length.
 Picture Edge(int w, int h, bool horizontal) {

@@ -3,17 +3,13 @@
 #include <cmath>
 
 #include "mkdata/anim_ids.h"
+#include "mkdata/paint.h"
 #include "mkdata/paperdoll_art.h"
 
 namespace mkdata {
 
 namespace {
 
-uint16_t Rgb(int r, int g, int b) {
-    auto c = [](int v) { return std::clamp(v, 0, 31); };
-    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
-    return p ? p : 1;
-}
 // A grey: partial hues colour only these.
 uint16_t Grey(int v) { return Rgb(v, v, v); }
 

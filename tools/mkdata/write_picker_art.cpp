@@ -5,16 +5,11 @@
 #include <algorithm>
 
 #include "mkdata/graphics_encode.h"
+#include "mkdata/paint.h"
 
 namespace mkdata {
 
 namespace {
-
-uint16_t Rgb(int r, int g, int b) {
-    auto c = [](int v) { return std::clamp(v, 0, 31); };
-    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
-    return p ? p : 1;
-}
 
 // A filled rectangle with a bevel (raised: light top-left, dark bottom-right).
 Picture Panel(int w, int h, int r, int g, int b, bool sunken = false, int bevel = 2) {

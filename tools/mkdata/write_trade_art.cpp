@@ -3,21 +3,11 @@
 #include <algorithm>
 
 #include "mkdata/graphics_encode.h"
+#include "mkdata/paint.h"
 
 namespace mkdata {
 
 namespace {
-
-uint16_t Rgb(int r, int g, int b) {
-    auto c = [](int v) { return std::clamp(v, 0, 31); };
-    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
-    return p ? p : 1;
-}
-
-void Fill(Picture& p, int x0, int y0, int x1, int y1, uint16_t c) {
-    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.at(x, y) = c;
-}
 
 // A parchment sheet with a dark rim and a line between the two sides.
 Picture TradeWindow() {
