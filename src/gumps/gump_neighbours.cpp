@@ -105,6 +105,4 @@ void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t, int32
     DrawGumpArt(&SpanCopyTransparent, art + count + 1, 0, end, px, bw, bh);
 }
 
-bool GetJournalView(CGump*, JournalView&) { return false; }
-
 }  // namespace gumpsvc

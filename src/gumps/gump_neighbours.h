@@ -6,7 +6,7 @@
 // The menu bar's requests are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   DisconnectAll                                                             -> login (LoginScreens)
-//   DrawTiledScroll, journal view                                             -> character windows
+//   DrawTiledScroll                                                           -> character windows
 //   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
 //   the context help window                                                   -> gumps (ContextHelp)
 #pragma once
@@ -55,10 +55,11 @@ void PostListBoxEvent(CGump* listBox);
 // in turn downward, art N + count + 1 at the bottom.
 void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t, int32_t);
 
-// A journal text window's view for the journal scroll thumb: false when the parent is none.
+// A journal window's view for its scroll thumb: the journal's pixels above the view and its
+// total height, both measured at the window's wrap width; false when the parent is no journal
+// window (journal_gump.cpp).
 struct JournalView {
-    int32_t left = 0, right = 0, firstLine = 0, pixelOffset = 0;
-    std::vector<std::string> lines;
+    int64_t above = 0, total = 0;
 };
 bool GetJournalView(CGump* parent, JournalView& out);
 

@@ -8,6 +8,7 @@
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/window_open_handlers.h"
+#include "net/map_tips_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
@@ -97,6 +98,7 @@ void RegisterServerMessageHandlers() {
     RegisterSessionHandlers();
     RegisterTargetHandlers();
     RegisterCustomHouseHandler();
+    RegisterMapTipsHandlers();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gumps/radar_gump.h"
 #include "audio/sound_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
@@ -211,7 +212,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
         auto* self = static_cast<CDynamicObj*>(this);
         if (self->personalLight != 0) {
             WorldLists::personalLightSum += self->personalLight;
-            pendingworld::RebuildRadar();
+            CRadarGump::RebuildOpen();
             InvalidateScreen();
         }
     }
@@ -368,7 +369,7 @@ void CDynamicObj::Unlink() {
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
         WorldLists::personalLightSum -= personalLight;
-        pendingworld::RebuildRadar();
+        CRadarGump::RebuildOpen();
         InvalidateScreen();
     }
     CObj::Unlink();
@@ -805,7 +806,7 @@ void SetPersonalLight(CDynamicObj* object, int32_t level) {
     if (!object || !object->IsPlayer()) return;
     if (CObj::Placed::Contains(WorldLists::placed, object)) {
         WorldLists::personalLightSum += level - object->personalLight;
-        pendingworld::RebuildRadar();
+        CRadarGump::RebuildOpen();
         InvalidateScreen();
     }
     object->personalLight = level;

@@ -1,6 +1,7 @@
 #include "mkdata/mkdata_writers.h"
 
 #include "mkdata/audio_writers.h"
+#include "mkdata/window_art.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"sounds", &WriteSounds},
         {"music", &WriteMusic},
         {"multis", &WriteMultis},
+        {"overview files", &WriteWindowFiles},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

@@ -9,6 +9,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
+#include "mkdata/window_art.h"
 
 namespace mkdata {
 
@@ -170,6 +171,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddPickerGumpPictures(g);
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
+    AddWindowGumpPictures(g);
     return g;
 }
 
