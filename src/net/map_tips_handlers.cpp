@@ -4,13 +4,18 @@
 #include <memory>
 
 #include "core/byte_reader.h"
+#include "chat/text_manager.h"
 #include "core/config.h"
+#include "core/memory_manager.h"
 #include "core/qx_report.h"
+#include "gumps/course_gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/tips_gump.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
+#include "net/world_calls.h"
+#include "world/objects.h"
 
 namespace MapTipsMsg {
 
@@ -84,6 +89,59 @@ void HandleTips(const uint8_t* msg) {
     }
 }
 
+void HandleCourseMap(const uint8_t* msg) {
+    MapTipsMsg::CourseMap m;
+    if (!MapTipsMsg::DecodeCourseMap(msg, m)) {
+        Dropped("HandleCourseMap", msg);
+        return;
+    }
+    CObj* o = WorldCalls::FindObject(m.serial);
+    if (o == nullptr || !o->IsDynamic() || !static_cast<CDynamicObj*>(o)->IsMap() || m.art < CCourseGump::kOverviewArt)
+        return;
+    auto* map = static_cast<CMapObj*>(o);
+    // One window per map: a second answer replaces the first.
+    if (map->mapGump != nullptr && CGump::ValidityWordOf(map->mapGump) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+        delete map->mapGump;
+    auto* gump = new CCourseGump(0, 0, m.art, map, m.x1, m.y1, m.x2, m.y2, m.width, m.height);
+    CGumpManager::AddGump(gump, nullptr, 1);
+}
+
+void HandleMapPins(const uint8_t* msg) {
+    MapTipsMsg::MapPins m;
+    if (!MapTipsMsg::DecodeMapPins(msg, m)) {
+        Dropped("HandleMapPins", msg);
+        return;
+    }
+    CObj* o = WorldCalls::FindObject(m.serial);
+    if (o == nullptr || !o->IsDynamic() || !static_cast<CDynamicObj*>(o)->IsMap()) return;
+    auto* map = static_cast<CMapObj*>(o);
+    CGump* g = map->mapGump;
+    if (g == nullptr || CGump::ValidityWordOf(g) != MemoryManager::VALID_OBJECT_BIT_PATTERN || !g->IsCourseGump())
+        return;
+    auto* course = static_cast<CCourseGump*>(g);
+    // The wire carries map-area coordinates; the window keeps its own.
+    const int32_t x = int32_t(m.x) + CCourseGump::kMapLeft, y = int32_t(m.y) + CCourseGump::kMapTop;
+    switch (m.action) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        course->ApplyServerEdit(m.action, m.pin, x, y);
+        return;
+    case 7:
+        course->SetEditMode(m.pin == 1);
+        return;
+    case 8:
+        TextManager::SystemMessage(0, 3, "Request to edit denied.");
+        return;
+    default:
+        return;
+    }
+}
+
 void RegisterMapTipsHandlers() {
     PacketManager::RegisterHandler(0xA6, &HandleTips, "HandleTips");
+    PacketManager::RegisterHandler(0x90, &HandleCourseMap, "HandleCourseMap");
+    PacketManager::RegisterHandler(0x56, &HandleMapPins, "HandleMapPins");
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/memory_manager.h"
+#include "gumps/gump.h"
 #include "gumps/radar_gump.h"
 #include "audio/sound_manager.h"
 #include "core/option_tables.h"
@@ -400,7 +402,16 @@ CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int3
 
 CMapObj::~CMapObj() {
     EditPins(kRemoveAll, 0, 0, 0);
-    mapGump = nullptr;  // FIXME: the map gump is deleted with its object once map gumps exist
+    // The map's window goes with it (and clears this link as it goes).
+    if (mapGump != nullptr && CGump::ValidityWordOf(mapGump) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+        delete mapGump;
+    mapGump = nullptr;
+}
+
+bool CMapObj::RaiseMapGump() {
+    if (mapGump == nullptr || CGump::ValidityWordOf(mapGump) != MemoryManager::VALID_OBJECT_BIT_PATTERN) return false;
+    mapGump->BringToFront(false);
+    return true;
 }
 
 int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {

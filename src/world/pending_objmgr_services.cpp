@@ -24,11 +24,6 @@ void SendBulletinBoardRequest(uint32_t board, uint32_t message) {
 }
 void ClearGameAreaHighlight() { ++g_services.highlightClears; }
 void DeleteGumpsOf(CObj*) { ++g_services.openGumpsDeleted; }
-bool BringMapGumpToFront(CObj*) {
-    if (!g_services.mapGumpOpen) return false;
-    ++g_services.mapGumpsRaised;
-    return true;
-}
 
 void StartTextTarget(const char* command, int32_t type, uint32_t serial) {
     g_services.textTargetCommand = command ? command : "";

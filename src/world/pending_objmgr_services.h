@@ -25,9 +25,6 @@ struct Services {
     std::string textTargetCommand;
     int32_t textTargetType = -1;
     uint32_t textTargetSerial = 0;
-    // Whether a map object has its gump open (it is then brought to the front).
-    bool mapGumpOpen = false;
-    int32_t mapGumpsRaised = 0;
 };
 
 Services& Get();
@@ -38,8 +35,6 @@ void NotifyShopGumps(CObj* vendorStock, uint32_t serial);
 void RedrawSpellbookGump(CContainerObj* book);
 void SendBulletinBoardRequest(uint32_t board, uint32_t message);
 void ClearGameAreaHighlight();
-// Brings the open gump of a map object to the front; false when it has none.
-bool BringMapGumpToFront(CObj* map);
 
 // ---- session core ----
 // The text-target command (a scroll asks what to read it on).

@@ -15,6 +15,8 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/radar_gump.h"
 #include "gumps/tips_gump.h"
+#include "net/map_tips_handlers.h"
+#include "net/window_open_handlers.h"
 #include "core/file_manager.h"
 #include "mkdata/window_art.h"
 #include "support/fake_clock.h"
@@ -289,4 +291,70 @@ TEST(TipsGump, ColumnAndThumbScrollByLines) {
     EXPECT_EQ(tip->FirstLine(), 10);
     // Previous and next close the window.
     delete tip;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server's messages
+
+namespace {
+
+std::vector<uint8_t> TipsMessage(uint8_t kind, uint32_t number, const std::string& text, int32_t lengthDelta = 0) {
+    const uint16_t n = uint16_t(int32_t(text.size()) + lengthDelta);
+    std::vector<uint8_t> m = {0xA6, 0, 0, kind, uint8_t(number >> 24), uint8_t(number >> 16), uint8_t(number >> 8),
+                              uint8_t(number), uint8_t(n >> 8), uint8_t(n)};
+    m.insert(m.end(), text.begin(), text.end());
+    // In memory the length word of a variable message is in host order.
+    const uint16_t total = uint16_t(m.size());
+    std::memcpy(&m[1], &total, 2);
+    return m;
+}
+
+CTipsGump* OpenTips() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (std::string(g->nameTag) == "tips gump") return static_cast<CTipsGump*>(g);
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(TipsMessage, KindsAndMalformedTexts) {
+    TipsLayer layer;
+    HandleTips(TipsMessage(0, 7, "Walk with the right button.\rRun by holding it far out.").data());
+    CTipsGump* tip = OpenTips();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->IsTip());
+    EXPECT_EQ(std::make_pair(tip->x, tip->y), std::make_pair(200, 100));
+    ASSERT_GE(tip->LineCount(), 2);
+    EXPECT_STREQ(tip->Line(0), "Walk with the right button.");
+    EXPECT_EQ(Config().lastTip, 7);
+    EXPECT_NE(layer.Settings().find("LastTip=7"), std::string::npos);
+    delete tip;
+    // A version notice opens nothing.
+    HandleTips(TipsMessage(1, 42, "ignored").data());
+    EXPECT_EQ(OpenTips(), nullptr);
+    EXPECT_EQ(Config().currentVer, 42);
+    // Any other kind is a notice.
+    HandleTips(TipsMessage(3, 1, "The shard restarts soon.").data());
+    ASSERT_NE(OpenTips(), nullptr);
+    EXPECT_FALSE(OpenTips()->IsTip());
+    delete OpenTips();
+    // A length word past the message drops it.
+    HandleTips(TipsMessage(0, 9, "short", 50).data());
+    EXPECT_EQ(OpenTips(), nullptr);
+    EXPECT_EQ(Config().lastTip, 7);
+}
+
+TEST(RadarMessage, OpenGumpOpensWithOneAndClosesWithZero) {
+    RadarLayer layer;
+    auto message = [](uint32_t serial, uint16_t id) {
+        return std::vector<uint8_t>{0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
+                                    uint8_t(serial), uint8_t(id >> 8), uint8_t(id)};
+    };
+    HandleOpenContainer(message(1, 5011).data());
+    ASSERT_NE(CRadarGump::Open(), nullptr);
+    EXPECT_EQ(CRadarGump::Open()->ArtId(), CRadarGump::kLargeArt);
+    HandleOpenContainer(message(5, 5010).data());
+    EXPECT_NE(CRadarGump::Open(), nullptr) << "other serials do nothing";
+    HandleOpenContainer(message(0, 5011).data());
+    EXPECT_EQ(CRadarGump::Open(), nullptr);
 }
