@@ -10,6 +10,7 @@
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/window_art.h"
 
 namespace mkdata {
 
@@ -520,6 +521,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     for (int f = 0; f < kFountainFrames; ++f) item(static_cast<uint16_t>(kItemFountain + f), Fountain(f));
     fx::AddEffectArt(art);
     AddContainerItemArt(art);
+    AddWindowItemArt(art);
     return art;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "mkdata/window_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/anim_ids.h"
 #include "mkdata/art_ids.h"
@@ -136,6 +137,8 @@ std::vector<uint8_t> BuildTileData() {
     }
     for (const ItemTile& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : ContainerItemTiles())
+        PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ContainerItemTile& i : WindowItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     // The basin with its pillar and upper bowl: 10 high.
     for (int f = 0; f < kFountainFrames; ++f)

@@ -5,6 +5,8 @@
 
 #include "mkdata/window_art.h"
 
+#include "mkdata/graphics_ids.h"
+
 namespace mkdata {
 
 namespace {
@@ -76,6 +78,7 @@ void AddWindowGumpPictures(std::map<int32_t, Picture>& g) {
     Put(g, 2081, Paper(304, 30, false, false));
     Put(g, 2082, Paper(304, 30, false, false));
     Put(g, 2083, Paper(304, 40, false, true));
+    Put(g, 31, Rod(14, 22, 20, 16, 8));  // scroll thumb
     Put(g, 2084, Triangle(16, true, Rgb(12, 8, 4)));
     Put(g, 2085, Triangle(16, false, Rgb(12, 8, 4)));
     Put(g, 2090, Rod(80, 18, 20, 14, 6));    // journal header
@@ -138,6 +141,23 @@ std::vector<uint8_t> MakeOverviewRuns(int32_t fileW, int32_t fileH, const std::v
         i += run;
     }
     return out;
+}
+
+void AddWindowItemArt(std::map<int32_t, std::vector<uint8_t>>& art) {
+    // A rolled map lying on the ground: a pale roll with dark ends.
+    Picture p(30, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const int dy = y - 8;
+            if (dy * dy * 6 > 40 + x % 3) continue;
+            p.at(x, y) = (x < 3 || x > 26) ? Rgb(12, 8, 3) : Rgb(28 - (dy < 0 ? 0 : 3), 25 - (dy < 0 ? 0 : 3), 17);
+        }
+    art[gfx::kItemArtBase + kItemCourseMap] = EncodeRleArt(p);
+}
+
+std::vector<ContainerItemTile> WindowItemTiles() {
+    // Flag 0x100000: objects of this graphic are maps; 0x4000: "a map".
+    return {{kItemCourseMap, 0x100000 | 0x4000, 1, 0, 1, "map"}};
 }
 
 bool WriteWindowFiles(const std::string& folder) {

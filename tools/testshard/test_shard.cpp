@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/message_length_table.h"
+#include "testshard/shard_maps_tips.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
@@ -101,6 +102,7 @@ struct TestShard::Peer {
     bool sendFailed = false;
     bool loggedIn = false;
     std::unique_ptr<ShardWorld> world;  // once a character plays
+    MapPlotting mapPlotting;
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -275,6 +277,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                                                   opt_.startFacet, opt_.character);
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
         if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
+        if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
@@ -352,8 +355,12 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         const uint32_t serial = FieldU32(msg, 1);
         Note(peer.game, msg, (id == 0x06 ? "use " : "look ") + std::to_string(serial));
         if (peer.world)
-            for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
+            for (WireMessage m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial)) {
+                if (opt_.minimisableBackpack) AsMinimisableBackpack(m, ShardWorld::kBackpack);
                 Send(peer, m);
+            }
+        if (peer.world && id == 0x06 && opt_.courseMap && serial == kCourseMapSerial)
+            Send(peer, CourseMapDetails(peer.world->playerX(), peer.world->playerY()));
         if (peer.world && id == 0x06 && (serial & 0x7FFFFFFF) == ShardWorld::kGuard)
             for (const SpeechMessage& m : GuardAnswer(serial, "Oren the Guard", opt_.character)) Send(peer, m);
         return;
@@ -375,6 +382,17 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         const bool war = msg.size() >= 2 && msg[1] != 0;
         Note(peer.game, msg, war ? "war" : "peace");
         Send(peer, ShardMessage(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
+        return;
+    }
+    case 0xA7:  // tip request
+        Note(peer.game, msg, "tip request");
+        if (opt_.tips && msg.size() >= 3) Send(peer, TipAnswer(FieldU16(msg, 1)));
+        return;
+    case 0x56: {  // map plot
+        std::string note;
+        const auto answers = peer.mapPlotting.OnPlot(msg, note);
+        Note(peer.game, msg, note);
+        for (const auto& m : answers) Send(peer, m);
         return;
     }
     case 0x75:  // rename request: logged
@@ -456,6 +474,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == "chatter")
+            for (const auto& line : ChatterLines()) Send(peer, line);
         else if (word == "place")
             Apply(peer, {Request::Kind::Placement, 0});
         else if (Choice choice; ChoiceForWord(word, choice))

@@ -50,6 +50,12 @@ struct ShardOptions {
     bool contextMenus = false;
     // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
     bool house = false;
+    // The tip request 0xA7 is answered with a tip, and a map item lies beside the start
+    // (testshard/shard_maps_tips.h).
+    bool tips = false;
+    bool courseMap = false;
+    // The backpack opens as the container kind with a minimised form.
+    bool minimisableBackpack = false;
 };
 
 // One received client message, as logged.

@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
     // The demo offers the context menus of its mobiles.
     opt.shard.contextMenus = true;
     opt.shard.house = true;
+    // The demo shows a tip after the login and lays a map beside the start.
+    opt.shard.tips = true;
+    opt.shard.courseMap = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
