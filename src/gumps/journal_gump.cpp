@@ -248,7 +248,7 @@ void CTextGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
 }
 
 bool CTextGump::HitTest(int32_t px, int32_t py) {
-    uint16_t* block = CurrentFrameBlock();
+    uint16_t* block = frames != nullptr && frameCount > 1 ? frames[minimized ? 1 : 0] : CurrentFrameBlock();
     if (block != nullptr && px >= 0 && py >= 0 && px < PixelBlockWidth(block) && py < PixelBlockHeight(block) &&
         PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0)
         return true;

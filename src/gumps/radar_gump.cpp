@@ -102,24 +102,21 @@ void CRadarGump::CloseOpen() {
     g_radar = nullptr;
 }
 
+void CRadarGump::ColoursFromBytes(const uint8_t* data, size_t size, std::vector<uint16_t>& table) {
+    table.assign(size_t(kColourCount), 0);
+    if (data == nullptr) return;
+    const size_t count = std::min(size / 2, table.size());
+    for (size_t i = 0; i < count; ++i) table[i] = uint16_t(data[i * 2] | (data[i * 2 + 1] << 8));
+}
+
 void CRadarGump::LoadColours() {
     // Without the file (or with a short one) the missing colours stay 0, which the finishing
     // turns into the darkest visible pixel: the radar opens, dark where nothing is known.
-    colours.assign(size_t(kColourCount), 0);
-    FILE* f = FileManager::open("radarcol.mul", "rb");
-    if (f == nullptr) {
-        QXReport::warning("CRadarGump::CRadarGump: cannot open \"radarcol.mul\"\n");
-        return;
-    }
-    uint8_t bytes[2 * 1024];
-    size_t index = 0;
-    while (index < colours.size()) {
-        const size_t got = FileManager::read(bytes, 1, sizeof bytes, f);
-        for (size_t i = 0; i + 1 < got && index < colours.size(); i += 2)
-            colours[index++] = uint16_t(bytes[i] | (bytes[i + 1] << 8));
-        if (got < sizeof bytes) break;
-    }
-    FileManager::close(f);
+    uint8_t* bytes = nullptr;
+    const int32_t size = FileManager::exists("radarcol.mul") ? FileManager::load("radarcol.mul", &bytes) : 0;
+    if (size <= 0) QXReport::warning("CRadarGump::CRadarGump: cannot read \"radarcol.mul\"\n");
+    ColoursFromBytes(bytes, size_t(std::max(size, 0)), colours);
+    delete[] bytes;
 }
 
 void CRadarGump::DrawFrameArt() {
@@ -310,7 +307,7 @@ void CRadarGump::Draw(const ScreenRect& clip) {
 }
 
 bool CRadarGump::HitTest(int32_t px, int32_t py) {
-    uint16_t* block = CurrentFrameBlock();
+    uint16_t* block = frames != nullptr && frameCount > 1 ? frames[minimized ? 1 : 0] : CurrentFrameBlock();
     if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
         return false;
     return PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;

@@ -41,6 +41,10 @@ public:
     // Turns the map image into the frame's window.
     void TurnMap();
 
+    // The colour table from the bytes of "radarcol.mul": little-endian colours, as many as the
+    // bytes hold (at most 65536); the rest stay 0.
+    static void ColoursFromBytes(const uint8_t* data, size_t size, std::vector<uint16_t>& table);
+
     // Colour finishing: white lifted to the display's (243, 243, 243), darkened by the light
     // level, the lowest bit set so no map pixel is transparent. Returns the display's layout.
     static uint16_t FinishColour(uint16_t colour555, int32_t lightLevel);

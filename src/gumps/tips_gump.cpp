@@ -115,7 +115,7 @@ void CTipsGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
 }
 
 bool CTipsGump::HitTest(int32_t px, int32_t py) {
-    uint16_t* block = CurrentFrameBlock();
+    uint16_t* block = frames != nullptr && frameCount > 1 ? frames[minimized ? 1 : 0] : CurrentFrameBlock();
     return block != nullptr && px >= 0 && py >= 0 && px < PixelBlockWidth(block) && py < PixelBlockHeight(block);
 }
 

@@ -238,8 +238,11 @@ TEST(JournalGump, OneWindowMinimiseAndReopenRestores) {
     EXPECT_EQ(OpenJournal(), t);
     EXPECT_FALSE(t->minimized);
     EXPECT_EQ(t->x, 100);
-    // A double click on the small form restores it as well.
+    // Minimised, only the small form is hit.
     t->Minimize();
+    EXPECT_TRUE(t->HitTest(t->minimizedWidth / 2, t->minimizedHeight / 2));
+    EXPECT_FALSE(t->HitTest(t->width / 2, t->height - 10));
+    // A double click on the small form restores it.
     t->OnLButtonDown(5, 5);
     t->OnLButtonUp(5, 5);
     t->OnLButtonDown(5, 5);
