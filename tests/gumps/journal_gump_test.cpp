@@ -8,6 +8,7 @@
 #include "control_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/journal_gump.h"
+#include "gumps/mouse_manager.h"
 
 using gumptest::ControlLayer;
 
@@ -251,4 +252,30 @@ TEST(JournalGump, OneWindowMinimiseAndReopenRestores) {
     // The right button closes it.
     t->OnRButtonUp(5, 5);
     EXPECT_EQ(CTextGump::Open(), nullptr);
+}
+
+TEST(JournalGump, TheResizeButtonsOutlineResizesTheWindow) {
+    JournalLayer layer;
+    AddLines(40);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    t->MoveTo(100, 50, true, false);
+    CButtonGump* grip = nullptr;
+    for (CGump* c = t->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->artId == CScrollPaperGump::kBottomRodArt) grip = static_cast<CButtonGump*>(c);
+    ASSERT_NE(grip, nullptr);
+    grip->OnLButtonDown(1, 1);
+    grip->OnLButtonUp(1, 1);
+    CGump* outline = CGumpManager::GetFrontGump();
+    ASSERT_NE(outline, nullptr);
+    ASSERT_STREQ(outline->nameTag, "resize gump");
+    EXPECT_EQ(MouseManager::GetCapture(), outline);
+    // Dragged far down: the journal grows to the client's bottom less 20; the width stays.
+    outline->HandleMouseDrag(t->width, 5000);
+    outline->OnLButtonUp(t->width, 5000);
+    EXPECT_EQ(t->height, 600 - 50 - 20);
+    EXPECT_EQ(t->width % 8, 0);
+    EXPECT_EQ(ShownToNewest(t), t->AreaBottom() - t->AreaTop() - 3);
+    // The grip moved down with the bottom edge.
+    EXPECT_EQ(grip->y, t->height - BottomRodHeight() - 3);
 }
