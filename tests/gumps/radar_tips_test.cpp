@@ -20,6 +20,7 @@
 #include "core/file_manager.h"
 #include "mkdata/window_art.h"
 #include "support/fake_clock.h"
+#include "world/map_manager.h"
 #include "support/temp_install.h"
 
 using gumptest::ControlLayer;
@@ -357,4 +358,34 @@ TEST(RadarMessage, OpenGumpOpensWithOneAndClosesWithZero) {
     EXPECT_NE(CRadarGump::Open(), nullptr) << "other serials do nothing";
     HandleOpenContainer(message(0, 5011).data());
     EXPECT_EQ(CRadarGump::Open(), nullptr);
+}
+
+TEST(RadarGump, WrapsAroundTheFacetOnlyInsideTheWrapWidth) {
+    RadarLayer layer;
+    gumptest::ScopedPlayer player;
+    MapManager::startup();
+    struct Case {
+        int32_t px, py;
+        int32_t keyColumnsFrom, keyColumnsTo;  // map columns that show the key colour
+    };
+    // The small radar is 68 columns wide: its left column is player x - 34.
+    const Case cases[] = {
+        {5130, 100, 0, 24},  // beyond the wrap width: x below 5120 is not land
+        {10, 10, 0, 0},      // inside: the columns left of x 0 wrap to the far side
+        {6130, 100, 48, 68}, // beyond: x at or past the map width (6144) neither
+    };
+    for (const Case& c : cases) {
+        player->x = int16_t(c.px);
+        player->y = int16_t(c.py);
+        CRadarGump::CloseOpen();
+        CRadarGump* r = OpenRadar();
+        ASSERT_NE(r, nullptr);
+        const int32_t W = r->MapColumns();
+        for (int32_t i = 0; i < W; ++i) {
+            const bool key = r->MapImage()[size_t(5 * W + i)] == r->KeyColour();
+            EXPECT_EQ(key, i >= c.keyColumnsFrom && i < c.keyColumnsTo) << c.px << " column " << i;
+        }
+    }
+    CRadarGump::CloseOpen();
+    MapManager::shutdown();
 }
