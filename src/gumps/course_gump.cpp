@@ -61,7 +61,7 @@ int32_t DecodeOverviewDensity(const uint8_t* data, size_t size, int32_t x1, int3
     if (data == nullptr || size < 8 || width <= 0 || height <= 0) return 1;
     const int64_t W = int64_t(data[0]) | int64_t(data[1]) << 8 | int64_t(data[2]) << 16 | int64_t(data[3]) << 24;
     const int64_t H = int64_t(data[4]) | int64_t(data[5]) << 8 | int64_t(data[6]) << 16 | int64_t(data[7]) << 24;
-    if (W <= 0 || H <= 0 || W * H > kMostOverviewPixels) return 1;
+    if (W <= 0 || H <= 0 || W > kMostOverviewPixels || H > kMostOverviewPixels || W * H > kMostOverviewPixels) return 1;
     const int64_t fx1 = int64_t(x1) * W / kWorldWidth, fx2 = int64_t(x2) * W / kWorldWidth;
     const int64_t fy1 = int64_t(y1) * H / kWorldHeight, fy2 = int64_t(y2) * H / kWorldHeight;
     // A rectangle of no width (or height) scales as if it were one file pixel wide.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -299,4 +301,25 @@ TEST(CourseMapMessage, OpensOnlyForAMapItemAndCapsTheSize) {
         EXPECT_EQ(g->height, c.height);
         delete g;
     }
+}
+
+// Inputs that once broke a reader (the fuzz harness's form: a picker byte, then for the overview
+// 12 bytes of rectangle and size, then the file) are replayed.
+TEST(CourseOverview, MalformedInputsReplay) {
+    const std::filesystem::path dir = std::filesystem::path(QX_TEST_DATA_DIR) / "malformed" / "radar_map";
+    size_t replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 13 || bytes[0] % 5 != 4) continue;
+        const uint8_t* d = bytes.data() + 1;
+        auto word = [&](size_t at) { return int32_t(d[at] | (d[at + 1] << 8)); };
+        std::vector<uint8_t> levels;
+        EXPECT_GE(DecodeOverviewDensity(d + 12, bytes.size() - 13, word(0), word(2), word(4), word(6), word(8) % 257,
+                                        word(10) % 257, levels),
+                  1)
+            << entry.path();
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 1u);
 }
