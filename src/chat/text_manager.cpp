@@ -12,6 +12,7 @@
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "gumps/bark_gump.h"
+#include "gumps/journal_gump.h"
 #include "platform/window.h"
 
 uint8_t TextManager::SpeakerMode = TextManager::kPlain;
@@ -31,6 +32,7 @@ struct JournalState {
 JournalState g;
 
 void FreeLines() {
+    CTextGump::OnJournalCleared();
     for (JournalLine* l = g.oldest; l;) {
         JournalLine* next = l->next;
         delete l;
@@ -43,8 +45,8 @@ void FreeLines() {
 void DropOldest() {
     JournalLine* old = g.oldest;
     if (!old) return;
-    // FIXME: an open journal window (CTextGump, character windows) whose first visible line is
-    // the oldest moves on to the next one here.
+    // An open journal window showing the oldest line moves on to the next one.
+    CTextGump::OnJournalLineDropping(old);
     g.oldest = old->next;
     if (g.oldest) g.oldest->prev = nullptr;
     else g.newest = nullptr;
@@ -100,8 +102,7 @@ void WriteLine(const JournalLine& line) {
 void Journal(JournalLine* line) {
     Append(line);
     WriteLine(*line);
-    // FIXME: every open journal window (CTextGump, character windows) scrolls to the latest
-    // line unless held, updates its thumb and redraws.
+    CTextGump::OnJournalLineAdded();
 }
 
 }  // namespace

@@ -44,23 +44,3 @@ void Minimize(CGump* gump) {
 }
 
 }  // namespace ButtonCallbacks
-
-// The window's small form. FIXME: the minimised-window slots (MinimizedSlots with
-// AllocMinimizedSlot, character windows) place the small form on the grid when the
-// AutoArrangeMinimized option is on; until they exist it goes to its minimised position.
-void CGump::Minimize() {
-    normalX = x;
-    normalY = y;
-    minimized = true;
-    x = minimizedX;
-    y = minimizedY;
-}
-
-void CGump::Restore() {
-    minimizedX = x;
-    minimizedY = y;
-    minimized = false;
-    x = normalX;
-    y = normalY;
-    // FIXME: the held slot goes back to the minimised-window slots (FreeMinimizedSlot).
-}

@@ -12,6 +12,7 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "gumps/drag_gump.h"
+#include "gumps/button_callbacks.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -90,14 +91,6 @@ void MergeAs565(uint16_t* dst, const uint16_t* src555, size_t count) {
         if (src555[i] != 0) dst[i] = PixelFormat::To565(src555[i]);
 }
 
-namespace {
-
-void MinimizeCallback(CGump*) {
-    // FIXME: CGump::Minimize (minimised-window slots) once the paperdoll work brings it.
-}
-
-}  // namespace
-
 ContainerKindSounds GetContainerKindSounds(int32_t kind) {
     switch (kind) {
     case 60:
@@ -150,7 +143,7 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
         if (frames[1] != nullptr)
             DrawGumpArt(&SpanCopyTransparent, kBackpackMinimizedArt, 0, 0, PixelBlockPixels(frames[1]), mw, mh);
         auto* hot = new CButtonGump(kMinimizeArea.left, kMinimizeArea.top, kMinimizeArea.right, kMinimizeArea.bottom,
-                                    this, kPushButton, 0, &MinimizeCallback, false);
+                                    this, kPushButton, 0, &ButtonCallbacks::Minimize, false);
         CGumpManager::AddGump(hot, this, 1);
     }
     DrawAllItems();
@@ -417,8 +410,7 @@ void CContainerGump::OnLButtonUp(int32_t, int32_t) {
         press.clickState = 0;
         if (!CApp::IsTargeting()) {
             if (minimized) {
-                // FIXME: CGump::Restore (minimised-window slots) once the paperdoll work brings it.
-                minimized = false;
+                Restore();
             } else {
                 CPlayerMobile* player = CObjectManager::GetPlayer();
                 CObj* item = ClickedObject();

@@ -204,7 +204,7 @@ public:
     void ClampSizeToScreen();
     void PlaceAtGameAreaEdge();
     // The window's small form and back: the normal position is saved and the minimised one
-    // taken, and the other way round (button_callbacks.cpp).
+    // taken, and the other way round (minimized_slots.cpp).
     void Minimize();
     void Restore();
 

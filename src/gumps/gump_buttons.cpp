@@ -390,24 +390,12 @@ void CThumbGump::SetPosition(int32_t position, int32_t range) {
 
 void CThumbGump::UpdateFromTextLines() {
     gumpsvc::JournalView view;
-    if (!gumpsvc::GetJournalView(parent, view)) {
+    // An empty journal, or a parent that is no journal window, leaves the thumb at the start.
+    if (!gumpsvc::GetJournalView(parent, view) || view.total <= 0) {
         y = trackStartY;
         return;
     }
-    const int32_t wrap = view.right - view.left + 1;
-    int64_t above = 0, total = 0;
-    for (size_t i = 0; i < view.lines.size(); ++i) {
-        int32_t widest = 0, h = 0, top = 0;
-        FontManager::CalcInfoWrap(0, view.lines[i].c_str(), wrap, &widest, &h, &top, 2);
-        total += h;
-        if (int64_t(i) < view.firstLine) above += h;
-    }
-    // An empty journal leaves the thumb at the start of its track.
-    if (total <= 0) {
-        y = trackStartY;
-        return;
-    }
-    y = int32_t(trackStartY + (int64_t(trackEndY) - trackStartY + 1) * (above + view.pixelOffset) / total);
+    y = int32_t(trackStartY + (int64_t(trackEndY) - trackStartY + 1) * view.above / view.total);
 }
 
 void CThumbGump::HandleMouseMove(int32_t, int32_t) {

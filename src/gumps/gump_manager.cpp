@@ -27,6 +27,8 @@
 #include "gumps/bark_gump.h"
 #include "gumps/gump_simple.h"
 #include "gumps/shop_gump.h"
+#include "gumps/journal_gump.h"
+#include "gumps/radar_gump.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "world/objects.h"
@@ -396,16 +398,37 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
             AddGump(stack, parent, 1);
             return stack;
         }
-        case 7:
+        case 7: {
+            // One journal window: a second request brings the open one up.
+            if (CTextGump* open = CTextGump::Open()) return BringUp(open);
+            auto* journal = new CTextGump(0, 0);
+            AddGump(journal, parent, 1);
+            return journal;
+        }
+        case 5010:
+        case 5011: {
+            // One radar: asking again swaps the open one for the other size at its place.
+            int32_t art = id;
+            int32_t rx = 0, ry = 0;
+            bool swapped = false;
+            if (CRadarGump* open = CRadarGump::Open()) {
+                art = open->MapColumns() <= 100 ? CRadarGump::kLargeArt : CRadarGump::kSmallArt;
+                rx = open->x;
+                ry = open->y;
+                swapped = true;
+                delete open;
+            }
+            auto* radar = new CRadarGump(rx, ry, art);
+            if (swapped) radar->ClampToScreen();
+            AddGump(radar, parent, 1);
+            return radar;
+        }
         case 8:
         case 10:
         case 5000:
-        case 5010:
-        case 5011:
         case 11010:
-            // FIXME: the journal (CTextGump), options, radar (CRadarGump) and
-            // ability book windows; until they exist these ids open nothing. Status bars and
-            // paperdolls open above and need a mobile.
+            // FIXME: the options and ability book windows; until they exist these ids open
+            // nothing. Status bars and paperdolls open above and need a mobile.
             QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
             return nullptr;
         default:
@@ -443,7 +466,7 @@ void CGumpManager::GetCascadePosition(int32_t& x, int32_t& y) {
 
 void CGumpManager::Update() {
     UpdateBarks();
-    // FIXME: radar update and player blink (character windows).
+    CRadarGump::TickOpen();
     GumpWalk walk(g_state.front);
     while (CGump* g = walk.Next()) {
         if (!Valid(g, __LINE__)) {

@@ -106,6 +106,4 @@ void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, 
     DrawGumpArt(&SpanCopyTransparent, art + count + 1, bx, bottomY, px, bw, bh);
 }
 
-bool GetJournalView(CGump*, JournalView&) { return false; }
-
 }  // namespace gumpsvc

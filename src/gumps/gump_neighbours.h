@@ -6,7 +6,6 @@
 // The menu bar's requests are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   DisconnectAll                                                             -> login (LoginScreens)
-//   journal view                                                              -> character windows
 //   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
 #pragma once
 #include <cstdint>
@@ -53,10 +52,11 @@ void PostListBoxEvent(CGump* listBox);
 // the bottom piece), and art N + count + 1 as the bottom piece, `bottomMargin` above the end.
 void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, int32_t bottomMargin);
 
-// A journal text window's view for the journal scroll thumb: false when the parent is none.
+// A journal window's view for its scroll thumb: the journal's pixels above the view and its
+// total height, both measured at the window's wrap width; false when the parent is no journal
+// window (journal_gump.cpp).
 struct JournalView {
-    int32_t left = 0, right = 0, firstLine = 0, pixelOffset = 0;
-    std::vector<std::string> lines;
+    int64_t above = 0, total = 0;
 };
 bool GetJournalView(CGump* parent, JournalView& out);
 

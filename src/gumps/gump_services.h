@@ -95,8 +95,8 @@ bool ObjIsContainer(const CObj* object);
 uint32_t ObjSerial(const CObj* object);
 // Clears the object's gump links (attached, message and amount gump) that name g.
 void ForgetGumpOfObject(CObj* object, CGump* g);
-// FIXME: FreeMinimizedSlot of the character windows (minimized gumps) once they exist.
-inline void FreeMinimizedSlot(CGump*) {}
+// Gives the window's held minimised-window slot back (minimized_slots.h).
+void FreeMinimizedSlot(CGump* g);
 // FIXME: ItemProps::Hide of the character windows (item properties) once they exist.
 inline void ItemPropsHide() {}
 // The gump a speech gump (CBarkGump) is anchored to; null for none.

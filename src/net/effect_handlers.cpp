@@ -1,5 +1,6 @@
 #include "net/effect_handlers.h"
 
+#include "gumps/radar_gump.h"
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
@@ -189,7 +190,7 @@ void HandleOverallLight(const uint8_t* msg) {
     if (!EffectMsg::DecodeOverallLight(msg, level)) return Dropped("HandleOverallLight", msg);
     if (level == LightMap::GetOverallLevel()) return;
     LightMap::SetOverallLevel(level);
-    pendingworld::RebuildRadar();
+    CRadarGump::RebuildOpen();
     InvalidateScreen();
 }
 

@@ -11,6 +11,7 @@
 #include "net/help_text_handler.h"
 #include "net/shop_handlers.h"
 #include "net/window_open_handlers.h"
+#include "net/map_tips_handlers.h"
 #include "net/login_handlers.h"
 #include "net/message_length_table.h"
 #include "net/multi_data_handler.h"
@@ -103,6 +104,7 @@ void RegisterServerMessageHandlers() {
     RegisterCustomHouseHandler();
     RegisterMultiDataHandler();
     RegisterShopHandlers();
+    RegisterMapTipsHandlers();
     // World objects.
     PacketManager::RegisterHandler(0x1A, &HandleWorldItem, "HandleWorldItem");
     PacketManager::RegisterHandler(0x1D, &HandleDeleteObject, "HandleDeleteObject");

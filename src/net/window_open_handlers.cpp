@@ -3,6 +3,7 @@
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "gumps/gump_manager.h"
+#include "gumps/radar_gump.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/world_calls.h"
@@ -55,7 +56,11 @@ void HandleOpenContainer(const uint8_t* msg) {
         return;
     case kRadarGump:
     case kRadarGumpLarge:
-        // FIXME: CRadarGump (radar) opens for serial 1 and closes for serial 0.
+        // Serial 1 opens the radar, serial 0 closes it; other serials do nothing.
+        if (m.serial == 1)
+            CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false);
+        else if (m.serial == 0)
+            CRadarGump::CloseOpen();
         return;
     case 500:
     case 501:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gumps/radar_gump.h"
 #include "core/data_cache.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -356,7 +357,7 @@ void RefreshWindow() {
             else
                 CreateLandTile(x, y);
         }
-    pendingworld::RebuildRadar();
+    CRadarGump::RebuildOpen();
     UpdateBelowLandCutoff();
 }
 

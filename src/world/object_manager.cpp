@@ -665,7 +665,7 @@ void DoubleClick(CObj* object) {
     g_state.lastUsedSerial = d->serial;
     g_state.lastUsedGraphic = d->graphic;
     if (d->IsMap()) {
-        if (!pendingobj::BringMapGumpToFront(d)) SendUse(d);
+        if (!static_cast<CMapObj*>(d)->RaiseMapGump()) SendUse(d);
         return;
     }
     switch (d->graphic) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "core/memory_manager.h"
+#include "gumps/gump.h"
+#include "gumps/radar_gump.h"
 #include "audio/sound_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
@@ -213,7 +216,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
         auto* self = static_cast<CDynamicObj*>(this);
         if (self->personalLight != 0) {
             WorldLists::personalLightSum += self->personalLight;
-            pendingworld::RebuildRadar();
+            CRadarGump::RebuildOpen();
             InvalidateScreen();
         }
     }
@@ -374,7 +377,7 @@ void CDynamicObj::Unlink() {
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
         WorldLists::personalLightSum -= personalLight;
-        pendingworld::RebuildRadar();
+        CRadarGump::RebuildOpen();
         InvalidateScreen();
     }
     CObj::Unlink();
@@ -405,7 +408,16 @@ CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int3
 
 CMapObj::~CMapObj() {
     EditPins(kRemoveAll, 0, 0, 0);
-    mapGump = nullptr;  // FIXME: the map gump is deleted with its object once map gumps exist
+    // The map's window goes with it (and clears this link as it goes).
+    if (mapGump != nullptr && CGump::ValidityWordOf(mapGump) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+        delete mapGump;
+    mapGump = nullptr;
+}
+
+bool CMapObj::RaiseMapGump() {
+    if (mapGump == nullptr || CGump::ValidityWordOf(mapGump) != MemoryManager::VALID_OBJECT_BIT_PATTERN) return false;
+    mapGump->BringToFront(false);
+    return true;
 }
 
 int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {
@@ -818,7 +830,7 @@ void SetPersonalLight(CDynamicObj* object, int32_t level) {
     if (!object || !object->IsPlayer()) return;
     if (CObj::Placed::Contains(WorldLists::placed, object)) {
         WorldLists::personalLightSum += level - object->personalLight;
-        pendingworld::RebuildRadar();
+        CRadarGump::RebuildOpen();
         InvalidateScreen();
     }
     object->personalLight = level;

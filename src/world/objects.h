@@ -237,6 +237,8 @@ public:
     // Operation 1 appends, 2 inserts at index, 3 changes the pin at index, 4 removes it,
     // 5 removes all; others do nothing. Returns the pin count.
     int32_t EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY);
+    // Brings the map's open window to the front; false when it has none.
+    bool RaiseMapGump();
 
     Pin* pins = nullptr;
     int32_t pinCount = 0;

@@ -17,11 +17,6 @@ void Reset() { g_services = Services{}; }
 void RedrawSpellbookGump(CContainerObj*) { ++g_services.spellbookRedraws; }
 void ClearGameAreaHighlight() { ++g_services.highlightClears; }
 void DeleteGumpsOf(CObj*) { ++g_services.openGumpsDeleted; }
-bool BringMapGumpToFront(CObj*) {
-    if (!g_services.mapGumpOpen) return false;
-    ++g_services.mapGumpsRaised;
-    return true;
-}
 
 void StartTextTarget(const char* command, int32_t type, uint32_t serial) {
     g_services.textTargetCommand = command ? command : "";

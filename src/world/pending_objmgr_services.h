@@ -23,9 +23,6 @@ struct Services {
     std::string textTargetCommand;
     int32_t textTargetType = -1;
     uint32_t textTargetSerial = 0;
-    // Whether a map object has its gump open (it is then brought to the front).
-    bool mapGumpOpen = false;
-    int32_t mapGumpsRaised = 0;
 };
 
 Services& Get();
@@ -34,8 +31,6 @@ void Reset();
 // ---- gumps ----
 void RedrawSpellbookGump(CContainerObj* book);
 void ClearGameAreaHighlight();
-// Brings the open gump of a map object to the front; false when it has none.
-bool BringMapGumpToFront(CObj* map);
 
 // ---- session core ----
 // The text-target command (a scroll asks what to read it on).

@@ -19,7 +19,6 @@ bool HouseDesignActive() { return g_services.houseDesignActive; }
 int32_t HouseDesignFloorZ() { return g_services.houseDesignFloorZ; }
 
 void DeleteGumpsOwnedBy(CObj*) { ++g_services.ownedGumpDeletes; }
-void RebuildRadar() { ++g_services.radarRebuilds; }
 void ClearGameArea() { ++g_services.gameAreaClears; }
 void UpdateOutOfRangeColouring() { ++g_services.rangeColouringUpdates; }
 

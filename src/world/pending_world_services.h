@@ -4,7 +4,6 @@
 // directly. Replace each with its owner's interface once it lands:
 //   house design active / floor z                         -> house customization (dialogs)
 //   gumps owned by an object, missiles                    -> gump layer / effects
-//   radar rebuild                                         -> radar
 //   cliloc names,                                         -> application core
 //   character-list flags, out-of-range colouring
 #pragma once
@@ -25,7 +24,6 @@ struct Services {
     int32_t houseDesignFloorZ = 0;
     uint32_t characterListFlags = 0;
     // Counters of calls whose owners do not exist yet (tests read them).
-    int32_t radarRebuilds = 0;
     int32_t gameAreaClears = 0;
     int32_t rangeColouringUpdates = 0;
     int32_t ownedGumpDeletes = 0;
@@ -40,7 +38,6 @@ int32_t HouseDesignFloorZ();
 
 // ---- gumps ----
 void DeleteGumpsOwnedBy(CObj* object);
-void RebuildRadar();
 void ClearGameArea();
 void UpdateOutOfRangeColouring();
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gumps/radar_gump.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "graphics/effect_sequence.h"
@@ -202,11 +203,12 @@ TEST_F(EffectHandlers, SequenceFlags) {
 }
 
 TEST_F(EffectHandlers, LightAndWeather) {
+    const int32_t requests = CRadarGump::RebuildRequests();
     HandleOverallLight(M(0x4F).u8(12).data());
     EXPECT_EQ(LightMap::GetOverallLevel(), 12);
-    EXPECT_EQ(pendingworld::Get().radarRebuilds, 1);
+    EXPECT_EQ(CRadarGump::RebuildRequests(), requests + 1);
     HandleOverallLight(M(0x4F).u8(12).data());
-    EXPECT_EQ(pendingworld::Get().radarRebuilds, 1) << "the same level redraws nothing";
+    EXPECT_EQ(CRadarGump::RebuildRequests(), requests + 1) << "the same level redraws nothing";
 
     HandlePersonalLight(M(0x4E).u32(kPlayer).u8(5).data());
     EXPECT_EQ(player->personalLight, 5);

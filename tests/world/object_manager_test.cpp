@@ -440,13 +440,14 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
         if (c.textTargetType < 0) EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06});
         else EXPECT_EQ(pendingobj::Get().textTargetCommand, "scroll");
     }
-    // A map with its gump open comes to the front instead of being used.
+    // A map without an open window is used (its open window comes to the front instead; the
+    // course map tests show that).
     CDynamicObj* map = Item(0x40000200, kMapItem);
-    pendingobj::Get().mapGumpOpen = true;
+    ASSERT_TRUE(map->IsMap());
     sent.clear();
     CObjectManager::DoubleClick(map);
-    EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(pendingobj::Get().mapGumpsRaised, 1);
+    EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06});
+    sent.clear();
     // Statics are not used.
     CObj* wall = NewStaticObj(kWall);
     CObjectManager::DoubleClick(wall);

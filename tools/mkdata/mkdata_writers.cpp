@@ -3,6 +3,7 @@
 #include "mkdata/audio_writers.h"
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
+#include "mkdata/window_art.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"multis", &WriteMultis},
         {"context help", &WriteHelpIndex},
         {"skills", &WriteSkills},
+        {"overview files", &WriteWindowFiles},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

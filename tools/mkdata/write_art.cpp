@@ -12,6 +12,7 @@
 #include "mkdata/graphics_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/window_art.h"
 
 namespace mkdata {
 
@@ -524,6 +525,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     AddContainerItemArt(art);
     AddBoardItemArt(art);
     AddWeaponArt(art);
+    AddWindowItemArt(art);
     return art;
 }
 

@@ -12,6 +12,7 @@
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/skill_data.h"
+#include "mkdata/window_art.h"
 
 namespace mkdata {
 
@@ -179,6 +180,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
     AddShopGumpPictures(g);
+    AddWindowGumpPictures(g);
     return g;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mkdata/board_art.h"
+#include "mkdata/window_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/weapon_tiles.h"
 #include "mkdata/anim_ids.h"
@@ -140,6 +141,7 @@ std::vector<uint8_t> BuildTileData() {
     for (const ContainerItemTile& i : ContainerItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : BoardItemTiles())
+    for (const ContainerItemTile& i : WindowItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     // The basin with its pillar and upper bowl: 10 high.
     for (int f = 0; f < kFountainFrames; ++f)

@@ -9,6 +9,7 @@
 #include "net/message_length_table.h"
 #include "testshard/shard_board.h"
 #include "testshard/shard_dialog.h"
+#include "testshard/shard_maps_tips.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
@@ -107,6 +108,7 @@ struct TestShard::Peer {
     bool loggedIn = false;
     std::unique_ptr<ShardWorld> world;  // once a character plays
     std::unique_ptr<ShardBoard> board;  // with the board option, once a character plays
+    MapPlotting mapPlotting;
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -287,6 +289,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             peer.board = std::make_unique<ShardBoard>(opt_.startX - 1, opt_.startY - 2, opt_.startFacet);
             Send(peer, peer.board->WorldItem());
         }
+        if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
@@ -368,8 +371,12 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             return;
         }
         if (peer.world)
-            for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
+            for (WireMessage m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial)) {
+                if (opt_.minimisableBackpack) AsMinimisableBackpack(m, ShardWorld::kBackpack);
                 Send(peer, m);
+            }
+        if (peer.world && id == 0x06 && opt_.courseMap && serial == kCourseMapSerial)
+            Send(peer, CourseMapDetails(peer.world->playerX(), peer.world->playerY()));
         if (peer.world && id == 0x06 && (serial & 0x7FFFFFFF) == ShardWorld::kGuard)
             for (const SpeechMessage& m : GuardAnswer(serial, "Oren the Guard", opt_.character)) Send(peer, m);
         return;
@@ -393,6 +400,17 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         const bool war = msg.size() >= 2 && msg[1] != 0;
         Note(peer.game, msg, war ? "war" : "peace");
         Send(peer, ShardMessage(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
+        return;
+    }
+    case 0xA7:  // tip request
+        Note(peer.game, msg, "tip request");
+        if (opt_.tips && msg.size() >= 3) Send(peer, TipAnswer(FieldU16(msg, 1)));
+        return;
+    case 0x56: {  // map plot
+        std::string note;
+        const auto answers = peer.mapPlotting.OnPlot(msg, note);
+        Note(peer.game, msg, note);
+        for (const auto& m : answers) Send(peer, m);
         return;
     }
     case 0x75:  // rename request: logged
@@ -523,6 +541,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, CurrentOpponentMessage(ShardWorld::kLoopMobile));
         else if (word == "arm")
             Send(peer, ArmMessage(opt_.playerSerial));
+        else if (word == "chatter")
+            for (const auto& line : ChatterLines()) Send(peer, line);
         else if (word == "place")
             Apply(peer, {Request::Kind::Placement, 0});
         else if (word == "dialog")

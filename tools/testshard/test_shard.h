@@ -61,6 +61,12 @@ struct ShardOptions {
     uint16_t extraFeatures = 0;
     // A vendor stands by the start (testshard/shard_shop.cpp): its shop opens when it is used.
     bool vendor = false;
+    // The tip request 0xA7 is answered with a tip, and a map item lies beside the start
+    // (testshard/shard_maps_tips.h).
+    bool tips = false;
+    bool courseMap = false;
+    // The backpack opens as the container kind with a minimised form.
+    bool minimisableBackpack = false;
 };
 
 // One received client message, as logged.

@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
     // Digital music allowed: the install's digital song plays from its MP3 file.
     opt.shard.extraFeatures = 0x08;
     opt.shard.vendor = true;
+    // The demo shows a tip after the login and lays a map beside the start.
+    opt.shard.tips = true;
+    opt.shard.courseMap = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,

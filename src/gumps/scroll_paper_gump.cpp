@@ -1,0 +1,206 @@
+#include "gumps/scroll_paper_gump.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/main_window.h"
+#include "core/memory_manager.h"
+#include "graphics/gump_art.h"
+#include "graphics/span_ops.h"
+#include "gumps/button_callbacks.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_neighbours.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/resize_gump.h"
+
+namespace {
+
+bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+int32_t ArtHeight(int32_t art) {
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(art, w, h);
+    return h;
+}
+
+int32_t RoundUp8(int32_t v) { return std::clamp((v + 7) & ~7, 8, 0x7ff8); }
+
+}  // namespace
+
+int32_t TopRodHeight() { return ArtHeight(CScrollPaperGump::kTopRodArt); }
+int32_t BottomRodHeight() { return ArtHeight(CScrollPaperGump::kBottomRodArt); }
+
+CScrollPaperGump::CScrollPaperGump(int32_t px, int32_t py, int32_t margin, int32_t minimizedArt, const char* backTag) {
+    x = normalX = px;
+    y = normalY = py;
+    rightMargin = margin;
+    backgroundTag = backTag;
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(kScrollArt, w, h);
+    width = stride = RoundUp8(w);
+    height = kStartHeight;
+    int32_t mw = 0, mh = 0;
+    gumpsvc::GetGumpArtSize(minimizedArt, mw, mh);
+    minimizedWidth = std::max(mw, 1);
+    minimizedHeight = std::max(mh, 1);
+    AllocFrameTable(2);
+    frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+    frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "scroll frame1");
+    if (frames[1] != nullptr)
+        DrawGumpArt(&SpanCopyTransparent, minimizedArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth,
+                    minimizedHeight);
+    background = AllocPixelBlock(width, height, backgroundTag);
+    ComputeArea();
+}
+
+CScrollPaperGump::~CScrollPaperGump() {
+    if (frames != nullptr) {
+        FreePixelBlock(frames[0], "scroll frame0");
+        FreePixelBlock(frames[1], "scroll frame1");
+        frames[0] = frames[1] = nullptr;
+    }
+    FreePixelBlock(background, backgroundTag);
+    background = nullptr;
+}
+
+CThumbGump* CScrollPaperGump::Thumb() const { return Alive(thumb) ? thumb : nullptr; }
+
+void CScrollPaperGump::ComputeArea() {
+    areaLeft = 38;
+    areaTop = 68;
+    areaRight = width - rightMargin;
+    if ((areaRight & 1) == 0) areaRight = width - rightMargin - 1;
+    areaBottom = height - 78;
+}
+
+void CScrollPaperGump::AddCommonChildren(void (*scrollUp)(CGump*), void (*scrollDown)(CGump*)) {
+    const int32_t bottomRod = BottomRodHeight();
+    thumb = new CThumbGump(256, 72, true, height - bottomRod - 56, this, kThumbArt);
+    CGumpManager::AddGump(thumb, this, 1);
+    auto* minimize = new CButtonGump(137, 0, this, kPushButton, 0, &ButtonCallbacks::Minimize, kTopRodArt, 0, false);
+    CGumpManager::AddGump(minimize, this, 1);
+    auto* resize = new CButtonGump(137, height - bottomRod - 3, this, kPushButton, 0, &ResizeCallbacks::OnResizeTall,
+                                   kBottomRodArt, kBottomRodPressedArt, false);
+    CGumpManager::AddGump(resize, this, 1);
+    auto* up = new CButtonGump(249, 56, this, kRepeatButton, 0, scrollUp, kScrollUpArt, 0, false);
+    CGumpManager::AddGump(up, this, 1);
+    auto* down = new CButtonGump(249, height - bottomRod - 52, this, kRepeatButton, 0, scrollDown, kScrollDownArt, 0,
+                                 false);
+    CGumpManager::AddGump(down, this, 1);
+}
+
+void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t headerY) {
+    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    if (block == nullptr) return;
+    uint16_t* px = PixelBlockPixels(block);
+    std::fill(px, px + size_t(width) * size_t(height), uint16_t(0));
+    const int32_t topRod = TopRodHeight();
+    const int32_t bottomRod = BottomRodHeight();
+    gumpsvc::DrawTiledScroll(kScrollArt, 2, block, topRod - 1, bottomRod);
+    if (headerArt != 0) DrawGumpArt(&SpanCopyTransparent, headerArt, headerX, headerY, px, width, height);
+    DrawGumpArt(&SpanCopyTransparent, kRuleArt, 30, topRod + 34, px, width, height);
+    DrawGumpArt(&SpanCopyTransparent, kRuleArt, 31, height - bottomRod - 48, px, width, height);
+}
+
+void CScrollPaperGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    DrawFrameBlock(this, frames != nullptr ? frames[minimized ? 1 : 0] : nullptr, clip);
+    if (minimized) return;
+    GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
+    while (CGump* child = walk.Next()) {
+        if (!Alive(child)) break;
+        child->Draw(clip);
+    }
+}
+
+bool CScrollPaperGump::InColumn(int32_t px, int32_t py) const {
+    return px >= width - 48 && px <= width - 25 && py >= areaTop && py <= areaBottom;
+}
+
+void CScrollPaperGump::OnLButtonDown(int32_t px, int32_t py) {
+    SharedPressDown(this, press, px, py);
+    longPress = false;
+    columnHeld = false;
+    if (!minimized && InColumn(px, py) && HasLines()) {
+        columnHeld = true;
+        columnY = py;
+        repeatCounter = 0;
+        ColumnClick(py);
+    }
+}
+
+void CScrollPaperGump::HandleMouseIdle() {
+    if (press.clickState == 1) {
+        SharedPressIdle(press);
+        if (press.dragging) longPress = true;
+    }
+    if (columnHeld && press.mouseDown) {
+        // A held click in the column repeats on every second tick.
+        if (++repeatCounter % 2 == 0) ColumnClick(columnY);
+    }
+}
+
+void CScrollPaperGump::HandleMouseDrag(int32_t px, int32_t py) {
+    ::ResetGameCursor(0);
+    if (!press.mouseDown) return;
+    if (press.clickState == 1 && (std::abs(px - press.pressX) > 4 || std::abs(py - press.pressY) > 4)) {
+        press.clickState = 0;
+        longPress = true;
+    }
+    if (columnHeld) return;
+    SharedPressDrag(this, press, px, py);
+}
+
+void CScrollPaperGump::OnLButtonUp(int32_t, int32_t) {
+    press.mouseDown = false;
+    columnHeld = false;
+    if (longPress) {
+        longPress = false;
+        press.dragging = false;
+        press.clickState = 0;
+    } else if (press.clickState == 2) {
+        press.clickState = 0;
+        if (minimized) Restore();
+    }
+    MouseManager::ReleaseCaptureOf(this);
+}
+
+void CScrollPaperGump::OnRButtonUp(int32_t, int32_t) {
+    MouseManager::SetCapture(nullptr);
+    delete this;
+}
+
+void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
+    const int32_t newW = RoundUp8(w);
+    const int32_t newH = std::clamp(h, kLeastHeight, 0x7fff);
+    const int32_t dw = newW - width, dh = newH - height;
+    const int32_t midX = width / 2, midY = height / 2;
+    for (CGump* c = firstChild; c != nullptr; c = c->nextSibling) {
+        if (!Alive(c)) break;
+        if (c == thumb) {
+            auto* t = static_cast<CThumbGump*>(c);
+            t->x += dw;
+            t->trackStartX += dw;
+            t->trackEndX += dw;
+            t->trackEndY = std::max(t->trackEndY + dh, t->trackStartY);
+            continue;
+        }
+        if (MovesWithBoth(c)) {
+            c->x += dw;
+            c->y += dh;
+            continue;
+        }
+        if (c->x > midX) c->x += dw;
+        if (c->y > midY) c->y += dh;
+    }
+    width = stride = newW;
+    height = newH;
+    FreePixelBlock(frames[0], "scroll frame0");
+    frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+    FreePixelBlock(background, backgroundTag);
+    background = AllocPixelBlock(width, height, backgroundTag);
+    ComputeArea();
+    AfterResize();
+}

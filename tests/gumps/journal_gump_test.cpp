@@ -1,0 +1,281 @@
+// The journal window: following new lines, pixel scrolling, the scroll column, the thumb, the
+// follow lock, resizing, and the journal dropping the line the window shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chat/text_manager.h"
+#include "control_fixture.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/journal_gump.h"
+#include "gumps/mouse_manager.h"
+
+using gumptest::ControlLayer;
+
+namespace {
+
+struct JournalLayer {
+    ControlLayer controls;
+    JournalLayer() {
+        gumptest::MakeBackBuffer(800, 600, 0);
+        TextManager::startup();
+    }
+    ~JournalLayer() { TextManager::shutdown(); }
+};
+
+void AddLines(int32_t n, int32_t from = 0) {
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string text = "line " + std::to_string(from + i) + (i % 3 == 0 ? " with some more words that wrap "
+                                                                               "across the width of the scroll" : "");
+        if (i % 2 == 0)
+            TextManager::AddJournalLine(text.c_str(), 0x22);
+        else
+            TextManager::AddJournalLineUnicode(std::u16string(text.begin(), text.end()).c_str(), 0x35);
+    }
+}
+
+CTextGump* OpenJournal() {
+    CGump* g = CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
+    return g != nullptr && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr;
+}
+
+// Pixels shown from the top line down to the newest line's bottom.
+int64_t ShownToNewest(const CTextGump* t) {
+    int64_t sum = 0;
+    for (const JournalLine* l = t->TopLine(); l != nullptr; l = l->next) sum += t->LineHeight(l);
+    return sum - t->HiddenPart();
+}
+
+int64_t Above(const CTextGump* t) {
+    int64_t above = 0, total = 0;
+    t->ViewPixels(above, total);
+    return above;
+}
+
+}  // namespace
+
+TEST(JournalGump, ScrollToLatestFillsTheAreaEndingAtTheNewestLine) {
+    struct Case {
+        int32_t lines;
+    };
+    const Case cases[] = {{0}, {1}, {5}, {40}, {100}, {130}};
+    for (const Case& c : cases) {
+        JournalLayer layer;
+        AddLines(c.lines);
+        CTextGump* t = OpenJournal();
+        ASSERT_NE(t, nullptr);
+        const int32_t space = t->AreaBottom() - t->AreaTop() - 4;
+        int64_t total = 0;
+        for (const JournalLine* l = TextManager::Oldest(); l != nullptr; l = l->next) total += t->LineHeight(l);
+        if (c.lines == 0) {
+            EXPECT_EQ(t->TopLine(), nullptr);
+        } else if (total <= space + 1) {
+            // Everything fits: the oldest line at the top, nothing hidden.
+            EXPECT_EQ(t->TopLine(), TextManager::Oldest()) << c.lines;
+            EXPECT_EQ(t->HiddenPart(), 0);
+        } else {
+            // The newest line's bottom sits at the bottom of the space, to the pixel.
+            EXPECT_EQ(ShownToNewest(t), space + 1) << c.lines;
+            EXPECT_GE(t->HiddenPart(), 0);
+            EXPECT_LT(t->HiddenPart(), t->LineHeight(t->TopLine()));
+        }
+        EXPECT_FALSE(t->FollowLocked());
+    }
+}
+
+TEST(JournalGump, NewLinesFollowUntilScrolledBackAndTheLockReleases) {
+    JournalLayer layer;
+    AddLines(40);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    const int64_t start = Above(t);
+    t->OnScrollUp();
+    EXPECT_TRUE(t->FollowLocked());
+    EXPECT_EQ(Above(t), start - CTextGump::kStep);
+    const JournalLine* held = t->TopLine();
+    const int32_t heldHidden = t->HiddenPart();
+    AddLines(3, 40);
+    EXPECT_EQ(t->TopLine(), held);  // the view holds while locked
+    EXPECT_EQ(t->HiddenPart(), heldHidden);
+    t->OnScrollDown();
+    EXPECT_EQ(Above(t), start);
+    // Releasing the lock (the toggle flips before its callback) jumps to the newest lines.
+    t->SetFollowLock(false);
+    t->OnFollowLock();
+    const int32_t space = t->AreaBottom() - t->AreaTop() - 4;
+    EXPECT_EQ(ShownToNewest(t), space + 1);
+    AddLines(1, 43);
+    EXPECT_EQ(ShownToNewest(t), space + 1);
+}
+
+TEST(JournalGump, ScrollStopsAtBothEnds) {
+    JournalLayer layer;
+    AddLines(3);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 200; ++i) t->OnScrollUp();
+    EXPECT_EQ(t->TopLine(), TextManager::Oldest());
+    EXPECT_EQ(t->HiddenPart(), 0);
+    for (int i = 0; i < 400; ++i) t->OnScrollDown();
+    EXPECT_EQ(t->TopLine(), TextManager::Newest());
+    EXPECT_EQ(t->HiddenPart(), t->LineHeight(TextManager::Newest()) - 1);
+}
+
+TEST(JournalGump, ThumbFollowsTheViewAndMovesIt) {
+    JournalLayer layer;
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    CThumbGump* thumb = t->Thumb();
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->y, thumb->trackStartY);  // empty journal
+    AddLines(60);
+    EXPECT_GT(thumb->y, (thumb->trackStartY + thumb->trackEndY) / 2);
+    EXPECT_LE(thumb->y, thumb->trackEndY + 1);
+    const int32_t range = thumb->trackEndY - thumb->trackStartY;
+    t->HandleThumbMove(0, range, thumb);
+    EXPECT_EQ(t->TopLine(), TextManager::Oldest());
+    EXPECT_EQ(t->HiddenPart(), 0);
+    EXPECT_TRUE(t->FollowLocked());
+    t->HandleThumbMove(range, range, thumb);
+    EXPECT_EQ(t->TopLine(), TextManager::Newest());
+    t->HandleThumbMove(range / 2, range, thumb);
+    int64_t above = 0, total = 0;
+    t->ViewPixels(above, total);
+    EXPECT_EQ(above, int64_t(range / 2) * total / range);
+}
+
+namespace {
+
+int32_t LinesBetween(const JournalLine* from, const JournalLine* to) {
+    int32_t n = 0;
+    for (const JournalLine* l = from; l != nullptr && l != to; l = l->next) ++n;
+    return n;
+}
+
+void ClickColumn(CTextGump* t, int32_t py) {
+    t->OnLButtonDown(t->width - 30, py);
+    t->OnLButtonUp(t->width - 30, py);
+}
+
+}  // namespace
+
+TEST(JournalGump, ColumnClickMovesTenLinesAndStopsAtThePressedPoint) {
+    JournalLayer layer;
+    AddLines(100);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    CThumbGump* thumb = t->Thumb();
+    // Far above the thumb: ten lines back, the thumb still below the pressed point.
+    const JournalLine* top = t->TopLine();
+    ClickColumn(t, t->AreaTop());
+    EXPECT_TRUE(t->FollowLocked());
+    EXPECT_EQ(LinesBetween(t->TopLine(), top), CTextGump::kColumnLines);
+    EXPECT_GT(thumb->y, t->AreaTop() - 8);
+    // Just above the thumb: ten lines back would pass the point, so the view stops there.
+    const int32_t c = thumb->y - 1;
+    ClickColumn(t, c + 8);
+    EXPECT_EQ(thumb->y, c);
+    int64_t above = 0, total = 0;
+    t->ViewPixels(above, total);
+    const int32_t range = thumb->trackEndY - thumb->trackStartY;
+    EXPECT_EQ(above, int64_t(c - thumb->trackStartY) * total / range);
+    // Below the thumb: forward.
+    top = t->TopLine();
+    ClickColumn(t, t->AreaBottom());
+    EXPECT_GT(LinesBetween(top, t->TopLine()), 0);
+    EXPECT_LE(LinesBetween(top, t->TopLine()), CTextGump::kColumnLines);
+}
+
+TEST(JournalGump, DroppedTopLineMovesTheViewOn) {
+    JournalLayer layer;
+    AddLines(TextManager::kJournalCapacity);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    CThumbGump* thumb = t->Thumb();
+    t->HandleThumbMove(0, thumb->trackEndY - thumb->trackStartY, thumb);
+    const JournalLine* second = TextManager::Oldest()->next;
+    AddLines(1, 500);
+    EXPECT_EQ(t->TopLine(), second);
+    EXPECT_EQ(TextManager::Oldest(), second);
+    t->Redraw();  // draws from a live line
+    // The journal going away altogether leaves the window with no line.
+    TextManager::shutdown();
+    EXPECT_EQ(t->TopLine(), nullptr);
+    t->Redraw();
+    TextManager::startup();
+}
+
+TEST(JournalGump, ResizeRoundsTheWidthAndMovesTheChildren) {
+    JournalLayer layer;
+    AddLines(30);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    CThumbGump* thumb = t->Thumb();
+    const int32_t w0 = t->width, h0 = t->height;
+    const int32_t trackEnd0 = thumb->trackEndY, thumbX0 = thumb->x;
+    t->Resize(w0 + 3, h0 + 100, 0);
+    EXPECT_EQ(t->width, w0 + 8);
+    EXPECT_EQ(t->width % 8, 0);
+    EXPECT_EQ(t->height, h0 + 100);
+    EXPECT_EQ(thumb->trackEndY, trackEnd0 + 100);
+    EXPECT_EQ(thumb->x, thumbX0 + 8);
+    EXPECT_EQ(t->AreaBottom(), t->height - 78);
+    EXPECT_EQ(t->AreaRight() % 2, 1);
+    EXPECT_EQ(ShownToNewest(t), t->AreaBottom() - t->AreaTop() - 3);
+    // A height below what the rods need is raised.
+    t->Resize(w0, 10, 0);
+    EXPECT_GE(t->AreaBottom(), t->AreaTop());
+}
+
+TEST(JournalGump, OneWindowMinimiseAndReopenRestores) {
+    JournalLayer layer;
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->x, 0);
+    EXPECT_EQ(t->y, 0);
+    t->MoveTo(100, 40, true, false);
+    t->Minimize();
+    EXPECT_TRUE(t->minimized);
+    EXPECT_EQ(OpenJournal(), t);
+    EXPECT_FALSE(t->minimized);
+    EXPECT_EQ(t->x, 100);
+    // Minimised, only the small form is hit.
+    t->Minimize();
+    EXPECT_TRUE(t->HitTest(t->minimizedWidth / 2, t->minimizedHeight / 2));
+    EXPECT_FALSE(t->HitTest(t->width / 2, t->height - 10));
+    // A double click on the small form restores it.
+    t->OnLButtonDown(5, 5);
+    t->OnLButtonUp(5, 5);
+    t->OnLButtonDown(5, 5);
+    t->OnLButtonUp(5, 5);
+    EXPECT_FALSE(t->minimized);
+    // The right button closes it.
+    t->OnRButtonUp(5, 5);
+    EXPECT_EQ(CTextGump::Open(), nullptr);
+}
+
+TEST(JournalGump, TheResizeButtonsOutlineResizesTheWindow) {
+    JournalLayer layer;
+    AddLines(40);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    t->MoveTo(100, 50, true, false);
+    CButtonGump* grip = nullptr;
+    for (CGump* c = t->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->artId == CScrollPaperGump::kBottomRodArt) grip = static_cast<CButtonGump*>(c);
+    ASSERT_NE(grip, nullptr);
+    grip->OnLButtonDown(1, 1);
+    grip->OnLButtonUp(1, 1);
+    CGump* outline = CGumpManager::GetFrontGump();
+    ASSERT_NE(outline, nullptr);
+    ASSERT_STREQ(outline->nameTag, "resize gump");
+    EXPECT_EQ(MouseManager::GetCapture(), outline);
+    // Dragged far down: the journal grows to the client's bottom less 20; the width stays.
+    outline->HandleMouseDrag(t->width, 5000);
+    outline->OnLButtonUp(t->width, 5000);
+    EXPECT_EQ(t->height, 600 - 50 - 20);
+    EXPECT_EQ(t->width % 8, 0);
+    EXPECT_EQ(ShownToNewest(t), t->AreaBottom() - t->AreaTop() - 3);
+    // The grip moved down with the bottom edge.
+    EXPECT_EQ(grip->y, t->height - BottomRodHeight() - 3);
+}

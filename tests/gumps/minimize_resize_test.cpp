@@ -1,0 +1,279 @@
+// The minimised-window slots with minimise and restore, and the resize outline with its
+// callbacks.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "gumps/gump_fixture.h"
+#include "gumps/minimized_slots.h"
+#include "gumps/resize_gump.h"
+
+using gumptest::AddTestGump;
+using gumptest::GumpLayer;
+using gumptest::MakeBackBuffer;
+using gumptest::TestGump;
+
+namespace {
+
+struct SlotLayer : GumpLayer {
+    SlotLayer() { MinimizedSlots::Reset(); }
+    ~SlotLayer() { MinimizedSlots::Reset(); }
+};
+
+std::vector<std::pair<int32_t, int32_t>> Table() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t i = 0; i < MinimizedSlots::Count(); ++i) {
+        int32_t x = 0, y = 0;
+        MinimizedSlots::Entry(i, x, y);
+        out.emplace_back(x, y);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MinimizedSlots, GridOf640x480RunsColumnByColumn) {
+    SlotLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    // Six columns (x 16 .. 496) of six rows (y 16 .. 336).
+    struct Case {
+        int32_t nth;
+        int32_t x, y;
+    };
+    const Case cases[] = {{1, 16, 16}, {2, 16, 80}, {3, 16, 144}, {6, 16, 336}, {7, 112, 16}, {36, 496, 336}};
+    std::vector<std::pair<int32_t, int32_t>> taken;
+    for (int32_t i = 1; i <= 36; ++i) {
+        int32_t x = -1, y = -1;
+        AllocMinimizedSlot(x, y);
+        taken.emplace_back(x, y);
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(taken[size_t(c.nth - 1)].first, c.x) << c.nth;
+        EXPECT_EQ(taken[size_t(c.nth - 1)].second, c.y) << c.nth;
+    }
+    // Full: nothing is written.
+    int32_t x = -1, y = -1;
+    AllocMinimizedSlot(x, y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    EXPECT_EQ(MinimizedSlots::Count(), 36);
+}
+
+TEST(MinimizedSlots, TableGrowsByEightKeepingOrderAndRemovalShifts) {
+    SlotLayer layer;
+    EXPECT_EQ(MinimizedSlots::Capacity(), 0);
+    for (int32_t i = 0; i < 8; ++i) MinimizedSlots::Append(i, 100 + i);
+    EXPECT_EQ(MinimizedSlots::Capacity(), 8);
+    MinimizedSlots::Append(8, 108);
+    EXPECT_EQ(MinimizedSlots::Capacity(), 16);
+    ASSERT_EQ(MinimizedSlots::Count(), 9);
+    for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(Table()[size_t(i)], std::make_pair(i, 100 + i));
+    FreeMinimizedSlot(3, 103);
+    ASSERT_EQ(MinimizedSlots::Count(), 8);
+    EXPECT_EQ(Table()[3], std::make_pair(4, 104));
+    FreeMinimizedSlot(77, 77);  // not there: nothing happens
+    EXPECT_EQ(MinimizedSlots::Count(), 8);
+}
+
+TEST(MinimizedSlots, NarrowClientGivesNoSlot) {
+    SlotLayer layer;
+    MakeBackBuffer(128, 480, 0);
+    int32_t x = -1, y = -1;
+    AllocMinimizedSlot(x, y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(MinimizedSlots::Count(), 0);
+    // A window minimised then goes to (0, 0).
+    Options().autoArrangeMinimized = 1;
+    TestGump* g = AddTestGump(300, 200, 50, 50);
+    g->Minimize();
+    EXPECT_EQ(g->x, 0);
+    EXPECT_EQ(g->y, 0);
+    EXPECT_TRUE(g->minimized);
+}
+
+TEST(MinimizedSlots, MinimizeRestoreAndMinimizeAgain) {
+    SlotLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    Options().autoArrangeMinimized = 1;
+    TestGump* a = AddTestGump(300, 200, 50, 50);
+    TestGump* b = AddTestGump(310, 210, 50, 50);
+    a->Minimize();
+    EXPECT_EQ(std::make_pair(a->x, a->y), std::make_pair(16, 16));
+    b->Minimize();
+    EXPECT_EQ(std::make_pair(b->x, b->y), std::make_pair(16, 80));
+    // The user moves a's small form, then restores it: it goes back to its normal place and its
+    // slot is free again.
+    a->x = 40;
+    a->y = 30;
+    a->Restore();
+    EXPECT_FALSE(a->minimized);
+    EXPECT_EQ(std::make_pair(a->x, a->y), std::make_pair(300, 200));
+    EXPECT_EQ(Table(), (std::vector<std::pair<int32_t, int32_t>>{{16, 80}}));
+    // Another window takes the freed slot ...
+    TestGump* c = AddTestGump(320, 220, 50, 50);
+    c->Minimize();
+    EXPECT_EQ(std::make_pair(c->x, c->y), std::make_pair(16, 16));
+    // ... and a minimises again to where its small form was left, taking no new slot.
+    a->Minimize();
+    EXPECT_EQ(std::make_pair(a->x, a->y), std::make_pair(40, 30));
+    EXPECT_EQ(MinimizedSlots::Count(), 2);
+    // a no longer holds (16, 16): closing it, or restoring it again, leaves c's slot alone.
+    a->Restore();
+    delete a;
+    EXPECT_EQ(Table(), (std::vector<std::pair<int32_t, int32_t>>{{16, 80}, {16, 16}}));
+    // A window that still holds its slot gives it back when it closes.
+    delete c;
+    EXPECT_EQ(Table(), (std::vector<std::pair<int32_t, int32_t>>{{16, 80}}));
+}
+
+TEST(MinimizedSlots, OptionOffMinimisesToTheBuiltPosition) {
+    SlotLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    Options().autoArrangeMinimized = 0;
+    TestGump* g = AddTestGump(300, 200, 50, 50);
+    g->minimizedX = g->minimizedY = 0;
+    g->Minimize();
+    EXPECT_EQ(std::make_pair(g->x, g->y), std::make_pair(0, 0));
+    EXPECT_EQ(std::make_pair(g->normalX, g->normalY), std::make_pair(300, 200));
+    EXPECT_EQ(MinimizedSlots::Count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resize outline
+
+namespace {
+
+class ResizableGump : public TestGump {
+public:
+    using TestGump::TestGump;
+    void Resize(int32_t w, int32_t h, int32_t mode) override {
+        resized.push_back({w, h, mode});
+    }
+    struct Call {
+        int32_t w, h, mode;
+    };
+    std::vector<Call> resized;
+};
+
+CResizeGump* FrontOutline() {
+    CGump* g = CGumpManager::GetFrontGump();
+    return g != nullptr && std::string(g->nameTag) == "resize gump" ? static_cast<CResizeGump*>(g) : nullptr;
+}
+
+}  // namespace
+
+TEST(ResizeGump, OutlineLimitsAndEvenWidth) {
+    GumpLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    struct Case {
+        int32_t dragX, dragY, wantW, wantH;
+    };
+    // Limits 93 x 98 (width raised to 94) up to 301 x 200 (width raised to 302).
+    const Case cases[] = {
+        {10, 10, 94, 98},      // below the minimum
+        {151, 120, 152, 120},  // odd width raised to even
+        {150, 150, 150, 150},  // inside
+        {999, 999, 302, 200},  // beyond the maximum
+        {-40, -40, 94, 98},    // behind the corner
+    };
+    auto* target = new ResizableGump(100, 50, 200, 150);
+    CGumpManager::AddGump(target, nullptr, 1);
+    auto* outline = new CResizeGump(100, 50, 200, 150, 93, 98, 301, 200, target, 0);
+    CGumpManager::AddGump(outline, nullptr, 1);
+    EXPECT_EQ(MouseManager::GetCapture(), outline);
+    EXPECT_EQ(outline->width, 302);
+    EXPECT_FALSE(outline->IsClosable());
+    EXPECT_FALSE(outline->HitTest(5, 5));
+    for (const Case& c : cases) {
+        outline->HandleMouseDrag(c.dragX, c.dragY);
+        EXPECT_EQ(outline->CurrentWidth(), c.wantW) << c.dragX;
+        EXPECT_EQ(outline->CurrentHeight(), c.wantH) << c.dragY;
+        EXPECT_EQ(outline->CurrentWidth() % 2, 0);
+        // The right and bottom edges follow the size.
+        CGump* right = nullptr;
+        CGump* bottom = nullptr;
+        int32_t i = 0;
+        for (CGump* e = outline->lastChild; e != nullptr; e = e->prevSibling, ++i) {
+            if (i == 1) right = e;
+            if (i == 2) bottom = e;
+        }
+        ASSERT_NE(right, nullptr);
+        EXPECT_EQ(right->x, c.wantW - 2);
+        EXPECT_EQ(right->height, c.wantH);
+        EXPECT_EQ(bottom->y, c.wantH - 2);
+        EXPECT_EQ(bottom->width, c.wantW);
+    }
+    outline->HandleMouseDrag(160, 170);
+    outline->OnLButtonUp(160, 170);
+    ASSERT_EQ(target->resized.size(), 1u);
+    EXPECT_EQ(target->resized[0].w, 160);
+    EXPECT_EQ(target->resized[0].h, 170);
+    EXPECT_EQ(FrontOutline(), nullptr);
+    EXPECT_EQ(MouseManager::GetCapture(), nullptr);
+}
+
+TEST(ResizeGump, MaximumBelowMinimumIsRaised) {
+    GumpLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    auto* target = new ResizableGump(100, 400, 200, 60);
+    CGumpManager::AddGump(target, nullptr, 1);
+    // Near the bottom the tall windows' maximum height (480 - 400 - 20 = 60) is below 220.
+    ResizeCallbacks::OnResizeTall(target);
+    CResizeGump* outline = FrontOutline();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->MinHeight(), 220);
+    EXPECT_EQ(outline->MaxHeight(), 220);
+    outline->HandleMouseDrag(10, 10);
+    EXPECT_EQ(outline->CurrentHeight(), 220);
+    EXPECT_EQ(outline->CurrentWidth(), 200);
+}
+
+TEST(ResizeGump, CallbackLimits) {
+    GumpLayer layer;
+    MakeBackBuffer(800, 600, 0);
+    struct Case {
+        void (*callback)(CGump*);
+        int32_t minW, minH, maxW, maxH, mode;
+    };
+    // The window stands at (100, 50) with size 200 x 300.
+    const Case cases[] = {
+        {&ResizeCallbacks::OnResizeSkills, 200, 220, 200, 530, 0},
+        {&ResizeCallbacks::OnResizeTall, 200, 220, 200, 530, 0},
+        {&ResizeCallbacks::OnResizeBulletin, 200, 260, 200, 530, 0},
+        {&ResizeCallbacks::OnResizeGMChat, 94, 98, 700, 550, 0},
+        {&ResizeCallbacks::OnResizeMessenger, 94, 98, 700, 550, 0},
+        {&ResizeCallbacks::OnResizeChat, 94, 98, 700, 550, 0},
+        {&ResizeCallbacks::OnResizeChatText, 40, 80, 140, 292, 1},
+    };
+    for (const Case& c : cases) {
+        auto* target = new ResizableGump(100, 50, 200, 300);
+        CGumpManager::AddGump(target, nullptr, 1);
+        c.callback(target);
+        CResizeGump* outline = FrontOutline();
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(outline->x, 100);
+        EXPECT_EQ(outline->y, 50);
+        EXPECT_EQ(outline->MinWidth(), c.minW);
+        EXPECT_EQ(outline->MinHeight(), c.minH);
+        EXPECT_EQ(outline->MaxWidth(), c.maxW);
+        EXPECT_EQ(outline->MaxHeight(), c.maxH);
+        outline->OnLButtonUp(0, 0);
+        ASSERT_EQ(target->resized.size(), 1u);
+        EXPECT_EQ(target->resized[0].mode, c.mode);
+        delete target;
+    }
+}
+
+TEST(ResizeGump, TargetClosedMeanwhileIsNotTouched) {
+    GumpLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    auto* target = new ResizableGump(100, 50, 200, 300);
+    CGumpManager::AddGump(target, nullptr, 1);
+    ResizeCallbacks::OnResizeChat(target);
+    CResizeGump* outline = FrontOutline();
+    ASSERT_NE(outline, nullptr);
+    delete target;
+    outline->OnLButtonUp(50, 50);  // must not reach the deleted window
+    EXPECT_EQ(FrontOutline(), nullptr);
+}
