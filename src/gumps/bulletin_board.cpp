@@ -1,4 +1,5 @@
 #include "gumps/bulletin_board.h"
+#include "gumps/resize_gump.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,10 +137,6 @@ bool BulletinBoardItemAdded(CObj* container, CObj* item) {
     return true;
 }
 
-// FIXME: the resize frame (CResizeFrame, character windows) lets the message window's height
-// run from 260 to the window's bottom less 20 and calls CBBMsgGump::Resize; until it exists the
-// grip does nothing.
-void OnResizeBulletin(CGump*) {}
 
 // =============================================================================================
 // CBBGump
@@ -565,7 +562,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
     CGumpManager::AddGump(thumb, this, 1);
     thumb->SetPosition(0, 1);
     const int32_t gripH = ArtHeight(kGripArt);
-    grip = new CButtonGump(139, height - gripH - 3, this, kPushButton, 0, &OnResizeBulletin, kGripArt, kGripArt, false);
+    grip = new CButtonGump(139, height - gripH - 3, this, kPushButton, 0, &ResizeCallbacks::OnResizeBulletin, kGripArt, kGripArt, false);
     grip->hoverArt = kGripHoverArt;
     CGumpManager::AddGump(grip, this, 1);
     upButton = new CButtonGump(246, 106, this, kRepeatButton, 0, &BodyScrollUp, kUpArt, kUpArt, false);
@@ -619,8 +616,6 @@ void CBBMsgGump::DrawStatic() {
     if (block == nullptr) return;
     ClearBlock(block);
     uint16_t* px16 = PixelBlockPixels(block);
-    // FIXME: gumpsvc::DrawTiledScroll stands in for the skill window's DrawTiledScroll (character
-    // windows) until it exists.
     gumpsvc::DrawTiledScroll(kScrollArt, 2, block, 0, ArtHeight(kGripArt));
     if (mode == Mode::Compose) DrawGumpArt(&SpanCopyTransparent, kComposeHeaderArt, 97, 12, px16, width, height);
     DrawGumpArt(&SpanCopyTransparent, kSeparatorArt, 30, 34, px16, width, height);

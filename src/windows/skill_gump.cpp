@@ -1,5 +1,7 @@
 #include "windows/skill_gump.h"
 
+#include "gumps/resize_gump.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/resize_gump.h"
 #include "login/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -106,14 +109,11 @@ void OnUseButton(CGump* g) {
     if (g != nullptr) UseSkill(g->lastButtonParam);
 }
 void OnMinimise(CGump* g) {
-    // FIXME: the minimised-window slots (CGump::Minimize's slot keeping) place the small form.
     if (g == nullptr) return;
     g->Minimize();
     g->currentFrame = 1;
 }
-void OnResizeCorner(CGump*) {
-    // FIXME: CResizeGump: the resize frame follows the pointer and calls Resize on release.
-}
+void OnResizeCorner(CGump* g) { ResizeCallbacks::OnResizeSkills(g); }
 
 }  // namespace
 

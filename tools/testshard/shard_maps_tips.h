@@ -9,7 +9,7 @@
 
 namespace testshard {
 
-constexpr uint32_t kCourseMapSerial = 0x40000C00;
+constexpr uint32_t kCourseMapSerial = 0x40000D00;
 constexpr uint16_t kCourseMapArt = 5021;
 constexpr uint16_t kCourseMapWidth = 200;
 constexpr uint16_t kCourseMapHeight = 150;
