@@ -179,6 +179,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
     AddShopGumpPictures(g);
+    AddItemPropsGumpPictures(g);
     return g;
 }
 

@@ -61,6 +61,9 @@ struct ShardOptions {
     uint16_t extraFeatures = 0;
     // A vendor stands by the start (testshard/shard_shop.cpp): its shop opens when it is used.
     bool vendor = false;
+    // The newer features are on and the backpack's items have property lists
+    // (testshard/shard_itemprops.h).
+    bool itemProps = false;
 };
 
 // One received client message, as logged.

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     // Digital music allowed: the install's digital song plays from its MP3 file.
     opt.shard.extraFeatures = 0x08;
     opt.shard.vendor = true;
+    opt.shard.itemProps = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
