@@ -29,6 +29,7 @@
 #include "net/cipher_constants.h"
 #include "world/multi_cache.h"
 #include "world/update_range.h"
+#include "windows/item_props.h"
 
 namespace {
 
@@ -569,7 +570,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ItemPropsMode: {
         CopyField(o.itemPropsMode, value);
         int32_t mode = ItemPropsModeFromText(value.c_str());
-        if (mode >= 0) PendingServices::ItemPropsSetMode(mode);
+        if (mode >= 0) ItemProps::SetMode(mode, false);
         break;
     }
     case D::HouseCacheSize:

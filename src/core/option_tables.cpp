@@ -28,6 +28,7 @@
 #include "world/objects.h"
 #include "world/multi_cache.h"
 #include "world/update_range.h"
+#include "windows/item_props.h"
 
 namespace {
 
@@ -501,7 +502,7 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
         resolutionChanged = !EqualCaseBlind(narrow, g_options.fullScreenRes);
     } else if (k == "ItemPropsMode") {
         int32_t mode = ItemPropsModeFromText(narrow);
-        if (mode >= 0) PendingServices::ItemPropsSetMode(mode);
+        if (mode >= 0) ItemProps::SetMode(mode, false);
     }
     std::memcpy(g_options.*(r->var), narrow, static_cast<size_t>(n) + 1);
     if (resolutionChanged && qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen) {

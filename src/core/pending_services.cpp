@@ -21,8 +21,6 @@ void Note(const std::string& call) {
     if (g.calls.size() < kMaxCalls) g.calls.push_back(call);
 }
 
-std::string Num(int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 const std::vector<std::string>& Calls() { return g.calls; }
@@ -49,7 +47,5 @@ DesktopLoad LoadDesktopFile() {
     return {};
 }
 
-void ItemPropsSetMode(int32_t mode) { Note("ItemProps::SetMode(" + Num(mode) + ")"); }
-void OpenItemPropsGump() { Note("CNewItemPropGump(-1,-1)"); }
 
 }  // namespace PendingServices

@@ -33,10 +33,6 @@ DesktopLoad LoadDesktopFile();
 // FIXME: CApp::LoadMacros / the macro table's release, once macros exist.
 void LoadMacros();
 void FreeMacros();
-// FIXME: ItemProps::SetMode (character windows) once item properties exist.
-void ItemPropsSetMode(int32_t mode);
-// FIXME: CNewItemPropGump (-1, -1) when no item-properties gump is open, once it exists.
-void OpenItemPropsGump();
 
 // ---- network senders (bodies in net_builders_pending.cpp) ----
 // `SendConfigFile`: builds the settings-file message {kind, bytes} and sends it; false

@@ -29,6 +29,7 @@
 #include "world/multi_cache.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "windows/item_props.h"
 
 namespace {
 
@@ -314,5 +315,5 @@ void SwitchScreenMode() {
             if (gump) gump->PlaceAtGameAreaEdge();
     }
 
-    PendingServices::OpenItemPropsGump();
+    ItemProps::OpenDisplay();
 }

@@ -514,7 +514,7 @@ COverheadClilocGump::COverheadClilocGump(int32_t textNumber, CGump* anchor, CObj
     }
     wantedX = anchorX;
     stackY = anchorY;
-    visible = false;  // not drawn until BuildText
+    visible = false;  // not drawn until BuildEquipmentText
     for (CBarkGump* g = older; g; g = g->older) g->y = std::max(g->y, 0);
     Restack();
     lifetime = static_cast<uint32_t>(40 * std::max(0, Options().barkTimeModifier));
@@ -534,7 +534,7 @@ void COverheadClilocGump::SetExtraText(const char* extra, int32_t length) {
     if (extra && length > 0) extraText.assign(extra, strnlen(extra, static_cast<size_t>(length)));
 }
 
-void COverheadClilocGump::BuildText() {
+void COverheadClilocGump::BuildEquipmentText() {
     auto cliloc = [](int32_t n) {
         const CWideString s = LanguageManager::GetClilocString(n, 0, 1);
         return std::u16string(s.GetText() ? s.GetText() : u"");
@@ -545,7 +545,8 @@ void COverheadClilocGump::BuildText() {
         return out;
     };
     secondLine.clear();
-    if (hasExtraText) secondLine = cliloc(kSecondLineText) + u" " + widen(extraText) + u" ";
+    // An empty crafter name is no crafter: it would leave the line's words dangling.
+    if (hasExtraText && !extraText.empty()) secondLine = cliloc(kSecondLineText) + u" " + widen(extraText) + u" ";
     if (argumentCount > 0 || !shown) {
         secondLine += u"[";
         if (!shown) {
@@ -559,8 +560,8 @@ void COverheadClilocGump::BuildText() {
         }
         secondLine += u"]";
     }
-    TextManager::AddJournalLineUnicode(firstLine.c_str(), 1153);
-    if (!secondLine.empty()) TextManager::AddJournalLineUnicode(secondLine.c_str(), 1153);
+    TextManager::AddJournalLineUnicode(firstLine.c_str(), hue);
+    if (!secondLine.empty()) TextManager::AddJournalLineUnicode(secondLine.c_str(), hue);
     TextManager::ResetSpeaker();
 
     int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0, third = 0;

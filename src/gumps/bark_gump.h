@@ -125,8 +125,9 @@ public:
     COverheadClilocGump(int32_t number, CGump* anchorGump, CObj* object);
     void AddArgument(int32_t number, int32_t value);
     void SetExtraText(const char* extra, int32_t length);
-    // Lays the text out, journals both lines and shows it.
-    void BuildText();
+    // The equipment information text: the name line and the crafter and attribute line, laid
+    // out centred above the anchor; both lines go to the journal in the gump's hue.
+    void BuildEquipmentText();
     void RenderText(uint16_t) override {}
     bool IsEightBit() const override { return false; }
     bool IsOverheadClilocGump() override { return true; }

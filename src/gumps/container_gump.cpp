@@ -30,6 +30,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "windows/item_props.h"
 
 CContainerGump* BankBoxGump = nullptr;
 int32_t CContainerGump::decorationThreshold = 20;
@@ -472,7 +473,8 @@ void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
     if (minimized) return;
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
-    // FIXME: ItemProps::ShowForObject (item properties) for the new hover item once it exists.
+    if (hoverSerial != 0) ItemProps::ShowForObject(hoverSerial, false, false);
+    else gumpsvc::ItemPropsHide();
 }
 
 void CContainerGump::OnRButtonUp(int32_t px, int32_t py) {

@@ -32,6 +32,7 @@
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "world/objects.h"
+#include "windows/item_props.h"
 
 namespace gumpdraw {
 void Reset();
@@ -478,7 +479,7 @@ void CGumpManager::Update() {
         g->Update();
     }
     for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->UpdatePosition();
-    // FIXME: ItemProps::Update (character windows).
+    ItemProps::Update();
 }
 
 void CGumpManager::UpdateBarks() {

@@ -134,33 +134,6 @@ void CMenuBarGump::OnLButtonUp(int32_t, int32_t) {
 
 void CMenuBarGump::OnRButtonUp(int32_t px, int32_t py) { CloseOnRightClick(this, px, py); }
 
-// ---------------------------------------------------------------------------------------------
-// Tooltip
-
-CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
-    nameTag = "tooltip gump";
-    const bool fonts = UnicodeFontsLoaded();
-    const int32_t saved = fonts ? UnicodeGetFont() : 0;
-    if (fonts) UnicodeSetFont(std::clamp(Options().toolTipFont, 0, 2));
-    const char16_t* units = text.GetText() ? text.GetText() : u"";
-    const int32_t textWidth = fonts ? std::clamp(UnicodeStringWidth(units), 0, 600) : 0;
-    width = textWidth + 8;
-    height = 22;
-    stride = width;
-    x = px;
-    y = py;
-    AllocFrameTable(1);
-    frames[0] = AllocPixelBlock(width, height, "tooltip frame0");
-    if (frames[0] != nullptr) {
-        uint16_t* pixels = PixelBlockPixels(frames[0]);
-        std::fill(pixels, pixels + size_t(width) * size_t(height), uint16_t(0x0842));
-        const uint16_t colour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
-        if (fonts) UnicodeDrawText(pixels, width, units, 4, 2, colour, ScreenRect{0, 0, width, height});
-    }
-    if (fonts) UnicodeSetFont(saved);
-    CGumpManager::AddGump(this, nullptr, 1);
-}
-
 namespace gumpdraw {
 
 void KeepMenuBar() {

@@ -5,6 +5,7 @@
 
 #include "core/wide_string.h"
 #include "gumps/gump.h"
+#include "gumps/tooltip_gump.h"
 
 class CTextButtonGump;
 class CToggleControlGump;
@@ -27,15 +28,6 @@ public:
 
 // The menu bar's "< ? >" button, which the context help makes flash; null without a bar.
 extern CTextButtonGump* MenuBarHelpButton;
-
-// FIXME: the tooltip window of the character windows; this one shows the text on a plain dark
-// box and lives only inside one drawing pass.
-class CTooltipGump : public CGump {
-public:
-    CTooltipGump(int32_t x, int32_t y, const CWideString& text);
-    bool IsTooltipGump() override { return true; }
-    bool IsClosable() override { return false; }
-};
 
 namespace gumpdraw {
 // Creates, removes or raises the menu bar as the DisableMenubar option asks.

@@ -21,6 +21,7 @@
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "windows/item_props.h"
 
 namespace gumpsvc {
 
@@ -160,5 +161,7 @@ CursorArt GetCursorArt(int32_t artId) {
         for (int32_t x = 0; x < art.width; ++x) art.pixels[size_t(y) * art.width + x] = RleGetPixel(image, x, y);
     return art;
 }
+
+void ItemPropsHide() { ItemProps::Hide(); }
 
 }  // namespace gumpsvc

@@ -97,8 +97,8 @@ uint32_t ObjSerial(const CObj* object);
 void ForgetGumpOfObject(CObj* object, CGump* g);
 // Gives the window's held minimised-window slot back (minimized_slots.h).
 void FreeMinimizedSlot(CGump* g);
-// FIXME: ItemProps::Hide of the character windows (item properties) once they exist.
-inline void ItemPropsHide() {}
+// The mouse left every object: the item properties display hides (ItemProps::Hide).
+void ItemPropsHide();
 // The gump a speech gump (CBarkGump) is anchored to; null for none.
 CGump* BarkAnchor(CGump* bark);
 // The chat input line is drawn again (CInputWindow::Redraw), when there is one.

@@ -31,6 +31,7 @@
 #include "world/overhead_text.h"
 #include "world/art_table.h"
 #include "world/tile_data.h"
+#include "windows/item_props.h"
 
 // ---------------------------------------------------------------------------------------------
 // Covered layers and orders
@@ -430,11 +431,15 @@ void CPaperdollGump::HandleMouseMoveAway() {
     CGump::HandleMouseMoveAway();
 }
 
-void CPaperdollGump::HandleMouseMove(int32_t, int32_t) {
+void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
     if (CApp::IsTargeting()) MouseManager::SetCursor(19);
     else ::ResetGameCursor(0);
-    // FIXME: the item under the point shows its properties (ItemProps::ShowForObject, hover
-    // mode; item properties), no item hides them.
+    // The worn item under the point shows its properties; no item hides them.
+    const int32_t layer = LayerAt(px, py, true);
+    CMobile* m = layer >= 0 ? Mobile() : nullptr;
+    CDynamicObj* item = m != nullptr ? m->GetLayerItem(layer) : nullptr;
+    if (item != nullptr) ItemProps::ShowForObject(item->serial, false, false);
+    else gumpsvc::ItemPropsHide();
 }
 
 void CPaperdollGump::TakeOff() {

@@ -31,6 +31,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "windows/item_props.h"
 
 namespace {
 
@@ -177,9 +178,9 @@ void ClearBill(CGump* g) { static_cast<CBillGump*>(g)->Clear(); }
 void IncreaseLine(CGump* g) { static_cast<CBillGump*>(g)->Increase(uint32_t(g->lastButtonParam)); }
 void DecreaseLine(CGump* g) { static_cast<CBillGump*>(g)->Decrease(uint32_t(g->lastButtonParam)); }
 
-void ShowItemProperties(CGump*, uint32_t) {
-    // FIXME: ItemProps::ShowForObject (item properties gump) shows the row's item as a click or
-    // hover request once that window exists.
+// The row's item in the item properties display, as a click or a hover request.
+void ShowItemProperties(uint32_t serial, bool click) {
+    if (serial != 0) ItemProps::ShowForObject(serial, click, false);
 }
 
 }  // namespace
@@ -583,6 +584,12 @@ void CShopGump::RedrawList() {
     if (convert) MergeAs565(PixelBlockPixels(block), apart.data(), apart.size());
 }
 
+uint32_t CShopGump::RowSerial(int32_t row) const {
+    const std::vector<Row> rows = Rows();
+    if (row < 0 || row >= int32_t(rows.size()) || rows[size_t(row)].item == nullptr) return 0;
+    return rows[size_t(row)].item->serial;
+}
+
 int32_t CShopGump::RowAt(int32_t px, int32_t py) const {
     if (px < kList.left || px > kList.right || py < kList.top || py > kList.bottom) return -1;
     const std::vector<Row> rows = Rows();
@@ -630,7 +637,7 @@ void CShopGump::HandleMouseIdle() {
         return;
     }
     const int32_t row = RowAt(press.pressX, press.pressY);
-    if (row >= 0) ShowItemProperties(this, 0);
+    if (row >= 0) ShowItemProperties(RowSerial(row), true);
 }
 
 void CShopGump::HandleMouseDrag(int32_t px, int32_t py) {
@@ -666,7 +673,8 @@ void CShopGump::OnRButtonUp(int32_t, int32_t) {
 
 void CShopGump::HandleMouseMove(int32_t px, int32_t py) {
     ::ResetGameCursor(0);
-    if (RowAt(px, py) >= 0) ShowItemProperties(this, 0);
+    const int32_t row = RowAt(px, py);
+    if (row >= 0) ShowItemProperties(RowSerial(row), false);
     else gumpsvc::ItemPropsHide();
 }
 
@@ -921,6 +929,11 @@ void CBillGump::Update() {
     if (shop != nullptr) shop->SendTransaction();
 }
 
+uint32_t CBillGump::LineSerial(int32_t line) const {
+    if (shop == nullptr || line < 0 || line >= int32_t(shop->list.size())) return 0;
+    return shop->list[size_t(line)].serial;
+}
+
 int32_t CBillGump::LineAt(int32_t px, int32_t py) const {
     if (shop == nullptr || px <= kList.left + 2 || px >= kList.right - 2 || py < kList.top + 2) return -1;
     const int32_t line = (py - kList.top - 2) / kLineHeight;
@@ -965,8 +978,8 @@ void CBillGump::HandleMouseIdle() {
     const bool wasSingle = press.clickState == 1;
     const bool held = press.mouseDown;
     SharedPressIdle(press);
-    if (wasSingle && press.clickState == 0 && !held && LineAt(press.pressX, press.pressY) >= 0)
-        ShowItemProperties(this, 0);
+    const int32_t line = LineAt(press.pressX, press.pressY);
+    if (wasSingle && press.clickState == 0 && !held && line >= 0) ShowItemProperties(LineSerial(line), true);
 }
 
 void CBillGump::HandleMouseDrag(int32_t px, int32_t py) {
@@ -992,7 +1005,8 @@ void CBillGump::OnRButtonUp(int32_t, int32_t) {
 
 void CBillGump::HandleMouseMove(int32_t px, int32_t py) {
     ::ResetGameCursor(0);
-    if (LineAt(px, py) >= 0) ShowItemProperties(this, 0);
+    const int32_t line = LineAt(px, py);
+    if (line >= 0) ShowItemProperties(LineSerial(line), false);
     else gumpsvc::ItemPropsHide();
 }
 

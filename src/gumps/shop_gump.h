@@ -140,6 +140,8 @@ public:
     std::vector<Row> Rows() const;
     // The row under a point in gump coordinates, or -1.
     int32_t RowAt(int32_t x, int32_t y) const;
+    // The serial of a row's item, 0 for none.
+    uint32_t RowSerial(int32_t row) const;
 
 private:
     void Build(int32_t x, int32_t y, CMobile* vendor);
@@ -180,6 +182,8 @@ public:
     int32_t NextStep();
     // The shopping-list line under a point in gump coordinates, or -1.
     int32_t LineAt(int32_t x, int32_t y) const;
+    // The serial of a line's item, 0 for none.
+    uint32_t LineSerial(int32_t line) const;
 
     CShopGump* shop = nullptr;
     bool sellForm = false;

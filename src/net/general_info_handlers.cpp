@@ -338,7 +338,7 @@ void ApplyObjectProperties(const Record& o) {
         text->AddArgument(static_cast<int32_t>(a.number), a.value == 0xFFFF ? -1 : a.value);
     if (o.hasExtraText) text->SetExtraText(o.extraText.c_str(), static_cast<int32_t>(o.extraText.size()));
     if (o.endedByMinusFour) text->shown = false;
-    text->BuildText();
+    text->BuildEquipmentText();
 }
 
 void ApplyMapDiffCounts(const Record& o) {

@@ -9,6 +9,7 @@
 #include "gumps/shop_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "windows/item_props.h"
 
 namespace CItemPropertyCache {
 namespace {
@@ -99,9 +100,8 @@ int32_t CountProperties(uint32_t serial) {
 
 size_t CountEntries() { return Entries().size(); }
 
-void RefreshPropertyViews(uint32_t) {
-    // FIXME: ItemProps::Relayout (1) when this serial is the object the tooltip shows, once the
-    // item properties window exists.
+void RefreshPropertyViews(uint32_t serial) {
+    if (serial != 0 && serial == ItemProps::ShownSerial()) ItemProps::Relayout(true);
     RedrawAllShops();
 }
 

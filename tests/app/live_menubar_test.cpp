@@ -25,7 +25,8 @@
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(40);
-constexpr uint16_t kTooltipFace = 0x0842;
+// The tooltip's background art, every other pixel.
+constexpr uint16_t kTooltipFace = 0x1469;
 constexpr uint16_t kHoverCaption = 0x7fe0;
 
 // The last presented frame, as 16-bit pixels.

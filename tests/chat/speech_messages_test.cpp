@@ -286,6 +286,12 @@ TEST_F(SpeechMessages, AnObjectsOverheadLocalizedTextHasItsArgumentsOnItsSecondL
         {"arguments", [](M& m) { m.u32(1044577).u16(3).u32(1044578).u16(0xFFFF).u32(0xFFFFFFFF); }, "[Ping: 3/Loss]"},
         {"extra text", [](M& m) { m.u32(0xFFFFFFFD).u16(4).bytes("Tess").u32(0xFFFFFFFF); }, "Crafted by Tess "},
         {"hidden", [](M& m) { m.u32(1044577).u16(3).u32(0xFFFFFFFC); }, "[Unidentified]"},
+        {"crafter and arguments",
+         [](M& m) { m.u32(0xFFFFFFFD).u16(4).bytes("Tess").u32(1044577).u16(3).u32(0xFFFFFFFF); },
+         "Crafted by Tess [Ping: 3]"},
+        {"crafter of a hidden item", [](M& m) { m.u32(0xFFFFFFFD).u16(4).bytes("Tess").u32(0xFFFFFFFC); },
+         "Crafted by Tess [Unidentified]"},
+        {"an empty crafter name", [](M& m) { m.u32(0xFFFFFFFD).u16(0).u32(0xFFFFFFFF); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "graphics/mobile_draw.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
+#include "windows/item_props.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ TEST_F(SessionTest, DirectiveValuesAreAppliedByForm) {
     EXPECT_EQ(CApp::state().currentSlot, 0);
     EXPECT_EQ(SpeechBudget().spamLimit, 12);
     EXPECT_STREQ(Options().itemPropsMode, "always up please");
-    EXPECT_TRUE(PendingServices::WasCalled("ItemProps::SetMode(1)"));
+    EXPECT_EQ(ItemProps::GetMode(), ItemProps::kAlwaysUp);
+    ItemProps::Reset();
     EXPECT_EQ(Config().translationServerAddress, "127.0.0.1");
     EXPECT_EQ(Config().translationServerPort, 28888);
     EXPECT_EQ(Options().mouseThread, 0);

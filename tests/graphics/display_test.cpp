@@ -26,6 +26,7 @@
 #include "platform/window.h"
 #include "support/temp_install.h"
 #include "world_fixture.h"
+#include "windows/item_props.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
         EXPECT_EQ(TransparencyCircle::centreY, 295);
         EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
         EXPECT_TRUE(PendingServices::WasCalled("CGumpManager::LoadDesktopFile()"));
-        EXPECT_TRUE(PendingServices::WasCalled("CNewItemPropGump(-1,-1)"));
+        EXPECT_NE(ItemProps::Display(), nullptr);
         EXPECT_TRUE(qxtest::JournalHas(c.announced));
 
         EXPECT_EQ(qxp::CurrentScreenMode(), c.mode);

@@ -32,6 +32,7 @@
 #include "platform/keys.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
+#include "windows/item_props.h"
 
 namespace qxtest {
 
@@ -65,6 +66,7 @@ void ResetProgramState() {
     ResetConfigValues();
     CServerConfigFiles::Reset();
     PendingServices::Reset();
+    ItemProps::Reset();
     ResetLoginScreenState();
     ShutdownNetwork();
     SkillTable::Free();

@@ -80,6 +80,8 @@ void AddDialogGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddContainerGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddTradeGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddShopGumpPictures(std::map<int32_t, Picture>& pictures);
+// The tooltip and item properties art (write_itemprops_art.cpp).
+void AddItemPropsGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddContainerItemArt(std::map<int32_t, std::vector<uint8_t>>& art);
 struct ContainerItemTile {
     uint16_t graphic;

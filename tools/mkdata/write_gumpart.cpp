@@ -181,6 +181,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddSkillGumpPictures(g);
     AddShopGumpPictures(g);
     AddWindowGumpPictures(g);
+    AddItemPropsGumpPictures(g);
     return g;
 }
 

@@ -15,6 +15,7 @@
 #include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_props.h"
+#include "testshard/shard_itemprops.h"
 #include "testshard/shard_help.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_speech.h"
@@ -265,7 +266,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         list.u8(count);
         for (uint8_t b : entries) list.u8(b);
         list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
-        list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u));
+        list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u) |
+                 (opt_.itemProps ? kNewerFeaturesFlag : 0u));
         Send(peer, list.done());
         return;
     }
@@ -283,6 +285,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
                                                   opt_.startFacet, opt_.character);
         if (opt_.vendor) peer.world->AddVendor();
         for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+        if (opt_.itemProps)
+            for (const WireMessage& m : BackpackPropertyLists(peer.world->backpackContents())) Send(peer, m);
         if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
         if (opt_.house && opt_.houseDesign) Send(peer, HouseDesignRevision());
         if (opt_.board) {

@@ -67,6 +67,9 @@ struct ShardOptions {
     bool courseMap = false;
     // The backpack opens as the container kind with a minimised form.
     bool minimisableBackpack = false;
+    // The newer features are on and the backpack's items have property lists
+    // (testshard/shard_itemprops.h).
+    bool itemProps = false;
 };
 
 // One received client message, as logged.

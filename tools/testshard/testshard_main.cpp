@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     // The demo shows a tip after the login and lays a map beside the start.
     opt.shard.tips = true;
     opt.shard.courseMap = true;
+    opt.shard.itemProps = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,

@@ -1,0 +1,227 @@
+// The item properties display as the running client shows it: the whole program on a generated
+// install (SDL's dummy video driver) against the loopback test shard, which switches the newer
+// features on and sends the property lists of the backpack's items. The player opens the
+// backpack from the menu bar and rests the pointer on the sword: nothing shows for 400 ms of
+// the clock the test drives, then the sword's name and properties open beside the pointer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "graphics/display.h"
+#include "gumps/container_gump.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_menubar.h"
+#include "gumps/gump_services.h"
+#include "platform/clock.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "testshard/shard_itemprops.h"
+#include "testshard/shard_world.h"
+#include "windows/item_props.h"
+#include "world/item_property_cache.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+using qxtest::Point;
+using testshard::ShardWorld;
+
+constexpr auto kLimit = std::chrono::seconds(60);
+constexpr uint32_t kSword = 0x40000203;
+
+struct Presented {
+    ScreenRect part{};
+    std::vector<uint8_t> rgb;
+};
+Presented g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
+    ::PresentBackBuffer();
+}
+
+CObj* Backpack() { return CObjectManager::FindObject(ShardWorld::kBackpack); }
+
+// The bar's captioned buttons, left to right: radar, paperdoll, backpack, ...
+std::vector<CGump*> BarButtons() {
+    std::vector<CGump*> out;
+    CMenuBarGump* bar = CMenuBarGump::Current();
+    if (bar == nullptr) return out;
+    for (CGump* child = bar->lastChild; child != nullptr; child = child->prevSibling)
+        if (child->IsButtonGump()) out.push_back(child);
+    return out;
+}
+
+bool DisplayOpen() {
+    const CNewItemPropGump* d = ItemProps::Display();
+    return d != nullptr && !d->minimized && d->visible;
+}
+
+struct Seen {
+    bool timedOut = false;
+    bool enabled = false;
+    int32_t mode = -1;
+    bool backpackOpened = false;
+    uint32_t requestTick = 0;   // when the hover request was made
+    bool shownBeforeDelay = false;
+    uint32_t shownAfter = 0;    // ms from the request
+    bool shown = false;
+    uint32_t shownSerial = 0;
+    int32_t pointerX = 0, pointerY = 0;
+    ScreenRect displayRect{};
+    bool titleHasName = false;
+    bool bodyHasDurability = false;
+    std::vector<uint8_t> shot;
+    size_t events = 0;
+};
+
+class LiveItemProps : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions options = TesterShard();
+        options.itemProps = true;
+        StartShard(options, 90000);
+        g_presented = Presented{};
+    }
+
+    int Run(Seen& seen) {
+        qxtest::DummySdlVideo video;
+        qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+        qxtest::LoginChoices choices;
+        enum class Phase { TypeLogin, WaitWorld, OpenBackpack, WaitBackpack, Hover, Rest, Shoot, Done } phase =
+            Phase::TypeLogin;
+        int pass = 0, waitFrom = 0;
+        auto fail = [&] {
+            phase = Phase::Done;
+            qxp::PostQuitMessage(1);
+        };
+        return RunProgram(kLimit, seen.timedOut, [&] {
+            ++pass;
+            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            switch (phase) {
+            case Phase::TypeLogin:
+                if (pass < 5) return;
+                qxtest::TypeAccountAndPassword("tester", "secret");
+                qxtest::PostKey(qxp::VK_RETURN, u'\r');
+                phase = Phase::WaitWorld;
+                return;
+            case Phase::WaitWorld:
+                if (choices.Drive()) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+                if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || Backpack() == nullptr ||
+                    CItemPropertyCache::CountProperties(kSword) == 0)
+                    return;
+                seen.enabled = ItemProps::Enabled();
+                seen.mode = ItemProps::GetMode();
+                waitFrom = pass;
+                phase = Phase::OpenBackpack;
+                return;
+            case Phase::OpenBackpack: {
+                if (pass < waitFrom + 3) return;
+                const std::vector<CGump*> buttons = BarButtons();
+                if (buttons.size() < 3) return fail();
+                CGump* backpackButton = buttons[2];
+                qxtest::Click(qxtest::ScreenPointOfGump(backpackButton, backpackButton->width / 2,
+                                                        backpackButton->height / 2));
+                phase = Phase::WaitBackpack;
+                return;
+            }
+            case Phase::WaitBackpack: {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                CContainerGump* window = ContainerGumpOf(Backpack());
+                if (window == nullptr || CObjectManager::FindObject(kSword) == nullptr) return;
+                seen.backpackOpened = true;
+                waitFrom = pass;
+                phase = Phase::Hover;
+                return;
+            }
+            case Phase::Hover: {
+                if (pass < waitFrom + 3) return;  // drawn where the pointer finds it
+                const Point at = qxtest::ScreenPointInWindow(ContainerGumpOf(Backpack()), CObjectManager::FindObject(kSword));
+                if (!at.found()) return fail();
+                seen.pointerX = at.x;
+                seen.pointerY = at.y;
+                qxp::TranslateMouseMove(at.x, at.y);
+                phase = Phase::Rest;
+                return;
+            }
+            case Phase::Rest: {
+                const uint32_t now = qxp::TickCount();
+                if (seen.requestTick == 0) {
+                    if (ItemProps::PendingSerial() != kSword || ItemProps::PendingTime() == 0) {
+                        if (pass > waitFrom + 40) return fail();
+                        return;
+                    }
+                    seen.requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
+                }
+                const bool open = DisplayOpen() && ItemProps::ShownSerial() == kSword;
+                if (!open) {
+                    if (uint32_t(now - seen.requestTick) > 5000) return fail();
+                    return;
+                }
+                seen.shown = true;
+                seen.shownAfter = now - seen.requestTick;
+                seen.shownSerial = ItemProps::ShownSerial();
+                const CNewItemPropGump* d = ItemProps::Display();
+                seen.titleHasName = d->title.find(u"Broadsword") != std::u16string::npos;
+                seen.bodyHasDurability = d->body.find(u"45") != std::u16string::npos;
+                seen.displayRect = ScreenRect{d->x, d->y, d->x + d->width, d->y + d->height};
+                seen.events = ItemProps::PostedShownEvents().size();
+                g_presented.part = seen.displayRect;
+                waitFrom = pass;
+                phase = Phase::Shoot;
+                return;
+            }
+            case Phase::Shoot:
+                // The pass a display opened in can't have shown it yet; a few frames later it has.
+                if (!DisplayOpen()) seen.shownBeforeDelay = true;
+                if (pass < waitFrom + 3) return;
+                seen.shot = g_presented.rgb;
+                g_presented.part = ScreenRect{};
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+    }
+};
+
+TEST_F(LiveItemProps, RestingOnABackpackItemShowsItsPropertiesAfterTheDelay) {
+    Seen seen;
+    const int exitCode = Run(seen);
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.enabled) << "the shard's character list switches the newer features on";
+    EXPECT_EQ(seen.mode, ItemProps::kFollowMouse) << "the default mode";
+    ASSERT_TRUE(seen.backpackOpened);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_GE(seen.shownAfter, ItemProps::kHoverDelayMs) << "not before the delay";
+    EXPECT_LT(seen.shownAfter, ItemProps::kHoverDelayMs + 200) << "soon after it";
+    EXPECT_EQ(seen.shownSerial, kSword);
+    EXPECT_TRUE(seen.titleHasName);
+    EXPECT_TRUE(seen.bodyHasDurability);
+    // Left of the pointer, or right of it where the left would leave the screen.
+    if (seen.pointerX >= seen.displayRect.Width())
+        EXPECT_EQ(seen.displayRect.right, seen.pointerX);
+    else
+        EXPECT_EQ(seen.displayRect.left, seen.pointerX + 10);
+    EXPECT_EQ(seen.displayRect.top, seen.pointerY + 10) << "below it";
+    EXPECT_EQ(seen.events, 1u);
+    EXPECT_FALSE(seen.shownBeforeDelay);
+    ASSERT_FALSE(seen.shot.empty());
+    qxgfxtest::ExpectGoldenRgb("live_itemprops.png", seen.displayRect.Width(), seen.displayRect.Height(), seen.shot);
+}
+
+}  // namespace

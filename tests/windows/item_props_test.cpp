@@ -1,0 +1,307 @@
+// The item properties display: its modes and timings, the hover delay, the click display's
+// time, the mode cycle and what it saves, the icon gump, the title colours and the automation
+// texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../gumps/control_fixture.h"
+#include "core/option_tables.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/html_box.h"
+#include "gumps/mouse_manager.h"
+#include "login/feature_flags.h"
+#include "net/network.h"
+#include "support/fake_clock.h"
+#include "windows/item_props.h"
+#include "world/containers.h"
+#include "world/item_property_cache.h"
+#include "world/object_manager.h"
+
+namespace {
+
+constexpr uint32_t kSword = 0x40000A01;
+constexpr uint32_t kShield = 0x40000A02;
+
+class ItemPropsTest : public testing::Test {
+protected:
+    ItemPropsTest() {
+        ItemProps::Reset();
+        CItemPropertyCache::Reset();
+        SetCharacterListFlags(0x20);
+        Options().itemPropsIcon = 1;
+        CObjectManager::AddToContainer(kSword, 0x0F5E, 0, 1, 10, 10, player.player->serial, 0);
+        CObjectManager::AddToContainer(kShield, 0x1B76, 0, 1, 20, 10, player.player->serial, 0);
+        CItemPropertyCache::AddProperty(kSword, 1, 1050039, u"1\tbroadsword");
+        for (uint32_t cliloc : {1060400u, 1060401u, 1060402u}) CItemPropertyCache::AddProperty(kSword, 1, cliloc, u"");
+        CItemPropertyCache::AddProperty(kShield, 1, 1050039, u"1\tbuckler");
+        MouseManager::SetPosition(300, 200);
+    }
+    ~ItemPropsTest() override {
+        ItemProps::Reset();
+        CItemPropertyCache::Reset();
+        ResetFeatureFlags();
+        Net().unencryptedAddress = 0;
+    }
+    void Mode(int32_t m) { ItemProps::SetMode(m, false); }
+    bool Open() const {
+        const CNewItemPropGump* d = ItemProps::Display();
+        return d != nullptr && !d->minimized && d->visible;
+    }
+
+    gumptest::ControlLayer layer;
+    gumptest::ScopedPlayer player{0x1000};
+    qxtest::FakeClock clock{50'000};
+};
+
+TEST_F(ItemPropsTest, IgnoredGraphicsIncludeBothBoundsOfEveryRange) {
+    struct Case {
+        uint32_t graphic;
+        bool ignored;
+    };
+    const Case cases[] = {{2978, false}, {2979, true},  {3086, true},  {3087, false}, {4758, false}, {4759, true},
+                          {4766, true},  {4767, false}, {15945, false}, {15946, true}, {15957, true}, {15958, false},
+                          {3795, false}, {3796, true},  {3806, true},  {3807, false}, {4452, false}, {4453, true},
+                          {4484, true},  {4485, false}, {0, false}};
+    for (const Case& c : cases) EXPECT_EQ(ItemProps::IsIgnoredGraphic(c.graphic), c.ignored) << c.graphic;
+}
+
+TEST_F(ItemPropsTest, TitleColoursFollowTheNotorietyHue) {
+    const std::pair<int32_t, uint16_t> cases[] = {{34, 0x5C00}, {63, 0x03E0}, {89, 0x03FF}, {144, 0x7DE0},
+                                                  {946, 0x5AD6}, {0, 0x7FE0},  {33, 0x7FE0}};
+    for (const auto& [hue, colour] : cases) EXPECT_EQ(ItemProps::TitleColourForHue(hue), colour) << hue;
+}
+
+TEST_F(ItemPropsTest, HoveringShowsOnlyAfterTheDelayAndAtTheMouse) {
+    Mode(ItemProps::kFollowMouse);
+    MouseManager::SetPosition(620, 200);
+    ItemProps::ShowForObject(kSword, false, false);
+    EXPECT_EQ(ItemProps::PendingSerial(), kSword);
+    EXPECT_FALSE(Open());
+    clock.advance(ItemProps::kHoverDelayMs - 1);
+    ItemProps::Update();
+    ItemProps::ShowForObject(kSword, false, false);  // a repeated request before the time
+    EXPECT_FALSE(Open()) << "not before 400 ms";
+    clock.advance(1);
+    ItemProps::Update();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(ItemProps::ShownSerial(), kSword);
+    EXPECT_EQ(ItemProps::PendingTime(), 0u);
+    const CNewItemPropGump* d = ItemProps::Display();
+    ASSERT_LE(d->width, 620);
+    EXPECT_EQ(d->x, 620 - d->width);
+    EXPECT_EQ(d->y, 210);
+    EXPECT_TRUE(d->hasBody);
+    EXPECT_FALSE(d->title.empty());
+    EXPECT_EQ(d->title.find(u"No Data"), std::u16string::npos);
+    // The icon keeps the display's place while it is open.
+    EXPECT_NE(ItemProps::Icon(), nullptr);
+
+    // Moving to another object starts the delay again; leaving every object minimises.
+    ItemProps::ShowForObject(kShield, false, false);
+    EXPECT_EQ(ItemProps::PendingSerial(), kShield);
+    EXPECT_EQ(ItemProps::ShownSerial(), kSword);
+    ItemProps::Hide();
+    EXPECT_TRUE(ItemProps::Display()->minimized);
+    EXPECT_EQ(ItemProps::ShownSerial(), 0u);
+    EXPECT_EQ(ItemProps::PendingSerial(), 0u);
+    EXPECT_EQ(ItemProps::Icon(), nullptr) << "the display takes the icon's place";
+}
+
+TEST_F(ItemPropsTest, OnTheScreenEdgeTheDisplayFlipsToTheOtherSideOfTheMouse) {
+    Mode(ItemProps::kFollowMouse);
+    MouseManager::SetPosition(5, gumpsvc::WindowHeight() - 5);
+    ItemProps::ShowForObject(kSword, false, false);
+    clock.advance(ItemProps::kHoverDelayMs);
+    ItemProps::Update();
+    ASSERT_TRUE(Open());
+    const CNewItemPropGump* d = ItemProps::Display();
+    EXPECT_EQ(d->x, 15);
+    EXPECT_EQ(d->y, gumpsvc::WindowHeight() - 5 - d->height);
+}
+
+TEST_F(ItemPropsTest, ModeTimingsAndRequestsByMode) {
+    struct Case {
+        int32_t mode;
+        bool click;
+        uint32_t wait;  // ms after the request, with an update
+        bool shown;
+    };
+    const Case cases[] = {
+        {ItemProps::kAtIcon, false, 0, false},        {ItemProps::kAtIcon, false, 400, true},
+        {ItemProps::kAlwaysUp, false, 0, true},       {ItemProps::kFollowMouse, false, 399, false},
+        {ItemProps::kFollowMouse, true, 400, false},  {ItemProps::kSingleClick, false, 400, false},
+        {ItemProps::kSingleClick, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.click ? " click" : " hover") + " wait " +
+                     std::to_string(c.wait));
+        ItemProps::Reset();
+        Mode(c.mode);
+        ItemProps::ShowForObject(kSword, c.click, false);
+        clock.advance(c.wait);
+        ItemProps::Update();
+        EXPECT_EQ(ItemProps::ShownSerial() == kSword, c.shown);
+    }
+}
+
+TEST_F(ItemPropsTest, TheClickDisplayStaysThreeSecondsAndHalfASecondPerProperty) {
+    Mode(ItemProps::kSingleClick);
+    ItemProps::ShowForObject(kSword, true, false);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(ItemProps::HideTime(), 50'000u + 3000u + 4u * 500u);
+    ItemProps::Hide();  // the mouse left: nothing before the hide time
+    EXPECT_TRUE(Open());
+    clock.advance(4999);
+    ItemProps::Update();
+    EXPECT_TRUE(Open());
+    clock.advance(1);
+    ItemProps::Update();
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(ItemProps::ShownSerial(), 0u);
+}
+
+TEST_F(ItemPropsTest, AnObjectOutsideTheWorldIsIgnoredExceptAlwaysUpWhichSaysNoData) {
+    Mode(ItemProps::kSingleClick);
+    ItemProps::ShowForObject(0x40000FFF, true, false);
+    EXPECT_EQ(ItemProps::ShownSerial(), 0u);
+    Mode(ItemProps::kAlwaysUp);
+    ItemProps::ShowForObject(0x40000FFF, false, false);
+    ASSERT_TRUE(Open());
+    EXPECT_NE(ItemProps::Display()->title.find(u"No Data"), std::u16string::npos);
+    EXPECT_FALSE(ItemProps::Display()->hasBody);
+    // Always up: an open display stays when the mouse leaves.
+    ItemProps::Hide();
+    EXPECT_TRUE(Open());
+}
+
+TEST_F(ItemPropsTest, WithoutTheNewerFeaturesNothingShowsUnlessTheServerIsUnciphered) {
+    ResetFeatureFlags();
+    Mode(ItemProps::kSingleClick);
+    ItemProps::ShowForObject(kSword, true, false);
+    EXPECT_EQ(ItemProps::ShownSerial(), 0u);
+    EXPECT_EQ(ItemProps::Display(), nullptr);
+    Net().unencryptedAddress = 0x7F000001;
+    ItemProps::ShowForObject(kSword, true, false);
+    EXPECT_EQ(ItemProps::ShownSerial(), kSword);
+}
+
+TEST_F(ItemPropsTest, SizesByMode) {
+    struct Case {
+        int32_t mode;
+        bool click;
+    };
+    for (const Case& c : {Case{ItemProps::kAtIcon, false}, Case{ItemProps::kAlwaysUp, false},
+                          Case{ItemProps::kSingleClick, true}}) {
+        SCOPED_TRACE(c.mode);
+        ItemProps::Reset();
+        Mode(c.mode);
+        ItemProps::ShowForObject(kShield, c.click, false);
+        if (c.mode == ItemProps::kAtIcon) {
+            clock.advance(400);
+            ItemProps::Update();
+        }
+        ASSERT_TRUE(Open());
+        const CNewItemPropGump* d = ItemProps::Display();
+        if (c.mode == ItemProps::kAlwaysUp) {
+            EXPECT_GE(d->width, 278);
+            EXPECT_EQ(d->height, 120 + 24);
+            EXPECT_TRUE(d->closeButton->visible);
+            EXPECT_TRUE(d->bodyBox->visible) << "modes 0 and 1 show 'No significant properties...'";
+        } else if (c.mode == ItemProps::kAtIcon) {
+            EXPECT_TRUE(d->hasBody);
+            EXPECT_FALSE(d->closeButton->visible);
+        } else {
+            EXPECT_FALSE(d->hasBody) << "a name alone has no body in the click mode";
+            EXPECT_EQ(d->height, 22);
+            EXPECT_FALSE(d->bodyBox->visible);
+        }
+    }
+}
+
+TEST_F(ItemPropsTest, SetModeSavesItsLabelAndCyclesPastThreeToZero) {
+    const char* labels[] = {"At Icon", "Always Up", "Follow Mouse", "Single Click"};
+    for (int32_t m = 0; m < 4; ++m) {
+        ItemProps::SetMode(m, true);
+        EXPECT_EQ(ItemProps::GetMode(), m);
+        EXPECT_STREQ(Options().itemPropsMode, labels[m]);
+    }
+    ItemProps::SetMode(4, true);
+    EXPECT_EQ(ItemProps::GetMode(), ItemProps::kAtIcon);
+    EXPECT_STREQ(Options().itemPropsMode, "At Icon");
+    ItemProps::SetMode(2, false);
+    EXPECT_STREQ(Options().itemPropsMode, "At Icon") << "unsaved";
+}
+
+TEST_F(ItemPropsTest, DoubleClickingTheIconInClickModeSwitchesToAtIcon) {
+    Mode(ItemProps::kSingleClick);
+    ItemProps::OpenDisplay();
+    CNewItemPropGump* d = ItemProps::Display();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->minimized);
+    d->OnLButtonDown(2, 2);
+    d->OnLButtonUp(2, 2);
+    d->OnLButtonDown(2, 2);
+    d->OnLButtonUp(2, 2);
+    EXPECT_EQ(ItemProps::GetMode(), ItemProps::kAtIcon);
+    EXPECT_STREQ(Options().itemPropsMode, "At Icon");
+}
+
+TEST_F(ItemPropsTest, TheCloseButtonInAlwaysUpSwitchesToFollowMouse) {
+    Mode(ItemProps::kAlwaysUp);
+    ItemProps::ShowForObject(kSword, false, false);
+    ASSERT_TRUE(Open());
+    CNewItemPropGump* d = ItemProps::Display();
+    ASSERT_TRUE(d->closeButton->visible);
+    // Only an open always-up display catches the mouse.
+    EXPECT_TRUE(d->HitTest(d->width / 2, d->height / 2));
+    d->Minimize();
+    EXPECT_TRUE(d->minimized);
+    EXPECT_EQ(ItemProps::GetMode(), ItemProps::kFollowMouse);
+    EXPECT_STREQ(Options().itemPropsMode, "Follow Mouse");
+}
+
+TEST_F(ItemPropsTest, DraggingTheIconMovesTheSavedPositionOnlyPastFourPixels) {
+    Mode(ItemProps::kAtIcon);
+    ItemProps::OpenDisplay();
+    CNewItemPropGump* d = ItemProps::Display();
+    const int32_t x0 = d->x, y0 = d->y;
+    d->OnLButtonDown(2, 2);
+    d->HandleMouseDrag(6, 6);
+    EXPECT_EQ(d->x, x0);
+    d->HandleMouseDrag(12, 2);
+    d->OnLButtonUp(12, 2);
+    int32_t sx = 0, sy = 0;
+    ItemProps::GetSavedPosition(sx, sy);
+    EXPECT_EQ(sx, x0 + 10);
+    EXPECT_EQ(sy, y0);
+}
+
+TEST_F(ItemPropsTest, NewPropertiesForTheShownObjectRelayoutTheDisplay) {
+    Mode(ItemProps::kSingleClick);
+    ItemProps::ShowForObject(kShield, true, false);
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(ItemProps::Display()->hasBody);
+    CItemPropertyCache::AddProperty(kShield, 1, 1060400, u"");
+    CItemPropertyCache::RefreshPropertyViews(kShield);
+    EXPECT_TRUE(ItemProps::Display()->hasBody);
+}
+
+TEST_F(ItemPropsTest, TheShownTextsAreCutToTheEventLimitOnACharacterBoundary) {
+    Mode(ItemProps::kSingleClick);
+    ItemProps::ShowForObject(kSword, true, false);
+    ASSERT_EQ(ItemProps::PostedShownEvents().size(), 1u);
+    EXPECT_EQ(ItemProps::PostedShownEvents()[0].title.rfind("<CENTER>", 0), 0u);
+
+    EXPECT_EQ(ItemProps::Utf8Cut(std::u16string(5000, u'a'), 4095).size(), 4095u);
+    // Three-byte characters: 1365 of them fill 4095 bytes exactly; one more does not fit.
+    EXPECT_EQ(ItemProps::Utf8Cut(std::u16string(1366, u'\u20AC'), 4095).size(), 4095u);
+    // Two-byte characters stop at 4094 rather than split one.
+    EXPECT_EQ(ItemProps::Utf8Cut(std::u16string(3000, u'\u00E9'), 4095).size(), 4094u);
+    EXPECT_EQ(ItemProps::Utf8Cut(u"\xD83D\xDE00x", 4095), "\xF0\x9F\x98\x80x");
+    EXPECT_EQ(ItemProps::Utf8Cut(u"\xD83D", 4095), "\xEF\xBF\xBD") << "a lone surrogate";
+}
+
+}  // namespace
