@@ -4,6 +4,7 @@
 #include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
 #include "gumps/generic_gump.h"
+#include "gumps/profile_gump.h"
 #include "windows/skill_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
@@ -78,6 +79,8 @@ void CommitFocusLoss(CGump* former) {
         static_cast<CSkillGump*>(former->parent)->CommitRenameOnFocusLoss(former);
     // A book loses its caret.
     if (former->IsBookGump()) static_cast<CBookGump*>(former)->FocusLost();
+    // A profile being edited stops being edited.
+    if (former->IsProfileGump()) static_cast<CProfileGump*>(former)->KillFocus();
     // FIXME: the other windows' commits (escalation, edit lists) once those classes exist.
 }
 

@@ -9,6 +9,7 @@
 #include "net/general_info_handlers.h"
 #include "net/trade_handlers.h"
 #include "net/book_handlers.h"
+#include "gumps/profile_gump.h"
 #include "net/help_text_handler.h"
 #include "net/shop_handlers.h"
 #include "net/window_open_handlers.h"
@@ -118,6 +119,7 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x93, &HandleBookHeader, "HandleBookHeader");
     PacketManager::RegisterHandler(0xD4, &HandleBookHeaderVariable, "HandleBookHeaderVariable");
     PacketManager::RegisterHandler(0x66, &HandleBookPages, "HandleBookPages");
+    PacketManager::RegisterHandler(0xB8, &HandleCharacterProfile, "HandleCharacterProfile");
     PacketManager::RegisterHandler(0x78, &HandleMobileIncoming, "HandleMobileIncoming");
     PacketManager::RegisterHandler(0xD3, &HandleMobileIncomingExtended, "HandleMobileIncomingExtended");
     PacketManager::RegisterHandler(0x89, &HandleCorpseEquipment, "HandleCorpseEquipment");
