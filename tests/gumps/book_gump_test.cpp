@@ -490,6 +490,45 @@ TEST_F(Book, TypingFromTheRightPageOverTheEdgeTurnsToTheNextSpread) {
     EXPECT_EQ(SentPage(sent[1]), (std::pair<int, std::vector<std::string>>{2, {"dddde"}}));
 }
 
+TEST_F(Book, APressOnAPagePlacesTheCaretOnTheRowAndColumnUnderIt) {
+    qxtest::FakeClock clock(5000);
+    CBookGump* b = Writable(3);
+    CGumpManager::KillFocus();
+    Pages(1, {"abcdef", "gh"});
+    struct Case {
+        int32_t x, y;
+        CBookGump::Side side;
+        int line, column;
+    };
+    // Rows are 18 pixels apart from y 32; a glyph is 8 pixels wide.
+    for (const Case c : {Case{224 + 8 * 3 + 2, 32 + 4, CBookGump::Side::Right, 0, 3},
+                         Case{224 + 100, 32 + 18 + 4, CBookGump::Side::Right, 1, 2},
+                         Case{224 + 5, 32 + 18 * 7, CBookGump::Side::Right, 2, 0}}) {
+        b->OnLButtonDown(c.x, c.y);
+        b->OnLButtonUp(c.x, c.y);
+        clock.advance(GetDoubleClickTime() + 1);
+        b->HandleMouseIdle();
+        EXPECT_EQ(CGumpManager::GetFocusGump(), b);
+        EXPECT_EQ(b->caretSide, c.side);
+        EXPECT_EQ(b->caretLine, c.line) << c.y;
+        EXPECT_EQ(b->caretColumn, c.column) << c.x;
+    }
+    // The cover has no left page: a press there places nothing.
+    b->caretLine = 1;
+    b->OnLButtonDown(60, 100);
+    b->OnLButtonUp(60, 100);
+    EXPECT_EQ(b->caretLine, 1);
+    // A read-only book never takes a caret.
+    clock.advance(GetDoubleClickTime() + 1);
+    PlaceBook(kOtherBook);
+    Header(3, false, "R", "O", kOtherBook);
+    CBookGump* r = Window(kOtherBook);
+    CGumpManager::KillFocus();
+    r->OnLButtonDown(230, 40);
+    r->OnLButtonUp(230, 40);
+    EXPECT_NE(CGumpManager::GetFocusGump(), r);
+}
+
 TEST_F(Book, DeleteLinePullsUpFromAFullPageOnly) {
     CBookGump* b = Writable(3);
     const int lines = b->MaxLines();
