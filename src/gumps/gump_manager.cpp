@@ -1,8 +1,10 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/book_gump.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
 #include "gumps/generic_gump.h"
+#include "gumps/profile_gump.h"
 #include "windows/skill_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
@@ -78,8 +80,11 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsInputControlGump() && former->parent != nullptr && Valid(former->parent, __LINE__) &&
         former->parent->IsSkillGump())
         static_cast<CSkillGump*>(former->parent)->CommitRenameOnFocusLoss(former);
-    // FIXME: the other windows' commits (profile, escalation, books, edit lists) once those
-    // classes exist.
+    // A book loses its caret.
+    if (former->IsBookGump()) static_cast<CBookGump*>(former)->FocusLost();
+    // A profile being edited stops being edited.
+    if (former->IsProfileGump()) static_cast<CProfileGump*>(former)->KillFocus();
+    // FIXME: the other windows' commits (escalation, edit lists) once those classes exist.
 }
 
 template <typename Pred>

@@ -588,7 +588,7 @@ void BuildProfileRequest(PacketBuffer& msg, uint32_t serial) {
 }
 
 void SendProfileRequest(uint32_t serial) {
-    // FIXME: the profile window (CProfileGump, character windows) shows the answer 0xB8.
+    // The answer 0xB8 opens the profile window (HandleCharacterProfile).
     if (!IsConnected()) return;
     PacketBuffer msg;
     BuildProfileRequest(msg, serial);

@@ -8,6 +8,8 @@
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/trade_handlers.h"
+#include "net/book_handlers.h"
+#include "gumps/profile_gump.h"
 #include "net/help_text_handler.h"
 #include "net/shop_handlers.h"
 #include "net/window_open_handlers.h"
@@ -116,6 +118,10 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x2E, &HandleEquipItem, "HandleEquipItem");
     PacketManager::RegisterHandler(0x24, &HandleOpenContainer, "HandleOpenContainer");
     PacketManager::RegisterHandler(0x6F, &HandleSecureTrade, "HandleSecureTrade");
+    PacketManager::RegisterHandler(0x93, &HandleBookHeader, "HandleBookHeader");
+    PacketManager::RegisterHandler(0xD4, &HandleBookHeaderVariable, "HandleBookHeaderVariable");
+    PacketManager::RegisterHandler(0x66, &HandleBookPages, "HandleBookPages");
+    PacketManager::RegisterHandler(0xB8, &HandleCharacterProfile, "HandleCharacterProfile");
     PacketManager::RegisterHandler(0x78, &HandleMobileIncoming, "HandleMobileIncoming");
     PacketManager::RegisterHandler(0xD3, &HandleMobileIncomingExtended, "HandleMobileIncomingExtended");
     PacketManager::RegisterHandler(0x89, &HandleCorpseEquipment, "HandleCorpseEquipment");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "net/audio_messages.h"
+#include "net/book_handlers.h"
+#include "gumps/profile_gump.h"
 #include "net/custom_house_handler.h"
 #include "net/effect_handlers.h"
 #include "net/general_info_handlers.h"
@@ -34,7 +36,8 @@ constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89
                             0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
                             0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
                             0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F,
-                            0x74, 0x9E, 0x3B};
+                            0x74, 0x9E, 0x3B,
+                            0x93, 0xD4, 0x66, 0xB8};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
@@ -93,6 +96,10 @@ void Decode(const uint8_t* msg) {
         case 0x65: { EffectMsg::Weather r; EffectMsg::DecodeWeather(msg, r); break; }
         case 0x24: { WindowMsg::OpenGump r; WindowMsg::DecodeOpenGump(msg, r); break; }
         case 0x6F: { TradeMsg::SecureTrade r; TradeMsg::DecodeSecureTrade(msg, r); break; }
+        case 0x93: { BookMsg::Header r; BookMsg::DecodeHeader(msg, r); break; }
+        case 0xD4: { BookMsg::Header r; BookMsg::DecodeHeaderVariable(msg, r); break; }
+        case 0x66: { BookMsg::Pages r; BookMsg::DecodePages(msg, r); break; }
+        case 0xB8: { ProfileMsg::Profile r; ProfileMsg::DecodeProfile(msg, r); break; }
         case 0x1C: { Speech::SpeechRecord r; Speech::DecodeAsciiSpeech(msg, r); break; }
         case 0xAE: { Speech::SpeechRecord r; Speech::DecodeUnicodeSpeech(msg, r); break; }
         case 0xC1: {

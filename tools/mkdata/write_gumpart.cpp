@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mkdata/board_art.h"
+#include "mkdata/book_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -177,6 +178,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);
     AddBoardGumpPictures(g);
+    AddBookGumpPictures(g);
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
     AddShopGumpPictures(g);

@@ -9,6 +9,7 @@
 
 #include "mkdata/board_art.h"
 #include "mkdata/window_art.h"
+#include "mkdata/book_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/weapon_tiles.h"
 #include "mkdata/anim_ids.h"
@@ -144,6 +145,8 @@ std::vector<uint8_t> BuildTileData() {
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : WindowItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ContainerItemTile& i : BookItemTiles())
+        PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     // The basin with its pillar and upper bowl: 10 high.
     for (int f = 0; f < kFountainFrames; ++f)
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
@@ -184,6 +187,7 @@ std::vector<std::pair<uint16_t, std::string>> ItemTileNames() {
     for (const ItemTile& i : kItems) add(i.graphic, i.name);
     for (const ContainerItemTile& i : ContainerItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : BoardItemTiles()) add(i.graphic, i.name);
+    for (const ContainerItemTile& i : BookItemTiles()) add(i.graphic, i.name);
     for (int f = 0; f < kFountainFrames; ++f) add(static_cast<uint16_t>(kItemFountain + f), "fountain");
     return names;
 }

@@ -8,6 +8,7 @@
 
 #include "net/message_length_table.h"
 #include "testshard/shard_board.h"
+#include "testshard/shard_books.h"
 #include "testshard/shard_dialog.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_message.h"
@@ -110,6 +111,7 @@ struct TestShard::Peer {
     std::unique_ptr<ShardWorld> world;  // once a character plays
     std::unique_ptr<ShardBoard> board;  // with the board option, once a character plays
     MapPlotting mapPlotting;
+    std::unique_ptr<ShardBooks> books;  // with the books option, once a character plays
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -294,6 +296,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, peer.board->WorldItem());
         }
         if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
+        if (opt_.books) {
+            peer.books = std::make_unique<ShardBooks>(opt_.startX + 1, opt_.startY + 2, opt_.startZ, opt_.playerSerial,
+                                                      opt_.character);
+            for (const WireMessage& m : peer.books->WorldItems()) Send(peer, m);
+        }
         for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
         SendWalkKeys(peer);
         entered_ = true;
@@ -374,6 +381,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const WireMessage& m : peer.board->Open()) Send(peer, m);
             return;
         }
+        if (peer.books && id == 0x06 && ShardBooks::IsBook(serial)) {
+            for (const WireMessage& m : peer.books->Open(serial)) Send(peer, m);
+            return;
+        }
         if (peer.world)
             for (WireMessage m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial)) {
                 if (opt_.minimisableBackpack) AsMinimisableBackpack(m, ShardWorld::kBackpack);
@@ -435,6 +446,18 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         std::string note = "board";
         std::vector<WireMessage> answers;
         if (peer.board) answers = peer.board->OnMessage(msg, opt_.character, note);
+        Note(peer.game, msg, note);
+        for (const WireMessage& m : answers) Send(peer, m);
+        return;
+    }
+    case 0x66:    // book pages: requests and changed pages
+    case 0x93:    // a book's new title
+    case 0xD4:
+    case 0xB8: {  // profile requests and updates
+        std::string note;
+        std::vector<WireMessage> answers;
+        if (peer.books)
+            answers = id == 0xB8 ? peer.books->OnProfileMessage(msg, note) : peer.books->OnBookMessage(msg, note);
         Note(peer.game, msg, note);
         for (const WireMessage& m : answers) Send(peer, m);
         return;

@@ -56,6 +56,9 @@ struct ShardOptions {
     bool houseDesign = false;
     // A bulletin board with threads and replies stands near the start (testshard/shard_board.h).
     bool board = false;
+    // A writable journal and a sealed book lie by the start, and profiles are answered
+    // (testshard/shard_books.h).
+    bool books = false;
     // Bits added to the feature word (0xB9) sent at the game login: 0x08 lets the client play
     // songs as digital music.
     uint16_t extraFeatures = 0;

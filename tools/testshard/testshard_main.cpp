@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     opt.shard.contextMenus = true;
     opt.shard.house = true;
     opt.shard.board = true;
+    opt.shard.books = true;
     // Digital music allowed: the install's digital song plays from its MP3 file.
     opt.shard.extraFeatures = 0x08;
     opt.shard.vendor = true;
