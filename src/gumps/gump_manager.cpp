@@ -30,6 +30,7 @@
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "world/objects.h"
+#include "windows/spellbook_gump.h"
 
 namespace gumpdraw {
 void Reset();
@@ -396,15 +397,16 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
             AddGump(stack, parent, 1);
             return stack;
         }
+        case 11010:
+            return OpenAbilityBook();
         case 7:
         case 8:
         case 10:
         case 5000:
         case 5010:
         case 5011:
-        case 11010:
-            // FIXME: the journal (CTextGump), options, radar (CRadarGump) and
-            // ability book windows; until they exist these ids open nothing. Status bars and
+            // FIXME: the journal (CTextGump), options and radar (CRadarGump)
+            // windows; until they exist these ids open nothing. Status bars and
             // paperdolls open above and need a mobile.
             QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
             return nullptr;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "mkdata/board_art.h"
+#include "mkdata/spellbook_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/weapon_tiles.h"
 #include "mkdata/graphics_encode.h"
@@ -523,6 +524,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     fx::AddEffectArt(art);
     AddContainerItemArt(art);
     AddBoardItemArt(art);
+    spellbook::AddSpellbookItemArt(art);
     AddWeaponArt(art);
     return art;
 }

@@ -12,6 +12,7 @@
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/skill_data.h"
+#include "mkdata/spellbook_art.h"
 
 namespace mkdata {
 
@@ -178,6 +179,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddBoardGumpPictures(g);
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
+    spellbook::AddSpellbookGumpPictures(g);
     AddShopGumpPictures(g);
     return g;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mkdata/board_art.h"
+#include "mkdata/spellbook_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/weapon_tiles.h"
 #include "mkdata/anim_ids.h"
@@ -139,6 +140,8 @@ std::vector<uint8_t> BuildTileData() {
     for (const ItemTile& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : ContainerItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ContainerItemTile& i : spellbook::SpellbookItemTiles())
+        PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : BoardItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     // The basin with its pillar and upper bowl: 10 high.
@@ -181,6 +184,7 @@ std::vector<std::pair<uint16_t, std::string>> ItemTileNames() {
     for (const ItemTile& i : kItems) add(i.graphic, i.name);
     for (const ContainerItemTile& i : ContainerItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : BoardItemTiles()) add(i.graphic, i.name);
+    for (const ContainerItemTile& i : spellbook::SpellbookItemTiles()) add(i.graphic, i.name);
     for (int f = 0; f < kFountainFrames; ++f) add(static_cast<uint16_t>(kItemFountain + f), "fountain");
     return names;
 }

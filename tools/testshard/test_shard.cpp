@@ -367,6 +367,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const WireMessage& m : peer.board->Open()) Send(peer, m);
             return;
         }
+        if (peer.world && id == 0x06)
+            for (const auto& m : PropsOpen(serial)) Send(peer, m);
         if (peer.world)
             for (const WireMessage& m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial))
                 Send(peer, m);
