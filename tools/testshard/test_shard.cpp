@@ -263,7 +263,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         list.u8(count);
         for (uint8_t b : entries) list.u8(b);
         list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
-        list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u));
+        list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u) |
+                (opt_.spellbookContent ? 0x20u : 0u));
         Send(peer, list.done());
         return;
     }
