@@ -353,6 +353,8 @@ CSpellbookGump::CSpellbookGump(int32_t px, int32_t py, CSpellbookObj* book) {
 }
 
 CSpellbookGump::~CSpellbookGump() {
+    // The book's own closing sound follows in the family destructor.
+    PlayBookSound();
     if (CSpellbookObj* book = Book(); book != nullptr && book->openGump == this) book->openGump = nullptr;
     gumpsvc::ForgetGumpOfObject(owner, this);
 }
@@ -519,7 +521,7 @@ int32_t CSpellbookGump::IndexRowAt(int32_t px, int32_t py) const {
     else if (px >= 223 && px <= 352) circle = currentPage + 1;
     else return -1;
     const int32_t row = (py - 48) / RowHeight(9);
-    if (py < 48 || row < 0) return -1;
+    if (row < 0) return -1;
     int32_t k = 0;
     for (int32_t n = 0; n < book->GetSpellCount(); ++n) {
         if (GetSpellCircle(book->GetSpell(n)) != circle) continue;
@@ -638,7 +640,7 @@ CAbilityBookGump::CAbilityBookGump(int32_t px, int32_t py) {
     CGumpManager::AddGump(this, nullptr, 0);
 }
 
-CAbilityBookGump::~CAbilityBookGump() = default;
+CAbilityBookGump::~CAbilityBookGump() { PlayBookSound(); }
 
 void CAbilityBookGump::RedrawPages() {
     uint16_t* page = Page();
