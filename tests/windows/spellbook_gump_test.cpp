@@ -12,6 +12,7 @@
 #include "gumps/mouse_manager.h"
 #include "login/feature_flags.h"
 #include "net/pending_window_calls.h"
+#include "net/window_open_handlers.h"
 #include "support/fake_clock.h"
 #include "windows/icon_gump.h"
 #include "windows/spellbook_gump.h"
@@ -298,6 +299,24 @@ TEST_F(SpellbookWindows, AScrollPutIntoAnOpenBookRedrawsIt) {
     ASSERT_NE(CObjectManager::AddToContainer(0x40000800, 0x1F2E, 0, 7, 0, 0, kBook, 0), nullptr);
     EXPECT_EQ(window->spellCount, 1);
     EXPECT_EQ(window->pageCount, 9);
+}
+
+TEST_F(SpellbookWindows, TheOpenMessageWithTheSpellbookIdOpensOnlyBooks) {
+    CSpellbookObj* book = Book(8787, {101, 105});
+    auto open = [](uint32_t serial) {
+        const uint8_t msg[7] = {0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8), uint8_t(serial),
+                                0xFF, 0xFF};
+        HandleOpenContainer(msg);
+    };
+    open(kBook);
+    ASSERT_NE(book->openGump, nullptr);
+    EXPECT_TRUE(book->openGump->IsSpellbookGump());
+    EXPECT_EQ(static_cast<CSpellbookGump*>(book->openGump)->pageCount, 4);
+    open(kBook);
+    EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1) << "an open book is only redrawn";
+    open(0x40000FFF);  // nobody
+    open(player->serial);  // not a book
+    EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1);
 }
 
 TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
