@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "world/objects.h"
 #include "windows/item_props.h"
+#include "windows/spellbook_gump.h"
 
 namespace gumpdraw {
 void Reset();
@@ -429,12 +430,13 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
             AddGump(radar, parent, 1);
             return radar;
         }
+        case 11010:
+            return OpenAbilityBook();
         case 8:
         case 10:
         case 5000:
-        case 11010:
-            // FIXME: the options and ability book windows; until they exist these ids open
-            // nothing. Status bars and paperdolls open above and need a mobile.
+            // FIXME: the options window; until it exists these ids open nothing. Status bars and
+            // paperdolls open above and need a mobile.
             QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
             return nullptr;
         default:

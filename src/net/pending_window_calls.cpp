@@ -39,8 +39,6 @@ void Reset() { S() = State{}; }
 
 Session& SessionValues() { return S().session; }
 
-void RedrawTithingSpellbooks() { Note("RedrawTithingSpellbooks()"); }
-
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }
 

@@ -1,5 +1,5 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
-// about, while their owners are not built yet: shop and spellbook windows, modal gumps,
+// about, while their owners are not built yet: shop windows, modal gumps,
 // the automation events, and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
 // notes itself in a log. Replace each entry with its owner's
@@ -29,9 +29,6 @@ struct Session {
     bool statReport = true;
 };
 Session& SessionValues();
-
-// ---- spellbooks (character windows) ----
-void RedrawTithingSpellbooks();
 
 // ---- gumps ----
 void CloseGumpsOnDeath();

@@ -16,6 +16,7 @@
 #include "net/pending_window_calls.h"
 #include "windows/skill_gump.h"
 #include "windows/skill_table.h"
+#include "windows/spellbook_gump.h"
 #include "windows/target_gump.h"
 #include "net/status_messages.h"
 #include "net/world_calls.h"
@@ -56,7 +57,7 @@ void HandleMobileStatus(const uint8_t* msg) {
     }
     if (s.form >= 4 && isPlayer) {
         player->tithingPoints = static_cast<int32_t>(record.tithingPoints);
-        PendingWindows::RedrawTithingSpellbooks();
+        RedrawTithingSpellbooks();
     }
     CMobile* mobile = WorldCalls::FindMobile(s.serial);
     if (mobile && s.form >= 1) {

@@ -7,6 +7,7 @@
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/world_calls.h"
+#include "windows/spellbook_gump.h"
 #include "world/objects.h"
 
 namespace WindowMsg {
@@ -47,8 +48,11 @@ void HandleOpenContainer(const uint8_t* msg) {
                                                                                   : WorldCalls::FindObject(m.serial);
     switch (m.gumpId) {
     case kSpellbookGump:
-        // FIXME: CSpellbookGump (spellbook windows) opens or redraws the book's window here.
-        QXReport::warning("HandleOpenContainer: no spellbook window yet for 0x%08X\n", m.serial);
+        if (owner == nullptr || !owner->IsDynamic() || !static_cast<CDynamicObj*>(owner)->IsSpellbook()) {
+            QXReport::warning("HandleOpenContainer: 0x%08X is not a known spellbook; not opened\n", m.serial);
+            return;
+        }
+        OpenSpellbookGump(static_cast<CSpellbookObj*>(static_cast<CDynamicObj*>(owner)));
         return;
     case kPaperdollGump:
     case kShopGump:

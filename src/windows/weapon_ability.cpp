@@ -6,6 +6,7 @@
 #include "net/network.h"
 #include "net/property_handlers.h"
 #include "windows/icon_gump.h"
+#include "windows/spellbook_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -121,7 +122,7 @@ void UpdateCurrentWeapon() {
     const uint16_t graphic = weapon != nullptr ? weapon->graphic : 0;
     if (graphic == g_weapon) return;
     g_weapon = graphic;
-    // FIXME: every open ability book is redrawn too, once the ability book (CSpellbookGump) exists.
+    RedrawAbilityBooks();
     RedrawShows();
 }
 

@@ -8,6 +8,7 @@
 #include "gumps/bulletin_board.h"
 #include "gumps/container_gump.h"
 #include "gumps/shop_gump.h"
+#include "windows/spellbook_gump.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -83,7 +84,7 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
         return true;
     }
     if (container->HasSpellbookGraphic()) {
-        if (container->openGump) pendingobj::RedrawSpellbookGump(container);
+        if (container->openGump) RedrawSpellbookOf(container->openGump);
         return true;
     }
     // An open board asks the shard for the new message's subject line.

@@ -14,7 +14,6 @@ Services g_services;
 Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
-void RedrawSpellbookGump(CContainerObj*) { ++g_services.spellbookRedraws; }
 void ClearGameAreaHighlight() { ++g_services.highlightClears; }
 void DeleteGumpsOf(CObj*) { ++g_services.openGumpsDeleted; }
 

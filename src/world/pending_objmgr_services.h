@@ -2,7 +2,6 @@
 // program that are not built yet. Every entry has the least body its callers need and is kept
 // here so each can be swapped for the real service in one edit; tests read the counters and
 // set the answers directly. Replace each with its owner's interface once it lands:
-//   spellbook gumps                                          -> CSpellbookGump
 //   game-area highlight, text-target command                 -> gump layer
 #pragma once
 #include <cstdint>
@@ -16,7 +15,6 @@ struct MobileStep;
 namespace pendingobj {
 
 struct Services {
-    int32_t spellbookRedraws = 0;
     int32_t highlightClears = 0;
     int32_t openGumpsDeleted = 0;
     // The text-target command last started: name, type and serial.
@@ -29,7 +27,6 @@ Services& Get();
 void Reset();
 
 // ---- gumps ----
-void RedrawSpellbookGump(CContainerObj* book);
 void ClearGameAreaHighlight();
 
 // ---- session core ----

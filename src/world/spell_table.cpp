@@ -8,6 +8,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
+#include "windows/spellbook_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -295,5 +296,5 @@ void HandleSpellbookContent(uint32_t serial, uint16_t firstSpell, const uint8_t 
     for (int32_t i = 0; i < 8; ++i)
         for (int32_t j = 0; j < 8; ++j)
             if (bits[i] & (1u << j)) book->spellIds.push_back(int32_t{firstSpell} + 8 * i + j);
-    // FIXME: CSpellbookGump refreshes every open spellbook window (last page, own refresh).
+    RefreshOpenSpellbooks();
 }

@@ -7,6 +7,7 @@
 
 #include "mkdata/board_art.h"
 #include "mkdata/book_art.h"
+#include "mkdata/spellbook_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/weapon_tiles.h"
 #include "mkdata/graphics_encode.h"
@@ -526,6 +527,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     AddContainerItemArt(art);
     AddBoardItemArt(art);
     AddBookItemArt(art);
+    spellbook::AddSpellbookItemArt(art);
     AddWeaponArt(art);
     AddWindowItemArt(art);
     return art;

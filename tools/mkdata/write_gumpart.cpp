@@ -14,6 +14,7 @@
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/skill_data.h"
 #include "mkdata/window_art.h"
+#include "mkdata/spellbook_art.h"
 
 namespace mkdata {
 
@@ -181,6 +182,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddBookGumpPictures(g);
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
+    spellbook::AddSpellbookGumpPictures(g);
     AddShopGumpPictures(g);
     AddWindowGumpPictures(g);
     AddItemPropsGumpPictures(g);

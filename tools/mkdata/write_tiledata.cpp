@@ -10,6 +10,7 @@
 #include "mkdata/board_art.h"
 #include "mkdata/window_art.h"
 #include "mkdata/book_art.h"
+#include "mkdata/spellbook_art.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/weapon_tiles.h"
 #include "mkdata/anim_ids.h"
@@ -141,6 +142,8 @@ std::vector<uint8_t> BuildTileData() {
     for (const ItemTile& i : kItems) PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : ContainerItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ContainerItemTile& i : spellbook::SpellbookItemTiles())
+        PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : BoardItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : WindowItemTiles())
@@ -188,6 +191,7 @@ std::vector<std::pair<uint16_t, std::string>> ItemTileNames() {
     for (const ContainerItemTile& i : ContainerItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : BoardItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : BookItemTiles()) add(i.graphic, i.name);
+    for (const ContainerItemTile& i : spellbook::SpellbookItemTiles()) add(i.graphic, i.name);
     for (int f = 0; f < kFountainFrames; ++f) add(static_cast<uint16_t>(kItemFountain + f), "fountain");
     return names;
 }

@@ -36,6 +36,17 @@ std::vector<std::vector<uint8_t>> PropsShow(int32_t x, int32_t y, int32_t z) {
     return out;
 }
 
+std::vector<std::vector<uint8_t>> PropsOpen(uint32_t serial) {
+    if ((serial & 0x7FFFFFFF) != kPropsBook) return {};
+    std::vector<std::vector<uint8_t>> out;
+    out.push_back(ShardMessage(0x24).u32(kPropsBook).u16(0xFFFF).done());
+    ShardMessage content(0xBF);
+    content.u16(0x1B).u16(1).u32(kPropsBook).u16(kPropsBookGraphic).u16(1);
+    for (uint8_t b : kPropsBookBits) content.u8(b);
+    out.push_back(content.done());
+    return out;
+}
+
 std::string PropsNote(const std::vector<uint8_t>& msg) {
     if (msg.empty()) return "";
     switch (msg[0]) {

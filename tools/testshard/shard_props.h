@@ -18,6 +18,9 @@ constexpr uint8_t kPropsBookBits[8] = {0x0D, 0, 0, 0x10, 0, 0, 0, 0};
 // 0x1A (the book on the ground at x, y, z), 0xD6 (its name, weight and strength requirement),
 // 0xBF 0x1B (its spells).
 std::vector<std::vector<uint8_t>> PropsShow(int32_t x, int32_t y, int32_t z);
+// A double click on the book: 0x24 with the spellbook window id 0xFFFF and its spells again;
+// nothing for other serials.
+std::vector<std::vector<uint8_t>> PropsOpen(uint32_t serial);
 // The log note of 0x12, 0xD7 or a 0xBF of sub-command 0x10 or 0x1C; empty for anything else.
 std::string PropsNote(const std::vector<uint8_t>& msg);
 

@@ -269,7 +269,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (uint8_t b : entries) list.u8(b);
         list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
         list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u) |
-                 (opt_.itemProps ? kNewerFeaturesFlag : 0u));
+                 (opt_.itemProps ? kNewerFeaturesFlag : 0u) | (opt_.spellbookContent ? 0x20u : 0u));
         Send(peer, list.done());
         return;
     }
@@ -385,6 +385,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const WireMessage& m : peer.books->Open(serial)) Send(peer, m);
             return;
         }
+        if (peer.world && id == 0x06)
+            for (const auto& m : PropsOpen(serial)) Send(peer, m);
         if (peer.world)
             for (WireMessage m : id == 0x06 ? peer.world->OnDoubleClick(serial) : peer.world->OnSingleClick(serial)) {
                 if (opt_.minimisableBackpack) AsMinimisableBackpack(m, ShardWorld::kBackpack);

@@ -49,6 +49,9 @@ struct ShardOptions {
     // The character list switches the client's context menus on (flag bit 3); the shard then
     // answers menu requests (0xBF 0x13) with its menu.
     bool contextMenus = false;
+    // The character list tells the client that spellbooks list their spells from the content
+    // message 0xBF 0x1B (flag bit 5), not from the scrolls they hold.
+    bool spellbookContent = false;
     // A multi (the install's stone house) stands on the town square (testshard/shard_multis.h).
     bool house = false;
     // The house carries a design of its own: its revision at the world entry, the design on
