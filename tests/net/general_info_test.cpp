@@ -158,8 +158,10 @@ TEST(GeneralInfoDecode, FieldsLandInTheRecord) {
                              .u32(12),
                          r),
               DecodeResult::Ok);
-    EXPECT_EQ(r.staticsCounts.size(), 6u);
-    EXPECT_EQ(r.mapCounts[5], 12u);
+    EXPECT_EQ(r.facetCount, 6u) << "every pair is read";
+    ASSERT_EQ(r.staticsCounts.size(), 4u) << "only the client's four facets are kept";
+    EXPECT_EQ(r.staticsCounts[3], 7u);
+    EXPECT_EQ(r.mapCounts[3], 8u);
 
     ASSERT_EQ(DecodeBody(Sub(32).u32(5).u8(3).u16(0x10).u16(2).u16(3).u8(0xFB), r), DecodeResult::Ok);
     EXPECT_EQ(r.componentZ, -5);
