@@ -159,7 +159,7 @@ PartyGump* PartyGump::Instance() { return Live(g_partyGump) ? g_partyGump : null
 
 CButtonGump* PartyGump::MakeButton(int32_t bx, int32_t by, int32_t art, int32_t pressed, int32_t hover,
                                    int32_t parameter) {
-    auto* b = new CButtonGump(bx, by, this, kPushButton, 0, &CallHandleButtonPress, art, pressed, true);
+    auto* b = new CButtonGump(bx, by, this, kPushButton, 0, &CallHandleButtonPress, art, pressed, false);
     b->hoverArt = hover;
     b->parameter = parameter;
     b->storeParameter = true;

@@ -175,6 +175,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);
+    AddPartyGumpPictures(g);
     AddBoardGumpPictures(g);
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
