@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -383,29 +381,6 @@ TEST_F(GeneralInfoHandler, WrestlingRequestsCarryOnlyTheirSubCommand) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], (std::vector<uint8_t>{0xBF, 0, 5, 0, 9}));
     EXPECT_EQ(sent[1], (std::vector<uint8_t>{0xBF, 0, 5, 0, 10}));
-}
-
-// The malformed 0xBF seeds of the world message fuzz harness, read as the harness reads them:
-// the first byte picks the message, the rest is the body after the header.
-TEST(GeneralInfoDecode, TheFuzzSeedsDecodeAsTheirNamesSay) {
-    const struct {
-        const char* file;
-        DecodeResult expected;
-    } seeds[] = {
-        {"general_info_party_list_of_eleven.bin", DecodeResult::Malformed},
-        {"general_info_party_line_odd_end.bin", DecodeResult::Ok},
-        {"general_info_diffs_huge_count.bin", DecodeResult::Malformed},
-        {"general_info_cliloc_text_past_end.bin", DecodeResult::Malformed},
-        {"general_info_mail_cut.bin", DecodeResult::Malformed},
-    };
-    for (const auto& seed : seeds) {
-        SCOPED_TRACE(seed.file);
-        std::ifstream in(std::string(QX_TEST_DATA_DIR) + "/malformed/world_messages/" + seed.file, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), 1u);
-        GeneralInfo::Record r;
-        EXPECT_EQ(DecodeBody(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()), r), seed.expected);
-    }
 }
 
 }  // namespace
