@@ -416,6 +416,14 @@ void CInputWindow::SetMode(int32_t mode) { mode_ = mode; }
 void CInputWindow::StartTell(int32_t member) {
     line_ = u"t" + Widen(std::to_string(member)) + u" ";
     mode_ = kParty;
+    swallowNext_ = false;
+    Redraw();
+}
+
+void CInputWindow::StartPartyLine() {
+    line_ = u" ";
+    mode_ = kParty;
+    swallowNext_ = false;
     Redraw();
 }
 

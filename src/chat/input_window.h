@@ -66,6 +66,8 @@ public:
 
     // The party window's tell buttons: "t" + member number + blank, in party mode.
     void StartTell(int32_t member);
+    // The party window's message button: one blank, in party mode.
+    void StartPartyLine();
 
     const std::u16string& Line() const { return line_; }
     int32_t GetMode() const { return mode_; }

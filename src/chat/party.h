@@ -1,6 +1,7 @@
 // The party table: ten members (serial and name), an invitation (the inviting leader and a
 // pending flag), whether the player leads and whether members may loot the player's corpse.
-// The party messages (0xBF sub-command 6) fill it; the input line's party commands read it.
+// The party messages (0xBF sub-command 6) fill it; the input line's party commands, the party
+// window and the status bars read it. The first record is the leader.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +14,11 @@ class Party {
 public:
     static constexpr int32_t kMembers = 10;
 
+    // Ten empty records, may loot, leading (no party yet), no invitation.
+    Party() = default;
+
     static Party& Get();
-    // Empties the member records.
+    // Empties the member records; the flags stay.
     static void Clear();
     static bool IsMember(uint32_t serial);
     // The player is in a party: some member record is filled.
@@ -28,5 +32,5 @@ public:
     uint32_t inviteLeader = 0;
     uint8_t invitePending = 0;
     uint8_t leader = 1;
-    uint8_t lootPermission = 0;
+    uint8_t lootPermission = 1;
 };

@@ -21,6 +21,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/party_gump.h"
 #include "gumps/popup_menu.h"
 #include "gumps/status_gump.h"
 #include "login/feature_flags.h"
@@ -513,8 +514,7 @@ void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {
     if (PointIn(px, py, kGemX, kGemY, kGemArt)) {
         if (m != nullptr) SendProfileRequest(m->serial);
     } else if (isPlayer && PointIn(px, py, kSecondGemX, kGemY, kGemArt)) {
-        // FIXME: OpenPartyGump (the party window, party) opens or raises the party window.
-        QXReport::message("paperdoll: the party window is not built yet\n");
+        OpenPartyGump();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
+#include "net/pointer_web_handlers.h"
 #include "net/session_builders.h"
 #include "platform/events.h"
 #include "world/multi_cache.h"
@@ -481,8 +482,8 @@ void DisconnectAll() {
     s.loginScreens = true;
     s.gameLoginSent = false;
     net.loginReplyPending = false;
-    // FIXME: the player's three status values become -1 and the pointer gump is hidden once
-    // they exist.
+    // FIXME: the player's three status values become -1 once they exist (CPlayerMobile).
+    ShowPointerGump(0, 0, 0);
 
     CApp::EndSession();
     CloseAllScreens();

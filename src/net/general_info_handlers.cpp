@@ -16,6 +16,7 @@
 #include "gumps/context_help_manager.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/party_gump.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
 #include "login/feature_flags.h"
@@ -156,7 +157,8 @@ bool DecodeObjectProperties(ByteReader& r, Record& o) {
         a.number = value;
         a.value = r.readU16BE();
         if (!r.ok()) return false;
-        o.arguments.push_back(a);
+        // The rest are read to find the end but not kept: the text takes no more.
+        if (o.arguments.size() < kClilocArgumentsKept) o.arguments.push_back(a);
     }
 }
 
@@ -169,9 +171,13 @@ bool DecodeMapDiffCountsOld(ByteReader& r, Record& o) {
 bool DecodeMapDiffCounts(ByteReader& r, Record& o) {
     const uint32_t count = r.readU32BE();
     if (!r.ok() || r.remaining() / 8 < count) return false;
+    o.facetCount = count;
+    // Every pair is read; only the facets the client has are kept.
     for (uint32_t i = 0; i < count; ++i) {
-        o.staticsCounts.push_back(r.readU32BE());
-        o.mapCounts.push_back(r.readU32BE());
+        const uint32_t statics = r.readU32BE(), map = r.readU32BE();
+        if (i >= kDiffFacets) continue;
+        o.staticsCounts.push_back(statics);
+        o.mapCounts.push_back(map);
     }
     return r.ok();
 }
@@ -296,9 +302,19 @@ void ApplyWalkKeyAdd(const Record& o) {
     }
 }
 
-void ApplyHelpMail(const Record&) {
-    // FIXME: ComposeMessengerMail (the messenger's mail composer, with the message store)
-    // sends the help mail at once.
+// A server text fit for the log: printable ASCII only.
+std::string Printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return out;
+}
+
+void ApplyHelpMail(const Record& o) {
+    // A mail leaves only when the player sends it: a server cannot make the client mail anyone
+    // in the player's name. The request is reported and dropped.
+    QXReport::warning("HandleGeneralInfo: the server asked to send a help mail to '%.32s' ('%.32s'); not sent\n",
+                      Printable(o.mailAddress).c_str(), Printable(o.mailSubject).c_str());
 }
 
 void ApplyCloseGenericGump(const Record& o) {
@@ -507,17 +523,30 @@ uint32_t PlayerSerialNow() {
     return p ? p->serial : 0;
 }
 
+// The open party window's buttons follow the leader flag.
+void ApplyLeaderButtons() {
+    PartyGump* window = PartyGump::Instance();
+    if (!window) return;
+    if (Party::Get().leader) {
+        window->AddKickButtons();
+        window->AddAddMemberButton();
+    } else {
+        window->RemoveKickButtons();
+        window->RemoveAddMemberButton();
+    }
+    window->RedrawBackground();
+}
+
 }  // namespace
 
 void HandlePartyInfo(const GeneralInfo::Record& o) {
-    // FIXME: the party window's kick and add buttons (PartyGump) follow the leader flag once
-    // the party window exists.
     Party& party = Party::Get();
     switch (o.partyAction) {
     case 1:
         Party::Clear();
         FillPartyMembers(o.partyMembers, true);
         party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
+        ApplyLeaderButtons();
         return;
     case 2: {
         const bool ended = o.partySerial == PlayerSerialNow() || o.partySerial == party.members[0].serial;
@@ -525,23 +554,28 @@ void HandlePartyInfo(const GeneralInfo::Record& o) {
         if (ended) {
             for (uint32_t serial : o.partyMembers) CloseStatusBars(serial);
             party.leader = 1;
+            ApplyLeaderButtons();
             return;
         }
         CloseStatusBars(o.partySerial);
         FillPartyMembers(o.partyMembers, false);
         party.leader = !o.partyMembers.empty() && o.partyMembers[0] == PlayerSerialNow();
+        ApplyLeaderButtons();
         return;
     }
     case 3:
     case 4:
     case 5: {
-        // A message from someone outside the table shows nothing: its name is unknown.
-        const PartyMember* sender = Party::Find(o.partySerial);
-        if (!sender) return;
-        std::u16string line = u"[";
-        for (const char* c = sender->name; *c; ++c) line += static_cast<char16_t>(static_cast<unsigned char>(*c));
-        line += u"]: " + o.partyText;
-        // FIXME: CPartyChatGump::AddMessage (character windows) when the party chat window is open.
+        // A line from someone outside the table is shown as it is: its name is unknown.
+        std::u16string line;
+        if (const PartyMember* sender = Party::Find(o.partySerial)) {
+            std::u16string name;
+            for (const char* c = sender->name; *c; ++c) name.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+            line = u"[" + name + u"]: " + o.partyText;
+        } else {
+            line = o.partyText;
+        }
+        if (CPartyChatGump* chat = CPartyChatGump::Instance()) chat->AddMessage(line);
         MakeUnicodeBarkGump(nullptr, line.c_str(), static_cast<uint16_t>(Options().partyMessageColor), 3, "ENU",
                             nullptr);
         return;
@@ -570,4 +604,16 @@ void HandleGeneralInfo(const uint8_t* msg) {
         break;
     }
     GeneralInfo::FindRow(record.subCommand)->apply(record);
+}
+
+void SendWrestlingDisarmRequest() {
+    PacketBuffer msg;
+    BuildGeneralInfo(msg, 9, {});
+    SendPacket(msg);
+}
+
+void SendWrestlingStunRequest() {
+    PacketBuffer msg;
+    BuildGeneralInfo(msg, 10, {});
+    SendPacket(msg);
 }

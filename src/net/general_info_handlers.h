@@ -17,6 +17,10 @@ namespace GeneralInfo {
 constexpr int32_t kWalkKeys = 5;
 constexpr int32_t kPartyMembers = 10;
 constexpr size_t kPartyTextMax = 2048;
+// The localized-text arguments kept of one sub-command 16 (an overhead text holds no more).
+constexpr size_t kClilocArgumentsKept = 10;
+// The facets whose map-difference counts are kept (sub-commands 17 and 24).
+constexpr uint32_t kDiffFacets = 4;
 
 // Sub-commands the client knows.
 enum SubCommand : uint16_t {
@@ -81,8 +85,10 @@ struct Record {
     bool hasExtraText = false;
     bool endedByMinusFour = false;
 
-    // 17 and 24: per facet (statics-difference count, map-difference count).
+    // 17 and 24: per facet (statics-difference count, map-difference count), at most
+    // kDiffFacets; 24 also tells how many pairs it carried.
     std::vector<uint32_t> staticsCounts, mapCounts;
+    uint32_t facetCount = 0;
 
     // 20
     uint32_t popupSerial = 0;
@@ -128,3 +134,7 @@ const char* SubCommandName(uint16_t subCommand);
 void HandleGeneralInfo(const uint8_t* msg);
 // `HandlePartyInfo`: its sub-command 6.
 void HandlePartyInfo(const GeneralInfo::Record& record);
+
+// The wrestling moves the player asks for: 0xBF 9 (disarm) and 10 (stun), no fields.
+void SendWrestlingDisarmRequest();
+void SendWrestlingStunRequest();

@@ -11,6 +11,7 @@
 #include "net/book_handlers.h"
 #include "gumps/profile_gump.h"
 #include "net/help_text_handler.h"
+#include "net/pointer_web_handlers.h"
 #include "net/shop_handlers.h"
 #include "net/window_open_handlers.h"
 #include "net/map_tips_handlers.h"
@@ -163,6 +164,8 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x88, &HandleOpenPaperdoll, "HandleOpenPaperdoll");
     PacketManager::RegisterHandler(0x8B, &HandleSignGump, "HandleSignGump");
     PacketManager::RegisterHandler(0xB7, &HandleHelpText, "HandleHelpText");
+    PacketManager::RegisterHandler(0xBA, &HandlePointer, "HandlePointer");
+    PacketManager::RegisterHandler(0xA5, &HandleOpenWebPage, "HandleOpenWebPage");
     PacketManager::RegisterHandler(0x71, &HandleBulletinBoard, "HandleBulletinBoard");
     PacketManager::RegisterHandler(0x54, &HandleSound, "HandleSound");
     PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");

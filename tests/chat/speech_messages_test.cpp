@@ -261,7 +261,7 @@ TEST_F(SpeechMessages, PartyMessagesFillTheTableAndShowMembersLines) {
     M stranger(0xBF);
     stranger.u16(6).u8(4).u32(0x5555).wide(u"who am I", true);
     HandleGeneralInfo(stranger.data());
-    EXPECT_EQ(Newest(), "[Wren]: hello all") << "a sender outside the table shows nothing";
+    EXPECT_EQ(Newest(), "who am I") << "a sender outside the table is shown without a name";
 
     M left(0xBF);
     left.u16(6).u8(2).u8(0).u32(chattest::kPlayer);

@@ -9,10 +9,12 @@
 
 #include "core/app.h"
 #include "gumps/gump_fixture.h"
+#include "gumps/status_gump.h"
 #include "net/game_sock.h"
 #include "net/general_info_handlers.h"
 #include "net/net_test_support.h"
 #include "net/shard_connection.h"
+#include "support/queued_messages.h"
 #include "support/report_capture.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
@@ -158,8 +160,10 @@ TEST(GeneralInfoDecode, FieldsLandInTheRecord) {
                              .u32(12),
                          r),
               DecodeResult::Ok);
-    EXPECT_EQ(r.staticsCounts.size(), 6u);
-    EXPECT_EQ(r.mapCounts[5], 12u);
+    EXPECT_EQ(r.facetCount, 6u) << "every pair is read";
+    ASSERT_EQ(r.staticsCounts.size(), 4u) << "only the client's four facets are kept";
+    EXPECT_EQ(r.staticsCounts[3], 7u);
+    EXPECT_EQ(r.mapCounts[3], 8u);
 
     ASSERT_EQ(DecodeBody(Sub(32).u32(5).u8(3).u16(0x10).u16(2).u16(3).u8(0xFB), r), DecodeResult::Ok);
     EXPECT_EQ(r.componentZ, -5);
@@ -329,6 +333,54 @@ TEST_F(GeneralInfoHandler, CloseGumpsByKindClosesEveryOneOrOnlyThoseOfASerial) {
     Deliver(main, Sub(22).u32(1).u32(0));
     EXPECT_EQ(CountGumps(), 0);
     mobile->Release();
+}
+
+TEST(GeneralInfoDecode, LocalizedTextArgumentsBeyondWhatTheTextHoldsAreReadButNotKept) {
+    GeneralInfo::Record r;
+    Bytes body = Sub(16).u32(1).u32(500000);
+    for (uint32_t i = 0; i < 14; ++i) body.u32(100 + i).u16(i);
+    body.u32(0xFFFFFFFF);
+    ASSERT_EQ(DecodeBody(body, r), DecodeResult::Ok);
+    ASSERT_EQ(r.arguments.size(), GeneralInfo::kClilocArgumentsKept);
+    EXPECT_EQ(r.arguments.back().number, 109u);
+}
+
+TEST_F(GeneralInfoHandler, AHelpMailFromTheServerIsReportedAndNeverSent) {
+    MakePlayer();
+    qxtest::ReportCapture reports;
+    Deliver(main, Sub(3).text("someone@example.test", 32).text("Someone", 32).text("Subject\n", 32).text("body", 128));
+    EXPECT_TRUE(reports.contains("help mail to 'someone@example.test' ('Subject?'); not sent"));
+    EXPECT_TRUE(qxtest::QueuedMainConnectionMessages().empty());
+}
+
+TEST_F(GeneralInfoHandler, StatLocksReachTheStatusBarUnlessOneIsThree) {
+    gumptest::GumpLayer layer;
+    MakePlayer();
+    auto* bar = new CStatusGump(player, false);
+    CGumpManager::AddGump(bar, nullptr, 0);
+    struct Case {
+        uint8_t locks;
+        uint8_t expected[3];
+    };
+    const Case cases[] = {
+        {0x24, {2, 1, 0}},  // strength locked, dexterity down, intelligence up
+        {0x3F, {2, 1, 0}},  // all three 3: no state, the bar keeps what it had
+        {0x0C, {2, 1, 0}},  // dexterity 3 alone is enough to leave the bar
+        {0x06, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        Deliver(main, Sub(25).u8(2).u32(kPlayer).u8(0).u8(c.locks));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(bar->locks[i], c.expected[i]) << int(c.locks) << " stat " << i;
+    }
+}
+
+TEST_F(GeneralInfoHandler, WrestlingRequestsCarryOnlyTheirSubCommand) {
+    SendWrestlingDisarmRequest();
+    SendWrestlingStunRequest();
+    const auto sent = qxtest::QueuedMainConnectionMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0xBF, 0, 5, 0, 9}));
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{0xBF, 0, 5, 0, 10}));
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     fx::AddEffectGumpPictures(g);
     AddContainerGumpPictures(g);
     AddTradeGumpPictures(g);
+    AddPartyGumpPictures(g);
     AddBoardGumpPictures(g);
     AddBookGumpPictures(g);
     AddHelpGumpPictures(g);

@@ -15,6 +15,7 @@
 #include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
 #include "testshard/shard_paperdoll.h"
+#include "testshard/shard_party.h"
 #include "testshard/shard_props.h"
 #include "testshard/shard_itemprops.h"
 #include "testshard/shard_help.h"
@@ -486,11 +487,15 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         return;
     case 0xBF: {  // general information: stat locks and menu requests and choices are logged
         std::string note = GeneralInfoNote(msg);
+        if (note.empty()) note = PointerClickNote(msg);
+        std::vector<std::vector<uint8_t>> party;
+        if (note.empty() && peer.world) party = PartyAnswer(msg, opt_.playerSerial, ShardWorld::kGuard, note);
         if (note.empty()) note = PropsNote(msg);
         Note(peer.game, msg, note.empty() ? DescribeAnswer(msg) : note);
         if (FieldU16(msg, 3) == 0x13 && peer.world && opt_.contextMenus) Send(peer, ContextMenu(FieldU32(msg, 5)));
         if (FieldU16(msg, 3) == 0x1E && peer.world && opt_.houseDesign && FieldU32(msg, 5) == kStartHouseSerial)
             Send(peer, HouseDesignMessage());
+        for (const std::vector<uint8_t>& m : party) Send(peer, m);
         return;
     }
     case 0x3B:    // a vendor purchase
@@ -576,6 +581,11 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Apply(peer, {Request::Kind::Placement, 0});
         else if (word == "dialog")
             Send(peer, DialogMessage(dialog::kFirstSerial + dialogsSent_++));
+        else if (word == kPointerWord)
+            Send(peer, PointerMessage(true, uint16_t(peer.world->playerX() + kPointerOffsetX),
+                                      uint16_t(peer.world->playerY() + kPointerOffsetY)));
+        else if (word == kWebWord)
+            Send(peer, WebPageMessage(kWebAddress));
         else if (word == "closedialogs")
             Send(peer, CloseDialogsMessage());
         else if (Choice choice; ChoiceForWord(word, choice))
