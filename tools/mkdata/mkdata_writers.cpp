@@ -1,6 +1,7 @@
 #include "mkdata/mkdata_writers.h"
 
 #include "mkdata/audio_writers.h"
+#include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
 
@@ -41,6 +42,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"multis", &WriteMultis},
         {"context help", &WriteHelpIndex},
         {"skills", &WriteSkills},
+        {"professions", &WriteProfessionFile},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

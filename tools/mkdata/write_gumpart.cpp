@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mkdata/board_art.h"
+#include "mkdata/creation_data.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -179,6 +180,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);
     AddShopGumpPictures(g);
+    AddCreationGumpPictures(g);
     return g;
 }
 

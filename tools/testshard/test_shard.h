@@ -61,6 +61,8 @@ struct ShardOptions {
     uint16_t extraFeatures = 0;
     // A vendor stands by the start (testshard/shard_shop.cpp): its shop opens when it is used.
     bool vendor = false;
+    // The account has no characters: the client creates one (0x00), which the shard plays.
+    bool noCharacters = false;
 };
 
 // One received client message, as logged.
@@ -156,6 +158,7 @@ private:
     void Accept(qxp::SocketHandle listener, bool game);
     void Serve(Peer& peer);
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
+    void EnterWorld(Peer& peer, const std::string& name);
     void Note(bool game, const std::vector<uint8_t>& msg, const std::string& note);
     // 0x07, 0x08, 0x13: the item the player moves (shard_containers.cpp answers).
     void OnItemMove(Peer& peer, const std::vector<uint8_t>& msg);
