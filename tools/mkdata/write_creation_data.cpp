@@ -175,6 +175,10 @@ void AddCreationGumpPictures(std::map<int32_t, Picture>& g) {
         Put(g, art, Solid(56, 56, Rgb(20, 12, 6)));
         Put(g, art + 1, Solid(56, 56, Rgb(14, 8, 4)));
     }
+    // The character list's New button, which opens these screens (normal, hover, pressed).
+    Put(g, 5533, Solid(64, 24, Rgb(10, 16, 10)));
+    Put(g, 5534, Solid(64, 24, Rgb(14, 22, 14)));
+    Put(g, 5535, Solid(64, 24, Rgb(6, 12, 6)));
     // Ornaments of the profession screen.
     Put(g, 5545, Solid(24, 24, Rgb(18, 16, 10)));
     Put(g, 5546, Solid(40, 40, Rgb(22, 18, 10)));

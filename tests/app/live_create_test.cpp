@@ -1,0 +1,236 @@
+// Character creation as the running client does it: the whole program starts on a generated
+// install (SDL's dummy video driver), logs in to the loopback test shard through the window
+// procedure, presses New on the character list with the mouse, picks a ready-made profession,
+// types a name on the appearance screen and presses Next. The shard logs the creation request
+// with the screens' values and the client enters the world as the new character. An account
+// without characters goes straight to the profession screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "login/char_select_gumps.h"
+#include "login/creation_gumps.h"
+#include "login/login_state.h"
+#include "login/server_list_gump.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "testshard/test_shard.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(20);
+
+using qxtest::PostKey;
+
+// The part of the last frame presented to the window, as 8-bit RGB rows.
+ScreenRect g_wanted{};
+std::vector<uint8_t> g_presented;
+
+void CapturePresented(const ScreenRect&) {
+    BackBuffer& bb = TheBackBuffer();
+    g_presented.clear();
+    for (int32_t y = g_wanted.top; y < g_wanted.bottom && y < bb.Height(); ++y)
+        for (int32_t x = g_wanted.left; x < g_wanted.right && x < bb.Width(); ++x) {
+            const uint16_t p = *bb.PixelAt(x, y);
+            g_presented.push_back(uint8_t(((p >> 10) & 31) << 3));
+            g_presented.push_back(uint8_t(((p >> 5) & 31) << 3));
+            g_presented.push_back(uint8_t((p & 31) << 3));
+        }
+    ::PresentBackBuffer();
+}
+using qxtest::ScopedEnv;
+
+qxtest::Point CentreOf(CGump* g) {
+    return g ? qxtest::ScreenPointOfGump(g, g->width / 2, g->height / 2) : qxtest::Point{};
+}
+
+CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
+    for (CGump* c = parent ? parent->firstChild : nullptr; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+    return nullptr;
+}
+
+struct Seen {
+    bool timedOut = false;
+    int lastPhase = 0;  // where a run that timed out stopped
+    bool newPressed = false;
+    bool professionShown = false;
+    bool selectionHiddenUnderCreation = false;
+    int32_t professionButtons = 0;
+    bool appearanceShown = false;
+    bool professionHiddenAfterChoice = false;
+    std::vector<uint8_t> appearanceShot;
+    std::string typedName;
+    bool entered = false;
+    bool creationScreensGone = false;
+    int32_t currentSlot = -1;
+    uint16_t speechHue = 0;
+    std::string characterName;
+};
+
+// The deterministic part of the appearance screen: the left panel, the name field and the
+// preview's head (the shirt and pants start at random hues).
+const ScreenRect kAppearancePart{80, 55, 480, 165};
+
+class LiveCreate : public qxtest::ClientOnShard {
+protected:
+    std::string CreateNote() const {
+        for (const auto& m : shard->Log())
+            if (m.game && m.id == 0x00) return m.note;
+        return {};
+    }
+
+    // Logs in, creates a character through the screens and waits for the world.
+    Seen Run(bool fromCharacterList, const char* name) {
+        ScopedEnv video("QX_VIDEO", "sdl");
+        ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+        Seen seen;
+        g_wanted = kAppearancePart;
+        g_presented.clear();
+        enum class Phase { TypeLogin, ChooseServer, PressNew, PickProfession, TypeName, PressNext, WaitWorld, Done };
+        Phase phase = Phase::TypeLogin;
+        int pass = 0, typedPass = 0;
+        bool serverChosen = false;
+        int listPasses = 0;
+        const int code = RunProgram(kLimit, seen.timedOut, [&] {
+            ++pass;
+            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            seen.lastPhase = int(phase);
+            switch (phase) {
+            case Phase::TypeLogin:
+                if (pass < 5) return;
+                qxtest::TypeAccountAndPassword("tester", "secret");
+                PostKey(qxp::VK_RETURN, u'\r');
+                phase = Phase::ChooseServer;
+                return;
+            case Phase::ChooseServer:
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+                if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
+                    serverChosen = true;
+                    list->ChooseSelectedServer();
+                    return;
+                }
+                if (fromCharacterList && CLoginGump::Current() && CLoginGump::Current()->visible) phase = Phase::PressNew;
+                if (!fromCharacterList && ProfessionGump::Current()) phase = Phase::PickProfession;
+                return;
+            case Phase::PressNew: {
+                CLoginGump* selection = CLoginGump::Current();
+                if (!selection || !selection->newButton || LoginScreens::WaitingBoxOpen()) return;
+                if (++listPasses < 3) return;  // the list has been drawn
+                qxtest::Click(CentreOf(selection->newButton));
+                seen.newPressed = true;
+                phase = Phase::PickProfession;
+                return;
+            }
+            case Phase::PickProfession: {
+                ProfessionGump* screen = ProfessionGump::Current();
+                if (!screen || screen->buttons.empty()) return;
+                seen.professionShown = screen->visible;
+                seen.selectionHiddenUnderCreation = !CLoginGump::Current() || !CLoginGump::Current()->visible;
+                seen.professionButtons = int32_t(screen->buttons.size());
+                // The first button is the first top-level profession of the install: Warrior.
+                qxtest::Click(CentreOf(screen->buttons.front()));
+                phase = Phase::TypeName;
+                return;
+            }
+            case Phase::TypeName: {
+                CCharCreationGump* appearance = CCharCreationGump::Current();
+                if (!appearance || !appearance->visible) return;
+                seen.appearanceShown = true;
+                seen.professionHiddenAfterChoice = ProfessionGump::Current() && !ProfessionGump::Current()->visible;
+                qxtest::Type(name);
+                typedPass = pass;
+                phase = Phase::PressNext;
+                return;
+            }
+            case Phase::PressNext: {
+                CCharCreationGump* appearance = CCharCreationGump::Current();
+                if (pass < typedPass + 3) return;
+                seen.typedName = appearance->nameField->GetText();
+                seen.appearanceShot = g_presented;
+                qxtest::Click(CentreOf(ChildButtonWithArt(appearance, 5540)));
+                phase = Phase::WaitWorld;
+                return;
+            }
+            case Phase::WaitWorld:
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (!CApp::state().inWorld) return;
+                seen.entered = true;
+                seen.creationScreensGone =
+                    !ProfessionGump::Current() && !CCharCreationGump::Current() && !CCaldMapGump::Current();
+                seen.currentSlot = CApp::state().currentSlot;
+                seen.speechHue = CApp::state().speechHue;
+                seen.characterName = CApp::state().characterName;
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+                return;
+            case Phase::Done: return;
+            }
+        });
+        EXPECT_EQ(code, 0);
+        return seen;
+    }
+};
+
+TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
+    StartShard(TesterShard());
+    const Seen seen = Run(true, "Brom");
+    ASSERT_FALSE(seen.timedOut) << "stopped in phase " << seen.lastPhase;
+    EXPECT_TRUE(seen.newPressed);
+    EXPECT_TRUE(seen.professionShown);
+    EXPECT_TRUE(seen.selectionHiddenUnderCreation);
+    EXPECT_EQ(seen.professionButtons, 4);  // Warrior, Mage, Crafters and the advanced choice
+    EXPECT_TRUE(seen.appearanceShown);
+    EXPECT_TRUE(seen.professionHiddenAfterChoice);
+    EXPECT_EQ(seen.typedName, "Brom");
+    EXPECT_TRUE(seen.entered);
+    EXPECT_TRUE(seen.creationScreensGone);
+    // The shard holds Tessa, Rowan and Wren in slots 0 to 2: the new one takes slot 3.
+    EXPECT_EQ(seen.currentSlot, 3);
+    EXPECT_EQ(seen.speechHue, 690);
+    EXPECT_EQ(seen.characterName, "Brom");
+
+    const std::string note = CreateNote();
+    ASSERT_FALSE(note.empty());
+    EXPECT_EQ(note.rfind("create 'Brom' female 0 profession 1 stats 45/25/10 skills 27:50 40:30 17:20 skin 1002 "
+                         "hair 8251/1102 beard 0/1102 ",
+                         0),
+              0u)
+        << note;
+    EXPECT_NE(note.find(" slot 3"), std::string::npos) << note;
+    EXPECT_EQ(note.find("refused"), std::string::npos) << note;
+    // The shard's only starting city sits at position 0; a random city past it sends 0xFF.
+    EXPECT_TRUE(note.find(" city 0 ") != std::string::npos || note.find(" city 255 ") != std::string::npos) << note;
+    qxgfxtest::ExpectGoldenRgb("live_create_appearance.png", kAppearancePart.Width(), kAppearancePart.Height(),
+                               seen.appearanceShot);
+}
+
+TEST_F(LiveCreate, AnAccountWithoutCharactersStartsInTheProfessionScreen) {
+    testshard::ShardOptions options = TesterShard();
+    options.noCharacters = true;
+    StartShard(options);
+    const Seen seen = Run(false, "Ilsa");
+    ASSERT_FALSE(seen.timedOut) << "stopped in phase " << seen.lastPhase;
+    EXPECT_FALSE(seen.newPressed);
+    EXPECT_TRUE(seen.professionShown);
+    EXPECT_TRUE(seen.entered);
+    EXPECT_EQ(seen.currentSlot, 0);
+    const std::string note = CreateNote();
+    EXPECT_NE(note.find("create 'Ilsa'"), std::string::npos) << note;
+    EXPECT_NE(note.find(" slot 0"), std::string::npos) << note;
+}
+
+}  // namespace
