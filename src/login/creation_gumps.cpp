@@ -33,6 +33,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
+#include "net/pending_window_calls.h"
 #include "platform/clock.h"
 #include "windows/skill_table.h"
 
@@ -502,6 +503,7 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
     chosenId = 0;
     if (description && IsValid(description, "creation_gumps", __LINE__)) delete description;
     description = nullptr;
+    PendingWindows::PostEvent(3, "i", {static_cast<int64_t>(reinterpret_cast<intptr_t>(this))});
     CopyValues();
     Paint();
 }
@@ -876,6 +878,8 @@ void CCharCreationGump::AppearanceNext() {
         map->selectedCity = RandomInt(9);
         CreateCharacter(map);
     }
+    PendingWindows::PostEvent(4, "i", {static_cast<int64_t>(reinterpret_cast<intptr_t>(map))});
+    AddMainMenuButtons(map);
 }
 
 void CCharCreationGump::AppearanceBack() {

@@ -18,6 +18,7 @@
 #include "login/creation_gumps.h"
 #include "login_fixture.h"
 #include "mkdata/creation_data.h"
+#include "net/session_handlers.h"
 
 namespace {
 
@@ -341,6 +342,20 @@ TEST_F(CreationScreens, LeavingTheLoginScreensDeletesTheCreationScreens) {
     LoginScreens::DeleteCreationScreens();
     EXPECT_EQ(ProfessionGump::Current(), nullptr);
     EXPECT_EQ(CCharCreationGump::Current(), nullptr);
+    EXPECT_FALSE(LoginScreenState().profession);
+}
+
+TEST_F(CreationScreens, ARefusedCreationTakesTheScreensAway) {
+    CCharCreationGump* a = Choose(OpenProfessions(), 0);
+    ASSERT_NE(a, nullptr);
+    a->nameField->SetText("Taken");
+    a->AppearanceNext();
+    ASSERT_EQ(CreateRequest().size(), 104u);
+    const uint8_t refusal[] = {0x53, 2};
+    HandleGameError(refusal);
+    EXPECT_EQ(ProfessionGump::Current(), nullptr);
+    EXPECT_EQ(CCharCreationGump::Current(), nullptr);
+    EXPECT_EQ(CCaldMapGump::Current(), nullptr);
     EXPECT_FALSE(LoginScreenState().profession);
 }
 
