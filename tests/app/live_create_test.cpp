@@ -17,6 +17,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
+#include "gumps/hue_gump.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "login/char_select_gumps.h"
@@ -79,11 +80,12 @@ struct Seen {
     int32_t currentSlot = -1;
     uint16_t speechHue = 0;
     std::string characterName;
+    bool shirtPickerOpened = false, pantsPickerOpened = false;
+    int32_t shirtHue = -1, pantsHue = -1;
 };
 
-// The deterministic part of the appearance screen: the left panel, the name field and the
-// preview's head (the shirt and pants start at random hues).
-const ScreenRect kAppearancePart{80, 55, 480, 165};
+// The appearance screen's contents (the shirt and pants hues are chosen through their pickers).
+const ScreenRect kAppearancePart{80, 50, 630, 440};
 
 class LiveCreate : public qxtest::ClientOnShard {
 protected:
@@ -105,6 +107,7 @@ protected:
         int pass = 0, typedPass = 0;
         bool serverChosen = false;
         int listPasses = 0;
+        int colourStep = 0;
         const int code = RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
             gumpsvc::Get().presentBackBuffer = &CapturePresented;
@@ -151,6 +154,23 @@ protected:
                 if (!appearance || !appearance->visible) return;
                 seen.appearanceShown = true;
                 seen.professionHiddenAfterChoice = ProfessionGump::Current() && !ProfessionGump::Current()->visible;
+                // The shirt and the pants colours, each through its panel and its picker.
+                switch (colourStep++) {
+                case 0: qxtest::Click(CentreOf(appearance->shirtPanel)); return;
+                case 1:
+                    seen.shirtPickerOpened = appearance->shirtPicker->visible;
+                    qxtest::Click(qxtest::ScreenPointOfGump(appearance->shirtPicker, 30, 40));
+                    return;
+                case 2: qxtest::Click(CentreOf(appearance->pantsPanel)); return;
+                case 3:
+                    seen.pantsPickerOpened = appearance->pantsPicker->visible;
+                    qxtest::Click(qxtest::ScreenPointOfGump(appearance->pantsPicker, 70, 120));
+                    return;
+                case 4: qxtest::Click(CentreOf(appearance->nameField)); return;  // the name field takes the keys again
+                default: break;
+                }
+                seen.shirtHue = appearance->shirtHue;
+                seen.pantsHue = appearance->pantsHue;
                 qxtest::Type(name);
                 typedPass = pass;
                 phase = Phase::PressNext;
@@ -211,6 +231,13 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
               0u)
         << note;
     EXPECT_NE(note.find(" slot 3"), std::string::npos) << note;
+    EXPECT_TRUE(seen.shirtPickerOpened);
+    EXPECT_TRUE(seen.pantsPickerOpened);
+    // The screens count hues from 0, the request from 1.
+    EXPECT_NE(note.find(" shirt " + std::to_string(seen.shirtHue + 1) + " pants " + std::to_string(seen.pantsHue + 1) +
+                        " "),
+              std::string::npos)
+        << note;
     EXPECT_EQ(note.find("refused"), std::string::npos) << note;
     // The shard's only starting city sits at position 0; a random city past it sends 0xFF.
     EXPECT_TRUE(note.find(" city 0 ") != std::string::npos || note.find(" city 255 ") != std::string::npos) << note;
