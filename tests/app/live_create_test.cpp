@@ -36,21 +36,31 @@ constexpr auto kLimit = std::chrono::seconds(20);
 
 using qxtest::PostKey;
 
-// The part of the last frame presented to the window, as 8-bit RGB rows.
-ScreenRect g_wanted{};
+// The last frame presented to the window, as 8-bit RGB rows.
+int32_t g_width = 0;
 std::vector<uint8_t> g_presented;
 
 void CapturePresented(const ScreenRect&) {
     BackBuffer& bb = TheBackBuffer();
+    g_width = bb.Width();
     g_presented.clear();
-    for (int32_t y = g_wanted.top; y < g_wanted.bottom && y < bb.Height(); ++y)
-        for (int32_t x = g_wanted.left; x < g_wanted.right && x < bb.Width(); ++x) {
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x) {
             const uint16_t p = *bb.PixelAt(x, y);
             g_presented.push_back(uint8_t(((p >> 10) & 31) << 3));
             g_presented.push_back(uint8_t(((p >> 5) & 31) << 3));
             g_presented.push_back(uint8_t((p & 31) << 3));
         }
     ::PresentBackBuffer();
+}
+
+std::vector<uint8_t> PresentedPart(const ScreenRect& r) {
+    std::vector<uint8_t> out;
+    if (g_presented.size() < size_t(r.bottom) * size_t(g_width) * 3) return out;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        out.insert(out.end(), g_presented.begin() + (size_t(y) * size_t(g_width) + size_t(r.left)) * 3,
+                   g_presented.begin() + (size_t(y) * size_t(g_width) + size_t(r.right)) * 3);
+    return out;
 }
 using qxtest::ScopedEnv;
 
@@ -74,6 +84,7 @@ struct Seen {
     bool appearanceShown = false;
     bool professionHiddenAfterChoice = false;
     std::vector<uint8_t> appearanceShot;
+    std::vector<uint8_t> professionShot;
     std::string typedName;
     bool entered = false;
     bool creationScreensGone = false;
@@ -86,6 +97,8 @@ struct Seen {
 
 // The appearance screen's contents (the shirt and pants hues are chosen through their pickers).
 const ScreenRect kAppearancePart{80, 50, 630, 440};
+// The profession screen's frame with its buttons and the description.
+const ScreenRect kProfessionPart{100, 40, 570, 452};
 
 class LiveCreate : public qxtest::ClientOnShard {
 protected:
@@ -100,7 +113,6 @@ protected:
         ScopedEnv video("QX_VIDEO", "sdl");
         ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
         Seen seen;
-        g_wanted = kAppearancePart;
         g_presented.clear();
         enum class Phase { TypeLogin, ChooseServer, PressNew, PickProfession, TypeName, PressNext, WaitWorld, Done };
         Phase phase = Phase::TypeLogin;
@@ -108,6 +120,7 @@ protected:
         bool serverChosen = false;
         int listPasses = 0;
         int colourStep = 0;
+        int professionPasses = 0;
         const int code = RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
             gumpsvc::Get().presentBackBuffer = &CapturePresented;
@@ -141,6 +154,8 @@ protected:
             case Phase::PickProfession: {
                 ProfessionGump* screen = ProfessionGump::Current();
                 if (!screen || screen->buttons.empty()) return;
+                if (++professionPasses < 3) return;  // the screen has been drawn
+                seen.professionShot = PresentedPart(kProfessionPart);
                 seen.professionShown = screen->visible;
                 seen.selectionHiddenUnderCreation = !CLoginGump::Current() || !CLoginGump::Current()->visible;
                 seen.professionButtons = int32_t(screen->buttons.size());
@@ -180,7 +195,7 @@ protected:
                 CCharCreationGump* appearance = CCharCreationGump::Current();
                 if (pass < typedPass + 3) return;
                 seen.typedName = appearance->nameField->GetText();
-                seen.appearanceShot = g_presented;
+                seen.appearanceShot = PresentedPart(kAppearancePart);
                 qxtest::Click(CentreOf(ChildButtonWithArt(appearance, 5540)));
                 phase = Phase::WaitWorld;
                 return;
@@ -241,6 +256,8 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
     EXPECT_EQ(note.find("refused"), std::string::npos) << note;
     // The shard's only starting city sits at position 0; a random city past it sends 0xFF.
     EXPECT_TRUE(note.find(" city 0 ") != std::string::npos || note.find(" city 255 ") != std::string::npos) << note;
+    qxgfxtest::ExpectGoldenRgb("live_create_professions.png", kProfessionPart.Width(), kProfessionPart.Height(),
+                               seen.professionShot);
     qxgfxtest::ExpectGoldenRgb("live_create_appearance.png", kAppearancePart.Width(), kAppearancePart.Height(),
                                seen.appearanceShot);
 }
