@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,130 @@ TEST_F(LiveCreate, AnAccountWithoutCharactersStartsInTheProfessionScreen) {
     const std::string note = CreateNote();
     EXPECT_NE(note.find("create 'Ilsa'"), std::string::npos) << note;
     EXPECT_NE(note.find(" slot 0"), std::string::npos) << note;
+}
+
+// The advanced choice through the mouse: three skills picked from the list, the appearance
+// screen's Next, then the city map, where a click on a city's name selects it and a double click
+// on the map sends the request.
+TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
+    testshard::ShardOptions options = TesterShard();
+    options.noCharacters = true;
+    StartShard(options);
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    enum class Phase { TypeLogin, ChooseServer, Advanced, OpenList, PressRow, ReleaseRow, Next, Name, AppearanceNext,
+                       PickCity, DoubleClick, WaitWorld, Done };
+    Phase phase = Phase::TypeLogin;
+    int pass = 0, field = 0, lastPhase = 0;
+    bool serverChosen = false, listShown = false, mapShown = false, entered = false;
+    int32_t chosen[3] = {-1, -1, -1};
+    qxtest::Point row{};
+    bool timedOut = false;
+    const int code = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        lastPhase = int(phase);
+        ProfessionGump* screen = ProfessionGump::Current();
+        switch (phase) {
+        case Phase::TypeLogin:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::ChooseServer;
+            return;
+        case Phase::ChooseServer:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
+                serverChosen = true;
+                list->ChooseSelectedServer();
+                return;
+            }
+            if (screen && !screen->buttons.empty()) phase = Phase::Advanced;
+            return;
+        case Phase::Advanced:
+            qxtest::Click(CentreOf(screen->buttons.back()));
+            phase = Phase::OpenList;
+            return;
+        case Phase::OpenList:
+            if (!screen->advanced) return;
+            qxtest::Click(CentreOf(screen->fields[field]));
+            phase = Phase::PressRow;
+            return;
+        case Phase::PressRow: {
+            CProfessionChoiceGump* list = screen->skillList;
+            if (!list->visible) return;
+            listShown = true;
+            // A different row for each field.
+            const int32_t h = list->RowHeight();
+            row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10, list->rows.list.top + h * (2 * field) + h / 2);
+            qxtest::Press(row);
+            phase = Phase::ReleaseRow;
+            return;
+        }
+        case Phase::ReleaseRow:
+            if (screen->skillList->visible) return;  // chosen on a GUI tick while held
+            qxtest::Release(row);
+            chosen[field] = screen->chosenSkills[field];
+            phase = ++field < 3 ? Phase::OpenList : Phase::Next;
+            return;
+        case Phase::Next:
+            qxtest::Click(CentreOf(screen->nextButton));
+            phase = Phase::Name;
+            return;
+        case Phase::Name: {
+            CCharCreationGump* a = CCharCreationGump::Current();
+            if (!a || !a->visible) return;
+            qxtest::Type("Odo");
+            phase = Phase::AppearanceNext;
+            return;
+        }
+        case Phase::AppearanceNext:
+            qxtest::Click(CentreOf(ChildButtonWithArt(CCharCreationGump::Current(), 5540)));
+            phase = Phase::PickCity;
+            return;
+        case Phase::PickCity: {
+            CCaldMapGump* map = CCaldMapGump::Current();
+            if (!map || !map->visible) return;
+            mapShown = true;
+            const MapCity& c = MapCityTable[0];
+            qxtest::Click(qxtest::ScreenPointOfGump(map, c.labelX + 2, c.labelY));
+            phase = Phase::DoubleClick;
+            return;
+        }
+        case Phase::DoubleClick: {
+            CCaldMapGump* map = CCaldMapGump::Current();
+            // Past the double-click time, so the next two clicks make a double click of their own.
+            if (pass % 20 != 0) return;
+            const qxtest::Point empty = qxtest::ScreenPointOfGump(map, 20, 460);
+            qxtest::Click(empty);
+            qxtest::Click(empty);
+            phase = Phase::WaitWorld;
+            return;
+        }
+        case Phase::WaitWorld:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!CApp::state().inWorld) return;
+            entered = true;
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done: return;
+        }
+    });
+    ASSERT_FALSE(timedOut) << "stopped in phase " << lastPhase;
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(mapShown);
+    EXPECT_TRUE(entered);
+    for (int32_t c : chosen) EXPECT_GE(c, 0);
+    EXPECT_NE(chosen[0], chosen[1]);
+    EXPECT_NE(chosen[1], chosen[2]);
+    const std::string note = CreateNote();
+    char skills[64];
+    std::snprintf(skills, sizeof skills, " skills %d:50 %d:50 %d:0 ", chosen[0], chosen[1], chosen[2]);
+    EXPECT_NE(note.find(" profession 0 stats 60/10/10"), std::string::npos) << note;
+    EXPECT_NE(note.find(skills), std::string::npos) << note;
+    // City 0 on the map is position 0 of the shard's city list, whose index is 0.
+    EXPECT_NE(note.find(" city 0 slot 0"), std::string::npos) << note;
 }
 
 }  // namespace
