@@ -100,9 +100,16 @@ ProfessionSlider::ProfessionSlider(int32_t px, int32_t py, CGump* parent, int32_
     : CGump(px, py, parent, nullptr, 0, kTrack + 20, 16), id(sliderId), group(g), minimum(lo), maximum(hi), value(v) {
     nameTag = "slidergump";
     ArtSize(216, thumbWidth, thumbHeight);
-    int32_t w = 0, h = 0;
+    // The track is its left end, three middle pieces and its right end side by side.
+    int32_t w = 0, h = 0, total = 0;
     ArtSize(213, w, h);
+    total += w;
     if (h > 0) height = std::max(h, thumbHeight);
+    ArtSize(214, w, h);
+    total += 3 * w;
+    ArtSize(215, w, h);
+    total += w;
+    if (total > 0) width = std::max(total, thumbWidth);
     PlaceThumb();
 }
 
