@@ -5,6 +5,7 @@
 #include "gumps/gump_manager.h"
 #include "login/char_select_gumps.h"
 #include "login/choice_gumps.h"
+#include "login/creation_gumps.h"
 #include "login/login_gumps.h"
 #include "login/main_menu_gump.h"
 #include "login/feature_flags.h"
@@ -22,6 +23,7 @@ void Play(int32_t position, int32_t, const char*, const char* password) {
 }
 void Back() { LoginScreens::ReconnectToLoginServer(); }
 void Escape() { LoginScreens::LeaveCharacterList(); }
+void NewCharacter() { OpenCreationScreens(); }
 std::string PasswordOf(int32_t serverIndex) {
     if (serverIndex < 0 || serverIndex >= CharacterSlotValues::kSlots) return {};
     return CharacterSlots().passwords[serverIndex];
@@ -126,7 +128,7 @@ bool OpenCharacterSelectionScreen(const std::vector<LoginCharacterEntry>& charac
     actions.back = &Back;
     actions.escape = &Escape;
     actions.passwordOf = &PasswordOf;
-    // FIXME: the creation screens join here; until then New leaves the screen as it is.
+    actions.newCharacter = &NewCharacter;
     auto* screen = new CLoginGump(CharacterSlotMaximum() == 1, CApp::state().currentSlot);
     for (const LoginCharacterEntry& c : characters) screen->AddCharacter(c.name.c_str(), c.serverIndex);
     CGumpManager::AddGump(screen, nullptr, 0);

@@ -1,4 +1,5 @@
 #include "login/login_state.h"
+#include "login/creation_gumps.h"
 
 #include <cstdio>
 #include <cstring>
@@ -218,6 +219,7 @@ void DeleteCharacterSelection() {
 }
 
 void DeleteCreationScreens() {
+    CloseCreationScreens();
     g_login.profession = false;
     g_login.appearance = false;
     g_login.cityMap = false;
@@ -264,10 +266,11 @@ void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) 
     DeleteCharacterSelection();
     SetAcctLoginVisible(false);
     if (characters.empty()) {
-        // FIXME: the character creation screens are built later.
+        // An account without characters goes straight to character creation.
         g_login.profession = true;
-        QXReport::warning("LoginScreens::OpenCharacterSelection: the account has no characters and character "
-                          "creation is not built yet.\n");
+        if (OpenCreationScreens()) return;
+        QXReport::warning("LoginScreens::OpenCharacterSelection: the account has no characters and no screen "
+                          "runs to create one.\n");
         OpenMessageBox("This account has no characters yet.", BoxOwner::None, BoxClose::DisconnectAll);
         return;
     }

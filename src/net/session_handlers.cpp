@@ -230,7 +230,7 @@ void HandleGameError(const uint8_t* msg) {
     CApp::State& s = CApp::state();
 
     LoginScreens::DeleteWaitingBox();
-    screens.profession = screens.appearance = screens.cityMap = false;
+    LoginScreens::DeleteCreationScreens();
     LoginScreens::DeleteServerList();
     const bool selection = screens.characterSelection;
     const BoxOwner selectionOwner = selection ? BoxOwner::CharacterSelection : BoxOwner::AcctLogin;

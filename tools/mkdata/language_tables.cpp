@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/write_language.h"
@@ -162,6 +163,7 @@ const std::vector<LanguageSectionData>& LanguageSectionTable() {
         optionsOfTheDay.name = "optnuotd";
         optionsOfTheDay.strings = {u"Options"};
         all.push_back(optionsOfTheDay);
+        for (const LanguageSectionData& s : CreationSections()) all.push_back(s);
         return all;
     }();
     return sections;
@@ -203,6 +205,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         AddSpeechClilocs(r);
         AddPropertyClilocs(r);
         AddHelpClilocs(r);
+        AddCreationClilocs(r);
         return r;
     }();
     return rows;

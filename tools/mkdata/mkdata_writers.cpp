@@ -1,6 +1,7 @@
 #include "mkdata/mkdata_writers.h"
 
 #include "mkdata/audio_writers.h"
+#include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
 #include "mkdata/window_art.h"
@@ -43,6 +44,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"context help", &WriteHelpIndex},
         {"skills", &WriteSkills},
         {"overview files", &WriteWindowFiles},
+        {"professions", &WriteProfessionFile},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

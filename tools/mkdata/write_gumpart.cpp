@@ -5,6 +5,7 @@
 
 #include "mkdata/board_art.h"
 #include "mkdata/book_art.h"
+#include "mkdata/creation_data.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -187,6 +188,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddShopGumpPictures(g);
     AddWindowGumpPictures(g);
     AddItemPropsGumpPictures(g);
+    AddCreationGumpPictures(g);
     return g;
 }
 

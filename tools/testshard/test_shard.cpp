@@ -1,4 +1,5 @@
 #include "testshard/test_shard.h"
+#include "testshard/shard_create.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +117,7 @@ struct TestShard::Peer {
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
+    if (opt_.noCharacters) return;
     characters_[0] = opt_.character;
     for (size_t i = 0; i < opt_.extraCharacters.size() && i + 1 < 5; ++i) characters_[i + 1] = opt_.extraCharacters[i];
 }
@@ -140,6 +142,38 @@ bool TestShard::Start() {
         pingPort_ = 0;
     }
     return true;
+}
+
+// The login confirmation and the world around the player, as for a character played or created.
+void TestShard::EnterWorld(Peer& peer, const std::string& name) {
+    ShardMessage confirm(0x1B);
+    confirm.u32(opt_.playerSerial).u32(0).u16(0x0190).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
+    confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
+    for (int i = 0; i < 6; ++i) confirm.u8(0);
+    Send(peer, confirm.done());
+    Send(peer, ShardMessage(0x55).done());
+    Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
+    peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
+                                              opt_.startFacet, name);
+    if (opt_.vendor) peer.world->AddVendor();
+    for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+    if (opt_.itemProps)
+        for (const WireMessage& m : BackpackPropertyLists(peer.world->backpackContents())) Send(peer, m);
+    if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
+    if (opt_.house && opt_.houseDesign) Send(peer, HouseDesignRevision());
+    if (opt_.board) {
+        peer.board = std::make_unique<ShardBoard>(opt_.startX - 1, opt_.startY - 2, opt_.startFacet);
+        Send(peer, peer.board->WorldItem());
+    }
+    if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
+    if (opt_.books) {
+        peer.books = std::make_unique<ShardBooks>(opt_.startX + 1, opt_.startY + 2, opt_.startZ, opt_.playerSerial,
+                                                  name);
+        for (const WireMessage& m : peer.books->WorldItems()) Send(peer, m);
+    }
+    for (const SpeechMessage& m : LoginGreeting(name)) Send(peer, m);
+    SendWalkKeys(peer);
+    entered_ = true;
 }
 
 std::vector<std::string> TestShard::Characters() const {
@@ -274,37 +308,25 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, list.done());
         return;
     }
+    case 0x00: {  // create a character: checked, logged, put in its slot, and played
+        const CreateRequest created = ReadCreateRequest(msg);
+        Note(peer.game, msg, CreateNote(created));
+        if (!peer.loggedIn) return;
+        if (!created.ok) {
+            Send(peer, ShardMessage(0x53).u8(6).done());  // the character could not be created
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(charactersMutex_);
+            characters_[created.slot] = created.name;
+        }
+        EnterWorld(peer, created.name);
+        return;
+    }
     case 0x5D: {  // play a character
         Note(peer.game, msg, "play '" + Printable(FieldText(msg, 5, 30)) + "' slot " + std::to_string(FieldU32(msg, 65)));
         if (!peer.loggedIn) return;
-        ShardMessage confirm(0x1B);
-        confirm.u32(opt_.playerSerial).u32(0).u16(0x0190).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
-        confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
-        for (int i = 0; i < 6; ++i) confirm.u8(0);
-        Send(peer, confirm.done());
-        Send(peer, ShardMessage(0x55).done());
-        Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
-        peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
-                                                  opt_.startFacet, opt_.character);
-        if (opt_.vendor) peer.world->AddVendor();
-        for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
-        if (opt_.itemProps)
-            for (const WireMessage& m : BackpackPropertyLists(peer.world->backpackContents())) Send(peer, m);
-        if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
-        if (opt_.house && opt_.houseDesign) Send(peer, HouseDesignRevision());
-        if (opt_.board) {
-            peer.board = std::make_unique<ShardBoard>(opt_.startX - 1, opt_.startY - 2, opt_.startFacet);
-            Send(peer, peer.board->WorldItem());
-        }
-        if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
-        if (opt_.books) {
-            peer.books = std::make_unique<ShardBooks>(opt_.startX + 1, opt_.startY + 2, opt_.startZ, opt_.playerSerial,
-                                                      opt_.character);
-            for (const WireMessage& m : peer.books->WorldItems()) Send(peer, m);
-        }
-        for (const SpeechMessage& m : LoginGreeting(opt_.character)) Send(peer, m);
-        SendWalkKeys(peer);
-        entered_ = true;
+        EnterWorld(peer, opt_.character);
         return;
     }
     case 0x83: {  // delete a character

@@ -76,6 +76,8 @@ struct ShardOptions {
     // The newer features are on and the backpack's items have property lists
     // (testshard/shard_itemprops.h).
     bool itemProps = false;
+    // The account has no characters: the client creates one (0x00), which the shard plays.
+    bool noCharacters = false;
 };
 
 // One received client message, as logged.
@@ -171,6 +173,7 @@ private:
     void Accept(qxp::SocketHandle listener, bool game);
     void Serve(Peer& peer);
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
+    void EnterWorld(Peer& peer, const std::string& name);
     void Note(bool game, const std::vector<uint8_t>& msg, const std::string& note);
     // 0x07, 0x08, 0x13: the item the player moves (shard_containers.cpp answers).
     void OnItemMove(Peer& peer, const std::vector<uint8_t>& msg);

@@ -4,7 +4,7 @@
 //
 //   testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] [--game-port N]
 //             [--ping-port N]
-//             [--seconds S] [--unciphered] [--log FILE] [--exit-on-goodbye]
+//             [--seconds S] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters]
 //
 // The password may also come from the environment variable QX_SHARD_PASSWORD, which keeps it
 // out of the process list. It is never logged.
@@ -58,6 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (std::strcmp(a, "--seconds") == 0 && more) {
             o.seconds = std::strtol(argv[++i], nullptr, 10);
             if (o.seconds <= 0 || o.seconds > kMaxSeconds) return false;
+        } else if (std::strcmp(a, "--no-characters") == 0) {
+            o.shard.noCharacters = true;
         } else if (std::strcmp(a, "--unciphered") == 0) {
             o.shard.ciphered = false;
         } else if (std::strcmp(a, "--log") == 0 && more) {
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
                      "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
-                     "[--game-port N] [--ping-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye]\n",
+                     "[--game-port N] [--ping-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters]\n",
                      kMaxSeconds);
         return 2;
     }

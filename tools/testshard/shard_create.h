@@ -1,0 +1,31 @@
+// How the test shard reads a character creation request (0x00): every field is checked against
+// what a client may send (length, name, stats adding up to 80, three different skills adding up
+// to 100, slot 0..4) and described for the shard's log.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testshard {
+
+struct CreateRequest {
+    bool ok = false;
+    std::string why;  // why it was refused
+    std::string name;
+    uint8_t female = 0;
+    uint8_t stats[3] = {};
+    uint8_t skill[3] = {}, skillValue[3] = {};
+    uint16_t skinHue = 0, hairStyle = 0, hairHue = 0, facialHairStyle = 0, facialHairHue = 0;
+    uint8_t server = 0, city = 0;
+    uint32_t slot = 0;
+    uint16_t shirtHue = 0, pantsHue = 0;
+    uint8_t profession = 0;  // byte 14 of the client information block
+};
+
+inline constexpr size_t kCreateRequestLength = 104;
+
+CreateRequest ReadCreateRequest(const std::vector<uint8_t>& msg);
+// "create 'Name' female 0 stats 45/25/10 skills 27:50 40:30 17:20 skin 1002 hair 8251/1102 ..."
+std::string CreateNote(const CreateRequest& r);
+
+}  // namespace testshard
