@@ -78,3 +78,4 @@ BENCHMARK_CAPTURE(Ours, layer3, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Reference, layer3, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, layer2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Reference, layer2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -54,9 +54,11 @@ struct Layer3Tables {
     float pow43[8207];
     float cs[8], ca[8];
     float window[4][36];
-    // Cosines of the 36-point and 12-point inverse transforms.
-    float imdctLong[36][18];
-    float imdctShort[12][6];
+    // The inverse transforms of 18 and 6 lines are cosine transforms of type IV (their 36 and
+    // 12 outputs follow from the 18 and 6 values by symmetry): the cosines, for the long one
+    // by input line, each row padded to 20 outputs for four-wide sums.
+    alignas(16) float dct4Long[18][20];
+    float dct4Short[6][6];
     // MPEG-1 intensity ratios left and right by position 0..6.
     float isLeft[7], isRight[7];
     Layer3Tables() {
@@ -82,12 +84,12 @@ struct Layer3Tables {
                                                        : longWin);
             window[2][i] = i < 12 ? static_cast<float>(std::sin(kPi / 12 * (i + 0.5))) : 0.0f;
         }
-        for (int i = 0; i < 36; ++i)
-            for (int k = 0; k < 18; ++k)
-                imdctLong[i][k] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
-        for (int i = 0; i < 12; ++i)
+        for (int k = 0; k < 18; ++k)
+            for (int m = 0; m < 20; ++m)
+                dct4Long[k][m] = m < 18 ? static_cast<float>(std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1))) : 0.0f;
+        for (int m = 0; m < 6; ++m)
             for (int k = 0; k < 6; ++k)
-                imdctShort[i][k] = static_cast<float>(std::cos(kPi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
+                dct4Short[m][k] = static_cast<float>(std::cos(kPi / 24 * (2 * m + 1) * (2 * k + 1)));
         for (int p = 0; p < 7; ++p) {
             if (p == 6) {
                 isLeft[p] = 1.0f;
@@ -535,11 +537,18 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
         if (type == 2) {
             std::memset(z, 0, sizeof z);
             for (int w = 0; w < 3; ++w) {
-                for (int i = 0; i < 12; ++i) {
+                float y[6];
+                for (int m = 0; m < 6; ++m) {
                     float sum = 0.0f;
-                    for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.imdctShort[i][k];
-                    z[6 + 6 * w + i] += sum * t.window[2][i];
+                    for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.dct4Short[m][k];
+                    y[m] = sum;
                 }
+                // Output i is y[i + 3] for i < 3, -y[8 - i] up to 8, then -y[i - 9].
+                float* zw = z + 6 + 6 * w;
+                const float* win = t.window[2];
+                for (int i = 0; i < 3; ++i) zw[i] += y[i + 3] * win[i];
+                for (int i = 3; i < 9; ++i) zw[i] -= y[8 - i] * win[i];
+                for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
             }
         } else {
             bool silent = true;
@@ -551,11 +560,23 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
             if (silent) {
                 std::memset(z, 0, sizeof z);
             } else {
-                for (int i = 0; i < 36; ++i) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 18; ++k) sum += in[k] * t.imdctLong[i][k];
-                    z[i] = sum * t.window[type][i];
+                using F4 = float __attribute__((vector_size(16)));
+                F4 acc[5] = {};
+                for (int k = 0; k < 18; ++k) {
+                    const F4 x = {in[k], in[k], in[k], in[k]};
+                    for (int v = 0; v < 5; ++v) {
+                        F4 c;
+                        std::memcpy(&c, &t.dct4Long[k][4 * v], sizeof c);
+                        acc[v] += x * c;
+                    }
                 }
+                float y[20];
+                std::memcpy(y, acc, sizeof y);
+                // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27].
+                const float* win = t.window[type];
+                for (int i = 0; i < 9; ++i) z[i] = y[i + 9] * win[i];
+                for (int i = 9; i < 27; ++i) z[i] = -y[26 - i] * win[i];
+                for (int i = 27; i < 36; ++i) z[i] = -y[i - 27] * win[i];
             }
         }
         for (int i = 0; i < 18; ++i) {

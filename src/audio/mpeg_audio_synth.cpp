@@ -3,6 +3,7 @@
 // odd halves), and the last 16 matrixed vectors are kept in a ring so each call costs one
 // transform and one 512-tap window pass per channel.
 #include <cmath>
+#include <cstring>
 
 #include "audio/mpeg_audio.h"
 #include "audio/mpeg_audio_synth.h"
@@ -44,7 +45,7 @@ const DctFactors gFactors;
 
 // The synthesis window scaled for the float synthesis (output in 16-bit units).
 struct FloatWindow {
-    float d[512];
+    alignas(16) float d[512];
     FloatWindow() {
         for (int i = 0; i < 512; ++i) d[i] = static_cast<float>(mpeg_tables::WindowTap(i) * 0.5);
     }
@@ -53,7 +54,7 @@ struct FloatWindow {
 const FloatWindow gWindow;
 
 template <int N>
-void Dct(const float* in, float* out) {
+[[gnu::always_inline]] inline void Dct(const float* in, float* out) {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {
@@ -93,20 +94,35 @@ void Matrix(const float* samples, float* v) {
 }  // namespace mpeg_synth
 
 void MpegAudioDecoder::SynthesizeFloat(const float (*samples)[32], int16_t* output) {
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    const auto load = [](const float* p) {
+        F4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     ringIndex_ = (ringIndex_ + 15) & 15;
     for (int ch = 0; ch < channels_; ++ch) {
         float (*ring)[64] = ringFloat_[ch];
         mpeg_synth::Matrix(samples[ch], ring[ringIndex_]);
-        for (int j = 0; j < 32; ++j) {
-            float sum = 0.0f;
-            for (int i = 0; i < 8; ++i) {
-                const float* even = ring[(ringIndex_ + 2 * i) & 15];
-                const float* odd = ring[(ringIndex_ + 2 * i + 1) & 15];
-                sum += even[j] * gWindow.d[64 * i + j] + odd[32 + j] * gWindow.d[64 * i + 32 + j];
-            }
-            if (sum > 32767.0f) sum = 32767.0f;
-            if (!(sum >= -32768.0f)) sum = -32768.0f;
-            output[j * channels_ + ch] = static_cast<int16_t>(static_cast<int>(sum));
+        // Output j sums, over the 8 pairs of vectors, the even vector's j-th value and the odd
+        // vector's (32 + j)-th, each against its window tap: done four outputs at a time.
+        F4 sum[8] = {};
+        for (int i = 0; i < 8; ++i) {
+            const float* even = ring[(ringIndex_ + 2 * i) & 15];
+            const float* odd = ring[(ringIndex_ + 2 * i + 1) & 15] + 32;
+            const float* w = gWindow.d + 64 * i;
+            for (int v = 0; v < 8; ++v)
+                sum[v] += load(even + 4 * v) * load(w + 4 * v) + load(odd + 4 * v) * load(w + 32 + 4 * v);
+        }
+        for (int v = 0; v < 8; ++v) {
+            // Clamped to 16 bits (a NaN to the bottom), then truncated toward zero.
+            const F4 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f};
+            const F4 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f};
+            F4 s = sum[v] >= low ? sum[v] : low;
+            s = s > high ? high : s;
+            const I4 n = __builtin_convertvector(s, I4);
+            for (int k = 0; k < 4; ++k) output[(4 * v + k) * channels_ + ch] = static_cast<int16_t>(n[k]);
         }
     }
 }
