@@ -13,35 +13,92 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Per size N of the recursion: 1 / (2 cos((2n + 1) pi / 2N)) for n < N / 2.
+using F4 = float __attribute__((vector_size(16)));
+
+// The cosine transform splits a block of N values into the N / 2 sums of mirrored pairs,
+// whose transform gives the even outputs, and the N / 2 differences scaled by
+// 1 / (2 cos((2n + 1) pi / 2N)), whose transform B gives the odd outputs as B[k] + B[k + 1].
+// The split runs down to blocks of 4, four values at a time, and the blocks of 4 are
+// transformed side by side, transposed.
 struct DctFactors {
-    float f32[16];
-    float f16[8];
-    float f8[4];
+    F4 f32[4];
+    F4 f16[2];
+    F4 f8;
     float f4[2];
-    float f2[1];
+    float f2;
     DctFactors() {
-        Fill(f32, 32);
-        Fill(f16, 16);
-        Fill(f8, 8);
-        Fill(f4, 4);
-        Fill(f2, 2);
+        for (int i = 0; i < 16; ++i) f32[i / 4][i % 4] = Factor(i, 32);
+        for (int i = 0; i < 8; ++i) f16[i / 4][i % 4] = Factor(i, 16);
+        for (int i = 0; i < 4; ++i) f8[i] = Factor(i, 8);
+        f4[0] = Factor(0, 4);
+        f4[1] = Factor(1, 4);
+        f2 = Factor(0, 2);
     }
-    static void Fill(float* f, int n) {
-        for (int i = 0; i < n / 2; ++i) f[i] = static_cast<float>(1.0 / (2.0 * std::cos((2 * i + 1) * kPi / (2 * n))));
-    }
-    const float* For(int n) const {
-        switch (n) {
-        case 32: return f32;
-        case 16: return f16;
-        case 8: return f8;
-        case 4: return f4;
-        default: return f2;
-        }
-    }
+    static float Factor(int i, int n) { return static_cast<float>(1.0 / (2.0 * std::cos((2 * i + 1) * kPi / (2 * n)))); }
 };
 
 const DctFactors gFactors;
+
+inline F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+
+// One split of a block of 4 * NV values into sums `a` and scaled differences `b`.
+template <int NV>
+inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
+    for (int j = 0; j < NV / 2; ++j) {
+        const F4 r = Reverse(in[NV - 1 - j]);
+        a[j] = in[j] + r;
+        b[j] = (in[j] - r) * f[j];
+    }
+}
+
+// The outputs of a block of 8 * NV values from the transforms of its halves.
+template <int NV>
+inline void Join(const F4* a, const F4* b, F4* out) {
+    const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < NV; ++j) {
+        const F4 next = j + 1 < NV ? b[j + 1] : zero;
+        const F4 odd = b[j] + __builtin_shufflevector(b[j], next, 1, 2, 3, 4);
+        out[2 * j] = __builtin_shufflevector(a[j], odd, 0, 4, 1, 5);
+        out[2 * j + 1] = __builtin_shufflevector(a[j], odd, 2, 6, 3, 7);
+    }
+}
+
+inline void Transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
+    const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const F4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const F4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The transforms of four blocks of 4, one block per vector.
+inline void Dct4x4(F4* v) {
+    Transpose(v[0], v[1], v[2], v[3]);
+    const F4 a0 = v[0] + v[3], a1 = v[1] + v[2];
+    const F4 b0 = (v[0] - v[3]) * gFactors.f4[0], b1 = (v[1] - v[2]) * gFactors.f4[1];
+    const F4 b1s = (b0 - b1) * gFactors.f2;
+    v[0] = a0 + a1;
+    v[1] = b0 + b1 + b1s;
+    v[2] = (a0 - a1) * gFactors.f2;
+    v[3] = b1s;
+    Transpose(v[0], v[1], v[2], v[3]);
+}
+
+void Dct32Vectors(const F4* in, F4* out) {
+    // Blocks after each split, in order: 2 of 16, 4 of 8, 8 of 4.
+    F4 s16[8], s8[8], s4[8];
+    Split<8>(in, gFactors.f32, s16, s16 + 4);
+    for (int blk = 0; blk < 2; ++blk) Split<4>(s16 + 4 * blk, gFactors.f16, s8 + 4 * blk, s8 + 4 * blk + 2);
+    for (int blk = 0; blk < 4; ++blk) Split<2>(s8 + 2 * blk, &gFactors.f8, s4 + 2 * blk, s4 + 2 * blk + 1);
+    Dct4x4(s4);
+    Dct4x4(s4 + 4);
+    for (int blk = 0; blk < 4; ++blk) Join<1>(s4 + 2 * blk, s4 + 2 * blk + 1, s8 + 2 * blk);
+    for (int blk = 0; blk < 2; ++blk) Join<2>(s8 + 4 * blk, s8 + 4 * blk + 2, s16 + 4 * blk);
+    Join<4>(s16, s16 + 4, out);
+}
 
 // The synthesis window scaled for the float synthesis (output in 16-bit units).
 struct FloatWindow {
@@ -53,38 +110,20 @@ struct FloatWindow {
 
 const FloatWindow gWindow;
 
-template <int N>
-[[gnu::always_inline]] inline void Dct(const float* in, float* out) {
-    if constexpr (N == 1) {
-        out[0] = in[0];
-    } else {
-        constexpr int H = N / 2;
-        const float* f = gFactors.For(N);
-        float a[H], b[H], A[H], B[H];
-        for (int n = 0; n < H; ++n) {
-            a[n] = in[n] + in[N - 1 - n];
-            b[n] = (in[n] - in[N - 1 - n]) * f[n];
-        }
-        Dct<H>(a, A);
-        Dct<H>(b, B);
-        for (int k = 0; k < H - 1; ++k) {
-            out[2 * k] = A[k];
-            out[2 * k + 1] = B[k] + B[k + 1];
-        }
-        out[N - 2] = A[H - 1];
-        out[N - 1] = B[H - 1];
-    }
-}
-
 }  // namespace
 
 namespace mpeg_synth {
 
-void Dct32(const float* in, float* out) { Dct<32>(in, out); }
+void Dct32(const float* in, float* out) {
+    F4 a[8], b[8];
+    std::memcpy(a, in, sizeof a);
+    Dct32Vectors(a, b);
+    std::memcpy(out, b, sizeof b);
+}
 
 void Matrix(const float* samples, float* v) {
     float x[32];
-    Dct<32>(samples, x);
+    Dct32(samples, x);
     for (int i = 0; i < 16; ++i) v[i] = x[i + 16];
     v[16] = 0.0f;
     for (int i = 17; i <= 48; ++i) v[i] = -x[48 - i];

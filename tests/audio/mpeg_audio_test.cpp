@@ -11,6 +11,7 @@
 
 #include "audio/mpeg_audio.h"
 #include "audio/mpeg_audio_huffman.h"
+#include "audio/mpeg_audio_synth.h"
 #include "mpeg_oracle.h"
 #include "support/mpeg_files.h"
 #include "support/mpeg_layer3_writer.h"
@@ -352,6 +353,37 @@ TEST(MpegHostile, EveryHuffmanTreeIsComplete) {
     }
     EXPECT_TRUE(mpeg_huffman::QuadTree(0).complete);
     EXPECT_TRUE(mpeg_huffman::QuadTree(1).complete);
+}
+
+// ---- The synthesis transform ----
+
+// The fast transform against the plain sum, on each impulse and on seeded noise.
+TEST(MpegSynth, TheFastCosineTransformMatchesThePlainSum) {
+    std::vector<std::vector<float>> inputs;
+    for (int n = 0; n < 32; ++n) {
+        std::vector<float> impulse(32, 0.0f);
+        impulse[static_cast<size_t>(n)] = 1.0f;
+        inputs.push_back(impulse);
+    }
+    uint32_t seed = 12345;
+    for (int r = 0; r < 8; ++r) {
+        std::vector<float> noise(32);
+        for (float& v : noise) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<float>(static_cast<int>(seed >> 16 & 0xffff) - 32768) / 32768.0f;
+        }
+        inputs.push_back(noise);
+    }
+    for (size_t c = 0; c < inputs.size(); ++c) {
+        const std::vector<float>& in = inputs[c];
+        float out[32];
+        mpeg_synth::Dct32(in.data(), out);
+        for (int k = 0; k < 32; ++k) {
+            double sum = 0.0;
+            for (int n = 0; n < 32; ++n) sum += in[static_cast<size_t>(n)] * std::cos((2 * n + 1) * k * M_PI / 64);
+            EXPECT_NEAR(out[k], sum, 1e-4) << "input " << c << " output " << k;
+        }
+    }
 }
 
 // Byte offsets of the frames of a stream, walked by their headers.
