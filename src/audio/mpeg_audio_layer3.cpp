@@ -308,12 +308,12 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     for (int region = 0; region < 3; ++region) {
         const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
         const int select = g.tableSelect[region];
-        const mpeg_huffman::Tree& tree = mpeg_huffman::PairTree(select);
+        const mpeg_huffman::Lookup& table = mpeg_huffman::PairLookup(select);
         const int linbits = mpeg_huffman::kPairTables[select].linbits;
         for (; i < stop; i += 2) {
             int x = 0, y = 0;
-            if (!tree.nodes.empty()) {
-                const int v = mpeg_huffman::Decode(tree, r);
+            if (table.rootBits != 0) {
+                const int v = mpeg_huffman::Decode(table, r);
                 x = v >> 4;
                 y = v & 15;
                 if (linbits && x == 15) x += static_cast<int>(r.ReadBits(linbits));
@@ -326,7 +326,7 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         }
     }
 
-    const mpeg_huffman::Tree& quad = mpeg_huffman::QuadTree(g.count1Table);
+    const mpeg_huffman::Lookup& quad = mpeg_huffman::QuadLookup(g.count1Table);
     while (r.BitCount() < end && i + 4 <= 576) {
         const int v = mpeg_huffman::Decode(quad, r);
         int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
@@ -562,8 +562,10 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
             } else {
                 using F4 = float __attribute__((vector_size(16)));
                 F4 acc[5] = {};
+#pragma GCC unroll 2
                 for (int k = 0; k < 18; ++k) {
                     const F4 x = {in[k], in[k], in[k], in[k]};
+#pragma GCC unroll 5
                     for (int v = 0; v < 5; ++v) {
                         F4 c;
                         std::memcpy(&c, &t.dct4Long[k][4 * v], sizeof c);
@@ -599,7 +601,17 @@ void MpegAudioDecoder::DecodeLayer3(int16_t* output) {
     if (mainBytes < 0) mainBytes = 0;
     // The bits read so far sit at the side information's end; the main data follows it.
     current_ = next_ - static_cast<uint64_t>(mainBytes) * 8;
-    for (int i = 0; i < mainBytes; ++i) s.reservoir.AppendByte(static_cast<uint8_t>(GetBits(8)));
+    if ((current_ & 7) == 0 && input_) {
+        // Whole bytes: copied straight from the input, those past its end as zeros.
+        const uint64_t at = current_ >> 3;
+        const uint64_t have = at < static_cast<uint64_t>(length_) ? static_cast<uint64_t>(length_) - at : 0;
+        const int copied = have < static_cast<uint64_t>(mainBytes) ? static_cast<int>(have) : mainBytes;
+        s.reservoir.Append(input_ + at, copied);
+        for (int i = copied; i < mainBytes; ++i) s.reservoir.AppendByte(0);
+        current_ += static_cast<uint64_t>(mainBytes) * 8;
+    } else {
+        for (int i = 0; i < mainBytes; ++i) s.reservoir.AppendByte(static_cast<uint8_t>(GetBits(8)));
+    }
 
     MpegBitReservoir& r = s.reservoir;
     if (const int partial = static_cast<int>(r.BitCount() & 7)) r.ReadBits(8 - partial);

@@ -44,6 +44,7 @@ inline F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 // One split of a block of 4 * NV values into sums `a` and scaled differences `b`.
 template <int NV>
 inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
+#pragma GCC unroll 4
     for (int j = 0; j < NV / 2; ++j) {
         const F4 r = Reverse(in[NV - 1 - j]);
         a[j] = in[j] + r;
@@ -55,6 +56,7 @@ inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
 template <int NV>
 inline void Join(const F4* a, const F4* b, F4* out) {
     const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 4
     for (int j = 0; j < NV; ++j) {
         const F4 next = j + 1 < NV ? b[j + 1] : zero;
         const F4 odd = b[j] + __builtin_shufflevector(b[j], next, 1, 2, 3, 4);
@@ -147,13 +149,16 @@ void MpegAudioDecoder::SynthesizeFloat(const float (*samples)[32], int16_t* outp
         // Output j sums, over the 8 pairs of vectors, the even vector's j-th value and the odd
         // vector's (32 + j)-th, each against its window tap: done four outputs at a time.
         F4 sum[8] = {};
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             const float* even = ring[(ringIndex_ + 2 * i) & 15];
             const float* odd = ring[(ringIndex_ + 2 * i + 1) & 15] + 32;
             const float* w = gWindow.d + 64 * i;
+#pragma GCC unroll 8
             for (int v = 0; v < 8; ++v)
                 sum[v] += load(even + 4 * v) * load(w + 4 * v) + load(odd + 4 * v) * load(w + 32 + 4 * v);
         }
+#pragma GCC unroll 8
         for (int v = 0; v < 8; ++v) {
             // Clamped to 16 bits (a NaN to the bottom), then truncated toward zero.
             const F4 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f};
