@@ -104,7 +104,7 @@ void Dct32Vectors(const F4* in, F4* out) {
 
 // The synthesis window scaled for the float synthesis (output in 16-bit units).
 struct FloatWindow {
-    alignas(16) float d[512];
+    alignas(32) float d[512];
     FloatWindow() {
         for (int i = 0; i < 512; ++i) d[i] = static_cast<float>(mpeg_tables::WindowTap(i) * 0.5);
     }
@@ -134,39 +134,68 @@ void Matrix(const float* samples, float* v) {
 
 }  // namespace mpeg_synth
 
-void MpegAudioDecoder::SynthesizeFloat(const float (*samples)[32], int16_t* output) {
-    using F4 = float __attribute__((vector_size(16)));
-    using I4 = int32_t __attribute__((vector_size(16)));
-    const auto load = [](const float* p) {
-        F4 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    ringIndex_ = (ringIndex_ + 15) & 15;
-    for (int ch = 0; ch < channels_; ++ch) {
-        float (*ring)[64] = ringFloat_[ch];
-        mpeg_synth::Matrix(samples[ch], ring[ringIndex_]);
-        // Output j sums, over the 8 pairs of vectors, the even vector's j-th value and the odd
-        // vector's (32 + j)-th, each against its window tap: done four outputs at a time.
-        F4 sum[8] = {};
+namespace {
+
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+
+// The window pass of one synthesis call for C channels at once, each window tap loaded once
+// for both: output j sums, over the 8 pairs of vectors from `index` on, the even vector's
+// j-th value and the odd vector's (32 + j)-th, each against its tap; the sums clamped to 16
+// bits (a NaN to the bottom) and truncated toward zero, written interleaved.
+template <int C>
+[[gnu::always_inline]] inline void WindowPass(const float* const* rings, int index, int16_t* output) {
+    F8 sum[C][4] = {};
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            const float* even = ring[(ringIndex_ + 2 * i) & 15];
-            const float* odd = ring[(ringIndex_ + 2 * i + 1) & 15] + 32;
-            const float* w = gWindow.d + 64 * i;
-#pragma GCC unroll 8
-            for (int v = 0; v < 8; ++v)
-                sum[v] += load(even + 4 * v) * load(w + 4 * v) + load(odd + 4 * v) * load(w + 32 + 4 * v);
-        }
-#pragma GCC unroll 8
-        for (int v = 0; v < 8; ++v) {
-            // Clamped to 16 bits (a NaN to the bottom), then truncated toward zero.
-            const F4 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f};
-            const F4 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f};
-            F4 s = sum[v] >= low ? sum[v] : low;
-            s = s > high ? high : s;
-            const I4 n = __builtin_convertvector(s, I4);
-            for (int k = 0; k < 4; ++k) output[(4 * v + k) * channels_ + ch] = static_cast<int16_t>(n[k]);
+    for (int i = 0; i < 8; ++i) {
+        const float* w = gWindow.d + 64 * i;
+        const int even = 64 * ((index + 2 * i) & 15);
+        const int odd = 64 * ((index + 2 * i + 1) & 15) + 32;
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v) {
+            // Loaded by copies: a helper returning a wide vector would change meaning between
+            // the versions of this code.
+            F8 we, wo;
+            std::memcpy(&we, w + 8 * v, sizeof we);
+            std::memcpy(&wo, w + 32 + 8 * v, sizeof wo);
+#pragma GCC unroll 2
+            for (int ch = 0; ch < C; ++ch) {
+                F8 e, o;
+                std::memcpy(&e, rings[ch] + even + 8 * v, sizeof e);
+                std::memcpy(&o, rings[ch] + odd + 8 * v, sizeof o);
+                sum[ch][v] += e * we + o * wo;
+            }
         }
     }
+    const F8 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f};
+    const F8 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    for (int ch = 0; ch < C; ++ch) {
+        for (int v = 0; v < 4; ++v) {
+            F8 s = sum[ch][v] >= low ? sum[ch][v] : low;
+            s = s > high ? high : s;
+            const I8 n = __builtin_convertvector(s, I8);
+            for (int k = 0; k < 8; ++k) output[(8 * v + k) * C + ch] = static_cast<int16_t>(n[k]);
+        }
+    }
+}
+
+// Built for the plain instruction set and, where the platform picks among versions at load
+// time, for processors with wide vectors and fused multiply-add as well.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void Window(const float* ring0, const float* ring1, int channels, int index, int16_t* output) {
+    const float* rings[2] = {ring0, ring1};
+    if (channels == 2)
+        WindowPass<2>(rings, index, output);
+    else
+        WindowPass<1>(rings, index, output);
+}
+
+}  // namespace
+
+void MpegAudioDecoder::SynthesizeFloat(const float (*samples)[32], int16_t* output) {
+    ringIndex_ = (ringIndex_ + 15) & 15;
+    for (int ch = 0; ch < channels_; ++ch) mpeg_synth::Matrix(samples[ch], ringFloat_[ch][ringIndex_]);
+    Window(&ringFloat_[0][0][0], &ringFloat_[1][0][0], channels_, ringIndex_, output);
 }
