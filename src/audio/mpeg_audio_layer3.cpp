@@ -110,6 +110,21 @@ const Layer3Tables& Tables() {
 // Built during start-up, before any decoder runs.
 [[maybe_unused]] const Layer3Tables& gTables = Tables();
 
+// 2^(q / 4) for the quarter-step exponents a granule's gains and scale factors can make.
+struct QuarterPowers {
+    static constexpr int kLow = -1024, kHigh = 128;
+    float v[kHigh - kLow];
+    QuarterPowers() {
+        for (int q = kLow; q < kHigh; ++q) v[q - kLow] = static_cast<float>(std::pow(2.0, 0.25 * q));
+    }
+};
+const QuarterPowers gQuarterPowers;
+
+inline float QuarterPower(int q) {
+    if (q >= QuarterPowers::kLow && q < QuarterPowers::kHigh) return gQuarterPowers.v[q - QuarterPowers::kLow];
+    return static_cast<float>(std::pow(2.0, 0.25 * q));
+}
+
 inline float Pow43(int magnitude) {
     if (magnitude < 8207) return Tables().pow43[magnitude];
     return static_cast<float>(std::pow(static_cast<double>(magnitude), 4.0 / 3.0));
@@ -358,23 +373,30 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
     const int rateIndex = header_.sampleRateIndex;
     const int* longBands = kLongBands[rateIndex];
     const int* shortBands = kShortBands[rateIndex];
-    const double gain = std::pow(2.0, 0.25 * (g.globalGain - 210));
-    const double sfMult = 0.5 * (1 + g.scalefacScale);
+    // Gains and scale factors in quarter steps of the exponent: a scale factor step is two
+    // quarters, or four with the larger scale.
+    const int gain = g.globalGain - 210;
+    const int sfStep = 2 * (1 + g.scalefacScale);
     const int count = s.nonZero[ch];
     const bool shortBlock = g.windowSwitching && g.blockType == 2;
     const int longLimit = shortBlock ? (g.mixedBlock ? 36 : 0) : 576;
 
-    auto scaled = [&](int i, double factor) {
+    const float* pow43 = Tables().pow43;
+    auto scaled = [&](int i, float factor) {
         const int v = values[i];
-        const float magnitude = Pow43(v < 0 ? -v : v);
-        const float f = static_cast<float>(magnitude * factor);
-        xr[i] = v < 0 ? -f : f;
+        const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+        const float f = (magnitude < 8207 ? pow43[magnitude] : Pow43(static_cast<int>(magnitude))) * factor;
+        // The sign moved over without a branch.
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        bits ^= static_cast<uint32_t>(v < 0) << 31;
+        std::memcpy(&xr[i], &bits, sizeof bits);
     };
     int i = 0;
     // Long bands (the whole spectrum, or the first 36 lines of a mixed block).
     for (int sfb = 0; sfb < 22 && i < count && i < longLimit; ++sfb) {
         const int exponent = s.scalefacLong[ch][sfb] + (g.preflag ? kPretab[sfb] : 0);
-        const double factor = gain * std::pow(2.0, -sfMult * exponent);
+        const float factor = QuarterPower(gain - sfStep * exponent);
         const int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
         for (; i < stop && i < count; ++i) scaled(i, factor);
     }
@@ -382,8 +404,7 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
         for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13 && i < count; ++sfb) {
             const int width = shortBands[sfb + 1] - shortBands[sfb];
             for (int w = 0; w < 3 && i < count; ++w) {
-                const double factor =
-                    gain * std::pow(2.0, -2.0 * g.subblockGain[w]) * std::pow(2.0, -sfMult * s.scalefacShort[ch][sfb][w]);
+                const float factor = QuarterPower(gain - 8 * g.subblockGain[w] - sfStep * s.scalefacShort[ch][sfb][w]);
                 for (int k = 0; k < width && i < count; ++k, ++i) scaled(i, factor);
             }
         }
@@ -491,8 +512,9 @@ void MpegAudioDecoder::Stereo(int gr) {
             r[k] = (m - d) * invSqrt2;
         }
     }
-    // The non-zero counts no longer bound what the second channel holds.
-    s.nonZero[0] = s.nonZero[1] = 576;
+    // Either channel now holds what either held: the larger count bounds both.
+    const int bound = s.nonZero[0] > s.nonZero[1] ? s.nonZero[0] : s.nonZero[1];
+    s.nonZero[0] = s.nonZero[1] = bound;
 }
 
 void MpegAudioDecoder::HybridFilter(int gr, int ch) {
@@ -516,9 +538,14 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
         }
     }
 
-    // Alias reduction between neighbouring subbands (only the first two in a mixed block).
+    // Lines from `bound` on are zero (short blocks were reordered within their bands, so
+    // for them nothing is known).
+    const int bound = shortBlock || s.nonZero[ch] > 576 ? 576 : s.nonZero[ch];
+
+    // Alias reduction between neighbouring subbands (only the first two in a mixed block);
+    // a boundary whose lines are all zero changes nothing.
     const int boundaries = shortBlock ? (g.mixedBlock ? 1 : 0) : 31;
-    for (int sb = 1; sb <= boundaries; ++sb) {
+    for (int sb = 1; sb <= boundaries && 18 * sb - 8 < bound; ++sb) {
         for (int i = 0; i < 8; ++i) {
             float& lo = xr[18 * sb - 1 - i];
             float& hi = xr[18 * sb + i];
@@ -527,9 +554,23 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
             hi = b * t.cs[i] + a * t.ca[i];
         }
     }
+    // The reduction spreads a line at most 15 lines up: the subbands above are silent.
+    const int active = (bound + 16 + 17) / 18 < 32 ? (bound + 16 + 17) / 18 : 32;
 
     float* overlap = s.overlap[ch];
     for (int sb = 0; sb < 32; ++sb) {
+        float* ov = overlap + 18 * sb;
+        // Frequency inversion: odd time samples of odd subbands change sign.
+        const float odd = (sb & 1) ? -1.0f : 1.0f;
+        if (sb >= active) {
+            // A silent subband only lets the overlap out.
+            for (int i = 0; i < 18; i += 2) {
+                s.subband[ch][i][sb] = ov[i];
+                s.subband[ch][i + 1][sb] = ov[i + 1] * odd;
+            }
+            std::memset(ov, 0, 18 * sizeof(float));
+            continue;
+        }
         const float* in = xr + 18 * sb;
         float z[36];
         int type = g.windowSwitching ? g.blockType : 0;
@@ -551,43 +592,31 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
                 for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
             }
         } else {
-            bool silent = true;
-            for (int k = 0; k < 18; ++k)
-                if (in[k] != 0.0f) {
-                    silent = false;
-                    break;
-                }
-            if (silent) {
-                std::memset(z, 0, sizeof z);
-            } else {
-                using F4 = float __attribute__((vector_size(16)));
-                F4 acc[5] = {};
+            using F4 = float __attribute__((vector_size(16)));
+            F4 acc[5] = {};
 #pragma GCC unroll 2
-                for (int k = 0; k < 18; ++k) {
-                    const F4 x = {in[k], in[k], in[k], in[k]};
+            for (int k = 0; k < 18; ++k) {
+                const F4 x = {in[k], in[k], in[k], in[k]};
 #pragma GCC unroll 5
-                    for (int v = 0; v < 5; ++v) {
-                        F4 c;
-                        std::memcpy(&c, &t.dct4Long[k][4 * v], sizeof c);
-                        acc[v] += x * c;
-                    }
+                for (int v = 0; v < 5; ++v) {
+                    F4 c;
+                    std::memcpy(&c, &t.dct4Long[k][4 * v], sizeof c);
+                    acc[v] += x * c;
                 }
-                float y[20];
-                std::memcpy(y, acc, sizeof y);
-                // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27].
-                const float* win = t.window[type];
-                for (int i = 0; i < 9; ++i) z[i] = y[i + 9] * win[i];
-                for (int i = 9; i < 27; ++i) z[i] = -y[26 - i] * win[i];
-                for (int i = 27; i < 36; ++i) z[i] = -y[i - 27] * win[i];
             }
+            float y[20];
+            std::memcpy(y, acc, sizeof y);
+            // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27].
+            const float* win = t.window[type];
+            for (int i = 0; i < 9; ++i) z[i] = y[i + 9] * win[i];
+            for (int i = 9; i < 27; ++i) z[i] = -y[26 - i] * win[i];
+            for (int i = 27; i < 36; ++i) z[i] = -y[i - 27] * win[i];
         }
-        for (int i = 0; i < 18; ++i) {
-            float v = z[i] + overlap[18 * sb + i];
-            overlap[18 * sb + i] = z[18 + i];
-            // Frequency inversion: odd time samples of odd subbands change sign.
-            if ((sb & 1) && (i & 1)) v = -v;
-            s.subband[ch][i][sb] = v;
+        for (int i = 0; i < 18; i += 2) {
+            s.subband[ch][i][sb] = z[i] + ov[i];
+            s.subband[ch][i + 1][sb] = (z[i + 1] + ov[i + 1]) * odd;
         }
+        std::memcpy(ov, z + 18, 18 * sizeof(float));
     }
 }
 
