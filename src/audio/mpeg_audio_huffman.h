@@ -53,8 +53,9 @@ Lookup BuildLookup(const Tree& tree);
 const Lookup& PairLookup(int index);
 const Lookup& QuadLookup(int index);
 
-// The value of the next code word in the reservoir (0 for an empty table).
-inline int Decode(const Lookup& table, MpegBitReservoir& bits) {
+// The value of the next code word in the reservoir or a cursor over it (0 for an empty table).
+template <typename Bits>
+inline int Decode(const Lookup& table, Bits& bits) {
     if (table.rootBits == 0) return 0;
     const uint32_t* entries = table.entries.data();
     int width = table.rootBits;

@@ -319,47 +319,52 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     if (region1 > bigEnd) region1 = bigEnd;
     if (region2 > bigEnd) region2 = bigEnd;
 
+    MpegBitReservoir::Cursor c = r.Begin();
+    // Bits of the granule left at the cursor.
+    const int64_t budget = end - r.BitCount();
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
         const int select = g.tableSelect[region];
         const mpeg_huffman::Lookup& table = mpeg_huffman::PairLookup(select);
         const int linbits = mpeg_huffman::kPairTables[select].linbits;
+        if (table.rootBits == 0) {
+            for (; i < stop; i += 2) values[i] = values[i + 1] = 0;
+            continue;
+        }
         for (; i < stop; i += 2) {
-            int x = 0, y = 0;
-            if (table.rootBits != 0) {
-                const int v = mpeg_huffman::Decode(table, r);
-                x = v >> 4;
-                y = v & 15;
-                if (linbits && x == 15) x += static_cast<int>(r.ReadBits(linbits));
-                if (x && r.ReadBit()) x = -x;
-                if (linbits && y == 15) y += static_cast<int>(r.ReadBits(linbits));
-                if (y && r.ReadBit()) y = -y;
-            }
+            const int v = mpeg_huffman::Decode(table, c);
+            int x = v >> 4;
+            int y = v & 15;
+            if (linbits && x == 15) x += static_cast<int>(c.ReadBits(linbits));
+            if (x && c.ReadBit()) x = -x;
+            if (linbits && y == 15) y += static_cast<int>(c.ReadBits(linbits));
+            if (y && c.ReadBit()) y = -y;
             values[i] = x;
             values[i + 1] = y;
         }
     }
 
     const mpeg_huffman::Lookup& quad = mpeg_huffman::QuadLookup(g.count1Table);
-    while (r.BitCount() < end && i + 4 <= 576) {
-        const int v = mpeg_huffman::Decode(quad, r);
+    while (c.Used() < budget && i + 4 <= 576) {
+        const int v = mpeg_huffman::Decode(quad, c);
         int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
         for (int k = 0; k < 4; ++k)
-            if (q[k] && r.ReadBit()) q[k] = -1;
+            if (q[k] && c.ReadBit()) q[k] = -1;
         for (int k = 0; k < 4; ++k) values[i + k] = q[k];
         i += 4;
-        if (r.BitCount() > end) {
+        if (c.Used() > budget) {
             // The last quadruple ran past the granule's bits: it is not part of the spectrum.
             i -= 4;
             for (int k = 0; k < 4; ++k) values[i + k] = 0;
         }
     }
+    r.Finish(c);
     const int64_t position = r.BitCount();
     if (position > end) {
         r.WindBackBits(static_cast<int>(position - end));
     } else {
-        for (int64_t left = end - position; left > 0; left -= 16) r.ReadBits(left > 16 ? 16 : static_cast<int>(left));
+        r.SkipBits(static_cast<int>(end - position));
     }
     s.nonZero[ch] = i;
     for (int k = i; k < 576; ++k) values[k] = 0;

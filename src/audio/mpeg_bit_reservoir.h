@@ -61,15 +61,42 @@ public:
     }
     int64_t BitCount() const { return bitCount_; }
 
+    // A read position for a run of reads that only go forward, kept apart from the
+    // reservoir so it can live in registers; Finish() moves the reservoir up to it.
+    class Cursor {
+    public:
+        uint32_t PeekBits(int n) const { return (Word(ring_, position_) << (position_ & 7)) >> (32 - n); }
+        void SkipBits(int n) { position_ += static_cast<uint64_t>(n); }
+        uint32_t ReadBits(int n) {
+            if (n <= 0) return 0;
+            const uint32_t value = PeekBits(n);
+            SkipBits(n);
+            return value;
+        }
+        uint32_t ReadBit() { return ReadBits(1); }
+        // Bits read since the cursor began.
+        int64_t Used() const { return static_cast<int64_t>(position_ - start_); }
+
+    private:
+        friend class MpegBitReservoir;
+        Cursor(const uint8_t* ring, uint64_t position) : ring_(ring), position_(position), start_(position) {}
+        const uint8_t* ring_;
+        uint64_t position_;
+        uint64_t start_;
+    };
+    Cursor Begin() const { return Cursor(ring_, position_); }
+    void Finish(const Cursor& c) { SkipBits(static_cast<int>(c.Used())); }
+
 private:
     static constexpr uint32_t kMirror = 4;
 
-    // The four bytes from the read position's byte on, the first one highest.
-    uint32_t Word() const {
-        const uint8_t* p = ring_ + ((position_ >> 3) & (kBytes - 1));
+    // The four bytes from the byte of bit `position` on, the first one highest.
+    static uint32_t Word(const uint8_t* ring, uint64_t position) {
+        const uint8_t* p = ring + ((position >> 3) & (kBytes - 1));
         return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
                (static_cast<uint32_t>(p[2]) << 8) | p[3];
     }
+    uint32_t Word() const { return Word(ring_, position_); }
 
     uint8_t ring_[kBytes + kMirror] = {};
     uint32_t write_ = 0;
