@@ -69,4 +69,21 @@ inline int Decode(const Lookup& table, Bits& bits) {
     return static_cast<int>(e & 0xffff);
 }
 
+// The value of the code word at the top of `bits` (left-aligned, at least 19 bits), adding
+// its length to `used` (0 for an empty table).
+inline int DecodeWord(const Lookup& table, uint64_t bits, int& used) {
+    if (table.rootBits == 0) return 0;
+    const uint32_t* entries = table.entries.data();
+    int width = table.rootBits;
+    int shift = 0;
+    uint32_t e = entries[bits >> (64 - width)];
+    while (e & Lookup::kSubtable) {
+        shift += width;
+        width = static_cast<int>((e >> 24) & 0x7f);
+        e = entries[(e & 0xffffff) + ((bits << shift) >> (64 - width))];
+    }
+    used += shift + static_cast<int>(e >> 16);
+    return static_cast<int>(e & 0xffff);
+}
+
 }  // namespace mpeg_huffman

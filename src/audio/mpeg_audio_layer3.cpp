@@ -333,13 +333,30 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
             continue;
         }
         for (; i < stop; i += 2) {
-            const int v = mpeg_huffman::Decode(table, c);
+            // One load covers a pair: a code word (19 bits at most), two extensions (13 each)
+            // and two signs.
+            const uint64_t w = c.Peek57();
+            int used = 0;
+            const int v = mpeg_huffman::DecodeWord(table, w, used);
             int x = v >> 4;
             int y = v & 15;
-            if (linbits && x == 15) x += static_cast<int>(c.ReadBits(linbits));
-            if (x && c.ReadBit()) x = -x;
-            if (linbits && y == 15) y += static_cast<int>(c.ReadBits(linbits));
-            if (y && c.ReadBit()) y = -y;
+            if (linbits && x == 15) {
+                x += static_cast<int>((w << used) >> (64 - linbits));
+                used += linbits;
+            }
+            if (x) {
+                if ((w << used) >> 63) x = -x;
+                ++used;
+            }
+            if (linbits && y == 15) {
+                y += static_cast<int>((w << used) >> (64 - linbits));
+                used += linbits;
+            }
+            if (y) {
+                if ((w << used) >> 63) y = -y;
+                ++used;
+            }
+            c.SkipBits(used);
             values[i] = x;
             values[i + 1] = y;
         }
@@ -347,10 +364,17 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
 
     const mpeg_huffman::Lookup& quad = mpeg_huffman::QuadLookup(g.count1Table);
     while (c.Used() < budget && i + 4 <= 576) {
-        const int v = mpeg_huffman::Decode(quad, c);
+        const uint64_t w = c.Peek57();
+        int used = 0;
+        const int v = mpeg_huffman::DecodeWord(quad, w, used);
         int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
-        for (int k = 0; k < 4; ++k)
-            if (q[k] && c.ReadBit()) q[k] = -1;
+        for (int k = 0; k < 4; ++k) {
+            if (q[k]) {
+                if ((w << used) >> 63) q[k] = -1;
+                ++used;
+            }
+        }
+        c.SkipBits(used);
         for (int k = 0; k < 4; ++k) values[i + k] = q[k];
         i += 4;
         if (c.Used() > budget) {

@@ -3,7 +3,7 @@
 // a ring that always holds more than the furthest a frame may reach back (511 bytes).
 //
 // The read position is a bit index into the ring's endless numbering; the ring's first bytes
-// are mirrored past its end so that four bytes from any position load in one piece.
+// are mirrored past its end so that eight bytes from any position load in one piece.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -66,6 +66,8 @@ public:
     class Cursor {
     public:
         uint32_t PeekBits(int n) const { return (Word(ring_, position_) << (position_ & 7)) >> (32 - n); }
+        // The next 57 bits or more, left-aligned.
+        uint64_t Peek57() const { return Word64(ring_, position_) << (position_ & 7); }
         void SkipBits(int n) { position_ += static_cast<uint64_t>(n); }
         uint32_t ReadBits(int n) {
             if (n <= 0) return 0;
@@ -88,13 +90,25 @@ public:
     void Finish(const Cursor& c) { SkipBits(static_cast<int>(c.Used())); }
 
 private:
-    static constexpr uint32_t kMirror = 4;
+    static constexpr uint32_t kMirror = 8;
 
     // The four bytes from the byte of bit `position` on, the first one highest.
     static uint32_t Word(const uint8_t* ring, uint64_t position) {
         const uint8_t* p = ring + ((position >> 3) & (kBytes - 1));
         return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
                (static_cast<uint32_t>(p[2]) << 8) | p[3];
+    }
+    static uint64_t Word64(const uint8_t* ring, uint64_t position) {
+        const uint8_t* p = ring + ((position >> 3) & (kBytes - 1));
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        w = __builtin_bswap64(w);
+#elif !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = 0;
+        for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+#endif
+        return w;
     }
     uint32_t Word() const { return Word(ring_, position_); }
 
