@@ -89,7 +89,7 @@ inline void Dct4x4(F4* v) {
     Transpose(v[0], v[1], v[2], v[3]);
 }
 
-void Dct32Vectors(const F4* in, F4* out) {
+inline void Dct32Vectors(const F4* in, F4* out) {
     // Blocks after each split, in order: 2 of 16, 4 of 8, 8 of 4.
     F4 s16[8], s8[8], s4[8];
     Split<8>(in, gFactors.f32, s16, s16 + 4);
@@ -124,12 +124,31 @@ void Dct32(const float* in, float* out) {
 }
 
 void Matrix(const float* samples, float* v) {
-    float x[32];
-    Dct32(samples, x);
-    for (int i = 0; i < 16; ++i) v[i] = x[i + 16];
-    v[16] = 0.0f;
-    for (int i = 17; i <= 48; ++i) v[i] = -x[48 - i];
-    for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
+    F4 in[8], x[8];
+    std::memcpy(in, samples, sizeof in);
+    Dct32Vectors(in, x);
+    // The first half (read by the even ring slots): x[16..31], 0, -x[31..17]; the second
+    // (read by the odd ones): -x[16..0], -x[1..15].
+    const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const F4 out[16] = {
+        x[4],
+        x[5],
+        x[6],
+        x[7],
+        -__builtin_shufflevector(x[7], zero, 4, 3, 2, 1),
+        -__builtin_shufflevector(x[7], x[6], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[6], x[5], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[5], x[4], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[4], x[3], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[3], x[2], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[2], x[1], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[1], x[0], 0, 7, 6, 5),
+        -x[0],
+        -x[1],
+        -x[2],
+        -x[3],
+    };
+    std::memcpy(v, out, sizeof out);
 }
 
 }  // namespace mpeg_synth
