@@ -130,6 +130,33 @@ struct GroupedCodes {
 };
 const GroupedCodes gGrouped;
 
+// A forward reader of the input's bits for the run of one frame's fields, kept apart from
+// the decoder so it can live in registers; bits past the end of the input read as zero.
+struct InputBits {
+    const uint8_t* data;
+    uint64_t length;
+    uint64_t position;
+    // The next `n` (0..24) bits, most significant first.
+    uint32_t Read(int n) {
+        if (n <= 0) return 0;
+        const uint64_t byte = position >> 3;
+        uint32_t word = 0;
+        if (data && byte + 4 <= length) {
+            const uint8_t* p = data + byte;
+            word = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                   (static_cast<uint32_t>(p[2]) << 8) | p[3];
+        } else {
+            for (uint64_t i = 0; i < 4; ++i) {
+                word <<= 8;
+                if (data && byte + i < length) word |= data[byte + i];
+            }
+        }
+        const int shift = 32 - n - static_cast<int>(position & 7);
+        position += static_cast<uint64_t>(n);
+        return (word >> shift) & ((1u << n) - 1u);
+    }
+};
+
 }  // namespace
 
 MpegAudioDecoder::MpegAudioDecoder() = default;
@@ -191,23 +218,10 @@ int MpegAudioDecoder::ParseHeader(uint32_t h) {
 }
 
 uint32_t MpegAudioDecoder::GetBits(int n) {
-    if (n <= 0) return 0;
-    const uint64_t byte = current_ >> 3;
-    uint32_t word = 0;
-    if (input_ && byte + 4 <= static_cast<uint64_t>(length_)) {
-        const uint8_t* p = input_ + byte;
-        word = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-               (static_cast<uint32_t>(p[2]) << 8) | p[3];
-    } else {
-        // Past the end of the input the bytes read as zero.
-        for (int i = 0; i < 4; ++i) {
-            word <<= 8;
-            if (input_ && byte + i < static_cast<uint64_t>(length_)) word |= input_[byte + i];
-        }
-    }
-    const int shift = 32 - n - static_cast<int>(current_ & 7);
-    current_ += static_cast<uint64_t>(n);
-    return (word >> shift) & ((1u << n) - 1u);
+    InputBits bits{input_, static_cast<uint64_t>(length_ > 0 ? length_ : 0), current_};
+    const uint32_t value = bits.Read(n);
+    current_ = bits.position;
+    return value;
 }
 
 int MpegAudioDecoder::ReadFirstHeader() {
@@ -388,6 +402,7 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
     const int limit = table.limit;
     const int bound = mode_ == 1 ? (modeExtension_ + 1) * 4 : limit;
     const int shared = bound < limit ? bound : limit;
+    InputBits bits{input_, static_cast<uint64_t>(length_ > 0 ? length_ : 0), current_};
 
     // Class of each channel and subband, -1 without samples.
     int cls[2][32];
@@ -397,15 +412,15 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
     for (int sb = 0; sb < limit; ++sb) {
         const AllocRow& row = *table.rows[sb];
         if (sb < shared) {
-            for (int ch = 0; ch < nch; ++ch) cls[ch][sb] = classOf(row, GetBits(row.bits));
+            for (int ch = 0; ch < nch; ++ch) cls[ch][sb] = classOf(row, bits.Read(row.bits));
         } else {
-            cls[0][sb] = cls[1][sb] = classOf(row, GetBits(row.bits));
+            cls[0][sb] = cls[1][sb] = classOf(row, bits.Read(row.bits));
         }
     }
     int scfsi[2][32] = {};
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < nch; ++ch)
-            if (cls[ch][sb] >= 0) scfsi[ch][sb] = static_cast<int>(GetBits(2));
+            if (cls[ch][sb] >= 0) scfsi[ch][sb] = static_cast<int>(bits.Read(2));
     // The scale factor of each part over the class's level count, so that a sample is its
     // numerator times this.
     float factor[2][32][3];
@@ -415,18 +430,18 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
             int s0 = 0, s1 = 0, s2 = 0;
             switch (scfsi[ch][sb]) {
             case 0:
-                s0 = static_cast<int>(GetBits(6));
-                s1 = static_cast<int>(GetBits(6));
-                s2 = static_cast<int>(GetBits(6));
+                s0 = static_cast<int>(bits.Read(6));
+                s1 = static_cast<int>(bits.Read(6));
+                s2 = static_cast<int>(bits.Read(6));
                 break;
             case 1:
-                s0 = s1 = static_cast<int>(GetBits(6));
-                s2 = static_cast<int>(GetBits(6));
+                s0 = s1 = static_cast<int>(bits.Read(6));
+                s2 = static_cast<int>(bits.Read(6));
                 break;
-            case 2: s0 = s1 = s2 = static_cast<int>(GetBits(6)); break;
+            case 2: s0 = s1 = s2 = static_cast<int>(bits.Read(6)); break;
             default:
-                s0 = static_cast<int>(GetBits(6));
-                s1 = s2 = static_cast<int>(GetBits(6));
+                s0 = static_cast<int>(bits.Read(6));
+                s1 = s2 = static_cast<int>(bits.Read(6));
                 break;
             }
             const float perLevel = 1.0f / static_cast<float>(kClasses[cls[ch][sb]].levels);
@@ -437,13 +452,13 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
     }
 
     // Reads the three numerators of one code group of class `c`.
-    auto readTriple = [this](int c, int* v) {
+    auto readTriple = [&bits](int c, int* v) {
         const QuantClass& q = kClasses[c];
         if (q.grouped) {
-            const int8_t* t = gGrouped.Find(q.levels, GetBits(q.bits));
+            const int8_t* t = gGrouped.Find(q.levels, bits.Read(q.bits));
             for (int k = 0; k < 3; ++k) v[k] = t ? t[k] : 0;
         } else {
-            for (int k = 0; k < 3; ++k) v[k] = Numerator(GetBits(q.bits), q.levels);
+            for (int k = 0; k < 3; ++k) v[k] = Numerator(bits.Read(q.bits), q.levels);
         }
     };
 
@@ -471,4 +486,5 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
             out += 32 * nch;
         }
     }
+    current_ = bits.position;
 }

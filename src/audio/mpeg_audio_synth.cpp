@@ -39,11 +39,11 @@ struct DctFactors {
 
 const DctFactors gFactors;
 
-inline F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+[[gnu::always_inline]] inline F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 
 // One split of a block of 4 * NV values into sums `a` and scaled differences `b`.
 template <int NV>
-inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
+[[gnu::always_inline]] inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
 #pragma GCC unroll 4
     for (int j = 0; j < NV / 2; ++j) {
         const F4 r = Reverse(in[NV - 1 - j]);
@@ -54,7 +54,7 @@ inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
 
 // The outputs of a block of 8 * NV values from the transforms of its halves.
 template <int NV>
-inline void Join(const F4* a, const F4* b, F4* out) {
+[[gnu::always_inline]] inline void Join(const F4* a, const F4* b, F4* out) {
     const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
 #pragma GCC unroll 4
     for (int j = 0; j < NV; ++j) {
@@ -65,7 +65,7 @@ inline void Join(const F4* a, const F4* b, F4* out) {
     }
 }
 
-inline void Transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
+[[gnu::always_inline]] inline void Transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
     const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
     const F4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
     const F4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
@@ -77,7 +77,7 @@ inline void Transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
 }
 
 // The transforms of four blocks of 4, one block per vector.
-inline void Dct4x4(F4* v) {
+[[gnu::always_inline]] inline void Dct4x4(F4* v) {
     Transpose(v[0], v[1], v[2], v[3]);
     const F4 a0 = v[0] + v[3], a1 = v[1] + v[2];
     const F4 b0 = (v[0] - v[3]) * gFactors.f4[0], b1 = (v[1] - v[2]) * gFactors.f4[1];
@@ -89,15 +89,19 @@ inline void Dct4x4(F4* v) {
     Transpose(v[0], v[1], v[2], v[3]);
 }
 
-inline void Dct32Vectors(const F4* in, F4* out) {
+[[gnu::always_inline]] inline void Dct32Vectors(const F4* in, F4* out) {
     // Blocks after each split, in order: 2 of 16, 4 of 8, 8 of 4.
     F4 s16[8], s8[8], s4[8];
     Split<8>(in, gFactors.f32, s16, s16 + 4);
+#pragma GCC unroll 4
     for (int blk = 0; blk < 2; ++blk) Split<4>(s16 + 4 * blk, gFactors.f16, s8 + 4 * blk, s8 + 4 * blk + 2);
+#pragma GCC unroll 4
     for (int blk = 0; blk < 4; ++blk) Split<2>(s8 + 2 * blk, &gFactors.f8, s4 + 2 * blk, s4 + 2 * blk + 1);
     Dct4x4(s4);
     Dct4x4(s4 + 4);
+#pragma GCC unroll 4
     for (int blk = 0; blk < 4; ++blk) Join<1>(s4 + 2 * blk, s4 + 2 * blk + 1, s8 + 2 * blk);
+#pragma GCC unroll 4
     for (int blk = 0; blk < 2; ++blk) Join<2>(s8 + 4 * blk, s8 + 4 * blk + 2, s16 + 4 * blk);
     Join<4>(s16, s16 + 4, out);
 }
