@@ -56,8 +56,8 @@ struct Layer3Tables {
     float window[4][36];
     // The inverse transforms of 18 and 6 lines are cosine transforms of type IV (their 36 and
     // 12 outputs follow from the 18 and 6 values by symmetry): the cosines, for the long one
-    // by input line, each row padded to 20 outputs for four-wide sums.
-    alignas(16) float dct4Long[18][20];
+    // by input line, each row padded to 24 outputs for eight-wide sums.
+    alignas(32) float dct4Long[18][24];
     float dct4Short[6][6];
     // MPEG-1 intensity ratios left and right by position 0..6.
     float isLeft[7], isRight[7];
@@ -85,7 +85,7 @@ struct Layer3Tables {
             window[2][i] = i < 12 ? static_cast<float>(std::sin(kPi / 12 * (i + 0.5))) : 0.0f;
         }
         for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 20; ++m)
+            for (int m = 0; m < 24; ++m)
                 dct4Long[k][m] = m < 18 ? static_cast<float>(std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1))) : 0.0f;
         for (int m = 0; m < 6; ++m)
             for (int k = 0; k < 6; ++k)
@@ -123,6 +123,37 @@ const QuarterPowers gQuarterPowers;
 inline float QuarterPower(int q) {
     if (q >= QuarterPowers::kLow && q < QuarterPowers::kHigh) return gQuarterPowers.v[q - QuarterPowers::kLow];
     return static_cast<float>(std::pow(2.0, 0.25 * q));
+}
+
+using F8 = float __attribute__((vector_size(32)));
+
+// The type IV transforms of the first `count` subbands of `xr` (18 lines each) into `y`
+// (18 values of 24 each). Built for the plain instruction set and, where the platform picks
+// among versions at load time, for processors with wide vectors and fused multiply-add.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void LongTransforms(const float* xr, int count, const float (*cosines)[24], float (*y)[24]) {
+    for (int sb = 0; sb < count; ++sb) {
+        const float* in = xr + 18 * sb;
+        // Named sums, so that they stay in registers.
+        F8 a0 = {}, a1 = {}, a2 = {};
+#pragma GCC unroll 3
+        for (int k = 0; k < 18; ++k) {
+            const float v = in[k];
+            const F8 x = {v, v, v, v, v, v, v, v};
+            F8 c0, c1, c2;
+            std::memcpy(&c0, &cosines[k][0], sizeof c0);
+            std::memcpy(&c1, &cosines[k][8], sizeof c1);
+            std::memcpy(&c2, &cosines[k][16], sizeof c2);
+            a0 += x * c0;
+            a1 += x * c1;
+            a2 += x * c2;
+        }
+        std::memcpy(&y[sb][0], &a0, sizeof a0);
+        std::memcpy(&y[sb][8], &a1, sizeof a1);
+        std::memcpy(&y[sb][16], &a2, sizeof a2);
+    }
 }
 
 inline float Pow43(int magnitude) {
@@ -586,6 +617,11 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
     // The reduction spreads a line at most 15 lines up: the subbands above are silent.
     const int active = (bound + 16 + 17) / 18 < 32 ? (bound + 16 + 17) / 18 : 32;
 
+    // The long blocks' transforms, all at once.
+    const int longCount = shortBlock ? (g.mixedBlock ? (active < 2 ? active : 2) : 0) : active;
+    alignas(32) float longY[32][24];
+    LongTransforms(xr, longCount, t.dct4Long, longY);
+
     float* overlap = s.overlap[ch];
     for (int sb = 0; sb < 32; ++sb) {
         float* ov = overlap + 18 * sb;
@@ -621,20 +657,7 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
                 for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
             }
         } else {
-            using F4 = float __attribute__((vector_size(16)));
-            F4 acc[5] = {};
-#pragma GCC unroll 2
-            for (int k = 0; k < 18; ++k) {
-                const F4 x = {in[k], in[k], in[k], in[k]};
-#pragma GCC unroll 5
-                for (int v = 0; v < 5; ++v) {
-                    F4 c;
-                    std::memcpy(&c, &t.dct4Long[k][4 * v], sizeof c);
-                    acc[v] += x * c;
-                }
-            }
-            float y[20];
-            std::memcpy(y, acc, sizeof y);
+            const float* y = longY[sb];
             // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27].
             const float* win = t.window[type];
             for (int i = 0; i < 9; ++i) z[i] = y[i + 9] * win[i];
