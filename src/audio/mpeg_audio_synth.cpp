@@ -162,45 +162,80 @@ namespace {
 using F8 = float __attribute__((vector_size(32)));
 using I8 = int32_t __attribute__((vector_size(32)));
 
+// Eight floats from `p`. Only ever inlined, so the way a wide vector is returned between
+// functions (which differs with and without wide vector registers) never matters.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline F8 Load8(const float* p) {
+    F8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+using S8 = int16_t __attribute__((vector_size(16)));
+using S16 = int16_t __attribute__((vector_size(32)));
+
+// The 16-bit samples of eight sums: clamped (a NaN to the bottom), truncated toward zero.
+[[gnu::always_inline]] inline S8 Samples8(F8 sum) {
+    const F8 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f};
+    const F8 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    F8 s = sum >= low ? sum : low;
+    s = s > high ? high : s;
+    return __builtin_convertvector(__builtin_convertvector(s, I8), S8);
+}
+
+// Eight samples of one channel, or of two interleaved, stored at `out`.
+[[gnu::always_inline]] inline void Store8(F8 sum, int16_t* out) {
+    const S8 p = Samples8(sum);
+    std::memcpy(out, &p, sizeof p);
+}
+[[gnu::always_inline]] inline void Store8x2(F8 left, F8 right, int16_t* out) {
+    const S16 both =
+        __builtin_shufflevector(Samples8(left), Samples8(right), 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    std::memcpy(out, &both, sizeof both);
+}
+
 // The window pass of one synthesis call for C channels at once, each window tap loaded once
 // for both: output j sums, over the 8 pairs of vectors from `index` on, the even vector's
-// j-th value and the odd vector's (32 + j)-th, each against its tap; the sums clamped to 16
-// bits (a NaN to the bottom) and truncated toward zero, written interleaved.
+// j-th value and the odd vector's (32 + j)-th, each against its tap; written interleaved.
 template <int C>
 [[gnu::always_inline]] inline void WindowPass(const float* const* rings, int index, int16_t* output) {
-    F8 sum[C][4] = {};
+    // Named sums, so that they stay in registers: a0..a3 for the first channel, b0..b3 for
+    // the second.
+    F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+    const float* r0 = rings[0];
+    const float* r1 = rings[C - 1];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         const float* w = gWindow.d + 64 * i;
-        const int even = 64 * ((index + 2 * i) & 15);
-        const int odd = 64 * ((index + 2 * i + 1) & 15) + 32;
-#pragma GCC unroll 4
-        for (int v = 0; v < 4; ++v) {
-            // Loaded by copies: a helper returning a wide vector would change meaning between
-            // the versions of this code.
-            F8 we, wo;
-            std::memcpy(&we, w + 8 * v, sizeof we);
-            std::memcpy(&wo, w + 32 + 8 * v, sizeof wo);
-#pragma GCC unroll 2
-            for (int ch = 0; ch < C; ++ch) {
-                F8 e, o;
-                std::memcpy(&e, rings[ch] + even + 8 * v, sizeof e);
-                std::memcpy(&o, rings[ch] + odd + 8 * v, sizeof o);
-                sum[ch][v] += e * we + o * wo;
-            }
+        const int e = 64 * ((index + 2 * i) & 15);
+        const int o = 64 * ((index + 2 * i + 1) & 15) + 32;
+        const F8 we0 = Load8(w), we1 = Load8(w + 8), we2 = Load8(w + 16), we3 = Load8(w + 24);
+        const F8 wo0 = Load8(w + 32), wo1 = Load8(w + 40), wo2 = Load8(w + 48), wo3 = Load8(w + 56);
+        a0 += Load8(r0 + e) * we0 + Load8(r0 + o) * wo0;
+        a1 += Load8(r0 + e + 8) * we1 + Load8(r0 + o + 8) * wo1;
+        a2 += Load8(r0 + e + 16) * we2 + Load8(r0 + o + 16) * wo2;
+        a3 += Load8(r0 + e + 24) * we3 + Load8(r0 + o + 24) * wo3;
+        if constexpr (C == 2) {
+            b0 += Load8(r1 + e) * we0 + Load8(r1 + o) * wo0;
+            b1 += Load8(r1 + e + 8) * we1 + Load8(r1 + o + 8) * wo1;
+            b2 += Load8(r1 + e + 16) * we2 + Load8(r1 + o + 16) * wo2;
+            b3 += Load8(r1 + e + 24) * we3 + Load8(r1 + o + 24) * wo3;
         }
     }
-    const F8 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f};
-    const F8 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f};
-    for (int ch = 0; ch < C; ++ch) {
-        for (int v = 0; v < 4; ++v) {
-            F8 s = sum[ch][v] >= low ? sum[ch][v] : low;
-            s = s > high ? high : s;
-            const I8 n = __builtin_convertvector(s, I8);
-            for (int k = 0; k < 8; ++k) output[(8 * v + k) * C + ch] = static_cast<int16_t>(n[k]);
-        }
+    if constexpr (C == 2) {
+        Store8x2(a0, b0, output);
+        Store8x2(a1, b1, output + 16);
+        Store8x2(a2, b2, output + 32);
+        Store8x2(a3, b3, output + 48);
+    } else {
+        Store8(a0, output);
+        Store8(a1, output + 8);
+        Store8(a2, output + 16);
+        Store8(a3, output + 24);
     }
 }
+#pragma GCC diagnostic pop
 
 // Built for the plain instruction set and, where the platform picks among versions at load
 // time, for processors with wide vectors and fused multiply-add as well.
