@@ -363,33 +363,42 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
             for (; i < stop; i += 2) values[i] = values[i + 1] = 0;
             continue;
         }
-        for (; i < stop; i += 2) {
-            // One load covers a pair: a code word (19 bits at most), two extensions (13 each)
-            // and two signs.
-            const uint64_t w = c.Peek57();
-            int used = 0;
-            const int v = mpeg_huffman::DecodeWord(table, w, used);
-            int x = v >> 4;
-            int y = v & 15;
-            if (linbits && x == 15) {
-                x += static_cast<int>((w << used) >> (64 - linbits));
-                used += linbits;
+        // One load covers a pair: a code word (19 bits at most), two extensions (13 each) and
+        // two signs. The extensions and signs are taken without branches.
+        auto sign = [](uint64_t w, int& used, int v) {
+            const int present = v != 0;
+            const int negative = static_cast<int>((w << used) >> 63) & present;
+            used += present;
+            return negative ? -v : v;
+        };
+        if (linbits == 0) {
+            for (; i < stop; i += 2) {
+                const uint64_t w = c.Peek57();
+                int used = 0;
+                const int v = mpeg_huffman::DecodeWord(table, w, used);
+                const int x = sign(w, used, v >> 4);
+                const int y = sign(w, used, v & 15);
+                c.SkipBits(used);
+                values[i] = x;
+                values[i + 1] = y;
             }
-            if (x) {
-                if ((w << used) >> 63) x = -x;
-                ++used;
+        } else {
+            auto extend = [linbits](uint64_t w, int& used, int v) {
+                const int extended = v == 15;
+                const int extra = static_cast<int>((w << used) >> (64 - linbits));
+                used += extended ? linbits : 0;
+                return v + (extended ? extra : 0);
+            };
+            for (; i < stop; i += 2) {
+                const uint64_t w = c.Peek57();
+                int used = 0;
+                const int v = mpeg_huffman::DecodeWord(table, w, used);
+                const int x = sign(w, used, extend(w, used, v >> 4));
+                const int y = sign(w, used, extend(w, used, v & 15));
+                c.SkipBits(used);
+                values[i] = x;
+                values[i + 1] = y;
             }
-            if (linbits && y == 15) {
-                y += static_cast<int>((w << used) >> (64 - linbits));
-                used += linbits;
-            }
-            if (y) {
-                if ((w << used) >> 63) y = -y;
-                ++used;
-            }
-            c.SkipBits(used);
-            values[i] = x;
-            values[i + 1] = y;
         }
     }
 
