@@ -409,10 +409,10 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         const int v = mpeg_huffman::DecodeWord(quad, w, used);
         int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
         for (int k = 0; k < 4; ++k) {
-            if (q[k]) {
-                if ((w << used) >> 63) q[k] = -1;
-                ++used;
-            }
+            // A present value takes a sign bit, without a branch.
+            const int negative = static_cast<int>((w << used) >> 63) & q[k];
+            used += q[k];
+            q[k] -= 2 * negative;
         }
         c.SkipBits(used);
         for (int k = 0; k < 4; ++k) values[i + k] = q[k];
@@ -489,6 +489,19 @@ void MpegAudioDecoder::Stereo(int gr) {
     float* l = s.spectrum[0];
     float* r = s.spectrum[1];
     const float invSqrt2 = static_cast<float>(1.0 / std::sqrt(2.0));
+    // Either channel will hold what either held: the larger count bounds both.
+    const int bound = s.nonZero[0] > s.nonZero[1] ? s.nonZero[0] : s.nonZero[1];
+    if (!intensity) {
+        if (ms) {
+            for (int k = 0; k < bound && k < 576; ++k) {
+                const float m = l[k], d = r[k];
+                l[k] = (m + d) * invSqrt2;
+                r[k] = (m - d) * invSqrt2;
+            }
+        }
+        s.nonZero[0] = s.nonZero[1] = bound;
+        return;
+    }
     // Lines from which on the second channel is intensity-coded (576: none).
     bool isLine[576];
     std::memset(isLine, 0, sizeof isLine);
@@ -581,8 +594,6 @@ void MpegAudioDecoder::Stereo(int gr) {
             r[k] = (m - d) * invSqrt2;
         }
     }
-    // Either channel now holds what either held: the larger count bounds both.
-    const int bound = s.nonZero[0] > s.nonZero[1] ? s.nonZero[0] : s.nonZero[1];
     s.nonZero[0] = s.nonZero[1] = bound;
 }
 
