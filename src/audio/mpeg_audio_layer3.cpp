@@ -353,6 +353,23 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     MpegBitReservoir::Cursor c = r.Begin();
     // Bits of the granule left at the cursor.
     const int64_t budget = end - r.BitCount();
+    // The bits ahead, left-aligned in `w`: `avail` of them are good, and `pending` have
+    // been taken from it since it was loaded. A pair takes 21 bits at most without
+    // extensions, 21 + 2 x 13 with them, so `w` is reloaded only when that many are not left.
+    uint64_t w = c.Peek57();
+    int avail = 57;
+    int pending = 0;
+    auto refill = [&] {
+        c.SkipBits(pending);
+        pending = 0;
+        w = c.Peek57();
+        avail = 57;
+    };
+    auto consume = [&](int used) {
+        w <<= used;
+        avail -= used;
+        pending += used;
+    };
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
@@ -373,12 +390,12 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         };
         if (linbits == 0) {
             for (; i < stop; i += 2) {
-                const uint64_t w = c.Peek57();
+                if (avail < 21) refill();
                 int used = 0;
                 const int v = mpeg_huffman::DecodeWord(table, w, used);
                 const int x = sign(w, used, v >> 4);
                 const int y = sign(w, used, v & 15);
-                c.SkipBits(used);
+                consume(used);
                 values[i] = x;
                 values[i + 1] = y;
             }
@@ -389,19 +406,21 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
                 used += extended ? linbits : 0;
                 return v + (extended ? extra : 0);
             };
+            const int need = 21 + 2 * linbits;
             for (; i < stop; i += 2) {
-                const uint64_t w = c.Peek57();
+                if (avail < need) refill();
                 int used = 0;
                 const int v = mpeg_huffman::DecodeWord(table, w, used);
                 const int x = sign(w, used, extend(w, used, v >> 4));
                 const int y = sign(w, used, extend(w, used, v & 15));
-                c.SkipBits(used);
+                consume(used);
                 values[i] = x;
                 values[i + 1] = y;
             }
         }
     }
 
+    c.SkipBits(pending);
     const mpeg_huffman::Lookup& quad = mpeg_huffman::QuadLookup(g.count1Table);
     while (c.Used() < budget && i + 4 <= 576) {
         const uint64_t w = c.Peek57();
