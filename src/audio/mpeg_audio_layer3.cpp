@@ -52,7 +52,7 @@ constexpr int kPartitions[6][3][4] = {
 struct Layer3Tables {
     // |x|^(4/3) for the magnitudes a code word can carry (15 + 2^13 - 1 at most).
     float pow43[8207];
-    float cs[8], ca[8];
+    alignas(16) float cs[8], ca[8];
     float window[4][36];
     // The inverse transforms of 18 and 6 lines are cosine transforms of type IV (their 36 and
     // 12 outputs follow from the 18 and 6 values by symmetry): the cosines, for the long one
@@ -644,13 +644,24 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
     // Alias reduction between neighbouring subbands (only the first two in a mixed block);
     // a boundary whose lines are all zero changes nothing.
     const int boundaries = shortBlock ? (g.mixedBlock ? 1 : 0) : 31;
+    // Four butterflies at a time: the lines below a boundary are taken in reverse.
+    using F4 = float __attribute__((vector_size(16)));
+    F4 cs[2], ca[2];
+    std::memcpy(cs, t.cs, sizeof cs);
+    std::memcpy(ca, t.ca, sizeof ca);
     for (int sb = 1; sb <= boundaries && 18 * sb - 8 < bound; ++sb) {
-        for (int i = 0; i < 8; ++i) {
-            float& lo = xr[18 * sb - 1 - i];
-            float& hi = xr[18 * sb + i];
-            const float a = lo, b = hi;
-            lo = a * t.cs[i] - b * t.ca[i];
-            hi = b * t.cs[i] + a * t.ca[i];
+        for (int h = 0; h < 2; ++h) {
+            float* below = xr + 18 * sb - 4 - 4 * h;
+            float* above = xr + 18 * sb + 4 * h;
+            F4 lo, hi;
+            std::memcpy(&lo, below, sizeof lo);
+            std::memcpy(&hi, above, sizeof hi);
+            lo = __builtin_shufflevector(lo, lo, 3, 2, 1, 0);
+            const F4 newLo = lo * cs[h] - hi * ca[h];
+            const F4 newHi = hi * cs[h] + lo * ca[h];
+            const F4 back = __builtin_shufflevector(newLo, newLo, 3, 2, 1, 0);
+            std::memcpy(below, &back, sizeof back);
+            std::memcpy(above, &newHi, sizeof newHi);
         }
     }
     // The reduction spreads a line at most 15 lines up: the subbands above are silent.

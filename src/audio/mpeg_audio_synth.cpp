@@ -127,6 +127,11 @@ void Dct32(const float* in, float* out) {
     std::memcpy(out, b, sizeof b);
 }
 
+// Built for the plain instruction set and, where the platform picks among versions at load
+// time, for processors with the three-operand vector instructions.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
 void Matrix(const float* samples, float* v) {
     F4 in[8], x[8];
     std::memcpy(in, samples, sizeof in);
