@@ -55,9 +55,10 @@ struct Layer3Tables {
     alignas(16) float cs[8], ca[8];
     float window[4][36];
     // The inverse transforms of 18 and 6 lines are cosine transforms of type IV (their 36 and
-    // 12 outputs follow from the 18 and 6 values by symmetry): the cosines, for the long one
-    // by input line, each row padded to 24 outputs for eight-wide sums.
-    alignas(32) float dct4Long[18][24];
+    // 12 outputs follow from the 18 and 6 values by symmetry). For the long ones, by block
+    // type: the 36 outputs as sums over the input lines with the symmetry and the window
+    // folded in, each line's row padded to 40 for eight-wide sums.
+    alignas(32) float windowedLong[4][18][40];
     float dct4Short[6][6];
     // MPEG-1 intensity ratios left and right by position 0..6.
     float isLeft[7], isRight[7];
@@ -84,9 +85,20 @@ struct Layer3Tables {
                                                        : longWin);
             window[2][i] = i < 12 ? static_cast<float>(std::sin(kPi / 12 * (i + 0.5))) : 0.0f;
         }
-        for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 24; ++m)
-                dct4Long[k][m] = m < 18 ? static_cast<float>(std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1))) : 0.0f;
+        // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27], where y[m] sums
+        // the lines k with cos((2m + 1)(2k + 1) pi / 72).
+        for (int type = 0; type < 4; ++type)
+            for (int k = 0; k < 18; ++k)
+                for (int i = 0; i < 40; ++i) {
+                    if (i >= 36) {
+                        windowedLong[type][k][i] = 0.0f;
+                        continue;
+                    }
+                    const int m = i < 9 ? i + 9 : i < 27 ? 26 - i : i - 27;
+                    const double sign = i < 9 ? 1.0 : -1.0;
+                    windowedLong[type][k][i] = static_cast<float>(
+                        sign * window[type][i] * std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1)));
+                }
         for (int m = 0; m < 6; ++m)
             for (int k = 0; k < 6; ++k)
                 dct4Short[m][k] = static_cast<float>(std::cos(kPi / 24 * (2 * m + 1) * (2 * k + 1)));
@@ -127,32 +139,39 @@ inline float QuarterPower(int q) {
 
 using F8 = float __attribute__((vector_size(32)));
 
-// The type IV transforms of the first `count` subbands of `xr` (18 lines each) into `y`
-// (18 values of 24 each). Built for the plain instruction set and, where the platform picks
-// among versions at load time, for processors with wide vectors and fused multiply-add.
+// The 36 windowed outputs of the inverse transforms of the first `count` subbands of `xr`
+// (18 lines each) into `z` (36 of 40 each), by `table` of their block type. Built for the
+// plain instruction set and, where the platform picks among versions at load time, for
+// processors with wide vectors and fused multiply-add.
 #if defined(__x86_64__) && defined(__linux__)
 [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #endif
-void LongTransforms(const float* xr, int count, const float (*cosines)[24], float (*y)[24]) {
+void LongTransforms(const float* xr, int count, const float (*table)[40], float (*z)[40]) {
     for (int sb = 0; sb < count; ++sb) {
         const float* in = xr + 18 * sb;
         // Named sums, so that they stay in registers.
-        F8 a0 = {}, a1 = {}, a2 = {};
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {};
 #pragma GCC unroll 3
         for (int k = 0; k < 18; ++k) {
             const float v = in[k];
             const F8 x = {v, v, v, v, v, v, v, v};
-            F8 c0, c1, c2;
-            std::memcpy(&c0, &cosines[k][0], sizeof c0);
-            std::memcpy(&c1, &cosines[k][8], sizeof c1);
-            std::memcpy(&c2, &cosines[k][16], sizeof c2);
+            F8 c0, c1, c2, c3, c4;
+            std::memcpy(&c0, &table[k][0], sizeof c0);
+            std::memcpy(&c1, &table[k][8], sizeof c1);
+            std::memcpy(&c2, &table[k][16], sizeof c2);
+            std::memcpy(&c3, &table[k][24], sizeof c3);
+            std::memcpy(&c4, &table[k][32], sizeof c4);
             a0 += x * c0;
             a1 += x * c1;
             a2 += x * c2;
+            a3 += x * c3;
+            a4 += x * c4;
         }
-        std::memcpy(&y[sb][0], &a0, sizeof a0);
-        std::memcpy(&y[sb][8], &a1, sizeof a1);
-        std::memcpy(&y[sb][16], &a2, sizeof a2);
+        std::memcpy(&z[sb][0], &a0, sizeof a0);
+        std::memcpy(&z[sb][8], &a1, sizeof a1);
+        std::memcpy(&z[sb][16], &a2, sizeof a2);
+        std::memcpy(&z[sb][24], &a3, sizeof a3);
+        std::memcpy(&z[sb][32], &a4, sizeof a4);
     }
 }
 
@@ -667,10 +686,11 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
     // The reduction spreads a line at most 15 lines up: the subbands above are silent.
     const int active = (bound + 16 + 17) / 18 < 32 ? (bound + 16 + 17) / 18 : 32;
 
-    // The long blocks' transforms, all at once.
+    // The long blocks' transforms, all at once (those of a mixed block are plain long ones).
     const int longCount = shortBlock ? (g.mixedBlock ? (active < 2 ? active : 2) : 0) : active;
-    alignas(32) float longY[32][24];
-    LongTransforms(xr, longCount, t.dct4Long, longY);
+    const int longType = g.windowSwitching && !shortBlock ? g.blockType & 3 : 0;
+    alignas(32) float longZ[32][40];
+    LongTransforms(xr, longCount, t.windowedLong[longType], longZ);
 
     float* overlap = s.overlap[ch];
     for (int sb = 0; sb < 32; ++sb) {
@@ -687,11 +707,11 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
             continue;
         }
         const float* in = xr + 18 * sb;
-        float z[36];
-        int type = g.windowSwitching ? g.blockType : 0;
-        if (g.mixedBlock && g.windowSwitching && g.blockType == 2 && sb < 2) type = 0;
-        if (type == 2) {
-            std::memset(z, 0, sizeof z);
+        float shortZ[36];
+        const float* z = longZ[sb];
+        const bool shortHere = shortBlock && !(g.mixedBlock && sb < 2);
+        if (shortHere) {
+            std::memset(shortZ, 0, sizeof shortZ);
             for (int w = 0; w < 3; ++w) {
                 float y[6];
                 for (int m = 0; m < 6; ++m) {
@@ -700,19 +720,13 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
                     y[m] = sum;
                 }
                 // Output i is y[i + 3] for i < 3, -y[8 - i] up to 8, then -y[i - 9].
-                float* zw = z + 6 + 6 * w;
+                float* zw = shortZ + 6 + 6 * w;
                 const float* win = t.window[2];
                 for (int i = 0; i < 3; ++i) zw[i] += y[i + 3] * win[i];
                 for (int i = 3; i < 9; ++i) zw[i] -= y[8 - i] * win[i];
                 for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
             }
-        } else {
-            const float* y = longY[sb];
-            // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27].
-            const float* win = t.window[type];
-            for (int i = 0; i < 9; ++i) z[i] = y[i + 9] * win[i];
-            for (int i = 9; i < 27; ++i) z[i] = -y[26 - i] * win[i];
-            for (int i = 27; i < 36; ++i) z[i] = -y[i - 27] * win[i];
+            z = shortZ;
         }
         for (int i = 0; i < 18; i += 2) {
             s.subband[ch][i][sb] = z[i] + ov[i];
