@@ -504,8 +504,9 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
     for (int sfb = 0; sfb < 22 && i < count && i < longLimit; ++sfb) {
         const int exponent = s.scalefacLong[ch][sfb] + (g.preflag ? kPretab[sfb] : 0);
         const float factor = QuarterPower(gain - sfStep * exponent);
-        const int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
-        for (; i < stop && i < count; ++i) scaled(i, factor);
+        int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
+        if (stop > count) stop = count;
+        for (; i < stop; ++i) scaled(i, factor);
     }
     if (shortBlock) {
         for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13 && i < count; ++sfb) {
