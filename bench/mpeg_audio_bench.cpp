@@ -1,6 +1,6 @@
 // Decoding the same layer III and layer II files with our decoder and with libmpg123, the
-// reference the tests compare against: ours should stay within a small factor of it, far
-// below what the music thread's 15 ms pump needs.
+// reference the tests compare against: ours should take no longer than it, far below what
+// the music thread's 15 ms pump needs.
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 
@@ -78,3 +78,4 @@ BENCHMARK_CAPTURE(Ours, layer3, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Reference, layer3, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, layer2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Reference, layer2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

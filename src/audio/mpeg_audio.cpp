@@ -91,12 +91,71 @@ const AllocTable& PickLayer2Table(bool mpeg2, int sampleRate, int bitRate, int c
     return kTableB;
 }
 
-// The requantized value of code `s` of a class with `levels` levels: symmetric around zero,
-// spanning just under -1..1. A code past the class's levels decodes as 0.
-inline float Dequantize(uint32_t s, int levels) {
-    if (s >= static_cast<uint32_t>(levels)) return 0.0f;
-    return static_cast<float>(2 * static_cast<int>(s) - (levels - 1)) / static_cast<float>(levels);
+// The requantized value of code `s` of a class with `levels` levels is (2s - (levels - 1)) /
+// levels: symmetric around zero, spanning just under -1..1. This is its numerator; a code past
+// the class's levels decodes as 0.
+inline int Numerator(uint32_t s, int levels) {
+    if (s >= static_cast<uint32_t>(levels)) return 0;
+    return 2 * static_cast<int>(s) - (levels - 1);
 }
+
+// The three numerators of each grouped code word of the classes with 3, 5 and 9 levels (the
+// first sample in the lowest digit), split once instead of by division per code.
+struct GroupedCodes {
+    int8_t l3[27][3];
+    int8_t l5[125][3];
+    int8_t l9[729][3];
+    GroupedCodes() {
+        Fill(&l3[0][0], 3);
+        Fill(&l5[0][0], 5);
+        Fill(&l9[0][0], 9);
+    }
+    static void Fill(int8_t* t, int levels) {
+        for (int code = 0; code < levels * levels * levels; ++code) {
+            int c = code;
+            for (int k = 0; k < 3; ++k) {
+                t[3 * code + k] = static_cast<int8_t>(2 * (c % levels) - (levels - 1));
+                c /= levels;
+            }
+        }
+    }
+    // The numerators of `code` of class `levels`, or null when the code is past the table.
+    const int8_t* Find(int levels, uint32_t code) const {
+        switch (levels) {
+        case 3: return code < 27 ? l3[code] : nullptr;
+        case 5: return code < 125 ? l5[code] : nullptr;
+        default: return code < 729 ? l9[code] : nullptr;
+        }
+    }
+};
+const GroupedCodes gGrouped;
+
+// A forward reader of the input's bits for the run of one frame's fields, kept apart from
+// the decoder so it can live in registers; bits past the end of the input read as zero.
+struct InputBits {
+    const uint8_t* data;
+    uint64_t length;
+    uint64_t position;
+    // The next `n` (0..24) bits, most significant first.
+    uint32_t Read(int n) {
+        if (n <= 0) return 0;
+        const uint64_t byte = position >> 3;
+        uint32_t word = 0;
+        if (data && byte + 4 <= length) {
+            const uint8_t* p = data + byte;
+            word = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                   (static_cast<uint32_t>(p[2]) << 8) | p[3];
+        } else {
+            for (uint64_t i = 0; i < 4; ++i) {
+                word <<= 8;
+                if (data && byte + i < length) word |= data[byte + i];
+            }
+        }
+        const int shift = 32 - n - static_cast<int>(position & 7);
+        position += static_cast<uint64_t>(n);
+        return (word >> shift) & ((1u << n) - 1u);
+    }
+};
 
 }  // namespace
 
@@ -159,23 +218,10 @@ int MpegAudioDecoder::ParseHeader(uint32_t h) {
 }
 
 uint32_t MpegAudioDecoder::GetBits(int n) {
-    if (n <= 0) return 0;
-    const uint64_t byte = current_ >> 3;
-    uint32_t word = 0;
-    if (input_ && byte + 4 <= static_cast<uint64_t>(length_)) {
-        const uint8_t* p = input_ + byte;
-        word = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-               (static_cast<uint32_t>(p[2]) << 8) | p[3];
-    } else {
-        // Past the end of the input the bytes read as zero.
-        for (int i = 0; i < 4; ++i) {
-            word <<= 8;
-            if (input_ && byte + i < static_cast<uint64_t>(length_)) word |= input_[byte + i];
-        }
-    }
-    const int shift = 32 - n - static_cast<int>(current_ & 7);
-    current_ += static_cast<uint64_t>(n);
-    return (word >> shift) & ((1u << n) - 1u);
+    InputBits bits{input_, static_cast<uint64_t>(length_ > 0 ? length_ : 0), current_};
+    const uint32_t value = bits.Read(n);
+    current_ = bits.position;
+    return value;
 }
 
 int MpegAudioDecoder::ReadFirstHeader() {
@@ -356,6 +402,7 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
     const int limit = table.limit;
     const int bound = mode_ == 1 ? (modeExtension_ + 1) * 4 : limit;
     const int shared = bound < limit ? bound : limit;
+    InputBits bits{input_, static_cast<uint64_t>(length_ > 0 ? length_ : 0), current_};
 
     // Class of each channel and subband, -1 without samples.
     int cls[2][32];
@@ -365,80 +412,73 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
     for (int sb = 0; sb < limit; ++sb) {
         const AllocRow& row = *table.rows[sb];
         if (sb < shared) {
-            for (int ch = 0; ch < nch; ++ch) cls[ch][sb] = classOf(row, GetBits(row.bits));
+            for (int ch = 0; ch < nch; ++ch) cls[ch][sb] = classOf(row, bits.Read(row.bits));
         } else {
-            cls[0][sb] = cls[1][sb] = classOf(row, GetBits(row.bits));
+            cls[0][sb] = cls[1][sb] = classOf(row, bits.Read(row.bits));
         }
     }
     int scfsi[2][32] = {};
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < nch; ++ch)
-            if (cls[ch][sb] >= 0) scfsi[ch][sb] = static_cast<int>(GetBits(2));
-    float scale[2][32][3] = {};
+            if (cls[ch][sb] >= 0) scfsi[ch][sb] = static_cast<int>(bits.Read(2));
+    // The scale factor of each part over the class's level count, so that a sample is its
+    // numerator times this.
+    float factor[2][32][3];
     for (int sb = 0; sb < limit; ++sb) {
         for (int ch = 0; ch < nch; ++ch) {
             if (cls[ch][sb] < 0) continue;
             int s0 = 0, s1 = 0, s2 = 0;
             switch (scfsi[ch][sb]) {
             case 0:
-                s0 = static_cast<int>(GetBits(6));
-                s1 = static_cast<int>(GetBits(6));
-                s2 = static_cast<int>(GetBits(6));
+                s0 = static_cast<int>(bits.Read(6));
+                s1 = static_cast<int>(bits.Read(6));
+                s2 = static_cast<int>(bits.Read(6));
                 break;
             case 1:
-                s0 = s1 = static_cast<int>(GetBits(6));
-                s2 = static_cast<int>(GetBits(6));
+                s0 = s1 = static_cast<int>(bits.Read(6));
+                s2 = static_cast<int>(bits.Read(6));
                 break;
-            case 2: s0 = s1 = s2 = static_cast<int>(GetBits(6)); break;
+            case 2: s0 = s1 = s2 = static_cast<int>(bits.Read(6)); break;
             default:
-                s0 = static_cast<int>(GetBits(6));
-                s1 = s2 = static_cast<int>(GetBits(6));
+                s0 = static_cast<int>(bits.Read(6));
+                s1 = s2 = static_cast<int>(bits.Read(6));
                 break;
             }
-            scale[ch][sb][0] = gScale.v[s0];
-            scale[ch][sb][1] = gScale.v[s1];
-            scale[ch][sb][2] = gScale.v[s2];
+            const float perLevel = 1.0f / static_cast<float>(kClasses[cls[ch][sb]].levels);
+            factor[ch][sb][0] = gScale.v[s0] * perLevel;
+            factor[ch][sb][1] = gScale.v[s1] * perLevel;
+            factor[ch][sb][2] = gScale.v[s2] * perLevel;
         }
     }
 
-    // Reads the three samples of one code group of class `c`.
-    auto readTriple = [this](int c, float* v) {
+    // Reads the three numerators of one code group of class `c`.
+    auto readTriple = [&bits](int c, int* v) {
         const QuantClass& q = kClasses[c];
         if (q.grouped) {
-            uint32_t code = GetBits(q.bits);
-            const uint32_t levels = static_cast<uint32_t>(q.levels);
-            if (code >= levels * levels * levels) {
-                v[0] = v[1] = v[2] = 0.0f;
-                return;
-            }
-            for (int k = 0; k < 3; ++k) {
-                v[k] = Dequantize(code % levels, q.levels);
-                code /= levels;
-            }
+            const int8_t* t = gGrouped.Find(q.levels, bits.Read(q.bits));
+            for (int k = 0; k < 3; ++k) v[k] = t ? t[k] : 0;
         } else {
-            for (int k = 0; k < 3; ++k) v[k] = Dequantize(GetBits(q.bits), q.levels);
+            for (int k = 0; k < 3; ++k) v[k] = Numerator(bits.Read(q.bits), q.levels);
         }
     };
 
-    float samples[3][2][32];
+    // The subbands without samples stay zero through all the groups.
+    float samples[3][2][32] = {};
     int16_t* out = output;
     for (int group = 0; group < 12; ++group) {
         const int part = group >> 2;
-        for (int k = 0; k < 3; ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                for (int sb = 0; sb < 32; ++sb) samples[k][ch][sb] = 0.0f;
         for (int sb = 0; sb < limit; ++sb) {
-            float v[3];
+            int v[3];
             if (sb < shared) {
                 for (int ch = 0; ch < nch; ++ch) {
                     if (cls[ch][sb] < 0) continue;
                     readTriple(cls[ch][sb], v);
-                    for (int k = 0; k < 3; ++k) samples[k][ch][sb] = v[k] * scale[ch][sb][part];
+                    for (int k = 0; k < 3; ++k) samples[k][ch][sb] = static_cast<float>(v[k]) * factor[ch][sb][part];
                 }
             } else if (cls[0][sb] >= 0) {
                 readTriple(cls[0][sb], v);
                 for (int ch = 0; ch < nch; ++ch)
-                    for (int k = 0; k < 3; ++k) samples[k][ch][sb] = v[k] * scale[ch][sb][part];
+                    for (int k = 0; k < 3; ++k) samples[k][ch][sb] = static_cast<float>(v[k]) * factor[ch][sb][part];
             }
         }
         for (int k = 0; k < 3; ++k) {
@@ -446,4 +486,5 @@ void MpegAudioDecoder::DecodeLayer2(int16_t* output) {
             out += 32 * nch;
         }
     }
+    current_ = bits.position;
 }

@@ -169,7 +169,7 @@ private:
     bool primed_ = false;
 
     // Synthesis history: 16 vectors of the 64 matrixed values per channel.
-    float ringFloat_[2][16][64] = {};
+    alignas(32) float ringFloat_[2][16][64] = {};
     int ringIndex_ = 0;
 
     Layer3State l3_;

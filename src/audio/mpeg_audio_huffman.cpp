@@ -39,12 +39,66 @@ Tree BuildTree(const CodeTable& table, bool pairs) {
 
 namespace {
 
+// The longest path below `node` (a leaf or an open slot ends a path), capped by `limit`.
+int Depth(const Tree& tree, int node, int limit) {
+    if (limit == 0) return 0;
+    int deepest = 0;
+    for (int bit = 0; bit < 2; ++bit) {
+        const int16_t next = tree.nodes[static_cast<size_t>(2 * node + bit)];
+        const int d = next > 0 ? 1 + Depth(tree, next, limit - 1) : 1;
+        if (d > deepest) deepest = d;
+    }
+    return deepest;
+}
+
+// Appends the table for the paths below `node`, indexed by up to 8 bits: its offset.
+uint32_t AddLevel(const Tree& tree, int node, std::vector<uint32_t>& entries, int& width) {
+    constexpr int kMaxDepth = 32;  // a damaged tree cannot nest further
+    width = Depth(tree, node, kMaxDepth);
+    if (width > 8) width = 8;
+    const uint32_t offset = static_cast<uint32_t>(entries.size());
+    entries.resize(entries.size() + (size_t{1} << width), 0);
+    for (uint32_t pattern = 0; pattern < (1u << width); ++pattern) {
+        int at = node;
+        uint32_t entry = 0;
+        bool done = false;
+        for (int b = width - 1; b >= 0 && !done; --b) {
+            const int16_t next = tree.nodes[static_cast<size_t>(2 * at) + ((pattern >> b) & 1)];
+            const uint32_t used = static_cast<uint32_t>(width - b);
+            if (next < 0) {
+                entry = (used << 16) | static_cast<uint32_t>(-(next + 1));
+                done = true;
+            } else if (next == 0) {
+                entry = used << 16;
+                done = true;
+            } else {
+                at = next;
+            }
+        }
+        if (!done) {
+            int subWidth = 0;
+            const uint32_t sub = AddLevel(tree, at, entries, subWidth);
+            entry = Lookup::kSubtable | (static_cast<uint32_t>(subWidth) << 24) | sub;
+        }
+        entries[offset + pattern] = entry;
+    }
+    return offset;
+}
+
 struct Trees {
     Tree pairs[32];
     Tree quads[2];
+    Lookup pairLookups[32];
+    Lookup quadLookups[2];
     Trees() {
-        for (int i = 0; i < 32; ++i) pairs[i] = BuildTree(kPairTables[i], true);
-        for (int i = 0; i < 2; ++i) quads[i] = BuildTree(kQuadTables[i], false);
+        for (int i = 0; i < 32; ++i) {
+            pairs[i] = BuildTree(kPairTables[i], true);
+            pairLookups[i] = BuildLookup(pairs[i]);
+        }
+        for (int i = 0; i < 2; ++i) {
+            quads[i] = BuildTree(kQuadTables[i], false);
+            quadLookups[i] = BuildLookup(quads[i]);
+        }
     }
 };
 
@@ -58,7 +112,16 @@ const Trees& AllTrees() {
 
 }  // namespace
 
+Lookup BuildLookup(const Tree& tree) {
+    Lookup lookup;
+    if (tree.nodes.empty()) return lookup;
+    AddLevel(tree, 0, lookup.entries, lookup.rootBits);
+    return lookup;
+}
+
 const Tree& PairTree(int index) { return AllTrees().pairs[index & 31]; }
+const Lookup& PairLookup(int index) { return AllTrees().pairLookups[index & 31]; }
+const Lookup& QuadLookup(int index) { return AllTrees().quadLookups[index & 1]; }
 const Tree& QuadTree(int index) { return AllTrees().quads[index & 1]; }
 
 }  // namespace mpeg_huffman

@@ -1,4 +1,5 @@
-// Layer III Huffman decoding: the code tables and the decoding trees built from them.
+// Layer III Huffman decoding: the code tables, the decoding trees built from them, and the
+// lookup tables the decoder reads codes with.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,19 +36,54 @@ Tree BuildTree(const CodeTable& table, bool pairs);
 const Tree& PairTree(int index);
 const Tree& QuadTree(int index);
 
-// Walks `tree` bit by bit from the reservoir to a leaf: its value (0 for an empty tree).
-inline int Decode(const Tree& tree, MpegBitReservoir& bits) {
-    if (tree.nodes.empty()) return 0;
-    int node = 0;
-    // A path is never longer than the longest code word (19 bits); the bound keeps a damaged
-    // tree from looping.
-    for (int depth = 0; depth < 32; ++depth) {
-        const int16_t next = tree.nodes[static_cast<size_t>(2 * node) + bits.ReadBit()];
-        if (next < 0) return -(next + 1);
-        if (next == 0) return 0;
-        node = next;
+// A decoding tree unrolled into lookup tables: the root table is indexed by the next
+// `rootBits` bits; an entry is either a leaf, (code bits used at this level << 16) | value,
+// or, with the top bit set, a further table for the bits after this level's:
+// kSubtable | (its index width << 24) | its offset in `entries`.
+struct Lookup {
+    static constexpr uint32_t kSubtable = 0x80000000u;
+    std::vector<uint32_t> entries;
+    int rootBits = 0;
+};
+
+// The lookup tables of a tree (none for an empty tree). A path the tree leaves open decodes
+// as value 0.
+Lookup BuildLookup(const Tree& tree);
+
+const Lookup& PairLookup(int index);
+const Lookup& QuadLookup(int index);
+
+// The value of the next code word in the reservoir or a cursor over it (0 for an empty table).
+template <typename Bits>
+inline int Decode(const Lookup& table, Bits& bits) {
+    if (table.rootBits == 0) return 0;
+    const uint32_t* entries = table.entries.data();
+    int width = table.rootBits;
+    uint32_t e = entries[bits.PeekBits(width)];
+    while (e & Lookup::kSubtable) {
+        bits.SkipBits(width);
+        width = static_cast<int>((e >> 24) & 0x7f);
+        e = entries[(e & 0xffffff) + bits.PeekBits(width)];
     }
-    return 0;
+    bits.SkipBits(static_cast<int>(e >> 16));
+    return static_cast<int>(e & 0xffff);
+}
+
+// The value of the code word at the top of `bits` (left-aligned, at least 19 bits), adding
+// its length to `used` (0 for an empty table).
+inline int DecodeWord(const Lookup& table, uint64_t bits, int& used) {
+    if (table.rootBits == 0) return 0;
+    const uint32_t* entries = table.entries.data();
+    int width = table.rootBits;
+    int shift = 0;
+    uint32_t e = entries[bits >> (64 - width)];
+    while (e & Lookup::kSubtable) {
+        shift += width;
+        width = static_cast<int>((e >> 24) & 0x7f);
+        e = entries[(e & 0xffffff) + ((bits << shift) >> (64 - width))];
+    }
+    used += shift + static_cast<int>(e >> 16);
+    return static_cast<int>(e & 0xffff);
 }
 
 }  // namespace mpeg_huffman

@@ -52,11 +52,14 @@ constexpr int kPartitions[6][3][4] = {
 struct Layer3Tables {
     // |x|^(4/3) for the magnitudes a code word can carry (15 + 2^13 - 1 at most).
     float pow43[8207];
-    float cs[8], ca[8];
+    alignas(16) float cs[8], ca[8];
     float window[4][36];
-    // Cosines of the 36-point and 12-point inverse transforms.
-    float imdctLong[36][18];
-    float imdctShort[12][6];
+    // The inverse transforms of 18 and 6 lines are cosine transforms of type IV (their 36 and
+    // 12 outputs follow from the 18 and 6 values by symmetry). For the long ones, by block
+    // type: the 36 outputs as sums over the input lines with the symmetry and the window
+    // folded in, each line's row padded to 40 for eight-wide sums.
+    alignas(32) float windowedLong[4][18][40];
+    float dct4Short[6][6];
     // MPEG-1 intensity ratios left and right by position 0..6.
     float isLeft[7], isRight[7];
     Layer3Tables() {
@@ -82,12 +85,23 @@ struct Layer3Tables {
                                                        : longWin);
             window[2][i] = i < 12 ? static_cast<float>(std::sin(kPi / 12 * (i + 0.5))) : 0.0f;
         }
-        for (int i = 0; i < 36; ++i)
+        // Output i is y[i + 9] for i < 9, -y[26 - i] up to 26, then -y[i - 27], where y[m] sums
+        // the lines k with cos((2m + 1)(2k + 1) pi / 72).
+        for (int type = 0; type < 4; ++type)
             for (int k = 0; k < 18; ++k)
-                imdctLong[i][k] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
-        for (int i = 0; i < 12; ++i)
+                for (int i = 0; i < 40; ++i) {
+                    if (i >= 36) {
+                        windowedLong[type][k][i] = 0.0f;
+                        continue;
+                    }
+                    const int m = i < 9 ? i + 9 : i < 27 ? 26 - i : i - 27;
+                    const double sign = i < 9 ? 1.0 : -1.0;
+                    windowedLong[type][k][i] = static_cast<float>(
+                        sign * window[type][i] * std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1)));
+                }
+        for (int m = 0; m < 6; ++m)
             for (int k = 0; k < 6; ++k)
-                imdctShort[i][k] = static_cast<float>(std::cos(kPi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
+                dct4Short[m][k] = static_cast<float>(std::cos(kPi / 24 * (2 * m + 1) * (2 * k + 1)));
         for (int p = 0; p < 7; ++p) {
             if (p == 6) {
                 isLeft[p] = 1.0f;
@@ -107,6 +121,59 @@ const Layer3Tables& Tables() {
 }
 // Built during start-up, before any decoder runs.
 [[maybe_unused]] const Layer3Tables& gTables = Tables();
+
+// 2^(q / 4) for the quarter-step exponents a granule's gains and scale factors can make.
+struct QuarterPowers {
+    static constexpr int kLow = -1024, kHigh = 128;
+    float v[kHigh - kLow];
+    QuarterPowers() {
+        for (int q = kLow; q < kHigh; ++q) v[q - kLow] = static_cast<float>(std::pow(2.0, 0.25 * q));
+    }
+};
+const QuarterPowers gQuarterPowers;
+
+inline float QuarterPower(int q) {
+    if (q >= QuarterPowers::kLow && q < QuarterPowers::kHigh) return gQuarterPowers.v[q - QuarterPowers::kLow];
+    return static_cast<float>(std::pow(2.0, 0.25 * q));
+}
+
+using F8 = float __attribute__((vector_size(32)));
+
+// The 36 windowed outputs of the inverse transforms of the first `count` subbands of `xr`
+// (18 lines each) into `z` (36 of 40 each), by `table` of their block type. Built for the
+// plain instruction set and, where the platform picks among versions at load time, for
+// processors with wide vectors and fused multiply-add.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void LongTransforms(const float* xr, int count, const float (*table)[40], float (*z)[40]) {
+    for (int sb = 0; sb < count; ++sb) {
+        const float* in = xr + 18 * sb;
+        // Named sums, so that they stay in registers.
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {};
+#pragma GCC unroll 3
+        for (int k = 0; k < 18; ++k) {
+            const float v = in[k];
+            const F8 x = {v, v, v, v, v, v, v, v};
+            F8 c0, c1, c2, c3, c4;
+            std::memcpy(&c0, &table[k][0], sizeof c0);
+            std::memcpy(&c1, &table[k][8], sizeof c1);
+            std::memcpy(&c2, &table[k][16], sizeof c2);
+            std::memcpy(&c3, &table[k][24], sizeof c3);
+            std::memcpy(&c4, &table[k][32], sizeof c4);
+            a0 += x * c0;
+            a1 += x * c1;
+            a2 += x * c2;
+            a3 += x * c3;
+            a4 += x * c4;
+        }
+        std::memcpy(&z[sb][0], &a0, sizeof a0);
+        std::memcpy(&z[sb][8], &a1, sizeof a1);
+        std::memcpy(&z[sb][16], &a2, sizeof a2);
+        std::memcpy(&z[sb][24], &a3, sizeof a3);
+        std::memcpy(&z[sb][32], &a4, sizeof a4);
+    }
+}
 
 inline float Pow43(int magnitude) {
     if (magnitude < 8207) return Tables().pow43[magnitude];
@@ -302,47 +369,104 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     if (region1 > bigEnd) region1 = bigEnd;
     if (region2 > bigEnd) region2 = bigEnd;
 
+    MpegBitReservoir::Cursor c = r.Begin();
+    // Bits of the granule left at the cursor.
+    const int64_t budget = end - r.BitCount();
+    // The bits ahead, left-aligned in `w`: `avail` of them are good, and `pending` have
+    // been taken from it since it was loaded. A pair takes 21 bits at most without
+    // extensions, 21 + 2 x 13 with them, so `w` is reloaded only when that many are not left.
+    uint64_t w = c.Peek57();
+    int avail = 57;
+    int pending = 0;
+    auto refill = [&] {
+        c.SkipBits(pending);
+        pending = 0;
+        w = c.Peek57();
+        avail = 57;
+    };
+    auto consume = [&](int used) {
+        w <<= used;
+        avail -= used;
+        pending += used;
+    };
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
         const int select = g.tableSelect[region];
-        const mpeg_huffman::Tree& tree = mpeg_huffman::PairTree(select);
+        const mpeg_huffman::Lookup& table = mpeg_huffman::PairLookup(select);
         const int linbits = mpeg_huffman::kPairTables[select].linbits;
-        for (; i < stop; i += 2) {
-            int x = 0, y = 0;
-            if (!tree.nodes.empty()) {
-                const int v = mpeg_huffman::Decode(tree, r);
-                x = v >> 4;
-                y = v & 15;
-                if (linbits && x == 15) x += static_cast<int>(r.ReadBits(linbits));
-                if (x && r.ReadBit()) x = -x;
-                if (linbits && y == 15) y += static_cast<int>(r.ReadBits(linbits));
-                if (y && r.ReadBit()) y = -y;
+        if (table.rootBits == 0) {
+            for (; i < stop; i += 2) values[i] = values[i + 1] = 0;
+            continue;
+        }
+        // One load covers a pair: a code word (19 bits at most), two extensions (13 each) and
+        // two signs. The extensions and signs are taken without branches.
+        auto sign = [](uint64_t w, int& used, int v) {
+            const int present = v != 0;
+            const int negative = static_cast<int>((w << used) >> 63) & present;
+            used += present;
+            return negative ? -v : v;
+        };
+        if (linbits == 0) {
+            for (; i < stop; i += 2) {
+                if (avail < 21) refill();
+                int used = 0;
+                const int v = mpeg_huffman::DecodeWord(table, w, used);
+                const int x = sign(w, used, v >> 4);
+                const int y = sign(w, used, v & 15);
+                consume(used);
+                values[i] = x;
+                values[i + 1] = y;
             }
-            values[i] = x;
-            values[i + 1] = y;
+        } else {
+            auto extend = [linbits](uint64_t w, int& used, int v) {
+                const int extended = v == 15;
+                const int extra = static_cast<int>((w << used) >> (64 - linbits));
+                used += extended ? linbits : 0;
+                return v + (extended ? extra : 0);
+            };
+            const int need = 21 + 2 * linbits;
+            for (; i < stop; i += 2) {
+                if (avail < need) refill();
+                int used = 0;
+                const int v = mpeg_huffman::DecodeWord(table, w, used);
+                const int x = sign(w, used, extend(w, used, v >> 4));
+                const int y = sign(w, used, extend(w, used, v & 15));
+                consume(used);
+                values[i] = x;
+                values[i + 1] = y;
+            }
         }
     }
 
-    const mpeg_huffman::Tree& quad = mpeg_huffman::QuadTree(g.count1Table);
-    while (r.BitCount() < end && i + 4 <= 576) {
-        const int v = mpeg_huffman::Decode(quad, r);
+    c.SkipBits(pending);
+    const mpeg_huffman::Lookup& quad = mpeg_huffman::QuadLookup(g.count1Table);
+    while (c.Used() < budget && i + 4 <= 576) {
+        const uint64_t w = c.Peek57();
+        int used = 0;
+        const int v = mpeg_huffman::DecodeWord(quad, w, used);
         int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
-        for (int k = 0; k < 4; ++k)
-            if (q[k] && r.ReadBit()) q[k] = -1;
+        for (int k = 0; k < 4; ++k) {
+            // A present value takes a sign bit, without a branch.
+            const int negative = static_cast<int>((w << used) >> 63) & q[k];
+            used += q[k];
+            q[k] -= 2 * negative;
+        }
+        c.SkipBits(used);
         for (int k = 0; k < 4; ++k) values[i + k] = q[k];
         i += 4;
-        if (r.BitCount() > end) {
+        if (c.Used() > budget) {
             // The last quadruple ran past the granule's bits: it is not part of the spectrum.
             i -= 4;
             for (int k = 0; k < 4; ++k) values[i + k] = 0;
         }
     }
+    r.Finish(c);
     const int64_t position = r.BitCount();
     if (position > end) {
         r.WindBackBits(static_cast<int>(position - end));
     } else {
-        for (int64_t left = end - position; left > 0; left -= 16) r.ReadBits(left > 16 ? 16 : static_cast<int>(left));
+        r.SkipBits(static_cast<int>(end - position));
     }
     s.nonZero[ch] = i;
     for (int k = i; k < 576; ++k) values[k] = 0;
@@ -356,32 +480,39 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
     const int rateIndex = header_.sampleRateIndex;
     const int* longBands = kLongBands[rateIndex];
     const int* shortBands = kShortBands[rateIndex];
-    const double gain = std::pow(2.0, 0.25 * (g.globalGain - 210));
-    const double sfMult = 0.5 * (1 + g.scalefacScale);
+    // Gains and scale factors in quarter steps of the exponent: a scale factor step is two
+    // quarters, or four with the larger scale.
+    const int gain = g.globalGain - 210;
+    const int sfStep = 2 * (1 + g.scalefacScale);
     const int count = s.nonZero[ch];
     const bool shortBlock = g.windowSwitching && g.blockType == 2;
     const int longLimit = shortBlock ? (g.mixedBlock ? 36 : 0) : 576;
 
-    auto scaled = [&](int i, double factor) {
+    const float* pow43 = Tables().pow43;
+    auto scaled = [&](int i, float factor) {
         const int v = values[i];
-        const float magnitude = Pow43(v < 0 ? -v : v);
-        const float f = static_cast<float>(magnitude * factor);
-        xr[i] = v < 0 ? -f : f;
+        const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+        const float f = (magnitude < 8207 ? pow43[magnitude] : Pow43(static_cast<int>(magnitude))) * factor;
+        // The sign moved over without a branch.
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        bits ^= static_cast<uint32_t>(v < 0) << 31;
+        std::memcpy(&xr[i], &bits, sizeof bits);
     };
     int i = 0;
     // Long bands (the whole spectrum, or the first 36 lines of a mixed block).
     for (int sfb = 0; sfb < 22 && i < count && i < longLimit; ++sfb) {
         const int exponent = s.scalefacLong[ch][sfb] + (g.preflag ? kPretab[sfb] : 0);
-        const double factor = gain * std::pow(2.0, -sfMult * exponent);
-        const int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
-        for (; i < stop && i < count; ++i) scaled(i, factor);
+        const float factor = QuarterPower(gain - sfStep * exponent);
+        int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
+        if (stop > count) stop = count;
+        for (; i < stop; ++i) scaled(i, factor);
     }
     if (shortBlock) {
         for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13 && i < count; ++sfb) {
             const int width = shortBands[sfb + 1] - shortBands[sfb];
             for (int w = 0; w < 3 && i < count; ++w) {
-                const double factor =
-                    gain * std::pow(2.0, -2.0 * g.subblockGain[w]) * std::pow(2.0, -sfMult * s.scalefacShort[ch][sfb][w]);
+                const float factor = QuarterPower(gain - 8 * g.subblockGain[w] - sfStep * s.scalefacShort[ch][sfb][w]);
                 for (int k = 0; k < width && i < count; ++k, ++i) scaled(i, factor);
             }
         }
@@ -397,6 +528,19 @@ void MpegAudioDecoder::Stereo(int gr) {
     float* l = s.spectrum[0];
     float* r = s.spectrum[1];
     const float invSqrt2 = static_cast<float>(1.0 / std::sqrt(2.0));
+    // Either channel will hold what either held: the larger count bounds both.
+    const int bound = s.nonZero[0] > s.nonZero[1] ? s.nonZero[0] : s.nonZero[1];
+    if (!intensity) {
+        if (ms) {
+            for (int k = 0; k < bound && k < 576; ++k) {
+                const float m = l[k], d = r[k];
+                l[k] = (m + d) * invSqrt2;
+                r[k] = (m - d) * invSqrt2;
+            }
+        }
+        s.nonZero[0] = s.nonZero[1] = bound;
+        return;
+    }
     // Lines from which on the second channel is intensity-coded (576: none).
     bool isLine[576];
     std::memset(isLine, 0, sizeof isLine);
@@ -489,8 +633,7 @@ void MpegAudioDecoder::Stereo(int gr) {
             r[k] = (m - d) * invSqrt2;
         }
     }
-    // The non-zero counts no longer bound what the second channel holds.
-    s.nonZero[0] = s.nonZero[1] = 576;
+    s.nonZero[0] = s.nonZero[1] = bound;
 }
 
 void MpegAudioDecoder::HybridFilter(int gr, int ch) {
@@ -514,57 +657,83 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
         }
     }
 
-    // Alias reduction between neighbouring subbands (only the first two in a mixed block).
+    // Lines from `bound` on are zero (short blocks were reordered within their bands, so
+    // for them nothing is known).
+    const int bound = shortBlock || s.nonZero[ch] > 576 ? 576 : s.nonZero[ch];
+
+    // Alias reduction between neighbouring subbands (only the first two in a mixed block);
+    // a boundary whose lines are all zero changes nothing.
     const int boundaries = shortBlock ? (g.mixedBlock ? 1 : 0) : 31;
-    for (int sb = 1; sb <= boundaries; ++sb) {
-        for (int i = 0; i < 8; ++i) {
-            float& lo = xr[18 * sb - 1 - i];
-            float& hi = xr[18 * sb + i];
-            const float a = lo, b = hi;
-            lo = a * t.cs[i] - b * t.ca[i];
-            hi = b * t.cs[i] + a * t.ca[i];
+    // Four butterflies at a time: the lines below a boundary are taken in reverse.
+    using F4 = float __attribute__((vector_size(16)));
+    F4 cs[2], ca[2];
+    std::memcpy(cs, t.cs, sizeof cs);
+    std::memcpy(ca, t.ca, sizeof ca);
+    for (int sb = 1; sb <= boundaries && 18 * sb - 8 < bound; ++sb) {
+        for (int h = 0; h < 2; ++h) {
+            float* below = xr + 18 * sb - 4 - 4 * h;
+            float* above = xr + 18 * sb + 4 * h;
+            F4 lo, hi;
+            std::memcpy(&lo, below, sizeof lo);
+            std::memcpy(&hi, above, sizeof hi);
+            lo = __builtin_shufflevector(lo, lo, 3, 2, 1, 0);
+            const F4 newLo = lo * cs[h] - hi * ca[h];
+            const F4 newHi = hi * cs[h] + lo * ca[h];
+            const F4 back = __builtin_shufflevector(newLo, newLo, 3, 2, 1, 0);
+            std::memcpy(below, &back, sizeof back);
+            std::memcpy(above, &newHi, sizeof newHi);
         }
     }
+    // The reduction spreads a line at most 15 lines up: the subbands above are silent.
+    const int active = (bound + 16 + 17) / 18 < 32 ? (bound + 16 + 17) / 18 : 32;
+
+    // The long blocks' transforms, all at once (those of a mixed block are plain long ones).
+    const int longCount = shortBlock ? (g.mixedBlock ? (active < 2 ? active : 2) : 0) : active;
+    const int longType = g.windowSwitching && !shortBlock ? g.blockType & 3 : 0;
+    alignas(32) float longZ[32][40];
+    LongTransforms(xr, longCount, t.windowedLong[longType], longZ);
 
     float* overlap = s.overlap[ch];
     for (int sb = 0; sb < 32; ++sb) {
+        float* ov = overlap + 18 * sb;
+        // Frequency inversion: odd time samples of odd subbands change sign.
+        const float odd = (sb & 1) ? -1.0f : 1.0f;
+        if (sb >= active) {
+            // A silent subband only lets the overlap out.
+            for (int i = 0; i < 18; i += 2) {
+                s.subband[ch][i][sb] = ov[i];
+                s.subband[ch][i + 1][sb] = ov[i + 1] * odd;
+            }
+            std::memset(ov, 0, 18 * sizeof(float));
+            continue;
+        }
         const float* in = xr + 18 * sb;
-        float z[36];
-        int type = g.windowSwitching ? g.blockType : 0;
-        if (g.mixedBlock && g.windowSwitching && g.blockType == 2 && sb < 2) type = 0;
-        if (type == 2) {
-            std::memset(z, 0, sizeof z);
+        float shortZ[36];
+        const float* z = longZ[sb];
+        const bool shortHere = shortBlock && !(g.mixedBlock && sb < 2);
+        if (shortHere) {
+            std::memset(shortZ, 0, sizeof shortZ);
             for (int w = 0; w < 3; ++w) {
-                for (int i = 0; i < 12; ++i) {
+                float y[6];
+                for (int m = 0; m < 6; ++m) {
                     float sum = 0.0f;
-                    for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.imdctShort[i][k];
-                    z[6 + 6 * w + i] += sum * t.window[2][i];
+                    for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.dct4Short[m][k];
+                    y[m] = sum;
                 }
+                // Output i is y[i + 3] for i < 3, -y[8 - i] up to 8, then -y[i - 9].
+                float* zw = shortZ + 6 + 6 * w;
+                const float* win = t.window[2];
+                for (int i = 0; i < 3; ++i) zw[i] += y[i + 3] * win[i];
+                for (int i = 3; i < 9; ++i) zw[i] -= y[8 - i] * win[i];
+                for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
             }
-        } else {
-            bool silent = true;
-            for (int k = 0; k < 18; ++k)
-                if (in[k] != 0.0f) {
-                    silent = false;
-                    break;
-                }
-            if (silent) {
-                std::memset(z, 0, sizeof z);
-            } else {
-                for (int i = 0; i < 36; ++i) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 18; ++k) sum += in[k] * t.imdctLong[i][k];
-                    z[i] = sum * t.window[type][i];
-                }
-            }
+            z = shortZ;
         }
-        for (int i = 0; i < 18; ++i) {
-            float v = z[i] + overlap[18 * sb + i];
-            overlap[18 * sb + i] = z[18 + i];
-            // Frequency inversion: odd time samples of odd subbands change sign.
-            if ((sb & 1) && (i & 1)) v = -v;
-            s.subband[ch][i][sb] = v;
+        for (int i = 0; i < 18; i += 2) {
+            s.subband[ch][i][sb] = z[i] + ov[i];
+            s.subband[ch][i + 1][sb] = (z[i + 1] + ov[i + 1]) * odd;
         }
+        std::memcpy(ov, z + 18, 18 * sizeof(float));
     }
 }
 
@@ -578,7 +747,17 @@ void MpegAudioDecoder::DecodeLayer3(int16_t* output) {
     if (mainBytes < 0) mainBytes = 0;
     // The bits read so far sit at the side information's end; the main data follows it.
     current_ = next_ - static_cast<uint64_t>(mainBytes) * 8;
-    for (int i = 0; i < mainBytes; ++i) s.reservoir.AppendByte(static_cast<uint8_t>(GetBits(8)));
+    if ((current_ & 7) == 0 && input_) {
+        // Whole bytes: copied straight from the input, those past its end as zeros.
+        const uint64_t at = current_ >> 3;
+        const uint64_t have = at < static_cast<uint64_t>(length_) ? static_cast<uint64_t>(length_) - at : 0;
+        const int copied = have < static_cast<uint64_t>(mainBytes) ? static_cast<int>(have) : mainBytes;
+        s.reservoir.Append(input_ + at, copied);
+        for (int i = copied; i < mainBytes; ++i) s.reservoir.AppendByte(0);
+        current_ += static_cast<uint64_t>(mainBytes) * 8;
+    } else {
+        for (int i = 0; i < mainBytes; ++i) s.reservoir.AppendByte(static_cast<uint8_t>(GetBits(8)));
+    }
 
     MpegBitReservoir& r = s.reservoir;
     if (const int partial = static_cast<int>(r.BitCount() & 7)) r.ReadBits(8 - partial);

@@ -3,6 +3,7 @@
 // odd halves), and the last 16 matrixed vectors are kept in a ring so each call costs one
 // transform and one 512-tap window pass per channel.
 #include <cmath>
+#include <cstring>
 
 #include "audio/mpeg_audio.h"
 #include "audio/mpeg_audio_synth.h"
@@ -12,39 +13,102 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Per size N of the recursion: 1 / (2 cos((2n + 1) pi / 2N)) for n < N / 2.
+using F4 = float __attribute__((vector_size(16)));
+
+// The cosine transform splits a block of N values into the N / 2 sums of mirrored pairs,
+// whose transform gives the even outputs, and the N / 2 differences scaled by
+// 1 / (2 cos((2n + 1) pi / 2N)), whose transform B gives the odd outputs as B[k] + B[k + 1].
+// The split runs down to blocks of 4, four values at a time, and the blocks of 4 are
+// transformed side by side, transposed.
 struct DctFactors {
-    float f32[16];
-    float f16[8];
-    float f8[4];
+    F4 f32[4];
+    F4 f16[2];
+    F4 f8;
     float f4[2];
-    float f2[1];
+    float f2;
     DctFactors() {
-        Fill(f32, 32);
-        Fill(f16, 16);
-        Fill(f8, 8);
-        Fill(f4, 4);
-        Fill(f2, 2);
+        for (int i = 0; i < 16; ++i) f32[i / 4][i % 4] = Factor(i, 32);
+        for (int i = 0; i < 8; ++i) f16[i / 4][i % 4] = Factor(i, 16);
+        for (int i = 0; i < 4; ++i) f8[i] = Factor(i, 8);
+        f4[0] = Factor(0, 4);
+        f4[1] = Factor(1, 4);
+        f2 = Factor(0, 2);
     }
-    static void Fill(float* f, int n) {
-        for (int i = 0; i < n / 2; ++i) f[i] = static_cast<float>(1.0 / (2.0 * std::cos((2 * i + 1) * kPi / (2 * n))));
-    }
-    const float* For(int n) const {
-        switch (n) {
-        case 32: return f32;
-        case 16: return f16;
-        case 8: return f8;
-        case 4: return f4;
-        default: return f2;
-        }
-    }
+    static float Factor(int i, int n) { return static_cast<float>(1.0 / (2.0 * std::cos((2 * i + 1) * kPi / (2 * n)))); }
 };
 
 const DctFactors gFactors;
 
+[[gnu::always_inline]] inline F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+
+// One split of a block of 4 * NV values into sums `a` and scaled differences `b`.
+template <int NV>
+[[gnu::always_inline]] inline void Split(const F4* in, const F4* f, F4* a, F4* b) {
+#pragma GCC unroll 4
+    for (int j = 0; j < NV / 2; ++j) {
+        const F4 r = Reverse(in[NV - 1 - j]);
+        a[j] = in[j] + r;
+        b[j] = (in[j] - r) * f[j];
+    }
+}
+
+// The outputs of a block of 8 * NV values from the transforms of its halves.
+template <int NV>
+[[gnu::always_inline]] inline void Join(const F4* a, const F4* b, F4* out) {
+    const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 4
+    for (int j = 0; j < NV; ++j) {
+        const F4 next = j + 1 < NV ? b[j + 1] : zero;
+        const F4 odd = b[j] + __builtin_shufflevector(b[j], next, 1, 2, 3, 4);
+        out[2 * j] = __builtin_shufflevector(a[j], odd, 0, 4, 1, 5);
+        out[2 * j + 1] = __builtin_shufflevector(a[j], odd, 2, 6, 3, 7);
+    }
+}
+
+[[gnu::always_inline]] inline void Transpose(F4& r0, F4& r1, F4& r2, F4& r3) {
+    const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const F4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const F4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The transforms of four blocks of 4, one block per vector.
+[[gnu::always_inline]] inline void Dct4x4(F4* v) {
+    Transpose(v[0], v[1], v[2], v[3]);
+    const F4 a0 = v[0] + v[3], a1 = v[1] + v[2];
+    const F4 b0 = (v[0] - v[3]) * gFactors.f4[0], b1 = (v[1] - v[2]) * gFactors.f4[1];
+    const F4 b1s = (b0 - b1) * gFactors.f2;
+    v[0] = a0 + a1;
+    v[1] = b0 + b1 + b1s;
+    v[2] = (a0 - a1) * gFactors.f2;
+    v[3] = b1s;
+    Transpose(v[0], v[1], v[2], v[3]);
+}
+
+[[gnu::always_inline]] inline void Dct32Vectors(const F4* in, F4* out) {
+    // Blocks after each split, in order: 2 of 16, 4 of 8, 8 of 4.
+    F4 s16[8], s8[8], s4[8];
+    Split<8>(in, gFactors.f32, s16, s16 + 4);
+#pragma GCC unroll 4
+    for (int blk = 0; blk < 2; ++blk) Split<4>(s16 + 4 * blk, gFactors.f16, s8 + 4 * blk, s8 + 4 * blk + 2);
+#pragma GCC unroll 4
+    for (int blk = 0; blk < 4; ++blk) Split<2>(s8 + 2 * blk, &gFactors.f8, s4 + 2 * blk, s4 + 2 * blk + 1);
+    Dct4x4(s4);
+    Dct4x4(s4 + 4);
+#pragma GCC unroll 4
+    for (int blk = 0; blk < 4; ++blk) Join<1>(s4 + 2 * blk, s4 + 2 * blk + 1, s8 + 2 * blk);
+#pragma GCC unroll 4
+    for (int blk = 0; blk < 2; ++blk) Join<2>(s8 + 4 * blk, s8 + 4 * blk + 2, s16 + 4 * blk);
+    Join<4>(s16, s16 + 4, out);
+}
+
 // The synthesis window scaled for the float synthesis (output in 16-bit units).
 struct FloatWindow {
-    float d[512];
+    alignas(32) float d[512];
     FloatWindow() {
         for (int i = 0; i < 512; ++i) d[i] = static_cast<float>(mpeg_tables::WindowTap(i) * 0.5);
     }
@@ -52,61 +116,149 @@ struct FloatWindow {
 
 const FloatWindow gWindow;
 
-template <int N>
-void Dct(const float* in, float* out) {
-    if constexpr (N == 1) {
-        out[0] = in[0];
-    } else {
-        constexpr int H = N / 2;
-        const float* f = gFactors.For(N);
-        float a[H], b[H], A[H], B[H];
-        for (int n = 0; n < H; ++n) {
-            a[n] = in[n] + in[N - 1 - n];
-            b[n] = (in[n] - in[N - 1 - n]) * f[n];
-        }
-        Dct<H>(a, A);
-        Dct<H>(b, B);
-        for (int k = 0; k < H - 1; ++k) {
-            out[2 * k] = A[k];
-            out[2 * k + 1] = B[k] + B[k + 1];
-        }
-        out[N - 2] = A[H - 1];
-        out[N - 1] = B[H - 1];
-    }
-}
-
 }  // namespace
 
 namespace mpeg_synth {
 
-void Dct32(const float* in, float* out) { Dct<32>(in, out); }
+void Dct32(const float* in, float* out) {
+    F4 a[8], b[8];
+    std::memcpy(a, in, sizeof a);
+    Dct32Vectors(a, b);
+    std::memcpy(out, b, sizeof b);
+}
 
+// Built for the plain instruction set and, where the platform picks among versions at load
+// time, for processors with the three-operand vector instructions.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
 void Matrix(const float* samples, float* v) {
-    float x[32];
-    Dct<32>(samples, x);
-    for (int i = 0; i < 16; ++i) v[i] = x[i + 16];
-    v[16] = 0.0f;
-    for (int i = 17; i <= 48; ++i) v[i] = -x[48 - i];
-    for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
+    F4 in[8], x[8];
+    std::memcpy(in, samples, sizeof in);
+    Dct32Vectors(in, x);
+    // The first half (read by the even ring slots): x[16..31], 0, -x[31..17]; the second
+    // (read by the odd ones): -x[16..0], -x[1..15].
+    const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const F4 out[16] = {
+        x[4],
+        x[5],
+        x[6],
+        x[7],
+        -__builtin_shufflevector(x[7], zero, 4, 3, 2, 1),
+        -__builtin_shufflevector(x[7], x[6], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[6], x[5], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[5], x[4], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[4], x[3], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[3], x[2], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[2], x[1], 0, 7, 6, 5),
+        -__builtin_shufflevector(x[1], x[0], 0, 7, 6, 5),
+        -x[0],
+        -x[1],
+        -x[2],
+        -x[3],
+    };
+    std::memcpy(v, out, sizeof out);
 }
 
 }  // namespace mpeg_synth
 
-void MpegAudioDecoder::SynthesizeFloat(const float (*samples)[32], int16_t* output) {
-    ringIndex_ = (ringIndex_ + 15) & 15;
-    for (int ch = 0; ch < channels_; ++ch) {
-        float (*ring)[64] = ringFloat_[ch];
-        mpeg_synth::Matrix(samples[ch], ring[ringIndex_]);
-        for (int j = 0; j < 32; ++j) {
-            float sum = 0.0f;
-            for (int i = 0; i < 8; ++i) {
-                const float* even = ring[(ringIndex_ + 2 * i) & 15];
-                const float* odd = ring[(ringIndex_ + 2 * i + 1) & 15];
-                sum += even[j] * gWindow.d[64 * i + j] + odd[32 + j] * gWindow.d[64 * i + 32 + j];
-            }
-            if (sum > 32767.0f) sum = 32767.0f;
-            if (!(sum >= -32768.0f)) sum = -32768.0f;
-            output[j * channels_ + ch] = static_cast<int16_t>(static_cast<int>(sum));
+namespace {
+
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+
+// Eight floats from `p`. Only ever inlined, so the way a wide vector is returned between
+// functions (which differs with and without wide vector registers) never matters.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline F8 Load8(const float* p) {
+    F8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+using S8 = int16_t __attribute__((vector_size(16)));
+using S16 = int16_t __attribute__((vector_size(32)));
+
+// The 16-bit samples of eight sums: clamped (a NaN to the bottom), truncated toward zero.
+[[gnu::always_inline]] inline S8 Samples8(F8 sum) {
+    const F8 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f, -32768.0f};
+    const F8 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    F8 s = sum >= low ? sum : low;
+    s = s > high ? high : s;
+    return __builtin_convertvector(__builtin_convertvector(s, I8), S8);
+}
+
+// Eight samples of one channel, or of two interleaved, stored at `out`.
+[[gnu::always_inline]] inline void Store8(F8 sum, int16_t* out) {
+    const S8 p = Samples8(sum);
+    std::memcpy(out, &p, sizeof p);
+}
+[[gnu::always_inline]] inline void Store8x2(F8 left, F8 right, int16_t* out) {
+    const S16 both =
+        __builtin_shufflevector(Samples8(left), Samples8(right), 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    std::memcpy(out, &both, sizeof both);
+}
+
+// The window pass of one synthesis call for C channels at once, each window tap loaded once
+// for both: output j sums, over the 8 pairs of vectors from `index` on, the even vector's
+// j-th value and the odd vector's (32 + j)-th, each against its tap; written interleaved.
+template <int C>
+[[gnu::always_inline]] inline void WindowPass(const float* const* rings, int index, int16_t* output) {
+    // Named sums, so that they stay in registers: a0..a3 for the first channel, b0..b3 for
+    // the second.
+    F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+    const float* r0 = rings[0];
+    const float* r1 = rings[C - 1];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        const float* w = gWindow.d + 64 * i;
+        const int e = 64 * ((index + 2 * i) & 15);
+        const int o = 64 * ((index + 2 * i + 1) & 15) + 32;
+        const F8 we0 = Load8(w), we1 = Load8(w + 8), we2 = Load8(w + 16), we3 = Load8(w + 24);
+        const F8 wo0 = Load8(w + 32), wo1 = Load8(w + 40), wo2 = Load8(w + 48), wo3 = Load8(w + 56);
+        a0 += Load8(r0 + e) * we0 + Load8(r0 + o) * wo0;
+        a1 += Load8(r0 + e + 8) * we1 + Load8(r0 + o + 8) * wo1;
+        a2 += Load8(r0 + e + 16) * we2 + Load8(r0 + o + 16) * wo2;
+        a3 += Load8(r0 + e + 24) * we3 + Load8(r0 + o + 24) * wo3;
+        if constexpr (C == 2) {
+            b0 += Load8(r1 + e) * we0 + Load8(r1 + o) * wo0;
+            b1 += Load8(r1 + e + 8) * we1 + Load8(r1 + o + 8) * wo1;
+            b2 += Load8(r1 + e + 16) * we2 + Load8(r1 + o + 16) * wo2;
+            b3 += Load8(r1 + e + 24) * we3 + Load8(r1 + o + 24) * wo3;
         }
     }
+    if constexpr (C == 2) {
+        Store8x2(a0, b0, output);
+        Store8x2(a1, b1, output + 16);
+        Store8x2(a2, b2, output + 32);
+        Store8x2(a3, b3, output + 48);
+    } else {
+        Store8(a0, output);
+        Store8(a1, output + 8);
+        Store8(a2, output + 16);
+        Store8(a3, output + 24);
+    }
+}
+#pragma GCC diagnostic pop
+
+// Built for the plain instruction set and, where the platform picks among versions at load
+// time, for processors with wide vectors and fused multiply-add as well.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
+void Window(const float* ring0, const float* ring1, int channels, int index, int16_t* output) {
+    const float* rings[2] = {ring0, ring1};
+    if (channels == 2)
+        WindowPass<2>(rings, index, output);
+    else
+        WindowPass<1>(rings, index, output);
+}
+
+}  // namespace
+
+void MpegAudioDecoder::SynthesizeFloat(const float (*samples)[32], int16_t* output) {
+    ringIndex_ = (ringIndex_ + 15) & 15;
+    for (int ch = 0; ch < channels_; ++ch) mpeg_synth::Matrix(samples[ch], ringFloat_[ch][ringIndex_]);
+    Window(&ringFloat_[0][0][0], &ringFloat_[1][0][0], channels_, ringIndex_, output);
 }

@@ -11,6 +11,7 @@
 
 #include "audio/mpeg_audio.h"
 #include "audio/mpeg_audio_huffman.h"
+#include "audio/mpeg_audio_synth.h"
 #include "mpeg_oracle.h"
 #include "support/mpeg_files.h"
 #include "support/mpeg_layer3_writer.h"
@@ -352,6 +353,93 @@ TEST(MpegHostile, EveryHuffmanTreeIsComplete) {
     }
     EXPECT_TRUE(mpeg_huffman::QuadTree(0).complete);
     EXPECT_TRUE(mpeg_huffman::QuadTree(1).complete);
+}
+
+// Every code word of every table, followed by filler bits, decodes through the lookup tables
+// to its value and uses exactly its own length.
+TEST(MpegHuffman, EveryCodeWordDecodesToItsValueAndLength) {
+    struct Set {
+        const mpeg_huffman::CodeTable& codes;
+        const mpeg_huffman::Lookup& lookup;
+        bool pairs;
+    };
+    std::vector<Set> sets;
+    for (int i = 0; i < 32; ++i) sets.push_back({mpeg_huffman::kPairTables[i], mpeg_huffman::PairLookup(i), true});
+    for (int i = 0; i < 2; ++i) sets.push_back({mpeg_huffman::kQuadTables[i], mpeg_huffman::QuadLookup(i), false});
+    for (size_t t = 0; t < sets.size(); ++t) {
+        const Set& set = sets[t];
+        if (!set.codes.codes) continue;
+        for (int i = 0; i < set.codes.count; ++i) {
+            for (const uint32_t filler : {0x00000000u, 0xffffffffu}) {
+                // The code word left-aligned in 32 bits, then the filler, then more filler.
+                const int length = set.codes.lengths[i];
+                const uint32_t word = (uint32_t{set.codes.codes[i]} << (32 - length)) | (filler >> length);
+                MpegBitReservoir r;
+                for (int b = 3; b >= 0; --b) r.AppendByte(static_cast<uint8_t>(word >> (8 * b)));
+                for (int b = 0; b < 4; ++b) r.AppendByte(static_cast<uint8_t>(filler));
+                const int expected = set.pairs ? (i / set.codes.size) * 16 + (i % set.codes.size) : i;
+                EXPECT_EQ(mpeg_huffman::Decode(set.lookup, r), expected) << "table " << t << " code " << i;
+                EXPECT_EQ(r.BitCount(), length) << "table " << t << " code " << i;
+            }
+        }
+    }
+}
+
+// The reservoir reads across the ring's end, winds back, and renumbers by whole rings.
+TEST(MpegBits, TheReservoirReadsAcrossTheRingsEnd) {
+    MpegBitReservoir r;
+    std::vector<uint8_t> bytes(MpegBitReservoir::kBytes + 100);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    // The first 4090 bytes one by one, the rest in one piece that wraps.
+    for (int i = 0; i < MpegBitReservoir::kBytes - 6; ++i) r.AppendByte(bytes[static_cast<size_t>(i)]);
+    r.Append(bytes.data() + MpegBitReservoir::kBytes - 6, 106);
+    // Reading the ring up to 3 bits before its end, then 24 bits across it.
+    for (int i = 0; i < MpegBitReservoir::kBytes - 1; ++i) ASSERT_EQ(r.ReadBits(8), bytes[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(r.ReadBits(5), uint32_t{bytes[MpegBitReservoir::kBytes - 1]} >> 3);
+    const uint32_t across = ((uint32_t{bytes[MpegBitReservoir::kBytes - 1]} << 24) |
+                             (uint32_t{bytes[MpegBitReservoir::kBytes]} << 16) |
+                             (uint32_t{bytes[MpegBitReservoir::kBytes + 1]} << 8) | bytes[MpegBitReservoir::kBytes + 2]) >>
+                            3 & 0xffffff;
+    EXPECT_EQ(r.ReadBits(24), across);
+    EXPECT_EQ(r.BitCount(), int64_t{MpegBitReservoir::kBytes} * 8 + 21);
+    r.WindBackBits(21 + 8);
+    EXPECT_EQ(r.ReadBits(8), bytes[MpegBitReservoir::kBytes - 1]);
+    EXPECT_EQ(r.ReadBits(8), bytes[MpegBitReservoir::kBytes]);
+    r.WindBackBytes(MpegBitReservoir::kBytes);
+    EXPECT_EQ(r.BitCount(), 8);
+    EXPECT_EQ(r.ReadBits(8), bytes[MpegBitReservoir::kBytes + 1]);
+    EXPECT_EQ(r.ReadBits(0), 0u);
+}
+
+// ---- The synthesis transform ----
+
+// The fast transform against the plain sum, on each impulse and on seeded noise.
+TEST(MpegSynth, TheFastCosineTransformMatchesThePlainSum) {
+    std::vector<std::vector<float>> inputs;
+    for (int n = 0; n < 32; ++n) {
+        std::vector<float> impulse(32, 0.0f);
+        impulse[static_cast<size_t>(n)] = 1.0f;
+        inputs.push_back(impulse);
+    }
+    uint32_t seed = 12345;
+    for (int r = 0; r < 8; ++r) {
+        std::vector<float> noise(32);
+        for (float& v : noise) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<float>(static_cast<int>(seed >> 16 & 0xffff) - 32768) / 32768.0f;
+        }
+        inputs.push_back(noise);
+    }
+    for (size_t c = 0; c < inputs.size(); ++c) {
+        const std::vector<float>& in = inputs[c];
+        float out[32];
+        mpeg_synth::Dct32(in.data(), out);
+        for (int k = 0; k < 32; ++k) {
+            double sum = 0.0;
+            for (int n = 0; n < 32; ++n) sum += in[static_cast<size_t>(n)] * std::cos((2 * n + 1) * k * M_PI / 64);
+            EXPECT_NEAR(out[k], sum, 1e-4) << "input " << c << " output " << k;
+        }
+    }
 }
 
 // Byte offsets of the frames of a stream, walked by their headers.
