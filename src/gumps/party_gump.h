@@ -84,6 +84,8 @@ public:
     void AddMessage(const std::u16string& text);
     // Lays the edges, the scroll bar, the text box and the resize handle out for the size.
     void Resize(int32_t width, int32_t height);
+    // The resize outline's answer: the same for the new size.
+    void Resize(int32_t width, int32_t height, int32_t) override { Resize(width, height); }
 
     void Draw(const ScreenRect& clip) override { DrawWithChildren(clip); }
     bool HitTest(int32_t x, int32_t y) override;

@@ -1,5 +1,7 @@
 #include "testshard/shard_party.h"
 
+#include "testshard/shard_message.h"
+
 #include <cstdio>
 
 namespace testshard {
@@ -100,15 +102,9 @@ std::string PointerClickNote(const std::vector<uint8_t>& msg) {
 }
 
 std::vector<uint8_t> PointerMessage(bool show, uint16_t x, uint16_t y) {
-    return {0xBA, uint8_t(show ? 1 : 0), uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+    return ShardMessage(0xBA).u8(show ? 1 : 0).u16(x).u16(y).done();
 }
 
-std::vector<uint8_t> WebPageMessage(const std::string& address) {
-    std::vector<uint8_t> m = {0xA5, 0, 0};
-    m.insert(m.end(), address.begin(), address.end());
-    m.push_back(0);
-    SetLength(m);
-    return m;
-}
+std::vector<uint8_t> WebPageMessage(const std::string& address) { return ShardMessage(0xA5).cstr(address).done(); }
 
 }  // namespace testshard
