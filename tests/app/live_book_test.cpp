@@ -303,7 +303,8 @@ TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
             page2 = book->LineText(2, 0);
             page3 = book->LineText(3, 0);
             const Point corner = qxtest::ScreenPointOfGump(book, 0, 0);
-            rect = ScreenRect{corner.x, corner.y, corner.x + book->width, corner.y + book->height};
+            // Inside the rim: the world shows through its edge, and the walker moves there.
+            rect = ScreenRect{corner.x + 4, corner.y + 4, corner.x + book->width - 4, corner.y + book->height - 4};
             qxp::TranslateMouseMove(rect.right + 40, rect.bottom + 40);
             g_presented.part = rect;
             from = pass;
