@@ -13,6 +13,7 @@
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/resize_gump.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -64,16 +65,13 @@ int32_t WrappedHeight(const std::u16string& text, int32_t w) {
 }
 
 void OnMinimise(CGump* g) {
-    // FIXME: the minimised-window slots (CGump::Minimize's slot keeping) place the small form.
     if (g == nullptr) return;
     g->Minimize();
     g->currentFrame = 1;
 }
 
-void OnResizeCorner(CGump*) {
-    // FIXME: CResizeGump: the resize frame follows the pointer and calls Resize on release
-    // (height 220 up to the window's client height - y - 20, width fixed).
-}
+// The outline keeps the width and lets the height run from 220 to the client's bottom less 20.
+void OnResizeCorner(CGump* g) { ResizeCallbacks::OnResizeTall(g); }
 
 // The bar under the title and over the lower text: a left end, middle pieces, a right end.
 void DrawBar(uint16_t* block, int32_t art, ScreenRect clip, int32_t x, int32_t y, int32_t length, int32_t middleDy) {
