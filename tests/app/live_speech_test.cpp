@@ -156,7 +156,10 @@ protected:
         journalFile = install.path() / "journal.txt";
         std::ofstream cfg(install.path() / "qx.cfg", std::ios::binary | std::ios::app);
         cfg << "JournalSaveFile=" << journalFile.string() << "\r\n";
-        StartShard(TesterShard(), 90000);
+        // Its pictures take the world around the player: nobody walks through them.
+        testshard::ShardOptions options = TesterShard();
+        options.stillTown = true;
+        StartShard(options, 90000);
     }
 
     // The speech requests the shard logged, as its notes.

@@ -113,4 +113,12 @@ TEST(ShardWorldAnswers, PopulateResyncClicksAndTheLoop) {
     EXPECT_EQ(step[0][0], 0x77);
 }
 
+TEST(ShardWorldTown, AStillTownNeitherWalksNorGestures) {
+    ShardWorld w = AtStart();
+    w.Populate();
+    w.SetStill(true);
+    for (uint64_t t = 1000; t <= 1000 + 2 * ShardWorld::kGestureMs; t += ShardWorld::kLoopStepMs / 2)
+        EXPECT_TRUE(w.Tick(t).empty()) << t;
+}
+
 }  // namespace

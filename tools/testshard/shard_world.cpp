@@ -472,7 +472,7 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
     }
 
     // Now and then the guard makes a gesture (not while it fights).
-    if (nowMs - lastGesture_ >= kGestureMs) {
+    if (!still_ && nowMs - lastGesture_ >= kGestureMs) {
         lastGesture_ = nowMs;
         if (Find(kGuard) && fight_.target != kGuard) out.push_back(Animation(kGuard, kGestureAction));
     }
@@ -496,7 +496,7 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
 
     for (WireMessage& m : TradeTick(nowMs)) out.push_back(std::move(m));
 
-    if (nowMs - lastLoopStep_ < kLoopStepMs) return out;
+    if (still_ || nowMs - lastLoopStep_ < kLoopStepMs) return out;
     lastLoopStep_ = nowMs;
     // The walker stands still to fight.
     if (fight_.target == kLoopMobile) return out;

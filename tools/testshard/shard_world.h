@@ -104,6 +104,10 @@ public:
     static constexpr uint16_t kChestGump = 73;
     uint32_t heldSerial() const { return held_.serial; }
 
+    // The walker stays where it stands and the guard makes no gestures (pictures that must not
+    // depend on when they are taken).
+    void SetStill(bool still) { still_ = still; }
+
     // ---- secure trade (shard_trade.cpp) ----
     // The held item dropped on the guard opens a trade: a trade container for each side (worn on
     // layer 28), 0x6F action 0 and the item in the player's offer; the guard offers coins.
@@ -229,6 +233,7 @@ private:
     // The chest by the start and what the player holds.
     Object LootChest(int32_t x, int32_t y, int32_t z) const;
     std::vector<WireMessage> OpenContainer(const Object& container) const;
+    bool still_ = false;
     // The open trade, if any.
     struct Trade {
         bool open = false;

@@ -155,6 +155,7 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name) {
     Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
     peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                               opt_.startFacet, name);
+    peer.world->SetStill(opt_.stillTown);
     if (opt_.vendor) peer.world->AddVendor();
     for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
     if (opt_.itemProps)

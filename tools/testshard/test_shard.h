@@ -78,6 +78,8 @@ struct ShardOptions {
     bool itemProps = false;
     // The account has no characters: the client creates one (0x00), which the shard plays.
     bool noCharacters = false;
+    // The town stands still: no walker steps, no gestures (for pictures taken at any moment).
+    bool stillTown = false;
 };
 
 // One received client message, as logged.
