@@ -137,13 +137,16 @@ bool IsOccluded(const CObj* h) {
     return false;
 }
 
-void LightBlock(const ScreenRect& block, bool coloured) {
-    const int32_t w = block.Width(), h = block.Height();
-    const int32_t channels = coloured ? 3 : 1;
-    uint8_t levels[kBlockW * kBlockH * 3];
-    const int32_t ambient = coloured ? LightMap::ColoredAmbient() : LightMap::MonochromeAmbient();
-    std::memset(levels, ambient, static_cast<size_t>(w * h * channels));
+// A light source as it falls on the screen this frame.
+struct LitArea {
+    ScreenRect area;
+    const thelightthingie::LightShape* shape;
+    Kind kind;
+};
 
+// The sources that shine this frame, in list order.
+std::vector<LitArea> CollectLitAreas(bool coloured) {
+    std::vector<LitArea> lit;
     for (CObj* s = WorldLists::lights.head; s; s = s->lightNext) {
         if (!ValidateWorldObject(s, "LightPass: a bad object in the light-source list; the rest is not lit.\n")) break;
         const CObj* holder = HolderOf(s);
@@ -152,10 +155,49 @@ void LightBlock(const ScreenRect& block, bool coloured) {
         const int32_t index = LightIndexOf(s, holder, coloured);
         const thelightthingie::LightShape* shape = thelightthingie::GetShape(index);
         if (!shape) continue;
-        const ScreenRect area = ShapeRect(holder, *shape);
+        lit.push_back(LitArea{ShapeRect(holder, *shape), shape, coloured ? KindOf(s->graphic) : Kind::White});
+    }
+    return lit;
+}
+
+// A block that no source reaches, at full light: the levels change nothing, so only what the
+// table pass would also do to the bits is done (the top bit dropped, or the move to 565).
+void FullLightBlock(const ScreenRect& block) {
+    const bool to565 = PixelFormat::Is565();
+    BackBuffer& bb = TheBackBuffer();
+    for (int32_t y = block.top; y < block.bottom; ++y) {
+        bb.ForRowSegment(block.left, y, block.Width(), [&](uint16_t* dst, int32_t, int32_t n) {
+            if (to565) {
+                for (int32_t i = 0; i < n; ++i)
+                    dst[i] = static_cast<uint16_t>((dst[i] & 0x7fe0) << 1 | (dst[i] & 0x1f));
+            } else {
+                for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(dst[i] & 0x7fff);
+            }
+        });
+    }
+}
+
+void LightBlock(const ScreenRect& block, bool coloured, const std::vector<LitArea>& lit, int32_t ambient) {
+    const int32_t w = block.Width(), h = block.Height();
+    const int32_t channels = coloured ? 3 : 1;
+    bool reached = false;
+    for (const LitArea& l : lit)
+        if (!l.area.Intersect(block).IsEmpty()) {
+            reached = true;
+            break;
+        }
+    if (!reached && ambient == 0) {
+        FullLightBlock(block);
+        return;
+    }
+    uint8_t levels[kBlockW * kBlockH * 3];
+    std::memset(levels, ambient, static_cast<size_t>(w * h * channels));
+
+    for (const LitArea& l : lit) {
+        const ScreenRect& area = l.area;
         const ScreenRect part = area.Intersect(block);
         if (part.IsEmpty()) continue;
-        const Kind kind = coloured ? KindOf(s->graphic) : Kind::White;
+        const thelightthingie::LightShape* shape = l.shape;
         for (int32_t y = part.top; y < part.bottom; ++y) {
             const uint8_t* row = shape->strengths + (y - area.top) * shape->width;
             uint8_t* out = levels + ((y - block.top) * w + (part.left - block.left)) * channels;
@@ -163,7 +205,7 @@ void LightBlock(const ScreenRect& block, bool coloured) {
                 const int32_t v = row[x - area.left];
                 if (coloured) {
                     int32_t loss[3];
-                    KindLoss(kind, v, loss);
+                    KindLoss(l.kind, v, loss);
                     for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
                     out += 3;
                 } else {
@@ -196,10 +238,12 @@ void LightPass(const ScreenRect& rect, bool coloured) {
     BackBuffer& bb = TheBackBuffer();
     const ScreenRect r = rect.Intersect(bb.Bounds());
     if (!bb.Pixels() || r.IsEmpty()) return;
+    const std::vector<LitArea> lit = CollectLitAreas(coloured);
+    const int32_t ambient = coloured ? LightMap::ColoredAmbient() : LightMap::MonochromeAmbient();
     for (int32_t top = r.top; top < r.bottom; top += kBlockH)
         for (int32_t left = r.left; left < r.right; left += kBlockW)
             LightBlock(ScreenRect{left, top, std::min(left + kBlockW, r.right), std::min(top + kBlockH, r.bottom)},
-                       coloured);
+                       coloured, lit, ambient);
 }
 
 bool PlayerIsDead() {

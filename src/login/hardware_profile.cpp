@@ -19,12 +19,22 @@ std::atomic<int32_t> g_localTimeZone{0};
 // Files under /proc and /sys are small; anything longer than this is not what we expect.
 constexpr std::streamsize kMaxSystemFile = 1 << 20;
 
+// Read in small pieces: these files are usually a few hundred bytes, and a buffer sized for the
+// limit would be allocated and cleared for each of them.
 std::string ReadSmallFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) return {};
-    std::string text(static_cast<size_t>(kMaxSystemFile), '\0');
-    in.read(text.data(), kMaxSystemFile);
-    text.resize(static_cast<size_t>(in.gcount()));
+    std::string text;
+    char chunk[4096];
+    while (static_cast<std::streamsize>(text.size()) < kMaxSystemFile) {
+        const std::streamsize want =
+            std::min<std::streamsize>(sizeof(chunk), kMaxSystemFile - static_cast<std::streamsize>(text.size()));
+        in.read(chunk, want);
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        text.append(chunk, static_cast<size_t>(got));
+        if (got < want) break;
+    }
     return text;
 }
 
@@ -166,8 +176,13 @@ bool Decode(const std::string& hex, HardwareProfile& p) {
 
 LinuxHardwareSources::LinuxHardwareSources(std::string root) : root_(std::move(root)) {}
 
+const std::string& LinuxHardwareSources::cpuInfo() {
+    if (!cpuInfo_) cpuInfo_ = ReadSmallFile(path("/proc/cpuinfo"));
+    return *cpuInfo_;
+}
+
 uint32_t LinuxHardwareSources::processorFamily() {
-    const std::string text = ReadSmallFile(path("/proc/cpuinfo"));
+    const std::string& text = cpuInfo();
     bool x86 = false;
     uint32_t family = 0;
     ForEachKeyLine(text, [&](std::string_view key, std::string_view value) {
@@ -185,7 +200,7 @@ uint32_t LinuxHardwareSources::processorMHz() {
     if (auto khz = LeadingNumber(ReadSmallFile(path("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))))
         return static_cast<uint32_t>(std::min<uint64_t>(*khz / 1000, UINT32_MAX));
     uint32_t mhz = 0;
-    ForEachKeyLine(ReadSmallFile(path("/proc/cpuinfo")), [&](std::string_view key, std::string_view value) {
+    ForEachKeyLine(cpuInfo(), [&](std::string_view key, std::string_view value) {
         if (key != "cpu MHz") return true;
         if (auto n = LeadingNumber(value)) mhz = static_cast<uint32_t>(std::min<uint64_t>(*n, UINT32_MAX));
         return false;
@@ -195,7 +210,7 @@ uint32_t LinuxHardwareSources::processorMHz() {
 
 uint32_t LinuxHardwareSources::processorCount() {
     uint32_t count = 0;
-    ForEachKeyLine(ReadSmallFile(path("/proc/cpuinfo")), [&](std::string_view key, std::string_view) {
+    ForEachKeyLine(cpuInfo(), [&](std::string_view key, std::string_view) {
         if (key == "processor") ++count;
         return true;
     });

@@ -55,7 +55,10 @@ public:
 
 private:
     std::string path(const char* absolute) const { return root_ + absolute; }
+    // "/proc/cpuinfo" feeds three fields; it is read once per collection.
+    const std::string& cpuInfo();
     std::string root_;
+    std::optional<std::string> cpuInfo_;
 };
 
 // Laid out like the body of message 0xA4.

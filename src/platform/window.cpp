@@ -30,6 +30,7 @@ std::string gTitle;
 struct Screen {
     std::mutex mutex;
     std::vector<uint16_t> pixels;
+    std::vector<uint16_t> incoming;  // the frame being presented, before it replaces `pixels`
     int width = 0;
     int height = 0;
     PixelFormat16 format = PixelFormat16::Rgb555;
@@ -41,6 +42,8 @@ void ResetScreen() {
     std::lock_guard<std::mutex> lock(gScreen.mutex);
     gScreen.pixels.clear();
     gScreen.pixels.shrink_to_fit();
+    gScreen.incoming.clear();
+    gScreen.incoming.shrink_to_fit();
     gScreen.width = 0;
     gScreen.height = 0;
     gScreen.writePending = false;
@@ -227,11 +230,17 @@ bool PresentFrame(const FrameView& frame) {
     if (!WindowExists() || !FrameIsWellFormed(frame)) return false;
     std::lock_guard<std::mutex> lock(gScreen.mutex);
     const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    gScreen.pixels.resize(count);
+    gScreen.incoming.resize(count);
+    UnrollFrame(frame, gScreen.incoming.data(), frame.width);
+    // A frame equal to what the window already shows is not converted, uploaded or presented
+    // again: an idle screen costs one comparison per frame.
+    const bool same = !gScreen.writePending && gScreen.width == frame.width && gScreen.height == frame.height &&
+                      gScreen.format == frame.format && gScreen.pixels == gScreen.incoming;
+    if (same) return true;
+    gScreen.pixels.swap(gScreen.incoming);
     gScreen.width = frame.width;
     gScreen.height = frame.height;
     gScreen.format = frame.format;
-    UnrollFrame(frame, gScreen.pixels.data(), frame.width);
     gScreen.writePending = false;
     gBackend->showScreen(gScreen.pixels.data(), gScreen.width, gScreen.height, gScreen.format);
     return true;

@@ -160,6 +160,25 @@ TEST_F(LightTest, The565LayoutIsWrittenByThePass) {
     EXPECT_EQ(At(9, 3), 0x7fff) << "outside the rectangle";
 }
 
+// Blocks no light reaches at full light skip the level tables; their pixels must still come
+// out exactly as the table pass writes them, top bit and 565 move included.
+TEST_F(LightTest, UnlitBlocksAtFullLightMatchTheTablePass) {
+    const uint16_t samples[] = {0x0000, 0x7fff, 0xffff, 0x8001, 0x5a5a, 0x03e0, 0x7c00, 0x001f, 0xabcd};
+    for (bool to565 : {false, true})
+        for (bool coloured : {false, true})
+            for (uint16_t p : samples) {
+                PixelFormat::Set565(to565);
+                LightMap::SetOverallLevel(0);
+                Fill(p);
+                coloured ? ColoredLightPass(screen) : MonochromeLightPass(screen);
+                const uint16_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+                const uint16_t want = to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b)
+                                            : static_cast<uint16_t>(r << 10 | g << 5 | b);
+                EXPECT_EQ(At(100, 100), want) << std::hex << p << " 565 " << to565 << " coloured " << coloured;
+                EXPECT_EQ(At(639, 479), want) << std::hex << p;
+            }
+}
+
 TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
     // Shape 1 (64 x 64) is centred off the 64 x 48 block grid so it straddles borders.
     CObj* lamp = Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1);

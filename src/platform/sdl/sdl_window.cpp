@@ -38,8 +38,11 @@ public:
             ReportSdlError("SdlWindowBackend::createWindow: SDL_CreateWindow");
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // Every pixel is drawn by our own renderer: the frame only needs copying to the window.
+        // The software renderer does that (and the full-screen scaling) through the window's own
+        // framebuffer, without loading a hardware-rendering stack.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
             ReportSdlError("SdlWindowBackend::createWindow: SDL_CreateRenderer");
             SDL_DestroyWindow(window_);
@@ -310,6 +313,9 @@ std::unique_ptr<WindowBackend> MakeSdlWindowBackend() {
     // into an event nobody asked for. A first click on an inactive window is a real click.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window's framebuffer stays a plain shared-memory image rather than a texture of an
+    // accelerated renderer (which would load the whole graphics driver stack).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ReportSdlError("MakeSdlWindowBackend: SDL_InitSubSystem");
         return nullptr;
