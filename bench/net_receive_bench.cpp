@@ -78,7 +78,9 @@ struct Corpus {
     std::vector<uint8_t> plain;
     std::vector<uint8_t> huffman;
     std::vector<uint8_t> deflated;
+    std::vector<uint8_t> ids;  // each message's id, in order
     size_t messages = 0;
+    bool deflateOk = false;
 };
 
 const Corpus& GetCorpus() {
@@ -87,19 +89,34 @@ const Corpus& GetCorpus() {
         auto msgs = MakeMessages(4 << 20);
         k.messages = msgs.size();
         for (auto& m : msgs) {
+            k.ids.push_back(m[0]);
             k.plain.insert(k.plain.end(), m.begin(), m.end());
             shardwire::HuffmanCompress(m, k.huffman);
         }
         uLongf bound = compressBound(static_cast<uLong>(k.plain.size()));
         k.deflated.resize(bound);
-        compress2(k.deflated.data(), &bound, k.plain.data(), static_cast<uLong>(k.plain.size()), Z_DEFAULT_COMPRESSION);
+        k.deflateOk = compress2(k.deflated.data(), &bound, k.plain.data(), static_cast<uLong>(k.plain.size()),
+                                Z_DEFAULT_COMPRESSION) == Z_OK;
         k.deflated.resize(bound);
         return k;
     }();
     return c;
 }
 
-void CountMessage(const uint8_t*) {}
+// What the dispatcher handed on: a stream broken early or split wrongly shows here, not as a
+// faster time.
+struct Dispatched {
+    const std::vector<uint8_t>* expected = nullptr;
+    size_t count = 0;
+    size_t wrong = 0;
+};
+Dispatched g_dispatched;
+
+void CountMessage(const uint8_t* m) {
+    const std::vector<uint8_t>& ids = *g_dispatched.expected;
+    if (g_dispatched.count >= ids.size() || ids[g_dispatched.count] != m[0]) ++g_dispatched.wrong;
+    ++g_dispatched.count;
+}
 
 // The real receive path: game phase, 16 KB receives, Huffman decoding, splitting, dispatch.
 void BM_HuffmanDecodeAndSplit(benchmark::State& state) {
@@ -108,6 +125,7 @@ void BM_HuffmanDecodeAndSplit(benchmark::State& state) {
     for (int id = 0; id < 0xD9; ++id)
         if (id != 0x33) PacketManager::RegisterHandler(static_cast<uint8_t>(id), &CountMessage, "bench");
     for (auto _ : state) {
+        g_dispatched = Dispatched{&c.ids, 0, 0};
         CGameSock sock;
         Net().mainConnection = &sock;
         sock.SetGamePhase(true);
@@ -120,6 +138,10 @@ void BM_HuffmanDecodeAndSplit(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sock.decodedLength());
         Net().mainConnection = nullptr;
+        if (g_dispatched.count != c.messages || g_dispatched.wrong != 0) {
+            state.SkipWithError("the receive path did not dispatch the stream's messages in order");
+            break;
+        }
     }
     PacketManager::shutdown();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
@@ -134,7 +156,13 @@ void BM_HuffmanDecodeOnly(benchmark::State& state) {
     for (auto _ : state) {
         HuffmanDecodeResult r = HuffmanDecode(c.huffman.data(), c.huffman.size(), 0, out.data(), out.size());
         benchmark::DoNotOptimize(r.produced);
+        if (r.produced != c.plain.size()) {
+            state.SkipWithError("the decoder produced the wrong number of bytes");
+            break;
+        }
     }
+    if (std::memcmp(out.data(), c.plain.data(), c.plain.size()) != 0)
+        state.SkipWithError("the decoded bytes differ from the stream");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
 }
 BENCHMARK(BM_HuffmanDecodeOnly)->Unit(benchmark::kMillisecond);
@@ -142,11 +170,21 @@ BENCHMARK(BM_HuffmanDecodeOnly)->Unit(benchmark::kMillisecond);
 void BM_ZlibInflate(benchmark::State& state) {
     const Corpus& c = GetCorpus();
     std::vector<uint8_t> out(c.plain.size());
+    if (!c.deflateOk) {
+        state.SkipWithError("zlib could not deflate the stream");
+        return;
+    }
     for (auto _ : state) {
         uLongf len = static_cast<uLongf>(out.size());
-        uncompress(out.data(), &len, c.deflated.data(), static_cast<uLong>(c.deflated.size()));
+        const int rc = uncompress(out.data(), &len, c.deflated.data(), static_cast<uLong>(c.deflated.size()));
         benchmark::DoNotOptimize(len);
+        if (rc != Z_OK || len != c.plain.size()) {
+            state.SkipWithError("zlib did not inflate the whole stream");
+            break;
+        }
     }
+    if (std::memcmp(out.data(), c.plain.data(), c.plain.size()) != 0)
+        state.SkipWithError("the inflated bytes differ from the stream");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
     state.counters["ratio"] = static_cast<double>(c.deflated.size()) / static_cast<double>(c.plain.size());
 }
