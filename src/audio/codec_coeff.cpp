@@ -16,7 +16,9 @@ constexpr std::array<uint8_t, 64> MakeZigzag() {
         for (int k = 0; k <= s; ++k) {
             const int row = up ? s - k : k;
             const int col = s - row;
-            if (row < 8 && col < 8) z[static_cast<size_t>(i++)] = static_cast<uint8_t>(row * 8 + col);
+            if (row < 8 && col < 8) {
+                z[static_cast<size_t>(i++)] = static_cast<uint8_t>(row * 8 + col);
+            }
         }
     }
     return z;
@@ -40,7 +42,9 @@ int32_t Scale(int32_t level, int32_t factor) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-int32_t SignedByte(uint32_t v) { return v >= 128 ? static_cast<int32_t>(v) - 256 : static_cast<int32_t>(v); }
+int32_t SignedByte(uint32_t v) {
+    return v >= 128 ? static_cast<int32_t>(v) - 256 : static_cast<int32_t>(v);
+}
 
 }  // namespace
 

@@ -11,11 +11,12 @@
 namespace qxcodec {
 namespace {
 
-// sqrt(1/2) in Q31, used as an exact double.
+// sqrt(1/2) in Q31, used as an exact double; the other three factors are single-precision
+// values (the f suffix), widened.
 constexpr double kSqrtHalf = static_cast<double>(0x5A82799A) / 2147483648.0;
-constexpr float kFactor0541 = 0.5411961f;
-constexpr float kFactor1307 = 1.306563f;
-constexpr float kFactor0383 = 0.3826834f;
+constexpr double kFactor0541 = 0.5411961f;
+constexpr double kFactor1307 = 1.306563f;
+constexpr double kFactor0383 = 0.3826834f;
 // Added to a double of magnitude below 2^51, it leaves the value rounded to the nearest
 // integer in the low bits of the mantissa.
 constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 * 2^52
@@ -57,8 +58,8 @@ std::array<double, 8> FastIdct(std::span<const int32_t, 8> in) {
     const double z3 = z11 - z13;
     const double z5 = z2 + z4;
     const double o11 = z3 * kSqrtHalf;
-    const double o10 = z2 * static_cast<double>(kFactor0541) + z5 * static_cast<double>(kFactor0383);
-    const double o12 = z4 * static_cast<double>(kFactor1307) - z5 * static_cast<double>(kFactor0383);
+    const double o10 = z2 * kFactor0541 + z5 * kFactor0383;
+    const double o12 = z4 * kFactor1307 - z5 * kFactor0383;
     const double t4 = o10;
     const double t5 = o10 + o11;
     const double t6 = o11 + o12;
