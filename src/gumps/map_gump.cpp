@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "world/movement.h"
 #include "world/path_finding.h"
+#include "world/house_design.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ void CMapGump::HandleMouseDrag(int32_t px, int32_t py) {
 }
 
 void CMapGump::HandleMouseMoveAway() {
+    HouseDesign::TrackMouse(0);
     MapGumpWorld& w = World();
     if (CObj* mobile = HoveredMobile()) w.Redraw(mobile);
     hoveredMobileSerial_ = 0;
@@ -195,6 +197,7 @@ void CMapGump::HandleMouseMoveAway() {
 }
 
 void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
+    HouseDesign::TrackMouse(0);
     MapGumpWorld& w = World();
     MouseManager::SetCursor(w.Targeting() ? kTargetCursor : 0);
     lastX = px;
