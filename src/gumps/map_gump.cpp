@@ -244,8 +244,10 @@ void CMapGump::SingleClick(int32_t px, int32_t py) {
                 return;
             }
         }
-        w.CallTargetHandler(target);
+        // The handler may delete the object (the house design's erase tool): its rectangle is
+        // marked for redrawing first.
         if (target) w.Redraw(target);
+        w.CallTargetHandler(target);
         return;
     }
     CObj* obj = w.ObjectAt(px, py);
