@@ -426,6 +426,33 @@ TEST_F(HouseDesignTest, PieceListQueries) {
     EXPECT_EQ(HouseDesign::StairDirection(kWall), -1);
 }
 
+TEST_F(HouseDesignTest, TheFullDesignKeepsTheFloorViewsAndIsCountedAgain) {
+    CDynamicObj* house = Designing();
+    HouseDesign::CycleFloorView(1);  // tall pieces of the first floor translucent
+    struct Piece { uint16_t graphic; int8_t x, y, z; };
+    const Piece pieces[] = {{kFloor, 0, 0, 7}, {kWall, 1, 1, 7}, {kDoor, 2, 1, 7}, {kFloor, 1, 1, 27}};
+    std::vector<uint8_t> m = {0xD8, 0, 0, 0, 0};
+    for (int s = 24; s >= 0; s -= 8) m.push_back(static_cast<uint8_t>(kHouseSerial >> s));
+    for (int s = 24; s >= 0; s -= 8) m.push_back(static_cast<uint8_t>(9u >> s));  // revision
+    m.push_back(0);
+    m.push_back(4);
+    m.push_back(0);
+    m.push_back(20);
+    for (const Piece& p : pieces) {
+        m.push_back(static_cast<uint8_t>(p.graphic >> 8));
+        m.push_back(static_cast<uint8_t>(p.graphic));
+        for (int8_t v : {p.x, p.y, p.z}) m.push_back(static_cast<uint8_t>(v));
+    }
+    m[1] = static_cast<uint8_t>(m.size());
+    m[2] = static_cast<uint8_t>(m.size() >> 8);
+    Dispatch(m);
+    ASSERT_NE(house->multiData->Find(1, 1, 7, kWall), nullptr);
+    EXPECT_EQ(house->multiData->Find(1, 1, 7, kWall)->part->drawMode, 8);
+    EXPECT_EQ(HouseDesign::ComponentCount(), 4);
+    EXPECT_EQ(HouseDesign::DoorCount(), 1);
+    EXPECT_EQ(HouseDesign::FloorMarkers().size(), 71u) << "the floor piece of the second floor takes a marker's place";
+}
+
 // ---- the tool bar ----
 
 TEST(HouseToolBar, SlotOfAPointOfThePictureField) {
