@@ -535,4 +535,22 @@ TEST_F(HouseDesignTest, ErasingAFloorPieceOfTheFirstFloorLeavesTheBareFloor) {
     EXPECT_EQ(Commands(), want);
 }
 
+TEST_F(HouseDesignTest, ErasingAPieceOfAStaircaseTakesItsWholeRunOnTheFloor) {
+    CDynamicObj* house = Designing();
+    PlayerZ(7);
+    // A run rising north: the foot at y 2, each step 5 higher.
+    for (int16_t i = 0; i < 4; ++i)
+        HouseDesign::AddComponent(kHouseSerial, {kStairNorth, 0, 1, static_cast<int16_t>(2 - i), static_cast<int16_t>(7 + 5 * i)});
+    HouseDesign::AddComponent(kHouseSerial, {kStairNorth, 0, 2, 2, 7});  // beside the run: stays
+    HouseDesign::SetTool(kHouseToolErase);
+    HouseDesign::EraseComponent(house, house->multiData->Find(1, 1, 12, kStairNorth)->part);
+    for (int16_t y = -1; y <= 2; ++y) {
+        EXPECT_EQ(house->multiData->Find(1, y, static_cast<int16_t>(7 + 5 * (2 - y)), kStairNorth), nullptr) << y;
+        EXPECT_NE(house->multiData->Find(1, y, 7, kBareFloor), nullptr) << "the bare floor of the first floor at " << y;
+    }
+    EXPECT_NE(house->multiData->Find(2, 2, 7, kStairNorth), nullptr);
+    const std::vector<std::vector<int32_t>> want = {{HouseCommand::kErase, kStairNorth, 1, 1, 12}};
+    EXPECT_EQ(Commands(), want) << "one command: the server takes the run itself";
+}
+
 }  // namespace
