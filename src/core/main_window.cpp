@@ -1,3 +1,4 @@
+#include "windows/house_components_gump.h"
 #include "core/main_window.h"
 
 #include <algorithm>
@@ -446,7 +447,7 @@ void DispatchCharCode(int32_t code) {
     state.focus = CurrentFocus();
     state.promptPending = input && input->IsPromptPending();
     state.targeting = CApp::IsTargeting();
-    // FIXME: the house components window (CHouseComponentsGump) once the house design exists.
+    state.houseComponentsOpen = CHouseComponentsGump::Instance() != nullptr;
     for (const CharAction& action : RouteCharCode(code, state)) {
         switch (action.kind) {
             case CharActionKind::AnswerPromptEmpty:
@@ -456,7 +457,7 @@ void DispatchCharCode(int32_t code) {
                 CancelTarget();
                 break;
             case CharActionKind::CancelHouseSelection:
-                // FIXME: CHouseComponentsGump::CancelSelection() once the house design exists.
+                if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) bar->CancelSelection();
                 break;
             case CharActionKind::FocusGumpKey:
                 SendKeyToFocus(action.value);

@@ -5,7 +5,7 @@
 #include "world/art_table.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
-#include "world/pending_world_services.h"
+#include "world/house_design.h"
 
 namespace {
 
@@ -105,11 +105,12 @@ bool CMultiPreview::LoadFromList(int32_t count, const int32_t* records, int32_t 
 void CMultiPreview::PlaceAt(int32_t tileX, int32_t tileY) {
     int32_t base = 0;
     int32_t kind = kPreviewForPlacement;
-    const int32_t floor = pendingsvc::Get().houseDesignFloor;
-    if (floor == 0 || floor == 2 || floor == 3 || floor == 4) {
-        // FIXME: the floor's z range (HouseDesign::GetFloorZRange, and CanPlaceAt in mode 4)
-        // once house customization exists; its stand-in floor z until then.
-        base = zBase_ + pendingworld::HouseDesignFloorZ();
+    const int32_t tool = HouseDesign::GetTool();
+    if (tool == kHouseToolPlace || tool == kHouseToolWall || tool == kHouseToolStairs || tool == kHouseToolStairPiece) {
+        // The current floor's base; a single stairs piece stands on the foundation where it
+        // may go (the steps row) and shows on the floor's base elsewhere.
+        const bool onFoundation = tool == kHouseToolStairPiece && HouseDesign::CanPlaceAt(tileX, tileY);
+        base = zBase_ + HouseDesign::GetFloorBaseZ(onFoundation ? 0 : HouseDesign::GetCurrentFloor());
         kind = kPreviewForDesign;
     } else {
         base = zBase_ + CObjectManager::GetTopZAt(tileX, tileY);

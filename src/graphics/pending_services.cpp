@@ -9,6 +9,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
+#include "world/house_design.h"
 #include "world/map_manager.h"
 
 namespace pendingsvc {
@@ -43,10 +44,12 @@ void PreviewPlaceAtMouse() {
     if (under == nullptr || !under->IsMapGump()) return;
     int32_t mx = 0, my = 0;
     MouseManager::GetPosition(mx, my);
-    int32_t floor = g_services.houseDesignFloor;
-    if (floor == 0 || floor == 2 || floor == 3 || floor == 4) {
+    const int32_t tool = HouseDesign::GetTool();
+    if (tool == kHouseToolPlace || tool == kHouseToolWall || tool == kHouseToolStairs || tool == kHouseToolStairPiece) {
         mx -= GameAreaOffsetX();
-        my = my - GameAreaOffsetY() + g_services.houseFloorPixelOffset;
+        my = my - GameAreaOffsetY() + HouseDesign::GetFloorPixelOffset();
+    } else if (tool != kHouseToolNone) {
+        return;  // the other design tools show no piece
     }
     int32_t tx = 0, ty = 0;
     MouseManager::GetWorldPositionAt(mx, my, tx, ty);

@@ -28,8 +28,6 @@ struct Services {
 
     // ---- gump layer (the pointer comes from the mouse manager, the world place under it
     // from its land picking) ----
-    int32_t houseDesignFloor = -1;
-    int32_t houseFloorPixelOffset = 0;
     // Tests may watch the gump pass here. Unset: CGumpManager::DrawAllGumps (only presenting
     // while the gump manager is not running).
     std::function<void(const ScreenRect& rect, int32_t flag)> drawAllGumps;

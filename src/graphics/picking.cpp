@@ -13,8 +13,8 @@
 #include "graphics/visibility.h"
 #include "graphics/world_figures.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "graphics/skip_draw_handler.h"
+#include "world/house_design.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ bool ItemHit(CDrawItem* item, int32_t px, int32_t py, PickLand land) {
     ObjectPickInfo info;
     const bool haveInfo = PickInfoOfWorldObject(item, &info);
     const auto* object = dynamic_cast<const CObj*>(item);
-    if (object && !pendingworld::HouseDesignActive() && Options().useCircleTrans && IsUnderTransparencyCircle(object))
+    if (object && !HouseDesign::IsActive() && Options().useCircleTrans && IsUnderTransparencyCircle(object))
         return false;
     if (haveInfo && (info.drawModeBits == 8 || info.drawModeBits == 4)) return false;
 

@@ -18,9 +18,9 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
 #include "world/update_range.h"
+#include "world/house_design.h"
 
 namespace {
 const CObj* g_highlighted = nullptr;
@@ -63,6 +63,10 @@ ObjectLook LookOf(const CObj* o) {
     ObjectLook look;
     int32_t hue = MakeHue(o->drawHue) & 0x3fff;
     if (IsNeverDrawnGraphic(o->drawGraphic)) return look;
+    // House design: a marked or illegal component takes the design's hue, and its own
+    // translucency gives way so the hue shows plainly.
+    const int32_t designHue = HouseDesign::GetComponentHue(o);
+    if (designHue != -1) hue = designHue;
     const bool dim =
         (o->IsDynamic() && (static_cast<const CDynamicObj*>(o)->serverFlags & ServerFlags::kHidden)) || PlayerIsDead();
     look.dim = dim;
@@ -82,7 +86,7 @@ ObjectLook LookOf(const CObj* o) {
     if (dim && !outOfRange) hue = kHiddenHue;
     const bool highlighted = o == g_highlighted;
     look.spanHueIndex = highlighted ? kHighlightHue : hue - 1;
-    int32_t mode = dim ? 0 : static_cast<int32_t>(flags & 0x60008);
+    int32_t mode = dim || designHue != -1 ? 0 : static_cast<int32_t>(flags & 0x60008);
     if (hue != 0 || highlighted) mode |= 2;
     if (hue == 0 && o->IsBloodGraphic() && Config().censorBlood) mode = 0x10;
     mode |= o->drawMode;
@@ -108,7 +112,7 @@ void DrawWorldObject(CObj* o, const ScreenRect& clip) {
     const bool clipped = r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom ||
                          doubled;
     SpanHueIndex = look.spanHueIndex;
-    const bool circle = !pendingworld::HouseDesignActive() && Options().useCircleTrans && look.op != &SpanBlend25 &&
+    const bool circle = !HouseDesign::IsActive() && Options().useCircleTrans && look.op != &SpanBlend25 &&
                         IsUnderTransparencyCircle(o);
     if (circle) {
         BlitRleCircle(look.op, image, clip, r.left, r.top);

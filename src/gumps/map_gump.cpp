@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "world/movement.h"
 #include "world/path_finding.h"
+#include "world/house_design.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ void CMapGump::HandleMouseDrag(int32_t px, int32_t py) {
 }
 
 void CMapGump::HandleMouseMoveAway() {
+    HouseDesign::TrackMouse(0);
     MapGumpWorld& w = World();
     if (CObj* mobile = HoveredMobile()) w.Redraw(mobile);
     hoveredMobileSerial_ = 0;
@@ -195,6 +197,7 @@ void CMapGump::HandleMouseMoveAway() {
 }
 
 void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
+    HouseDesign::TrackMouse(0);
     MapGumpWorld& w = World();
     MouseManager::SetCursor(w.Targeting() ? kTargetCursor : 0);
     lastX = px;
@@ -241,8 +244,10 @@ void CMapGump::SingleClick(int32_t px, int32_t py) {
                 return;
             }
         }
-        w.CallTargetHandler(target);
+        // The handler may delete the object (the house design's erase tool): its rectangle is
+        // marked for redrawing first.
         if (target) w.Redraw(target);
+        w.CallTargetHandler(target);
         return;
     }
     CObj* obj = w.ObjectAt(px, py);

@@ -14,7 +14,7 @@
 #include "world/multi_cache.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
+#include "world/house_design.h"
 
 namespace {
 // The encoded command that tells the server its house design arrived.
@@ -248,10 +248,7 @@ void HandleCustomHouse(const uint8_t* msg) {
     if (CMultiCache::Find(serial)) CMultiCache::Remove(serial);
     CMultiCache::Insert(std::move(entry));
     CMultiCache::Apply(serial);
-    if (pendingworld::HouseDesignActive()) {
-        // FIXME: HouseDesign::ApplyFloorViews, CountComponents, the floor grids' Rebuild and
-        // BuildFloorMarkers (house customization) once the design mode exists.
-    }
+    HouseDesign::OnFullDesign(serial);
     if (d.reply) {
         CPlayerMobile* player = CObjectManager::GetPlayer();
         PacketBuffer reply;

@@ -27,6 +27,7 @@
 #include "net/session_builders.h"
 #include "net/shard_connection.h"
 #include "net/world_calls.h"
+#include "world/house_design.h"
 #include "world/item_property_cache.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
@@ -418,13 +419,14 @@ void ApplyHouseRevision(const Record& o) {
         BuildGeneralInfo(request, kRequestHouseDesign, serial);
         SendPacket(request);
     }
-    // FIXME: HouseDesign::ApplyFloorViews, UpdateFloorMarkers and CHouseComponentsGump::Rebuild
-    // for the house being designed, once house customization exists.
+    HouseDesign::OnRevision(o.serial);
 }
 
-void ApplyHouseCustomize(const Record&) {
-    // FIXME: HouseDesign::Begin/End/AddComponent/RemoveComponent, and for action 3 the multi's
-    // component list (CObj::PlaceMultiComponents).
+void ApplyHouseCustomize(const Record& o) {
+    // FIXME: action 3 (a part moved within the house's list) belongs to the multi's component
+    // list (CMultiCompList); until it handles it the action is ignored like unknown ones.
+    HouseDesign::OnCustomizeMessage(o.serial, o.houseAction, o.componentGraphic, static_cast<int16_t>(o.componentX),
+                                    static_cast<int16_t>(o.componentY), o.componentZ);
 }
 
 void ApplyClearWeaponAbility(const Record&) {

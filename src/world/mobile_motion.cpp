@@ -9,8 +9,8 @@
 #include "graphics/effect_sequence.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
-#include "world/pending_world_services.h"
 #include "world/view_position.h"
+#include "world/house_design.h"
 
 namespace MobileMotion {
 namespace {
@@ -156,7 +156,7 @@ void PlayAction(CMobile& m, const ActionRequest& r) {
 bool StartIdleAnimation(CMobile& m) {
     constexpr int32_t kMaxMobiles = 20;
     constexpr uint32_t kStillMs = 15000;
-    if (m.GetLayerItem(25) || WorldLists::mobiles.count > kMaxMobiles || pendingworld::HouseDesignActive()) return false;
+    if (m.GetLayerItem(25) || WorldLists::mobiles.count > kMaxMobiles || HouseDesign::IsActive()) return false;
     if (qxp::TickElapsed(qxp::TickCount(), m.lastMoveTime) <= kStillMs) return false;
     const int32_t r = RandomValue();
     const int32_t odds = WorldLists::mobiles.count * 4 + 120;

@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "platform/clock.h"
 #include "world/path_finding.h"
+#include "world/house_design.h"
 
 namespace Movement {
 namespace {
@@ -234,6 +235,7 @@ void Update() {
             py += kStepDy[direction];
             pz = e.targetZ;
             w.SetPlayerPosition(px, py, pz);
+            HouseDesign::OnPlayerStep();
         }
         if (e.acknowledged) {
             q.RemoveAt(q.animatedIndex);

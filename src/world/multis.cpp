@@ -112,10 +112,10 @@ void CMultiCompList::RemoveAt(int16_t offX, int16_t offY, int16_t offZ) {
     }
 }
 
-void CMultiCompList::CopyToDesignGrid(HouseDesignGrid& grid) const {
-    grid.Reset();
+void CMultiCompList::CopyToDesignGrid(CHouseDesignGrid& grid) const {
+    grid.ClearCells();
     for (const Node* node = head; node; node = node->next)
-        if (node->part) grid.Add(node->x, node->y, node->z, node->part->graphic);
+        if (node->part) grid.SetCell(node->x, node->y, node->z, node->part->graphic);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 class CObj;
 class CDynamicObj;
-class HouseDesignGrid;
+class CHouseDesignGrid;
 
 // One record of the multi data (12 bytes on disk, little-endian there, big-endian when a
 // server sends it). The first record describes the multi object itself.
@@ -62,8 +62,8 @@ public:
     bool RemoveComponent(const MultiCacheComponent& component);
     // Drops every node at the offsets.
     void RemoveAt(int16_t offX, int16_t offY, int16_t offZ);
-    // Resets the grid, then adds every part with its offsets and graphic, in list order.
-    void CopyToDesignGrid(HouseDesignGrid& grid) const;
+    // Clears the grid's pieces, then enters every part with its offsets and graphic.
+    void CopyToDesignGrid(CHouseDesignGrid& grid) const;
     // A new node at the tail.
     void Append(CObj* part, int16_t offX, int16_t offY, int16_t offZ);
     int32_t Count() const;

@@ -15,9 +15,6 @@ Services g_services;
 Services& Get() { return g_services; }
 void Reset() { g_services = Services{}; }
 
-bool HouseDesignActive() { return g_services.houseDesignActive; }
-int32_t HouseDesignFloorZ() { return g_services.houseDesignFloorZ; }
-
 void DeleteGumpsOwnedBy(CObj*) { ++g_services.ownedGumpDeletes; }
 void ClearGameArea() { ++g_services.gameAreaClears; }
 void UpdateOutOfRangeColouring() { ++g_services.rangeColouringUpdates; }

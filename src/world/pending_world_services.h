@@ -2,7 +2,6 @@
 // program that are not built yet. Every entry has the least body its callers need and is
 // kept here so each can be swapped for the real service in one edit; tests set the values
 // directly. Replace each with its owner's interface once it lands:
-//   house design active / floor z                         -> house customization (dialogs)
 //   gumps owned by an object, missiles                    -> gump layer / effects
 //   cliloc names,                                         -> application core
 //   character-list flags, out-of-range colouring
@@ -20,8 +19,6 @@ class CPlayerMobile;
 namespace pendingworld {
 
 struct Services {
-    bool houseDesignActive = false;
-    int32_t houseDesignFloorZ = 0;
     uint32_t characterListFlags = 0;
     // Counters of calls whose owners do not exist yet (tests read them).
     int32_t gameAreaClears = 0;
@@ -31,10 +28,6 @@ struct Services {
 
 Services& Get();
 void Reset();
-
-// ---- house customization ----
-bool HouseDesignActive();
-int32_t HouseDesignFloorZ();
 
 // ---- gumps ----
 void DeleteGumpsOwnedBy(CObj* object);

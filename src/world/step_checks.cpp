@@ -12,8 +12,8 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
+#include "world/house_design.h"
 
 const int32_t kDirDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int32_t kDirDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -157,7 +157,7 @@ void GetNeighbourHeights(int32_t* low, int32_t* high, int32_t x, int32_t y, int3
 }
 
 bool FindStandingZ(int32_t x, int32_t y, int32_t z, int32_t direction, WalkMode mode, int32_t* out) {
-    if (pendingworld::HouseDesignActive()) {
+    if (HouseDesign::IsActive()) {
         *out = z;
         return true;
     }

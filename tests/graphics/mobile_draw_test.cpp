@@ -41,6 +41,7 @@
 #include "world/tile_data.h"
 #include "world/pending_world_services.h"
 #include "world_fixture.h"
+#include "support/house_design_scope.h"
 
 using namespace animtest;
 using qxgfxtest::WorldFixture;
@@ -459,9 +460,11 @@ TEST_F(MobileDrawTest, PickingFallsThroughTransparentPixels) {
     Options().useCircleTrans = 1;
     TransparencyCircle::SetCentre(tr.left + ox, tr.top + oy);
     EXPECT_NE(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Ignore), tree);
-    pendingworld::Get().houseDesignActive = true;
-    EXPECT_EQ(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Ignore), tree);
-    pendingworld::Get().houseDesignActive = false;
+    {
+        qxtest::DesigningHouse designing;
+        ASSERT_TRUE(HouseDesign::IsActive());
+        EXPECT_EQ(PickObjectAtScreenPoint(tr.left + ox, tr.top + oy, PickLand::Ignore), tree);
+    }
     Options().useCircleTrans = circleWas;
     TransparencyCircle::Reset();
     tree->Unlink();

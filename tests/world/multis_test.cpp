@@ -166,21 +166,26 @@ TEST_F(MultiTest, ListEditsFindAndRemoveByOffsetsGraphicAndHue) {
     EXPECT_EQ(WorldLists::multiComponents.count, 1);
 }
 
-TEST_F(MultiTest, TheDesignGridTakesEveryPartAfreshInListOrder) {
+TEST_F(MultiTest, TheDesignGridTakesThePartsAfresh) {
     CDynamicObj* house = Multi(kHouse);
     ASSERT_NE(house->multiData, nullptr);
-    HouseDesignGrid grid;
-    grid.Add(9, 9, 9, 0x1234);  // left from an earlier design: gone after the copy
+    // The grid spans the house's parts; only parts 7 or more above the house have cells.
+    CHouseDesignGrid grid(house->x, house->y, house->z, house->x - 1, house->x + 3, house->y - 1, house->y + 3, 3);
+    grid.SetCell(2, 2, 7, 0x1234);  // left from an earlier design: gone after the copy
+    int32_t extent = 0;
+    MzoroVanager::AddComponent(house, 1, -1, 7, kPart, &extent, false, 1, 0);
     house->multiData->CopyToDesignGrid(grid);
-    const std::vector<HouseDesignGrid::Cell> want = {{-1, -1, 0, kPart}, {1, -1, 0, kPart}, {3, 2, 5, kPart}};
-    EXPECT_EQ(grid.Cells(), want);
-    // A removed part leaves the grid at the next copy; an emptied list empties it.
-    house->multiData->RemoveAt(1, -1, 0);
+    auto pieceAt = [&](int32_t x, int32_t y, int32_t z) {
+        const DesignGridCell* c = grid.WorldToCell(x, y, z, true);
+        return c ? std::max(c->floorGraphic, c->objectGraphic) : -1;
+    };
+    EXPECT_EQ(pieceAt(2, 2, 7), 0);
+    EXPECT_EQ(pieceAt(1, -1, 7), kPart);
+    EXPECT_EQ(grid.WorldToCell(-1, -1, 0, true), nullptr) << "the foundation level has no cells";
+    // A removed part leaves the grid at the next copy.
+    house->multiData->RemoveAt(1, -1, 7);
     house->multiData->CopyToDesignGrid(grid);
-    EXPECT_EQ(grid.Cells().size(), 2u);
-    house->multiData->Clear();
-    house->multiData->CopyToDesignGrid(grid);
-    EXPECT_TRUE(grid.Cells().empty());
+    EXPECT_EQ(pieceAt(1, -1, 7), 0);
 }
 
 TEST_F(MultiTest, TheWorldClearReleasesPlacedAndStrayPartsOnce) {

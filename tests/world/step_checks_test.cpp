@@ -12,6 +12,7 @@
 #include "world/obj_pools.h"
 #include "world/step_checks.h"
 #include "world_objects_fixture.h"
+#include "support/house_design_scope.h"
 
 namespace {
 
@@ -232,7 +233,8 @@ TEST(StepChecks, SurfacesOfATileAreListedWithTheirKinds) {
 
 TEST(StepChecks, TheStandingHeightWhileDesigningAHouseIsTheGivenHeight) {
     StepWorld world;
-    pendingworld::Get().houseDesignActive = true;
+    qxtest::DesigningHouse designing;
+    ASSERT_TRUE(HouseDesign::IsActive());
     int32_t z = 0;
     EXPECT_TRUE(Movement::FindStandingZ(50, 50, 7, 0, &z));
     EXPECT_EQ(z, 7);

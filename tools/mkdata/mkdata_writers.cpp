@@ -5,6 +5,7 @@
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
 #include "mkdata/window_art.h"
+#include "mkdata/house_design_data.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"music", &WriteMusic},
         {"digital music", &WriteDigitalMusic},
         {"multis", &WriteMultis},
+        {"house design lists", &house::WriteHouseDesignFiles},
         {"context help", &WriteHelpIndex},
         {"skills", &WriteSkills},
         {"overview files", &WriteWindowFiles},

@@ -15,6 +15,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/window_art.h"
+#include "mkdata/house_design_data.h"
 
 namespace mkdata {
 
@@ -526,6 +527,7 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     fx::AddEffectArt(art);
     AddContainerItemArt(art);
     AddBoardItemArt(art);
+    house::AddHouseItemArt(art);
     AddBookItemArt(art);
     spellbook::AddSpellbookItemArt(art);
     AddWeaponArt(art);

@@ -16,6 +16,7 @@
 #include "mkdata/skill_data.h"
 #include "mkdata/window_art.h"
 #include "mkdata/spellbook_art.h"
+#include "mkdata/house_design_data.h"
 
 namespace mkdata {
 
@@ -181,6 +182,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddTradeGumpPictures(g);
     AddPartyGumpPictures(g);
     AddBoardGumpPictures(g);
+    house::AddHouseGumpPictures(g);
     AddBookGumpPictures(g);
     AddHelpGumpPictures(g);
     AddSkillGumpPictures(g);

@@ -1,5 +1,6 @@
 // "multi.idx" and "multi.mul": the records of each multi, 12 bytes each {u16 graphic, s16 x,
 // s16 y, s16 z, u32 flags}, little-endian; the first record is the multi object itself.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/multi_ids.h"
+#include "mkdata/house_design_data.h"
 
 namespace mkdata {
 namespace {
@@ -47,9 +49,10 @@ std::vector<uint8_t> Boat() {
 }  // namespace
 
 bool WriteMultis(const std::string& folder) {
-    IdxMulWriter multis(multis::kHouseId + 1);
+    IdxMulWriter multis(std::max<uint32_t>(multis::kHouseId, house::kStaircaseNorth + 3) + 1);
     multis.set(multis::kHouseId, House());
     multis.set(multis::kBoatId, Boat());
+    house::AddHouseMultis(multis);
     return multis.write(folder + "/multi.idx", folder + "/multi.mul");
 }
 

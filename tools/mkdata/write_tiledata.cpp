@@ -19,6 +19,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/paperdoll_art.h"
+#include "mkdata/house_design_data.h"
 
 namespace mkdata {
 namespace {
@@ -150,6 +151,8 @@ std::vector<uint8_t> BuildTileData() {
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     for (const ContainerItemTile& i : BookItemTiles())
         PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
+    for (const ContainerItemTile& i : house::HouseItemTiles())
+        PutItem(file, i.graphic, i.flags, i.weight, i.quality, i.height, i.name);
     // The basin with its pillar and upper bowl: 10 high.
     for (int f = 0; f < kFountainFrames; ++f)
         PutItem(file, static_cast<uint16_t>(kItemFountain + f), kBlocking | kAnimated | kArticleA, 255, 0, 10,
@@ -191,6 +194,7 @@ std::vector<std::pair<uint16_t, std::string>> ItemTileNames() {
     for (const ContainerItemTile& i : ContainerItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : BoardItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : BookItemTiles()) add(i.graphic, i.name);
+    for (const ContainerItemTile& i : house::HouseItemTiles()) add(i.graphic, i.name);
     for (const ContainerItemTile& i : spellbook::SpellbookItemTiles()) add(i.graphic, i.name);
     for (int f = 0; f < kFountainFrames; ++f) add(static_cast<uint16_t>(kItemFountain + f), "fountain");
     return names;

@@ -3,6 +3,7 @@
 // revision in its multi cache asks for it (0xBF 0x1E) and gets the component list (0xD8).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace testshard {
@@ -20,5 +21,36 @@ const std::vector<DesignPart>& HouseDesignParts();
 std::vector<uint8_t> HouseDesignRevision();
 // 0xD8 (plain records) with the design, for the house's serial.
 std::vector<uint8_t> HouseDesignMessage();
+
+}  // namespace testshard
+
+namespace testshard {
+
+// A house being customised round the player: the word "design" puts a 7 x 7 foundation
+// under the player (two floors down, so the player stands on its second floor), begins the
+// design (0xBF 0x20 type 4) and sends the design (0xD8). The design commands (0xD7) are
+// answered: a placed piece (6), an erased one (5) and a staircase (13) with the new design,
+// leaving (12) with the end of the design (0xBF 0x20 type 5).
+inline constexpr const char* kDesignWord = "design";
+inline constexpr uint32_t kDesignHouseSerial = 0x40000B00;
+
+class DesignSession {
+public:
+    std::vector<std::vector<uint8_t>> Begin(int32_t playerX, int32_t playerY, int32_t playerZ);
+    // Answers one 0xD7 from the player; `note` says what it was ("house command 6 ...").
+    std::vector<std::vector<uint8_t>> OnCommand(const std::vector<uint8_t>& msg, std::string& note);
+    bool Active() const { return active_; }
+
+private:
+    std::vector<uint8_t> Design() const;
+    struct Part {
+        uint16_t graphic;
+        int16_t x, y, z;
+    };
+    std::vector<Part> parts_;
+    uint32_t revision_ = 1;
+    int32_t floor_ = 1;
+    bool active_ = false;
+};
 
 }  // namespace testshard

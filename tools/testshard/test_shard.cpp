@@ -540,6 +540,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     }
     case 0x12:  // casts and book requests, skill uses, encoded commands: logged
     case 0xD7: {
+        if (id == 0xD7 && peer.world && design_.Active()) {
+            std::string note;
+            const auto answers = design_.OnCommand(msg, note);
+            Note(peer.game, msg, note);
+            for (const auto& m : answers) Send(peer, m);
+            return;
+        }
         Note(peer.game, msg, PropsNote(msg));
         std::vector<uint8_t> gain;
         if (id == 0x12 && peer.world && skills_.OnUse(msg, gain)) Send(peer, gain);
@@ -609,6 +616,9 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
                                       uint16_t(peer.world->playerY() + kPointerOffsetY)));
         else if (word == kWebWord)
             Send(peer, WebPageMessage(kWebAddress));
+        else if (word == kDesignWord)
+            for (const auto& m : design_.Begin(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ()))
+                Send(peer, m);
         else if (word == "closedialogs")
             Send(peer, CloseDialogsMessage());
         else if (Choice choice; ChoiceForWord(word, choice))

@@ -19,6 +19,7 @@
 #include "testshard/shard_effects.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_wire.h"
+#include "testshard/shard_house_design.h"
 
 namespace testshard {
 
@@ -184,6 +185,7 @@ private:
     std::vector<uint8_t> CharacterEntries() const;
 
     ShardOptions opt_;
+    DesignSession design_;  // the house customised round the player (shard_house_design.h)
     qxp::SocketHandle loginListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle gameListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle pingSocket_ = qxp::kInvalidSocket;

@@ -1,0 +1,294 @@
+// House customisation as the running client does it: the whole program on a generated install
+// against the loopback test shard. The shard puts a foundation round the player and begins the
+// design; the tool bar, the floor markers, the pieces chosen and placed with the mouse, the
+// erase tool, the refused commit and the close of the bar all go through the window procedure,
+// and the shard logs every design command the client sends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "graphics/screen_rect.h"
+#include "core/app.h"
+#include "gumps/mouse_manager.h"
+#include "mkdata/art_ids.h"
+#include "mkdata/house_design_data.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "support/journal_lines.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "testshard/shard_house_design.h"
+#include "windows/house_components_gump.h"
+#include "world/house_design.h"
+#include "world/house_preview_component.h"
+#include "world/multis.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(90);
+// The bar's left part over the house round the player, with the markers of the floor.
+const ScreenRect kDesignShot{40, 40, 440, 420};
+
+using LiveHouseDesign = qxtest::ClientOnShard;
+
+CDynamicObj* DesignHouse() { return CObjectManager::FindObject(testshard::kDesignHouseSerial); }
+
+// The marker of the tile (dx, dy) from the house's point, or null.
+const HousePreviewComponent* MarkerAt(int32_t dx, int32_t dy) {
+    const CDynamicObj* house = DesignHouse();
+    if (!house) return nullptr;
+    for (const HousePreviewComponent* m : HouseDesign::FloorMarkers())
+        if (m->x == house->x + dx && m->y == house->y + dy && m->IsShown()) return m;
+    return nullptr;
+}
+
+// A window point over the game area (clear of the bar) whose tile, found as the design finds
+// it (with the floor's pixel offset), is the tile (dx, dy) from the house's point: the middle
+// of the points that find it.
+qxtest::Point TilePoint(int32_t dx, int32_t dy) {
+    const CDynamicObj* house = DesignHouse();
+    if (!house) return {};
+    const qxtest::Point origin = qxtest::GameAreaOrigin();
+    int64_t sumX = 0, sumY = 0, n = 0;
+    for (int32_t gy = 230; gy < 470; gy += 2)
+        for (int32_t gx = 0; gx < 640; gx += 2) {
+            if (!qxtest::OverGameArea(gx, gy)) continue;
+            int32_t tx = -1, ty = -1;
+            MouseManager::GetWorldPositionAt(gx, gy + HouseDesign::GetFloorPixelOffset(), tx, ty);
+            if (tx != house->x + dx || ty != house->y + dy) continue;
+            sumX += gx;
+            sumY += gy;
+            ++n;
+        }
+    if (n == 0) return {};
+    return {origin.x + static_cast<int32_t>(sumX / n), origin.y + static_cast<int32_t>(sumY / n)};
+}
+
+struct Command {
+    std::vector<int32_t> values;  // the command word, then its values
+};
+
+std::vector<Command> DesignCommands(const testshard::TestShard& shard) {
+    std::vector<Command> out;
+    for (const auto& m : shard.Log()) {
+        if (m.id != 0xD7 || m.note.rfind("house command ", 0) != 0) continue;
+        Command c;
+        size_t at = 14;
+        while (at < m.note.size()) {
+            size_t end = m.note.find(' ', at);
+            if (end == std::string::npos) end = m.note.size();
+            c.values.push_back(std::stoi(m.note.substr(at, end - at)));
+            at = end + 1;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+size_t CountCommand(const testshard::TestShard& shard, int32_t command) {
+    size_t n = 0;
+    for (const Command& c : DesignCommands(shard)) n += !c.values.empty() && c.values[0] == command;
+    return n;
+}
+
+TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
+    qxtest::DummySdlVideo sdl;
+    testshard::ShardOptions options = TesterShard();
+    options.stillTown = true;
+    StartShard(options, 120000);
+    qxtest::Presented() = qxtest::PresentedPart{};
+    enum class Phase {
+        Login, Speak, WaitBar, Shot, FloorsButton, FloorSlot, PlacePiece, CheckLocal, WaitDesign, EraseToggle,
+        EraseClick, WaitErase, WallsButton, WallGroup, WallPiece, PlaceWall, WaitWall, CommandsButton, Commit,
+        CloseBar, WaitEnd, Done
+    };
+    Phase phase = Phase::Login;
+    int pass = 0, phasePass = 0;
+    bool timedOut = false;
+    qxtest::WorldEntry entry;
+    std::vector<uint8_t> shot;
+    bool markersShown = false, barShown = false, localAtOnce = false, stayedAfterDesign = false;
+    bool commitRefused = false, illegalObjectLine = false, endedByBar = false;
+    size_t placeCount = 0;
+    constexpr int32_t kPieceDx = 3, kPieceDy = 3, kWallDx = 3, kWallDy = 2;
+    auto next = [&](Phase p) {
+        phase = p;
+        phasePass = pass;
+    };
+    auto barPoint = [](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y); };
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        qxtest::CapturePresentedFrames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
+        CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
+        CDynamicObj* house = DesignHouse();
+        switch (phase) {
+        case Phase::Login:
+            if (entry.Drive()) next(Phase::Speak);
+            return;
+        case Phase::Speak:
+            qxtest::Type(testshard::kDesignWord);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            next(Phase::WaitBar);
+            return;
+        case Phase::WaitBar:
+            // The design arrived: the bar is open and the markers of the player's floor show.
+            if (!bar || !house || !MarkerAt(kPieceDx, kPieceDy)) return;
+            if (pass < phasePass + 6) return;
+            qxtest::Presented().part = kDesignShot;  // the frames presented from here on
+            next(Phase::Shot);
+            return;
+        case Phase::Shot:
+            if (pass < phasePass + 3) return;
+            barShown = bar->visible;
+            markersShown = MarkerAt(kPieceDx, kPieceDy) != nullptr;
+            shot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
+            qxtest::Click(barPoint(70 + 8, 40 + 8));  // floors
+            next(Phase::FloorsButton);
+            return;
+        case Phase::FloorsButton:
+            if (bar->mode != CHouseComponentsGump::kFloors) {
+                if (pass > phasePass + 40) next(Phase::Done);
+                return;
+            }
+            qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first floor piece
+            next(Phase::FloorSlot);
+            return;
+        case Phase::FloorSlot:
+            if (HouseDesign::GetTool() != kHouseToolPlace || !CApp::IsTargeting()) return;
+            qxtest::Click(TilePoint(kPieceDx, kPieceDy));
+            next(Phase::PlacePiece);
+            return;
+        case Phase::PlacePiece: {
+            // The click acts once the double-click time is over; the piece shows as soon as
+            // the command goes out, before the shard's design can have come back.
+            const bool found = house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank);
+            if (!found && CountCommand(*shard, HouseCommand::kPlace) == 0) {
+                if (pass > phasePass + 60) next(Phase::Done);
+                return;
+            }
+            localAtOnce = found;
+            next(Phase::CheckLocal);
+            return;
+        }
+        case Phase::CheckLocal:
+            placeCount = CountCommand(*shard, HouseCommand::kPlace);
+            if (placeCount == 0) return;
+            next(Phase::WaitDesign);
+            return;
+        case Phase::WaitDesign:
+            if (pass < phasePass + 10) return;  // the shard's new design has come and been applied
+            stayedAfterDesign = house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank) != nullptr;
+            qxtest::Click(barPoint(9 + 8, 100 + 8));  // the erase toggle
+            next(Phase::EraseToggle);
+            return;
+        case Phase::EraseToggle: {
+            if (HouseDesign::GetTool() != kHouseToolErase) return;
+            const CMultiCompList::Node* n = house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank);
+            if (!n) return next(Phase::Done);
+            qxtest::Click(qxtest::ScreenPointOfObject(n->part));
+            next(Phase::EraseClick);
+            return;
+        }
+        case Phase::EraseClick:
+            if (CountCommand(*shard, HouseCommand::kErase) == 0) {
+                if (pass > phasePass + 60) next(Phase::Done);
+                return;
+            }
+            next(Phase::WaitErase);
+            return;
+        case Phase::WaitErase:
+            if (pass < phasePass + 10) return;
+            qxtest::Click(barPoint(9 + 8, 41 + 8));  // walls
+            next(Phase::WallsButton);
+            return;
+        case Phase::WallsButton:
+            if (bar->mode != CHouseComponentsGump::kWallGroups) return;
+            qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first group
+            next(Phase::WallGroup);
+            return;
+        case Phase::WallGroup:
+            if (bar->mode != CHouseComponentsGump::kWallPages) return;
+            qxtest::Click(barPoint(132 + 20, 36 + 40));  // the first wall
+            next(Phase::WallPiece);
+            return;
+        case Phase::WallPiece:
+            if (HouseDesign::GetTool() != kHouseToolWall || !CApp::IsTargeting()) return;
+            qxtest::Click(TilePoint(kWallDx, kWallDy));
+            next(Phase::PlaceWall);
+            return;
+        case Phase::PlaceWall:
+            if (CountCommand(*shard, HouseCommand::kPlace) < 2) {
+                if (pass > phasePass + 60) next(Phase::Done);
+                return;
+            }
+            next(Phase::WaitWall);
+            return;
+        case Phase::WaitWall:
+            if (pass < phasePass + 10) return;
+            qxtest::Click(barPoint(69 + 8, 100 + 8));  // the commands
+            next(Phase::CommandsButton);
+            return;
+        case Phase::CommandsButton:
+            if (bar->mode != CHouseComponentsGump::kCommands) return;
+            qxtest::Click(barPoint(390 + 10, 50 + 8));  // Commit
+            next(Phase::Commit);
+            return;
+        case Phase::Commit: {
+            if (pass < phasePass + 10) return;
+            const std::vector<std::string> lines = qxtest::JournalLines();
+            for (size_t i = 0; i + 1 < lines.size(); ++i)
+                if (lines[i] == "Illegal Object!" && lines[i + 1] == "House not legal, not committing!") illegalObjectLine = true;
+            commitRefused = CountCommand(*shard, HouseCommand::kCommit) == 0;
+            qxtest::RightClick(barPoint(300, 100));
+            next(Phase::CloseBar);
+            return;
+        }
+        case Phase::CloseBar:
+            if (bar) return;
+            next(Phase::WaitEnd);
+            return;
+        case Phase::WaitEnd:
+            if (pass < phasePass + 10) return;
+            endedByBar = HouseDesign::HouseSerial() == 0 && HouseDesign::GetTool() == kHouseToolNone;
+            next(Phase::Done);
+            return;
+        case Phase::Done:
+            qxp::PostQuitMessage(0);
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(barShown);
+    EXPECT_TRUE(markersShown);
+    EXPECT_TRUE(localAtOnce);
+    EXPECT_TRUE(stayedAfterDesign);
+    const std::vector<Command> commands = DesignCommands(*shard);
+    std::vector<std::vector<int32_t>> sent;
+    for (const Command& c : commands) sent.push_back(c.values);
+    const std::vector<int32_t> place = {HouseCommand::kPlace, mkdata::house::kItemFloorPlank, kPieceDx, kPieceDy};
+    const std::vector<int32_t> erase = {HouseCommand::kErase, mkdata::house::kItemFloorPlank, kPieceDx, kPieceDy, 27};
+    const std::vector<int32_t> wall = {HouseCommand::kPlace, mkdata::art::kItemWallWE, kWallDx, kWallDy};
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent[0], place);
+    EXPECT_EQ(sent[1], erase);
+    EXPECT_EQ(sent[2], wall);
+    EXPECT_TRUE(commitRefused);
+    EXPECT_TRUE(illegalObjectLine);
+    EXPECT_EQ(CountCommand(*shard, HouseCommand::kExit), 1u);
+    EXPECT_TRUE(endedByBar);
+    if (!shot.empty()) qxgfxtest::ExpectGoldenRgb("live_house_design.png", kDesignShot.Width(), kDesignShot.Height(), shot);
+}
+
+}  // namespace
