@@ -32,7 +32,7 @@ namespace testshard {
 // answered: a placed piece (6), an erased one (5) and a staircase (13) with the new design,
 // leaving (12) with the end of the design (0xBF 0x20 type 5).
 inline constexpr const char* kDesignWord = "design";
-inline constexpr uint32_t kDesignHouseSerial = 0x40000B00;
+inline constexpr uint32_t kDesignHouseSerial = 0x40000880;
 
 class DesignSession {
 public:
