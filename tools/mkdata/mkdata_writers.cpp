@@ -4,6 +4,7 @@
 #include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
+#include "mkdata/video_writers.h"
 #include "mkdata/window_art.h"
 
 #include <cstdio>
@@ -40,6 +41,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"sounds", &WriteSounds},
         {"music", &WriteMusic},
         {"digital music", &WriteDigitalMusic},
+        {"videos", &WriteVideos},
         {"multis", &WriteMultis},
         {"context help", &WriteHelpIndex},
         {"skills", &WriteSkills},
