@@ -3,9 +3,11 @@
 // null layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "mkdata/video_writers.h"
+#include "platform/sound_device.h"
 #include "platform/video.h"
 #include "support/fake_clock.h"
 
@@ -186,6 +188,33 @@ TEST(VideoLayer, TheDataMakerWritesTheSameBytesEveryTime) {
     EXPECT_EQ(SmallVideo(6), SmallVideo(6));
     EXPECT_EQ(mkdata::VideoFileBytes(mkdata::InstallVideoSpec(mkdata::kIntroVideo)),
               mkdata::InstallVideoBytes(mkdata::kIntroVideo));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoLayer, TheSoundReadWithThePicturesPlaysOnTheSoundDevice) {
+    ASSERT_TRUE(qxp::OpenSoundDevice("manual"));
+    ASSERT_TRUE(qxp::PlaySoundOutput());
+    const std::vector<uint8_t> bytes = SmallVideo(4);
+    {
+        auto video = qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::OnSoundDevice, nullptr, "libav");
+        ASSERT_TRUE(video);
+        std::vector<int16_t> mix(2 * 512);
+        qxp::StepSoundDevice(mix.data(), 512);
+        EXPECT_EQ(std::count(mix.begin(), mix.end(), int16_t{0}), ptrdiff_t(mix.size()));  // nothing read yet
+        ASSERT_TRUE(video->DecodeFrame());
+        video->NextFrame();
+        ASSERT_TRUE(video->DecodeFrame());  // the first frame's sound has been read by now
+        qxp::StepSoundDevice(mix.data(), 512);
+        EXPECT_LT(std::count(mix.begin(), mix.end(), int16_t{0}), ptrdiff_t(mix.size()) / 2);
+    }
+    // The video took its sound away with it.
+    std::vector<int16_t> after(2 * 4096);
+    for (int i = 0; i < 4; ++i) qxp::StepSoundDevice(after.data(), 4096);
+    EXPECT_EQ(std::count(after.begin(), after.end(), int16_t{0}), ptrdiff_t(after.size()));
+    qxp::CloseSoundDevice();
 }
 
 }  // namespace
