@@ -260,6 +260,25 @@ TEST_F(LiveVideo, WithTheNullLayerTheChainGoesToTheMenuAtOnce) {
     EXPECT_LE(passes, 5);
 }
 
+TEST_F(LiveVideo, QuittingDuringALogoClosesItWithoutGoingOnToTheNext) {
+    std::vector<std::string> seen;
+    bool quit = false, timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
+                  CVideoGump* v = CVideoGump::Current();
+                  if (v != nullptr && (seen.empty() || seen.back() != v->videoName)) seen.push_back(v->videoName);
+                  if (!quit && v != nullptr && v->playing && GetVideoFrameNumber() >= 3) {
+                      quit = true;
+                      qxp::PostMessage(qxp::WM_CLOSE);
+                  }
+              }),
+              0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(seen, (std::vector<std::string>{mkdata::kFirstLogoVideo}));
+    EXPECT_EQ(CVideoGump::Current(), nullptr);
+    EXPECT_FALSE(IsVideoPlaying());
+}
+
 TEST_F(LiveVideo, TheMenusIntroButtonPlaysTheIntroAndReturnsToTheMenu) {
     install.write("qx.cfg", ReadText(install.path() / "qx.cfg") + "ClientFirstLaunch=off\r\n");
     Chain chain;
