@@ -29,8 +29,9 @@ namespace {
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr ScreenRect kTextArea{0, 0, 640, 480};
 
-// The brand line over the second logo, and its two marks.
-constexpr char16_t kBrandLine[] = u"A QX Workshop picture";
+// The brand line over the second logo; its two marks land in the gap after "Quill" and after
+// "Lantern".
+constexpr char16_t kBrandLine[] = u"Quill  Pictures and Lantern";
 constexpr char16_t kBrandMark[] = u"*";
 constexpr uint32_t kBrandFirstFrame = 86;
 constexpr uint32_t kBrandLastFrame = 144;
