@@ -20,13 +20,13 @@ uint32_t Pixel(int32_t frame, int32_t x, int32_t y) {
 }
 
 std::vector<uint8_t> Video(int32_t frames, int32_t width = 4, int32_t height = 3) {
-    mkdata::VideoSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = frames;
-    spec.framesPerSecond = 10;
-    spec.paint = &Pixel;
-    return mkdata::VideoFileBytes(spec);
+    mkdata::VideoRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.frames = frames;
+    recipe.framesPerSecond = 10;
+    recipe.paint = &Pixel;
+    return mkdata::VideoFileBytes(recipe);
 }
 
 class VideoWrappers : public testing::Test {

@@ -70,14 +70,14 @@ TEST(VideoCopy, KeepsRowsApartByThePitch) {
 }
 
 std::vector<uint8_t> SmallVideo(int32_t frames, int32_t width = 8, int32_t height = 6, bool sound = true) {
-    mkdata::VideoSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = frames;
-    spec.framesPerSecond = 10;
-    spec.sound = sound;
-    spec.paint = [](int32_t f, int32_t x, int32_t y) { return uint32_t(f * 8) << 16 | uint32_t(x * 16) << 8 | uint32_t(y * 16); };
-    return mkdata::VideoFileBytes(spec);
+    mkdata::VideoRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.frames = frames;
+    recipe.framesPerSecond = 10;
+    recipe.sound = sound;
+    recipe.paint = [](int32_t f, int32_t x, int32_t y) { return uint32_t(f * 8) << 16 | uint32_t(x * 16) << 8 | uint32_t(y * 16); };
+    return mkdata::VideoFileBytes(recipe);
 }
 
 TEST(VideoLayer, OpensTheInstallVideosWithTheirSizeAndFrameCount) {
@@ -186,7 +186,7 @@ TEST(VideoLayer, TheNullLayerOpensNothing) {
 
 TEST(VideoLayer, TheDataMakerWritesTheSameBytesEveryTime) {
     EXPECT_EQ(SmallVideo(6), SmallVideo(6));
-    EXPECT_EQ(mkdata::VideoFileBytes(mkdata::InstallVideoSpec(mkdata::kIntroVideo)),
+    EXPECT_EQ(mkdata::VideoFileBytes(mkdata::InstallVideoRecipe(mkdata::kIntroVideo)),
               mkdata::InstallVideoBytes(mkdata::kIntroVideo));
 }
 

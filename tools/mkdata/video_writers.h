@@ -9,7 +9,7 @@
 
 namespace mkdata {
 
-struct VideoSpec {
+struct VideoRecipe {
     int32_t width = 320;
     int32_t height = 240;
     int32_t frames = 30;
@@ -20,14 +20,14 @@ struct VideoSpec {
 };
 
 // The bytes of one video file; empty when the library cannot write it.
-std::vector<uint8_t> VideoFileBytes(const VideoSpec& spec);
+std::vector<uint8_t> VideoFileBytes(const VideoRecipe& recipe);
 
 // The three videos of the install: the first logo, the second logo (its brand line is drawn
 // over frames 86 to 144, so it has 150 frames) and the intro (subtitles from frame 127).
 inline constexpr const char* kFirstLogoVideo = "pmlogo.bik";
 inline constexpr const char* kSecondLogoVideo = "bhslogo.bik";
 inline constexpr const char* kIntroVideo = "intro.bik";
-const VideoSpec& InstallVideoSpec(const std::string& name);
+const VideoRecipe& InstallVideoRecipe(const std::string& name);
 // The install's video bytes, made once per process.
 const std::vector<uint8_t>& InstallVideoBytes(const std::string& name);
 // The colour the install's videos give pixel (x, y) of a frame (tests compare with it).

@@ -92,17 +92,17 @@ struct Muxing {
     }
 };
 
-bool OpenEncoders(Muxing& m, const VideoSpec& spec) {
+bool OpenEncoders(Muxing& m, const VideoRecipe& recipe) {
     const AVCodec* ffv1 = avcodec_find_encoder(AV_CODEC_ID_FFV1);
     if (ffv1 == nullptr) return false;
     m.videoStream = avformat_new_stream(m.format, nullptr);
     m.video = avcodec_alloc_context3(ffv1);
     if (m.videoStream == nullptr || m.video == nullptr) return false;
-    m.video->width = spec.width;
-    m.video->height = spec.height;
+    m.video->width = recipe.width;
+    m.video->height = recipe.height;
     m.video->pix_fmt = AV_PIX_FMT_0RGB32;
-    m.video->time_base = AVRational{1, spec.framesPerSecond};
-    m.video->framerate = AVRational{spec.framesPerSecond, 1};
+    m.video->time_base = AVRational{1, recipe.framesPerSecond};
+    m.video->framerate = AVRational{recipe.framesPerSecond, 1};
     m.video->thread_count = 1;
     m.video->flags |= AV_CODEC_FLAG_BITEXACT;
     if (m.format->oformat->flags & AVFMT_GLOBALHEADER) m.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -111,7 +111,7 @@ bool OpenEncoders(Muxing& m, const VideoSpec& spec) {
     m.videoStream->time_base = m.video->time_base;
     m.videoStream->avg_frame_rate = m.video->framerate;
 
-    if (!spec.sound) return true;
+    if (!recipe.sound) return true;
     const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     if (pcm == nullptr) return false;
     m.audioStream = avformat_new_stream(m.format, nullptr);
@@ -129,16 +129,16 @@ bool OpenEncoders(Muxing& m, const VideoSpec& spec) {
     return true;
 }
 
-bool EncodePicture(Muxing& m, const VideoSpec& spec, int32_t index) {
+bool EncodePicture(Muxing& m, const VideoRecipe& recipe, int32_t index) {
     av_frame_unref(m.frame);
     m.frame->format = AV_PIX_FMT_0RGB32;
-    m.frame->width = spec.width;
-    m.frame->height = spec.height;
+    m.frame->width = recipe.width;
+    m.frame->height = recipe.height;
     if (av_frame_get_buffer(m.frame, 0) < 0) return false;
-    for (int32_t y = 0; y < spec.height; ++y) {
+    for (int32_t y = 0; y < recipe.height; ++y) {
         uint8_t* line = m.frame->data[0] + size_t(y) * size_t(m.frame->linesize[0]);
-        for (int32_t x = 0; x < spec.width; ++x) {
-            const uint32_t rgb = spec.paint ? spec.paint(index, x, y) : 0;
+        for (int32_t x = 0; x < recipe.width; ++x) {
+            const uint32_t rgb = recipe.paint ? recipe.paint(index, x, y) : 0;
             line[4 * x + 0] = uint8_t(rgb);
             line[4 * x + 1] = uint8_t(rgb >> 8);
             line[4 * x + 2] = uint8_t(rgb >> 16);
@@ -150,9 +150,9 @@ bool EncodePicture(Muxing& m, const VideoSpec& spec, int32_t index) {
 }
 
 // A quiet tone that rises with the frames: the sound of one frame's time.
-bool EncodeSound(Muxing& m, const VideoSpec& spec, int32_t index) {
-    const int32_t first = int32_t(int64_t(index) * kSoundRate / spec.framesPerSecond);
-    const int32_t next = int32_t(int64_t(index + 1) * kSoundRate / spec.framesPerSecond);
+bool EncodeSound(Muxing& m, const VideoRecipe& recipe, int32_t index) {
+    const int32_t first = int32_t(int64_t(index) * kSoundRate / recipe.framesPerSecond);
+    const int32_t next = int32_t(int64_t(index + 1) * kSoundRate / recipe.framesPerSecond);
     av_frame_unref(m.frame);
     m.frame->format = AV_SAMPLE_FMT_S16;
     m.frame->sample_rate = kSoundRate;
@@ -182,8 +182,8 @@ uint32_t LogoPixel(uint32_t base, int32_t frame, int32_t x, int32_t y, int32_t w
 
 }  // namespace
 
-std::vector<uint8_t> VideoFileBytes(const VideoSpec& spec) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.frames < 0 || spec.framesPerSecond <= 0) return {};
+std::vector<uint8_t> VideoFileBytes(const VideoRecipe& recipe) {
+    if (recipe.width <= 0 || recipe.height <= 0 || recipe.frames < 0 || recipe.framesPerSecond <= 0) return {};
     av_log_set_level(AV_LOG_QUIET);
     Muxing m;
     if (avformat_alloc_output_context2(&m.format, nullptr, "matroska", nullptr) < 0 || m.format == nullptr) return {};
@@ -199,11 +199,11 @@ std::vector<uint8_t> VideoFileBytes(const VideoSpec& spec) {
     m.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m.frame = av_frame_alloc();
     m.packet = av_packet_alloc();
-    if (m.frame == nullptr || m.packet == nullptr || !OpenEncoders(m, spec)) return {};
+    if (m.frame == nullptr || m.packet == nullptr || !OpenEncoders(m, recipe)) return {};
     if (avformat_write_header(m.format, nullptr) < 0) return {};
-    for (int32_t i = 0; i < spec.frames; ++i) {
-        if (!EncodePicture(m, spec, i)) return {};
-        if (m.audio != nullptr && !EncodeSound(m, spec, i)) return {};
+    for (int32_t i = 0; i < recipe.frames; ++i) {
+        if (!EncodePicture(m, recipe, i)) return {};
+        if (m.audio != nullptr && !EncodeSound(m, recipe, i)) return {};
     }
     if (avcodec_send_frame(m.video, nullptr) < 0 || !m.Drain(m.video, m.videoStream)) return {};
     if (m.audio != nullptr && (avcodec_send_frame(m.audio, nullptr) < 0 || !m.Drain(m.audio, m.audioStream))) return {};
@@ -220,11 +220,11 @@ uint32_t InstallVideoPixel(const std::string& name, int32_t frame, int32_t x, in
     return y < horizon ? 0x00102040u + uint32_t(x / 4) : 0x00304010u + uint32_t((frame * 3) & 0x3f);
 }
 
-const VideoSpec& InstallVideoSpec(const std::string& name) {
-    static const std::map<std::string, VideoSpec> specs = [] {
-        std::map<std::string, VideoSpec> s;
+const VideoRecipe& InstallVideoRecipe(const std::string& name) {
+    static const std::map<std::string, VideoRecipe> recipes = [] {
+        std::map<std::string, VideoRecipe> s;
         for (const char* n : {kFirstLogoVideo, kSecondLogoVideo, kIntroVideo}) {
-            VideoSpec v;
+            VideoRecipe v;
             const std::string key = n;
             v.paint = [key](int32_t f, int32_t x, int32_t y) { return InstallVideoPixel(key, f, x, y); };
             if (key == kFirstLogoVideo) {
@@ -243,9 +243,9 @@ const VideoSpec& InstallVideoSpec(const std::string& name) {
         }
         return s;
     }();
-    static const VideoSpec none;
-    const auto it = specs.find(name);
-    return it == specs.end() ? none : it->second;
+    static const VideoRecipe none;
+    const auto it = recipes.find(name);
+    return it == recipes.end() ? none : it->second;
 }
 
 const std::vector<uint8_t>& InstallVideoBytes(const std::string& name) {
@@ -254,7 +254,7 @@ const std::vector<uint8_t>& InstallVideoBytes(const std::string& name) {
     static std::map<std::string, std::vector<uint8_t>> cache;
     std::lock_guard<std::mutex> guard(lock);
     auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, VideoFileBytes(InstallVideoSpec(name))).first;
+    if (it == cache.end()) it = cache.emplace(name, VideoFileBytes(InstallVideoRecipe(name))).first;
     return it->second;
 }
 
