@@ -42,6 +42,7 @@
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
+#include "login/video_gump.h"
 #include "net/client_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
@@ -247,6 +248,12 @@ StepOutcome LoadTextLists() {
 
 StepOutcome StartNetInfo() {
     g.netInfo = new CNetInfo;
+    return StepOutcome::Continue();
+}
+
+// The first logo; the gump layer owns it and it makes the rest of the chain itself.
+StepOutcome OpenFirstVideo() {
+    OpenFirstLogoVideo();
     return StepOutcome::Continue();
 }
 
@@ -495,7 +502,7 @@ void ShutdownOnQuit() {
     CloseAllSockets();
     delete g.netInfo;
     g.netInfo = nullptr;
-    StopVideoPlayback();
+    StopVideo();
     TextManager::CloseJournalFile();
     CMultiPreview::Destroy();
     delete GetGMChatSocket();
@@ -559,7 +566,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"MusicManager", &StartMusicManager, nullptr, nullptr},
     {"CNetInfo", &StartNetInfo, nullptr, nullptr},
     {"LanguageManager and translation server", &StartLanguages, "LanguageManager::shutdown", &StopLanguages},
-    {"CVideoGump", nullptr, nullptr, nullptr},              // FIXME: the logo video (mode 1 or 4) once the video gump is in
+    {"CVideoGump", &OpenFirstVideo, nullptr, nullptr},
     {"ClientFirstLaunch", &SaveFirstLaunch, nullptr, nullptr},
     {"CGMSSock", &CreateGMChatSocket, nullptr, nullptr},
     {"GraphicManager::CreateMapGump", &CreateGameAreaAndLoginScreens, "login screens", &RemoveLoginScreens},

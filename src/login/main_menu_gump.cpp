@@ -15,6 +15,7 @@
 #include "login/acct_login_gump.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
+#include "login/video_gump.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ constexpr RowButton kRow[] = {
 };
 
 void NotBuilt(const char* what) {
-    // FIXME: the web page addresses are settings and the credits roll and the intro video are
-    // screens of their own; until they exist the buttons say so in the log.
+    // FIXME: the web page addresses are settings and the credits roll is a screen of its own;
+    // until they exist the buttons say so in the log.
     QXReport::message("MainMenu: %s is not available yet.\n", what);
 }
 
@@ -76,7 +77,8 @@ void OpenSupportWebPage(CGump*) { NotBuilt("the support web page"); }
 void OpenRatingsWebPage(CGump*) { NotBuilt("the ratings web page"); }
 void QuitClientButton(CGump*) { LoginScreens::QuitClient(); }
 void ShowCredits(CGump*) { NotBuilt("the credits roll"); }
-void ReplayIntro(CGump*) { NotBuilt("the intro video"); }
+// The intro from the main menu ends back on this menu, its login panel taking the keyboard.
+void ReplayIntro(CGump*) { new CIntroVideoGump(CVideoGump::kLastVideo); }
 
 CMainMenuGump::CMainMenuGump(const char* account, const char* password) {
     Init();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "audio/video_playback.h"
 #include "core/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
@@ -59,6 +60,7 @@ void ResetProgramState() {
     ExitList::ResetForTests();
     ExitList::ClearCallLog();
     qxp::StopVideo();
+    ResetVideoWrappers();
     qxp::ClearMessageQueue();
     MonochromeMonitor::resetForTests();
     CApp::resetState();

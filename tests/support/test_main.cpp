@@ -55,6 +55,11 @@ private:
 
 int main(int argc, char** argv) {
     SettingsFolder settings;
+    // The logo videos of a generated install would play at every start of the program; suites
+    // run it with the null video layer (the chain goes straight to the main menu) and their
+    // installs without the videos, and the video tests ask for both.
+    setenv("QX_MOVIE", "null", 0);
+    setenv("QX_MKDATA_VIDEOS", "off", 0);
     testing::InitGoogleTest(&argc, argv);
     QXReport::setFatalHandler(&FailOnFatal);
     testing::UnitTest::GetInstance()->listeners().Append(new ManagerLeakListener);

@@ -4,6 +4,7 @@
 #include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
+#include "mkdata/video_writers.h"
 #include "mkdata/window_art.h"
 #include "mkdata/house_design_data.h"
 
@@ -41,6 +42,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"sounds", &WriteSounds},
         {"music", &WriteMusic},
         {"digital music", &WriteDigitalMusic},
+        {"videos", &WriteVideos},
         {"multis", &WriteMultis},
         {"house design lists", &house::WriteHouseDesignFiles},
         {"context help", &WriteHelpIndex},

@@ -28,7 +28,9 @@ bool WriteConfigFiles(const std::string& folder) {
         "Sound=on\r\n"
         "Music=on\r\n"
         "SpamLimit=30\r\n"
-        "UseVerData=on\r\n";
+        "UseVerData=on\r\n"
+        // A fresh install shows the logos and the intro on its first start.
+        "ClientFirstLaunch=on\r\n";
     char login[160];
     std::snprintf(login, sizeof login, "LoginServer=%s,%u\r\nAcctID=%s\r\n", kTestShardAddress,
                   static_cast<unsigned>(kTestShardPort), kTestShardAccount);

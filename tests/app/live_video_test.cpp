@@ -1,0 +1,322 @@
+// The logo and intro videos in the running client: the whole program starts on a generated
+// install whose settings say it is the first launch, with the real video layer and SDL's dummy
+// display. Time is the fake clock, 50 ms a main-loop pass; keys and mouse buttons go through
+// the window procedure, and what is checked is read from the presented frames and the managers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "audio/music_manager.h"
+#include "audio/video_playback.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
+#include "login/main_menu_gump.h"
+#include "login/video_gump.h"
+#include "mkdata/video_writers.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "platform/video.h"
+#include "support/live_input.h"
+#include "support/report_capture.h"
+#include "support/running_client.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(120);
+constexpr ScreenRect kScreen{0, 0, 640, 480};
+// Where the brand line and the subtitles are written (both below the pictures' own colours
+// never reach full white).
+constexpr ScreenRect kBrandArea{180, 450, 640, 480};
+constexpr ScreenRect kSubtitleArea{0, 380, 640, 480};
+
+size_t WhitePixels(const ScreenRect& area) {
+    const qxtest::PresentedPart& p = qxtest::Presented();
+    if (p.rgb.size() != size_t(kScreen.Width()) * kScreen.Height() * 3) return 0;
+    size_t count = 0;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x) {
+            const uint8_t* px = p.rgb.data() + (size_t(y) * kScreen.Width() + x) * 3;
+            count += px[0] == 248 && px[1] == 248 && px[2] == 248;
+        }
+    return count;
+}
+
+// The login panel's field that has the keyboard, or null.
+CGump* FocusedLoginField() {
+    CAcctLoginGump* panel = LoginGumps::AcctLogin();
+    CGump* focus = CGumpManager::GetFocusGump();
+    if (panel == nullptr || focus == nullptr) return nullptr;
+    return (focus == panel->accountField || focus == panel->passwordField) ? focus : nullptr;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The switches are set before the fixture writes its install.
+struct RealVideos {
+    qxtest::ScopedEnv layer{"QX_MOVIE", "libav"};
+    qxtest::ScopedEnv files{"QX_MKDATA_VIDEOS", "on"};
+};
+
+class LiveVideo : public RealVideos, public qxtest::ProgramOnInstall {
+protected:
+    void TearDown() override {
+        gumpsvc::Get().presentBackBuffer = nullptr;
+        qxtest::Presented() = qxtest::PresentedPart{};
+        ProgramOnInstall::TearDown();
+    }
+
+    // Starts presenting through the capture of the whole screen (each pass: the program's
+    // start-up puts its own presentation back).
+    static void Capture() {
+        qxtest::Presented().part = kScreen;
+        qxtest::CapturePresentedFrames();
+    }
+
+    // What one run saw of the chain.
+    struct Chain {
+        std::vector<std::string> played;  // the videos that opened, in order
+        std::vector<int32_t> modes;
+        bool menuFocused = false;
+        bool introOpened = false;
+    };
+    // Follows the chain: notes each video that plays and, from `skipAt` frames on, ends it with
+    // a key; once no video is left and the login panel has the keyboard, the program quits.
+    std::function<void()> Follow(Chain& chain, uint32_t skipAt) {
+        return [&chain, skipAt, this] {
+            Capture();
+            if (CVideoGump* v = CVideoGump::Current()) {
+                if (v->playing && (v != last_ || chain.played.empty() || chain.played.back() != v->videoName)) {
+                    chain.played.push_back(v->videoName);
+                    chain.modes.push_back(v->chainMode);
+                    if (v->videoName == mkdata::kIntroVideo) chain.introOpened = true;
+                }
+                last_ = v;
+                if (v->playing && GetVideoFrameNumber() >= skipAt) qxtest::PostKey(qxp::VK_SPACE, u' ');
+                return;
+            }
+            if (FocusedLoginField() != nullptr && !chain.menuFocused) {
+                chain.menuFocused = true;
+                qxp::PostMessage(qxp::WM_CLOSE);
+            }
+        };
+    }
+
+    qxtest::DummySdlVideo display;
+    CVideoGump* last_ = nullptr;
+};
+
+TEST_F(LiveVideo, TheFirstLaunchPlaysBothLogosAndTheIntroThenTheMenuTakesTheKeyboard) {
+    struct {
+        bool firstLogo = false, goldenTaken = false, musicOffDuringVideo = false;
+        int32_t firstMode = 0, secondMode = 0, introMode = 0;
+        bool secondLogo = false, brandBefore = false, brandDuring = false, clicked = false;
+        bool intro = false, subtitleEarly = false, subtitleLate = false;
+        uint32_t introLastFrame = 0;
+        bool menu = false, musicBack = false, videoClosed = false;
+        std::vector<uint8_t> shot;
+        uint32_t shotFrame = 0;
+    } seen;
+    bool timedOut = false;
+    const int code = RunProgram(kLimit, timedOut, [&] {
+        Capture();
+        CVideoGump* v = CVideoGump::Current();
+        const uint32_t frame = GetVideoFrameNumber();
+        if (v != nullptr && v->playing && v->videoName == mkdata::kFirstLogoVideo) {
+            seen.firstLogo = true;
+            seen.firstMode = v->chainMode;
+            seen.musicOffDuringVideo = !MusicManager::IsEnabled() && CGumpManager::GetFocusGump() == v;
+            if (frame >= 11 && !seen.goldenTaken) {
+                // The last presented frame is the one before the current number.
+                seen.goldenTaken = true;
+                seen.shot = qxtest::Presented().rgb;
+                seen.shotFrame = frame - 1;
+                qxtest::PostKey(qxp::VK_SPACE, u' ');
+            }
+        } else if (v != nullptr && v->playing && v->videoName == mkdata::kSecondLogoVideo) {
+            seen.secondLogo = true;
+            seen.secondMode = v->chainMode;
+            if (frame >= 70 && frame <= 85) seen.brandBefore |= WhitePixels(kBrandArea) > 0;
+            if (frame >= 90 && frame <= 140) seen.brandDuring |= WhitePixels(kBrandArea) > 0;
+            if (frame >= 100 && !seen.clicked) {
+                seen.clicked = true;
+                qxtest::Click(qxtest::Point{320, 240});
+            }
+        } else if (v != nullptr && v->playing && v->videoName == mkdata::kIntroVideo) {
+            seen.intro = true;
+            seen.introMode = v->chainMode;
+            seen.introLastFrame = frame;
+            // The overlay goes with the number the frame left behind: from 127 on.
+            if (frame <= 126) seen.subtitleEarly |= WhitePixels(kSubtitleArea) > 0;
+            if (frame >= 135) seen.subtitleLate |= WhitePixels(kSubtitleArea) > 0;
+        } else if (v == nullptr && seen.intro && !seen.menu && FocusedLoginField() != nullptr) {
+            seen.menu = true;
+            seen.musicBack = MusicManager::IsEnabled();
+            seen.videoClosed = !IsVideoPlaying();
+            qxp::PostMessage(qxp::WM_CLOSE);
+        }
+    });
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(code, 0);
+
+    EXPECT_TRUE(seen.firstLogo);
+    EXPECT_EQ(seen.firstMode, CVideoGump::kFirstLogoWithIntro);
+    EXPECT_TRUE(seen.musicOffDuringVideo);
+    ASSERT_TRUE(seen.goldenTaken);
+    // The frame on the screen is the install's picture, doubled, pixel for pixel.
+    ASSERT_EQ(seen.shot.size(), size_t(640 * 480 * 3));
+    size_t wrong = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const uint32_t rgb = mkdata::InstallVideoPixel(mkdata::kFirstLogoVideo, int32_t(seen.shotFrame) - 1, x / 2, y / 2);
+            const uint16_t p = qxp::PackVideoPixel(rgb, qxp::VideoPixelLayout::Rgb555);
+            const uint8_t* got = seen.shot.data() + (size_t(y) * 640 + x) * 3;
+            wrong += got[0] != uint8_t(((p >> 10) & 31) << 3) || got[1] != uint8_t(((p >> 5) & 31) << 3) ||
+                     got[2] != uint8_t((p & 31) << 3);
+        }
+    EXPECT_EQ(wrong, 0u);
+    std::vector<uint8_t> part;
+    for (int32_t y = 40; y < 200; ++y)  // the sweeping band, the background and the mark's corner
+        part.insert(part.end(), seen.shot.begin() + (size_t(y) * 640 + 100) * 3, seen.shot.begin() + (size_t(y) * 640 + 420) * 3);
+    qxgfxtest::ExpectGoldenRgb("video_first_logo.png", 320, 160, part);
+
+    EXPECT_TRUE(seen.secondLogo);
+    EXPECT_EQ(seen.secondMode, CVideoGump::kSecondLogoWithIntro);
+    EXPECT_FALSE(seen.brandBefore);
+    EXPECT_TRUE(seen.brandDuring);
+    EXPECT_TRUE(seen.intro);
+    EXPECT_EQ(seen.introMode, CVideoGump::kLastVideo);
+    EXPECT_FALSE(seen.subtitleEarly);
+    EXPECT_TRUE(seen.subtitleLate);
+    EXPECT_GE(seen.introLastFrame, 190u);  // it played to its end
+    EXPECT_TRUE(seen.menu);
+    EXPECT_TRUE(seen.musicBack);
+    EXPECT_TRUE(seen.videoClosed);
+
+    // The first launch is over: the settings say so, and the next start plays only the logos.
+    EXPECT_NE(ReadText(install.path() / "qx.cfg").find("ClientFirstLaunch=no"), std::string::npos);
+    qxtest::ResetProgramState();
+    Chain next;
+    timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, Follow(next, 3)), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(next.played, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo}));
+    EXPECT_EQ(next.modes, (std::vector<int32_t>{CVideoGump::kFirstLogoOnly, CVideoGump::kLastVideo}));
+    EXPECT_TRUE(next.menuFocused);
+}
+
+TEST_F(LiveVideo, WithoutTheIntroFileTheLogosLeadToTheMenu) {
+    std::filesystem::remove(install.path() / "music" / mkdata::kIntroVideo);
+    Chain chain;
+    bool timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, Follow(chain, 3)), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(chain.played, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo}));
+    EXPECT_FALSE(chain.introOpened);
+    EXPECT_TRUE(chain.menuFocused);
+}
+
+TEST_F(LiveVideo, ATruncatedOrForeignFileIsSkippedWithADiagnostic) {
+    const std::vector<uint8_t>& logo = mkdata::InstallVideoBytes(mkdata::kFirstLogoVideo);
+    install.write(std::string("music/") + mkdata::kFirstLogoVideo, std::vector<uint8_t>(logo.begin(), logo.begin() + 300));
+    install.write(std::string("music/") + mkdata::kSecondLogoVideo, std::string("This is a text file, not a video.\r\n"));
+    qxtest::ReportCapture reports;
+    Chain chain;
+    bool timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, Follow(chain, 3)), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(chain.played, (std::vector<std::string>{mkdata::kIntroVideo}));
+    EXPECT_TRUE(chain.menuFocused);
+    EXPECT_EQ(reports.count("OpenVideo:"), 2u);
+}
+
+TEST_F(LiveVideo, WithTheNullLayerTheChainGoesToTheMenuAtOnce) {
+    qxtest::ScopedEnv none("QX_MOVIE", "null");
+    Chain chain;
+    int passes = 0;
+    bool timedOut = false;
+    auto follow = Follow(chain, 3);
+    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
+                  ++passes;
+                  follow();
+              }),
+              0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(chain.played.empty());
+    EXPECT_TRUE(chain.menuFocused);
+    EXPECT_LE(passes, 5);
+}
+
+TEST_F(LiveVideo, QuittingDuringALogoClosesItWithoutGoingOnToTheNext) {
+    std::vector<std::string> seen;
+    bool quit = false, timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
+                  CVideoGump* v = CVideoGump::Current();
+                  if (v != nullptr && (seen.empty() || seen.back() != v->videoName)) seen.push_back(v->videoName);
+                  if (!quit && v != nullptr && v->playing && GetVideoFrameNumber() >= 3) {
+                      quit = true;
+                      qxp::PostMessage(qxp::WM_CLOSE);
+                  }
+              }),
+              0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(seen, (std::vector<std::string>{mkdata::kFirstLogoVideo}));
+    EXPECT_EQ(CVideoGump::Current(), nullptr);
+    EXPECT_FALSE(IsVideoPlaying());
+}
+
+TEST_F(LiveVideo, TheMenusIntroButtonPlaysTheIntroAndReturnsToTheMenu) {
+    install.write("qx.cfg", ReadText(install.path() / "qx.cfg") + "ClientFirstLaunch=off\r\n");
+    Chain chain;
+    bool clicked = false, introSeen = false, back = false;
+    bool timedOut = false;
+    auto follow = Follow(chain, 3);
+    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
+                  Capture();
+                  CVideoGump* v = CVideoGump::Current();
+                  if (!clicked) {
+                      if (v != nullptr || FocusedLoginField() == nullptr) {
+                          if (v && v->playing && GetVideoFrameNumber() >= 3) qxtest::PostKey(qxp::VK_ESCAPE, 27);
+                          return;
+                      }
+                      CAcctLoginGump* panel = LoginGumps::AcctLogin();
+                      for (CGump* c = panel->firstChild; c != nullptr; c = c->nextSibling) {
+                          if (!c->IsButtonGump() || static_cast<CButtonGump*>(c)->callback != &ReplayIntro) continue;
+                          qxtest::Click(qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2));
+                          clicked = true;
+                      }
+                      return;
+                  }
+                  if (v != nullptr && v->playing && v->videoName == mkdata::kIntroVideo) {
+                      introSeen = v->chainMode == CVideoGump::kLastVideo;
+                      if (GetVideoFrameNumber() >= 5) qxtest::Click(qxtest::Point{10, 10});
+                      return;
+                  }
+                  if (introSeen && v == nullptr && FocusedLoginField() != nullptr && !back) {
+                      back = true;
+                      qxp::PostMessage(qxp::WM_CLOSE);
+                  }
+              }),
+              0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(introSeen);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(LoginScreenState().mainMenusBuilt, 1u);  // the same menu, not a new one
+}
+
+}  // namespace
