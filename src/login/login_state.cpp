@@ -506,9 +506,9 @@ void ConnectionLost() {
     OpenMessageBox("Connection lost", BoxOwner::MainMenu);
 }
 
-void QuitClient() {
+void QuitClient(int exitCode) {
     // FIXME: StopIGRSessionsAndWait once the internet-game-room sessions exist.
-    QuitHook(0);
+    QuitHook(exitCode);
 }
 
 void QuitWithSettingsUpload(void* requester) {
