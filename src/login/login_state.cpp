@@ -176,7 +176,12 @@ void CloseWaitingGump() {
 void CreateMainMenu() {
     CApp::State& s = CApp::state();
     ConfigValues& c = Config();
-    // FIXME: the internet-game-room mode empties the account name and the password here.
+    // A game-room client keeps neither account name nor password.
+    if (IsIGREnabled()) {
+        s.accountName[0] = 0;
+        s.accountPassword[0] = 0;
+        s.password.clear();
+    }
     s.inWorld = false;
     // FIXME: the screen reset (640 x 480, full-screen re-entry, the gump drawing context and the
     // window rectangle) joins here with the graphics and window layers.
@@ -507,7 +512,7 @@ void ConnectionLost() {
 }
 
 void QuitClient(int exitCode) {
-    // FIXME: StopIGRSessionsAndWait once the internet-game-room sessions exist.
+    StopIGRSessionsAndWait();
     QuitHook(exitCode);
 }
 
