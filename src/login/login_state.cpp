@@ -543,6 +543,7 @@ void QuitWithSettingsUpload(void* requester) {
     g_login.quitRequester = nullptr;
     CApp::EndSession();
     CloseAllScreens();
+    StopIGRSessionsAndWait();
     QuitHook(0);
 }
 
