@@ -11,6 +11,7 @@
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
 #include "testshard/shard_dialog.h"
+#include "testshard/shard_foreign_speech.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_house_design.h"
@@ -592,7 +593,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, audio);
             continue;
         }
-        if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
+        if (word == kForeignWord) Send(peer, ForeignSpeech(opt_.playerSerial, opt_.character));
+        else if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
