@@ -11,6 +11,7 @@
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
 #include "testshard/shard_dialog.h"
+#include "testshard/shard_edit.h"
 #include "testshard/shard_foreign_speech.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_message.h"
@@ -594,6 +595,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             continue;
         }
         if (word == kForeignWord) Send(peer, ForeignSpeech(opt_.playerSerial, opt_.character));
+        else if (word == kEditWord)
+            for (const auto& m : EditMessages()) Send(peer, m);
         else if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
