@@ -75,7 +75,7 @@ void BackToFreshMenu() {
 }
 
 // The text of the box shown while the server stores the settings (cliloc 1043327).
-// FIXME: the box is the internet-game-room save gump once those screens exist.
+// FIXME: the box becomes the button-less game-room save box (CIGR_SaveGump) once it is built.
 std::string SavingSettingsText() {
     if (LanguageManager::isStarted()) {
         CWideString text = LanguageManager::GetClilocString(1043327, 0, 1);

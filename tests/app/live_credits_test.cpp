@@ -117,8 +117,10 @@ TEST_F(LiveCredits, TheCreditsButtonPlaysTheRollWithItsSongsAndAKeyEndsIt) {
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(keyPosted) << "the roll did not run";
-    // The first song of the file was started; the roll stopped the music when it ended.
-    EXPECT_EQ(MusicManager::LastSongCall().song, mkdata::kCreditsSongs[0]);
+    // The file's songs played (the first, or the second when the first ended meanwhile: the
+    // songs run in real time).
+    const int song = MusicManager::LastSongCall().song;
+    EXPECT_TRUE(song == mkdata::kCreditsSongs[0] || song == mkdata::kCreditsSongs[1]) << song;
     ASSERT_FALSE(shot.empty());
     qxgfxtest::ExpectGoldenRgb("live_credits.png", 640, 480, shot);
 }
