@@ -16,6 +16,7 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "core/speech_budget.h"
+#include "login/igr_sessions.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -111,7 +112,7 @@ void CApp::startup() {
     }
     std::snprintf(g_state.installFolder, sizeof g_state.installFolder, "%s", install.c_str());
     CHiveHost::Instance().Load();
-    // FIXME: the internet-game-room values are loaded here once the login work is in.
+    ReadIGRRegistry();
 
     g_state.currentSlot = 0;
     g_state.nextLoginKey = 0;

@@ -74,11 +74,7 @@ uint32_t EntryAddress(const LoginServerEntry& e) {
 }
 
 void SendAccountLoginOn(CGameSock* sock, const char* account, const char* password, uint8_t key) {
-    if (!sock) return;
-    PacketBuffer msg;
-    // FIXME: the internet-game-room form 0xCF once those sessions exist.
-    BuildAccountLogin(msg, account ? account : "", password ? password : "", key);
-    sock->SendPacket(msg);
+    SendAccountLogin(sock, account, password, key);
 }
 
 void SystemLine(const char* text, int32_t hue) {

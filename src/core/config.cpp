@@ -11,6 +11,7 @@
 #include "core/char_data.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"
+#include "core/translation_server.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
@@ -525,7 +526,10 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         // The mouse manager reads the persistence from the option.
         o.popupHelpPersistant = IsWideSwitchOff(value) ? 0 : 1;
         break;
-    case D::TranslationServer: o.translationServer = IsWideSwitchOn(value) ? 1 : 0; break;
+    case D::TranslationServer:
+        o.translationServer = IsWideSwitchOn(value) ? 1 : 0;
+        LanguageTranslationServer::enable(o.translationServer != 0);
+        break;
     case D::TranslationServerIPAddress: {
         int a, b, cc, dd, port;
         if (IsNumericAddress(value.c_str()) &&
@@ -534,13 +538,19 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
             std::snprintf(host, sizeof host, "%d.%d.%d.%d", a, b, cc, dd);
             c.translationServerAddress = host;
             c.translationServerPort = static_cast<uint16_t>(port);
+            LanguageTranslationServer::setAddress(static_cast<uint32_t>((a & 0xFF) << 24 | (b & 0xFF) << 16 |
+                                                                        (cc & 0xFF) << 8 | (dd & 0xFF)));
+            LanguageTranslationServer::setPort(port);
         } else {
             c.translationServerAddress = "127.0.0.1";
             c.translationServerPort = 28888;
         }
         break;
     }
-    case D::TranslationServerTranslatorName: c.translatorName = value; break;
+    case D::TranslationServerTranslatorName:
+        c.translatorName = value;
+        LanguageTranslationServer::setTranslatorName(value.c_str());
+        break;
     case D::TranslationServerSystranNFWMarker: c.systranNFWMarker = value.substr(0, 15); break;
     case D::TranslationServerSystranTopicalGlossaries: c.systranTopicalGlossaries = value; break;
     case D::TranslationServerSystranDocumentType: c.systranDocumentType = value; break;

@@ -108,6 +108,8 @@ bool RunPass(int& exitCode) {
     }
 
     PollNetwork();
+    // Replies of the translation program must not wait for the next window message.
+    LanguageTranslationServer::Packet::update();
     SoundManager::Update();
 
     const FixedStepPlan plan = PlanFixedStep(qxp::TickCount(), g.stepClock, g.stepLength,

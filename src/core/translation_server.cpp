@@ -1,35 +1,190 @@
 #include "core/translation_server.h"
 
+#include <cctype>
 #include <cstring>
+#include <deque>
+#include <memory>
 
+#include "chat/text_manager.h"
+#include "core/file_manager.h"
+#include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "net/translation_sock.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/named_mutex.h"
+#include "platform/process.h"
+#include "platform/sockets.h"
 
 namespace {
 
+constexpr size_t kReplyHeader = 12;
+constexpr uint16_t kUnknownReplyHue = 946;
+constexpr uint16_t kUnknownReplyFont = 3;
+
+struct PendingRequest {
+    LanguageTranslationServer::Callback callback = nullptr;
+    void* userData = nullptr;
+    int32_t value = 0;
+    char targetCode[4] = {};
+    char userCode[4] = {};
+    std::u16string text;
+    std::u16string prefix;
+    bool hasPrefix = false;
+    int32_t textId = 0;
+    bool translated = false;
+    std::u16string translatedText;
+};
+
 struct TranslationState {
+    // Settings.
+    bool enabled = false;
+    uint32_t address = 0;
+    int32_t port = 0;
+    std::string translatorName;
+    std::string nfwMarker;
+    char topicalGlossaries = 'S';
+    char documentType = 'S';
+    // State.
     bool installed = false;
+    bool started = false;
+    qxp::ProcessHandle process;
+    bool connected = false;
+    bool gaveUp = false;
+    uint32_t installTick = 0;
+    std::unique_ptr<CTranslationSock> sock;
     char userCode[4] = {0, 0, 0, 0};
+    char targetCode[4] = {0, 0, 0, 0};
+    std::deque<PendingRequest> pending;  // newest first
+    std::vector<uint8_t> outbox;         // request bytes the socket has not taken yet
+    std::vector<uint8_t> inbox;          // reply bytes not yet a whole reply
+    int32_t nextId = 1;
 };
 
 TranslationState g;
 
+size_t Units(const char16_t* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool SameLanguage(const char* a, const char* b) {
+    return std::tolower(static_cast<unsigned char>(a[0])) == std::tolower(static_cast<unsigned char>(b[0])) &&
+           std::tolower(static_cast<unsigned char>(a[1])) == std::tolower(static_cast<unsigned char>(b[1]));
+}
+
+// One connect attempt; a socket that closed after an error is replaced next time.
+void TryConnect() {
+    if (g.connected || g.gaveUp || !g.started) return;
+    if (qxp::TickElapsed(qxp::TickCount(), g.installTick) > LanguageTranslationServer::kConnectGiveUpMs) {
+        g.gaveUp = true;
+        g.sock.reset();
+        QXReport::warning("LanguageTranslationServer: the translation program never answered on port %d; "
+                          "translations are off.\n",
+                          g.port);
+        return;
+    }
+    if (!g.sock || g.sock->handle == qxp::kInvalidSocket)
+        g.sock = std::make_unique<CTranslationSock>(g.address, static_cast<uint16_t>(g.port));
+    if (g.sock->Connect()) g.connected = true;
+}
+
+void Disconnected(const char* why) {
+    QXReport::warning("LanguageTranslationServer: %s; translations are off.\n", why);
+    g.connected = false;
+    g.gaveUp = true;
+    g.sock.reset();
+}
+
+// Sends what waits; what the socket does not take now stays for the next poll.
+void Flush() {
+    while (g.connected && !g.outbox.empty()) {
+        const qxp::IoResult r = qxp::SocketSend(g.sock->handle, g.outbox.data(), g.outbox.size());
+        if (r.status == qxp::IoStatus::Ok) {
+            g.outbox.erase(g.outbox.begin(), g.outbox.begin() + static_cast<std::ptrdiff_t>(r.bytes));
+            if (r.bytes == 0) return;
+        } else if (r.status == qxp::IoStatus::WouldBlock) {
+            return;
+        } else {
+            Disconnected("the connection failed while sending");
+            return;
+        }
+    }
+}
+
+void Deliver(int32_t id, const std::u16string& reply) {
+    for (PendingRequest& p : g.pending) {
+        if (p.textId != id) continue;
+        if (p.translated) QXReport::warning("LanguageTranslationServer::Packet::update: Packet already translated!\n");
+        p.translatedText = (p.hasPrefix ? p.prefix : std::u16string()) + reply;
+        p.translated = true;
+        if (p.callback) p.callback(p.userData, p.value, p.hasPrefix ? p.prefix.c_str() : nullptr, reply.c_str());
+        return;
+    }
+    TextManager::SystemMessageUnicode(kUnknownReplyHue, kUnknownReplyFont, reply.c_str(), "ENU");
+}
+
 }  // namespace
+
+void LanguageTranslationServer::enable(bool on) { g.enabled = on; }
+void LanguageTranslationServer::setAddress(uint32_t address) { g.address = address; }
+void LanguageTranslationServer::setPort(int32_t port) { g.port = port; }
+void LanguageTranslationServer::setTranslatorName(const char* name) { g.translatorName = name ? name : ""; }
+void LanguageTranslationServer::setNFWMarker(const char* marker) {
+    g.nfwMarker = marker ? std::string(marker).substr(0, 16) : std::string();
+}
+void LanguageTranslationServer::setTopicalGlossaries(char c) { g.topicalGlossaries = c; }
+void LanguageTranslationServer::setDocumentType(char c) { g.documentType = c; }
 
 void LanguageTranslationServer::install() {
     if (g.installed) return;
-    // FIXME: the program is not started yet, even when the configuration enables it.
     g.installed = true;
     RunningManagers::Mark("LanguageTranslationServer");
+    if (!g.enabled) return;
+    if (g.address == 0 || g.port == 0) {
+        g.address = kLoopbackAddress;
+        g.port = kDefaultPort;
+    }
+    if (g.translatorName.empty()) g.translatorName = "Systran";
+    if (g.address != kLoopbackAddress || g.port < 1 || g.port > 65535) {
+        qxp::ShowMessageBox("currently no support for translationServerIPAddress != 0x7f000001 (127.0.0.1)",
+                            "LanguageTranslationServer::install:", qxp::MessageBoxIcon::Warning);
+        return;
+    }
+    g.installTick = qxp::TickCount();
+    if (qxp::NamedMutex::exists(kMutexName)) {
+        // Another client's program runs: this client talks to it too.
+        g.started = true;
+        return;
+    }
+    const std::string folder = FileManager::getHDPath();
+    const std::vector<std::string> argv = {folder + kProgramName, "-p=" + std::to_string(g.port), "-d=" + folder};
+    if (!qxp::SpawnProcess(argv, &g.process)) {
+        QXReport::warning("LanguageTranslationServer::install: cannot start '%s'; translations are off.\n",
+                          argv[0].c_str());
+        return;
+    }
+    g.started = true;
 }
 
 void LanguageTranslationServer::shutdown() {
     if (!g.installed) return;
+    g.sock.reset();
+    if (g.process.valid()) qxp::TerminateProcess(g.process);
     g = TranslationState{};
     RunningManagers::Unmark("LanguageTranslationServer");
 }
 
 bool LanguageTranslationServer::isInstalled() { return g.installed; }
+bool LanguageTranslationServer::isEnabled() { return g.enabled; }
+bool LanguageTranslationServer::isStarted() { return g.started; }
+bool LanguageTranslationServer::isConnected() { return g.connected; }
 
 void LanguageTranslationServer::setUserLanguageCode(const char* code) {
     if (!code) {
@@ -42,6 +197,121 @@ void LanguageTranslationServer::setUserLanguageCode(const char* code) {
 
 const char* LanguageTranslationServer::getUserLanguageCode() { return g.userCode; }
 
-void LanguageTranslationServer::Packet::update() {
-    // FIXME: no connection to poll yet.
+bool LanguageTranslationServer::setTargetLanguageCode(const char* code) {
+    if (!code || code[0] == 0) return false;
+    if (code[1] != 0 && g.userCode[0] != 0 && SameLanguage(code, g.userCode)) return false;
+    std::memset(g.targetCode, 0, sizeof g.targetCode);
+    for (int i = 0; i < 3 && code[i]; ++i) g.targetCode[i] = code[i];
+    return true;
 }
+
+std::vector<uint8_t> LanguageTranslationServer::BuildRequest(int32_t textId, uint8_t targetId, const char* targetCode,
+                                                             uint8_t sourceId, const char* sourceCode,
+                                                             const char16_t* text) {
+    std::vector<uint8_t> out;
+    PutU32(out, static_cast<uint32_t>(textId));
+    out.insert(out.end(), {targetId, 0, static_cast<uint8_t>(targetCode[0] ? targetCode[2] : 0), 0});
+    out.insert(out.end(), {sourceId, 0, static_cast<uint8_t>(sourceCode[0] ? sourceCode[2] : 0), 0});
+    const size_t n = std::min(Units(text), kMaxTextUnits);
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(static_cast<uint8_t>(text[i]));
+        out.push_back(static_cast<uint8_t>(text[i] >> 8));
+    }
+    out.insert(out.end(), {0, 0});
+    return out;
+}
+
+int32_t LanguageTranslationServer::requestTranslation(const char16_t* prefix, const char16_t* text, Callback callback,
+                                                      void* userData, int32_t value) {
+    if (!g.installed || !g.enabled || !g.started || g.gaveUp) return -1;
+    if (g.targetCode[0] == 0 || (g.userCode[0] != 0 && SameLanguage(g.targetCode, g.userCode))) return -1;
+    if (!text) return -1;
+    const int32_t id = Packet::generateId();
+    std::vector<uint8_t> bytes =
+        BuildRequest(id, LanguageManager::getLanguageId(g.targetCode), g.targetCode,
+                     LanguageManager::getLanguageId(g.userCode[0] ? g.userCode : nullptr), g.userCode, text);
+    if (g.outbox.size() + bytes.size() > kMaxOutgoingBytes) {
+        QXReport::warning("LanguageTranslationServer::requestTranslation: the program is not keeping up; "
+                          "request dropped.\n");
+        return -1;
+    }
+    PendingRequest p;
+    p.callback = callback;
+    p.userData = userData;
+    p.value = value;
+    std::memcpy(p.targetCode, g.targetCode, sizeof p.targetCode);
+    std::memcpy(p.userCode, g.userCode, sizeof p.userCode);
+    p.text.assign(text, std::min(Units(text), kMaxTextUnits));
+    if (prefix) {
+        p.prefix.assign(prefix, std::min(Units(prefix), kMaxTextUnits));
+        p.hasPrefix = true;
+    }
+    p.textId = id;
+    if (g.pending.size() >= kMaxPending) g.pending.pop_back();  // the oldest request is forgotten
+    g.pending.push_front(std::move(p));
+    g.outbox.insert(g.outbox.end(), bytes.begin(), bytes.end());
+    Flush();
+    return id;
+}
+
+int32_t LanguageTranslationServer::Packet::generateId() {
+    if (g.nextId <= 0) {
+        qxp::ShowMessageBox("Warning. Text Id has wrapped. Restarting at id=1.",
+                            "LanguageTranslationServer::Packet::generateId:", qxp::MessageBoxIcon::Warning);
+        g.nextId = 2;
+        return 1;
+    }
+    const int32_t id = g.nextId;
+    g.nextId = id == INT32_MAX ? 0 : id + 1;
+    return id;
+}
+
+void LanguageTranslationServer::Packet::takeReceived(const uint8_t* data, size_t n) {
+    if (!data || n == 0) return;
+    g.inbox.insert(g.inbox.end(), data, data + n);
+    // A reply: u32 text id, two u32 values, then UTF-16LE text up to its zero unit.
+    while (g.inbox.size() >= kReplyHeader + 2) {
+        size_t end = 0;
+        for (size_t i = kReplyHeader; i + 1 < g.inbox.size() && i + 2 <= kMaxReplyBytes; i += 2)
+            if (g.inbox[i] == 0 && g.inbox[i + 1] == 0) {
+                end = i;
+                break;
+            }
+        if (end == 0) {
+            if (g.inbox.size() >= kMaxReplyBytes) {
+                QXReport::warning("LanguageTranslationServer::Packet::update: a reply longer than %zu bytes; "
+                                  "dropped.\n",
+                                  kMaxReplyBytes);
+                g.inbox.clear();
+            }
+            return;
+        }
+        const int32_t id = static_cast<int32_t>(uint32_t{g.inbox[0]} | uint32_t{g.inbox[1]} << 8 |
+                                                uint32_t{g.inbox[2]} << 16 | uint32_t{g.inbox[3]} << 24);
+        std::u16string reply;
+        for (size_t i = kReplyHeader; i < end; i += 2)
+            reply.push_back(static_cast<char16_t>(g.inbox[i] | g.inbox[i + 1] << 8));
+        g.inbox.erase(g.inbox.begin(), g.inbox.begin() + static_cast<std::ptrdiff_t>(end + 2));
+        Deliver(id, reply);
+    }
+}
+
+void LanguageTranslationServer::Packet::update() {
+    if (!g.installed || !g.enabled) return;
+    TryConnect();
+    if (!g.connected) return;
+    Flush();
+    for (int reads = 0; g.connected && reads < 16; ++reads) {
+        uint8_t buffer[CTranslationSock::kReceiveSize];
+        const qxp::IoResult r = qxp::SocketReceive(g.sock->handle, buffer, sizeof buffer);
+        if (r.status == qxp::IoStatus::Ok && r.bytes > 0) {
+            takeReceived(buffer, r.bytes);
+            continue;
+        }
+        if (r.status == qxp::IoStatus::Closed) Disconnected("the translation program closed the connection");
+        if (r.status == qxp::IoStatus::Error) Disconnected("the connection failed while receiving");
+        break;
+    }
+}
+
+size_t LanguageTranslationServer::pendingCount() { return g.pending.size(); }

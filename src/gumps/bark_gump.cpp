@@ -17,6 +17,7 @@
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/pending_window_calls.h"
+#include "net/speech_handlers.h"
 #include "platform/clock.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -396,9 +397,10 @@ void CBarkGump::SingleClick() {
         }
         w.CallTargetHandler(who);
     }
-    // FIXME: click-to-translate (TranslationServerAutomatic off) asks LanguageTranslationServer
-    // for the text in the user's language, answered through OnSpeechTranslated, once it sends
-    // requests.
+    // Click-to-translate: without the automatic translation a click asks for the text in the
+    // user's language, answered through OnSpeechTranslated.
+    if (!Options().translationServerAutomatic && !wideText.isEmpty() && who->IsDynamic())
+        RequestSpeechTranslation(wideText.GetText(), static_cast<CDynamicObj*>(who)->serial, languageCode);
 }
 
 void CBarkGump::OnRButtonUp(int32_t, int32_t) { dismissed = true; }

@@ -12,6 +12,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "login/igr_sessions.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
@@ -143,10 +144,9 @@ CAcctLoginGump::CAcctLoginGump() {
     AddLabel(this, 180, 383, 140, 30, 2, kLabelHue, "Password", -1);
     passwordField = AddField(this, 383, 2, true, 100010);
 
-    // FIXME: with the internet-game-room mode on, the account field takes the focus (the
-    // fields start empty then).
+    // A game-room client starts with empty fields, so the account name is typed first.
     CGumpManager::KillFocus();
-    CGumpManager::SetFocus(passwordField);
+    CGumpManager::SetFocus(IsIGREnabled() ? accountField : passwordField);
 
     auto* ok = new CButtonGump(610, 445, nullptr, kPushButton, 0, &ConnectFromAcctLogin, kOkArt, kOkArt + 2, false);
     ok->hoverArt = kOkArt + 1;

@@ -75,7 +75,7 @@ void BackToFreshMenu() {
 }
 
 // The text of the box shown while the server stores the settings (cliloc 1043327).
-// FIXME: the box is the internet-game-room save gump once those screens exist.
+// FIXME: the box becomes the button-less game-room save box (CIGR_SaveGump) once it is built.
 std::string SavingSettingsText() {
     if (LanguageManager::isStarted()) {
         CWideString text = LanguageManager::GetClilocString(1043327, 0, 1);
@@ -176,7 +176,12 @@ void CloseWaitingGump() {
 void CreateMainMenu() {
     CApp::State& s = CApp::state();
     ConfigValues& c = Config();
-    // FIXME: the internet-game-room mode empties the account name and the password here.
+    // A game-room client keeps neither account name nor password.
+    if (IsIGREnabled()) {
+        s.accountName[0] = 0;
+        s.accountPassword[0] = 0;
+        s.password.clear();
+    }
     s.inWorld = false;
     // FIXME: the screen reset (640 x 480, full-screen re-entry, the gump drawing context and the
     // window rectangle) joins here with the graphics and window layers.
@@ -506,9 +511,9 @@ void ConnectionLost() {
     OpenMessageBox("Connection lost", BoxOwner::MainMenu);
 }
 
-void QuitClient() {
-    // FIXME: StopIGRSessionsAndWait once the internet-game-room sessions exist.
-    QuitHook(0);
+void QuitClient(int exitCode) {
+    StopIGRSessionsAndWait();
+    QuitHook(exitCode);
 }
 
 void QuitWithSettingsUpload(void* requester) {
@@ -538,6 +543,7 @@ void QuitWithSettingsUpload(void* requester) {
     g_login.quitRequester = nullptr;
     CApp::EndSession();
     CloseAllScreens();
+    StopIGRSessionsAndWait();
     QuitHook(0);
 }
 

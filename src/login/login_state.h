@@ -110,8 +110,9 @@ void DropLoginConnection();
 void DisconnectAll();
 // The main connection was lost with no other shard to switch to.
 void ConnectionLost();
-// `QuitClient`: the quit button of the login screens. Ends the process through the quit hook.
-void QuitClient();
+// `QuitClient`: the quit button of the login screens. Ends the process through the quit hook
+// with the exit code.
+void QuitClient(int exitCode = 0);
 // `QuitWithSettingsUpload`: the quit command; with server-stored settings in the world it
 // uploads them and waits for the server's logout answer.
 void QuitWithSettingsUpload(void* requester);

@@ -13,6 +13,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
+#include "login/credits_roll.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/video_gump.h"
@@ -42,8 +43,8 @@ constexpr RowButton kRow[] = {
 };
 
 void NotBuilt(const char* what) {
-    // FIXME: the web page addresses are settings and the credits roll is a screen of its own;
-    // until they exist the buttons say so in the log.
+    // FIXME: the web page addresses are settings (the configuration) once they exist; until then
+    // the buttons say so in the log.
     QXReport::message("MainMenu: %s is not available yet.\n", what);
 }
 
@@ -76,7 +77,16 @@ void OpenRegistrationWebPage(CGump*) { NotBuilt("the registration web page"); }
 void OpenSupportWebPage(CGump*) { NotBuilt("the support web page"); }
 void OpenRatingsWebPage(CGump*) { NotBuilt("the ratings web page"); }
 void QuitClientButton(CGump*) { LoginScreens::QuitClient(); }
-void ShowCredits(CGump*) { NotBuilt("the credits roll"); }
+void ShowCredits(CGump*) {
+    bool closed = false;
+    {
+        CreditsRoll roll;
+        roll.Play();
+        closed = roll.WindowClosed();
+    }
+    // Closing the window during the roll ends the program, through the normal shutdown.
+    if (closed) LoginScreens::QuitClient(1);
+}
 // The intro from the main menu ends back on this menu, its login panel taking the keyboard.
 void ReplayIntro(CGump*) { new CIntroVideoGump(CVideoGump::kLastVideo); }
 

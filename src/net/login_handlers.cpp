@@ -13,6 +13,7 @@
 #include "login/char_select_gumps.h"
 #include "login/feature_flags.h"
 #include "login/hardware_profile.h"
+#include "login/igr_sessions.h"
 #include "login/login_screen_gumps.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
@@ -512,15 +513,25 @@ void HandleRelay(const uint8_t* msg) {
 
 void HandleIGRSessionRecord(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
-    r.readU32BE();
-    r.readU32BE();
+    IGRSessionRecord record;
+    record.port = r.readU32BE();
+    record.interval = r.readU32BE();
     std::string_view igrId, context;
-    r.tryReadFixedString(16, igrId);
-    r.tryReadFixedString(36, context);
-    r.readU32BE();
+    r.tryReadFixedString(kIGRIdLength, igrId);
+    r.tryReadFixedString(kIGRContextLength, context);
+    record.serviceId = r.readU32BE();
     if (!r.ok()) return Drop("HandleIGRSessionRecord", "the message is short");
-    // FIXME: the internet-game-room sessions are built later; the record is read and dropped.
-    QXReport::message("HandleIGRSessionRecord: internet-game-room sessions are not supported; record ignored\n");
+    // The host and the path are empty when their terminators are missing; each is cut to 256.
+    std::string_view host, path;
+    if (!r.tryReadCString(host)) host = {};
+    if (r.ok() && !r.tryReadCString(path)) path = {};
+    record.igrId.assign(igrId);
+    record.contextId.assign(context);
+    record.host.assign(host.substr(0, kIGRHostLength));
+    record.path.assign(path.substr(0, kIGRPathLength));
+    const char* account = CApp::state().accountName;
+    record.userName = account[0] != 0 ? std::string(account) : std::string("default");
+    SetIGRId(record);
 }
 
 void RegisterLoginHandlers() {

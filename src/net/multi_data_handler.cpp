@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
+#include "net/privileged_handlers.h"
 #include "world/multis.h"
 
 namespace {
@@ -27,10 +28,15 @@ void HandleMultiDataUpdate(const uint8_t* msg) {
         return;
     }
     // Only an editing client writes to the install on a server's word.
-    if (!Config().haveEditServer) return;
+    if (!PrivilegedMode()) return;
+    if (records.size() % 12 != 0 || records.size() > kMaxMultiRecordBytes) {
+        QXReport::message("HandleMultiDataUpdate: the records are not whole or too many; dropped.\n");
+        return;
+    }
     const std::vector<uint8_t> host = MzoroVanager::ConvertMultiRecords(records.data(), records.size());
-    CDHDCache::AddVersionedItem(kMultiIndexFile, kMultiDataFile, static_cast<int32_t>(item),
-                                static_cast<int32_t>(extra), host.data(), static_cast<int32_t>(host.size()));
+    if (!CDHDCache::AddVersionedItem(kMultiIndexFile, kMultiDataFile, static_cast<int32_t>(item),
+                                     static_cast<int32_t>(extra), host.data(), static_cast<int32_t>(host.size())))
+        QXReport::message("HandleMultiDataUpdate: multi %u was not stored.\n", item);
 }
 
 void RegisterMultiDataHandler() {

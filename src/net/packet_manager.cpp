@@ -23,6 +23,7 @@
 #include "net/property_handlers.h"
 #include "net/target_handlers.h"
 #include "net/session_handlers.h"
+#include "net/privileged_handlers.h"
 #include "net/speech_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
@@ -106,6 +107,7 @@ void RegisterServerMessageHandlers() {
     RegisterTargetHandlers();
     RegisterCustomHouseHandler();
     RegisterMultiDataHandler();
+    RegisterPrivilegedHandlers();
     RegisterShopHandlers();
     RegisterMapTipsHandlers();
     // World objects.

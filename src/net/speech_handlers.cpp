@@ -9,6 +9,7 @@
 #include "core/language_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/translation_server.h"
 #include "core/wide_string.h"
 #include "core/wide_text.h"
 #include "core/word_lists.h"
@@ -182,6 +183,18 @@ void MaskObsceneSpeech(char16_t* text) {
     MaskObsceneWords(text);
 }
 
+namespace {
+void SpeechTranslated(void*, int32_t serial, const char16_t*, const char16_t* text) {
+    OnSpeechTranslated(text, static_cast<uint32_t>(serial));
+}
+}  // namespace
+
+bool RequestSpeechTranslation(const char16_t* text, uint32_t serial, const char* language) {
+    if (!LanguageTranslationServer::setTargetLanguageCode(language)) return false;
+    return LanguageTranslationServer::requestTranslation(nullptr, text, &SpeechTranslated, nullptr,
+                                                         static_cast<int32_t>(serial)) != -1;
+}
+
 void OnSpeechTranslated(const char16_t* text, uint32_t serial) {
     CDynamicObj* object = CObjectManager::FindObject(serial);
     if (!object || !text) return;
@@ -217,8 +230,9 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
         return;
     default:
         TextManager::SetSpeaker(TextManager::kSpeech, name);
-        // FIXME: automatic translation of a foreign language (LanguageTranslationServer) asks
-        // for the text first and shows it through OnSpeechTranslated.
+        // A foreign language is translated first when the automatic translation is on; the
+        // translation shows later through OnSpeechTranslated.
+        if (Options().translationServerAutomatic && RequestSpeechTranslation(text, serial, language)) return;
         ShowOverheadText(object, text, hue, font, language, nullptr);
         return;
     }

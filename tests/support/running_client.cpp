@@ -24,6 +24,8 @@
 #include "core/win_main.h"
 #include "gumps/gump_services.h"
 #include "login/char_select_gumps.h"
+#include "login/credits_roll.h"
+#include "login/igr_sessions.h"
 #include "login/login_state.h"
 #include "login/server_list_gump.h"
 #include "mkdata/mkdata_writers.h"
@@ -76,6 +78,8 @@ void ResetProgramState() {
     SetSkillGumpRequested(false);
     ResetWeaponAbility();
     ResetSkillReports();
+    ResetIGRForTests();
+    ResetCreditsDefaults();
 }
 
 void PostKey(uint32_t vk, char16_t character) {

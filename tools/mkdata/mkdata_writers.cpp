@@ -1,6 +1,7 @@
 #include "mkdata/mkdata_writers.h"
 
 #include "mkdata/audio_writers.h"
+#include "mkdata/credits_data.h"
 #include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/skill_data.h"
@@ -49,6 +50,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"skills", &WriteSkills},
         {"overview files", &WriteWindowFiles},
         {"professions", &WriteProfessionFile},
+        {"credits", &WriteCredits},
         // Family writers go above this line; the placeholders come last.
         {"placeholders", &WritePlaceholders},
     };

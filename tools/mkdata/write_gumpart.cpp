@@ -6,6 +6,7 @@
 #include "mkdata/board_art.h"
 #include "mkdata/book_art.h"
 #include "mkdata/creation_data.h"
+#include "mkdata/credits_data.h"
 #include "mkdata/effect_art.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -191,6 +192,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddWindowGumpPictures(g);
     AddItemPropsGumpPictures(g);
     AddCreationGumpPictures(g);
+    AddCreditsGumpPictures(g);
     return g;
 }
 

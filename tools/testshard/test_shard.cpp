@@ -11,6 +11,8 @@
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
 #include "testshard/shard_dialog.h"
+#include "testshard/shard_edit.h"
+#include "testshard/shard_foreign_speech.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_message.h"
 #include "testshard/shard_house_design.h"
@@ -141,6 +143,10 @@ bool TestShard::Start() {
         pingSocket_ = qxp::kInvalidSocket;
         pingPort_ = 0;
     }
+    if (opt_.igrInterval != 0) {
+        igr_ = std::make_unique<IGRService>();
+        if (!igr_->Start()) return false;
+    }
     return true;
 }
 
@@ -262,7 +268,8 @@ void TestShard::Accept(qxp::SocketHandle listener, bool game) {
 void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     const uint8_t id = msg[0];
     switch (id) {
-    case 0x80: {  // account login
+    case 0x80:    // account login
+    case 0xCF: {  // the same from a game-room client, with its room identifier
         const std::string account = FieldText(msg, 1, 30);
         const bool ok = account == opt_.account && FieldText(msg, 31, 30) == opt_.password;
         Note(peer.game, msg, "account '" + Printable(account) + (ok ? "' accepted" : "' refused"));
@@ -270,6 +277,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, ShardMessage(0x82).u8(opt_.refusalReason).done());
             return;
         }
+        if (id == 0xCF && igr_) Send(peer, igr_->SessionRecord(FieldText(msg, 62, 16), opt_.igrInterval));
         ShardMessage list(0xA8);
         list.u8(kLoginKey).u16(static_cast<uint32_t>(1 + opt_.extraShards.size()));
         for (size_t i = 0; i <= opt_.extraShards.size(); ++i) {
@@ -593,7 +601,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, audio);
             continue;
         }
-        if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
+        if (word == kForeignWord) Send(peer, ForeignSpeech(opt_.playerSerial, opt_.character));
+        else if (word == kEditWord)
+            for (const auto& m : EditMessages()) Send(peer, m);
+        else if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
@@ -741,6 +752,7 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(loginListener_, false);
     Accept(gameListener_, true);
     EchoPings();
+    if (igr_) igr_->Step();
     for (auto& p : peers_) {
         Serve(*p);
         // Read once more after a failed send, then let it go.

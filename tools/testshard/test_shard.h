@@ -17,6 +17,7 @@
 
 #include "testshard/shard_choices.h"
 #include "testshard/shard_effects.h"
+#include "testshard/shard_igr.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_wire.h"
 #include "testshard/shard_house_design.h"
@@ -81,6 +82,9 @@ struct ShardOptions {
     bool noCharacters = false;
     // The town stands still: no walker steps, no gestures (for pictures taken at any moment).
     bool stillTown = false;
+    // Not 0: the shard runs a game-room accounting service (shard_igr.h) and answers a 0xCF
+    // login with a session record naming it, heartbeats this many seconds apart.
+    uint32_t igrInterval = 0;
 };
 
 // One received client message, as logged.
@@ -158,6 +162,8 @@ public:
     void RequestMusic(uint16_t song);
     static constexpr uint16_t kSpokenSound = 81;
     static constexpr uint16_t kSpokenAmbient = 16;
+    // The game-room accounting service, or null when igrInterval is 0.
+    IGRService* igr() const { return igr_.get(); }
 
 private:
     struct Peer;
@@ -210,6 +216,7 @@ private:
     std::vector<std::vector<uint8_t>> audioOut_;
     uint32_t dialogsSent_ = 0;  // each dialog the shard sends has a serial of its own
     uint16_t spokenSong_ = 25;
+    std::unique_ptr<IGRService> igr_;
 };
 
 }  // namespace testshard

@@ -66,6 +66,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.shard.logPath = argv[++i];
         } else if (std::strcmp(a, "--exit-on-goodbye") == 0) {
             o.exitOnGoodbye = true;
+        } else if (std::strcmp(a, "--igr-interval") == 0 && more) {  // game-room sessions (shard_igr.h)
+            const long seconds = std::strtol(argv[++i], nullptr, 10);
+            if (seconds <= 0 || seconds > kMaxSeconds) return false;
+            o.shard.igrInterval = static_cast<uint32_t>(seconds);
         } else {
             return false;
         }
@@ -102,7 +106,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
                      "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
-                     "[--game-port N] [--ping-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters]\n",
+                     "[--game-port N] [--ping-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS]\n",
                      kMaxSeconds);
         return 2;
     }

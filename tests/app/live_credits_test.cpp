@@ -1,0 +1,143 @@
+// The credits roll as the running client plays it: the whole program starts on a generated
+// install (SDL's dummy video driver), the credits button is clicked through the window
+// procedure, and the roll runs on the program's own clock, which the test injects: every sleep
+// of the roll moves it on, and after a number of frames the test reads the screen and presses a
+// key (or closes the window).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "audio/music_manager.h"
+#include "gumps/gump.h"
+#include "gumps/gump_buttons.h"
+#include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
+#include "login/main_menu_gump.h"
+#include "mkdata/credits_data.h"
+#include "mkdata/graphics_ids.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "platform/window.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+
+// Forwards to the test's fake clock and tells the test about every sleep.
+class RollClock final : public qxp::ClockSource {
+public:
+    explicit RollClock(qxp::ClockSource& base) : base_(base) { qxp::SetClockSource(this); }
+    ~RollClock() override { qxp::SetClockSource(&base_); }
+    uint32_t tickMillis() override { return base_.tickMillis(); }
+    uint64_t wallMillis() override { return base_.wallMillis(); }
+    void sleepMillis(uint32_t ms) override {
+        base_.sleepMillis(ms);
+        if (onSleep) onSleep(ms);
+    }
+    std::function<void(uint32_t)> onSleep;
+
+private:
+    qxp::ClockSource& base_;
+};
+
+CButtonGump* CreditsButton() {
+    for (CGump* parent : {static_cast<CGump*>(LoginGumps::AcctLogin()), static_cast<CGump*>(LoginGumps::MainMenu())})
+        for (CGump* c = parent ? parent->firstChild : nullptr; c != nullptr; c = c->nextSibling)
+            if (c->IsButtonGump() && c->artId == mkdata::gfx::kGumpRowCredits) return static_cast<CButtonGump*>(c);
+    return nullptr;
+}
+
+std::vector<uint8_t> ScreenRgb(int width, int height) {
+    std::vector<uint16_t> px(size_t(width) * size_t(height));
+    qxp::ReadScreenRect(0, 0, width, height, px.data(), width);
+    const bool is565 = qxp::ScreenFormat() == qxp::PixelFormat16::Rgb565;
+    std::vector<uint8_t> rgb;
+    for (uint16_t p : px) {
+        if (is565) {
+            rgb.push_back(uint8_t(((p >> 11) & 31) << 3));
+            rgb.push_back(uint8_t(((p >> 5) & 63) << 2));
+        } else {
+            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+        }
+        rgb.push_back(uint8_t((p & 31) << 3));
+    }
+    return rgb;
+}
+
+class LiveCredits : public qxtest::ProgramOnInstall {
+protected:
+    // Runs the program, clicks the credits button once the menu is up and lets `during` act on
+    // every sleep the roll makes (the count of sleeps since the last main-loop pass).
+    int Run(const std::function<void(int sleeps)>& during, bool& clicked, bool& timedOut,
+            const std::function<bool()>& after) {
+        qxtest::DummySdlVideo video;
+        RollClock rollClock(clock);
+        int sleeps = 0;
+        rollClock.onSleep = [&](uint32_t) {
+            ++sleeps;
+            if (clicked) during(sleeps);
+        };
+        int pass = 0;
+        return RunProgram(kLimit, timedOut, [&] {
+            ++pass;
+            sleeps = 0;
+            if (!clicked) {
+                CButtonGump* button = pass > 5 ? CreditsButton() : nullptr;
+                if (!button) return;
+                clicked = true;
+                qxtest::Click(qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2));
+                return;
+            }
+            if (after()) qxp::PostQuitMessage(0);
+        });
+    }
+};
+
+TEST_F(LiveCredits, TheCreditsButtonPlaysTheRollWithItsSongsAndAKeyEndsIt) {
+    constexpr int kFrames = 200;  // two sleeps a frame on a clock where drawing takes no time
+    std::vector<uint8_t> shot;
+    bool clicked = false, timedOut = false, keyPosted = false;
+    const int exitCode = Run(
+        [&](int sleeps) {
+            if (sleeps == 2 * kFrames && !keyPosted) {
+                shot = ScreenRgb(640, 480);
+                qxtest::PostKey(qxp::VK_SPACE, u' ');
+                keyPosted = true;
+            }
+        },
+        clicked, timedOut, [&] { return keyPosted; });
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(keyPosted) << "the roll did not run";
+    // The file's songs played (the first, or the second when the first ended meanwhile: the
+    // songs run in real time).
+    const int song = MusicManager::LastSongCall().song;
+    EXPECT_TRUE(song == mkdata::kCreditsSongs[0] || song == mkdata::kCreditsSongs[1]) << song;
+    ASSERT_FALSE(shot.empty());
+    qxgfxtest::ExpectGoldenRgb("live_credits.png", 640, 480, shot);
+}
+
+TEST_F(LiveCredits, ClosingTheWindowDuringTheRollEndsTheProgramWithOne) {
+    bool clicked = false, timedOut = false, closed = false;
+    const int exitCode = Run(
+        [&](int sleeps) {
+            if (sleeps == 20 && !closed) {
+                qxp::PostMessage(qxp::WM_CLOSE);
+                closed = true;
+            }
+        },
+        clicked, timedOut, [] { return false; });
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(exitCode, 1);
+}
+
+}  // namespace

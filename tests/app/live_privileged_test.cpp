@@ -1,0 +1,127 @@
+// The privileged editing messages in the running client: an editing client (its own
+// configuration names the shard as its EditServer, and the shard speaks unciphered) stores the
+// tile data and art the shard sends in the install; an ordinary client given the same messages
+// leaves every data file of the install as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "testshard/shard_edit.h"
+#include "world/tile_data.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every data file of the install (".mul" and ".idx"), by name.
+std::map<std::string, std::vector<uint8_t>> DataFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".mul" || ext == ".idx"))
+            out[std::filesystem::relative(e.path(), folder).string()] = ReadAll(e.path());
+    }
+    return out;
+}
+
+class LivePrivileged : public qxtest::ClientOnShard {
+protected:
+    // Logs in, says the edit word and quits once `done` holds (checked on every pass after).
+    void SayEditAndQuit(const std::function<bool()>& done, bool& sawEdit) {
+        qxtest::DummySdlVideo video;
+        qxtest::WorldEntry entry;
+        int settle = 0, after = 0;
+        bool said = false, timedOut = false;
+        const int exitCode = RunProgram(kLimit, timedOut, [&] {
+            if (!entry.Drive()) return;
+            if (!said) {
+                if (++settle < 10) return;
+                for (const char* c = testshard::kEditWord; *c; ++c)
+                    qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
+                qxtest::PostKey(qxp::VK_RETURN, u'\r');
+                said = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a loopback network wait
+            if (!done() && ++after < 100) return;
+            sawEdit = done();
+            qxp::PostMessage(qxp::WM_CLOSE);
+        });
+        EXPECT_FALSE(timedOut);
+        EXPECT_EQ(exitCode, 0);
+    }
+};
+
+TEST_F(LivePrivileged, AnEditingClientStoresTheTileDataAndArtItIsSent) {
+    testshard::ShardOptions options = TesterShard();
+    options.ciphered = false;
+    StartShard(options);
+    {
+        std::ofstream cfg(install.path() / "qx.cfg", std::ios::app | std::ios::binary);
+        cfg << "\r\nEditServer=127.0.0.1," << shard->loginPort() << "\r\n";
+    }
+    const std::filesystem::path tiles = install.path() / TileData::kFileName;
+    const std::vector<uint8_t> before = ReadAll(tiles);
+    const std::vector<uint8_t> artBefore = ReadAll(install.path() / "art.mul");
+    bool stored = false;
+    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored);
+    EXPECT_TRUE(stored);
+
+    const std::vector<uint8_t> after = ReadAll(tiles);
+    ASSERT_EQ(after.size(), before.size());
+    const size_t group = TileData::kLandSectionSize;  // item group 512
+    for (size_t n = 0; n < 32; ++n) {
+        const uint8_t* record = after.data() + group + TileData::kGroupHeaderSize + n * TileData::kItemRecordSize;
+        EXPECT_EQ(record[4], 1) << n;                       // weight
+        EXPECT_EQ(record[16], testshard::kEditedHeight) << n;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 17)), testshard::kEditedName) << n;
+    }
+    // Nothing outside the group changed.
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + group, before.begin()));
+    EXPECT_TRUE(std::equal(after.begin() + group + TileData::kItemGroupSize, after.end(),
+                           before.begin() + group + TileData::kItemGroupSize));
+    // The art went into the install's art files: its pixels are there now.
+    const std::vector<uint8_t> art = ReadAll(install.path() / "art.mul");
+    EXPECT_NE(art, artBefore);
+    std::vector<uint8_t> pixels;
+    for (uint32_t i = 0; i < testshard::kEditedArtBytes / 2; ++i) {
+        pixels.push_back(testshard::kEditedArtPixel & 0xFF);
+        pixels.push_back(testshard::kEditedArtPixel >> 8);
+    }
+    EXPECT_NE(std::search(art.begin(), art.end(), pixels.begin(), pixels.end()), art.end());
+}
+
+TEST_F(LivePrivileged, AnOrdinaryClientLeavesEveryDataFileAsItWas) {
+    StartShard(TesterShard());
+    const auto before = DataFiles(install.path());
+    ASSERT_FALSE(before.empty());
+    bool stored = false;
+    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(ShardSaw(0x03) || ShardSaw(0xAD));
+    const auto after = DataFiles(install.path());
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name;
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Arbitrary bytes as the translation program's replies, cut into receives by the input's own
+// bytes: the first byte of each piece gives its length. A few requests are pending so replies
+// can match them; the rest become system lines. The lock folder is a scratch one, where the
+// program's mutex is held so the client counts as started without starting anything.
+// Unmatched replies go to the journal as system lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/translation_server.h"
+#include "graphics/unicode_font.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "platform/named_mutex.h"
+
+namespace {
+
+void Answered(void*, int32_t, const char16_t*, const char16_t*) {}
+
+bool Setup() {
+    char folder[] = "/tmp/qx-translation-fuzz-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    setenv("QX_LOCK_DIR", folder, 1);
+    // Unmatched replies become system lines over no object: the gump layer and empty fonts.
+    static const std::vector<uint8_t> emptyFont(65536 * 4, 0);
+    for (int i = 0; i < 3; ++i) UnicodeSetFontData(i, emptyFont.data(), emptyFont.size());
+    MouseManager::startup();
+    CGumpManager::startup();
+    static qxp::NamedMutex program;
+    if (program.create(LanguageTranslationServer::kMutexName) != qxp::NamedMutex::CreateResult::Created) std::abort();
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
+    LanguageTranslationServer::enable();
+    LanguageTranslationServer::install();
+    LanguageTranslationServer::setUserLanguageCode("enu");
+    LanguageTranslationServer::setTargetLanguageCode("fra");
+    for (int i = 0; i < 3; ++i) LanguageTranslationServer::requestTranslation(u"p: ", u"text", &Answered, nullptr, i);
+    size_t at = 0;
+    while (at < size) {
+        const size_t piece = std::min<size_t>(1 + data[at], size - at - 1);
+        ++at;
+        LanguageTranslationServer::Packet::takeReceived(data + at, piece);
+        at += piece;
+    }
+    LanguageTranslationServer::shutdown();
+    return 0;
+}
