@@ -237,7 +237,10 @@ void ShowGlobalQueueCall(const GlobalQueueCallRecord& call) {
     if (call.onThisServer == 0 && !EqualsIgnoringCase(call.serverName, current)) {
         CApp::SaveShardPlayerState();
         if (Net().connections.FindByName(call.serverName) != nullptr) {
-            Say(Format("=tp (%u %u) f", 6000u + uint32_t(RandomInt(15)), 2000u + uint32_t(RandomInt(15))));
+            // x draws first, then y (never both in one argument list, whose order is unset).
+            const uint32_t tx = 6000u + uint32_t(RandomInt(15));
+            const uint32_t ty = 2000u + uint32_t(RandomInt(15));
+            Say(Format("=tp (%u %u) f", tx, ty));
             return;
         }
         SystemLine(Format("You are not connected to %s!", call.serverName.c_str()).c_str());

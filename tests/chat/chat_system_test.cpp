@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat_fixture_system.h"
+#include "gumps/button_callbacks.h"
 #include "gumps/gump_manager.h"
 #include "gumps/resize_gump.h"
 #include "net/packet_manager.h"
@@ -358,6 +359,19 @@ TEST_F(ChatWorld, AUserClickAddressesTheUser) {
     EXPECT_EQ(CGumpManager::GetFocusGump(), chat);
     chat->ItemActivated(u"Kai", chat->userList);
     EXPECT_EQ(Newest(chat->inputBox), ChatText(68) + u"Oren Kai");
+}
+
+TEST_F(ChatWorld, TheChatButtonRaisesTheWindowOrAsksTheServer) {
+    ButtonCallbacks::OpenChat(nullptr);
+    const auto opens = server.WithId(0xB5);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(chattest::SentWide(opens[0], 2), u"");
+    ChatGump* chat = OpenChat();
+    ASSERT_NE(chat, nullptr);
+    chat->MinimizeToIcon();
+    ButtonCallbacks::OpenChat(nullptr);
+    EXPECT_FALSE(chat->minimized);
+    EXPECT_EQ(server.WithId(0xB5).size(), 1u) << "an open window is not asked for again";
 }
 
 TEST_F(ChatWorld, MinimisedWindowShowsTheNewMessageMark) {

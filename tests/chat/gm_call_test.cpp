@@ -11,6 +11,7 @@
 #include "chat_fixture_system.h"
 #include "gumps/gump_manager.h"
 #include "gumps/html_box.h"
+#include "core/random.h"
 #include "net/network.h"
 #include "world/facet_table.h"
 #include "support/report_capture.h"
@@ -196,6 +197,23 @@ TEST_F(GMCalls, ACallOnAnotherServerWithoutAConnectionSaysSo) {
     Call(f);
     EXPECT_EQ(NewestSystemLine(), "You are not connected to Elsewhere!");
     EXPECT_TRUE(Said().empty());
+}
+
+TEST_F(GMCalls, ACallOnAnotherOpenServerTeleportsThere) {
+    CApp::state().shardName = "QX Test Shard";
+    Net().connections.Add("Elsewhere", nullptr);
+    SeedRandom(7);
+    LinearRandom expected(7);
+    const int rx = expected.Next() % 15, ry = expected.Next() % 15;
+    CallFields f;
+    f.here = 0;
+    f.server = "ELSEWHERE";
+    Call(f);
+    ASSERT_FALSE(Said().empty());
+    EXPECT_EQ(Said().back(), "=tp (" + std::to_string(6000 + rx) + " " + std::to_string(2000 + ry) + ") f");
+    EXPECT_NE(GMCallWindow(), nullptr) << "the call still shows";
+    EXPECT_EQ(GMCallMarkedCustomer(), 0u) << "the customer is on the other server";
+    Net().connections.Clear();
 }
 
 TEST_F(GMCalls, MenuCommandsSendTheirLines) {
