@@ -543,10 +543,10 @@ CEscalateGump::CEscalateGump(int32_t resolution, HTMLBox* window) : code(resolut
     cancel->storeParameter = true;
     CGumpManager::AddGump(send, this, 1);
     CGumpManager::AddGump(cancel, this, 1);
-    Layout();
     CGumpManager::AddGump(this, nullptr, 0);
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(this);
+    Layout();
 }
 
 CEscalateGump::~CEscalateGump() {
@@ -577,6 +577,8 @@ void CEscalateGump::Layout() {
     Redraw();
 }
 
+void CEscalateGump::Relayout() { Layout(); }
+
 void CEscalateGump::Resize(int32_t w, int32_t h, int32_t) {
     width = stride = std::clamp(w, 200, 0x7fff);
     height = std::clamp(h, 150, 0x7fff);
@@ -598,7 +600,7 @@ void CEscalateGump::Redraw() {
                            clip, TextAlign::Left);
     // The text with the caret drawn in it; the view follows the caret.
     std::u16string shown = text;
-    shown.insert(size_t(std::clamp(caret, 0, int32_t(text.size()))), 1, u'_');
+    if (CGumpManager::GetFocusGump() == this) shown.insert(size_t(std::clamp(caret, 0, int32_t(text.size()))), 1, u'_');
     int32_t cx = 0, cy = 0;
     UnicodeGetCharPos(caret, shown.c_str(), textWidth, &cx, &cy);
     const int32_t visible = std::max(clip.bottom - kTextTop, 18);
@@ -625,8 +627,11 @@ void CEscalateGump::OnLButtonDown(int32_t px, int32_t py) {
     pressY = py;
     pressed_ = true;
     MouseManager::SetCapture(this);
-    CGumpManager::KillFocus();
-    CGumpManager::SetFocus(this);
+    if (CGumpManager::GetFocusGump() != this) {
+        CGumpManager::KillFocus();
+        CGumpManager::SetFocus(this);
+        Redraw();
+    }
 }
 
 void CEscalateGump::OnLButtonUp(int32_t, int32_t) {

@@ -140,6 +140,8 @@ public:
     void Resize(int32_t width, int32_t height, int32_t mode) override;
     bool IsEscalateGump() override { return true; }
     void Redraw();
+    // Lays out and redraws (on losing the keyboard focus: without the caret).
+    void Relayout();
 
     int32_t code = 0;
     HTMLBox* callWindow = nullptr;
