@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/gm_call.h"
 #include "chat/text_manager.h"
 #include "graphics/anim_frames.h"
 #include "graphics/anim_select.h"
@@ -338,7 +339,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
     }
     if (f.serial != 0 && f.serial == s.mouseOverMobileSerial) hue = GetNotorietyHue(f.notoriety);
     if (pendingsvc::InConnectionSerialSet(f.serial)) hue = 8;
-    if (f.serial != 0 && f.serial == s.gmCallCustomerSerial) hue = hue == 8 ? 368 : 53;
+    if (f.serial != 0 && f.serial == GMCallMarkedCustomer()) hue = hue == 8 ? 368 : 53;
     h.highlight = hue;
     h.body = hue >= 0 ? static_cast<uint16_t>(hue) : own;
     h.oneDead = PlayerIsDead() != f.dead;
@@ -599,7 +600,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
             highlight = 8;
             keepOnDeath = true;
         }
-        if (f.serial != 0 && f.serial == s.gmCallCustomerSerial) {
+        if (f.serial != 0 && f.serial == GMCallMarkedCustomer()) {
             highlight = highlight == 8 ? 368 : 53;
             keepOnDeath = true;
         }

@@ -6,7 +6,7 @@
 //   main game connection, BuildDeathStatus, SendPacket                 -> network
 //   effect sequences attached to objects                              -> CSequence
 //   mouse-over mobile and mode flag of the game area                   -> CMapGump
-//   highlighted serial, GM call customer                              -> GM tools
+//   highlighted serial                                                -> GM tools
 //   the current game connection's serial set                          -> CApp connections
 #pragma once
 #include <cstdint>
@@ -52,13 +52,12 @@ struct Services {
 
     // ---- world objects ----
     // Highlight state the mobile drawing reads: the game area's mouse-over mobile and mode
-    // flag (CMapGump), the highlighted serial and the customer of the GM call on display (GM
-    // tools), the serial set of the current game connection (CApp connections).
+    // flag (CMapGump), the highlighted serial (GM tools), the serial set of the current game
+    // connection (CApp connections).
     bool gameAreaModeFlag = false;
     uint32_t mouseOverMobileSerial = 0;
     uint32_t currentOpponentSerial = 0;
     uint32_t highlightedSerial = 0;
-    uint32_t gmCallCustomerSerial = 0;
     std::function<bool(uint32_t serial)> inConnectionSerialSet;
 };
 

@@ -1,5 +1,6 @@
 #include "gumps/button_callbacks.h"
 
+#include "chat/chat_system.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "gumps/gump.h"
@@ -20,9 +21,14 @@ void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, fa
 void RequestSkills(CGump*) { gumpsvc::RequestSkills(); }
 
 void OpenChat(CGump*) {
-    // FIXME: ChatGump (the chat window, chat system): raise it when it exists, else send the
-    // chat open request 0xB5 through ChatSendOpen.
-    QXReport::message("OpenChat: the chat window is not built yet\n");
+    // An open chat window comes forward; otherwise the server is asked to open the chat (it
+    // answers with the window, or first asks for a chat name).
+    if (ChatGump* chat = ChatGump::Instance()) {
+        if (chat->minimized) chat->RestoreFromIcon();
+        chat->BringToFront(false);
+        return;
+    }
+    ChatSendOpen(u"");
 }
 
 void OpenOptions(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false); }

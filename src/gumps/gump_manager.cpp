@@ -1,5 +1,7 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+
+#include "chat/gm_call.h"
 #include "gumps/book_gump.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
@@ -85,7 +87,9 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsBookGump()) static_cast<CBookGump*>(former)->FocusLost();
     // A profile being edited stops being edited.
     if (former->IsProfileGump()) static_cast<CProfileGump*>(former)->KillFocus();
-    // FIXME: the other windows' commits (escalation, edit lists) once those classes exist.
+    // The escalation text is drawn again without its caret.
+    if (former->IsEscalateGump()) static_cast<CEscalateGump*>(former)->Relayout();
+    // FIXME: the other windows' commits (edit lists) once those classes exist.
 }
 
 template <typename Pred>

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "chat/gm_call.h"
 #include "chat/text_manager.h"
+#include "core/app.h"
 #include "graphics/gump_art.h"
 #include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
@@ -11,7 +13,10 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "net/target_handlers.h"
 #include "platform/keys.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 HTMLBoxLastRectState HTMLBoxLastRect;
 std::u16string HTMLBoxCutBuffer;
@@ -388,6 +393,10 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         resizing = 1;
         return;
     }
+    if (CApp::IsTargeting() && CApp::state().targetCallback != nullptr) {
+        // The call window answers a pending target with the call's customer.
+        if (CObj* customer = CObjectManager::FindObject(GMCallMarkedCustomer())) SendTargetResponse(customer);
+    }
     if (draggable) {
         moving = 1;
         return;
@@ -407,6 +416,13 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         CallHandleButtonPress(parent);
     }
     if (IsValid(this, "gumps", __LINE__)) ForwardLButtonDown(px, py);
+}
+
+void HTMLBox::OnRButtonDown(int32_t, int32_t) {
+    if (menu == 0) return;
+    // The menu takes the mouse from here on; the release must not come back to the box.
+    MouseManager::ReleaseCaptureOf(this);
+    ShowGMCallMenu(this);
 }
 
 void HTMLBox::HandleMouseDrag(int32_t px, int32_t py) {

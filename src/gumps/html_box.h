@@ -20,8 +20,8 @@ extern HTMLBoxLastRectState HTMLBoxLastRect;
 // The text last cut with Shift+Delete.
 extern std::u16string HTMLBoxCutBuffer;
 
-// FIXME: the GM call tools (ShowGMCallMenu, the current call's customer for a pending target)
-// own the right-button menu and the targeting press; the box has neither until they exist.
+// The GM call window is one of these with its menu flag set: a right press opens the GM tool
+// menu, and a press while a target is pending answers it with the call's customer.
 // A chat widget: its parent is its owner, which hears its presses, releases, drags, right
 // releases and idle notices; its scroll bar (a ChatScrollBar child) reports to it.
 class HTMLBox : public ChatWidget {
@@ -52,6 +52,7 @@ public:
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
+    void OnRButtonDown(int32_t x, int32_t y) override;
     void HandleKey(uint32_t key) override;
 
     // Shift as the editor counts it (neither Ctrl nor Alt held); tests replace the probe.
@@ -66,6 +67,7 @@ public:
     uint8_t resizable = 0;
     uint8_t resizing = 0;
     uint8_t moving = 0;
+    uint16_t menu = 0;  // a right press opens the GM tool menu
     int32_t maxScroll = 1;
     int32_t scroll = 0;
     int32_t caret = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/chat_system.h"
 #include "core/memory_manager.h"
 #include "graphics/pixel_format.h"
 #include "gumps/gump_manager.h"
@@ -140,9 +141,14 @@ void OnResizeChat(CGump* w) { Free(w); }
 
 void OnResizeChatText(CGump* w) {
     if (!Alive(w)) return;
-    // FIXME: ChatGump (chat window) gives its text area's size (+5, +4) as the start; until it
-    // exists the window's own size stands in.
-    Start(w, 39, 80, w->width - 60, w->height - 8, 1, w->width, w->height);
+    // The chat window's message area is what this corner sizes; the outline starts from it.
+    int32_t startW = w->width, startH = w->height;
+    if (w->IsChatGump()) {
+        const auto* chat = static_cast<const ChatGump*>(w);
+        startW = chat->MessageWidth() + 5;
+        startH = chat->MessageHeight() + 4;
+    }
+    Start(w, 39, 80, w->width - 60, w->height - 8, 1, startW, startH);
 }
 
 }  // namespace ResizeCallbacks

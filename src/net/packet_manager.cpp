@@ -1,5 +1,7 @@
 #include "net/packet_manager.h"
 
+#include "chat/chat_system.h"
+#include "chat/gm_call.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "net/audio_messages.h"
@@ -173,6 +175,9 @@ void RegisterServerMessageHandlers() {
     PacketManager::RegisterHandler(0x6D, &HandleMusic, "HandleMusic");
     // Speech and text messages.
     RegisterSpeechHandlers();
+    // The chat system.
+    RegisterChatHandlers();
+    RegisterGMCallHandlers();
     // Item properties and encoded commands.
     RegisterPropertyHandlers();
 }

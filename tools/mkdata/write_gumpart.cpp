@@ -193,6 +193,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddItemPropsGumpPictures(g);
     AddCreationGumpPictures(g);
     AddCreditsGumpPictures(g);
+    AddChatGumpPictures(g);
     return g;
 }
 

@@ -476,6 +476,15 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x9B:
         Note(peer.game, msg, "help request");
         return;
+    case 0xB3:  // the chat system: a command line, and the open request with a name
+    case 0xB5: {
+        std::string note;
+        const std::vector<std::vector<uint8_t>> answers = chat_.OnMessage(msg, note);
+        Note(peer.game, msg, note);
+        if (peer.world)
+            for (const std::vector<uint8_t>& m : answers) Send(peer, m);
+        return;
+    }
     case 0x71: {  // the bulletin board's requests and posts
         std::string note = "board";
         std::vector<WireMessage> answers;
@@ -555,7 +564,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const auto& m : answers) Send(peer, m);
             return;
         }
-        Note(peer.game, msg, PropsNote(msg));
+        const std::string gm = GMToolNote(msg);
+        Note(peer.game, msg, gm.empty() ? PropsNote(msg) : gm);
         std::vector<uint8_t> gain;
         if (id == 0x12 && peer.world && skills_.OnUse(msg, gain)) Send(peer, gain);
         return;
@@ -629,6 +639,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, WebPageMessage(kWebAddress));
         else if (word == kDesignWord)
             for (const auto& m : design_.Begin(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ()))
+                Send(peer, m);
+        else if (word == kChatWord || word == kGMCallWord)
+            for (const auto& m : chat_.OnWord(word, opt_.shardName, ShardWorld::kGuard, uint16_t(peer.world->playerX() + 2),
+                                              uint16_t(peer.world->playerY()), int8_t(peer.world->playerZ())))
                 Send(peer, m);
         else if (word == "closedialogs")
             Send(peer, CloseDialogsMessage());

@@ -18,6 +18,7 @@
 #include "testshard/shard_choices.h"
 #include "testshard/shard_effects.h"
 #include "testshard/shard_igr.h"
+#include "testshard/shard_chat.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_wire.h"
 #include "testshard/shard_house_design.h"
@@ -209,6 +210,7 @@ private:
     std::mutex requestsMutex_;
     std::vector<Request> requests_;
     uint8_t season_ = 0;
+    ShardChat chat_;      // the chat system and the GM call queue (shard_chat.h)
     ShardSkills skills_;  // the player's skills (shard_skills.h)
     mutable std::mutex keysMutex_;
     IssuedWalkKeys issuedKeys_;

@@ -1,0 +1,86 @@
+// The chat window's and the GM tools' art: the chat window's minimised icon (2642) and its
+// new-message mark (2643), the close (2708/2709) and OK (2714/2715) buttons of the chat window and
+// its dialogs, and the escalation window's Cancel (2071-2073) and Send (2074-2076) buttons.
+// Arts another window already draws keep that window's picture.
+#include <algorithm>
+
+#include "mkdata/graphics_encode.h"
+
+namespace mkdata {
+
+namespace {
+
+uint16_t Rgb(int r, int g, int b) {
+    auto c = [](int v) { return std::clamp(v, 0, 31); };
+    const uint16_t p = static_cast<uint16_t>((c(r) << 10) | (c(g) << 5) | c(b));
+    return p ? p : 1;
+}
+
+void Fill(Picture& p, int x0, int y0, int x1, int y1, uint16_t c) {
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.at(x, y) = c;
+}
+
+// A speech balloon on a dark tile.
+Picture Icon() {
+    Picture p(40, 40);
+    Fill(p, 0, 0, 40, 40, Rgb(4, 6, 10));
+    Fill(p, 6, 8, 34, 26, Rgb(26, 26, 22));
+    Fill(p, 10, 26, 16, 32, Rgb(26, 26, 22));
+    for (int row = 12; row <= 20; row += 4) Fill(p, 10, row, 30, row + 2, Rgb(6, 6, 8));
+    return p;
+}
+
+// A red dot in the icon's corner; the rest is transparent.
+Picture Mark() {
+    Picture p(40, 40);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 30; x < 40; ++x)
+            if ((x - 35) * (x - 35) + (y - 5) * (y - 5) <= 16) p.at(x, y) = Rgb(30, 4, 4);
+    return p;
+}
+
+// A small square button with a sign: 'x' close, 'v' OK; pressed looks darker.
+Picture Square(char sign, bool pressed) {
+    Picture p(16, 16);
+    const int lift = pressed ? -5 : 0;
+    Fill(p, 0, 0, 16, 16, Rgb(5, 5, 6));
+    Fill(p, 1, 1, 15, 15, Rgb(16 + lift, 16 + lift, 18 + lift));
+    for (int i = 4; i < 12; ++i) {
+        if (sign == 'x') {
+            p.at(i, i) = Rgb(28, 4, 4);
+            p.at(15 - i, i) = Rgb(28, 4, 4);
+        } else {
+            const int y = i < 7 ? 8 + (i - 4) : 11 - (i - 7);
+            p.at(i, y) = Rgb(4, 24, 4);
+        }
+    }
+    return p;
+}
+
+// A wide button: 0 normal, 1 pressed, 2 hovered; a green stripe for Send, red for Cancel.
+Picture Wide(int look, bool send) {
+    Picture p(64, 24);
+    const int lift = look == 2 ? 4 : look == 1 ? -4 : 0;
+    Fill(p, 0, 0, p.width, p.height, Rgb(6, 5, 3));
+    Fill(p, 2, 2, p.width - 2, p.height - 2, Rgb(18 + lift, 15 + lift, 9 + lift));
+    Fill(p, 12, 10, 52, 14, send ? Rgb(4, 20, 4) : Rgb(22, 4, 4));
+    return p;
+}
+
+}  // namespace
+
+void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
+    g.emplace(2642, Icon());
+    g.emplace(2643, Mark());
+    g.emplace(2708, Square('x', false));
+    g.emplace(2709, Square('x', true));
+    g.emplace(2714, Square('v', false));
+    g.emplace(2715, Square('v', true));
+    for (int look = 0; look < 3; ++look) {
+        g.emplace(2071 + look, Wide(look, false));
+        g.emplace(2074 + look, Wide(look, true));
+    }
+}
+
+}  // namespace mkdata
