@@ -80,6 +80,7 @@ void AddDialogGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddContainerGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddTradeGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddPartyGumpPictures(std::map<int32_t, Picture>& pictures);
+void AddMessengerGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddShopGumpPictures(std::map<int32_t, Picture>& pictures);
 // The tooltip and item properties art (write_itemprops_art.cpp).
 void AddItemPropsGumpPictures(std::map<int32_t, Picture>& pictures);

@@ -189,6 +189,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddWindowGumpPictures(g);
     AddItemPropsGumpPictures(g);
     AddCreationGumpPictures(g);
+    AddMessengerGumpPictures(g);
     return g;
 }
 

@@ -141,6 +141,10 @@ bool TestShard::Start() {
         pingSocket_ = qxp::kInvalidSocket;
         pingPort_ = 0;
     }
+    if (opt_.messenger) {
+        messenger_ = std::make_unique<ShardMessenger>();
+        if (!messenger_->Start(opt_.messengerPort)) return false;
+    }
     return true;
 }
 
@@ -590,6 +594,7 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
+        else if (word == ShardMessenger::kInviteWord && messenger_) messenger_->Send(ShardMessenger::kInvite);
         else if (word == kHelpWord) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
         else if (word == "sell" && peer.world->HasVendor()) Send(peer, peer.world->SellList());
         else if (word == "facet")
@@ -731,6 +736,7 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(loginListener_, false);
     Accept(gameListener_, true);
     EchoPings();
+    if (messenger_) messenger_->Step();
     for (auto& p : peers_) {
         Serve(*p);
         // Read once more after a failed send, then let it go.

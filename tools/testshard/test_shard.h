@@ -17,6 +17,7 @@
 
 #include "testshard/shard_choices.h"
 #include "testshard/shard_effects.h"
+#include "testshard/shard_messenger.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_wire.h"
 
@@ -80,6 +81,9 @@ struct ShardOptions {
     bool noCharacters = false;
     // The town stands still: no walker steps, no gestures (for pictures taken at any moment).
     bool stillTown = false;
+    // The GM chat and messenger line service on a port of its own (testshard/shard_messenger.h).
+    bool messenger = false;
+    uint16_t messengerPort = 0;  // 0: any free port
 };
 
 // One received client message, as logged.
@@ -103,6 +107,8 @@ public:
     uint16_t loginPort() const { return loginPort_; }
     uint16_t gamePort() const { return gamePort_; }
     uint16_t pingPort() const { return pingPort_; }
+    // The line service when the options ask for it, else null.
+    ShardMessenger* messenger() { return messenger_.get(); }
     // The characters in the five slots now (empty: none); deletes remove them.
     std::vector<std::string> Characters() const;
     // Probes echoed so far.
@@ -184,6 +190,7 @@ private:
     std::vector<uint8_t> CharacterEntries() const;
 
     ShardOptions opt_;
+    std::unique_ptr<ShardMessenger> messenger_;
     qxp::SocketHandle loginListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle gameListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle pingSocket_ = qxp::kInvalidSocket;
