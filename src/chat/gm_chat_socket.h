@@ -79,7 +79,6 @@ private:
     std::unique_ptr<uint8_t[]> output_;
     int32_t inputCount_ = 0;
     int32_t outputCount_ = 0;
-    int32_t reserved_ = 0;
 };
 
 // The GM chat socket while one exists (WinMain creates and deletes it).

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
+#include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 
@@ -18,6 +20,9 @@ void StartOnce() {
     static bool started = false;
     if (started) return;
     started = true;
+    // Fonts without glyphs: the windows measure and draw, nothing is read from an install.
+    static const std::vector<uint8_t> noGlyphs(65536 * 4, 0);
+    for (int32_t font = 0; font < 3; ++font) UnicodeSetFontData(font, noGlyphs.data(), noGlyphs.size());
     MouseManager::startup();
     CGumpManager::startup();
 }
