@@ -289,6 +289,9 @@ void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
         CGumpManager::SetFocus(this);
         if (Live(inputLine)) inputLine->ShowCaret();
     }
+    // FIXME: a click on a pane line whose language the translation server takes sends that line
+    // for translation (LanguageTranslationServer::requestTranslation, the translation client);
+    // until requests exist a click translates nothing.
     MouseManager::ReleaseCaptureOf(this);
 }
 

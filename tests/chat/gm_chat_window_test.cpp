@@ -129,6 +129,22 @@ TEST_F(GMChatWindows, TheServiceEndsTheSessionWithANoticeCentredOnTheWindow) {
     EXPECT_FALSE(Live(notice));
 }
 
+TEST_F(GMChatWindows, SystemLinesAndListStatesFollowTheService) {
+    GMChatHandleLine(u"/k Server restarts soon\r\nsecond line");
+    const JournalLine* newest = TextManager::Newest();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->wide, u"Server restarts soon") << "up to the first line break";
+    EXPECT_EQ(newest->hue, 43u);
+
+    GMChatHandleLine(u"/p");
+    EXPECT_EQ(MessageListState(), 1);
+    EXPECT_EQ(Sent(), std::u16string(u"/s \r\n") + u'\0');
+    const size_t journal = size_t(TextManager::LineCount());
+    GMChatHandleLine(u"/s  1 2 3");
+    EXPECT_EQ(MessageListState(), 2);
+    EXPECT_EQ(size_t(TextManager::LineCount()), journal) << "no unread message: no notice";
+}
+
 TEST_F(GMChatWindows, TheLayoutKeepsTheInputAreaAtNinetyAtLeast) {
     struct Case {
         int32_t w, h, inputTop;
