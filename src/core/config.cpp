@@ -120,6 +120,7 @@ const ConfigDirective kDirectives[] = {
     {"CipherSeedMixC", D::CipherSeedMixC, L}, {"CipherSeedMixD", D::CipherSeedMixD, L},
     {"CipherStep1", D::CipherStep1, L}, {"CipherStep2", D::CipherStep2, L}, {"CipherStep3", D::CipherStep3, L},
     {"CipherLoginMix", D::CipherLoginMix, L},
+    {"MessengerPort", D::MessengerPort, L},
 };
 static_assert(std::size(kDirectives) == static_cast<size_t>(DirectiveId::Count), "one row per directive");
 
@@ -596,6 +597,11 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         if (!SetCipherConstantDirective(d.key, value.c_str()))
             QXReport::warning("CApp::readConfig: '%s' needs a 32-bit number; ignored.\n", d.key);
         break;
+    case D::MessengerPort: {
+        const long port = std::strtol(value.c_str(), nullptr, 10);
+        c.messengerPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 5300;
+        break;
+    }
     case D::ObsceneWord: case D::SavePassword: case D::SaveJournal: case D::GMHelpQueueLinesPerRequest:
     case D::GMHelpQueueMaxCharactersPerLine: case D::SaveDesktop: case D::CancelGumpOpen: case D::Season:
     case D::NumPassTries: case D::Count:

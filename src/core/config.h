@@ -38,7 +38,7 @@ enum class DirectiveId : int32_t {
     FilterWeather, Season, NumPassTries, TreeCanopies, Desolation, CombatMusic, ClientLogin, ColorOutOfRange,
     RuntimeDebugMsg, ShiftForContext, QuestionFlags, DisableMenubar, ItemPropsMode, ItemPropsIcon, HouseCacheSize,
     CipherSeedMixA, CipherSeedMixB, CipherSeedMixC, CipherSeedMixD, CipherStep1, CipherStep2, CipherStep3,
-    CipherLoginMix,
+    CipherLoginMix, MessengerPort,
     Count
 };
 
@@ -74,6 +74,7 @@ struct ConfigValues {
     int32_t circleTransX = 0, circleTransY = 0;
     std::string translationServerAddress = "127.0.0.1";
     uint16_t translationServerPort = 28888;
+    uint16_t messengerPort = 5300;  // the messenger service's port on the game server's host
     std::string translatorName, systranNFWMarker, systranTopicalGlossaries, systranDocumentType;
     uint8_t translationAutomatic = 0, translationManual = 1;
     uint8_t allowWindowResize = 0, clientFirstLaunch = 0, runtimeDebugMsg = 0;

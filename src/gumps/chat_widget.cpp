@@ -67,10 +67,11 @@ void TileArt(uint16_t* px, int32_t w, int32_t h, int32_t art, bool vertical) {
 // ---------------------------------------------------------------------------------------------
 // ChatFontScope
 
-ChatFontScope::ChatFontScope() : font_(UnicodeGetFont()), spaceWidth_(UnicodeGetSpaceWidth()) {
+ChatFontScope::ChatFontScope(ChatFontFamily family) : font_(UnicodeGetFont()), spaceWidth_(UnicodeGetSpaceWidth()) {
     UnicodeSetFont(Options().chatFontNumber);
-    UnicodeSetSpaceWidth(Config().chatSpaceWidth > 0 ? Config().chatSpaceWidth : 6);
-    UnicodeSetAntiAlias(Config().chatAntiAlias != 0);
+    const bool gm = family == ChatFontFamily::GMChat;
+    UnicodeSetSpaceWidth(!gm && Config().chatSpaceWidth > 0 ? Config().chatSpaceWidth : 6);
+    UnicodeSetAntiAlias(!gm && Config().chatAntiAlias != 0);
 }
 
 ChatFontScope::~ChatFontScope() {
@@ -88,7 +89,7 @@ ChatWidget::ChatWidget() { nameTag = "ChatWidget"; }
 ChatWidget::~ChatWidget() = default;
 
 ChatWidget* ChatWidget::OwnerWidget() const {
-    if (!Alive(parent) || !parent->IsChatWidget()) return nullptr;
+    if (!Alive(parent) || !(parent->IsChatWidget() || parent->IsGMChatWidget())) return nullptr;
     return static_cast<ChatWidget*>(parent);
 }
 
@@ -261,7 +262,7 @@ ChatTextBox::~ChatTextBox() {
 }
 
 int32_t ChatTextBox::Measure(const std::u16string& text) const {
-    ChatFontScope font;
+    ChatFontScope font(fontFamily);
     int32_t w = 0, h = 0, third = 0;
     if (wrap)
         UnicodeCalcInfoWrapped(text.c_str(), std::max(width - 4, 1), &w, &h, &third);
@@ -412,7 +413,7 @@ int32_t ChatTextBox::GetNewestHeight() const { return lines.empty() ? 0 : lines.
 
 int32_t ChatTextBox::GetNewestWidth() const {
     if (lines.empty() || lines.back().text.empty()) return 0;
-    ChatFontScope font;
+    ChatFontScope font(fontFamily);
     return UnicodeStringWidth(lines.back().text.c_str()) + 4;
 }
 
@@ -490,7 +491,7 @@ void ChatTextBox::HandleKey(uint32_t key) {
             if (len >= kMaxEditLength) return;  // at most 1022 characters take one more
             bool glyph;
             {
-                ChatFontScope font;
+                ChatFontScope font(fontFamily);
                 glyph = UnicodeHasGlyph(char16_t(key));
             }
             if (!glyph) return;
@@ -581,7 +582,7 @@ void ChatTextBox::Redraw() {
         for (int32_t ty = 0; aw > 0 && ah > 0 && ty < h; ty += ah)
             for (int32_t tx = 0; tx < w; tx += aw) DrawGumpArtClipped(&SpanCopy, art, all, tx, ty, px, w, h);
     }
-    ChatFontScope font;
+    ChatFontScope font(fontFamily);
     const ScreenRect clip{0, 0, w, h};
     int64_t bottom = int64_t(scrollRange) + h - scrollPos;
     for (int32_t i = int32_t(lines.size()) - 1; i >= 0 && bottom > 0; --i) {

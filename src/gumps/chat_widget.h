@@ -16,6 +16,10 @@ class ChatScrollBar;
 class CButtonGump;
 class CThumbGump;
 
+// The chat font settings apply to the chat family; the GM chat windows draw with the same font
+// at a space width of 6 and without soft edges.
+enum class ChatFontFamily { Chat, GMChat };
+
 class ChatWidget : public CGump {
 public:
     ChatWidget();
@@ -172,6 +176,7 @@ public:
     int32_t scrollPos = 0;
     int32_t caret = -1;
     int32_t background = 0;  // >= 0: a 15-bit colour; < 0: gump art -background tiled
+    ChatFontFamily fontFamily = ChatFontFamily::Chat;
 
 private:
     int32_t Measure(const std::u16string& text) const;
@@ -217,7 +222,7 @@ private:
 // the previous unicode font settings come back afterwards.
 class ChatFontScope {
 public:
-    ChatFontScope();
+    explicit ChatFontScope(ChatFontFamily family = ChatFontFamily::Chat);
     ~ChatFontScope();
     ChatFontScope(const ChatFontScope&) = delete;
     ChatFontScope& operator=(const ChatFontScope&) = delete;

@@ -1,4 +1,5 @@
 #include "world/objects.h"
+#include "chat/gm_chat_socket.h"
 #include "gumps/gump_manager.h"
 
 #include "chat/gm_call.h"
@@ -74,7 +75,7 @@ void CommitFocusLoss(CGump* former) {
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
-    if (former->IsChatWidget()) static_cast<ChatWidget*>(former)->FocusLost();
+    if (former->IsChatWidget() || former->IsGMChatWidget()) static_cast<ChatWidget*>(former)->FocusLost();
     // A board message window loses its caret.
     if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
     // A server dialog's text entry stops being edited.
@@ -135,8 +136,9 @@ void CGumpManager::startup() {
     QXReport::message("CGumpManager::startup(): begin.\n");
     g_state = GumpManagerState{};
     g_state.started = true;
-    // FIXME: the work buffer and device-context state (drawing), the pending message request,
-    // the GM chat session and the default skill groups belong here once they exist.
+    ResetGMChatSessionState();
+    // FIXME: the work buffer and device-context state (drawing) and the default skill groups
+    // belong here once they exist.
     RunningManagers::Mark(kManagerName);
 }
 

@@ -74,6 +74,10 @@ public:
     // the game area is moved back inside the window when the window became smaller.
     static void CreateGumpDC();
 
+    // The GM chat window: brought to the front when open; opened (with the join line) only
+    // while the GM chat socket is connected. Null when nothing is open.
+    static CGump* OpenGMChatGump();
+
     // Next container window position while `OffsetGumps` is on (tests).
     static void GetCascadePosition(int32_t& x, int32_t& y);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chat/gm_call.h"
+#include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/gump_art.h"
@@ -53,13 +54,6 @@ int32_t ArtHeight(int32_t id) {
 }
 
 }  // namespace
-
-namespace htmlsvc {
-std::vector<std::string>& GMChatLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-}  // namespace htmlsvc
 
 bool HTMLBox::ShiftOnly() {
     if (ShiftProbe()) return ShiftProbe()();
@@ -485,9 +479,8 @@ void HTMLBox::FollowLinkAt(int32_t px, int32_t py) {
     }
     caret = selectionEnd = -1;
     if (result == 1) {
-        std::string line = "/g ";
-        for (char16_t c : address) line.push_back(c < 0x80 ? char(c) : '?');
-        htmlsvc::GMChatLines().push_back(line);
+        // A link inside the messenger service: its page comes over the GM chat socket.
+        GMChatSendLine(kGMChatPage, address);
     } else {
         LeaveFullScreen();
         OpenHTMLLinkAddress(address);

@@ -90,9 +90,3 @@ private:
     void FollowLinkAt(int32_t x, int32_t y);
 };
 
-// Internal links go to the messenger service on the GM chat socket.
-// FIXME: GMChatSendLine (chat/gm_chat_socket) owns this once its line protocol exists; until
-// then the lines are logged here ("/g address").
-namespace htmlsvc {
-std::vector<std::string>& GMChatLines();
-}

@@ -1,4 +1,5 @@
 #include "login/login_state.h"
+#include "chat/gm_chat_socket.h"
 #include "login/creation_gumps.h"
 
 #include <cstdio>
@@ -497,7 +498,7 @@ void DisconnectAll() {
     CloseAllScreens();
     Changed(ScreenChange::CloseAll);
     if (CInputWindow* input = GetInputWindow()) input->Redraw();  // out of the world: hidden
-    // FIXME: replace the GM chat socket and empty the message store (CGMSSock, message store).
+    ReplaceGMChatSocket();
     CApp::SetMainWindowTitle("");
     s.shardName.clear();
     s.characterName[0] = 0;

@@ -1,5 +1,6 @@
 #include "net/app_hooks.h"
 
+#include "chat/gm_chat_socket.h"
 #include "graphics/frame_driver.h"
 #include "gumps/drag_gump.h"
 #include "login/login_state.h"
@@ -16,8 +17,9 @@ void OpenConnectionLostBox() {
 
 // The screen goes on showing the lost-connection box while the connection is retried.
 void RedrawScreen() { GraphicManager::DrawFrame(); }
-// FIXME: the GM chat socket's poll once it exists.
-void PollGMChat() {}
+void PollGMChat() {
+    if (CGMSSock* socket = GetGMChatSocket()) socket->Poll();
+}
 
 const NetAppHooks kDefaults = {
     &CApp::ConnectGameServer,

@@ -176,6 +176,7 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
         handle = qxp::kInvalidSocket;
         return false;
     }
+    peerAddress = address;
 
     NetworkGlobals& net = Net();
     if (net.unencryptedAddress != 0) {

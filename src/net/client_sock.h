@@ -137,6 +137,7 @@ public:
 
     int32_t shardConnection = 0;  // set and read by the application core
     int32_t loginConfirmed = 0;   // set by the login confirmation
+    uint32_t peerAddress = 0;     // host order: the server this connection last reached
 
 private:
     void ClearTransferState();

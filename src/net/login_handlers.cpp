@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
@@ -472,7 +473,7 @@ void HandleLoginRefused(const uint8_t* msg) {
         CApp::SetMainWindowTitle("");
         s.shardName.clear();
         s.characterName[0] = 0;
-        // FIXME: the GM chat socket is replaced and the message store emptied here.
+        ReplaceGMChatSocket();
         LoginScreens::CreateMainMenu();
     }
     LoginScreenState().focusField = 1;  // FIXME: the keyboard focus goes to the account login gump

@@ -1,4 +1,5 @@
 #include "net/session_handlers.h"
+#include "chat/gm_chat_socket.h"
 #include "windows/skill_gump.h"
 
 #include <cstdio>
@@ -155,6 +156,8 @@ void HandleLoginConfirm(const uint8_t* msg) {
     s.mapBounds[2] = m.width;
     s.mapBounds[3] = m.height;
     s.playerSerial = m.serial;
+    // The messenger knows the user by the player's serial; with it the GM chat socket may connect.
+    SetMessengerAccountNumber(int32_t(m.serial & 0x7FFFFFFF));
     // The player object exists from start-up; a missing one (a failed start-up) is made now.
     if (!CObjectManager::GetPlayer()) CApp::LoadPlayerFile();
     CPlayerMobile* player = CObjectManager::GetPlayer();

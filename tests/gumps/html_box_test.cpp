@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/gm_chat_socket.h"
 #include "control_fixture.h"
 #include "gumps/html_box.h"
 #include "platform/process.h"
@@ -30,11 +31,12 @@ struct HtmlBoxTest : ::testing::Test {
             launches.push_back(argv);
             return true;
         });
-        htmlsvc::GMChatLines().clear();
+        SetGMChatSocket(new CGMSSock);  // internal links go out on it
         HTMLBoxCutBuffer.clear();
         VisitedAddressHistory::Get().Reset();
     }
     void TearDown() override {
+        ResetGMChatModule();
         HTMLBox::SetShiftProbe(nullptr);
         qxp::SetProcessLauncher(nullptr);
     }
@@ -140,7 +142,7 @@ TEST_F(HtmlBoxTest, LinksOpenThroughTheirServices) {
     EXPECT_EQ(launches.size(), 1u) << "a non-ASCII address is refused";
     click(2);
     EXPECT_EQ(launches.size(), 1u);
-    EXPECT_EQ(htmlsvc::GMChatLines(), (std::vector<std::string>{"/g page"}));
+    EXPECT_EQ(GetGMChatSocket()->QueuedUnits(), std::u16string(u"/g page\r\n") + u'\0');
     EXPECT_EQ(box->caret, -1);
 }
 

@@ -1,5 +1,6 @@
 #include "support/running_client.h"
 
+#include "chat/gm_chat_socket.h"
 #include "windows/skill_gump.h"
 #include "windows/skill_table.h"
 #include "windows/target_gump.h"
@@ -73,6 +74,7 @@ void ResetProgramState() {
     ItemProps::Reset();
     ResetLoginScreenState();
     ShutdownNetwork();
+    ResetGMChatModule();
     SkillTable::Free();
     SkillGroups::SetDefaults(SkillGroups::Get());
     SetSkillGumpRequested(false);

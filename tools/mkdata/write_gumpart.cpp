@@ -194,6 +194,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddCreationGumpPictures(g);
     AddCreditsGumpPictures(g);
     AddChatGumpPictures(g);
+    AddMessengerGumpPictures(g);
     return g;
 }
 

@@ -147,6 +147,10 @@ bool TestShard::Start() {
         igr_ = std::make_unique<IGRService>();
         if (!igr_->Start()) return false;
     }
+    if (opt_.messenger) {
+        messenger_ = std::make_unique<ShardMessenger>();
+        if (!messenger_->Start(opt_.messengerPort)) return false;
+    }
     return true;
 }
 
@@ -618,6 +622,7 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
         else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
         else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
         else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
+        else if (word == ShardMessenger::kInviteWord && messenger_) messenger_->Send(ShardMessenger::kInvite);
         else if (word == kHelpWord) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
         else if (word == "sell" && peer.world->HasVendor()) Send(peer, peer.world->SellList());
         else if (word == "facet")
@@ -767,6 +772,7 @@ void TestShard::Step(uint32_t timeoutMs) {
     Accept(gameListener_, true);
     EchoPings();
     if (igr_) igr_->Step();
+    if (messenger_) messenger_->Step();
     for (auto& p : peers_) {
         Serve(*p);
         // Read once more after a failed send, then let it go.

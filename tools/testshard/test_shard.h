@@ -19,6 +19,7 @@
 #include "testshard/shard_effects.h"
 #include "testshard/shard_igr.h"
 #include "testshard/shard_chat.h"
+#include "testshard/shard_messenger.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_wire.h"
 #include "testshard/shard_house_design.h"
@@ -86,6 +87,9 @@ struct ShardOptions {
     // Not 0: the shard runs a game-room accounting service (shard_igr.h) and answers a 0xCF
     // login with a session record naming it, heartbeats this many seconds apart.
     uint32_t igrInterval = 0;
+    // The GM chat and messenger line service on a port of its own (testshard/shard_messenger.h).
+    bool messenger = false;
+    uint16_t messengerPort = 0;  // 0: any free port
 };
 
 // One received client message, as logged.
@@ -109,6 +113,8 @@ public:
     uint16_t loginPort() const { return loginPort_; }
     uint16_t gamePort() const { return gamePort_; }
     uint16_t pingPort() const { return pingPort_; }
+    // The line service when the options ask for it, else null.
+    ShardMessenger* messenger() { return messenger_.get(); }
     // The characters in the five slots now (empty: none); deletes remove them.
     std::vector<std::string> Characters() const;
     // Probes echoed so far.
@@ -193,6 +199,7 @@ private:
 
     ShardOptions opt_;
     DesignSession design_;  // the house customised round the player (shard_house_design.h)
+    std::unique_ptr<ShardMessenger> messenger_;
     qxp::SocketHandle loginListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle gameListener_ = qxp::kInvalidSocket;
     qxp::SocketHandle pingSocket_ = qxp::kInvalidSocket;

@@ -3,14 +3,14 @@
 // one character, and puts the player at the start position of the generated world.
 //
 //   testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] [--game-port N]
-//             [--ping-port N]
+//             [--ping-port N] [--messenger-port N]
 //             [--seconds S] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters]
 //
 // The password may also come from the environment variable QX_SHARD_PASSWORD, which keeps it
 // out of the process list. It is never logged.
 //
 // In the world, saying "season", "night", "day" or "facet" changes the season, the light or
-// the facet (0 and 1 hold the town).
+// the facet (0 and 1 hold the town); with the line service on, "gmchat" asks for a GM chat.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +55,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (!ParsePort(argv[++i], o.shard.gamePort)) return false;
         } else if (std::strcmp(a, "--ping-port") == 0 && more) {
             if (!ParsePort(argv[++i], o.shard.pingPort)) return false;
+        } else if (std::strcmp(a, "--messenger-port") == 0 && more) {
+            if (!ParsePort(argv[++i], o.shard.messengerPort)) return false;
+            o.shard.messenger = true;
         } else if (std::strcmp(a, "--seconds") == 0 && more) {
             o.seconds = std::strtol(argv[++i], nullptr, 10);
             if (o.seconds <= 0 || o.seconds > kMaxSeconds) return false;
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
                      "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
-                     "[--game-port N] [--ping-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS]\n",
+                     "[--game-port N] [--ping-port N] [--messenger-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS]\n",
                      kMaxSeconds);
         return 2;
     }

@@ -1,0 +1,312 @@
+#include "chat/gm_chat_gump.h"
+
+#include <algorithm>
+#include <string>
+
+#include "chat/gm_chat_socket.h"
+#include "core/memory_manager.h"
+#include "core/option_tables.h"
+#include "graphics/gump_art.h"
+#include "graphics/span_ops.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/resize_gump.h"
+#include "platform/clock.h"
+
+namespace {
+
+CGMChatGump* g_gmChat = nullptr;
+
+bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+int32_t ArtW(int32_t art) {
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(art, w, h);
+    return w;
+}
+int32_t ArtH(int32_t art) {
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(art, w, h);
+    return h;
+}
+
+int32_t Width(const CGump* g) { return Live(g) ? g->width : 0; }
+int32_t Height(const CGump* g) { return Live(g) ? g->height : 0; }
+
+void Place(CGump* g, int32_t px, int32_t py) {
+    if (!Live(g)) return;
+    g->x = g->normalX = px;
+    g->y = g->normalY = py;
+}
+
+void OnMinimize(CGump* window) {
+    if (Live(window)) window->Minimize();
+}
+
+void OnClose(CGump* window) {
+    if (!Live(window)) return;
+    MouseManager::ReleaseCaptureOf(window);
+    delete window;
+}
+
+// The session number in decimal, a blank and the requester name.
+std::u16string SessionLine(int32_t number, const std::u16string& requester) {
+    std::u16string text;
+    for (char c : std::to_string(number)) text.push_back(char16_t(c));
+    return text + u" " + requester;
+}
+
+CButtonGump* MakeButton(CGump* owner, ButtonCallback callback, int32_t art, int32_t pressed, const char* tag) {
+    auto* b = new CButtonGump(0, 0, owner, kPushButton, 0, callback, art, pressed, false);
+    b->nameTag = tag;
+    CGumpManager::AddGump(b, owner, 0);
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// GMChatScrollBar
+
+void GMChatScrollBar::SetHeightWide(int32_t px, int32_t py, int32_t h) {
+    SetHeight(px, py, h);
+    width = std::max(ArtW(256), 1) + 2;
+    stride = width;
+    uint16_t* block = NewBlock(width, height, "GMChatScrollBar frame0");
+    if (block == nullptr) return;
+    const int32_t ah = ArtH(256);
+    const ScreenRect all{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
+    for (int32_t ty = 0; ah > 0 && ty < height; ty += ah)
+        DrawGumpArtClipped(&SpanCopy, 256, all, 0, ty, PixelBlockPixels(block), PixelBlockWidth(block),
+                           PixelBlockHeight(block));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CGMChatGump
+
+CGMChatGump::CGMChatGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t sessionNumber,
+                         const std::u16string& requesterName)
+    : session(sessionNumber), requester(requesterName.substr(0, GMChatSessionRecord::kMaxNameUnits)) {
+    nameTag = "GMChatGump";
+    x = normalX = minimizedX = px;
+    y = normalY = minimizedY = py;
+    width = height = stride = 1;
+    minimizedWidth = std::max(1, ArtW(kIconArt));
+    minimizedHeight = std::max(1, ArtH(kIconArt));
+    AllocFrameTable(2);
+    frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "GMChat icon");
+    if (frames[1] != nullptr)
+        DrawGumpArt(&SpanCopyTransparent, kIconArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth, minimizedHeight);
+
+    const OptionValues& o = Options();
+    for (GMChatBorder*& edge : edges) edge = new GMChatBorder(this);
+    scrollBar = new GMChatScrollBar(this);
+    titleLine = new GMChatTextBox(this, false, false, 1, 0, o.chatColorConferenceMenuBackground);
+    messagePane = new GMChatTextBox(this, true, false, kMessageLines, 1, o.chatColorTextBackground);
+    inputLine = new GMChatTextBox(this, true, false, kInputLines, 2, o.chatColorInputBackground);
+    resizeGrip = MakeButton(this, &ResizeCallbacks::OnResizeGMChat, 2703, 2703, "GMChat resize");
+    minimizeButton = MakeButton(this, &OnMinimize, 2710, 2711, "GMChat minimise");
+    closeButton = MakeButton(this, &OnClose, 2708, 2709, "GMChat close");
+
+    titleLine->AddLine(u"TESSALY GM CHAT", o.chatColorSystemMessage);
+    messagePane->AddLine(u"Welcome to Tessaly GM chat!", o.chatColorSystemMessage);
+    inputLine->AddLine(u"", o.chatColorInput);
+
+    width = std::clamp(w, 1, 0x7fff);
+    height = std::clamp(h, 1, 0x7fff);
+    stride = width;
+    LayoutBorders();
+    LayoutPanes();
+    g_gmChat = this;
+    CGumpManager::AddGump(this, nullptr, 0);
+    GMChatSendLine(kGMChatJoin, SessionText());
+}
+
+CGMChatGump::~CGMChatGump() {
+    MouseManager::ReleaseCaptureOf(this);
+    if (g_gmChat == this) g_gmChat = nullptr;
+    GMChatSendLine(kGMChatEnd, SessionText());
+}
+
+CGMChatGump* CGMChatGump::Instance() { return Live(g_gmChat) ? g_gmChat : nullptr; }
+
+std::u16string CGMChatGump::SessionText() const { return SessionLine(session, requester); }
+
+void CGMChatGump::AddMessage(const std::u16string& text, int32_t speakerType, int32_t first, int32_t last,
+                             const char* tag) {
+    if (!Live(messagePane)) return;
+    const OptionValues& o = Options();
+    int32_t colour = o.chatColorText, second = o.chatColorName;
+    switch (speakerType) {
+    case 1: case 3: colour = o.chatColorOpsText; second = o.chatColorOpsName; break;
+    case 2: colour = o.chatColorMutedText; second = o.chatColorMutedName; break;
+    case 4: colour = o.chatColorSelfText; second = o.chatColorSelfName; break;
+    case 5: colour = second = o.chatColorSystemMessage; break;
+    default: break;
+    }
+    messagePane->AddLine(text, colour, second, first, last, tag);
+}
+
+int32_t CGMChatGump::InputTop() const { return std::max(height - kInputAreaHeight, kLowestInputTop); }
+
+void CGMChatGump::LayoutBorders() {
+    const int32_t W = width, H = height;
+    const int32_t w1 = ArtW(2701), h0 = ArtH(2700), h2 = ArtH(252);
+    const int32_t M = InputTop();
+    edges[0]->SetEdge(false, 2700, 0, 0, W);
+    edges[1]->SetEdge(false, 2700, 0, H - h0, W);
+    edges[2]->SetEdge(false, 2700, w1, h0 + h2, W - 2 * w1);
+    edges[3]->SetEdge(false, 2700, w1, M, W - 2 * w1);
+    edges[4]->SetEdge(true, 2701, 0, h0, H - 2 * h0);
+    edges[5]->SetEdge(true, 2701, W - w1, h0, H - 2 * h0);
+    edges[6]->SetEdge(true, 256, w1, h0, h2);
+}
+
+void CGMChatGump::LayoutPanes() {
+    const int32_t W = width, H = height;
+    const int32_t w1 = ArtW(2701), h0 = ArtH(2700), w2 = ArtW(252), h2 = ArtH(252);
+    const int32_t M = InputTop();
+    Place(resizeGrip, W - Width(resizeGrip) - w1, H - Height(resizeGrip) - h0);
+    Place(closeButton, W - Width(closeButton) - w1, h0);
+    Place(minimizeButton, W - Width(closeButton) - w1 - Width(minimizeButton), h0);
+    titleLine->SetRect(w1, h0, W - 2 * w1 - Width(closeButton) - Width(minimizeButton), h2);
+    scrollBar->SetHeightWide(w1, 2 * h0 + h2, M - 2 * h0 - h2);
+    messagePane->SetRect(w1 + w2 + 2, 2 * h0 + h2, W - 2 * w1 - w2 - 2, M - 2 * h0 - h2);
+    inputLine->SetRect(w1, M + h0, W - 2 * w1, H - 2 * h0 - M);
+}
+
+void CGMChatGump::Resize(int32_t w, int32_t h, int32_t) {
+    width = std::clamp(w, 1, 0x7fff);
+    height = std::clamp(h, 1, 0x7fff);
+    stride = width;
+    LayoutBorders();
+    LayoutPanes();
+}
+
+void CGMChatGump::ItemActivated(const std::u16string& value, CGump*) {
+    if (!Live(inputLine)) return;
+    inputLine->AppendToNewest(value);
+    if (!Live(this) || !Live(inputLine)) return;
+    CGumpManager::KillFocus();
+    CGumpManager::SetFocus(this);
+    inputLine->ShowCaret();
+}
+
+bool CGMChatGump::TextSubmitted(const std::u16string& text, CGump*) {
+    GMChatSendLine(kGMChatText, SessionText() + u" " + text);
+    return true;
+}
+
+void CGMChatGump::FocusLost() {
+    if (Live(inputLine)) inputLine->FocusLost();
+}
+
+void CGMChatGump::HandleKey(uint32_t key) {
+    if (Live(inputLine)) inputLine->HandleKey(key);
+}
+
+CGump* CGMChatGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
+    if (minimized) return HitTest(px, py) ? this : nullptr;
+    return CGump::GetGumpAt(px, py, exclude);
+}
+
+void CGMChatGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    if (minimized) {
+        currentFrame = 1;
+        DrawFrameBlock(this, frames[1], clip);
+        return;
+    }
+    currentFrame = 0;
+    DrawWithChildren(clip);
+}
+
+bool CGMChatGump::HitTest(int32_t px, int32_t py) {
+    if (minimized) {
+        const uint16_t* block = frames != nullptr ? frames[1] : nullptr;
+        if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
+            return false;
+        return block[2 + size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
+    }
+    for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
+        if (!Live(child)) break;
+        if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
+    }
+    return false;
+}
+
+void CGMChatGump::OnLButtonDown(int32_t px, int32_t py) {
+    BringToFront(false);
+    pressX = px;
+    pressY = py;
+    dragging = 1;
+    if (minimized) {
+        if (clickState == 1) {
+            clickState = 2;
+        } else {
+            clickState = 1;
+            firstClickTick = qxp::TickCount();
+        }
+    }
+}
+
+void CGMChatGump::HandleMouseIdle() {
+    if (clickState == 1 && qxp::TickElapsed(qxp::TickCount(), firstClickTick) > GetDoubleClickTime()) {
+        clickState = 0;
+        if (dragging) clickBecameDrag = 1;  // the button is still down
+    }
+}
+
+void CGMChatGump::HandleMouseDrag(int32_t px, int32_t py) {
+    if (dragging) MoveBy(px - pressX, py - pressY, true, true);
+}
+
+void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
+    dragging = 0;
+    if (clickBecameDrag) {
+        clickBecameDrag = 0;
+        clickState = 0;
+        if (minimized) MouseManager::ReleaseCaptureOf(this);
+        return;
+    }
+    if (clickState == 2) {
+        clickState = 0;
+        if (minimized) {
+            Restore();
+            restoredFlag = 0;
+            currentFrame = 0;
+        }
+    }
+    if (minimized) return;
+    const bool onTitle = Live(titleLine) && px >= titleLine->x && py >= titleLine->y &&
+                         px < titleLine->x + titleLine->width && py < titleLine->y + titleLine->height;
+    if (onTitle) {
+        HandleButtonPress(0);
+    } else {
+        CGumpManager::KillFocus();
+        CGumpManager::SetFocus(this);
+        if (Live(inputLine)) inputLine->ShowCaret();
+    }
+    // FIXME: a click on a pane line whose language the translation server takes sends that line
+    // for translation (LanguageTranslationServer::requestTranslation, the translation client);
+    // until requests exist a click translates nothing.
+    MouseManager::ReleaseCaptureOf(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The opener
+
+CGump* CGumpManager::OpenGMChatGump() {
+    if (CGMChatGump* open = CGMChatGump::Instance()) {
+        open->BringToFront(false);
+        return open;
+    }
+    if (!IsGMChatSocketConnected()) return nullptr;
+    const GMChatSessionRecord& s = GMChatSession();
+    // FIXME: the saved desktop layout (CGumpManager::LoadDesktopFile) gives the remembered
+    // position, size and minimised state; until it is read the window opens at 0, 0, 640 x 480.
+    // The window sends the join line itself; a second one from here would join twice.
+    return new CGMChatGump(0, 0, 640, 480, s.number, s.requester);
+}

@@ -1,0 +1,110 @@
+// The GM chat window (`CGMChatGump`): a title line, a message pane with its scroll bar and an
+// input line, built from a second set of the chat widgets (their own type answers, no tooltips
+// of their own, a scroll bar two pixels wider than its track, and text at a space width of 6
+// without soft edges). Typed lines go to the service as "/m" lines, "/m" lines from the service
+// are added to the pane, and every close says goodbye with "/e". At most one is open.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "gumps/chat_widget.h"
+
+class CButtonGump;
+
+// The GM chat window's widgets: the chat family's classes with the GM chat window's answers.
+class GMChatBorder : public ChatBorder {
+public:
+    explicit GMChatBorder(CGump* owner) : ChatBorder(owner) { nameTag = "GMChatBorder"; }
+    void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
+    bool IsChatWidget() override { return false; }
+    bool IsGMChatWidget() override { return true; }
+};
+
+class GMChatScrollBar : public ChatScrollBar {
+public:
+    explicit GMChatScrollBar(CGump* owner) : ChatScrollBar(owner) { nameTag = "GMChatScrollBar"; }
+    // As SetHeight, two pixels wider than the track art.
+    void SetHeightWide(int32_t x, int32_t y, int32_t height);
+    void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
+    bool IsChatWidget() override { return false; }
+    bool IsGMChatWidget() override { return true; }
+};
+
+class GMChatTextBox : public ChatTextBox {
+public:
+    GMChatTextBox(CGump* owner, bool wrap, bool selectable, int32_t lineLimit, int32_t sourceId, int32_t background)
+        : ChatTextBox(owner, wrap, selectable, lineLimit, sourceId, background) {
+        nameTag = "GMChatTextBox";
+        fontFamily = ChatFontFamily::GMChat;
+    }
+    void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
+    bool IsChatWidget() override { return false; }
+    bool IsGMChatWidget() override { return true; }
+};
+
+class CGMChatGump : public ChatWidget {
+public:
+    static constexpr int32_t kInputAreaHeight = 120;
+    static constexpr int32_t kLowestInputTop = 90;
+    static constexpr int32_t kIconArt = 2642;
+    static constexpr int32_t kMessageLines = 256;
+    static constexpr int32_t kInputLines = 12;
+
+    CGMChatGump(int32_t x, int32_t y, int32_t width, int32_t height, int32_t session, const std::u16string& requester);
+    ~CGMChatGump() override;
+
+    // The open GM chat window, or null.
+    static CGMChatGump* Instance();
+
+    // A line in the pane with the colours of the speaker type; first..last in the second colour.
+    void AddMessage(const std::u16string& text, int32_t speakerType, int32_t first = -1, int32_t last = -1,
+                    const char* tag = nullptr);
+    void LayoutBorders();
+    void LayoutPanes();
+    // The top of the input area: the larger of H - 120 and 90.
+    int32_t InputTop() const;
+
+    // ChatWidget
+    void ItemActivated(const std::u16string& value, CGump* child) override;
+    bool TextSubmitted(const std::u16string& text, CGump* child) override;
+    void FocusLost() override;
+
+    // CGump
+    CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude) override;
+    void Draw(const ScreenRect& clip) override;
+    bool HitTest(int32_t x, int32_t y) override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
+    void OnLButtonUp(int32_t x, int32_t y) override;
+    void OnRButtonUp(int32_t, int32_t) override {}
+    void HandleMouseDrag(int32_t x, int32_t y) override;
+    void HandleMouseIdle() override;
+    // The new size without a minimum.
+    void Resize(int32_t width, int32_t height, int32_t mode) override;
+    void HandleKey(uint32_t key) override;
+    void HandleButtonPress(int32_t) override {}
+    bool HasTransparency() override { return false; }
+    bool IsGMChatGump() override { return true; }
+    bool IsGMChatWidget() override { return true; }
+    bool IsChatGump() override { return false; }
+    bool IsChatWidget() override { return false; }
+
+    CButtonGump* minimizeButton = nullptr;
+    CButtonGump* resizeGrip = nullptr;
+    CButtonGump* closeButton = nullptr;
+    GMChatTextBox* titleLine = nullptr;
+    GMChatTextBox* inputLine = nullptr;
+    GMChatTextBox* messagePane = nullptr;
+    GMChatScrollBar* scrollBar = nullptr;
+    GMChatBorder* edges[7] = {};
+    int32_t inputAreaHeight = kInputAreaHeight;
+    int32_t session = 0;
+    std::u16string requester;
+    int32_t dragging = 0;
+    int32_t clickState = 0;
+    uint32_t firstClickTick = 0;
+    int32_t clickBecameDrag = 0;
+    int32_t restoredFlag = 0;
+
+private:
+    std::u16string SessionText() const;
+};

@@ -1,0 +1,394 @@
+#include "chat/messenger_gump.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/sound_manager.h"
+#include "chat/gm_chat_gump.h"
+#include "chat/gm_chat_socket.h"
+#include "core/memory_manager.h"
+#include "core/option_tables.h"
+#include "graphics/gump_art.h"
+#include "graphics/span_ops.h"
+#include "graphics/unicode_font.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_frames.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
+#include "gumps/html_box.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/resize_gump.h"
+#include "platform/clock.h"
+
+namespace {
+
+bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+int32_t ArtW(int32_t art) {
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(art, w, h);
+    return w;
+}
+int32_t ArtH(int32_t art) {
+    int32_t w = 0, h = 0;
+    gumpsvc::GetGumpArtSize(art, w, h);
+    return h;
+}
+
+struct ButtonArt {
+    int32_t normal, pressed, hover;
+};
+
+ButtonArt ArtOfKind(int32_t kind) {
+    static constexpr int32_t kCommandArt[] = {4023, 4020, 4014, 4029, 4014, 4017, 4002, 4005, 4026, 4011, 4008};
+    switch (kind) {
+    case kMessengerResize: return {2703, 2703, 2703};
+    case kMessengerMinimize: return {2710, 2711, 2710};
+    case kMessengerClose: return {2708, 2709, 2708};
+    case kMessengerCheck: return {211, 210, 211};
+    default: {
+        const int32_t n = kCommandArt[kind - kMessengerAnswer];
+        return {n, n + 2, n + 1};
+    }
+    }
+}
+
+void OnMinimizeWindow(CGump* window) {
+    if (Live(window)) window->Minimize();
+}
+
+void OnCloseWindow(CGump* window) {
+    if (!Live(window)) return;
+    MouseManager::ReleaseCaptureOf(window);
+    delete window;
+}
+
+// Title, message text and headers are drawn in the unicode font's styles; the style the rest
+// of the client uses comes back afterwards.
+class StyleScope {
+public:
+    explicit StyleScope(int32_t style) { UnicodeSetStyle(style); }
+    ~StyleScope() { UnicodeRestoreStyle(); }
+    StyleScope(const StyleScope&) = delete;
+    StyleScope& operator=(const StyleScope&) = delete;
+};
+
+constexpr uint16_t kTextPixel = 1;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CMessengerGump
+
+CMessengerGump::CMessengerGump() { nameTag = "MessengerGump"; }
+
+CMessengerGump::~CMessengerGump() { MouseManager::ReleaseCaptureOf(this); }
+
+void CMessengerGump::Finish(CGump* owner, int32_t px, int32_t py, int32_t w, int32_t h) {
+    x = normalX = minimizedX = px;
+    y = normalY = minimizedY = py;
+    minimizedWidth = std::max(1, ArtW(kIconArt));
+    minimizedHeight = std::max(1, ArtH(kIconArt));
+    AllocFrameTable(2);
+    PaintIcon(kIconArt);
+    width = std::max(w, minWidth);
+    height = std::max(h, minHeight);
+    stride = width;
+    DrawFrame();
+    LayoutChildren();
+    CGumpManager::AddGump(this, Live(owner) ? owner : nullptr, 0);
+}
+
+void CMessengerGump::PaintIcon(int32_t art) {
+    if (frames == nullptr) return;
+    if (frames[1] == nullptr) frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "messenger icon");
+    uint16_t* block = frames[1];
+    if (block == nullptr) return;
+    std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t(0));
+    DrawGumpArt(&SpanCopyTransparent, art, 0, 0, PixelBlockPixels(block), PixelBlockWidth(block),
+                PixelBlockHeight(block));
+}
+
+void CMessengerGump::AddButton(int32_t kind, int32_t where) {
+    if (kind < 0 || kind >= kButtonKinds || buttons[kind] != nullptr) return;
+    const ButtonArt art = ArtOfKind(kind);
+    ButtonCallback callback = &CallHandleButtonPress;
+    if (kind == kMessengerResize) callback = &ResizeCallbacks::OnResizeMessenger;
+    if (kind == kMessengerMinimize) callback = &OnMinimizeWindow;
+    if (kind == kMessengerClose) callback = &OnCloseWindow;
+    auto* b = new CButtonGump(0, 0, this, kind == kMessengerCheck ? kToggleButton : kPushButton, 0, callback,
+                              art.normal, art.pressed, false);
+    b->hoverArt = art.hover;
+    b->parameter = kind;
+    b->storeParameter = true;
+    b->nameTag = "messenger button";
+    CGumpManager::AddGump(b, this, 0);
+    buttons[kind] = b;
+    placements[kind] = where;
+}
+
+void CMessengerGump::Relayout(int32_t w, int32_t h) {
+    if (w > 0) width = w;
+    if (h > 0) height = h;
+    stride = width;
+    DrawFrame();
+    LayoutChildren();
+}
+
+void CMessengerGump::Resize(int32_t w, int32_t h, int32_t) { Relayout(std::max(w, minWidth), std::max(h, minHeight)); }
+
+void CMessengerGump::DrawFrame() {
+    if (frames == nullptr) AllocFrameTable(2);
+    if (frames[0] != nullptr) FreePixelBlock(frames[0], "messenger frame");
+    frames[0] = AllocPixelBlock(std::clamp(width, 1, 0x7fff), std::clamp(height, 1, 0x7fff), "messenger frame");
+    uint16_t* block = frames[0];
+    if (block == nullptr) return;
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    uint16_t* px = PixelBlockPixels(block);
+    std::fill_n(px, size_t(bw) * size_t(bh), uint16_t(0));
+    DrawResizeFrameSurface(kFrameArt, block, FrameOrnaments::None);
+
+    const int32_t topRow = ArtH(kFrameArt + 1);
+    const int32_t leftColumn = ArtW(kFrameArt + 3);
+    if (!title.empty()) {
+        StyleScope style(20);
+        const ScreenRect clip{0, 0, bw, std::min(bh, topRow)};
+        const int32_t tx = titleCentred ? (bw - UnicodeStringWidth(title.c_str())) / 2 : leftColumn + 2;
+        UnicodeDrawText(px, bw, title.c_str(), tx, 16, kTextPixel, clip);
+    }
+    if (!messageText.empty()) {
+        StyleScope style(0);
+        const int32_t left = leftColumn / 2;
+        const int32_t right = bw - leftColumn / 2;
+        if (right > left) {
+            const ScreenRect clip{left, 0, right, bh};
+            UnicodeDrawTextWrapped(px, right - left, bw, messageText.c_str(), left, topRow + 2, kTextPixel, clip,
+                                   TextAlign::Left);
+        }
+    }
+    StyleScope style(4);
+    const ScreenRect clip{0, 0, bw, bh};
+    int32_t ly = topRow + 5;
+    const struct {
+        bool shown;
+        const char16_t* label;
+        const std::u16string* value;
+    } headers[] = {{showTo, u"TO: ", &toText},
+                   {showFrom, u"FROM: ", &fromText},
+                   {showDate, u"DATE: ", &dateText},
+                   {showSubject, u"SUBJECT: ", &subjectText}};
+    for (const auto& header : headers) {
+        if (!header.shown) continue;
+        UnicodeDrawText(px, bw, header.label, kLabelRight - UnicodeStringWidth(header.label), ly, kTextPixel, clip);
+        if (!header.value->empty()) UnicodeDrawText(px, bw, header.value->c_str(), kLabelRight, ly, kTextPixel, clip);
+        ly += kHeaderStep;
+    }
+}
+
+void CMessengerGump::LayoutChildren() {
+    const int32_t e = ArtW(kFrameArt + 2), h = ArtH(kFrameArt + 2);
+    const int32_t W = width, H = height;
+    const int32_t closeW = Live(buttons[kMessengerClose]) ? buttons[kMessengerClose]->width : 0;
+    for (int32_t kind = 0; kind < kButtonKinds; ++kind) {
+        CButtonGump* b = buttons[kind];
+        if (!Live(b)) continue;
+        const int32_t bw = b->width;
+        int32_t bx = 0, by = H - h;
+        const int32_t d4 = W - 2 * e - 4 * bw - 10;
+        const int32_t d6 = W - 2 * e - 6 * bw - 10;
+        switch (placements[kind]) {
+        case 1: bx = e + 5; break;
+        case 2: bx = (W - bw) / 2; break;
+        case 5: bx = W - bw - e - 5; break;
+        case 3: bx = e + 5 + bw + d4 / 3; break;
+        case 4: bx = W - (e + 5 + 2 * bw + d4 / 3); break;
+        case 6: case 7: case 8: case 9: {
+            const int32_t k = placements[kind] - 5;
+            bx = e + 5 + k * bw + (k * d6) / 5;
+            break;
+        }
+        default:
+            if (kind == kMessengerResize) {
+                bx = W - bw;
+                by = H - b->height;
+            } else if (kind == kMessengerClose) {
+                bx = W - bw - e;
+                by = 12;
+            } else if (kind == kMessengerMinimize) {
+                bx = W - bw - e - closeW;
+                by = 12;
+            } else {
+                bx = (W - bw) / 2;
+            }
+            break;
+        }
+        b->x = b->normalX = bx;
+        b->y = b->normalY = by;
+    }
+
+    const int32_t a = W - e / 2 - kLabelRight;
+    const int32_t d = 2 * ArtH(2700) + 18;
+    int32_t boxY = h + 5;
+    if (a > 0 && d > 0 && Live(recipientBox)) recipientBox->SetRect(kLabelRight, boxY, a, d);
+    boxY = h + 5;
+    if (showTo) boxY = h + 28;
+    if (showFrom) boxY += kHeaderStep;
+    if (showDate) boxY += kHeaderStep;
+    if (a > 0 && d > 0 && Live(subjectBox)) subjectBox->SetRect(kLabelRight, boxY, a, d);
+    if (showSubject) boxY += kHeaderStep;
+
+    const int32_t areaX = e / 2, areaW = W - e / 2 - areaX, areaH = H - h - 5 - boxY;
+    if (areaW > 0 && areaH > 0) {
+        if (Live(addressList)) {
+            addressList->x = addressList->normalX = areaX;
+            addressList->y = addressList->normalY = boxY;
+            addressList->Resize(areaW, areaH, 0);
+        } else if (Live(messageList)) {
+            messageList->x = messageList->normalX = areaX;
+            messageList->y = messageList->normalY = boxY;
+            messageList->Resize(areaW, areaH, 0);
+        } else if (Live(bodyBox)) {
+            if (bodyBelowText)
+                bodyBox->SetRect(areaX, boxY + 31, areaW, d);
+            else
+                bodyBox->SetRect(areaX, boxY + 4, areaW, areaH);
+        }
+    }
+
+    CButtonGump* check = buttons[kMessengerCheck];
+    if (!checkLabel.empty() && Live(check) && frames != nullptr && frames[0] != nullptr) {
+        uint16_t* block = frames[0];
+        StyleScope style(4);
+        const ScreenRect clip{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
+        UnicodeDrawText(PixelBlockPixels(block), PixelBlockWidth(block), checkLabel.c_str(),
+                        check->x + check->width + 5, check->y, uint16_t(Options().chatColorInput & 0x7FFF), clip);
+    }
+}
+
+CGump* CMessengerGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
+    if (minimized) return HitTest(px, py) ? this : nullptr;
+    return CGump::GetGumpAt(px, py, exclude);
+}
+
+void CMessengerGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    UpdateButtons();
+    if (!Live(this)) return;
+    if (minimized) {
+        PaintIcon(MessengerUnreadCount() > 0 ? kUnreadIconArt : kIconArt);
+        currentFrame = 1;
+        DrawFrameBlock(this, frames[1], clip);
+        return;
+    }
+    currentFrame = 0;
+    DrawWithChildren(clip);
+}
+
+bool CMessengerGump::HitTest(int32_t px, int32_t py) {
+    const uint16_t* block = frames != nullptr ? frames[minimized ? 1 : 0] : nullptr;
+    if (!minimized) {
+        for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
+            if (!Live(child)) break;
+            if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
+        }
+    }
+    if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
+        return false;
+    return block[2 + size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
+}
+
+void CMessengerGump::OnLButtonDown(int32_t px, int32_t py) {
+    BringToFront(false);
+    pressX = px;
+    pressY = py;
+    dragging = 1;
+    if (minimized) {
+        if (clickState == 1) {
+            clickState = 2;
+        } else {
+            clickState = 1;
+            firstClickTick = qxp::TickCount();
+        }
+    }
+}
+
+void CMessengerGump::HandleMouseIdle() {
+    if (clickState == 1 && qxp::TickElapsed(qxp::TickCount(), firstClickTick) > GetDoubleClickTime()) {
+        clickState = 0;
+        if (dragging) clickBecameDrag = 1;  // the button is still down
+    }
+}
+
+void CMessengerGump::HandleMouseDrag(int32_t px, int32_t py) {
+    // The boxes have no resize grip and stay where they were put.
+    if (dragging && buttons[kMessengerResize] != nullptr) MoveBy(px - pressX, py - pressY, true, true);
+}
+
+void CMessengerGump::OnLButtonUp(int32_t, int32_t) {
+    dragging = 0;
+    if (clickBecameDrag) {
+        clickBecameDrag = 0;
+        clickState = 0;
+    } else if (clickState == 2) {
+        clickState = 0;
+        if (minimized) {
+            Restore();
+            currentFrame = 0;
+            SoundManager::PlaySound(kRestoreSound, 0, 0, 0, 0, 0);
+            PaintIcon(kIconArt);
+        }
+    }
+    MouseManager::ReleaseCaptureOf(this);
+}
+
+void CMessengerGump::OnRButtonUp(int32_t, int32_t) { OnCloseWindow(this); }
+
+void CMessengerGump::HandleKey(uint32_t key) {
+    if (Live(bodyBox)) bodyBox->HandleKey(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The boxes
+
+CMessengerConfirmGump::CMessengerConfirmGump(CGump* parentGump, int32_t px, int32_t py, int32_t w, int32_t h,
+                                             int32_t commandCode, const std::u16string& text)
+    : code(commandCode) {
+    nameTag = "MessengerConfirm";
+    minWidth = 150;
+    minHeight = 100;
+    messageText = text.substr(0, 255);
+    AddButton(kMessengerAnswer, 1);
+    AddButton(kMessengerCancel, 5);
+    Finish(parentGump, px, py, w, h);
+}
+
+void CMessengerConfirmGump::HandleButtonPress(int32_t command) {
+    if (command == kMessengerAnswer) {
+        if (Live(parent) && parent->IsMessengerGump()) {
+            if (static_cast<CMessengerGump*>(parent)->HandleCommand(code, 0, 0)) OnCloseWindow(this);
+            return;
+        }
+        const int32_t answered = code;
+        OnCloseWindow(this);
+        if (answered == kOpenGMChat) CGumpManager::OpenGMChatGump();
+    } else if (command == kMessengerCancel) {
+        OnCloseWindow(this);
+    }
+}
+
+CMessengerNoticeGump::CMessengerNoticeGump(CGump* parentGump, int32_t px, int32_t py, int32_t w, int32_t h,
+                                           int32_t commandCode, const std::u16string& text)
+    : code(commandCode) {
+    nameTag = "MessengerNotice";
+    minWidth = 150;
+    minHeight = 100;
+    messageText = text.substr(0, 255);
+    AddButton(kMessengerAnswer, 2);
+    Finish(parentGump, px, py, w, h);
+}
+
+void CMessengerNoticeGump::HandleButtonPress(int32_t command) {
+    if (command != kMessengerAnswer) return;
+    if (!Live(parent) || !parent->IsMessengerGump() || static_cast<CMessengerGump*>(parent)->HandleCommand(code, 0, 0))
+        OnCloseWindow(this);
+}

@@ -1,0 +1,48 @@
+// Arbitrary bytes from the messenger service through the GM chat socket's line splitter and the
+// line dispatcher, with the gump layer running and a GM chat window open for part of each
+// input: the splitter cuts the bytes into lines at zero units, in the reads the input's first
+// byte chooses, and every line acts as the service's lines do. Windows are closed between
+// inputs, so state from one input never reaches the next.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "chat/gm_chat_gump.h"
+#include "chat/gm_chat_socket.h"
+#include "graphics/unicode_font.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+
+namespace {
+
+void StartOnce() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    // Fonts without glyphs: the windows measure and draw, nothing is read from an install.
+    static const std::vector<uint8_t> noGlyphs(65536 * 4, 0);
+    for (int32_t font = 0; font < 3; ++font) UnicodeSetFontData(font, noGlyphs.data(), noGlyphs.size());
+    MouseManager::startup();
+    CGumpManager::startup();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StartOnce();
+    if (size == 0) return 0;
+    SetGMChatSocket(new CGMSSock);
+    CGMSSock* sock = GetGMChatSocket();
+    // Half of the inputs talk to an open GM chat window.
+    if (data[0] & 0x80) new CGMChatGump(0, 0, 300, 200, 17, u"Ann");
+    const size_t chunk = size_t(data[0] & 0x7F) + 1;
+    for (size_t at = 1; at < size; at += chunk) {
+        const size_t n = std::min(chunk, size - at);
+        if (sock->InjectReceived(data + at, n) < n) break;
+        sock->ProcessInput();
+    }
+    CGumpManager::CloseAllGumps();
+    ResetGMChatModule();
+    return 0;
+}
