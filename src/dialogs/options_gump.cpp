@@ -212,10 +212,12 @@ OptionsSectionContent ReadOptionsSection(const OptionsEntrySource& entry) {
 
 OptionsGump* CreateOptionsGump() { return new OptionsGump(); }
 
-OptionsGump::OptionsGump() {
+OptionsGump::OptionsGump() : OptionsGump(LoadOptionsSection()) {}
+
+OptionsGump::OptionsGump(const OptionsSectionContent& content) {
     nameTag = "OptionsGump";
     AllocFrameTable(1);
-    ParseOptionsSection();
+    BuildItems(content);
     width = std::clamp(ArtWidth(203) + ArtWidth(202) + 555, 1, 0x7fff);
     height = kHeight;
     stride = width;
@@ -240,19 +242,18 @@ OptionsGump::~OptionsGump() {
     items.clear();
 }
 
-void OptionsGump::ParseOptionsSection() {
+OptionsSectionContent OptionsGump::LoadOptionsSection() {
     LanguageSection* section =
         LanguageManager::loadSection(nullptr, LanguageManager::getLanguageCode(), "options", false, false, false);
     if (section == nullptr) {
-        QXReport::warning("OptionsGump::ParseOptionsSection: no \"options\" section; the window has no tabs.\n");
-        return;
+        QXReport::warning("OptionsGump::LoadOptionsSection: no \"options\" section; the window has no tabs.\n");
+        return OptionsSectionContent{};
     }
-    const OptionsSectionContent content = ReadOptionsSection([section](int32_t n) -> const char16_t* {
+    return ReadOptionsSection([section](int32_t n) -> const char16_t* {
         if (n < 0 || n >= section->getStringCount()) return nullptr;
         CWideString* s = section->getStr(n, true);
         return s != nullptr ? s->GetText() : nullptr;
     });
-    BuildItems(content);
 }
 
 void OptionsGump::BuildItems(const OptionsSectionContent& content) {

@@ -88,11 +88,14 @@ public:
                              kParkedPage = 99;
     static constexpr int32_t kMaxIgnoreLines = 20, kMaxObsceneLines = 80, kObsceneWordLength = 29;
 
+    // Reads the "options" section of the user's language.
     OptionsGump();
+    // Built from content already read.
+    explicit OptionsGump(const OptionsSectionContent& content);
     ~OptionsGump() override;
 
-    // Builds the rows from the content (the constructor passes what it read).
-    void BuildItems(const OptionsSectionContent& content);
+    // The "options" section as read (empty content when there is none).
+    static OptionsSectionContent LoadOptionsSection();
     void SelectTab(int32_t tab);
     void Redraw();
     void SetScrollPosition(int32_t position, int32_t range);
@@ -149,7 +152,7 @@ public:
     uint8_t changed = 0;
 
 private:
-    void ParseOptionsSection();
+    void BuildItems(const OptionsSectionContent& content);
     void CreateButtons();
     void BuildFilterPage();
     void BuildMacroPage();

@@ -12,6 +12,7 @@
 #include "mkdata/help_data.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/options_data.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/skill_data.h"
 #include "mkdata/window_art.h"
@@ -189,6 +190,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddWindowGumpPictures(g);
     AddItemPropsGumpPictures(g);
     AddCreationGumpPictures(g);
+    AddOptionsGumpPictures(g);
     return g;
 }
 
