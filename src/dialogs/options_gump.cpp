@@ -244,7 +244,7 @@ OptionsGump::~OptionsGump() {
 
 OptionsSectionContent OptionsGump::LoadOptionsSection() {
     LanguageSection* section =
-        LanguageManager::loadSection(nullptr, LanguageManager::getLanguageCode(), "options", false, false, false);
+        LanguageManager::loadSection("options", LanguageManager::getLanguageCode(), "options", false, false, false);
     if (section == nullptr) {
         QXReport::warning("OptionsGump::LoadOptionsSection: no \"options\" section; the window has no tabs.\n");
         return OptionsSectionContent{};

@@ -1,0 +1,292 @@
+// The options window as the running client plays it: the whole program on a generated install
+// (SDL's dummy video driver) logs in to the loopback test shard through the window procedure,
+// opens the player's paperdoll from the menu bar and the options window from the paperdoll's
+// Options button. By the mouse the player unticks a box, drags a slider, picks a radio choice
+// and presses Okay: the option tables hold the values, "qx.cfg" holds them, and a fresh start of
+// the program reads them back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/golden_image.h"
+#include "core/app.h"
+#include "core/option_tables.h"
+#include "dialogs/option_items.h"
+#include "dialogs/options_gump.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
+#include "gumps/paperdoll_gump.h"
+#include "platform/events_translate.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+using qxtest::Point;
+
+constexpr auto kLimit = std::chrono::seconds(60);
+constexpr int32_t kPaperdollOptionsArt = 2006;
+
+OptionsGump* OptionsWindow() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsOptionsGump()) return static_cast<OptionsGump*>(g);
+    return nullptr;
+}
+
+CPaperdollGump* PlayerPaperdoll() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player == nullptr) return nullptr;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+    return nullptr;
+}
+
+CButtonGump* ChildButton(CGump* parent, bool (*match)(CButtonGump*)) {
+    for (CGump* c = parent->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->IsButtonGump() && match(static_cast<CButtonGump*>(c))) return static_cast<CButtonGump*>(c);
+    return nullptr;
+}
+
+Point Centre(CGump* g) { return qxtest::ScreenPointOfGump(g, g->width / 2, g->height / 2); }
+
+// The first row of the current tab bound to the key, and its top (window coordinates).
+OptionItem* Row(OptionsGump* w, const char16_t* key, int32_t& top) {
+    for (int32_t y = OptionsGump::kListTop; y < OptionsGump::kListBottom; ++y) {
+        OptionItem* item = w->ItemAt(y, top);
+        if (item != nullptr && item->key == key) return item;
+    }
+    return nullptr;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LiveOptions : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        StartShard(TesterShard(), 90000);
+        qxtest::Presented() = qxtest::PresentedPart{};
+    }
+};
+
+struct Seen {
+    bool timedOut = false;
+    bool opened = false;
+    bool secondOpenKeptOne = false;
+    int32_t footstepsBeforeOkay = -1;
+    int32_t sliderValue = -1;
+    std::u16string radioValue;
+    bool closed = false;
+    int32_t rows = -1;
+    int32_t trackLength = 0;
+    ScreenRect shotRect{};
+    std::vector<uint8_t> shot;
+};
+
+TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
+    ASSERT_EQ(Options().footsteps, 1);
+    ASSERT_EQ(Options().soundVol, 255);
+    Seen seen;
+    int exitCode = 0;
+    {
+        qxtest::DummySdlVideo video;
+        qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+        qxtest::WorldEntry entry;
+        enum class Phase {
+            Enter, OpenPaperdoll, PressOptions, WaitWindow, Shoot, Tick, SliderPress, SliderDrag, SliderRelease,
+            Radio, Okay, WaitClosed, Done
+        } phase = Phase::Enter;
+        int pass = 0, waitFrom = 0, dragSteps = 0;
+        Point at;
+        auto fail = [&] {
+            phase = Phase::Done;
+            qxp::PostQuitMessage(1);
+        };
+        exitCode = RunProgram(kLimit, seen.timedOut, [&] {
+            ++pass;
+            qxtest::CapturePresentedFrames();
+            OptionsGump* w = OptionsWindow();
+            int32_t top = 0;
+            switch (phase) {
+            case Phase::Enter:
+                if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer(); }))
+                    return;
+                phase = Phase::OpenPaperdoll;
+                return;
+            case Phase::OpenPaperdoll: {
+                // The menu bar's second button asks for the player's paperdoll (children are kept
+                // front first, the last added first).
+                std::vector<CGump*> buttons;
+                for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                    if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+                if (buttons.size() < 2) return fail();
+                qxtest::Click(Centre(buttons[1]));
+                phase = Phase::PressOptions;
+                return;
+            }
+            case Phase::PressOptions: {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                CPaperdollGump* doll = PlayerPaperdoll();
+                if (doll == nullptr) return;
+                CButtonGump* options =
+                    ChildButton(doll, [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
+                if (options == nullptr) return fail();
+                qxtest::Click(Centre(options));
+                phase = Phase::WaitWindow;
+                return;
+            }
+            case Phase::WaitWindow:
+                if (w == nullptr) return;
+                seen.opened = true;
+                // Asking again keeps the one window.
+                CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
+                {
+                    int count = 0;
+                    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                        count += g->IsOptionsGump() ? 1 : 0;
+                    seen.secondOpenKeptOne = count == 1;
+                }
+                {
+                    // The frame below the menu bar, which is drawn over every window.
+                    const Point corner = qxtest::ScreenPointOfGump(w, 50, 32);
+                    seen.shotRect = ScreenRect{corner.x, corner.y, corner.x + 550, corner.y + 450 - 32};
+                }
+                // The pointer rests where no control changes its look.
+                qxp::TranslateMouseMove(qxtest::ScreenPointOfGump(w, 300, 440).x,
+                                        qxtest::ScreenPointOfGump(w, 300, 440).y);
+                qxtest::Presented().part = seen.shotRect;
+                waitFrom = pass;
+                phase = Phase::Shoot;
+                return;
+            case Phase::Shoot:
+                if (pass < waitFrom + 3) return;
+                seen.shot = qxtest::Presented().rgb;
+                qxtest::Presented().part = ScreenRect{};
+                phase = Phase::Tick;
+                return;
+            case Phase::Tick: {
+                seen.rows = w != nullptr ? int32_t(w->items.size()) : -1;
+                seen.trackLength = OptionItemSlider::TrackLength();
+                if (w == nullptr || Row(w, u"Footsteps", top) == nullptr) return fail();
+                qxtest::Click(qxtest::ScreenPointOfGump(w, OptionItem::kControlX + 9, top + 9));
+                phase = Phase::SliderPress;
+                return;
+            }
+            case Phase::SliderPress: {
+                OptionItem* slider = w != nullptr ? Row(w, u"SoundVol", top) : nullptr;
+                if (slider == nullptr) return fail();
+                seen.footstepsBeforeOkay = Options().footsteps;
+                at = qxtest::ScreenPointOfGump(w, OptionItem::kControlX + 4, top + slider->GetHeight() - 10);
+                qxtest::Press(at);
+                phase = Phase::SliderDrag;
+                return;
+            }
+            case Phase::SliderDrag:
+                // The drags come with the mouse manager's ticks: move a little on each pass.
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                at.x += OptionItemSlider::TrackLength() / 10;
+                qxp::TranslateMouseMove(at.x, at.y);
+                if (++dragSteps < 5) return;
+                waitFrom = pass;
+                phase = Phase::SliderRelease;
+                return;
+            case Phase::SliderRelease:
+                // The last move reaches the window before the button comes up.
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                if (pass < waitFrom + 3) return;
+                qxtest::Release(at);
+                phase = Phase::Radio;
+                return;
+            case Phase::Radio: {
+                auto* slider = w != nullptr ? static_cast<OptionItemSlider*>(Row(w, u"SoundVol", top)) : nullptr;
+                if (slider == nullptr) return fail();
+                seen.sliderValue = slider->value;
+                auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
+                if (radio == nullptr || radio->choiceCount < 2) return fail();
+                const int32_t rowsTop = top + radio->GetHeight() - 25 * radio->choiceCount - 1;
+                qxtest::Click(qxtest::ScreenPointOfGump(w, 90, rowsTop + 25 + 10));  // the second choice
+                phase = Phase::Okay;
+                return;
+            }
+            case Phase::Okay: {
+                auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
+                if (radio == nullptr) return fail();
+                seen.radioValue = radio->value;
+                CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == 21; });
+                if (okay == nullptr) return fail();
+                qxtest::Click(Centre(okay));
+                phase = Phase::WaitClosed;
+                return;
+            }
+            case Phase::WaitClosed:
+                if (w != nullptr) return;
+                seen.closed = true;
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+    }
+    EXPECT_FALSE(seen.timedOut);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(seen.opened) << "the paperdoll's Options button opens the window";
+    EXPECT_TRUE(seen.secondOpenKeptOne);
+    EXPECT_EQ(seen.footstepsBeforeOkay, 1) << "nothing is applied before Okay";
+    ASSERT_GT(seen.rows, 0) << "the install's options section gives rows";
+    const int32_t L = seen.trackLength;
+    ASSERT_GT(L, 0);
+    const int32_t dragX = 4 + 5 * (L / 10);
+    EXPECT_EQ(seen.sliderValue, 255 * dragX / L) << "the slider followed the held button";
+    EXPECT_EQ(seen.radioValue, u"Always Up");
+    EXPECT_TRUE(seen.closed);
+    EXPECT_EQ(Options().footsteps, 0);
+    EXPECT_EQ(Options().soundVol, seen.sliderValue);
+    EXPECT_STREQ(Options().itemPropsMode, "Always Up");
+
+    const std::string cfg = ReadFile(install.path() / "qx.cfg");
+    EXPECT_NE(cfg.find("Footsteps=off"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("SoundVol=" + std::to_string(seen.sliderValue)), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("ItemPropsMode=Always Up"), std::string::npos) << cfg;
+    if (!seen.shot.empty())
+        qxgfxtest::ExpectGoldenRgb("live_options.png", seen.shotRect.Width(), seen.shotRect.Height(), seen.shot);
+
+    // A fresh start reads them back.
+    qxtest::ResetProgramState();
+    ASSERT_EQ(Options().footsteps, 1);
+    int32_t footsteps = -1, soundVol = -1;
+    std::string itemProps;
+    bool timedOut = false;
+    {
+        qxtest::DummySdlVideo video;
+        qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+        int pass = 0;
+        exitCode = RunProgram(kLimit, timedOut, [&] {
+            if (++pass < 5) return;
+            footsteps = Options().footsteps;
+            soundVol = Options().soundVol;
+            itemProps = Options().itemPropsMode;
+            qxp::PostQuitMessage(0);
+        });
+    }
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(footsteps, 0);
+    EXPECT_EQ(soundVol, seen.sliderValue);
+    EXPECT_EQ(itemProps, "Always Up");
+}
+
+}  // namespace
