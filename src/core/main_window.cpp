@@ -17,6 +17,7 @@
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "net/target_handlers.h"
+#include "dialogs/options_gump.h"
 #include "gumps/context_help.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
@@ -73,9 +74,9 @@ bool KeyDown(int vk) { return (qxp::KeyState(vk) & qxp::kKeyDownBit) != 0; }
 FocusKind CurrentFocus() {
     CGump* focus = CGumpManager::GetFocusGump();
     if (!focus) return FocusKind::None;
+    // The options window's macro key field is an input control that takes keys, not text.
+    if (IsMacroKeyField(focus)) return FocusKind::MacroKeyField;
     if (focus->IsInputControlGump() || focus->IsUnicodeInputControlGump()) return FocusKind::InputControl;
-    // FIXME: FocusKind::MacroKeyField for the key field of the options window's macro editor,
-    // once the options window is in.
     return FocusKind::Other;
 }
 
@@ -189,7 +190,8 @@ void OnKeyDown(const qxp::Message& msg) {
             case KeyActionKind::CaptureMacroKey:
                 g.savedKeyWParam = msg.wParam;
                 g.savedKeyLParam = msg.lParam;
-                // FIXME: the options window's HandleChildChanged with its key field.
+                MacroKeyFieldTookKey(CGumpManager::GetFocusGump(), uint32_t(g.savedKeyWParam & 0xffff),
+                                     g.savedKeyLParam);
                 return;
             case KeyActionKind::RunMacro:
                 // FIXME: RunMacro(action.value) once the macros exist.

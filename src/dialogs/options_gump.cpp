@@ -11,6 +11,7 @@
 #include "core/qx_report.h"
 #include "core/word_lists.h"
 #include "dialogs/edit_lists.h"
+#include "dialogs/macro_editor.h"
 #include "dialogs/option_items.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/font_manager.h"
@@ -26,6 +27,7 @@
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ constexpr int32_t kPasswordLength = 16;
 // Cancel, Apply, Default, Okay.
 enum ButtonParam : int32_t {
     kPasswordOk = 1, kShowProfanity = 2, kChangePassword = 3, kCancelChange = 4, kOkChange = 5,
+    kNewMacro = 10, kDeleteMacro = 11, kPreviousMacro = 12, kNextMacro = 13,
     kCancel = 20, kOkay = 21, kApply = 22, kDefault = 23,
 };
 
@@ -417,10 +420,77 @@ void OptionsGump::BuildFilterPage() {
 }
 
 void OptionsGump::BuildMacroPage() {
+    // FIXME: the window starts from a copy of Macros() (core/macros.cpp) once the macro list is
+    // built; until then it edits a list of its own that starts empty.
+    if (macros.empty()) macros.push_back(Macro{});
+    currentMacro = 0;
+
+    commandList = new CMacroListGump(130, 220, 314, 70, 0, CMacroListGump::kMaxRows);
+    commandList->group = kMacroPage;
+    CGumpManager::AddGump(commandList, this, 0);
+    AddPageButton(162, 111, 2460, 2461, 2462, kNewMacro, kMacroPage);
+    AddPageButton(215, 111, 2463, 2464, 2465, kDeleteMacro, kMacroPage);
+    for (CButtonGump* b : {AddPageButton(283, 111, 2466, 2467, 2468, kPreviousMacro, kMacroPage),
+                           AddPageButton(367, 111, 2469, 2470, 2471, kNextMacro, kMacroPage)})
+        b->type = kRepeatButton;
+    auto makeBox = [this](int32_t bx, int32_t by) {
+        auto* box = new CToggleControlGump(bx, by, this, kBoxArt, kBoxCheckedArt, kControlFont, kControlHue, "",
+                                           false, 0, 0);
+        box->hoverArt = kBoxHoverArt;
+        box->hoverCheckedArt = kBoxHoverCheckedArt;
+        box->group = kMacroPage;
+        box->Redraw();
+        CGumpManager::AddGump(box, this, 0);
+        return box;
+    };
+    shiftBox = makeBox(258, 130);
+    altBox = makeBox(258, 158);
+    ctrlBox = makeBox(258, 186);
+    keyInput = new CMacroKeyInputGump(143, 163, this);
+    keyInput->group = kMacroPage;
+    CGumpManager::AddGump(keyInput, this, 0);
+
     static constexpr int32_t kPlaces[][2] = {{147, 135}, {212, 163}, {294, 135}, {294, 163}, {294, 191}, {147, 215}};
     AddPageLabels(kMacroTab, kMacroPage, kPlaces, 6);
-    // FIXME: the macro editor (CMacroListGump and its rows, the key field and the modifier boxes)
-    // once the macro records of core/macros.h exist.
+    RefreshMacroPage();
+}
+
+void OptionsGump::RefreshMacroPage() {
+    const Macro* m = currentMacro >= 0 && currentMacro < int32_t(macros.size()) ? &macros[size_t(currentMacro)]
+                                                                                : nullptr;
+    std::string name = m != nullptr && (m->virtualKey != 0 || m->keyData != 0)
+                           ? qxp::KeyNameFromLParam(int64_t(m->keyData) & ~(int64_t(1) << 30))
+                           : std::string();
+    if (name.size() > 20) name.resize(20);
+    keyInput->SetText(name.c_str());
+    keyInput->Redraw();
+    shiftBox->checked = m != nullptr && m->shift != 0;
+    altBox->checked = m != nullptr && m->alt != 0;
+    ctrlBox->checked = m != nullptr && m->ctrl != 0;
+    for (CToggleControlGump* box : {shiftBox, altBox, ctrlBox}) box->Redraw();
+    commandList->RemoveAllRows();
+    const int32_t count = m != nullptr ? std::clamp(m->actionCount, 0, kMaxMacroActions) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const MacroAction& a = m->actions[size_t(i)];
+        commandList->AddRow(a.code, a.number, a.text.empty() ? nullptr : a.text.c_str());
+    }
+    if (count < kMaxMacroActions) commandList->AddRow(0, 0, nullptr);
+}
+
+void OptionsGump::MacroKeyTaken(uint32_t virtualKey, int64_t keyData) {
+    lastKeyVirtualCode = virtualKey;
+    lastKeyData = keyData;
+    HandleChildChanged(keyInput);
+}
+
+bool IsMacroKeyField(CGump* focus) {
+    return focus != nullptr && dynamic_cast<CMacroKeyInputGump*>(focus) != nullptr && focus->parent != nullptr &&
+           CGump::IsValid(focus->parent, __FILE__, __LINE__) && focus->parent->IsOptionsGump();
+}
+
+void MacroKeyFieldTookKey(CGump* focus, uint32_t virtualKey, int64_t keyData) {
+    if (!IsMacroKeyField(focus)) return;
+    static_cast<OptionsGump*>(focus->parent)->MacroKeyTaken(virtualKey, keyData);
 }
 
 // =============================================================================================
@@ -576,8 +646,30 @@ void OptionsGump::OnLButtonUp(int32_t, int32_t) {
 
 void OptionsGump::OnRButtonUp(int32_t px, int32_t py) { CloseOnRightClick(this, px, py); }
 
-void OptionsGump::HandleChildChanged(CGump*) {
-    // FIXME: the macro page's reaction to its controls, once the macro records of core/macros.h exist.
+void OptionsGump::HandleChildChanged(CGump* child) {
+    if (currentMacro < 0 || currentMacro >= int32_t(macros.size()) || child == nullptr) return;
+    Macro& m = macros[size_t(currentMacro)];
+    if (child == keyInput) {
+        m.virtualKey = int32_t(lastKeyVirtualCode);
+        m.keyData = int32_t(lastKeyData);
+        RefreshMacroPage();
+    } else if (child == ctrlBox) {
+        m.ctrl = ctrlBox->checked ? 1 : 0;
+    } else if (child == altBox) {
+        m.alt = altBox->checked ? 1 : 0;
+    } else if (child == shiftBox) {
+        m.shift = shiftBox->checked ? 1 : 0;
+    } else if (child == commandList) {
+        m.actionCount = 0;
+        m.actions = {};
+        for (CMacroCmdGump* row : commandList->Rows()) {
+            if (row->Action() == 0 || m.actionCount >= kMaxMacroActions) continue;
+            MacroAction& a = m.actions[size_t(m.actionCount++)];
+            a.code = row->Action();
+            a.number = row->Argument();
+            if (const char16_t* text = row->Text()) a.text = text;
+        }
+    }
 }
 
 // =============================================================================================
@@ -614,6 +706,29 @@ void OptionsGump::HandleButtonPress(int32_t param) {
         }
         ChangeFilterPassword();
         group = kFilterPage;
+        return;
+    case kNewMacro:
+    case kDeleteMacro:
+    case kPreviousMacro:
+    case kNextMacro:
+        // The key field reports what it holds before the page changes.
+        if (CGumpManager::GetFocusGump() == keyInput) CGumpManager::KillFocus();
+        if (param == kNewMacro) {
+            macros.push_back(Macro{});
+            currentMacro = int32_t(macros.size()) - 1;
+        } else if (param == kDeleteMacro) {
+            if (currentMacro < 0 || currentMacro >= int32_t(macros.size())) return;
+            macros.erase(macros.begin() + currentMacro);
+            // The next macro, else the one before, else none.
+            if (currentMacro >= int32_t(macros.size())) currentMacro = int32_t(macros.size()) - 1;
+        } else if (param == kPreviousMacro) {
+            if (currentMacro <= 0) return;
+            --currentMacro;
+        } else {
+            if (currentMacro < 0 || currentMacro + 1 >= int32_t(macros.size())) return;
+            ++currentMacro;
+        }
+        RefreshMacroPage();
         return;
     case kCancel:
         delete this;
@@ -657,7 +772,8 @@ void OptionsGump::Apply() {
     for (const auto& item : items) item->Apply();
 
     QXReport::print("OptionsGump::Apply: handle macros.\n");
-    // FIXME: the edited macro list replaces the shared one once core/macros.h exists.
+    // FIXME: the edited list replaces Macros() and CApp::SaveMacros writes it (core/macros.cpp)
+    // once the macro list is built.
     QXReport::print("OptionsGump::Apply: save macros.\n");
 
     QXReport::print("OptionsGump::Apply: handle filters.\n");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/macros.h"
 #include "gumps/gump.h"
 
 class OptionItem;
@@ -26,6 +27,8 @@ class CInputControlGump;
 class CDumbGump;
 class CEditListGump;
 class CUnicodeEditListGump;
+class CMacroListGump;
+class CMacroKeyInputGump;
 
 // ---- the "options" section -------------------------------------------------------------
 
@@ -149,6 +152,23 @@ public:
     // Whether the filter password was required when the window was made.
     bool passwordAsked = false;
 
+    // The macro page: the window's own copy of the macro list and the macro shown.
+    MacroList macros;
+    int32_t currentMacro = -1;
+    CMacroListGump* commandList = nullptr;
+    CToggleControlGump* ctrlBox = nullptr;
+    CToggleControlGump* altBox = nullptr;
+    CToggleControlGump* shiftBox = nullptr;
+    CMacroKeyInputGump* keyInput = nullptr;
+    // The last key the key field took (the window procedure's record of it).
+    uint32_t lastKeyVirtualCode = 0;
+    int64_t lastKeyData = 0;
+
+    // Shows the current macro: its key's name, its modifiers and one row per command.
+    void RefreshMacroPage();
+    // The window procedure hands the key field every key press while it has the focus.
+    void MacroKeyTaken(uint32_t virtualKey, int64_t keyData);
+
     uint8_t changed = 0;
 
 private:
@@ -166,3 +186,8 @@ private:
 };
 
 OptionsGump* CreateOptionsGump();
+
+// A key press while `focus` holds the keyboard focus: true when it is an options window's macro
+// key field, which then records the key.
+bool IsMacroKeyField(CGump* focus);
+void MacroKeyFieldTookKey(CGump* focus, uint32_t virtualKey, int64_t keyData);
