@@ -478,6 +478,12 @@ void OptionsGump::RefreshMacroPage() {
 }
 
 void OptionsGump::MacroKeyTaken(uint32_t virtualKey, int64_t keyData) {
+    // A key message without a scan code (a synthetic one) gets the key's own, so the macro has
+    // a key name to be shown and written under.
+    if (((keyData >> 16) & 0xff) == 0) {
+        const qxp::ScanCode sc = qxp::ScanCodeFromVirtualKey(int(virtualKey));
+        keyData = (keyData & 0xffff) | int64_t(sc.code) << 16 | (sc.extended ? int64_t(1) << 24 : 0);
+    }
     lastKeyVirtualCode = virtualKey;
     lastKeyData = keyData;
     HandleChildChanged(keyInput);

@@ -3,7 +3,7 @@
 // opens the player's paperdoll from the menu bar and the options window from the paperdoll's
 // Options button. By the mouse the player unticks a box, drags a slider, picks a radio choice
 // and presses Okay: the option tables hold the values, "qx.cfg" holds them, and a fresh start of
-// the program reads them back.
+// the program reads them back. On the macro tab the key field takes the next key pressed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "../graphics/golden_image.h"
 #include "core/app.h"
 #include "core/option_tables.h"
+#include "dialogs/macro_editor.h"
 #include "dialogs/option_items.h"
 #include "dialogs/options_gump.h"
 #include "gumps/gump_buttons.h"
@@ -23,6 +24,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/paperdoll_gump.h"
 #include "platform/events_translate.h"
+#include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "world/object_manager.h"
@@ -90,6 +92,10 @@ struct Seen {
     std::u16string radioValue;
     bool closed = false;
     int32_t rows = -1;
+    bool macroPage = false;
+    bool keyFieldFocused = false;
+    int32_t macroKey = 0;
+    std::string keyName;
     int32_t trackLength = 0;
     ScreenRect shotRect{};
     std::vector<uint8_t> shot;
@@ -106,7 +112,7 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
         qxtest::WorldEntry entry;
         enum class Phase {
             Enter, OpenPaperdoll, PressOptions, WaitWindow, Shoot, Tick, SliderPress, SliderDrag, SliderRelease,
-            Radio, Okay, WaitClosed, Done
+            Radio, MacroTab, KeyField, PressKey, Okay, WaitClosed, Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0, dragSteps = 0;
         Point at;
@@ -217,13 +223,34 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
                 if (radio == nullptr || radio->choiceCount < 2) return fail();
                 const int32_t rowsTop = top + radio->GetHeight() - 25 * radio->choiceCount - 1;
                 qxtest::Click(qxtest::ScreenPointOfGump(w, 90, rowsTop + 25 + 10));  // the second choice
-                phase = Phase::Okay;
+                phase = Phase::MacroTab;
                 return;
             }
-            case Phase::Okay: {
+            case Phase::MacroTab: {
                 auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
                 if (radio == nullptr) return fail();
                 seen.radioValue = radio->value;
+                int32_t tx = 0, ty = 0;
+                w->TabPlace(OptionsGump::kMacroTab, tx, ty);
+                qxtest::Click(qxtest::ScreenPointOfGump(w, tx + 20, ty + 30));
+                phase = Phase::KeyField;
+                return;
+            }
+            case Phase::KeyField:
+                if (w == nullptr || w->keyInput == nullptr) return fail();
+                seen.macroPage = w->Page() == OptionsGump::kMacroPage;
+                qxtest::Click(Centre(w->keyInput));
+                phase = Phase::PressKey;
+                return;
+            case Phase::PressKey:
+                seen.keyFieldFocused = CGumpManager::GetFocusGump() == w->keyInput;
+                qxtest::PostKey(qxp::VK_F5, 0);
+                phase = Phase::Okay;
+                return;
+            case Phase::Okay: {
+                if (w == nullptr || w->currentMacro < 0) return fail();
+                seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
+                seen.keyName = w->keyInput->GetText();
                 CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == 21; });
                 if (okay == nullptr) return fail();
                 qxtest::Click(Centre(okay));
@@ -252,6 +279,10 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     const int32_t dragX = 4 + 5 * (L / 10);
     EXPECT_EQ(seen.sliderValue, 255 * dragX / L) << "the slider followed the held button";
     EXPECT_EQ(seen.radioValue, u"Always Up");
+    EXPECT_TRUE(seen.macroPage) << "the macro tab shows the macro page";
+    EXPECT_TRUE(seen.keyFieldFocused) << "a click gives the key field the keyboard focus";
+    EXPECT_EQ(seen.macroKey, int32_t(qxp::VK_F5)) << "the window procedure hands the key to the key field";
+    EXPECT_EQ(seen.keyName, "F5");
     EXPECT_TRUE(seen.closed);
     EXPECT_EQ(Options().footsteps, 0);
     EXPECT_EQ(Options().soundVol, seen.sliderValue);
