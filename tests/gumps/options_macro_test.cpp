@@ -11,6 +11,7 @@
 #include "dialogs/macro_editor.h"
 #include "dialogs/options_gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_lists.h"
 #include "gumps/unicode_input.h"
 #include "platform/keys.h"
 
@@ -160,6 +161,45 @@ TEST_F(MacroPage, NewDeletePreviousAndNext) {
     window->HandleButtonPress(10);
     EXPECT_EQ(window->macros.size(), 1u);
     EXPECT_EQ(window->currentMacro, 0);
+}
+
+TEST_F(MacroPage, TheDropDownsOfferTheirEntriesAndAPickFillsTheRow) {
+    CMacroCmdGump* row = list->LowestRow();
+    row->HandleChildSelect(row->actionSelector);
+    auto* actions = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->target, row->actionSelector);
+    ASSERT_EQ(actions->count, 47) << "actions 1 to 47 without Command, then (NONE)";
+    EXPECT_EQ(actions->ids[0], 1);
+    EXPECT_EQ(actions->ids[29], 31) << "Command (30) cannot be chosen";
+    EXPECT_STREQ(actions->names[46], "(NONE)");
+    actions->hovered = 0;  // Say
+    actions->OnLButtonUp(0, 0);
+    EXPECT_EQ(row->Action(), 1);
+    ASSERT_NE(row->textInput, nullptr);
+    EXPECT_EQ(list->Rows().size(), 2u) << "choosing an action in the blank row adds one below";
+
+    CMacroCmdGump* walk = list->LowestRow();
+    Choose(walk, 5);
+    walk->HandleChildSelect(walk->paramSelector);
+    auto* directions = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
+    ASSERT_NE(directions, nullptr);
+    ASSERT_EQ(directions->count, 8);
+    directions->hovered = 3;
+    directions->OnLButtonUp(0, 0);
+    EXPECT_EQ(walk->Argument(), 3);
+    EXPECT_EQ(std::string(walk->paramSelector->GetText()), "E (bottomright)");
+
+    CMacroCmdGump* minimize = list->LowestRow();
+    Choose(minimize, 10);
+    minimize->HandleChildSelect(minimize->paramSelector);
+    auto* windows = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->count, 11) << "the windows without the four that cannot be minimised";
+    EXPECT_EQ(windows->ids[8], 12);
+    delete windows;
+    ASSERT_EQ(window->macros[0].actionCount, 3);
+    EXPECT_EQ(window->macros[0].actions[1].number, 3);
 }
 
 TEST(MacroNames, DirectionsAndWindowsOfTheDropDowns) {

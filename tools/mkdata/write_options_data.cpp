@@ -113,6 +113,18 @@ void AddOptionsGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2472, Face(70, 20, 14, 14, 20));
     g.emplace(2473, Face(70, 20, 9, 9, 14));
     g.emplace(2474, Face(70, 20, 18, 18, 24));
+    // The macro page: new, delete, previous and next (normal, pressed, hover each).
+    for (int b = 0; b < 4; ++b) {
+        const int tint[4][3] = {{6, 16, 6}, {18, 6, 6}, {8, 8, 18}, {8, 8, 18}};
+        for (int look = 0; look < 3; ++look)
+            g.emplace(2460 + 3 * b + look, Face(45, 18, tint[b][0] + 3 * (look == 2) - 3 * (look == 1),
+                                                tint[b][1] + 3 * (look == 2) - 3 * (look == 1),
+                                                tint[b][2] + 3 * (look == 2) - 3 * (look == 1)));
+    }
+    // The drop-down list of the command rows: top, three middles, bottom.
+    g.emplace(2485, Face(140, 8, 27, 26, 21));
+    for (int i = 0; i < 3; ++i) g.emplace(2486 + i, Face(140, 14, 27, 26, 21));
+    g.emplace(2489, Face(140, 8, 27, 26, 21));
     g.emplace(5000, Face(8, 8, 16, 16, 16));
     g.emplace(5001, Face(8, 8, 16, 16, 16));
     g.emplace(5031, Face(4, 16, 16, 16, 16));
