@@ -12,12 +12,14 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/key_routing.h"
+#include "core/macros.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "net/target_handlers.h"
 #include "gumps/context_help.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -152,7 +154,7 @@ KeyRouteState CurrentKeyRouteState() {
     s.holdTabForCombat = HoldTabForCombatOption();
     s.expectWar = ExpectWar();
     s.focus = CurrentFocus();
-    // FIXME: the macro list (macros) once it exists.
+    s.macros = MacroKeyBindings();
     s.contextHelpOpen = ContextHelpWindow != nullptr;
     s.control = g.control;
     s.shift = g.shift;
@@ -192,7 +194,7 @@ void OnKeyDown(const qxp::Message& msg) {
                 // FIXME: the options window's HandleChildChanged with its key field.
                 return;
             case KeyActionKind::RunMacro:
-                // FIXME: RunMacro(action.value) once the macros exist.
+                RunMacro(action.value);
                 break;
             case KeyActionKind::DropSystemChar:
                 DropFollowingSystemChar();
@@ -538,7 +540,7 @@ void MainWindowProc(const qxp::Message& msg) {
             return;
         case qxp::WM_DESTROY:
             if (g.modeSwitch) return;
-            // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
+            DesktopLayout::SaveDesktop();
             g.closing = true;
             qxp::PostQuitMessage(0);
             return;
@@ -584,7 +586,7 @@ void MainWindowProc(const qxp::Message& msg) {
             OnMouseButton(msg);
             return;
         case WM_HOTKEY:
-            // FIXME: RunMacro(wParam) while the main window is active, once the macros are in.
+            if (qxp::WindowHasKeyboardFocus()) RunMacro(static_cast<int32_t>(msg.wParam));
             return;
         case MM_MCINOTIFY:
             MusicManager::OnSongEnded();
