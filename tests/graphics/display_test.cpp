@@ -319,9 +319,12 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
             EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, 1024);
             EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, 768);
         } else {
-            // The desktop file did not place the window: it takes the layout size.
-            EXPECT_EQ(qxp::ClientSize().width, 800);
-            EXPECT_EQ(qxp::ClientSize().height, 600);
+            // No layout placed the window; the default desktop of a new player then spreads it
+            // over the work area, less a strip at the bottom.
+            const qxp::WindowRect area = qxp::WorkArea();
+            ASSERT_GT(area.right, 0);
+            EXPECT_EQ(qxp::ClientSize().width, area.right);
+            EXPECT_EQ(qxp::ClientSize().height, area.bottom - 30);
             EXPECT_GE(TheBackBuffer().Width(), 800);
         }
 
