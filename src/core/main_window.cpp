@@ -12,6 +12,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/key_routing.h"
+#include "core/macros.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/display.h"
@@ -19,6 +20,7 @@
 #include "net/target_handlers.h"
 #include "dialogs/options_gump.h"
 #include "gumps/context_help.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -153,7 +155,7 @@ KeyRouteState CurrentKeyRouteState() {
     s.holdTabForCombat = HoldTabForCombatOption();
     s.expectWar = ExpectWar();
     s.focus = CurrentFocus();
-    // FIXME: the macro list (macros) once it exists.
+    s.macros = MacroKeyBindings();
     s.contextHelpOpen = ContextHelpWindow != nullptr;
     s.control = g.control;
     s.shift = g.shift;
@@ -194,7 +196,7 @@ void OnKeyDown(const qxp::Message& msg) {
                                      g.savedKeyLParam);
                 return;
             case KeyActionKind::RunMacro:
-                // FIXME: RunMacro(action.value) once the macros exist.
+                RunMacro(action.value);
                 break;
             case KeyActionKind::DropSystemChar:
                 DropFollowingSystemChar();
@@ -540,7 +542,7 @@ void MainWindowProc(const qxp::Message& msg) {
             return;
         case qxp::WM_DESTROY:
             if (g.modeSwitch) return;
-            // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
+            DesktopLayout::SaveDesktop();
             g.closing = true;
             qxp::PostQuitMessage(0);
             return;
@@ -586,7 +588,7 @@ void MainWindowProc(const qxp::Message& msg) {
             OnMouseButton(msg);
             return;
         case WM_HOTKEY:
-            // FIXME: RunMacro(wParam) while the main window is active, once the macros are in.
+            if (qxp::WindowHasKeyboardFocus()) RunMacro(static_cast<int32_t>(msg.wParam));
             return;
         case MM_MCINOTIFY:
             MusicManager::OnSongEnded();
