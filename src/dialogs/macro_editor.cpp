@@ -61,8 +61,8 @@ const char* HandName(int32_t hand) { return hand == 1 ? "Left Hand" : hand == 2 
 }  // namespace
 
 const char* MacroEditorActionName(int32_t action, char (&buffer)[32]) {
-    // FIXME: MacroActionName (core/macros.cpp) names the actions once it is built; until then
-    // every action shows as one without a name.
+    const char* name = MacroActionName(action);
+    if (name[0] != '\0') return name;
     std::snprintf(buffer, sizeof buffer, "%d missing name", action);
     return buffer;
 }

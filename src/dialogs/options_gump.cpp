@@ -18,6 +18,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
@@ -420,8 +421,8 @@ void OptionsGump::BuildFilterPage() {
 }
 
 void OptionsGump::BuildMacroPage() {
-    // FIXME: the window starts from a copy of Macros() (core/macros.cpp) once the macro list is
-    // built; until then it edits a list of its own that starts empty.
+    // The window edits a copy; Apply puts it in place.
+    macros = Macros();
     if (macros.empty()) macros.push_back(Macro{});
     currentMacro = 0;
 
@@ -778,9 +779,9 @@ void OptionsGump::Apply() {
     for (const auto& item : items) item->Apply();
 
     QXReport::print("OptionsGump::Apply: handle macros.\n");
-    // FIXME: the edited list replaces Macros() and CApp::SaveMacros writes it (core/macros.cpp)
-    // once the macro list is built.
+    Macros() = macros;
     QXReport::print("OptionsGump::Apply: save macros.\n");
+    CApp::SaveMacros();
 
     QXReport::print("OptionsGump::Apply: handle filters.\n");
     WordListState& lists = WordLists();
@@ -807,9 +808,9 @@ void OptionsGump::Apply() {
     CApp::SaveTextLists(1);
 
     QXReport::print("OptionsGump::Apply: save config options.\n");
-    // FIXME: CGumpManager::SaveDesktop (which saves the configuration options too) once the
-    // desktop file is in.
-    SaveConfigOptions();
+    // The desktop file saves the configuration options too, but only while the game connection
+    // is kept alive; the options are saved in any case.
+    if (!DesktopLayout::SaveDesktop()) SaveConfigOptions();
     InvalidateScreen();
     if (Options().restartNotice) CGumpManager::MessageBox(restartMessage.c_str(), nullptr, true, false, false);
 }

@@ -3,10 +3,12 @@
 // opens the player's paperdoll from the menu bar and the options window from the paperdoll's
 // Options button. By the mouse the player unticks a box, drags a slider, picks a radio choice
 // and presses Okay: the option tables hold the values, "qx.cfg" holds them, and a fresh start of
-// the program reads them back. On the macro tab the key field takes the next key pressed.
+// the program reads them back. On the macro tab the key field takes the next key pressed and a
+// Say with a text is chosen from the row's drop-down; Okay writes it to "macros.txt".
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,11 +17,14 @@
 
 #include "../graphics/golden_image.h"
 #include "core/app.h"
+#include "core/macros.h"
 #include "core/option_tables.h"
 #include "dialogs/macro_editor.h"
 #include "dialogs/option_items.h"
 #include "dialogs/options_gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_lists.h"
+#include "gumps/unicode_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
 #include "gumps/paperdoll_gump.h"
@@ -96,6 +101,11 @@ struct Seen {
     bool keyFieldFocused = false;
     int32_t macroKey = 0;
     std::string keyName;
+    int32_t commands = 0;
+    int failedAt = -1;
+    std::string underPress;
+    int32_t appliedAction = 0;
+    std::u16string appliedText;
     int32_t trackLength = 0;
     ScreenRect shotRect{};
     std::vector<uint8_t> shot;
@@ -104,6 +114,12 @@ struct Seen {
 TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     ASSERT_EQ(Options().footsteps, 1);
     ASSERT_EQ(Options().soundVol, 255);
+    // The key names the macro file is written with: F5 on its scan code's line.
+    {
+        std::string names;
+        for (int i = 0; i < kKeyNameCount; ++i) names += (i == 0x3F ? "F5" : "Key" + std::to_string(i)) + "\r\n";
+        install.write("keynames.txt", names);
+    }
     Seen seen;
     int exitCode = 0;
     {
@@ -112,11 +128,13 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
         qxtest::WorldEntry entry;
         enum class Phase {
             Enter, OpenPaperdoll, PressOptions, WaitWindow, Shoot, Tick, SliderPress, SliderDrag, SliderRelease,
-            Radio, MacroTab, KeyField, PressKey, Okay, WaitClosed, Done
+            Radio, MacroTab, KeyField, PressKey, ActionPress, ActionMove, ActionRelease, TextField, TypeText, Okay,
+            WaitClosed, Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0, dragSteps = 0;
         Point at;
         auto fail = [&] {
+            seen.failedAt = int(phase);
             phase = Phase::Done;
             qxp::PostQuitMessage(1);
         };
@@ -165,9 +183,10 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
                     seen.secondOpenKeptOne = count == 1;
                 }
                 {
-                    // The frame below the menu bar, which is drawn over every window.
-                    const Point corner = qxtest::ScreenPointOfGump(w, 50, 32);
-                    seen.shotRect = ScreenRect{corner.x, corner.y, corner.x + 550, corner.y + 450 - 32};
+                    // The frame between the tabs (whose rounded corners show the world) and below
+                    // the menu bar, which is drawn over every window.
+                    const Point corner = qxtest::ScreenPointOfGump(w, 60, 32);
+                    seen.shotRect = ScreenRect{corner.x, corner.y, corner.x + 520, corner.y + 450 - 32};
                 }
                 // The pointer rests where no control changes its look.
                 qxp::TranslateMouseMove(qxtest::ScreenPointOfGump(w, 300, 440).x,
@@ -245,12 +264,60 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
             case Phase::PressKey:
                 seen.keyFieldFocused = CGumpManager::GetFocusGump() == w->keyInput;
                 qxtest::PostKey(qxp::VK_F5, 0);
+                phase = Phase::ActionPress;
+                return;
+            case Phase::ActionPress: {
+                // The blank row's action selector opens its drop-down under the held button.
+                CMacroCmdGump* row = w->commandList->LowestRow();
+                if (row == nullptr) return fail();
+                at = Centre(row->actionSelector);
+                qxtest::Press(at);
+                waitFrom = pass;
+                phase = Phase::ActionMove;
+                return;
+            }
+            case Phase::ActionMove: {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                CListBoxControlGump* list = nullptr;
+                for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                    if (g->IsListBoxControlGump()) list = static_cast<CListBoxControlGump*>(g);
+                if (list == nullptr) {
+                    if (pass > waitFrom + 40) {
+                        CGump* under = CGumpManager::GetGumpAt(at.x, at.y, nullptr, false);
+                        seen.underPress = under != nullptr ? under->nameTag : "nothing";
+                        return fail();
+                    }
+                    return;
+                }
+                // Onto the first entry ("Say"), below the list's top piece.
+                at = Point{list->x + list->width / 2, list->y + 15};
+                qxp::TranslateMouseMove(at.x, at.y);
+                if (pass < waitFrom + 4) return;
+                phase = Phase::ActionRelease;
+                return;
+            }
+            case Phase::ActionRelease:
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                qxtest::Release(at);
+                waitFrom = pass;
+                phase = Phase::TextField;
+                return;
+            case Phase::TextField: {
+                CMacroCmdGump* say = w->commandList->Rows().empty() ? nullptr : w->commandList->Rows().front();
+                if (say == nullptr || say->textInput == nullptr) return pass > waitFrom + 40 ? fail() : void();
+                qxtest::Click(Centre(say->textInput));
+                phase = Phase::TypeText;
+                return;
+            }
+            case Phase::TypeText:
+                qxtest::Type("hi");
                 phase = Phase::Okay;
                 return;
             case Phase::Okay: {
                 if (w == nullptr || w->currentMacro < 0) return fail();
                 seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
                 seen.keyName = w->keyInput->GetText();
+                seen.commands = w->macros[size_t(w->currentMacro)].actionCount;
                 CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == 21; });
                 if (okay == nullptr) return fail();
                 qxtest::Click(Centre(okay));
@@ -260,6 +327,10 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
             case Phase::WaitClosed:
                 if (w != nullptr) return;
                 seen.closed = true;
+                if (!Macros().empty()) {
+                    seen.appliedAction = Macros().front().actions[0].code;
+                    seen.appliedText = Macros().front().actions[0].text;
+                }
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
@@ -270,6 +341,7 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     }
     EXPECT_FALSE(seen.timedOut);
     EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(seen.failedAt, -1) << "the phase that could not go on; under the press: " << seen.underPress;
     ASSERT_TRUE(seen.opened) << "the paperdoll's Options button opens the window";
     EXPECT_TRUE(seen.secondOpenKeptOne);
     EXPECT_EQ(seen.footstepsBeforeOkay, 1) << "nothing is applied before Okay";
@@ -283,7 +355,18 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     EXPECT_TRUE(seen.keyFieldFocused) << "a click gives the key field the keyboard focus";
     EXPECT_EQ(seen.macroKey, int32_t(qxp::VK_F5)) << "the window procedure hands the key to the key field";
     EXPECT_EQ(seen.keyName, "F5");
+    EXPECT_EQ(seen.commands, 1);
     EXPECT_TRUE(seen.closed);
+    EXPECT_EQ(seen.appliedAction, kMacroSay) << "Okay puts the edited macros in place";
+    EXPECT_EQ(seen.appliedText, u"hi");
+    // The macro file holds the key's line and the action in UTF-16.
+    std::string macrosFile;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(install.path()))
+        if (e.path().filename() == "macros.txt") macrosFile = ReadFile(e.path());
+    EXPECT_EQ(macrosFile.rfind("F5 0 0 0\r\n+", 0), 0u) << macrosFile;
+    const std::u16string say = u"Say hi";
+    EXPECT_NE(macrosFile.find(std::string(reinterpret_cast<const char*>(say.data()), say.size() * 2)),
+              std::string::npos);
     EXPECT_EQ(Options().footsteps, 0);
     EXPECT_EQ(Options().soundVol, seen.sliderValue);
     EXPECT_STREQ(Options().itemPropsMode, "Always Up");
