@@ -252,6 +252,7 @@ TEST_F(DesktopLayoutTest, SaveIntoAReadOnlyFolderKeepsTheOldLayout) {
 
 TEST_F(DesktopLayoutTest, NothingIsSavedBeforeTheWorldLoginIsConfirmed) {
     Net().keepAliveForced = false;
+    CApp::state().inWorld = false;
     CApp::state().currentSlot = 0;
     EXPECT_FALSE(DesktopLayout::SaveDesktop());
     EXPECT_FALSE(fs::exists(install.path() / "desktop.qx1"));
