@@ -563,6 +563,8 @@ void FreeMacros() {
 }
 
 int32_t ScanCodeOfKeyName(const KeyNameTable& names, std::string_view name) {
+    // An empty name (a missing line of "keynames.txt") names no key.
+    if (name.empty()) return -1;
     for (int32_t i = 0; i < kKeyNameCount; ++i)
         if (names[i] && *names[i] == name) return i;
     return -1;

@@ -669,7 +669,10 @@ std::vector<uint8_t> BuildDesktop() {
 }
 
 bool SaveDesktop() {
-    if (!Net().keepAliveForced) return false;
+    // Only a layout of a world the player entered is worth keeping: nothing is written before
+    // the world login was confirmed (the keep-alive force flag, or the in-world flag that the
+    // login confirmation sets).
+    if (!Net().keepAliveForced && !CApp::state().inWorld) return false;
     std::string path;
     if (HaveCharacterNames()) {
         path = CharacterLayoutPath();
