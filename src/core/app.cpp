@@ -12,6 +12,7 @@
 #include "core/file_manager.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
+#include "core/macros.h"
 #include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -123,7 +124,7 @@ void CApp::startup() {
     LanguageManager::setConfiguredLanguage(g_state.configuredLanguage.c_str());
 
     LoadCharData();
-    PendingServices::LoadMacros();
+    LoadMacros();
     LoadSpeechKeywords();
 
     SpeechBudget().budget = 0;
@@ -139,7 +140,7 @@ void CApp::shutdown() {
     if (!g_state.started) return;
     g_state.loginServers.clear();
     g_state.backupLoginServers.clear();
-    PendingServices::FreeMacros();
+    FreeMacros();
     g_state.started = 0;
     RunningManagers::Unmark("CApp");
 }

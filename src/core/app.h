@@ -146,6 +146,10 @@ public:
 
     // ---- character data (char_data.cpp) ----
     static void LoadCharData();
+    // The character's macros (core/macros.cpp): nonzero when a macros file was read; false
+    // from SaveMacros when nothing could be written (reported, the old file kept).
+    static int32_t LoadMacros();
+    static bool SaveMacros();
     static void SaveCharData();
 
     // ---- speech budget (speech_budget.cpp) ----

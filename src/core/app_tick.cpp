@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "audio/video_playback.h"
 #include "core/app.h"
+#include "core/macros.h"
 #include "core/main_window.h"
 #include "graphics/anim_lists.h"
 #include "graphics/frame_driver.h"
@@ -11,6 +12,7 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/weather.h"
 #include "graphics/screen_rect.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
@@ -63,7 +65,7 @@ void WorldStep(int catchUp, TickOutcome& out) {
     Movement::Update();
     if (CObjectManager::isStarted()) CObjectManager::UpdateMovement();
     WeatherManager::Update();
-    // FIXME: StepMacro() (macros) once it is in.
+    StepMacro();
     UpdateRangeTick();
     UpdateCurrentWeapon();
     if (g.actionDelay != 0) --g.actionDelay;
@@ -74,8 +76,7 @@ void WorldStep(int catchUp, TickOutcome& out) {
         out.frameDrawn = true;
     }
     SendKeepAlive();
-    // FIXME: CGumpManager::ReopenSavedContainers() while saved containers remain, once the
-    // container windows (CContainerGump, character windows) exist.
+    if (!DesktopLayout::Get().reopenDone) DesktopLayout::ReopenSavedContainers();
 }
 
 }  // namespace

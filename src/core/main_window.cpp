@@ -13,12 +13,15 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/key_routing.h"
+#include "core/macros.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "net/target_handlers.h"
+#include "dialogs/options_gump.h"
 #include "gumps/context_help.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -74,9 +77,9 @@ bool KeyDown(int vk) { return (qxp::KeyState(vk) & qxp::kKeyDownBit) != 0; }
 FocusKind CurrentFocus() {
     CGump* focus = CGumpManager::GetFocusGump();
     if (!focus) return FocusKind::None;
+    // The options window's macro key field is an input control that takes keys, not text.
+    if (IsMacroKeyField(focus)) return FocusKind::MacroKeyField;
     if (focus->IsInputControlGump() || focus->IsUnicodeInputControlGump()) return FocusKind::InputControl;
-    // FIXME: FocusKind::MacroKeyField for the key field of the options window's macro editor,
-    // once the options window is in.
     return FocusKind::Other;
 }
 
@@ -153,7 +156,7 @@ KeyRouteState CurrentKeyRouteState() {
     s.holdTabForCombat = HoldTabForCombatOption();
     s.expectWar = ExpectWar();
     s.focus = CurrentFocus();
-    // FIXME: the macro list (macros) once it exists.
+    s.macros = MacroKeyBindings();
     s.contextHelpOpen = ContextHelpWindow != nullptr;
     s.control = g.control;
     s.shift = g.shift;
@@ -190,10 +193,11 @@ void OnKeyDown(const qxp::Message& msg) {
             case KeyActionKind::CaptureMacroKey:
                 g.savedKeyWParam = msg.wParam;
                 g.savedKeyLParam = msg.lParam;
-                // FIXME: the options window's HandleChildChanged with its key field.
+                MacroKeyFieldTookKey(CGumpManager::GetFocusGump(), uint32_t(g.savedKeyWParam & 0xffff),
+                                     g.savedKeyLParam);
                 return;
             case KeyActionKind::RunMacro:
-                // FIXME: RunMacro(action.value) once the macros exist.
+                RunMacro(action.value);
                 break;
             case KeyActionKind::DropSystemChar:
                 DropFollowingSystemChar();
@@ -539,7 +543,7 @@ void MainWindowProc(const qxp::Message& msg) {
             return;
         case qxp::WM_DESTROY:
             if (g.modeSwitch) return;
-            // FIXME: CGumpManager::SaveDesktop() once the desktop file is in.
+            DesktopLayout::SaveDesktop();
             g.closing = true;
             qxp::PostQuitMessage(0);
             return;
@@ -585,7 +589,7 @@ void MainWindowProc(const qxp::Message& msg) {
             OnMouseButton(msg);
             return;
         case WM_HOTKEY:
-            // FIXME: RunMacro(wParam) while the main window is active, once the macros are in.
+            if (qxp::WindowHasKeyboardFocus()) RunMacro(static_cast<int32_t>(msg.wParam));
             return;
         case MM_MCINOTIFY:
             MusicManager::OnSongEnded();

@@ -39,13 +39,6 @@ void Reset() {
 }
 
 
-void LoadMacros() { Note("CApp::LoadMacros()"); }
-void FreeMacros() { Note("FreeMacros()"); }
-
-DesktopLoad LoadDesktopFile() {
-    Note("CGumpManager::LoadDesktopFile()");
-    return {};
-}
 
 
 }  // namespace PendingServices

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class CGump;
 
 namespace PendingServices {
 
@@ -17,22 +16,6 @@ bool WasCalled(const std::string& prefix);
 void NoteCall(const std::string& call);
 void Reset();
 
-
-// ---- the desktop file ----
-// What loading the desktop file found: whether it placed the main window, and whether the
-// default desktop was loaded, with the two gumps that default desktop opened.
-struct DesktopLoad {
-    bool windowPlaced = false;
-    bool defaultDesktop = false;
-    CGump* defaultGumps[2] = {nullptr, nullptr};
-};
-// FIXME: CGumpManager::LoadDesktopFile (gump layer) once the desktop file is read.
-DesktopLoad LoadDesktopFile();
-
-// ---- macros, skill groups, item properties ----
-// FIXME: CApp::LoadMacros / the macro table's release, once macros exist.
-void LoadMacros();
-void FreeMacros();
 
 // ---- network senders (bodies in net_builders_pending.cpp) ----
 // `SendConfigFile`: builds the settings-file message {kind, bytes} and sends it; false

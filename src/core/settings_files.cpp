@@ -47,7 +47,7 @@ void Apply(int32_t kind) {
     case 3: CApp::readConfig(kMainConfigFile, 1); break;
     case 5: CApp::LoadCharData(); break;
     case 7: LoadSkillGroups(); break;
-    case 11: PendingServices::LoadMacros(); break;
+    case 11: CApp::LoadMacros(); break;
     default: break;  // the desktop layout is read when the desktop is loaded
     }
 }

@@ -21,6 +21,7 @@
 #include "graphics/pixel_format.h"
 #include "graphics/transparency_circle.h"
 #include "graphics/unicode_font.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
@@ -272,7 +273,7 @@ void SwitchScreenMode() {
     MusicManager::SetEnabled(Options().music != 0);
     SoundManager::SetEnabled(Options().sound != 0);
     if (Options().sound) SoundManager::SetVolume(Options().soundVol);
-    PendingServices::LoadMacros();
+    CApp::LoadMacros();
 
     if (CMapGump* map = CMapGump::Instance()) map->visible = true;
     SetInWorld(true);
@@ -281,11 +282,10 @@ void SwitchScreenMode() {
     SetFullScreen(Options().fullScreen != 0);
 
     if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
-    const PendingServices::DesktopLoad desktop = PendingServices::LoadDesktopFile();
-    // The character's own skill groups, and the names from the data files beside them.
-    LoadSkillGroups();
-    LoadSkillNames();
-    CMultiCache::Load();
+    // The layout, with the settings beside it (macros, skill groups and names, character
+    // data, the multi cache).
+    DesktopLayout::LoadDesktopFile();
+    const DesktopLayout::State& desktop = DesktopLayout::Get();
 
     SetWindowResizeAllowed(true);
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
@@ -303,7 +303,7 @@ void SwitchScreenMode() {
         DebugLine("Using Windowed Mode...");
         GameAreaEdgeGump::RefreshAll();
         pendingsvc::CreateGumpDC();
-        if (!desktop.windowPlaced)
+        if (desktop.loading)
             SetMainWindowRect(0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
     }
     InvalidateScreen();
@@ -311,7 +311,7 @@ void SwitchScreenMode() {
     if (desktop.defaultDesktop && !Options().fullScreen) {
         const qxp::WindowRect area = qxp::WorkArea();
         if (area.right > 0 && area.bottom > 0) SetMainWindowRect(0, 0, area.right, area.bottom - 30);
-        for (CGump* gump : desktop.defaultGumps)
+        for (CGump* gump : {desktop.desktopRadar, desktop.desktopStatusBar})
             if (gump) gump->PlaceAtGameAreaEdge();
     }
 

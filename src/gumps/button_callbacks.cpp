@@ -3,6 +3,7 @@
 #include "chat/chat_system.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
@@ -40,7 +41,7 @@ void QuitYes(CGump*) { gumpsvc::DisconnectAll(); }
 }  // namespace
 
 void QuitPrompt(CGump*) {
-    // FIXME: the window layout is saved to the desktop file first (DesktopFile, desktop layout).
+    DesktopLayout::SaveDesktop();
     auto* box = new CYesNoGump(kQuitPromptText, &QuitYes, &CloseAndDeleteGump);
     CGumpManager::AddGump(box, nullptr, 1);
 }

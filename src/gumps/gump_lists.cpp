@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "dialogs/options_gump.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -262,10 +263,6 @@ void CFramedListBoxControlGump::OnLButtonDown(int32_t, int32_t) { Choose(true); 
 // ---------------------------------------------------------------------------------------------
 // OptScrollBar
 
-OptScrollBarParentCalls& OptScrollBarParent() {
-    static OptScrollBarParentCalls calls;
-    return calls;
-}
 
 OptScrollBar::OptScrollBar(CGump* parentGump) {
     nameTag = "OptScrollBar";
@@ -339,11 +336,22 @@ void OptScrollBar::OnLButtonUp(int32_t px, int32_t py) {
         routedButton->OnLButtonUp(px - routedButton->x, py - routedButton->y);
 }
 
+namespace {
+
+// The options window the bar scrolls, or null (a bar elsewhere scrolls nothing).
+OptionsGump* ScrolledWindow(CGump* parent) {
+    if (parent == nullptr || !CGump::IsValid(parent, __FILE__, __LINE__) || !parent->IsOptionsGump()) return nullptr;
+    return static_cast<OptionsGump*>(parent);
+}
+
+}  // namespace
+
 void OptScrollBar::HandleButtonPress(int32_t parameter) {
-    if (OptScrollBarParent().scrollStep && parent != nullptr) OptScrollBarParent().scrollStep(parent, parameter, this);
+    // The up arrow stores 0, the down arrow 1.
+    if (OptionsGump* window = ScrolledWindow(parent))
+        window->ScrollOneItem(parameter == 0 ? OptionsGump::ScrollDirection::Up : OptionsGump::ScrollDirection::Down);
 }
 
 void OptScrollBar::HandleThumbMove(int32_t position, int32_t range, CGump*) {
-    if (OptScrollBarParent().scrollPosition && parent != nullptr)
-        OptScrollBarParent().scrollPosition(parent, position, range, this);
+    if (OptionsGump* window = ScrolledWindow(parent)) window->SetScrollPosition(position, range);
 }

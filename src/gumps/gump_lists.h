@@ -92,11 +92,3 @@ public:
     CThumbGump* thumb = nullptr;
     bool trackPressed = false;
 };
-
-// FIXME: the options window's scroll operations (dialogs); until it exists the bar reports
-// to these seams.
-struct OptScrollBarParentCalls {
-    void (*scrollStep)(CGump* parent, int32_t step, OptScrollBar* bar) = nullptr;
-    void (*scrollPosition)(CGump* parent, int32_t position, int32_t range, OptScrollBar* bar) = nullptr;
-};
-OptScrollBarParentCalls& OptScrollBarParent();

@@ -39,6 +39,9 @@
 #include "world/objects.h"
 #include "windows/item_props.h"
 #include "windows/spellbook_gump.h"
+#include "dialogs/edit_lists.h"
+#include "dialogs/options_gump.h"
+#include "platform/message_box.h"
 
 namespace gumpdraw {
 void Reset();
@@ -90,7 +93,8 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsProfileGump()) static_cast<CProfileGump*>(former)->KillFocus();
     // The escalation text is drawn again without its caret.
     if (former->IsEscalateGump()) static_cast<CEscalateGump*>(former)->Relayout();
-    // FIXME: the other windows' commits (edit lists) once those classes exist.
+    // An edit list's highlighted line goes back to its own colour.
+    if (former->IsEditListGump() || former->IsUnicodeEditListGump()) static_cast<CEditListBase*>(former)->EndEdit();
 }
 
 template <typename Pred>
@@ -438,12 +442,30 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         }
         case 11010:
             return OpenAbilityBook();
+        case 5000: {
+            int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+            gumpsvc::GetGumpArtSize(5000, w0, h0);
+            gumpsvc::GetGumpArtSize(5001, w1, h1);
+            if ((w0 == 0 && h0 == 0) || (w1 == 0 && h1 == 0)) {
+                qxp::ShowMessageBox("Missing ClientCfg GUMP art!", "Error", qxp::MessageBoxIcon::Error);
+                return nullptr;
+            }
+            // One options window: asking again keeps the open one on the screen.
+            for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
+                if (!Valid(g, __LINE__)) break;
+                if (g->IsOptionsGump()) {
+                    g->ClampToScreen();
+                    return g;
+                }
+            }
+            CGump* options = CreateOptionsGump();
+            AddGump(options, nullptr, 1);
+            return options;
+        }
         case 8:
         case 10:
-        case 5000:
-            // FIXME: the options window; until it exists these ids open nothing. Status bars and
-            // paperdolls open above and need a mobile.
-            QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d yet\n", id);
+            // Status bars and paperdolls open above and need a mobile.
+            QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d without a mobile\n", id);
             return nullptr;
         default:
             break;

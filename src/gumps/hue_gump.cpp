@@ -49,10 +49,6 @@ void DeleteParent(CGump* g) { delete g; }
 bool HueGridDrag() { return g_gridDrag; }
 bool HuePickerCancelled() { return g_cancelled; }
 
-// FIXME: the options window (COptionsGump) takes the picked colour once it exists; until then
-// the choice goes nowhere.
-void OnOptionColorPicked(int32_t) {}
-
 // =============================================================================================
 // CHueControl
 

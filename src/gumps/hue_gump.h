@@ -98,7 +98,7 @@ private:
 bool HueGridDrag();
 bool HuePickerCancelled();
 
-// The options' colour editor learns the picked hue (-1: cancelled).
+// The options' colour editor learns the picked hue (-1: cancelled); dialogs/option_items.cpp.
 void OnOptionColorPicked(int32_t hue);
 
 // A configuration colour: "#RRGGBB" (bad digits count 0), "-N" (returned as it is), or a

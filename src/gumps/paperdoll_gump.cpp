@@ -17,6 +17,7 @@
 #include "gumps/button_callbacks.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
@@ -171,10 +172,16 @@ struct ButtonRow {
 CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobile* mobile, int32_t /*count*/,
                                int32_t /*w*/, int32_t /*h*/, const char* text, uint8_t flags) {
     nameTag = "paperdoll gump";
-    // FIXME: the saved desktop placements (desktop layout) give x, y and the minimised state of
-    // the first paperdoll record while they are pending.
     x = normalX = px;
     y = normalY = py;
+    // The player's own paperdoll takes the saved layout's place while one waits.
+    DesktopLayout::Placement saved;
+    const bool placed =
+        mobile != nullptr && mobile->IsPlayer() && DesktopLayout::TakePlacement(DesktopLayout::kPaperdoll, saved);
+    if (placed) {
+        x = normalX = saved.x;
+        y = normalY = saved.y;
+    }
     // The window keeps the serial only: the object manager frees mobiles without telling
     // the windows that show them.
     owner = nullptr;
@@ -217,6 +224,11 @@ CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobil
         add({185, 98, 2009, 2010, 2011, &ButtonCallbacks::QuitPrompt});
         auto* minimize = new CButtonGump(223, 258, 245, 280, this, kPushButton, 0, &ButtonCallbacks::Minimize, false);
         CGumpManager::AddGump(minimize, this, 1);
+    }
+    if (placed && saved.minimized) {
+        Minimize();
+        x = saved.x;
+        y = saved.y;
     }
     // Painted now, so the window's hit test works before its first frame.
     Repaint();

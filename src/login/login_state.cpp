@@ -14,6 +14,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
+#include "gumps/desktop_layout.h"
 #include "login/igr_sessions.h"
 #include "login/login_lists.h"
 #include "login/login_screen_gumps.h"
@@ -523,7 +524,7 @@ void QuitWithSettingsUpload(void* requester) {
     if (CServerConfigFiles::IsEnabled()) {
         if (s.inWorld && IsConnected()) {
             if (!g_login.logoutPending) {
-                // FIXME: CGumpManager::SaveDesktop once the desktop layout exists.
+                DesktopLayout::SaveDesktop();
                 CServerConfigFiles::CheckForChanges(1);
                 g_login.logoutPending = true;
                 g_login.quitRequester = requester;
@@ -538,6 +539,8 @@ void QuitWithSettingsUpload(void* requester) {
             s.inWorld = false;
         }
         s.accountName[0] = 0;
+    } else {
+        DesktopLayout::SaveDesktop();
     }
     // The server hears that the client goes rather than finding a dead connection later.
     SayGoodbye();

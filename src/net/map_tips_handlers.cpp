@@ -9,12 +9,14 @@
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "gumps/course_gump.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/tips_gump.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
 #include "net/world_calls.h"
+#include "platform/window.h"
 #include "world/objects.h"
 
 namespace MapTipsMsg {
@@ -78,10 +80,11 @@ void HandleTips(const uint8_t* msg) {
     // A text that wraps into more lines than the window keeps loses the excess lines.
     auto lines = std::make_unique<char[][CTipsGump::kLineBytes]>(CTipsGump::kMaxLines);
     const int32_t count = SplitTipText(m.text.data(), m.text.size(), 214, lines.get(), CTipsGump::kMaxLines);
-    // FIXME: the desktop layout (CGumpManager::LoadDesktopFile) keeps whether the default
-    // desktop is in use; with it and a client area of at least 800 x 600 a tip opens at
-    // (450, 500) beside the game area. Until then it opens at (200, 100).
-    auto* tips = new CTipsGump(200, 100, count, lines.get(), m.kind == 0);
+    // With the default desktop and a client area of at least 800 x 600 a tip opens beside the
+    // game area.
+    const qxp::WindowSize client = qxp::ClientSize();
+    const bool beside = DesktopLayout::Get().defaultDesktop && client.width >= 800 && client.height >= 600;
+    auto* tips = new CTipsGump(beside ? 450 : 200, beside ? 500 : 100, count, lines.get(), m.kind == 0);
     CGumpManager::AddGump(tips, nullptr, 1);
     if (m.kind == 0) {
         Config().lastTip = static_cast<int32_t>(m.number);

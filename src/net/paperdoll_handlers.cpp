@@ -8,6 +8,7 @@
 #include "core/qx_report.h"
 #include "core/wide_text.h"
 #include "gumps/bulletin_board.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "gumps/gump_services.h"
@@ -147,8 +148,11 @@ void HandleOpenPaperdoll(const uint8_t* msg) {
     gumpsvc::GetGumpArtSize(mobile->IsPlayer() ? 10 : 11, w, h);
     auto* doll = new CPaperdollGump(gumpsvc::WindowWidth() - w, 0, nullptr, mobile, 1, w, h, p.title, p.flags);
     CGumpManager::AddGump(doll, nullptr, 1);
-    // FIXME: the gump layer's next-gump-at-edge flag (CGumpManager) places the new window at
-    // the game-area edge (CGump::PlaceAtGameAreaEdge) once the flag exists.
+    // With the default layout the first paperdoll goes beside the game area.
+    if (DesktopLayout::Get().nextGumpAtEdge) {
+        doll->PlaceAtGameAreaEdge();
+        DesktopLayout::Get().nextGumpAtEdge = false;
+    }
     // FIXME: the automation host (CHiveHost) takes event 50 ("iisi": gump, serial, title, flags).
     PendingWindows::PostEvent(50, "iisi", {int64_t(p.serial), int64_t(p.flags)});
 }

@@ -2,6 +2,7 @@
 
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/radar_gump.h"
 #include "net/message_length_table.h"
@@ -38,8 +39,7 @@ void HandleOpenContainer(const uint8_t* msg) {
                           GetPacketLength(msg));
         return;
     }
-    // FIXME: every gump opened here is offered to the saved-container reopen list
-    // (CGumpManager::PlaceReopenedContainer, desktop layout) once that list exists.
+    // A container or spellbook window that a saved layout asked for takes its saved place.
     if (m.serial == 0xFFFFFFFF) {
         CGumpManager::OpenGump(nullptr, m.gumpId, nullptr, false, false);
         return;
@@ -52,7 +52,10 @@ void HandleOpenContainer(const uint8_t* msg) {
             QXReport::warning("HandleOpenContainer: 0x%08X is not a known spellbook; not opened\n", m.serial);
             return;
         }
-        OpenSpellbookGump(static_cast<CSpellbookObj*>(static_cast<CDynamicObj*>(owner)));
+        {
+            CGump* book = OpenSpellbookGump(static_cast<CSpellbookObj*>(static_cast<CDynamicObj*>(owner)));
+            if (book && !DesktopLayout::Get().reopenDone) DesktopLayout::PlaceReopenedContainer(m.serial, nullptr, book);
+        }
         return;
     case kPaperdollGump:
     case kShopGump:
@@ -78,5 +81,6 @@ void HandleOpenContainer(const uint8_t* msg) {
                           m.gumpId);
         return;
     }
-    CGumpManager::OpenGump(owner, m.gumpId, nullptr, true, false);
+    CGump* container = CGumpManager::OpenGump(owner, m.gumpId, nullptr, true, false);
+    if (container && !DesktopLayout::Get().reopenDone) DesktopLayout::PlaceReopenedContainer(m.serial, container, nullptr);
 }

@@ -370,6 +370,11 @@ void GetSavedPosition(int32_t& x, int32_t& y) {
     x = g.savedX;
     y = g.savedY;
 }
+
+void SetSavedPosition(int32_t x, int32_t y) {
+    g.savedX = x;
+    g.savedY = y;
+}
 CNewItemPropGump* Display() { return g.display; }
 CItemPropertiesIconGump* Icon() { return g.icon; }
 const std::vector<ShownEventTexts>& PostedShownEvents() { return g.events; }

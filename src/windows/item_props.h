@@ -131,6 +131,8 @@ uint32_t PendingSerial();
 uint32_t PendingTime();
 uint32_t HideTime();
 void GetSavedPosition(int32_t& x, int32_t& y);
+// Where the next display opens (a saved desktop layout).
+void SetSavedPosition(int32_t x, int32_t y);
 CNewItemPropGump* Display();
 CItemPropertiesIconGump* Icon();
 

@@ -14,6 +14,7 @@
 #include "graphics/span_ops.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/gump_services.h"
@@ -183,10 +184,15 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
     width = newArt ? ArtW(kScrollArt) : kOldScrollWidth;
     height = kDefaultHeight;
     stride = width;
-    // FIXME: a skill window record of the saved desktop layout (CGumpManager::LoadDesktopFile)
-    // gives the position, the minimised flag and the size, and is used up.
     x = normalX = px;
     y = normalY = py;
+    // A skill window record of the saved layout gives the place, size and minimised state.
+    DesktopLayout::Placement saved;
+    const bool placed = DesktopLayout::TakePlacement(DesktopLayout::kSkills, saved);
+    if (placed) {
+        x = normalX = saved.x;
+        y = normalY = saved.y;
+    }
     minimizedWidth = std::max(1, ArtW(kMinimisedArt));
     minimizedHeight = std::max(1, ArtH(kMinimisedArt));
     minimizedX = px;
@@ -198,6 +204,15 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
     listBottom = height - ArtH(kResizeArt) - 70;
     BuildChildren();
     Redraw(-1);
+    if (placed) {
+        if (saved.width > 0 && saved.height > 0) Resize(saved.width, saved.height, 0);
+        if (saved.minimized) {
+            Minimize();
+            x = saved.x;
+            y = saved.y;
+        }
+        ClampSizeToScreen();
+    }
 }
 
 CSkillGump::~CSkillGump() {

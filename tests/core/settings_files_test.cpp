@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/macros.h"
 #include "core/settings_files.h"
 #include "session_fixture.h"
 #include "support/fake_clock.h"
@@ -58,12 +59,13 @@ TEST_F(ServerSettingsTest, UploadAndReceiveRoundTrip) {
     EXPECT_EQ(Uncompress(Sent()[0].bytes), macros);
 
     std::filesystem::remove(install.path() / "Desktop/common/macros.txt");
+    Macros().assign(1, MakeMacroForScanCode(59, false, false, false));  // gone once the file is re-read
     const std::vector<uint8_t> payload = Sent()[0].bytes;
     CServerConfigFiles::Receive(11, payload.data(), static_cast<int32_t>(payload.size()));
     EXPECT_EQ(Read("Desktop/common/macros.txt"), macros);
     EXPECT_EQ(CServerConfigFiles::StoredChecksum(11),
               CServerConfigFiles::Checksum(reinterpret_cast<const uint8_t*>(macros.data()), macros.size()));
-    EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
+    EXPECT_TRUE(Macros().empty());
 }
 
 TEST_F(ServerSettingsTest, CorruptPayloadLeavesTheLocalFile) {
@@ -115,9 +117,10 @@ TEST_F(ServerSettingsTest, ReceivedConfigurationAppliesOnlyInterfaceDirectives) 
 
 TEST_F(ServerSettingsTest, ChangedFilesAreUploadedAtTheFiveMinuteCheck) {
     install.write("Desktop/common/macros.txt", "first");
+    Macros().assign(1, MakeMacroForScanCode(59, false, false, false));  // kept until a re-read
     CServerConfigFiles::CheckForChanges(1);  // forced: uploads every changed kind, reapplies none
     ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_FALSE(PendingServices::WasCalled("CApp::LoadMacros()"));
+    EXPECT_EQ(Macros().size(), 1u);
 
     install.write("Desktop/common/macros.txt", "second");
     clock.advance(CServerConfigFiles::kCheckInterval);
@@ -130,7 +133,7 @@ TEST_F(ServerSettingsTest, ChangedFilesAreUploadedAtTheFiveMinuteCheck) {
     CServerConfigFiles::CheckForChanges(0);
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Uncompress(Sent()[1].bytes), "second");
-    EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
+    EXPECT_TRUE(Macros().empty());
 
     // A deleted file changes its checksum to 0 and uploads an empty message.
     std::filesystem::remove(install.path() / "Desktop/common/macros.txt");

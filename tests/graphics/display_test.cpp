@@ -14,6 +14,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
+#include "core/macros.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
 #include "core/pending_services.h"
@@ -22,6 +23,7 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/transparency_circle.h"
+#include "gumps/desktop_layout.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/temp_install.h"
@@ -285,6 +287,11 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
                              "ShadedFonts=on\r\nGamePlayWindowSize=800x600\r\nFullScreenRes=1024x768\r\n"
                              "HighlightColorFriend=321\r\nMusic=off\r\nRuntimeDebugMsg=on\r\n");
         Options().fullScreen = c.fullScreen ? 1 : 0;  // as the start-up read of the main file left it
+        // A returning player in full screen has a layout of its own; a new one in a window has
+        // none and gets the default desktop (which would also leave full screen).
+        if (c.fullScreen) config.install.write("Desktop/acct/Shard/Hero/desktop.qxs", std::string(4, '\0'));
+        DesktopLayout::Reset();
+        Macros().assign(1, MakeMacroForScanCode(59, false, false, false));  // gone once macros are read
 
         SwitchScreenMode();
 
@@ -300,8 +307,8 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
         EXPECT_TRUE(WindowResizeAllowed());
         EXPECT_EQ(TransparencyCircle::centreX, 400);
         EXPECT_EQ(TransparencyCircle::centreY, 295);
-        EXPECT_TRUE(PendingServices::WasCalled("CApp::LoadMacros()"));
-        EXPECT_TRUE(PendingServices::WasCalled("CGumpManager::LoadDesktopFile()"));
+        EXPECT_EQ(DesktopLayout::Get().defaultDesktop, !c.fullScreen);
+        EXPECT_TRUE(Macros().empty());
         EXPECT_NE(ItemProps::Display(), nullptr);
         EXPECT_TRUE(qxtest::JournalHas(c.announced));
 
@@ -312,9 +319,12 @@ TEST(ScreenModeSwitch, EnteringTheWorldAppliesTheCharacterSettingsAndTheMode) {
             EXPECT_EQ(TheDisplaySurfaces().surfaceWidth, 1024);
             EXPECT_EQ(TheDisplaySurfaces().surfaceHeight, 768);
         } else {
-            // The desktop file did not place the window: it takes the layout size.
-            EXPECT_EQ(qxp::ClientSize().width, 800);
-            EXPECT_EQ(qxp::ClientSize().height, 600);
+            // No layout placed the window; the default desktop of a new player then spreads it
+            // over the work area, less a strip at the bottom.
+            const qxp::WindowRect area = qxp::WorkArea();
+            ASSERT_GT(area.right, 0);
+            EXPECT_EQ(qxp::ClientSize().width, area.right);
+            EXPECT_EQ(qxp::ClientSize().height, area.bottom - 30);
             EXPECT_GE(TheBackBuffer().Width(), 800);
         }
 

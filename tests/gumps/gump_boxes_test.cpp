@@ -239,33 +239,20 @@ TEST_F(ListTest, WideNamesWidenTheBoxAroundItsCentre) {
     delete list;
 }
 
-TEST_F(ListTest, OptionsScrollBarStepsRepeatsAndReportsTheThumb) {
-    static std::vector<std::string> seen;
-    seen.clear();
-    OptScrollBarParent().scrollStep = [](CGump*, int32_t step, OptScrollBar*) {
-        seen.push_back("step " + std::to_string(step));
-    };
-    OptScrollBarParent().scrollPosition = [](CGump*, int32_t pos, int32_t range, OptScrollBar*) {
-        seen.push_back("pos " + std::to_string(pos) + "/" + std::to_string(range));
-    };
+// What the bar does to the options window it scrolls is tested with the window
+// (tests/dialogs/options_window_test.cpp); here only its shape.
+TEST_F(ListTest, OptionsScrollBarLaysOutItsArrowsAndThumb) {
     auto* bar = new OptScrollBar(window);
     bar->SetRect(200, 0, 100);
     EXPECT_EQ(bar->width, 16);
     EXPECT_EQ(bar->downButton->y, 100 - 16);
     EXPECT_EQ(bar->thumb->trackStartY, 16);
     EXPECT_EQ(bar->thumb->trackEndY, 100 - 16 - 18);
-    bar->OnLButtonDown(5, 90);  // below the thumb: the down button
-    EXPECT_EQ(seen, std::vector<std::string>{"step 1"});
+    bar->OnLButtonDown(5, 90);  // below the thumb: the down button, which a plain parent ignores
     for (int i = 0; i < 6; ++i) bar->HandleMouseIdle();
-    EXPECT_EQ(seen.size(), 2u) << "repeats from the sixth idle tick";
     bar->OnLButtonUp(5, 90);
-    bar->thumb->OnLButtonDown(2, 2);
-    bar->thumb->HandleMouseDrag(2, 12);
-    EXPECT_EQ(seen.back(), "pos 10/50");
-    bar->thumb->OnLButtonUp(2, 12);
     bar->SetThumbPosition(5, 0);
     EXPECT_EQ(bar->thumb->y, bar->thumb->trackEndY) << "a count of 0 is taken as 1";
-    OptScrollBarParent() = OptScrollBarParentCalls{};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/exit_list.h"
 #include "core/main_loop.h"
+#include "core/macros.h"
 #include "core/main_window.h"
 #include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
@@ -23,6 +24,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/win_main.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_services.h"
 #include "login/char_select_gumps.h"
 #include "login/credits_roll.h"
@@ -82,6 +84,9 @@ void ResetProgramState() {
     ResetSkillReports();
     ResetIGRForTests();
     ResetCreditsDefaults();
+    FreeMacros();
+    ResetMacroPlayback();
+    DesktopLayout::Reset();
 }
 
 void PostKey(uint32_t vk, char16_t character) {
@@ -121,6 +126,9 @@ bool LoginChoices::Drive() {
 void ProgramOnInstall::SetUp() {
     qxp::SettingsStore::SetFolderOverride(install.str() + "/.cfg");
     ASSERT_TRUE(mkdata::WriteInstall(install.str()));
+    // The player plays as a returning one: the first slot's layout exists (it names no player,
+    // so it opens nothing), and the new player's default desktop stays out of the picture.
+    install.write("desktop.qx1", std::vector<uint8_t>(4, 0));
     ResetProgramState();
 }
 

@@ -9,6 +9,7 @@
 #include "mkdata/help_data.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/write_language.h"
+#include "mkdata/options_data.h"
 
 namespace mkdata {
 
@@ -164,6 +165,7 @@ const std::vector<LanguageSectionData>& LanguageSectionTable() {
         optionsOfTheDay.strings = {u"Options"};
         all.push_back(optionsOfTheDay);
         for (const LanguageSectionData& s : CreationSections()) all.push_back(s);
+        all.push_back(OptionsSection());
         return all;
     }();
     return sections;

@@ -40,6 +40,7 @@ const std::vector<FamilyWriter>& InstallWriters() {
         {"light", &WriteLight},
         {"player files", &WriteUserFiles},
         {"version info", &WriteVersionInfo},
+        {"key names and default desktop", &WriteDesktopFiles},
         {"sounds", &WriteSounds},
         {"music", &WriteMusic},
         {"digital music", &WriteDigitalMusic},

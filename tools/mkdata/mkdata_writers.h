@@ -46,6 +46,10 @@ bool WriteUserFiles(const std::string& folder);
 // "verinfo": the patch level the login screen's version line shows.
 constexpr int kInstallPatchLevel = 1;
 bool WriteVersionInfo(const std::string& folder);
+// "keynames.txt" and the default desktop layout "desktop.nwb".
+bool WriteDesktopFiles(const std::string& folder);
+std::string KeyNamesText();
+std::vector<uint8_t> DefaultDesktopBytes();
 // ---- light shapes (write_light.cpp) ----
 // "lightidx.mul" and "light.mul": shapes 0..kLightShapeCount-1, round glows of radius 24 + 8 i.
 constexpr int kLightShapeCount = 10;

@@ -13,6 +13,7 @@
 #include "mkdata/help_data.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
+#include "mkdata/options_data.h"
 #include "mkdata/paperdoll_art.h"
 #include "mkdata/skill_data.h"
 #include "mkdata/window_art.h"
@@ -195,6 +196,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddCreditsGumpPictures(g);
     AddChatGumpPictures(g);
     AddMessengerGumpPictures(g);
+    AddOptionsGumpPictures(g);
     return g;
 }
 

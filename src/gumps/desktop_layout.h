@@ -1,0 +1,123 @@
+// The desktop layout: which windows the player had open, where, in which size and whether
+// minimised, kept from one login to the next in one binary file per character (or one shared
+// file while the server stores the settings).
+//
+// The file: a u32 player serial, then records of a u8 tag and the tag's payload (numbers
+// little-endian). Reading a layout opens some windows at once, asks the server for the others
+// (own paperdoll, skill list, containers, spellbooks) and hands each its saved placement when it
+// arrives. The module also remembers the geometry of the chat, GM chat and messenger windows.
+// A layout may come from the server: every size, position, page and icon number is checked,
+// and a cut record ends the reading. Main thread only.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class CGump;
+
+namespace DesktopLayout {
+
+enum Tag : uint8_t {
+    kPaperdoll = 0,
+    kStatus = 1,
+    kText = 2,
+    kContainer = 3,
+    kSkills = 4,
+    kSpellbook = 5,
+    kClientCfg = 6,
+    kFighting = 7,
+    kSpellIcon = 8,
+    kHelpPopup = 9,
+    kChat = 10,
+    kWindowShort = 11,
+    kGMChat = 12,
+    kMessenger = 13,
+    kMessageList = 14,
+    kRadar = 15,
+    kWindow = 16,
+    kSkillIcon = 20,
+    kAbilityIcon = 21,
+    kAbilityBook = 22,
+    kItemProps = 23,
+};
+
+inline constexpr const char* kCharacterFile = "desktop.qxs";
+inline constexpr const char* kDefaultFile = "desktop.nwb";
+inline constexpr int32_t kMaxPlacements = 50;
+inline constexpr uint32_t kReopenInterval = 3;  // seconds between reopen requests
+
+// A record a window applies when it is built later.
+struct Placement {
+    uint8_t tag = 0;
+    uint32_t serial = 0;
+    bool minimized = false;
+    uint8_t openPage = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// Remembered geometry of the chat and the GM chat / messenger windows (x = -1: none).
+struct ChatGeometry {
+    int32_t x = -1, y = 0, width = 0, height = 0, listWidth = 0, inputHeight = 0, minimized = 0;
+};
+struct WindowGeometry {
+    int32_t x = -1, y = 0, width = 0, height = 0, minimized = 0;
+};
+
+struct State {
+    std::vector<Placement> placements;  // at most kMaxPlacements
+    bool placementPending = false;
+    std::vector<uint32_t> reopen;  // containers and spellbooks still to be reopened, in order
+    bool reopenDone = true;
+    uint32_t lastReopenRequest = 0;  // seconds clock
+    bool defaultDesktop = false;
+    bool nextGumpAtEdge = false;
+    CGump* desktopRadar = nullptr;
+    CGump* desktopStatusBar = nullptr;
+    bool loading = true;
+    ChatGeometry chat;
+    WindowGeometry gmChat, messenger, messageList;
+    int32_t helpPopupX = 0, helpPopupY = 0;
+    bool windowPlaced = false;  // the last layout placed the main window
+};
+State& Get();
+// Back to a fresh process (tests).
+void Reset();
+
+// The path of the character's layout ("" when the shard or character name is missing), and
+// the numbered file of the character slot played ("" outside slots 0-4).
+std::string CharacterLayoutPath();
+std::string SlotLayoutPath();
+
+// Chooses and reads the layout of the character entering the world, with the settings that
+// live beside it (macros, skill groups and names, character data, multi cache).
+void LoadDesktopFile();
+// Reads the records of a layout.
+void LoadDesktop(std::span<const uint8_t> bytes);
+// Writes the layout and its companions; false when it could not be written (reported, the old
+// file kept) or nothing was to be written.
+bool SaveDesktop();
+// The layout's bytes as SaveDesktop writes them (the current gumps and remembered values).
+std::vector<uint8_t> BuildDesktop();
+
+// Once per world step while the reopen list is not done.
+void ReopenSavedContainers();
+// A container or spellbook window opened: true when its serial was waiting in the reopen
+// list; the window then takes its saved placement.
+bool PlaceReopenedContainer(uint32_t serial, CGump* container, CGump* spellbook);
+void ClearReopenList();
+
+// While placements are pending: the first stored placement of this tag (0 paperdoll, 4 skill
+// window), used up. False when there is none.
+bool TakePlacement(uint8_t tag, Placement& out);
+
+// The GM chat, messenger and message list windows.
+CGump* OpenGMChatGump();
+CGump* OpenMessengerGump();
+CGump* OpenMessageListGump();
+CGump* FindMessengerGump();
+
+}  // namespace DesktopLayout

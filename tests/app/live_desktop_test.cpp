@@ -1,0 +1,176 @@
+// The desktop layout in the running client: the whole program on a generated install (SDL's
+// dummy video driver) against the loopback test shard, twice on the same install. In the first
+// run the player opens the journal and the backpack with macro keys through the window
+// procedure, the journal is moved, and the player quits; the quit saves the layout. In the second run the
+// journal opens where it was left, and the backpack is asked for again and placed where it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "core/macros.h"
+#include "core/qx_report.h"
+#include "gumps/container_gump.h"
+#include "gumps/desktop_layout.h"
+#include "gumps/journal_gump.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "testshard/shard_world.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+using testshard::ShardWorld;
+
+constexpr auto kLimit = std::chrono::seconds(60);
+
+std::string PlusLine(const std::u16string& text) {
+    std::string out = "+";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xff));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out + "\r\n";
+}
+
+CContainerGump* BackpackWindow() { return ContainerGumpOf(CObjectManager::FindObject(ShardWorld::kBackpack)); }
+
+struct Place {
+    int32_t x = -1, y = -1;
+    bool operator==(const Place&) const = default;
+};
+
+class LiveDesktop : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        install.write("macros.txt", "F10 0 0 0\r\n" + PlusLine(u"Open Journal") + "########\r\n" + "F11 0 0 0\r\n" +
+                                        PlusLine(u"Open Backpack") + "########\r\n");
+        StartShard(TesterShard(), 90000);
+    }
+
+    size_t BackpackUses() const {
+        size_t n = 0;
+        for (const auto& m : shard->Log())
+            n += m.id == 0x06 && m.game && m.note == "use " + std::to_string(ShardWorld::kBackpack) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    Place journalOpened, journalLeft, backpackLeft;
+    bool timedOut = false;
+
+    // First run: open, move, quit.
+    {
+        qxtest::WorldEntry entry;
+        enum class Phase { Enter, Open, Press, OpenBackpack, WaitBackpack, Quit, Done } phase = Phase::Enter;
+        int pass = 0, waitFrom = 0;
+        const int exitCode = RunProgram(kLimit, timedOut, [&] {
+            ++pass;
+            switch (phase) {
+            case Phase::Enter:
+                if (!entry.Drive()) return;
+                phase = Phase::Open;
+                return;
+            case Phase::Open:
+                // One macro at a time: a key pressed while one plays starts nothing.
+                if (CTextGump::Open() == nullptr && !MacroPlaying()) qxtest::PostKey(qxp::VK_F10, 0);
+                if (CTextGump::Open() == nullptr) return;
+                waitFrom = pass;
+                phase = Phase::Press;
+                return;
+            case Phase::Press: {
+                if (pass < waitFrom + 3) return;
+                // Moved as the journal's own drag moves it.
+                CTextGump* journal = CTextGump::Open();
+                journalOpened = Place{journal->x, journal->y};
+                journal->MoveTo(journal->x + 137, journal->y + 93, true, true);
+                phase = Phase::OpenBackpack;
+                return;
+            }
+            case Phase::OpenBackpack:
+                if (MacroPlaying()) return;
+                qxtest::PostKey(qxp::VK_F11, 0);
+                phase = Phase::WaitBackpack;
+                return;
+            case Phase::WaitBackpack:
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (BackpackWindow() == nullptr) return;
+                phase = Phase::Quit;
+                return;
+            case Phase::Quit:
+                journalLeft = Place{CTextGump::Open()->x, CTextGump::Open()->y};
+                backpackLeft = Place{BackpackWindow()->x, BackpackWindow()->y};
+                qxp::PostMessage(qxp::WM_CLOSE);
+                phase = Phase::Done;
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+        ASSERT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
+        EXPECT_EQ(exitCode, 0);
+    }
+    bool saved = false;
+    if (std::filesystem::exists(install.path() / "Desktop"))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(install.path() / "Desktop"))
+            saved = saved || e.path().filename() == "desktop.qxs";
+    EXPECT_TRUE(saved) << "the quit saved the character's layout";
+    const size_t usesBefore = BackpackUses();
+
+    // Second run on the same install. The login panel would offer the account the first run
+    // remembered; the road types it anew, so the remembered one goes.
+    {
+        std::ifstream in(install.path() / "qx.cfg", std::ios::binary);
+        std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at; (at = cfg.find("AcctID=")) != std::string::npos;) cfg.erase(at, cfg.find('\n', at) + 1 - at);
+        install.write("qx.cfg", cfg);
+    }
+    qxtest::ResetProgramState();
+    QXReport::resetForTests();
+    Place journalBack, backpackBack;
+    bool journalAtOnce = false;
+    {
+        qxtest::WorldEntry entry;
+        enum class Phase { Enter, WaitBackpack, Done } phase = Phase::Enter;
+        const int exitCode = RunProgram(kLimit, timedOut, [&] {
+            switch (phase) {
+            case Phase::Enter:
+                if (!entry.Drive()) return;
+                journalAtOnce = CTextGump::Open() != nullptr;
+                phase = Phase::WaitBackpack;
+                return;
+            case Phase::WaitBackpack:
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (BackpackWindow() == nullptr || !DesktopLayout::Get().reopenDone) return;
+                if (CTextGump* journal = CTextGump::Open()) journalBack = Place{journal->x, journal->y};
+                backpackBack = Place{BackpackWindow()->x, BackpackWindow()->y};
+                qxp::PostMessage(qxp::WM_CLOSE);
+                phase = Phase::Done;
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+        EXPECT_FALSE(timedOut);
+        EXPECT_EQ(exitCode, 0);
+    }
+    EXPECT_TRUE(journalAtOnce) << "the journal opens with the layout";
+    EXPECT_NE(journalLeft, journalOpened) << "the journal was moved";
+    EXPECT_EQ(journalBack, journalLeft);
+    EXPECT_EQ(backpackBack, backpackLeft);
+    EXPECT_GT(BackpackUses(), usesBefore) << "the layout asked the shard for the backpack";
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Keyboard macros in the running client: the whole program on a generated install (SDL's dummy
+// video driver) against the loopback test shard. The install's "macros.txt" binds F10 to a
+// "Say" macro and Shift+F10 to a delayed "Emote"; pressing the keys through the window procedure
+// makes the shard hear the lines, and a key without a macro says nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/macros.h"
+#include "platform/events.h"
+#include "platform/keys.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(60);
+
+std::string PlusLine(const std::u16string& text) {
+    std::string out = "+";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xff));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out + "\r\n";
+}
+
+class LiveMacros : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        install.write("macros.txt", "F10 0 0 0\r\n" + PlusLine(u"Say Macro hello") + "########\r\n" +
+                                        "F10 0 0 1\r\n" + PlusLine(u"Delay 3") + PlusLine(u"Emote bows deeply") +
+                                        "########\r\n");
+        StartShard(TesterShard(), 90000);
+    }
+
+    std::vector<std::string> SpeechNotes() const {
+        std::vector<std::string> out;
+        for (const auto& m : shard->Log())
+            if ((m.id == 0xAD || m.id == 0x03) && m.game) out.push_back(m.note);
+        return out;
+    }
+};
+
+void PressWithShift(uint32_t vk) {
+    qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SHIFT, 0);
+    qxtest::PostKey(vk, 0);
+    qxp::PostMessage(qxp::WM_KEYUP, qxp::VK_SHIFT, 0);
+}
+
+TEST_F(LiveMacros, AMacroKeyMakesTheShardHearItsLines) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    qxtest::WorldEntry entry;
+    enum class Phase { Enter, PressF9, PressF10, WaitSay, PressShiftF10, WaitEmote, Done } phase = Phase::Enter;
+    bool timedOut = false;
+    size_t macrosLoaded = 0;
+    int pass = 0, waitFrom = 0;
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        auto heard = [&](const std::string& part) {
+            for (const std::string& n : SpeechNotes())
+                if (n.find(part) != std::string::npos) return true;
+            return false;
+        };
+        switch (phase) {
+        case Phase::Enter:
+            if (!entry.Drive()) return;
+            macrosLoaded = Macros().size();
+            phase = Phase::PressF9;
+            return;
+        case Phase::PressF9:
+            qxtest::PostKey(qxp::VK_F9, 0);  // no macro on it
+            waitFrom = pass;
+            phase = Phase::PressF10;
+            return;
+        case Phase::PressF10:
+            if (pass < waitFrom + 5) return;
+            qxtest::PostKey(qxp::VK_F10, 0);
+            phase = Phase::WaitSay;
+            return;
+        case Phase::WaitSay:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!heard("Macro hello") || MacroPlaying()) return;
+            phase = Phase::PressShiftF10;
+            return;
+        case Phase::PressShiftF10:
+            PressWithShift(qxp::VK_F10);
+            phase = Phase::WaitEmote;
+            return;
+        case Phase::WaitEmote:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!heard("bows deeply")) return;
+            phase = Phase::Done;
+            qxp::PostQuitMessage(0);
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(macrosLoaded, 2u) << "both blocks of macros.txt are read under the install's key names";
+    const std::vector<std::string> notes = SpeechNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], "type 0 plain says 'Macro hello'");
+    EXPECT_NE(notes[1].find("type 2"), std::string::npos) << notes[1];
+    EXPECT_NE(notes[1].find("bows deeply"), std::string::npos) << notes[1];
+}
+
+}  // namespace
