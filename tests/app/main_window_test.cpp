@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/macros.h"
 #include "core/main_loop.h"
 #include "core/qx_report.h"
 #include "core/win_main.h"
@@ -476,3 +477,34 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
 }
 
 }  // namespace
+
+// Macros start from their key going down or from a hot-key message naming them, the latter only
+// while the main window is the active one.
+TEST_F(MainWindowOnNull, MacroKeysAndHotKeysStartTheirMacros) {
+    Pump();
+    FreeMacros();
+    ResetMacroPlayback();
+    MacroAction bow{kMacroBow};
+    Macros() = {MakeMacroForScanCode(68, false, false, false), MakeMacroForScanCode(68, false, false, true)};
+    for (Macro& m : Macros()) m.actions[m.actionCount++] = bow;
+
+    qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_F10, 1);
+    Pump();
+    EXPECT_TRUE(MacroPlaying());
+    EXPECT_EQ(MacroPlaybackState().current, 0);
+
+    ResetMacroPlayback();
+    qxp::PostMessage(WM_HOTKEY, 1, 0);
+    Pump();
+    EXPECT_TRUE(MacroPlaying());
+    EXPECT_EQ(MacroPlaybackState().current, 1);
+
+    ResetMacroPlayback();
+    qxp::DestroyWindow();
+    qxp::PostMessage(WM_HOTKEY, 1, 0);
+    qxp::Message msg;
+    while (qxp::PeekMessage(msg))
+        if (msg.message == WM_HOTKEY) MainWindowProc(msg);
+    EXPECT_FALSE(MacroPlaying());
+    FreeMacros();
+}
