@@ -6,6 +6,7 @@
 // length check.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "mkdata/anim_ids.h"
+#include "mkdata/audio_writers.h"
+#include "mkdata/idx_mul_writer.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/mkdata_writers.h"
 #include "net/message_length_table.h"
@@ -167,6 +170,29 @@ void DataSeeds(const fs::path& root, const fs::path& scratch) {
     Seed(root, h, "settings_chardata", 5, chardata);
 }
 
+void InstallFileSeeds(const fs::path& root) {
+    const std::string h = "fuzz_install_files_fuzz";
+    // Skill records: lengths first, then "usable byte + name" records.
+    Bytes skills(52, 0);
+    const char* names[] = {"Alchemy", "Anatomy", "Animal Lore", "Item Identification", "Arms Lore"};
+    for (size_t i = 0; i < 5; ++i) {
+        skills[i] = static_cast<uint8_t>(std::strlen(names[i]) + 2);
+        skills.push_back(static_cast<uint8_t>(i & 1));
+        skills.insert(skills.end(), names[i], names[i] + std::strlen(names[i]) + 1);
+    }
+    Seed(root, h, "skills", 0, skills);
+    Bytes idx;
+    for (uint32_t v : {0u, 9u, 0u, 9u, 9u, 0u}) mkdata::PutU32(idx, v);
+    Seed(root, h, "skillsidx", 1, idx);
+    Bytes lookup;
+    for (uint32_t v : {7u, 9u, 7u, 2u}) mkdata::PutU32(lookup, v);
+    Seed(root, h, "difl", 2, lookup);
+    Seed(root, h, "cachefile", 3, Bytes(48, 0xFF));
+    std::vector<int16_t> samples(600);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 97) % 4000 - 2000);
+    Seed(root, h, "sound", 4, mkdata::SoundRecord("seed", samples));
+}
+
 void WorldTableSeeds(const fs::path& root) {
     const std::string h = "fuzz_world_tables_fuzz";
     Seed(root, h, "tiledata", 0, BuildTileData(), 4000000);
@@ -292,6 +318,7 @@ int main(int argc, char** argv) {
     DataSeeds(root, scratch);
     WorldTableSeeds(root);
     MessageSeeds(root);
+    InstallFileSeeds(root);
     fs::remove_all(scratch, ec);
     std::printf("fuzz_seeds: %d seeds under %s\n", g_written, root.string().c_str());
     return 0;
