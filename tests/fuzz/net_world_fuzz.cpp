@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "core/app.h"
+#include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/unicode_font.h"
 #include "graphics/world_fixture.h"
+#include "mkdata/graphics_encode.h"
+#include "mkdata/mkdata_writers.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
@@ -24,6 +29,7 @@
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/pending_world_services.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -33,6 +39,19 @@ bool Setup() {
     // Kept for the whole run: the draw lists and back buffer the handlers draw into.
     static qxgfxtest::WorldFixture* view = new qxgfxtest::WorldFixture();
     view->UseInstallArt();
+    // The install's fonts, hues and tile data, as the client loads them at start-up: windows the
+    // messages open draw text.
+    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    static std::vector<uint8_t> unicode[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        unicode[i] = mkdata::MakeUnifont(i);
+        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
+    }
+    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
+    const std::vector<uint8_t> tiles = mkdata::BuildTileData();
+    TileData::LoadFromBytes(tiles.data(), tiles.size());
     PacketManager::startup();
     return true;
 }
