@@ -16,6 +16,8 @@
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "graphics/world_fixture.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/mkdata_writers.h"
 #include "net/game_sock.h"
@@ -52,6 +54,8 @@ bool Setup() {
     HueManager::LoadFromBytes(hues.data(), hues.size());
     const std::vector<uint8_t> tiles = mkdata::BuildTileData();
     TileData::LoadFromBytes(tiles.data(), tiles.size());
+    MouseManager::startup();
+    CGumpManager::startup();
     PacketManager::startup();
     return true;
 }
@@ -71,6 +75,8 @@ void MakeWorld() {
 }
 
 void ClearWorld() {
+    // The windows go first: a container window releases what it shows.
+    CGumpManager::CloseAllGumps();
     while (!TargetGumpList().empty()) delete TargetGumpList().front();
     SkillTable::Free();
     CObjectManager::ClearWorld();
