@@ -2,15 +2,30 @@
 // items, measured against one plain copy of the back buffer in the same run. Goal: a
 // full-frame composition costs at most 15 plain frame copies; the counter "copies_per_frame"
 // reports the ratio.
+//
+// BM_ComposeWorld draws the world the client's own way: items are world objects placed through
+// the object manager (a third hued, a third translucent), mobiles are dressed figures drawn by
+// the mobile drawing, and lamps light a dark scene. It runs for several numbers of items and
+// mobiles and reports, per size, the frame against the plain copy, the time each item and each
+// mobile adds, and whether the frame equals the same scene composed in many small dirty
+// rectangles (a checksum; a mismatch stops the benchmark). The goal is for 300 items, 50
+// mobiles and 4 lights: "copies_per_frame" at most 15.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
+#include "graphics/anim_frames.h"
 #include "graphics/compose.h"
+#include "graphics/hue_manager.h"
+#include "graphics/light.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/missile_gump.h"
 #include "graphics/weather.h"
@@ -18,7 +33,16 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
+#include "core/option_tables.h"
+#include "mkdata/anim_ids.h"
 #include "mkdata/effect_art.h"
+#include "mkdata/idx_mul_writer.h"
+#include "world/containers.h"
+#include "world/obj_pools.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/pending_world_services.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -50,8 +74,8 @@ double PlainCopySeconds(const BackBuffer& bb, int rounds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-// The frame both benchmarks compose: sloped and flat ground around (100, 100) with 300 items.
-std::vector<std::unique_ptr<ArtSprite>> BuildScene(WorldFixture& world) {
+// Sloped and flat ground around (100, 100).
+void BuildGround(WorldFixture& world) {
     world.UseInstallArt();
     pendingsvc::Get().cornerHeights = &Corners;
     using namespace mkdata::gfx;
@@ -66,6 +90,12 @@ std::vector<std::unique_ptr<ArtSprite>> BuildScene(WorldFixture& world) {
             else
                 world.AddFlat(g, x, y, c[0]);
         }
+}
+
+// The frame the first benchmarks compose: the ground with 300 items.
+std::vector<std::unique_ptr<ArtSprite>> BuildScene(WorldFixture& world) {
+    BuildGround(world);
+    using namespace mkdata::gfx;
     const uint16_t items[] = {kItemTreeOak, kItemTreePine, kItemBush, kItemRock, kItemBarrel, kItemChest, kItemLamp};
     std::vector<std::unique_ptr<ArtSprite>> sprites;
     for (int i = 0; i < 300; ++i) {
@@ -153,6 +183,209 @@ void BM_ComposeWithEffects(benchmark::State& state) {
     sprites.clear();
 }
 BENCHMARK(BM_ComposeWithEffects)->Unit(benchmark::kMillisecond);
+
+// The install writer's animations, served from memory as the data cache would.
+class InstallAnims {
+public:
+    static InstallAnims& Get() {
+        static InstallAnims a;
+        return a;
+    }
+    static DataItem Source(int32_t set, int32_t record) {
+        const InstallAnims& a = Get();
+        if (set != 0 || record < 0 || (size_t(record) + 1) * 12 > a.idx_.size()) return {};
+        auto at = [&](size_t o) {
+            return int32_t(uint32_t(a.idx_[o]) | uint32_t(a.idx_[o + 1]) << 8 | uint32_t(a.idx_[o + 2]) << 16 |
+                           uint32_t(a.idx_[o + 3]) << 24);
+        };
+        const int32_t offset = at(size_t(record) * 12), length = at(size_t(record) * 12 + 4);
+        if (offset < 0 || length <= 0 || size_t(offset) + size_t(length) > a.mul_.size()) return {};
+        return DataItem{a.mul_.data() + offset, length, 0};
+    }
+
+private:
+    InstallAnims() {
+        auto dir = std::filesystem::temp_directory_path() / ("qx_bench_anims_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        mkdata::WriteAnims(dir.string());
+        idx_ = Read(dir / mkdata::anim::kIndexFile);
+        mul_ = Read(dir / mkdata::anim::kDataFile);
+        std::filesystem::remove_all(dir);
+    }
+    static std::vector<uint8_t> Read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<uint8_t> idx_, mul_;
+};
+
+uint64_t FrameChecksum() {
+    const BackBuffer& bb = TheBackBuffer();
+    uint64_t sum = 1469598103934665603ull;
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        for (int32_t x = 0; x < bb.Width(); ++x) sum = (sum ^ *const_cast<BackBuffer&>(bb).PixelAt(x, y)) * 1099511628211ull;
+    return sum;
+}
+
+// The world of BM_ComposeWorld: ground, a player, and the objects added by the calls below,
+// all through the object manager; everything goes when it ends.
+class ObjectScene {
+public:
+    explicit ObjectScene(WorldFixture& world) {
+        // The scene's items come from the object manager.
+        BuildGround(world);
+        InstallAnims::Get();
+        SetAnimItemSource(&InstallAnims::Source);
+        const std::vector<uint8_t> tiles = mkdata::BuildTileData();
+        TileData::LoadFromBytes(tiles.data(), tiles.size());
+        TileDataItem lamp = GetItemTileData(mkdata::gfx::kItemLamp);
+        lamp.flags |= kTileLightSource;
+        lamp.quality = 2;  // the light shape
+        TileData::SetItemRecord(mkdata::gfx::kItemLamp, lamp);
+        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+        HueManager::LoadFromBytes(hues.data(), hues.size());
+        mkdata::IdxMulWriter shapes;
+        for (int i = 0; i < mkdata::kLightShapeCount; ++i) {
+            const int radius = 24 + 8 * i, side = 2 * radius;
+            shapes.set(static_cast<uint32_t>(i), mkdata::MakeLightShape(radius), side | (side << 16));
+        }
+        thelightthingie::LoadFromBytes(shapes.indexBytes(), shapes.data());
+        pendingworld::Reset();
+        WorldLists::Reset();
+        CObjectManager::startup();
+        player_ = new CPlayerMobile(0x1000, mkdata::anim::kBodyHumanMale, 0);
+        CObjectManager::SetPlayer(player_);
+        player_->PlaceInWorld(100, 100, Height(100, 100));
+    }
+    ~ObjectScene() {
+        CObjectManager::ClearWorld();
+        CObjectManager::SetPlayer(nullptr);
+        player_->Unlink();
+        delete player_;
+        CObjectManager::shutdown();
+        WorldLists::Reset();
+        pendingworld::Reset();
+        thelightthingie::LoadFromBytes({}, {});
+        LightMap::ClearInputs();
+        SetAnimItemSource(nullptr);
+        TileData::Clear();
+    }
+
+    void AddItems(int count) {
+        const uint16_t items[] = {mkdata::gfx::kItemTreeOak, mkdata::gfx::kItemTreePine, mkdata::gfx::kItemBush,
+                                  mkdata::gfx::kItemRock,    mkdata::gfx::kItemBarrel,   mkdata::gfx::kItemChest};
+        for (int i = 0; i < count; ++i) {
+            const int16_t x = static_cast<int16_t>(100 - 14 + (i * 37) % 29);
+            const int16_t y = static_cast<int16_t>(100 - 14 + (i * 53 + i / 29) % 29);
+            auto* o = new CDynamicObj(0x40001000u + static_cast<uint32_t>(i), items[i % 6], 0);
+            if (i % 3 == 1) o->drawHue = static_cast<uint16_t>(2 + i % 40);  // hued
+            if (i % 3 == 2) o->drawMode = 0x8;                                // translucent
+            o->PlaceInWorld(x, y, Height(x, y));
+        }
+    }
+    void AddMobiles(int count) {
+        namespace ids = mkdata::anim;
+        const uint16_t worn[] = {ids::kAnimHair, ids::kAnimShirt, ids::kAnimPants, ids::kAnimBoots, ids::kAnimSword};
+        for (int i = 0; i < count; ++i) {
+            auto* m = new CMobile(0x2000u + static_cast<uint32_t>(i), ids::kBodyHumanMale, 0);
+            m->drawHue = 725;
+            m->direction = static_cast<uint8_t>(i % 8);
+            uint32_t serial = 0x40100000u + static_cast<uint32_t>(i) * 16;
+            for (uint16_t animation : worn)
+                for (const ids::Wearable& w : ids::kWearables)
+                    if (w.animation == animation) {
+                        auto* item = new CDynamicObj(serial++, w.graphic, 0);
+                        item->drawHue = static_cast<uint16_t>(300 + (i * 41 + w.layer * 7) % 600);
+                        Equip(item, m, w.layer);
+                    }
+            const int16_t x = static_cast<int16_t>(100 - 9 + (i * 7) % 19);
+            const int16_t y = static_cast<int16_t>(100 - 9 + (i * 11 + i / 19) % 19);
+            m->PlaceInWorld(x, y, Height(x, y));
+        }
+    }
+    void AddLights(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int16_t x = static_cast<int16_t>(100 + (i % 2 ? 6 : -6)), y = static_cast<int16_t>(100 + (i / 2 ? 6 : -6));
+            CObj* lamp = NewStaticObj(mkdata::gfx::kItemLamp);
+            lamp->lightId = 2;
+            lamp->PlaceInWorld(x, y, Height(x, y));
+        }
+    }
+
+private:
+    CPlayerMobile* player_ = nullptr;
+};
+
+double ComposeSeconds(int rounds) {
+    const ScreenRect screen{0, 0, 800, 600};
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        DirtyRect(screen);
+        ComposeFrame();
+        benchmark::DoNotOptimize(TheBackBuffer().Pixels());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void BM_ComposeWorld(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    const int mobiles = static_cast<int>(state.range(1));
+    const int lights = static_cast<int>(state.range(2));
+    WorldFixture world(800, 600);
+    ObjectScene scene(world);
+    // Dusk with lamps, so the light pass works and the lamps show; no lamps means full light.
+    LightMap::SetOverallLevel(lights ? 12 : 0);
+    Options().coloredLighting = false;
+
+    // The ground frame, then with the items, then with the mobiles as well (the timed loop).
+    scene.AddLights(lights);
+    const double groundFrame = ComposeSeconds(20);
+    const uint64_t groundSum = FrameChecksum();
+    scene.AddItems(items);
+    const double itemsFrame = ComposeSeconds(20);
+    const uint64_t itemsSum = FrameChecksum();
+    scene.AddMobiles(mobiles);
+    ComposeSeconds(1);
+    // Objects that do not change the frame were not drawn: the figures would mean nothing.
+    if ((items && itemsSum == groundSum) || (mobiles && FrameChecksum() == itemsSum))
+        state.SkipWithError("the items or mobiles did not show in the frame");
+    double whole = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        whole += ComposeSeconds(5);
+        ++runs;
+    }
+    const double wholeFrame = whole / static_cast<double>(runs);
+
+    // The reference: the same frame composed in 48 small dirty rectangles instead of one.
+    DirtyRect(ScreenRect{0, 0, 800, 600});
+    ComposeFrame();
+    const uint64_t full = FrameChecksum();
+    for (int32_t y = 0; y < 600; y += 100)
+        for (int32_t x = 0; x < 800; x += 100) DirtyRect(ScreenRect{x, y, x + 100, y + 100});
+    ComposeFrame();
+    if (FrameChecksum() != full) state.SkipWithError("the frame differs when composed in dirty rectangles");
+
+    const double copy = PlainCopySeconds(TheBackBuffer(), 2000);
+    state.counters["items"] = items;
+    state.counters["mobiles"] = mobiles;
+    state.counters["lights"] = lights;
+    state.counters["frame_us"] = wholeFrame * 1e6;
+    state.counters["ground_us"] = groundFrame * 1e6;  // lit ground alone, the lamps' light included
+    state.counters["copy_us"] = copy * 1e6;
+    state.counters["copies_per_frame"] = wholeFrame / copy;
+    state.counters["item_us"] = items ? (itemsFrame - groundFrame) / items * 1e6 : 0;
+    state.counters["mobile_us"] = mobiles ? (wholeFrame - itemsFrame) / mobiles * 1e6 : 0;
+    if (items == 300 && mobiles == 50 && lights == 4) state.counters["goal_met"] = wholeFrame / copy <= 15 ? 1 : 0;
+}
+BENCHMARK(BM_ComposeWorld)
+    ->ArgNames({"items", "mobiles", "lights"})
+    ->Args({100, 10, 4})
+    ->Args({300, 50, 4})
+    ->Args({300, 50, 0})
+    ->Args({600, 100, 4})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

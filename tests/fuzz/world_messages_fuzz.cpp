@@ -1,16 +1,24 @@
 // Arbitrary payloads through the decoders of the world object, movement, status, general
 // information, paperdoll, window, effect, light, weather, sound and music, choice (target,
 // prompt, picker, query, hue, name), text, property list, encoded command and custom house
-// messages. The first byte picks the message id; the rest is the payload, cut or padded to the
-// id's fixed length, or carried whole with its length in bytes 1-2 for a variable id.
+// messages. The first byte picks the message id (bits 0-6) and, for a fixed-length id, how it
+// arrives (bit 7); the rest is the payload. A variable id carries it whole with its length in
+// bytes 1-2. A fixed-length id gets it cut or padded to the id's length (bit 7 clear), or cut
+// short and sent through the receive path (bit 7 set): the splitter must hold the short
+// message back, and hand it to the decoder once, whole, when the rest arrives.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "net/audio_messages.h"
 #include "net/book_handlers.h"
+#include "net/game_sock.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
 #include "gumps/profile_gump.h"
 #include "net/custom_house_handler.h"
 #include "net/effect_handlers.h"
@@ -130,11 +138,52 @@ void Decode(const uint8_t* msg) {
     }
 }
 
+int g_dispatched = 0;
+
+void Dispatched(const uint8_t* msg) {
+    ++g_dispatched;
+    Decode(msg);
+}
+
+bool Setup() {
+    PacketManager::startup();
+    for (uint8_t id : kIds) PacketManager::RegisterHandler(id, &Dispatched, "fuzz");
+    return true;
+}
+
+// A fixed-length message whose bytes come in two receives, the first cut short.
+void ArrivesShort(uint8_t id, const uint8_t* data, size_t size) {
+    const uint16_t length = GetMessageLength(id);
+    std::vector<uint8_t> msg(1, id);
+    msg.insert(msg.end(), data, data + std::min<size_t>(size, length > 1 ? length - 2u : 0u));
+    const size_t cut = msg.size();
+    msg.resize(length, 0);
+    CGameSock sock;
+    Net().mainConnection = &sock;
+    sock.SetGamePhase(false);
+    g_dispatched = 0;
+    if (sock.InjectReceived(msg.data(), cut) != cut) std::abort();
+    sock.ProcessReceived();
+    if (g_dispatched != 0) std::abort();  // a short message reached a decoder
+    if (sock.InjectReceived(msg.data() + cut, length - cut) != length - cut) std::abort();
+    sock.ProcessReceived();
+    if (g_dispatched != 1 || sock.closeCount() != 0) std::abort();
+    Net().mainConnection = nullptr;
+    Net().current = nullptr;
+    Net().dispatching = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
     if (size < 1 || size > 60000) return 0;
-    const uint8_t id = kIds[data[0] % sizeof kIds];
+    const uint8_t id = kIds[(data[0] & 0x7F) % sizeof kIds];
+    if ((data[0] & 0x80) && !IsVariableLengthId(id)) {
+        ArrivesShort(id, data + 1, size - 1);
+        return 0;
+    }
     std::vector<uint8_t> msg;
     msg.push_back(id);
     if (IsVariableLengthId(id)) {

@@ -1,0 +1,221 @@
+// Arbitrary bytes as files of the install that the data cache reads, and as sound samples.
+// A whole synthetic install is written once per process; for each input one of its files is
+// replaced, the data cache is started on the install, the reader runs, and the cache stops
+// again. The first byte picks the file; the rest is its bytes:
+//   0 "skills.mul" (records laid end to end, their lengths in the first 52 bytes)
+//   1 "skills.idx" (over the install's own "skills.mul")
+//   2 the difference lookups "stadifl0.mul" and "mapdifl0.mul" (the same bytes for both),
+//     then the statics difference index "stadifi0.mul" (the same bytes again) and its blocks
+//   3 the data cache's own file, left over from an earlier run
+//   4 a sound record, played and mixed through the sound slots (no data cache)
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "core/data_cache.h"
+#include "core/data_file_table.h"
+#include "core/file_manager.h"
+#include "core/option_tables.h"
+#include "mkdata/idx_mul_writer.h"
+#include "mkdata/mkdata_writers.h"
+#include "platform/settings_store.h"
+#include "windows/skill_table.h"
+#include "world/map_data.h"
+
+namespace {
+
+volatile uint32_t g_sink;
+
+std::filesystem::path g_root;
+std::vector<uint8_t> g_skillsMul;
+std::vector<uint8_t> g_skillsIdx;
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    Write(path, bytes.data(), bytes.size());
+}
+
+bool Setup() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qxfuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    g_root = pattern;
+    setenv("QX_INSTALL", g_root.c_str(), 1);
+    setenv("QX_LOCK_DIR", (g_root / ".locks").c_str(), 1);
+    setenv("QX_AUDIO", "manual", 1);
+    qxp::SettingsStore::SetFolderOverride((g_root / ".cfg").string());
+    if (!mkdata::WriteInstall(g_root.string())) std::abort();
+    g_skillsMul = ReadAll(g_root / "skills.mul");
+    g_skillsIdx = ReadAll(g_root / "skills.idx");
+    CDHDCache::Config config;
+    config.cacheBytesOverride = 1024 * 1024;
+    config.blockHeadersOverride = 200;
+    CDHDCache::setConfig(config);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_root, ec);
+    });
+    return true;
+}
+
+void StartCache() {
+    FileManager::startup();
+    CDHDCache::startup();
+    CDHDCache::Init();
+}
+
+void StopCache() {
+    CDHDCache::shutdown();
+    FileManager::shutdown();
+}
+
+uint32_t SkillNames() {
+    SkillTable::Free();
+    StartCache();
+    LoadSkillNames();
+    const SkillTable::Data& t = SkillTable::Get();
+    uint32_t sum = 0;
+    for (const auto& name : t.name) {
+        if (strnlen(name, SkillTable::kNameBytes) >= size_t(SkillTable::kNameBytes)) std::abort();
+        sum += static_cast<uint8_t>(name[0]);
+    }
+    StopCache();
+    SkillTable::Free();
+    return sum;
+}
+
+uint32_t SkillsMul(const uint8_t* data, size_t size) {
+    constexpr size_t kHeader = SkillTable::kSkills;
+    if (size < kHeader) return 0;
+    mkdata::IdxMulWriter writer(SkillTable::kSkills);
+    size_t at = kHeader;
+    for (size_t i = 0; i < kHeader; ++i) {
+        const size_t length = data[i];
+        if (length == 0 || at + length > size) continue;
+        writer.set(static_cast<uint32_t>(i), std::vector<uint8_t>(data + at, data + at + length));
+        at += length;
+    }
+    if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
+    const uint32_t sum = SkillNames();
+    Write(g_root / "skills.idx", g_skillsIdx);
+    Write(g_root / "skills.mul", g_skillsMul);
+    return sum;
+}
+
+uint32_t SkillsIdx(const uint8_t* data, size_t size) {
+    Write(g_root / "skills.idx", data, size);
+    const uint32_t sum = SkillNames();
+    Write(g_root / "skills.idx", g_skillsIdx);
+    return sum;
+}
+
+uint32_t Differences(const uint8_t* data, size_t size) {
+    const std::vector<std::string> files = {"stadifl0.mul", "mapdifl0.mul", "stadifi0.mul"};
+    std::vector<std::vector<uint8_t>> kept;
+    for (const std::string& f : files) {
+        kept.push_back(ReadAll(g_root / f));
+        Write(g_root / f, data, size);
+    }
+    StartCache();
+    const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
+    CDHDCache::LoadDiffLookups(counts, counts);
+    uint32_t sum = 0;
+    for (int32_t block = 0; block < 16; ++block) {
+        const int32_t statics = CDHDCache::ChunkUsesStaticDiff(block, 0);
+        sum += static_cast<uint32_t>(CDHDCache::ChunkUsesMapDiff(block, 0) + statics);
+        if (statics < 0) continue;
+        int32_t length = 0, extra = 0;
+        const uint8_t* item = CDHDCache::GetCacheItem(DF_STADIFI0, DF_STADIF0, statics, &length, &extra);
+        if (!item || length <= 0) continue;
+        std::vector<StaticRecord> records;
+        sum += static_cast<uint32_t>(DecodeStatics(item, static_cast<size_t>(length), records));
+    }
+    StopCache();
+    for (size_t i = 0; i < files.size(); ++i) Write(g_root / files[i], kept[i]);
+    return sum;
+}
+
+uint32_t CacheFile(const uint8_t* data, size_t size) {
+    // The name the cache takes is known once it has started.
+    StartCache();
+    const std::string name = CDHDCache::cacheFileName();
+    StopCache();
+    if (name.empty()) return 0;
+    Write(name, data, size);
+    StartCache();
+    int32_t length = 0, extra = 0;
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (const uint8_t* item = CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, i, &length, &extra))
+            sum += length > 0 ? item[0] : 0;
+    StopCache();
+    return sum;
+}
+
+std::vector<uint8_t> g_sample;
+
+const uint8_t* Sample(int, int32_t* length) {
+    *length = static_cast<int32_t>(g_sample.size());
+    return g_sample.data();
+}
+
+uint32_t SoundRecord(const uint8_t* data, size_t size) {
+    static const bool started = [] {
+        ResetOptionValues();
+        SoundManager::startup();
+        SoundManager::InitDirectSound();
+        SoundManager::SetSampleSource(&Sample);
+        // Before the sound device's own state goes away at exit, as the client's shutdown does.
+        std::atexit([] { SoundManager::shutdown(); });
+        return true;
+    }();
+    (void)started;
+    g_sample.assign(data, data + size);
+    uint32_t sum = 0;
+    const int slot = SoundManager::PlaySound(7, 0, 0, size & 1, 0, 1);
+    sum += static_cast<uint32_t>(slot + 1);
+    for (int i = 0; i < 6; ++i) SoundManager::Update();
+    SoundManager::SetAmbientLoop(8);
+    for (int i = 0; i < 6; ++i) SoundManager::Update();
+    SoundManager::SetAmbientLoop(-1);
+    // Every slot lets go of the sample before the bytes change.
+    for (int i = 0; i < SoundManager::kSlotCount; ++i)
+        if (const CStreamBuf* s = SoundManager::Slot(i)) sum += s->soundId;
+    SoundManager::shutdown();
+    SoundManager::startup();
+    SoundManager::InitDirectSound();
+    return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
+    if (size == 0 || size > 200000) return 0;
+    const uint8_t* body = data + 1;
+    const size_t n = size - 1;
+    uint32_t sum = 0;
+    switch (data[0] % 5) {
+        case 0: sum = SkillsMul(body, n); break;
+        case 1: sum = SkillsIdx(body, n); break;
+        case 2: sum = Differences(body, n); break;
+        case 3: sum = CacheFile(body, n); break;
+        default: sum = SoundRecord(body, n); break;
+    }
+    g_sink = sum;
+    return 0;
+}

@@ -1,0 +1,139 @@
+// Arbitrary bytes through the receive path of the game connection into the client's own
+// message handlers (every one PacketManager::startup registers), over a small world: the
+// player, another mobile, an item on the ground and a backpack, on a back buffer with the
+// draw lists running. The first byte picks the mode:
+//   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
+//   bits 2-7  chunk size of the receives
+// The rest is the stream. Every input starts from the same world, and whatever the messages
+// made is cleared afterwards.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/app.h"
+#include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/unicode_font.h"
+#include "graphics/world_fixture.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "mkdata/graphics_encode.h"
+#include "mkdata/mkdata_writers.h"
+#include "net/game_sock.h"
+#include "net/network.h"
+#include "net/packet_manager.h"
+#include "net/pending_window_calls.h"
+#include "windows/skill_table.h"
+#include "windows/target_gump.h"
+#include "world/movement.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/overhead_text.h"
+#include "world/pending_world_services.h"
+#include "world/tile_data.h"
+
+namespace {
+
+constexpr uint32_t kPlayer = 0x1000;
+
+bool Setup() {
+    // Kept for the whole run: the draw lists and back buffer the handlers draw into.
+    static qxgfxtest::WorldFixture* view = new qxgfxtest::WorldFixture();
+    view->UseInstallArt();
+    // The install's fonts, hues and tile data, as the client loads them at start-up: windows the
+    // messages open draw text.
+    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    static std::vector<uint8_t> unicode[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        unicode[i] = mkdata::MakeUnifont(i);
+        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
+    }
+    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
+    const std::vector<uint8_t> tiles = mkdata::BuildTileData();
+    TileData::LoadFromBytes(tiles.data(), tiles.size());
+    MouseManager::startup();
+    CGumpManager::startup();
+    PacketManager::startup();
+    return true;
+}
+
+void MakeWorld() {
+    CApp::resetState();
+    PendingWindows::Reset();
+    pendingworld::Reset();
+    KeptTexts::Clear();
+    CApp::state().playerSerial = kPlayer;
+    CApp::state().inWorld = true;
+    auto* player = new CPlayerMobile(kPlayer, 400, 0);
+    CObjectManager::SetPlayer(player);
+    player->PlaceInWorld(100, 100, 0);
+    auto* other = new CMobile(0x2002, 401, 0);
+    other->PlaceInWorld(102, 101, 0);
+}
+
+void ClearWorld() {
+    // The windows go first: a container window releases what it shows.
+    CGumpManager::CloseAllGumps();
+    while (!TargetGumpList().empty()) delete TargetGumpList().front();
+    SkillTable::Free();
+    CObjectManager::ClearWorld();
+    Movement::ResetWalkQueue();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        CObjectManager::SetPlayer(nullptr);
+        player->Release();
+    }
+    KeptTexts::Clear();
+    PendingWindows::Reset();
+    pendingworld::Reset();
+    CApp::resetState();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = Setup();
+    (void)ready;
+    if (size < 1 || size > 100000) return 0;
+    const uint8_t mode = data[0];
+    ++data;
+    --size;
+    MakeWorld();
+    NetworkGlobals& net = Net();
+    // On the heap: a logout or server change hands the connection to the deferred deletes.
+    auto* sock = new CGameSock;
+    net.mainConnection = sock;
+    sock->SetGamePhase(mode & 1);
+    if (mode & 2) sock->PrepareCipherForTest(0x7F000001);
+    const size_t chunk = (mode >> 2) * 64 + 1;
+    const uint64_t closes = sock->closeCount();
+    auto usable = [&] {
+        return net.mainConnection == sock && sock->closeCount() == closes &&
+               std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) == net.deferredDeletes.end();
+    };
+    while (size > 0 && usable()) {
+        const size_t n = sock->InjectReceived(data, size < chunk ? size : chunk);
+        if (n == 0) break;
+        data += n;
+        size -= n;
+        sock->ProcessReceived();
+    }
+    net.current = nullptr;
+    net.dispatching = nullptr;
+    // Whatever the messages left: a replaced main connection, deferred deletes, records.
+    const bool owned = net.mainConnection == sock ||
+                       std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) != net.deferredDeletes.end();
+    if (!owned) DeferSocketDelete(sock);
+    std::vector<CGameSock*> others;
+    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r))
+        if (r->connection && r->connection != net.mainConnection) others.push_back(r->connection);
+    net.connections.Clear();
+    for (CGameSock* s : others)
+        if (std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), s) == net.deferredDeletes.end())
+            DeferSocketDelete(s);
+    CloseAllSockets();
+    ClearWorld();
+    return 0;
+}
