@@ -20,6 +20,7 @@
 #include "gumps/gump_screen.h"
 #include "gumps/gump_services.h"
 #include "login/acct_login_gump.h"
+#include "login/igr_sessions.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
@@ -77,16 +78,13 @@ void DrawTextOnScreen(const char16_t* text, int32_t font, int32_t x, int32_t y, 
     UnicodeSetFont(previous);
 }
 
-// The keyboard goes to the first field of the main menu's login panel.
+// The keyboard goes to the field the main menu's login panel starts with: the password, or the
+// account name for a game-room client, whose fields start empty.
 void FocusLoginPanel(CMainMenuGump* menu) {
     CAcctLoginGump* panel = menu->acctLogin ? menu->acctLogin : LoginGumps::AcctLogin();
     if (panel == nullptr || !CGump::IsValid(panel, __FILE__, __LINE__)) return;
-    for (CGump* child = panel->firstChild; child != nullptr; child = child->nextSibling) {
-        if (child == panel->accountField || child == panel->passwordField) {
-            CGumpManager::SetFocus(child);
-            return;
-        }
-    }
+    CGump* field = IsIGREnabled() ? panel->accountField : panel->passwordField;
+    if (field != nullptr) CGumpManager::SetFocus(field);
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ std::map<std::string, std::vector<uint8_t>> DataFiles(const std::filesystem::pat
     std::map<std::string, std::vector<uint8_t>> out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string ext = e.path().extension().string();
+        // The character's own files (skill groups, character data) live under "Desktop" and are
+        // saved at every quit; they are not install data.
+        const std::string rel = std::filesystem::relative(e.path(), folder).generic_string();
+        if (rel.starts_with("Desktop/")) continue;
         if (e.is_regular_file() && (ext == ".mul" || ext == ".idx"))
             out[std::filesystem::relative(e.path(), folder).string()] = ReadAll(e.path());
     }
