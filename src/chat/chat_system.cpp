@@ -10,6 +10,7 @@
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/config.h"
 #include "core/translation_server.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
@@ -144,6 +145,16 @@ void RegisterChatHandlers() {
     PacketManager::RegisterHandler(0x73, &IgnoreMessage, "IgnoreMessage");
 }
 
+namespace {
+// The chat window may have closed or opened again while the translation was under way: the reply
+// goes to the message pane of whichever window is open now.
+void ChatLineTranslated(void*, int32_t, const char16_t* name, const char16_t* text) {
+    ChatGump* chat = ChatGump::Instance();
+    if (chat == nullptr || !Alive(chat->messagePane) || text == nullptr) return;
+    ChatTextBox::AddNamedLine(chat->messagePane, name ? std::u16string(name) : std::u16string(), text);
+}
+}  // namespace
+
 void ChatApplyText(const ChatTextRecord& t) {
     ChatGump* chat = ChatGump::Instance();
     if (chat == nullptr || !Alive(chat->messagePane)) return;
@@ -178,8 +189,12 @@ void ChatApplyEvent(const ChatEventRecord& e) {
                 last = int32_t(at + name.size() - 1);
             }
         }
-        // FIXME: LanguageTranslationServer (the translation requests) takes lines in other
-        // languages when automatic translation is on; until it can, every line is shown as sent.
+        // A line in another language goes to the translation server when automatic translation
+        // is on; only its translation is shown, when it comes.
+        if (Config().translationAutomatic && LanguageTranslationServer::setTargetLanguageCode(e.language) &&
+            LanguageTranslationServer::requestTranslation(name.c_str(), e.second.c_str(), &ChatLineTranslated,
+                                                          nullptr, 0) != -1)
+            return;
         chat->AddUserMessage(line, kind, first, last, e.language);
         return;
     }

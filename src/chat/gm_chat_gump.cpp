@@ -9,6 +9,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
@@ -305,8 +306,11 @@ CGump* CGumpManager::OpenGMChatGump() {
     }
     if (!IsGMChatSocketConnected()) return nullptr;
     const GMChatSessionRecord& s = GMChatSession();
-    // FIXME: the saved desktop layout (CGumpManager::LoadDesktopFile) gives the remembered
-    // position, size and minimised state; until it is read the window opens at 0, 0, 640 x 480.
+    // The desktop layout remembers where the window was; a first one opens over the whole screen.
     // The window sends the join line itself; a second one from here would join twice.
-    return new CGMChatGump(0, 0, 640, 480, s.number, s.requester);
+    const DesktopLayout::WindowGeometry& g = DesktopLayout::Get().gmChat;
+    if (g.x == -1) return new CGMChatGump(0, 0, 640, 480, s.number, s.requester);
+    auto* opened = new CGMChatGump(g.x, g.y, g.width, g.height, s.number, s.requester);
+    if (g.minimized) opened->Minimize();
+    return opened;
 }

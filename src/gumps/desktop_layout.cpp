@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chat/chat_system.h"
+#include "chat/gm_chat_socket.h"
 #include "core/app.h"
 #include "core/app_tick.h"
 #include "core/char_data.h"
@@ -150,9 +152,7 @@ bool FindChatGump() {
     return false;
 }
 
-// FIXME: CGMSSock (the GM chat and messenger connection): whether it is connected, once it
-// exists; until then the messenger windows are not reopened from a layout.
-bool GMChatConnected() { return false; }
+bool GMChatConnected() { return IsGMChatSocketConnected(); }
 
 CGump* FindMessageList() {
     GumpWalk walk(CGumpManager::GetFrontGump());
@@ -322,7 +322,18 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
             c.listWidth = std::clamp(c.listWidth, 0, kMaxWindowSize);
             c.inputHeight = std::clamp(c.inputHeight, 0, kMaxWindowSize);
             c.minimized = c.minimized != 0;
-            s.chat = c;
+            // The chat window keeps where it reopens; the layout only fills it in.
+            ChatSavedGeometry& saved = ChatSavedLayout();
+            saved.saved = c.x != -1;
+            if (saved.saved) {
+                saved.x = c.x;
+                saved.y = c.y;
+                saved.width = c.width;
+                saved.height = c.height;
+                saved.listWidth = c.listWidth;
+                saved.inputHeight = c.inputHeight;
+                saved.minimized = c.minimized != 0;
+            }
             if (open != 0 && !FindChatGump()) ButtonCallbacks::OpenChat(nullptr);
             return true;
         }
@@ -451,7 +462,10 @@ void WritePosition(Writer& w, const CGump* g) {
 }  // namespace
 
 State& Get() { return g_state; }
-void Reset() { g_state = State{}; }
+void Reset() {
+    g_state = State{};
+    ChatSavedLayout() = ChatSavedGeometry{};
+}
 
 std::string CharacterLayoutPath() { return CharacterCopyPath(kCharacterFile); }
 
@@ -581,13 +595,16 @@ std::vector<uint8_t> BuildDesktop() {
                 w.I32(geo.minimized);
                 w.I32(1);
             } else if (g->IsChatGump()) {
-                // The chat window's list width and input height are kept by the chat window
-                // itself; the remembered ones stay.
-                s.chat.x = g->x;
-                s.chat.y = g->y;
-                s.chat.width = g->width;
-                s.chat.height = g->height;
-                s.chat.minimized = g->minimized ? 1 : 0;
+                const auto* chat = static_cast<const ChatGump*>(g);
+                ChatSavedGeometry& saved = ChatSavedLayout();
+                saved.saved = true;
+                saved.x = g->x;
+                saved.y = g->y;
+                saved.width = g->width;
+                saved.height = g->height;
+                saved.listWidth = chat->listWidth;
+                saved.inputHeight = chat->inputHeight;
+                saved.minimized = g->minimized;
                 chatOpen = true;
             } else if (g->IsRadarGump()) {
                 w.U8(kRadar);
@@ -597,14 +614,19 @@ std::vector<uint8_t> BuildDesktop() {
         }
     }
 
+    // A chat window never opened leaves an empty record (x = -1).
+    const ChatSavedGeometry& saved = ChatSavedLayout();
+    const ChatGeometry chat = saved.saved ? ChatGeometry{saved.x, saved.y, saved.width, saved.height, saved.listWidth,
+                                                         saved.inputHeight, saved.minimized ? 1 : 0}
+                                          : ChatGeometry{-1, 0, 0, 0, 0, 0, 0};
     w.U8(kChat);
-    w.I32(s.chat.x);
-    w.I32(s.chat.y);
-    w.I32(s.chat.width);
-    w.I32(s.chat.height);
-    w.I32(s.chat.listWidth);
-    w.I32(s.chat.inputHeight);
-    w.I32(s.chat.minimized);
+    w.I32(chat.x);
+    w.I32(chat.y);
+    w.I32(chat.width);
+    w.I32(chat.height);
+    w.I32(chat.listWidth);
+    w.I32(chat.inputHeight);
+    w.I32(chat.minimized);
     w.I32(chatOpen ? 1 : 0);
 
     w.U8(kWindow);
@@ -774,10 +796,7 @@ CGump* OpenGMChatGump() {
         open->BringToFront(false);
         return open;
     }
-    // FIXME: CGMChatGump (GM chat window): built at the remembered geometry and joined once the
-    // GM chat connection exists.
-    QXReport::message("OpenGMChatGump: the GM chat window is not built yet\n");
-    return nullptr;
+    return CGumpManager::OpenGMChatGump();
 }
 
 CGump* OpenMessengerGump() {

@@ -59,7 +59,9 @@ struct Placement {
     int32_t y = 0;
 };
 
-// Remembered geometry of the chat and the GM chat / messenger windows (x = -1: none).
+// Geometry of the chat window as the layout file holds it (x = -1: none); the chat window's own
+// record (ChatSavedLayout) is what it reopens at. The GM chat and messenger windows' remembered
+// geometry (x = -1: none) is kept here.
 struct ChatGeometry {
     int32_t x = -1, y = 0, width = 0, height = 0, listWidth = 0, inputHeight = 0, minimized = 0;
 };
@@ -78,7 +80,6 @@ struct State {
     CGump* desktopRadar = nullptr;
     CGump* desktopStatusBar = nullptr;
     bool loading = true;
-    ChatGeometry chat;
     WindowGeometry gmChat, messenger, messageList;
     int32_t helpPopupX = 0, helpPopupY = 0;
     bool windowPlaced = false;  // the last layout placed the main window
