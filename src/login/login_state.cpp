@@ -15,6 +15,8 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "gumps/desktop_layout.h"
+#include "gumps/gump_manager.h"
+#include "login/igr_save_gump.h"
 #include "login/igr_sessions.h"
 #include "login/login_lists.h"
 #include "login/login_screen_gumps.h"
@@ -76,20 +78,20 @@ void BackToFreshMenu() {
     CApp::SetMainWindowTitle("");
 }
 
-// The text of the box shown while the server stores the settings (cliloc 1043327).
-// FIXME: the box becomes the button-less game-room save box (CIGR_SaveGump) once it is built.
-std::string SavingSettingsText() {
+// The wait box shown while the server stores the settings, with the text of cliloc 1043327.
+void ShowSavingSettingsBox() {
+    std::u16string text = u"Saving your settings...";
     if (LanguageManager::isStarted()) {
-        CWideString text = LanguageManager::GetClilocString(1043327, 0, 1);
-        if (!text.isEmpty()) {
-            std::string narrow(static_cast<size_t>(text.GetLength()) * 3 + 1, '\0');
-            WideToUtf8(narrow.data(), text.GetText(), static_cast<int32_t>(narrow.size()));
-            narrow.resize(std::strlen(narrow.c_str()));
-            return narrow;
-        }
+        CWideString found = LanguageManager::GetClilocString(1043327, 0, 1);
+        if (!found.isEmpty()) text.assign(found.GetText(), static_cast<size_t>(found.GetLength()));
     }
-    return "Saving your settings...";
+    QXReport::message("LoginScreens: waiting box \"saving settings\"\n");
+    if (!CGumpManager::IsStarted()) return;
+    delete CIGR_SaveGump::Current();
+    CGumpManager::AddGump(new CIGR_SaveGump(text), nullptr, 0);
 }
+
+void DeleteSavingSettingsBox() { delete CIGR_SaveGump::Current(); }
 
 // The disconnect notice on every open connection, pushed out at once: the process or the
 // session ends right after.
@@ -240,6 +242,7 @@ void CloseAllScreens() {
     DeleteCharacterSelection();
     DeleteCreationScreens();
     DeleteWaitingBox();
+    DeleteSavingSettingsBox();
 }
 
 static void ChooseFirstServer() {
@@ -452,7 +455,7 @@ void DisconnectAll() {
                 PacketBuffer logout;
                 if (SendLogoutOk(logout)) SendPacket(logout);
                 CloseAllScreens();
-                OpenWaitingBox(SavingSettingsText().c_str(), BoxOwner::None);
+                ShowSavingSettingsBox();
                 return;
             }
             g_login.logoutPending = false;
@@ -531,7 +534,7 @@ void QuitWithSettingsUpload(void* requester) {
                 PacketBuffer logout;
                 if (SendLogoutOk(logout)) SendPacket(logout);
                 CloseAllScreens();
-                OpenWaitingBox(SavingSettingsText().c_str(), BoxOwner::None);
+                ShowSavingSettingsBox();
                 return;
             }
             g_login.logoutPending = false;

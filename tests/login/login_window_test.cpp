@@ -38,6 +38,8 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
+#include "login/igr_save_gump.h"
+#include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "graphics/display.h"
 #include "login/acct_login_gump.h"
@@ -200,6 +202,7 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
     qxtest::DummySdlVideo sdl;
     bool timedOut = false, entered = false, closed = false;
     bool waitedForServer = false;  // the client was still running after its logout request
+    bool sawSaveBox = false;       // the wait box stood, modal, while the server stored the settings
     const int exitCode = RunProgram(kRoadLimit, timedOut, [&] {
         if (!entered) {
             if (!LogInPass()) return;
@@ -211,6 +214,8 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
             return;
         }
         if (closed && ShardSaw(0xD1)) waitedForServer = true;
+        if (closed && CIGR_SaveGump::Current() != nullptr && CGumpManager::GetModalGump() == CIGR_SaveGump::Current())
+            sawSaveBox = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     // The goodbye left just before the client ended; the shard's thread may not have read it yet.
@@ -233,9 +238,12 @@ TEST_P(QuitFromTheWorld, ClosingTheWindowLogsOutThroughTheServer) {
         ids.erase(std::remove(ids.begin(), ids.end(), 0xD0), ids.end());
         EXPECT_EQ(ids, (std::vector<uint8_t>{0xD1, 0x01}));
         EXPECT_TRUE(waitedForServer);
+        EXPECT_TRUE(sawSaveBox);
     } else {
         EXPECT_EQ(ids, (std::vector<uint8_t>{0x01}));
+        EXPECT_FALSE(sawSaveBox);
     }
+    EXPECT_EQ(CIGR_SaveGump::Current(), nullptr);
     EXPECT_TRUE(shard->goodbye());
     EXPECT_TRUE(RunningManagers::List().empty());
 }
