@@ -41,7 +41,7 @@ struct State {
     int32_t foundationZ = kUnknownZ;
     std::array<int32_t, 4> floorViews{};
     uint32_t serial = 0;
-    std::vector<HouseComponentSpec> marks;
+    std::vector<HouseComponentPlacement> marks;
     std::vector<HousePreviewComponent*> markers;
     int32_t count = 0;
     int32_t doorCount = 0;
@@ -271,7 +271,7 @@ void HouseDesign::ClearMarks() {
     State& s = S();
     if (s.marks.empty()) return;
     if (CMultiCompList* list = ListOf(House())) {
-        for (const HouseComponentSpec& m : s.marks)
+        for (const HouseComponentPlacement& m : s.marks)
             for (CMultiCompList::Node* n = list->head; n; n = n->next)
                 if (n->part && n->part->x == m.x && n->part->y == m.y && n->part->z == m.z &&
                     n->part->graphic == m.graphic)
@@ -280,38 +280,38 @@ void HouseDesign::ClearMarks() {
     s.marks.clear();
 }
 
-const std::vector<HouseComponentSpec>& HouseDesign::Marks() { return S().marks; }
+const std::vector<HouseComponentPlacement>& HouseDesign::Marks() { return S().marks; }
 
 // ---- components -------------------------------------------------------------------------
 
-void HouseDesign::AddComponent(uint32_t serial, const HouseComponentSpec& spec) {
+void HouseDesign::AddComponent(uint32_t serial, const HouseComponentPlacement& placed) {
     CDynamicObj* house = CObjectManager::FindObject(serial);
     CMultiCompList* list = ListOf(house);
-    if (!list || list->Find(spec.x, spec.y, spec.z, spec.graphic)) return;
+    if (!list || list->Find(placed.x, placed.y, placed.z, placed.graphic)) return;
     int32_t extent = list->extent;
-    MzoroVanager::AddComponent(house, spec.x, spec.y, spec.z, spec.graphic, &extent, false, 1, spec.hue);
+    MzoroVanager::AddComponent(house, placed.x, placed.y, placed.z, placed.graphic, &extent, false, 1, placed.hue);
     list->extent = extent;
-    CMultiCache::AddComponent(serial, MultiCacheComponent{spec.graphic, spec.hue, spec.x, spec.y, spec.z});
-    if (IsFlatHousePiece(spec.graphic))
-        RemoveFloorMarkersAt(house->x + spec.x, house->y + spec.y, house->z + spec.z);
+    CMultiCache::AddComponent(serial, MultiCacheComponent{placed.graphic, placed.hue, placed.x, placed.y, placed.z});
+    if (IsFlatHousePiece(placed.graphic))
+        RemoveFloorMarkersAt(house->x + placed.x, house->y + placed.y, house->z + placed.z);
     MoveAndPlace(house);
     State& s = S();
     ++s.count;
-    if (IsDoorOrTeleporter(spec.graphic)) ++s.doorCount;
+    if (IsDoorOrTeleporter(placed.graphic)) ++s.doorCount;
     if (s.grid) s.grid->Rebuild(serial);
 }
 
-void HouseDesign::RemoveComponent(uint32_t serial, const HouseComponentSpec& spec) {
+void HouseDesign::RemoveComponent(uint32_t serial, const HouseComponentPlacement& placed) {
     CDynamicObj* house = CObjectManager::FindObject(serial);
     CMultiCompList* list = ListOf(house);
-    const MultiCacheComponent c{spec.graphic, spec.hue, spec.x, spec.y, spec.z};
+    const MultiCacheComponent c{placed.graphic, placed.hue, placed.x, placed.y, placed.z};
     if (!list || !list->RemoveComponent(c)) return;
     CMultiCache::RemoveComponent(serial, c);
-    if (IsFlatHousePiece(spec.graphic)) CreateFloorMarker(house->x + spec.x, house->y + spec.y, house->z + spec.z);
+    if (IsFlatHousePiece(placed.graphic)) CreateFloorMarker(house->x + placed.x, house->y + placed.y, house->z + placed.z);
     MoveAndPlace(house);
     State& s = S();
     --s.count;
-    if (IsDoorOrTeleporter(spec.graphic)) --s.doorCount;
+    if (IsDoorOrTeleporter(placed.graphic)) --s.doorCount;
     if (s.grid) s.grid->Rebuild(serial);
 }
 
@@ -565,13 +565,13 @@ int32_t HouseDesign::GetComponentHue(const CObj* object) {
     const State& s = S();
     if (s.tool == kHouseToolNone || !object) return -1;
     if (!s.marks.empty() && IsActive()) {
-        for (const HouseComponentSpec& m : s.marks)
+        for (const HouseComponentPlacement& m : s.marks)
             if (m.x == object->x && m.y == object->y && m.z == object->z && m.graphic == object->graphic) return m.hue;
     }
     // Without a grid nothing can be judged, so nothing is flagged.
     if (!s.grid) return -1;
-    const HouseComponentSpec spec{object->graphic, 0, object->x, object->y, object->z};
-    return s.grid->IsLegal(spec) ? -1 : HouseMarkHue::kIllegal;
+    const HouseComponentPlacement placed{object->graphic, 0, object->x, object->y, object->z};
+    return s.grid->IsLegal(placed) ? -1 : HouseMarkHue::kIllegal;
 }
 
 // ---- commands ---------------------------------------------------------------------------

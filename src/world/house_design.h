@@ -87,11 +87,11 @@ public:
     static void ArmStairsTool();
     static void Disarm();
     static void ClearMarks();
-    static const std::vector<HouseComponentSpec>& Marks();
+    static const std::vector<HouseComponentPlacement>& Marks();
 
     // ---- components (offsets from the house) ----
-    static void AddComponent(uint32_t serial, const HouseComponentSpec& spec);
-    static void RemoveComponent(uint32_t serial, const HouseComponentSpec& spec);
+    static void AddComponent(uint32_t serial, const HouseComponentPlacement& placed);
+    static void RemoveComponent(uint32_t serial, const HouseComponentPlacement& placed);
     static void CountComponents();
     static bool CountsChanged();
     static int32_t ComponentCount();
@@ -179,7 +179,7 @@ public:
                            int32_t extent);
     static void PlaceStairs(CDynamicObj* house);
     static void EraseComponent(CDynamicObj* house, CDrawItem* clicked);
-    static void RemoveStairsRun(const HouseComponentSpec& record);
+    static void RemoveStairsRun(const HouseComponentPlacement& record);
     static void RemoveTallAt(int32_t offX, int32_t offY, bool allKinds);
     static CObj* FindHouseComponent(int32_t x, int32_t y, int32_t z, bool tall);
     // The tile under a game-area point during design (the floor's pixel offset added).

@@ -304,12 +304,12 @@ void CHouseDesignGrid::EvaluateFloor(int32_t f) {
         }
 }
 
-bool CHouseDesignGrid::IsLegal(const HouseComponentSpec& spec) const {
+bool CHouseDesignGrid::IsLegal(const HouseComponentPlacement& placed) const {
     if (!DimensionsValid()) return true;
-    const DesignGridCell* c = WorldToCell(spec.x, spec.y, spec.z, false);
+    const DesignGridCell* c = WorldToCell(placed.x, placed.y, placed.z, false);
     if (!c) return true;
-    if (CHouseSupportTable::IsFlatOrSurface(spec.graphic) && spec.graphic == c->floorGraphic) return c->floorLegal;
-    if (spec.graphic == c->objectGraphic) return c->objectLegal > 0;
+    if (CHouseSupportTable::IsFlatOrSurface(placed.graphic) && placed.graphic == c->floorGraphic) return c->floorLegal;
+    if (placed.graphic == c->objectGraphic) return c->objectLegal > 0;
     return true;
 }
 

@@ -7,13 +7,13 @@
 #include <map>
 #include <string_view>
 
-struct HouseComponentSpec {
+struct HouseComponentPlacement {
     uint16_t graphic = 0;
     uint16_t hue = 0;
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;
-    bool operator==(const HouseComponentSpec&) const = default;
+    bool operator==(const HouseComponentPlacement&) const = default;
 };
 
 struct SupportRecord {
@@ -82,7 +82,7 @@ public:
     // Evaluates the cells as they stand (after ClearCells and SetCell).
     void Evaluate();
     // Legal for drawing: true outside the grid or for a piece that is not the cell's.
-    bool IsLegal(const HouseComponentSpec& worldSpec) const;
+    bool IsLegal(const HouseComponentPlacement& worldSpec) const;
     // Every floor legal; the first illegal cell shows its system line and answers false.
     bool Validate() const;
     bool ValidateFloor(int32_t floor) const;

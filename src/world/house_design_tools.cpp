@@ -26,17 +26,17 @@ void Redraw(const CDrawItem* item) {
 
 CMultiCompList* ListOf(CDynamicObj* house) { return house ? house->multiData : nullptr; }
 
-HouseComponentSpec* FindMark(std::vector<HouseComponentSpec>& marks, const CObj* o) {
-    for (HouseComponentSpec& m : marks)
+HouseComponentPlacement* FindMark(std::vector<HouseComponentPlacement>& marks, const CObj* o) {
+    for (HouseComponentPlacement& m : marks)
         if (m.x == o->x && m.y == o->y && m.z == o->z && m.graphic == o->graphic) return &m;
     return nullptr;
 }
 
-std::vector<HouseComponentSpec>& MutableMarks() { return const_cast<std::vector<HouseComponentSpec>&>(HouseDesign::Marks()); }
+std::vector<HouseComponentPlacement>& MutableMarks() { return const_cast<std::vector<HouseComponentPlacement>&>(HouseDesign::Marks()); }
 
 void Unmark(const CObj* o) {
     auto& marks = MutableMarks();
-    HouseComponentSpec* m = FindMark(marks, o);
+    HouseComponentPlacement* m = FindMark(marks, o);
     if (!m || m->hue == HouseMarkHue::kIllegal) return;
     marks.erase(marks.begin() + (m - marks.data()));
     Redraw(o);
@@ -44,7 +44,7 @@ void Unmark(const CObj* o) {
 
 void Mark(const CObj* o, uint16_t hue) {
     auto& marks = MutableMarks();
-    if (HouseComponentSpec* m = FindMark(marks, o)) m->hue = hue;
+    if (HouseComponentPlacement* m = FindMark(marks, o)) m->hue = hue;
     else marks.push_back({o->graphic, hue, o->x, o->y, o->z});
     Redraw(o);
 }
@@ -107,7 +107,7 @@ void UpdatePlacementMarks(CDynamicObj* house, int32_t px, int32_t py, int32_t fo
             continue;
         }
         auto& marks = MutableMarks();
-        HouseComponentSpec* m = HouseDesign::IsActive() ? FindMark(marks, part) : nullptr;
+        HouseComponentPlacement* m = HouseDesign::IsActive() ? FindMark(marks, part) : nullptr;
         if (!m) {
             Mark(part, HouseMarkHue::kReplaced);
         } else if (m->hue != HouseMarkHue::kDisplaced && !flatComp && tool == kHouseToolStairs) {
@@ -280,7 +280,7 @@ void HouseDesign::EraseComponent(CDynamicObj* house, CDrawItem* clicked) {
     bool held = false;
     for (CMultiCompList::Node* n = list->head; n && !held; n = n->next) held = n->part == object;
     if (!held) return;
-    const HouseComponentSpec record{object->graphic, object->hue, static_cast<int16_t>(object->x - house->x),
+    const HouseComponentPlacement record{object->graphic, object->hue, static_cast<int16_t>(object->x - house->x),
                                     static_cast<int16_t>(object->y - house->y),
                                     static_cast<int16_t>(object->z - house->z)};
     const int32_t worldY = object->y;
@@ -302,7 +302,7 @@ CObj* HouseDesign::FindHouseComponent(int32_t x, int32_t y, int32_t z, bool tall
     return nullptr;
 }
 
-void HouseDesign::RemoveStairsRun(const HouseComponentSpec& record) {
+void HouseDesign::RemoveStairsRun(const HouseComponentPlacement& record) {
     CDynamicObj* house = House();
     if (!house) return;
     int32_t dir = StairDirection(record.graphic);
