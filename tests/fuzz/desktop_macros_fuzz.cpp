@@ -10,14 +10,27 @@
 #include <vector>
 
 #include "core/macros.h"
+#include "graphics/font_manager.h"
+#include "graphics/unicode_font.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "mkdata/graphics_encode.h"
+#include "mkdata/mkdata_writers.h"
 #include "world/spell_table.h"
 
 namespace {
 
 bool Setup() {
+    // The install's fonts, as the client loads them at start-up: windows a layout opens (icons,
+    // labels) draw text.
+    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    static std::vector<uint8_t> unicode[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        unicode[i] = mkdata::MakeUnifont(i);
+        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
+    }
     SpellTable::startup();
     MouseManager::startup();
     CGumpManager::startup();
