@@ -242,38 +242,22 @@ void CGMChatGump::OnLButtonDown(int32_t px, int32_t py) {
     BringToFront(false);
     pressX = px;
     pressY = py;
-    dragging = 1;
-    if (minimized) {
-        if (clickState == 1) {
-            clickState = 2;
-        } else {
-            clickState = 1;
-            firstClickTick = qxp::TickCount();
-        }
-    }
+    clicks.Press(minimized);
 }
 
-void CGMChatGump::HandleMouseIdle() {
-    if (clickState == 1 && qxp::TickElapsed(qxp::TickCount(), firstClickTick) > GetDoubleClickTime()) {
-        clickState = 0;
-        if (dragging) clickBecameDrag = 1;  // the button is still down
-    }
-}
+void CGMChatGump::HandleMouseIdle() { clicks.Idle(); }
 
 void CGMChatGump::HandleMouseDrag(int32_t px, int32_t py) {
-    if (dragging) MoveBy(px - pressX, py - pressY, true, true);
+    if (clicks.dragging) MoveBy(px - pressX, py - pressY, true, true);
 }
 
 void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
-    dragging = 0;
-    if (clickBecameDrag) {
-        clickBecameDrag = 0;
-        clickState = 0;
+    const WindowClicks::Release release = clicks.OnRelease();
+    if (release == WindowClicks::Release::Drag) {
         if (minimized) MouseManager::ReleaseCaptureOf(this);
         return;
     }
-    if (clickState == 2) {
-        clickState = 0;
+    if (release == WindowClicks::Release::DoubleClick) {
         if (minimized) {
             Restore();
             restoredFlag = 0;

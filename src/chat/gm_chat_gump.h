@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chat/window_clicks.h"
 #include "gumps/chat_widget.h"
 
 class CButtonGump;
@@ -99,10 +100,7 @@ public:
     int32_t inputAreaHeight = kInputAreaHeight;
     int32_t session = 0;
     std::u16string requester;
-    int32_t dragging = 0;
-    int32_t clickState = 0;
-    uint32_t firstClickTick = 0;
-    int32_t clickBecameDrag = 0;
+    WindowClicks clicks;
     int32_t restoredFlag = 0;
 
 private:

@@ -301,36 +301,18 @@ void CMessengerGump::OnLButtonDown(int32_t px, int32_t py) {
     BringToFront(false);
     pressX = px;
     pressY = py;
-    dragging = 1;
-    if (minimized) {
-        if (clickState == 1) {
-            clickState = 2;
-        } else {
-            clickState = 1;
-            firstClickTick = qxp::TickCount();
-        }
-    }
+    clicks.Press(minimized);
 }
 
-void CMessengerGump::HandleMouseIdle() {
-    if (clickState == 1 && qxp::TickElapsed(qxp::TickCount(), firstClickTick) > GetDoubleClickTime()) {
-        clickState = 0;
-        if (dragging) clickBecameDrag = 1;  // the button is still down
-    }
-}
+void CMessengerGump::HandleMouseIdle() { clicks.Idle(); }
 
 void CMessengerGump::HandleMouseDrag(int32_t px, int32_t py) {
     // The boxes have no resize grip and stay where they were put.
-    if (dragging && buttons[kMessengerResize] != nullptr) MoveBy(px - pressX, py - pressY, true, true);
+    if (clicks.dragging && buttons[kMessengerResize] != nullptr) MoveBy(px - pressX, py - pressY, true, true);
 }
 
 void CMessengerGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    if (clickBecameDrag) {
-        clickBecameDrag = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
+    if (clicks.OnRelease() == WindowClicks::Release::DoubleClick) {
         if (minimized) {
             Restore();
             currentFrame = 0;

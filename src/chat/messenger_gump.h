@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chat/window_clicks.h"
 #include "gumps/chat_widget.h"
 
 class CButtonGump;
@@ -87,10 +88,7 @@ public:
     HTMLBox* bodyBox = nullptr;
     int32_t minWidth = 320;
     int32_t minHeight = 160;
-    int32_t dragging = 0;
-    int32_t clickState = 0;  // 0 none, 1 first click of a possible double click, 2 double click
-    uint32_t firstClickTick = 0;
-    int32_t clickBecameDrag = 0;
+    WindowClicks clicks;
     int32_t unused = 0;
 
 protected:
