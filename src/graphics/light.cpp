@@ -160,19 +160,55 @@ std::vector<LitArea> CollectLitAreas(bool coloured) {
     return lit;
 }
 
-// A block that no source reaches, at full light: the levels change nothing, so only what the
-// table pass would also do to the bits is done (the top bit dropped, or the move to 565).
-void FullLightBlock(const ScreenRect& block) {
+// A block that no source reaches has one light level throughout: each pixel maps through a
+// table of every 15-bit colour at that level (made again only when the level or the layout
+// changes), which writes exactly what the per-channel pass writes. At full light the
+// table only drops the top bit, or moves the pixel to 565.
+struct UniformLevelTable {
+    bool valid = false;
+    int32_t ambient = -1;
+    bool to565 = false;
+    std::vector<uint16_t> out;  // indexed by the pixel's low 15 bits
+};
+UniformLevelTable g_uniform;
+
+const std::vector<uint16_t>& UniformTable(int32_t ambient, bool to565) {
+    UniformLevelTable& u = g_uniform;
+    if (u.valid && u.ambient == ambient && u.to565 == to565) return u.out;
+    const LightScaleTable& t = GetLightScaleTable();
+    // Where no source reaches, every channel (of either pass) is at the ambient level.
+    const uint8_t* row = t.scale[ambient];
+    u.out.resize(0x8000);
+    for (uint32_t p = 0; p < 0x8000; ++p) {
+        const int32_t r = row[(p >> 10) & 31], g = row[(p >> 5) & 31], b = row[p & 31];
+        u.out[p] = to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
+    }
+    u.valid = true;
+    u.ambient = ambient;
+    u.to565 = to565;
+    return u.out;
+}
+
+void UnreachedBlock(const ScreenRect& block, int32_t ambient) {
     const bool to565 = PixelFormat::Is565();
     BackBuffer& bb = TheBackBuffer();
+    if (ambient == 0) {
+        for (int32_t y = block.top; y < block.bottom; ++y) {
+            bb.ForRowSegment(block.left, y, block.Width(), [&](uint16_t* dst, int32_t, int32_t n) {
+                if (to565) {
+                    for (int32_t i = 0; i < n; ++i)
+                        dst[i] = static_cast<uint16_t>((dst[i] & 0x7fe0) << 1 | (dst[i] & 0x1f));
+                } else {
+                    for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(dst[i] & 0x7fff);
+                }
+            });
+        }
+        return;
+    }
+    const uint16_t* table = UniformTable(ambient, to565).data();
     for (int32_t y = block.top; y < block.bottom; ++y) {
         bb.ForRowSegment(block.left, y, block.Width(), [&](uint16_t* dst, int32_t, int32_t n) {
-            if (to565) {
-                for (int32_t i = 0; i < n; ++i)
-                    dst[i] = static_cast<uint16_t>((dst[i] & 0x7fe0) << 1 | (dst[i] & 0x1f));
-            } else {
-                for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(dst[i] & 0x7fff);
-            }
+            for (int32_t i = 0; i < n; ++i) dst[i] = table[dst[i] & 0x7fff];
         });
     }
 }
@@ -186,8 +222,8 @@ void LightBlock(const ScreenRect& block, bool coloured, const std::vector<LitAre
             reached = true;
             break;
         }
-    if (!reached && ambient == 0) {
-        FullLightBlock(block);
+    if (!reached) {
+        UnreachedBlock(block, ambient);
         return;
     }
     uint8_t levels[kBlockW * kBlockH * 3];

@@ -179,6 +179,26 @@ TEST_F(LightTest, UnlitBlocksAtFullLightMatchTheTablePass) {
             }
 }
 
+// Away from every light the level is the ambient one in every block: the shortcut for such
+// blocks must write what the per-channel tables write, at every level and in both layouts.
+TEST_F(LightTest, UnlitBlocksAtAnyLevelMatchTheTablePass) {
+    const uint16_t samples[] = {0x7fff, 0xffff, 0x5a5a, 0x03e0, 0x7c00, 0x001f, 0x4321};
+    for (bool to565 : {false, true})
+        for (int32_t level : {1, 7, 12, 20, 30, 31})
+            for (uint16_t p : samples) {
+                PixelFormat::Set565(to565);
+                LightMap::SetOverallLevel(level);
+                Fill(p);
+                MonochromeLightPass(screen);
+                const uint16_t dark = Dark(p, level);
+                const uint16_t want = to565 ? static_cast<uint16_t>((dark & 0x7fe0) << 1 | (dark & 0x1f)) : dark;
+                EXPECT_EQ(At(200, 150), want) << std::hex << p << std::dec << " level " << level << " 565 " << to565;
+                Fill(p);
+                ColoredLightPass(screen);
+                EXPECT_EQ(At(200, 150), want) << "coloured, " << std::hex << p;
+            }
+}
+
 TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
     // Shape 1 (64 x 64) is centred off the 64 x 48 block grid so it straddles borders.
     CObj* lamp = Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1);
