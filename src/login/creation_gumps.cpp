@@ -205,7 +205,7 @@ void ProfessionButton::Paint() {
     } else {
         ArtInto(block, pressed ? 5506 : 5504, 130, 0);
         if (LanguageManager::isStarted())
-            if (LanguageSection* s = LanguageManager::loadSection(nullptr, LanguageManager::getLanguageCode(), "professn",
+            if (LanguageSection* s = LanguageManager::loadSection("professn", LanguageManager::getLanguageCode(), "professn",
                                                                   false, false, false))
                 if (CWideString* w = s->getStr(0, true)) text = w->GetText();
         if (text.empty()) text = u"Advanced";
@@ -1042,7 +1042,7 @@ void CCaldMapGump::OnLButtonUp(int32_t, int32_t) {
 std::u16string GetCityText(int32_t city) {
     if (!LanguageManager::isStarted()) return {};
     LanguageSection* s =
-        LanguageManager::loadSection(nullptr, LanguageManager::getLanguageCode(), "citytext", false, false, false);
+        LanguageManager::loadSection("citytext", LanguageManager::getLanguageCode(), "citytext", false, false, false);
     if (s == nullptr) return {};
     std::vector<std::u16string> strings;
     for (int32_t i = 0; i < s->getStringCount(); ++i) {

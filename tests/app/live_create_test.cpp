@@ -292,6 +292,7 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     Phase phase = Phase::TypeLogin;
     int pass = 0, field = 0, lastPhase = 0;
     bool serverChosen = false, listShown = false, mapShown = false, entered = false;
+    bool cityText = false;
     int32_t chosen[3] = {-1, -1, -1};
     qxtest::Point row{};
     bool timedOut = false;
@@ -360,6 +361,8 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
             CCaldMapGump* map = CCaldMapGump::Current();
             if (!map || !map->visible) return;
             mapShown = true;
+            // The cities' texts come from the install's "citytext" section.
+            cityText = !GetCityText(0).empty();
             const MapCity& c = MapCityTable[0];
             qxtest::Click(qxtest::ScreenPointOfGump(map, c.labelX + 2, c.labelY));
             phase = Phase::DoubleClick;
@@ -389,6 +392,7 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(listShown);
     EXPECT_TRUE(mapShown);
+    EXPECT_TRUE(cityText);
     EXPECT_TRUE(entered);
     for (int32_t c : chosen) EXPECT_GE(c, 0);
     EXPECT_NE(chosen[0], chosen[1]);
