@@ -18,6 +18,7 @@
 #include "gumps/desktop_layout.h"
 #include "gumps/journal_gump.h"
 #include "platform/events.h"
+#include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
@@ -74,8 +75,9 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
     // First run: open, move, quit.
     {
         qxtest::WorldEntry entry;
-        enum class Phase { Enter, Open, Press, OpenBackpack, WaitBackpack, Quit, Done } phase = Phase::Enter;
+        enum class Phase { Enter, Open, Press, Drag, Drop, OpenBackpack, WaitBackpack, Quit, Done } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
+        qxtest::Point grab{};
         const int exitCode = RunProgram(kLimit, timedOut, [&] {
             ++pass;
             switch (phase) {
@@ -92,13 +94,26 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
                 return;
             case Phase::Press: {
                 if (pass < waitFrom + 3) return;
-                // Moved as the journal's own drag moves it.
+                // The player drags the journal by its paper, below the menu bar.
                 CTextGump* journal = CTextGump::Open();
                 journalOpened = Place{journal->x, journal->y};
-                journal->MoveTo(journal->x + 137, journal->y + 93, true, true);
-                phase = Phase::OpenBackpack;
+                grab = qxtest::ScreenPointOfGump(journal, journal->width / 2, 45);
+                qxtest::Press(grab);
+                waitFrom = pass;
+                phase = Phase::Drag;
                 return;
             }
+            case Phase::Drag:
+                if (pass < waitFrom + 12) return;  // held past the double-click time: a drag
+                qxp::TranslateMouseMove(grab.x + 137, grab.y + 93);
+                waitFrom = pass;
+                phase = Phase::Drop;
+                return;
+            case Phase::Drop:
+                if (pass < waitFrom + 3) return;
+                qxtest::Release(qxtest::Point{grab.x + 137, grab.y + 93});
+                phase = Phase::OpenBackpack;
+                return;
             case Phase::OpenBackpack:
                 if (MacroPlaying()) return;
                 qxtest::PostKey(qxp::VK_F11, 0);
