@@ -33,8 +33,9 @@
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(90);
-// The bar's left part over the house round the player, with the markers of the floor.
-const ScreenRect kDesignShot{40, 40, 440, 420};
+// The bar's left part over the house round the player, with the markers of the floor; the
+// fountain, whose water moves with the clock, is left out.
+const ScreenRect kDesignShot{40, 40, 380, 420};
 
 using LiveHouseDesign = qxtest::ClientOnShard;
 

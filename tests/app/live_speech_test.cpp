@@ -187,7 +187,8 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
                        ClickGuardText, SecondTextClick, WaitSecondAnswer, Done };
     Phase phase = Phase::TypeLogin;
     int pass = 0, waitUntil = 0, echoPass = 0, guardX = 0, guardY = 0;
-    const ScreenRect systemPart{0, 300, 300, 440};
+    // The system lines at the bottom left, below where the guard's name label may hang.
+    const ScreenRect systemPart{0, 380, 300, 440};
     const ScreenRect echoPart{240, 110, 395, 205};
     g_shots[0] = PresentedShot{systemPart};
     g_shots[1] = PresentedShot{echoPart};

@@ -88,7 +88,10 @@ inline std::vector<uint8_t> CaptureRgb(const ScreenRect& part) {
     return rgb;
 }
 
-// Compares captured pixels (width x height) with the golden image; writes it when missing.
+#define QX_GOLDEN_ACTUAL_HINT "the temporary folder's qx-golden-actual/"
+
+// Compares captured pixels (width x height) with the golden image; writes it when missing. A
+// mismatch leaves the drawn picture in the temporary folder's "qx-golden-actual".
 inline void ExpectGoldenRgb(const char* name, int width, int height, const std::vector<uint8_t>& rgb) {
     ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3) << name;
     const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
@@ -104,7 +107,16 @@ inline void ExpectGoldenRgb(const char* name, int width, int height, const std::
     ASSERT_TRUE(DecodePng(png, width, height, &want)) << path;
     size_t differing = 0;
     for (size_t i = 0; i < want.size(); ++i) differing += want[i] != rgb[i];
-    EXPECT_EQ(differing, 0u) << name;
+    if (differing != 0) {
+        // What was drawn instead, for a look beside the golden image.
+        std::error_code ec;
+        const std::filesystem::path dir = std::filesystem::temp_directory_path(ec) / "qx-golden-actual";
+        std::filesystem::create_directories(dir, ec);
+        auto actual = EncodePng(width, height, rgb);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(actual.data()), std::streamsize(actual.size()));
+    }
+    EXPECT_EQ(differing, 0u) << name << " (what was drawn: " << QX_GOLDEN_ACTUAL_HINT << name << ")";
 }
 
 inline void ExpectGolden(const char* name, const ScreenRect& part) {
