@@ -303,8 +303,9 @@ TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
             page2 = book->LineText(2, 0);
             page3 = book->LineText(3, 0);
             const Point corner = qxtest::ScreenPointOfGump(book, 0, 0);
-            // Inside the rim: the world shows through its edge, and the walker moves there.
-            rect = ScreenRect{corner.x + 4, corner.y + 4, corner.x + book->width - 4, corner.y + book->height - 4};
+            // Inside the rim and below the notch of its top edge: the world shows through both, and
+            // the walker moves there.
+            rect = ScreenRect{corner.x + 4, corner.y + 12, corner.x + book->width - 4, corner.y + book->height - 4};
             qxp::TranslateMouseMove(rect.right + 40, rect.bottom + 40);
             g_presented.part = rect;
             from = pass;
