@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind < 6) {
         HouseComponentCatalogue catalogue(text, static_cast<HouseCategory>(kind + 1), 0);
         for (const auto& r : catalogue.Records()) {
-            sum += r->Group() + r->Page() + r->IsGroupIcon() + r->StairsBlock();
+            // Each value alone: a hostile file can set any of them to the extremes of int.
+            sum += int64_t{r->Group()} + r->Page() + r->IsGroupIcon() + r->StairsBlock();
             for (int32_t i = -1; i <= r->GraphicCount(); ++i) sum += r->Graphic(i);
-            for (int32_t i = -1; i <= 4; ++i) sum += r->Alternate(i) + r->StairsMultiId(i);
+            for (int32_t i = -1; i <= 4; ++i) sum += int64_t{r->Alternate(i)} + r->StairsMultiId(i);
         }
         if (const HouseCatalogueRecord* first = catalogue.FindPage(0, 0)) sum += first->Column(0);
     } else {
