@@ -322,7 +322,6 @@ struct SeatedHues {
 
 SeatedHues SeatedHueRules(const MobileFigure& f) {
     SeatedHues h;
-    const pendingsvc::Services& s = pendingsvc::Get();  // FIXME: CMapGump, GM tools (see there)
     const uint16_t own = f.hue ? f.hue : RemapDefaultHue(f.body);
     if (IsPlayer(f)) {
         h.allGhost = f.hidden;
@@ -337,7 +336,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
         }
         hue = kGhostHue;
     }
-    if (f.serial != 0 && f.serial == s.mouseOverMobileSerial) hue = GetNotorietyHue(f.notoriety);
+    if (f.serial != 0 && f.serial == pendingsvc::MouseOverMobileSerial()) hue = GetNotorietyHue(f.notoriety);
     if (pendingsvc::InConnectionSerialSet(f.serial)) hue = 8;
     if (f.serial != 0 && f.serial == GMCallMarkedCustomer()) hue = hue == 8 ? 368 : 53;
     h.highlight = hue;
@@ -582,7 +581,7 @@ bool ComputeFigureAnimBounds(MobileFigure& f, ScreenRect* out) {
 }
 
 void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
-    const pendingsvc::Services& s = pendingsvc::Get();  // FIXME: CMapGump, GM tools (see there)
+    const pendingsvc::Services& s = pendingsvc::Get();  // FIXME: CMapGump mode flag, GM tools (see there)
     const bool player = IsPlayer(f);
     uint16_t base = f.hue;
     if (base == 0 && Remapped(f.body)) base = RemapDefaultHue(f.body);
@@ -592,7 +591,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     int32_t highlight = -1;
     bool keepOnDeath = false;
     if (!player) {
-        if (((PlayerInWarMode() || s.gameAreaModeFlag) && f.serial != 0 && f.serial == s.mouseOverMobileSerial) ||
+        if (((PlayerInWarMode() || s.gameAreaModeFlag) && f.serial != 0 && f.serial == pendingsvc::MouseOverMobileSerial()) ||
             (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == s.highlightedSerial)))
             highlight = GetNotorietyHue(f.notoriety);
         if (f.hidden) highlight = kGhostHue;

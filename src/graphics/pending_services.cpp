@@ -7,8 +7,12 @@
 #include "graphics/display.h"
 #include "graphics/multi_preview.h"
 #include "gumps/gump_manager.h"
+#include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
+#include "net/client_builders.h"
 #include "net/network.h"
+#include "net/packet_buffer.h"
+#include "net/shard_connection.h"
 #include "world/house_design.h"
 #include "world/map_manager.h"
 
@@ -78,8 +82,12 @@ void CreateGumpDC() {
 
 
 bool HaveGameConnection() { return g_services.haveGameConnection || Net().mainConnection != nullptr; }
-void SendDeathStatus(int32_t) {
+void SendDeathStatus(int32_t value) {
     if (g_services.haveGameConnection) ++g_services.deathStatusSent;
+    if (Net().mainConnection == nullptr) return;
+    PacketBuffer msg;
+    BuildDeathStatus(msg, static_cast<uint8_t>(value));
+    SendPacket(msg);
 }
 
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
@@ -92,7 +100,15 @@ void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t e
 }
 
 bool InConnectionSerialSet(uint32_t serial) {
-    return g_services.inConnectionSerialSet && g_services.inConnectionSerialSet(serial);
+    if (g_services.inConnectionSerialSet) return g_services.inConnectionSerialSet(serial);
+    const ShardConnection* record = Net().current;
+    return record != nullptr && record->semiVisible.count(serial) != 0;
+}
+
+uint32_t MouseOverMobileSerial() {
+    if (g_services.mouseOverMobileSerial != 0) return g_services.mouseOverMobileSerial;
+    const CMapGump* area = CMapGump::Instance();
+    return area ? area->HoveredMobileSerial() : 0;
 }
 
 }  // namespace pendingsvc

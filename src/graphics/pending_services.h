@@ -3,11 +3,9 @@
 // least body its callers need, kept in one place so each can be swapped for the real service
 // in one edit; tests set the values directly. Replace each with its owner once it lands:
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC          -> gump layer
-//   main game connection, BuildDeathStatus, SendPacket                 -> network
 //   effect sequences attached to objects                              -> CSequence
-//   mouse-over mobile and mode flag of the game area                   -> CMapGump
+//   mode flag of the game area                                         -> CMapGump
 //   highlighted serial                                                -> GM tools
-//   the current game connection's serial set                          -> CApp connections
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -86,6 +84,9 @@ void SendDeathStatus(int32_t value);
 void AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t id, int32_t extra, const uint8_t* data,
                       int32_t length);
 
+// The current game connection's serial set (the test's set when given).
 bool InConnectionSerialSet(uint32_t serial);
+// The game area's mouse-over mobile (the test's serial when given).
+uint32_t MouseOverMobileSerial();
 
 }  // namespace pendingsvc

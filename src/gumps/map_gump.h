@@ -131,6 +131,7 @@ public:
     // The mobile and item highlighted under the pointer (null for none). They are kept by
     // serial and looked up in the world, so one the server released is simply gone.
     CObj* HoveredMobile() const { return Hovered(hoveredMobileSerial_); }
+    uint32_t HoveredMobileSerial() const { return HoveredMobile() ? hoveredMobileSerial_ : 0; }
     CObj* HoveredItem() const { return Hovered(hoveredItemSerial_); }
     // Forgets an object as a highlight.
     void ForgetObject(CObj* object);
