@@ -28,6 +28,8 @@
 #include "net/session_builders.h"
 #include "platform/events.h"
 #include "world/multi_cache.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -495,7 +497,12 @@ void DisconnectAll() {
     s.loginScreens = true;
     s.gameLoginSent = false;
     net.loginReplyPending = false;
-    // FIXME: the player's three status values become -1 once they exist (CPlayerMobile).
+    // The next character's first status message must not be reported as a change.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        player->strength = -1;
+        player->dexterity = -1;
+        player->intelligence = -1;
+    }
     ShowPointerGump(0, 0, 0);
 
     CApp::EndSession();

@@ -25,6 +25,8 @@
 #include "login_fixture.h"
 #include "net/login_handlers.h"
 #include "support/report_capture.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -253,6 +255,24 @@ TEST_F(LoginScreensTest, DisconnectingEverythingLeavesOnlyAFreshMainMenu) {
     ASSERT_NE(LoginGumps::MainMenu(), nullptr);
     EXPECT_EQ(CGumpManager::GetFrontGump(), LoginGumps::MainMenu());
     EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+}
+
+TEST_F(LoginScreensTest, DisconnectingForgetsThePlayersStatsSoTheNextCharacterReportsNoChange) {
+    CObjectManager::startup();
+    auto* player = new CPlayerMobile(0x1000, 400, 0);
+    CObjectManager::SetPlayer(player);
+    player->strength = 50;
+    player->dexterity = 40;
+    player->intelligence = 30;
+    LoginScreens::CreateMainMenu();
+    LoginScreens::CloseAllScreens();  // in the world
+    LoginScreens::DisconnectAll();
+    EXPECT_EQ(player->strength, -1);
+    EXPECT_EQ(player->dexterity, -1);
+    EXPECT_EQ(player->intelligence, -1);
+    CObjectManager::SetPlayer(nullptr);
+    delete player;
+    CObjectManager::shutdown();
 }
 
 TEST_F(LoginScreensTest, TheLoginScreensAreOnThePresentedFrameOverNoWorld) {
