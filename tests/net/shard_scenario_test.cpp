@@ -171,14 +171,23 @@ TEST(ShardTown, AnAttackedMobileFightsThenLeavesItsCorpseWithItsClothes) {
         EXPECT_TRUE(fight(now + ShardWorld::kSwingMs - 1).empty()) << swing;
         now += ShardWorld::kSwingMs;
         const std::vector<WireMessage> blows = fight(now);
-        ASSERT_EQ(blows.size(), 3u) << swing;
+        // The player's swing and its sound where the player stands, the guard's and its hit's
+        // sound where the guard stands, the guard's hits.
+        ASSERT_EQ(blows.size(), 5u) << swing;
         MoveMsg::Animation a;
         ASSERT_TRUE(MoveMsg::DecodeAnimation(blows[0].data(), a));
         EXPECT_EQ(a.serial, kPlayer);
-        ASSERT_TRUE(MoveMsg::DecodeAnimation(blows[1].data(), a));
+        const auto soundAt = [](const WireMessage& m) {
+            return std::vector<int>{m[0], m[1], (m[2] << 8) | m[3], (m[6] << 8) | m[7], (m[8] << 8) | m[9]};
+        };
+        ASSERT_EQ(blows[1].size(), 12u);
+        EXPECT_EQ(soundAt(blows[1]), (std::vector<int>{0x54, 1, ShardWorld::kSwingSound, w.playerX(), w.playerY()}));
+        ASSERT_TRUE(MoveMsg::DecodeAnimation(blows[2].data(), a));
         EXPECT_EQ(a.serial, ShardWorld::kGuard);
+        ASSERT_EQ(blows[3].size(), 12u);
+        EXPECT_EQ(soundAt(blows[3]), (std::vector<int>{0x54, 1, ShardWorld::kHitSound, guard.x, guard.y}));
         StatusMsg::StatPair hits;
-        ASSERT_TRUE(StatusMsg::DecodeStatPair(blows[2].data(), hits));
+        ASSERT_TRUE(StatusMsg::DecodeStatPair(blows[4].data(), hits));
         EXPECT_EQ(hits.serial, ShardWorld::kGuard);
     }
     now += ShardWorld::kSwingMs;

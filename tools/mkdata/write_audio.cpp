@@ -63,9 +63,9 @@ std::vector<int16_t> Sweep(int ms, double fromHz, double toHz, int amplitude) {
 const std::vector<int>& SoundIds() {
     // Ambient loops 0 and 16..17, the weather 20..22, thunder 40 and 41, a chest window's
     // close and open sounds 44 and 45, the switch 81, the
-    // page turn 85, the footsteps 297..300, and 1201 and 1203 (the remap table's stand-ins
+    // page turn 85, the footsteps 297..300, a hit 309 and a weapon's swing 562, and 1201 and 1203 (the remap table's stand-ins
     // for 1200 and 1202, which the install leaves out).
-    static const std::vector<int> ids = {0, 16, 17, 20, 21, 22, 40, 41, 44, 45, 81, 85, 297, 298, 299, 300, 1201, 1203};
+    static const std::vector<int> ids = {0, 16, 17, 20, 21, 22, 40, 41, 44, 45, 81, 85, 297, 298, 299, 300, 309, 562, 1201, 1203};
     return ids;
 }
 
@@ -80,6 +80,8 @@ std::vector<int16_t> SoundSamples(int id) {
     case 81: return Sweep(120, 1800, 900, 9000);
     case 85: return Burst(200, 7000, 0x85u);
     case 297: case 298: case 299: case 300: return Burst(90, 9000, 0xF007u + id);
+    case 309: return Burst(120, 10000, 0x309u);
+    case 562: return Sweep(150, 1400, 500, 8000);
     case 1201: return Sweep(300, 400, 800, 8000);
     case 1203: return Sweep(300, 800, 400, 8000);
     default: return {};

@@ -56,6 +56,12 @@ WireMessage Animation(uint32_t serial, uint16_t action) {
     return ShardMessage(0x6E).u32(serial).u16(action).u16(7).u16(1).u8(0).u8(0).u8(0).done();
 }
 
+// 0x54: a sound effect at a place (mode 1).
+WireMessage Sound(uint16_t id, int32_t x, int32_t y, int32_t z) {
+    return ShardMessage(0x54).u8(1).u16(id).u16(0).u16(static_cast<uint16_t>(x)).u16(static_cast<uint16_t>(y))
+        .u16(static_cast<uint16_t>(z)).done();
+}
+
 WireMessage Hits(uint32_t serial, uint16_t maxHits, uint16_t hits) {
     return ShardMessage(0xA1).u32(serial).u16(maxHits).u16(hits).done();
 }
@@ -462,7 +468,9 @@ std::vector<WireMessage> ShardWorld::Tick(uint64_t nowMs) {
                 fight_.hits = static_cast<uint16_t>(fight_.hits * fight_.swingsLeft / kSwings);
                 fight_.nextSwing = nowMs + kSwingMs;
                 out.push_back(Animation(playerSerial_, kSwingAction));
+                out.push_back(Sound(kSwingSound, x_, y_, z_));
                 out.push_back(Animation(target->serial, kSwingAction));
+                out.push_back(Sound(kHitSound, target->x, target->y, target->z));
                 out.push_back(Hits(target->serial, kMobileMaxHits, fight_.hits));
             } else {
                 fight_ = Fight{};

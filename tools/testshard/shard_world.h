@@ -178,6 +178,9 @@ public:
     static constexpr uint64_t kGestureMs = 5000;
     static constexpr uint64_t kSwingMs = 700;
     static constexpr int32_t kSwings = 3;
+    // Each swing sounds where the player stands, and its hit where the target stands.
+    static constexpr uint16_t kSwingSound = 562;
+    static constexpr uint16_t kHitSound = 309;
     static constexpr uint32_t kLoopMobile = 0x00002001;
     static constexpr uint32_t kGuard = 0x00002002;
     // Every mobile's body hue: a skin tone of the generated hue table, hued only in the
