@@ -142,9 +142,13 @@ uint32_t ReceivedSettings(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size == 0 || size > 200000) return 0;
     Reset();
     const uint8_t* body = data + 1;

@@ -48,9 +48,13 @@ KeyNameTable Names() {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size == 0) return 0;
     const std::span<const uint8_t> rest(data + 1, size - 1);
     if ((data[0] & 1) == 0) {

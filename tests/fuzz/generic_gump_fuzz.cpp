@@ -62,9 +62,13 @@ void Exercise(GenericGump* g, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size < 1) return 0;
     const bool message = (data[0] & 1) != 0;
     ++data;

@@ -52,9 +52,13 @@ void Cliloc(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size < 1) return 0;
     if (data[0] & 1)
         Cliloc(data + 1, size - 1);

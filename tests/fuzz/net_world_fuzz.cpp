@@ -93,9 +93,13 @@ void ClearWorld() {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size < 1 || size > 100000) return 0;
     const uint8_t mode = data[0];
     ++data;

@@ -40,9 +40,13 @@ bool Setup() {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size < 1) return 0;
     const uint8_t id = kIds[data[0] % sizeof kIds];
     ++data;

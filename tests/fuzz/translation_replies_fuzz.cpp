@@ -35,9 +35,13 @@ bool Setup() {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     LanguageTranslationServer::enable();
     LanguageTranslationServer::install();
     LanguageTranslationServer::setUserLanguageCode("enu");

@@ -175,9 +175,13 @@ void ArrivesShort(uint8_t id, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size < 1 || size > 60000) return 0;
     const uint8_t id = kIds[(data[0] & 0x7F) % sizeof kIds];
     if ((data[0] & 0x80) && !IsVariableLengthId(id)) {
