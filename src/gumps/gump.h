@@ -33,6 +33,8 @@ inline int32_t PixelBlockWidth(const uint16_t* block) { return block ? block[0] 
 inline int32_t PixelBlockHeight(const uint16_t* block) { return block ? block[1] : 0; }
 inline uint16_t* PixelBlockPixels(uint16_t* block) { return block ? block + 2 : nullptr; }
 
+class BackBuffer;
+
 class CGump {
 public:
     // The full constructor (plain art gumps). The parent is not used: the creator links the
@@ -268,6 +270,9 @@ protected:
 
 private:
     void Unlink();
+    // The save-under of one area, and of the areas of descendants reaching past `kept`.
+    static void SaveArea(BackBuffer& bb, const ScreenRect& area);
+    static void SaveProtrudingChildren(CGump* gump, const ScreenRect& kept, const ScreenRect& clip);
 };
 
 // Walks over gump lists that may delete the gump in hand keep the next gump in a GumpWalk.

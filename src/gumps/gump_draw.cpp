@@ -58,10 +58,35 @@ void CGump::SaveUnder(const ScreenRect& clip) {
     if (r.IsEmpty() || !RectsOverlap(r, clip)) return;
     const ScreenRect i = r.Intersect(clip);
     if (i.IsEmpty()) return;
+    SaveArea(bb, i);
+    // Children drawn past this gump's edges (a box's buttons hanging below it) leave their
+    // pixels on whatever lies there unless their areas are kept too.
+    if (parent == nullptr) SaveProtrudingChildren(this, r, clip);
+}
+
+void CGump::SaveArea(BackBuffer& bb, const ScreenRect& area) {
     DrawState& d = D();
     // Beyond the record limit the pixels are still saved but not restored.
-    if (d.records.size() < kMaxSaveRecords) d.records.push_back(i);
-    for (int32_t row = i.top; row < i.bottom; ++row) CopyRow(bb, bb.Pixels(), bb.SaveUnder(), i.left, row, i.Width());
+    if (d.records.size() < kMaxSaveRecords) d.records.push_back(area);
+    for (int32_t row = area.top; row < area.bottom; ++row)
+        CopyRow(bb, bb.Pixels(), bb.SaveUnder(), area.left, row, area.Width());
+}
+
+void CGump::SaveProtrudingChildren(CGump* gump, const ScreenRect& kept, const ScreenRect& clip) {
+    BackBuffer& bb = TheBackBuffer();
+    for (CGump* child = gump->firstChild; child != nullptr; child = child->nextSibling) {
+        if (!child->visible) continue;
+        int32_t sx = 0, sy = 0;
+        child->GumpToScreenCoords(sx, sy);
+        const ScreenRect c = ScreenRect{sx, sy, int32_t(std::min<int64_t>(int64_t(sx) + child->width, INT32_MAX)),
+                                        int32_t(std::min<int64_t>(int64_t(sy) + child->height, INT32_MAX))}
+                                 .Intersect(bb.Bounds());
+        if (!c.IsEmpty() && (c.left < kept.left || c.top < kept.top || c.right > kept.right || c.bottom > kept.bottom)) {
+            const ScreenRect i = c.Intersect(clip);
+            if (!i.IsEmpty()) SaveArea(bb, i);
+        }
+        SaveProtrudingChildren(child, kept, clip);
+    }
 }
 
 void CGump::Draw(const ScreenRect& clip) {

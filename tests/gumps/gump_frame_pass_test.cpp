@@ -94,6 +94,24 @@ TEST_F(FramePassTest, WorldImageStaysCleanWhileGumpsMoveAndClose) {
     EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 0);
 }
 
+TEST_F(FramePassTest, ChildrenReachingPastTheirWindowLeaveTheWorldCleanToo) {
+    PaintWorld(320, 200, 0);
+    const std::vector<uint16_t> world = Storage();
+    // A box whose button hangs below it, and a mark on the button sticking out to the right.
+    CGump* box = gumptest::AddTestGump(50, 50, 60, 30, nullptr, 0x7C1F);
+    CGump* button = gumptest::AddTestGump(10, 20, 20, 25, box, 0x7C1F);
+    gumptest::AddTestGump(15, 5, 30, 8, button, 0x7C1F);
+    Frame();
+    BackBuffer& bb = TheBackBuffer();
+    ASSERT_EQ(frame[size_t(50 + 20 + 22) * size_t(bb.Width()) + 50 + 10 + 5], 0x7C1F) << "the button below the box was drawn";
+    ASSERT_EQ(frame[size_t(50 + 20 + 5 + 2) * size_t(bb.Width()) + 50 + 10 + 15 + 28], 0x7C1F) << "the mark was drawn";
+    EXPECT_EQ(Storage(), world);
+    delete box;
+    Frame();
+    EXPECT_EQ(Storage(), world);
+    EXPECT_EQ(frame, WindowPixels()) << "nothing left on screen";
+}
+
 TEST_F(FramePassTest, MenuBarComesGoesAndReturnsInFront) {
     PaintWorld(640, 480, 0);
     CApp::state().inWorld = true;
