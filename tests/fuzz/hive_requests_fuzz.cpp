@@ -40,7 +40,8 @@ struct Fixture {
         auto* mobile = new CMobile(0x13, 401, 0);
         statik = new CObj();
         gumps[0] = new CGump(10, 20, nullptr, nullptr, 1, 30, 40);
-        gumps[1] = new CGump(0, 0, gumps[0], item, 1, 8, 8);
+        // Owned by the static: no request releases a static, and a gump's owner must outlive it.
+        gumps[1] = new CGump(0, 0, gumps[0], statik, 1, 8, 8);
         handles = {HiveHandleOf(static_cast<CObj*>(player)), HiveHandleOf(item), HiveHandleOf(box),
                    HiveHandleOf(mobile), HiveHandleOf(statik), HiveHandleOf(gumps[0]), HiveHandleOf(gumps[1]),
                    HiveBlocks::Allocate(64), HiveBlocks::Allocate(2)};
