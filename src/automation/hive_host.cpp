@@ -1,24 +1,111 @@
 #include "automation/hive_host.h"
 
+#include <type_traits>
+#include <vector>
+
+#include "automation/hive_table.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/library.h"
+#include "platform/settings_store.h"
+
 namespace {
 
-class NullHiveServer final : public IHiveServer {
-public:
-    void Poll() override {}
-};
+// The stand-in when no library serves; one for the whole run, never released.
+CNullHiveServer& NullServer() {
+    static CNullHiveServer* server = new CNullHiveServer;
+    return *server;
+}
 
-NullHiveServer gNullServer;
+// Every library loaded stays open (and reachable) for the rest of the run.
+// (The list itself is never destroyed either: no exit-time step may close them.)
+std::vector<qxp::SharedLibrary*>& Libraries() {
+    static auto* libraries = new std::vector<qxp::SharedLibrary*>;
+    return *libraries;
+}
+
+// Load's own state (outside the class, which keeps the library's layout).
+bool gLoaded = false;
+std::string gLibraryPath;
+
+void Report(const std::string& text) { qxp::DebugOutput(("automation: " + text + "\n").c_str()); }
 
 }  // namespace
+
+static_assert(std::is_standard_layout_v<CHiveHost>, "the library writes the host's first field");
 
 CHiveHost& CHiveHost::Instance() {
     static CHiveHost host;
     return host;
 }
 
-void CHiveHost::Load() {
-    // FIXME: the automation library is not looked for yet.
-    server_ = &gNullServer;
+bool CHiveHost::Load() {
+    if (gLoaded) return true;
+    return LoadFrom(qxp::ExecutableFolder(), qxp::SettingsStore::Get(kPathSetting));
 }
 
-IHiveServer* CHiveHost::GetServer() { return server_ ? server_ : &gNullServer; }
+bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optional<std::string>& configuredPath) {
+    gLoaded = true;
+    server = nullptr;
+    library = nullptr;
+    gLibraryPath.clear();
+
+    std::vector<std::string> candidates;
+    if (configuredPath && !configuredPath->empty()) {
+        // Only an absolute path: a relative one would depend on the current folder.
+        if ((*configuredPath)[0] == '/') {
+            candidates.push_back(*configuredPath);
+        } else {
+            Report("the configured library path is not absolute; ignored: " + *configuredPath);
+        }
+    }
+    if (candidates.empty() && !executableFolder.empty()) {
+        std::string folder = executableFolder;
+        if (folder.back() != '/') folder += '/';
+        candidates.push_back(folder + kLibraryName);
+        candidates.push_back(folder + "../Hive_Server/release/" + kLibraryName);
+    }
+
+    // Kept open for the rest of the run: the server's code lives in it.
+    auto* loaded = new qxp::SharedLibrary;
+    for (const std::string& path : candidates) {
+        if (!qxp::FileExists(path, qxp::CaseLookup::Exact)) continue;
+        if (loaded->open(path)) {
+            gLibraryPath = path;
+            break;
+        }
+        Report("cannot load " + path + ": " + loaded->lastError());
+    }
+    if (!loaded->isOpen()) {
+        delete loaded;
+        server = &NullServer();
+        return true;
+    }
+    Libraries().push_back(loaded);
+    library = loaded;
+
+    auto create = reinterpret_cast<HiveCreateInstanceFn>(loaded->symbol(kExportName));
+    if (!create) {
+        Report(gLibraryPath + " has no " + kExportName);
+        server = &NullServer();
+        return true;
+    }
+    if (create(this) != 0 && server != nullptr) {
+        server->SetStubTable(HiveStubTable());
+        return true;
+    }
+    Report(gLibraryPath + ": " + kExportName + " failed");
+    server = &NullServer();
+    return false;
+}
+
+IHiveServer* CHiveHost::GetServer() { return server ? server : &NullServer(); }
+
+void CHiveHost::ResetForTests() {
+    gLoaded = false;
+    server = nullptr;
+    library = nullptr;
+    gLibraryPath.clear();
+}
+
+const std::string& CHiveHost::LibraryPath() const { return gLibraryPath; }

@@ -1,28 +1,44 @@
-// CHiveHost: the automation host, holding the automation server interface. Without the
-// automation library a do-nothing server stands in, so callers poll and post events
-// unconditionally.
-// FIXME: only the host, the interface and the do-nothing server exist so far; loading the
-// library and the operation stubs come with the automation work.
+// CHiveHost: the client's end of the automation link. It loads the optional automation library
+// at start-up, holds the server object the library creates (or the null server), and is what
+// the main loop polls and every event poster posts to:
+//   CHiveHost::Instance().GetServer()->PostEvent(7, "i", HiveHandles::Of(gump, HiveHandleKind::Gump));
+//
+// The library is "hive_server.so" with the export "HIVE_CreateInstance". It is looked for in
+// the folder of the executable and in "../Hive_Server/release/" beside it (never the current
+// folder, which anyone starting the client can choose), unless the settings store's value
+// "HiveServerPath" names the library file by an absolute path; then only that file is tried.
+// The library writes its server into the host's first field, so the class keeps a standard
+// layout with `server` first.
 #pragma once
+#include <optional>
+#include <string>
 
-class IHiveServer {
-public:
-    virtual ~IHiveServer() = default;
-    // Serves the automation server's waiting requests; once per main-loop pass.
-    virtual void Poll() = 0;
-};
+#include "automation/hive_server.h"
 
 class CHiveHost {
 public:
+    static constexpr const char* kLibraryName = "hive_server.so";
+    static constexpr const char* kExportName = "HIVE_CreateInstance";
+    static constexpr const char* kPathSetting = "HiveServerPath";
+
     static CHiveHost& Instance();
 
-    // Loads the automation library or installs the do-nothing server (the session core's
-    // start-up calls it once the install folder is known).
-    void Load();
-    // The server interface; the do-nothing server until a library is loaded. Never null.
+    // Looks the library up (settings store value, then the executable's folders), loads it and
+    // lets it create its server; the null server stands in when there is none, it lacks the
+    // export, or the export fails (then false). Load runs once per run; later calls do nothing.
+    bool Load();
+    // The same with the executable's folder and the configured path given (tests).
+    bool LoadFrom(const std::string& executableFolder, const std::optional<std::string>& configuredPath);
+    // The server in use: the null server until a library's server is installed. Never null.
     IHiveServer* GetServer();
+    // Back to the state before Load; the library stays loaded (tests).
+    void ResetForTests();
+    // The path of the library loaded ("" when none).
+    const std::string& LibraryPath() const;
+
+    IHiveServer* server = nullptr;  // first field: the library writes it
+    void* library = nullptr;        // the loaded library's handle (never unloaded)
 
 private:
     CHiveHost() = default;
-    IHiveServer* server_ = nullptr;
 };
