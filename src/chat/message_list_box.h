@@ -104,11 +104,12 @@ private:
     void PaintFrame();
     void SetThumb();
     bool IsSelected(int32_t number) const;
+    void SetSelection(std::vector<int32_t> numbers);
 
     std::vector<CMessageGroupRowGump*> before_;
     std::vector<CMessageRowGump*> rows_;
     std::vector<CMessageGroupRowGump*> after_;
-    std::vector<int32_t> selection_;  // message numbers
+    std::vector<int32_t> selection_;  // message numbers, sorted
     ScreenRect list_{};
     int32_t fromX_ = 0, subjectX_ = 1, dateX_ = 2;
     int32_t contentHeight_ = 1;
