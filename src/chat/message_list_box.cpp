@@ -351,21 +351,34 @@ void CMessageListBox::HandleKey(uint32_t key) {
     if (key == 27) CGumpManager::KillFocus();
 }
 
+// The selected messages still in the store as (list position, number), in list order. The
+// windows ask before every draw: a few selected numbers are looked up one by one, a long
+// range walks one copy of the list.
+std::vector<std::pair<int32_t, int32_t>> CMessageListBox::LiveSelection() const {
+    std::vector<std::pair<int32_t, int32_t>> live;
+    if (selection_.size() <= kLookupLimit) {
+        for (int32_t n : selection_)
+            if (const int32_t i = MessageStore::FindMessage(n); i >= 0) live.emplace_back(i, n);
+        std::sort(live.begin(), live.end());
+        return live;
+    }
+    const std::vector<MessengerMessage> messages = MessageStore::MessageHeaders();
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (IsSelected(messages[i].number)) live.emplace_back(int32_t(i), messages[i].number);
+    return live;
+}
+
 std::vector<int32_t> CMessageListBox::SelectedMessageNumbers() const {
     std::vector<int32_t> numbers;
-    if (selection_.empty()) return numbers;
-    for (const MessengerMessage& m : MessageStore::MessageHeaders())
-        if (IsSelected(m.number) && std::find(numbers.begin(), numbers.end(), m.number) == numbers.end())
-            numbers.push_back(m.number);
+    for (const auto& [index, number] : LiveSelection())
+        if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
     return numbers;
 }
 
 int32_t CMessageListBox::FirstSelectedIndex() const {
     if (selection_.empty()) return -1;
-    const std::vector<MessengerMessage> messages = MessageStore::MessageHeaders();
-    for (size_t i = 0; i < messages.size(); ++i)
-        if (IsSelected(messages[i].number)) return int32_t(i);
-    return -1;
+    const auto live = LiveSelection();
+    return live.empty() ? -1 : live.front().first;
 }
 
 void CMessageListBox::SelectMessages(const std::vector<int32_t>& numbers) {

@@ -19,7 +19,9 @@
 // box, a parsed address book every address list box.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/screen_rect.h"
@@ -105,6 +107,8 @@ private:
     void SetThumb();
     bool IsSelected(int32_t number) const;
     void SetSelection(std::vector<int32_t> numbers);
+    std::vector<std::pair<int32_t, int32_t>> LiveSelection() const;
+    static constexpr size_t kLookupLimit = 16;
 
     std::vector<CMessageGroupRowGump*> before_;
     std::vector<CMessageRowGump*> rows_;

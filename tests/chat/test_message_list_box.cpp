@@ -2,6 +2,7 @@
 // filled from service payloads, on the speech tests' world with art sizes of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -538,17 +539,50 @@ TEST_F(MessageListBoxTest, TheSelectionSurvivesANewListAndDeletesByNumber) {
 }
 
 TEST_F(MessageListBoxTest, ARangeLosesOnlyTheDeletedMessages) {
+    struct Case {
+        const char* what;
+        int32_t messages;   // to Ann, numbered 1..n
+        int32_t rangeEnd;   // the range 1..rangeEnd is chosen with Shift
+        std::vector<int32_t> deleted;
+        std::vector<int32_t> left;
+        int32_t firstIndex;
+    };
+    auto span = [](int32_t from, int32_t to, std::vector<int32_t> except) {
+        std::vector<int32_t> out;
+        for (int32_t n = from; n <= to; ++n)
+            if (std::find(except.begin(), except.end(), n) == except.end()) out.push_back(n);
+        return out;
+    };
+    const Case cases[] = {
+        {"a short range", 5, 4, {2, 1}, {3, 4}, 0},
+        {"a long range", 25, 20, {1, 7, 20}, span(2, 19, {7}), 0},
+        {"deletes outside the range", 25, 20, {22, 24}, span(1, 20, {}), 0},
+        {"the range's head and neighbours", 8, 6, {1, 2, 3, 7}, {4, 5, 6}, 0},
+    };
     MakeBox();
-    Load(AnnAndBob(5, 0));
-    ClickHeader(u"5 Messages for Ann");
-    ClickRow(4, true);
-    ASSERT_EQ(box->SelectedMessageNumbers(), (std::vector<int32_t>{1, 2, 3, 4}));
-    ASSERT_TRUE(MessageStore::DeleteMessageNumber(2));
-    ASSERT_TRUE(MessageStore::DeleteMessageNumber(1));
-    box->Redraw();
-    EXPECT_EQ(box->SelectedMessageNumbers(), (std::vector<int32_t>{3, 4}));
-    EXPECT_EQ(box->FirstSelectedIndex(), 0);
-    EXPECT_EQ(SelectedRowNumbers(), (std::vector<int32_t>{3, 4}));
+    for (const Case& c : cases) {
+        Load(AnnAndBob(c.messages, 0));
+        box->ClearSelection();
+        box->Redraw();
+        ClickHeader(MessageGroupHeaderText(c.messages, u"Ann", u""));
+        ClickRow(c.rangeEnd > 13 ? 13 : c.rangeEnd, true);
+        if (c.rangeEnd > 13) {
+            // Further rows are scrolled into view and Shift-clicked.
+            while (Row(c.rangeEnd) == nullptr) box->ScrollStep(1, nullptr);
+            ClickRow(c.rangeEnd, true);
+        }
+        ASSERT_EQ(box->SelectedMessageNumbers(), span(1, c.rangeEnd, {})) << c.what;
+        for (int32_t n : c.deleted) ASSERT_TRUE(MessageStore::DeleteMessageNumber(n)) << c.what;
+        EXPECT_EQ(box->SelectedMessageNumbers(), c.left) << c.what << ": before a redraw";
+        box->Redraw();
+        EXPECT_EQ(box->SelectedMessageNumbers(), c.left) << c.what;
+        EXPECT_EQ(box->FirstSelectedIndex(), c.firstIndex) << c.what;
+        for (auto* r : box->MessageRows()) {
+            const bool want = std::find(c.left.begin(), c.left.end(), r->messageNumber) != c.left.end();
+            EXPECT_EQ(bool(r->selected), want) << c.what << " row " << r->messageNumber;
+        }
+        box->ThumbMoved(0, 100, nullptr);
+    }
 }
 
 TEST_F(MessageListBoxTest, AParsedListRedrawsTheBoxByItself) {
