@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chat/gm_chat_gump.h"
+#include "chat/message_store.h"
 #include "chat/messenger_gump.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
@@ -82,19 +83,6 @@ int32_t ParseDecimal(const std::u16string& text, size_t& end) {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// ---- stand-ins for the message store and the messenger windows ----
-// FIXME: MessageStore (the message store) keeps the received messages and the address book;
-// until it exists the lists and bodies that arrive are not kept and nothing is unread.
-namespace pendingstore {
-void ResetAddresses() {}
-void ParseAddressList(const std::u16string&) {}
-void ResetMessages() {}
-void ParseMessageList(const std::u16string&) {}
-void RefreshMessengerWindows() {}
-void ClearMessages() {}
-void ClearAddresses() {}
-}  // namespace pendingstore
-
 // FIXME: CMessengerMainGump, CMessageListGump, CComposeMessageGump, CReadMessageGump and
 // CNewMessageGump (the messenger windows) open here; until they exist none is ever open, so
 // pages, bodies and the new-message window have nowhere to go.
@@ -119,8 +107,6 @@ void PutUnit(uint8_t* at, char16_t unit) {
 char16_t UnitAt(const uint8_t* at) { return char16_t(at[0] | (at[1] << 8)); }
 
 }  // namespace
-
-int32_t MessengerUnreadCount() { return 0; }
 
 // ---------------------------------------------------------------------------------------------
 // CGMSSock
@@ -288,6 +274,8 @@ const char* MessengerHomePage() { return kHomePage; }
 void ResetGMChatModule() {
     delete g_module.socket;
     g_module = GMChatModule{};
+    MessageStore::ClearMessages();
+    MessageStore::ClearAddresses();
 }
 
 void RecreateGMChatSocket() {
@@ -305,8 +293,8 @@ void RecreateGMChatSocket() {
 void ReplaceGMChatSocket() {
     delete g_module.socket;
     g_module.socket = nullptr;
-    pendingstore::ClearMessages();
-    pendingstore::ClearAddresses();
+    MessageStore::ClearMessages();
+    MessageStore::ClearAddresses();
     g_module.socket = new CGMSSock;
     g_module.accountNumber = -1;
 }
@@ -422,14 +410,14 @@ void GMChatHandleLine(const std::u16string& received) {
             g_module.socket->QueueLine(request);
         }
     } else if (IsCommand(line, u'b')) {
-        pendingstore::ResetAddresses();
-        pendingstore::ParseAddressList(PayloadFrom(line, 4));
+        MessageStore::ResetAddresses();
+        MessageStore::ParseAddressList(PayloadFrom(line, 4));
     } else if (IsCommand(line, u's')) {
-        pendingstore::ResetMessages();
-        pendingstore::ParseMessageList(PayloadFrom(line, 4));
+        MessageStore::ResetMessages();
+        MessageStore::ParseMessageList(PayloadFrom(line, 4));
         g_module.listState = 2;
-        pendingstore::RefreshMessengerWindows();
-        if (MessengerUnreadCount() > 0) TextManager::SystemMessage(0, 3, "You have a new message.");
+        RefreshMessengerWindows();
+        if (MessageStore::CountUnread() > 0) TextManager::SystemMessage(0, 3, "You have a new message.");
     } else if (IsCommand(line, u'k')) {
         std::u16string text = PayloadFrom(line, 3);
         const size_t cut = text.find_first_of(u"\r\n");
@@ -438,5 +426,8 @@ void GMChatHandleLine(const std::u16string& received) {
     } else if (IsCommand(line, u'r')) {
         // Bodies are stored only while the message list window is open.
         if (!pendingwindows::MessageListOpen()) return;
+        if (MessageStore::StoreMessageBody(PayloadFrom(line, 4)) < 0) return;
+        // FIXME: CComposeMessageGump and CReadMessageGump (the messenger windows) open here for
+        // the command PendingMessageRequest names.
     }
 }
