@@ -61,15 +61,6 @@ private:
     std::vector<uint8_t> b_;
 };
 
-// A value node's bytes, whichever store the node keeps them in.
-template <class Store>
-std::vector<uint8_t> BytesOf(const Store& store) {
-    if constexpr (requires { store.GetData(); })
-        return std::vector<uint8_t>(store.GetData(), store.GetData() + store.GetLength());
-    else
-        return std::vector<uint8_t>(store.begin(), store.end());
-}
-
 class MacroExport : public testing::Test {
 protected:
     MacroExport() { FreeMacros(); }
@@ -105,14 +96,14 @@ TEST_F(MacroExport, TheLoadedListGoesOutAsOneValueOfKindTwo) {
     // A with alt.
     want.word(1).word(0).word(0).word(kScanA << 16).word('A').word(1);
     want.word(kMacroBow).word(0).word(0).word(0).text("");
-    EXPECT_EQ(BytesOf(e.values[0].value), want.bytes());
+    EXPECT_EQ(e.values[0].Bytes(), want.bytes());
 }
 
 TEST_F(MacroExport, AnEmptyListPostsAnEmptyValueAndACountPastTheRecordIsCut) {
     ExportMacros();
     ASSERT_EQ(hive.Count(12), 1u);
     ASSERT_EQ(hive.Of(12)[0].values.size(), 1u);
-    EXPECT_TRUE(BytesOf(hive.Of(12)[0].values[0].value).empty());
+    EXPECT_TRUE(hive.Of(12)[0].values[0].Bytes().empty());
 
     hive.Clear();
     Macro m = MakeMacroForScanCode(kScanA, false, false, false);
@@ -120,7 +111,7 @@ TEST_F(MacroExport, AnEmptyListPostsAnEmptyValueAndACountPastTheRecordIsCut) {
     Macros().push_back(m);
     ExportMacros();
     ASSERT_EQ(hive.Count(12), 1u);
-    const std::vector<uint8_t> got = BytesOf(hive.Of(12)[0].values[0].value);
+    const std::vector<uint8_t> got = hive.Of(12)[0].values[0].Bytes();
     // Six words of the macro, then five words (the text empty) for each of its ten actions.
     ASSERT_EQ(got.size(), size_t(6 + 5 * kMaxMacroActions) * 4);
     EXPECT_EQ(got[23], kMaxMacroActions);
@@ -212,6 +203,8 @@ TEST_F(GumpEvents, GumpsAnnounceThemselvesByHandle) {
         EXPECT_EQ(e.texts, c.texts);
         EXPECT_EQ(HiveHandles::As<CObj>(uint32_t(e.ints[0]), HiveHandleKind::Object), nullptr)
             << "a gump's handle names no world object";
+        delete made;
+        EXPECT_EQ(GumpOf(e), nullptr) << "the handle of a deleted gump is stale";
     }
 }
 
