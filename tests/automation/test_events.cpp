@@ -12,7 +12,9 @@
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "net/message_length_table.h"
+#include "gumps/paperdoll_gump.h"
 #include "net/movement_messages.h"
+#include "net/paperdoll_handlers.h"
 #include "net/property_handlers.h"
 #include "net/speech_handlers.h"
 #include "net/status_messages.h"
@@ -264,6 +266,28 @@ TEST_F(EventFeed, CommandSeventeenPostsItsValueTree) {
     EXPECT_EQ(e.values[2].kind, CEncodedValue::kList);
     ASSERT_EQ(e.values[2].children.size(), 1u);
     EXPECT_EQ(e.values[2].children[0].AsInteger(), 9u);
+}
+
+TEST_F(EventFeed, APaperdollIsPostedWhenCreatedAndWhenRaisedAgain) {
+    const M open = M(0x88).u32(kSpeaker).field("Bob the Brave", 60).u8(2);
+    Deliver(&HandleOpenPaperdoll, open);
+    CPaperdollGump* doll = FindPaperdoll(kSpeaker);
+    ASSERT_NE(doll, nullptr);
+    Deliver(&HandleOpenPaperdoll, open);
+    EXPECT_EQ(FindPaperdoll(kSpeaker), doll) << "the open one is raised";
+    ASSERT_EQ(hive.Count(50), 2u);
+    for (const PostedHiveEvent& e : hive.Of(50)) {
+        EXPECT_EQ(e.signature, "iisi");
+        ASSERT_EQ(e.ints.size(), 3u);
+        EXPECT_EQ(HiveHandles::As<CGump>(uint32_t(e.ints[0]), HiveHandleKind::Gump), doll);
+        EXPECT_EQ(uint32_t(e.ints[1]), kSpeaker);
+        EXPECT_EQ(e.ints[2], 2);
+        EXPECT_EQ(e.texts, std::vector<std::string>{"Bob the Brave"});
+    }
+    // A serial that names no mobile opens nothing and posts nothing.
+    hive.Clear();
+    Deliver(&HandleOpenPaperdoll, M(0x88).u32(0x40000099).field("x", 60).u8(0));
+    EXPECT_TRUE(hive.events.empty());
 }
 
 }  // namespace
