@@ -15,6 +15,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "net/movement_messages.h"
 #include "net/paperdoll_handlers.h"
+#include "net/window_open_handlers.h"
 #include "net/property_handlers.h"
 #include "net/speech_handlers.h"
 #include "net/status_messages.h"
@@ -266,6 +267,20 @@ TEST_F(EventFeed, CommandSeventeenPostsItsValueTree) {
     EXPECT_EQ(e.values[2].kind, CEncodedValue::kList);
     ASSERT_EQ(e.values[2].children.size(), 1u);
     EXPECT_EQ(e.values[2].children[0].AsInteger(), 9u);
+}
+
+TEST_F(EventFeed, AContainerWindowNamesItsContainerAndItself) {
+    auto* chest = new CContainerObj(0x40000100, 3650, 0);
+    chest->PlaceInWorld(101, 100, 0);
+    Deliver(&HandleOpenContainer, M(0x24).u32(0x40000100).u16(73));
+    ASSERT_EQ(hive.Count(11), 1u);
+    const PostedHiveEvent e = hive.Of(11)[0];
+    EXPECT_EQ(e.signature, "ii");
+    ASSERT_EQ(e.ints.size(), 2u);
+    EXPECT_EQ(HiveHandles::As<CObj>(uint32_t(e.ints[0]), HiveHandleKind::Object), static_cast<CObj*>(chest));
+    CGump* window = HiveHandles::As<CGump>(uint32_t(e.ints[1]), HiveHandleKind::Gump);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsContainerGump());
 }
 
 TEST_F(EventFeed, APaperdollIsPostedWhenCreatedAndWhenRaisedAgain) {

@@ -10,12 +10,16 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/macros.h"
+#include "dialogs/options_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_lists.h"
+#include "graphics/font_manager.h"
+#include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "login/yes_no_gump.h"
+#include "mkdata/graphics_encode.h"
 #include "net/generic_gump_handler.h"
 #include "net/property_handlers.h"
 #include "support/hive_event_recorder.h"
@@ -148,13 +152,28 @@ std::vector<uint8_t> DialogMessage(const std::string& layout, const std::vector<
 
 class GumpEvents : public testing::Test {
 protected:
-    ~GumpEvents() override { TextManager::ResetSpeaker(); }
+    GumpEvents() {
+        // The windows that write texts measure them in the generated fonts.
+        fonts = mkdata::MakeFontsMul();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        for (int32_t i = 0; i < 3; ++i) {
+            unifonts[i] = mkdata::MakeUnifont(i);
+            UnicodeSetFontData(i, unifonts[i].data(), unifonts[i].size());
+        }
+    }
+    ~GumpEvents() override {
+        TextManager::ResetSpeaker();
+        UnicodeResetFonts();
+        FontManager::LoadFontsFromBytes(nullptr, 0);
+    }
 
     // The gump an event's first value names.
     static CGump* GumpOf(const PostedHiveEvent& e) {
         return e.ints.empty() ? nullptr : HiveHandles::As<CGump>(uint32_t(e.ints[0]), HiveHandleKind::Gump);
     }
 
+    std::vector<uint8_t> fonts;
+    std::vector<uint8_t> unifonts[3];
     worldtest::ObjectWorld world;
     gumptest::GumpLayer layer;
     qxtest::HiveEventRecorder hive;
@@ -181,6 +200,13 @@ TEST_F(GumpEvents, GumpsAnnounceThemselvesByHandle) {
              auto* list = new CListBoxControlGump(100, 100, 0x0150, 0, 0, 1, 0, 3);
              CGumpManager::AddGump(list, nullptr, 1);
              return list;
+         },
+         {}},
+        {"the options window", 7, "i",
+         []() -> CGump* {
+             auto* options = new OptionsGump(OptionsSectionContent{});
+             CGumpManager::AddGump(options, nullptr, 1);
+             return options;
          },
          {}},
         {"a yes/no box", 26, "is",
