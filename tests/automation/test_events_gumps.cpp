@@ -67,10 +67,30 @@ private:
 
 class MacroExport : public testing::Test {
 protected:
-    MacroExport() { FreeMacros(); }
-    ~MacroExport() override { FreeMacros(); }
+    MacroExport() {
+        FreeMacros();
+        ResetMacroPlayback();
+    }
+    ~MacroExport() override {
+        FreeMacros();
+        ResetMacroPlayback();
+    }
     qxtest::HiveEventRecorder hive;
 };
+
+TEST_F(MacroExport, AMacroThatStartsIsPostedAndOneAlreadyPlayingIsNot) {
+    Macros().push_back(MakeMacroForScanCode(kScanA, false, false, false));
+    Macros().push_back(MakeMacroForScanCode(kScanF10, true, false, false));
+    RunMacro(5);  // no such macro
+    EXPECT_TRUE(hive.events.empty());
+    RunMacro(1);
+    ASSERT_TRUE(MacroPlaying());
+    RunMacro(0);  // cuts the playing one's wait short, starts nothing
+    ASSERT_EQ(hive.events.size(), 1u);
+    EXPECT_EQ(hive.events[0].number, 24);
+    EXPECT_EQ(hive.events[0].signature, "i");
+    EXPECT_EQ(hive.events[0].ints, std::vector<int32_t>{1});
+}
 
 TEST_F(MacroExport, TheLoadedListGoesOutAsOneValueOfKindTwo) {
     KeyNameTable names;
