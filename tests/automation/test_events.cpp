@@ -178,6 +178,18 @@ TEST_F(EventFeed, EachMessagePostsItsEventsInOrderOrNothing) {
     EXPECT_EQ(hive.badLetters, 0);
 }
 
+TEST_F(EventFeed, ALongUtf16LineIsCutToTheEventsTextLimitOnACharacterBoundary) {
+    // 1000 three-byte characters: 3000 bytes of UTF-8, more than the event carries.
+    const std::u16string line(1000, u'\u20AC');
+    Deliver(&HandleUnicodeSpeech, Speech(0xAE, kSpeaker, 5).raw("ENU").u8(0).field("Bob", 30).wideBE(line).u16(0));
+    ASSERT_EQ(hive.Count(16), 1u);
+    const std::string text = hive.Of(16)[0].texts.at(1);
+    // As many whole characters as fit in 2047 bytes, and nothing after them.
+    std::string want;
+    for (int i = 0; i < 2047 / 3; ++i) want += "\xE2\x82\xAC";
+    EXPECT_EQ(text, want);
+}
+
 TEST_F(EventFeed, TheCorpseEquipmentNamesTheObjectOfTheSerialOrNone) {
     CDynamicObj* item = NewDynamicObj(0x40000030, 0x0E75, 0);
     ASSERT_NE(item, nullptr);
