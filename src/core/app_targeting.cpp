@@ -5,6 +5,7 @@
 
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "automation/hive_events.h"
 #include "core/app.h"
 #include "graphics/draw_item.h"
 #include "graphics/multi_preview.h"
@@ -12,7 +13,6 @@
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
-#include "net/pending_window_calls.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -134,5 +134,5 @@ void CApp::ApplyWarMode(int32_t applied) {
         CStatusGump::RefreshSerial(player->serial, true, true, true, true);
         SetPaperdollWarButtons(applied != 0);
     }
-    PendingWindows::PostEvent(0, "i", {applied});
+    CHiveHost::Instance().GetServer()->PostEvent(0, "i", int32_t(applied));
 }

@@ -1,8 +1,11 @@
 #include "core/macros.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "automation/hive_events.h"
+#include "automation/xdr_buffer.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/app_tick.h"
@@ -28,7 +31,7 @@
 #include "net/general_info_handlers.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/pending_window_calls.h"
+#include "net/property_handlers.h"
 #include "net/speech_senders.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -814,7 +817,7 @@ void RunMacro(int32_t index) {
     p.nextAction = 0;
     p.failedTries = 0;
     p.playing = true;
-    PendingWindows::PostEvent(24, "i", {index});
+    CHiveHost::Instance().GetServer()->PostEvent(24, "i", int32_t(index));
 }
 
 void StepMacro() {
@@ -1074,10 +1077,39 @@ std::span<const MacroKeyBinding> MacroKeyBindings() {
     return M().bindings;
 }
 
+namespace {
+// A value node's bytes, whether the node keeps them in a byte vector or an XDR buffer.
+template <class Bytes>
+void AppendValueBytes(Bytes& to, const uint8_t* bytes, int32_t count) {
+    if constexpr (requires { to.Append(bytes, uint32_t{}); })
+        to.Append(bytes, static_cast<uint32_t>(count));
+    else
+        to.insert(to.end(), bytes, bytes + count);
+}
+}  // namespace
+
 void ExportMacros() {
-    // FIXME: CHiveHost: the list goes to the automation server as one encoded value (event
-    // 12) once the host can post value lists.
-    PendingWindows::Note("ExportMacros(" + std::to_string(M().macros.size()) + ")");
+    // Per macro: the modifiers in the order alt, ctrl, shift, the key data, the virtual key
+    // and the action count; per action its code, number, two further values and its text in
+    // UTF-8 (an empty text when it has none).
+    CXDRWriteBuffer stream;
+    std::vector<char> utf8;
+    for (const Macro& m : M().macros) {
+        // The count sent is the count of actions that follow, whatever the record claims.
+        const int32_t count = std::clamp(m.actionCount, 0, kMaxMacroActions);
+        stream.PushInt(m.alt).PushInt(m.ctrl).PushInt(m.shift).PushInt(m.keyData).PushInt(m.virtualKey).PushInt(count);
+        for (int32_t i = 0; i < count; ++i) {
+            const MacroAction& a = m.actions[static_cast<size_t>(i)];
+            utf8.assign(a.text.size() * 3 + 1, '\0');
+            WideToUtf8(utf8.data(), a.text.c_str(), static_cast<int32_t>(utf8.size()));
+            stream.PushInt(a.code).PushInt(a.number).PushInt(a.extra1).PushInt(a.extra2).PushString(utf8.data());
+        }
+    }
+    // One value of kind 2 holding the whole stream, in a list of one.
+    std::vector<CEncodedValue> list(1);
+    list[0].kind = 2;
+    AppendValueBytes(list[0].value, stream.GetData(), stream.GetLength());
+    CHiveHost::Instance().GetServer()->PostValueList(12, &list);
 }
 
 const MacroPlayback& MacroPlaybackState() { return M().playback; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/hive_events.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -237,7 +238,7 @@ OptionsGump::OptionsGump(const OptionsSectionContent& content) {
     }
     SelectTab(0);
     Redraw();
-    // FIXME: CHiveHost posts automation event 7 ("i", this window) once the event feed exists.
+    CHiveHost::Instance().GetServer()->PostEvent(7, "i", HiveEvents::GumpValue(this));
 }
 
 OptionsGump::~OptionsGump() {

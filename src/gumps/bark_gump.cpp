@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
@@ -16,7 +17,6 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
-#include "net/pending_window_calls.h"
 #include "net/speech_handlers.h"
 #include "platform/clock.h"
 #include "world/object_manager.h"
@@ -125,6 +125,19 @@ CDamageNumbersGump* FirstDamageNumber() { return g_firstNumber; }
 
 // ---- CBarkGump -----------------------------------------------------------------------------
 
+namespace {
+
+// What the journal puts before a line, from the speaker state of the text being made.
+std::string SpeakerPrefix() {
+    if (TextManager::SpeakerMode == TextManager::kSpeech)
+        return std::string(TextManager::SpeakerName,
+                           strnlen(TextManager::SpeakerName, sizeof TextManager::SpeakerName)) + ": ";
+    if (TextManager::SpeakerMode == TextManager::kLabel) return "You see: ";
+    return {};
+}
+
+}  // namespace
+
 CBarkGump::CBarkGump(CObj* who, uint16_t newHue, uint16_t newFont, CGump* anchor, uint32_t newTag) {
     nameTag = "bark gump";
     speaker = who;
@@ -141,10 +154,10 @@ CBarkGump::CBarkGump(CObj* who, const char* value, uint16_t newHue, uint16_t new
     : CBarkGump(who, newHue, newFont, anchor, newTag) {
     text = value ? value : "";
     Build();
-    PendingWindows::PostEvent(25, "isii",
-                              {static_cast<int64_t>(reinterpret_cast<intptr_t>(this)), 0,
-                               static_cast<int64_t>(reinterpret_cast<intptr_t>(anchorGump)),
-                               static_cast<int64_t>(reinterpret_cast<intptr_t>(speaker))});
+    // The automation host gets the line as the journal shows it, prefix and all.
+    const std::string shown = SpeakerPrefix() + text;
+    CHiveHost::Instance().GetServer()->PostEvent(25, "isii", HiveEvents::GumpValue(this), shown.c_str(),
+        HiveEvents::GumpValue(anchorGump), HiveEvents::ObjectValue(speaker));
 }
 
 CBarkGump::~CBarkGump() {
@@ -447,10 +460,7 @@ namespace {
 bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, uint16_t hue) {
     std::u16string line;
     std::string narrowLine;
-    const uint8_t mode = TextManager::SpeakerMode;
-    std::string prefix;
-    if (mode == TextManager::kSpeech) prefix = std::string(TextManager::SpeakerName) + ": ";
-    else if (mode == TextManager::kLabel) prefix = "You see: ";
+    const std::string prefix = SpeakerPrefix();
     if (wide) {
         for (char c : prefix) line += static_cast<char16_t>(static_cast<unsigned char>(c));
         line += wide;

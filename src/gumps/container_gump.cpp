@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "automation/hive_events.h"
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"
@@ -23,7 +24,6 @@
 #include "core/option_tables.h"
 #include "net/client_builders.h"
 #include "net/network.h"
-#include "net/pending_window_calls.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "world/containers.h"
@@ -155,9 +155,8 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
             BankBoxGump = this;
     }
     SoundManager::PlaySound(GetContainerKindSounds(kind).open, 0, 0, 0, 0, 0);
-    PendingWindows::PostEvent(11, "ii",
-                              {static_cast<int64_t>(reinterpret_cast<intptr_t>(container)),
-                               static_cast<int64_t>(reinterpret_cast<intptr_t>(this))});
+    CHiveHost::Instance().GetServer()->PostEvent(11, "ii", HiveEvents::ObjectValue(container),
+        HiveEvents::GumpValue(this));
 }
 
 CContainerGump::~CContainerGump() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "automation/hive_events.h"
 #include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "graphics/unicode_font.h"
@@ -12,7 +13,6 @@
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/pending_window_calls.h"
 #include "world/art_table.h"
 #include "graphics/skip_draw_handler.h"
 
@@ -147,9 +147,7 @@ GenericGump::GenericGump(int32_t px, int32_t py, std::string_view layout, const 
     width = height = stride = 1;
     Redraw();
     CGumpManager::AddGump(this, nullptr, 1);
-    // FIXME: the automation host (CHiveHost) takes the event's empty text too ("is"); its
-    // stand-in takes numbers only.
-    PendingWindows::PostEvent(51, "i", {static_cast<int64_t>(reinterpret_cast<intptr_t>(this))});
+    CHiveHost::Instance().GetServer()->PostEvent(51, "is", HiveEvents::GumpValue(this), "");
 }
 
 GenericGump::~GenericGump() {

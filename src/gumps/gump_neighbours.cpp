@@ -79,8 +79,6 @@ void DisconnectAll() {
     }
 }
 
-void PostListBoxEvent(CGump*) { g_nb.calls.push_back("PostEvent 22"); }
-
 void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, int32_t bottomMargin) {
     if (block == nullptr) return;
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);

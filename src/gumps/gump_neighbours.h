@@ -6,7 +6,6 @@
 // The menu bar's requests are the real messages.
 // FIXME: replace each stand-in with the neighbour's own interface once it lands:
 //   DisconnectAll                                                             -> login (LoginScreens)
-//   CHiveHost::PostEvent                                                      -> automation (CHiveHost)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -45,7 +44,6 @@ void OpenBackpack();
 void RequestSkills();
 
 void DisconnectAll();
-void PostListBoxEvent(CGump* listBox);
 
 // The paper scroll background of several windows: art N at (0, topY), the middle pieces
 // N+1 .. N+count in turn below it (centred under the top when narrower, the last one clipped at

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "automation/hive_events.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -33,7 +34,6 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/pending_window_calls.h"
 #include "platform/clock.h"
 #include "windows/skill_table.h"
 
@@ -510,7 +510,7 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
     chosenId = 0;
     if (description && IsValid(description, "creation_gumps", __LINE__)) delete description;
     description = nullptr;
-    PendingWindows::PostEvent(3, "i", {static_cast<int64_t>(reinterpret_cast<intptr_t>(this))});
+    CHiveHost::Instance().GetServer()->PostEvent(3, "i", HiveEvents::GumpValue(this));
     CopyValues();
     Paint();
 }
@@ -885,7 +885,7 @@ void CCharCreationGump::AppearanceNext() {
         map->selectedCity = RandomInt(9);
         CreateCharacter(map);
     }
-    PendingWindows::PostEvent(4, "i", {static_cast<int64_t>(reinterpret_cast<intptr_t>(map))});
+    CHiveHost::Instance().GetServer()->PostEvent(4, "i", HiveEvents::GumpValue(map));
     AddMainMenuButtons(map);
 }
 

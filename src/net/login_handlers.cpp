@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "automation/hive_events.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
@@ -12,11 +13,13 @@
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "login/char_select_gumps.h"
+#include "login/creation_gumps.h"
 #include "login/feature_flags.h"
 #include "login/hardware_profile.h"
 #include "login/igr_sessions.h"
 #include "login/login_screen_gumps.h"
 #include "login/login_state.h"
+#include "login/server_list_gump.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
@@ -265,8 +268,18 @@ void HandleServerList(const uint8_t* msg) {
     LoginScreens::DeleteCharacterSelection();
     LoginScreens::SetAcctLoginVisible(false);
     LoginScreens::OpenServerList();
-    // FIXME: automation event 1 ("iii": count, the list gump, autoLogIn) once the host exists.
+    CHiveHost::Instance().GetServer()->PostEvent(1, "iii", int32_t(count),
+        HiveEvents::GumpValue(CServerListGump::Current()), int32_t(Config().autoLogIn != 0 ? 1 : 0));
 }
+
+namespace {
+// The character selection as built (none for a login server's shard list) and the profession
+// screen that an empty list opens (else whichever exists).
+void PostCharacterListEvent(size_t characterCount) {
+    CHiveHost::Instance().GetServer()->PostEvent(6, "iii", int32_t(characterCount),
+        HiveEvents::GumpValue(CLoginGump::Current()), HiveEvents::GumpValue(ProfessionGump::Current()));
+}
+}  // namespace
 
 void HandleShardList(const uint8_t* msg) {
     CApp::State& s = CApp::state();
@@ -357,7 +370,7 @@ void HandleShardList(const uint8_t* msg) {
         if (Config().autoLogIn && !listed.empty())
             if (CLoginGump* selection = CLoginGump::Current()) selection->HandleEnter();
     }
-    // FIXME: automation event 6 once the host exists.
+    PostCharacterListEvent(listed.size());
 }
 
 void HandleCharacterList(const uint8_t* msg) {
@@ -422,7 +435,7 @@ void HandleCharacterList(const uint8_t* msg) {
     LoginScreens::DeleteWaitingBox();
     LoginScreens::SetAcctLoginVisible(false);
     LoginScreens::OpenCharacterSelection(listed);
-    // FIXME: automation event 6 once the host exists.
+    PostCharacterListEvent(listed.size());
 }
 
 void HandleCharacterListUpdate(const uint8_t* msg) {

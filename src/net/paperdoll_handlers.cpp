@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/hive_events.h"
 #include "core/byte_reader.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
@@ -15,7 +16,6 @@
 #include "gumps/paperdoll_gump.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
-#include "net/pending_window_calls.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -130,6 +130,12 @@ void Dropped(const char* handler, const uint8_t* msg) {
     QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
 }
 
+// The paperdoll raised or created for the message goes to the automation host.
+void PostPaperdollEvent(CGump* doll, const PaperdollMsg::OpenPaperdoll& p) {
+    CHiveHost::Instance().GetServer()->PostEvent(50, "iisi", HiveEvents::GumpValue(doll), int32_t(p.serial), p.title,
+        int32_t(p.flags));
+}
+
 }  // namespace
 
 void HandleOpenPaperdoll(const uint8_t* msg) {
@@ -142,6 +148,7 @@ void HandleOpenPaperdoll(const uint8_t* msg) {
         if (open->minimized) open->Restore();
         open->ClampToScreen();
         open->BringToFront(false);
+        PostPaperdollEvent(open, p);
         return;
     }
     int32_t w = 0, h = 0;
@@ -153,8 +160,7 @@ void HandleOpenPaperdoll(const uint8_t* msg) {
         doll->PlaceAtGameAreaEdge();
         DesktopLayout::Get().nextGumpAtEdge = false;
     }
-    // FIXME: the automation host (CHiveHost) takes event 50 ("iisi": gump, serial, title, flags).
-    PendingWindows::PostEvent(50, "iisi", {int64_t(p.serial), int64_t(p.flags)});
+    PostPaperdollEvent(doll, p);
 }
 
 void HandleSignGump(const uint8_t* msg) {

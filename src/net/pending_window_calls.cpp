@@ -42,12 +42,4 @@ Session& SessionValues() { return S().session; }
 void CloseGumpsOnDeath() { Note("CloseGumpsOnDeath()"); }
 void DeleteModalGump() { Note("DeleteModalGump()"); }
 
-void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values) {
-    std::string call("PostEvent(");
-    call.append(std::to_string(number)).append(",").append(signature);
-    for (int64_t v : values) call.append(",").append(std::to_string(v));
-    call.push_back(')');
-    Note(call);
-}
-
 }  // namespace PendingWindows

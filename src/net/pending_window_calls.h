@@ -1,6 +1,6 @@
 // FIXME: the windows and session services that the world, movement and status messages tell
 // about, while their owners are not built yet: shop windows, modal gumps,
-// the automation events, and the session values the core will keep (follow
+// and the session values the core will keep (follow
 // flag, last speaker, player-dead flag). Each call has the least body its callers need and
 // notes itself in a log. Replace each entry with its owner's
 // interface as it lands.
@@ -33,8 +33,5 @@ Session& SessionValues();
 // ---- gumps ----
 void CloseGumpsOnDeath();
 void DeleteModalGump();
-
-// ---- automation ----
-void PostEvent(int32_t number, const char* signature, std::vector<int64_t> values);
 
 }  // namespace PendingWindows

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/byte_reader.h"
 #include "core/config.h"
@@ -59,9 +60,8 @@ std::vector<uint8_t> Utf8Of(const std::u16string& text) {
 
 void ForwardEncodedCommand17(uint16_t command, uint32_t serial, const std::vector<CEncodedValue>& list) {
     if (command != 17) return;
-    // FIXME: CHiveHost passes command 17 (serial and value list) on to the automation server
-    // once its event posting exists.
     QXReport::message("HandleEncodedCommand: command 17 for 0x%08X with %zu values\n", serial, list.size());
+    CHiveHost::Instance().GetServer()->PostValueList(9, &list);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "automation/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
@@ -18,7 +19,6 @@
 #include "gumps/gump_manager.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
-#include "net/pending_window_calls.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
@@ -208,7 +208,8 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
     {
         char utf8[2048];
         WideToUtf8(utf8, text ? text : u"", static_cast<int32_t>(sizeof utf8));
-        PendingWindows::PostEvent(16, "iiiiiss", {serial, graphic, type, hue, font});
+        CHiveHost::Instance().GetServer()->PostEvent(16, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
+            int32_t(hue), int32_t(font), name ? name : "", utf8);
     }
     if (!name || !text || DeathScreenActive()) return;
     if (Options().obscenityFilter) MaskObsceneSpeech(text);
@@ -240,7 +241,8 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
 
 void RouteAsciiSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t hue, uint16_t font, const char* name,
                       char* text) {
-    PendingWindows::PostEvent(8, "iiiiiss", {serial, graphic, type, hue, font});
+    CHiveHost::Instance().GetServer()->PostEvent(8, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
+        int32_t(hue), int32_t(font), name ? name : "", text ? text : "");
     if (!name || !text || PlayerDead()) return;
     if (Options().obscenityFilter) MaskObsceneWordsNarrow(text);
     CDynamicObj* object = serial == kNoSpeaker ? nullptr : CObjectManager::FindObject(serial);
@@ -290,9 +292,11 @@ void HandleUnicodeSpeech(const uint8_t* msg) {
     if (!Speech::DecodeUnicodeSpeech(msg, r)) return Malformed("HandleUnicodeSpeech", msg);
     std::u16string text = r.wide;
     RouteUnicodeSpeech(r.serial, r.graphic, r.type, r.hue, r.font, r.language, r.name.c_str(), text.data());
-    // The seventh value: the length of the text (the speaker's name went with event 16).
-    PendingWindows::PostEvent(8, "iiiiisi",
-                              {r.serial, r.graphic, r.type, r.hue, r.font, static_cast<int64_t>(r.wide.size())});
+    // The language code and the speaker's name travel as texts; the message's four language
+    // bytes need not end in a zero.
+    const std::string language(r.language, strnlen(r.language, sizeof r.language));
+    CHiveHost::Instance().GetServer()->PostEvent(8, "iiiiiss", int32_t(r.serial), int32_t(r.graphic), int32_t(r.type),
+        int32_t(r.hue), int32_t(r.font), language.c_str(), r.name.c_str());
 }
 
 void HandleLocalizedMessage(const uint8_t* msg) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/hive_events.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
@@ -20,7 +21,6 @@
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
-#include "net/pending_window_calls.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -248,7 +248,7 @@ void HandleTargetRequest(const uint8_t* msg) {
         return;
     }
     BeginRequest(t.kind, t.requestId, t.flags);
-    PendingWindows::PostEvent(13, "iii", {t.kind, t.requestId, t.flags});
+    CHiveHost::Instance().GetServer()->PostEvent(13, "iii", int32_t(t.kind), int32_t(t.requestId), int32_t(t.flags));
 }
 
 void HandleMultiPlacementTarget(const uint8_t* msg) {
@@ -302,10 +302,10 @@ void HandlePicker(const uint8_t* msg) {
         CGumpManager::AddGump(picker, nullptr, 1);
         CGumpManager::SetModalGump(picker);
     }
-    // FIXME: the event carries the title and the names too ("isiis") once the automation host
-    // (CHiveHost) takes texts; its stand-in takes numbers only.
-    PendingWindows::PostEvent(21, "iii", {static_cast<int64_t>(reinterpret_cast<intptr_t>(picker)), p.serial,
-                                          static_cast<int64_t>(p.graphics.size())});
+    // The entries travel as one text, a line each.
+    const std::string entries = HiveEvents::JoinEntries(p.names);
+    CHiveHost::Instance().GetServer()->PostEvent(21, "isiis", HiveEvents::GumpValue(picker), p.title.c_str(),
+        int32_t(p.serial), int32_t(p.names.size()), entries.c_str());
 }
 
 void HandleStringQuery(const uint8_t* msg) {

@@ -1,4 +1,5 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
+#include "automation/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/qx_report.h"
 #include "gumps/shop_gump.h"
@@ -129,12 +130,12 @@ void HandlePickUpRefused(const uint8_t* msg) {
 
 void HandleDragEnd(const uint8_t*) {
     WorldCalls::ClearDragInProgress();
-    PendingWindows::PostEvent(14, "i", {0});
+    CHiveHost::Instance().GetServer()->PostEvent(14, "i", int32_t(0));
 }
 
 void HandleDragEndAck(const uint8_t*) {
     WorldCalls::ClearDragInProgress();
-    PendingWindows::PostEvent(14, "i", {1});
+    CHiveHost::Instance().GetServer()->PostEvent(14, "i", int32_t(1));
 }
 
 void HandleEquipItem(const uint8_t* msg) {
@@ -164,7 +165,8 @@ void HandleCorpseEquipment(const uint8_t* msg) {
     CObj* obj = WorldCalls::FindObject(c.corpse);
     if (obj && obj->IsCorpse())
         for (const auto& e : c.entries) WorldCalls::StoreCorpseLayer(obj, e.layer, e.serial);
-    PendingWindows::PostEvent(18, "ii", {c.corpse, obj ? 1 : 0});
+    // The object found for the serial goes with it, corpse or not (0 when there is none).
+    CHiveHost::Instance().GetServer()->PostEvent(18, "ii", int32_t(c.corpse), HiveEvents::ObjectValue(obj));
 }
 
 void HandleSemiVisible(const uint8_t* msg) {
@@ -197,5 +199,5 @@ void HandleFightReport(const uint8_t* msg) {
     WorldMsg::FightReport f;
     if (!WorldMsg::DecodeFightReport(msg, f)) return Dropped("HandleFightReport", msg);
     PendingWindows::SessionValues().lastFightSerial = f.second;
-    PendingWindows::PostEvent(19, "iii", {f.first, f.second, f.value});
+    CHiveHost::Instance().GetServer()->PostEvent(19, "iii", int32_t(f.first), int32_t(f.second), int32_t(f.value));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "automation/hive_events.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "core/wide_string.h"
@@ -40,7 +41,6 @@ struct State {
     bool savingMode = false;
     CNewItemPropGump* display = nullptr;
     CItemPropertiesIconGump* icon = nullptr;
-    std::vector<ItemProps::ShownEventTexts> events;
 };
 State g;
 
@@ -126,9 +126,9 @@ void RebuildText(CNewItemPropGump* d) {
 }
 
 void PostShownEvent(const CNewItemPropGump* d) {
-    g.events.push_back({ItemProps::Utf8Cut(d->title, ItemProps::kEventTextBytes),
-                        ItemProps::Utf8Cut(d->body, ItemProps::kEventTextBytes)});
-    if (g.events.size() > 64) g.events.erase(g.events.begin());
+    const std::string title = ItemProps::Utf8Cut(d->title, ItemProps::kEventTextBytes);
+    const std::string body = ItemProps::Utf8Cut(d->body, ItemProps::kEventTextBytes);
+    CHiveHost::Instance().GetServer()->PostEvent(30, "ss", title.c_str(), body.c_str());
 }
 
 // Step 4 of a request: the display shows the serial.
@@ -377,7 +377,6 @@ void SetSavedPosition(int32_t x, int32_t y) {
 }
 CNewItemPropGump* Display() { return g.display; }
 CItemPropertiesIconGump* Icon() { return g.icon; }
-const std::vector<ShownEventTexts>& PostedShownEvents() { return g.events; }
 
 void ForgetDisplay(CNewItemPropGump* display) {
     if (g.display == display) {

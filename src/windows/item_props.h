@@ -136,15 +136,6 @@ void SetSavedPosition(int32_t x, int32_t y);
 CNewItemPropGump* Display();
 CItemPropertiesIconGump* Icon();
 
-// The title and body of every shown object, as the automation event carries them.
-struct ShownEventTexts {
-    std::string title;
-    std::string body;
-};
-// FIXME: the automation event feed (CHiveHost) posts event 30 ("ss") once it can post events;
-// until then the shown texts are kept here.
-const std::vector<ShownEventTexts>& PostedShownEvents();
-
 // Back to a fresh process (tests): the display and icon are deleted.
 void Reset();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "automation/hive_events.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -15,7 +16,6 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
-#include "net/pending_window_calls.h"
 #include "platform/clock.h"
 #include "windows/icon_gump.h"
 #include "windows/weapon_ability.h"
@@ -346,10 +346,9 @@ CSpellbookGump::CSpellbookGump(int32_t px, int32_t py, CSpellbookObj* book) {
     RedrawPages();
     PlayBookSound();
     const CObj* object = book;
-    PendingWindows::PostEvent(23, "iiiiii",
-                              {static_cast<int64_t>(reinterpret_cast<intptr_t>(this)),
-                               static_cast<int64_t>(reinterpret_cast<intptr_t>(book)),
-                               object != nullptr ? object->graphic : 0, ownerSerial, indexPageCount, bookType});
+    CHiveHost::Instance().GetServer()->PostEvent(23, "iiiiii", HiveEvents::GumpValue(this),
+        HiveEvents::ObjectValue(object), int32_t(object != nullptr ? object->graphic : 0), int32_t(ownerSerial),
+        int32_t(indexPageCount), int32_t(bookType));
 }
 
 CSpellbookGump::~CSpellbookGump() {

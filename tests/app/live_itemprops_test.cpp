@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "support/hive_event_recorder.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_itemprops.h"
@@ -98,6 +100,8 @@ protected:
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::LoginChoices choices;
+        // Installed once start-up has loaded the host's server, which it then stands in for.
+        std::optional<qxtest::HiveEventRecorder> hive;
         enum class Phase { TypeLogin, WaitWorld, OpenBackpack, WaitBackpack, Hover, Rest, Shoot, Done } phase =
             Phase::TypeLogin;
         int pass = 0, waitFrom = 0;
@@ -123,6 +127,7 @@ protected:
                     return;
                 seen.enabled = ItemProps::Enabled();
                 seen.mode = ItemProps::GetMode();
+                hive.emplace();
                 waitFrom = pass;
                 phase = Phase::OpenBackpack;
                 return;
@@ -176,7 +181,7 @@ protected:
                 seen.titleHasName = d->title.find(u"Broadsword") != std::u16string::npos;
                 seen.bodyHasDurability = d->body.find(u"45") != std::u16string::npos;
                 seen.displayRect = ScreenRect{d->x, d->y, d->x + d->width, d->y + d->height};
-                seen.events = ItemProps::PostedShownEvents().size();
+                seen.events = hive ? hive->Count(30) : 0;
                 g_presented.part = seen.displayRect;
                 waitFrom = pass;
                 phase = Phase::Shoot;

@@ -27,6 +27,7 @@
 #include "net/packet_buffer.h"
 #include "net/pending_window_calls.h"
 #include "support/fake_clock.h"
+#include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"
 #include "world/art_table.h"
@@ -730,7 +731,7 @@ std::vector<uint8_t> DialogMessage(const std::string& layout, const std::vector<
 
 TEST_F(GenericGumps, TheDialogMessageBuildsTheGumpAndChecksItsCounts) {
     qxtest::ReportCapture reports;
-    PendingWindows::Reset();
+    qxtest::HiveEventRecorder hive;
     HandleGenericGump(DialogMessage("{text 0 0 0 1}", {u"zero", u"one"}).data());
     auto* g = static_cast<GenericGump*>(CGumpManager::FindGumpByName("generic gump"));
     ASSERT_NE(g, nullptr);
@@ -740,7 +741,7 @@ TEST_F(GenericGumps, TheDialogMessageBuildsTheGumpAndChecksItsCounts) {
     EXPECT_EQ(g->y, 40);
     EXPECT_EQ(g->root->text, u"one");
     EXPECT_EQ(CGumpManager::GetFrontGump(), g);
-    EXPECT_EQ(PendingWindows::CountCalls("PostEvent(51,"), 1u);
+    EXPECT_EQ(hive.Count(51), 1u);
 
     GenericGumpMsg::Dialog d;
     EXPECT_FALSE(GenericGumpMsg::DecodeDialog(DialogMessage("{x}", {u"a"}, 60000).data(), d));

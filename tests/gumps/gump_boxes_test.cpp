@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "automation/hive_handles.h"
 #include "control_fixture.h"
+#include "support/hive_event_recorder.h"
 #include "graphics/unicode_font.h"
 #include "graphics/font_manager.h"
 #include "gumps/gump_buttons.h"
@@ -145,9 +147,11 @@ struct ListTest : BoxTest {
 };
 
 TEST_F(ListTest, AHundredEntriesAtMost) {
+    qxtest::HiveEventRecorder hive;
     CListBoxControlGump* list = Open(0, 101);
     EXPECT_EQ(list->count, 100);
-    EXPECT_EQ(gumpsvc::Nb().calls.front(), "PostEvent 22");
+    ASSERT_EQ(hive.Count(22), 1u);
+    EXPECT_EQ(HiveHandles::As<CGump>(uint32_t(hive.Of(22)[0].ints.at(0)), HiveHandleKind::Gump), list);
     const std::string longName(80, 'n');
     list->count = 99;
     list->AddEntry(1, longName.c_str());

@@ -14,6 +14,7 @@
 #include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
+#include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
@@ -97,12 +98,14 @@ protected:
 };
 
 TEST_F(WorldHandlers, MoveAckAndRejectFeedTheWalkQueue) {
+    qxtest::HiveEventRecorder hive;
     Movement::RequestStep(Movement::DirectionCode(0), Movement::RunMode::Walk, Movement::StepKind::MayMove);
     ASSERT_EQ(walk.sent.size(), 1u);
     HandleMoveAck(M(0x22).u8(0).u8(1).data());
     EXPECT_EQ(walk.cy, 99);
     EXPECT_EQ(player->notoriety, 1);
-    EXPECT_TRUE(PendingWindows::WasCalled("PostEvent(10,ii,0,1)"));
+    ASSERT_EQ(hive.Count(10), 1u);
+    EXPECT_EQ(hive.Of(10)[0].ints, (std::vector<int32_t>{0, 1}));
     HandleMoveReject(M(0x21).u8(1).u16(50).u16(60).u8(4).u8(5).data());
     EXPECT_EQ(walk.px, 50);
     EXPECT_EQ(walk.py, 60);

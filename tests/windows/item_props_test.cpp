@@ -15,6 +15,7 @@
 #include "login/feature_flags.h"
 #include "net/network.h"
 #include "support/fake_clock.h"
+#include "support/hive_event_recorder.h"
 #include "windows/item_props.h"
 #include "world/containers.h"
 #include "world/item_property_cache.h"
@@ -290,10 +291,12 @@ TEST_F(ItemPropsTest, NewPropertiesForTheShownObjectRelayoutTheDisplay) {
 }
 
 TEST_F(ItemPropsTest, TheShownTextsAreCutToTheEventLimitOnACharacterBoundary) {
+    qxtest::HiveEventRecorder hive;
     Mode(ItemProps::kSingleClick);
     ItemProps::ShowForObject(kSword, true, false);
-    ASSERT_EQ(ItemProps::PostedShownEvents().size(), 1u);
-    EXPECT_EQ(ItemProps::PostedShownEvents()[0].title.rfind("<CENTER>", 0), 0u);
+    ASSERT_EQ(hive.Count(30), 1u);
+    EXPECT_EQ(hive.Of(30)[0].signature, "ss");
+    EXPECT_EQ(hive.Of(30)[0].texts.at(0).rfind("<CENTER>", 0), 0u);
 
     EXPECT_EQ(ItemProps::Utf8Cut(std::u16string(5000, u'a'), 4095).size(), 4095u);
     // Three-byte characters: 1365 of them fill 4095 bytes exactly; one more does not fit.

@@ -13,7 +13,9 @@
 #include "login/feature_flags.h"
 #include "net/pending_window_calls.h"
 #include "net/window_open_handlers.h"
+#include "automation/hive_handles.h"
 #include "support/fake_clock.h"
+#include "support/hive_event_recorder.h"
 #include "windows/icon_gump.h"
 #include "windows/spellbook_gump.h"
 #include "windows/weapon_ability.h"
@@ -128,6 +130,7 @@ TEST(SpellbookPageArithmetic, InitialsOfTheWordsOfPower) {
 }
 
 TEST_F(SpellbookWindows, TheContainerOpenBuildsOneWindowPerBookAndTellsTheAutomationHost) {
+    qxtest::HiveEventRecorder hive;
     CSpellbookObj* book = Book(3834, {1, 3, 4, 29});
     ASSERT_NE(book, nullptr);
     CSpellbookGump* window = OpenSpellbookGump(book);
@@ -140,11 +143,14 @@ TEST_F(SpellbookWindows, TheContainerOpenBuildsOneWindowPerBookAndTellsTheAutoma
     EXPECT_EQ(window->currentPage, 1);
     // Centred on the screen.
     EXPECT_EQ(window->x, (gumpsvc::WindowWidth() - window->width) / 2);
-    EXPECT_EQ(PendingWindows::CountCalls("PostEvent(23,iiiiii,"), 1u);
-    EXPECT_TRUE(PendingWindows::WasCalled("PostEvent(23,iiiiii," +
-                                          std::to_string(reinterpret_cast<intptr_t>(window)) + "," +
-                                          std::to_string(reinterpret_cast<intptr_t>(book)) + ",3834," +
-                                          std::to_string(kBook) + ",8,1)"));
+    ASSERT_EQ(hive.Count(23), 1u);
+    const qxtest::PostedHiveEvent posted = hive.Of(23)[0];
+    EXPECT_EQ(posted.signature, "iiiiii");
+    ASSERT_EQ(posted.ints.size(), 6u);
+    EXPECT_EQ(HiveHandles::As<CGump>(uint32_t(posted.ints[0]), HiveHandleKind::Gump), window);
+    EXPECT_EQ(HiveHandles::As<CObj>(uint32_t(posted.ints[1]), HiveHandleKind::Object), static_cast<CObj*>(book));
+    EXPECT_EQ(std::vector<int32_t>(posted.ints.begin() + 2, posted.ints.end()),
+              (std::vector<int32_t>{3834, int32_t(kBook), 8, 1}));
     // A second open only redraws.
     EXPECT_EQ(OpenSpellbookGump(book), window);
     EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1);
@@ -320,6 +326,7 @@ TEST_F(SpellbookWindows, TheOpenMessageWithTheSpellbookIdOpensOnlyBooks) {
 }
 
 TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
+    qxtest::HiveEventRecorder hive;
     CGump* opened = CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false);
     ASSERT_NE(opened, nullptr);
     ASSERT_TRUE(opened->IsAbilityBookGump());
@@ -328,7 +335,7 @@ TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
     EXPECT_EQ(book->pageCount, 28);
     EXPECT_EQ(book->x, (gumpsvc::WindowWidth() - book->width) / 2);
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false), opened) << "one ability book";
-    EXPECT_EQ(PendingWindows::CountCalls("PostEvent("), 0u);
+    EXPECT_TRUE(hive.events.empty());
 
     int32_t w = 0, rh = 0, top = 0;
     FontManager::GetStringExtent(9, "Aq", &w, &rh, &top);

@@ -1,0 +1,15 @@
+#include "automation/hive_events.h"
+
+namespace HiveEvents {
+
+std::string JoinEntries(const std::vector<std::string>& entries) {
+    std::string joined;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i != 0) joined.push_back('\n');
+        for (char c : entries[i])
+            if (c != '\r' && c != '\n' && c != '\0') joined.push_back(c);
+    }
+    return joined;
+}
+
+}  // namespace HiveEvents

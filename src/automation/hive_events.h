@@ -1,0 +1,36 @@
+// What the event postings share: the host and server they post to, handles as the 32-bit
+// values events carry, and the one text a picker's entries travel in.
+//
+// Postings call CHiveHost::Instance().GetServer()->PostEvent(...) (or PostValueList) at the
+// point where the event happens; the server is never null, so no poster checks for a library.
+// Objects travel as handles, never as addresses; texts travel under the letter 's' and live
+// only for the call.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation/hive_handles.h"
+#include "automation/hive_host.h"
+#include "automation/hive_server.h"
+
+class CGump;
+class CObj;
+
+namespace HiveEvents {
+
+// An object's handle as an event's 'i' value (0 for null).
+inline int32_t Value(const void* object, HiveHandleKind kind) {
+    return static_cast<int32_t>(HiveHandles::Of(object, kind));
+}
+// Gumps and world objects are named by their base address, whatever class the poster holds,
+// so the handle is the one the operation stubs resolve.
+inline int32_t GumpValue(const CGump* gump) { return Value(gump, HiveHandleKind::Gump); }
+inline int32_t ObjectValue(const CObj* object) { return Value(object, HiveHandleKind::Object); }
+
+// The entries as one text, one line each, joined by "\n"; an entry's own CR, LF and zero
+// bytes are dropped, so the text always holds exactly as many lines as there are entries and
+// no entry cuts the text short.
+std::string JoinEntries(const std::vector<std::string>& entries);
+
+}  // namespace HiveEvents
