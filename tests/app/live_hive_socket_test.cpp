@@ -669,7 +669,9 @@ protected:
         int exitCode = -1;
         std::string out;
     };
-    Run Drive(const std::vector<std::string>& args, const std::string& input = "") {
+    // `eachPoll` runs after every poll of the library while the driver lives.
+    Run Drive(const std::vector<std::string>& args, const std::string& input = "",
+              const std::function<void()>& eachPoll = nullptr) {
         int toChild[2], fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) return {};
         posix_spawn_file_actions_t actions;
@@ -696,6 +698,7 @@ protected:
         int status = 0;
         for (;;) {
             server().Poll();
+            if (eachPoll) eachPoll();
             char chunk[4096];
             pollfd p{fromChild[0], POLLIN, 0};
             if (poll(&p, 1, 5) == 1) {
@@ -737,6 +740,11 @@ TEST_F(HiveDriveProgram, TheDriverSendsOneRequestOrAScriptAndPrintsWhatComesBack
     EXPECT_EQ(run.out, "1 1 0 0 42\nevent 12 i:99 s:\"inside\"\n1 1 0\n1 1 1\n");
     ASSERT_EQ(gRequests.size(), 2u);
     EXPECT_EQ(gRequests[1], Request(0, 0).Text("two words").bytes());
+
+    // Events as they come, as many as asked for; the library posts one on every poll.
+    run = Drive({socket, "--events", "2"}, "", [&] { server().PostEvent(7, "is", 3, "tick"); });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "event 7 i:3 s:\"tick\"\nevent 7 i:3 s:\"tick\"\n");
 
     run = Drive({folder / "nothing.sock", "0", "0", "0"});
     EXPECT_EQ(run.exitCode, 1);

@@ -216,7 +216,7 @@ protected:
     std::optional<qxtest::ScopedEnv> socketEnv;
 };
 
-[[maybe_unused]] size_t OpenDialogCount() {
+size_t OpenDialogCount() {
     size_t n = 0;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
         if (g->IsGenericGump()) ++n;
@@ -270,6 +270,109 @@ TEST_F(LiveHive, AToolOnTheLibrarysSocketReadsTheRunningClient) {
     EXPECT_EQ(playerFound, player) << "the player found by serial is the player";
     EXPECT_EQ(absentFound, std::optional<uint32_t>(0));
     EXPECT_EQ(outsideTable, kRefused) << "an entry past the table is refused by the library";
+}
+
+TEST_F(LiveHive, AToolAnswersTheShardsDialogFromTheEventsItHears) {
+    Tool tool;
+    const uint32_t playerSerial = TesterShard().playerSerial;
+    std::optional<uint32_t> speak, visibleBefore;
+    uint32_t dialog = 0, root = 0, button = 0;
+    std::vector<ElementSeen> elements;
+    std::optional<std::vector<uint8_t>> pressReply, staleRoot, staleVisible, staleElement;
+
+    // Walks the element tree depth first from `e`: id, kind, first child, next sibling.
+    std::function<void(uint32_t)> visit = [&](uint32_t e) {
+        if (e == 0 || elements.size() > 500) return;
+        const size_t at = elements.size();
+        elements.push_back(ElementSeen{e});
+        tool.Ask(entry::kElementId, Request(0, e),
+                 [&, at](const Reply& r) { elements[at].id = static_cast<int32_t>(r.Value().value_or(-1)); });
+        tool.Ask(entry::kElementKind, Request(0, e),
+                 [&, at](const Reply& r) { elements[at].kind = static_cast<int32_t>(r.Value().value_or(-1)); });
+        tool.Ask(entry::kElementChild, Request(0, e), [&](const Reply& r) { visit(r.Value().value_or(0)); });
+        tool.Ask(entry::kElementNext, Request(0, e), [&](const Reply& r) { visit(r.Value().value_or(0)); });
+    };
+
+    const int exitCode = RunWithTool(tool, {
+        [&] {  // the player says the shard's dialog word
+            tool.Ask(entry::kSpeak, Request(0, 0).Text("dialog").Int(6).Int(0), [&](const Reply& r) {
+                speak = r.wellFormed() ? std::optional<uint32_t>(r.status()) : std::nullopt;
+            });
+            return true;
+        },
+        [&] {  // the dialog's event brings its handle; its elements are walked
+            const hivewire::Record* opened = tool.Event(51);
+            if (!opened || !tool.idle() || opened->values.empty()) return false;
+            dialog = static_cast<uint32_t>(opened->values[0].integer);
+            tool.Ask(entry::kGumpVisible, Request(0, dialog), ValueInto(visibleBefore));
+            tool.Ask(entry::kDialogRoot, Request(0, dialog), [&](const Reply& r) {
+                root = r.Value().value_or(0);
+                visit(root);
+            });
+            return true;
+        },
+        [&] {  // the reply button found: pressed
+            if (!tool.idle()) return false;
+            for (const ElementSeen& e : elements)
+                if (e.kind == kButtonKind && e.id == kReplyButtonId) button = e.handle;
+            if (button == 0) return false;
+            tool.Ask(entry::kPressReplyButton, Request(0, button).Int(kReplyButtonId).Int(static_cast<int32_t>(dialog)),
+                     [&](const Reply& r) { pressReply = r.bytes; });
+            return true;
+        },
+        [&] {  // the shard has the answer and the dialog is gone: its handles are refused
+            if (!tool.idle() || ShardNotes("dialog reply").empty() || OpenDialogCount() != 0) return false;
+            tool.Ask(entry::kDialogRoot, Request(0, dialog), [&](const Reply& r) { staleRoot = r.bytes; });
+            tool.Ask(entry::kGumpVisible, Request(0, dialog), [&](const Reply& r) { staleVisible = r.bytes; });
+            tool.Ask(entry::kElementId, Request(0, button), [&](const Reply& r) { staleElement = r.bytes; });
+            return true;
+        },
+        [&] { return tool.idle(); },
+    });
+
+    EXPECT_FALSE(timedOut) << "stopped in phase " << phase;
+    EXPECT_EQ(exitCode, 0) << "stopped in phase " << phase;
+    EXPECT_FALSE(tool.unexpected) << "a reply nobody asked for";
+
+    // The speech and its events: 16 then 8 for the echoed UTF-16 speech, then the dialog's 51.
+    // (The shard's greetings at login bring events 16 and 8 of their own.)
+    EXPECT_EQ(speak, std::optional<uint32_t>(0));
+    const hivewire::Record* heard = tool.Event(16, 0, [](const hivewire::Record& e) {
+        return e.signature == "iiiiiss" && e.values[6].text == std::optional<std::string>("dialog");
+    });
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(heard->values[0].integer), playerSerial);
+    auto fromPlayer = [&](const hivewire::Record& e) {
+        return !e.values.empty() && static_cast<uint32_t>(e.values[0].integer) == playerSerial;
+    };
+    const hivewire::Record* shown = tool.Event(8, tool.IndexOf(heard), fromPlayer);
+    ASSERT_NE(shown, nullptr) << "event 8 follows event 16";
+    EXPECT_EQ(shown->signature, "iiiiiss");
+    EXPECT_EQ(tool.Event(8, 0, fromPlayer), shown) << "the player's speech brings no event 8 before its event 16";
+    const hivewire::Record* opened = tool.Event(51);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_GT(tool.IndexOf(opened), tool.IndexOf(shown)) << "the echo comes before the dialog";
+    EXPECT_EQ(opened->signature, "is");
+    EXPECT_EQ(opened->values.at(1).text, std::optional<std::string>(""));
+    EXPECT_NE(dialog, 0u);
+    EXPECT_EQ(visibleBefore, std::optional<uint32_t>(1));
+
+    // The walk reached the dialog's switches as well as its buttons.
+    EXPECT_NE(root, 0u);
+    std::vector<int32_t> ids;
+    for (const ElementSeen& e : elements) ids.push_back(e.id);
+    for (int32_t id : {101, 102, 201, 202, 301, kReplyButtonId})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "element id " << id;
+    EXPECT_NE(button, 0u);
+
+    // The press answered the shard with the button, and the dialog's handles died with it.
+    EXPECT_EQ(pressReply, (std::optional<std::vector<uint8_t>>{{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}}));
+    const std::vector<std::string> replies = ShardNotes("dialog reply");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], "dialog reply serial 0xD1A0001 gump 0xDEA1 button 5 switches [101,202] entries [7:'']");
+    EXPECT_EQ(staleRoot, kRefused);
+    EXPECT_EQ(staleVisible, kRefused);
+    EXPECT_EQ(staleElement, kRefused);
 }
 
 }  // namespace
