@@ -18,9 +18,10 @@ CNullHiveServer& NullServer() {
 }
 
 // Every library loaded stays open (and reachable) for the rest of the run.
+// (The list itself is never destroyed either: no exit-time step may close them.)
 std::vector<qxp::SharedLibrary*>& Libraries() {
-    static std::vector<qxp::SharedLibrary*> libraries;
-    return libraries;
+    static auto* libraries = new std::vector<qxp::SharedLibrary*>;
+    return *libraries;
 }
 
 // Load's own state (outside the class, which keeps the library's layout).

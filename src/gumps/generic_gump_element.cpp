@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "automation/hive_handles.h"
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,7 @@ GenericGumpElement::GenericGumpElement(Kind k, const char16_t* t) : kind(k) {
 }
 
 GenericGumpElement::~GenericGumpElement() {
+    HiveHandles::Forget(this);
     while (firstChild != nullptr) {
         GenericGumpElement* c = firstChild;
         firstChild = c->next;

@@ -1,4 +1,5 @@
 #include "gumps/gump.h"
+#include "automation/hive_handles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -152,6 +153,7 @@ void CGump::AllocFrameTable(int32_t count) {
 }
 
 CGump::~CGump() {
+    HiveHandles::Forget(this);
     if (minimizedSlotX != 0 || minimizedSlotY != 0) gumpsvc::FreeMinimizedSlot(this);
 
     GumpWalk::OnGumpDeleted(this);

@@ -1,4 +1,5 @@
 #include "world/objects.h"
+#include "automation/hive_handles.h"
 
 
 #include <algorithm>
@@ -110,6 +111,7 @@ CObj::CObj() {
 }
 
 CObj::~CObj() {
+    HiveHandles::Forget(this);
     if (!g_quietTeardown) {
         if (!detached) CObj::Unlink();
         DeleteOverheadTexts(this);
