@@ -12,8 +12,12 @@
 #include "automation/hive_blocks.h"
 #include "automation/hive_handles.h"
 #include "graphics/graphic_tables.h"
+#include "core/file_manager.h"
+#include "dialogs/options_gump.h"
+#include "gumps/book_gump.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"
+#include "support/temp_install.h"
 #include "test_stubs_gumps_request.h"
 
 namespace {
@@ -36,12 +40,7 @@ protected:
         HiveHandles::Reset();
         HiveBlocks::Reset();
         gumptest::MakeBackBuffer(640, 480, 0);
-        auto art = gumpsvc::Get().artSize;
-        gumpsvc::Get().artSize = [art](int32_t id, int32_t& w, int32_t& h) {
-            if (id != kPlainArt) return art ? art(id, w, h) : false;
-            w = 200, h = 100;
-            return true;
-        };
+        layer.PutArt(kPlainArt, 200, 100);
     }
     void TearDown() override {
         CGumpManager::CloseAllGumps();
@@ -348,6 +347,39 @@ TEST_F(GumpStubs, ListBoxScrollsWithinItsEntries) {
         EXPECT_EQ(Word(149, h), s.first);
     }
     EXPECT_EQ(Word(101, h), 1u) << "the list box type query";
+}
+
+TEST_F(GumpStubs, BookCornersTurnThePages) {
+    constexpr int32_t kBookArt = 0x1FE;
+    layer.PutArt(kBookArt, 300, 200);
+    layer.PutArt(kBookArt + 1, 20, 20);
+    layer.PutArt(kBookArt + 2, 20, 20);
+    auto* book = new CBookGump(0, 0, kBookArt, nullptr, "Title", "Author", 6, false, false, 1);
+    CGumpManager::AddGump(book, nullptr, 1);
+    const uint32_t h = H(book);
+    struct Click {
+        int32_t x, y;
+        uint16_t page;
+    } clicks[] = {{295, 5, 2}, {295, 5, 4}, {150, 100, 4}, {5, 5, 2}, {5, 5, 0}, {5, 5, 0}};
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(Words(Call(111, h, c.x, c.y)), kDone);
+        EXPECT_EQ(book->CurrentPage(), c.page);
+    }
+}
+
+TEST_F(GumpStubs, TheOptionsWindowChangesTab) {
+    qxtest::TempInstall install;
+    FileManager::startup();
+    auto* options = new OptionsGump(OptionsSectionContent{});
+    CGumpManager::AddGump(options, nullptr, 1);
+    for (int32_t tab : {2, 4, 0}) {
+        SCOPED_TRACE(tab);
+        EXPECT_EQ(Words(Call(146, H(options), tab)), kDone);
+        EXPECT_EQ(options->currentTab, tab);
+    }
+    CGumpManager::CloseAllGumps();
+    FileManager::shutdown();
 }
 
 // Global rows refuse any target but 0.
