@@ -13,7 +13,9 @@
 #include "core/file_manager.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
 #include "login/login_lists.h"
+#include "login/login_state.h"
 #include "login/ping_monitor.h"
 #include "login/server_list_gump.h"
 #include "net/message_length_table.h"
@@ -421,9 +423,14 @@ TEST_F(LoginStubs, TheServerListGivesIdsByIndexAndChoosesById) {
 }
 
 TEST_F(LoginStubs, CredentialsFillTheLoginPanelAndThePasswordIsNeverReported) {
-    auto* panel = new CAcctLoginGump();
-    CGumpManager::AddGump(panel, nullptr, 0);
-    const uint32_t h = HiveHandleOf(panel);
+    // The panel as the login road makes it, found through its entry.
+    EXPECT_EQ(Word(122, 0), 0u);
+    LoginGumps::Install();
+    LoginScreens::CreateMainMenu();
+    CAcctLoginGump* panel = LoginGumps::AcctLogin();
+    ASSERT_NE(panel, nullptr);
+    const uint32_t h = Word(122, 0);
+    EXPECT_EQ(h, HiveHandleOf(panel));
     qxtest::ReportCapture reports;
     EXPECT_EQ(Words(Request(h).Text("account7").Text("Secret#Word").Serve(119)), kDone);
     ASSERT_NE(panel->accountField, nullptr);
@@ -435,6 +442,9 @@ TEST_F(LoginStubs, CredentialsFillTheLoginPanelAndThePasswordIsNeverReported) {
     EXPECT_FALSE(reports.contains("Secret#Word"));
     EXPECT_EQ(Words(Request(0).Text("a").Text("b").Serve(119)), kRefused);
     EXPECT_EQ(Word(123, 0), 0u) << "no profession screen";
+    LoginGumps::Uninstall();
+    CGumpManager::CloseAllGumps();
+    ResetLoginScreenState();
 }
 
 }  // namespace
