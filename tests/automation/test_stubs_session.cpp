@@ -12,7 +12,9 @@
 #include "automation/hive_handles.h"
 #include "core/file_manager.h"
 #include "gumps/gump_input.h"
+#include "core/app.h"
 #include "login/acct_login_gump.h"
+#include "login/creation_gumps.h"
 #include "login/login_gumps.h"
 #include "login/login_lists.h"
 #include "login/login_state.h"
@@ -445,6 +447,21 @@ TEST_F(LoginStubs, CredentialsFillTheLoginPanelAndThePasswordIsNeverReported) {
     LoginGumps::Uninstall();
     CGumpManager::CloseAllGumps();
     ResetLoginScreenState();
+}
+
+TEST_F(LoginStubs, TheCityChoiceCreatesTheCharacter) {
+    auto* map = new CCaldMapGump(nullptr, 5528);
+    CGumpManager::AddGump(map, nullptr, 0);
+    std::snprintf(CApp::state().characterName, sizeof CApp::state().characterName, "%s", "Odo");
+    EXPECT_EQ(Words(Call(97, HiveHandleOf(map))), kDone);
+    const auto all = sent.All();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0][0], 0x00) << "the create-character request";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(all[0].data()) + 10, 3), "Odo");
+    LoginScreens::DeleteWaitingBox();
+    CGumpManager::CloseAllGumps();
+    ResetLoginScreenState();
+    CApp::state().characterName[0] = 0;
 }
 
 }  // namespace
