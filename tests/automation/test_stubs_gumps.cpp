@@ -60,6 +60,22 @@ protected:
     gumptest::ControlLayer layer;
 };
 
+TEST(StubTable, EveryGumpAndSessionRowHasItsOwnStub) {
+    std::vector<int32_t> entries = {55, 56, 97, 116, 117, 118, 119, 146, 148, 149, 150};
+    for (int32_t n = 66; n <= 96; ++n) entries.push_back(n);
+    for (int32_t n = 98; n <= 115; ++n) entries.push_back(n);
+    for (int32_t n = 120; n <= 145; ++n) entries.push_back(n);
+    for (int32_t n = 151; n <= 155; ++n) entries.push_back(n);
+    for (int32_t n : entries) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(HiveStubTable()[n].stub, &HiveRefusingStub);
+        for (int32_t m : entries) {
+            if (m == n) continue;
+            EXPECT_NE(HiveStubTable()[n].stub, HiveStubTable()[m].stub) << "shared with " << m;
+        }
+    }
+}
+
 TEST_F(GumpStubs, ReadsOfAGumpTheManagerOpened) {
     Options().offsetGumps = 0;
     const uint32_t h = stubtest::WordResult(Request(0).Int(0).Int(kPlainArt).Int(0).Int(0).Int(0).Serve(124));
