@@ -111,7 +111,10 @@ void FillGumpRows(HiveStub* rows) {
     rows[106] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.firstChild); }); };
     rows[107] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.lastChild); }); };
     rows[108] = [](CXDRBuffer* b) { HiveProperty<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return g.artId; }); };
-    rows[109] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.owner); }); };
+    // Objects live in type-stable pools: an owner that has gone reads as invalid and gets no handle.
+    rows[109] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return g.owner && g.owner->IsValid() ? HiveHandleOf(g.owner) : 0u; });
+    };
     rows[110] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return g.ownerSerial; }); };
     rows[111] = [](CXDRBuffer* b) {
         HiveVoid<BookTarget, int32_t, int32_t>(b, [](CGump& g, int32_t x, int32_t y) { BookClick(g, x, y); });
