@@ -34,10 +34,6 @@
 #include "net/property_handlers.h"
 #include "support/running_client.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 extern char** environ;
 
 namespace {
@@ -95,15 +91,6 @@ const HiveOperationKey kKeys[3] = {{{1}, 0}, {{2}, 0}, {{3}, 0}};
 const HiveStubEntry kTestTable[] = {
     {&kKeys[0], RecordingStub}, {&kKeys[1], nullptr}, {&kKeys[2], PostingStub}, {nullptr, nullptr}};
 
-// FIXME(CHiveHost): the host's list of the libraries it loaded is a static that goes before the
-// leak check at exit runs, so each library record would count as leaked; kept out of the check
-// until the host keeps the list alive.
-void KeepLibraryRecord() {
-#if defined(__SANITIZE_ADDRESS__)
-    if (void* record = CHiveHost::Instance().library) __lsan_ignore_object(record);
-#endif
-}
-
 bool IsNullServer(IHiveServer* server) { return dynamic_cast<CNullHiveServer*>(server) != nullptr; }
 
 // The library as the host loads it (from the configured path), with its socket in a private
@@ -125,7 +112,6 @@ protected:
         CHiveHost& host = CHiveHost::Instance();
         host.ResetForTests();
         host.LoadFrom("", std::string(QX_HIVE_SERVER_PATH));
-        KeepLibraryRecord();
         if (IsNullServer(host.GetServer())) return false;
         server_ = host.GetServer();
         return true;
@@ -472,11 +458,12 @@ TEST_F(HiveLibrary, EventsGoToTheToolsThatAskedForThemAndComeBeforeTheReplyOfThe
     // A value list: kinds, bytes and children as posted.
     std::vector<CEncodedValue> list(2);
     list[0].kind = CEncodedValue::kInteger;
-    list[0].value = {1, 0, 0, 0};
+    const uint8_t one[] = {1, 0, 0, 0};
+    list[0].value.Append(one, 4);
     list[1].kind = CEncodedValue::kList;
     list[1].children.resize(1);
     list[1].children[0].kind = CEncodedValue::kBytes;
-    list[1].children[0].value = {'a', 'b', 'c', 'd', 'e'};
+    list[1].children[0].value.Append("abcde", 5);
     server().PostValueList(9, &list);
     r = Next(listening);
     ASSERT_TRUE(r);

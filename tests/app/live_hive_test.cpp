@@ -36,10 +36,6 @@
 #include "testshard/shard_dialog.h"
 #include "world/object_manager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 using hivedrive::Reply;
@@ -138,11 +134,6 @@ protected:
         if (!host.LibraryPath().empty() && host.server != nullptr &&
             dynamic_cast<CNullHiveServer*>(host.server) == nullptr)
             host.server->Release();  // closes the socket and removes its file
-#if defined(__SANITIZE_ADDRESS__)
-        // FIXME(CHiveHost): the host's list of loaded libraries is a static that goes before
-        // the leak check at exit, so its record would count as leaked.
-        if (host.library) __lsan_ignore_object(host.library);
-#endif
         host.ResetForTests();
         ClientOnShard::TearDown();
         socketEnv.reset();
