@@ -88,11 +88,7 @@ struct Connection {
     }
 };
 
-// A node's value bytes, whichever store the value tree keeps them in.
-[[maybe_unused]] void PutValueBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
-    hivewire::PutBlock(out, bytes.data(), bytes.size());
-}
-[[maybe_unused]] void PutValueBytes(std::vector<uint8_t>& out, const CXDRBuffer& bytes) {
+void PutValueBytes(std::vector<uint8_t>& out, const CXDRBuffer& bytes) {
     hivewire::PutBlock(out, bytes.GetData(), static_cast<size_t>(std::max(bytes.GetLength(), 0)));
 }
 
