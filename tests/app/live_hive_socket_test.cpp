@@ -139,15 +139,6 @@ protected:
         if (!r || r->kind != hivewire::kReply || r->number != entry) return std::nullopt;
         return Reply{r->reply};
     }
-    // True when the library closed the client's connection.
-    bool ClosedByLibrary(Client& client) {
-        for (int i = 0; i < 400 && !client.broken(); ++i) {
-            server_->Poll();
-            client.Wait(5);
-        }
-        return client.broken();
-    }
-
     TempFolder folder;
     IHiveServer* server_ = nullptr;
 };
@@ -492,6 +483,52 @@ TEST_F(HiveLibrary, EventsGoToTheToolsThatAskedForThemAndComeBeforeTheReplyOfThe
     ASSERT_TRUE(Ask(listening, 0, Request(0, 0).bytes()));
     server().PostEvent(51, "is", 1, "");
     EXPECT_TRUE(Ask(listening, 0, Request(0, 0).bytes()));
+}
+
+TEST_F(HiveLibrary, EventTextsAreCutAndAToolThatStopsReadingIsCutOff) {
+    ASSERT_TRUE(Load(folder / "hive.sock"));
+    server().SetStubTable(kTestTable);
+    Client reader, sleeper;
+    std::string error;
+    ASSERT_TRUE(reader.Connect(folder / "hive.sock", error)) << error;
+    ASSERT_TRUE(sleeper.Connect(folder / "hive.sock", error)) << error;
+    ASSERT_TRUE(reader.Subscribe(true));
+    ASSERT_TRUE(sleeper.Subscribe(true));
+    ASSERT_TRUE(Ask(reader, 0, Request(0, 0).bytes()));
+    ASSERT_TRUE(Ask(sleeper, 0, Request(0, 0).bytes()));
+
+    // A text longer than any event text is cut to 64 KiB.
+    const std::string longText(100 * 1024, 'w');
+    server().PostEvent(30, "ss", longText.c_str(), "body");
+    std::optional<hivewire::Record> r = Next(reader);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->values.size(), 2u);
+    EXPECT_EQ(r->values[0].text, std::optional<std::string>(std::string(64 * 1024, 'w')));
+    EXPECT_EQ(r->values[1].text, std::optional<std::string>("body"));
+
+    // The sleeper reads nothing while 20 MiB of events go out: once 16 MiB wait for it, the
+    // library closes its connection. The reader keeps up and keeps its connection.
+    const std::string text(64 * 1024 - 1, 'e');
+    size_t readerEvents = 0;
+    for (int i = 0; i < 320; ++i) {
+        server().PostEvent(30, "ss", text.c_str(), "");
+        server().Poll();
+        while (std::optional<hivewire::Record> e = reader.Poll()) ++readerEvents;
+    }
+    server().Poll();
+    for (int i = 0; i < 2000 && readerEvents < 320; ++i) {
+        server().Poll();
+        if (reader.Wait(5)) ++readerEvents;
+    }
+    EXPECT_EQ(readerEvents, 320u) << "the reader got every event";
+    EXPECT_FALSE(reader.broken());
+    size_t sleeperEvents = 0;
+    for (int i = 0; i < 2000 && !sleeper.broken(); ++i) {
+        server().Poll();
+        if (sleeper.Wait(5)) ++sleeperEvents;
+    }
+    EXPECT_TRUE(sleeper.broken()) << "the library closed the sleeper's connection";
+    EXPECT_LT(sleeperEvents, 321u) << "what waited in the library's queue went with the connection";
 }
 
 TEST(HiveWire, FramesCutFromAStreamInAnyPieces) {

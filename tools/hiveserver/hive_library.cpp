@@ -84,6 +84,11 @@ struct Connection {
         if (outSent == out.size()) {
             out.clear();
             outSent = 0;
+        } else if (outSent > 65536) {
+            // A tool that reads steadily but never catches up: the queue must not keep what
+            // was sent long ago.
+            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(outSent));
+            outSent = 0;
         }
     }
 };
