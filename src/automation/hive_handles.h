@@ -16,7 +16,8 @@ namespace HiveHandles {
 // The handle of an object, given one the first time; 0 for null (or when the registry is full).
 // The same object and kind give the same handle for as long as the object stays registered.
 // Register an object through the pointer type that its class's destructor forgets (CObj*,
-// CGump*, GenericGumpElement*), so that the addresses agree.
+// CGump*, GenericGumpElement*), so that the addresses agree; an HTMLBox is a gump, so its
+// HtmlBox handle is registered through its CGump* as well.
 uint32_t Of(const void* object, HiveHandleKind kind);
 // The object of a handle; null when 0, stale, or of another kind.
 void* Resolve(uint32_t handle, HiveHandleKind kind);

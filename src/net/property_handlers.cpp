@@ -68,7 +68,7 @@ void ForwardEncodedCommand17(uint16_t command, uint32_t serial, const std::vecto
 
 uint32_t CEncodedValue::AsInteger() const {
     uint32_t v = 0;
-    if (kind == kInteger && value.size() == 4) std::memcpy(&v, value.data(), 4);
+    if (kind == kInteger && value.GetLength() == 4) std::memcpy(&v, value.GetData(), 4);
     return v;
 }
 
@@ -82,8 +82,7 @@ void ReadEncodedValues(ByteReader& r, std::vector<CEncodedValue>& list, int32_t 
             uint32_t v = 0;
             if (!r.tryReadU32BE(v)) return;
             node.kind = CEncodedValue::kInteger;
-            node.value.resize(4);
-            std::memcpy(node.value.data(), &v, 4);
+            node.value.Append(&v, 4);
             break;
         }
         case kTypeBytes: {
@@ -93,7 +92,7 @@ void ReadEncodedValues(ByteReader& r, std::vector<CEncodedValue>& list, int32_t 
                 return;
             }
             node.kind = CEncodedValue::kBytes;
-            node.value.assign(r.rest().data(), r.rest().data() + n);
+            node.value.Append(r.rest().data(), n);
             r.skip(n);
             break;
         }
@@ -107,7 +106,8 @@ void ReadEncodedValues(ByteReader& r, std::vector<CEncodedValue>& list, int32_t 
             text.reserve(n);
             for (uint16_t i = 0; i < n; ++i) text.push_back(static_cast<char16_t>(r.readU16BE()));
             node.kind = CEncodedValue::kBytes;
-            node.value = Utf8Of(text);
+            const std::vector<uint8_t> utf8 = Utf8Of(text);
+            node.value.Append(utf8.data(), static_cast<uint32_t>(utf8.size()));
             break;
         }
         case kTypeList:

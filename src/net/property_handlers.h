@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "automation/xdr_buffer.h"
+
 class ByteReader;
 class PacketBuffer;
 
@@ -22,10 +24,12 @@ struct CEncodedValue {
     enum Kind : int32_t { kInteger = 0, kBytes = 1, kList = 3 };
     int32_t kind = kInteger;
     // The integer's 4 bytes in host order, the raw bytes, or a text as UTF-8.
-    std::vector<uint8_t> value;
+    CXDRBuffer value;
     std::vector<CEncodedValue> children;  // kList only
 
     uint32_t AsInteger() const;
+    // The value's bytes.
+    std::vector<uint8_t> Bytes() const { return {value.GetData(), value.GetData() + value.GetLength()}; }
 };
 
 // Lists nest at most this deep; a deeper list ends the reading there.

@@ -118,8 +118,8 @@ TEST(EncodedValues, ServerListsOfEveryTypeNestedSkippedAndCut) {
     list = Read(Bytes().u8(1).u16(2).u8(0xAA).u8(0xBB).u8(2).u16(2).u16('h').u16(0xE9).u8(5).u8(5).u8(0).u32(1).u8(7)
                     .u8(7).u8(7));
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].value, (std::vector<uint8_t>{0xAA, 0xBB}));
-    EXPECT_EQ(list[1].value, (std::vector<uint8_t>{'h', 0xC3, 0xA9}));
+    EXPECT_EQ(list[0].Bytes(), (std::vector<uint8_t>{0xAA, 0xBB}));
+    EXPECT_EQ(list[1].Bytes(), (std::vector<uint8_t>{'h', 0xC3, 0xA9}));
     ASSERT_EQ(list[2].kind, CEncodedValue::kList);
     ASSERT_EQ(list[2].children.size(), 1u);
     ASSERT_EQ(list[2].children[0].kind, CEncodedValue::kList);

@@ -301,6 +301,41 @@ void MessageSeeds(const fs::path& root) {
         Seed(root, "fuzz_net_world_fuzz", "msg" + std::to_string(i), 0x40, messages[i]);
 }
 
+// The automation request harness: the selector is the entry, the body the request words; a
+// word 0xFE0000nn names fixture object nn (0 the player, 1 an item, 2 a container, 3 a mobile,
+// 4 a static, 5 and 6 gumps, 7 a 64-byte block).
+void HiveSeeds(const fs::path& root) {
+    auto words = [](std::initializer_list<uint32_t> list) {
+        Bytes out;
+        for (uint32_t w : list)
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(w >> shift));
+        return out;
+    };
+    const uint32_t kObject = 0xFE000000u;
+    const struct {
+        const char* name;
+        uint8_t entry;
+        Bytes body;
+    } seeds[] = {
+        {"player", 0, words({0, 0})},
+        {"find", 64, words({0, 0, 0, 0x40000011})},
+        {"serial", 45, words({0, kObject | 1})},
+        {"location_raw", 21, words({2, 0, kObject | 1})},
+        {"tile_name_text", 22, words({1, 0, kObject | 1})},
+        {"place", 23, words({0, kObject | 1, 0, kObject | 2, 2, 0x05000600, 0})},
+        {"equip", 25, words({0, kObject | 1, 0, kObject | 3, 0, 2})},
+        {"overhead", 28, words({0, kObject | 1, 1, 2, 0x68690000, 0, 5, 0, 3, 0, kObject | 5, 0, 0})},
+        {"anchor", 42, words({0, kObject | 1, 0, kObject | 7, 0, kObject | 7})},
+        {"speech", 53, words({0, 0, 1, 5, 0x68656c6c, 0x6f000000, 0, 5, 0, 0})},
+        {"block", 13, words({2, 8, 0, 0, 16})},
+        {"free", 14, words({0, 0, 0, kObject | 7})},
+        {"exit", 15, words({0, 0, 0, 3})},
+        {"layer", 52, words({0, kObject | 3, 0, 2})},
+        {"gump_x", 91, words({0, kObject | 5})},
+    };
+    for (const auto& s : seeds) Seed(root, "fuzz_hive_requests_fuzz", s.name, s.entry, s.body);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +354,7 @@ int main(int argc, char** argv) {
     WorldTableSeeds(root);
     MessageSeeds(root);
     InstallFileSeeds(root);
+    HiveSeeds(root);
     fs::remove_all(scratch, ec);
     std::printf("fuzz_seeds: %d seeds under %s\n", g_written, root.string().c_str());
     return 0;
