@@ -1077,17 +1077,6 @@ std::span<const MacroKeyBinding> MacroKeyBindings() {
     return M().bindings;
 }
 
-namespace {
-// A value node's bytes, whether the node keeps them in a byte vector or an XDR buffer.
-template <class Bytes>
-void AppendValueBytes(Bytes& to, const uint8_t* bytes, int32_t count) {
-    if constexpr (requires { to.Append(bytes, uint32_t{}); })
-        to.Append(bytes, static_cast<uint32_t>(count));
-    else
-        to.insert(to.end(), bytes, bytes + count);
-}
-}  // namespace
-
 void ExportMacros() {
     // Per macro: the modifiers in the order alt, ctrl, shift, the key data, the virtual key
     // and the action count; per action its code, number, two further values and its text in
@@ -1108,7 +1097,7 @@ void ExportMacros() {
     // One value of kind 2 holding the whole stream, in a list of one.
     std::vector<CEncodedValue> list(1);
     list[0].kind = 2;
-    AppendValueBytes(list[0].value, stream.GetData(), stream.GetLength());
+    list[0].value.Append(stream.GetData(), static_cast<uint32_t>(stream.GetLength()));
     CHiveHost::Instance().GetServer()->PostValueList(12, &list);
 }
 

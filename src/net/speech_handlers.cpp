@@ -206,8 +206,10 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
                         const char* language, const char* name, char16_t* text) {
     // Every line reaches the automation host first, filtered or not.
     {
-        char utf8[2048];
-        WideToUtf8(utf8, text ? text : u"", static_cast<int32_t>(sizeof utf8));
+        // At most 2047 bytes and always a terminator: a long line stops before the character
+        // that would not fit, and the encoder writes no terminator then.
+        char utf8[2048] = {};
+        WideToUtf8(utf8, text ? text : u"", static_cast<int32_t>(sizeof utf8) - 1);
         CHiveHost::Instance().GetServer()->PostEvent(16, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
             int32_t(hue), int32_t(font), name ? name : "", utf8);
     }

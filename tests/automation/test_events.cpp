@@ -12,7 +12,10 @@
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "net/message_length_table.h"
+#include "gumps/paperdoll_gump.h"
 #include "net/movement_messages.h"
+#include "net/paperdoll_handlers.h"
+#include "net/window_open_handlers.h"
 #include "net/property_handlers.h"
 #include "net/speech_handlers.h"
 #include "net/status_messages.h"
@@ -175,6 +178,18 @@ TEST_F(EventFeed, EachMessagePostsItsEventsInOrderOrNothing) {
     EXPECT_EQ(hive.badLetters, 0);
 }
 
+TEST_F(EventFeed, ALongUtf16LineIsCutToTheEventsTextLimitOnACharacterBoundary) {
+    // 1000 three-byte characters: 3000 bytes of UTF-8, more than the event carries.
+    const std::u16string line(1000, u'\u20AC');
+    Deliver(&HandleUnicodeSpeech, Speech(0xAE, kSpeaker, 5).raw("ENU").u8(0).field("Bob", 30).wideBE(line).u16(0));
+    ASSERT_EQ(hive.Count(16), 1u);
+    const std::string text = hive.Of(16)[0].texts.at(1);
+    // As many whole characters as fit in 2047 bytes, and nothing after them.
+    std::string want;
+    for (int i = 0; i < 2047 / 3; ++i) want += "\xE2\x82\xAC";
+    EXPECT_EQ(text, want);
+}
+
 TEST_F(EventFeed, TheCorpseEquipmentNamesTheObjectOfTheSerialOrNone) {
     CDynamicObj* item = NewDynamicObj(0x40000030, 0x0E75, 0);
     ASSERT_NE(item, nullptr);
@@ -264,6 +279,42 @@ TEST_F(EventFeed, CommandSeventeenPostsItsValueTree) {
     EXPECT_EQ(e.values[2].kind, CEncodedValue::kList);
     ASSERT_EQ(e.values[2].children.size(), 1u);
     EXPECT_EQ(e.values[2].children[0].AsInteger(), 9u);
+}
+
+TEST_F(EventFeed, AContainerWindowNamesItsContainerAndItself) {
+    auto* chest = new CContainerObj(0x40000100, 3650, 0);
+    chest->PlaceInWorld(101, 100, 0);
+    Deliver(&HandleOpenContainer, M(0x24).u32(0x40000100).u16(73));
+    ASSERT_EQ(hive.Count(11), 1u);
+    const PostedHiveEvent e = hive.Of(11)[0];
+    EXPECT_EQ(e.signature, "ii");
+    ASSERT_EQ(e.ints.size(), 2u);
+    EXPECT_EQ(HiveHandles::As<CObj>(uint32_t(e.ints[0]), HiveHandleKind::Object), static_cast<CObj*>(chest));
+    CGump* window = HiveHandles::As<CGump>(uint32_t(e.ints[1]), HiveHandleKind::Gump);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsContainerGump());
+}
+
+TEST_F(EventFeed, APaperdollIsPostedWhenCreatedAndWhenRaisedAgain) {
+    const M open = M(0x88).u32(kSpeaker).field("Bob the Brave", 60).u8(2);
+    Deliver(&HandleOpenPaperdoll, open);
+    CPaperdollGump* doll = FindPaperdoll(kSpeaker);
+    ASSERT_NE(doll, nullptr);
+    Deliver(&HandleOpenPaperdoll, open);
+    EXPECT_EQ(FindPaperdoll(kSpeaker), doll) << "the open one is raised";
+    ASSERT_EQ(hive.Count(50), 2u);
+    for (const PostedHiveEvent& e : hive.Of(50)) {
+        EXPECT_EQ(e.signature, "iisi");
+        ASSERT_EQ(e.ints.size(), 3u);
+        EXPECT_EQ(HiveHandles::As<CGump>(uint32_t(e.ints[0]), HiveHandleKind::Gump), doll);
+        EXPECT_EQ(uint32_t(e.ints[1]), kSpeaker);
+        EXPECT_EQ(e.ints[2], 2);
+        EXPECT_EQ(e.texts, std::vector<std::string>{"Bob the Brave"});
+    }
+    // A serial that names no mobile opens nothing and posts nothing.
+    hive.Clear();
+    Deliver(&HandleOpenPaperdoll, M(0x88).u32(0x40000099).field("x", 60).u8(0));
+    EXPECT_TRUE(hive.events.empty());
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/macros.h"
+#include "dialogs/options_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_lists.h"
+#include "graphics/font_manager.h"
+#include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "login/yes_no_gump.h"
+#include "mkdata/graphics_encode.h"
 #include "net/generic_gump_handler.h"
 #include "net/property_handlers.h"
 #include "support/hive_event_recorder.h"
@@ -61,21 +65,32 @@ private:
     std::vector<uint8_t> b_;
 };
 
-// A value node's bytes, whichever store the node keeps them in.
-template <class Store>
-std::vector<uint8_t> BytesOf(const Store& store) {
-    if constexpr (requires { store.GetData(); })
-        return std::vector<uint8_t>(store.GetData(), store.GetData() + store.GetLength());
-    else
-        return std::vector<uint8_t>(store.begin(), store.end());
-}
-
 class MacroExport : public testing::Test {
 protected:
-    MacroExport() { FreeMacros(); }
-    ~MacroExport() override { FreeMacros(); }
+    MacroExport() {
+        FreeMacros();
+        ResetMacroPlayback();
+    }
+    ~MacroExport() override {
+        FreeMacros();
+        ResetMacroPlayback();
+    }
     qxtest::HiveEventRecorder hive;
 };
+
+TEST_F(MacroExport, AMacroThatStartsIsPostedAndOneAlreadyPlayingIsNot) {
+    Macros().push_back(MakeMacroForScanCode(kScanA, false, false, false));
+    Macros().push_back(MakeMacroForScanCode(kScanF10, true, false, false));
+    RunMacro(5);  // no such macro
+    EXPECT_TRUE(hive.events.empty());
+    RunMacro(1);
+    ASSERT_TRUE(MacroPlaying());
+    RunMacro(0);  // cuts the playing one's wait short, starts nothing
+    ASSERT_EQ(hive.events.size(), 1u);
+    EXPECT_EQ(hive.events[0].number, 24);
+    EXPECT_EQ(hive.events[0].signature, "i");
+    EXPECT_EQ(hive.events[0].ints, std::vector<int32_t>{1});
+}
 
 TEST_F(MacroExport, TheLoadedListGoesOutAsOneValueOfKindTwo) {
     KeyNameTable names;
@@ -105,14 +120,14 @@ TEST_F(MacroExport, TheLoadedListGoesOutAsOneValueOfKindTwo) {
     // A with alt.
     want.word(1).word(0).word(0).word(kScanA << 16).word('A').word(1);
     want.word(kMacroBow).word(0).word(0).word(0).text("");
-    EXPECT_EQ(BytesOf(e.values[0].value), want.bytes());
+    EXPECT_EQ(e.values[0].Bytes(), want.bytes());
 }
 
 TEST_F(MacroExport, AnEmptyListPostsAnEmptyValueAndACountPastTheRecordIsCut) {
     ExportMacros();
     ASSERT_EQ(hive.Count(12), 1u);
     ASSERT_EQ(hive.Of(12)[0].values.size(), 1u);
-    EXPECT_TRUE(BytesOf(hive.Of(12)[0].values[0].value).empty());
+    EXPECT_TRUE(hive.Of(12)[0].values[0].Bytes().empty());
 
     hive.Clear();
     Macro m = MakeMacroForScanCode(kScanA, false, false, false);
@@ -120,7 +135,7 @@ TEST_F(MacroExport, AnEmptyListPostsAnEmptyValueAndACountPastTheRecordIsCut) {
     Macros().push_back(m);
     ExportMacros();
     ASSERT_EQ(hive.Count(12), 1u);
-    const std::vector<uint8_t> got = BytesOf(hive.Of(12)[0].values[0].value);
+    const std::vector<uint8_t> got = hive.Of(12)[0].values[0].Bytes();
     // Six words of the macro, then five words (the text empty) for each of its ten actions.
     ASSERT_EQ(got.size(), size_t(6 + 5 * kMaxMacroActions) * 4);
     EXPECT_EQ(got[23], kMaxMacroActions);
@@ -157,13 +172,28 @@ std::vector<uint8_t> DialogMessage(const std::string& layout, const std::vector<
 
 class GumpEvents : public testing::Test {
 protected:
-    ~GumpEvents() override { TextManager::ResetSpeaker(); }
+    GumpEvents() {
+        // The windows that write texts measure them in the generated fonts.
+        fonts = mkdata::MakeFontsMul();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        for (int32_t i = 0; i < 3; ++i) {
+            unifonts[i] = mkdata::MakeUnifont(i);
+            UnicodeSetFontData(i, unifonts[i].data(), unifonts[i].size());
+        }
+    }
+    ~GumpEvents() override {
+        TextManager::ResetSpeaker();
+        UnicodeResetFonts();
+        FontManager::LoadFontsFromBytes(nullptr, 0);
+    }
 
     // The gump an event's first value names.
     static CGump* GumpOf(const PostedHiveEvent& e) {
         return e.ints.empty() ? nullptr : HiveHandles::As<CGump>(uint32_t(e.ints[0]), HiveHandleKind::Gump);
     }
 
+    std::vector<uint8_t> fonts;
+    std::vector<uint8_t> unifonts[3];
     worldtest::ObjectWorld world;
     gumptest::GumpLayer layer;
     qxtest::HiveEventRecorder hive;
@@ -192,6 +222,13 @@ TEST_F(GumpEvents, GumpsAnnounceThemselvesByHandle) {
              return list;
          },
          {}},
+        {"the options window", 7, "i",
+         []() -> CGump* {
+             auto* options = new OptionsGump(OptionsSectionContent{});
+             CGumpManager::AddGump(options, nullptr, 1);
+             return options;
+         },
+         {}},
         {"a yes/no box", 26, "is",
          []() -> CGump* {
              auto* box = new CYesNoGump("Really?", nullptr, nullptr);
@@ -212,6 +249,8 @@ TEST_F(GumpEvents, GumpsAnnounceThemselvesByHandle) {
         EXPECT_EQ(e.texts, c.texts);
         EXPECT_EQ(HiveHandles::As<CObj>(uint32_t(e.ints[0]), HiveHandleKind::Object), nullptr)
             << "a gump's handle names no world object";
+        delete made;
+        EXPECT_EQ(GumpOf(e), nullptr) << "the handle of a deleted gump is stale";
     }
 }
 
