@@ -61,6 +61,10 @@ class GenericGumpElement;
 
 enum HiveResultMode : int32_t { kHiveModeWord = 0, kHiveModeText = 1, kHiveModeBytes = 2 };
 enum HiveStatus : int32_t { kHiveDone = 0, kHiveRefused = 1 };
+// What a void operation may return when it checks its arguments against each other (a block
+// against the message built into it, a length against its text): Refused means it did nothing,
+// and the reply is 1, 1, 1.
+enum class HiveOutcome { Done, Refused };
 
 // The typed handles of the common kinds (register through these so addresses agree with the
 // destructors' Forget).
@@ -351,8 +355,16 @@ void Serve(CXDRBuffer* b, Fn&& fn) {
         }
     };
     if constexpr (F == Form::Void) {
+        const int32_t statusAt = b->GetLength();
         b->PushInt(kHiveDone);
-        invoke();
+        if constexpr (std::is_same_v<decltype(invoke()), HiveOutcome>) {
+            if (invoke() == HiveOutcome::Refused) {
+                b->Truncate(statusAt);
+                b->PushInt(kHiveRefused);
+            }
+        } else {
+            invoke();
+        }
     } else {
         if (!ModeAllowed<R>(h)) {
             b->PushInt(kHiveRefused);

@@ -27,6 +27,8 @@ constexpr std::array<HiveOperationKey, kHiveEntryCount> kKeys = MakeKeys();
 std::array<HiveStubEntry, kHiveEntryCount + 1> BuildTable() {
     std::array<HiveStub, kHiveEntryCount> rows{};
     FillHiveCoreStubs(rows.data());
+    FillHiveGumpStubs(rows.data());
+    FillHiveSessionStubs(rows.data());
     std::array<HiveStubEntry, kHiveEntryCount + 1> table{};
     for (int32_t n = 0; n < kHiveEntryCount; ++n) {
         table[n].key = &kKeys[n];
