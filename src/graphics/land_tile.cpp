@@ -8,6 +8,7 @@
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/short_copy.h"
 
 namespace {
 
@@ -121,9 +122,8 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
             for (int32_t i = 0; i < first; ++i) dst[i] = GreyTable[src[i] & 0x7fff];
             for (int32_t i = first; i < count; ++i) pixels[i - first] = GreyTable[src[i] & 0x7fff];
         } else {
-            std::memcpy(dst, src, sizeof(uint16_t) * static_cast<size_t>(first));
-            if (first < count)
-                std::memcpy(pixels, src + first, sizeof(uint16_t) * static_cast<size_t>(count - first));
+            CopyShortRun(dst, src, first);
+            if (first < count) CopyShortRun(pixels, src + first, count - first);
         }
     }
 }
