@@ -245,16 +245,50 @@ __attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const ui
         DarkenRunUniformPortable<To565>(dst + i, n - i, uniform);
 }
 
-bool WideLanes() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+// Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations.
+using U16x32 = uint16_t __attribute__((vector_size(64)));
+using U8x32 = uint8_t __attribute__((vector_size(32)));
+
+template <bool To565>
+__attribute__((target("avx512f,avx512bw"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
+                                                                        int32_t n, int32_t uniform) {
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        U16x32 p, keep;
+        if (levels) {
+            U8x32 l;
+            std::memcpy(&l, levels + i, sizeof l);
+            keep = 32 - __builtin_convertvector(l, U16x32);
+        } else {
+            keep = U16x32{} + static_cast<uint16_t>(32 - uniform);
+        }
+        std::memcpy(&p, dst + i, sizeof p);
+        const U16x32 r = (((p >> 10) & 31) * keep) >> 5;
+        const U16x32 g = (((p >> 5) & 31) * keep) >> 5;
+        const U16x32 b = ((p & 31) * keep) >> 5;
+        if constexpr (To565)
+            p = (r << 11) | (g << 6) | b;
+        else
+            p = (r << 10) | (g << 5) | b;
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    DarkenRunLevelsWide<To565>(dst + i, levels ? levels + i : nullptr, n - i, uniform);
+}
+
+enum class Lanes { Portable, Wide, Widest };
+Lanes BestLanes() {
+    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Lanes::Widest
+                              : __builtin_cpu_supports("avx2")                                       ? Lanes::Wide
+                                                                                                     : Lanes::Portable;
+    return best;
 }
 #endif
 
 template <bool To565>
 void DarkenRunUniform(uint16_t* dst, int32_t n, int32_t level) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (WideLanes()) return DarkenRunLevelsWide<To565>(dst, nullptr, n, level);
+    if (BestLanes() == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, nullptr, n, level);
+    if (BestLanes() == Lanes::Wide) return DarkenRunLevelsWide<To565>(dst, nullptr, n, level);
 #endif
     DarkenRunUniformPortable<To565>(dst, n, level);
 }
@@ -262,7 +296,8 @@ void DarkenRunUniform(uint16_t* dst, int32_t n, int32_t level) {
 template <bool To565>
 void DarkenRunLevels(uint16_t* dst, const uint8_t* levels, int32_t n) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (WideLanes()) return DarkenRunLevelsWide<To565>(dst, levels, n, 0);
+    if (BestLanes() == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, levels, n, 0);
+    if (BestLanes() == Lanes::Wide) return DarkenRunLevelsWide<To565>(dst, levels, n, 0);
 #endif
     DarkenRunLevelsPortable<To565>(dst, levels, n);
 }
@@ -360,19 +395,10 @@ void LightBlockColoured(const ScreenRect& block, const std::vector<LitArea>& lit
     }
 }
 
-void LightBlock(const ScreenRect& block, bool coloured, const std::vector<LitArea>& lit, int32_t ambient) {
-    bool reached = false;
+bool Reached(const ScreenRect& block, const std::vector<LitArea>& lit) {
     for (const LitArea& l : lit)
-        if (!l.area.Intersect(block).IsEmpty()) {
-            reached = true;
-            break;
-        }
-    if (!reached)
-        UnreachedBlock(block, ambient);
-    else if (coloured)
-        LightBlockColoured(block, lit, ambient);
-    else
-        LightBlockMonochrome(block, lit, ambient);
+        if (!l.area.Intersect(block).IsEmpty()) return true;
+    return false;
 }
 
 void LightPass(const ScreenRect& rect, bool coloured) {
@@ -381,10 +407,22 @@ void LightPass(const ScreenRect& rect, bool coloured) {
     if (!bb.Pixels() || r.IsEmpty()) return;
     const std::vector<LitArea> lit = CollectLitAreas(coloured);
     const int32_t ambient = coloured ? LightMap::ColoredAmbient() : LightMap::MonochromeAmbient();
-    for (int32_t top = r.top; top < r.bottom; top += kBlockH)
-        for (int32_t left = r.left; left < r.right; left += kBlockW)
-            LightBlock(ScreenRect{left, top, std::min(left + kBlockW, r.right), std::min(top + kBlockH, r.bottom)},
-                       coloured, lit, ambient);
+    for (int32_t top = r.top; top < r.bottom; top += kBlockH) {
+        const int32_t bottom = std::min(top + kBlockH, r.bottom);
+        // Neighbouring blocks that no source reaches are darkened as one, a row at a time.
+        int32_t unreachedFrom = r.left;
+        for (int32_t left = r.left; left < r.right; left += kBlockW) {
+            const ScreenRect block{left, top, std::min(left + kBlockW, r.right), bottom};
+            if (!Reached(block, lit)) continue;
+            if (unreachedFrom < left) UnreachedBlock(ScreenRect{unreachedFrom, top, left, bottom}, ambient);
+            if (coloured)
+                LightBlockColoured(block, lit, ambient);
+            else
+                LightBlockMonochrome(block, lit, ambient);
+            unreachedFrom = block.right;
+        }
+        if (unreachedFrom < r.right) UnreachedBlock(ScreenRect{unreachedFrom, top, r.right, bottom}, ambient);
+    }
 }
 
 bool PlayerIsDead() {

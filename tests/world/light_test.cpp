@@ -224,7 +224,8 @@ TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
 }
 
 // Every pixel of a screen of mixed colours (top bit included), under two overlapping lights and
-// with the picture's ring turned, is the table pass's pixel, in both layouts.
+// with the picture's ring turned, is the table pass's pixel, in both layouts; pixels outside the
+// pass's rectangle stay.
 TEST_F(LightTest, EveryPixelUnderOverlappingLightsMatchesTheTablePass) {
     CObj* lamps[] = {Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1), Lamp(kCentre + 2, kCentre, 0, kTorch, 2)};
     BackBuffer& bb = TheBackBuffer();
@@ -236,7 +237,9 @@ TEST_F(LightTest, EveryPixelUnderOverlappingLightsMatchesTheTablePass) {
         for (int32_t y = 0; y < screen.bottom; ++y)
             for (int32_t x = 0; x < screen.right; ++x)
                 *bb.PixelAt(x, y) = before[size_t(y) * screen.Width() + x] = uint16_t((x * 2654435761u) ^ (y * 40503u));
-        MonochromeLightPass(screen);
+        // Odd edges, so runs end at every lane position.
+        const ScreenRect part{3, 1, 637, 479};
+        MonochromeLightPass(part);
         // The level each pixel should get: the ambient lowered by each shape over it.
         std::vector<int32_t> level(before.size(), 17);
         for (const CObj* lamp : lamps) {
@@ -256,7 +259,10 @@ TEST_F(LightTest, EveryPixelUnderOverlappingLightsMatchesTheTablePass) {
             for (int32_t x = 0; x < screen.right; ++x) {
                 const size_t i = size_t(y) * screen.Width() + x;
                 const uint16_t dark = Dark(before[i], level[i]);
-                const uint16_t want = to565 ? static_cast<uint16_t>((dark & 0x7fe0) << 1 | (dark & 0x1f)) : dark;
+                const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+                const uint16_t want = !inside ? before[i]
+                                      : to565 ? static_cast<uint16_t>((dark & 0x7fe0) << 1 | (dark & 0x1f))
+                                              : dark;
                 mismatches += At(x, y) != want;
                 lit += level[i] < 17;
             }
