@@ -44,6 +44,7 @@ void LandTriangleImage::Build(const LandTriangles& t) {
     ++builds_;
     runs_.clear();
     pixels_.clear();
+    width_ = height_ = 0;
     if (!t.texture || (t.drawn & 3) == 0) return;
 
     int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
@@ -66,6 +67,8 @@ void LandTriangleImage::Build(const LandTriangles& t) {
         // is drawn as nothing rather than wrongly.
         if (width > 8192 || height > 8192 || !scratch.Create(int32_t(width), int32_t(height))) return;
     }
+    width_ = int32_t(width);
+    height_ = int32_t(height);
     scratch.SetRingOffset(0);
     std::fill(scratch.Pixels(), scratch.Pixels() + scratch.PixelCount(), kUnwritten);
 
@@ -106,6 +109,19 @@ void LandTriangleImage::Draw(const LandTriangles& t, int32_t x, int32_t y, BackB
     const int64_t total = target.PixelCount();
     const int64_t ring = target.RingOffset();
     const int64_t originX = int64_t(x) + left_, originY = int64_t(y) + top_;
+    if (originX >= clip.left && originX + width_ <= clip.right && originY >= clip.top &&
+        originY + height_ <= clip.bottom) {
+        // The whole picture is visible: when it does not pass the storage's end either, the
+        // runs need no cutting.
+        int64_t start = originY * width + originX + ring;
+        if (start >= total) start -= total;
+        if (start + (height_ - 1) * width + width_ <= total) {
+            uint16_t* const base = pixels + start;
+            for (const Run& run : runs_)
+                CopyShortRun(base + run.row * width + run.column, pixels_.data() + run.offset, run.count);
+            return;
+        }
+    }
     for (const Run& run : runs_) {
         const int64_t sy = originY + run.row;
         if (sy < clip.top) continue;

@@ -44,6 +44,7 @@ private:
     bool built_ = false;
     int32_t builds_ = 0;
     int32_t left_ = 0, top_ = 0;  // the picture's origin relative to the anchor
+    int32_t width_ = 0, height_ = 0;
     std::vector<Run> runs_;
     std::vector<uint16_t> pixels_;
 };
