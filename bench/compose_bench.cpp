@@ -28,6 +28,7 @@
 #include "graphics/light.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/missile_gump.h"
+#include "graphics/triangles.h"
 #include "graphics/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics
 #include "gumps/gump_manager.h"
@@ -365,6 +366,9 @@ void BM_ComposeWorld(benchmark::State& state) {
         for (int32_t x = 0; x < 800; x += 100) DirtyRect(ScreenRect{x, y, x + 100, y + 100});
     ComposeFrame();
     if (FrameChecksum() != full) state.SkipWithError("the frame differs when composed in dirty rectangles");
+    // The frame's checksum (48 bits, exact in a counter): equal before and after a change of
+    // the drawing code means the change kept every pixel.
+    state.counters["frame_sum"] = static_cast<double>(full & 0xffffffffffffull);
 
     const double copy = PlainCopySeconds(TheBackBuffer(), 2000);
     state.counters["items"] = items;
@@ -378,6 +382,38 @@ void BM_ComposeWorld(benchmark::State& state) {
     state.counters["mobile_us"] = mobiles ? (wholeFrame - itemsFrame) / mobiles * 1e6 : 0;
     if (items == 300 && mobiles == 50 && lights == 4) state.counters["goal_met"] = wholeFrame / copy <= 15 ? 1 : 0;
 }
+// The two textured triangles of one sloped ground tile (a 64 x 64 texture, lit corners), filled
+// over and over at places across an 800 x 600 buffer, through each inner loop: 0 the best for
+// this processor, 1 the 256-bit one, 2 the portable one.
+void BM_FillGroundTile(benchmark::State& state) {
+    const TriangleFillPath paths[] = {TriangleFillPath::Best, TriangleFillPath::Wide256, TriangleFillPath::Portable};
+    SetTriangleFillPath(paths[state.range(0)]);
+    BackBuffer bb;
+    bb.Create(800, 600);
+    std::vector<uint16_t> texture(64 * 64);
+    for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint16_t>((i * 2654435761u >> 7) & 0x7fff);
+    const ScreenRect clip{0, 0, 800, 600};
+    int64_t tiles = 0;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < 200; ++k) {
+            const int32_t e = 40 + (k * 44) % 700, r = 60 + (k / 16) * 40;
+            const int8_t z[4] = {int8_t(k % 5), int8_t(k % 3), int8_t(-(k % 4)), int8_t(k % 2)};
+            const TriangleVertex v[4] = {{e + 22, r - z[0] * 4 - 1, 1},
+                                         {e + 46, r - z[1] * 4 + 22, 2},
+                                         {e + 23, r - z[2] * 4 + 45, 3},
+                                         {e, r - z[3] * 4 + 22, 4}};
+            FillTexturedTriangle(bb, texture.data(), 0, v[0], v[1], v[2], 3, 7, 11, clip);
+            FillTexturedTriangle(bb, texture.data(), 0, v[2], v[3], v[0], 11, 5, 3, clip);
+        }
+        benchmark::DoNotOptimize(bb.Pixels());
+        tiles += 200;
+    }
+    SetTriangleFillPath(TriangleFillPath::Best);
+    state.counters["tile_ns"] = benchmark::Counter(static_cast<double>(tiles) * 1e-9,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FillGroundTile)->ArgName("path")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_ComposeWorld)
     ->ArgNames({"items", "mobiles", "lights"})
     ->Args({100, 10, 4})

@@ -8,6 +8,7 @@
 #include "core/option_tables.h"
 #include "core/settings_files.h"
 #include "core/translation_server.h"
+#include "login/login_redraw.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -102,6 +103,9 @@ bool RunPass(int& exitCode) {
         // The accelerator's result is not used: the message is dispatched as well.
         TranslateAccelerator(msg);
         MainWindowProc(msg);
+        // Before the world is shown the screens are drawn only when something may have
+        // changed them; a handled message may have.
+        LoginRedraw::NoteActivity();
         ++g.counts.messages;
         SoundManager::Update();
         LanguageTranslationServer::Packet::update();

@@ -33,10 +33,14 @@ bool Overlaps(const ScreenRect& a, const ScreenRect& q) {
     return a.right > q.left && a.left < q.right && a.bottom > q.top && a.top < q.bottom;
 }
 
+// Rectangles added, whole-screen invalidations and scrolls so far.
+uint64_t g_changes = 0;
+
 // Whole-screen invalidation, shared by InvalidateScreen, ResetScreen and a full list.
 void InvalidateWhole() {
     BackBuffer& bb = TheBackBuffer();
     if (!bb.Pixels()) return;
+    ++g_changes;
     bb.SetRingOffset(0);
     g_dirty.count = 0;
     DirtyRect(ScreenRect{0, 0, ScreenW(), ScreenH()});
@@ -47,6 +51,7 @@ void InvalidateWhole() {
 }  // namespace
 
 int32_t DirtyRectList::Count() { return g_dirty.count; }
+uint64_t DirtyRectList::Changes() { return g_changes; }
 const ScreenRect& DirtyRectList::At(int32_t index) { return g_dirty.rects[index]; }
 void DirtyRectList::Empty() { g_dirty.count = 0; }
 bool DirtyRectList::WholeScreenInvalid() { return g_dirty.wholeScreen; }
@@ -146,6 +151,7 @@ void DirtyRect_Internal(const ScreenRect* rect) {
         return;
     }
     g_dirty.rects[g_dirty.count++] = r;
+    ++g_changes;
 }
 
 void InvalidateScreen() {
@@ -179,6 +185,7 @@ void ScrollScreen(int32_t dx, int32_t dy) {
     newOffset %= total;
     if (newOffset < 0) newOffset += total;
     bb.SetRingOffset(static_cast<int32_t>(newOffset));
+    ++g_changes;
     auto clearRect = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
         if (left >= right || top >= bottom) return;
         for (int32_t y = top; y < bottom; ++y)

@@ -19,6 +19,9 @@ public:
     static constexpr int32_t kPreviewCapacity = 1024;
 
     static int32_t Count();
+    // Grows with every rectangle added, whole-screen invalidation and scroll: a screen that
+    // is not redrawn every frame compares it to know whether anything asked for a redraw.
+    static uint64_t Changes();
     static const ScreenRect& At(int32_t index);
     // Empties the list (no whole-screen flag change).
     static void Empty();

@@ -19,6 +19,7 @@
 #include "graphics/pending_services.h"
 #include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
+#include "login/login_redraw.h"
 #include "platform/message_box.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -79,8 +80,17 @@ void DrawFrame() {
     StartFadeOnPlayerDeath();
     BackBuffer& bb = TheBackBuffer();
     if (g_deathFadeStep == 0) {
-        // On the login screens there is no world yet: the gumps draw over the cleared buffer.
-        if (pendingsvc::WorldShown()) ComposeFrame();
+        // On the login screens there is no world yet: the gumps draw over the cleared buffer,
+        // and only on frames where something may have changed them.
+        if (pendingsvc::WorldShown()) {
+            ComposeFrame();
+        } else {
+            if (!LoginRedraw::Due()) return;
+            pendingsvc::DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
+            LoginRedraw::Drawn();
+            RedrawInputLine();
+            return;
+        }
     } else {
         if (bb.Pixels()) {
             const int32_t total = bb.PixelCount();

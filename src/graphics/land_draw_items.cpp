@@ -9,6 +9,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/land_tile.h"
+#include "graphics/land_triangle_image.h"
 #include "graphics/pending_services.h"
 #include "graphics/triangles.h"
 #include "graphics/visibility.h"
@@ -241,29 +242,39 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) {
     const uint16_t* texture = GetTexture(textureId, &sizeFlag);
     if (!texture) return;
 
+    // Corners relative to the anchor (e, r): e the left edge of the tile's column, r its row.
     const int32_t e = rect.left - GraphicManager::GetViewScrollX();
     const int32_t r = rowKey * 22 - GraphicManager::GetViewScrollY();
     TriangleVertex v[4] = {
-        {e + 22, r - cornerZ[0] * 4 - 1, 1},
-        {e + 46, r - cornerZ[1] * 4 + 22, 2},
-        {e + 23, r - cornerZ[2] * 4 + 45, 3},
-        {e, r - cornerZ[3] * 4 + 22, 4},
+        {22, -cornerZ[0] * 4 - 1, 1},
+        {46, -cornerZ[1] * 4 + 22, 2},
+        {23, -cornerZ[2] * 4 + 45, 3},
+        {0, -cornerZ[3] * 4 + 22, 4},
     };
-    auto fill = GreyGround(this) ? &FillTexturedTriangleGrey : &FillTexturedTriangle;
-    BackBuffer& bb = TheBackBuffer();
-    auto triangle = [&](const int32_t t[3], const TriangleVertex* verts) {
-        fill(bb, texture, sizeFlag, verts[t[0]], verts[t[1]], verts[t[2]], cornerLight[t[0]], cornerLight[t[1]],
-             cornerLight[t[2]], clip);
+    LandTriangles t;
+    t.texture = texture;
+    t.sizeFlag = sizeFlag;
+    t.grey = GreyGround(this);
+    t.textureGeneration = ValidatedArtGeneration();
+    auto place = [&](int k, const int32_t corners[3]) {
+        for (int i = 0; i < 3; ++i) {
+            t.vertex[k][i] = v[corners[i]];
+            t.light[k][i] = cornerLight[corners[i]];
+        }
     };
     if (Visibility::BelowLandCutoffOn()) {
         const int32_t cut = Visibility::BelowLandHeight();
-        if (cut >= cornerZ[firstMarkedCorner]) triangle(firstTriangle, v);
-        if (cut >= cornerZ[secondMarkedCorner]) triangle(secondTriangle, v);
-        return;
+        t.drawn = static_cast<uint8_t>((cut >= cornerZ[firstMarkedCorner] ? 1 : 0) |
+                                       (cut >= cornerZ[secondMarkedCorner] ? 2 : 0));
+        place(0, firstTriangle);
+        place(1, secondTriangle);
+    } else {
+        t.drawn = 3;
+        place(0, firstTriangle);
+        if (cornerZ[0] == cornerZ[1] && cornerZ[1] == cornerZ[2] && cornerZ[3] > cornerZ[0] + 20) v[0].x += 1;
+        place(1, secondTriangle);
     }
-    triangle(firstTriangle, v);
-    if (cornerZ[0] == cornerZ[1] && cornerZ[1] == cornerZ[2] && cornerZ[3] > cornerZ[0] + 20) v[0].x += 1;
-    triangle(secondTriangle, v);
+    image_.Draw(t, e, r, TheBackBuffer(), clip);
 }
 
 int32_t LandGraphicOf(const CDrawItem* item) {

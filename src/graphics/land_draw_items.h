@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graphics/draw_item.h"
+#include "graphics/land_triangle_image.h"
 
 class CLandTile : public CDrawItem {
 public:
@@ -54,6 +55,12 @@ public:
     int32_t secondMarkedCorner = 0;
     int8_t cornerZ[4] = {};
     int32_t turnedAway = 0;           // bottom at least 11 above top: never drawn
+
+    // Times the tile's picture was made (tests).
+    int32_t PictureBuilds() const { return image_.Builds(); }
+
+private:
+    LandTriangleImage image_;  // the filled triangles, copied each frame
 };
 
 // True when |z1 - z3| >= |z0 - z2| (split along the top-bottom diagonal).

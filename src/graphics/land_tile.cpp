@@ -8,6 +8,7 @@
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/short_copy.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ constexpr std::array<DiamondRow, 44> BuildDiamond() {
 }
 
 constexpr std::array<DiamondRow, 44> kDiamond = BuildDiamond();
+
+// Rows R..42 of an unclipped diamond whose bounding box starts at `dst`: each row's length is
+// a constant, so each copy is a few moves.
+template <int R>
+inline void CopyWholeDiamond(uint16_t* dst, int64_t pitch, const uint16_t* tile) {
+    constexpr DiamondRow d = kDiamond[R];
+    std::memcpy(dst + R * pitch + d.firstColumn, tile + d.firstPixel, sizeof(uint16_t) * d.width);
+    if constexpr (R + 1 < 43) CopyWholeDiamond<R + 1>(dst, pitch, tile);
+}
 
 constexpr int32_t kLandIdCount = 0x4000;
 
@@ -105,6 +115,16 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
     const int64_t total = target.PixelCount();
     const int64_t ring = target.RingOffset();
     const bool grey = colour == LandTileColour::Grey;
+    if (!grey && left == 0 && right == 44 && top == 0 && bottom == 43) {
+        // The whole diamond is visible (most tiles of a frame): when it does not pass the
+        // storage's end either, every row is a copy of a known length.
+        int64_t start = int64_t(y) * width + x + ring;
+        if (start >= total) start -= total;
+        if (start + 42 * width + 44 <= total) {
+            CopyWholeDiamond<0>(pixels + start, width, tile);
+            return;
+        }
+    }
     for (int32_t r = int32_t(top); r < int32_t(bottom); ++r) {
         const DiamondRow& d = kDiamond[r];
         int32_t a = d.firstColumn, b = d.firstColumn + d.width;
@@ -121,9 +141,8 @@ void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenR
             for (int32_t i = 0; i < first; ++i) dst[i] = GreyTable[src[i] & 0x7fff];
             for (int32_t i = first; i < count; ++i) pixels[i - first] = GreyTable[src[i] & 0x7fff];
         } else {
-            std::memcpy(dst, src, sizeof(uint16_t) * static_cast<size_t>(first));
-            if (first < count)
-                std::memcpy(pixels, src + first, sizeof(uint16_t) * static_cast<size_t>(count - first));
+            CopyShortRun(dst, src, first);
+            if (first < count) CopyShortRun(pixels, src + first, count - first);
         }
     }
 }

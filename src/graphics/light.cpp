@@ -160,74 +160,205 @@ std::vector<LitArea> CollectLitAreas(bool coloured) {
     return lit;
 }
 
-// A block that no source reaches has one light level throughout: each pixel maps through a
-// table of every 15-bit colour at that level (made again only when the level or the layout
-// changes), which writes exactly what the per-channel pass writes. At full light the
-// table only drops the top bit, or moves the pixel to 565.
-struct UniformLevelTable {
-    bool valid = false;
-    int32_t ambient = -1;
-    bool to565 = false;
-    std::vector<uint16_t> out;  // indexed by the pixel's low 15 bits
-};
-UniformLevelTable g_uniform;
+// Darkening works on eight pixels at a time: level l keeps floor(channel * (32 - l) / 32) of
+// each channel, exactly the light scale table's entry, and a channel times at most 32 fits 16
+// bits. Pixels are composed in 555 (the top bit is ignored) and written in the buffer's layout.
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U8x8 = uint8_t __attribute__((vector_size(8)));
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+constexpr int32_t kLanes = 8;
 
-const std::vector<uint16_t>& UniformTable(int32_t ambient, bool to565) {
-    UniformLevelTable& u = g_uniform;
-    if (u.valid && u.ambient == ambient && u.to565 == to565) return u.out;
-    const LightScaleTable& t = GetLightScaleTable();
-    // Where no source reaches, every channel (of either pass) is at the ambient level.
-    const uint8_t* row = t.scale[ambient];
-    u.out.resize(0x8000);
-    for (uint32_t p = 0; p < 0x8000; ++p) {
-        const int32_t r = row[(p >> 10) & 31], g = row[(p >> 5) & 31], b = row[p & 31];
-        u.out[p] = to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
-    }
-    u.valid = true;
-    u.ambient = ambient;
-    u.to565 = to565;
-    return u.out;
+template <bool To565, typename V>
+inline V Darken(V p, V keep) {
+    const V r = (((p >> 10) & 31) * keep) >> 5;
+    const V g = (((p >> 5) & 31) * keep) >> 5;
+    const V b = ((p & 31) * keep) >> 5;
+    if constexpr (To565)
+        return (r << 11) | (g << 6) | b;
+    else
+        return (r << 10) | (g << 5) | b;
 }
 
+// A run at one level throughout.
+template <bool To565>
+void DarkenRunUniformPortable(uint16_t* dst, int32_t n, int32_t level) {
+    const uint16_t keep = static_cast<uint16_t>(32 - level);
+    const U16x8 keepLanes = U16x8{} + keep;
+    int32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        U16x8 p;
+        std::memcpy(&p, dst + i, sizeof p);
+        p = Darken<To565>(p, keepLanes);
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    for (; i < n; ++i) dst[i] = Darken<To565, uint16_t>(dst[i], keep);
+}
+
+// A run with a level per pixel.
+template <bool To565>
+void DarkenRunLevelsPortable(uint16_t* dst, const uint8_t* levels, int32_t n) {
+    int32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        U16x8 p;
+        U8x8 l;
+        std::memcpy(&p, dst + i, sizeof p);
+        std::memcpy(&l, levels + i, sizeof l);
+        p = Darken<To565>(p, 32 - __builtin_convertvector(l, U16x8));
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    for (; i < n; ++i) dst[i] = Darken<To565, uint16_t>(dst[i], static_cast<uint16_t>(32 - levels[i]));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sixteen pixels at a time, on processors with 256-bit integer lanes (chosen at run
+// time). The arithmetic is spelled out again: a helper taking these vectors would change its
+// calling convention between the two targets.
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+using U8x16v = uint8_t __attribute__((vector_size(16)));
+
+template <bool To565>
+__attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const uint8_t* levels, int32_t n,
+                                                          int32_t uniform) {
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        U16x16 p, keep;
+        if (levels) {
+            U8x16v l;
+            std::memcpy(&l, levels + i, sizeof l);
+            keep = 32 - __builtin_convertvector(l, U16x16);
+        } else {
+            keep = U16x16{} + static_cast<uint16_t>(32 - uniform);
+        }
+        std::memcpy(&p, dst + i, sizeof p);
+        const U16x16 r = (((p >> 10) & 31) * keep) >> 5;
+        const U16x16 g = (((p >> 5) & 31) * keep) >> 5;
+        const U16x16 b = ((p & 31) * keep) >> 5;
+        if constexpr (To565)
+            p = (r << 11) | (g << 6) | b;
+        else
+            p = (r << 10) | (g << 5) | b;
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    if (levels)
+        DarkenRunLevelsPortable<To565>(dst + i, levels + i, n - i);
+    else
+        DarkenRunUniformPortable<To565>(dst + i, n - i, uniform);
+}
+
+// Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations.
+using U16x32 = uint16_t __attribute__((vector_size(64)));
+using U8x32 = uint8_t __attribute__((vector_size(32)));
+
+template <bool To565>
+__attribute__((target("avx512f,avx512bw"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
+                                                                        int32_t n, int32_t uniform) {
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        U16x32 p, keep;
+        if (levels) {
+            U8x32 l;
+            std::memcpy(&l, levels + i, sizeof l);
+            keep = 32 - __builtin_convertvector(l, U16x32);
+        } else {
+            keep = U16x32{} + static_cast<uint16_t>(32 - uniform);
+        }
+        std::memcpy(&p, dst + i, sizeof p);
+        const U16x32 r = (((p >> 10) & 31) * keep) >> 5;
+        const U16x32 g = (((p >> 5) & 31) * keep) >> 5;
+        const U16x32 b = ((p & 31) * keep) >> 5;
+        if constexpr (To565)
+            p = (r << 11) | (g << 6) | b;
+        else
+            p = (r << 10) | (g << 5) | b;
+        std::memcpy(dst + i, &p, sizeof p);
+    }
+    DarkenRunLevelsWide<To565>(dst + i, levels ? levels + i : nullptr, n - i, uniform);
+}
+
+enum class Lanes { Portable, Wide, Widest };
+Lanes BestLanes() {
+    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Lanes::Widest
+                              : __builtin_cpu_supports("avx2")                                       ? Lanes::Wide
+                                                                                                     : Lanes::Portable;
+    return best;
+}
+#endif
+
+template <bool To565>
+void DarkenRunUniform(uint16_t* dst, int32_t n, int32_t level) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (BestLanes() == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, nullptr, n, level);
+    if (BestLanes() == Lanes::Wide) return DarkenRunLevelsWide<To565>(dst, nullptr, n, level);
+#endif
+    DarkenRunUniformPortable<To565>(dst, n, level);
+}
+
+template <bool To565>
+void DarkenRunLevels(uint16_t* dst, const uint8_t* levels, int32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (BestLanes() == Lanes::Widest) return DarkenRunLevelsWidest<To565>(dst, levels, n, 0);
+    if (BestLanes() == Lanes::Wide) return DarkenRunLevelsWide<To565>(dst, levels, n, 0);
+#endif
+    DarkenRunLevelsPortable<To565>(dst, levels, n);
+}
+
+// levels[i] = max(levels[i] - strengths[i], 0) over a run (both 0..31).
+void LowerLevels(uint8_t* levels, const uint8_t* strengths, int32_t n) {
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        U8x16 l, s;
+        std::memcpy(&l, levels + i, sizeof l);
+        std::memcpy(&s, strengths + i, sizeof s);
+        l = l > s ? l - s : 0;
+        std::memcpy(levels + i, &l, sizeof l);
+    }
+    for (; i < n; ++i) levels[i] = levels[i] > strengths[i] ? static_cast<uint8_t>(levels[i] - strengths[i]) : 0;
+}
+
+// A block that no source reaches has one light level throughout.
 void UnreachedBlock(const ScreenRect& block, int32_t ambient) {
     const bool to565 = PixelFormat::Is565();
     BackBuffer& bb = TheBackBuffer();
-    if (ambient == 0) {
-        for (int32_t y = block.top; y < block.bottom; ++y) {
-            bb.ForRowSegment(block.left, y, block.Width(), [&](uint16_t* dst, int32_t, int32_t n) {
-                if (to565) {
-                    for (int32_t i = 0; i < n; ++i)
-                        dst[i] = static_cast<uint16_t>((dst[i] & 0x7fe0) << 1 | (dst[i] & 0x1f));
-                } else {
-                    for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(dst[i] & 0x7fff);
-                }
-            });
-        }
-        return;
-    }
-    const uint16_t* table = UniformTable(ambient, to565).data();
     for (int32_t y = block.top; y < block.bottom; ++y) {
         bb.ForRowSegment(block.left, y, block.Width(), [&](uint16_t* dst, int32_t, int32_t n) {
-            for (int32_t i = 0; i < n; ++i) dst[i] = table[dst[i] & 0x7fff];
+            if (to565)
+                DarkenRunUniform<true>(dst, n, ambient);
+            else
+                DarkenRunUniform<false>(dst, n, ambient);
         });
     }
 }
 
-void LightBlock(const ScreenRect& block, bool coloured, const std::vector<LitArea>& lit, int32_t ambient) {
+void LightBlockMonochrome(const ScreenRect& block, const std::vector<LitArea>& lit, int32_t ambient) {
     const int32_t w = block.Width(), h = block.Height();
-    const int32_t channels = coloured ? 3 : 1;
-    bool reached = false;
-    for (const LitArea& l : lit)
-        if (!l.area.Intersect(block).IsEmpty()) {
-            reached = true;
-            break;
-        }
-    if (!reached) {
-        UnreachedBlock(block, ambient);
-        return;
+    uint8_t levels[kBlockW * kBlockH];
+    std::memset(levels, ambient, static_cast<size_t>(w * h));
+    for (const LitArea& l : lit) {
+        const ScreenRect& area = l.area;
+        const ScreenRect part = area.Intersect(block);
+        if (part.IsEmpty()) continue;
+        const thelightthingie::LightShape* shape = l.shape;
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            LowerLevels(levels + (y - block.top) * w + (part.left - block.left),
+                        shape->strengths + (y - area.top) * shape->width + (part.left - area.left), part.Width());
     }
+    const bool to565 = PixelFormat::Is565();
+    BackBuffer& bb = TheBackBuffer();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* lv = levels + y * w;
+        bb.ForRowSegment(block.left, block.top + y, w, [&](uint16_t* dst, int32_t from, int32_t n) {
+            if (to565)
+                DarkenRunLevels<true>(dst, lv + from, n);
+            else
+                DarkenRunLevels<false>(dst, lv + from, n);
+        });
+    }
+}
+
+void LightBlockColoured(const ScreenRect& block, const std::vector<LitArea>& lit, int32_t ambient) {
+    const int32_t w = block.Width(), h = block.Height();
     uint8_t levels[kBlockW * kBlockH * 3];
-    std::memset(levels, ambient, static_cast<size_t>(w * h * channels));
+    std::memset(levels, ambient, static_cast<size_t>(w * h * 3));
 
     for (const LitArea& l : lit) {
         const ScreenRect& area = l.area;
@@ -236,18 +367,12 @@ void LightBlock(const ScreenRect& block, bool coloured, const std::vector<LitAre
         const thelightthingie::LightShape* shape = l.shape;
         for (int32_t y = part.top; y < part.bottom; ++y) {
             const uint8_t* row = shape->strengths + (y - area.top) * shape->width;
-            uint8_t* out = levels + ((y - block.top) * w + (part.left - block.left)) * channels;
+            uint8_t* out = levels + ((y - block.top) * w + (part.left - block.left)) * 3;
             for (int32_t x = part.left; x < part.right; ++x) {
-                const int32_t v = row[x - area.left];
-                if (coloured) {
-                    int32_t loss[3];
-                    KindLoss(l.kind, v, loss);
-                    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
-                    out += 3;
-                } else {
-                    *out = static_cast<uint8_t>(std::clamp(*out - v, 0, 31));
-                    ++out;
-                }
+                int32_t loss[3];
+                KindLoss(l.kind, row[x - area.left], loss);
+                for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::max(0, out[c] - loss[c]));
+                out += 3;
             }
         }
     }
@@ -256,18 +381,24 @@ void LightBlock(const ScreenRect& block, bool coloured, const std::vector<LitAre
     const bool to565 = PixelFormat::Is565();
     BackBuffer& bb = TheBackBuffer();
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* lv = levels + y * w * channels;
+        const uint8_t* lv = levels + y * w * 3;
         bb.ForRowSegment(block.left, block.top + y, w, [&](uint16_t* dst, int32_t from, int32_t n) {
             for (int32_t i = 0; i < n; ++i) {
-                const uint8_t* l = lv + (from + i) * channels;
+                const uint8_t* l = lv + (from + i) * 3;
                 const uint16_t p = dst[i];
                 const int32_t r = t.scale[l[0]][(p >> 10) & 31];
-                const int32_t g = t.scale[coloured ? l[1] : l[0]][(p >> 5) & 31];
-                const int32_t b = t.scale[coloured ? l[2] : l[0]][p & 31];
+                const int32_t g = t.scale[l[1]][(p >> 5) & 31];
+                const int32_t b = t.scale[l[2]][p & 31];
                 dst[i] = to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
             }
         });
     }
+}
+
+bool Reached(const ScreenRect& block, const std::vector<LitArea>& lit) {
+    for (const LitArea& l : lit)
+        if (!l.area.Intersect(block).IsEmpty()) return true;
+    return false;
 }
 
 void LightPass(const ScreenRect& rect, bool coloured) {
@@ -276,10 +407,22 @@ void LightPass(const ScreenRect& rect, bool coloured) {
     if (!bb.Pixels() || r.IsEmpty()) return;
     const std::vector<LitArea> lit = CollectLitAreas(coloured);
     const int32_t ambient = coloured ? LightMap::ColoredAmbient() : LightMap::MonochromeAmbient();
-    for (int32_t top = r.top; top < r.bottom; top += kBlockH)
-        for (int32_t left = r.left; left < r.right; left += kBlockW)
-            LightBlock(ScreenRect{left, top, std::min(left + kBlockW, r.right), std::min(top + kBlockH, r.bottom)},
-                       coloured, lit, ambient);
+    for (int32_t top = r.top; top < r.bottom; top += kBlockH) {
+        const int32_t bottom = std::min(top + kBlockH, r.bottom);
+        // Neighbouring blocks that no source reaches are darkened as one, a row at a time.
+        int32_t unreachedFrom = r.left;
+        for (int32_t left = r.left; left < r.right; left += kBlockW) {
+            const ScreenRect block{left, top, std::min(left + kBlockW, r.right), bottom};
+            if (!Reached(block, lit)) continue;
+            if (unreachedFrom < left) UnreachedBlock(ScreenRect{unreachedFrom, top, left, bottom}, ambient);
+            if (coloured)
+                LightBlockColoured(block, lit, ambient);
+            else
+                LightBlockMonochrome(block, lit, ambient);
+            unreachedFrom = block.right;
+        }
+        if (unreachedFrom < r.right) UnreachedBlock(ScreenRect{unreachedFrom, top, r.right, bottom}, ambient);
+    }
 }
 
 bool PlayerIsDead() {

@@ -1,5 +1,7 @@
 #include "graphics/skip_draw_handler.h"
 
+#include "graphics/short_copy.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -135,9 +137,7 @@ namespace {
 // The plain copy is by far the most common operation: the blitter is instantiated for it
 // so the run copy is inlined instead of called through a pointer.
 struct InlineCopy {
-    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const {
-        std::memcpy(d, s, static_cast<size_t>(n) * sizeof(uint16_t));
-    }
+    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyShortRun(d, s, n); }
 };
 struct CallOp {
     SpanOp op;

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/hue_manager.h"
 #include "graphics/light_scale_table.h"
 
@@ -60,6 +64,65 @@ inline uint16_t TableBlend(const uint16_t* t, uint16_t d, uint16_t s) {
                                  (t[((d >> 5) & 31) * 32 + ((s >> 5) & 31)] << 5) | t[(d & 31) * 32 + (s & 31)]);
 }
 
+// Eight pixels at a time for the blends (16-bit lanes, the same arithmetic as one pixel), and
+// 32 at a time for the hues where the processor can look up all of a 32-entry ramp in one
+// register (chosen at run time). A run's last few pixels go one by one.
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+constexpr int32_t kLanes = 8;
+
+template <typename Pixel>
+inline Pixel Blend75Of(Pixel d, Pixel s) {
+    return (((((d & 0x739c) + (s & 0x739c)) >> 1) + (s & 0x7bde)) >> 1) | 1;
+}
+template <typename Pixel>
+inline Pixel Blend25Of(Pixel d, Pixel s) {
+    return (((((s & 0x739c) + (d & 0x739c)) >> 1) + (d & 0x7bde)) >> 1) | 1;
+}
+
+template <uint16_t (*One)(uint16_t, uint16_t), U16x8 (*Lanes)(U16x8, U16x8)>
+inline void BlendRun(uint16_t* dst, const uint16_t* src, int32_t count) {
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        U16x8 d, s;
+        std::memcpy(&d, dst + i, sizeof d);
+        std::memcpy(&s, src + i, sizeof s);
+        d = Lanes(d, s);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < count; ++i) dst[i] = One(dst[i], src[i]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QX_SPAN_HUE_WIDE 1
+bool HueLanesAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return available;
+}
+
+// ramp[(p >> shift) & 31] for 32 pixels: the ramp is one register, the channel the index.
+// Partial: only grey pixels ((p >> 5) == (p & 0x3ff)) take the ramp, the others stay.
+template <int Shift, bool Partial>
+__attribute__((target("avx512f,avx512bw"))) void HueRunWide(uint16_t* dst, const uint16_t* src, int32_t count,
+                                                             const uint16_t* ramp) {
+    const __m512i table = _mm512_loadu_si512(ramp);
+    const __m512i mask31 = _mm512_set1_epi16(31);
+    int32_t i = 0;
+    for (; i < count; i += 32) {
+        const int32_t n = count - i < 32 ? count - i : 32;
+        const __mmask32 lanes = n == 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
+        const __m512i p = _mm512_maskz_loadu_epi16(lanes, src + i);
+        const __m512i index = _mm512_and_si512(_mm512_srli_epi16(p, Shift), mask31);
+        __m512i out = _mm512_permutexvar_epi16(index, table);
+        if constexpr (Partial) {
+            const __mmask32 grey = _mm512_cmpeq_epi16_mask(_mm512_srli_epi16(p, 5),
+                                                           _mm512_and_si512(p, _mm512_set1_epi16(0x3ff)));
+            out = _mm512_mask_blend_epi16(grey, p, out);
+        }
+        _mm512_mask_storeu_epi16(dst + i, lanes, out);
+    }
+}
+#endif
+
 }  // namespace
 
 void SpanCopy(uint16_t* dst, const uint16_t* src, int32_t count) {
@@ -84,6 +147,9 @@ void SpanCopyDither(uint16_t* dst, const uint16_t* src, int32_t count) {
 
 void SpanHue(uint16_t* dst, const uint16_t* src, int32_t count) {
     const uint16_t* ramp = Ramp();
+#ifdef QX_SPAN_HUE_WIDE
+    if (count > 0 && HueLanesAvailable()) return HueRunWide<10, false>(dst, src, count, ramp);
+#endif
     for (int32_t i = 0; i < count; ++i) dst[i] = H(ramp, src[i]);
 }
 
@@ -95,11 +161,17 @@ void SpanHueTransparent(uint16_t* dst, const uint16_t* src, int32_t count) {
 
 void SpanHueByGreen(uint16_t* dst, const uint16_t* src, int32_t count) {
     const uint16_t* ramp = Ramp();
+#ifdef QX_SPAN_HUE_WIDE
+    if (count > 0 && HueLanesAvailable()) return HueRunWide<5, false>(dst, src, count, ramp);
+#endif
     for (int32_t i = 0; i < count; ++i) dst[i] = Hg(ramp, src[i]);
 }
 
 void SpanPartialHue(uint16_t* dst, const uint16_t* src, int32_t count) {
     const uint16_t* ramp = Ramp();
+#ifdef QX_SPAN_HUE_WIDE
+    if (count > 0 && HueLanesAvailable()) return HueRunWide<10, true>(dst, src, count, ramp);
+#endif
     for (int32_t i = 0; i < count; ++i) {
         uint16_t s = src[i];
         dst[i] = IsGrey(s) ? H(ramp, s) : s;
@@ -120,7 +192,7 @@ void SpanBlendHalf(uint16_t* dst, const uint16_t* src, int32_t count) {
 }
 
 void SpanBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) dst[i] = Blend75(dst[i], src[i]);
+    BlendRun<&Blend75, &Blend75Of<U16x8>>(dst, src, count);
 }
 
 void SpanBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
@@ -129,7 +201,7 @@ void SpanBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
 }
 
 void SpanBlend25(uint16_t* dst, const uint16_t* src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) dst[i] = Blend25(dst[i], src[i]);
+    BlendRun<&Blend25, &Blend25Of<U16x8>>(dst, src, count);
 }
 
 void SpanHueBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {

@@ -7,6 +7,7 @@
 #include "gumps/gump_simple.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
+#include "login/login_redraw.h"
 #include "login/main_menu_gump.h"
 
 namespace {
@@ -98,6 +99,7 @@ void SyncOnce() {
 }
 
 void OnChange(LoginScreens::ScreenChange change) {
+    LoginRedraw::NoteActivity();
     LoginGumps::Sync();
     switch (change) {
     case LoginScreens::ScreenChange::Screens:
@@ -129,6 +131,7 @@ namespace LoginGumps {
 
 void Install() {
     g.installed = true;
+    LoginRedraw::Reset();
     LoginScreens::ScreensChanged = &OnChange;
     Sync();
 }

@@ -110,6 +110,45 @@ TEST(SpanPartialHue, HuesOnlyGreyPixels) {
     EXPECT_EQ(keep[2], 77);
 }
 
+uint16_t Hue123(uint16_t p, int shift) { return TestHues::Colour(123, (p >> shift) & 31); }
+bool IsGreyPixel(uint16_t p) { return (p >> 5) == (p & 0x3ff); }
+
+// The blends and hues run several pixels at a time: every run length around the lane widths,
+// at every offset, writes what the one-pixel formulas give, and nothing past the run.
+TEST(SpanOps, RunsOfEveryLengthMatchTheOnePixelFormulas) {
+    TestHues hues;
+    SpanHueIndex = 123;
+    struct Case {
+        const char* name;
+        SpanOp op;
+        uint16_t (*one)(uint16_t d, uint16_t s);
+    };
+    const Case cases[] = {
+        {"blend 75", &SpanBlend75, [](uint16_t d, uint16_t s) { return Blend75(d, s); }},
+        {"blend 25", &SpanBlend25, [](uint16_t d, uint16_t s) { return Blend25(d, s); }},
+        {"hue", &SpanHue, [](uint16_t, uint16_t s) { return Hue123(s, 10); }},
+        {"hue by green", &SpanHueByGreen, [](uint16_t, uint16_t s) { return Hue123(s, 5); }},
+        {"partial hue", &SpanPartialHue, [](uint16_t, uint16_t s) { return IsGreyPixel(s) ? Hue123(s, 10) : s; }},
+    };
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Case& c : cases)
+        for (int32_t count = 0; count <= 70; ++count) {
+            std::vector<uint16_t> src(80), dst(80), want(80);
+            for (size_t i = 0; i < src.size(); ++i) {
+                src[i] = uint16_t(next() >> 16);
+                // Some grey pixels, so the partial hue meets both kinds.
+                if (i % 3 == 0) src[i] = uint16_t((src[i] & 31) * 0x421 | (src[i] & 0x8000));
+                dst[i] = want[i] = uint16_t(next() >> 16);
+            }
+            const int32_t at = count % 5;
+            for (int32_t i = 0; i < count; ++i) want[at + i] = c.one(dst[at + i], src[at + i]);
+            c.op(dst.data() + at, src.data() + at, count);
+            EXPECT_EQ(dst, want) << c.name << " count " << count;
+        }
+    SpanHueIndex = 0;
+}
+
 TEST(SpanCensorBlood, TintsRedPixelsWithTheCensorColour) {
     CensoredBloodColor = 0x3e0;
     const uint16_t src[3] = {0x7c00, 0x4210, static_cast<uint16_t>(15 << 10 | 2 << 5 | 3)};

@@ -223,6 +223,55 @@ TEST_F(LightTest, ALightBrightensItsShapeAcrossBlockBorders) {
     EXPECT_EQ(At(cx, cy), 0x7fff) << "the middle is fully lit";
 }
 
+// Every pixel of a screen of mixed colours (top bit included), under two overlapping lights and
+// with the picture's ring turned, is the table pass's pixel, in both layouts; pixels outside the
+// pass's rectangle stay.
+TEST_F(LightTest, EveryPixelUnderOverlappingLightsMatchesTheTablePass) {
+    CObj* lamps[] = {Lamp(kCentre + 1, kCentre - 1, 0, kTorch, 1), Lamp(kCentre + 2, kCentre, 0, kTorch, 2)};
+    BackBuffer& bb = TheBackBuffer();
+    for (bool to565 : {false, true}) {
+        PixelFormat::Set565(to565);
+        LightMap::SetOverallLevel(17);
+        bb.SetRingOffset(to565 ? 12345 : 0);
+        std::vector<uint16_t> before(size_t(screen.Width()) * screen.Height());
+        for (int32_t y = 0; y < screen.bottom; ++y)
+            for (int32_t x = 0; x < screen.right; ++x)
+                *bb.PixelAt(x, y) = before[size_t(y) * screen.Width() + x] = uint16_t((x * 2654435761u) ^ (y * 40503u));
+        // Odd edges, so runs end at every lane position.
+        const ScreenRect part{3, 1, 637, 479};
+        MonochromeLightPass(part);
+        // The level each pixel should get: the ambient lowered by each shape over it.
+        std::vector<int32_t> level(before.size(), 17);
+        for (const CObj* lamp : lamps) {
+            int32_t cx, cy;
+            ShapeCentre(lamp, &cx, &cy);
+            const thelightthingie::LightShape* s = thelightthingie::GetShape(lamp->lightId);
+            ASSERT_NE(s, nullptr);
+            const int32_t left = cx - s->width / 2, top = cy - s->height / 2;
+            for (int32_t y = std::max(top, 0); y < std::min(top + s->height, screen.bottom); ++y)
+                for (int32_t x = std::max(left, 0); x < std::min(left + s->width, screen.right); ++x) {
+                    int32_t& l = level[size_t(y) * screen.Width() + x];
+                    l = std::max(l - s->strengths[(y - top) * s->width + (x - left)], 0);
+                }
+        }
+        int32_t mismatches = 0, lit = 0;
+        for (int32_t y = 0; y < screen.bottom; ++y)
+            for (int32_t x = 0; x < screen.right; ++x) {
+                const size_t i = size_t(y) * screen.Width() + x;
+                const uint16_t dark = Dark(before[i], level[i]);
+                const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+                const uint16_t want = !inside ? before[i]
+                                      : to565 ? static_cast<uint16_t>((dark & 0x7fe0) << 1 | (dark & 0x1f))
+                                              : dark;
+                mismatches += At(x, y) != want;
+                lit += level[i] < 17;
+            }
+        EXPECT_EQ(mismatches, 0) << "565 " << to565;
+        EXPECT_GT(lit, 2000) << "the lights must reach the screen";
+    }
+    bb.SetRingOffset(0);
+}
+
 TEST_F(LightTest, AWallOneTileOnKeepsTheLightIn) {
     CObj* lamp = Lamp(kCentre + 1, kCentre, 0);
     LightMap::SetOverallLevel(20);
