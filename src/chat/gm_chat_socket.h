@@ -110,6 +110,9 @@ void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddres
                           const std::u16string& subject, bool editableBody, const std::u16string& body,
                           const std::u16string& windowTitle, const std::u16string* senderAddress);
 
+// The sender's name in a mail: the account name, or the character's name " of " the shard.
+std::u16string MessengerSenderName(bool fromAccount);
+
 // `GMChatHandleLine`: one received line (without its zero unit).
 void GMChatHandleLine(const std::u16string& line);
 // The longest line the dispatcher takes; longer ones are dropped whole.
@@ -133,10 +136,12 @@ struct GMChatSessionRecord {
 GMChatSessionRecord& GMChatSession();
 // Which window must open when a requested message body arrives: command 7 reply, 10 forward,
 // 49 read, -1 none.
+// The number of the message asked for: only its body opens the window.
 struct PendingMessageRequestRecord {
     int32_t command = -1;
     uint8_t overList = 0;
     uint8_t overRead = 0;
+    int32_t number = -1;
 };
 PendingMessageRequestRecord& PendingMessageRequest();
 // The gump manager's start-up: session 0 with no requester, no pending request.

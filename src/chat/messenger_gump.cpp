@@ -63,6 +63,11 @@ void OnCloseWindow(CGump* window) {
     delete window;
 }
 
+// The close button belongs to a messenger window, which decides how it closes.
+void OnCloseButton(CGump* window) {
+    if (Live(window) && window->IsMessengerGump()) static_cast<CMessengerGump*>(window)->CloseWindow();
+}
+
 // Title, message text and headers are drawn in the unicode font's styles; the style the rest
 // of the client uses comes back afterwards.
 class StyleScope {
@@ -115,7 +120,7 @@ void CMessengerGump::AddButton(int32_t kind, int32_t where) {
     ButtonCallback callback = &CallHandleButtonPress;
     if (kind == kMessengerResize) callback = &ResizeCallbacks::OnResizeMessenger;
     if (kind == kMessengerMinimize) callback = &OnMinimizeWindow;
-    if (kind == kMessengerClose) callback = &OnCloseWindow;
+    if (kind == kMessengerClose) callback = &OnCloseButton;
     auto* b = new CButtonGump(0, 0, this, kind == kMessengerCheck ? kToggleButton : kPushButton, 0, callback,
                               art.normal, art.pressed, false);
     b->hoverArt = art.hover;
@@ -323,7 +328,14 @@ void CMessengerGump::OnLButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CMessengerGump::OnRButtonUp(int32_t, int32_t) { OnCloseWindow(this); }
+void CMessengerGump::OnRButtonUp(int32_t, int32_t) { CloseWindow(); }
+
+void CMessengerGump::CloseWindow() { OnCloseWindow(this); }
+
+void CMessengerGump::EnableButton(int32_t kind, bool enabled) {
+    CButtonGump* b = button(kind);
+    if (Live(b)) b->disabled = !enabled;
+}
 
 void CMessengerGump::HandleKey(uint32_t key) {
     if (Live(bodyBox)) bodyBox->HandleKey(key);
