@@ -6,6 +6,7 @@
 #include "audio/sound_manager.h"
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
+#include "chat/message_list_box.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "graphics/gump_art.h"
@@ -244,14 +245,11 @@ void CMessengerGump::LayoutChildren() {
 
     const int32_t areaX = e / 2, areaW = W - e / 2 - areaX, areaH = H - h - 5 - boxY;
     if (areaW > 0 && areaH > 0) {
+        const ScreenRect area{areaX, boxY, areaX + areaW, boxY + areaH};
         if (Live(addressList)) {
-            addressList->x = addressList->normalX = areaX;
-            addressList->y = addressList->normalY = boxY;
-            addressList->Resize(areaW, areaH, 0);
+            addressList->SetRect(area);
         } else if (Live(messageList)) {
-            messageList->x = messageList->normalX = areaX;
-            messageList->y = messageList->normalY = boxY;
-            messageList->Resize(areaW, areaH, 0);
+            messageList->SetRect(area);
         } else if (Live(bodyBox)) {
             if (bodyBelowText)
                 bodyBox->SetRect(areaX, boxY + 31, areaW, d);

@@ -16,7 +16,9 @@
 #include "chat/window_clicks.h"
 #include "gumps/chat_widget.h"
 
+class CAddressListBox;
 class CButtonGump;
+class CMessageListBox;
 class HTMLBox;
 
 // The bar buttons (art N normal, N+1 under the mouse, N+2 pressed).
@@ -87,8 +89,8 @@ public:
     bool showTo = false, showFrom = false, showDate = false, showSubject = false;
     std::u16string toText, fromText, dateText, subjectText;
     std::u16string checkLabel;
-    CGump* addressList = nullptr;  // the address and message list boxes come with the store
-    CGump* messageList = nullptr;
+    CAddressListBox* addressList = nullptr;
+    CMessageListBox* messageList = nullptr;
     HTMLBox* recipientBox = nullptr;
     HTMLBox* subjectBox = nullptr;
     HTMLBox* bodyBox = nullptr;

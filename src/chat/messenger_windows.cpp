@@ -226,7 +226,7 @@ CMessageListGump::~CMessageListGump() {
 CMessageListGump* CMessageListGump::Instance() { return Open(g_slots.list); }
 
 CMessageListBox* CMessageListGump::listBox() const {
-    return Live(messageList) ? static_cast<CMessageListBox*>(messageList) : nullptr;
+    return Live(messageList) ? messageList : nullptr;
 }
 
 std::vector<int32_t> CMessageListGump::SelectedNumbers() const {
@@ -370,7 +370,7 @@ CAddressBookGump::~CAddressBookGump() {
 CAddressBookGump* CAddressBookGump::Instance() { return Open(g_slots.book); }
 
 CAddressListBox* CAddressBookGump::listBox() const {
-    return Live(addressList) ? static_cast<CAddressListBox*>(addressList) : nullptr;
+    return Live(addressList) ? addressList : nullptr;
 }
 
 std::u16string CAddressBookGump::SelectedAddress() const {
@@ -484,7 +484,7 @@ CAddressPickerGump::~CAddressPickerGump() {
 CAddressPickerGump* CAddressPickerGump::Instance() { return Open(g_slots.picker); }
 
 CAddressListBox* CAddressPickerGump::listBox() const {
-    return Live(addressList) ? static_cast<CAddressListBox*>(addressList) : nullptr;
+    return Live(addressList) ? addressList : nullptr;
 }
 
 void CAddressPickerGump::HandleButtonPress(int32_t command) {

@@ -217,6 +217,13 @@ TEST_F(MessengerWindows, ButtonsOfOneBarSitWhereTheirPlacementsPutThem) {
         EXPECT_EQ(w->button(kind)->x, x);
         EXPECT_EQ(w->button(kind)->y, 400 - 20);
     }
+    // The list box fills the window between the frame's halves, under the top row and above the bar.
+    CMessageListBox* box = w->listBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->x, 5);
+    EXPECT_EQ(box->y, 25);
+    EXPECT_EQ(box->width, 590);
+    EXPECT_EQ(box->height, 400 - 20 - 5 - 25);
 }
 
 // ---------------------------------------------------------------------------------------------
