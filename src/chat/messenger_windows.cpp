@@ -177,7 +177,7 @@ void CMessengerMainGump::HandleButtonPress(int32_t command) {
     if (history.current < 0) return;
     GMChatSendLine(kGMChatPage, history.entries[size_t(history.current % VisitedAddressHistory::kSize)]);
     // With two or more pages this alternates between the newest two.
-    if (history.current == history.count - 1)
+    if (history.current == (history.count - 1) % VisitedAddressHistory::kSize)
         --history.current;
     else
         ++history.current;
@@ -518,6 +518,12 @@ void CMessengerComposeBase::TakeSlot() {
     DeleteWindow(g_slots.compose);
     g_slots.compose = this;
     Observe();
+}
+
+void CMessengerComposeBase::OnLButtonDown(int32_t px, int32_t py) {
+    CMessengerGump::OnLButtonDown(px, py);
+    // The picker choosing this mail's recipient stays in front of it.
+    if (CAddressPickerGump* picker = Open(g_slots.picker)) picker->BringToFront(false);
 }
 
 void CMessengerComposeBase::HandleTab() {

@@ -123,6 +123,7 @@ public:
     // The open compose or new-message window, or null.
     static CMessengerComposeBase* Instance();
 
+    void OnLButtonDown(int32_t x, int32_t y) override;
     void HandleTab() override;
     bool HandleCommandText(int32_t code, const std::u16string& text) override;
     bool HandleCommand(int32_t code, int32_t a, int32_t b) override;

@@ -661,6 +661,8 @@ TEST_F(MessengerWindows, TheMessageListTakesItsWindowsWithItAndSaysSo) {
     compose->HandleButtonPress(kMessengerChooseRecipient);
     CAddressPickerGump* picker = CAddressPickerGump::Instance();
     ASSERT_NE(picker, nullptr);
+    compose->OnLButtonDown(5, 5);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), picker) << "a press on the mail keeps its picker in front";
     picker->listBox()->SelectAddress(u"eve@x");
     picker->HandleButtonPress(kMessengerAnswer);
     EXPECT_EQ(compose->recipientAddress, u"eve@x");
