@@ -19,7 +19,9 @@
 // box, a parsed address book every address list box.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/screen_rect.h"
@@ -104,11 +106,14 @@ private:
     void PaintFrame();
     void SetThumb();
     bool IsSelected(int32_t number) const;
+    void SetSelection(std::vector<int32_t> numbers);
+    std::vector<std::pair<int32_t, int32_t>> LiveSelection() const;
+    static constexpr size_t kLookupLimit = 16;
 
     std::vector<CMessageGroupRowGump*> before_;
     std::vector<CMessageRowGump*> rows_;
     std::vector<CMessageGroupRowGump*> after_;
-    std::vector<int32_t> selection_;  // message numbers
+    std::vector<int32_t> selection_;  // message numbers, sorted
     ScreenRect list_{};
     int32_t fromX_ = 0, subjectX_ = 1, dateX_ = 2;
     int32_t contentHeight_ = 1;

@@ -178,7 +178,11 @@ void HTMLBox::InvertRect(uint16_t* block, const ScreenRect& rect) {
     for (int32_t py = r.top; py < r.bottom; ++py)
         for (int32_t pxx = r.left; pxx < r.right; ++pxx) {
             uint16_t& p = px[int64_t(py) * w + pxx];
-            p = uint16_t(~p & mask);
+            // A transparent pixel becomes the darkest visible one, so the highlight covers the
+            // row's empty parts too instead of letting the frame show through; white inverts to
+            // that darkest value as well, not to transparent.
+            const uint16_t inverted = uint16_t(~p & mask);
+            p = p == 0 || inverted == 0 ? uint16_t(1) : inverted;
         }
 }
 

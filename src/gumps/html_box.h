@@ -44,7 +44,8 @@ public:
     // The scroll bar's notices.
     void ThumbMoved(int32_t position, int32_t range, ChatScrollBar* bar) override;
     void ScrollStep(int32_t direction, ChatScrollBar* bar) override;
-    // Inverts the pixels of the rectangle (limited to the block): a highlighted row.
+    // Inverts the pixels of the rectangle (limited to the block): a highlighted row. Zero
+    // (transparent) pixels, and white ones, become 1, the darkest visible value.
     static void InvertRect(uint16_t* block, const ScreenRect& rect);
 
     void Draw(const ScreenRect& clip) override;
