@@ -84,19 +84,6 @@ int32_t ParseDecimal(const std::u16string& text, size_t& end) {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// ---- stand-ins for the message store and the messenger windows ----
-// FIXME: MessageStore (the message store) keeps the received messages and the address book;
-// until it exists the lists and bodies that arrive are not kept and nothing is unread.
-namespace pendingstore {
-void ResetAddresses() {}
-void ParseAddressList(const std::u16string&) {}
-void ResetMessages() {}
-void ParseMessageList(const std::u16string&) {}
-void RefreshMessengerWindows() {}
-void ClearMessages() {}
-void ClearAddresses() {}
-}  // namespace pendingstore
-
 
 uint16_t ConfiguredPort() {
     const uint16_t port = Config().messengerPort;
@@ -111,8 +98,6 @@ void PutUnit(uint8_t* at, char16_t unit) {
 char16_t UnitAt(const uint8_t* at) { return char16_t(at[0] | (at[1] << 8)); }
 
 }  // namespace
-
-int32_t MessengerUnreadCount() { return 0; }
 
 // ---------------------------------------------------------------------------------------------
 // CGMSSock
@@ -280,6 +265,8 @@ const char* MessengerHomePage() { return kHomePage; }
 void ResetGMChatModule() {
     delete g_module.socket;
     g_module = GMChatModule{};
+    MessageStore::ClearMessages();
+    MessageStore::ClearAddresses();
 }
 
 void RecreateGMChatSocket() {
@@ -297,8 +284,8 @@ void RecreateGMChatSocket() {
 void ReplaceGMChatSocket() {
     delete g_module.socket;
     g_module.socket = nullptr;
-    pendingstore::ClearMessages();
-    pendingstore::ClearAddresses();
+    MessageStore::ClearMessages();
+    MessageStore::ClearAddresses();
     g_module.socket = new CGMSSock;
     g_module.accountNumber = -1;
 }
@@ -417,14 +404,14 @@ void GMChatHandleLine(const std::u16string& received) {
             g_module.socket->QueueLine(request);
         }
     } else if (IsCommand(line, u'b')) {
-        pendingstore::ResetAddresses();
-        pendingstore::ParseAddressList(PayloadFrom(line, 4));
+        MessageStore::ResetAddresses();
+        MessageStore::ParseAddressList(PayloadFrom(line, 4));
     } else if (IsCommand(line, u's')) {
-        pendingstore::ResetMessages();
-        pendingstore::ParseMessageList(PayloadFrom(line, 4));
+        MessageStore::ResetMessages();
+        MessageStore::ParseMessageList(PayloadFrom(line, 4));
         g_module.listState = 2;
-        pendingstore::RefreshMessengerWindows();
-        if (MessengerUnreadCount() > 0) TextManager::SystemMessage(0, 3, "You have a new message.");
+        RefreshMessengerWindows();
+        if (MessageStore::CountUnread() > 0) TextManager::SystemMessage(0, 3, "You have a new message.");
     } else if (IsCommand(line, u'k')) {
         std::u16string text = PayloadFrom(line, 3);
         const size_t cut = text.find_first_of(u"\r\n");

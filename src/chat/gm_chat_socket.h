@@ -147,10 +147,6 @@ PendingMessageRequestRecord& PendingMessageRequest();
 // The gump manager's start-up: session 0 with no requester, no pending request.
 void ResetGMChatSessionState();
 
-// Unread messages (the minimised messenger windows, the "/s" notice).
-// FIXME: MessageStore::CountUnread (the message store) counts them; until it exists none are.
-int32_t MessengerUnreadCount();
-
 // The service's mail domain and the address of its home page.
 const char* MessengerAddressDomain();
 const char* MessengerHomePage();

@@ -133,9 +133,9 @@ void RemoveMessageStoreObserver(int32_t id);
 // line break or the end, at most `max` - 1 units. Empty when `open` is not on the first line.
 void ExtractDelimited(std::u16string& out, std::u16string_view text, char16_t open, size_t max);
 
-// The mail date "Www, Mon d hh:mm:ss yyyy ZONE" converted to local time in `out`; 0, or -1 no
-// text, -2 bad format, month or zone, -3 / -4 the time conversion failed. On failure `out` is
-// zeroed.
+// The mail date "Www, Mon d hh:mm:ss yyyy ZONE" moved by the zone's offset to universal time, as
+// the local calendar (`TZ`, read as standard time) gives it, in `out`; 0, or -1 no text, -2 bad
+// format, month or zone, -3 / -4 the time conversion failed. On failure `out` is zeroed.
 int32_t ParseMessageDate(std::tm* out, const char* text);
 // month/day/yy of a parsed date, no leading zeros but the year's (3/7/03).
 std::u16string MessageDateText(const std::tm& time);

@@ -7,6 +7,7 @@
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_list_box.h"
+#include "chat/message_store.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "graphics/gump_art.h"
@@ -278,7 +279,7 @@ void CMessengerGump::Draw(const ScreenRect& clip) {
     UpdateButtons();
     if (!Live(this)) return;
     if (minimized) {
-        PaintIcon(MessengerUnreadCount() > 0 ? kUnreadIconArt : kIconArt);
+        PaintIcon(MessageStore::CountUnread() > 0 ? kUnreadIconArt : kIconArt);
         currentFrame = 1;
         DrawFrameBlock(this, frames[1], clip);
         return;

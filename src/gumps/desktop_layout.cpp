@@ -713,6 +713,8 @@ bool SaveDesktop() {
         QXReport::warning("Could not open file for writing: %s\n", settings_io::WritePath(path).c_str());
         return false;
     }
+    // The message store is left as it is: open messenger windows still show it. It is emptied
+    // when the messenger socket is replaced (login refusal, logout).
     return true;
 }
 

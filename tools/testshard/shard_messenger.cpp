@@ -76,6 +76,7 @@ void ShardMessenger::Serve(Client& client) {
             lines_.push_back(Narrow(line));
         }
         if (line.size() >= 2 && line[0] == u'/' && line[1] == u'm') Queue(client, line);
+        for (const std::u16string& reply : mailbox_.Answer(line)) Queue(client, reply);
     }
     client.input.erase(client.input.begin(), client.input.begin() + std::ptrdiff_t(start));
     if (client.input.size() > kMaxPending) client.closed = true;

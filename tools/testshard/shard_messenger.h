@@ -2,7 +2,8 @@
 // listens on a port of its own on 127.0.0.1, takes any number of connections, logs every line
 // a client sends (without its CR LF), echoes "/m" lines back to the sender, and sends the lines
 // a caller asks for ("/i 17 Ann", "/e", "/K text" ...) to every connected client. Lines are
-// UTF-16 little-endian code units ended by one zero unit, both ways.
+// UTF-16 little-endian code units ended by one zero unit, both ways. Mail lines ("/s", "/r", "/b",
+// "/g", "/o" ...) are answered and applied by its mailbox (testshard/shard_mailbox.h).
 //
 // Send and Lines may be called from any thread; Step runs on the shard's thread.
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/sockets.h"
+#include "testshard/shard_mailbox.h"
 
 namespace testshard {
 
@@ -40,6 +42,10 @@ public:
     std::vector<std::string> Lines() const;
     // How many clients are connected now.
     size_t clients() const;
+    // The mailbox that answers the mail lines (testshard/shard_mailbox.h).
+    ShardMailbox& mailbox() { return mailbox_; }
+    // Sends the mailbox's present message list ("/s") to every client at the next step.
+    void PushMessageList() { Send(mailbox_.ListLine()); }
 
 private:
     struct Client {
@@ -58,6 +64,7 @@ private:
     std::vector<std::u16string> outgoing_;
     std::vector<std::string> lines_;
     size_t connected_ = 0;
+    ShardMailbox mailbox_;
 };
 
 }  // namespace testshard
