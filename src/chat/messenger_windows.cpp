@@ -695,8 +695,11 @@ void CComposeMessageGump::HandleButtonPress(int32_t command) {
         if (recipientAddress.empty() || !MessageStore::GetAddress(recipientAddress, e) || BodyUntouched()) return;
         std::u16string body = FirstBodyRun();
         if (quote && Live(bodyBox) && bodyBox->document)
-            for (int32_t i = 1; i < bodyBox->document->RunCount(); ++i)
-                body += u"<BQ>" + bodyBox->document->runs[size_t(i)]->text + u"\n</BQ>";
+            for (int32_t i = 1; i < bodyBox->document->RunCount(); ++i) {
+                // Empty runs (the quote's own closing) carry nothing to quote.
+                const std::u16string& run = bodyBox->document->runs[size_t(i)]->text;
+                if (!run.empty()) body += u"<BQ>" + run + u"\n</BQ>";
+            }
         SendMail(e.address, e.name, e.description, body);
         return;
     }
