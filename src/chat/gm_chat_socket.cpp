@@ -48,15 +48,6 @@ std::u16string Widen(const std::string& text) { return Widen(text.c_str()); }
 
 std::u16string Decimal(int64_t value) { return Widen(std::to_string(value)); }
 
-// Header fields of a mail must not be able to start header lines of their own.
-std::u16string StripLineBreaks(const std::u16string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text)
-        if (c != u'\r' && c != u'\n' && c != 0) out.push_back(c);
-    return out;
-}
-
 char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
 
 bool IsCommand(const std::u16string& line, char16_t letter) {
@@ -352,11 +343,12 @@ void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddres
         return;
     }
     const std::u16string senderName = MessengerSenderName(fromAccount);
-    std::u16string mail = u"To: <" + StripLineBreaks(recipientAddress) + u"> \"" + StripLineBreaks(recipientName) +
-                          u"\" (dummy)\r\nFrom: <";
-    mail += senderAddress != nullptr ? StripLineBreaks(*senderAddress) : Decimal(g_module.accountNumber);
-    mail += u"@" + Widen(kAddressDomain) + u"> \"" + StripLineBreaks(senderName) + u"\"\r\nSubject: " +
-            StripLineBreaks(subject) + u"\r\n\r\n" + body;
+    std::u16string mail = u"To: <" + SanitizeHeaderField(HeaderFieldKind::kAddress, recipientAddress) + u"> \"" +
+                          SanitizeHeaderField(HeaderFieldKind::kName, recipientName) + u"\" (dummy)\r\nFrom: <";
+    mail += senderAddress != nullptr ? SanitizeHeaderField(HeaderFieldKind::kAddress, *senderAddress)
+                                     : Decimal(g_module.accountNumber);
+    mail += u"@" + Widen(kAddressDomain) + u"> \"" + SanitizeHeaderField(HeaderFieldKind::kName, senderName) +
+            u"\"\r\nSubject: " + SanitizeHeaderField(HeaderFieldKind::kSubject, subject) + u"\r\n\r\n" + body;
     GMChatSendLine(kGMChatSendMail, mail);
 }
 

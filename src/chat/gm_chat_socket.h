@@ -103,8 +103,9 @@ void GMChatSendLine(int32_t code, const std::u16string& text);
 void GMChatSendLineA(int32_t code, const char* text);
 
 // `ComposeMessengerMail`: sends a mail at once, or (any of the three window flags set) leaves
-// it to the new-message window. CR, LF and NUL are stripped from the addresses, the names and
-// the subject, so no text can add header lines of its own.
+// it to the new-message window (opened only over an open message list). The addresses, the
+// names and the subject are cleaned as header fields (control units and their field's
+// delimiters dropped), so no text can end its field or add header lines of its own.
 void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress,
                           const std::u16string& recipientName, bool fromAccount, bool editableSubject,
                           const std::u16string& subject, bool editableBody, const std::u16string& body,

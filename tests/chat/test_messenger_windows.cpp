@@ -678,4 +678,22 @@ TEST_F(MessengerWindows, TheMessageListTakesItsWindowsWithItAndSaysSo) {
     EXPECT_EQ(PendingMessageRequest().command, -1);
 }
 
+TEST_F(MessengerWindows, AProgramMailForTheUserOpensOverTheListAndSendsItsFixedRecipient) {
+    ComposeMessengerMail(false, u"gm@x", u"GM", false, true, u"Help", true, {}, u"Help Email", nullptr);
+    EXPECT_EQ(CMessengerComposeBase::Instance(), nullptr) << "no message list: nowhere to open";
+    CMessageListGump* list = OpenList();
+    ComposeMessengerMail(false, u"gm@x", u"GM \"(x)", false, true, u"Help", true, {}, u"Help Email", nullptr);
+    auto* mail = dynamic_cast<CNewMessageGump*>(CMessengerComposeBase::Instance());
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->title, u"Help Email");
+    EXPECT_EQ(mail->width, list->width);
+    EXPECT_EQ(mail->x, 0);
+    EXPECT_EQ(mail->recipientBox, nullptr);
+    Type(mail->bodyBox, u"It broke");
+    mail->HandleButtonPress(kMessengerWrite);
+    EXPECT_EQ(Sent(), std::vector<std::u16string>{u"/x\r\nTo: <gm@x> \"GM x\" (dummy)\r\nFrom: "
+                                                  u"<77@messenger.invalid> \"Zed of Isle\"\r\nSubject: Help\r\n\r\n"
+                                                  u"It broke"});
+}
+
 }  // namespace
