@@ -115,6 +115,22 @@ void MarkRead(int32_t number) {
     RefreshMessengerWindows();
 }
 
+// Mail bodies travel with CR LF line ends; the page shows a CR as a glyph of its own, so the
+// windows show (and quote) bodies with plain line feeds.
+std::u16string PlainLines(const std::u16string& body) {
+    std::u16string out;
+    out.reserve(body.size());
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != u'\r') {
+            out.push_back(body[i]);
+            continue;
+        }
+        out.push_back(u'\n');
+        if (i + 1 < body.size() && body[i + 1] == u'\n') ++i;
+    }
+    return out;
+}
+
 std::u16string FirstRun(const HTMLBox* box) {
     if (!Live(box) || !box->document || box->document->RunCount() == 0) return {};
     return box->document->runs[0]->text;
@@ -657,7 +673,7 @@ CComposeMessageGump::CComposeMessageGump(CGump* owner, int32_t px, int32_t py, i
     if (withOwner) {
         bodyBox = new HTMLBox(this, 0, quoted->toName.empty() ? HTMLDocFlags::kNoLinks : 0, 0, true);
         const std::u16string text =
-            std::u16string(kBodyPlaceholder) + u"\n\n<BQ>" + quoted->body + u"\n</BQ>";
+            std::u16string(kBodyPlaceholder) + u"\n\n<BQ>" + PlainLines(quoted->body) + u"\n</BQ>";
         bodyBox->SetHTML(text.c_str(), 1);
     } else {
         bodyBox = new HTMLBox(this, 0, HTMLDocFlags::kNoLinks, 0, true);
@@ -828,7 +844,7 @@ CReadMessageGump::CReadMessageGump(CGump*, int32_t px, int32_t py, int32_t w, in
     bodyBox = new HTMLBox(this, 0, m.toName.empty() ? HTMLDocFlags::kReadOnly
                                                     : HTMLDocFlags::kReadOnly | HTMLDocFlags::kNoLinks,
                           0, true);
-    bodyBox->SetHTML(m.body.c_str(), 1);
+    bodyBox->SetHTML(PlainLines(m.body).c_str(), 1);
     bodyBox->placeholder = 0;
     AddButton(kMessengerMinimize, 0);
     AddButton(kMessengerClose, 0);

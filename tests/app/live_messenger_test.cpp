@@ -354,11 +354,12 @@ TEST_F(LiveMessenger, TheMailMacroListsReadsRepliesAndDeletesTheChosenMessage) {
     EXPECT_TRUE(ServiceGot("/b ")) << "and the address book asked for";
     EXPECT_EQ(ServiceCount("/r 13"), 1u) << "the second click on Bob's message asks for its body once";
     EXPECT_TRUE(ServiceGot("/j 13 1")) << "the read window marks it read";
-    EXPECT_EQ(Narrow(seen.readBody), "Dear Bob,\r\nthe bridge is mended.") << "the body, its closing full stop cut";
+    EXPECT_EQ(Narrow(seen.readBody), "Dear Bob,\nthe bridge is mended.")
+        << "the body, its closing full stop cut, its line ends shown as line feeds";
     // The reply goes to Bob's message's sender, found in the address book, and quotes it.
     EXPECT_EQ(Narrow(seen.mail), "/x\r\nTo: <ann@messenger.invalid> \"Ann\" (Friend)\r\nFrom: <" +
                                      std::to_string(seen.account) + "@messenger.invalid> \"" + Narrow(seen.sender) +
-                                     "\"\r\nSubject: Re: Old news\r\n\r\nSee you at noon<BQ>\nDear Bob,\r\n"
+                                     "\"\r\nSubject: Re: Old news\r\n\r\nSee you at noon<BQ>\nDear Bob,\n"
                                      "the bridge is mended.\n\n\n</BQ>");
     EXPECT_FALSE(seen.sender.empty());
     EXPECT_TRUE(seen.aaronArrived) << "the pushed list moved every message one place down";

@@ -407,6 +407,21 @@ TEST_F(MessengerWindows, AReadMessageIsMarkedReadAndAReplyCarriesExactHeaders) {
     EXPECT_EQ(CMessengerComposeBase::Instance(), nullptr) << "the window closes once sent";
 }
 
+TEST_F(MessengerWindows, BodiesAreShownAndQuotedWithPlainLineFeeds) {
+    List(ThreeMessages());
+    Book(AddressBook());
+    Body(30, u"one\r\ntwo\rthree\n");
+    auto* read = new CReadMessageGump(nullptr, 0, 0, 0, 0, 30);
+    ASSERT_TRUE(read->bodyBox->document);
+    EXPECT_EQ(read->bodyBox->document->runs[0]->text, u"one\ntwo\nthree\n");
+    auto* fwd = new CComposeMessageGump(read, 0, 0, 0, 0, {}, -1, 30);
+    ASSERT_TRUE(fwd->bodyBox->document);
+    std::u16string all;
+    for (const auto& run : fwd->bodyBox->document->runs) all += run->text;
+    EXPECT_EQ(all.find(u'\r'), std::u16string::npos);
+    EXPECT_NE(all.find(u"one\ntwo\nthree"), std::u16string::npos);
+}
+
 TEST_F(MessengerWindows, UserTextCannotForgeHeaderFieldsOrAddressLines) {
     Book(u"<cid@x> \"Cid\" (friend)\r\n");
     auto* compose = new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1);
