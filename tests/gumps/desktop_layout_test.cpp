@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "chat/gm_chat_socket.h"
+#include "chat/message_store.h"
 #include "core/app_tick.h"
 #include "core/file_manager.h"
 #include "core/macros.h"
@@ -220,6 +222,20 @@ TEST_F(DesktopLayoutTest, ForeignCutAndOutOfRangeFilesAreReadSafely) {
     // Header only, and nothing at all.
     DesktopLayout::LoadDesktop(File(Bytes()));
     DesktopLayout::LoadDesktop(std::vector<uint8_t>{1, 2});
+}
+
+TEST_F(DesktopLayoutTest, SavingLeavesTheMessengerListsToTheirWindows) {
+    MessageStore::ParseMessageList(u"5\r\nTo: <a> \"Ann\"\r\nSubject: Hi\r\n");
+    MessageStore::ParseAddressList(u"<a> \"Ann\" (Friend)\r\n");
+    SetMessageListState(2);
+    Net().keepAliveForced = true;
+    CApp::state().currentSlot = 0;
+    ASSERT_TRUE(DesktopLayout::SaveDesktop());
+    EXPECT_EQ(MessageStore::FindMessage(5), 0);
+    EXPECT_EQ(MessageStore::AddressCount(), 1);
+    EXPECT_EQ(MessageListState(), 2);
+    Net().keepAliveForced = false;
+    ResetGMChatModule();
 }
 
 TEST_F(DesktopLayoutTest, SaveIntoAReadOnlyFolderKeepsTheOldLayout) {

@@ -22,6 +22,7 @@
 #include "testshard/shard_choices.h"
 #include "testshard/shard_dialog.h"
 #include "testshard/shard_house_design.h"
+#include "testshard/shard_mailbox.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_party.h"
@@ -301,6 +302,28 @@ void MessageSeeds(const fs::path& root) {
         Seed(root, "fuzz_net_world_fuzz", "msg" + std::to_string(i), 0x40, messages[i]);
 }
 
+// The test shard's mailbox answers: its message list, a body, a DEAD answer, its address book
+// and a few mail dates, each behind the selector of the store harness.
+void MessengerStoreSeeds(const fs::path& root) {
+    auto payload = [](const std::u16string& line) {
+        Bytes out;
+        for (size_t k = 4; k < line.size(); ++k) {  // a reply's payload starts at its fifth unit
+            out.push_back(static_cast<uint8_t>(line[k] & 0xFF));
+            out.push_back(static_cast<uint8_t>(line[k] >> 8));
+        }
+        return out;
+    };
+    testshard::ShardMailbox mailbox;
+    const std::string harness = "fuzz_messenger_store_fuzz";
+    Seed(root, harness, "list", 0, payload(mailbox.ListLine()));
+    Seed(root, harness, "body", 5, payload(u"/r  1\r\nTo: <a> \"A\" (x)\r\nSubject: s\r\n\r\nHello\r\n.\r\n"));
+    Seed(root, harness, "dead", 5, payload(u"/r  2\r\nDEAD\r\n"));
+    Seed(root, harness, "book", 2, payload(mailbox.Answer(u"/b ").front()));
+    const char* dates[] = {"Mon, Jan 6 10:00:00 2003 EST", "Fri, Jan 1 00:00:00 2100 +0130", "Tue, Feb 4 1:2:3 1999"};
+    int n = 0;
+    for (const char* d : dates) Seed(root, harness, "date" + std::to_string(n++), 3, Bytes(d, d + std::strlen(d)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +342,7 @@ int main(int argc, char** argv) {
     WorldTableSeeds(root);
     MessageSeeds(root);
     InstallFileSeeds(root);
+    MessengerStoreSeeds(root);
     fs::remove_all(scratch, ec);
     std::printf("fuzz_seeds: %d seeds under %s\n", g_written, root.string().c_str());
     return 0;
