@@ -7,6 +7,7 @@
 #include "chat/gm_chat_gump.h"
 #include "chat/message_store.h"
 #include "chat/messenger_gump.h"
+#include "chat/messenger_windows.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
@@ -47,15 +48,6 @@ std::u16string Widen(const std::string& text) { return Widen(text.c_str()); }
 
 std::u16string Decimal(int64_t value) { return Widen(std::to_string(value)); }
 
-// Header fields of a mail must not be able to start header lines of their own.
-std::u16string StripLineBreaks(const std::u16string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text)
-        if (c != u'\r' && c != u'\n' && c != 0) out.push_back(c);
-    return out;
-}
-
 char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
 
 bool IsCommand(const std::u16string& line, char16_t letter) {
@@ -83,16 +75,6 @@ int32_t ParseDecimal(const std::u16string& text, size_t& end) {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// FIXME: CMessengerMainGump, CMessageListGump, CComposeMessageGump, CReadMessageGump and
-// CNewMessageGump (the messenger windows) open here; until they exist none is ever open, so
-// pages, bodies and the new-message window have nowhere to go.
-namespace pendingwindows {
-bool MainWindowOpen() { return false; }
-void SetMainPage(const std::u16string&) {}
-bool MessageListOpen() { return false; }
-void OpenNewMessage(const std::u16string&, const std::u16string&, bool, bool, const std::u16string&, bool,
-                    const std::u16string&, const std::u16string&) {}
-}  // namespace pendingwindows
 
 uint16_t ConfiguredPort() {
     const uint16_t port = Config().messengerPort;
@@ -338,31 +320,35 @@ void GMChatSendLine(int32_t code, const std::u16string& text) {
 
 void GMChatSendLineA(int32_t code, const char* text) { GMChatSendLine(code, Widen(text)); }
 
+std::u16string MessengerSenderName(bool fromAccount) {
+    const CApp::State& s = CApp::state();
+    if (fromAccount) return Widen(s.accountName);
+    const int32_t slot = s.currentSlot;
+    const bool listed = slot >= 0 && slot < CharacterSlotValues::kSlots && !CharacterSlots().names[slot].empty();
+    std::u16string name = listed ? Widen(CharacterSlots().names[slot]) : Widen(s.characterName);
+    name += u" of ";
+    name += s.shardName.empty() ? u"Nowhere" : Widen(s.shardName);
+    return name;
+}
+
 void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress,
                           const std::u16string& recipientName, bool fromAccount, bool editableSubject,
                           const std::u16string& subject, bool editableBody, const std::u16string& body,
                           const std::u16string& windowTitle, const std::u16string* senderAddress) {
     if (openWindow || editableSubject || editableBody) {
-        pendingwindows::OpenNewMessage(recipientAddress, recipientName, fromAccount, editableSubject, subject,
-                                       editableBody, body, windowTitle);
+        // The window takes the open message list's size; without one nothing opens.
+        if (CMessageListGump* list = CMessageListGump::Instance())
+            new CNewMessageGump(nullptr, 0, 0, list->width, list->height, openWindow, recipientAddress, recipientName,
+                                fromAccount, editableSubject, subject, editableBody, body, windowTitle);
         return;
     }
-    const CApp::State& s = CApp::state();
-    std::u16string senderName;
-    if (fromAccount) {
-        senderName = Widen(s.accountName);
-    } else {
-        const int32_t slot = s.currentSlot;
-        const bool listed = slot >= 0 && slot < CharacterSlotValues::kSlots && !CharacterSlots().names[slot].empty();
-        senderName = listed ? Widen(CharacterSlots().names[slot]) : Widen(s.characterName);
-        senderName += u" of ";
-        senderName += s.shardName.empty() ? u"Nowhere" : Widen(s.shardName);
-    }
-    std::u16string mail = u"To: <" + StripLineBreaks(recipientAddress) + u"> \"" + StripLineBreaks(recipientName) +
-                          u"\" (dummy)\r\nFrom: <";
-    mail += senderAddress != nullptr ? StripLineBreaks(*senderAddress) : Decimal(g_module.accountNumber);
-    mail += u"@" + Widen(kAddressDomain) + u"> \"" + StripLineBreaks(senderName) + u"\"\r\nSubject: " +
-            StripLineBreaks(subject) + u"\r\n\r\n" + body;
+    const std::u16string senderName = MessengerSenderName(fromAccount);
+    std::u16string mail = u"To: <" + SanitizeHeaderField(HeaderFieldKind::kAddress, recipientAddress) + u"> \"" +
+                          SanitizeHeaderField(HeaderFieldKind::kName, recipientName) + u"\" (dummy)\r\nFrom: <";
+    mail += senderAddress != nullptr ? SanitizeHeaderField(HeaderFieldKind::kAddress, *senderAddress)
+                                     : Decimal(g_module.accountNumber);
+    mail += u"@" + Widen(kAddressDomain) + u"> \"" + SanitizeHeaderField(HeaderFieldKind::kName, senderName) +
+            u"\"\r\nSubject: " + SanitizeHeaderField(HeaderFieldKind::kSubject, subject) + u"\r\n\r\n" + body;
     GMChatSendLine(kGMChatSendMail, mail);
 }
 
@@ -379,9 +365,9 @@ void GMChatHandleLine(const std::u16string& received) {
     CGMChatGump* chat = CGMChatGump::Instance();
 
     if (IsCommand(line, u'h')) {
-        if (pendingwindows::MainWindowOpen()) pendingwindows::SetMainPage(PayloadFrom(line, 4));
+        if (CMessengerMainGump* main = CMessengerMainGump::Instance()) main->SetPage(PayloadFrom(line, 4));
     } else if (IsCommand(line, u'f')) {
-        if (pendingwindows::MainWindowOpen()) pendingwindows::SetMainPage(u"Cannot load the requested page.");
+        if (CMessengerMainGump* main = CMessengerMainGump::Instance()) main->SetPage(u"Cannot load the requested page.");
     } else if (IsCommand(line, u'e')) {
         if (chat == nullptr) return;
         new CMessengerNoticeGump(nullptr, chat->x + chat->width / 2 - 75, chat->y + chat->height / 2 - 50, 150, 100,
@@ -425,9 +411,10 @@ void GMChatHandleLine(const std::u16string& received) {
         TextManager::SystemMessageUnicode(43, 3, text.c_str(), nullptr);
     } else if (IsCommand(line, u'r')) {
         // Bodies are stored only while the message list window is open.
-        if (!pendingwindows::MessageListOpen()) return;
-        if (MessageStore::StoreMessageBody(PayloadFrom(line, 4)) < 0) return;
-        // FIXME: CComposeMessageGump and CReadMessageGump (the messenger windows) open here for
-        // the command PendingMessageRequest names.
+        if (CMessageListGump::Instance() == nullptr) return;
+        const int32_t index = MessageStore::StoreMessageBody(PayloadFrom(line, 4));
+        MessengerMessage stored;
+        if (index < 0 || !MessageStore::GetMessageAt(index, stored)) return;
+        OpenPendingMessageWindow(stored.number);
     }
 }

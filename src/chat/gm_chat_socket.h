@@ -103,12 +103,16 @@ void GMChatSendLine(int32_t code, const std::u16string& text);
 void GMChatSendLineA(int32_t code, const char* text);
 
 // `ComposeMessengerMail`: sends a mail at once, or (any of the three window flags set) leaves
-// it to the new-message window. CR, LF and NUL are stripped from the addresses, the names and
-// the subject, so no text can add header lines of its own.
+// it to the new-message window (opened only over an open message list). The addresses, the
+// names and the subject are cleaned as header fields (control units and their field's
+// delimiters dropped), so no text can end its field or add header lines of its own.
 void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress,
                           const std::u16string& recipientName, bool fromAccount, bool editableSubject,
                           const std::u16string& subject, bool editableBody, const std::u16string& body,
                           const std::u16string& windowTitle, const std::u16string* senderAddress);
+
+// The sender's name in a mail: the account name, or the character's name " of " the shard.
+std::u16string MessengerSenderName(bool fromAccount);
 
 // `GMChatHandleLine`: one received line (without its zero unit).
 void GMChatHandleLine(const std::u16string& line);
@@ -133,10 +137,12 @@ struct GMChatSessionRecord {
 GMChatSessionRecord& GMChatSession();
 // Which window must open when a requested message body arrives: command 7 reply, 10 forward,
 // 49 read, -1 none.
+// The number of the message asked for: only its body opens the window.
 struct PendingMessageRequestRecord {
     int32_t command = -1;
     uint8_t overList = 0;
     uint8_t overRead = 0;
+    int32_t number = -1;
 };
 PendingMessageRequestRecord& PendingMessageRequest();
 // The gump manager's start-up: session 0 with no requester, no pending request.

@@ -6,6 +6,7 @@
 #include "audio/sound_manager.h"
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
+#include "chat/message_list_box.h"
 #include "chat/message_store.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
@@ -64,6 +65,11 @@ void OnCloseWindow(CGump* window) {
     delete window;
 }
 
+// The close button belongs to a messenger window, which decides how it closes.
+void OnCloseButton(CGump* window) {
+    if (Live(window) && window->IsMessengerGump()) static_cast<CMessengerGump*>(window)->CloseWindow();
+}
+
 // Title, message text and headers are drawn in the unicode font's styles; the style the rest
 // of the client uses comes back afterwards.
 class StyleScope {
@@ -116,7 +122,7 @@ void CMessengerGump::AddButton(int32_t kind, int32_t where) {
     ButtonCallback callback = &CallHandleButtonPress;
     if (kind == kMessengerResize) callback = &ResizeCallbacks::OnResizeMessenger;
     if (kind == kMessengerMinimize) callback = &OnMinimizeWindow;
-    if (kind == kMessengerClose) callback = &OnCloseWindow;
+    if (kind == kMessengerClose) callback = &OnCloseButton;
     auto* b = new CButtonGump(0, 0, this, kind == kMessengerCheck ? kToggleButton : kPushButton, 0, callback,
                               art.normal, art.pressed, false);
     b->hoverArt = art.hover;
@@ -240,14 +246,11 @@ void CMessengerGump::LayoutChildren() {
 
     const int32_t areaX = e / 2, areaW = W - e / 2 - areaX, areaH = H - h - 5 - boxY;
     if (areaW > 0 && areaH > 0) {
+        const ScreenRect area{areaX, boxY, areaX + areaW, boxY + areaH};
         if (Live(addressList)) {
-            addressList->x = addressList->normalX = areaX;
-            addressList->y = addressList->normalY = boxY;
-            addressList->Resize(areaW, areaH, 0);
+            addressList->SetRect(area);
         } else if (Live(messageList)) {
-            messageList->x = messageList->normalX = areaX;
-            messageList->y = messageList->normalY = boxY;
-            messageList->Resize(areaW, areaH, 0);
+            messageList->SetRect(area);
         } else if (Live(bodyBox)) {
             if (bodyBelowText)
                 bodyBox->SetRect(areaX, boxY + 31, areaW, d);
@@ -324,7 +327,14 @@ void CMessengerGump::OnLButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CMessengerGump::OnRButtonUp(int32_t, int32_t) { OnCloseWindow(this); }
+void CMessengerGump::OnRButtonUp(int32_t, int32_t) { CloseWindow(); }
+
+void CMessengerGump::CloseWindow() { OnCloseWindow(this); }
+
+void CMessengerGump::EnableButton(int32_t kind, bool enabled) {
+    CButtonGump* b = button(kind);
+    if (Live(b)) b->disabled = !enabled;
+}
 
 void CMessengerGump::HandleKey(uint32_t key) {
     if (Live(bodyBox)) bodyBox->HandleKey(key);

@@ -16,7 +16,9 @@
 #include "chat/window_clicks.h"
 #include "gumps/chat_widget.h"
 
+class CAddressListBox;
 class CButtonGump;
+class CMessageListBox;
 class HTMLBox;
 
 // The bar buttons (art N normal, N+1 under the mouse, N+2 pressed).
@@ -51,8 +53,14 @@ public:
 
     // A child window's answer; the return value tells it whether it may close.
     virtual bool HandleCommand(int32_t /*code*/, int32_t /*a*/, int32_t /*b*/) { return true; }
+    // A child window's answer that carries a text (an edited description, a chosen address).
+    virtual bool HandleCommandText(int32_t /*code*/, const std::u16string& /*text*/) { return true; }
     // Enables and disables bar buttons before each draw.
     virtual void UpdateButtons() {}
+    // The close button and a right click: the window goes (a window may ask first).
+    virtual void CloseWindow();
+    // Enables or disables the bar button of `kind` when it exists.
+    void EnableButton(int32_t kind, bool enabled);
 
     CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude) override;
     void Draw(const ScreenRect& clip) override;
@@ -81,8 +89,8 @@ public:
     bool showTo = false, showFrom = false, showDate = false, showSubject = false;
     std::u16string toText, fromText, dateText, subjectText;
     std::u16string checkLabel;
-    CGump* addressList = nullptr;  // the address and message list boxes come with the store
-    CGump* messageList = nullptr;
+    CAddressListBox* addressList = nullptr;
+    CMessageListBox* messageList = nullptr;
     HTMLBox* recipientBox = nullptr;
     HTMLBox* subjectBox = nullptr;
     HTMLBox* bodyBox = nullptr;

@@ -6,6 +6,7 @@
 
 #include "automation/hive_events.h"
 #include "automation/xdr_buffer.h"
+#include "chat/messenger_windows.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/app_tick.h"
@@ -352,7 +353,7 @@ CGump* FindMacroWindowGump(int32_t window) {
                 if (g->IsRadarGump()) return g;
                 break;
             case kWinMail:
-                if (g->IsMessageListBox()) return g;
+                if (g == CMessageListGump::Instance()) return g;
                 break;
             case kWinPartyManifest:
                 if (g->IsPartyGump()) return g;
@@ -404,7 +405,7 @@ void OpenMacroWindow(int32_t window) {
             CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);
             break;
         case kWinMail:
-            DesktopLayout::OpenMessengerGump();
+            DesktopLayout::OpenMessageListGump();
             break;
         case kWinPartyManifest:
             OpenPartyGump();
@@ -428,7 +429,7 @@ void OpenMacroWindow(int32_t window) {
 
 // The window "Minimize" and "Maximize" act on.
 CGump* MinimizeTarget(int32_t window) {
-    if (window == kWinMail) return DesktopLayout::FindMessengerGump();
+    if (window == kWinMail) return CMessageListGump::Instance();
     if (window == kWinPartyChat) return CPartyChatGump::Instance();
     return FindMacroWindowGump(window);
 }

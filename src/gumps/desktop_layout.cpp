@@ -5,6 +5,7 @@
 
 #include "chat/chat_system.h"
 #include "chat/gm_chat_socket.h"
+#include "chat/messenger_windows.h"
 #include "core/app.h"
 #include "core/app_tick.h"
 #include "core/char_data.h"
@@ -154,12 +155,7 @@ bool FindChatGump() {
 
 bool GMChatConnected() { return IsGMChatSocketConnected(); }
 
-CGump* FindMessageList() {
-    GumpWalk walk(CGumpManager::GetFrontGump());
-    while (CGump* g = walk.Next())
-        if (g->IsMessageListBox()) return g;
-    return nullptr;
-}
+CGump* FindMessageList() { return CMessageListGump::Instance(); }
 
 CGump* FindGMChat() {
     GumpWalk walk(CGumpManager::GetFrontGump());
@@ -575,12 +571,12 @@ std::vector<uint8_t> BuildDesktop() {
                 w.U8(g->IsOptionsGump() ? kClientCfg : kFighting);
                 WritePosition(w, g);
                 w.Flag(g->minimized);
-            } else if (g->IsGMChatGump() || g->IsMessengerGump() || g->IsMessageListBox()) {
+            } else if (g->IsGMChatGump() || g == CMessengerMainGump::Instance() || g == CMessageListGump::Instance()) {
                 WindowGeometry geo{g->x, g->y, g->width, g->height, g->minimized ? 1 : 0};
                 uint8_t tag = kGMChat;
                 if (g->IsGMChatGump()) {
                     s.gmChat = geo;
-                } else if (g->IsMessengerGump()) {
+                } else if (g == CMessengerMainGump::Instance()) {
                     s.messenger = geo;
                     tag = kMessenger;
                 } else {
@@ -806,29 +802,30 @@ CGump* OpenMessengerGump() {
         open->BringToFront(false);
         return open;
     }
-    // FIXME: CMessengerMainGump (messenger main window): built at the remembered geometry, or
-    // at (0, 0) in 640 x 480, once the messenger exists.
-    QXReport::message("OpenMessengerGump: the messenger window is not built yet\n");
-    return nullptr;
+    const WindowGeometry& at = g_state.messenger;
+    const bool remembered = at.x != -1;
+    auto* window = remembered ? new CMessengerMainGump(at.x, at.y, at.width, at.height)
+                              : new CMessengerMainGump(0, 0, 640, 480);
+    if (remembered && at.minimized) window->Minimize();
+    GMChatSendLineA(kGMChatPage, MessengerHomePage());
+    return window;
 }
 
 CGump* OpenMessageListGump() {
+    GMChatSendLine(kGMChatMessageList, {});
     if (CGump* open = FindMessageList()) {
         if (open->minimized) open->Restore();
         open->BringToFront(false);
         return open;
     }
-    // FIXME: CMessageListGump (messenger message list): built at the remembered geometry, or at
-    // (120, 90) in 400 x 400, once the messenger exists.
-    QXReport::message("OpenMessageListGump: the message list window is not built yet\n");
-    return nullptr;
+    const WindowGeometry& at = g_state.messageList;
+    const bool remembered = at.x != -1;
+    auto* window = remembered ? new CMessageListGump(at.x, at.y, at.width, at.height)
+                              : new CMessageListGump(120, 90, 400, 400);
+    if (remembered && at.minimized) window->Minimize();
+    return window;
 }
 
-CGump* FindMessengerGump() {
-    GumpWalk walk(CGumpManager::GetFrontGump());
-    while (CGump* g = walk.Next())
-        if (g->IsMessengerGump()) return g;
-    return nullptr;
-}
+CGump* FindMessengerGump() { return CMessengerMainGump::Instance(); }
 
 }  // namespace DesktopLayout

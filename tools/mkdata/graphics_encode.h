@@ -83,6 +83,7 @@ void AddPartyGumpPictures(std::map<int32_t, Picture>& pictures);
 // The chat window's and the GM tools' art (write_chat_art.cpp); it never replaces another's.
 void AddChatGumpPictures(std::map<int32_t, Picture>& pictures);
 void AddMessengerGumpPictures(std::map<int32_t, Picture>& pictures);
+void AddMessengerButtonPictures(std::map<int32_t, Picture>& pictures);
 void AddShopGumpPictures(std::map<int32_t, Picture>& pictures);
 // The tooltip and item properties art (write_itemprops_art.cpp).
 void AddItemPropsGumpPictures(std::map<int32_t, Picture>& pictures);

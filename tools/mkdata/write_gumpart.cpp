@@ -196,6 +196,7 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddCreditsGumpPictures(g);
     AddChatGumpPictures(g);
     AddMessengerGumpPictures(g);
+    AddMessengerButtonPictures(g);
     AddOptionsGumpPictures(g);
     return g;
 }

@@ -180,6 +180,15 @@ std::vector<std::u16string> ShardMailbox::Answer(const std::u16string& line) {
     return {};
 }
 
+void ShardMailbox::GiveBody(int32_t number, const std::u16string& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Message& m : messages_) {
+        if (m.number != number) continue;
+        m.body = body;
+        m.dead = false;
+    }
+}
+
 std::vector<ShardMailbox::Message> ShardMailbox::Messages() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_;

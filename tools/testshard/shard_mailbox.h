@@ -44,6 +44,9 @@ public:
     // The "/s" line the mailbox would answer now (tests push it at a moment of their choosing).
     std::u16string ListLine() const;
 
+    // The message gets this body and "/r" answers with it, not DEAD (a test that reads it).
+    void GiveBody(int32_t number, const std::u16string& body);
+
     // What the mailbox holds now.
     std::vector<Message> Messages() const;
     std::vector<Address> AddressBook() const;
