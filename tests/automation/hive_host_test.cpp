@@ -11,6 +11,7 @@
 
 #include "automation/hive_host.h"
 #include "automation/hive_table.h"
+#include "platform/settings_store.h"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +178,19 @@ TEST_F(HiveHostTest, ARelativeConfiguredPathIsIgnored) {
     host.LoadFrom(Bin(), std::string("relative.so"));
     fs::current_path(before);
     EXPECT_EQ(host.LibraryPath(), own);
+}
+
+TEST_F(HiveHostTest, LoadReadsTheConfiguredPathFromTheSettingsStore) {
+    const std::string configured = Put(HIVE_TEST_LIB_GOOD, fs::path("settings_named") / "server.so");
+    fs::create_directories(root / "settings");
+    qxp::SettingsStore::SetFolderOverride((root / "settings").string());
+    ASSERT_TRUE(qxp::SettingsStore::Set(CHiveHost::kPathSetting, configured));
+    CHiveHost& host = CHiveHost::Instance();
+    const bool loaded = host.Load();
+    qxp::SettingsStore::SetFolderOverride("");
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(host.LibraryPath(), configured);
+    EXPECT_FALSE(IsNullServer(host.GetServer()));
 }
 
 TEST_F(HiveHostTest, LoadRunsOnce) {
