@@ -78,7 +78,7 @@ inline uint32_t WordResult(const std::vector<uint8_t>& reply) {
     return w[4];
 }
 
-// A mode-1 result: the text after 1, 1, 0, 1 (an empty optional for the null text).
+// A mode-1 result: the text after 1, 1, 0, 1 (empty for the null text, with *isNull set).
 inline std::string TextResult(const std::vector<uint8_t>& reply, bool* isNull = nullptr) {
     const std::vector<uint32_t> w = Words(reply);
     if (w.size() < 5 || w[0] != 1 || w[1] != 1 || w[2] != 0 || w[3] != 1) {

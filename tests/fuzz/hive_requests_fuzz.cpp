@@ -12,10 +12,13 @@
 
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
+#include "graphics/font_manager.h"
+#include "graphics/unicode_font.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "world/object_manager.h"
+#include "mkdata/graphics_encode.h"
 #include "world/objects.h"
 
 namespace {
@@ -23,6 +26,15 @@ namespace {
 void IgnoreExit(uint32_t) {}
 
 bool Setup() {
+    // The install's fonts, as the client loads them at start-up: windows that entry 124 opens
+    // draw text.
+    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    static std::vector<uint8_t> unicode[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        unicode[i] = mkdata::MakeUnifont(i);
+        UnicodeSetFontData(i, unicode[i].data(), unicode[i].size());
+    }
     MouseManager::startup();
     CGumpManager::startup();
     CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
@@ -47,6 +59,9 @@ struct Fixture {
                    HiveBlocks::Allocate(64), HiveBlocks::Allocate(2)};
     }
     ~Fixture() {
+        // Windows a request opened or linked (entry 124 may give them fixture objects as
+        // owners) go first, while their owners still live.
+        CGumpManager::CloseAllGumps();
         // What the request did not delete goes now; the handles tell what still lives.
         if (HiveHandles::Resolve(handles[6], HiveHandleKind::Gump)) delete gumps[1];
         if (HiveHandles::Resolve(handles[5], HiveHandleKind::Gump)) delete gumps[0];
