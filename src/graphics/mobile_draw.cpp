@@ -581,7 +581,8 @@ bool ComputeFigureAnimBounds(MobileFigure& f, ScreenRect* out) {
 }
 
 void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
-    const pendingsvc::Services& s = pendingsvc::Get();  // FIXME: CMapGump mode flag, GM tools (see there)
+    // FIXME: GM tools set the highlighted serial and the game area's mode word (see there).
+    const pendingsvc::Services& s = pendingsvc::Get();
     const bool player = IsPlayer(f);
     uint16_t base = f.hue;
     if (base == 0 && Remapped(f.body)) base = RemapDefaultHue(f.body);

@@ -4,7 +4,7 @@
 // in one edit; tests set the values directly. Replace each with its owner once it lands:
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC          -> gump layer
 //   effect sequences attached to objects                              -> CSequence
-//   mode flag of the game area                                         -> CMapGump
+//   mode word of the game area                                         -> GM tools
 //   highlighted serial                                                -> GM tools
 #pragma once
 #include <cstdint>
