@@ -81,9 +81,13 @@ struct Fixture {
 
 }  // namespace
 
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Setup();
-    (void)ready;
     if (size < 1 || size > 70000) return 0;
     const int32_t entry = data[0] % kHiveEntryCount;
     Fixture world;
