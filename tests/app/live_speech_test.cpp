@@ -288,10 +288,19 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
             phase = Phase::SecondTextClick;
             return;
         }
-        case Phase::SecondTextClick:
+        case Phase::SecondTextClick: {
+            // A line that arrived since (a late answer, a number floating up) may have moved or
+            // covered the words: aim again from the start rather than click beside them.
+            CDynamicObj* guard = CObjectManager::FindObject(kGuard);
+            int x = 0, y = 0;
+            if (!guard || !TextPoint(guard->overheadTexts, x, y) || x != guardX || y != guardY) {
+                phase = Phase::ClickGuardText;
+                return;
+            }
             Click(guardX, guardY);
             phase = Phase::WaitSecondAnswer;
             return;
+        }
         case Phase::WaitSecondAnswer: {
             int answers = 0;
             for (const std::string& line : qxtest::JournalLines())
