@@ -8,9 +8,9 @@
 
 #include "gumps/gump.h"
 
-// FIXME: ChatTextBox, ChatScrollBar and ChatBorder (the chat widget family) make up this
-// window's text box, scroll bar and edges once they exist; until then the popup paints its
-// edges and its wrapped text into its own face and scrolls the text by lines itself.
+// FIXME: the popup should be rebuilt on the chat widget family (ChatTextBox, ChatScrollBar,
+// ChatBorder) for its text box, scroll bar and edges; until that move it paints its edges and
+// its wrapped text into its own face and scrolls the text by lines itself.
 class CTextPopupGump : public CGump {
 public:
     static constexpr int32_t kHorizontalEdgeArt = 2700;

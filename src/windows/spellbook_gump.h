@@ -32,8 +32,8 @@ int32_t SpreadOfSpell(int32_t type, int32_t position);
 int32_t MakeOdd(int32_t page);
 }  // namespace SpellbookPages
 
-// FIXME: CBookGump (books) is the family's base: the page counter, click timing, drag, close
-// and draw below move there once it lands, and the two books derive from it.
+// FIXME: the page counter, click timing, drag, close and draw below belong in the books' base
+// class (CBookGump), with both books deriving from it; until that move this family keeps them.
 class CBookFamilyGump : public CGump {
 public:
     ~CBookFamilyGump() override;
