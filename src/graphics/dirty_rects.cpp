@@ -1,7 +1,9 @@
 #include "graphics/dirty_rects.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
@@ -46,6 +48,40 @@ void InvalidateWhole() {
     DirtyRect(ScreenRect{0, 0, ScreenW(), ScreenH()});
     g_dirty.wholeScreen = true;
     std::memset(bb.Pixels(), 0, sizeof(uint16_t) * static_cast<size_t>(bb.PixelCount()));
+}
+
+// Clears a screen rectangle (rows may pass the end of the ring storage).
+void ClearScreenRect(BackBuffer& bb, const ScreenRect& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        bb.ForRowSegment(r.left, y, r.right - r.left, [](uint16_t* dst, int32_t, int32_t n) {
+            std::memset(dst, 0, sizeof(uint16_t) * static_cast<size_t>(n));
+        });
+}
+
+// Moves the picture of the game area (screen rows 0..H-1, columns 0..W-1) by dx, dy; what
+// leaves the game area is dropped, nothing outside it is read or written.
+void MoveGameAreaPixels(BackBuffer& bb, int32_t dx, int32_t dy, int32_t W, int32_t H) {
+    const int32_t count = W - std::abs(dx);
+    const int32_t fromX = dx < 0 ? -dx : 0;
+    const int32_t toX = dx > 0 ? dx : 0;
+    if (count <= 0) return;
+    std::vector<uint16_t> row(static_cast<size_t>(count));
+    auto move = [&](int32_t toY) {
+        const int32_t fromY = toY - dy;
+        bb.ForRowSegment(fromX, fromY, count, [&](uint16_t* src, int32_t offset, int32_t n) {
+            std::memcpy(row.data() + offset, src, sizeof(uint16_t) * static_cast<size_t>(n));
+        });
+        bb.ForRowSegment(toX, toY, count, [&](uint16_t* dst, int32_t offset, int32_t n) {
+            std::memcpy(dst, row.data() + offset, sizeof(uint16_t) * static_cast<size_t>(n));
+        });
+    };
+    // Rows are visited so that none is overwritten before it has been moved.
+    if (dy > 0) {
+        for (int32_t y = H - 1; y >= dy; --y) move(y);
+    } else {
+        for (int32_t y = 0; y < H + dy; ++y) move(y);
+    }
 }
 
 }  // namespace
@@ -170,29 +206,19 @@ void ScrollScreen(int32_t dx, int32_t dy) {
     if (dx == 0 && dy == 0) return;
     BackBuffer& bb = TheBackBuffer();
     if (!bb.Pixels()) return;
-    const int32_t W = ScreenW(), H = ScreenH();
+    const int32_t W = std::min(ScreenW(), bb.Width()), H = std::min(ScreenH(), bb.Height());
     // A scroll by a whole screen or more uncovers everything.
     if (std::abs(dx) >= W || std::abs(dy) >= H) {
         InvalidateScreen();
         return;
     }
-
-    // Clear the pixels the uncovered strips will show, in the new ring position: with the
-    // picture moved by dx, dy, the new screen pixel (x, y) sits where old (x - dx, y - dy) was.
-    const int32_t bw = bb.Width();
-    const int64_t total = bb.PixelCount();
-    int64_t newOffset = int64_t(bb.RingOffset()) - (int64_t(dx) + int64_t(dy) * bw);
-    newOffset %= total;
-    if (newOffset < 0) newOffset += total;
-    bb.SetRingOffset(static_cast<int32_t>(newOffset));
     ++g_changes;
-    auto clearRect = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-        if (left >= right || top >= bottom) return;
-        for (int32_t y = top; y < bottom; ++y)
-            bb.ForRowSegment(left, y, right - left, [](uint16_t* dst, int32_t, int32_t n) {
-                std::memset(dst, 0, sizeof(uint16_t) * static_cast<size_t>(n));
-            });
-    };
+
+    // Only the game area's pixels move. The back buffer is as wide as the window, so turning
+    // the whole ring would carry the world into the columns right of the game area and the
+    // rows below it (and theirs into it); the rows of the game area are moved instead, each
+    // within its own row, through a copy because a row may pass the end of the storage.
+    MoveGameAreaPixels(bb, dx, dy, W, H);
 
     DirtyRectList::ShiftAll(dx, dy);
 
@@ -210,6 +236,7 @@ void ScrollScreen(int32_t dx, int32_t dy) {
         if (dy < 0) strips[n++] = {dx, H + dy, W, H};
         if (dy > 0) strips[n++] = {dx, 0, W, dy};
     }
-    for (int i = 0; i < n; ++i) clearRect(strips[i].left, strips[i].top, strips[i].right, strips[i].bottom);
+    // The uncovered strips are black until the next frame draws them.
+    for (int i = 0; i < n; ++i) ClearScreenRect(bb, strips[i]);
     for (int i = 0; i < n; ++i) DirtyRect(strips[i]);
 }

@@ -4,7 +4,8 @@
 //
 // The back buffer is a ring (BackBuffer): a rectangle that straddles the ring's wrap point is
 // split so that every listed piece is contiguous in buffer memory. Scrolling the view moves
-// the ring offset and marks only the uncovered strips.
+// the game area's pixels (and nothing beside or below it: the buffer is as wide and as high as
+// the window) and marks only the uncovered strips.
 //
 // Main thread only.
 #pragma once
@@ -45,6 +46,6 @@ void DirtyRect_Internal(const ScreenRect* rect);
 void InvalidateScreen();
 // The same even when the whole screen already is invalid.
 void ResetScreen();
-// The picture moved by dx, dy pixels (positive: right, down): shift the ring and mark the
-// uncovered strips.
+// The picture moved by dx, dy pixels (positive: right, down): move the game area's pixels,
+// clear and mark the uncovered strips.
 void ScrollScreen(int32_t dx, int32_t dy);

@@ -8,6 +8,7 @@
 #include "core/data_cache.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "graphics/clear_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
@@ -20,9 +21,9 @@
 #include "world/object_manager.h"
 #include "world/obj_pools.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "world/season_remap.h"
 #include "world/tile_data.h"
+#include "world/update_range.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void UpdateBelowLandCutoff() {
     const int32_t height = g_state.playerZ + 16;
     if (height < landZ) {
         if (!Visibility::BelowLandCutoffOn()) {
-            pendingworld::ClearGameArea();
+            ClearGameArea();
             Visibility::SetBelowLandCutoff(1, height);
             InvalidateScreen();
         } else if (Visibility::BelowLandHeight() != height) {
@@ -314,7 +315,13 @@ void MoveCenterBy(int32_t dx, int32_t dy, int32_t z) {
     g_state.playerZ = z;
     if (CObjectManager::PlayerInWorld()) {
         RefreshWindow();
-        pendingworld::UpdateOutOfRangeColouring();
+        // Out-of-range colouring follows the centre: what entered or left the range with this
+        // step is drawn again in its new look (a wrap above has redrawn everything already).
+        if (GetColorOutOfRange()) {
+            const int32_t range = CObjectManager::GetPlayer()->GetViewRange();
+            InvalidateRangeChanges(g_state.centerX - dx, g_state.centerY - dy, range, g_state.centerX,
+                                   g_state.centerY, range, MarkOutside::No);
+        }
     }
 }
 

@@ -108,10 +108,9 @@ TEST_F(DirtyRects, ScrollMarksTheUncoveredStrips) {
     ScrollScreen(0, 0);
     EXPECT_EQ(DirtyRectList::Count(), 0);
     ScrollScreen(-44, -22);
-    // {596, 0, 640, 480} straddles the moved ring's wrap point (row 457, column 596) and is
-    // split there.
-    EXPECT_TRUE(ListIs({{596, 0, 640, 457}, {596, 457, 640, 480}, {0, 458, 596, 480}}));
-    EXPECT_EQ(TheBackBuffer().RingOffset(), 44 + 22 * 640);
+    EXPECT_TRUE(ListIs({{596, 0, 640, 480}, {0, 458, 596, 480}}));
+    // The game area's pixels were moved; the ring stays where it was.
+    EXPECT_EQ(TheBackBuffer().RingOffset(), 0);
 }
 
 TEST_F(DirtyRects, ScrollStripsForEachDirection) {
@@ -147,7 +146,7 @@ TEST_F(DirtyRects, ScrollStripsForEachDirection) {
     }
 }
 
-TEST_F(DirtyRects, ScrollMovesTheRingAndKeepsThePicture) {
+TEST_F(DirtyRects, ScrollMovesThePictureAndClearsTheStrips) {
     BackBuffer& bb = TheBackBuffer();
     *bb.PixelAt(100, 100) = 0x1234;
     ScrollScreen(10, 5);

@@ -19,6 +19,7 @@
 #include "world/map_manager.h"
 #include "world/movement.h"
 #include "world/obj_pools.h"
+#include "world/update_range.h"
 #include "world_objects_fixture.h"
 
 namespace {
@@ -132,10 +133,53 @@ TEST(MapWindow, StepsAcrossTheWrapSeamShiftTheWindow) {
     EXPECT_EQ(CountLandTilesAt(-19, 100), 1) << "the old west column, still inside the 64 cells";
     EXPECT_EQ(CountLandTilesAt(5119 - 18, 100), 0);
     EXPECT_EQ(LiveLandTiles(), 37 * 38) << "one new column";
-    EXPECT_EQ(pendingworld::Get().rangeColouringUpdates, 1);
     player->Release();
     MapManager::InvalidateBlocks();
     EXPECT_EQ(LiveLandTiles(), 0);
+}
+
+// The part of `r` (clipped to the screen) that the listed dirty rectangles cover, in pixels.
+int64_t DirtyAreaOver(ScreenRect r) {
+    r = r.Intersect(ScreenRect{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()});
+    int64_t area = 0;
+    for (int32_t i = 0; i < DirtyRectList::Count(); ++i) {
+        const ScreenRect c = DirtyRectList::At(i).Intersect(r);
+        if (!c.IsEmpty()) area += int64_t(c.Width()) * c.Height();
+    }
+    return area;
+}
+
+TEST(MapWindow, AStepRedrawsWhatCrossedTheUpdateRangeWhileItIsColoured) {
+    ObjectWorld world;
+    MapRunning map;
+    const bool colouredBefore = GetColorOutOfRange();
+    ObjectWorld::Item(0x0e00, 0, 4);
+    auto* player = new CPlayerMobile(1, 400, 0);
+    CObjectManager::SetPlayer(player);
+    player->PlaceInWorld(100, 100, 0);
+    player->SetViewRange(3);
+    MapManager::SetCenter(100, 100, 0, 0);
+    // Four tiles east of the centre: out of range now, in range after a step east.
+    CObj* crate = NewStaticObj(0x0e00);
+    crate->PlaceInWorld(104, 100, 0);
+    const ScreenRect shown = crate->ScreenRectOf();
+    ASSERT_GT(DirtyAreaOver(shown), 0) << "placed on screen";
+
+    for (const bool coloured : {true, false}) {
+        SetColorOutOfRange(coloured);
+        ComposeFrame();
+        ASSERT_EQ(DirtyRectList::Count(), 0);
+        MapManager::MoveCenterBy(coloured ? 1 : -1, 0, 0);
+        const ScreenRect r = shown.Intersect(ScreenRect{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()});
+        if (coloured)
+            EXPECT_EQ(DirtyAreaOver(shown), int64_t(r.Width()) * r.Height()) << "its look changed with the step";
+        else
+            EXPECT_EQ(DirtyAreaOver(shown), 0) << "without the colouring its look stays";
+    }
+    SetColorOutOfRange(colouredBefore);
+    crate->Release();
+    player->Release();
+    MapManager::InvalidateBlocks();
 }
 
 TEST(MapLines, PlacedBlockersBetweenTheEndsStopALine) {
