@@ -165,6 +165,9 @@ void FillManagerRows(HiveStub* rows) {
     rows[60] = [](CXDRBuffer* b) {
         HiveVoid<HiveGlobal, Obj, uint16_t>(b, [](CObj* o, uint16_t amount) { CObjectManager::GetObject(o, amount); });
     };
+    // The spot query has no world answer to give: every x and y counts as a place the object
+    // manager may use (nothing in the client restricts one), so the answer is 1 by design.
+    // The arguments are still decoded, so a short request is refused like any other.
     rows[61] = [](CXDRBuffer* b) {
         HiveCall<int32_t, HiveGlobal, int32_t, int32_t>(b, [](int32_t x, int32_t y) { return Truth(AlwaysTrue(x, y)); });
     };

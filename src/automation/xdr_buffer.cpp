@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "automation/xdr_types.h"
 
@@ -13,22 +14,42 @@ uint32_t PaddingOf(uint32_t n) { return (4 - n % 4) % 4; }
 
 }  // namespace
 
-CXDRBuffer::CXDRBuffer() : data_(new uint8_t[kInitialCapacity]), capacity_(kInitialCapacity) {}
+CXDRBuffer::CXDRBuffer() = default;
 
-CXDRBuffer::CXDRBuffer(const CXDRBuffer& other)
-    : data_(new uint8_t[other.capacity_]), length_(other.length_), capacity_(other.capacity_), short_(other.short_) {
-    std::memcpy(data_, other.data_, capacity_);
+// A copy holds what the original holds, in a block of just that size.
+CXDRBuffer::CXDRBuffer(const CXDRBuffer& other) : length_(other.length_), short_(other.short_) {
+    if (length_ > 0) {
+        data_ = new uint8_t[static_cast<uint32_t>(length_)];
+        capacity_ = static_cast<uint32_t>(length_);
+        std::memcpy(data_, other.data_, static_cast<size_t>(length_));
+    }
 }
 
 CXDRBuffer& CXDRBuffer::operator=(const CXDRBuffer& other) {
     if (this == &other) return *this;
-    uint8_t* copy = new uint8_t[other.capacity_];
-    std::memcpy(copy, other.data_, other.capacity_);
+    CXDRBuffer copy(other);
+    std::swap(data_, copy.data_);
+    std::swap(length_, copy.length_);
+    std::swap(capacity_, copy.capacity_);
+    std::swap(short_, copy.short_);
+    return *this;
+}
+
+CXDRBuffer::CXDRBuffer(CXDRBuffer&& other) noexcept
+    : data_(other.data_), length_(other.length_), capacity_(other.capacity_), short_(other.short_) {
+    other.data_ = nullptr;
+    other.length_ = 0;
+    other.capacity_ = 0;
+    other.short_ = false;
+}
+
+CXDRBuffer& CXDRBuffer::operator=(CXDRBuffer&& other) noexcept {
+    if (this == &other) return *this;
     delete[] data_;
-    data_ = copy;
-    length_ = other.length_;
-    capacity_ = other.capacity_;
-    short_ = other.short_;
+    data_ = std::exchange(other.data_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    capacity_ = std::exchange(other.capacity_, 0u);
+    short_ = std::exchange(other.short_, false);
     return *this;
 }
 
@@ -43,10 +64,11 @@ void CXDRBuffer::Append(const void* bytes, uint32_t count) {
         return;
     }
     if (needed > capacity_) {
-        uint64_t capacity = capacity_;
+        uint64_t capacity = std::max<uint64_t>(capacity_, kInitialCapacity);
         while (capacity < needed) capacity += std::max<uint64_t>(capacity / 4, 1);
+        capacity = std::min<uint64_t>(capacity, 0x7fffffffu);
         uint8_t* grown = new uint8_t[capacity];
-        std::memcpy(grown, data_, static_cast<size_t>(length_));
+        if (length_ > 0) std::memcpy(grown, data_, static_cast<size_t>(length_));
         delete[] data_;
         data_ = grown;
         capacity_ = static_cast<uint32_t>(capacity);
@@ -59,11 +81,11 @@ int32_t CXDRBuffer::Extract(void* destination, uint32_t count) {
     const uint32_t held = static_cast<uint32_t>(length_);
     const uint32_t taken = std::min(count, held);
     if (destination) {
-        std::memcpy(destination, data_, taken);
+        if (taken > 0) std::memcpy(destination, data_, taken);
         if (taken < count) std::memset(static_cast<uint8_t*>(destination) + taken, 0, count - taken);
     }
     if (taken < count) MarkShort();
-    std::memmove(data_, data_ + taken, held - taken);
+    if (taken > 0 && held > taken) std::memmove(data_, data_ + taken, held - taken);
     length_ = static_cast<int32_t>(held - taken);
     return length_;
 }

@@ -18,14 +18,21 @@ class XDRType;
 
 class CXDRBuffer {
 public:
-    static constexpr uint32_t kInitialCapacity = 1024;
+    // A buffer holds nothing until its first bytes arrive, then starts this small and grows on
+    // demand: a value node of an encoded command is usually one word, and a server message can
+    // carry thousands of nodes.
+    static constexpr uint32_t kInitialCapacity = 16;
 
     CXDRBuffer();
     CXDRBuffer(const CXDRBuffer& other);
     CXDRBuffer& operator=(const CXDRBuffer& other);
+    // A moved-from buffer is empty; lists of value nodes move their buffers when they grow.
+    CXDRBuffer(CXDRBuffer&& other) noexcept;
+    CXDRBuffer& operator=(CXDRBuffer&& other) noexcept;
     virtual ~CXDRBuffer();
 
-    // Adds `count` bytes at the end; no padding. The capacity grows by quarters.
+    // Adds `count` bytes at the end; no padding. The first allocation is at least
+    // kInitialCapacity bytes; after that the capacity grows by quarters.
     void Append(const void* bytes, uint32_t count);
     // Takes `count` bytes from the front into `destination` (discards them when null) and
     // returns the new length. Fewer bytes held than asked: takes them all, zero-fills the rest

@@ -187,9 +187,11 @@ CSequence* CSequence::Current() { return g_rec.current; }
 int32_t CSequence::LiveCount() { return static_cast<int32_t>(g_rec.live.size()); }
 
 void CSequence::HandleRecordingFlag(uint8_t flag) {
+    // A flag out of turn is the server's mistake, and a server can send one per message: it is
+    // logged, never shown as a box the player has to click away.
     if (flag == 0) {
         if (g_rec.recording) {
-            CGumpManager::MessageBox("already sequencing!", nullptr, false, false, false);
+            QXReport::warning("CSequence::HandleRecordingFlag: already sequencing!\n");
             return;
         }
         g_rec.current = new CSequence();
@@ -197,7 +199,7 @@ void CSequence::HandleRecordingFlag(uint8_t flag) {
         return;
     }
     if (!g_rec.recording) {
-        CGumpManager::MessageBox("not sequencing!", nullptr, false, false, false);
+        QXReport::warning("CSequence::HandleRecordingFlag: not sequencing!\n");
         return;
     }
     CSequence* s = g_rec.current;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/qx_report.h"
+#include "graphics/pixel_format.h"
 #include "gumps/gump.h"
 
 namespace {
@@ -36,8 +37,10 @@ bool CGump::CompareWithBitmap(const char* fileName) {
     if (height != bmpHeight || height <= 0 || width <= 0) return false;
     const bool widthMatches = bmpWidth == width || (width % 4 != 0 && bmpWidth == ((width + 3) & ~3));
     if (!widthMatches) return false;
+    // A 24-bit bitmap stores each row padded to a multiple of four bytes.
+    const uint64_t rowBytes = (uint64_t(bmpWidth) * 3u + 3u) & ~uint64_t(3);
     // The picture must hold every row the comparison reads, and the gump's first frame every pixel.
-    const uint64_t needed = uint64_t(dataOffset) + uint64_t(bmpWidth) * uint64_t(bmpHeight) * 3u;
+    const uint64_t needed = uint64_t(dataOffset) + rowBytes * uint64_t(bmpHeight);
     if (needed > file.size()) {
         QXReport::warning("CGump::CompareWithBitmap: '%s' is shorter than its header says\n", fileName);
         return false;
@@ -45,13 +48,18 @@ bool CGump::CompareWithBitmap(const char* fileName) {
     const uint16_t* block = frames[0];
     if (PixelBlockWidth(block) < width || PixelBlockHeight(block) < height) return false;
 
+    // Gump frames hold display pixels: 565 when the display is, else 555. Either widens to
+    // eight bits a channel the same way, so one picture matches the gump in both modes.
+    const bool is565 = PixelFormat::Is565();
     for (int32_t i = 0; i < height; ++i) {
+        const size_t row = size_t(dataOffset) + size_t(height - 1 - i) * size_t(rowBytes);
         for (int32_t j = 0; j < width; ++j) {
-            const size_t at = dataOffset + (size_t(height - 1 - i) * size_t(bmpWidth) + size_t(j)) * 3;
+            const size_t at = row + size_t(j) * 3;
             const uint32_t value = uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 1]) << 8 | file[at];
             if (value == 0) continue;
             const uint16_t p = pixels[size_t(i) * size_t(width) + size_t(j)];
-            const uint32_t wide = (((p >> 10) & 31u) * 8u) << 16 | (((p >> 5) & 31u) * 8u) << 8 | (p & 31u) * 8u;
+            const uint32_t wide = is565 ? (((p >> 11) & 31u) * 8u) << 16 | (((p >> 5) & 63u) * 4u) << 8 | (p & 31u) * 8u
+                                        : (((p >> 10) & 31u) * 8u) << 16 | (((p >> 5) & 31u) * 8u) << 8 | (p & 31u) * 8u;
             if (wide != value) return false;
         }
     }

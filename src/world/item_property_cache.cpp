@@ -1,11 +1,16 @@
 #include "world/item_property_cache.h"
 
+#include <algorithm>
 #include <iterator>
 #include <list>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/language_manager.h"
 #include "core/wide_string.h"
+#include "gumps/gump_manager.h"
 #include "gumps/shop_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -23,11 +28,47 @@ struct Property {
 struct Entry {
     bool hasList = false;
     std::list<Property> properties;
+    // When the entry last changed, on the cache's own counter (oldest makes room first).
+    uint64_t changed = 0;
 };
+
+uint64_t& ChangeCounter() {
+    static uint64_t counter = 0;
+    return counter;
+}
 
 std::map<uint32_t, Entry>& Entries() {
     static std::map<uint32_t, Entry> entries;
     return entries;
+}
+
+// The serials whose entries stay whatever the count: the object in hand and what the open
+// windows show.
+std::set<uint32_t> KeptSerials() {
+    std::set<uint32_t> kept;
+    const DragState& drag = CObjectManager::GetDragState();
+    if (drag.active) kept.insert(drag.serial);
+    if (const uint32_t shown = ItemProps::ShownSerial()) kept.insert(shown);
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        if (!g->IsShopGump()) continue;
+        const CShopGump* shop = static_cast<const CShopGump*>(g);
+        for (int32_t row = 0, rows = shop->RowCount(); row < rows; ++row) kept.insert(shop->RowSerial(row));
+    }
+    return kept;
+}
+
+// Makes room among objects still in the world: erases the `n` entries changed longest ago,
+// except the kept ones.
+void EvictOldest(size_t n) {
+    auto& entries = Entries();
+    const std::set<uint32_t> kept = KeptSerials();
+    std::vector<std::pair<uint64_t, uint32_t>> candidates;
+    candidates.reserve(entries.size());
+    for (const auto& [serial, entry] : entries)
+        if (kept.count(serial) == 0) candidates.emplace_back(entry.changed, serial);
+    n = std::min(n, candidates.size());
+    std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n), candidates.end());
+    for (size_t i = 0; i < n; ++i) entries.erase(candidates[i].second);
 }
 
 const std::list<Property>* ListOf(uint32_t serial) {
@@ -50,10 +91,38 @@ int64_t LeadingInteger(const std::u16string& text) {
     return negative ? -value : value;
 }
 
-// A property's text: its cliloc text with the argument filled in, words capitalized.
+}  // namespace
+
+// The server's argument text made plain for the HTML the lines go into: a backslash makes the
+// next character ordinary there, so each '<' gets one (no tag of the server's opens) and so does
+// each backslash (none escapes the '<' of the markup that follows the argument).
+std::u16string EscapeArgumentForHtml(const std::u16string& argument) {
+    std::u16string out;
+    out.reserve(argument.size());
+    for (char16_t c : argument) {
+        if (c == u'<' || c == u'\\') out.push_back(u'\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+namespace {
+
+// A property's text: its cliloc text (ours, markup allowed) with the server's argument filled
+// in as plain text.
 CWideString PropertyLine(uint32_t cliloc, const std::u16string& argument) {
     CWideString line = LanguageManager::GetClilocString(static_cast<int32_t>(cliloc));
-    if (!argument.empty()) LanguageManager::FormatCliloc(line, argument.c_str(), static_cast<int32_t>(cliloc));
+    if (argument.empty()) return line;
+    LanguageManager::FormatCliloc(line, EscapeArgumentForHtml(argument).c_str(), static_cast<int32_t>(cliloc));
+    // A line cut at its length cap can end inside an escape; its lone backslash goes, so it
+    // cannot make the markup after the line ordinary text.
+    std::u16string text = line.GetText() ? std::u16string(line.GetText()) : std::u16string();
+    size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == u'\\') ++trailing;
+    if (trailing % 2 == 1) {
+        text.pop_back();
+        line.assign(text.c_str());
+    }
     return line;
 }
 
@@ -61,9 +130,13 @@ CWideString PropertyLine(uint32_t cliloc, const std::u16string& argument) {
 
 void AddProperty(uint32_t serial, uint32_t revision, uint32_t cliloc, const std::u16string& text) {
     auto& entries = Entries();
-    if (entries.find(serial) == entries.end() && entries.size() > kMaxEntries) PruneProperties(kPruneCount);
+    if (entries.find(serial) == entries.end() && entries.size() > kMaxEntries) {
+        PruneProperties(kPruneCount);
+        if (entries.size() > kMaxEntries) EvictOldest(kPruneCount);
+    }
     Entry& entry = entries[serial];
     entry.hasList = true;
+    entry.changed = ++ChangeCounter();
     entry.properties.remove_if([cliloc](const Property& p) { return p.cliloc == cliloc; });
     entry.properties.push_back(Property{cliloc, text, revision});
 }

@@ -11,7 +11,11 @@ class CWideString;
 namespace CItemPropertyCache {
 
 // Above this many entries a new serial first prunes `kPruneCount` entries of objects that are
-// gone from the world.
+// gone from the world. When the world itself holds more objects with properties than that,
+// the entries changed longest ago make room (kPruneCount of them at a time), so the cache never
+// holds more than kMaxEntries + 1 entries whatever the server sends. The object in hand and
+// the objects an open window shows (the item-properties window, the rows of a shop) are never
+// made room with; their windows would lose their text.
 constexpr size_t kMaxEntries = 5000;
 constexpr int32_t kPruneCount = 500;
 // The name line that carries an amount in front of the name.
@@ -41,6 +45,9 @@ void BuildTooltip(uint32_t serial, CWideString& out, bool center, bool full);
 // The property lines (all but the first), separated by "<BR>"; "No significant properties..."
 // when there are none, unless `nothingWhenEmpty`.
 void BuildPropertyList(uint32_t serial, CWideString& out, bool center, bool nothingWhenEmpty);
+
+// A server's argument text as plain text inside the HTML of the property lines.
+std::u16string EscapeArgumentForHtml(const std::u16string& argument);
 
 // Forgets everything (tests; a relogin keeps the cache).
 void Reset();

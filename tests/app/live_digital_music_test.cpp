@@ -1,15 +1,16 @@
 // Digital music in the running client: the whole program on a generated install (its
 // "music/digital/CONFIG.TXT" maps the digital song to an MP3 file) against the loopback test
-// shard, which allows digital music in its feature word and asks for that song. The player's
-// own thread fills its buffer; the test pulls the mix as a sound card would and finds the
-// decoded file in it, left and right as the file has them.
+// shard, which allows digital music in its feature word and asks for that song. The player
+// runs in its manual pump mode: each pass the test pulls the mix as a sound card would and
+// then pumps the player as its thread would, so what is heard never depends on how the
+// scheduler treats a thread; the test finds the decoded file in the mix, left and right as
+// the file has them.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/digital_music_player.h"
@@ -42,14 +43,17 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
     Phase phase = Phase::Enter;
     qxtest::WorldEntry entry;
     bool timedOut = false, featureSeen = false, started = false;
-    int pass = 0, startPass = 0;
+    int pass = 0;
     uint32_t trackRate = 0;
     std::vector<int16_t> heard;
 
+    DigitalMusicPlayer::SetPumpMode(DigitalMusicPlayer::PumpMode::Manual);
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
         std::vector<int16_t> mix(size_t{kFramesPerPass} * 2);
         qxp::StepSoundDevice(mix.data(), kFramesPerPass);
+        // The player's thread refills behind the play cursor; here that is one pump per pass.
+        DigitalMusicPlayer::Pump();
         switch (phase) {
         case Phase::Enter:
             if (!entry.Drive([] { return CObjectManager::GetPlayer() != nullptr; })) return;
@@ -57,7 +61,6 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
             phase = Phase::Request;
             return;
         case Phase::Request:
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (MusicManager::GetCurrentSong() != mkdata::kDigitalSong || !DigitalMusicPlayer::IsPlaying()) {
                 // A song the client started itself keeps playing for ten seconds: ask again
                 // every two seconds until the shard's song replaces it.
@@ -69,18 +72,18 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
                 return;
             }
             started = true;
-            startPass = pass;
             if (const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack()) trackRate = t->buffer->GetFrequency();
             phase = Phase::Fading;
             return;
         case Phase::Fading:
-            // Two seconds of fade-in on the program's clock, then the ring turns over once.
-            if (pass < startPass + 60) return;
+            // Two seconds of fade-in on the program's clock, while the song it replaced fades
+            // out: listen once the song plays steadily and alone.
+            if (const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack();
+                !t || t->state.load() != DigitalMusicTrack::kSteady || DigitalMusicPlayer::TrackCount() != 1)
+                return;
             phase = Phase::Listen;
             return;
         case Phase::Listen:
-            // The player's thread runs in real time: give it a moment to refill behind the mix.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             heard.insert(heard.end(), mix.begin(), mix.end());
             if (heard.size() < 2 * 4096) return;
             phase = Phase::Done;

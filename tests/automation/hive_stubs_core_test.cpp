@@ -13,6 +13,7 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -243,9 +244,31 @@ TEST_F(HiveCoreStubsTest, EquipAndReadTheLayer) {
 }
 
 TEST_F(HiveCoreStubsTest, ObjectManagerQueries) {
+    // Entry 61 answers 1 for every spot (see the stub), but it still reads both of its
+    // arguments: a request that lacks one is refused rather than answered.
     for (int32_t xy : {0, -1, 12345}) EXPECT_EQ(Call(61).Int(xy).Int(-xy).Value(), 1);
+    EXPECT_TRUE(Call(61).Int(7).Refused()) << "the y argument is missing";
+    EXPECT_TRUE(Call(61).Int(7).Text("8").Refused()) << "the y argument is text";
     EXPECT_EQ(Call(65).Value(), 0) << "nothing placed";
-    EXPECT_EQ(Call(62).Int(0x0e01).Value(), Call(62).Int(0x0e01).Value());
+
+    // Entries 62 and 63 read the tile data's flags of the graphic they are given.
+    TileData::Clear();
+    TileDataItem chest{};
+    chest.flags = kTileContainer;
+    TileData::SetItemRecord(0x0e01, chest);
+    TileDataItem map{};
+    map.flags = kTileMap;
+    TileData::SetItemRecord(0x14eb, map);
+    const struct {
+        int32_t entry;
+        int32_t graphic;
+        int32_t expected;
+    } cases[] = {
+        {62, 0x0e01, 1}, {62, 0x14eb, 0}, {62, 0x0e00, 0},
+        {63, 0x14eb, 1}, {63, 0x0e01, 0}, {63, 0x0e00, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Call(c.entry).Int(c.graphic).Value(), c.expected) << c.entry << " " << c.graphic;
+    TileData::Clear();
 }
 
 TEST_F(HiveCoreStubsTest, GlobalStateReads) {

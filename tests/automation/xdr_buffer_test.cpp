@@ -82,20 +82,21 @@ TEST(XdrBuffer, PopIntReadsBigEndianAndRemovesFromTheFront) {
     EXPECT_FALSE(b.Short());
 }
 
-TEST(XdrBuffer, CapacityGrowsByQuarters) {
+TEST(XdrBuffer, CapacityStartsSmallAndGrowsByQuarters) {
     const struct {
         std::vector<uint32_t> appends;
         uint32_t capacity;
     } cases[] = {
-        {{}, 1024},
-        {{1024}, 1024},
-        {{1024, 1}, 1280},
-        {{1025}, 1280},
-        {{1280}, 1280},
-        {{1281}, 1600},
-        {{2000}, 2000},
-        {{2001}, 2500},
-        {{1000, 1000, 1000}, 3125},
+        {{}, 0},
+        {{0}, 0},
+        {{1}, 16},
+        {{4}, 16},
+        {{16}, 16},
+        {{16, 1}, 20},
+        {{17}, 20},
+        {{21}, 25},
+        {{1024}, 1035},
+        {{1000, 1000, 1000}, 3156},
     };
     for (const auto& c : cases) {
         CXDRBuffer b;
@@ -157,7 +158,7 @@ TEST(XdrBuffer, CopiesAreIndependent) {
 
     CXDRBuffer copy(a);
     EXPECT_EQ(Bytes(copy), Bytes(a));
-    EXPECT_EQ(copy.GetCapacity(), a.GetCapacity());
+    EXPECT_EQ(copy.GetCapacity(), static_cast<uint32_t>(a.GetLength())) << "a copy holds no spare room";
     EXPECT_EQ(copy.GetLength(), a.GetLength());
 
     copy.PushInt(5);
@@ -188,7 +189,7 @@ TEST(XdrWriteBuffer, BehavesAsItsBase) {
     CXDRWriteBuffer w;
     w.PushInt(3).PushString("ab");
     EXPECT_EQ(Bytes(w), (std::vector<uint8_t>{0, 0, 0, 3, 0, 0, 0, 2, 'a', 'b', 0, 0}));
-    EXPECT_EQ(w.GetCapacity(), CXDRBuffer::kInitialCapacity);
+    EXPECT_EQ(w.GetCapacity(), CXDRBuffer::kInitialCapacity);  // 12 bytes fit the first block
 }
 
 }  // namespace

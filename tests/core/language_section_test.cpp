@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -315,13 +317,43 @@ TEST(LanguageSection, LyingInnerSizesNeverReadOutsideTheFile) {
     auto data = ThreeStrings(2);
     data.frameTimes = {0, 1, 2, 3, 4, 5};
     const auto good = mkdata::BuildLanguageSection(data);
-    // Corrupt each size byte of every block header in turn (the sanitizers watch the reads).
+    // Where the block headers of the good image are: a FORM's children start after its type
+    // word, a chunk is skipped whole (padded to an even size).
+    std::vector<size_t> headers;
+    const auto be32 = [&](size_t at) {
+        return static_cast<size_t>(good[at]) << 24 | static_cast<size_t>(good[at + 1]) << 16 |
+               static_cast<size_t>(good[at + 2]) << 8 | good[at + 3];
+    };
+    for (size_t at = 0; at + 8 <= good.size();) {
+        headers.push_back(at);
+        if (std::memcmp(&good[at], "FORM", 4) == 0) {
+            at += 12;
+        } else {
+            const size_t size = be32(at + 4);
+            at += 8 + size + (size & 1);
+        }
+    }
+    ASSERT_GE(headers.size(), 5u) << "two FORMs, the info, text and time chunks";
+
+    // Corrupt the size bytes at every offset in turn (the sanitizers watch the reads). A header
+    // whose size now reaches past its parent is a fatal report about that size; a corruption
+    // anywhere else either fails the load or leaves a section whose strings can all be read.
     for (size_t pos = 0; pos + 8 <= good.size(); ++pos) {
+        SCOPED_TRACE(pos);
         auto bad = good;
         bad[pos + 4] ^= 0x40;
         bad[pos + 7] ^= 0x05;
         LanguageSection s;
-        qxtest::EndsInFatal([&] { s.loadFromImage(bad.data(), bad.size(), "bad", "bad"); });
+        bool loaded = false;
+        const bool fatal = qxtest::EndsInFatal([&] { loaded = s.loadFromImage(bad.data(), bad.size(), "bad", "bad"); });
+        EXPECT_NE(fatal, loaded);
+        if (std::find(headers.begin(), headers.end(), pos) != headers.end()) {
+            EXPECT_TRUE(fatal) << "a lying header size was accepted";
+            EXPECT_NE(qxtest::LastFatalText().find("size does not fit inside its parent"), std::string::npos)
+                << qxtest::LastFatalText();
+        } else if (loaded) {
+            for (int32_t i = 0; i < s.getStringCount(); ++i) s.getStr(i, false);
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 #include "world/pending_objmgr_services.h"
 #include "world/tile_data.h"
 #include "support/journal_lines.h"
+#include "support/report_capture.h"
 #include "world_fixture.h"
 
 namespace {
@@ -406,12 +407,14 @@ TEST_F(EffectsTest, ImmediateStepsPlayEveryRepeatAtOnce) {
 }
 
 TEST_F(EffectsTest, RecordingMessagesOutOfTurn) {
+    qxtest::ReportCapture capture;
     CSequence::HandleRecordingFlag(1);
-    EXPECT_EQ(FrontBoxText(), "not sequencing!");
+    EXPECT_TRUE(capture.contains("CSequence::HandleRecordingFlag: not sequencing!"));
     CSequence::HandleRecordingFlag(0);
     CSequence* first = CSequence::Current();
     CSequence::HandleRecordingFlag(0);
-    EXPECT_EQ(FrontBoxText(), "already sequencing!");
+    EXPECT_TRUE(capture.contains("CSequence::HandleRecordingFlag: already sequencing!"));
+    EXPECT_EQ(FrontBoxText(), "") << "a log line, not a box";
     EXPECT_EQ(CSequence::Current(), first) << "still recording into the same one";
     CSequence::HandleRecordingFlag(1);
 }

@@ -1,11 +1,13 @@
 // Comparing a gump's pixels with a reference picture (24-bit bitmap files written here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "graphics/pixel_format.h"
 #include "gump_fixture.h"
 #include "support/temp_install.h"
 
@@ -19,12 +21,15 @@ void PutU32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// A bitmap of `w` x `h` 24-bit pixels (rows bottom-up, w * 3 bytes each, as the comparison reads
-// them); pixel(row from the top, column) gives 0xRRGGBB.
+// A bitmap of `w` x `h` 24-bit pixels as bitmap files store them: rows bottom-up, each padded
+// to a multiple of four bytes; pixel(row from the top, column) gives 0xRRGGBB. The padding bytes
+// are `pad` (a file may hold anything there).
 template <typename Pixel>
-std::vector<unsigned char> MakeBitmap(int32_t w, int32_t h, Pixel pixel) {
+std::vector<unsigned char> MakeBitmap(int32_t w, int32_t h, Pixel pixel, unsigned char pad = 0) {
     const size_t offset = 54;
-    std::vector<unsigned char> b(offset + size_t(w) * h * 3, 0);
+    const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t(3);
+    std::vector<unsigned char> b(offset + rowBytes * h, pad);
+    std::fill(b.begin(), b.begin() + offset, 0);
     b[0] = 'B';
     b[1] = 'M';
     PutU32(b, 2, uint32_t(b.size()));
@@ -35,7 +40,7 @@ std::vector<unsigned char> MakeBitmap(int32_t w, int32_t h, Pixel pixel) {
     for (int32_t row = 0; row < h; ++row) {
         for (int32_t col = 0; col < w; ++col) {
             const uint32_t v = pixel(row, col);
-            const size_t at = offset + (size_t(h - 1 - row) * w + col) * 3;
+            const size_t at = offset + size_t(h - 1 - row) * rowBytes + size_t(col) * 3;
             b[at] = static_cast<unsigned char>(v);
             b[at + 1] = static_cast<unsigned char>(v >> 8);
             b[at + 2] = static_cast<unsigned char>(v >> 16);
@@ -84,6 +89,42 @@ TEST_F(CompareWithBitmapTest, WidthRulesAndSizeMismatch) {
     TestGump* even = MakeGump(100, 3);
     EXPECT_FALSE(even->CompareWithBitmap(Write("w104b.bmp", MakeBitmap(104, 3, same)).c_str()));
     EXPECT_FALSE(even->CompareWithBitmap(Write("h4.bmp", MakeBitmap(100, 4, same)).c_str()));
+}
+
+TEST_F(CompareWithBitmapTest, RowsOfAWidthThatIsNoMultipleOfFourAreReadPastTheirPadding) {
+    // 7 pixels make 21 bytes a row, stored as 24: every row after the first starts 3 bytes
+    // further on than an unpadded reading puts it.
+    for (const int32_t w : {5, 6, 7, 9}) {
+        SCOPED_TRACE(w);
+        TestGump* g = MakeGump(w, 6);
+        const auto same = [](int32_t r, int32_t c) { return Widen(PixelOf(r, c)); };
+        EXPECT_TRUE(g->CompareWithBitmap(Write("padded.bmp", MakeBitmap(w, 6, same, 0xee)).c_str()));
+        EXPECT_FALSE(g->CompareWithBitmap(Write("off.bmp", MakeBitmap(w, 6, [&](int32_t r, int32_t c) {
+            return r == 5 && c == w - 1 ? same(r, c) ^ 8u : same(r, c);
+        })).c_str())) << "the last pixel of the last row is read";
+    }
+}
+
+TEST_F(CompareWithBitmapTest, GumpPixelsAreReadInTheDisplaysFormat) {
+    // In a 565 display the gump's frame holds 565 pixels; the picture taken from it widens the
+    // same, so it matches there and only there.
+    const auto same = [](int32_t r, int32_t c) { return Widen(PixelOf(r, c)); };
+    const std::string picture = Write("picture.bmp", MakeBitmap(7, 4, same));
+    TestGump* g555 = MakeGump(7, 4);
+    EXPECT_TRUE(g555->CompareWithBitmap(picture.c_str()));
+    TestGump* g565 = MakeGump(7, 4);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 7; ++c) g565->SetPixel(c, r, PixelFormat::To565(PixelOf(r, c)));
+    PixelFormat::Set565(true);
+    EXPECT_TRUE(g565->CompareWithBitmap(picture.c_str()));
+    EXPECT_FALSE(g555->CompareWithBitmap(picture.c_str()));
+    PixelFormat::Set565(false);
+    EXPECT_FALSE(g565->CompareWithBitmap(picture.c_str()));
+    // A 565 pixel whose lowest green bit is set has no 555 twin: it widens to its own value.
+    g565->SetPixel(0, 0, uint16_t(PixelFormat::To565(PixelOf(0, 0)) | 0x20));
+    PixelFormat::Set565(true);
+    EXPECT_FALSE(g565->CompareWithBitmap(picture.c_str()));
+    PixelFormat::Set565(false);
 }
 
 TEST_F(CompareWithBitmapTest, MissingOrMalformedFilesAndGumpsWithoutPixels) {

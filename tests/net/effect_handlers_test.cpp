@@ -18,6 +18,7 @@
 #include "gumps/mouse_manager.h"
 #include "net/effect_handlers.h"
 #include "net/message_length_table.h"
+#include "support/report_capture.h"
 #include "testshard/shard_effects.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -189,8 +190,27 @@ TEST_F(EffectHandlers, DragEffectsNeverTurnOrExplode) {
 }
 
 TEST_F(EffectHandlers, SequenceFlags) {
+    {
+        // A stream of flags out of turn is logged line by line and opens nothing.
+        qxtest::ReportCapture capture;
+        for (int i = 0; i < 200; ++i) HandleSequence(M(0x7B).u8(1 + i % 255).data());
+        EXPECT_EQ(capture.count("not sequencing!"), 200u);
+        const auto boxes = [] {
+            int n = 0;
+            for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) n += g->IsWaitingGump() ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(boxes(), 0) << "no box for the player to click away";
+        EXPECT_FALSE(CSequence::IsRecording());
+        HandleSequence(M(0x7B).u8(0).data());
+        for (int i = 0; i < 200; ++i) HandleSequence(M(0x7B).u8(0).data());
+        EXPECT_EQ(capture.count("already sequencing!"), 200u);
+        EXPECT_EQ(boxes(), 0);
+        EXPECT_TRUE(CSequence::IsRecording());
+        HandleSequence(M(0x7B).u8(1).data());
+    }
     HandleSequence(M(0x7B).u8(1).data());
-    EXPECT_EQ(FrontBoxText(), "not sequencing!");
+    EXPECT_EQ(FrontBoxText(), "");
     EXPECT_FALSE(CSequence::IsRecording());
     HandleSequence(M(0x7B).u8(0).data());
     EXPECT_TRUE(CSequence::IsRecording());

@@ -144,6 +144,35 @@ TEST(EncodedValues, ServerListsOfEveryTypeNestedSkippedAndCut) {
     EXPECT_LE(depth, kMaxEncodedDepth);
 }
 
+// The bytes the value tree keeps for its nodes, spare room included.
+size_t HeldBytes(const std::vector<CEncodedValue>& list) {
+    size_t n = 0;
+    for (const CEncodedValue& v : list) n += v.value.GetCapacity() + HeldBytes(v.children);
+    return n;
+}
+
+TEST(EncodedValues, AMessageOfTinyNodesKeepsMemoryInProportionToItsSize) {
+    // The largest message a server can send, filled with the smallest nodes of each kind: the
+    // tree keeps a few bytes per message byte, not a block per node.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> node;
+    } cases[] = {
+        {"empty lists", {5, 7}},
+        {"integers", {0, 0, 0, 0, 1}},
+        {"empty byte strings", {1, 0, 0}},
+        {"one-character texts", {2, 0, 1, 0, 'a'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> message;
+        while (message.size() + c.node.size() <= 0xFFF0) message.insert(message.end(), c.node.begin(), c.node.end());
+        const auto list = Read(message);
+        ASSERT_EQ(list.size(), message.size() / c.node.size());
+        EXPECT_LE(HeldBytes(list), 4 * message.size());
+    }
+}
+
 TEST(EncodedValues, ClientCommandsWriteTheirPairsThenTheEndByte) {
     PacketBuffer msg;
     BuildEncodedCommand(msg, 0x11223344, 0x0A, {EncodedArg::Integer(5), EncodedArg::Text(u"hi")});

@@ -75,6 +75,24 @@ TEST_F(ItemPropsTest, TitleColoursFollowTheNotorietyHue) {
     for (const auto& [hue, colour] : cases) EXPECT_EQ(ItemProps::TitleColourForHue(hue), colour) << hue;
 }
 
+TEST_F(ItemPropsTest, TheShownObjectKeepsItsPropertiesWhenTheCacheMakesRoom) {
+    Mode(ItemProps::kFollowMouse);
+    ItemProps::ShowForObject(kSword, false, false);
+    clock.advance(ItemProps::kHoverDelayMs);
+    ItemProps::Update();
+    ASSERT_EQ(ItemProps::ShownSerial(), kSword);
+    // Objects with properties fill the player's pack past the cache's cap; the sword's entry is
+    // the oldest but its window is open.
+    for (uint32_t i = 0; i < 2 * CItemPropertyCache::kMaxEntries; ++i) {
+        const uint32_t serial = 0x40100000 + i;
+        CObjectManager::AddToContainer(serial, 0x0F5E, 0, 1, 10, 10, player.player->serial, 0);
+        CItemPropertyCache::AddProperty(serial, 1, 1050039, u"1\tdagger");
+    }
+    EXPECT_LE(CItemPropertyCache::CountEntries(), CItemPropertyCache::kMaxEntries + 1);
+    EXPECT_EQ(CItemPropertyCache::CountProperties(kSword), 4);
+    EXPECT_EQ(CItemPropertyCache::CountProperties(kShield), 0) << "older, and in no window";
+}
+
 TEST_F(ItemPropsTest, HoveringShowsOnlyAfterTheDelayAndAtTheMouse) {
     Mode(ItemProps::kFollowMouse);
     MouseManager::SetPosition(620, 200);

@@ -2,10 +2,14 @@
 // objects (never the one in hand), and the name line and property lines as HTML text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "core/language_manager.h"
 #include "core/wide_string.h"
+#include "gumps/html_document.h"
 #include "mkdata/write_language.h"
 #include "objmgr_fixture.h"
 #include "world/item_property_cache.h"
@@ -112,6 +116,55 @@ TEST_F(ItemPropertyCacheTest, AStrengthRequirementAboveThePlayersStrengthIsRed) 
     }
 }
 
+TEST_F(ItemPropertyCacheTest, ServerArgumentsStayPlainTextInTheHtml) {
+    // Whatever the server puts in an argument, the parsed name and property lines have the
+    // runs' looks of a plain argument, hold no link, and the lines after it still show.
+    struct Look {
+        int32_t colour, style, link;
+        bool operator<(const Look& o) const { return std::tie(colour, style, link) < std::tie(o.colour, o.style, o.link); }
+    };
+    const auto parse = [](const std::u16string& argument, bool tooltip, std::set<Look>& looks) {
+        Cache::Reset();
+        Cache::AddProperty(kSword, 1, kName, argument);
+        Cache::AddProperty(kSword, 1, kWeight, argument);
+        Cache::AddProperty(kSword, 1, kDurability, argument + u"\t" + argument);
+        CWideString html;
+        if (tooltip) Cache::BuildTooltip(kSword, html, true, false);
+        else Cache::BuildPropertyList(kSword, html, true, false);
+        HTMLDocument doc(html.GetText(), 0, 0x7FFF);
+        std::u16string shown;
+        for (const auto& run : doc.runs) {
+            looks.insert(Look{run->colour, run->style, run->link});
+            shown += run->text;
+        }
+        EXPECT_EQ(doc.LinkCount(), 0);
+        return shown;
+    };
+    const struct {
+        const char* name;
+        std::u16string argument;
+    } cases[] = {
+        {"a colour tag", u"<BASEFONT COLOR=#FF0000>red"},
+        {"a link", u"<A HREF=\"http://x\">click</A>"},
+        {"bold", u"<B>bold"},
+        {"a closing tag that would end the parse", u"</CENTER>tail"},
+        {"a backslash swallowing the markup after it", u"name\\"},
+        {"escaped-looking text", u"\\<B>bold"},
+    };
+    for (bool tooltip : {true, false}) {
+        std::set<Look> plain;
+        parse(u"plain", tooltip, plain);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tooltip ? " (name line)" : " (property lines)"));
+            std::set<Look> looks;
+            const std::u16string shown = parse(c.argument, tooltip, looks);
+            for (const Look& l : looks) EXPECT_EQ(plain.count(l), 1u) << l.colour << " " << l.style << " " << l.link;
+            if (!tooltip) EXPECT_NE(shown.find(u"Durability"), std::u16string::npos);
+        }
+    }
+    EXPECT_EQ(Cache::EscapeArgumentForHtml(u"a<b\\c>d"), u"a\\<b\\\\c>d");
+}
+
 TEST_F(ItemPropertyCacheTest, AKnownNumberMovesToTheEndWithItsNewText) {
     Cache::AddProperty(kSword, 1, kName, u"sword");
     Cache::AddProperty(kSword, 1, kWeight, u"3");
@@ -155,6 +208,45 @@ TEST_F(ItemPropertyCacheTest, AFullCachePrunesGoneObjectsButNeverTheOneInHand) {
     EXPECT_EQ(Cache::CountProperties(0x40000002), 1);
     EXPECT_EQ(Cache::CountProperties(0x40001000), 0);
     EXPECT_EQ(Cache::CountProperties(0x40001000 + Cache::kPruneCount), 1);
+}
+
+TEST_F(ItemPropertyCacheTest, AWorldFullOfObjectsWithPropertiesNeverGrowsTheCachePastItsCap) {
+    // A server that puts ever more objects with properties into the world: none is gone, so the
+    // pruning of gone objects frees nothing; the oldest entries make room instead, never the
+    // object in hand.
+    CDynamicObj* held = Item(0x40000001, kPlain);
+    Cache::AddProperty(0x40000001, 1, kName, u"held");
+    CObjectManager::GetObject(held, 0);
+    ASSERT_TRUE(CObjectManager::GetDragState().active);
+    const uint32_t total = 3 * static_cast<uint32_t>(Cache::kMaxEntries);
+    // Spread over the cells around the player, as a crowded town would be.
+    const auto Where = [this](uint32_t serial) {
+        const int32_t n = static_cast<int32_t>(serial & 0xffff);
+        return Item(serial, kPlain, kCentre - 8 + n % 17, kCentre - 8 + (n / 17) % 17);
+    };
+    size_t most = 0;
+    for (uint32_t i = 0; i < total; ++i) {
+        const uint32_t serial = 0x40010000 + i;
+        ASSERT_NE(Where(serial), nullptr);
+        Cache::AddProperty(serial, 1, kName, u"here");
+        most = std::max(most, Cache::CountEntries());
+    }
+    EXPECT_LE(most, Cache::kMaxEntries + 1);
+    EXPECT_EQ(Cache::CountProperties(0x40000001), 1) << "the object in hand keeps its entry";
+    EXPECT_EQ(Cache::CountProperties(0x40010000 + total - 1), 1) << "the newest stays";
+    EXPECT_EQ(Cache::CountProperties(0x40010000), 0) << "the oldest made room";
+
+    // An entry changed lately is younger than its serial: it stays while older ones go.
+    uint32_t oldest = 0x40010000;
+    while (Cache::CountProperties(oldest) == 0) ++oldest;
+    Cache::AddProperty(oldest, 2, kName, u"renamed");
+    for (uint32_t i = 0; i < Cache::kMaxEntries / 2; ++i) {
+        const uint32_t serial = 0x40020000 + i;
+        ASSERT_NE(Where(serial), nullptr);
+        Cache::AddProperty(serial, 1, kName, u"here");
+    }
+    EXPECT_EQ(Cache::CountProperties(oldest), 1);
+    EXPECT_EQ(Cache::CountProperties(oldest + 1), 0);
 }
 
 }  // namespace
