@@ -1,5 +1,8 @@
 #include "core/qx_report.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/named_mutex.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -39,18 +43,30 @@ void Emit(int32_t level, const char* caption, const char* format, va_list args) 
     QXReport::outputText(caption, format, args);
 }
 
-// Opens a log file of the given pattern with the instance count and reports the outcome.
+// Opens a log file of the given pattern with the instance count and reports the outcome. The
+// file goes to the user's state folder, never the folder the client was started from (which
+// may be the install, a shared folder or anything else).
 void OpenLogFile(const char* pattern) {
     char name[64];
     std::snprintf(name, sizeof(name), pattern, g_state.instanceCount);
     if (g_state.logFile) std::fclose(g_state.logFile);
-    g_state.logFile = std::fopen(name, "w");
+    g_state.logFile = nullptr;
+    const std::string folder = qxp::UserStateFolder();
+    const std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
+    if (!folder.empty()) {
+        // Owner-only, and never through a link someone left in its place.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            g_state.logFile = ::fdopen(fd, "w");
+            if (!g_state.logFile) ::close(fd);
+        }
+    }
     if (g_state.logFile) {
-        g_state.logFileName = name;
-        QXReport::message("QXReport: created file '%s' for writing.\n", name);
+        g_state.logFileName = path;
+        QXReport::message("QXReport: created file '%s' for writing.\n", path.c_str());
     } else {
         g_state.logFileName.clear();
-        QXReport::warning("QXReport: cannot open file '%s' for writing.\n", name);
+        QXReport::warning("QXReport: cannot open file '%s' for writing.\n", path.c_str());
     }
 }
 

@@ -20,10 +20,11 @@ public:
     };
     static constexpr int kBufferSize = 2048;  // a report is cut to 2047 characters
 
-    // Opens the log file "QXReport%d.log" in the working folder (created empty; no report
-    // text is ever written to it) and counts the other running clients through the named
-    // mutex "QXReport::startup". Called first at start-up, and by any report made before a
-    // start or after a stop (then the errata file "QXErrata%d.log" is opened, once).
+    // Opens the log file "QXReport%d.log" in the user's state folder (qxp::UserStateFolder;
+    // created empty and owner-only; no report text is ever written to it; without that
+    // folder there is no file) and counts the other running clients through the named mutex
+    // "QXReport::startup". Called first at start-up, and by any report made before a start or
+    // after a stop (then the errata file "QXErrata%d.log" is opened, once).
     static void start();
     // Closes the log file.
     static void stop();
@@ -41,7 +42,7 @@ public:
 
     // The number of other clients running when this one started (0 or 1).
     static int32_t getInstanceCount();
-    // The open log or errata file's name, empty when none is open (tests and diagnostics).
+    // The open log or errata file's path, empty when none is open (tests and diagnostics).
     static const char* logFileName();
 
     // The text of the last report (the report buffer) and the level word it was sent with.

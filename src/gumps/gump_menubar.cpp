@@ -32,6 +32,11 @@ struct TooltipTracking {
     CGump* lastGump = nullptr;
     CWideString lastText;
     uint32_t since = 0;
+    // A mouse button was pressed since the pointer came to this gump and text: the tooltip
+    // stays away until the pointer leaves them.
+    bool dismissed = false;
+    // The text of the tooltip the last draw call made, empty when it made none.
+    CWideString shown;
 };
 TooltipTracking g_tooltip;
 
@@ -48,6 +53,8 @@ struct BarButton {
     int32_t cliloc;  // 0: the caption "< ? >"
     ButtonCallback action;
 };
+// Each button has a tooltip of its own (CMenuBarGump::kFirstTooltip + its place): four of them
+// share one art and three another, so the art's text could not say what any of them does.
 constexpr BarButton kButtons[7] = {
     {2443, 3000430, &OpenRadar},  {2445, 3001020, &OpenPaperdoll}, {2445, 3000431, &OpenBackpack},
     {2445, 3000129, &OpenJournal}, {2443, 3000130, &OpenSkills},    {2443, 3000134, &AskForHelp},
@@ -75,9 +82,11 @@ CMenuBarGump::CMenuBarGump() {
     expand = new CToggleControlGump(5, 3, this, 5537, 5540, 0, 902, "", true, 5537, 5540);
     CGumpManager::AddGump(expand, this, 1);
     int32_t bx = 30;
+    int32_t tooltip = kFirstTooltip;
     for (const BarButton& b : kButtons) {
         auto* button = new CTextButtonGump(bx, 1, this, kPushButton, 0, b.action, b.art, b.art, false);
         button->hoverArt = b.art;
+        button->tooltipTextNumber = tooltip++;
         if (b.cliloc != 0)
             button->SetTextFromCliloc(b.cliloc);
         else
@@ -147,6 +156,7 @@ void KeepMenuBar() {
 }
 
 CGump* MakeTooltip() {
+    g_tooltip.shown = CWideString(u"");
     if (Options().useToolTips == 0) return nullptr;
     int32_t px = 0, py = 0, cw = 0, ch = 0;
     MouseManager::GetPosition(px, py);
@@ -160,8 +170,10 @@ CGump* MakeTooltip() {
         g_tooltip.lastGump = g;
         g_tooltip.lastText = text;
         g_tooltip.since = now;
+        g_tooltip.dismissed = false;
         return nullptr;
     }
+    if (g_tooltip.dismissed) return nullptr;
     if (uint32_t(now - g_tooltip.since) <= uint32_t(std::max(Options().toolTipPreDelay, 0)) || text.isEmpty()) return nullptr;
     auto* tip = new CTooltipGump(0, 0, text);
     int32_t tx, ty;
@@ -175,6 +187,7 @@ CGump* MakeTooltip() {
     if (tx < gumpsvc::WindowWidth() && ty < gumpsvc::WindowHeight()) {
         tip->x = tx;
         tip->y = ty;
+        g_tooltip.shown = text;
         return tip;
     }
     delete tip;
@@ -182,5 +195,9 @@ CGump* MakeTooltip() {
 }
 
 void ResetTooltip() { g_tooltip = TooltipTracking{}; }
+
+void DismissTooltip() { g_tooltip.dismissed = true; }
+
+const CWideString& ShownTooltipText() { return g_tooltip.shown; }
 
 }  // namespace gumpdraw

@@ -12,6 +12,9 @@ class CToggleControlGump;
 
 class CMenuBarGump : public CGump {
 public:
+    // The gump texts of the buttons' tooltips, one a button from the left.
+    static constexpr int32_t kFirstTooltip = 100070;
+
     CMenuBarGump();
     ~CMenuBarGump() override;
 
@@ -37,4 +40,9 @@ void KeepMenuBar();
 CGump* MakeTooltip();
 // Forget the tooltip tracking (manager shutdown).
 void ResetTooltip();
+// A mouse button went down: the tooltip goes, and comes back only once the pointer has left
+// the gump it belongs to.
+void DismissTooltip();
+// The text of the tooltip the last frame showed; empty when it showed none.
+const CWideString& ShownTooltipText();
 }  // namespace gumpdraw

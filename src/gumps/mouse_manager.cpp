@@ -13,6 +13,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_state.h"
 #include "gumps/text_popup_gump.h"
@@ -236,6 +237,7 @@ void MouseManager::GetWorldPositionAt(int32_t x, int32_t y, int32_t& worldX, int
 
 void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     S().leftDown = true;
+    gumpdraw::DismissTooltip();
     int32_t px, py;
     ButtonStart(x, y, px, py);
     S().pressedObject = 0;
@@ -298,6 +300,7 @@ CGump* MouseManager::GetRightClickGump(int32_t px, int32_t py) {
 
 void MouseManager::OnRButtonDown(int32_t x, int32_t y) {
     S().rightDown = true;
+    gumpdraw::DismissTooltip();
     int32_t px, py;
     ButtonStart(x, y, px, py);
     if (S().capture == nullptr) S().capture = GetRightClickGump(px, py);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/debug_output.h"
+
 namespace qxp {
 
 // The SDL backend (sdl/sdl_audio.cpp).
@@ -107,8 +109,17 @@ bool OpenSoundDevice(const char* backendName, uint32_t mixRate, std::string* why
             d.writeLead = kManualWriteLeadFrames + std::clamp<uint32_t>(period, 1024, 4096);
             return true;
         }
-        std::lock_guard<std::recursive_mutex> lock(d.mutex);
-        d.backend = Backend::None;
+        {
+            std::lock_guard<std::recursive_mutex> lock(d.mutex);
+            d.backend = Backend::None;
+        }
+        // The one line a user without a sound card sees (the sound library's own error
+        // printing is silenced); once, however often the device is asked for.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            DebugOutput("QX: no audio device found; the game runs without sound.\n");
+        }
         return false;
     }
     if (why) *why = "unknown audio backend '" + name.substr(0, 32) + "'";

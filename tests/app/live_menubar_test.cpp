@@ -2,11 +2,13 @@
 // (SDL's dummy video driver), logs in to the loopback test shard through the window procedure,
 // and the presented frames are read back. The bar's buttons carry their captions in the normal
 // look, the hovered button its caption in the hover colour, and the pointer resting on a
-// button brings its tooltip up after the wait.
+// button brings its tooltip up after the wait: words that say what the button does, gone as
+// soon as the pointer leaves or the button is pressed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,10 +83,22 @@ protected:
     }
 };
 
+// A text a user can read for what the button does: words, not a number or a stand-in.
+bool IsUsableText(const std::u16string& text) {
+    if (text.size() < 4 || text.find(u' ') == std::u16string::npos) return false;
+    if (text.find(u"Gump text") != std::u16string::npos || text.find(u"Error") != std::u16string::npos) return false;
+    return std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::u16string Shown() {
+    const CWideString& text = gumpdraw::ShownTooltipText();
+    return text.GetText() ? std::u16string(text.GetText()) : std::u16string();
+}
+
 TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     qxtest::DummySdlVideo video;
     qxtest::WorldEntry entry;
-    enum class Phase { Enter, Settle, Hover, Done } phase = Phase::Enter;
+    enum class Phase { Enter, Settle, Hover, Leave, Return, Press, Done } phase = Phase::Enter;
     int pass = 0;
     size_t settleFrom = 0;
     bool timedOut = false;
@@ -96,6 +110,18 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     int32_t hoverCaptionPixels = 0;
     bool tooltipSeen = false;
     int32_t tooltipTextPixels = 0;
+    std::u16string tooltipText;
+    bool goneAfterLeave = false;     // the pointer left, and the tooltip went
+    bool seenAgain = false;          // back on the button, the tooltip came again
+    int32_t faceWhilePressed = 0;    // tooltip-face pixels in the frames while the button is held
+    bool shownWhilePressed = false;
+    size_t pressedFrames = 0;
+
+    const auto tooltipFace = [&] {
+        // The tooltip stands beside the pointer (left of it on the right half of the window).
+        const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
+        return g_presented.Count(beside, kTooltipFace);
+    };
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
@@ -130,20 +156,60 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
         }
         case Phase::Hover: {
             hoverCaptionPixels = std::max(hoverCaptionPixels, g_presented.Count(hovered, kHoverCaption));
-            // The tooltip stands beside the pointer (left of it on the right half of the window).
-            const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
-            if (g_presented.Count(beside, kTooltipFace) > 50) {
+            if (tooltipFace() > 50) {
                 tooltipSeen = true;
+                tooltipText = Shown();
                 const uint16_t textColour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
+                const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
                 tooltipTextPixels = g_presented.Count(beside, textColour);
+                // The pointer leaves for the world; the next frame has no tooltip.
+                qxp::TranslateMouseMove(600, 440);
+                settleFrom = g_presented.count;
+                phase = Phase::Leave;
+                return;
             }
             // Fifty-millisecond passes: a hundred of them are five seconds of resting.
-            if (tooltipSeen || g_presented.count > settleFrom + 100) {
+            if (g_presented.count > settleFrom + 100) {
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
             }
             return;
         }
+        case Phase::Leave:
+            // The pointer's position reaches the gump layer through the mouse timer; once it
+            // has, the frame shows no tooltip.
+            if (tooltipFace() != 0 && g_presented.count <= settleFrom + 400) return;
+            goneAfterLeave = tooltipFace() == 0;
+            qxp::TranslateMouseMove(pointerX, pointerY);
+            settleFrom = g_presented.count;
+            phase = Phase::Return;
+            return;
+        case Phase::Return:
+            if (tooltipFace() > 50) {
+                seenAgain = true;
+                // The button goes down (and stays down) where it is drawn.
+                qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pointerX, pointerY);
+                settleFrom = g_presented.count;
+                phase = Phase::Press;
+                return;
+            }
+            if (g_presented.count > settleFrom + 400) {
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+            }
+            return;
+        case Phase::Press:
+            if (g_presented.count < settleFrom + 1) return;
+            ++pressedFrames;
+            faceWhilePressed = std::max(faceWhilePressed, tooltipFace());
+            shownWhilePressed = shownWhilePressed || !Shown().empty();
+            // Held for more than twice the tooltip's wait, the pointer still on the button.
+            if (g_presented.count > settleFrom + 2 * size_t(Options().toolTipPreDelay / 50) + 4) {
+                qxp::TranslateMouseButton(qxp::MouseButton::Left, false, pointerX, pointerY);
+                phase = Phase::Done;
+                qxp::PostQuitMessage(0);
+            }
+            return;
         case Phase::Done:
             return;
         }
@@ -155,8 +221,16 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     for (size_t i = 0; i < captionPixels.size(); ++i) EXPECT_GT(captionPixels[i], 10) << "caption of button " << i;
     EXPECT_GT(hoverCaptionPixels, 10) << "the hovered caption in the hover colour";
     EXPECT_EQ(facePixelsBeforeHover, 0) << "no tooltip while the pointer rests on the world";
-    EXPECT_TRUE(tooltipSeen);
+    ASSERT_TRUE(tooltipSeen);
     EXPECT_GT(tooltipTextPixels, 10) << "the tooltip's text";
+    EXPECT_TRUE(IsUsableText(tooltipText)) << "the tooltip reads '" << std::string(tooltipText.begin(), tooltipText.end())
+                                           << "'";
+    EXPECT_EQ(tooltipText, u"Open the help window");
+    EXPECT_TRUE(goneAfterLeave) << "the tooltip goes when the pointer leaves";
+    EXPECT_TRUE(seenAgain) << "and comes again when the pointer is back";
+    EXPECT_GT(pressedFrames, 20u);
+    EXPECT_EQ(faceWhilePressed, 0) << "the tooltip goes when the button is pressed";
+    EXPECT_FALSE(shownWhilePressed);
 }
 
 }  // namespace

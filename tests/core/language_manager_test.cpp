@@ -278,11 +278,14 @@ TEST_F(LanguageManagerTest, WrittenInstallServesTheLoginTexts) {
     start();
     LanguageSection* tips = LanguageManager::loadSection("tooltips", "enu", "tooltips", false, true, false);
     ASSERT_NE(tips, nullptr);
-    EXPECT_EQ(tips->getStringCount(), 28);
+    EXPECT_EQ(tips->getStringCount(), 77);  // through the menu bar's, 100070 to 100076
     EXPECT_EQ(Text(tips->getStr(8, false)), u"Log in");
+    EXPECT_EQ(Text(tips->getStr(71, false)), u"Open the paperdoll of your character");
     EXPECT_EQ(Text(tips->getStr(11, false)), u"Quit");
     EXPECT_EQ(std::u16string(LanguageManager::GetClilocString(1044577).GetText()), u"Ping");
-    EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(0)), u"Skill 1");
+    // The preloaded skill names are the skills' own names.
+    EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(0)), u"Herbalism");
+    EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(16)), u"Concealment");
     EXPECT_EQ(LanguageManager::getLanguageId("fra"), 103);
 }
 
@@ -343,9 +346,27 @@ TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
     }
     EXPECT_EQ(Complaints(capture), 0u);
 
-    // A gump-text section names the number of each of its texts.
-    LanguageSection* gumpTexts = LanguageManager::loadSection("gt_1010", "enu", "gt_1010", false, true, false);
-    EXPECT_EQ(Text(gumpTexts->getStr(3, false)), u"Gump text 1013");
+    // The gump texts are words for a user or nothing: none is a stand-in that names its own
+    // number, and the paperdoll's options button says what it does.
+    struct GumpTextSection {
+        const char* name;
+        int32_t base;
+    };
+    for (const GumpTextSection& g : {GumpTextSection{"gt_0000", 0}, {"gt_1010", 1010}, {"gt_2000", 2000},
+                                     {"gt_2310", 2310}, {"gt_2400", 2400}, {"gt_4000", 4000}, {"gt_5000", 5000},
+                                     {"gt_5400", 5400}, {"tooltips", 100000}}) {
+        LanguageSection* texts = LanguageManager::loadSection(g.name, "enu", g.name, false, true, false);
+        ASSERT_NE(texts, nullptr) << g.name;
+        for (int32_t i = 0; i < texts->getStringCount(); ++i) {
+            const std::u16string text = Text(texts->getStr(i, true));
+            const std::string number = std::to_string(g.base + i);
+            EXPECT_EQ(text.find(std::u16string(number.begin(), number.end())), std::u16string::npos)
+                << g.name << " entry " << i;
+            EXPECT_EQ(text.find(u"Gump text"), std::u16string::npos) << g.name << " entry " << i;
+        }
+    }
+    LanguageSection* paperdollTexts = LanguageManager::loadSection("gt_2000", "enu", "gt_2000", false, true, false);
+    EXPECT_EQ(Text(paperdollTexts->getStr(6, false)), u"Open the options window");
     // The intro's subtitles follow the video's frame times from frame 127 (time 681) on.
     LanguageSection* intro = LanguageManager::loadSection("intro", "enu", "intro", false, true, false);
     int32_t index = -2;

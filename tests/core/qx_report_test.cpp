@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh report channel working in a private temporary folder with a private lock folder,
-// so the log files and the instance count are this test's alone.
+// A fresh report channel started in a private temporary folder, with its state folder inside
+// it and a private lock folder, so the log files and the instance count are this test's alone.
 class ReportChannel : public testing::Test {
 protected:
     void SetUp() override {
@@ -27,22 +27,33 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         fs::current_path(dir_);
+        if (const char* state = std::getenv("XDG_STATE_HOME")) oldState_ = state;
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
         QXReport::resetForTests();
         MonochromeMonitor::resetForTests();
     }
     void TearDown() override {
         QXReport::resetForTests();
         MonochromeMonitor::resetForTests();
+        if (oldState_.empty())
+            unsetenv("XDG_STATE_HOME");
+        else
+            setenv("XDG_STATE_HOME", oldState_.c_str(), 1);
         fs::current_path(old_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    bool exists(const char* name) const { return fs::exists(dir_ / name); }
-    uintmax_t size(const char* name) const { return fs::file_size(dir_ / name); }
+    // Where the channel keeps its files: the state folder's "qx".
+    fs::path reportFolder() const { return dir_ / "state" / "qx"; }
+    std::string path(const char* name) const { return (reportFolder() / name).string(); }
+    bool exists(const char* name) const { return fs::exists(reportFolder() / name); }
+    uintmax_t size(const char* name) const { return fs::file_size(reportFolder() / name); }
+    std::string created(const char* name) const { return "QXReport: created file '" + path(name) + "' for writing.\n"; }
 
     qxtest::PrivateLockFolder locks_;
     fs::path old_;
     fs::path dir_;
+    std::string oldState_;
 };
 
 TEST_F(ReportChannel, WritersSetTheirLevelsAndCaptions) {
@@ -101,7 +112,7 @@ TEST_F(ReportChannel, NullCaptionAndFormatLeaveTheBufferAlone) {
 TEST_F(ReportChannel, StartCreatesAnEmptyLogAndCountsNoOtherClient) {
     qxtest::ReportCapture capture;
     QXReport::start();
-    EXPECT_TRUE(capture.contains("QXReport: created file 'QXReport0.log' for writing.\n"));
+    EXPECT_TRUE(capture.contains(created("QXReport0.log")));
     EXPECT_TRUE(capture.contains("QXReport: starting up...\n"));
     EXPECT_TRUE(capture.contains("QXReport: started.\n"));
     EXPECT_EQ(QXReport::getInstanceCount(), 0);
@@ -115,12 +126,62 @@ TEST_F(ReportChannel, StartCreatesAnEmptyLogAndCountsNoOtherClient) {
     EXPECT_EQ(size("QXReport0.log"), 0u);  // no report text is written to it
 }
 
+// The log goes to the user's state folder, never the folder the client was started from;
+// the folder and the file are the user's alone, and without $XDG_STATE_HOME the folder is
+// ~/.local/state/qx.
+TEST_F(ReportChannel, TheLogGoesToTheUsersStateFolderOwnerOnly) {
+    struct Case {
+        const char* name;
+        bool xdg;  // false: only HOME is set
+    } cases[] = {{"XDG_STATE_HOME", true}, {"HOME", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QXReport::resetForTests();
+        const fs::path home = dir_ / "home";
+        const char* oldHome = std::getenv("HOME");
+        const std::string keptHome = oldHome ? oldHome : "";
+        setenv("HOME", home.c_str(), 1);
+        if (!c.xdg) unsetenv("XDG_STATE_HOME");
+        const fs::path folder = c.xdg ? reportFolder() : home / ".local" / "state" / "qx";
+        QXReport::start();
+        EXPECT_EQ(std::string(QXReport::logFileName()), (folder / "QXReport0.log").string());
+        EXPECT_TRUE(fs::exists(folder / "QXReport0.log"));
+        EXPECT_FALSE(fs::exists(dir_ / "QXReport0.log")) << "nothing in the working folder";
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(folder / "QXReport0.log").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        QXReport::stop();
+        setenv("HOME", keptHome.c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    }
+}
+
+// A state folder that others may enter is closed before the file goes in; one that cannot be
+// made leaves the client without a log file (a warning), never one in the working folder.
+TEST_F(ReportChannel, AnOpenStateFolderIsClosedAndAMissingOneGivesNoFile) {
+    fs::create_directories(reportFolder());
+    fs::permissions(reportFolder(), fs::perms::all);
+    QXReport::start();
+    EXPECT_TRUE(exists("QXReport0.log"));
+    EXPECT_EQ(fs::status(reportFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    QXReport::resetForTests();
+
+    // A file where the state folder should be.
+    std::ofstream(dir_ / "blocked") << "x";
+    setenv("XDG_STATE_HOME", (dir_ / "blocked").c_str(), 1);
+    qxtest::ReportCapture capture;
+    QXReport::start();
+    EXPECT_STREQ(QXReport::logFileName(), "");
+    EXPECT_TRUE(capture.contains("QXReport: cannot open file 'QXReport0.log' for writing.\n"));
+    EXPECT_FALSE(fs::exists(dir_ / "QXReport0.log"));
+}
+
 TEST_F(ReportChannel, ASecondClientKeepsLogNumberZeroAndCountsOne) {
     qxp::NamedMutex firstClient;
     ASSERT_EQ(firstClient.create("QXReport::startup"), qxp::NamedMutex::CreateResult::Created);
     QXReport::start();
     EXPECT_EQ(QXReport::getInstanceCount(), 1);
-    EXPECT_STREQ(QXReport::logFileName(), "QXReport0.log");
+    EXPECT_EQ(std::string(QXReport::logFileName()), path("QXReport0.log"));
     EXPECT_TRUE(exists("QXReport0.log"));
 }
 
@@ -156,15 +217,15 @@ TEST_F(ReportChannel, AReportAfterStopOpensTheErrataFileOnce) {
     QXReport::warning("Late::report: one\n");
     EXPECT_TRUE(capture.contains(
         "QXReport::start: already started & stopped! look in file 'QXErrata0.log' for further information.\n"));
-    EXPECT_EQ(capture.count("created file 'QXErrata0.log'"), 1u);
+    EXPECT_EQ(capture.count(created("QXErrata0.log")), 1u);
     EXPECT_EQ(capture.reports().back().text, "Late::report: one\n");
     QXReport::warning("Late::report: two\n");
     QXReport::error("Late::report: three\n");
-    EXPECT_EQ(capture.count("created file 'QXErrata0.log'"), 1u);
+    EXPECT_EQ(capture.count(created("QXErrata0.log")), 1u);
     EXPECT_EQ(capture.count("had to call 'start'"), 1u);
     QXReport::stop();
     EXPECT_TRUE(capture.contains("QXReport::stop: already stopped!\n"));
-    EXPECT_EQ(capture.count("created file 'QXErrata0.log'"), 1u);
+    EXPECT_EQ(capture.count(created("QXErrata0.log")), 1u);
     ASSERT_TRUE(exists("QXErrata0.log"));
     EXPECT_EQ(size("QXErrata0.log"), 0u);
 }

@@ -37,7 +37,7 @@ protected:
         Section("gt_4000", 1400);
         Section("gt_2400", 46);
         Section("gt_0000", 20);
-        Section("tooltips", 8);
+        Section("tooltips", 80);
         install.write("cliloc.enu", mkdata::BuildCliloc({{500123, "A localized gump text"}}));
         FileManager::startup();
         LanguageManager::setConfiguredLanguage("enu");
@@ -73,7 +73,7 @@ TEST_F(GumpTexts, NumbersMapToTheirSectionByRange) {
         {5, Entry("gt_0000", 5)},
         {100005, Entry("tooltips", 5)},
         {500123, u"A localized gump text"},
-        {100009, u"<null>"},   // beyond the tooltips
+        {100090, u"<null>"},   // beyond the tooltips
         {500124, u"<null>"},   // no such localized message
         {2000, u"<null>"},     // "gt_2000" is missing and "gt_0000" is short
         {-1, u"<null>"},
@@ -81,7 +81,7 @@ TEST_F(GumpTexts, NumbersMapToTheirSectionByRange) {
     for (const Case& c : cases) EXPECT_EQ(Text(GetGumpText(c.number)), c.want) << c.number;
 }
 
-TEST_F(GumpTexts, TheMenuBarShowsTheTextOfItsButtonsArt) {
+TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
     qxtest::FakeClock clock{1000};
     TheBackBuffer().Create(640, 480);
     CApp::state().inWorld = true;
@@ -99,13 +99,25 @@ TEST_F(GumpTexts, TheMenuBarShowsTheTextOfItsButtonsArt) {
     // The face the frame art would paint (the test install has no gump art).
     uint16_t* face = PixelBlockPixels(bar->frames[0]);
     std::fill(face, face + size_t(PixelBlockWidth(bar->frames[0])) * PixelBlockHeight(bar->frames[0]), uint16_t(1));
-    // The radar button is the first one after the toggle, at x 30; its art is 2443.
+    // The radar button is the first one after the toggle, at x 30; its art is 2443, which it
+    // shares with three other buttons, so its tooltip is a text of its own.
     MouseManager::SetPosition(40, 10);
     CGump* button = CGumpManager::GetGumpAt(40, 10, nullptr, false);
     ASSERT_NE(button, nullptr);
     CWideString tip;
     button->GetTooltipText(tip, 40, 10);
-    EXPECT_EQ(Text(&tip), Entry("gt_2400", 43));
+    EXPECT_EQ(Text(&tip), Entry("tooltips", CMenuBarGump::kFirstTooltip - 100000));
+    // Every button has its own.
+    std::vector<std::u16string> tips;
+    for (CGump* g = bar->lastChild; g != nullptr; g = g->prevSibling) {
+        if (g == bar->expand) continue;
+        CWideString t;
+        g->GetTooltipText(t, 0, 0);
+        tips.push_back(Text(&t));
+    }
+    ASSERT_EQ(tips.size(), 7u);
+    for (size_t i = 0; i < tips.size(); ++i)
+        EXPECT_EQ(tips[i], Entry("tooltips", CMenuBarGump::kFirstTooltip - 100000 + int32_t(i)));
 
     EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);  // first seen now
     clock.advance(Options().toolTipPreDelay + 1);
@@ -115,6 +127,25 @@ TEST_F(GumpTexts, TheMenuBarShowsTheTextOfItsButtonsArt) {
     EXPECT_GE(shown->x, 40) << "right of the pointer, past the cursor";
     EXPECT_EQ(shown->y, 10);
     delete shown;
+    EXPECT_EQ(Text(&gumpdraw::ShownTooltipText()), Entry("tooltips", CMenuBarGump::kFirstTooltip - 100000));
+
+    // A press sends it away for as long as the pointer stays on the button, however long.
+    gumpdraw::DismissTooltip();
+    clock.advance(10 * (Options().toolTipPreDelay + 1));
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    EXPECT_TRUE(gumpdraw::ShownTooltipText().isEmpty());
+    MouseManager::SetPosition(50, 12);  // still the same button
+    clock.advance(Options().toolTipPreDelay + 1);
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    // Off the bar and back: it comes again after the wait.
+    MouseManager::SetPosition(300, 300);
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    MouseManager::SetPosition(40, 10);
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    clock.advance(Options().toolTipPreDelay + 1);
+    CGump* again = gumpdraw::MakeTooltip();
+    ASSERT_NE(again, nullptr);
+    delete again;
     CApp::state().inWorld = false;
 }
 

@@ -40,6 +40,8 @@ public:
         if (!mkdtemp(name)) return;
         folder_ = name;
         setenv("QX_CONFIG_HOME", name, 1);
+        // The report files go to the user's state folder: this suite's own, too.
+        setenv("XDG_STATE_HOME", (folder_ + "/state").c_str(), 1);
     }
     ~SettingsFolder() {
         if (folder_.empty()) return;

@@ -1,26 +1,150 @@
 // The texts of the synthetic install's language files. Add a section to
 // LanguageSectionTable and numbered texts to EnglishClilocTable as screens need them.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/creation_data.h"
 #include "mkdata/help_data.h"
 #include "mkdata/paperdoll_art.h"
+#include "mkdata/skill_data.h"
 #include "mkdata/write_language.h"
 #include "mkdata/options_data.h"
+#include "windows/weapon_ability.h"
 
 namespace mkdata {
 
 namespace {
 
-constexpr int kGumpTextsPerSection = 8;
-// The menu bar's buttons take their tooltips from the texts of their arts, 2443 and 2445.
-constexpr int kMenuBarButtonTexts = 46;
 constexpr int32_t kItemNameBase = 1020000;
 
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// The tooltips past the login screens' own: the appearance screen of character creation, the
+// server list's sort buttons and the menu bar's buttons.
+const std::vector<std::pair<int32_t, std::u16string>>& MoreTooltips() {
+    static const std::vector<std::pair<int32_t, std::u16string>> rows = {
+        {100035, u"Choose the colour of your hair"},
+        {100036, u"Choose your hair style"},
+        {100037, u"Choose your facial hair and its colour"},
+        {100038, u"Switch between a male and a female character"},
+        {100039, u"Choose the colour of your skin"},
+        {100040, u"Choose the colour of your shirt"},
+        {100041, u"Choose the colour of your pants"},
+        {100042, u"Choose the colour of your skirt"},
+        {100043, u"Type the name of your character here"},
+        {100044, u"Back to the choice of profession"},
+        {100045, u"Go on to choose the town you start in"},
+        {100058, u"Sort the servers by round-trip time"},
+        {100059, u"Sort the servers by how full they are"},
+        {100060, u"Sort the servers by time zone"},
+        {100070, u"Open the map of the land around you"},
+        {100071, u"Open the paperdoll of your character"},
+        {100072, u"Open your backpack"},
+        {100073, u"Open the journal of what was said"},
+        {100074, u"Open the list of your skills"},
+        {100075, u"Ask the game masters for help"},
+        {100076, u"Open the help window"},
+    };
+    return rows;
+}
+
+// The house tool bar's tooltips and labels, and the context help window's words.
+const std::vector<ClilocRow>& ToolClilocs() {
+    static const std::vector<ClilocRow> rows = {
+        {1061016, "Show the walls"},
+        {1061017, "Show the doors"},
+        {1061018, "Show the floors"},
+        {1061019, "Show the stairs"},
+        {1061020, "Show the teleporters"},
+        {1061021, "Show the other pieces"},
+        {1061022, "Erase: click a piece to take it away"},
+        {1061023, "Pick: click a piece of the house to take up the same"},
+        {1061024, "Show the design commands"},
+        {1061025, "Back to the list of pieces"},
+        {1061026, "Show the other forms of this piece"},
+        {1061027, "Next page of pieces"},
+        {1061028, "Previous page of pieces"},
+        {1061029, "Show or hide the first floor"},
+        {1061030, "Show or hide the second floor"},
+        {1061031, "Show or hide the third floor"},
+        {1061032, "Show or hide the roof"},
+        {1061033, "Work on the first floor"},
+        {1061034, "Work on the second floor"},
+        {1061035, "Work on the third floor"},
+        {1061036, "Work on the roof"},
+        {1061037, "Help on designing a house"},
+        {1061038, "What the changes cost"},
+        {1061039, "Pieces in the house, at most ~1_MAX~; doors, at most ~2_MAX~"},
+        {1061041, "Keep a copy of this design"},
+        {1061042, "Build this design"},
+        {1061043, "Go back to the kept copy"},
+        {1061044, "Bring the design in line with the server"},
+        {1061045, "Take every piece away"},
+        {1061047, "Go back to the house as it stands"},
+        {1062113, "Pieces"},
+        {1062114, "Doors"},
+    };
+    return rows;
+}
+
+// The gump texts the client shows: tooltips of buttons that have none of their own (the
+// number is then the button's art) and of the hue picker.
+const std::vector<std::pair<int32_t, std::u16string>>& GumpTextRows() {
+    static const std::vector<std::pair<int32_t, std::u16string>> rows = {
+        // The options window's bottom row (their normal arts).
+        {239, u"Save your changes and keep the window open"},
+        {243, u"Close the window without saving your changes"},
+        {246, u"Set this page back to its defaults"},
+        {249, u"Save your changes and close the window"},
+        // The paperdoll's buttons.
+        {2006, u"Open the options window"},
+        {2009, u"Log out of the game"},
+        {2012, u"Open the journal of what was said"},
+        {2015, u"Open the list of your skills"},
+        {2018, u"Open the chat"},
+        {2021, u"Switch to war mode"},
+        {2024, u"Switch to peace mode"},
+        {2027, u"Open your status"},
+        {2031, u"Ask the game masters for help"},
+        // The hue picker.
+        {2310, u"Click a colour to choose it"},
+        // The options window's filter and macro pages.
+        {2450, u"Accept the password"},
+        {2455, u"Keep the old password"},
+        {2460, u"Make a new macro"},
+        {2463, u"Delete this macro"},
+        {2466, u"Show the previous macro"},
+        {2469, u"Show the next macro"},
+        {2472, u"Change the filter password"},
+    };
+    return rows;
+}
+
+// The section "gt_<base>": the rows from base up to the next section's base, empty between
+// them; at least one (empty) text, as a section must hold one.
+LanguageSectionData GumpTextSection(const char* name, int32_t base) {
+    static constexpr int32_t kBases[] = {0, 1010, 2000, 2310, 2400, 4000, 5000, 5400, 100000};
+    int32_t next = 100000;
+    for (int32_t b : kBases)
+        if (b > base) {
+            next = b;
+            break;
+        }
+    LanguageSectionData section;
+    section.name = name;
+    section.strings.resize(1);
+    for (const auto& [number, text] : GumpTextRows()) {
+        if (number < base || number >= next) continue;
+        const size_t entry = size_t(number - base);
+        if (section.strings.size() <= entry) section.strings.resize(entry + 1);
+        section.strings[entry] = text;
+    }
+    return section;
+}
 
 // The words of the chat window: menus and dialogs (0-20), the lines of server events 1 to 41
 // (21-61, "%1" and "%2" stand for the event's two arguments), the command words the typed
@@ -69,8 +193,7 @@ LanguageSectionData ChatSection() {
         chat.strings[static_cast<size_t>(word)] = Widen("/" + letters + " ");
     }
     for (int prompt = 96; prompt < 107; ++prompt) {
-        const std::string text = "Enter the name for command " + std::to_string(prompt - 95) + ":";
-        chat.strings[static_cast<size_t>(prompt)] = Widen(text);
+        chat.strings[static_cast<size_t>(prompt)] = u"Type the name or the words for this command:";
     }
     return chat;
 }
@@ -125,26 +248,26 @@ const std::vector<LanguageSectionData>& LanguageSectionTable() {
             u"Connect to the chosen server",            // 100019 server list: OK
             u"",                                        // 100020
             u"",                                        // 100021
-            u"",                                        // 100022
-            u"Choose this character",                   // 100023 character list: slot
+            u"Choose this character",                   // 100022 character list: a character
+            u"An empty place for a new character",      // 100023 character list: empty slot
             u"Delete the chosen character",             // 100024 character list: delete
             u"Make a new character",                    // 100025 character list: new
             u"Back to the server list",                 // 100026 character list: back
             u"Enter the world with the chosen character",  // 100027 character list: play
         };
+        for (const auto& [number, text] : MoreTooltips()) {
+            const size_t entry = size_t(number - 100000);
+            if (tooltips.strings.size() <= entry) tooltips.strings.resize(entry + 1);
+            tooltips.strings[entry] = text;
+        }
         all.push_back(tooltips);
 
-        // Gump texts by number range: "gt_<base>" holds the texts numbered base and up.
-        // The synthetic texts name their own number, so a screen shows which one it asked for.
+        // Gump texts by number range: "gt_<base>" holds the texts numbered base and up. A
+        // number the client never shows a text for stays empty, so it shows nothing.
         for (int base : {0, 1010, 2000, 2310, 2400, 4000, 5000, 5400}) {
             char name[16];
             std::snprintf(name, sizeof name, "gt_%04d", base);
-            LanguageSectionData gumpTexts;
-            gumpTexts.name = name;
-            const int count = base == 2400 ? kMenuBarButtonTexts : kGumpTextsPerSection;
-            for (int entry = 0; entry < count; ++entry)
-                gumpTexts.strings.push_back(Widen("Gump text " + std::to_string(base + entry)));
-            all.push_back(gumpTexts);
+            all.push_back(GumpTextSection(name, base));
         }
 
         // Subtitles of the intro video, each shown while the frame time lies in its range.
@@ -195,12 +318,8 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
             {3006104, "Sell"},
             {3006105, "Train"},
         };
-        // The 52 skill names that preload copies from 1044060 onwards.
-        for (int32_t i = 0; i < 52; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "Skill %d", i + 1);
-            r.push_back({1044060 + i, name});
-        }
+        // The 52 skill names that preload copies from 1044060 onwards: the skills' own names.
+        for (int32_t i = 0; i < kSkillRecordCount; ++i) r.push_back({1044060 + i, SkillRecords()[i].name});
         AddPaperdollClilocs(r);
         // Item names, shown by name labels.
         for (const auto& [graphic, name] : ItemTileNames()) r.push_back({kItemNameBase + graphic, name});
@@ -208,6 +327,17 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         AddPropertyClilocs(r);
         AddHelpClilocs(r);
         AddCreationClilocs(r);
+        // The weapon abilities: the name, and the ability book page's tooltip.
+        for (int32_t n = 1; n <= 13; ++n) {
+            const std::string name = GetAbilityName(n);
+            r.push_back({1028837 + n, name});
+            r.push_back({1061692 + n, name + ": a special move of the weapon in your hands"});
+        }
+        // Texts another table already gives keep their words.
+        for (const ClilocRow& row : ToolClilocs()) {
+            const bool given = std::any_of(r.begin(), r.end(), [&](const ClilocRow& x) { return x.number == row.number; });
+            if (!given) r.push_back(row);
+        }
         return r;
     }();
     return rows;

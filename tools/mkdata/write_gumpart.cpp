@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mkdata/button_labels.h"
 #include "mkdata/board_art.h"
 #include "mkdata/book_art.h"
 #include "mkdata/creation_data.h"
@@ -198,6 +199,8 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     AddMessengerGumpPictures(g);
     AddMessengerButtonPictures(g);
     AddOptionsGumpPictures(g);
+    // Last: the words go over the faces every writer above made.
+    AddButtonLabels(g);
     return g;
 }
 

@@ -42,7 +42,7 @@ Picture Wide(int look) {
     const int lift = look == 2 ? 4 : look == 1 ? -4 : 0;
     Fill(p, 0, 0, p.width, p.height, Rgb(6, 5, 3));
     Fill(p, 2, 2, p.width - 2, p.height - 2, Rgb(18 + lift, 15 + lift, 9 + lift));
-    Fill(p, 22, 9, 38, 13, Rgb(6, 5, 3));  // "OK" stroke
+    // Its word is written over it with the other labelled buttons (write_button_labels.cpp).
     return p;
 }
 
