@@ -498,11 +498,11 @@ void CMenuGump::HandleKey(uint32_t key) {
         for (size_t i = 0; i < items_.size(); ++i)
             if (!items_[i].separator && KeyOf(items_[i].label) == c) return Choose(int32_t(i));
     }
-    // A key that is none of the menu's closes it and is not lost: typed text goes on to the
+    // A typed character that is none of the menu's closes it and is not lost: it goes on to the
     // chat input line, which takes the keyboard once no window holds it.
+    if (key < 32 || key >= uint32_t(kFocusKeyBase)) return;
     CloseChain();  // this menu is gone from here on
-    if (key >= 32 && key < uint32_t(kFocusKeyBase))
-        if (CInputWindow* input = GetInputWindow()) input->OnChar(int(key));
+    if (CInputWindow* input = GetInputWindow()) input->OnChar(int(key));
 }
 
 // ---------------------------------------------------------------------------------------------
