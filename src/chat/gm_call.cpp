@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chat/input_window.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
+#include "core/key_routing.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
@@ -490,11 +492,17 @@ void CMenuGump::CloseChain() {
 
 void CMenuGump::HandleKey(uint32_t key) {
     if (key == 27) return CloseChain();
-    if (key > 0xFFFF) return;
-    char16_t c = char16_t(key);
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i].separator && KeyOf(items_[i].label) == c) return Choose(int32_t(i));
+    if (key <= 0xFFFF) {
+        char16_t c = char16_t(key);
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (!items_[i].separator && KeyOf(items_[i].label) == c) return Choose(int32_t(i));
+    }
+    // A typed character that is none of the menu's closes it and is not lost: it goes on to the
+    // chat input line, which takes the keyboard once no window holds it.
+    if (key < 32 || key >= uint32_t(kFocusKeyBase)) return;
+    CloseChain();  // this menu is gone from here on
+    if (CInputWindow* input = GetInputWindow()) input->OnChar(int(key));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -150,6 +150,22 @@ void CGMChatGump::AddMessage(const std::u16string& text, int32_t speakerType, in
     messagePane->AddLine(text, colour, second, first, last, tag);
 }
 
+std::u16string CGMChatGump::ShownText(const std::u16string& line) const {
+    // "/m", then the text after one blank.
+    std::u16string text = line.size() > 2 ? line.substr(2) : std::u16string();
+    if (!text.empty() && text[0] == u' ') text.erase(0, 1);
+    const std::u16string own = SessionText() + u" ";
+    if (text.compare(0, own.size(), own) == 0) text.erase(0, own.size());
+    return text;
+}
+
+void CGMChatGump::AddServiceLine(const std::u16string& line) { AddMessage(ShownText(line), 0); }
+
+void CGMChatGump::OnRButtonUp(int32_t, int32_t) {
+    MouseManager::ReleaseCaptureOf(this);
+    delete this;
+}
+
 int32_t CGMChatGump::InputTop() const { return std::max(height - kInputAreaHeight, kLowestInputTop); }
 
 void CGMChatGump::LayoutBorders() {
@@ -251,10 +267,23 @@ void CGMChatGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (clicks.dragging) MoveBy(px - pressX, py - pressY, true, true);
 }
 
+void CGMChatGump::ReleasePress() {
+    // The press may have been taken by one of the panes, which hand it on to the window: the
+    // capture is then the pane's, and left with it every later press (on any window) would come
+    // back here.
+    for (CGump* g = MouseManager::GetCapture(); g != nullptr; g = g->parent) {
+        if (!Live(g)) break;
+        if (g == this) {
+            MouseManager::SetCapture(nullptr);
+            break;
+        }
+    }
+}
+
 void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
     const WindowClicks::Release release = clicks.OnRelease();
     if (release == WindowClicks::Release::Drag) {
-        if (minimized) MouseManager::ReleaseCaptureOf(this);
+        ReleasePress();
         return;
     }
     if (release == WindowClicks::Release::DoubleClick) {
@@ -264,7 +293,10 @@ void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
             currentFrame = 0;
         }
     }
-    if (minimized) return;
+    if (minimized) {
+        ReleasePress();
+        return;
+    }
     const bool onTitle = Live(titleLine) && px >= titleLine->x && py >= titleLine->y &&
                          px < titleLine->x + titleLine->width && py < titleLine->y + titleLine->height;
     if (onTitle) {
@@ -277,7 +309,7 @@ void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
     // FIXME: a click on a pane line whose language the translation server takes sends that line
     // for translation (LanguageTranslationServer::requestTranslation, the translation client);
     // until requests exist a click translates nothing.
-    MouseManager::ReleaseCaptureOf(this);
+    ReleasePress();
 }
 
 // ---------------------------------------------------------------------------------------------

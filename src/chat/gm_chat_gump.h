@@ -60,6 +60,11 @@ public:
     // A line in the pane with the colours of the speaker type; first..last in the second colour.
     void AddMessage(const std::u16string& text, int32_t speakerType, int32_t first = -1, int32_t last = -1,
                     const char* tag = nullptr);
+    // A "/m" line of the service: the pane shows its text without the command. The service
+    // relays the user's own lines back in the form this window sends them (the session number,
+    // the requester name, the text); those show only the text, as the user typed it.
+    void AddServiceLine(const std::u16string& line);
+    std::u16string ShownText(const std::u16string& line) const;
     void LayoutBorders();
     void LayoutPanes();
     // The top of the input area: the larger of H - 120 and 90.
@@ -76,7 +81,8 @@ public:
     bool HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
-    void OnRButtonUp(int32_t, int32_t) override {}
+    // A right click closes the window, as it closes the other windows.
+    void OnRButtonUp(int32_t, int32_t) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
     // The new size without a minimum.
@@ -105,4 +111,6 @@ public:
 
 private:
     std::u16string SessionText() const;
+    // Ends the press: releases the capture when it is this window's or one of its panes'.
+    void ReleasePress();
 };

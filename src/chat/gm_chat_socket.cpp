@@ -387,7 +387,7 @@ void GMChatHandleLine(const std::u16string& received) {
                                   150, 100, CMessengerConfirmGump::kOpenGMChat,
                                   u"A GM is requesting a chat session.");
     } else if (IsCommand(line, u'm')) {
-        if (chat != nullptr) chat->AddMessage(line, 0);
+        if (chat != nullptr) chat->AddServiceLine(line);
     } else if (IsCommand(line, u'p')) {
         g_module.listState = 1;
         if (g_module.socket != nullptr) {

@@ -131,7 +131,12 @@ void ChatWidget::GetTooltipText(CWideString& result, int32_t px, int32_t py) {
 
 void ChatWidget::DrawWithChildren(const ScreenRect& clip) {
     if (!visible) return;
-    DrawFrameZero(this, clip);
+    // The family's panes paint their own backgrounds: a black background is pixel value 0, which
+    // must cover what lies behind, not let it show through.
+    if (HasTransparency())
+        DrawFrameZero(this, clip);
+    else
+        DrawFrameZeroOpaque(this, clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
         if (!Alive(child)) break;

@@ -255,6 +255,9 @@ public:
     int32_t minimizedSlotY = 0;
     int32_t tooltipTextNumber = -123;
     bool clickThrough = false;
+    // Set once the gump layer has checked that a new top-level window opened within reach
+    // (CGumpManager::PlaceNewWindows).
+    bool placementChecked = false;
     // Buttons: shown (and found by the child search) only while the window is minimized.
     // Kept in the base because the child search reads it for every button child.
     bool shownWhileMinimized = false;

@@ -81,15 +81,23 @@ void DrawGumpArtOnScreen(int32_t art, int32_t sx, int32_t sy, const ScreenRect& 
 }
 
 namespace {
-void BlitBlockOnScreen(uint16_t* block, int32_t sx, int32_t sy, const ScreenRect& clip) {
+void BlitBlockOnScreen(uint16_t* block, int32_t sx, int32_t sy, const ScreenRect& clip, SpanOp op = &SpanCopyTransparent) {
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     const uint16_t* px = PixelBlockPixels(block);
     ForEachScreenPiece(clip, [&](const ScreenTarget& t, const ScreenRect& piece) {
-        BlitClipped(&SpanCopyTransparent, px, piece, w, h, sx, sy, t.base, t.pitch, t.height);
+        BlitClipped(op, px, piece, w, h, sx, sy, t.base, t.pitch, t.height);
     });
 }
 }  // namespace
+
+void DrawFrameZeroOpaque(CGump* g, const ScreenRect& clip) {
+    if (!g->visible || g->frames == nullptr || g->frameCount < 1 || g->frames[0] == nullptr) return;
+    uint16_t* block = g->frames[0];
+    const ScreenRect r = ScreenRectOf(g, PixelBlockWidth(block), PixelBlockHeight(block));
+    if (!RectsOverlap(r, clip)) return;
+    BlitBlockOnScreen(block, r.left, r.top, clip, &SpanCopy);
+}
 
 void DrawFrameZero(CGump* g, const ScreenRect& clip) {
     if (!g->visible || g->frames == nullptr || g->frameCount < 1 || g->frames[0] == nullptr) return;

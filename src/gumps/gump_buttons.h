@@ -22,6 +22,9 @@ void ReleaseAndForwardRButtonUp(CGump* g, int32_t x, int32_t y);
 void DrawFrameBlock(CGump* g, uint16_t* block, const ScreenRect& clip);
 // Frame 0 blitted with zero pixels transparent, when visible and meeting the clip.
 void DrawFrameZero(CGump* g, const ScreenRect& clip);
+// As DrawFrameZero, for the gumps whose pixel value 0 is a colour (no transparency): every
+// pixel of the frame is copied.
+void DrawFrameZeroOpaque(CGump* g, const ScreenRect& clip);
 // Gump art onto the back buffer at a screen position, clipped.
 void DrawGumpArtOnScreen(int32_t art, int32_t sx, int32_t sy, const ScreenRect& clip, bool hued, int32_t hue);
 

@@ -167,6 +167,7 @@ void WrapPieces(BackBuffer& bb, const ScreenRect& r, std::vector<ScreenRect>& ou
 
 void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
     gumpdraw::KeepMenuBar();
+    PlaceNewWindows();
     BackBuffer& bb = TheBackBuffer();
     DrawState& d = D();
     if (d.recordedWidth != bb.Width() || d.recordedHeight != bb.Height()) {

@@ -35,6 +35,7 @@
 #include "gumps/journal_gump.h"
 #include "gumps/radar_gump.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/gump_menubar.h"
 #include "platform/clock.h"
 #include "world/objects.h"
 #include "windows/item_props.h"
@@ -515,6 +516,43 @@ void CGumpManager::Update() {
     }
     for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->UpdatePosition();
     ItemProps::Update();
+}
+
+void CGumpManager::KeepWithinReach(CGump* g, int32_t screenWidth, int32_t screenHeight, const ScreenRect& bar) {
+    if (g == nullptr || !Valid(g, __LINE__)) return;
+    const int64_t w = g->minimized ? g->minimizedWidth : g->width;
+    const int64_t h = g->minimized ? g->minimizedHeight : g->height;
+    int64_t nx = g->x, ny = g->y;
+    // The right and bottom edges first, so that a window larger than the screen keeps its
+    // top-left corner (title and, as a rule, its buttons) on it.
+    if (nx + w > screenWidth) nx = screenWidth - w;
+    if (nx < 0) nx = 0;
+    if (ny + h > screenHeight) ny = screenHeight - h;
+    if (ny < 0) ny = 0;
+    // The bar is drawn over the windows: a window whose top lies under it moves down below it.
+    if (!bar.IsEmpty() && ny < bar.bottom && ny + h > bar.top && nx < bar.right && nx + w > bar.left) ny = bar.bottom;
+    if (nx == g->x && ny == g->y) return;
+    g->MoveTo(int32_t(nx), int32_t(ny), true, false);
+    if (!g->minimized) {
+        g->normalX = g->x;
+        g->normalY = g->y;
+    }
+}
+
+void CGumpManager::PlaceNewWindows() {
+    ScreenRect bar{};
+    if (CMenuBarGump* menu = CMenuBarGump::Current(); menu != nullptr && Valid(menu, __LINE__) && menu->visible)
+        bar = ScreenRect{menu->x, menu->y, menu->x + menu->width, menu->y + menu->height};
+    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
+        if (!Valid(g, __LINE__)) break;
+        if (g->placementChecked) continue;
+        g->placementChecked = true;
+        // Only the user's windows: the game area, speech, the dragged item, the login screens
+        // and the bar itself place themselves (none of them can be closed).
+        if (!g->IsClosable() || g->IsInGameArea() || g == CMenuBarGump::Current()) continue;
+        KeepWithinReach(g, W, H, bar);
+    }
 }
 
 void CGumpManager::UpdateBarks() {

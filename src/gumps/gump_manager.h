@@ -46,6 +46,15 @@ public:
 
     // Per GUI tick.
     static void Update();
+    // Every top-level window that has not been drawn yet is moved, where needed, to where its
+    // title and close box can be reached: inside the window client area and not under the menu
+    // bar. Windows open at places their classes choose (or the desktop layout stored), and some
+    // of those lie under the bar or past the edge of a smaller screen; the check runs once per
+    // window, so a window the user moves later stays where it is put.
+    static void PlaceNewWindows();
+    // The move PlaceNewWindows makes for one window (the screen size and the menu bar's
+    // rectangle given; an empty bar rectangle when there is none).
+    static void KeepWithinReach(CGump* g, int32_t screenWidth, int32_t screenHeight, const ScreenRect& bar);
     static void UpdateBarks();
     static void RepositionBarks();
 

@@ -2,7 +2,7 @@
 // dummy video driver) against the loopback test shard and its line service, input through the
 // window procedure. After the login the GM chat socket connects to the service; the service
 // asks for a chat ("/i"), a click on the box's first button opens the GM chat window, which
-// joins; a line typed into it reaches the service as "/m" and comes back into the pane; the
+// joins; a line typed into it reaches the service as "/m" and comes back into the pane as typed; the
 // service ends the session ("/e"), the window closes with the notice and says goodbye.
 #include <gtest/gtest.h>
 
@@ -161,8 +161,8 @@ protected:
                 if (lines.size() < 2) return pass > waitFrom + 400 ? fail() : void();
                 seen.echoed = lines.back().text;
                 // The lower part of the window: the pane's newest lines (they sit at its bottom),
-                // the input line and the resize grip; the menu bar covers the title line.
-                seen.shotRect = ScreenRect{0, 280, 640, 480};
+                // the input line and the resize grip.
+                seen.shotRect = ScreenRect{chat->x, chat->y + 280, chat->x + 640, chat->y + 480};
                 qxtest::Presented().part = seen.shotRect;
                 qxp::TranslateMouseMove(600, 400);
                 waitFrom = pass;
@@ -206,7 +206,7 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     const std::vector<std::string> lines = shard->messenger()->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "/i 17 Ann"), 1) << "one join line";
     EXPECT_TRUE(ServiceGot("/m 17 Ann hello there"));
-    EXPECT_EQ(seen.echoed, u"/m 17 Ann hello there") << "the service's echo is shown whole";
+    EXPECT_EQ(seen.echoed, u"hello there") << "the service's echo of the user's line shows as it was typed";
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.noticeShown) << "the end of the session is told";
     EXPECT_TRUE(ServiceGot("/e 17 Ann")) << "the closing window says goodbye";

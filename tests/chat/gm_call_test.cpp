@@ -260,6 +260,20 @@ TEST_F(GMCalls, AResolutionStopsFollowingHidesAndCloses) {
     }
 }
 
+TEST_F(GMCalls, ALetterThatIsNoneOfTheMenusClosesItAndLeavesTheCallOpen) {
+    Call(CallFields{});
+    HTMLBox* window = GMCallWindow();
+    ASSERT_NE(window, nullptr);
+    window->OnRButtonDown(5, 5);
+    ASSERT_NE(CMenuGump::Root(), nullptr);
+    CMenuGump::Root()->HandleKey(0xE028);  // Down: the menu stays
+    ASSERT_NE(CMenuGump::Root(), nullptr);
+    CMenuGump::Root()->HandleKey('g');  // no item has it: the menu goes, the letter goes on
+    EXPECT_EQ(CMenuGump::Root(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr) << "the keyboard is free for the chat line";
+    EXPECT_EQ(GMCallWindow(), window) << "nothing was chosen";
+}
+
 TEST_F(GMCalls, TheMenuGumpHasSubmenusSeparatorsAndKeys) {
     Call(CallFields{});
     HTMLBox* window = GMCallWindow();

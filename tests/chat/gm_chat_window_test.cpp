@@ -95,7 +95,7 @@ TEST_F(GMChatWindows, NoWindowOpensWhileTheSocketIsNotConnectedOrTheAnswerIsNo) 
     EXPECT_EQ(GetGMChatSocket()->outputCount(), 0);
 }
 
-TEST_F(GMChatWindows, TypedLinesGoOutAndServiceLinesComeInWhole) {
+TEST_F(GMChatWindows, TypedLinesGoOutAndServiceLinesShowTheirText) {
     auto* chat = new CGMChatGump(10, 10, 300, 260, 17, u"Ann");
     GetGMChatSocket()->ClearOutput();
     const size_t before = chat->messagePane->Lines().size();
@@ -106,11 +106,36 @@ TEST_F(GMChatWindows, TypedLinesGoOutAndServiceLinesComeInWhole) {
     EXPECT_EQ(chat->messagePane->Lines().size(), before) << "the pane shows only what the service sends";
     EXPECT_EQ(chat->inputLine->GetNewestText(), u"");
 
-    GMChatHandleLine(u"/m 17 Ann hi there");
-    ASSERT_EQ(chat->messagePane->Lines().size(), before + 1);
-    EXPECT_EQ(chat->messagePane->Lines().back().text, u"/m 17 Ann hi there");
-    EXPECT_EQ(chat->messagePane->Lines().back().colour, Options().chatColorText);
+    // The service relays the user's own line in the form it was sent: the pane shows it as typed;
+    // any other line shows without its command.
+    struct Case {
+        const char16_t* line;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {u"/m 17 Ann hi there", u"hi there"},
+        {u"/M GM Kai: hello Ann", u"GM Kai: hello Ann"},
+        {u"/m 170 Ann x", u"170 Ann x"},  // another session's numbers are text
+        {u"/m", u""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        GMChatHandleLine(c.line);
+        ASSERT_FALSE(chat->messagePane->Lines().empty());
+        EXPECT_EQ(chat->messagePane->Lines().back().text, c.shown) << "case " << i;
+        EXPECT_EQ(chat->messagePane->Lines().back().colour, Options().chatColorText);
+    }
+    EXPECT_EQ(chat->messagePane->Lines().size(), before + std::size(cases));
     delete chat;
+}
+
+TEST_F(GMChatWindows, ARightClickClosesTheWindowAndSaysGoodbye) {
+    auto* chat = new CGMChatGump(10, 10, 300, 260, 17, u"Ann");
+    GetGMChatSocket()->ClearOutput();
+    // On the message pane, which hands the release to its window.
+    chat->messagePane->OnRButtonUp(5, 5);
+    EXPECT_EQ(CGMChatGump::Instance(), nullptr);
+    EXPECT_EQ(Sent(), std::u16string(u"/e 17 Ann\r\n") + u'\0');
 }
 
 TEST_F(GMChatWindows, TheServiceEndsTheSessionWithANoticeCentredOnTheWindow) {
