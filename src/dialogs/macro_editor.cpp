@@ -58,6 +58,35 @@ int32_t FirstUsableSkill(int32_t from) {
 
 const char* HandName(int32_t hand) { return hand == 1 ? "Left Hand" : hand == 2 ? "Right Hand" : ""; }
 
+// The rows' drop-down. It opens under the pressed selector and chooses the entry under the
+// pointer when the button comes up. A plain click (press and release on the selector, no entry
+// lit in between) would close it before the user saw it, so such a release keeps the list open
+// with the mouse captured, and the next click chooses (or, off the entries, closes it).
+class MacroDropDownGump : public CListBoxControlGump {
+public:
+    using CListBoxControlGump::CListBoxControlGump;
+
+    void HandleMouseDrag(int32_t px, int32_t py) override {
+        CListBoxControlGump::HandleMouseDrag(px, py);
+        if (hovered >= 0) entryLit = true;
+    }
+    void OnLButtonUp(int32_t px, int32_t py) override {
+        // The entry under the release is the choice, whether or not a mouse tick saw the
+        // pointer there first.
+        HandleMouseDrag(px, py);
+        if (openingPress && hovered < 0 && !entryLit) {
+            openingPress = false;
+            return;  // stays open, keeping the capture
+        }
+        openingPress = false;
+        CListBoxControlGump::OnLButtonUp(px, py);
+    }
+
+private:
+    bool openingPress = true;  // the press that opened the list is still down
+    bool entryLit = false;
+};
+
 }  // namespace
 
 const char* MacroEditorActionName(int32_t action, char (&buffer)[32]) {
@@ -354,7 +383,7 @@ void CMacroCmdGump::HandleChildSelect(CGump* selector) {
             return;
         }
     }
-    auto* list = new CListBoxControlGump(lx, ly, kDropDownArt, 0, 0, kFont, kHue, rows);
+    auto* list = new MacroDropDownGump(lx, ly, kDropDownArt, 0, 0, kFont, kHue, rows);
     list->width = target->width + 4;
     for (const auto& [id, name] : entries) list->AddEntry(id, name.c_str());
     list->target = target;

@@ -4,6 +4,7 @@
 
 #include "core/config.h"
 #include "core/qx_report.h"
+#include "graphics/multi_preview.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
@@ -82,6 +83,8 @@ bool CMapGump::HitTest(int32_t px, int32_t py) {
 void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
     MapGumpWorld& w = World();
     CGumpManager::KillFocus();
+    // A placement preview that the clear removes swallows the press.
+    if (CMultiPreview* preview = CMultiPreview::Instance(); preview && preview->Clear()) return;
     leftDown = 1;
     if (leftClickState == 1) {
         leftClickState = 2;
@@ -93,6 +96,7 @@ void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
     }
     pressX = px;
     pressY = py;
+    if (HouseDesign::ToolActsOnPress()) HouseDesign::OnTargetClick(nullptr);
 }
 
 namespace {
@@ -173,6 +177,7 @@ void CMapGump::HandleMouseIdle() {
 }
 
 void CMapGump::HandleMouseDrag(int32_t px, int32_t py) {
+    if (dragFlag && HouseDesign::ToolActsOnPress()) HouseDesign::OnTargetClick(nullptr);
     if (rightDown && rightClickState > 0 && FarFrom(px, py, rightPressX, rightPressY)) rightClickState = 0;
     if (leftDown && leftClickState > 0 && FarFrom(px, py, pressX, pressY)) {
         dragFlag = 1;

@@ -16,6 +16,7 @@
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "login/cliloc_label.h"
+#include "login/main_menu_gump.h"
 #include "graphics/graphic_tables.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -142,6 +143,9 @@ CLoginGump::CLoginGump(bool singleSlot, int32_t selected)
         CGumpManager::AddGump(storedSettingsBox, this, 0);
         DrawClilocLabel(this, 1043323, 230, 420, 1, 0x7BDE);
     }
+    // The main menu's row (web pages, credits, quit): the list covers the whole screen, so the
+    // menu's own row beneath it cannot be reached.
+    AddMainMenuButtons(this);
 }
 
 CLoginGump::~CLoginGump() {

@@ -2,8 +2,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "core/language_manager.h"
+#include "core/web_browser.h"
+#include "chat/text_manager.h"
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -14,9 +18,11 @@
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
 #include "login/credits_roll.h"
+#include "login/igr_sessions.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/video_gump.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -42,10 +48,13 @@ constexpr RowButton kRow[] = {
     {19, 392, 9013, 9013, 9013, &OpenRatingsWebPage, CGump::kNoTooltip, RowButton::When::Ratings},
 };
 
-void NotBuilt(const char* what) {
-    // FIXME: the web page addresses are settings (the configuration) once they exist; until then
-    // the buttons say so in the log.
-    QXReport::message("MainMenu: %s is not available yet.\n", what);
+// Opens the page whose address the settings store keeps under `key` (the default when it keeps
+// none), leaving full screen first so the browser can be seen.
+void OpenSettingPage(const char* key, const char* fallback) {
+    const std::optional<std::string> stored = qxp::SettingsStore::Get(key);
+    const std::string address = stored && !stored->empty() ? *stored : std::string(fallback);
+    LeaveFullScreen();
+    OpenWebBrowser(address.c_str());
 }
 
 }  // namespace
@@ -72,10 +81,18 @@ void AddMainMenuButtons(CGump* host) {
     }
 }
 
-void OpenAccountWebPage(CGump*) { NotBuilt("the account web page"); }
-void OpenRegistrationWebPage(CGump*) { NotBuilt("the registration web page"); }
-void OpenSupportWebPage(CGump*) { NotBuilt("the support web page"); }
-void OpenRatingsWebPage(CGump*) { NotBuilt("the ratings web page"); }
+void OpenAccountWebPage(CGump*) { OpenSettingPage(MainMenuPages::kAccountKey, MainMenuPages::kAccountDefault); }
+void OpenRegistrationWebPage(CGump*) {
+    // In a game room the room's own page stands in for the registration page.
+    if (IsIGREnabled() && !IGRPageAddress().empty()) {
+        LeaveFullScreen();
+        OpenWebBrowser(IGRPageAddress().c_str());
+        return;
+    }
+    OpenSettingPage(MainMenuPages::kRegistrationKey, MainMenuPages::kRegistrationDefault);
+}
+void OpenSupportWebPage(CGump*) { OpenSettingPage(MainMenuPages::kSupportKey, MainMenuPages::kSupportDefault); }
+void OpenRatingsWebPage(CGump*) { OpenSettingPage(MainMenuPages::kRatingsKey, MainMenuPages::kRatingsDefault); }
 void QuitClientButton(CGump*) { LoginScreens::QuitClient(); }
 void ShowCredits(CGump*) {
     bool closed = false;

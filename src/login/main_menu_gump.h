@@ -42,7 +42,20 @@ void AddMainMenuButtons(CGump* host);
 // is English (United States).
 bool ShowRatingsButton();
 
-// The button actions of the row.
+// The web pages of the row: each address is a value of the settings store, with a default.
+struct MainMenuPages {
+    static constexpr const char* kAccountKey = "AccountWebPage";
+    static constexpr const char* kAccountDefault = "https://www.example.com/qx/account";
+    static constexpr const char* kRegistrationKey = "RegistrationWebPage";
+    static constexpr const char* kRegistrationDefault = "https://www.example.com/qx/register";
+    static constexpr const char* kSupportKey = "SupportWebPage";
+    static constexpr const char* kSupportDefault = "https://www.example.com/qx/support";
+    static constexpr const char* kRatingsKey = "RatingsWebPage";
+    static constexpr const char* kRatingsDefault = "https://www.example.com/qx/ratings";
+};
+
+// The button actions of the row. The web buttons leave full screen and open their page in the
+// desktop's browser ("Web browser not found!" when none starts).
 void OpenAccountWebPage(CGump*);
 void OpenRegistrationWebPage(CGump*);
 void OpenSupportWebPage(CGump*);

@@ -6,7 +6,10 @@
 
 #include "core/language_manager.h"
 #include "core/wide_string.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
@@ -71,6 +74,13 @@ CToggleControlGump* Toggle(CHouseComponentsGump* bar, int32_t x, int32_t y, int3
 
 CHouseComponentsGump* CHouseComponentsGump::Instance() { return g_open; }
 
+int32_t CHouseComponentsGump::CounterY() {
+    int32_t w = 0, h = 0, top = 0;
+    if (!FontManager::GetStringExtent(kCounterFont, "0123456789:", &w, &h, &top)) return kCounterY;
+    const int32_t below = h - top - 1;  // rows from the drawing y down to the lowest glyph row
+    return std::min(kCounterY, kHeight - 1 - below);
+}
+
 CHouseComponentsGump* CHouseComponentsGump::Open(int32_t px, int32_t py) { return new CHouseComponentsGump(px, py); }
 
 void CHouseComponentsGump::CloseQuietly() {
@@ -99,6 +109,21 @@ CHouseComponentsGump::CHouseComponentsGump(int32_t px, int32_t py) {
     if (HouseDesign::HouseSerial() == 0)
         if (const CPlayerMobile* player = CObjectManager::GetPlayer())
             if (CDynamicObj* house = HouseDesign::FindHouseAt(player->x, player->y)) HouseDesign::AdoptHouse(house->serial);
+    // The bar is as wide as the smaller game area. Where the window has room below the game
+    // area it sits there, under the world it edits, so that it covers none of the house (whose
+    // upper floors are drawn high up the game area); otherwise it is kept inside the game area.
+    {
+        const int32_t left = GameAreaOffsetX(), top = GameAreaOffsetY();
+        const int32_t right = left + GraphicManager::GetScreenWidth(), bottom = top + GraphicManager::GetScreenHeight();
+        const BackBuffer& window = TheBackBuffer();
+        if (bottom + kHeight <= window.Height() && left + kWidth <= window.Width()) {
+            px = left;
+            py = bottom;
+        } else {
+            px = std::max(left, std::min(px, right - kWidth));
+            py = std::max(top, std::min(py, bottom - kHeight));
+        }
+    }
     x = normalX = px;
     y = normalY = py;
     width = kWidth;
@@ -275,20 +300,21 @@ void CHouseComponentsGump::DrawFrame() {
     if (mode == kWallPages) DrawGumpArt(&SpanCopyTransparent, 22004, 218, 4, pixels, kWidth, kHeight);
 
     const ScreenRect clip{0, 0, kWidth, kHeight};
+    const int32_t counterY = CounterY();
     char text[32];
     const int32_t ordinary = HouseDesign::ComponentCount() - HouseDesign::DoorCount();
     std::snprintf(text, sizeof text, "%d", ordinary);
     const int32_t textW = FontManager::GetStringWidth(kCounterFont, static_cast<int32_t>(std::char_traits<char>::length(text)), text);
-    FontManager::DrawString(79 - textW, kCounterY, kCounterFont,
+    FontManager::DrawString(79 - textW, counterY, kCounterFont,
                             ordinary < HouseDesign::GetMaxComponents() ? kCounterHue : kFullHue, text, pixels, kWidth,
                             clip);
-    FontManager::DrawString(84, kCounterY, kCounterFont, kCounterHue, ":", pixels, kWidth, clip);
+    FontManager::DrawString(84, counterY, kCounterFont, kCounterHue, ":", pixels, kWidth, clip);
     std::snprintf(text, sizeof text, "%d", HouseDesign::DoorCount());
-    FontManager::DrawString(94, kCounterY, kCounterFont,
+    FontManager::DrawString(94, counterY, kCounterFont,
                             HouseDesign::DoorCount() < HouseDesign::GetMaxDoors() ? kCounterHue : kFullHue, text, pixels,
                             kWidth, clip);
     std::snprintf(text, sizeof text, "%d", HouseDesign::GetCost());
-    FontManager::DrawString(524, kCounterY, kCounterFont, kCounterHue, text, pixels, kWidth, clip);
+    FontManager::DrawString(524, counterY, kCounterFont, kCounterHue, text, pixels, kWidth, clip);
 }
 
 void CHouseComponentsGump::DrawComponentSlots(uint16_t* block) {

@@ -36,6 +36,9 @@ public:
     static void CloseQuietly();
     // The slot index (0..15) of a point of the picture field, or -1 outside it.
     static int32_t SlotAt(int32_t x, int32_t y, bool twoRows);
+    // The counters' row: y 152, raised as far as the counter font's digits would otherwise
+    // reach below the bar.
+    static int32_t CounterY();
 
     void Rebuild();
     void ClickSlot(int32_t x, int32_t y);

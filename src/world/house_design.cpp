@@ -260,6 +260,12 @@ void HouseDesign::ArmPickTool() {
     ArmTargeting();
 }
 
+bool HouseDesign::ToolActsOnPress() {
+    const int32_t tool = S().tool;
+    return CApp::IsTargeting() && CApp::state().targetCallback == &TargetCallbackTrampoline &&
+           (tool == kHouseToolPlace || tool == kHouseToolWall || tool == kHouseToolStairPiece);
+}
+
 void HouseDesign::Disarm() {
     CApp::EndTargeting();
     CApp::state().targetFlags = 0;

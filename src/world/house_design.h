@@ -171,6 +171,10 @@ public:
     // ---- the tools' work (house_design_tools.cpp) ----
     static void TrackMouse(int32_t force);
     static void OnTargetClick(CDrawItem* clicked);
+    // The game area is targeting for the design and the tool places pieces (place, wall, single
+    // stairs piece): such a tool acts on the press and on every drag, so floors and walls are
+    // painted by dragging.
+    static bool ToolActsOnPress();
     static bool CanPlaceAt(int32_t x, int32_t y);
     static bool HasComponentInBox(bool tall, bool flat, bool stairs, int32_t x0, int32_t y0, int32_t z0, int32_t x1,
                                   int32_t y1, int32_t z1);

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "testshard/shard_create.h"
 #include "testshard/test_shard.h"
 
 namespace {
@@ -255,8 +258,15 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
               std::string::npos)
         << note;
     EXPECT_EQ(note.find("refused"), std::string::npos) << note;
-    // The shard's only starting city sits at position 0; a random city past it sends 0xFF.
-    EXPECT_TRUE(note.find(" city 0 ") != std::string::npos || note.find(" city 255 ") != std::string::npos) << note;
+    // A ready-made profession starts in a city drawn at random from the map's nine; the shard lists
+    // nine, so the request carries one of their indexes (0xFF would mean no city).
+    {
+        const size_t at = note.find(" city ");
+        ASSERT_NE(at, std::string::npos) << note;
+        const int city = std::atoi(note.c_str() + at + 6);
+        EXPECT_GE(city, 0) << note;
+        EXPECT_LT(city, int(std::size(testshard::kStartingCities))) << note;
+    }
     qxgfxtest::ExpectGoldenRgb("live_create_professions.png", kProfessionPart.Width(), kProfessionPart.Height(),
                                seen.professionShot);
     qxgfxtest::ExpectGoldenRgb("live_create_appearance.png", kAppearancePart.Width(), kAppearancePart.Height(),
@@ -282,6 +292,7 @@ TEST_F(LiveCreate, AnAccountWithoutCharactersStartsInTheProfessionScreen) {
 // screen's Next, then the city map, where a click on a city's name selects it and a double click
 // on the map sends the request.
 TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
+    constexpr int32_t kPickedCity = 5;  // not the map's first choice (city 2)
     testshard::ShardOptions options = TesterShard();
     options.noCharacters = true;
     StartShard(options);
@@ -363,7 +374,7 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
             mapShown = true;
             // The cities' texts come from the install's "citytext" section.
             cityText = !GetCityText(0).empty();
-            const MapCity& c = MapCityTable[0];
+            const MapCity& c = MapCityTable[kPickedCity];
             qxtest::Click(qxtest::ScreenPointOfGump(map, c.labelX + 2, c.labelY));
             phase = Phase::DoubleClick;
             return;
@@ -402,8 +413,8 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     std::snprintf(skills, sizeof skills, " skills %d:50 %d:50 %d:0 ", chosen[0], chosen[1], chosen[2]);
     EXPECT_NE(note.find(" profession 0 stats 60/10/10"), std::string::npos) << note;
     EXPECT_NE(note.find(skills), std::string::npos) << note;
-    // City 0 on the map is position 0 of the shard's city list, whose index is 0.
-    EXPECT_NE(note.find(" city 0 slot 0"), std::string::npos) << note;
+    // The city picked on the map is that position of the shard's city list, whose index it carries.
+    EXPECT_NE(note.find(" city " + std::to_string(kPickedCity) + " slot 0"), std::string::npos) << note;
 }
 
 }  // namespace

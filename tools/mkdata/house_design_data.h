@@ -28,6 +28,12 @@ inline constexpr uint16_t kItemStairEast = 0x049B;
 inline constexpr uint16_t kItemStairSouth = 0x049C;
 inline constexpr uint16_t kItemStairWest = 0x049D;
 inline constexpr uint16_t kItemTeleporter = 0x049E;
+// Further floor and teleporter pieces, so that the tool bar's pages are full: floors
+// 0x04A0..0x04B3 (20), teleporters 0x04B4..0x04C2 (15).
+inline constexpr uint16_t kItemFloorFirstExtra = 0x04A0;
+inline constexpr int32_t kExtraFloors = 20;
+inline constexpr uint16_t kItemTeleporterFirstExtra = 0x04B4;
+inline constexpr int32_t kExtraTeleporters = 15;
 
 // Multi ids (multi item graphic 0x4000 + id).
 inline constexpr uint16_t kFoundation7 = 120;     // 7 x 7 tiles, offsets -3..3

@@ -179,6 +179,10 @@ void AddCreationGumpPictures(std::map<int32_t, Picture>& g) {
     Put(g, 5533, Solid(64, 24, Rgb(10, 16, 10)));
     Put(g, 5534, Solid(64, 24, Rgb(14, 22, 14)));
     Put(g, 5535, Solid(64, 24, Rgb(6, 12, 6)));
+    // Its Delete button beside it (normal, hover, pressed).
+    Put(g, 5530, Solid(64, 24, Rgb(18, 8, 8)));
+    Put(g, 5531, Solid(64, 24, Rgb(24, 11, 11)));
+    Put(g, 5532, Solid(64, 24, Rgb(12, 5, 5)));
     // Ornaments of the profession screen.
     Put(g, 5545, Solid(24, 24, Rgb(18, 16, 10)));
     Put(g, 5546, Solid(40, 40, Rgb(22, 18, 10)));

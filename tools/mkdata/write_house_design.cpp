@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mkdata/art_ids.h"
+#include "mkdata/graphics_ids.h"
 #include "mkdata/house_design_data.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
@@ -71,6 +72,31 @@ std::vector<uint8_t> Staircase(int direction) {
 
 std::string N(int32_t v) { return std::to_string(v); }
 
+// The extra floor pieces: planks, flagstones, tiles and carpets in several colours.
+struct FloorLook {
+    int r, g, b;
+    const char* name;
+};
+const FloorLook& ExtraFloorLook(int32_t i) {
+    static const FloorLook kLooks[kExtraFloors] = {
+        {26, 18, 9, "light plank floor"}, {16, 10, 5, "dark plank floor"},  {24, 22, 18, "sandstone floor"},
+        {12, 12, 13, "slate floor"},      {22, 8, 6, "red tile floor"},     {8, 14, 22, "blue tile floor"},
+        {8, 18, 10, "green tile floor"},  {26, 24, 20, "marble floor"},     {20, 6, 12, "red carpet"},
+        {6, 8, 20, "blue carpet"},        {18, 16, 4, "gold carpet"},       {10, 18, 16, "teal carpet"},
+        {14, 10, 18, "violet carpet"},    {20, 14, 10, "cobble floor"},     {28, 20, 12, "straw floor"},
+        {10, 8, 6, "earth floor"},        {22, 22, 24, "white stone floor"}, {18, 12, 16, "rose floor"},
+        {12, 16, 8, "moss floor"},        {24, 16, 18, "pink marble floor"},
+    };
+    return kLooks[i];
+}
+
+// A catalogue line: the leading fields, then `count` graphics (0 past the given ones).
+std::string Line(const std::string& head, const std::vector<uint32_t>& graphics, size_t count) {
+    std::string out = head;
+    for (size_t i = 0; i < count; ++i) out += " " + N(i < graphics.size() ? int32_t(graphics[i]) : 0);
+    return out;
+}
+
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
@@ -89,11 +115,18 @@ void AddHouseItemArt(std::map<int32_t, std::vector<uint8_t>>& art) {
     art[0x4000 + kItemStairBlock] = EncodeRleArt(Steps(0));
     for (int d = 1; d <= 4; ++d) art[0x4000 + kItemStairNorth + d - 1] = EncodeRleArt(Steps(d));
     art[0x4000 + kItemTeleporter] = EncodeRleArt(Diamond(8, 10, 30, 305, true));
+    for (int32_t i = 0; i < kExtraFloors; ++i) {
+        const FloorLook& c = ExtraFloorLook(i);
+        art[0x4000 + kItemFloorFirstExtra + i] = EncodeRleArt(Diamond(c.r, c.g, c.b, 310 + i, true));
+    }
+    for (int32_t i = 0; i < kExtraTeleporters; ++i)
+        art[0x4000 + kItemTeleporterFirstExtra + i] =
+            EncodeRleArt(Diamond(4 + (i * 5) % 24, 6 + (i * 3) % 18, 30 - (i * 2) % 12, 340 + i, true));
 }
 
 std::vector<ContainerItemTile> HouseItemTiles() {
     constexpr uint32_t kSurface = 0x200, kArticleA = 0x4000, kStairs = 0x40000000u, kHalf = 0x400;
-    return {
+    std::vector<ContainerItemTile> tiles = {
         {kItemFloorMarker, 0, 255, 0, 0, "floor marker"},
         {kItemBareFloor, kSurface, 255, 0, 0, "floor"},
         {kItemFloorPlank, kSurface, 255, 0, 0, "plank floor"},
@@ -105,6 +138,11 @@ std::vector<ContainerItemTile> HouseItemTiles() {
         {kItemStairWest, kSurface | kHalf | kStairs | kArticleA, 255, 0, 5, "stair"},
         {kItemTeleporter, kArticleA, 255, 0, 0, "teleporter"},
     };
+    for (int32_t i = 0; i < kExtraFloors; ++i)
+        tiles.push_back({static_cast<uint16_t>(kItemFloorFirstExtra + i), kSurface, 255, 0, 0, ExtraFloorLook(i).name});
+    for (int32_t i = 0; i < kExtraTeleporters; ++i)
+        tiles.push_back({static_cast<uint16_t>(kItemTeleporterFirstExtra + i), kArticleA, 255, 0, 0, "teleporter"});
+    return tiles;
 }
 
 void AddHouseMultis(IdxMulWriter& multis) {
@@ -161,28 +199,44 @@ bool WriteHouseDesignFiles(const std::string& folder) {
     const std::string wallWE = N(a::kItemWallWE), wallNS = N(a::kItemWallNS), post = N(a::kItemWallPost);
     const std::string heading = "columns of the house design tool bar";
     bool ok = true;
+    using G = std::vector<uint32_t>;
+    const G stone = {a::kItemWallWE, a::kItemWallNS, a::kItemWallPost, a::kItemWindowNS},
+            wood = {gfx::kItemWoodWallSouth, gfx::kItemWoodWallEast, a::kItemWallPost, a::kItemWindowNS};
+    // Two groups of walls, each with two pages; the first line of a group is its icon line
+    // (the icon is its fifth graphic) and carries four alternates.
     ok &= WriteLines(folder + "/walls.txt",
                      {"walls: group page icon 8 pieces 4 alternates", heading,
-                      "0 0 1 " + wallWE + " " + wallNS + " " + post + " 0 " + wallWE + " 0 0 0 0 0 0 0",
-                      "0 1 0 " + post + " " + wallWE + " 0 0 0 0 0 0 0 0 0 0"});
-    ok &= WriteLines(folder + "/floors.txt", {"floors: page 16 pieces", heading,
-                                             "0 " + N(kItemFloorPlank) + " " + N(kItemFloorStone) +
-                                                 " 0 0 0 0 0 0 0 0 0 0 0 0 0 0"});
-    ok &= WriteLines(folder + "/doors.txt", {"doors: page 8 pieces", heading, "0 " + N(a::kItemDoorWE) + " 0 0 0 0 0 0 0"});
-    ok &= WriteLines(folder + "/misc.txt", {"misc: group page icon 8 pieces", heading,
-                                           "0 0 1 " + N(a::kItemTable) + " 0 0 0 " + N(a::kItemBarrel) + " 0 0 0"});
+                      Line("0 0 1", {stone[0], stone[1], stone[2], stone[3], stone[0], stone[1], stone[2], stone[3],
+                                     0, a::kItemWallNS, 0, 0},
+                           12),
+                      Line("0 1 0", {stone[2], stone[0], stone[1], stone[3], stone[0], stone[1], stone[2], stone[3]}, 12),
+                      Line("1 0 1", {wood[0], wood[1], wood[2], wood[3], wood[0], wood[1], wood[2], wood[3]}, 12),
+                      Line("1 1 0", {wood[1], wood[0], wood[2], wood[3], wood[1], wood[0], wood[2], wood[3]}, 12)});
+    G floors0 = {kItemFloorPlank, kItemFloorStone}, floors1;
+    for (int32_t i = 0; i < kExtraFloors; ++i) (floors0.size() < 16 ? floors0 : floors1).push_back(uint32_t(kItemFloorFirstExtra + i));
+    ok &= WriteLines(folder + "/floors.txt",
+                     {"floors: page 16 pieces", heading, Line("0", floors0, 16), Line("1", floors1, 16)});
+    ok &= WriteLines(folder + "/doors.txt", {"doors: page 8 pieces", heading, Line("0", {a::kItemDoorWE}, 8)});
+    ok &= WriteLines(folder + "/misc.txt",
+                     {"misc: group page icon 8 pieces", heading,
+                      Line("0 0 1", {a::kItemTable, gfx::kItemChest, gfx::kItemLamp, gfx::kItemBottle, a::kItemBarrel,
+                                     gfx::kItemSign, gfx::kItemRoof, a::kItemTable},
+                           8),
+                      Line("1 0 1", {gfx::kItemFlowers, gfx::kItemBush, gfx::kItemRock, gfx::kItemTreePine,
+                                     gfx::kItemFlowers, gfx::kItemBush, gfx::kItemRock, gfx::kItemTreeOak},
+                           8)});
     ok &= WriteLines(folder + "/stairs.txt",
                      {"stairs: page block 8 pieces 4 staircases", heading,
                       "0 " + N(kItemStairBlock) + " " + N(kItemStairNorth) + " " + N(kItemStairEast) + " " +
                           N(kItemStairSouth) + " " + N(kItemStairWest) + " 0 0 0 0 " + N(kStaircaseNorth) + " " +
                           N(kStaircaseNorth + 1) + " " + N(kStaircaseNorth + 2) + " " + N(kStaircaseNorth + 3)});
-    ok &= WriteLines(folder + "/teleprts.txt",
-                     {"teleporters: page 16 pieces", heading, "0 " + N(kItemTeleporter) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"});
+    G teleporters = {kItemTeleporter};
+    for (int32_t i = 0; i < kExtraTeleporters; ++i) teleporters.push_back(uint32_t(kItemTeleporterFirstExtra + i));
+    ok &= WriteLines(folder + "/teleprts.txt", {"teleporters: page 16 pieces", heading, Line("0", teleporters, 16)});
     // name graphic, then: unused, object allowed, joins north A B, east A B, south A B,
     // west A B, holds the floor above, west edge, north edge, corner.
     auto row = [](const char* name, int32_t g, const char* flags) { return std::string(name) + " " + N(g) + " " + flags; };
-    ok &= WriteLines(folder + "/suppinfo.txt",
-                     {"support of the house pieces", heading,
+    std::vector<std::string> support = {"support of the house pieces", heading,
                       row("wallWE", a::kItemWallWE, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
                       row("wallNS", a::kItemWallNS, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
                       row("post", a::kItemWallPost, "0 1 1 0 1 0 1 0 1 0 1 1 1 1"),
@@ -197,7 +251,25 @@ bool WriteHouseDesignFiles(const std::string& folder) {
                       row("stairE", kItemStairEast, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
                       row("stairS", kItemStairSouth, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
                       row("stairW", kItemStairWest, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("teleporter", kItemTeleporter, "0 1 0 0 0 0 0 0 0 0 0 0 0 0")});
+                      row("teleporter", kItemTeleporter, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("woodWE", gfx::kItemWoodWallSouth, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
+                      row("woodNS", gfx::kItemWoodWallEast, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
+                      row("window", a::kItemWindowNS, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
+                      row("chest", gfx::kItemChest, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("lamp", gfx::kItemLamp, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("bottle", gfx::kItemBottle, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("sign", gfx::kItemSign, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("roof", gfx::kItemRoof, "0 1 0 0 0 0 0 0 0 0 1 0 0 0"),
+                      row("flowers", gfx::kItemFlowers, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("bush", gfx::kItemBush, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("rock", gfx::kItemRock, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("pine", gfx::kItemTreePine, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                      row("oak", gfx::kItemTreeOak, "0 1 0 0 0 0 0 0 0 0 0 0 0 0")};
+    for (int32_t i = 0; i < kExtraFloors; ++i)
+        support.push_back(row("floor", kItemFloorFirstExtra + i, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"));
+    for (int32_t i = 0; i < kExtraTeleporters; ++i)
+        support.push_back(row("teleporter", kItemTeleporterFirstExtra + i, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"));
+    ok &= WriteLines(folder + "/suppinfo.txt", support);
     return ok;
 }
 

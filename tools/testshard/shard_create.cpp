@@ -1,6 +1,9 @@
 #include "testshard/shard_create.h"
 
 #include <cstdio>
+#include <iterator>
+
+#include "testshard/shard_message.h"
 
 namespace testshard {
 
@@ -74,6 +77,12 @@ std::string CreateNote(const CreateRequest& r) {
                   r.hairHue, r.facialHairStyle, r.facialHairHue, r.shirtHue, r.pantsHue, r.server, r.city,
                   unsigned(r.slot), r.ok ? "" : " refused: ", r.ok ? "" : r.why.c_str());
     return text;
+}
+
+void AppendStartingCities(ShardMessage& list) {
+    list.u8(static_cast<uint32_t>(std::size(kStartingCities)));
+    uint32_t index = 0;
+    for (const StartingCityEntry& c : kStartingCities) list.u8(index++).text(c.city, 31).text(c.area, 31);
 }
 
 }  // namespace testshard

@@ -8,6 +8,22 @@
 
 namespace testshard {
 
+class ShardMessage;
+
+// The starting cities the character list offers, in message order: city i has index i, so the
+// city a new character chooses on the client's map comes back as its index.
+struct StartingCityEntry {
+    const char* city;
+    const char* area;
+};
+inline constexpr StartingCityEntry kStartingCities[] = {
+    {"Harrowmoor", "The Old Gate"},  {"Lakeshire", "The Town Square"}, {"Brightwater", "The Mill"},
+    {"Thornhold", "The Keep"},       {"Saltmere", "The Harbour"},      {"Emberfall", "The Forge"},
+    {"Duskvale", "The Crossing"},    {"Greywick", "The Market"},       {"Oakhollow", "The Glade"},
+};
+// Appends the city count and the city entries of the character list (0xA9).
+void AppendStartingCities(ShardMessage& list);
+
 struct CreateRequest {
     bool ok = false;
     std::string why;  // why it was refused

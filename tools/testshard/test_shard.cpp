@@ -315,7 +315,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (const std::string& name : Characters()) count += name.empty() ? 0 : 1;
         list.u8(count);
         for (uint8_t b : entries) list.u8(b);
-        list.u8(1).u8(0).text("Lakeshire", 31).text("The Town Square", 31);
+        AppendStartingCities(list);
         list.u32((opt_.serverStoredSettings ? 0x02u : 0u) | (opt_.contextMenus ? 0x08u : 0u) |
                  (opt_.itemProps ? kNewerFeaturesFlag : 0u) | (opt_.spellbookContent ? 0x20u : 0u));
         Send(peer, list.done());

@@ -1,0 +1,212 @@
+// House design as a user meets it on the screen: the whole program on a generated install (SDL's
+// dummy video driver) against the loopback test shard, input through the window procedure at the
+// places things are drawn. Saying "design" opens the tool bar inside the game area with its
+// counters on the bar; the floors page is full; a press on the ground inside the foundation
+// places the chosen floor at once, and dragging the held button over two more tiles paints them
+// too: the shard receives one place command per tile and its answer keeps the pieces.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app.h"
+#include "graphics/back_buffer.h"
+#include "graphics/display.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
+#include "gumps/mouse_manager.h"
+#include "mkdata/house_design_data.h"
+#include "platform/events.h"
+#include "platform/events_translate.h"
+#include "platform/keys.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "testshard/shard_house_design.h"
+#include "windows/house_components_gump.h"
+#include "world/house_design.h"
+#include "world/multis.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(90);
+
+CDynamicObj* DesignHouse() { return CObjectManager::FindObject(testshard::kDesignHouseSerial); }
+
+// A window point over the game area (clear of the bar) whose tile, found as the design finds it
+// (with the floor's pixel offset), is the tile (dx, dy) from the house's point.
+qxtest::Point TilePoint(int32_t dx, int32_t dy) {
+    const CDynamicObj* house = DesignHouse();
+    if (!house) return {};
+    const qxtest::Point origin = qxtest::GameAreaOrigin();
+    int64_t sumX = 0, sumY = 0, n = 0;
+    for (int32_t gy = 0; gy < 480; gy += 2)
+        for (int32_t gx = 0; gx < 640; gx += 2) {
+            if (!qxtest::OverGameArea(gx, gy)) continue;
+            int32_t tx = -1, ty = -1;
+            MouseManager::GetWorldPositionAt(gx, gy + HouseDesign::GetFloorPixelOffset(), tx, ty);
+            if (tx != house->x + dx || ty != house->y + dy) continue;
+            sumX += gx;
+            sumY += gy;
+            ++n;
+        }
+    if (n == 0) return {};
+    return {origin.x + static_cast<int32_t>(sumX / n), origin.y + static_cast<int32_t>(sumY / n)};
+}
+
+// The place commands the shard logged, each {graphic, x, y}.
+std::vector<std::vector<int32_t>> PlaceCommands(const testshard::TestShard& shard) {
+    std::vector<std::vector<int32_t>> out;
+    const std::string prefix = "house command " + std::to_string(HouseCommand::kPlace) + " ";
+    for (const auto& m : shard.Log()) {
+        if (m.id != 0xD7 || m.note.rfind(prefix, 0) != 0) continue;
+        std::vector<int32_t> values;
+        size_t at = prefix.size();
+        while (at < m.note.size()) {
+            size_t end = m.note.find(' ', at);
+            if (end == std::string::npos) end = m.note.size();
+            values.push_back(std::stoi(m.note.substr(at, end - at)));
+            at = end + 1;
+        }
+        out.push_back(values);
+    }
+    return out;
+}
+
+using LiveHousePaint = qxtest::ClientOnShard;
+
+TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
+    qxtest::DummySdlVideo sdl;
+    testshard::ShardOptions options = TesterShard();
+    options.stillTown = true;
+    StartShard(options, 120000);
+    enum class Phase { Login, Speak, WaitBar, FloorsButton, FloorSlot, AfterPress, DragOne, DragTwo, WaitDesign, Done };
+    Phase phase = Phase::Login;
+    int pass = 0, phasePass = 0;
+    bool timedOut = false;
+    qxtest::WorldEntry entry;
+    ScreenRect barRect{}, gameArea{};
+    int32_t windowHeight = 0;
+    int32_t counterBottom = -1;
+    int32_t filledSlots = -1;
+    size_t placedAtPress = 0, placedWhileHeld = 0;
+    std::vector<bool> kept;
+    // A row the bar leaves uncovered in a window of the game area's size.
+    constexpr int32_t kRowY = 3, kFirstX = 1, kLastX = 3;
+    qxtest::Point at;
+    auto next = [&](Phase p) {
+        phase = p;
+        phasePass = pass;
+    };
+    auto barPoint = [](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y); };
+    auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };  // a mouse tick
+
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
+        CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
+        CDynamicObj* house = DesignHouse();
+        switch (phase) {
+        case Phase::Login:
+            if (entry.Drive()) next(Phase::Speak);
+            return;
+        case Phase::Speak:
+            qxtest::Type(testshard::kDesignWord);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            next(Phase::WaitBar);
+            return;
+        case Phase::WaitBar: {
+            if (!bar || !house) return;
+            if (pass < phasePass + 6) return;
+            barRect = ScreenRect{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
+            windowHeight = TheBackBuffer().Height();
+            gameArea = ScreenRect{GameAreaOffsetX(), GameAreaOffsetY(), GameAreaOffsetX() + GraphicManager::GetScreenWidth(),
+                                  GameAreaOffsetY() + GraphicManager::GetScreenHeight()};
+            // The lowest row the counters' digits reach, in the bar's coordinates.
+            int32_t w = 0, h = 0, top = 0;
+            FontManager::GetStringExtent(9, "0123456789:", &w, &h, &top);
+            counterBottom = CHouseComponentsGump::CounterY() + (h - top - 1);
+            qxtest::Click(barPoint(70 + 8, 40 + 8));  // floors
+            next(Phase::FloorsButton);
+            return;
+        }
+        case Phase::FloorsButton:
+            if (bar->mode != CHouseComponentsGump::kFloors) {
+                if (pass > phasePass + 40) next(Phase::Done);
+                return;
+            }
+            filledSlots = 0;
+            for (int32_t s : bar->slots) filledSlots += s != 0;
+            qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first floor piece
+            next(Phase::FloorSlot);
+            return;
+        case Phase::FloorSlot:
+            if (HouseDesign::GetTool() != kHouseToolPlace || !CApp::IsTargeting()) return;
+            at = TilePoint(kFirstX, kRowY);
+            qxtest::Press(at);
+            next(Phase::AfterPress);
+            return;
+        case Phase::AfterPress:
+            // The button is still down: only the press can have acted.
+            rest();
+            placedAtPress = PlaceCommands(*shard).size();
+            if (placedAtPress == 0 && pass < phasePass + 20) return;
+            at = TilePoint(kFirstX + 1, kRowY);
+            qxp::TranslateMouseMove(at.x, at.y);
+            next(Phase::DragOne);
+            return;
+        case Phase::DragOne:
+            rest();
+            if (pass < phasePass + 5) return;
+            at = TilePoint(kLastX, kRowY);
+            qxp::TranslateMouseMove(at.x, at.y);
+            next(Phase::DragTwo);
+            return;
+        case Phase::DragTwo:
+            rest();
+            if (pass < phasePass + 5) return;
+            placedWhileHeld = PlaceCommands(*shard).size();
+            qxtest::Release(at);
+            next(Phase::WaitDesign);
+            return;
+        case Phase::WaitDesign:
+            if (pass < phasePass + 20) return;  // the shard's new design has come and been applied
+            for (int32_t x = kFirstX; x <= kLastX; ++x)
+                kept.push_back(house->multiData &&
+                               house->multiData->Find(static_cast<int16_t>(x), kRowY, 27, mkdata::house::kItemFloorPlank));
+            next(Phase::Done);
+            return;
+        case Phase::Done:
+            qxp::PostQuitMessage(0);
+            return;
+        }
+    });
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(exitCode, 0);
+    // The bar lies within the game area's columns, below the game area where the window has
+    // room (so it covers none of the house), its counters on it.
+    EXPECT_EQ(barRect.left, gameArea.left);
+    EXPECT_LE(barRect.right, gameArea.right) << "the bar reaches past the game area";
+    if (windowHeight >= gameArea.bottom + CHouseComponentsGump::kHeight)
+        EXPECT_EQ(barRect.top, gameArea.bottom);
+    else
+        EXPECT_LE(barRect.bottom, gameArea.bottom);
+    EXPECT_GE(counterBottom, 0);
+    EXPECT_LT(counterBottom, CHouseComponentsGump::kHeight) << "the counters are cut at the bar's bottom";
+    EXPECT_EQ(filledSlots, 16) << "the install's floors fill the page";
+    EXPECT_EQ(placedAtPress, 1u) << "the press places the piece";
+    EXPECT_EQ(placedWhileHeld, 3u) << "the drag paints the tiles it crosses";
+    const std::vector<std::vector<int32_t>> placed = PlaceCommands(*shard);
+    ASSERT_EQ(placed.size(), 3u) << "the release adds nothing";
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(placed[size_t(i)], (std::vector<int32_t>{mkdata::house::kItemFloorPlank, kFirstX + i, kRowY}));
+    ASSERT_EQ(kept.size(), 3u);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i]) << "the shard's design keeps tile " << i;
+}
+
+}  // namespace
