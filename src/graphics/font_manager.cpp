@@ -12,6 +12,7 @@
 #include "graphics/le_bytes.h"
 #include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
+#include "graphics/text_record.h"
 #include "platform/message_box.h"
 
 // ---------------------------------------------------------------------------------------
@@ -63,9 +64,15 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
     ScreenRect clip = clipIn.Intersect(ScreenRect{0, 0, pitch, INT_MAX});
     const int32_t w = g->width, h = g->height;
     const int32_t ty = y + Baseline(c) - h + 1;
-    if (x < clip.left || int64_t(x) + w - 1 >= clip.right) return 0;
+    const bool recording = textrec::On();
+    if (recording) textrec::Glyph(x, ty, x + w, ty + h);
+    if (x < clip.left || int64_t(x) + w - 1 >= clip.right) {
+        if (recording) textrec::Cut();
+        return 0;
+    }
     int32_t first = ty < clip.top ? clip.top - ty : 0;
     int32_t last = std::min<int64_t>(h - 1, int64_t(clip.bottom) - ty - 1);
+    if (recording && (first > 0 || last < h - 1)) textrec::Cut();
     const HueEntry& entry = HueManager::GetHue(hue);
     const bool to565 = PixelFormat::Is565();
     for (int32_t r = first; r <= last; ++r) {
@@ -94,6 +101,9 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
         if (to565)
             for (int32_t i = 0; i < w; ++i)
                 if (src[i]) out[i] = PixelFormat::To565(out[i]);
+        if (recording)
+            for (int32_t i = 0; i < w; ++i)
+                if (src[i]) textrec::Pixel(out + i, out[i]);
     }
     return w;
 }
@@ -344,6 +354,7 @@ int32_t FontManager::DrawString(int32_t x, int32_t y, int32_t font, int32_t hue,
         ReportMissingFont("FontManager::DrawString", font);
         return 0;
     }
+    textrec::RunScope run(dst, pitch, clip, std::string_view(text ? text : ""), 0);
     for (const char* p = text ? text : ""; *p; ++p) {
         int32_t adv = f->DrawGlyph(x, y, hue, static_cast<uint8_t>(*p), dst, pitch, clip);
         if (adv == 0) break;
@@ -358,8 +369,11 @@ int32_t FontManager::DrawstringBuf(int32_t x, int32_t y, int32_t font, int32_t h
     const CFont* f = Font(font);
     if (!f || !text) return 0;
     std::string work = WorkCopy(text, "DrawstringBuf");
+    textrec::RunScope paragraph(dst, pitch, clip, std::string_view(work), 0);
+    paragraph.NarrowBox(ScreenRect{x, clip.top, x + width, clip.bottom});
     int32_t offset = 0;
     ForEachLine(f, work, width, indent, [&](const std::string& line, size_t, size_t, bool) {
+        textrec::RunScope run(dst, pitch, clip, std::string_view(line), 0);
         int32_t w = 0, h = 0, t = 0;
         GetStringExtent(font, line.c_str(), &w, &h, &t);
         int32_t lx = align == TextAlign::Centre ? x + (width - w) / 2 : x;
@@ -388,6 +402,7 @@ int32_t DrawCut(const CFont* f, int32_t x, int32_t y, int32_t hue, std::vector<i
     bool cut = false;
     if (x + total > clip.right) {
         cut = true;
+        textrec::Cut();
         int64_t dot = widthOf('.');
         while (!codes.empty() && x + total + 3 * dot > clip.right) {
             total -= widthOf(codes.back());
@@ -410,6 +425,7 @@ int32_t FontManager::DrawStringBufEllips(int32_t x, int32_t y, int32_t font, int
         return 0;
     }
     std::string work = WorkCopy(text ? text : "", "DrawStringBufEllips");
+    textrec::RunScope run(dst, pitch, clip, std::string_view(work), 0);
     std::vector<int32_t> codes;
     codes.reserve(work.size());
     for (char c : work) codes.push_back(static_cast<signed char>(c));
@@ -425,6 +441,7 @@ int32_t FontManager::DrawWideString(int32_t x, int32_t y, int32_t font, int32_t 
     }
     std::vector<int32_t> codes;
     for (const char16_t* p = text ? text : u""; *p && codes.size() < 256; ++p) codes.push_back(*p);
+    textrec::RunScope run(dst, pitch, clip, std::u16string_view(text ? text : u""), 0);
     return DrawCut(f, x, y, hue, std::move(codes), dst, pitch, clip);
 }
 

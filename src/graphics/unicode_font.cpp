@@ -15,6 +15,7 @@
 #include "graphics/install_file.h"
 #include "graphics/le_bytes.h"
 #include "graphics/pixel_format.h"
+#include "graphics/text_record.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -136,7 +137,11 @@ struct DrawTarget {
     uint16_t* dst;
     int32_t pitch;
     ScreenRect clip;
-    void Set(int32_t x, int32_t y, uint16_t colour) const { dst[static_cast<intptr_t>(y) * pitch + x] = colour; }
+    void Set(int32_t x, int32_t y, uint16_t colour) const {
+        uint16_t* at = dst + static_cast<intptr_t>(y) * pitch + x;
+        *at = colour;
+        if (textrec::On()) textrec::Pixel(at, colour);
+    }
 };
 
 DrawTarget MakeTarget(uint16_t* dst, int32_t pitch, const ScreenRect& clip) {
@@ -163,18 +168,27 @@ int32_t DrawChar(const DrawTarget& t, char16_t c, int32_t px, int32_t y, uint16_
         if (!FindGlyph(c, &gl)) return px;
         const int32_t gx = px + gl.xOffset;
         const int32_t bytesPerRow = (gl.width + 7) / 8;
+        const bool recording = textrec::On();
+        if (recording)
+            textrec::Glyph(gx, y + gl.yOffset, gx + gl.width + (italic ? (gl.height - 1) / 2 : 0) + (bold ? 1 : 0),
+                           y + gl.yOffset + gl.height);
         for (int32_t r = 0; r < gl.height; ++r) {
             const int32_t row = y + gl.yOffset + r;
             const int32_t shift = (gl.height - r - 1) / 2;
             const uint8_t* bits = gl.rows + r * bytesPerRow;
             bool first = true;
-            if (row < t.clip.top || row >= t.clip.bottom) continue;
+            if (row < t.clip.top || row >= t.clip.bottom) {
+                if (recording) textrec::Cut();
+                continue;
+            }
             for (int32_t i = 0; i < gl.width; ++i) {
                 if (!(bits[i >> 3] & (0x80 >> (i & 7)))) continue;
                 int32_t col = gx + i;
-                if (col < t.clip.left || col >= t.clip.right) continue;
                 int32_t tx = italic ? col + shift : col;
-                if (tx >= t.clip.right) continue;
+                if (col < t.clip.left || col >= t.clip.right || tx >= t.clip.right) {
+                    if (recording) textrec::Cut();
+                    continue;
+                }
                 uint16_t c1 = colour;
                 if (soft && first) c1 = static_cast<uint16_t>((colour >> 1) & 0x3def);
                 first = false;
@@ -469,6 +483,7 @@ int32_t UnicodeDrawText(uint16_t* dst, int32_t pitch, const char16_t* text, int3
                         const ScreenRect& clip) {
     if (!EnsureLoaded()) return 0;
     if (!text || !dst) return 1;
+    textrec::RunScope run(dst, pitch, clip, std::u16string_view(text), colour);
     return DrawLine(MakeTarget(dst, pitch, clip), text, Length(text), x, y, colour, g.colourCodes);
 }
 
@@ -477,6 +492,7 @@ int32_t UnicodeDrawTextSelected(uint16_t* dst, int32_t pitch, const char16_t* te
                                 int32_t last) {
     if (!EnsureLoaded()) return 0;
     if (!text || !dst) return 1;
+    textrec::RunScope run(dst, pitch, clip, std::u16string_view(text), colour);
     DrawTarget t = MakeTarget(dst, pitch, clip);
     int32_t px = x;
     for (int32_t i = 0; text[i]; ++i) {
@@ -492,6 +508,7 @@ int32_t UnicodeDrawTextEllipsis(uint16_t* dst, int32_t pitch, const char16_t* te
     if (!text || !dst) return 1;
     int64_t total = CharsWidth(text, SIZE_MAX);
     if (int64_t(clip.right) - x >= total) return UnicodeDrawText(dst, pitch, text, x, y, colour, clip);
+    textrec::RunScope run(dst, pitch, clip, std::u16string_view(text), colour);
     DrawTarget t = MakeTarget(dst, pitch, clip);
     const int64_t dots = CharsWidth(u"...", 3);
     int32_t px = x;
@@ -506,6 +523,7 @@ int32_t UnicodeDrawTextEllipsis(uint16_t* dst, int32_t pitch, const char16_t* te
             w = gl.width;
         }
         if (int64_t(px) + xo + w + dots > clip.right) {
+            textrec::Cut();
             for (int d = 0; d < 3; ++d) px = DrawChar(t, u'.', px, y, colour, false, false);
             return 1;
         }
@@ -521,6 +539,8 @@ int32_t UnicodeDrawTextWrapped(uint16_t* dst, int32_t width, int32_t pitch, cons
                                uint16_t colour, const ScreenRect& clip, TextAlign align) {
     if (!EnsureLoaded()) return 0;
     if (!text || !dst) return 1;
+    textrec::RunScope paragraph(dst, pitch, clip, std::u16string_view(text), colour);
+    paragraph.NarrowBox(ScreenRect{x, clip.top, x + width, clip.bottom});
     std::vector<Line> lines = WrapLines(text, width);
     std::u16string line;
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -537,6 +557,8 @@ int32_t UnicodeDrawTextWrappedSelected(uint16_t* dst, int32_t width, int32_t pit
                                        int32_t first, int32_t last) {
     if (!EnsureLoaded()) return 0;
     if (!text || !dst) return 1;
+    textrec::RunScope paragraph(dst, pitch, clip, std::u16string_view(text), colour);
+    paragraph.NarrowBox(ScreenRect{x, clip.top, x + width, clip.bottom});
     std::vector<Line> lines = WrapLines(text, width);
     std::u16string line;
     for (size_t n = 0; n < lines.size(); ++n) {

@@ -7,6 +7,7 @@
 
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
+#include "graphics/text_record.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_pool.h"
 #include "gumps/mouse_manager.h"
@@ -70,7 +71,10 @@ uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag) {
 }
 
 void FreePixelBlock(uint16_t* block, const char* tag) {
-    if (block != nullptr) MemoryManager::FreeMem(block, tag);
+    if (block == nullptr) return;
+    // The text record keeps pixel addresses; a later block may reuse these.
+    if (textrec::On()) textrec::ForgetTarget(block + 2, size_t(block[0]) * size_t(block[1]));
+    MemoryManager::FreeMem(block, tag);
 }
 
 // ---------------------------------------------------------------------------------------------

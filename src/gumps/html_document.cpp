@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "core/qx_report.h"
 #include "core/web_browser.h"
 #include "core/wide_text.h"
 #include "graphics/pixel_format.h"
+#include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
 #include "gumps/context_help.h"
 #include "gumps/context_help_manager.h"
@@ -587,7 +589,9 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
 
     auto plot = [&](int32_t px, int32_t py, uint16_t colour) {
         if (!draw || px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) return;
-        pixels[int64_t(py) * rowLength + px] = colour;
+        uint16_t* at = pixels + int64_t(py) * rowLength + px;
+        *at = colour;
+        if (textrec::On()) textrec::Pixel(at, colour);
     };
     auto invert = [&](int32_t cx, int32_t cy, int32_t w) {
         if (!draw) return;
@@ -634,6 +638,14 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
             if (!big || !RunFitsWidth(r, style, avail)) style |= HTMLStyle::kSmall;
         }
         SetStyle(style);
+        // The text record takes each line of the run as a line of its own.
+        std::optional<textrec::RunScope> piece;
+        auto openPiece = [&] {
+            if (!draw || !textrec::On()) return;
+            piece.reset();
+            piece.emplace(pixels, rowLength, clip, std::u16string_view(run.text), ink);
+        };
+        openPiece();
         const bool bold = UnicodeStyleIsBold(), italic = UnicodeStyleIsItalic();
         const bool underline = UnicodeStyleIsUnderlined(), soft = UnicodeGetShadow();
         if (link && link->firstY == -1) link->firstY = y + scrollY;
@@ -647,6 +659,7 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
             x = left + LineStart(run, position, avail);
             pieceStart = x;
             lineStartX = x;
+            openPiece();
         };
         auto underlineAt = [&](int32_t from, int32_t w) {
             if (!underline) return;
@@ -659,6 +672,14 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
             const int32_t stride = (w + 7) / 8;
             auto bit = [&](int32_t row, int32_t col) { return (rows[row * stride + col / 8] >> (7 - col % 8)) & 1; };
             const int32_t edge = flags & (HTMLDocFlags::kShadow | HTMLDocFlags::kOutline);
+            if (textrec::On()) {
+                // Only glyphs wholly in view: a scrolled box hides lines on purpose.
+                const ScreenRect cell{x + xo, y + yo, x + xo + w + (italic ? (h - 1) / 2 : 0) + (bold ? 1 : 0),
+                                      y + yo + h};
+                if (cell.left >= clip.left && cell.top >= clip.top && cell.right <= clip.right &&
+                    cell.bottom <= clip.bottom)
+                    textrec::Glyph(cell.left, cell.top, cell.right, cell.bottom);
+            }
             for (int pass = edge ? 0 : 1; pass < 2; ++pass)
                 for (int32_t row = 0; row < h; ++row) {
                     int32_t shift = italic ? (h - 1 - row) / 2 : 0;
@@ -704,6 +725,7 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
                 pieceStart = x;
                 lineStartX = x;
                 skipLine = false;
+                openPiece();
                 continue;
             }
             if (skipLine) {
