@@ -3,8 +3,17 @@
 #include <cctype>
 #include <cstring>
 
+#include <optional>
+#include <string>
+
+#include "chat/text_manager.h"
 #include "core/language_manager.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/web_browser.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/display.h"
+#include "graphics/graphic_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
@@ -14,9 +23,12 @@
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
 #include "login/credits_roll.h"
+#include "login/igr_sessions.h"
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/video_gump.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -42,10 +54,30 @@ constexpr RowButton kRow[] = {
     {19, 392, 9013, 9013, 9013, &OpenRatingsWebPage, CGump::kNoTooltip, RowButton::When::Ratings},
 };
 
-void NotBuilt(const char* what) {
-    // FIXME: the web page addresses are settings (the configuration) once they exist; until then
-    // the buttons say so in the log.
-    QXReport::message("MainMenu: %s is not available yet.\n", what);
+// The pages the buttons open: settings of the install (the settings store), with these
+// defaults. Only http and https addresses open (OpenWebBrowser).
+void OpenPage(const char* setting, const char* fallback) {
+    const std::optional<std::string> stored = qxp::SettingsStore::Get(setting);
+    const std::string address = stored && !stored->empty() ? *stored : std::string(fallback);
+    LeaveFullScreen();
+    OpenWebBrowser(address.c_str());
+}
+
+// The login screens are laid out for 640 x 480 whatever size the world had: the window, the
+// layout size and the back buffer go back to it, full screen is entered again at that size.
+void ResetScreenForLogin() {
+    SetGameAreaOffset(0, 0);
+    qxp::SetClientSize(kWidth, kHeight);
+    GraphicManager::SetResolution(kWidth, kHeight);
+    InvalidateScreen();
+    if (Options().fullScreen) {
+        SwitchToWindowedMode();
+        SwitchToFullScreenMode();
+    }
+    CGumpManager::CreateGumpDC();
+    qxp::SetWindowPosition(0, 0);
+    qxp::SetClientSize(kWidth, kHeight);
+    InvalidateScreen();
 }
 
 }  // namespace
@@ -72,10 +104,18 @@ void AddMainMenuButtons(CGump* host) {
     }
 }
 
-void OpenAccountWebPage(CGump*) { NotBuilt("the account web page"); }
-void OpenRegistrationWebPage(CGump*) { NotBuilt("the registration web page"); }
-void OpenSupportWebPage(CGump*) { NotBuilt("the support web page"); }
-void OpenRatingsWebPage(CGump*) { NotBuilt("the ratings web page"); }
+void OpenAccountWebPage(CGump*) { OpenPage(kAccountPageSetting, "https://accounts.qx.invalid/"); }
+void OpenRegistrationWebPage(CGump*) {
+    // A game room has its own page for new players.
+    if (IsIGREnabled() && !IGRPageAddress().empty()) {
+        LeaveFullScreen();
+        OpenWebBrowser(IGRPageAddress().c_str());
+        return;
+    }
+    OpenPage(kRegistrationPageSetting, "https://accounts.qx.invalid/register");
+}
+void OpenSupportWebPage(CGump*) { OpenPage(kSupportPageSetting, "https://support.qx.invalid/"); }
+void OpenRatingsWebPage(CGump*) { OpenPage(kRatingsPageSetting, "https://ratings.qx.invalid/"); }
 void QuitClientButton(CGump*) { LoginScreens::QuitClient(); }
 void ShowCredits(CGump*) {
     bool closed = false;
@@ -88,10 +128,14 @@ void ShowCredits(CGump*) {
     if (closed) LoginScreens::QuitClient(1);
 }
 // The intro from the main menu ends back on this menu, its login panel taking the keyboard.
-void ReplayIntro(CGump*) { new CIntroVideoGump(CVideoGump::kLastVideo); }
+void ReplayIntro(CGump*) {
+    LoginScreens::LeaveForIntro();
+    new CIntroVideoGump(CVideoGump::kLastVideo);
+}
 
 CMainMenuGump::CMainMenuGump(const char* account, const char* password) {
     Init();
+    ResetScreenForLogin();
     nameTag = "MainMenu gump";
     artId = kArt;
     x = normalX = minimizedX = 0;

@@ -42,6 +42,12 @@ void AddMainMenuButtons(CGump* host);
 // is English (United States).
 bool ShowRatingsButton();
 
+// The settings that hold the addresses of the four pages.
+inline constexpr const char* kAccountPageSetting = "AccountWebPage";
+inline constexpr const char* kRegistrationPageSetting = "RegistrationWebPage";
+inline constexpr const char* kSupportPageSetting = "SupportWebPage";
+inline constexpr const char* kRatingsPageSetting = "RatingsWebPage";
+
 // The button actions of the row.
 void OpenAccountWebPage(CGump*);
 void OpenRegistrationWebPage(CGump*);
