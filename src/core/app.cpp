@@ -13,7 +13,6 @@
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
 #include "core/macros.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "core/speech_budget.h"
@@ -120,8 +119,6 @@ void CApp::startup() {
     readConfig(kMainConfigFile, 1);
     const std::string loginFile = Config().loginServerFile.empty() ? kDefaultLoginFile : Config().loginServerFile;
     readConfig(loginFile.c_str(), 0);
-    // The language manager starts later and takes the configured language from here.
-    LanguageManager::setConfiguredLanguage(g_state.configuredLanguage.c_str());
 
     LoadCharData();
     LoadMacros();

@@ -9,7 +9,6 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "core/settings_files.h"

@@ -13,6 +13,7 @@
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
+#include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -113,7 +114,7 @@ void CApp::SetWarMode(int32_t wanted) {
     BuildWarMode(msg, static_cast<uint8_t>(wanted), static_cast<uint8_t>(s.fightingStyle.style),
                  static_cast<uint8_t>(s.fightingStyle.first), static_cast<uint8_t>(s.fightingStyle.second));
     SendPacket(msg);
-    // FIXME: FreeMarkedMobiles once the marked-mobile list (CObjectManager) exists.
+    FreeMarkedMobiles();
     if (CMapGump* area = CMapGump::Instance()) {
         if (CObj* highlighted = area->HoveredMobile()) {
             area->ForgetObject(highlighted);

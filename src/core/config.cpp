@@ -12,7 +12,6 @@
 #include "core/file_manager.h"
 #include "core/option_tables.h"
 #include "core/translation_server.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/settings_io.h"
@@ -588,10 +587,6 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         o.houseCacheSize = num;
         CMultiCache::Trim();
         break;
-    case D::UserLanguageCodeString:
-        // Kept in the session state; CApp::startup hands it to the language manager.
-        s.configuredLanguage = value.substr(0, 16);
-        break;
     case D::CipherSeedMixA: case D::CipherSeedMixB: case D::CipherSeedMixC: case D::CipherSeedMixD:
     case D::CipherStep1: case D::CipherStep2: case D::CipherStep3: case D::CipherLoginMix:
         if (!SetCipherConstantDirective(d.key, value.c_str()))
@@ -602,6 +597,8 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         c.messengerPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 5300;
         break;
     }
+    // The language manager reads UserLanguageCodeString itself (getQXCfgDirective).
+    case D::UserLanguageCodeString:
     case D::ObsceneWord: case D::SavePassword: case D::SaveJournal: case D::GMHelpQueueLinesPerRequest:
     case D::GMHelpQueueMaxCharactersPerLine: case D::SaveDesktop: case D::CancelGumpOpen: case D::Season:
     case D::NumPassTries: case D::Count:
@@ -685,11 +682,12 @@ bool ContentHoldsSecret(const std::vector<uint8_t>& bytes) {
     return false;
 }
 
-bool WriteConfigFile(const std::string& path, const std::vector<uint8_t>& content) {
+void WriteConfigFile(const std::string& path, const std::vector<uint8_t>& content) {
     auto access = ContentHoldsSecret(content) ? settings_io::FileAccess::OwnerOnly : settings_io::FileAccess::Normal;
-    if (settings_io::WriteAtomic(path, content.data(), content.size(), access)) return true;
-    QXReport::error("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'.\n");
-    return false;
+    if (settings_io::WriteAtomic(path, content.data(), content.size(), access)) return;
+    // The old file is still whole (the write went aside), but the setting the user just
+    // changed cannot be kept: that is not a state to play on in.
+    QXReport::fatal("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'.\n");
 }
 
 // `copyPath` empty: the main file only. `removePasswords`: the three password directives
@@ -697,11 +695,20 @@ bool WriteConfigFile(const std::string& path, const std::vector<uint8_t>& conten
 void SaveDirective(const std::string& copyPath, DirectiveId id, const char* value, bool removePasswords) {
     const bool remove = removePasswords && IsPasswordDirective(id);
     std::vector<uint8_t> source;
-    bool haveCopy = !copyPath.empty() && settings_io::Load(copyPath, source);
-    if (!haveCopy && !settings_io::Load(kMainConfigFile, source)) {
+    settings_io::ReadResult copyRead = settings_io::ReadResult::Absent;
+    if (!copyPath.empty()) copyRead = settings_io::LoadFile(copyPath, source);
+    const bool haveCopy = copyRead == settings_io::ReadResult::Read;
+    settings_io::ReadResult mainRead = settings_io::ReadResult::Absent;
+    if (!haveCopy && copyRead != settings_io::ReadResult::Unreadable)
+        mainRead = settings_io::LoadFile(kMainConfigFile, source);
+    // A file that is there but cannot be read is never rewritten: what would be written in
+    // its place is this one line, and every other setting in it would be lost.
+    if (copyRead == settings_io::ReadResult::Unreadable || mainRead == settings_io::ReadResult::Unreadable) {
         QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
-        source.clear();
+        return;
     }
+    if (!haveCopy && mainRead == settings_io::ReadResult::Absent)
+        QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
     // Where the result goes: the copy when there is one and its folder exists, else the
     // main file.
     const std::string target =
@@ -721,7 +728,11 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         // Appending: to the target's own content (which is not the scanned file when the
         // copy did not exist yet).
         if (target != (haveCopy ? copyPath : std::string(kMainConfigFile))) {
-            if (!settings_io::Load(target, out)) out.clear();
+            const settings_io::ReadResult targetRead = settings_io::LoadFile(target, out);
+            if (targetRead == settings_io::ReadResult::Unreadable) {
+                QXReport::error("saveConfigDirective: cannot open 'qx.cfg'.\n");
+                return;
+            }
         } else {
             out = source;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 #include <strings.h>
 
+#include "core/config.h"
 #include "core/file_manager.h"
 #include "core/iff.h"
 #include "core/language_section.h"
@@ -45,7 +46,6 @@ struct LanguageState {
 LanguageState g_state;
 // The configured language outlives a restart of the manager: the configuration reader sets
 // it once before startup.
-std::string g_configuredLanguage;
 // The cliloc table stays until the process ends; preLoad fills it afresh.
 MegaCliloc g_cliloc;
 
@@ -123,10 +123,6 @@ void Unlink(LanguageSection* section) {
 
 }  // namespace
 
-void LanguageManager::setConfiguredLanguage(const char* value) {
-    g_configuredLanguage = value ? value : "";
-}
-
 bool LanguageManager::isStarted() { return g_state.started; }
 
 void LanguageManager::startup() {
@@ -146,16 +142,19 @@ void LanguageManager::startup() {
     loadLanguageCodes();
     setLanguageDefaults();
 
-    if (!g_configuredLanguage.empty()) {
+    // The configuration's `UserLanguageCodeString`: only its first three characters count,
+    // and only when they are letters (they become part of file names).
+    char configured[32] = {};
+    if (getQXCfgDirective(DirectiveId::UserLanguageCodeString, configured, sizeof configured) && configured[0]) {
         char code[4];
-        if (MakeUserCode(g_configuredLanguage.c_str(), code)) {
+        if (MakeUserCode(configured, code)) {
             std::memcpy(g_state.userCode, code, sizeof code);
             QXReport::print("LanguageManager::setUserLanguageCodeString: userLanguageCodeString='%s'.\n",
                             g_state.userCode);
             setLanguageDefaults();
         } else {
             QXReport::warning("LanguageManager::startup: ignoring UserLanguageCodeString '%s': not three letters.\n",
-                              g_configuredLanguage.c_str());
+                              configured);
         }
     }
 

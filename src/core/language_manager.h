@@ -33,11 +33,6 @@ public:
     static void shutdown();
     static bool isStarted();
 
-    // The configuration's value of `UserLanguageCodeString`, set by the configuration reader
-    // before startup; null or empty clears it. Only its first three characters count, and
-    // only when they are letters (they become part of file names).
-    static void setConfiguredLanguage(const char* value);
-
     static bool loadLanguageCodes();
     static void setLanguageDefaults();
     static void preLoad();

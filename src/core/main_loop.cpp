@@ -8,6 +8,7 @@
 #include "core/option_tables.h"
 #include "core/settings_files.h"
 #include "core/translation_server.h"
+#include "core/version_manager.h"
 #include "login/login_redraw.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -19,7 +20,7 @@ FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLengt
                             FrameSkipping frameSkipping) {
     FixedStepPlan plan;
     plan.stepClock = stepClock;
-    const uint32_t elapsed = qxp::TickElapsed(now, stepClock);
+    const uint32_t elapsed = TickDelta(now, stepClock);
     // Twice the step length, kept in 64 bits so a huge configured step cannot overflow.
     if (static_cast<uint64_t>(elapsed) >= 2ull * stepLength) {
         plan.catchUpTick = frameSkipping == FrameSkipping::On;
@@ -129,7 +130,7 @@ bool RunPass(int& exitCode) {
     g.stepClock = plan.stepClock;
 
     if (!plan.tick && g.idleWait == IdleWait::Wait) {
-        const uint32_t elapsed = qxp::TickElapsed(qxp::TickCount(), g.stepClock);
+        const uint32_t elapsed = TickDelta(qxp::TickCount(), g.stepClock);
         if (elapsed < g.stepLength && qxp::WaitMessage(g.heldMessage, g.stepLength - elapsed))
             g.held = true;
     }

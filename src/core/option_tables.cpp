@@ -11,7 +11,6 @@
 #include "core/app.h"
 #include "core/char_data.h"
 #include "core/config.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "core/settings_io.h"
@@ -584,10 +583,13 @@ std::string OptionBlock(bool leaveOutRememberPassword) {
 bool BeginsWithText(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 // Keeps the file's lines that hold no option, then writes the separator and the option
-// block. Nothing happens when the file cannot be read.
+// block. Nothing happens when the file cannot be read (one that is there is reported).
 void RewriteWithOptions(const std::string& path, bool leaveOutPasswords) {
     std::vector<uint8_t> bytes;
-    if (!settings_io::Load(path, bytes)) return;
+    const settings_io::ReadResult read = settings_io::LoadFile(path, bytes);
+    if (read == settings_io::ReadResult::Unreadable)
+        QXReport::error("SaveConfigOptions: '%s' cannot be read; the options are not saved into it.\n", path.c_str());
+    if (read != settings_io::ReadResult::Read) return;
     std::vector<std::string> kept;
     for (const ConfigLine& l : SplitConfigLines(bytes)) {
         std::string text = ConfigLineText(bytes, l);

@@ -9,7 +9,6 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/settings_io.h"
 #include "platform/clock.h"
@@ -23,6 +22,7 @@ struct ServerConfigState {
     uint8_t checkDue = 0;
     uint32_t lastCheck = 0;
     uint32_t checksums[CServerConfigFiles::kKinds] = {};
+    CServerConfigFiles::Sender sender = nullptr;
 };
 ServerConfigState g;
 
@@ -69,6 +69,13 @@ bool CServerConfigFiles::CheckDue() { return g.checkDue != 0; }
 uint32_t CServerConfigFiles::StoredChecksum(int32_t kind) { return (kind >= 0 && kind < kKinds) ? g.checksums[kind] : 0; }
 void CServerConfigFiles::Reset() { g = ServerConfigState{}; }
 
+void CServerConfigFiles::SetSender(Sender sender) { g.sender = sender; }
+
+void CServerConfigFiles::ClearCheck() {
+    g.checkDue = 0;
+    g.lastCheck = 0;
+}
+
 bool CServerConfigFiles::IsSettingsKind(int32_t kind) { return kind >= 0 && kind <= 11 && (kind < 2 || kind % 2 == 1); }
 
 std::string CServerConfigFiles::GetFileName(int32_t kind) {
@@ -106,7 +113,11 @@ void CServerConfigFiles::CheckForChanges(int32_t force) {
 void CServerConfigFiles::Upload(int32_t kind) {
     if (!IsSettingsKind(kind)) return;
     std::vector<uint8_t> bytes;
-    settings_io::Load(GetFileName(kind), bytes);
+    if (settings_io::LoadFile(GetFileName(kind), bytes) == settings_io::ReadResult::Unreadable) {
+        // Sending nothing in its place would empty the copy the server keeps.
+        QXReport::warning("CServerConfigFiles::Upload: '%s' cannot be read; not sent.\n", GetFileName(kind).c_str());
+        return;
+    }
     uint8_t compressed[kMaxCompressed];
     uLongf length = 0;
     if (!bytes.empty()) {
@@ -117,7 +128,7 @@ void CServerConfigFiles::Upload(int32_t kind) {
             return;
         }
     }
-    PendingServices::SendConfigFile(static_cast<uint8_t>(kind), static_cast<uint16_t>(length), compressed);
+    if (g.sender) g.sender(static_cast<uint8_t>(kind), static_cast<uint16_t>(length), compressed);
 }
 
 void CServerConfigFiles::Receive(int32_t kind, const uint8_t* data, int32_t length) {

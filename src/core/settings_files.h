@@ -43,10 +43,19 @@ public:
     // True for the kinds that are settings files (0, 1, 3, 5, 7, 9, 11).
     static bool IsSettingsKind(int32_t kind);
 
+    // The settings-file message leaves through the network layer, which installs its sender
+    // at start-up (tests install a recording one): kind, compressed length and bytes; false
+    // when it was not sent. Without a sender an upload goes nowhere.
+    using Sender = bool (*)(uint8_t kind, uint16_t length, const uint8_t* compressed);
+    static void SetSender(Sender sender);
+
     // The Adler-32 of the bytes, 0 for none.
     static uint32_t Checksum(const uint8_t* data, size_t size);
     static uint32_t StoredChecksum(int32_t kind);
     static bool CheckDue();
-    // Back to the state at process start (tests).
+    // The session that uploaded ended (the logout answer): the due mark and the last check time
+    // are cleared, so the next session's first pass in the world checks the files at once.
+    static void ClearCheck();
+    // Back to the state at process start (tests); the sender too.
     static void Reset();
 };

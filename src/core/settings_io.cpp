@@ -13,23 +13,31 @@
 
 namespace settings_io {
 
-bool Load(const std::string& relative, std::vector<uint8_t>& out) {
+ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out) {
     out.clear();
     // Settings files are the user's own: one that is absent (a character's first play, no
     // word list saved yet) is normal, so it is looked for without a report and the caller
     // says what it does instead.
-    if (!FileManager::exists(relative.c_str())) return false;
+    if (!FileManager::exists(relative.c_str())) return ReadResult::Absent;
     FILE* f = FileManager::open(relative.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return ReadResult::Unreadable;
     // Exactly the size the file had when it was opened: asking for more is a short read,
     // which FileManager::read reports.
     const OpenFileRecord* row = FileManager::findOpenFile(f);
     const size_t size = row ? static_cast<size_t>(row->size) : 0;
     out.resize(size);
     const size_t got = size > 0 ? FileManager::read(out.data(), 1, size, f) : 0;
-    out.resize(got);
     FileManager::close(f);
-    return true;
+    if (got != size) {
+        // Part of a file is not the file: a writer working from it would drop the rest.
+        out.clear();
+        return ReadResult::Unreadable;
+    }
+    return ReadResult::Read;
+}
+
+bool Load(const std::string& relative, std::vector<uint8_t>& out) {
+    return LoadFile(relative, out) == ReadResult::Read;
 }
 
 bool Exists(const std::string& relative) {
@@ -65,7 +73,18 @@ bool WriteAtomic(const std::string& relative, const void* data, size_t size, Fil
     const std::string aside = path + ".qxnew";
     mode_t mode = 0644;
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 0777;
+    if (::stat(path.c_str(), &st) == 0) {
+        // Whatever the caller holds was not read from this file, so writing it would lose
+        // the file's own content: it stays as it is until the user can read it again.
+        const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (probe < 0) {
+            QXReport::error("settings_io::WriteAtomic: '%s' cannot be read; it is left as it is.\n",
+                            relative.c_str());
+            return false;
+        }
+        ::close(probe);
+        mode = st.st_mode & 0777;
+    }
     if (access == FileAccess::OwnerOnly) mode = 0600;
 
     int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);

@@ -15,8 +15,14 @@ namespace settings_io {
 // Whether a file may hold a secret: a secret file is created readable by its owner alone.
 enum class FileAccess { Normal, OwnerOnly };
 
-// The whole file through FileManager's search paths; false when it cannot be opened. An
-// absent file gives false without a report.
+// What a read of a settings file found. A file that is there but cannot be read (left
+// readable by another user only, an unreadable disk block) is not the same as no file: its
+// writers must not replace it with what they would write into a fresh one.
+enum class ReadResult { Read, Absent, Unreadable };
+// The whole file through FileManager's search paths. An absent file is Absent without a
+// report; `out` is empty unless the result is Read.
+ReadResult LoadFile(const std::string& relative, std::vector<uint8_t>& out);
+// LoadFile() == Read.
 bool Load(const std::string& relative, std::vector<uint8_t>& out);
 // True when the file can be found.
 bool Exists(const std::string& relative);
@@ -26,7 +32,8 @@ std::string WritePath(const std::string& relative);
 // True when the folder holding `relative` exists (a write there can succeed).
 bool FolderOfExists(const std::string& relative);
 // Writes the bytes aside and renames them over the file; false (and the old file kept)
-// when anything fails. OwnerOnly makes the file mode 0600.
+// when anything fails. OwnerOnly makes the file mode 0600. A file that is there but cannot
+// be read is never replaced: the write is refused with a report, whatever the caller read.
 bool WriteAtomic(const std::string& relative, const void* data, size_t size,
                  FileAccess access = FileAccess::Normal);
 

@@ -46,6 +46,7 @@
 #include "net/client_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
+#include "net/session_builders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -56,6 +57,7 @@
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
+#include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/tile_data.h"
 #include "world/region_manager.h"
@@ -233,6 +235,8 @@ void StopFontManager() {
 
 StepOutcome StartPacketManager() {
     PacketManager::startup();
+    // The session core's settings uploads leave through the network layer from here on.
+    InstallSettingsFileSender();
     return StepOutcome::Continue();
 }
 
@@ -277,6 +281,11 @@ StepOutcome LoadBodyConversions() {
 
 StepOutcome LoadArtRemaps() {
     LoadArtTables();
+    return StepOutcome::Continue();
+}
+
+StepOutcome EmptyMarkedMobiles() {
+    ResetMarkedMobiles();
     return StepOutcome::Continue();
 }
 
@@ -540,7 +549,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"SoundManager", &StartSoundManager, "SoundManager::shutdown", &SoundManager::shutdown},
     {"music shutdown", nullptr, "MusicManager::shutdown", &MusicManager::shutdown},
     {"PathManager", &StartPathManager, "PathManager::shutdown", &PathManager::shutdown},
-    {"ResetMarkedMobiles", nullptr, nullptr, nullptr},      // FIXME: the marked-mobile list (world model)
+    {"ResetMarkedMobiles", &EmptyMarkedMobiles, nullptr, nullptr},
     {"multi manager", &StartMultiManager, nullptr, nullptr},
     {"RegionManager", &StartRegionManager, "RegionManager::shutdown", &RegionManager::shutdown},
     {"WeatherManager", &StartWeather, "WeatherManager::shutdown", &WeatherManager::shutdown},

@@ -12,7 +12,6 @@
 #include "core/config.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"

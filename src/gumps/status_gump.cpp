@@ -25,7 +25,6 @@
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
-#include "net/pending_window_calls.h"
 #include "net/session_builders.h"
 #include "platform/keys.h"
 #include "world/object_manager.h"

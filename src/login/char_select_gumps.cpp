@@ -185,6 +185,14 @@ void CLoginGump::RemoveCharacter(int32_t serverIndex) {
     EndDeleteWait();
 }
 
+void CLoginGump::RemoveSelectedCharacter() {
+    if (!slots_.SelectedFilled()) return;
+    const int32_t at = slots_.Selected();
+    RemoveCharacter(slots_.SelectedSlot().serverIndex);
+    const int32_t up = at > 0 ? at - 1 : 0;
+    if (up != at && slotControls_[up]) SelectSlot(slotControls_[up]);
+}
+
 void CLoginGump::SetCharacters(const std::vector<CharacterSlotList::Slot>& characters) {
     CharacterSlotList fresh(slots_.Maximum() == 1, slots_.Selected());
     for (const CharacterSlotList::Slot& c : characters) fresh.AddCharacter(c.name, c.serverIndex);

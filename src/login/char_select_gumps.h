@@ -46,6 +46,9 @@ public:
 
     void AddCharacter(const char* name, int32_t serverIndex);
     void RemoveCharacter(int32_t serverIndex);
+    // The server no longer knows the selected character: it leaves the list and the selection
+    // moves one up (not above the first slot).
+    void RemoveSelectedCharacter();
     // The server sent the list again (after a delete): the slots are filled anew, the delete
     // wait ends and the screen shows. The selection stays where it was.
     void SetCharacters(const std::vector<CharacterSlotList::Slot>& characters);

@@ -31,6 +31,7 @@
 #include "login/login_lists.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
+#include "net/network.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -482,7 +483,10 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
     const int32_t p = button ? button->profession : -1;
     if (p >= 0 && size_t(p) < list.size()) {
         const uint32_t id = list[size_t(p)].id;
-        const bool allowed = HasFeature(0x10) && CharacterListFlags().newerContent != 0;
+        // The two newer professions need the feature, and a server that offers the newer
+        // content or is reached at an unciphered address.
+        const bool allowed =
+            HasFeature(0x10) && (CharacterListFlags().newerContent != 0 || Net().unencryptedAddress != 0);
         if ((id == 4 || id == 5) && !allowed) {
             const CWideString text = LanguageManager::isStarted() ? LanguageManager::GetClilocString(1062042, 0, 1)
                                                                   : CWideString();

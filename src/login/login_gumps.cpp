@@ -7,6 +7,8 @@
 #include "gumps/gump_simple.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
+#include "login/igr_sessions.h"
+#include "login/char_select_gumps.h"
 #include "login/login_redraw.h"
 #include "login/main_menu_gump.h"
 
@@ -39,7 +41,8 @@ CGump* OwnerOf(BoxOwner owner) {
     case BoxOwner::MainMenu:
     case BoxOwner::AcctLogin:
         return g.acctLogin;
-    case BoxOwner::CharacterSelection:  // FIXME: the character selection gump, once it is built
+    case BoxOwner::CharacterSelection:
+        return CLoginGump::Current();
     case BoxOwner::None:
         break;
     }
@@ -162,6 +165,19 @@ void Sync() {
 CMainMenuGump* MainMenu() { return g.mainMenu; }
 CAcctLoginGump* AcctLogin() { return g.acctLogin; }
 CGump* RoadBox() { return g.box; }
+
+void FocusAcctLogin() {
+    CAcctLoginGump* panel = g.acctLogin;
+    if (!Alive(panel)) return;
+    CGump* field = IsIGREnabled() ? panel->accountField : panel->passwordField;
+    if (field == nullptr) return;
+    if (g.box != nullptr && Alive(g.box) && g.box->IsWaitingGump()) {
+        static_cast<CWaitingGump*>(g.box)->previousFocus = field;
+        return;
+    }
+    CGumpManager::KillFocus();
+    CGumpManager::SetFocus(field);
+}
 
 bool CloseRoadBox(CGump* box) {
     if (box == nullptr || box != g.box) return false;

@@ -23,6 +23,10 @@ void Sync();
 
 CMainMenuGump* MainMenu();
 CAcctLoginGump* AcctLogin();
+// The keyboard goes to the account login gump: its password field (the account field in the
+// game-room mode, whose fields start empty). While the road's box is open the box keeps the
+// keyboard and hands it there when it closes.
+void FocusAcctLogin();
 // The box the road shows, or null.
 CGump* RoadBox();
 

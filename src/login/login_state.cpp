@@ -336,14 +336,16 @@ void ConnectToLoginServer() {
         DeleteWaitingBox();
     }
     CApp::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
-    saveConfigDirective(DirectiveId::AcctID, s.accountName);
+    // A game-room machine is shared: it keeps neither the account name nor the password.
+    const bool sharedMachine = IsIGREnabled();
+    if (!sharedMachine) saveConfigDirective(DirectiveId::AcctID, s.accountName);
     if (c.forgetPassword || !Options().rememberAcctPW) {
         saveConfigDirective(DirectiveId::RememberAcctPW, "no");
         saveConfigDirective(DirectiveId::AcctPassword, "");
     } else {
         // Sealed with this install's own key, never in a form any reader of the file undoes.
-        const std::string stored = RememberedPassword::Protect(s.accountPassword);
-        saveConfigDirective(DirectiveId::RememberAcctPW, stored.empty() ? "no" : "yes");
+        const std::string stored = sharedMachine ? std::string() : RememberedPassword::Protect(s.accountPassword);
+        saveConfigDirective(DirectiveId::RememberAcctPW, sharedMachine || !stored.empty() ? "yes" : "no");
         saveConfigDirective(DirectiveId::AcctPassword, stored.c_str());
     }
     SetAcctLoginVisible(false);
@@ -370,6 +372,19 @@ void LeaveCharacterList() {
         m->SetNonBlocking();
     }
     BackToFreshMenu();
+}
+
+void LeaveForIntro() {
+    CApp::State& s = CApp::state();
+    PacketBuffer notice;
+    BuildDisconnectNotice(notice);
+    SendPacket(notice);
+    CloseConnection();
+    s.loginScreens = true;
+    s.inWorld = false;
+    s.loginConnection = false;
+    s.gameLoginSent = false;
+    EnsureGameConnection();
 }
 
 void ReconnectToLoginServer() {

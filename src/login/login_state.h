@@ -96,6 +96,9 @@ void ReturnToMainMenu();
 void LeaveServerList();
 // `LeaveCharacterList`: Escape in character selection.
 void LeaveCharacterList();
+// The intro replayed from the main menu: the server is told the client leaves (0x01), the
+// connection closes and the login flags start afresh; the intro's end returns to the menu.
+void LeaveForIntro();
 // `ReconnectToLoginServer`: the back button of character selection.
 void ReconnectToLoginServer();
 // Chooses a server of the list by its id (`CServerListGump::SelectServer`).

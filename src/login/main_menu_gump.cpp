@@ -5,10 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "core/language_manager.h"
-#include "core/web_browser.h"
 #include "chat/text_manager.h"
+#include "core/language_manager.h"
+#include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "core/web_browser.h"
+#include "graphics/dirty_rects.h"
+#include "graphics/display.h"
+#include "graphics/graphic_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
@@ -23,6 +27,7 @@
 #include "login/login_state.h"
 #include "login/video_gump.h"
 #include "platform/settings_store.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -55,6 +60,23 @@ void OpenSettingPage(const char* key, const char* fallback) {
     const std::string address = stored && !stored->empty() ? *stored : std::string(fallback);
     LeaveFullScreen();
     OpenWebBrowser(address.c_str());
+}
+
+// The login screens are laid out for 640 x 480 whatever size the world had: the window, the
+// layout size and the back buffer go back to it, full screen is entered again at that size.
+void ResetScreenForLogin() {
+    SetGameAreaOffset(0, 0);
+    qxp::SetClientSize(kWidth, kHeight);
+    GraphicManager::SetResolution(kWidth, kHeight);
+    InvalidateScreen();
+    if (Options().fullScreen) {
+        SwitchToWindowedMode();
+        SwitchToFullScreenMode();
+    }
+    CGumpManager::CreateGumpDC();
+    qxp::SetWindowPosition(0, 0);
+    qxp::SetClientSize(kWidth, kHeight);
+    InvalidateScreen();
 }
 
 }  // namespace
@@ -105,10 +127,14 @@ void ShowCredits(CGump*) {
     if (closed) LoginScreens::QuitClient(1);
 }
 // The intro from the main menu ends back on this menu, its login panel taking the keyboard.
-void ReplayIntro(CGump*) { new CIntroVideoGump(CVideoGump::kLastVideo); }
+void ReplayIntro(CGump*) {
+    LoginScreens::LeaveForIntro();
+    new CIntroVideoGump(CVideoGump::kLastVideo);
+}
 
 CMainMenuGump::CMainMenuGump(const char* account, const char* password) {
     Init();
+    ResetScreenForLogin();
     nameTag = "MainMenu gump";
     artId = kArt;
     x = normalX = minimizedX = 0;

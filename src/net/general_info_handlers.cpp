@@ -34,6 +34,7 @@
 #include "windows/weapon_ability.h"
 #include "world/object_manager.h"
 #include "world/multi_cache.h"
+#include "world/multis.h"
 #include "world/objects.h"
 #include "world/spell_table.h"
 
@@ -42,6 +43,8 @@ namespace {
 
 // The general information sub-command that asks for a house's current design.
 constexpr uint16_t kRequestHouseDesign = 30;
+// The house customisation action that takes the parts at a place out of the house's list.
+constexpr uint8_t kHouseComponentsRemovedAt = 3;
 
 // ---- decoders ----------------------------------------------------------------------------
 // Each reads the fields after the sub-command word; the reader's flag says whether they were
@@ -423,8 +426,17 @@ void ApplyHouseRevision(const Record& o) {
 }
 
 void ApplyHouseCustomize(const Record& o) {
-    // FIXME: action 3 (a part moved within the house's list) belongs to the multi's component
-    // list (CMultiCompList); until it handles it the action is ignored like unknown ones.
+    if (o.houseAction == kHouseComponentsRemovedAt) {
+        // The parts at those offsets leave the house's own list; the house and what is left of
+        // it stand again where the house stands.
+        CDynamicObj* house = CObjectManager::FindObject(o.serial);
+        if (house == nullptr || house->multiData == nullptr) return;
+        house->multiData->RemoveAt(static_cast<int16_t>(o.componentX), static_cast<int16_t>(o.componentY),
+                                   o.componentZ);
+        house->MoveTo(house->x, house->y, house->z);
+        house->PlaceMultiComponents(house->x, house->y, house->z);
+        return;
+    }
     HouseDesign::OnCustomizeMessage(o.serial, o.houseAction, o.componentGraphic, static_cast<int16_t>(o.componentX),
                                     static_cast<int16_t>(o.componentY), o.componentZ);
 }

@@ -9,7 +9,6 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "login/char_select_gumps.h"
@@ -17,6 +16,7 @@
 #include "login/feature_flags.h"
 #include "login/hardware_profile.h"
 #include "login/igr_sessions.h"
+#include "login/login_gumps.h"
 #include "login/login_screen_gumps.h"
 #include "login/login_state.h"
 #include "login/server_list_gump.h"
@@ -163,6 +163,15 @@ const char* LoginRefusalText(uint8_t reason) {
     case 7: return "A general IGR authentication failure has occured.";
     case 254: return nullptr;
     default: return "There is some problem communicating with Brenholt. Please restart Tessaly and try again.";
+    }
+}
+
+// Not for the reasons a player answers at the account login gump: someone else on the account,
+// a blocked account, wrong credentials, the game-room limits.
+bool RefusalBoxDisconnects(uint8_t reason) {
+    switch (reason) {
+    case 1: case 2: case 3: case 5: case 6: case 7: return false;
+    default: return true;
     }
 }
 
@@ -414,7 +423,13 @@ void HandleCharacterList(const uint8_t* msg) {
         PacketBuffer play;
         BuildPlayCharacter(play, s.accountName, info, static_cast<uint32_t>(slot), GetLocalAddress());
         record->connection->SendPacket(play);
-        if (!IsGameSocketOpen()) net.mainConnection = record->connection;
+        if (!IsGameSocketOpen()) {
+            // The unopened connection this one replaces belongs to no record: it goes at the
+            // next poll.
+            CGameSock* old = net.mainConnection;
+            net.mainConnection = record->connection;
+            if (old && old != record->connection && !net.connections.FindByConnection(old)) DeferSocketDelete(old);
+        }
         std::snprintf(text, sizeof text, "Connected to %s with %s", record->shardName.c_str(), s.characterName);
         SystemLine(text, 0);
         return;
@@ -478,9 +493,10 @@ void HandleLoginRefused(const uint8_t* msg) {
     LoginScreens::DeleteWaitingBox();
     if (text) {
         if (reason >= 5 && reason <= 7)
-            QXReport::message("QXIGR: IGR acct login fail reason %d.  IsIGREnabled(%d)\n", reason, 0);
-        // Closing the box always goes back to a fresh main menu.
-        LoginScreens::OpenMessageBox(text, BoxOwner::AcctLogin, BoxClose::DisconnectAll);
+            QXReport::message("QXIGR: IGR acct login fail reason %d.  IsIGREnabled(%d)\n", reason,
+                              IsIGREnabled() ? 1 : 0);
+        LoginScreens::OpenMessageBox(text, BoxOwner::AcctLogin,
+                                     RefusalBoxDisconnects(reason) ? BoxClose::DisconnectAll : BoxClose::CloseOnly);
     } else {
         LoginScreens::CloseAllScreens();
         CApp::SetMainWindowTitle("");
@@ -489,7 +505,7 @@ void HandleLoginRefused(const uint8_t* msg) {
         ReplaceGMChatSocket();
         LoginScreens::CreateMainMenu();
     }
-    LoginScreenState().focusField = 1;  // FIXME: the keyboard focus goes to the account login gump
+    LoginGumps::FocusAcctLogin();
     s.gameLoginSent = false;
     LoginScreens::DropLoginConnection();
 }

@@ -20,6 +20,9 @@ void HandleIGRSessionRecord(const uint8_t* msg);
 
 // The text a login refusal reason shows; null for reason 254 (straight back to the main menu).
 const char* LoginRefusalText(uint8_t reason);
+// Whether closing the refusal's box ends the road (back to a fresh main menu); the other
+// reasons leave the player at the account login gump.
+bool RefusalBoxDisconnects(uint8_t reason);
 // The groups of equal consecutive city names, in a shuffled order (each next group drawn from
 // those left); the list is rebuilt group by group. Exposed for the tests.
 void ShuffleCityGroups(std::vector<StartingCity>& cities);

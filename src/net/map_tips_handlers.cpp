@@ -85,6 +85,7 @@ void HandleTips(const uint8_t* msg) {
     const qxp::WindowSize client = qxp::ClientSize();
     const bool beside = DesktopLayout::Get().defaultDesktop && client.width >= 800 && client.height >= 600;
     auto* tips = new CTipsGump(beside ? 450 : 200, beside ? 500 : 100, count, lines.get(), m.kind == 0);
+    if (beside) tips->PlaceAtGameAreaEdge();
     CGumpManager::AddGump(tips, nullptr, 1);
     if (m.kind == 0) {
         Config().lastTip = static_cast<int32_t>(m.number);

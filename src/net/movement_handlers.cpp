@@ -7,7 +7,7 @@
 #include "net/movement_messages.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
-#include "net/pending_window_calls.h"
+#include "chat/text_manager.h"
 #include "net/world_calls.h"
 #include "graphics/weather.h"
 #include "world/movement.h"
@@ -18,6 +18,10 @@ namespace {
 void Dropped(const char* handler, const uint8_t* msg) {
     QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
 }
+
+// The speaker the next text's journal line is headed with: the follow texts are spoken by
+// "YOU" (no longer following) and by "???" (the one followed).
+void SetLastSpeakerName(const char* name) { TextManager::SetSpeaker(TextManager::kSpeech, name); }
 
 void ApplyFlagsToPlayer(uint8_t flags) {
     const uint8_t old = WorldCalls::PlayerFlags();
@@ -96,10 +100,9 @@ void HandlePathfind(const uint8_t* msg) {
 void HandleFollow(const uint8_t* msg) {
     MoveMsg::Follow f;
     if (!MoveMsg::DecodeFollow(msg, f)) return Dropped("HandleFollow", msg);
-    PendingWindows::Session& session = PendingWindows::SessionValues();
     CPlayerMobile* player = WorldCalls::Player();
     if (f.first == 0 || f.followed == 0) {
-        session.lastSpeakerName = "YOU";
+        SetLastSpeakerName("YOU");
         if (player) {
             WorldCalls::TextOver(player, "No longer following.", 0, 3);
             player->followMode = 0;
@@ -109,7 +112,7 @@ void HandleFollow(const uint8_t* msg) {
     }
     CObj* followed = WorldCalls::FindObject(f.followed);
     if (!followed) return;
-    session.lastSpeakerName = "???";
+    SetLastSpeakerName("???");
     WorldCalls::TextOver(followed, "Now following.", 0, 3);
     if (player) {
         player->followMode = 1;

@@ -4,8 +4,8 @@
 
 #include "chat/text_manager.h"
 #include "core/config.h"
-#include "core/pending_services.h"
 #include "core/settings_files.h"
+#include "net/network.h"
 
 namespace {
 
@@ -46,6 +46,15 @@ bool SendConfigFile(PacketBuffer& msg, uint8_t kind, uint32_t length, const uint
     if (bytes && length) PacketWriteBytes(msg, bytes, length);
     return true;
 }
+
+bool SendSettingsFile(uint8_t kind, uint16_t length, const uint8_t* compressed) {
+    PacketBuffer msg;
+    if (!SendConfigFile(msg, kind, compressed ? length : 0, compressed)) return false;
+    SendPacket(msg);
+    return true;
+}
+
+void InstallSettingsFileSender() { CServerConfigFiles::SetSender(&SendSettingsFile); }
 
 bool SendLogoutOk(PacketBuffer& msg) {
     DebugLine("Sending Logout OK packet!");

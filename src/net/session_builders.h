@@ -17,5 +17,9 @@ void BuildGeneralInfo(PacketBuffer& msg, uint16_t subCommand, std::span<const ui
 // `SendConfigFile`: 0xD0 with the kind and the bytes; false (the buffer untouched) while the
 // server does not store the settings.
 bool SendConfigFile(PacketBuffer& msg, uint8_t kind, uint32_t length, const uint8_t* bytes);
+// Builds the settings file's 0xD0 and sends it on the main connection; false when it was not
+// sent. The session core uploads through it once InstallSettingsFileSender has run (start-up).
+bool SendSettingsFile(uint8_t kind, uint16_t length, const uint8_t* compressed);
+void InstallSettingsFileSender();
 // `SendLogoutOk`: 0xD1 with 1; false while the server does not store the settings.
 bool SendLogoutOk(PacketBuffer& msg);

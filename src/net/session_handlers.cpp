@@ -14,13 +14,13 @@
 #include "core/config.h"
 #include "core/language_manager.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/version_manager.h"
 #include "graphics/display.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
+#include "login/char_select_gumps.h"
 #include "login/feature_flags.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
@@ -254,6 +254,7 @@ void HandleGameError(const uint8_t* msg) {
             if (at >= 0 && static_cast<size_t>(at) < screens.characters.size())
                 screens.characters.erase(screens.characters.begin() + at);
             screens.selectedCharacter = at > 0 ? at - 1 : 0;
+            if (CLoginGump* list = CLoginGump::Current()) list->RemoveSelectedCharacter();
             LoginScreens::OpenMessageBox("This character does not exist anymore.  You will have to recreate it.",
                                          BoxOwner::CharacterSelection);
         } else {
@@ -405,8 +406,8 @@ void HandleLogoutOk(const uint8_t* msg) {
     DebugLine("Got Logout OK packet!");
     ByteReader r = PacketPayload(msg);
     r.readU8();
+    CServerConfigFiles::ClearCheck();
     CServerConfigFiles::SetWillUse(0);
-    // FIXME: the settings object's checked-once flag and last check time are cleared here.
     LoginScreenStateValues& screens = LoginScreenState();
     if (void* requester = screens.quitRequester) {
         LoginScreens::QuitWithSettingsUpload(requester);

@@ -14,7 +14,8 @@
 #include "net/message_length_table.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
-#include "net/pending_window_calls.h"
+#include "gumps/gump_manager.h"
+#include "core/option_tables.h"
 #include "windows/skill_gump.h"
 #include "windows/skill_table.h"
 #include "windows/spellbook_gump.h"
@@ -30,10 +31,17 @@ void Dropped(const char* handler, const uint8_t* msg) {
 }
 
 void ReportStatChange(const char* what, int32_t before, int32_t now) {
-    if (before == -1 || before == now || !PendingWindows::SessionValues().statReport) return;
+    if (before == -1 || before == now || !Options().statReport) return;
     char text[128];
     std::snprintf(text, sizeof text, "Your %s has changed by %d.  It is now %d.", what, now - before, now);
     TextManager::SystemMessage(368, 3, text);
+}
+
+// The modal gump goes, and the manager forgets it (deleting a gump clears every pointer the
+// manager keeps to it).
+void DeleteModalGump() {
+    if (CGump* modal = CGumpManager::GetModalGump()) delete modal;
+    CGumpManager::SetModalGump(nullptr);
 }
 
 }  // namespace
@@ -153,13 +161,13 @@ void HandleSkills(const uint8_t* msg) {
 void HandleDeath(const uint8_t* msg) {
     uint8_t action = 0;
     if (!StatusMsg::DecodeDeath(msg, action)) return Dropped("HandleDeath", msg);
-    PendingWindows::CloseGumpsOnDeath();
+    CGumpManager::CloseGumpsOnDeath();
     if (action == 1) {
-        PendingWindows::DeleteModalGump();
+        DeleteModalGump();
         return;
     }
     CDragGump::DeleteCurrent();
-    PendingWindows::DeleteModalGump();
+    DeleteModalGump();
     CPlayerMobile* player = WorldCalls::Player();
     if (player) player->SetDeadFlag(1);
     DeleteAllBarkGumps();

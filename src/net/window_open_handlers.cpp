@@ -41,7 +41,8 @@ void HandleOpenContainer(const uint8_t* msg) {
     }
     // A container or spellbook window that a saved layout asked for takes its saved place.
     if (m.serial == 0xFFFFFFFF) {
-        CGumpManager::OpenGump(nullptr, m.gumpId, nullptr, false, false);
+        CGump* gump = CGumpManager::OpenGump(nullptr, m.gumpId, nullptr, false, false);
+        if (gump && !DesktopLayout::Get().reopenDone) DesktopLayout::PlaceReopenedContainer(m.serial, gump, nullptr);
         return;
     }
     CObj* owner = WorldCalls::Player() && m.serial == WorldCalls::PlayerSerial() ? WorldCalls::Player()

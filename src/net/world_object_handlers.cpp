@@ -9,14 +9,17 @@
 #include "net/network.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
-#include "net/pending_window_calls.h"
+#include "core/option_tables.h"
 #include "net/world_calls.h"
 #include "net/world_object_messages.h"
+#include "world/last_fight.h"
 #include "world/objects.h"
 #include "core/app.h"
 #include "windows/target_gump.h"
 
 namespace {
+
+constexpr int32_t kMountLayer = 25;
 
 void Dropped(const char* handler, const uint8_t* msg) {
     QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
@@ -56,9 +59,19 @@ void MobileIncoming(const uint8_t* msg, const char* name) {
             WorldCalls::Equip(item, mobile, e.layer);
         }
         mobile->AddToDrawList();
+        // A mobile still held by another object (a rider's, a container's) that is not worn
+        // there stands in the world again, at its own place.
+        if (CObj* holder = mobile->container; holder != nullptr && mobile->layer == 0) {
+            if (holder->IsMobile()) static_cast<CMobile*>(holder)->mounted = 0;
+            mobile->Unlink();
+            mobile->PlaceInWorld(mobile->x, mobile->y, mobile->z);
+        }
         if (CStatusGump::HasWindow(in.serial)) WorldCalls::SendStatusRequest(in.serial);
     }
-    if (PendingWindows::SessionValues().showIncomingNames && mobile && !wasKnown && !(in.flags & 0x80) &&
+    // The player rides only while something is on its mount layer.
+    if (CPlayerMobile* player = WorldCalls::Player(); player && player->layers[kMountLayer] == nullptr)
+        player->mounted = 0;
+    if (Options().showIncomingNames && mobile && !wasKnown && !(in.flags & 0x80) &&
         in.body != 0 && !isPlayer)
         WorldCalls::SendSingleClick(in.serial);
 }
@@ -198,6 +211,6 @@ void HandleDeathAnimation(const uint8_t* msg) {
 void HandleFightReport(const uint8_t* msg) {
     WorldMsg::FightReport f;
     if (!WorldMsg::DecodeFightReport(msg, f)) return Dropped("HandleFightReport", msg);
-    PendingWindows::SessionValues().lastFightSerial = f.second;
+    LastFightSerial() = f.second;
     CHiveHost::Instance().GetServer()->PostEvent(19, "iii", int32_t(f.first), int32_t(f.second), int32_t(f.value));
 }

@@ -194,6 +194,9 @@ const CorpseLink* At(int32_t index) {
 void Clear() { g_links.clear(); }
 }  // namespace CorpseLinks
 
+void ResetMarkedMobiles() { CorpseLinks::Clear(); }
+void FreeMarkedMobiles() { CorpseLinks::Clear(); }
+
 int32_t AddCorpseLink(uint32_t corpseSerial, uint32_t markedSerial, uint32_t direction, uint32_t fallVariant) {
     for (size_t i = 0; i < g_links.size(); ++i)
         if (g_links[i].corpseSerial == corpseSerial) return static_cast<int32_t>(i);

@@ -55,6 +55,11 @@ int32_t Count();
 const CorpseLink* At(int32_t index);
 void Clear();
 }  // namespace CorpseLinks
+// The marked mobiles are those the links above keep until their corpses take their place.
+// `ResetMarkedMobiles` empties the list at start-up, `FreeMarkedMobiles` when war mode is asked
+// for (the links go; a dying mobile then goes at the end of its death action by itself).
+void ResetMarkedMobiles();
+void FreeMarkedMobiles();
 
 // The index of an existing link for the corpse, else appends one and returns the new count.
 int32_t AddCorpseLink(uint32_t corpseSerial, uint32_t markedSerial, uint32_t direction, uint32_t fallVariant);

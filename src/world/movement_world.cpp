@@ -18,7 +18,7 @@
 #include "net/app_hooks.h"
 #include "net/client_builders.h"
 #include "net/network.h"
-#include "net/pending_window_calls.h"
+#include "world/last_fight.h"
 #include "net/world_calls.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -166,7 +166,7 @@ public:
     bool MouseNearCenter() override { return MouseManager::IsNearCenter(); }
     bool AlwaysRun() override { return Options().alwaysRun != 0; }
     bool CombatantPosition(int32_t* x, int32_t* y) override {
-        const CMobile* m = WorldCalls::FindMobile(PendingWindows::SessionValues().lastFightSerial);
+        const CMobile* m = WorldCalls::FindMobile(LastFightSerial());
         if (!m || m->IsPlayer()) return false;
         *x = m->x;
         *y = m->y;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "chat/text_manager.h"
+#include "core/version_manager.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "net/client_builders.h"
@@ -76,7 +77,7 @@ void RequestUpdateRange() {
     if (!InWorld() || !g_range.pending) return;
     if (g_range.lastRequestedRange == g_range.pendingRange) return;
     const uint32_t now = qxp::TickCount();
-    if (qxp::TickElapsed(now, g_range.lastRequestTime) <= UpdateRange::kThrottleMs) return;
+    if (TickDelta(now, g_range.lastRequestTime) <= UpdateRange::kThrottleMs) return;
     g_range.lastRequestedRange = g_range.pendingRange;
     PacketBuffer msg;
     BuildUpdateRange(msg, static_cast<uint8_t>(g_range.pendingRange));

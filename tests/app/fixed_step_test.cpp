@@ -56,6 +56,11 @@ TEST(FixedStep, ElapsedTimeSurvivesTheTickWrap) {
 
     const FixedStepPlan early = PlanFixedStep(10u, 0xFFFFFFFFu - 29u, 50, FrameSkipping::Off);
     EXPECT_FALSE(early.tick);  // 40 ms: not yet, and not a huge "negative" time either
+
+    // Across the wrap the tick difference counts one less (TickDelta): 50 ms of ticks from
+    // 20 before the wrap to 30 after it are 49, not yet a step.
+    EXPECT_FALSE(PlanFixedStep(30u, 0xFFFFFFFFu - 19u, 50, FrameSkipping::Off).tick);
+    EXPECT_TRUE(PlanFixedStep(31u, 0xFFFFFFFFu - 19u, 50, FrameSkipping::Off).tick);
 }
 
 TEST(FixedStep, AHugeStepLengthDoesNotOverflowTheDoubledThreshold) {

@@ -25,7 +25,6 @@
 #include "core/main_window.h"
 #include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/win_main.h"

@@ -136,7 +136,9 @@ TEST_F(SessionTest, GeneratedInstallSettingsAreRead) {
     ASSERT_EQ(CApp::state().loginServers.size(), 1u);
     EXPECT_EQ(CApp::state().loginServers[0].host, mkdata::kTestShardAddress);
     EXPECT_EQ(CApp::state().loginServers[0].port, mkdata::kTestShardPort);
-    EXPECT_EQ(CApp::state().configuredLanguage, "ENU");
+    char language[8] = {};
+    EXPECT_EQ(getQXCfgDirective(DirectiveId::UserLanguageCodeString, language, sizeof language), 1);
+    EXPECT_STREQ(language, "ENU");
     CApp::LoadSpeechKeywords();
     ASSERT_EQ(WordLists().keywords.size(), mkdata::DefaultSpeechKeywords().size());
     EXPECT_EQ(WordLists().keywords[4].text, "vendor buy");

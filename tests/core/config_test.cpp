@@ -7,7 +7,9 @@
 #include "core/config.h"
 #include "core/verdata.h"
 #include "graphics/mobile_draw.h"
+#include "fatal_capture.h"
 #include "session_fixture.h"
+#include "support/unreadable_file.h"
 #include "support/report_capture.h"
 #include "windows/item_props.h"
 
@@ -270,14 +272,38 @@ TEST_F(SessionTest, CharacterCopyIsWrittenWhenItsFolderExists) {
     EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg").find("AcctPassword"), std::string::npos);
 }
 
-TEST_F(SessionTest, FailedRewriteIsReportedAndLeavesTheFile) {
+TEST_F(SessionTest, FailedRewriteEndsTheClientAndLeavesTheFile) {
     install.write("qx.cfg", "Sound=on\r\n");
     // A folder where the aside file would go makes the write fail.
     std::filesystem::create_directories(install.path() / "qx.cfg.qxnew");
-    qxtest::ReportCapture reports;
-    saveMainConfigDirective(DirectiveId::Sound, "off");
-    EXPECT_TRUE(reports.contains("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'."));
+    EXPECT_TRUE(qxtest::EndsInFatal([] { saveMainConfigDirective(DirectiveId::Sound, "off"); }));
+    EXPECT_NE(qxtest::LastFatalText().find("saveConfigDirective: cannot open 'qx.cfg'. why? mode is 'wb'."),
+              std::string::npos);
     EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\n");
+}
+
+TEST_F(SessionTest, AnUnreadableFileKeepsEveryLineWhenOneSettingIsSaved) {
+    const std::string before = "Sound=on\r\nMusic=off\r\nAcctID=me\r\nLastServerID=1\r\n";
+    install.write("qx.cfg", before);
+    qxtest::ReportCapture reports;
+    {
+        qxtest::UnreadableFile locked(install.path() / "qx.cfg");
+        saveConfigDirective(DirectiveId::LastServerID, "3");
+        saveMainConfigDirective(DirectiveId::NumPassTries, "2");  // absent: would be appended
+    }
+    EXPECT_EQ(Read("qx.cfg"), before);
+    EXPECT_EQ(reports.count("saveConfigDirective: cannot open 'qx.cfg'."), 2u);
+    EXPECT_EQ(reports.count("why? mode is 'wb'"), 0u) << "a refused save is not a failed write";
+
+    // A character's copy that cannot be read is not replaced by the main file's lines either.
+    SetNames("acct", "Shard", "Hero");
+    install.write("Desktop/acct/Shard/Hero/qx.cfg", "Music=on\r\n");
+    {
+        qxtest::UnreadableFile locked(install.path() / "Desktop/acct/Shard/Hero/qx.cfg");
+        saveConfigDirective(DirectiveId::Sound, "off");
+    }
+    EXPECT_EQ(Read("Desktop/acct/Shard/Hero/qx.cfg"), "Music=on\r\n");
+    EXPECT_EQ(Read("qx.cfg"), before);
 }
 
 TEST_F(SessionTest, GetDirectiveReadsTheLastLineOfItsKey) {

@@ -53,7 +53,6 @@ protected:
     void SetUp() override { FileManager::startup(); }
     void TearDown() override {
         LanguageManager::shutdown();
-        LanguageManager::setConfiguredLanguage(nullptr);
         FileManager::shutdown();
     }
 
@@ -68,8 +67,9 @@ protected:
         d.strings = {std::move(text)};
         install.write(relative, mkdata::BuildLanguageSection(d));
     }
+    // `configured`: the UserLanguageCodeString line the configuration file holds.
     void start(const char* configured = nullptr) {
-        LanguageManager::setConfiguredLanguage(configured);
+        if (configured) install.write("qx.cfg", std::string("Sound=on\r\nUserLanguageCodeString=") + configured + "\r\n");
         LanguageManager::startup();
     }
 

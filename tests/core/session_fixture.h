@@ -1,6 +1,5 @@
 // A fresh session core over a temporary install folder: the file manager started on it,
-// every module of the session core back at its process-start state, the stand-ins'
-// call log empty. The first-logins rule is marked done so that reading a file does not
+// every module of the session core back at its process-start state. The first-logins rule is marked done so that reading a file does not
 // write one; the tests of that rule clear the mark.
 #pragma once
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/settings_files.h"
 #include "core/speech_budget.h"
 #include "core/word_lists.h"
@@ -29,7 +27,6 @@ inline void ResetSessionCore() {
     WordLists() = WordListState{};
     SpeechBudget() = SpeechBudgetState{};
     CServerConfigFiles::Reset();
-    PendingServices::Reset();
     Config().firstLoginsRuleDone = true;
 }
 

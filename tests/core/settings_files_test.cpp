@@ -5,9 +5,13 @@
 
 #include "core/macros.h"
 #include "core/settings_files.h"
+#include "net/network.h"
+#include "net/session_builders.h"
 #include "session_fixture.h"
 #include "support/fake_clock.h"
+#include "support/queued_messages.h"
 #include "support/report_capture.h"
+#include "support/unreadable_file.h"
 
 namespace {
 
@@ -33,8 +37,25 @@ protected:
         SessionTest::SetUp();
         CServerConfigFiles::SetEnabled(1);
         CApp::state().inWorld = true;
+        // The network layer's own sender, on a main connection that keeps what it is given.
+        InstallSettingsFileSender();
+        CreateGameConnection();
     }
-    const std::vector<PendingServices::SentConfigFile>& Sent() { return PendingServices::SentConfigFiles(); }
+    void TearDown() override {
+        ShutdownNetwork();
+        SessionTest::TearDown();
+    }
+    struct SentFile {
+        uint8_t kind;
+        std::vector<uint8_t> bytes;
+    };
+    // The settings-file messages (0xD0) queued on the main connection, in order.
+    std::vector<SentFile> Sent() {
+        std::vector<SentFile> out;
+        for (const auto& m : qxtest::QueuedMainConnectionMessages())
+            if (m.size() >= 4 && m[0] == 0xD0) out.push_back({m[3], std::vector<uint8_t>(m.begin() + 4, m.end())});
+        return out;
+    }
 
     qxtest::FakeClock clock;
 };
@@ -95,6 +116,18 @@ TEST_F(ServerSettingsTest, OnlySettingsKindsAreWritten) {
     clock.advance(CServerConfigFiles::kCheckInterval);
     CServerConfigFiles::CheckForChanges(0);
     EXPECT_FALSE(CServerConfigFiles::CheckDue());
+}
+
+TEST_F(ServerSettingsTest, AFileThatCannotBeReadIsNotUploadedEmpty) {
+    install.write("Desktop/common/macros.txt", "Macro A\r\n");
+    {
+        qxtest::UnreadableFile locked(install.path() / "Desktop/common/macros.txt");
+        CServerConfigFiles::Upload(11);
+    }
+    EXPECT_TRUE(Sent().empty()) << "an empty upload would empty the server's copy";
+    CServerConfigFiles::Upload(11);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Uncompress(Sent()[0].bytes), "Macro A\r\n");
 }
 
 TEST_F(ServerSettingsTest, ReceiveCreatesTheCommonFolder) {

@@ -5,13 +5,27 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "core/app.h"
+#include "core/char_data.h"
+#include "core/config.h"
 #include "core/file_manager.h"
+#include "core/macros.h"
+#include "core/option_tables.h"
+#include "core/settings_files.h"
 #include "core/word_lists.h"
 #include "install_fixture.h"
 #include "login/acct_login_gump.h"
 #include "mkdata/mkdata_writers.h"
+#include "session_fixture.h"
 #include "support/report_capture.h"
+#include "support/unreadable_file.h"
+#include "windows/skill_table.h"
+#include "world/multi_cache.h"
 
 namespace {
 
@@ -82,6 +96,87 @@ TEST_F(SettingsLoad, WrittenInstallHoldsThePlayersStartingFiles) {
     EXPECT_FALSE(reports.contains("cannot open"));
     for (const auto& r : reports.reports()) EXPECT_EQ(r.caption.find("warning"), std::string::npos) << r.text;
     CApp::resetState();
+}
+
+// ---- every settings file is replaced whole, or not at all ----------------------------
+
+struct SettingsWriter {
+    const char* file;                   // relative to the install folder
+    std::function<void()> save;         // the save as the client makes it
+    bool characterNames = false;        // the save runs for a character in the world
+};
+
+std::vector<SettingsWriter> SettingsWriters() {
+    return {
+        {"qx.cfg", [] { saveMainConfigDirective(DirectiveId::LastServerID, "3"); }},
+        {"qx.cfg", [] { saveConfigDirective(DirectiveId::Music, "off"); }},
+        {"qx.cfg", [] { SaveConfigOptionsOldWay(); }},
+        {"Desktop/acct/Shard/Hero/qx.cfg", [] { saveConfigDirective(DirectiveId::LastServerID, "3"); }, true},
+        {"ignore.lst", [] { CApp::SaveTextLists(1); }},
+        {"qxbscene.lst", [] { CApp::SaveTextLists(0); }},
+        {"chardata.mul", [] { CApp::SaveCharData(); }},
+        {"macros.txt", [] { CApp::SaveMacros(); }},
+        {"skillgrp.mul", [] { SaveSkillGroups(); }},
+        {"Desktop/acct/Shard/Hero/Multicache.dat", [] { CMultiCache::Save(); }, true},
+        {"Desktop/common/qx.cfg",
+         [] {
+             const std::string text = "Sound=off\r\n";
+             std::vector<uint8_t> packed(compressBound(text.size()));
+             uLongf size = packed.size();
+             compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+             CServerConfigFiles::Receive(static_cast<int32_t>(SettingsFileKind::Config), packed.data(),
+                                         static_cast<int32_t>(size));
+         }},
+    };
+}
+
+class SettingsWrites : public qxtest::SessionTest {
+protected:
+    void Prepare(const SettingsWriter& w) {
+        ResetSessionCoreForCase();
+        if (w.characterNames) SetNames("acct", "Shard", "Hero");
+        install.write(w.file, kOld);
+    }
+    void ResetSessionCoreForCase() {
+        qxtest::ResetSessionCore();
+        std::filesystem::remove_all(install.path() / "Desktop");
+        std::filesystem::create_directories(install.path() / "Desktop/acct/Shard/Hero");
+        std::filesystem::create_directories(install.path() / "Desktop/common");
+    }
+    static constexpr const char* kOld = "Sound=on\r\nMusic=on\r\nLastServerID=1\r\nAcctID=me\r\n";
+};
+
+TEST_F(SettingsWrites, AFileThatCannotBeReadIsLeftAsItIs) {
+    for (const SettingsWriter& w : SettingsWriters()) {
+        SCOPED_TRACE(w.file);
+        Prepare(w);
+        qxtest::ReportCapture reports;
+        {
+            qxtest::UnreadableFile locked(install.path() / w.file);
+            w.save();
+        }
+        EXPECT_EQ(Read(w.file), kOld);
+        EXPECT_FALSE(Exists(std::string(w.file) + ".qxnew"));
+        EXPECT_TRUE(reports.contains("cannot")) << "the refused save is reported";
+    }
+    qxtest::ResetSessionCore();
+}
+
+TEST_F(SettingsWrites, ANewFileIsWrittenAsideAndRenamedIntoPlace) {
+    for (const SettingsWriter& w : SettingsWriters()) {
+        SCOPED_TRACE(w.file);
+        Prepare(w);
+        // A second name for the old file: a write in place would change what it shows too.
+        const std::filesystem::path link = install.path() / (std::string(w.file) + ".old");
+        std::filesystem::remove(link);
+        std::filesystem::create_hard_link(install.path() / w.file, link);
+        w.save();
+        EXPECT_NE(Read(w.file), kOld) << "the save wrote the file";
+        EXPECT_EQ(Read(std::string(w.file) + ".old"), kOld);
+        EXPECT_FALSE(Exists(std::string(w.file) + ".qxnew"));
+        std::filesystem::remove(link);
+    }
+    qxtest::ResetSessionCore();
 }
 
 }  // namespace

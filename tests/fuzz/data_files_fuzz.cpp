@@ -22,7 +22,6 @@
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/settings_files.h"
 #include "core/verdata.h"
 #include "core/word_lists.h"
@@ -65,7 +64,6 @@ void Reset() {
     ResetOptionValues();
     WordLists() = WordListState{};
     CServerConfigFiles::Reset();
-    PendingServices::Reset();
     Config().firstLoginsRuleDone = true;
 }
 

@@ -23,7 +23,6 @@
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
-#include "net/pending_window_calls.h"
 #include "windows/skill_table.h"
 #include "windows/target_gump.h"
 #include "world/movement.h"
@@ -62,7 +61,6 @@ bool Setup() {
 
 void MakeWorld() {
     CApp::resetState();
-    PendingWindows::Reset();
     pendingworld::Reset();
     KeptTexts::Clear();
     CApp::state().playerSerial = kPlayer;
@@ -86,7 +84,6 @@ void ClearWorld() {
         player->Release();
     }
     KeptTexts::Clear();
-    PendingWindows::Reset();
     pendingworld::Reset();
     CApp::resetState();
 }

@@ -17,7 +17,6 @@
 #include "core/macros.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
@@ -176,7 +175,6 @@ private:
         CApp::resetState();
         ResetOptionValues();
         ResetConfigValues();
-        PendingServices::Reset();
         Config().firstLoginsRuleDone = true;
         GraphicManager::SetLayoutSize(640, 480);
         TransparencyCircle::Reset();

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/pending_services.h"
 #include "core/random.h"
 #include "graphics/anim_lists.h"
 #include "graphics/effect_sequence.h"
@@ -47,7 +46,6 @@ class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pendingobj::Reset();
-        PendingServices::Reset();
         EffectSound::Reset();
         Config().filterWeather = 0;
         world.UseInstallArt();
@@ -87,7 +85,6 @@ protected:
         TileData::Clear();
         AnimDataTable::Reset();
         pendingobj::Reset();
-        PendingServices::Reset();
         EffectSound::Reset();
         Config().filterWeather = 0;
         EXPECT_EQ(CSequence::LiveCount(), 0) << "no sequence outlives the effects";

@@ -18,6 +18,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/container_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/drag_gump.h"
@@ -525,6 +526,28 @@ TEST_F(Inventory, TheCascadeAdvancesAndReturnsToItsStart) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->x, W - w->width - 10);
     EXPECT_EQ(w->y, 10);
+}
+
+TEST_F(Inventory, AWindowWithoutAnOwnerIsOfferedToTheReopenList) {
+    // The saved layout waits for a window that no object owns.
+    DesktopLayout::State& layout = DesktopLayout::Get();
+    DesktopLayout::Placement saved;
+    saved.tag = 1;
+    saved.serial = 0xFFFFFFFF;
+    saved.x = 120;
+    saved.y = 90;
+    layout.placements.push_back(saved);
+    layout.reopen = {0xFFFFFFFF};
+    layout.reopenDone = false;
+    const std::vector<uint8_t> journal{0x24, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x07};
+    HandleOpenContainer(journal.data());
+    CGump* window = CGumpManager::GetFrontGump();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->x, 120);
+    EXPECT_EQ(window->y, 90);
+    EXPECT_TRUE(layout.reopen.empty());
+    EXPECT_TRUE(layout.reopenDone);
+    DesktopLayout::Reset();
 }
 
 TEST_F(Inventory, TheOpenGumpMessageOpensOneWindowPerContainer) {

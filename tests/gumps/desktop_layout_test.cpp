@@ -21,6 +21,7 @@
 #include "net/network.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"
+#include "support/unreadable_file.h"
 #include "world/spell_table.h"
 
 using gumptest::ControlLayer;
@@ -263,6 +264,26 @@ TEST_F(DesktopLayoutTest, SaveIntoAReadOnlyFolderKeepsTheOldLayout) {
     ASSERT_EQ(kept.count(9), 1u);
     EXPECT_EQ(kept.find(9)->second, Bytes().i32(44).i32(0).b);
     EXPECT_TRUE(reports.contains("Could not open file for writing"));
+    Net().keepAliveForced = false;
+}
+
+TEST_F(DesktopLayoutTest, ALayoutThatCannotBeReadIsNotReplaced) {
+    Net().keepAliveForced = true;
+    CApp::state().currentSlot = 0;
+    install.write("desktop.qx1", "the player's own layout");
+    // A second name for the file: the save goes aside and is renamed, so it keeps the old bytes.
+    fs::create_hard_link(install.path() / "desktop.qx1", install.path() / "desktop.qx1.old");
+    {
+        qxtest::UnreadableFile locked(install.path() / "desktop.qx1");
+        qxtest::ReportCapture reports;
+        EXPECT_FALSE(DesktopLayout::SaveDesktop());
+        EXPECT_TRUE(reports.contains("cannot be read"));
+    }
+    EXPECT_EQ(fs::file_size(install.path() / "desktop.qx1"), std::string("the player's own layout").size());
+    EXPECT_FALSE(fs::exists(install.path() / "desktop.qx1.qxnew"));
+    ASSERT_TRUE(DesktopLayout::SaveDesktop());
+    EXPECT_NE(fs::file_size(install.path() / "desktop.qx1"), std::string("the player's own layout").size());
+    EXPECT_EQ(fs::file_size(install.path() / "desktop.qx1.old"), std::string("the player's own layout").size());
     Net().keepAliveForced = false;
 }
 

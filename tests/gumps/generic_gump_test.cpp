@@ -25,7 +25,6 @@
 #include "net/generic_gump_handler.h"
 #include "net/general_info_handlers.h"
 #include "net/packet_buffer.h"
-#include "net/pending_window_calls.h"
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"

@@ -12,7 +12,6 @@
 #include "gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
-#include "net/pending_window_calls.h"
 #include "windows/skill_gump.h"
 #include "mkdata/write_language.h"
 #include "support/fake_clock.h"
@@ -40,13 +39,12 @@ protected:
         Section("tooltips", 80);
         install.write("cliloc.enu", mkdata::BuildCliloc({{500123, "A localized gump text"}}));
         FileManager::startup();
-        LanguageManager::setConfiguredLanguage("enu");
+        install.write("qx.cfg", "UserLanguageCodeString=enu\r\n");
         LanguageManager::startup();
         LanguageManager::preLoad();
     }
     void TearDown() override {
         LanguageManager::shutdown();
-        LanguageManager::setConfiguredLanguage(nullptr);
         FileManager::shutdown();
     }
     void Section(const char* name, int32_t count) {
@@ -185,7 +183,6 @@ TEST(MenuBarActions, ButtonsSendTheirRequestsForThePlayer) {
     EXPECT_EQ(all[3][0], 0x9B);                                        // the help request
     player->layers[21] = nullptr;
     delete pack;
-    PendingWindows::Reset();
     CApp::state().inWorld = false;
 }
 

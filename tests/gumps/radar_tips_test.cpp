@@ -12,7 +12,9 @@
 #include "graphics/font_manager.h"
 #include "graphics/light.h"
 #include "graphics/pixel_format.h"
+#include "gumps/desktop_layout.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_services.h"
 #include "gumps/radar_gump.h"
 #include "gumps/tips_gump.h"
 #include "net/map_tips_handlers.h"
@@ -22,6 +24,7 @@
 #include "support/fake_clock.h"
 #include "world/map_manager.h"
 #include "support/temp_install.h"
+#include "platform/window.h"
 
 using gumptest::ControlLayer;
 
@@ -343,6 +346,24 @@ TEST(TipsMessage, KindsAndMalformedTexts) {
     HandleTips(TipsMessage(0, 9, "short", 50).data());
     EXPECT_EQ(OpenTips(), nullptr);
     EXPECT_EQ(Config().lastTip, 7);
+}
+
+TEST(TipsMessage, BesideTheGameAreaWithTheDefaultDesktopInALargeWindow) {
+    TipsLayer layer;
+    const qxp::WindowSize before = qxp::ClientSize();
+    qxp::SetClientSize(800, 600);
+    DesktopLayout::Get().defaultDesktop = true;
+    HandleTips(TipsMessage(0, 7, "Walk with the right button.").data());
+    CTipsGump* tip = OpenTips();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NE(std::make_pair(tip->x, tip->y), std::make_pair(450, 500)) << "moved from where it was made";
+    EXPECT_TRUE(tip->x == gumpsvc::GameAreaWidth() + 5 || tip->y == gumpsvc::GameAreaHeight() + 5)
+        << "at the game area's edge: " << tip->x << "," << tip->y;
+    EXPECT_LE(tip->x + tip->width, 800);
+    EXPECT_LE(tip->y + tip->height, 600);
+    delete tip;
+    DesktopLayout::Get().defaultDesktop = false;
+    qxp::SetClientSize(before.width, before.height);
 }
 
 TEST(RadarMessage, OpenGumpOpensWithOneAndClosesWithZero) {

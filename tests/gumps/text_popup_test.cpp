@@ -69,15 +69,15 @@ struct PopupFixture : testing::Test {
     }
     ~PopupFixture() override {
         LanguageManager::shutdown();
-        LanguageManager::setConfiguredLanguage(nullptr);
         FileManager::shutdown();
         UnicodeResetFonts();
         PopupHelp::Reset();
         Config().popupHelpActive = 0;
     }
-    static void Language(const char* code) {
+    // The language the configuration file asks for; the next start of the language manager reads it.
+    void Language(const char* code) {
         LanguageManager::shutdown();
-        LanguageManager::setConfiguredLanguage(code);
+        core.install.write("qx.cfg", std::string("UserLanguageCodeString=") + code + "\r\n");
         ResetLanguageCheck();
     }
     static CTextPopupGump* Popup() { return dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump()); }

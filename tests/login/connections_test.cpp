@@ -5,6 +5,7 @@
 #include "support/journal_lines.h"
 #include "gumps/mouse_manager.h"
 #include "login_fixture.h"
+#include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "platform/sockets.h"
@@ -215,7 +216,9 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     auto* player = new CPlayerMobile(0x1000, 400, 0);
     CObjectManager::SetPlayer(player);
     CApp::State& s = CApp::state();
+    AddCorpseLink(0x40000900, 0x2002, 3, 0);  // a dying mobile waits for its corpse
     CApp::SetWarMode(-1);
+    EXPECT_EQ(CorpseLinks::Count(), 0) << "asking for war frees the marked mobiles";
     CApp::SetWarMode(-1);  // the flag has not changed yet: war again
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 2u);

@@ -72,6 +72,40 @@ protected:
     std::unique_ptr<gumptest::ControlLayer> layer;
 };
 
+TEST_F(CreationScreens, TheNewerProfessionsNeedTheFeatureAndNewerContentOrAnUncipheredServer) {
+    struct Case {
+        uint32_t features;
+        uint32_t newerContent;
+        uint32_t uncipheredAddress;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, 1, 0x7F000001, false},   // without the feature bit nothing opens them
+        {0x10, 0, 0, false},
+        {0x10, 1, 0, true},
+        {0x10, 0, 0x7F000001, true},  // the unciphered address stands in for newer content
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.features << " " << c.newerContent << " " << c.uncipheredAddress);
+        ProfessionList()[0].id = 4;  // the Warrior button stands for a newer profession
+        SetFeatureFlags(c.features);
+        CharacterListFlags().newerContent = c.newerContent;
+        Net().unencryptedAddress = c.uncipheredAddress;
+        ProfessionGump* screen = OpenProfessions();
+        ASSERT_FALSE(screen->buttons.empty());
+        CCharCreationGump* next = Choose(screen, 0);
+        EXPECT_EQ(next != nullptr, c.allowed);
+        CloseCreationScreens();
+        for (CGump* g = CGumpManager::GetFrontGump(); g;) {
+            CGump* after = g->nextSibling;
+            delete g;
+            g = after;
+        }
+    }
+    Net().unencryptedAddress = 0;
+    ResetFeatureFlags();
+}
+
 TEST_F(CreationScreens, TheTopLevelShowsTheTopLevelProfessionsAndTheAdvancedChoice) {
     ProfessionGump* screen = OpenProfessions();
     ASSERT_EQ(screen->buttons.size(), 4u);

@@ -12,7 +12,6 @@
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"
-#include "core/pending_services.h"
 #include "core/random.h"
 #include "core/settings_files.h"
 #include "login/feature_flags.h"
@@ -38,7 +37,6 @@ inline void ResetAll() {
     ResetConfigValues();
     ResetOptionValues();
     CServerConfigFiles::Reset();
-    PendingServices::Reset();
     Config().firstLoginsRuleDone = true;
     ResetLoginScreenState();
     ResetLoginLists();

@@ -8,6 +8,9 @@
 #include "net/session_handlers.h"
 #include "world/body_tables.h"
 #include "support/report_capture.h"
+#include "support/temp_install.h"
+#include "login/igr_sessions.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -30,14 +33,16 @@ protected:
 struct RefusalCase {
     uint8_t reason;
     const char* textStart;  // null: no box, straight back to a fresh main menu
+    bool closeDisconnects;  // closing the box goes back to a fresh main menu
 };
 
 class LoginRefusal : public LoginHandlers, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(LoginRefusal, ShowsTheReasonAndReturnsToAFreshMainMenu) {
+TEST_P(LoginRefusal, ShowsTheReasonAndClosesTheConnection) {
     const RefusalCase c = GetParam();
     const uint32_t menus = LoginScreenState().mainMenusBuilt;
     CApp::state().gameLoginSent = true;
+    qxtest::ReportCapture reports;
     Msg m(0x82);
     m.u8(c.reason);
     HandleLoginRefused(m.data());
@@ -58,27 +63,45 @@ TEST_P(LoginRefusal, ShowsTheReasonAndReturnsToAFreshMainMenu) {
     EXPECT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << box.text;
     EXPECT_EQ(box.owner, BoxOwner::AcctLogin);
-    // Dismissing the box leads to a fresh main menu whatever the reason.
+    if (c.reason >= 5 && c.reason <= 7)
+        EXPECT_TRUE(reports.contains("QXIGR: IGR acct login fail reason " + std::to_string(c.reason) +
+                                     ".  IsIGREnabled(0)"));
+    // Dismissing the box: a fresh main menu, or the same account login gump for the player to
+    // try again.
     LoginScreens::CloseWaitingGump();
     EXPECT_FALSE(LoginScreenState().box.open);
-    EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
+    EXPECT_EQ(LoginScreenState().mainMenusBuilt, c.closeDisconnects ? menus + 1 : menus);
     EXPECT_TRUE(LoginScreenState().acctLoginVisible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReason, LoginRefusal,
-    ::testing::Values(RefusalCase{0, "Either the Account Name or Password you provided were incorrect."},
-                      RefusalCase{1, "Someone is already using this account."},
-                      RefusalCase{2, "Your account has been blocked. Please visit https://"},
-                      RefusalCase{3, "Your account credentials are invalid."},
-                      RefusalCase{4, "There is some problem communicating with Brenholt."},
-                      RefusalCase{5, "The IGR concurrency limit has been met."},
-                      RefusalCase{6, "The IGR time limit has been met."},
-                      RefusalCase{7, "A general IGR authentication failure has occured."},
-                      RefusalCase{8, "There is some problem communicating with Brenholt."},
-                      RefusalCase{253, "There is some problem communicating with Brenholt."},
-                      RefusalCase{254, nullptr},
-                      RefusalCase{255, "There is some problem communicating with Brenholt."}));
+    ::testing::Values(RefusalCase{0, "Either the Account Name or Password you provided were incorrect.", true},
+                      RefusalCase{1, "Someone is already using this account.", false},
+                      RefusalCase{2, "Your account has been blocked. Please visit https://", false},
+                      RefusalCase{3, "Your account credentials are invalid.", false},
+                      RefusalCase{4, "There is some problem communicating with Brenholt.", true},
+                      RefusalCase{5, "The IGR concurrency limit has been met.", false},
+                      RefusalCase{6, "The IGR time limit has been met.", false},
+                      RefusalCase{7, "A general IGR authentication failure has occured.", false},
+                      RefusalCase{8, "There is some problem communicating with Brenholt.", true},
+                      RefusalCase{253, "There is some problem communicating with Brenholt.", true},
+                      RefusalCase{254, nullptr, true},
+                      RefusalCase{255, "There is some problem communicating with Brenholt.", true}));
+
+TEST_F(LoginHandlers, AGameRoomRefusalLogsWhetherTheRoomModeIsOn) {
+    qxtest::TempInstall settings;
+    qxp::SettingsStore::SetFolderOverride(settings.str() + "/cfg");
+    ResetIGRForTests();
+    ASSERT_TRUE(qxp::SettingsStore::Set("noid", "ROOM-1"));
+    ReadIGRRegistry();
+    ASSERT_TRUE(IsIGREnabled());
+    qxtest::ReportCapture reports;
+    HandleLoginRefused(Msg(0x82).u8(6).data());
+    EXPECT_TRUE(reports.contains("QXIGR: IGR acct login fail reason 6.  IsIGREnabled(1)"));
+    ResetIGRForTests();
+    qxp::SettingsStore::SetFolderOverride("");
+}
 
 TEST_F(LoginHandlers, RefusalThroughTheDispatcherClosesTheConnectionItCameOn) {
     CGameSock* sock = Net().mainConnection;
@@ -288,6 +311,24 @@ TEST_F(LoginHandlers, CharacterListAppliesTheFlagsAndPlaysTheFirstCharacter) {
     EXPECT_STREQ(CApp::state().characterName, "Bryn");
     EXPECT_EQ(LoginScreenState().box.text, "Entering Caldmere...");
     EXPECT_EQ(Config().clientLogin, 1);
+}
+
+TEST_F(LoginHandlers, AShardOpenedByNameTakesOverAnUnopenedMainConnectionWithoutLosingIt) {
+    // The main connection is unopened and no record names it when the shard opened by name
+    // answers.
+    Net().connections.Destroy(Net().connections.First());
+    CGameSock* spare = Net().mainConnection;
+    ASSERT_NE(spare, nullptr);
+    auto* sock = new CGameSock;
+    sock->shardConnection = 1;
+    ShardConnection* record = Net().connections.Add("Far Shard", sock);
+    Net().current = record;
+    HandleCharacterList(CharacterList({"", "Bryn"}, 0).data());
+    EXPECT_EQ(Net().mainConnection, sock);
+    const auto& doomed = Net().deferredDeletes;
+    EXPECT_NE(std::find(doomed.begin(), doomed.end(), spare), doomed.end())
+        << "the replaced connection goes at the next poll";
+    EXPECT_STREQ(CApp::state().characterName, "Bryn");
 }
 
 TEST_F(LoginHandlers, CharacterListWithNoNamesStartsCharacterCreation) {

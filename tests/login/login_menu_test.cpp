@@ -16,6 +16,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
+#include "gumps/mouse_manager.h"
 #include "login/acct_login_gump.h"
 #include "login/char_select_gumps.h"
 #include "login/choice_gumps.h"
@@ -23,6 +24,13 @@
 #include "login/login_screen_gumps.h"
 #include "login/main_menu_gump.h"
 #include "login_fixture.h"
+#include "support/temp_install.h"
+#include "platform/window.h"
+#include "platform/settings_store.h"
+#include "platform/process.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/display.h"
 #include "net/login_handlers.h"
 #include "support/report_capture.h"
 #include "world/object_manager.h"
@@ -101,6 +109,69 @@ TEST_F(LoginScreensTest, MainMenuHoldsThePanelFilledFromTheConfiguration) {
     EXPECT_EQ(ok->hoverArt, 5541);
     EXPECT_EQ(ok->pressedArt, 5542);
     EXPECT_EQ(ButtonWithArt(menu, CAcctLoginGump::kOkArt), nullptr);
+}
+
+TEST_F(LoginScreensTest, TheMainMenuLaysTheScreenOutFor640x480AfterTheWorld) {
+    // The world was played at 800 x 600 with the game area moved.
+    qxp::SetClientSize(800, 600);
+    GraphicManager::SetResolution(800, 600);
+    gumptest::MakeBackBuffer(800, 600, 0);
+    SetGameAreaOffset(40, 30);
+    CApp::state().inWorld = true;
+    Config().allowWindowResize = 1;
+    LoginScreens::CreateMainMenu();
+    ASSERT_NE(LoginGumps::MainMenu(), nullptr);
+    EXPECT_FALSE(CApp::state().inWorld);
+    EXPECT_EQ(Config().allowWindowResize, 0);
+    EXPECT_EQ(GraphicManager::GetScreenWidth(), 640);
+    EXPECT_EQ(GraphicManager::GetScreenHeight(), 480);
+    EXPECT_EQ(qxp::ClientSize().width, 640);
+    EXPECT_EQ(qxp::ClientSize().height, 480);
+    EXPECT_EQ(GameAreaOffsetX(), 0);
+    EXPECT_EQ(GameAreaOffsetY(), 0);
+    EXPECT_EQ(TheBackBuffer().Width(), 640);
+    EXPECT_EQ(TheBackBuffer().Height(), 480);
+}
+
+TEST_F(LoginScreensTest, TheWebButtonsOpenTheirPagesAndTheIntroLeavesTheServer) {
+    qxtest::TempInstall settings;
+    qxp::SettingsStore::SetFolderOverride(settings.str() + "/cfg");
+    ASSERT_TRUE(qxp::SettingsStore::Set(kSupportPageSetting, "https://help.example.test/"));
+    std::vector<std::string> opened;
+    qxp::SetProcessLauncher([&opened](const std::vector<std::string>& argv) {
+        opened.push_back(argv.empty() ? "" : argv.back());
+        return true;
+    });
+    LoginScreens::CreateMainMenu();
+    CMainMenuGump* menu = LoginGumps::MainMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int32_t art : {5525, 5519}) {
+        CButtonGump* b = ButtonWithArt(menu, art);
+        ASSERT_NE(b, nullptr) << art;
+        int32_t x = 3, y = 3;  // pressed and released where it is drawn
+        b->GumpToScreenCoords(x, y);
+        MouseManager::SetPosition(x, y);
+        MouseManager::OnLButtonDown(x, y);
+        MouseManager::OnLButtonUp(x, y);
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "https://help.example.test/") << "the address is a setting";
+    EXPECT_EQ(opened[1].rfind("https://", 0), 0u) << "the account page's default";
+    qxp::SetProcessLauncher(nullptr);
+    qxp::SettingsStore::SetFolderOverride("");
+
+    // The intro: the server hears that the client leaves, and the login starts afresh.
+    CApp::State& s = CApp::state();
+    s.loginConnection = true;
+    s.gameLoginSent = true;
+    s.loginScreens = false;
+    LoginScreens::LeaveForIntro();
+    const std::vector<uint8_t> ids = SentIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), uint8_t{0x01}), ids.end());
+    EXPECT_FALSE(s.loginConnection);
+    EXPECT_FALSE(s.gameLoginSent);
+    EXPECT_TRUE(s.loginScreens);
+    EXPECT_NE(Net().mainConnection, nullptr);
 }
 
 TEST_F(LoginScreensTest, ThePasswordIsShownMaskedAndKeptPlain) {
@@ -212,6 +283,26 @@ TEST_F(LoginScreensTest, ARefusalEndsInAFreshMainMenu) {
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) menusOnScreen += g == LoginGumps::MainMenu();
     EXPECT_EQ(menusOnScreen, 1);
     EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+}
+
+TEST_F(LoginScreensTest, ARefusalTheUserAnswersLeavesTheKeyboardAtThePanel) {
+    LoginScreens::CreateMainMenu();
+    LoginRecord();
+    // The player had moved the keyboard to the account field before the answer came.
+    CGumpManager::SetFocus(Panel()->accountField);
+    LoginScreens::OpenWaitingBox("Verifying Account... ", BoxOwner::AcctLogin);
+    LoginScreens::SetAcctLoginVisible(false);
+    const uint32_t menus = LoginScreenState().mainMenusBuilt;
+    HandleLoginRefused(Msg(0x82).u8(3).data());  // wrong credentials: answered at the panel
+    CGump* box = LoginGumps::RoadBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), box) << "Enter closes the box";
+    CAcctLoginGump* panel = Panel();
+    CloseWaitingGump(box);
+    EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus) << "the same panel, not a fresh menu";
+    EXPECT_EQ(Panel(), panel);
+    EXPECT_TRUE(panel->visible);
+    EXPECT_EQ(CGumpManager::GetFocusGump(), panel->passwordField);
 }
 
 TEST_F(LoginScreensTest, EscapeInThePanelBuildsAFreshMenu) {

@@ -14,6 +14,10 @@
 #include "gumps/gump_input.h"
 #include "login/char_select_gumps.h"
 #include "login/choice_gumps.h"
+#include "login/igr_sessions.h"
+#include "platform/settings_store.h"
+#include "login/login_gumps.h"
+#include "gumps/gump_simple.h"
 #include "login/ping_monitor.h"
 #include "login/server_list_gump.h"
 #include "login_fixture.h"
@@ -44,6 +48,7 @@ protected:
         testshard::ShardOptions o;
         o.startX = mkdata::world::kStartX;
         o.startY = mkdata::world::kStartY;
+        Configure(o);
         shard = std::make_unique<testshard::TestShard>(o);
         ASSERT_TRUE(shard->Start());
         CApp::state().loginServers.push_back({"127.0.0.1", shard->loginPort(), true});
@@ -64,6 +69,7 @@ protected:
         layer.reset();
         LoginTest::TearDown();
     }
+    virtual void Configure(testshard::ShardOptions&) {}
     bool PollUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
         while (std::chrono::steady_clock::now() < end) {
@@ -189,6 +195,72 @@ TEST_F(ScreensRoad, DeleteACharacterAfterTheConfirmation) {
     ASSERT_TRUE(PollUntil([] { return CApp::state().inWorld; }));
     EXPECT_EQ(NoteOf(0x5D), "play 'Wren' slot 2");
 }
+
+TEST_F(ScreensRoad, AGameRoomMachineKeepsNeitherTheAccountNorThePassword) {
+    qxp::SettingsStore::SetFolderOverride(install.str() + "/cfg");
+    ResetIGRForTests();
+    ASSERT_TRUE(qxp::SettingsStore::Set("noid", "ROOM-1"));
+    ReadIGRRegistry();
+    ASSERT_TRUE(IsIGREnabled());
+    install.write("qx.cfg", "AcctID=earlier\r\nRememberAcctPW=yes\r\n");
+    LoginScreens::CreateMainMenu();
+    LoginScreenState().rememberChoice = true;
+    LoginScreens::SetCredentials("tester", "secret");
+    LoginScreens::ConnectToLoginServer();
+    ASSERT_TRUE(PollUntil([] { return CServerListGump::Current() != nullptr; }));
+    const std::string cfg = ConfigText();
+    EXPECT_NE(cfg.find("AcctID=earlier\r\n"), std::string::npos) << "the account name typed is not written";
+    EXPECT_EQ(cfg.find("tester"), std::string::npos);
+    EXPECT_NE(cfg.find("AcctPassword=\r\n"), std::string::npos) << cfg;
+    ResetIGRForTests();
+    qxp::SettingsStore::SetFolderOverride("");
+}
+
+// The shard refuses to play the second character (Rowan, slot 1): it no longer knows it, or the
+// game server cannot take the client.
+class RefusedPlay : public ScreensRoad, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    void Configure(testshard::ShardOptions& o) override {
+        o.playRefusedSlot = 1;
+        o.playRefusalReason = GetParam();
+    }
+};
+
+TEST_P(RefusedPlay, TheBoxBelongsToTheListAndTheListShowsWhatTheShardKnows) {
+    // The road's boxes as the running client shows them.
+    LoginGumps::Install();
+    struct Uninstall {
+        ~Uninstall() { LoginGumps::Uninstall(); }
+    } uninstall;
+    CLoginGump* selection = ReachCharacterSelection("QX Test Shard");
+    ASSERT_NE(selection, nullptr);
+    ASSERT_EQ(selection->Slots().Count(), 3);
+    Click(selection->SlotControl(1), 140, 15);
+    Click(610 + 4, 445 + 4);  // play
+    ASSERT_TRUE(PollUntil([] { return LoginScreenState().box.open; }));
+    EXPECT_EQ(NoteOf(0x5D), "play 'Rowan' slot 1");
+    auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::GetModalGump());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ownerGump, selection);
+    if (GetParam() == 1) {
+        // The character is gone from the visible list, and the selection moved one up.
+        EXPECT_EQ(selection->Slots().Count(), 2);
+        EXPECT_STREQ(selection->SlotControl(0)->GetText(), "Tessa");
+        EXPECT_STREQ(selection->SlotControl(1)->GetText(), "Wren");
+        EXPECT_FALSE(selection->SlotControl(2)->visible);
+        EXPECT_EQ(selection->Slots().Selected(), 0);
+    } else {
+        EXPECT_EQ(selection->Slots().Count(), 3);
+    }
+    // The box's button: the list is there again to choose another character.
+    ASSERT_NE(box->button, nullptr);
+    Click(box->button, 3, 3);
+    EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+    EXPECT_EQ(CLoginGump::Current(), selection);
+    EXPECT_TRUE(selection->visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(GoneOrNotAttached, RefusedPlay, ::testing::Values(uint8_t{1}, uint8_t{3}));
 
 TEST(TestShardPings, ProbesAreEchoedAndMeasured) {
     testshard::TestShard shard(testshard::ShardOptions{});

@@ -4,6 +4,7 @@
 #include "login_fixture.h"
 #include "net/session_builders.h"
 #include "net/session_handlers.h"
+#include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "world/object_manager.h"
 #include "world/season_remap.h"
@@ -245,6 +246,23 @@ TEST_F(SessionHandlers, LogoutAnswerWithoutARequestDisconnects) {
     EXPECT_FALSE(CApp::state().inWorld);
     EXPECT_EQ(LoginScreenState().mainMenusBuilt, menus + 1);
     EXPECT_TRUE(Net().connections.Empty());
+}
+
+TEST_F(SessionHandlers, LogoutAnswerStartsTheNextSessionsSettingsCheckAfresh) {
+    qxtest::FakeClock clock;
+    clock.setTick(2 * CServerConfigFiles::kCheckInterval);
+    CServerConfigFiles::SetEnabled(1);
+    CApp::state().inWorld = true;
+    CServerConfigFiles::CheckForChanges(1);  // checked just now
+    CServerConfigFiles::SetWillUse(1);
+    HandleLogoutOk(Msg(0xD1).u8(0).data());
+    EXPECT_EQ(CServerConfigFiles::GetWillUse(), 0);
+    // The next session in the world: its first pass finds the check due at once.
+    CApp::state().inWorld = true;
+    clock.advance(1);
+    CServerConfigFiles::CheckForChanges(0);
+    EXPECT_TRUE(CServerConfigFiles::CheckDue());
+    CApp::state().inWorld = false;
 }
 
 TEST_F(SessionHandlers, ServerSettingsLogoutWaitsForTheAnswer) {

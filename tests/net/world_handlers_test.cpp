@@ -1,16 +1,22 @@
 // The world, movement and status handlers applied to the world objects and the walk queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "chat/text_manager.h"
+#include "gumps/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "audio/music_manager.h"
 #include "support/journal_lines.h"
 #include "core/app.h"
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
-#include "net/pending_window_calls.h"
+#include "net/game_sock.h"
+#include "net/network.h"
+#include "net/shard_connection.h"
 #include "net/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
@@ -71,7 +77,6 @@ class WorldHandlers : public testing::Test {
 protected:
     WorldHandlers() {
         CApp::resetState();
-        PendingWindows::Reset();
         CApp::state().playerSerial = kPlayer;
         player = new CPlayerMobile(kPlayer, 400, 0);
         CObjectManager::SetPlayer(player);
@@ -87,7 +92,6 @@ protected:
         Movement::ResetWalkQueue();
         player->Release();
         CObjectManager::SetPlayer(nullptr);
-        PendingWindows::Reset();
         CApp::resetState();
     }
 
@@ -145,17 +149,23 @@ TEST_F(WorldHandlers, WorldItemForThePlayerAndDeleteOfThePlayerChangeNothing) {
 }
 
 TEST_F(WorldHandlers, FollowTexts) {
+    qxtest::HiveEventRecorder hive;
+    // The journal heads each follow text with its speaker.
     HandleFollow(M(0x15).u32(0).u32(0x2002).data());
     EXPECT_EQ(CountOverheadTexts(player), 1);
     EXPECT_EQ(CountOverheadTexts(other), 1);
     EXPECT_EQ(player->followMode, 1) << "the follow flag is the player's";
     EXPECT_EQ(player->followedSerial, 0x2002u);
-    EXPECT_EQ(PendingWindows::SessionValues().lastSpeakerName, "???");
+    ASSERT_EQ(hive.Count(25), 2u);
+    EXPECT_EQ(hive.Of(25)[0].texts.at(0), "YOU: No longer following.");
+    EXPECT_EQ(hive.Of(25)[1].texts.at(0), "???: Now following.");
     EXPECT_TRUE(Movement::Queue().acknowledgedOnly);
     HandleFollow(M(0x15).u32(0).u32(0).data());
     EXPECT_EQ(CountOverheadTexts(player), 2);
+    EXPECT_EQ(hive.Of(25).back().texts.at(0), "YOU: No longer following.");
     EXPECT_EQ(player->followMode, 0);
     EXPECT_FALSE(Movement::Queue().acknowledgedOnly);
+    TextManager::ResetSpeaker();
 }
 
 TEST_F(WorldHandlers, StatusReportsStatChangesOfThePlayer) {
@@ -206,7 +216,6 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     HandleSkills(M(0x3A, true).u8(0).u16(0).data());
     EXPECT_EQ(SkillTable::Get().value[3], 0);
     HandleDeath(M(0x2C).u8(1).data());
-    EXPECT_TRUE(PendingWindows::WasCalled("DeleteModalGump()"));
     EXPECT_FALSE(player->IsDead());
     player->warMode = 1;
     HandleDeath(M(0x2C).u8(0).data());
@@ -214,6 +223,87 @@ TEST_F(WorldHandlers, SkillsAndDeath) {
     EXPECT_EQ(CApp::state().pendingWarMode, 0) << "a dead player asks for peace";
     EXPECT_EQ(MusicManager::LastSongCall().song, 42) << "the death song";
     EXPECT_EQ(MusicManager::LastSongCall().force, 1);
+}
+
+TEST_F(WorldHandlers, DeathClosesTheClosableGumpsAndTheModalGump) {
+    for (const uint8_t action : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(action);
+        gumptest::GumpLayer layer;
+        auto* window = new gumptest::TestGump(10, 10, 20, 20);
+        auto* kept = new gumptest::TestGump(40, 10, 20, 20);
+        kept->closable = false;
+        auto* modal = new gumptest::TestGump(80, 10, 20, 20);
+        modal->closable = false;  // only the modal rule takes it away
+        for (CGump* g : {static_cast<CGump*>(window), static_cast<CGump*>(kept), static_cast<CGump*>(modal)})
+            CGumpManager::AddGump(g, nullptr, 0);
+        CGumpManager::SetModalGump(modal);
+        HandleDeath(M(0x2C).u8(action).data());
+        EXPECT_EQ(CGumpManager::GetModalGump(), nullptr);
+        std::vector<CGump*> left;
+        for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) left.push_back(g);
+        EXPECT_EQ(left, std::vector<CGump*>{kept});
+        player->SetDeadFlag(0);
+    }
+}
+
+TEST_F(WorldHandlers, StatAndNameReportsFollowTheirOptions) {
+    qxtest::ScopedJournalFonts journal;
+    auto status = [](uint16_t strength) {
+        M m(0x11, true);
+        m.u32(kPlayer).text("Tessa", 30).u16(40).u16(50).u8(0).u8(1);
+        m.u8(1).u16(strength).u16(20).u16(30).u16(9).u16(10).u16(11).u16(12).u32(77).u16(3).u16(60);
+        HandleMobileStatus(m.data());
+    };
+    status(45);
+    Options().statReport = 0;
+    status(50);
+    EXPECT_EQ(TextManager::LineCount(), 0) << "StatReport off: no line";
+    Options().statReport = 1;
+    status(52);
+    EXPECT_EQ(TextManager::LineCount(), 1);
+
+    // A mobile that comes into view is asked for its name only while ShowIncomingNames is on.
+    gumptest::SentMessages sent;
+    auto incoming = [](uint32_t serial) {
+        HandleMobileIncoming(M(0x78, true).u32(serial).u16(400).u16(110).u16(110).u8(0).u8(0).u16(0).u8(0).u8(1)
+                                 .u32(0).data());
+    };
+    auto nameRequests = [&sent] {
+        const std::vector<uint8_t> ids = sent.Ids();
+        return std::count(ids.begin(), ids.end(), uint8_t{0x09});
+    };
+    Options().showIncomingNames = 0;
+    incoming(0x3003);
+    EXPECT_EQ(nameRequests(), 0);
+    Options().showIncomingNames = 1;
+    incoming(0x3004);
+    EXPECT_EQ(nameRequests(), 1);
+    ResetOptionValues();
+}
+
+TEST_F(WorldHandlers, AnIncomingMobileStandsFreeAndThePlayerRidesOnlyOnAMount) {
+    auto incoming = [](uint32_t serial, uint16_t x, uint16_t y) {
+        HandleMobileIncoming(
+            M(0x78, true).u32(serial).u16(400).u16(x).u16(y).u8(0).u8(0).u16(0).u8(0).u8(1).u32(0).data());
+    };
+    // The player believes it rides, with nothing on its mount layer.
+    player->mounted = 1;
+    incoming(0x2002, 104, 104);
+    EXPECT_EQ(player->mounted, 0);
+
+    // A mobile that another mobile still holds (not worn there) is let go and stands in the world.
+    other->Unlink();
+    other->container = player;
+    other->layer = 0;
+    other->detached = 0;
+    player->mounted = 1;
+    incoming(0x2002, 105, 106);
+    EXPECT_EQ(other->container, nullptr);
+    EXPECT_EQ(other->detached, 0);
+    EXPECT_EQ(player->mounted, 0) << "its holder rides no longer";
+    bool placed = false;
+    for (CObj* o = WorldLists::placed.head; o; o = o->placedNext) placed = placed || o == other;
+    EXPECT_TRUE(placed);
 }
 
 TEST_F(WorldHandlers, GroupTextsAndOpponent) {
@@ -351,9 +441,24 @@ TEST_F(WorldHandlers, MalformedMessagesAreDroppedWithAReport) {
 }
 
 TEST_F(WorldHandlers, SemiVisibleSetNeedsAConnectionRecord) {
-    // Without a current record the message changes nothing and does not crash.
+    CGameSock sock;
+    ShardConnection* record = Net().connections.Add("Main", &sock);
+    Net().current = record;
     HandleSemiVisible(M(0xC4).u32(0x2002).u8(1).data());
+    HandleSemiVisible(M(0xC4).u32(0x7777).u8(1).data());  // unknown: not kept
+    EXPECT_EQ(record->semiVisible, std::set<uint32_t>{0x2002});
+
+    // Without a current record the message changes nothing.
+    Net().current = nullptr;
+    HandleSemiVisible(M(0xC4).u32(0x2002).u8(0).data());
     HandleSemiVisible(M(0xC4).u32(0xFFFFFFFF).u8(0).data());
+    EXPECT_EQ(record->semiVisible, std::set<uint32_t>{0x2002});
+
+    Net().current = record;
+    HandleSemiVisible(M(0xC4).u32(0xFFFFFFFF).u8(0).data());
+    EXPECT_TRUE(record->semiVisible.empty());
+    Net().current = nullptr;
+    Net().connections.Destroy(record);
 }
 
 }  // namespace

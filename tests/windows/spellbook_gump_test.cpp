@@ -11,7 +11,6 @@
 #include "graphics/font_manager.h"
 #include "gumps/mouse_manager.h"
 #include "login/feature_flags.h"
-#include "net/pending_window_calls.h"
 #include "net/window_open_handlers.h"
 #include "automation/hive_handles.h"
 #include "support/fake_clock.h"
@@ -34,7 +33,6 @@ protected:
         SpellTable::startup();
         ResetLastSpell();
         ResetWeaponAbility();
-        PendingWindows::Reset();
         SetCharacterListFlags(0x20);  // books list their spells from the server's content list
     }
     ~SpellbookWindows() override {
@@ -44,7 +42,6 @@ protected:
         ResetFeatureFlags();
         ResetLastSpell();
         ResetWeaponAbility();
-        PendingWindows::Reset();
         SpellTable::shutdown();
     }
 

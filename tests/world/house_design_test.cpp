@@ -252,6 +252,24 @@ TEST_F(HouseDesignTest, TheServerBeginsAndEndsTheDesignAndShortMessagesAreDroppe
     EXPECT_EQ(Commands(), want);
 }
 
+TEST_F(HouseDesignTest, TheServerTakesThePartsAtAPlaceOutOfTheHousesList) {
+    CDynamicObj* house = House();
+    ASSERT_NE(house->multiData, nullptr);
+    int32_t extent = house->multiData->extent;
+    MzoroVanager::AddComponent(house, 1, 1, 7, kWall, &extent, false, 1, 0);
+    MzoroVanager::AddComponent(house, 2, 1, 7, kWall, &extent, false, 1, 0);
+    house->PlaceMultiComponents(house->x, house->y, house->z);
+    const int32_t before = house->multiData->Count();
+    Dispatch(Customize(3, kWall, 1, 1, 7));
+    EXPECT_EQ(house->multiData->Count(), before - 1);
+    EXPECT_EQ(house->multiData->Find(1, 1, 7, kWall), nullptr);
+    const CMultiCompList::Node* kept = house->multiData->Find(2, 1, 7, kWall);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->part->x, house->x + 2) << "what is left stands with the house";
+    EXPECT_EQ(kept->part->y, house->y + 1);
+    EXPECT_EQ(house->multiData->placed, 1);
+}
+
 TEST_F(HouseDesignTest, ASecondBeginKeepsTheNewDesignAndClosingTheBarSendsExitOnce) {
     Designing();
     Designing();

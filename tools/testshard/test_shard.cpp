@@ -339,6 +339,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x5D: {  // play a character
         Note(peer.game, msg, "play '" + Printable(FieldText(msg, 5, 30)) + "' slot " + std::to_string(FieldU32(msg, 65)));
         if (!peer.loggedIn) return;
+        if (opt_.playRefusedSlot >= 0 && FieldU32(msg, 65) == static_cast<uint32_t>(opt_.playRefusedSlot)) {
+            Send(peer, ShardMessage(0x53).u8(opt_.playRefusalReason).done());
+            return;
+        }
         EnterWorld(peer, opt_.character);
         return;
     }

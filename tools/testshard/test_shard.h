@@ -43,6 +43,10 @@ struct ShardOptions {
     std::string logPath;     // appended to when not empty
     // The refusal reason sent for a wrong account or password.
     uint8_t refusalReason = 0;
+    // Not -1: playing the character of this slot is refused with 0x53 and `playRefusalReason`
+    // (1: the shard no longer knows the character).
+    int32_t playRefusedSlot = -1;
+    uint8_t playRefusalReason = 1;
     // The start position of the generated world.
     uint16_t startX = 0, startY = 0, startZ = 0;
     uint8_t startFacet = 0;
