@@ -20,7 +20,7 @@
 #include "world/object_manager.h"
 #include "world/obj_pools.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
+#include "world/game_area_clear.h"
 #include "world/season_remap.h"
 #include "world/tile_data.h"
 

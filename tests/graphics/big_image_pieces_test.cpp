@@ -18,7 +18,7 @@
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
+#include "world/game_area_clear.h"
 #include "world_fixture.h"
 
 using namespace animtest;

@@ -28,7 +28,6 @@
 #include "world/mobile_motion.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_objmgr_services.h"
 #include "world/tile_data.h"
 #include "support/journal_lines.h"
 #include "world_fixture.h"
@@ -45,7 +44,6 @@ constexpr int16_t kCentre = 100;
 class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pendingobj::Reset();
         PendingServices::Reset();
         EffectSound::Reset();
         Config().filterWeather = 0;
@@ -85,7 +83,6 @@ protected:
         delete player;
         TileData::Clear();
         AnimDataTable::Reset();
-        pendingobj::Reset();
         PendingServices::Reset();
         EffectSound::Reset();
         Config().filterWeather = 0;

@@ -21,7 +21,7 @@
 #include "testshard/shard_effects.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
+#include "world/game_area_clear.h"
 #include "world/world_objects_fixture.h"
 
 namespace {

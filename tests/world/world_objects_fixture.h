@@ -6,7 +6,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
-#include "world/pending_world_services.h"
+#include "world/game_area_clear.h"
 #include "world/tile_data.h"
 #include "world_test_support.h"
 
