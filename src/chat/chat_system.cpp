@@ -191,7 +191,7 @@ void ChatApplyEvent(const ChatEventRecord& e) {
         }
         // A line in another language goes to the translation server when automatic translation
         // is on; only its translation is shown, when it comes.
-        if (Config().translationAutomatic && LanguageTranslationServer::setTargetLanguageCode(e.language) &&
+        if (Options().translationServerAutomatic && LanguageTranslationServer::setTargetLanguageCode(e.language) &&
             LanguageTranslationServer::requestTranslation(name.c_str(), e.second.c_str(), &ChatLineTranslated,
                                                           nullptr, 0) != -1)
             return;
@@ -648,8 +648,18 @@ void ChatGump::OnLButtonDown(int32_t px, int32_t py) {
     FocusInput();
 }
 
-void ChatGump::OnLButtonUp(int32_t, int32_t) {
+void ChatGump::OnLButtonUp(int32_t px, int32_t py) {
     pressed = false;
+    // Click-to-translate (on while translation is not automatic): a message line in another
+    // language is asked for in the user's; its translation is added when it comes.
+    if (!Options().translationServerAutomatic && Alive(messagePane) && px >= messagePane->x &&
+        px < messagePane->x + messagePane->width) {
+        std::u16string name, text;
+        std::string tag;
+        if (LineForTranslation(*messagePane, py - messagePane->y, name, text, tag) &&
+            LanguageTranslationServer::setTargetLanguageCode(tag.c_str()))
+            LanguageTranslationServer::requestTranslation(name.c_str(), text.c_str(), &ChatLineTranslated, nullptr, 0);
+    }
     MouseManager::ReleaseCaptureOf(this);
 }
 

@@ -22,6 +22,7 @@
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/resize_gump.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -513,6 +514,9 @@ constexpr char16_t kEscalatePrompt[] = u"Enter call escalation text to be passed
 constexpr int32_t kEscalateMargin = 16;
 constexpr int32_t kTextTop = 50;
 constexpr uint16_t kEscalateText = 0x7FFF;
+// The scroll thumb and the resize grip are the chat family's.
+constexpr int32_t kEscalateThumbArt = 254;
+constexpr int32_t kEscalateGripArt = 2703;
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
@@ -551,6 +555,11 @@ CEscalateGump::CEscalateGump(int32_t resolution, HTMLBox* window) : code(resolut
     cancel->storeParameter = true;
     CGumpManager::AddGump(send, this, 1);
     CGumpManager::AddGump(cancel, this, 1);
+    thumb = new CThumbGump(0, kTextTop, true, kTextTop, this, kEscalateThumbArt);
+    CGumpManager::AddGump(thumb, this, 1);
+    resizeGrip = new CButtonGump(0, 0, this, kPushButton, 0, &ResizeCallbacks::OnResizeEscalate, kEscalateGripArt,
+                                 kEscalateGripArt, false);
+    CGumpManager::AddGump(resizeGrip, this, 1);
     CGumpManager::AddGump(this, nullptr, 0);
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(this);
@@ -565,13 +574,27 @@ CEscalateGump::~CEscalateGump() {
     }
 }
 
+int32_t CEscalateGump::ThumbWidth() const { return std::max(ArtW(kEscalateThumbArt), 1) + 4; }
+int32_t CEscalateGump::TextBottom() const { return height - kEscalateMargin - 24; }
+
 void CEscalateGump::Layout() {
     CGump* send = nullptr;
     CGump* cancel = nullptr;
     for (CGump* c = firstChild; c != nullptr; c = c->nextSibling) {
-        if (!Alive(c) || !c->IsButtonGump()) continue;
+        if (!Alive(c) || !c->IsButtonGump() || c == resizeGrip) continue;
         const int32_t p = static_cast<CButtonGump*>(c)->parameter;
         (p == 21 ? send : cancel) = c;
+    }
+    // The grip in the bottom-right corner; the thumb runs down the right edge of the text.
+    if (Alive(resizeGrip)) {
+        resizeGrip->x = width - std::max(ArtW(kEscalateGripArt), 1);
+        resizeGrip->y = height - std::max(ArtH(kEscalateGripArt), 1);
+    }
+    if (Alive(thumb)) {
+        thumb->x = width - kEscalateMargin - std::max(ArtW(kEscalateThumbArt), 1);
+        thumb->trackStartX = thumb->trackEndX = thumb->x;
+        thumb->trackStartY = kTextTop;
+        thumb->trackEndY = std::max(TextBottom() - std::max(ArtH(kEscalateThumbArt), 1), kTextTop);
     }
     const int32_t bottom = height - kEscalateMargin - std::max(ArtH(2074), 20);
     if (Alive(send)) {
@@ -602,8 +625,8 @@ void CEscalateGump::Redraw() {
     std::fill_n(px, size_t(width) * size_t(height), uint16_t(1));
     DrawTiled(kBackgroundArt, block);
     DrawResizeFrame(0, 0, width, height, kFrameArt, block, FrameOrnaments::None);
-    const ScreenRect clip{kEscalateMargin, kEscalateMargin, width - kEscalateMargin, height - kEscalateMargin - 24};
-    const int32_t textWidth = std::max(width - 2 * kEscalateMargin, 1);
+    const ScreenRect clip{kEscalateMargin, kEscalateMargin, width - kEscalateMargin - ThumbWidth(), TextBottom()};
+    const int32_t textWidth = std::max(clip.right - kEscalateMargin, 1);
     UnicodeDrawTextWrapped(px, textWidth, width, kEscalatePrompt, kEscalateMargin, kEscalateMargin, kEscalateText,
                            clip, TextAlign::Left);
     // The text with the caret drawn in it; the view follows the caret.
@@ -612,8 +635,16 @@ void CEscalateGump::Redraw() {
     int32_t cx = 0, cy = 0;
     UnicodeGetCharPos(caret, shown.c_str(), textWidth, &cx, &cy);
     const int32_t visible = std::max(clip.bottom - kTextTop, 18);
-    if (cy - scrollOffset + 18 > visible) scrollOffset = cy + 18 - visible;
-    if (cy < scrollOffset) scrollOffset = cy;
+    int32_t endX = 0, endY = 0;
+    UnicodeGetCharPos(int32_t(shown.size()), shown.c_str(), textWidth, &endX, &endY);
+    textHeight = endY + 18;
+    textView = visible;
+    if (followCaret_) {
+        if (cy - scrollOffset + 18 > visible) scrollOffset = cy + 18 - visible;
+        if (cy < scrollOffset) scrollOffset = cy;
+    }
+    scrollOffset = std::clamp(scrollOffset, 0, std::max(textHeight - visible, 0));
+    if (Alive(thumb)) thumb->SetPosition(scrollOffset, std::max(textHeight - visible, 1));
     UnicodeDrawTextWrapped(px, textWidth, width, shown.c_str(), kEscalateMargin, kTextTop - scrollOffset,
                            kEscalateText, ScreenRect{clip.left, kTextTop, clip.right, clip.bottom}, TextAlign::Left);
 }
@@ -651,7 +682,16 @@ void CEscalateGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (pressed_) MoveBy(px - pressX, py - pressY, true, true);
 }
 
+void CEscalateGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
+    if (range <= 0) return;
+    const int64_t hidden = std::max(textHeight - textView, 0);
+    scrollOffset = int32_t(std::clamp<int64_t>(int64_t(position) * hidden / range, 0, hidden));
+    followCaret_ = false;
+    Redraw();
+}
+
 void CEscalateGump::HandleKey(uint32_t key) {
+    followCaret_ = true;
     const int32_t len = int32_t(text.size());
     caret = std::clamp(caret, 0, len);
     switch (key) {

@@ -122,6 +122,9 @@ private:
 };
 
 // The escalation text window.
+class CThumbGump;
+class CButtonGump;
+
 class CEscalateGump : public CGump {
 public:
     static constexpr int32_t kMaxText = 255;
@@ -139,6 +142,8 @@ public:
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void Resize(int32_t width, int32_t height, int32_t mode) override;
     bool IsEscalateGump() override { return true; }
+    // The scroll thumb moves the view over the text; the caret may then lie outside it.
+    void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
     void Redraw();
     // Lays out and redraws (on losing the keyboard focus: without the caret).
     void Relayout();
@@ -148,10 +153,19 @@ public:
     std::u16string text;
     int32_t caret = 0;
     int32_t scrollOffset = 0;
+    // The text's wrapped height and the rows of it the window shows (the last redraw's).
+    int32_t textHeight = 0;
+    int32_t textView = 0;
+    CThumbGump* thumb = nullptr;
+    CButtonGump* resizeGrip = nullptr;
 
 private:
     void Layout();
+    int32_t ThumbWidth() const;
+    int32_t TextBottom() const;
     bool pressed_ = false;
+    // Typing and caret keys bring the caret into view; the thumb leaves the view where it is put.
+    bool followCaret_ = true;
 };
 
 // The escalation message: 0x12 type 239 with the code as text, a u16 byte count and the

@@ -6,6 +6,7 @@
 #include "chat/gm_chat_socket.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
+#include "core/translation_server.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
@@ -254,6 +255,16 @@ bool CGMChatGump::HitTest(int32_t px, int32_t py) {
     return false;
 }
 
+namespace {
+// The window may have closed or opened again while the translation was under way: the reply
+// goes to the pane of whichever GM chat window is open now.
+void GMChatLineTranslated(void*, int32_t, const char16_t* name, const char16_t* text) {
+    CGMChatGump* chat = CGMChatGump::Instance();
+    if (chat == nullptr || !Live(chat->messagePane) || text == nullptr) return;
+    ChatTextBox::AddNamedLine(chat->messagePane, name ? std::u16string(name) : std::u16string(), text);
+}
+}  // namespace
+
 void CGMChatGump::OnLButtonDown(int32_t px, int32_t py) {
     BringToFront(false);
     pressX = px;
@@ -306,9 +317,17 @@ void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
         CGumpManager::SetFocus(this);
         if (Live(inputLine)) inputLine->ShowCaret();
     }
-    // FIXME: a click on a pane line whose language the translation server takes sends that line
-    // for translation (LanguageTranslationServer::requestTranslation, the translation client);
-    // until requests exist a click translates nothing.
+    // Click-to-translate (on while translation is not automatic): a pane line in another
+    // language is asked for in the user's; its translation is added to the pane when it comes.
+    if (!Options().translationServerAutomatic && Live(messagePane) && px >= messagePane->x &&
+        px < messagePane->x + messagePane->width) {
+        std::u16string name, text;
+        std::string tag;
+        if (LineForTranslation(*messagePane, py - messagePane->y, name, text, tag) &&
+            LanguageTranslationServer::setTargetLanguageCode(tag.c_str()))
+            LanguageTranslationServer::requestTranslation(name.c_str(), text.c_str(), &GMChatLineTranslated, nullptr,
+                                                          0);
+    }
     ReleasePress();
 }
 

@@ -38,6 +38,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
+#include "gumps/world_windows_client.h"
 #include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -202,6 +203,8 @@ StepOutcome StartDrawManager() {
 
 StepOutcome StartGumpManager() {
     CGumpManager::startup();
+    // The world reaches the windows over it (a hidden mobile's windows, a vendor's lists).
+    InstallClientWorldWindows();
     return StepOutcome::Continue();
 }
 

@@ -4,7 +4,12 @@
 
 #include "chat/gm_call.h"
 #include "chat/text_manager.h"
+#include "core/app.h"
 #include "graphics/anim_frames.h"
+#include "graphics/transparency_circle.h"
+#include "graphics/light.h"
+#include "graphics/dirty_rects.h"
+#include "core/option_tables.h"
 #include "graphics/anim_select.h"
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
@@ -12,6 +17,7 @@
 #include "graphics/missile_gump.h"
 #include "graphics/pending_services.h"
 #include "graphics/seated.h"
+#include "graphics/static_draw.h"
 #include "graphics/world_figures.h"
 #include "gumps/paperdoll_gump.h"
 #include "login/feature_flags.h"
@@ -406,6 +412,17 @@ bool ComposeSeated(const MobileFigure& f) {
 // ---------------------------------------------------------------------------------------
 // Tables
 
+void RefreshEquipmentLight(const CMobile* mobile) {
+    if (mobile == nullptr || !mobile->inList) return;
+    for (int32_t layer = 0; layer <= 25; ++layer) {
+        const CDynamicObj* item = mobile->GetLayerItem(layer);
+        if (item != nullptr && item->inLightList) InvalidateObjectLight(item);
+    }
+    if (mobile->IsPlayer() && Options().useCircleTrans)
+        DirtyRect(ScreenRect{TransparencyCircle::left, TransparencyCircle::top, TransparencyCircle::right,
+                             TransparencyCircle::bottom});
+}
+
 int32_t GetNotorietyHue(int32_t level) {
     if (level < 0 || level > 7) return g_notorietyHues[0];
     return g_notorietyHues[level];
@@ -581,8 +598,6 @@ bool ComputeFigureAnimBounds(MobileFigure& f, ScreenRect* out) {
 }
 
 void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
-    // FIXME: GM tools set the highlighted serial and the game area's mode word (see there).
-    const pendingsvc::Services& s = pendingsvc::Get();
     const bool player = IsPlayer(f);
     uint16_t base = f.hue;
     if (base == 0 && Remapped(f.body)) base = RemapDefaultHue(f.body);
@@ -592,8 +607,11 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     int32_t highlight = -1;
     bool keepOnDeath = false;
     if (!player) {
-        if (((PlayerInWarMode() || s.gameAreaModeFlag) && f.serial != 0 && f.serial == pendingsvc::MouseOverMobileSerial()) ||
-            (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == s.highlightedSerial)))
+        // The game area highlights the mobile under the pointer in war mode and while a target
+        // is asked for.
+        if (((PlayerInWarMode() || CApp::IsTargeting()) && f.serial != 0 &&
+             f.serial == pendingsvc::MouseOverMobileSerial()) ||
+            (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == PlayerHighlightedSerial())))
             highlight = GetNotorietyHue(f.notoriety);
         if (f.hidden) highlight = kGhostHue;
         if (pendingsvc::InConnectionSerialSet(f.serial)) {

@@ -7,6 +7,8 @@
 // snapshot of what the drawing reads (body, direction, position, movement and action state,
 // hues, the worn items). That keeps the pixel work here and the object model there.
 #pragma once
+
+class CMobile;
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +72,9 @@ struct MobileFigure {
 // Notoriety level -> hue: 0, 89, 63, 946, 946, 144, 34, 53; levels 1..6 may be replaced from
 // the highlight colour settings.
 int32_t GetNotorietyHue(int32_t level);
+// A linked mobile about to move: the light of every worn light source is marked dirty where it
+// falls, and for the player the circle of transparency as well (it moves with the player).
+void RefreshEquipmentLight(const CMobile* mobile);
 void SetNotorietyHue(int32_t level, int32_t hue);
 void ResetNotorietyHues();
 // Mount item graphic -> mount body; any other graphic -> 200.

@@ -4,8 +4,6 @@
 // in one edit; tests set the values directly. Replace each with its owner once it lands:
 //   MouseManager / CGumpManager / DrawAllGumps / CreateGumpDC          -> gump layer
 //   effect sequences attached to objects                              -> CSequence
-//   mode word of the game area                                         -> GM tools
-//   highlighted serial                                                -> GM tools
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -49,13 +47,9 @@ struct Services {
         addVersionedItem;
 
     // ---- world objects ----
-    // Highlight state the mobile drawing reads: the game area's mouse-over mobile and mode
-    // flag (CMapGump), the highlighted serial (GM tools), the serial set of the current game
-    // connection (CApp connections).
-    bool gameAreaModeFlag = false;
+    // Highlight state the mobile drawing reads: the game area's mouse-over mobile (CMapGump)
+    // and the serial set of the current game connection (CApp connections).
     uint32_t mouseOverMobileSerial = 0;
-    uint32_t currentOpponentSerial = 0;
-    uint32_t highlightedSerial = 0;
     std::function<bool(uint32_t serial)> inConnectionSerialSet;
 };
 

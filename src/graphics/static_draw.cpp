@@ -33,7 +33,18 @@ bool PlayerIsDead() {
     CPlayerMobile* p = CObjectManager::GetPlayer();
     return p && p->IsDead();
 }
+// The object the player singled out (its serial), drawn like the game area's highlight.
+bool IsPlayerHighlighted(const CObj* o) {
+    const CPlayerMobile* p = CObjectManager::GetPlayer();
+    return p != nullptr && p->highlightedSerial != 0 && o->IsDynamic() &&
+           static_cast<const CDynamicObj*>(o)->serial == p->highlightedSerial;
+}
 }  // namespace
+
+uint32_t PlayerHighlightedSerial() {
+    const CPlayerMobile* p = CObjectManager::GetPlayer();
+    return p != nullptr ? p->highlightedSerial : 0;
+}
 
 void SetHighlightedObject(const CObj* object) { g_highlighted = object; }
 const CObj* GetHighlightedObject() { return g_highlighted; }
@@ -84,7 +95,7 @@ ObjectLook LookOf(const CObj* o) {
         outOfRange = true;
     }
     if (dim && !outOfRange) hue = kHiddenHue;
-    const bool highlighted = o == g_highlighted;
+    const bool highlighted = o == g_highlighted || IsPlayerHighlighted(o);
     look.spanHueIndex = highlighted ? kHighlightHue : hue - 1;
     int32_t mode = dim || designHue != -1 ? 0 : static_cast<int32_t>(flags & 0x60008);
     if (hue != 0 || highlighted) mode |= 2;

@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
+#include "graphics/back_buffer.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/hue_manager.h"
@@ -256,8 +257,13 @@ void CBarkGump::Build() {
             }
         } else {
             SpeakerAnchor(anchorX, anchorY);
-            // FIXME: a label on something that is neither a mobile nor a corpse hangs at the last
-            // left click in the game area (CMapGump).
+            // A label on something that is neither a mobile nor a corpse hangs where the player
+            // last pressed the left button in the game area: on the thing clicked.
+            const CMapGump* area = CMapGump::Instance();
+            if (label && area != nullptr && !speaker->IsMobile() && !speaker->IsCorpse()) {
+                anchorX = area->pressX;
+                anchorY = area->pressY;
+            }
         }
     }
 
@@ -679,6 +685,65 @@ void CDamageNumbersGump::UpdatePosition() {
     x = std::clamp(x, 0, std::max(0, gumpsvc::WindowWidth() - 1 - width));
     y -= height;
     y = std::clamp(y, 0, std::max(0, gumpsvc::WindowHeight() - 1 - height));
+}
+
+namespace {
+
+// The gump's frame over the back buffer with its non-zero pixels blended 50% with what lies
+// there (speech behind other speech, fading damage numbers). Speech gumps have no children.
+void DrawBlended(CGump& g, const ScreenRect& clip) {
+    if (!g.visible) return;
+    int32_t sx = 0, sy = 0;
+    g.GumpToScreenCoords(sx, sy);
+    BackBuffer& bb = TheBackBuffer();
+    uint16_t* block = g.frames != nullptr && g.currentFrame >= 0 && g.currentFrame < g.frameCount
+                                ? g.frames[g.currentFrame]
+                                : nullptr;
+    if (bb.Pixels() == nullptr || block == nullptr) return;
+    const int32_t bw = PixelBlockWidth(block);
+    const int32_t w = std::min(g.width, bw), h = std::min(g.height, PixelBlockHeight(block));
+    const ScreenRect r{sx, sy, int32_t(int64_t(sx) + w), int32_t(int64_t(sy) + h)};
+    const ScreenRect c = clip.Intersect(bb.Bounds());
+    if (w <= 0 || h <= 0 || !RectsOverlap(r, c)) return;
+    const ScreenRect i = r.Intersect(c);
+    // Halves of every channel, in the layout the back buffer holds.
+    const uint16_t mask = PixelFormat::Is565() ? 0xf7de : 0x7bde;
+    const uint16_t* src = PixelBlockPixels(block);
+    for (int32_t row = i.top; row < i.bottom; ++row) {
+        const uint16_t* line = src + size_t(row - sy) * size_t(bw) + size_t(i.left - sx);
+        bb.ForRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
+            const uint16_t* px = line + offset;
+            for (int32_t k = 0; k < count; ++k)
+                if (px[k] != 0) dst[k] = uint16_t((((dst[k] & mask) + (px[k] & mask)) >> 1) | 1);
+        });
+    }
+}
+
+}  // namespace
+
+bool CBarkGump::IsCovered() {
+    int32_t sx = 0, sy = 0;
+    GumpToScreenCoords(sx, sy);
+    const ScreenRect mine{sx, sy, sx + width, sy + height};
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != this; g = g->nextSibling) {
+        if (!g->visible || !g->IsBarkGump()) continue;
+        int32_t gx = 0, gy = 0;
+        g->GumpToScreenCoords(gx, gy);
+        if (RectsOverlap(mine, ScreenRect{gx, gy, gx + g->width, gy + g->height})) return true;
+    }
+    return false;
+}
+
+void CBarkGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    if (IsCovered()) DrawBlended(*this, clip);
+    else CGump::Draw(clip);
+}
+
+void CDamageNumbersGump::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    if (qxp::TickElapsed(qxp::TickCount(), shownAt) > fadeAt - shownAt) DrawBlended(*this, clip);
+    else CGump::Draw(clip);
 }
 
 bool CDamageNumbersGump::Expired(uint32_t now) const { return qxp::TickElapsed(now, shownAt) > 1500; }

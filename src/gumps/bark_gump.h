@@ -54,8 +54,10 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
     void OnRButtonUp(int32_t x, int32_t y) override;
-    // FIXME: a speech gump covered by one drawn later is blended 50% with the screen once the
-    // gump drawing can tell coverage (CGump::IsCovered); until then it is drawn like any gump.
+    // A speech gump that one drawn later (in front) overlaps is blended 50% with the screen, so
+    // the front one reads plainly; an uncovered one is drawn like any gump.
+    void Draw(const ScreenRect& clip) override;
+    bool IsCovered();
 
     // ---- fields ----
     uint32_t shownAt = 0;   // ms
@@ -150,8 +152,9 @@ public:
     void AnchorToMobile();
     void UpdatePosition();
     bool IsDamageNumbersGump() override { return true; }
-    // FIXME: past its fade time a number is blended 50% with the screen (the gump drawing's
-    // blend, CGump drawing); until then it is drawn like any gump to its end.
+    // Past its fade time a number is blended 50% with the screen; before that it is drawn like
+    // any gump.
+    void Draw(const ScreenRect& clip) override;
     bool IsClosable() override { return false; }
     bool Expired(uint32_t now) const;
 

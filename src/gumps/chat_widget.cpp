@@ -522,6 +522,25 @@ int32_t ChatTextBox::LineAt(int32_t py) const {
     return -1;
 }
 
+bool LineForTranslation(const ChatTextBox& box, int32_t y, std::u16string& name, std::u16string& text,
+                        std::string& tag) {
+    const int32_t at = box.LineAt(y);
+    if (at < 0) return false;
+    const ChatLine& line = box.Lines()[size_t(at)];
+    tag.assign(line.tag, strnlen(line.tag, sizeof line.tag));
+    if (tag.empty()) return false;
+    name.clear();
+    text = line.text;
+    const int32_t length = int32_t(line.text.size());
+    if (line.first >= 0 && line.last >= line.first && line.last < length) {
+        name = line.text.substr(size_t(line.first), size_t(line.last - line.first + 1));
+        size_t rest = size_t(line.last) + 1;
+        while (rest < line.text.size() && (line.text[rest] == u':' || line.text[rest] == u' ')) ++rest;
+        text = line.text.substr(rest);
+    }
+    return true;
+}
+
 void ChatTextBox::OnLButtonDown(int32_t px, int32_t py) {
     if (selectable) return;  // a selectable box keeps its presses
     ForwardLButtonDown(px, py);

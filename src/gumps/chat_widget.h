@@ -191,6 +191,12 @@ private:
     int32_t hoverY = -1;
 };
 
+// The line of the box at row y (the box's own coordinates) as a translation request takes it:
+// the speaker's name (the line's second-colour range) and the words after it ("name: " left
+// out), with the line's language tag. False for no line there or a line without a tag.
+bool LineForTranslation(const ChatTextBox& box, int32_t y, std::u16string& name, std::u16string& text,
+                        std::string& tag);
+
 // A pop-up list of items over its owner: four edges, a scroll bar and a selectable text box
 // with one line per item. It has no pixels of its own.
 class ChatList : public ChatWidget {

@@ -6,12 +6,14 @@
 
 #include "audio/sound_manager.h"
 #include "automation/hive_events.h"
+#include "core/config.h"
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"
 #include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
+#include "gumps/bark_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_buttons.h"
@@ -161,6 +163,12 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
 
 CContainerGump::~CContainerGump() {
     MouseManager::ReleaseCaptureOf(this);
+    // The speech gumps anchored to the window (its items' names) go with it.
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next()) {
+        const auto* speech = g != this && g->IsBarkGump() ? dynamic_cast<const CBarkGump*>(g) : nullptr;
+        if (speech != nullptr && speech->anchorGump == this) delete g;
+    }
     if (tradeGump != nullptr && tradeGump->IsTradeGump()) static_cast<CTradeGump*>(tradeGump)->ForgetPane(this);
     tradeGump = nullptr;
     CContainerObj* box = Container();
@@ -272,10 +280,12 @@ void CContainerGump::DrawItems(const ScreenRect& clipIn) {
         }
         const RleImage* image = item->GetObjectArt();
         if (image == nullptr) continue;
-        // FIXME: CensorFlesh and CensorBlood (the configuration's option table) swap flesh art
-        // and tint blood once those options exist.
+        // The art image already stands in the covering image for censored flesh; censored
+        // blood is tinted whatever its hue.
         SpanOp op = &SpanCopy;
-        if (hued) {
+        if (Config().censorBlood && item->IsBloodGraphic()) {
+            op = &SpanCensorBlood;
+        } else if (hued) {
             const uint32_t flags = GetItemTileData((item->drawGraphic + item->graphicIncrement) & 0x3fff).flags;
             op = (!isHover && (flags & kTilePartialHue)) ? &SpanPartialHue : &SpanHue;
         }

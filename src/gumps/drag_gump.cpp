@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "core/config.h"
 #include "core/qx_report.h"
 #include "graphics/draw_item.h"
 #include "graphics/font_manager.h"
@@ -126,7 +127,8 @@ CDragGump::CDragGump() {
     const uint32_t flags = GetItemTileData(g & 0x3fff).flags;
     const bool hued = s.drawHue != 0;
     SpanHueIndex = hued ? int32_t(s.drawHue) - 1 : 0;
-    const SpanOp op = !hued ? &SpanCopy : ((flags & kTilePartialHue) ? &SpanPartialHue : &SpanHue);
+    SpanOp op = !hued ? &SpanCopy : ((flags & kTilePartialHue) ? &SpanPartialHue : &SpanHue);
+    if (Config().censorBlood && IsBloodGraphic(g & 0x3fff)) op = &SpanCensorBlood;
     if (IsBoardPiece(g)) {
         artId = int32_t(g) - CContainerGump::kBoardArtBase;
         GetGumpArtSize(artId, &width, &height);
@@ -137,7 +139,9 @@ CDragGump::CDragGump() {
     } else {
         const int32_t art = DragArtGraphic(g, s.amount);
         const bool doubled = art == g && s.amount > 1 && (flags & kTileStackable) != 0;
-        const RleImage* image = GetArtImage(0x4000 + art);
+        // Censored flesh is carried as the one covering image.
+        const bool censored = art == g && Config().censorFlesh && IsFleshGraphic(g & 0x3fff);
+        const RleImage* image = GetArtImage(censored ? kCensoredFleshArt : 0x4000 + art);
         if (image == nullptr) image = GetArtImage(0x4000);
         width = (image ? image->Width() : 1) + (doubled ? 5 : 0);
         height = (image ? image->Height() : 1) + (doubled ? 5 : 0);

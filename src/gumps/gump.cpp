@@ -330,23 +330,25 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
         int64_t nx = int64_t(x) + dx;
         int64_t ny = int64_t(y) + dy;
         if (keepOnScreen) {
-            // Snapped status bars keep their group's extremes on screen, the rest themselves.
             const int64_t W = gumpsvc::WindowWidth();
             const int64_t H = gumpsvc::WindowHeight();
-            int64_t left = x, top = y, gw = w, gh = h;
             if (IsStatusGump() && static_cast<CStatusGump*>(this)->Grouped()) {
-                const ScreenRect r = static_cast<CStatusGump*>(this)->GroupBounds();
-                left = r.left, top = r.top, gw = r.right - r.left, gh = r.bottom - r.top;
+                // A snapped group: its right-most member stays 51 pixels inside the right and
+                // bottom edges, its left-most one shows as much of itself as a lone bar would.
+                const ScreenRect e = static_cast<CStatusGump*>(this)->GroupExtremes();
+                if (e.right + int64_t(dx) > W - 51) nx = x + (W - 51) - e.right;
+                if (e.left + int64_t(dx) < 50 - w) nx += (50 - w) - (e.left + int64_t(dx));
+                if (e.bottom + int64_t(dy) > H - 51) ny = y + (H - 51) - e.bottom;
+                if (e.top + int64_t(dy) < 50 - h) ny += (50 - h) - (e.top + int64_t(dy));
+            } else {
+                // Any other gump keeps 50 pixels of itself (all of it when smaller) inside.
+                const int64_t u = std::min<int64_t>(w, 50);
+                const int64_t v = std::min<int64_t>(h, 50);
+                if (nx > W - u) nx = W - u;
+                if (nx < u - w) nx = u - w;
+                if (ny > H - v) ny = H - v;
+                if (ny < v - h) ny = v - h;
             }
-            int64_t gx = left + (nx - x), gy = top + (ny - y);
-            const int64_t u = std::min<int64_t>(gw, 50);
-            const int64_t v = std::min<int64_t>(gh, 50);
-            if (gx > W - u) gx = W - u;
-            if (gx < u - gw) gx = u - gw;
-            if (gy > H - v) gy = H - v;
-            if (gy < v - gh) gy = v - gh;
-            nx = x + (gx - left);
-            ny = y + (gy - top);
         }
         x = ClampInt(nx, INT32_MIN / 2, INT32_MAX / 2);
         y = ClampInt(ny, INT32_MIN / 2, INT32_MAX / 2);

@@ -30,6 +30,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/bark_gump.h"
+#include "gumps/gump_input.h"
 #include "gumps/gump_simple.h"
 #include "gumps/shop_gump.h"
 #include "gumps/journal_gump.h"
@@ -75,7 +76,7 @@ void CommitFocusLoss(CGump* former) {
         if (former->artId == 2444) former->artId = 2443;
         // The caret goes when the focus does.
         if (former->IsUnicodeInputControlGump()) static_cast<CUnicodeInputControlGump*>(former)->Redraw();
-        // FIXME: the input control's redraw (slot 131) once the controls exist.
+        else if (auto* input = dynamic_cast<CInputControlGump*>(former)) input->Redraw();
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
@@ -403,6 +404,8 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
                 return nullptr;
             }
             {
+                // One vendor's shop at a time: any other shop (and its bill) goes first.
+                CloseWhere([](CGump* g) { return g->IsShopGump(); });
                 // The shop adds its bill itself.
                 CGump* shopGump = new CShopGump(150, 5, static_cast<CMobile*>(owner));
                 AddGump(shopGump, parent, 1);

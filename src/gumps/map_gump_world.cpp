@@ -5,7 +5,9 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
+#include "graphics/mobile_draw.h"
 #include "graphics/picking.h"
+#include "gumps/criminal_confirmations.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
@@ -16,6 +18,8 @@
 #include "net/network.h"
 #include "net/world_calls.h"
 #include "platform/keys.h"
+#include "world/facet_table.h"
+#include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
@@ -109,6 +113,15 @@ public:
     void RequestPopupMenu(uint32_t serial) override { ::RequestPopupMenu(serial); }
 
     bool NotorietyQuery() override { return Options().notorietyQuery != 0; }
+    bool UsesNotorietyQueryHere() override {
+        const uint32_t flags = CharacterListFlags().notorietyQueryEverywhere ? 0x4u : 0u;
+        return GetUsesNotoQueryByFacetId(MapManager::GetFacet(), flags);
+    }
+    int32_t NotorietyHue(CObj* o) override {
+        return o != nullptr && o->IsMobile() ? GetNotorietyHue(static_cast<CMobile*>(o)->GetNotoriety()) : 0;
+    }
+    void ConfirmCriminalAction(uint32_t serial) override { ::ConfirmCriminalAction(serial); }
+    void ConfirmAttack(uint32_t serial) override { ::ConfirmAttack(serial); }
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
     bool ShiftForContext() override { return Options().shiftForContext != 0; }
 

@@ -138,7 +138,12 @@ void DrawArt(uint16_t* block, int32_t art, int32_t x, int32_t y, int32_t hueInde
     DrawGumpArt(op, art, x, y, PixelBlockPixels(block), PixelBlockWidth(block), PixelBlockHeight(block));
 }
 
-bool FemaleBody(int32_t body) { return body == 401 || body == 403 || body == 745; }
+// The plain human bodies say it themselves; any other body goes by the mobile's own flag.
+bool FemaleBody(int32_t body, bool femaleFlag) {
+    if (body == 400 || body == 402 || body == 744) return false;
+    if (body == 401 || body == 403 || body == 745) return true;
+    return femaleFlag;
+}
 bool HumanBody(int32_t body) { return body == 400 || body == 401 || body == 402 || body == 403 || body == 744 || body == 745; }
 
 // A picture pixel seen through the gump layer's art access (test seams included).
@@ -295,7 +300,7 @@ void CPaperdollGump::Repaint() {
         if (bodyHue == 0) bodyHue = uint16_t(std::max(0, remap->GetHue(uint16_t(body))));
         body = remap->Remap(uint16_t(body), 0);
     }
-    const bool female = FemaleBody(body);
+    const bool female = FemaleBody(body, m->female != 0);
     const int32_t bodyArt = female ? kFemaleBody : kMaleBody;
     if (body == 987) {
         DrawArt(block, kMaleBody, kPictureX, kPictureY, HueIndexOf(1002), false);

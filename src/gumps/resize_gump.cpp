@@ -139,6 +139,11 @@ void OnResizeGMChat(CGump* w) { Free(w); }
 void OnResizeMessenger(CGump* w) { Free(w); }
 void OnResizeChat(CGump* w) { Free(w); }
 
+void OnResizeEscalate(CGump* w) {
+    if (!Alive(w)) return;
+    Start(w, 200, 150, gumpsvc::WindowWidth() - w->x, gumpsvc::WindowHeight() - w->y, 0, w->width, w->height);
+}
+
 void OnResizeChatText(CGump* w) {
     if (!Alive(w)) return;
     // The chat window's message area is what this corner sizes; the outline starts from it.

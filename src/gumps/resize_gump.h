@@ -62,4 +62,6 @@ void OnResizeGMChat(CGump* window);
 void OnResizeMessenger(CGump* window);
 void OnResizeChat(CGump* window);
 void OnResizeChatText(CGump* window);
+// The call escalation window: free in both directions from 200 by 150.
+void OnResizeEscalate(CGump* window);
 }  // namespace ResizeCallbacks

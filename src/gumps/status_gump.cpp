@@ -690,20 +690,13 @@ void CStatusGump::LeaveGroup() {
     snapSide = kSnapNone;
 }
 
-ScreenRect CStatusGump::GroupBounds() {
-    auto rectOf = [](CStatusGump* g) {
-        const int32_t w = g->minimized ? g->minimizedWidth : g->width;
-        const int32_t h = g->minimized ? g->minimizedHeight : g->height;
-        return ScreenRect{g->x, g->y, g->x + w, g->y + h};
-    };
-    if (leader == nullptr) return rectOf(this);
-    ScreenRect r = rectOf(leader);
+ScreenRect CStatusGump::GroupExtremes() {
+    if (leader == nullptr) return ScreenRect{x, y, x, y};
+    ScreenRect r{leader->x, leader->y, leader->x, leader->y};
     int guard = 0;
-    for (CStatusGump* g = leader->nextMember; g != nullptr && guard < 64; g = g->nextMember, ++guard) {
-        const ScreenRect m = rectOf(g);
-        r = ScreenRect{std::min(r.left, m.left), std::min(r.top, m.top), std::max(r.right, m.right),
-                       std::max(r.bottom, m.bottom)};
-    }
+    for (CStatusGump* g = leader->nextMember; g != nullptr && guard < 64; g = g->nextMember, ++guard)
+        r = ScreenRect{std::min(r.left, g->x), std::min(r.top, g->y), std::max(r.right, g->x),
+                       std::max(r.bottom, g->y)};
     return r;
 }
 
@@ -724,9 +717,17 @@ void CStatusGump::OnLButtonDown(int32_t px, int32_t py) {
     press.pressX = px;
     press.pressY = py;
     if (CApp::IsTargeting() && CApp::state().targetCallback != nullptr) {
-        // FIXME: the criminal-action confirmation (target gumps and pickers) opens first when
-        // the NotorietyQuery option asks for it.
-        if (CMobile* m = Mobile()) CApp::state().targetCallback(m);
+        // Harm to an innocent, or help to a criminal, asks first (the game area's rule).
+        MapGumpWorld& w = CMapGump::World();
+        CMobile* m = Mobile();
+        const int32_t mode = CApp::state().criminalCheckMode;
+        if (m != nullptr && w.NotorietyQuery() && w.UsesNotorietyQueryHere() &&
+            ((mode == 1 && w.IsInnocent(m)) || (mode == 2 && w.IsCriminal(m)))) {
+            w.EndTargeting();
+            w.ConfirmCriminalAction(m->serial);
+        } else if (m != nullptr) {
+            CApp::state().targetCallback(m);
+        }
         if (!Alive(this)) return;
     }
     if (leader != nullptr) {

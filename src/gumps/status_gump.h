@@ -82,8 +82,10 @@ public:
     void CycleLock(int32_t stat);
     // The mobile, found again by its serial (and attached when found); null when unknown.
     CMobile* Mobile();
-    // The extremes of the group (the bar alone when ungrouped), in screen coordinates.
-    ScreenRect GroupBounds();
+    // The positions of the group's outermost members (the bar alone when ungrouped): left and
+    // right are the left-most and right-most members' x, top and bottom the top-most and
+    // bottom-most members' y.
+    ScreenRect GroupExtremes();
     bool Grouped() const { return leader != nullptr; }
 
     void Draw(const ScreenRect& clip) override;

@@ -24,7 +24,7 @@ CButtonGump* PushButton(CGump* parent, int32_t x, int32_t y, int32_t normal, int
 }  // namespace
 
 CYesNoGump::CYesNoGump(const char* message, ButtonCallback yesAction, ButtonCallback noAction)
-    : CModalBoxGump("YesNo gump", "framedata for CYesNoGump") {
+    : CModalBoxGump("YesNo gump", "framedata for CYesNoGump"), message(message ? message : "") {
     if (uint16_t* block = Frame()) {
         const ScreenRect textClip{33, 30, 148, 63};
         FontManager::DrawstringBuf(33, 30, 1, 902, message ? message : "", 115, block + 2, width, textClip, 0, 0,

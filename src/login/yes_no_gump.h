@@ -2,6 +2,8 @@
 // the box (each is expected to delete the box when it has done its work). It is the modal gump
 // while it exists and ignores Enter and Escape: only its buttons end it.
 #pragma once
+#include <string>
+
 #include "gumps/gump_buttons.h"
 #include "login/modal_box_gump.h"
 
@@ -14,4 +16,5 @@ public:
 
     CButtonGump* yesButton = nullptr;
     CButtonGump* noButton = nullptr;
+    std::string message;  // the question as drawn
 };

@@ -12,7 +12,6 @@
 #include "net/packet_buffer.h"
 #include "net/world_calls.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 
 namespace EffectMsg {
 

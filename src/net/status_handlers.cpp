@@ -76,6 +76,8 @@ void HandleMobileStatus(const uint8_t* msg) {
         mobile->mana = record.mana;
         mobile->maxHits = record.maxHits;
         mobile->hits = record.hits;
+        // The low bit of the sex and race byte: the paperdoll's female body.
+        mobile->female = record.sex & 1;
     }
     if (Party::IsMember(s.serial)) Party::SetMemberName(s.serial, record.name);
     if (mobile) {

@@ -14,7 +14,6 @@
 #include "world/mobile_motion.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_objmgr_services.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -57,7 +56,12 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
         return false;
     }
     auto* item = static_cast<CDynamicObj*>(object);
-    if (!item->detached) item->Unlink();
+    if (!item->detached) {
+        if (item->container == container && static_cast<CObj*>(container)->graphic == kVendorStockGraphic)
+            UnlinkForRestock(item);
+        else
+            item->Unlink();
+    }
 
     CObj* before = container->contents;
     // The graphic the server gave (the object's own, not the container record's copy).
@@ -167,7 +171,11 @@ CObj* CObjectManager::AddToContainer(uint32_t serial, uint16_t graphic, int8_t i
             return nullptr;
         }
         // Contained objects are always made anew, so their class follows their present graphic.
-        old->Unlink();
+        // A ware coming again into the same stock is no departure from it.
+        if (old->container == container && static_cast<CObj*>(container)->graphic == kVendorStockGraphic)
+            UnlinkForRestock(old);
+        else
+            old->Unlink();
         old->Release();
     }
     CDynamicObj* obj = nullptr;

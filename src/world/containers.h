@@ -19,6 +19,10 @@ constexpr uint16_t kYSortedGraphic = 4006;       // by y, highest first
 // would contain its own container.
 bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t y, int16_t z);
 
+// Unlinks an item of a vendor's stock that goes straight back into the same stock: the shops
+// are told once, by the placement, instead of first losing the ware from their lists.
+void UnlinkForRestock(CDynamicObj* item);
+
 // Puts a detached object in the mobile's layer slot. Layer 1 or 2 arms the mobile, 25 mounts it,
 // 0 is stored without anything else. Refused for a layer outside 0..29 or an object that is a
 // mobile.

@@ -3,6 +3,7 @@
 #include "core/qx_report.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/mobile_draw.h"
 #include "platform/clock.h"
 #include "core/random.h"
 #include "graphics/anim_lists.h"
@@ -84,6 +85,8 @@ bool StepMobile(CMobile& m) {
     m.lastMoveTime = qxp::TickCount();
     m.idle = 0;
     const bool linked = m.inList != 0;
+    // Worn lights are marked where they fall before the figure moves, and again after.
+    RefreshEquipmentLight(&m);
     if (linked) m.RemoveFromDrawList();
     // A step ends any action the mobile was playing.
     m.actionActive = 0;
@@ -98,6 +101,7 @@ bool StepMobile(CMobile& m) {
     }
     m.UpdateStepZ();
     if (linked || tookStep) m.AddToDrawList();
+    if (stepped) RefreshEquipmentLight(&m);
     return stepped;
 }
 

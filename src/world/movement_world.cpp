@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "chat/text_manager.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/light.h"
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/dirty_rects.h"
@@ -26,7 +28,6 @@
 #include "world/objects.h"
 #include "world/overhead_text.h"
 #include "world/path_finding.h"
-#include "world/pending_world_services.h"
 #include "world/step_checks.h"
 #include "world/view_position.h"
 
@@ -81,6 +82,8 @@ public:
     void OnPlayerFrame() override {
         if (CPlayerMobile* p = ThePlayer()) {
             p->actionActive = 0;
+            // Its worn lights and the circle of transparency move with it.
+            RefreshEquipmentLight(p);
             p->lastMoveTime = TickCount();
             p->idle = 0;
         }
@@ -104,6 +107,8 @@ public:
         p->drawZ = ViewPosition::PlayerDrawZ(tile, ObjectStoodOn(tile.x, tile.y, tile.z), q.fall.active,
                                              q.fall.startZ, q.fall.endZ, q.frame, q.framesForStep);
         ViewPosition::ApplyPlayerView(p->x, p->y, p->drawZ, q.stepOffsetX, q.stepOffsetY);
+        // The player's own light follows the walking figure, not its tile.
+        LightMap::SetPlayerWalkOffsets(q.stepOffsetX, q.stepOffsetY);
     }
     void GetViewPosition(int32_t* x, int32_t* y) override {
         *x = GraphicManager::GetViewScrollX();

@@ -3,11 +3,14 @@
 #include <vector>
 
 #include "chat/text_manager.h"
+#include "core/app.h"
+#include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
 #include "graphics/light.h"
 #include "graphics/missile_gump.h"
+#include "graphics/static_draw.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -25,8 +28,6 @@
 #include "world/spell_table.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
-#include "world/pending_objmgr_services.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
 #include "world/update_range.h"
 
@@ -521,13 +522,9 @@ bool DeleteObject(uint32_t serial) {
         return false;
     }
     KeepOverheadTexts(obj);
-    // A ware gone from a vendor's stock leaves the shopping lists of the vendor's shops.
-    CObj* stock = obj->container;
-    if (stock == nullptr || !stock->IsContainer() || static_cast<CObj*>(stock)->graphic != kVendorStockGraphic)
-        stock = nullptr;
+    // A ware gone from a vendor's stock leaves the shopping lists as it is unlinked.
     obj->Unlink();
     obj->Release();
-    if (stock != nullptr) NotifyShopGumps(stock, serial);
     return true;
 }
 
@@ -615,7 +612,7 @@ void GetObject(CObj* object, uint16_t amount) {
     d->Unlink();
     d->Release();
 
-    pendingobj::ClearGameAreaHighlight();
+    SetHighlightedObject(nullptr);
     g_state.pickUpPending = true;
     PacketBuffer msg;
     BuildPickUpItem(msg, serial, sent);
@@ -671,19 +668,19 @@ void DoubleClick(CObj* object) {
     switch (d->graphic) {
     case 899:
     case 3831:
-    case 3832: pendingobj::StartTextTarget("scroll", 2, d->serial); return;
+    case 3832: CApp::TargetByText("scroll", 2, static_cast<int32_t>(d->serial)); return;
     case 3827:
-    case 3828: pendingobj::StartTextTarget("scroll", 1, d->serial); return;
+    case 3828: CApp::TargetByText("scroll", 1, static_cast<int32_t>(d->serial)); return;
     case 3829:
     case 3830:
-    case 3833: pendingobj::StartTextTarget("scroll", 0, d->serial); return;
+    case 3833: CApp::TargetByText("scroll", 0, static_cast<int32_t>(d->serial)); return;
     default: SendUse(d); return;
     }
 }
 
 void ShowNameLabel(CObj* object) {
     if (!object || object->IsDynamic() || object->overheadTexts) return;
-    ShowOverheadText(object, GetDisplayName(object), 995, 3, "enu", nullptr);
+    ShowOverheadText(object, GetDisplayName(object), 995, 3, LanguageManager::getUserLanguageCodeString(), nullptr);
 }
 
 uint32_t LastUsedSerial() { return g_state.lastUsedSerial; }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/config.h"
+#include "core/language_manager.h"
 #include "core/memory_manager.h"
 #include "gumps/gump.h"
 #include "gumps/radar_gump.h"
@@ -28,14 +30,14 @@
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
+#include "world/containers.h"
 #include "world/mobile_motion.h"
 #include "world/movement.h"
 #include "world/multis.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/overhead_text.h"
-#include "world/pending_objmgr_services.h"
-#include "world/pending_world_services.h"
+#include "world/world_windows.h"
 #include "world/season_remap.h"
 #include "world/tile_data.h"
 
@@ -167,6 +169,8 @@ bool CObj::IsDrawnDoubled() const {
 
 int32_t CObj::ObjectArtId() const {
     if (drawGraphic > 0x4000) return -1;
+    // Censored flesh shows the one covering image instead.
+    if (Config().censorFlesh && IsFleshGraphic()) return kCensoredFleshArt;
     if (HasAmountArt()) return 0x4000 + drawGraphic + (amount < 2 ? 0 : amount <= 5 ? 1 : 2);
     return 0x4000 + drawGraphic + graphicIncrement;
 }
@@ -349,7 +353,23 @@ void CDynamicObj::Release() {
     if (!ReleaseDynamicObj(this)) delete this;
 }
 
+namespace {
+// While an item of a vendor's stock is put back into the same stock (an update of a ware the
+// shop lists), its unlink is no departure: the shop hears of it once, after the placement.
+bool g_restocking = false;
+}  // namespace
+
+void UnlinkForRestock(CDynamicObj* item) {
+    g_restocking = true;
+    item->Unlink();
+    g_restocking = false;
+}
+
 void CDynamicObj::Unlink() {
+    CObj* stock = nullptr;
+    if (container && container->IsContainer() && !container->IsMobile() &&
+        static_cast<CObj*>(container)->graphic == kVendorStockGraphic && !g_restocking)
+        stock = container;
     if (container) {
         if (container->IsMobile()) {
             auto* mobile = static_cast<CMobile*>(container);
@@ -383,6 +403,7 @@ void CDynamicObj::Unlink() {
         InvalidateScreen();
     }
     CObj::Unlink();
+    if (stock != nullptr) GetWorldWindows().VendorStockChanged(stock, serial);
 }
 
 bool CDynamicObj::IsEquipped() const {
@@ -778,6 +799,18 @@ void CMobile::SetNotoriety(int32_t value) {
     InvalidateDrawItem(this);
 }
 
+namespace {
+bool g_attackWarning = true;
+}  // namespace
+
+bool AttackWarningFlag() { return g_attackWarning; }
+void SetAttackWarningFlag(bool on) { g_attackWarning = on; }
+
+int32_t CMobile::GetNotoriety() const {
+    if (notoriety >= 100) g_attackWarning = false;
+    return notoriety % 100;
+}
+
 bool CMobile::IsNotInnocent() const { return GetNotoriety() != 1; }
 
 bool CMobile::IsNotCriminal() const {
@@ -822,7 +855,7 @@ void SetServerFlags(CObj* object, uint8_t flags) {
     }
     auto* mobile = static_cast<CMobile*>(object);
     if (!mobile->IsPlayer() && (flags & ServerFlags::kHidden) && !(mobile->serverFlags & ServerFlags::kHidden))
-        pendingworld::DeleteGumpsOwnedBy(mobile);
+        GetWorldWindows().DeleteGumpsOwnedBy(mobile);
     mobile->warMode = (flags & ServerFlags::kWarMode) ? 1 : 0;
     mobile->serverFlags = flags;
     if (mobile->IsDead()) mobile->warMode = 0;
@@ -842,7 +875,8 @@ const char16_t* GetDisplayName(const CObj* object) {
     static std::u16string name;
     name.clear();
     if (!object) return name.c_str();
-    name = pendingworld::ClilocText(1020000 + object->graphic);
+    const CWideString text = LanguageManager::GetClilocString(1020000 + object->graphic, 0, 1);
+    if (text.GetText() != nullptr) name = text.GetText();
     if ((object->GetTileFlags() & kTileStackable) && object->amount > 1) {
         name += u" : ";
         for (char c : std::to_string(object->amount)) name += static_cast<char16_t>(c);

@@ -52,6 +52,10 @@ extern int32_t personalLightSum;
 void Reset();
 }  // namespace WorldLists
 
+// The art drawn in place of a flesh graphic while the CensorFlesh option is on (an art id,
+// 0x4000 above the item range).
+constexpr int32_t kCensoredFleshArt = 0x6127;
+
 // Tile-data flag bits the object classes read.
 namespace ObjFlags {
 constexpr uint8_t kMultiComponent = 0x1;  // CObj::objectFlags
@@ -346,7 +350,9 @@ public:
     virtual bool IsNotCriminal() const;
     virtual void GetMountBounds(ScreenRect* out) const;
 
-    int32_t GetNotoriety() const { return notoriety % 100; }
+    // The code of the stored value (value % 100); a stored value of 100 or more also clears the
+    // attack-warning flag.
+    int32_t GetNotoriety() const;
     bool IsMounted() const { return mounted != 0; }
     void SetDeadFlag(uint8_t value);
     CDynamicObj* GetLayerItem(int32_t layerIndex) const {
@@ -398,6 +404,9 @@ public:
     uint32_t stamina = 10;
     uint32_t maxStamina = 0;
     uint8_t dead = 0;
+    // The sex of the status message (form 1 and above): the paperdoll's body for graphics that
+    // are neither the plain male nor female ones.
+    uint8_t female = 0;
     uint8_t statusFlags = 0;  // the status flags of the mobile messages (0x10: see step checks)
     // The effects drawn on the mobile (first of a chain; the gump list owns them) and the
     // effect sequence that started its current animation.
@@ -437,6 +446,9 @@ public:
     int32_t followMode = 0;  // the follow flag: the walk follows `followedSerial`
     uint32_t followedSerial = 0;
     uint32_t currentOpponent = 0;  // 0: none
+    // The object the player has singled out: drawn in the highlight hue (items) or its
+    // notoriety hue (mobiles). 0: none.
+    uint32_t highlightedSerial = 0;
     uint8_t walkKeys[5] = {};
     uint8_t viewRange = kDefaultViewRange;
 };
@@ -447,6 +459,11 @@ public:
 // Server flags: mobiles drop their attached gumps when they become hidden (not the player),
 // take war mode from bit 0x40 (never while dead); other objects just store them.
 void SetServerFlags(CObj* object, uint8_t flags);
+
+// The attack-warning flag (set at start): the game area words its attack confirmation by it.
+// Reading a mobile's notoriety stored as 100 or more clears it.
+bool AttackWarningFlag();
+void SetAttackWarningFlag(bool on);
 // Only for the player: the world's personal-light sum follows while it is placed.
 void SetPersonalLight(CDynamicObj* object, int32_t level);
 // The cliloc name of the graphic (1020000 + graphic), with " : amount" for piles.

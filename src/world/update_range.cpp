@@ -13,8 +13,6 @@
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_objmgr_services.h"
-#include "world/pending_world_services.h"
 
 namespace {
 

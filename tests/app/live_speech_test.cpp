@@ -143,6 +143,7 @@ struct Seen {
     bool greeted = false;
     std::vector<std::string> overPlayer;
     bool labelled = false;
+    bool labelAtClick = false;
     bool guardAnswered = false;
     bool damageShown = false;
     bool guardUsedFromText = false;
@@ -186,7 +187,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     enum class Phase { TypeLogin, WaitWorld, ShootSystem, Speak, WaitEcho, ClickItem, WaitLabel, DoubleClick, SecondClick, WaitGuard,
                        ClickGuardText, SecondTextClick, WaitSecondAnswer, Done };
     Phase phase = Phase::TypeLogin;
-    int pass = 0, waitUntil = 0, echoPass = 0, guardX = 0, guardY = 0;
+    int pass = 0, waitUntil = 0, echoPass = 0, guardX = 0, guardY = 0, itemClickX = 0, itemClickY = 0;
     // The system lines at the bottom left, below where the guard's name label may hang.
     const ScreenRect systemPart{0, 380, 300, 440};
     const ScreenRect echoPart{240, 110, 395, 205};
@@ -251,12 +252,18 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
             int x = 0, y = 0;
             if (!ObjectPoint(kCoins, x, y)) return;
             Click(x, y);
+            itemClickX = x;
+            itemClickY = y;
             phase = Phase::WaitLabel;
             return;
         }
         case Phase::WaitLabel:
             if (!qxtest::JournalHas("You see: a pile of coins")) return;
             seen.labelled = CObjectManager::FindObject(kCoins)->overheadTexts != nullptr;
+            // A label on an item hangs where the player pressed in the game area.
+            if (const CBarkGump* label = CObjectManager::FindObject(kCoins)->overheadTexts)
+                seen.labelAtClick = label->label && label->anchorX == itemClickX - gumpsvc::GameAreaX() &&
+                                    label->anchorY == itemClickY - gumpsvc::GameAreaY();
             phase = Phase::DoubleClick;
             return;
         case Phase::DoubleClick: {
@@ -336,6 +343,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     // The echoes stand over the player, newest first (at most three texts).
     EXPECT_EQ(seen.overPlayer, (std::vector<std::string>{"bank", "*waves*", "hello there"}));
     EXPECT_TRUE(seen.labelled);
+    EXPECT_TRUE(seen.labelAtClick);
     EXPECT_TRUE(seen.guardAnswered);
     EXPECT_TRUE(seen.damageShown);
     EXPECT_TRUE(seen.guardUsedFromText);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat_fixture_system.h"
+#include "translation_stand_by.h"
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_manager.h"
 #include "gumps/resize_gump.h"
@@ -419,6 +420,40 @@ TEST_F(ChatWorld, SavedGeometryReopensMinimised) {
     EXPECT_EQ(chat->width, 500);
     EXPECT_EQ(chat->listWidth, 150);
     EXPECT_EQ(chat->inputHeight, 100);
+}
+
+TEST_F(ChatWorld, LinesInAnotherLanguageAreTranslatedAutomaticallyOrByAClick) {
+    chattest::TranslationStandBy translation;
+    ChatGump* chat = OpenChat(u"Tessa");
+    ASSERT_NE(chat, nullptr);
+    const auto french = [](const std::u16string& who, const std::u16string& text) {
+        const std::vector<uint8_t> m = Wire(0xB2).u16(37).chars("fra").u8(0).wide(who).wide(text).done();
+        ChatHandleEvent(m.data());
+    };
+    // Automatic translation is on by default, as for speech: only the translation will show.
+    ASSERT_EQ(Options().translationServerAutomatic, 1);
+    const size_t shown = chat->messagePane->Lines().size();
+    french(u"0Luc", u"bonjour");
+    EXPECT_EQ(translation.Requests(), 1u);
+    EXPECT_EQ(chat->messagePane->Lines().size(), shown);
+
+    // Off: the line shows as it came, and a click on it asks for its translation.
+    Options().translationServerAutomatic = 0;
+    french(u"0Luc", u"salut");
+    ASSERT_EQ(Newest(chat->messagePane), u"Luc: salut");
+    EXPECT_EQ(translation.Requests(), 1u);
+    ChatTextBox* pane = chat->messagePane;
+    const int32_t lineY = pane->height - 4;  // the newest line lies at the bottom
+    ASSERT_EQ(pane->LineAt(lineY), int32_t(pane->Lines().size()) - 1);
+    pane->OnLButtonDown(10, lineY);
+    pane->OnLButtonUp(10, lineY);
+    EXPECT_EQ(translation.Requests(), 2u) << "the clicked line went for translation";
+    // A line in the user's own language is not sent.
+    Event(37, u"0Wren", u"hello");
+    pane->OnLButtonDown(10, lineY);
+    pane->OnLButtonUp(10, lineY);
+    EXPECT_EQ(translation.Requests(), 2u);
+    Options().translationServerAutomatic = 1;
 }
 
 }  // namespace

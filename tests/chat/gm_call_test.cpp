@@ -9,7 +9,10 @@
 
 #include "chat/gm_call.h"
 #include "chat_fixture_system.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/resize_gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_services.h"
 #include "gumps/html_box.h"
 #include "core/random.h"
 #include "net/network.h"
@@ -332,6 +335,56 @@ TEST_F(GMCalls, EscalationTextStopsAt255Characters) {
     escalate->HandleButtonPress(20);  // cancel: nothing sent, the call stays
     EXPECT_TRUE(server.WithId(0x12).empty());
     EXPECT_NE(GMCallWindow(), nullptr);
+}
+
+TEST_F(GMCalls, TheEscalationWindowScrollsByItsThumbAndResizesByItsGrip) {
+    // The thumb and the grip with sizes of their own; the other pieces without art.
+    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+        w = id == 254 ? 14 : id == 2703 ? 10 : 0;
+        h = id == 254 ? 12 : id == 2703 ? 10 : 0;
+        return w > 0;
+    };
+    Call(CallFields{});
+    auto* escalate = new CEscalateGump(kEscalateCode, GMCallWindow());
+    ASSERT_NE(escalate->thumb, nullptr);
+    ASSERT_NE(escalate->resizeGrip, nullptr);
+    EXPECT_EQ(escalate->thumb->parent, escalate);
+    EXPECT_EQ(escalate->resizeGrip->parent, escalate);
+    // Enough lines to pass the view: the caret at the end keeps the view at the bottom.
+    for (int line = 0; line < 40; ++line) {
+        escalate->HandleKey('a');
+        escalate->HandleKey(13);
+    }
+    ASSERT_GT(escalate->textHeight, escalate->textView);
+    const int32_t bottom = escalate->textHeight - escalate->textView;
+    EXPECT_EQ(escalate->scrollOffset, bottom);
+    EXPECT_EQ(escalate->thumb->y, escalate->thumb->trackEndY) << "the thumb shows the view at the end";
+
+    // The thumb dragged to the top shows the start of the text.
+    CThumbGump* thumb = escalate->thumb;
+    thumb->OnLButtonDown(1, 1);
+    thumb->HandleMouseDrag(1, 1 - 2000);
+    thumb->OnLButtonUp(1, 1 - 2000);
+    EXPECT_EQ(thumb->y, thumb->trackStartY);
+    EXPECT_EQ(escalate->scrollOffset, 0);
+    // A key brings the caret back into view.
+    escalate->HandleKey('b');
+    EXPECT_EQ(escalate->scrollOffset, escalate->textHeight - escalate->textView);
+
+    // The grip in the corner starts the resize outline; its release gives the window its size.
+    EXPECT_EQ(escalate->resizeGrip->x + escalate->resizeGrip->width, escalate->width);
+    EXPECT_EQ(escalate->resizeGrip->y + escalate->resizeGrip->height, escalate->height);
+    escalate->resizeGrip->callback(escalate);
+    auto* outline = dynamic_cast<CResizeGump*>(CGumpManager::GetFrontGump());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->Target(), escalate);
+    outline->SetCurrentSize(400, 360);
+    outline->OnLButtonUp(0, 0);
+    EXPECT_EQ(escalate->width, 400);
+    EXPECT_EQ(escalate->height, 360);
+    EXPECT_EQ(escalate->resizeGrip->x + escalate->resizeGrip->width, 400) << "the grip keeps to the corner";
+    escalate->HandleButtonPress(20);
+    gumpsvc::Get().artSize = nullptr;
 }
 
 }  // namespace

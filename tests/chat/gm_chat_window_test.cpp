@@ -11,6 +11,7 @@
 #include "chat/gm_chat_socket.h"
 #include "chat/messenger_gump.h"
 #include "chat_fixture.h"
+#include "translation_stand_by.h"
 #include "core/memory_manager.h"
 #include "gumps/gump_buttons.h"
 #include "platform/sockets.h"
@@ -302,6 +303,27 @@ TEST_F(GMChatWindows, BoxesReportToTheirParentWindow) {
     EXPECT_EQ(fixed->y, 30);
     delete fixed;
     delete parent;
+}
+
+TEST_F(GMChatWindows, AClickOnALineInAnotherLanguageAsksForItsTranslationWhileNotAutomatic) {
+    chattest::TranslationStandBy translation;
+    auto* chat = new CGMChatGump(10, 10, 300, 260, 17, u"Ann");
+    chat->AddMessage(u"Ann: bonjour", 0, 0, 2, "fra");
+    GMChatTextBox* pane = chat->messagePane;
+    const int32_t lineY = pane->height - 4;
+    ASSERT_EQ(pane->LineAt(lineY), int32_t(pane->Lines().size()) - 1);
+    const int32_t x = pane->x + 10, y = pane->y + lineY;
+    // Automatic translation on (the default): a click translates nothing.
+    ASSERT_EQ(Options().translationServerAutomatic, 1);
+    chat->OnLButtonDown(x, y);
+    chat->OnLButtonUp(x, y);
+    EXPECT_EQ(translation.Requests(), 0u);
+    Options().translationServerAutomatic = 0;
+    chat->OnLButtonDown(x, y);
+    chat->OnLButtonUp(x, y);
+    EXPECT_EQ(translation.Requests(), 1u);
+    Options().translationServerAutomatic = 1;
+    delete chat;
 }
 
 }  // namespace

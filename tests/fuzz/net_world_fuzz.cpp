@@ -29,7 +29,6 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -61,7 +60,6 @@ bool Setup() {
 
 void MakeWorld() {
     CApp::resetState();
-    pendingworld::Reset();
     KeptTexts::Clear();
     CApp::state().playerSerial = kPlayer;
     CApp::state().inWorld = true;
@@ -84,7 +82,6 @@ void ClearWorld() {
         player->Release();
     }
     KeptTexts::Clear();
-    pendingworld::Reset();
     CApp::resetState();
 }
 

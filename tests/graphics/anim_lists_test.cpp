@@ -12,7 +12,6 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_objmgr_services.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ class AnimListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         pendingsvc::Reset();
-        pendingobj::Reset();
         WorldLists::Reset();
         CObjectManager::startup();
     }
@@ -30,7 +28,6 @@ protected:
         AnimationLists::Clear();
         CObjectManager::shutdown();
         WorldLists::Reset();
-        pendingobj::Reset();
         pendingsvc::Reset();
     }
 

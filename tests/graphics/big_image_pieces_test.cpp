@@ -18,7 +18,6 @@
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "world_fixture.h"
 
 using namespace animtest;
@@ -48,7 +47,6 @@ class BigImagePieces : public ::testing::Test {
 protected:
     BigImagePieces() : world_(640, 480) {
         world_.UseInstallArt();
-        pendingworld::Reset();
         WorldLists::Reset();
         CObjectManager::startup();
         player_ = new CPlayerMobile(0x1000, 400, 0);
@@ -68,7 +66,6 @@ protected:
         delete player_;
         CObjectManager::shutdown();
         WorldLists::Reset();
-        pendingworld::Reset();
         EXPECT_EQ(LiveBigImagePieces(), baseline_);
     }
 

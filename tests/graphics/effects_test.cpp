@@ -27,7 +27,6 @@
 #include "world/mobile_motion.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_objmgr_services.h"
 #include "world/tile_data.h"
 #include "support/journal_lines.h"
 #include "support/report_capture.h"
@@ -45,7 +44,6 @@ constexpr int16_t kCentre = 100;
 class EffectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pendingobj::Reset();
         EffectSound::Reset();
         Config().filterWeather = 0;
         world.UseInstallArt();
@@ -84,7 +82,6 @@ protected:
         delete player;
         TileData::Clear();
         AnimDataTable::Reset();
-        pendingobj::Reset();
         EffectSound::Reset();
         Config().filterWeather = 0;
         EXPECT_EQ(CSequence::LiveCount(), 0) << "no sequence outlives the effects";

@@ -39,7 +39,6 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
-#include "world/pending_world_services.h"
 #include "world_fixture.h"
 #include "support/house_design_scope.h"
 
@@ -133,7 +132,6 @@ protected:
         plainMount.animation = ids::kBodyMount;
         TileData::SetItemRecord(kPlainMount, plainMount);
         // Objects are drawn and picked only while there is a player; it stands nowhere here.
-        pendingworld::Reset();
         WorldLists::Reset();
         CObjectManager::startup();
         player_ = new CPlayerMobile(0x1000, ids::kBodyHumanMale, 0);
@@ -148,7 +146,6 @@ protected:
         delete player_;
         CObjectManager::shutdown();
         WorldLists::Reset();
-        pendingworld::Reset();
         SetAnimItemSource(nullptr);
         ResetNotorietyHues();
     }
@@ -768,6 +765,16 @@ TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
     const int32_t sx = ax - GraphicManager::GetViewScrollX(), sy = ay - GraphicManager::GetViewScrollY();
     ComposeFrame();
     EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(340, 29));  // the shirt
+    // Singled out by the player: body and clothes in the mobile's notoriety hue (level 1, 89).
+    mobile->SetNotoriety(1);
+    player_->highlightedSerial = 0x100;
+    InvalidateDrawItem(mobile);
+    ComposeFrame();
+    EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(88, 29));
+    player_->highlightedSerial = 0;
+    InvalidateDrawItem(mobile);
+    ComposeFrame();
+    EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(340, 29));
     EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), mobile);
     const ScreenRect mr = mobile->ScreenRectOf();
     CDrawItem* corner = PickObjectAtScreenPoint(mr.left + 1, mr.top + 1, PickLand::Include);

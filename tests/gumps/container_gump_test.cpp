@@ -13,6 +13,7 @@
 #include "../world/objmgr_fixture.h"
 #include "audio/sound_manager.h"
 #include "core/app.h"
+#include "core/config.h"
 #include "core/option_tables.h"
 #include "graphics/art_source.h"
 #include "graphics/font_manager.h"
@@ -374,6 +375,43 @@ TEST_F(Inventory, TheHeldImageShowsTheAmountArtOrADoubledPile) {
     EXPECT_EQ(CDragGump::Current()->height, 75);
 }
 
+TEST_F(Inventory, TheHeldImageHonoursCensoredFleshAndBlood) {
+    constexpr uint16_t kFlesh = 7389, kBlood = 4650;
+    mkdata::Picture meat(20, 20), cover(30, 40), pool(10, 10);
+    for (auto& p : meat.px) p = 0x4210;
+    for (auto& p : cover.px) p = 0x0421;
+    for (auto& p : pool.px) p = 0x7c00;
+    Records()[{ArtFiles::kArtIndex, 0x4000 + kFlesh}] = {mkdata::EncodeRleArt(meat), 0};
+    Records()[{ArtFiles::kArtIndex, kCensoredFleshArt}] = {mkdata::EncodeRleArt(cover), 0};
+    Records()[{ArtFiles::kArtIndex, 0x4000 + kBlood}] = {mkdata::EncodeRleArt(pool), 0};
+    ForgetValidatedArt();
+    worldtest::ObjectWorld::Item(kFlesh, 0, 1);
+    worldtest::ObjectWorld::Item(kBlood, 0, 1);
+    auto held = [&](uint32_t serial, uint16_t graphic) {
+        Hold(serial, graphic, 1);
+        CDragGump* drag = CDragGump::Current();
+        EXPECT_NE(drag, nullptr);
+        struct Look {
+            int32_t w, h;
+            uint16_t centre;
+        } look{drag->width, drag->height, PixelBlockPixels(drag->frames[0])[size_t(drag->height / 2) * drag->width + drag->width / 2]};
+        CDragGump::DeleteCurrent();
+        return look;
+    };
+    Config().censorFlesh = 0;
+    Config().censorBlood = 0;
+    EXPECT_EQ(held(0x40000210, kFlesh).w, 20);
+    EXPECT_EQ(held(0x40000211, kBlood).centre, 0x7c00);
+    Config().censorFlesh = 1;
+    Config().censorBlood = 1;
+    const auto covered = held(0x40000212, kFlesh);
+    EXPECT_EQ(covered.w, 30) << "censored flesh is carried as the covering image";
+    EXPECT_EQ(covered.h, 40);
+    EXPECT_NE(held(0x40000213, kBlood).centre, 0x7c00) << "censored blood is tinted";
+    Config().censorFlesh = 0;
+    Config().censorBlood = 0;
+}
+
 TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
     CDynamicObj* coins = Item(0x40000101, ca::kItemGoldCoin, kCentre + 1, kCentre, 0, 500);
     CObjectManager::GetObject(coins, 0);
@@ -467,6 +505,24 @@ TEST_F(Inventory, ClosingAWindowReleasesTheContentsExceptACorpses) {
     ASSERT_NE(g, nullptr);
     delete g;
     EXPECT_NE(CObjectManager::FindObject(0x40000301), nullptr) << "a corpse keeps what it shows";
+}
+
+TEST_F(Inventory, ClosingAWindowDeletesTheSpeechAnchoredToIt) {
+    CContainerGump* window = OpenChest();
+    ASSERT_NE(window, nullptr);
+    CBarkGump* mine = MakeBarkGump(nullptr, "over the chest", 0, 3, window, 0);
+    CBarkGump* other = MakeBarkGump(nullptr, "a system line", 0, 3, nullptr, 0);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(mine->anchorGump, window);
+    window->OnRButtonUp(5, 5);
+    int32_t anchored = 0, lines = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        anchored += g == mine;
+        lines += g == other;
+    }
+    EXPECT_EQ(anchored, 0) << "the window's speech went with it";
+    EXPECT_EQ(lines, 1);
 }
 
 TEST_F(Inventory, AddedItemsAreClampedIntoTheItemArea) {
@@ -700,6 +756,27 @@ protected:
 
     CPaperdollGump* doll = nullptr;
 };
+
+TEST_F(Paperdoll, AnyOtherBodyTakesTheFemalePictureByTheMobilesFlag) {
+    uint32_t serial = 0x3000;
+    auto face = [&](uint16_t body, uint8_t female) {
+        auto* m = new CMobile(++serial, body, 0);
+        m->female = female;
+        CPaperdollGump* d = Open(m);
+        uint16_t* block = d->frames[0];
+        std::vector<uint16_t> px(PixelBlockPixels(block),
+                                 PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block));
+        delete d;
+        delete m;
+        return px;
+    };
+    const std::vector<uint16_t> man = face(400, 0), woman = face(401, 0);
+    ASSERT_NE(man, woman) << "the two body pictures differ";
+    EXPECT_EQ(face(605, 1), woman);
+    EXPECT_EQ(face(605, 0), man);
+    EXPECT_EQ(face(400, 1), man) << "the plain bodies say it themselves";
+    EXPECT_EQ(face(745, 0), woman);
+}
 
 TEST_F(Paperdoll, TheGemsShowTheirLabelsOverTheWindowAndTheLabelsGoWithIt) {
     ASSERT_NE(doll, nullptr);

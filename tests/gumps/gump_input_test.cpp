@@ -179,6 +179,21 @@ TEST_F(InputTest, PasswordShowsStarsAndPlacesTheCaretByThem) {
     EXPECT_STREQ(secret->GetText(), "abc");
 }
 
+TEST_F(InputTest, LosingTheFocusRepaintsTheFieldWithoutItsCaret) {
+    CInputControlGump* c = Add(kInputText, 20);
+    Type(c, "abc");
+    auto face = [&] {
+        return std::vector<uint16_t>(PixelBlockPixels(c->frames[0]), PixelBlockPixels(c->frames[0]) + 200 * 20);
+    };
+    c->Redraw();
+    const std::vector<uint16_t> focused = face();
+    CGumpManager::KillFocus();
+    const std::vector<uint16_t> afterKill = face();
+    c->Redraw();  // what the field looks like without the focus
+    EXPECT_NE(focused, afterKill) << "the caret went with the focus";
+    EXPECT_EQ(afterKill, face());
+}
+
 TEST_F(InputTest, ClickFocusesAndPlacesTheCaretAndDoubleClickCounts) {
     qxtest::FakeClock clock;
     CInputControlGump* c = Add(kInputText, 20);

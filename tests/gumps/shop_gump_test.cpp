@@ -179,16 +179,28 @@ TEST_F(Shop, OpensAsABuyFormWithItsBillAndComesUpOnlyOnce) {
     EXPECT_EQ(s->selectedSerial, kAle);
     // A second request brings the same shop up.
     EXPECT_EQ(CGumpManager::OpenGump(CObjectManager::FindObject(kVendor), 48, nullptr, false, false), s);
-    // Another vendor's shop opens in front; raising the first brings its bill along.
-    Mobile(0x00002011, 400, kCentre - 2, kCentre);
-    CObjectManager::HandleEquip(0x40000F30, kVendorStockGraphic, 26, 0x00002011, 0);
-    CGump* other = CGumpManager::OpenGump(CObjectManager::FindObject(0x00002011), 48, nullptr, false, false);
-    ASSERT_NE(other, nullptr);
-    ASSERT_EQ(CGumpManager::GetFrontGump(), other);
+    // Raising the shop brings its bill along.
+    s->bill->BringToFront(false);
     s->BringToFront(false);
     CGump* front = CGumpManager::GetFrontGump();
     EXPECT_EQ(front, s->bill);
     EXPECT_EQ(front->nextSibling, s);
+    // Another vendor's shop takes the place of the first: one shop and one bill stay open.
+    Mobile(0x00002011, 400, kCentre - 2, kCentre);
+    CObjectManager::HandleEquip(0x40000F30, kVendorStockGraphic, 26, 0x00002011, 0);
+    CGump* other = CGumpManager::OpenGump(CObjectManager::FindObject(0x00002011), 48, nullptr, false, false);
+    ASSERT_NE(other, nullptr);
+    int shops = 0, bills = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) {
+        shops += g->IsShopGump();
+        bills += g->IsBillGump();
+    }
+    EXPECT_EQ(shops, 1);
+    EXPECT_EQ(bills, 1);
+    EXPECT_EQ(CGumpManager::FindObjectGump(CObjectManager::FindObject(kVendor), false, true,
+                                           CGumpManager::GetFrontGump(), false),
+              nullptr)
+        << "the first vendor's shop is gone";
 }
 
 TEST_F(Shop, OpeningForSomethingThatIsNoMobileIsRefused) {
@@ -341,6 +353,27 @@ TEST_F(Shop, StockChangesCutOrRemoveTheLines) {
     s->pending = true;
     Ware(kAle, kStock, 10, 1, 12, "a bottle of ale");
     EXPECT_EQ(Quantity(s, kAle), 3);
+}
+
+TEST_F(Shop, AWareThatLeavesTheStockLeavesTheList) {
+    CShopGump* s = OpenShop();
+    ASSERT_NE(s, nullptr);
+    s->ChangeBuyQuantity(26, kAle, 2);
+    s->ChangeBuyQuantity(26, kSword, 2);
+    s->ChangeBuyQuantity(27, kBarrel, 1);
+    ASSERT_EQ(s->bill->total, 2 * 12 + 2 * 150 + 40);
+    // The barrel is carried off into the world, the sword into another container: neither is
+    // deleted, both leave the stock, and the lists forget them as they go.
+    CObjectManager::HandleMove(kBarrel, kPlain, 0, 1, kCentre + 1, kCentre, 0, 0, 0, 0);
+    EXPECT_EQ(s->FindEntry(kBarrel), -1);
+    ASSERT_NE(Item(0x40000777, kChest), nullptr);
+    CObjectManager::AddToContainer(kSword, kPlain, 0, 5, 30, 30, 0x40000777, 0);
+    EXPECT_EQ(s->FindEntry(kSword), -1);
+    EXPECT_TRUE(qxtest::JournalHas("Item removed from shopping list."));
+    EXPECT_EQ(s->bill->total, 2 * 12);
+    // The ale, put back into its own stock, stays listed.
+    Ware(kAle, kStock, 10, 20, 12, "a bottle of ale");
+    EXPECT_EQ(Quantity(s, kAle), 2);
 }
 
 TEST_F(Shop, ScrollingPassesFromOneContainerToTheOther) {

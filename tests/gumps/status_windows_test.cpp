@@ -11,6 +11,12 @@
 
 #include "chat/party.h"
 #include "gump_fixture.h"
+#include "world/map_manager.h"
+#include "login/yes_no_gump.h"
+#include "gumps/map_gump_world.h"
+#include "gumps/map_gump.h"
+#include "core/option_tables.h"
+#include "core/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -160,9 +166,85 @@ TEST_F(StatusWindows, ADroppedBarSnapsGroupsMovesAndClosesAsOne) {
     EXPECT_EQ(b->x, 270);
     EXPECT_EQ(b->y, 130);
 
+    // Dragged far to the right, the right-most bar stops at x W - 51 and so stays on screen;
+    // far to the left, the left-most bar keeps 50 pixels in view; the same up and down.
+    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    struct Edge {
+        int32_t dx, dy;
+        int32_t ax, ay;  // where the first (left) bar ends
+    };
+    const Edge edges[] = {{5000, 0, W - 51 - 150, 130}, {-5000, 0, 50 - 150, 130},
+                          {0, 5000, 120, H - 51}, {0, -5000, 120, 50 - 60}};
+    for (const Edge& e : edges) {
+        a->MoveTo(120, 130, true, false);
+        b->MoveTo(270, 130, true, false);
+        a->OnLButtonDown(5, 5);
+        a->HandleMouseDrag(5 + e.dx, 5 + e.dy);
+        a->OnLButtonUp(5 + e.dx, 5 + e.dy);
+        EXPECT_EQ(a->x, e.ax) << e.dx << "," << e.dy;
+        EXPECT_EQ(a->y, e.ay) << e.dx << "," << e.dy;
+        EXPECT_EQ(b->x, a->x + 150) << "the group keeps its shape";
+        EXPECT_EQ(b->y, a->y);
+        EXPECT_LE(b->x, W - 51) << "no bar of the group leaves the screen";
+    }
+
     // A right click on one closes the group.
     b->OnRButtonUp(1, 1);
     EXPECT_EQ(CountStatusWindows(0x2001) + CountStatusWindows(0x2002), 0u);
+}
+
+namespace picked {
+CDrawItem* g_last = nullptr;
+int g_calls = 0;
+void Record(CDrawItem* item) {
+    g_last = item;
+    ++g_calls;
+}
+}  // namespace picked
+
+TEST_F(StatusWindows, APressWhileTargetingAnInnocentHarmfullyAsksFirst) {
+    CMapGump::SetWorld(&ClientMapGumpWorld());
+    Options().notorietyQuery = 1;
+    ASSERT_EQ(MapManager::GetFacet(), 0) << "the first facet asks about notoriety";
+    struct Case {
+        const char* what;
+        int32_t notoriety, mode;
+        bool asks;
+    } const cases[] = {
+        {"harm to an innocent", 1, 1, true},
+        {"help to a criminal", 4, 2, true},
+        {"harm to a criminal", 4, 1, false},
+        {"help to an innocent", 1, 2, false},
+        {"no check", 1, 0, false},
+    };
+    uint32_t serial = 0x2001;
+    for (const Case& c : cases) {
+        CStatusGump* bar = OpenBar(++serial);
+        ASSERT_NE(bar, nullptr);
+        CMobile* m = bar->Mobile();
+        ASSERT_NE(m, nullptr);
+        m->SetNotoriety(c.notoriety);
+        picked::g_calls = 0;
+        CApp::state().targeting = 1;
+        CApp::state().criminalCheckMode = c.mode;
+        CApp::state().targetCallback = &picked::Record;
+        bar->OnLButtonDown(5, 5);
+        bar->OnLButtonUp(5, 5);
+        auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump());
+        EXPECT_EQ(box != nullptr, c.asks) << c.what;
+        if (box != nullptr) {
+            EXPECT_EQ(box->message, "This may flag you criminal!") << c.what;
+            EXPECT_EQ(picked::g_calls, 0) << c.what << ": nothing is picked before the answer";
+            box->yesButton->callback(box);
+            EXPECT_EQ(CGumpManager::GetModalGump(), nullptr) << c.what;
+        }
+        EXPECT_EQ(picked::g_calls, 1) << c.what;
+        EXPECT_EQ(picked::g_last, static_cast<CDrawItem*>(m)) << c.what;
+        CApp::resetState();
+        delete bar;
+    }
+    CMapGump::SetWorld(nullptr);
+    ResetOptionValues();
 }
 
 TEST_F(StatusWindows, LockButtonsCycleAndSendEachState) {

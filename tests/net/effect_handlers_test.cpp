@@ -22,7 +22,6 @@
 #include "testshard/shard_effects.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
@@ -65,7 +64,6 @@ class EffectHandlers : public testing::Test {
 protected:
     EffectHandlers() {
         CApp::resetState();
-        pendingworld::Reset();
         Config().filterWeather = 0;
         CApp::state().playerSerial = kPlayer;
         player = new CPlayerMobile(kPlayer, 400, 0);
@@ -87,7 +85,6 @@ protected:
         player->Release();
         CObjectManager::SetPlayer(nullptr);
         LightMap::ClearInputs();
-        pendingworld::Reset();
         CApp::resetState();
     }
     static std::vector<CMissileGump*> Effects() {

@@ -26,7 +26,6 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
 #include "world/walk_test_world.h"
 #include "windows/skill_table.h"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 
+#include "core/config.h"
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/skip_draw_handler.h"
@@ -12,6 +14,7 @@
 #include "mkdata/graphics_ids.h"
 #include "objmgr_fixture.h"
 #include "world/obj_pools.h"
+#include "world/tile_data.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ TEST_F(ItemDrawingTest, TheLookOfAnItem) {
         {"partial hue", kTilePartialHue, 40, 0, false, 40, 39, 0x40002, &SpanPartialHue},
         {"foliage translucent", kTileFoliage | kTileDrawModeB, 0, 0, false, 0, -1, 0x20008, &SpanBlend25},
         {"highlighted", 0, 0, 0, true, 0, 53, 2, &SpanHue},
+        {"singled out by the player", 0, 0, 0, false, 0, 53, 2, &SpanHue},
     };
     uint32_t serial = 0x40000100;
     for (const Case& c : cases) {
@@ -58,6 +62,7 @@ TEST_F(ItemDrawingTest, TheLookOfAnItem) {
         ASSERT_NE(o, nullptr) << c.what;
         o->serverFlags = c.serverFlags;
         SetHighlightedObject(c.highlighted ? o : nullptr);
+        player->highlightedSerial = std::string_view(c.what) == "singled out by the player" ? serial : 0;
         const ObjectLook look = LookOf(o);
         EXPECT_TRUE(look.drawn) << c.what;
         EXPECT_EQ(look.hue, c.wantHue) << c.what;
@@ -66,6 +71,28 @@ TEST_F(ItemDrawingTest, TheLookOfAnItem) {
         EXPECT_EQ(look.op, c.wantOp) << c.what;
         CObjectManager::DeleteObject(serial);
     }
+}
+
+TEST_F(ItemDrawingTest, CensoredFleshShowsTheCoveringArt) {
+    // A flesh graphic and a blood graphic of the graphic classes.
+    uint16_t flesh = 0, blood = 0;
+    for (int g = 1; g < 0x4000 && (flesh == 0 || blood == 0); ++g) {
+        if (flesh == 0 && IsFleshGraphic(g)) flesh = uint16_t(g);
+        if (blood == 0 && IsBloodGraphic(g)) blood = uint16_t(g);
+    }
+    ASSERT_NE(flesh, 0);
+    ASSERT_NE(blood, 0);
+    worldtest::ObjectWorld::Item(flesh, 0, 1);
+    worldtest::ObjectWorld::Item(blood, 0, 1);
+    CDynamicObj* meat = Item(0x40000001, flesh);
+    CDynamicObj* pool = Item(0x40000002, blood);
+    Config().censorFlesh = 0;
+    EXPECT_EQ(meat->ObjectArtId(), 0x4000 + flesh);
+    Config().censorFlesh = 1;
+    EXPECT_EQ(meat->ObjectArtId(), kCensoredFleshArt) << "drawing and picking take the covering image";
+    EXPECT_EQ(meat->ObjectArtId(), 24871);
+    EXPECT_EQ(pool->ObjectArtId(), 0x4000 + blood) << "other graphics keep their art";
+    Config().censorFlesh = 0;
 }
 
 TEST_F(ItemDrawingTest, DimAndOutOfRangeLooks) {

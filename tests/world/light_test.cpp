@@ -16,6 +16,7 @@
 #include "mkdata/mkdata_writers.h"
 #include "objmgr_fixture.h"
 #include "support/report_capture.h"
+#include "world/mobile_motion.h"
 #include "world/obj_pools.h"
 
 namespace {
@@ -310,6 +311,41 @@ TEST_F(LightTest, AWornLightShinesFromItsWearer) {
     EXPECT_EQ(worn.left, ground.left + 1);
     EXPECT_EQ(worn.top, ground.top - 23);
     EXPECT_EQ(worn.Width(), ground.Width());
+
+}
+
+TEST_F(LightTest, AStepMarksTheWornLightWhereItWasAndWhereItGoes) {
+    CMobile* m = Mobile(0x900, 400, kCentre + 2, kCentre);
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000901, kTorch, 2, 0x900, 0));
+    CDynamicObj* torch = m->layers[2];
+    ASSERT_TRUE(torch->inLightList);
+    auto lightRect = [&] {
+        DirtyRectList::Reset();
+        InvalidateObjectLight(torch);
+        return DirtyRectList::At(0);
+    };
+    const ScreenRect before = lightRect();
+    CObjectManager::HandleMove(0x900, 400, 0, 0, kCentre + 3, kCentre, 0, 2, 0, 0);
+    ASSERT_EQ(m->queuedSteps, 1);
+    DirtyRectList::Reset();
+    for (int i = 0; i < 64 && (m->stepsLeft > 0 || m->queuedSteps > 0); ++i) MobileMotion::StepMobile(*m);
+    ASSERT_EQ(m->x, kCentre + 3);
+    std::vector<ScreenRect> marked;
+    for (int32_t i = 0; i < DirtyRectList::Count(); ++i) marked.push_back(DirtyRectList::At(i));
+    const ScreenRect after = lightRect();
+    EXPECT_NE(before.left, after.left);
+    // The list keeps its rectangles apart, so an area is covered when each of its pixels is.
+    auto covered = [&](const ScreenRect& r) {
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                bool in = false;
+                for (const ScreenRect& d : marked) in = in || (x >= d.left && x < d.right && y >= d.top && y < d.bottom);
+                if (!in) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(covered(before)) << "the light is taken away where the mobile stood";
+    EXPECT_TRUE(covered(after)) << "and marked where it stands now";
 
 }
 

@@ -6,7 +6,12 @@
 #include <cstdlib>
 
 #include "support/journal_lines.h"
+#include "core/app.h"
+#include "core/language_manager.h"
 #include "core/qx_report.h"
+#include "graphics/static_draw.h"
+#include "gumps/bark_gump.h"
+#include "mkdata/write_language.h"
 #include "graphics/anim_lists.h"
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
@@ -252,6 +257,7 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     CGumpManager::startup();
 
     // With an amount: the pick-up message goes and the object leaves at once.
+    SetHighlightedObject(coins);
     CObjectManager::GetObject(coins, 3);
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 7u);
@@ -267,7 +273,7 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     EXPECT_EQ(d.x, kCentre + 1);
     ASSERT_NE(CDragGump::Current(), nullptr);
     EXPECT_EQ(MouseManager::GetCapture(), CDragGump::Current());
-    EXPECT_EQ(pendingobj::Get().highlightClears, 1);
+    EXPECT_EQ(GetHighlightedObject(), nullptr) << "the game area's highlight goes with the picked-up pile";
 }
 
 TEST_F(ObjMgrTest, PickUpRemembersWhereTheObjectCameFrom) {
@@ -424,7 +430,7 @@ TEST_F(ObjMgrTest, AMobilesDirectionIsMaskedToTheEightDirections) {
 TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
     struct Case {
         uint16_t graphic;
-        int32_t textTargetType;  // -1: the use message
+        int32_t textTargetKind;  // -1: the use message
     };
     const Case cases[] = {{899, 2}, {3831, 2}, {3832, 2}, {3827, 1}, {3828, 1},
                           {3829, 0}, {3830, 0}, {3833, 0}, {kPlain, -1}};
@@ -432,14 +438,28 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
     for (const Case& c : cases) {
         CDynamicObj* o = Item(++serial, c.graphic);
         ASSERT_NE(o, nullptr);
-        pendingobj::Get().textTargetType = -1;
+        CApp::resetState();
         sent.clear();
         CObjectManager::DoubleClick(o);
         EXPECT_EQ(CObjectManager::LastUsedSerial(), serial);
-        EXPECT_EQ(pendingobj::Get().textTargetType, c.textTargetType) << c.graphic;
-        if (c.textTargetType < 0) EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06});
-        else EXPECT_EQ(pendingobj::Get().textTargetCommand, "scroll");
+        const CApp::State& app = CApp::state();
+        if (c.textTargetKind < 0) {
+            EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06}) << c.graphic;
+            EXPECT_TRUE(app.textTargetName.empty()) << c.graphic;
+            continue;
+        }
+        // A scroll starts the session's text target: the command by name and kind, with the
+        // scroll's serial as its number.
+        EXPECT_TRUE(sent.empty()) << c.graphic;
+        EXPECT_EQ(app.textTargetName, "scroll") << c.graphic;
+        EXPECT_EQ(app.textTargetKind, c.textTargetKind) << c.graphic;
+        EXPECT_EQ(app.textTargetNumber, static_cast<int32_t>(serial)) << c.graphic;
+        // Kinds 1 and 2 wait for a pick with the target cursor; kind 0 goes at once.
+        EXPECT_EQ(CApp::IsTargeting(), c.textTargetKind != 0) << c.graphic;
+        EXPECT_EQ(app.targetCallback != nullptr, c.textTargetKind != 0) << c.graphic;
+        CApp::EndTargeting();
     }
+    CApp::resetState();
     // A map without an open window is used (its open window comes to the front instead; the
     // course map tests show that).
     CDynamicObj* map = Item(0x40000200, kMapItem);
@@ -462,6 +482,24 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
     EXPECT_EQ(CountOverheadTexts(map), 0);
     wall->Unlink();
     wall->Release();
+}
+
+TEST_F(ObjMgrTest, AStaticsNameLabelIsItsLocalizedNameInTheUsersLanguage) {
+    const std::vector<uint8_t> cliloc = mkdata::BuildCliloc({{1020000 + kWall, "stone wall"}, {1020000 + kCoins, "coin"}});
+    LanguageManager::clilocTable().load(cliloc.data(), cliloc.size(), "cliloc.enu");
+    CObj* wall = NewStaticObj(kWall);
+    wall->PlaceInWorld(kCentre + 1, kCentre, 0);
+    EXPECT_EQ(std::u16string(GetDisplayName(wall)), u"stone wall");
+    CObj* coins = NewStaticObj(kCoins);
+    coins->amount = 12;
+    EXPECT_EQ(std::u16string(GetDisplayName(coins)), u"coin : 12") << "a pile adds its amount";
+    CObjectManager::ShowNameLabel(wall);
+    ASSERT_EQ(CountOverheadTexts(wall), 1);
+    EXPECT_EQ(std::u16string(wall->overheadTexts->wideText.GetText()), u"stone wall");
+    LanguageManager::clilocTable().clear();
+    wall->Unlink();
+    wall->Release();
+    coins->Release();
 }
 
 TEST_F(ObjMgrTest, TheTopOfATileIsTheHighestVisibleObject) {

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "graphics/draw_map.h"
+#include "gumps/gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
+#include "gumps/world_windows_client.h"
 #include "world/obj_pools.h"
+#include "world/world_windows.h"
 #include "world/season_remap.h"
 #include "world_objects_fixture.h"
 
@@ -287,23 +292,49 @@ TEST(WorldObjects, EquippedItemsLeaveTheirSlotWhenUnlinked) {
 
 TEST(WorldObjects, ServerFlagsOfMobiles) {
     ObjectWorld world;
+    MouseManager::startup();
+    CGumpManager::startup();
+    InstallClientWorldWindows();
     auto* mobile = new CMobile(0x30, 400, 0);
+    auto* player = new CPlayerMobile(0x31, 400, 0);
+    // Two windows show the mobile, one shows the player, one shows nothing.
+    auto windowOf = [](CObj* owner) {
+        auto* g = new CGump(0, 0, nullptr, owner, 1, 8, 8);
+        CGumpManager::AddGump(g, nullptr, 1);
+        return g;
+    };
+    windowOf(mobile);
+    windowOf(mobile);
+    CGump* players = windowOf(player);
+    CGump* nobodys = windowOf(nullptr);
+    auto windowsOf = [](const CObj* owner) {
+        int n = 0;
+        for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) n += g->owner == owner;
+        return n;
+    };
+
     SetServerFlags(mobile, ServerFlags::kWarMode);
     EXPECT_EQ(mobile->warMode, 1);
+    EXPECT_EQ(windowsOf(mobile), 2) << "war mode leaves its windows";
     SetServerFlags(mobile, ServerFlags::kHidden);
     EXPECT_EQ(mobile->warMode, 0);
-    EXPECT_EQ(pendingworld::Get().ownedGumpDeletes, 1) << "becoming hidden drops its gumps";
+    EXPECT_EQ(windowsOf(mobile), 0) << "becoming hidden drops its windows";
+    EXPECT_EQ(CGumpManager::GetFrontGump(), nobodys);
+    windowOf(mobile);
     SetServerFlags(mobile, ServerFlags::kHidden);
-    EXPECT_EQ(pendingworld::Get().ownedGumpDeletes, 1) << "only on the change";
+    EXPECT_EQ(windowsOf(mobile), 1) << "only on the change";
     mobile->SetDeadFlag(1);
     SetServerFlags(mobile, ServerFlags::kWarMode);
     EXPECT_EQ(mobile->warMode, 0) << "no war mode while dead";
 
-    auto* player = new CPlayerMobile(0x31, 400, 0);
     EXPECT_EQ(player->strength, -1);
     EXPECT_EQ(player->GetViewRange(), 18);
     SetServerFlags(player, ServerFlags::kHidden);
-    EXPECT_EQ(pendingworld::Get().ownedGumpDeletes, 1) << "the player keeps its gumps";
+    EXPECT_EQ(windowsOf(player), 1) << "the player keeps its windows";
+    EXPECT_EQ(players->owner, player);
+    CGumpManager::shutdown();
+    MouseManager::shutdown();
+    SetWorldWindows(nullptr);
     mobile->Release();
     player->Release();
 }
@@ -323,8 +354,21 @@ TEST(WorldObjects, PersonalLightCountsOnlyWhileThePlayerIsPlaced) {
 TEST(WorldObjects, NotorietyCodes) {
     ObjectWorld world;
     CMobile mobile(0x33, 400, 0);
+    // The attack warning keeps its first wording until a value of 100 or more is read.
+    SetAttackWarningFlag(true);
+    mobile.SetNotoriety(6);
+    EXPECT_FALSE(mobile.IsNotCriminal());
+    EXPECT_TRUE(AttackWarningFlag());
     mobile.SetNotoriety(101);
+    EXPECT_TRUE(AttackWarningFlag()) << "storing the value reads nothing";
     EXPECT_EQ(mobile.GetNotoriety(), 1);
+    EXPECT_FALSE(AttackWarningFlag()) << "reading 101 clears it";
+    SetAttackWarningFlag(true);
+    mobile.SetNotoriety(106);
+    EXPECT_FALSE(mobile.IsNotCriminal()) << "106 reads as code 6";
+    EXPECT_FALSE(AttackWarningFlag());
+    SetAttackWarningFlag(true);
+    mobile.SetNotoriety(101);
     EXPECT_FALSE(mobile.IsNotInnocent());
     mobile.SetNotoriety(5);
     EXPECT_FALSE(mobile.IsNotCriminal());

@@ -10,12 +10,13 @@
 #include "gumps/drag_gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/world_windows_client.h"
 #include "net/packet_buffer.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_objmgr_services.h"
 #include "world/update_range.h"
+#include "world/world_windows.h"
 #include "world_objects_fixture.h"
 
 namespace objmgrtest {
@@ -36,7 +37,6 @@ constexpr uint16_t kBackpackG = 0x0e07;  // container worn in layer 21
 class ObjMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pendingobj::Reset();
         CorpseLinks::Clear();
         using worldtest::ObjectWorld;
         ObjectWorld::Item(kPlain, 0, 2);
@@ -49,6 +49,7 @@ protected:
         ObjectWorld::Item(kBackpackG, kTileContainer, 2);
         MouseManager::startup();
         CGumpManager::startup();
+        InstallClientWorldWindows();
         CObjectManager::startup();
         CObjectManager::SetPacketSink([this](const PacketBuffer& m) {
             sent.emplace_back(m.data(), m.data() + m.length());
@@ -62,6 +63,7 @@ protected:
     void TearDown() override {
         // The windows go first: a container window releases what it shows.
         CGumpManager::shutdown();
+        SetWorldWindows(nullptr);
         MouseManager::shutdown();
         CObjectManager::ClearWorld();
         CObjectManager::shutdown();
@@ -69,7 +71,6 @@ protected:
         player->Unlink();
         delete player;
         CorpseLinks::Clear();
-        pendingobj::Reset();
     }
 
     // A world item (message 0x1A) at (x, y, z).

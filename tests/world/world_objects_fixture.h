@@ -6,7 +6,6 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
 #include "world_test_support.h"
 
@@ -16,14 +15,12 @@ class ObjectWorld {
 public:
     ObjectWorld() {
         CObjectManager::SetPlayer(nullptr);
-        pendingworld::Reset();
         WorldLists::Reset();
         KeptTexts::Clear();
     }
     ~ObjectWorld() {
         KeptTexts::Clear();
         CObjectManager::SetPlayer(nullptr);
-        pendingworld::Reset();
         WorldLists::Reset();
     }
     ObjectWorld(const ObjectWorld&) = delete;

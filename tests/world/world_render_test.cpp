@@ -18,7 +18,6 @@
 #include "world/map_manager.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
-#include "world/pending_objmgr_services.h"
 #include "world/update_range.h"
 #include "world_objects_fixture.h"
 
@@ -45,7 +44,6 @@ protected:
         thelightthingie::startup();
         LightMap::ClearInputs();
         Visibility::Reset();
-        pendingobj::Reset();
         world_ = std::make_unique<ObjectWorld>();
         MapManager::startup();
         CObjectManager::startup();
