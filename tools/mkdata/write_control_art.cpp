@@ -241,7 +241,8 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     using namespace gfx;
     const Colour stone{15, 15, 18}, paper{29, 26, 19}, wood{18, 12, 6}, ink{3, 3, 5};
 
-    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{11, 11, 14});
+    // Dialogs write dark text straight onto the box's middle, so it is a light stone.
+    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27});
     NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, paper);
     NineFrame(g, kGumpTextBoxFrame, 3, 16, Colour{10, 10, 12}, paper);
     NineFrame(g, kGumpInputFrame, 4, 16, Colour{12, 12, 14}, ink);

@@ -16,7 +16,11 @@ namespace {
 constexpr uint16_t kBlack = 0x0001;  // visible black (0 is transparent)
 constexpr uint16_t Grey(int v) { return static_cast<uint16_t>((v << 10) | (v << 5) | v); }
 
-enum class Look { Plain, Outline, Bold, Shadow, Shaded, BoldShaded, Gold, Large };
+enum class Look { Plain, Outline, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, Large };
+
+// The ink of the paper fonts: dark brown unhued; with a hue, the red channel picks the
+// middle of the hue's ramp, dark enough on paper and still seen on the dark panels.
+constexpr uint16_t kInk = (14 << 10) | (3 << 5) | 1;
 
 // The glyph of one code as a cell-sized picture of ink (1) and blank (0).
 Picture Ink(uint16_t code) {
@@ -49,6 +53,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
                     uint16_t v = Grey(26);
                     if (look == Look::Shaded || look == Look::BoldShaded) v = Grey(31 - r);
                     if (look == Look::Gold) v = 0x7e84;
+                    if (look == Look::Ink) v = kInk;
                     put(x, y, v);
                 }
         }
@@ -127,11 +132,13 @@ std::vector<uint8_t> EncodeFontsMul(const std::vector<std::optional<Font8>>& fon
 std::vector<uint8_t> MakeFontsMul() {
     if (UnifontHexGlyphs().empty()) return {};
     // Fonts 0-3 and 7 are coloured by a hue only in their grey pixels, so their black
-    // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole.
+    // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Fonts 6 and 9 are written on
+    // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
+    // sets lists in rows of about 17 pixels, so both keep the glyphs' own size in dark ink.
     static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Outline,    Look::Bold,
                                                      Look::Shadow, Look::Shaded,     Look::BoldShaded,
-                                                     Look::Plain,  Look::Gold,       Look::Shaded,
-                                                     Look::Large};
+                                                     Look::Ink,    Look::Gold,       Look::Shaded,
+                                                     Look::Ink};
     std::vector<std::optional<Font8>> fonts;
     for (Look l : kLooks) fonts.emplace_back(MakeFont(l));
     return EncodeFontsMul(fonts);

@@ -1,0 +1,205 @@
+#include "text_layout_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "graphics/text_record.h"
+#include "gumps/gump.h"
+
+namespace qxtest {
+
+namespace {
+
+constexpr double kMinContrast = 4.5;
+
+struct Block {
+    CGump* gump;
+    const uint16_t* pixels;
+    size_t count;
+    int32_t sx, sy;
+};
+
+void CollectBlocks(CGump* g, std::vector<Block>& out) {
+    if (g == nullptr || !g->visible) return;
+    if (uint16_t* block = g->CurrentFrameBlock()) {
+        int32_t sx = 0, sy = 0;
+        g->GumpToScreenCoords(sx, sy);
+        out.push_back(Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy});
+    }
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling) CollectBlocks(c, out);
+}
+
+struct Placed {
+    const textrec::TextRun* run;
+    const Block* block;
+    ScreenRect screen;                           // glyph cells
+    std::vector<std::pair<int32_t, int32_t>> ink;  // screen points
+    std::vector<uint16_t> inkValue;
+};
+
+bool Meets(const ScreenRect& a, const ScreenRect& b) { return !a.Intersect(b).IsEmpty(); }
+
+bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::vector<Placed> Place(CGump* window) {
+    std::vector<Block> blocks;
+    CollectBlocks(window, blocks);
+    std::vector<Placed> placed;
+    for (const textrec::TextRun& run : textrec::Runs()) {
+        // A line with no glyph wholly in view (a scrolled box's edge) is not laid out here.
+        if (run.pixels.empty() || run.pitch <= 0 || run.layout.IsEmpty()) continue;
+        for (const Block& b : blocks) {
+            if (run.target < b.pixels || run.target >= b.pixels + b.count) continue;
+            const size_t base = size_t(run.target - b.pixels);
+            size_t live = 0;
+            for (const auto& [off, value] : run.pixels)
+                if (base + off < b.count && b.pixels[base + off] == value) ++live;
+            // Drawn over since: the window redrew that place.
+            if (live * 4 < run.pixels.size() * 3) break;
+            const int32_t ox = b.sx + int32_t(base % size_t(run.pitch));
+            const int32_t oy = b.sy + int32_t(base / size_t(run.pitch));
+            Placed p{&run, &b, ScreenRect{ox + run.layout.left, oy + run.layout.top, ox + run.layout.right,
+                                          oy + run.layout.bottom}, {}, {}};
+            for (const auto& [off, value] : run.pixels) {
+                p.ink.emplace_back(ox + int32_t(off % uint32_t(run.pitch)), oy + int32_t(off / uint32_t(run.pitch)));
+                p.inkValue.push_back(value);
+            }
+            placed.push_back(std::move(p));
+            break;
+        }
+    }
+    return placed;
+}
+
+// Contrast of the line's text colour against the mean luminance of the pixels around its
+// strokes in the presented frame; 0 when the line is covered or nothing lies around it.
+double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
+    std::set<std::pair<int32_t, int32_t>> ink;
+    std::map<uint16_t, size_t> colours;
+    size_t shown = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const auto [x, y] = p.ink[i];
+        ink.insert(p.ink[i]);
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        if (frame.At(x, y) != p.inkValue[i]) continue;
+        ++shown;
+        ++colours[p.inkValue[i]];
+    }
+    if (shown * 4 < p.ink.size() * 3) return 0;
+    // The text's colours: every colour of at least a fifth of its pixels (an outlined font
+    // has its fill and its outline).
+    std::vector<uint16_t> text;
+    for (const auto& [c, n] : colours)
+        if (n * 5 >= shown) text.push_back(c);
+    ScreenRect around{p.screen.left - 1, p.screen.top - 1, p.screen.right + 1, p.screen.bottom + 1};
+    around = around.Intersect(window).Intersect(ScreenRect{0, 0, frame.width, frame.height});
+    double sum = 0;
+    size_t n = 0;
+    for (int32_t y = around.top; y < around.bottom; ++y)
+        for (int32_t x = around.left; x < around.right; ++x) {
+            if (ink.count({x, y})) continue;
+            sum += textrec::Luminance555(frame.At(x, y));
+            ++n;
+        }
+    if (n == 0 || text.empty()) return 0;
+    // Read against the background, or, when outlined, against its own outline.
+    double best = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const double l = textrec::Luminance555(text[i]);
+        best = std::max(best, textrec::ContrastRatio(l, sum / double(n)));
+        for (size_t j = i + 1; j < text.size(); ++j)
+            best = std::max(best, textrec::ContrastRatio(l, textrec::Luminance555(text[j])));
+    }
+    return best;
+}
+
+ScreenRect WindowRect(CGump* window) {
+    int32_t sx = 0, sy = 0;
+    window->GumpToScreenCoords(sx, sy);
+    return ScreenRect{sx, sy, sx + window->width, sy + window->height};
+}
+
+bool Placeholder(const std::u16string& t) {
+    static const std::u16string kMarks[] = {u"Gump text ", u"StringId Not Found", u"Error (MegaCliloc)"};
+    for (const std::u16string& m : kMarks)
+        if (t.find(m) != std::u16string::npos) return true;
+    return false;
+}
+
+// A line that ends in three dots was cut to fit, unless it is a progress message
+// ("Connecting...").
+bool EllipsisCut(const std::u16string& t) {
+    if (t.size() < 4 || t.compare(t.size() - 3, 3, u"...") != 0) return false;
+    return !(t.size() >= 6 && t.compare(t.size() - 6, 6, u"ing...") == 0);
+}
+
+}  // namespace
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xc0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3f)));
+        } else {
+            out.push_back(char(0xe0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(char(0x80 | (c & 0x3f)));
+        }
+    }
+    return out;
+}
+
+std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame) {
+    std::vector<ShownText> out;
+    const ScreenRect w = WindowRect(window);
+    for (const Placed& p : Place(window)) out.push_back(ShownText{window, p.run->text, p.screen, Contrast(p, frame, w)});
+    return out;
+}
+
+std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
+    std::vector<TextFault> faults;
+    const ScreenRect w = WindowRect(window);
+    const std::vector<Placed> placed = Place(window);
+    auto fault = [&](const Placed& p, std::string what) {
+        faults.push_back(TextFault{window->nameTag, Utf8(p.run->text), std::move(what)});
+    };
+    char buf[160];
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        const textrec::TextRun& r = *p.run;
+        if (Placeholder(r.text)) fault(p, "placeholder text");
+        if (r.cut) fault(p, "cut off");
+        else if (EllipsisCut(r.text)) fault(p, "cut with an ellipsis");
+        if (!Inside(r.layout, r.box)) {
+            std::snprintf(buf, sizeof buf, "runs out of its box: glyphs %d,%d-%d,%d box %d,%d-%d,%d", r.layout.left,
+                          r.layout.top, r.layout.right, r.layout.bottom, r.box.left, r.box.top, r.box.right,
+                          r.box.bottom);
+            fault(p, buf);
+        }
+        if (!Inside(p.screen, w)) {
+            std::snprintf(buf, sizeof buf, "crosses the window's edge: %d,%d-%d,%d in %d,%d-%d,%d", p.screen.left,
+                          p.screen.top, p.screen.right, p.screen.bottom, w.left, w.top, w.right, w.bottom);
+            fault(p, buf);
+        }
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            if (Meets(p.screen, placed[j].screen)) fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
+        const double c = Contrast(p, frame, w);
+        if (c != 0 && c < kMinContrast) {
+            std::snprintf(buf, sizeof buf, "contrast %.2f:1", c);
+            fault(p, buf);
+        }
+    }
+    return faults;
+}
+
+std::string Describe(const TextFault& f) { return f.window + ": \"" + f.text + "\" " + f.what; }
+
+}  // namespace qxtest

@@ -1,0 +1,44 @@
+// Reads the text drawing's record against the windows on screen: for every top-level window,
+// the lines of text it shows now (their pixels still in the window's pixel blocks), and what is
+// wrong with them: a placeholder text, two lines drawn on each other, a line running over the
+// window's edge or out of its box, a line cut off, and too little contrast between the text's
+// pixels and the pixels around them in the presented frame.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/screen_rect.h"
+
+class CGump;
+
+namespace qxtest {
+
+// The presented frame as 15-bit pixels, screen rows top down.
+struct Frame {
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+    uint16_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+struct ShownText {
+    CGump* window = nullptr;  // the top-level window
+    std::u16string text;
+    ScreenRect screen{};      // the line's glyph cells on screen
+    double contrast = 0;      // 0: not measured (covered or no background around it)
+};
+
+struct TextFault {
+    std::string window;  // the window's name tag
+    std::string text;    // UTF-8
+    std::string what;
+};
+
+// The lines of the window that are shown now.
+std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame);
+// What is wrong with the texts of the window; `reached` names it in the faults.
+std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame);
+std::string Describe(const TextFault& f);
+std::string Utf8(const std::u16string& s);
+
+}  // namespace qxtest
