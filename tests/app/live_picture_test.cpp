@@ -1,11 +1,10 @@
 // The world picture of the running client stays inside the game area: the whole program starts
 // on a generated install (SDL's dummy video driver, the window pulled larger than the game
-// area), logs
-// in to the loopback test shard through the window procedure, and walks as a user does, with
-// the right button held in the game area toward each side in turn. At many points of the walk
-// (while steps scroll the view, after they end, with a window opened over the game area and
-// closed again, after the night fell on the shard's word) the frame the client composed from
-// its dirty rectangles and scrolling is compared with the same frame composed from scratch,
+// area), logs in to the loopback test shard through the window procedure, and walks as a user
+// does, with the right button held in the game area toward each side in turn. At many points of
+// the walk (while steps scroll the view, after they end, with a window opened over the game area
+// and closed again, after the light changed on the shard's word) the frame the client composed
+// from its dirty rectangles and scrolling is compared with the same frame composed from scratch,
 // over the whole window.
 #include <gtest/gtest.h>
 
@@ -35,11 +34,15 @@
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(90);
+// A bound on the network waits; the comparisons compose whole frames under the sanitizers, so
+// it leaves room for a loaded machine.
+constexpr auto kLimit = std::chrono::seconds(200);
 
 // The passes a leg of the walk holds the button at most, and how often it is checked meanwhile.
 constexpr int kLegPasses = 60;
 constexpr int kCheckEvery = 3;
+// The overall light level the shard sends for its night.
+constexpr int32_t kNightLevel = 26;
 
 // Pointer offsets from the game area's centre: the player walks toward the pointer. On screen
 // down-right is east, down-left south, up-left west and up-right north.
@@ -167,7 +170,8 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
                 phase = Phase::Night;
                 waitPasses = 0;
                 lightBefore = LightMap::GetOverallLevel();
-                qxtest::Type("night");
+                // The shard's night, or its day when the night is already there.
+                qxtest::Type(lightBefore == kNightLevel ? "day" : "night");
                 qxtest::PostKey(qxp::VK_RETURN, u'\r');
             } else if (leg < std::size(kLegs)) {
                 startLeg();
@@ -233,7 +237,7 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (LightMap::GetOverallLevel() == lightBefore && ++waitPasses < 400) return;
             lightAfter = LightMap::GetOverallLevel();
-            check("night fell");
+            check("the light changed");
             startLeg();
             return;
         case Phase::Done:
@@ -248,7 +252,7 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
     EXPECT_GT(windowHeight, GraphicManager::GetScreenHeight());
     EXPECT_TRUE(windowOpened);
     EXPECT_TRUE(windowClosed);
-    EXPECT_NE(lightAfter, lightBefore) << "the shard's night reached the client";
+    EXPECT_NE(lightAfter, lightBefore) << "the shard's light reached the client";
     ASSERT_EQ(tilesWalked.size(), std::size(kLegs));
     int legsWalked = 0;
     for (int32_t t : tilesWalked) legsWalked += t >= 2 ? 1 : 0;
