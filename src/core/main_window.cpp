@@ -33,6 +33,7 @@
 #include "platform/keys.h"
 #include "platform/message_box.h"
 #include "platform/timer.h"
+#include "platform/display_loss.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -542,10 +543,12 @@ void MainWindowProc(const qxp::Message& msg) {
                 QXReport::warning("MainWindowProc: the mouse timer could not be started.\n");
             return;
         case qxp::WM_DESTROY:
-            if (g.modeSwitch) return;
+            // A lost display destroys the window for good, mode switch or not; the program
+            // quits as on a close, with a code that says it did not end by choice.
+            if (g.modeSwitch && !qxp::DisplayLost()) return;
             DesktopLayout::SaveDesktop();
             g.closing = true;
-            qxp::PostQuitMessage(0);
+            qxp::PostQuitMessage(qxp::DisplayLost() ? qxp::kDisplayLostExitCode : 0);
             return;
         case qxp::WM_SIZE:
             OnSize(msg);

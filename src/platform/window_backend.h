@@ -2,6 +2,7 @@
 // platform layer: the client includes window.h, events.h and clipboard.h only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,13 @@ public:
     virtual bool setClipboardText(const std::string& utf8) = 0;
     virtual bool clipboardText(std::string& utf8) = 0;
 };
+
+// Runs a call that reaches the display. When the display connection breaks during it, the call
+// is abandoned (returns false), the display counts as lost for good, and nothing reaches the
+// display again; false at once when it is already lost. Main thread.
+bool GuardDisplayCall(const std::function<void()>& call);
+// False after the display was lost or refused the last start: a message box goes elsewhere.
+bool DisplayUsableForBoxes();
 
 std::unique_ptr<WindowBackend> MakeNullWindowBackend();
 // Null when SDL's video cannot start (reported).

@@ -132,14 +132,20 @@ TEST_F(WinMainTest, RefusesToRunBesideThePatcher) {
 }
 
 TEST_F(WinMainTest, EndsWithAClearMessageWhenNoDisplayOpens) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    ScopedEnv display("DISPLAY", nullptr);
-    qxtest::ReportCapture reports;
-    EXPECT_EQ(WinMain(), 1);
-    EXPECT_TRUE(reports.contains(kNoDisplayText));
-    EXPECT_FALSE(qxp::VideoStarted());
-    ExpectShutdownsInReverse();
+    // No display named, and one named where no display server listens.
+    for (const char* name : {static_cast<const char*>(nullptr), ":999999"}) {
+        SCOPED_TRACE(name ? name : "(unset)");
+        ScopedEnv video("QX_VIDEO", "sdl");
+        ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+        ScopedEnv display("DISPLAY", name);
+        qxtest::ReportCapture reports;
+        EXPECT_EQ(WinMain(), 1);
+        EXPECT_TRUE(reports.contains(kNoDisplayText));
+        EXPECT_FALSE(qxp::VideoStarted());
+        ExpectShutdownsInReverse();
+        qxtest::ResetProgramState();
+        QXReport::resetForTests();
+    }
 }
 
 TEST_F(WinMainTest, RunsAgainAfterAFullShutdown) {

@@ -1,4 +1,6 @@
 #include "platform/message_box.h"
+#include "platform/display_loss.h"
+#include "platform/window_backend.h"
 
 #include <SDL.h>
 
@@ -27,13 +29,17 @@ Uint32 SdlFlags(MessageBoxIcon icon) {
 
 // Shows the box through SDL; false when there is no display to show it on.
 bool ShowWithSdl(const char* text, const char* caption, MessageBoxIcon icon) {
-    if (VideoIsNull()) return false;
+    if (VideoIsNull() || !DisplayUsableForBoxes()) return false;
     // Start the video subsystem for the box alone when nobody has; SDL counts the starts,
-    // so stopping it afterwards leaves a running window layer untouched.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const bool shown = SDL_ShowSimpleMessageBox(SdlFlags(icon), caption, text, nullptr) == 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return shown;
+    // so stopping it afterwards leaves a running window layer untouched. A display that goes
+    // away while the box waits abandons the box; the text then goes to the error stream.
+    bool shown = false;
+    GuardDisplayCall([&] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        shown = SDL_ShowSimpleMessageBox(SdlFlags(icon), caption, text, nullptr) == 0;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    });
+    return shown && !DisplayLost();
 }
 
 }  // namespace

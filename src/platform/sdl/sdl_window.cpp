@@ -1,10 +1,16 @@
 // The SDL video backend: one SDL window with a renderer; the screen copy is shown through a
 // streaming texture in the frame's own 16-bit format, so no pixel is converted by us.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "platform/debug_output.h"
+#include "platform/display_loss.h"
 #include "platform/events_translate.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/window_backend.h"
@@ -17,18 +23,79 @@ void ReportSdlError(const char* where) {
     DebugOutput(text.c_str());
 }
 
+// ---- a display that goes away ----
+//
+// When the X server ends, the X library calls its I/O error handler from inside whatever call
+// found the broken connection, and by default ends the process there with exit(): every exit
+// routine of the program then runs in the middle of an SDL call on a dead connection (they
+// hang on its locks, or free what the interrupted call still holds). Our handler unwinds the
+// interrupted call back to the guard around it instead; from then on nothing touches the
+// display, and the program quits along its own path. The library is found by its run-time
+// name, so no X header is needed and nothing changes on other window systems.
+
+struct DisplayConnectionBroken {};
+
+std::atomic<bool> gDisplayLost{false};
+std::atomic<bool> gDestroyPosted{false};
+// The last start of the video found no display it could use.
+std::atomic<bool> gDisplayRefused{false};
+thread_local int tGuardDepth = 0;
+
+int OnDisplayIoError(void*) {
+    gDisplayLost = true;
+    if (tGuardDepth > 0) throw DisplayConnectionBroken{};
+    // Outside every guarded call there is no place to return to, and returning lets the
+    // library exit from inside its call: end at once, without the exit routines.
+    static const char kText[] = "QX: the display connection broke outside a window call; ending.\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, kText, sizeof kText - 1);
+    ::_exit(kDisplayLostExitCode);
+}
+
+// Before SDL opens the display, so a display that refuses the program at start is caught too.
+void InstallDisplayIoErrorHandler() {
+    static bool installed = false;
+    if (installed) return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    // SDL loads the same library by the same name, and it stays loaded for the process.
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    if (!set) return;
+    set(&OnDisplayIoError);
+    installed = true;
+}
+
+void NoteDisplayLost() {
+    gDisplayLost = true;
+    if (gDestroyPosted.exchange(true)) return;
+    DebugOutput("SdlWindowBackend: the display connection was lost; the program quits.\n");
+    // The window is gone with its display, as a destroyed window is.
+    PostMessage(WM_DESTROY);
+}
+
 class SdlWindowBackend final : public WindowBackend {
 public:
     explicit SdlWindowBackend(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
     ~SdlWindowBackend() override {
+        // A lost display's window and renderer stay as they are: freeing them would talk to it.
+        if (DisplayLost()) return;
         destroyWindow();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GuardDisplayCall([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
     }
 
     const char* name() const override { return "sdl"; }
 
     bool createWindow(const char* titleUtf8, int width, int height,
                       const WindowOptions& options) override {
+        bool made = false;
+        GuardDisplayCall([&] { made = makeWindow(titleUtf8, width, height, options); });
+        return made;
+    }
+
+    bool makeWindow(const char* titleUtf8, int width, int height, const WindowOptions& options) {
         Uint32 flags = 0;
         if (options.resizing == Resizing::Resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (options.visibility == Visibility::Hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -55,35 +122,53 @@ public:
     }
 
     void destroyWindow() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        GuardDisplayCall([this] {
+            if (texture_) SDL_DestroyTexture(texture_);
+            if (renderer_) SDL_DestroyRenderer(renderer_);
+            if (window_) SDL_DestroyWindow(window_);
+        });
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
         textureWidth_ = textureHeight_ = 0;
     }
 
-    bool windowExists() const override { return window_ != nullptr; }
-    void setTitle(const char* titleUtf8) override { SDL_SetWindowTitle(window_, titleUtf8); }
-    void setClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
+    bool windowExists() const override { return window_ != nullptr && !DisplayLost(); }
+    void setTitle(const char* titleUtf8) override {
+        GuardDisplayCall([&] { SDL_SetWindowTitle(window_, titleUtf8); });
+    }
+    void setClientSize(int width, int height) override {
+        GuardDisplayCall([&] { SDL_SetWindowSize(window_, width, height); });
+    }
 
     WindowSize clientSize() const override {
         WindowSize size;
-        SDL_GetWindowSize(window_, &size.width, &size.height);
+        GuardDisplayCall([&] { SDL_GetWindowSize(window_, &size.width, &size.height); });
         return size;
     }
 
-    void setPosition(int x, int y) override { SDL_SetWindowPosition(window_, x, y); }
-    void position(int& x, int& y) const override { SDL_GetWindowPosition(window_, &x, &y); }
+    void setPosition(int x, int y) override {
+        GuardDisplayCall([&] { SDL_SetWindowPosition(window_, x, y); });
+    }
+    void position(int& x, int& y) const override {
+        GuardDisplayCall([&] { SDL_GetWindowPosition(window_, &x, &y); });
+    }
     void setResizing(Resizing resizing) override {
-        SDL_SetWindowResizable(window_, resizing == Resizing::Resizable ? SDL_TRUE : SDL_FALSE);
+        GuardDisplayCall([&] {
+            SDL_SetWindowResizable(window_, resizing == Resizing::Resizable ? SDL_TRUE : SDL_FALSE);
+        });
     }
     void setMinimumClientSize(int width, int height) override {
-        SDL_SetWindowMinimumSize(window_, width, height);
+        GuardDisplayCall([&] { SDL_SetWindowMinimumSize(window_, width, height); });
     }
 
     bool setScreenMode(ScreenMode mode) override {
+        bool done = false;
+        GuardDisplayCall([&] { done = switchScreenMode(mode); });
+        return done;
+    }
+
+    bool switchScreenMode(ScreenMode mode) {
         if (mode == mode_) return true;
         if (mode == ScreenMode::FullScreen) windowedSize_ = clientSize();
         const Uint32 flag = mode == ScreenMode::FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
@@ -101,42 +186,51 @@ public:
     ScreenMode screenMode() const override { return mode_; }
 
     void show(Visibility visibility) override {
-        if (visibility == Visibility::Shown) SDL_ShowWindow(window_);
-        else SDL_HideWindow(window_);
+        GuardDisplayCall([&] {
+            if (visibility == Visibility::Shown) SDL_ShowWindow(window_);
+            else SDL_HideWindow(window_);
+        });
     }
 
     bool hasKeyboardFocus() const override {
-        return window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+        return window_ != nullptr && !DisplayLost() && SDL_GetKeyboardFocus() == window_;
     }
 
     WindowSize desktopSize() const override {
         SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(displayIndex(), &mode) != 0) return {};
-        return WindowSize{mode.w, mode.h};
+        bool got = false;
+        GuardDisplayCall([&] { got = SDL_GetDesktopDisplayMode(displayIndex(), &mode) == 0; });
+        return got ? WindowSize{mode.w, mode.h} : WindowSize{};
     }
 
     WindowRect workArea() const override {
         SDL_Rect r{};
-        if (SDL_GetDisplayUsableBounds(displayIndex(), &r) != 0) return {};
-        return WindowRect{r.x, r.y, r.x + r.w, r.y + r.h};
+        bool got = false;
+        GuardDisplayCall([&] { got = SDL_GetDisplayUsableBounds(displayIndex(), &r) == 0; });
+        return got ? WindowRect{r.x, r.y, r.x + r.w, r.y + r.h} : WindowRect{};
     }
 
     int desktopBitsPerPixel() const override {
         SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(displayIndex(), &mode) != 0) return 0;
-        return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+        bool got = false;
+        GuardDisplayCall([&] { got = SDL_GetDesktopDisplayMode(displayIndex(), &mode) == 0; });
+        return got ? static_cast<int>(SDL_BITSPERPIXEL(mode.format)) : 0;
     }
 
     void setSystemCursorVisible(Visibility visibility) override {
-        SDL_ShowCursor(visibility == Visibility::Shown ? SDL_ENABLE : SDL_DISABLE);
+        GuardDisplayCall([&] { SDL_ShowCursor(visibility == Visibility::Shown ? SDL_ENABLE : SDL_DISABLE); });
     }
 
     void captureMouse(bool capture) override {
         // Not every video driver can capture; without it, presses still arrive inside.
-        SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+        GuardDisplayCall([&] { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); });
     }
 
     void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) override {
+        GuardDisplayCall([&] { drawScreen(pixels, width, height, format); });
+    }
+
+    void drawScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) {
         if (!renderer_) return;
         const Uint32 sdlFormat =
             format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
@@ -176,16 +270,25 @@ public:
     }
 
     void pumpEvents() override {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
+        GuardDisplayCall([this] {
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) handle(ev);
+        });
     }
 
     bool hasEventWait() const override { return true; }
 
     void waitEvents(uint32_t timeoutMs) override {
-        SDL_Event ev;
         const int timeout = timeoutMs > 0x7fffffffu ? 0x7fffffff : static_cast<int>(timeoutMs);
-        if (SDL_WaitEventTimeout(&ev, timeout)) handle(ev);
+        if (DisplayLost()) {
+            // Nothing comes from a lost display; the queue's own messages are already waiting.
+            SDL_Delay(static_cast<Uint32>(std::min(timeout, 1)));
+            return;
+        }
+        GuardDisplayCall([&] {
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, timeout)) handle(ev);
+        });
     }
 
     void wake() override {
@@ -195,12 +298,15 @@ public:
     }
 
     bool setClipboardText(const std::string& utf8) override {
-        return SDL_SetClipboardText(utf8.c_str()) == 0;
+        bool set = false;
+        GuardDisplayCall([&] { set = SDL_SetClipboardText(utf8.c_str()) == 0; });
+        return set;
     }
 
     bool clipboardText(std::string& utf8) override {
         utf8.clear();
-        char* text = SDL_GetClipboardText();
+        char* text = nullptr;
+        GuardDisplayCall([&] { text = SDL_GetClipboardText(); });
         if (!text) return false;
         utf8 = text;
         SDL_free(text);
@@ -316,10 +422,15 @@ std::unique_ptr<WindowBackend> MakeSdlWindowBackend() {
     // The window's framebuffer stays a plain shared-memory image rather than a texture of an
     // accelerated renderer (which would load the whole graphics driver stack).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        ReportSdlError("MakeSdlWindowBackend: SDL_InitSubSystem");
+    InstallDisplayIoErrorHandler();
+    bool started = false;
+    if (!GuardDisplayCall([&] { started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }) || !started) {
+        if (!started && !DisplayLost()) ReportSdlError("MakeSdlWindowBackend: SDL_InitSubSystem");
+        // A display that refused the program is no place for the box that says so either.
+        gDisplayRefused = true;
         return nullptr;
     }
+    gDisplayRefused = false;
     const Uint32 wakeEvent = SDL_RegisterEvents(1);
     if (wakeEvent == static_cast<Uint32>(-1)) {
         ReportSdlError("MakeSdlWindowBackend: SDL_RegisterEvents");
@@ -329,8 +440,27 @@ std::unique_ptr<WindowBackend> MakeSdlWindowBackend() {
     return std::make_unique<SdlWindowBackend>(wakeEvent);
 }
 
+bool DisplayLost() { return gDisplayLost.load(); }
+bool DisplayUsableForBoxes() { return !gDisplayLost.load() && !gDisplayRefused.load(); }
+
+bool GuardDisplayCall(const std::function<void()>& call) {
+    if (DisplayLost()) return false;
+    ++tGuardDepth;
+    try {
+        call();
+    } catch (const DisplayConnectionBroken&) {
+        // A guarded call inside another one: the outer call is abandoned as well.
+        if (--tGuardDepth > 0) throw;
+        NoteDisplayLost();
+        return false;
+    }
+    --tGuardDepth;
+    return true;
+}
+
 std::string VideoDriverName() {
     if (std::string(VideoBackendName()) != "sdl") return "";
+    if (DisplayLost()) return "";
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver ? driver : "";
 }
