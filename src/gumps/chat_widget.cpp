@@ -131,12 +131,13 @@ void ChatWidget::GetTooltipText(CWideString& result, int32_t px, int32_t py) {
 
 void ChatWidget::DrawWithChildren(const ScreenRect& clip) {
     if (!visible) return;
-    // The family's panes paint their own backgrounds: a black background is pixel value 0, which
-    // must cover what lies behind, not let it show through.
-    if (HasTransparency())
-        DrawFrameZero(this, clip);
-    else
+    // The GM chat window's panes paint their own backgrounds: its black background is pixel
+    // value 0, which must cover what lies behind, not let it show through. (The other members
+    // of the family leave pixel value 0 unpainted where their owners draw behind them.)
+    if (IsGMChatWidget())
         DrawFrameZeroOpaque(this, clip);
+    else
+        DrawFrameZero(this, clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
         if (!Alive(child)) break;

@@ -160,9 +160,10 @@ protected:
                 const auto& lines = chat->messagePane->Lines();
                 if (lines.size() < 2) return pass > waitFrom + 400 ? fail() : void();
                 seen.echoed = lines.back().text;
-                // The lower part of the window: the pane's newest lines (they sit at its bottom),
-                // the input line and the resize grip.
-                seen.shotRect = ScreenRect{chat->x, chat->y + 280, chat->x + 640, chat->y + 480};
+                // The lower part of the screen: the pane's newest lines (they sit at its bottom)
+                // and the input line (the window, as tall as this screen, opens below the menu
+                // bar, so its bottom edge lies past the screen's).
+                seen.shotRect = ScreenRect{0, 280, 640, 480};
                 qxtest::Presented().part = seen.shotRect;
                 qxp::TranslateMouseMove(600, 400);
                 waitFrom = pass;
