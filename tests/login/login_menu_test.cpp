@@ -112,8 +112,10 @@ TEST_F(LoginScreensTest, MainMenuHoldsThePanelFilledFromTheConfiguration) {
 }
 
 TEST_F(LoginScreensTest, TheMainMenuLaysTheScreenOutFor640x480AfterTheWorld) {
-    // The world was played at 800 x 600 with the game area moved.
-    qxp::SetClientSize(800, 600);
+    // The world was played at 800 x 600 with the game area moved (a window of the null video
+    // driver).
+    ASSERT_TRUE(qxp::StartVideo("null"));
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", 800, 600));
     GraphicManager::SetResolution(800, 600);
     gumptest::MakeBackBuffer(800, 600, 0);
     SetGameAreaOffset(40, 30);
@@ -131,6 +133,8 @@ TEST_F(LoginScreensTest, TheMainMenuLaysTheScreenOutFor640x480AfterTheWorld) {
     EXPECT_EQ(GameAreaOffsetY(), 0);
     EXPECT_EQ(TheBackBuffer().Width(), 640);
     EXPECT_EQ(TheBackBuffer().Height(), 480);
+    qxp::DestroyWindow();
+    qxp::StopVideo();
 }
 
 TEST_F(LoginScreensTest, TheWebButtonsOpenTheirPagesAndTheIntroLeavesTheServer) {
