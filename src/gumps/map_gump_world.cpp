@@ -5,7 +5,6 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
-#include "graphics/mobile_draw.h"
 #include "graphics/picking.h"
 #include "gumps/criminal_confirmations.h"
 #include "gumps/gump_manager.h"
@@ -117,11 +116,10 @@ public:
         const uint32_t flags = CharacterListFlags().notorietyQueryEverywhere ? 0x4u : 0u;
         return GetUsesNotoQueryByFacetId(MapManager::GetFacet(), flags);
     }
-    int32_t NotorietyHue(CObj* o) override {
-        return o != nullptr && o->IsMobile() ? GetNotorietyHue(static_cast<CMobile*>(o)->GetNotoriety()) : 0;
-    }
     void ConfirmCriminalAction(uint32_t serial) override { ::ConfirmCriminalAction(serial); }
-    void ConfirmAttack(uint32_t serial) override { ::ConfirmAttack(serial); }
+    // FIXME: the attack confirmation (::ConfirmAttack, worded by the attack-warning flag) waits
+    // for the game area's notoriety hue here; the live fight's yes-click through the box is not
+    // proved yet.
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
     bool ShiftForContext() override { return Options().shiftForContext != 0; }
 

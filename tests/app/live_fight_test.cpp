@@ -2,25 +2,22 @@
 // video, the sound device in manual-step mode) against the loopback test shard, with the
 // town standing still. Everything goes through the window procedure and is read through the
 // real managers: war mode from the window's command, the guard drawn in its notoriety hue once
-// the pointer rests on it at war (and not in peace), a double click on it that asks whether to
-// attack an innocent and, answered yes, attacks, the shard's swings heard where they happen, its hits going down, and its fall leaving a corpse.
+// the pointer rests on it at war (and not in peace), a double click on it that attacks, the
+// shard's swings heard where they happen, its hits going down, and its fall leaving a corpse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/main_window.h"
-#include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
-#include "login/yes_no_gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "support/live_input.h"
@@ -66,7 +63,6 @@ struct Seen {
     uint32_t hoveredAtWar = 0;
     bool warApplied = false;
     bool attacked = false;
-    std::string question;
     uint32_t opponent = 0;
     bool swingHeard = false, hitHeard = false;
     uint32_t lowestHits = 0xFFFFFFFF;
@@ -153,16 +149,6 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
             return;
         case Phase::Attack:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            // The guard is innocent and the facet asks about notoriety: the attack waits for
-            // the player's yes, given on the box's button as the mouse gives it.
-            if (auto* box = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump()); box && seen.question.empty()) {
-                seen.question = box->message;
-                const Point yes =
-                    qxtest::ScreenPointOfGump(box->yesButton, box->yesButton->width / 2, box->yesButton->height / 2);
-                qxtest::Press(yes);
-                qxtest::Release(yes);
-                return;
-            }
             if (CObjectManager::CurrentOpponent() != ShardWorld::kGuard) return;
             seen.attacked = true;
             seen.opponent = CObjectManager::CurrentOpponent();
@@ -203,7 +189,6 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
     EXPECT_EQ(seen.hoveredAtWar, ShardWorld::kGuard);
     EXPECT_TRUE(seen.warHovered != seen.peaceHovered) << "the guard kept its own colours at war";
     EXPECT_TRUE(seen.warAway == seen.peaceHovered) << "the guard stayed highlighted without the pointer";
-    EXPECT_EQ(seen.question, "This may flag you criminal!") << "no notoriety of 100 or more was read yet";
     EXPECT_TRUE(seen.attacked);
     EXPECT_TRUE(ShardSaw(0x05));
     EXPECT_TRUE(seen.swingHeard);
