@@ -42,7 +42,6 @@
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/pending_world_services.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -251,7 +250,6 @@ public:
             shapes.set(static_cast<uint32_t>(i), mkdata::MakeLightShape(radius), side | (side << 16));
         }
         thelightthingie::LoadFromBytes(shapes.indexBytes(), shapes.data());
-        pendingworld::Reset();
         WorldLists::Reset();
         CObjectManager::startup();
         player_ = new CPlayerMobile(0x1000, mkdata::anim::kBodyHumanMale, 0);
@@ -265,7 +263,6 @@ public:
         delete player_;
         CObjectManager::shutdown();
         WorldLists::Reset();
-        pendingworld::Reset();
         thelightthingie::LoadFromBytes({}, {});
         LightMap::ClearInputs();
         SetAnimItemSource(nullptr);
