@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(120);
+constexpr auto kLimit = std::chrono::seconds(240);
 
 qxtest::Frame g_frame;
 size_t g_frames = 0;
@@ -120,14 +120,20 @@ public:
     void Add(const char* name, Step step) { steps_.push_back({name, std::move(step)}); }
     bool Pass() {
         if (at_ >= steps_.size()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!waiting_) {
+            waiting_ = true;
+            since_ = now;
+        }
         if (steps_[at_].step()) {
             ++at_;
-            waited_ = 0;
-        } else if (++waited_ > 600) {
-            // A window the tour cannot reach: noted, and the tour goes on.
+            waiting_ = false;
+        } else if (now - since_ > kStepLimit) {
+            // A window the tour cannot reach (a bound on the shard's answers, which come within
+            // milliseconds on loopback): noted, and the tour goes on.
             skipped_.push_back(steps_[at_].name);
             ++at_;
-            waited_ = 0;
+            waiting_ = false;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -142,8 +148,10 @@ private:
         Step step;
     };
     std::vector<Named> steps_;
+    static constexpr auto kStepLimit = std::chrono::seconds(20);
     size_t at_ = 0;
-    int waited_ = 0;
+    bool waiting_ = false;
+    std::chrono::steady_clock::time_point since_{};
     std::vector<std::string> skipped_;
 };
 

@@ -6,6 +6,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
+#include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
@@ -56,7 +57,17 @@ TEST(MkdataGraphics, FontsFromUnifont) {
         EXPECT_TRUE(FontManager::HasGlyph(f, ' ')) << f;
         EXPECT_TRUE(FontManager::HasGlyph(f, 0xe9)) << f;
     }
-    EXPECT_GT(FontManager::GetGlyphWidth(9, 'M'), FontManager::GetGlyphWidth(0, 'M'));
+    // Fonts 6 and 9 are written on paper in rows of about 17 pixels: the glyphs' own size in
+    // a dark ink.
+    for (int f : {6, 9}) {
+        EXPECT_EQ(FontManager::GetGlyphWidth(f, 'M'), FontManager::GetGlyphWidth(0, 'M')) << f;
+        const CFont::Glyph* m = FontManager::GetFont(f)->GetGlyph('M');
+        ASSERT_NE(m, nullptr) << f;
+        uint16_t ink = 0;
+        for (uint16_t p : m->pixels)
+            if (p != 0) ink = p;
+        EXPECT_LT(textrec::Luminance555(ink), 0.1) << f;
+    }
     FontManager::LoadFontsFromBytes(nullptr, 0);
 
     auto uni = mkdata::MakeUnifont(1);
