@@ -140,7 +140,7 @@ TEST_F(LoginScreensTest, TheMainMenuLaysTheScreenOutFor640x480AfterTheWorld) {
 TEST_F(LoginScreensTest, TheWebButtonsOpenTheirPagesAndTheIntroLeavesTheServer) {
     qxtest::TempInstall settings;
     qxp::SettingsStore::SetFolderOverride(settings.str() + "/cfg");
-    ASSERT_TRUE(qxp::SettingsStore::Set(kSupportPageSetting, "https://help.example.test/"));
+    ASSERT_TRUE(qxp::SettingsStore::Set(MainMenuPages::kSupportKey, "https://help.example.test/"));
     std::vector<std::string> opened;
     qxp::SetProcessLauncher([&opened](const std::vector<std::string>& argv) {
         opened.push_back(argv.empty() ? "" : argv.back());
