@@ -32,6 +32,18 @@ protected:
         qxtest::ResetSessionCore();
     }
 
+    // The button comes up over the drawn entry `index` of an open drop-down.
+    static void ReleaseOnEntry(CListBoxControlGump* list, int32_t index) {
+        for (int32_t py = 0; py < list->height; ++py) {
+            list->HandleMouseDrag(1, py);
+            if (list->hovered == index) {
+                list->OnLButtonUp(1, py);
+                return;
+            }
+        }
+        ADD_FAILURE() << "entry " << index << " is not drawn";
+    }
+
     // Chooses an action in a row as its drop-down would.
     static void Choose(CMacroCmdGump* row, int32_t action) {
         row->actionSelector->numberValue = uint32_t(action);
@@ -173,8 +185,7 @@ TEST_F(MacroPage, TheDropDownsOfferTheirEntriesAndAPickFillsTheRow) {
     EXPECT_EQ(actions->ids[0], 1);
     EXPECT_EQ(actions->ids[29], 31) << "Command (30) cannot be chosen";
     EXPECT_STREQ(actions->names[46], "(NONE)");
-    actions->hovered = 0;  // Say
-    actions->OnLButtonUp(0, 0);
+    ReleaseOnEntry(actions, 0);  // Say
     EXPECT_EQ(row->Action(), 1);
     ASSERT_NE(row->textInput, nullptr);
     EXPECT_EQ(list->Rows().size(), 2u) << "choosing an action in the blank row adds one below";
@@ -185,8 +196,7 @@ TEST_F(MacroPage, TheDropDownsOfferTheirEntriesAndAPickFillsTheRow) {
     auto* directions = dynamic_cast<CListBoxControlGump*>(CGumpManager::GetFrontGump());
     ASSERT_NE(directions, nullptr);
     ASSERT_EQ(directions->count, 8);
-    directions->hovered = 3;
-    directions->OnLButtonUp(0, 0);
+    ReleaseOnEntry(directions, 3);
     EXPECT_EQ(walk->Argument(), 3);
     EXPECT_EQ(std::string(walk->paramSelector->GetText()), "E (bottomright)");
 

@@ -237,7 +237,8 @@ TEST_P(RefusedPlay, TheBoxBelongsToTheListAndTheListShowsWhatTheShardKnows) {
     ASSERT_EQ(selection->Slots().Count(), 3);
     Click(selection->SlotControl(1), 140, 15);
     Click(610 + 4, 445 + 4);  // play
-    ASSERT_TRUE(PollUntil([] { return LoginScreenState().box.open; }));
+    // "Entering ..." shows at once; the refusal's box replaces it when the shard answers.
+    ASSERT_TRUE(PollUntil([] { return LoginScreenState().box.open && LoginScreenState().box.isMessageBox; }));
     EXPECT_EQ(NoteOf(0x5D), "play 'Rowan' slot 1");
     auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::GetModalGump());
     ASSERT_NE(box, nullptr);
