@@ -117,9 +117,9 @@ public:
         return GetUsesNotoQueryByFacetId(MapManager::GetFacet(), flags);
     }
     void ConfirmCriminalAction(uint32_t serial) override { ::ConfirmCriminalAction(serial); }
-    // FIXME: the attack confirmation (::ConfirmAttack, worded by the attack-warning flag) waits
-    // for the game area's notoriety hue here; the live fight's yes-click through the box is not
-    // proved yet.
+    // FIXME: a double-click attack should ask ::ConfirmAttack first (worded by the attack-warning
+    // flag); it still attacks at once because, wired here, the box's Yes sent no attack in the
+    // live fight, and that road through the box is not found yet.
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
     bool ShiftForContext() override { return Options().shiftForContext != 0; }
 

@@ -8,9 +8,9 @@
 
 #include "gumps/gump.h"
 
-// FIXME: the popup should be rebuilt on the chat widget family (ChatTextBox, ChatScrollBar,
-// ChatBorder) for its text box, scroll bar and edges; until that move it paints its edges and
-// its wrapped text into its own face and scrolls the text by lines itself.
+// FIXME: the popup is still to be rebuilt from the chat widgets that now exist (a ChatTextBox,
+// a ChatScrollBar and four ChatBorder children); until that rebuild it paints its edges and its
+// wrapped text into its own face and scrolls the text by lines itself.
 class CTextPopupGump : public CGump {
 public:
     static constexpr int32_t kHorizontalEdgeArt = 2700;

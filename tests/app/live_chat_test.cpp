@@ -8,6 +8,7 @@
 // resolves the call and escalates the next one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -133,13 +134,18 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
         case Phase::WaitWindow: {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ChatGump* chat = ChatGump::Instance();
-            if (chat == nullptr || chat->userList->Lines().size() < 2 || chat->conferences.size() < 2) return;
+            // Shot once the window has taken its place (below the menu bar), and only the part
+            // of it on the screen.
+            if (chat == nullptr || !chat->placementChecked || chat->userList->Lines().size() < 2 ||
+                chat->conferences.size() < 2)
+                return;
             seen.chatName = chat->chatName;
             seen.users = chat->userList->Lines().size();
             seen.conference = chat->conferenceHeader->Lines().back().text;
             int32_t sx = 0, sy = 0;
             chat->GumpToScreenCoords(sx, sy);
-            seen.windowRect = ScreenRect{sx, sy, sx + chat->width, sy + chat->height};
+            seen.windowRect = ScreenRect{sx, sy, std::min(sx + chat->width, TheBackBuffer().Width()),
+                                         std::min(sy + chat->height, TheBackBuffer().Height())};
             qxtest::Presented().part = seen.windowRect;
             waitFrom = pass;
             phase = Phase::Shoot;
