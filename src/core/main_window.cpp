@@ -29,6 +29,7 @@
 #include "gumps/mouse_manager.h"
 #include "net/speech_senders.h"
 #include "login/login_state.h"
+#include "login/video_gump.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
@@ -537,6 +538,8 @@ void MouseTimerProc(uint32_t timerId, uint32_t userValue) {
 
 void MainWindowProc(const qxp::Message& msg) {
     UpdateSystemCursor();
+    // The logo and intro videos take the keys pressed over them whole, before any routing.
+    if (VideoKeys::Consume(msg.message, msg.wParam, msg.lParam)) return;
     switch (msg.message) {
         case qxp::WM_CREATE:
             if (MouseThreadOption() && !StartMouseTimer())

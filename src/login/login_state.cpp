@@ -21,6 +21,7 @@
 #include "login/login_lists.h"
 #include "login/login_screen_gumps.h"
 #include "login/remembered_password.h"
+#include "login/video_gump.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
@@ -133,6 +134,7 @@ LoginScreenStateValues& LoginScreenState() { return g_login; }
 void ResetLoginScreenState() {
     g_login = LoginScreenStateValues{};
     LoginScreens::QuitHook = &DefaultQuit;
+    VideoKeys::Reset();
 }
 
 namespace LoginScreens {

@@ -24,6 +24,8 @@
 #include "login/login_gumps.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
+#include "platform/events.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ constexpr uint32_t kFirstSubtitleFrame = 127;
 constexpr int32_t kSubtitleTimeOffset = 554;
 
 CVideoGump* g_current = nullptr;
+
+// The keyboard over the videos (VideoKeys).
+struct KeyState {
+    std::vector<uint32_t> held;   // keys that went down over a video and are not up yet
+    bool charsUsedUp = false;     // the last key down was used up: its characters go too
+    bool endedAlone = false;      // a video played to its end ...
+    uint32_t endedAloneAt = 0;    // ... at this tick
+};
+KeyState g_keys;
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -172,7 +183,11 @@ void CVideoGump::Draw(const ScreenRect&) {
     ClearWholeBackBuffer();
     const int32_t result = ShowFrameOnBackBuffer(frameX, frameY);
     DrawOverlay(GetVideoFrameNumber());
-    if (result == 3) ended = 1;
+    if (result == 3 && !ended) {
+        ended = 1;
+        g_keys.endedAlone = true;
+        g_keys.endedAloneAt = qxp::TickCount();
+    }
 }
 
 void CVideoGump::DrawOverlay(uint32_t frameNumber) {
@@ -195,6 +210,41 @@ void CIntroVideoGump::DrawOverlay(uint32_t frameNumber) {
     const int32_t wrapWidth = std::max<int32_t>(TheBackBuffer().Width() - 80, 1);
     DrawTextOnScreen(text->at(0), 0, 40, 400, wrapWidth, TextAlign::Centre);
 }
+
+namespace VideoKeys {
+
+bool Consume(uint32_t message, uint64_t wParam, int64_t lParam) {
+    KeyState& k = g_keys;
+    const bool down = message == qxp::WM_KEYDOWN || message == qxp::WM_SYSKEYDOWN;
+    const bool up = message == qxp::WM_KEYUP || message == qxp::WM_SYSKEYUP;
+    const bool character = message == qxp::WM_CHAR || message == qxp::WM_SYSCHAR;
+    if (!down && !up && !character) return false;
+    CVideoGump* video = CVideoGump::Current();
+    const uint32_t vk = static_cast<uint32_t>(wParam & 0xffff);
+    const auto held = std::find(k.held.begin(), k.held.end(), vk);
+    if (character) return video != nullptr || k.charsUsedUp;
+    if (up) {
+        if (held == k.held.end()) return video != nullptr;
+        k.held.erase(held);
+        return true;
+    }
+    const bool repeat = qxp::KeyIsRepeat(lParam);
+    const bool late = k.endedAlone && qxp::TickCount() - k.endedAloneAt < kLateKeyMs;
+    if (video != nullptr || late || (repeat && held != k.held.end())) {
+        if (held == k.held.end()) k.held.push_back(vk);
+        if (video != nullptr && !repeat && !late) video->EndVideo();
+        k.charsUsedUp = true;
+        return true;
+    }
+    // A key that comes down afresh is the user's again (its release may have been lost).
+    if (held != k.held.end()) k.held.erase(held);
+    k.charsUsedUp = false;
+    return false;
+}
+
+void Reset() { g_keys = KeyState{}; }
+
+}  // namespace VideoKeys
 
 CVideoGump* OpenFirstLogoVideo() {
     const bool withIntro = Options().showIntroAnim != 0 || Config().clientFirstLaunch != 0;

@@ -64,6 +64,20 @@ protected:
     void DrawOverlay(uint32_t frameNumber) override;
 };
 
+// The keyboard while the videos play. A key going down over a video ends it and is used up by
+// it: its characters, its repeats while it is held and its release go nowhere else, so one key
+// ends one video and nothing typed over the videos reaches the login panel behind them. A key
+// that goes down just after a video played to its end was meant for that video and is used up
+// the same way, without ending the next one.
+namespace VideoKeys {
+// The window procedure asks for every keyboard message first; true when the message is used up.
+bool Consume(uint32_t message, uint64_t wParam, int64_t lParam);
+// How long after a video ended by itself a key still counts as meant for it.
+inline constexpr uint32_t kLateKeyMs = 300;
+// Forgets the keys held and the last end (a new run of the program).
+void Reset();
+}  // namespace VideoKeys
+
 // `WinMain`'s first video: the first logo with the intro to follow when `ShowIntroAnim` or
 // `ClientFirstLaunch` is on, else without it.
 CVideoGump* OpenFirstLogoVideo();

@@ -218,6 +218,146 @@ TEST_F(LiveVideo, TheFirstLaunchPlaysBothLogosAndTheIntroThenTheMenuTakesTheKeyb
     EXPECT_TRUE(next.menuFocused);
 }
 
+// A user skips the chain with Space, once for each video, holding the key for a pass: each
+// press ends the video it was pressed over and no other, and none reaches the login panel.
+TEST_F(LiveVideo, EachSpaceEndsOneVideoAndNoneReachesTheLoginPanel) {
+    struct Press {
+        std::string over;  // the video on the screen when the key went down
+        bool released = false;
+    };
+    std::vector<Press> presses;
+    std::vector<std::string> played;
+    CVideoGump* pressedOver = nullptr;
+    bool menu = false;
+    std::string password = "?", account = "?";
+    int passesAfterMenu = 0;
+    bool timedOut = false;
+    const int code = RunProgram(kLimit, timedOut, [&] {
+        CVideoGump* v = CVideoGump::Current();
+        if (!presses.empty() && !presses.back().released) {
+            // The key comes up a pass after it went down.
+            qxp::PostMessage(qxp::WM_KEYUP, qxp::VK_SPACE, int64_t{3} << 30 | 1);
+            presses.back().released = true;
+            return;
+        }
+        if (v != nullptr && v->playing) {
+            if (played.empty() || played.back() != v->videoName || v != pressedOver) {
+                if (played.empty() || played.back() != v->videoName) played.push_back(v->videoName);
+            }
+            if (v != pressedOver && GetVideoFrameNumber() >= 3) {
+                pressedOver = v;
+                presses.push_back({v->videoName});
+                qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, 1);
+                qxp::PostMessage(qxp::WM_CHAR, u' ', 1);
+            }
+            return;
+        }
+        if (v == nullptr && !menu && FocusedLoginField() != nullptr) menu = true;
+        // A few passes more, for anything left in the queue to arrive.
+        if (menu && ++passesAfterMenu == 5) {
+            CAcctLoginGump* panel = LoginGumps::AcctLogin();
+            password = panel->passwordField->GetText();
+            account = panel->accountField->GetText();
+            qxp::PostMessage(qxp::WM_CLOSE);
+        }
+    });
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(played, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
+    ASSERT_EQ(presses.size(), 3u);
+    EXPECT_EQ(presses[0].over, mkdata::kFirstLogoVideo);
+    EXPECT_EQ(presses[1].over, mkdata::kSecondLogoVideo);
+    EXPECT_EQ(presses[2].over, mkdata::kIntroVideo);
+    EXPECT_TRUE(menu);
+    EXPECT_EQ(password, "");
+    EXPECT_EQ(account.find(' '), std::string::npos);
+}
+
+// The keys a user gives the chain less neatly. The first logo plays to its end and Space comes
+// a moment late, in the first pass of the second logo: it was meant for the first and ends
+// nothing. Later Space is held over the second logo, repeating for some passes while the intro
+// starts: it ends the second logo only. One more press ends the intro; none of these keys
+// reaches the login panel.
+TEST_F(LiveVideo, AHeldKeyEndsOneVideoAndALateOneEndsNone) {
+    enum class Phase { FirstLogo, Late, Hold, Repeat, Intro, Menu } phase = Phase::FirstLogo;
+    std::vector<std::string> played;
+    CVideoGump* lateOver = nullptr;
+    uint32_t lateFrame = 0, secondLastFrame = 0, introFrameAtRelease = 0;
+    bool secondEndedByHold = false, introPlayedThroughRepeats = false;
+    int repeats = 0, menuPasses = 0;
+    bool introPressed = false;
+    std::string password = "?";
+    bool timedOut = false;
+    const int code = RunProgram(kLimit, timedOut, [&] {
+        CVideoGump* v = CVideoGump::Current();
+        if (v != nullptr && v->playing && (played.empty() || played.back() != v->videoName))
+            played.push_back(v->videoName);
+        const std::string now = v != nullptr ? v->videoName : "";
+        switch (phase) {
+        case Phase::FirstLogo:
+            if (now != mkdata::kSecondLogoVideo) return;
+            // The first logo ended by itself this pass: the key comes now.
+            lateOver = v;
+            lateFrame = GetVideoFrameNumber();
+            qxtest::PostKey(qxp::VK_SPACE, u' ');
+            phase = Phase::Late;
+            return;
+        case Phase::Late:
+            if (v != lateOver) {
+                // Ended by the late key: the checks below say so; the road goes on to the menu.
+                introFrameAtRelease = GetVideoFrameNumber();
+                phase = Phase::Intro;
+                return;
+            }
+            secondLastFrame = GetVideoFrameNumber();
+            if (secondLastFrame < lateFrame + 20) return;
+            qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, 1);
+            qxp::PostMessage(qxp::WM_CHAR, u' ', 1);
+            phase = Phase::Hold;
+            return;
+        case Phase::Hold:
+            secondEndedByHold = now == mkdata::kIntroVideo;
+            phase = Phase::Repeat;
+            [[fallthrough]];
+        case Phase::Repeat:
+            // The keyboard repeats the held key, a key-down with its character each pass.
+            if (++repeats <= 8) {
+                qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, qxp::kKeyPreviousBit | 1);
+                qxp::PostMessage(qxp::WM_CHAR, u' ', qxp::kKeyPreviousBit | 1);
+                return;
+            }
+            qxp::PostMessage(qxp::WM_KEYUP, qxp::VK_SPACE, int64_t{3} << 30 | 1);
+            introPlayedThroughRepeats = now == mkdata::kIntroVideo;
+            introFrameAtRelease = GetVideoFrameNumber();
+            phase = Phase::Intro;
+            return;
+        case Phase::Intro:
+            if (v == nullptr) {
+                phase = Phase::Menu;
+                return;
+            }
+            if (!introPressed && GetVideoFrameNumber() >= introFrameAtRelease + 5) {
+                introPressed = true;
+                qxtest::PostKey(qxp::VK_SPACE, u' ');
+            }
+            return;
+        case Phase::Menu:
+            if (FocusedLoginField() == nullptr || ++menuPasses < 5) return;
+            password = LoginGumps::AcctLogin()->passwordField->GetText();
+            qxp::PostMessage(qxp::WM_CLOSE);
+            return;
+        }
+    });
+    EXPECT_FALSE(timedOut) << "phase " << int(phase);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(played, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
+    EXPECT_GE(secondLastFrame, lateFrame + 20) << "the late key ended the second logo";
+    EXPECT_TRUE(secondEndedByHold);
+    EXPECT_TRUE(introPlayedThroughRepeats) << "the repeats of the held key ended the intro";
+    EXPECT_EQ(phase, Phase::Menu);
+    EXPECT_EQ(password, "");
+}
+
 TEST_F(LiveVideo, WithoutTheIntroFileTheLogosLeadToTheMenu) {
     std::filesystem::remove(install.path() / "music" / mkdata::kIntroVideo);
     Chain chain;
