@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
+#include "mkdata/anim_ids.h"
+#include "mkdata/paperdoll_art.h"
 
 namespace {
 
@@ -69,6 +73,49 @@ TEST(StatusRules, TooltipRegions) {
                           {340, 70, 1061158}, {340, 140, 1061162}, {122, 80, 0},        {20, 80, 0},
                           {340, 90, 0}};
     for (const Case& c : cases) EXPECT_EQ(CStatusGump::TooltipNumberAt(c.x, c.y), c.want) << c.x << "," << c.y;
+}
+
+
+// The install's figure as the paperdoll draws it: each body with the trousers it wears (the
+// female picture where the install has one). From the waist of the trousers down to the
+// hands, no strip of the window may show between an arm, the trunk and the trousers.
+TEST(PaperdollArt, TheTrousersMeetTheBodyOfEitherFigure) {
+    std::map<int32_t, mkdata::Picture> art;
+    mkdata::AddPaperdollGumpPictures(art);
+    constexpr int32_t kPants = 50000 + mkdata::anim::kAnimPants;
+    const struct {
+        const char* figure;
+        int32_t body, pants;
+    } cases[] = {{"male", 12, kPants}, {"female", 13, art.count(kPants + 10000) ? kPants + 10000 : kPants}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.figure);
+        ASSERT_TRUE(art.count(c.body) && art.count(c.pants));
+        const mkdata::Picture& body = art.at(c.body);
+        const mkdata::Picture& pants = art.at(c.pants);
+        ASSERT_EQ(body.width, pants.width);
+        int32_t waist = -1, hands = -1;
+        for (int32_t y = 0; y < pants.height && waist < 0; ++y)
+            for (int32_t x = 0; x < pants.width && waist < 0; ++x)
+                if (pants.get(x, y) != 0) waist = y;
+        for (int32_t y = 0; y < body.height; ++y)
+            if (body.get(0, y) == 0 && body.get(body.width / 2, y) != 0) {
+                int32_t left = 0;
+                while (left < body.width && body.get(left, y) == 0) ++left;
+                if (left < body.width / 2 - 30) hands = y;  // a row that still holds the arms
+            }
+        ASSERT_GE(waist, 0);
+        ASSERT_GT(hands, waist);
+        for (int32_t y = waist; y <= hands; ++y) {
+            int32_t first = -1, last = -1, gaps = 0;
+            for (int32_t x = 0; x < body.width; ++x)
+                if (body.get(x, y) != 0 || pants.get(x, y) != 0) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            for (int32_t x = first; x <= last; ++x) gaps += body.get(x, y) == 0 && pants.get(x, y) == 0;
+            EXPECT_EQ(gaps, 0) << "row " << y;
+        }
+    }
 }
 
 }  // namespace

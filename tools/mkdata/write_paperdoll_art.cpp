@@ -47,15 +47,20 @@ void FillEllipse(Picture& p, int cx, int cy, int rx, int ry, uint16_t c) {
 // The figure's picture area: 170 x 240, the body centred on x 85.
 constexpr int kFigureW = 170, kFigureH = 240, kCx = 85;
 
+// The figure's half widths at the hips: the trousers of each body are cut to them, and the arms
+// hang right beside the trunk, so no strip of the window shows between arm, trunk and trousers.
+constexpr int kMaleHalf = 28, kFemaleHalf = 24, kArmWidth = 12;
+
 Picture Body(bool female) {
     Picture p(kFigureW, kFigureH);
     const uint16_t skin = Grey(22);
-    FillEllipse(p, kCx, 30, 14, 17, skin);                       // head
-    FillRect(p, kCx - 5, 45, kCx + 5, 54, skin);                 // neck
-    FillRect(p, kCx - (female ? 24 : 28), 54, kCx + (female ? 24 : 28), 130, skin);  // trunk
-    FillRect(p, kCx - 40, 58, kCx - 28, 135, skin);              // arms
-    FillRect(p, kCx + 28, 58, kCx + 40, 135, skin);
-    FillRect(p, kCx - 22, 130, kCx - 3, 225, skin);              // legs
+    const int half = female ? kFemaleHalf : kMaleHalf;
+    FillEllipse(p, kCx, 30, 14, 17, skin);                        // head
+    FillRect(p, kCx - 5, 45, kCx + 5, 54, skin);                  // neck
+    FillRect(p, kCx - half, 54, kCx + half, 130, skin);           // trunk
+    FillRect(p, kCx - half - kArmWidth, 58, kCx - half, 135, skin);  // arms
+    FillRect(p, kCx + half, 58, kCx + half + kArmWidth, 135, skin);
+    FillRect(p, kCx - 22, 130, kCx - 3, 225, skin);               // legs
     FillRect(p, kCx + 3, 130, kCx + 22, 225, skin);
     return p;
 }
@@ -76,11 +81,12 @@ Picture Shirt() {
     return p;
 }
 
-Picture Pants() {
+// Trousers whose waist is the body's hips and whose legs cover the body's legs.
+Picture Pants(int half) {
     Picture p(kFigureW, kFigureH);
-    FillRect(p, kCx - 24, 122, kCx + 24, 140, Grey(14));
-    FillRect(p, kCx - 24, 140, kCx - 2, 205, Grey(14));
-    FillRect(p, kCx + 2, 140, kCx + 24, 205, Grey(14));
+    FillRect(p, kCx - half, 122, kCx + half, 140, Grey(14));
+    FillRect(p, kCx - std::max(half - 3, 22), 140, kCx - 2, 205, Grey(14));
+    FillRect(p, kCx + 2, 140, kCx + std::max(half - 3, 22), 205, Grey(14));
     return p;
 }
 
@@ -144,7 +150,8 @@ void AddPaperdollGumpPictures(std::map<int32_t, Picture>& g) {
     g[13] = Body(true);
     g[50000 + anim::kAnimHair] = Hair();
     g[50000 + anim::kAnimShirt] = Shirt();
-    g[50000 + anim::kAnimPants] = Pants();
+    g[50000 + anim::kAnimPants] = Pants(kMaleHalf);
+    g[60000 + anim::kAnimPants] = Pants(kFemaleHalf);
     g[50000 + anim::kAnimBoots] = Boots();
     g[50000 + kAnimBackpack] = Backpack();
     // The button column: normal, pressed, hover of each.
