@@ -14,6 +14,7 @@
 #include "../graphics/golden_image.h"
 #include "graphics/screen_rect.h"
 #include "core/app.h"
+#include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/house_design_data.h"
@@ -50,20 +51,16 @@ const HousePreviewComponent* MarkerAt(int32_t dx, int32_t dy) {
     return nullptr;
 }
 
-// A window point over the game area (clear of the bar) whose tile, found as the design finds
-// it (with the floor's pixel offset), is the tile (dx, dy) from the house's point: the middle
-// of the points that find it.
+// A window point where the tile (dx, dy) from the house's point is drawn on the player's floor:
+// the middle of the points over its floor marker (clear of the bar), as a user aims at it.
 qxtest::Point TilePoint(int32_t dx, int32_t dy) {
-    const CDynamicObj* house = DesignHouse();
-    if (!house) return {};
+    const HousePreviewComponent* marker = MarkerAt(dx, dy);
+    if (!marker) return {};
     const qxtest::Point origin = qxtest::GameAreaOrigin();
     int64_t sumX = 0, sumY = 0, n = 0;
-    for (int32_t gy = 230; gy < 470; gy += 2)
+    for (int32_t gy = 0; gy < 480; gy += 2)
         for (int32_t gx = 0; gx < 640; gx += 2) {
-            if (!qxtest::OverGameArea(gx, gy)) continue;
-            int32_t tx = -1, ty = -1;
-            MouseManager::GetWorldPositionAt(gx, gy + HouseDesign::GetFloorPixelOffset(), tx, ty);
-            if (tx != house->x + dx || ty != house->y + dy) continue;
+            if (!qxtest::OverGameArea(gx, gy) || ClientMapGumpWorld().ObjectAt(gx, gy) != marker) continue;
             sumX += gx;
             sumY += gy;
             ++n;

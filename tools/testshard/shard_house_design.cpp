@@ -52,7 +52,7 @@ std::vector<uint8_t> Customize(uint8_t type) {
 
 }  // namespace
 
-std::vector<std::vector<uint8_t>> DesignSession::Begin(int32_t playerX, int32_t playerY, int32_t playerZ) {
+std::vector<std::vector<uint8_t>> DesignSession::Begin(int32_t playerX, int32_t playerY, int32_t groundZ) {
     namespace h = mkdata::house;
     parts_.clear();
     // The foundation's first floor: planks inside its west and north edges, down to the steps.
@@ -62,7 +62,7 @@ std::vector<std::vector<uint8_t>> DesignSession::Begin(int32_t playerX, int32_t 
     floor_ = 2;
     active_ = true;
     // The player stands on the second floor, where the markers of the empty floor show.
-    const int32_t houseZ = playerZ - 27;
+    const int32_t houseZ = groundZ;
     std::vector<std::vector<uint8_t>> out;
     out.push_back(ShardMessage(0x1A)
                       .u32(kDesignHouseSerial)

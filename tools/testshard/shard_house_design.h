@@ -26,17 +26,21 @@ std::vector<uint8_t> HouseDesignMessage();
 
 namespace testshard {
 
-// A house being customised round the player: the word "design" puts a 7 x 7 foundation
-// under the player (two floors down, so the player stands on its second floor), begins the
-// design (0xBF 0x20 type 4) and sends the design (0xD8). The design commands (0xD7) are
-// answered: a placed piece (6), an erased one (5) and a staircase (13) with the new design,
+// A house being customised round the player: the word "design" puts a 7 x 7 foundation on
+// the ground under the player and lifts the player to its second floor (a house stands on the
+// land, and the design finds the tile under the pointer by the land drawn below the floor the
+// player is on), begins the design (0xBF 0x20 type 4) and sends the design (0xD8). The design
+// commands (0xD7) are answered: a placed piece (6), an erased one (5) and a staircase (13) with the new design,
 // leaving (12) with the end of the design (0xBF 0x20 type 5).
 inline constexpr const char* kDesignWord = "design";
 inline constexpr uint32_t kDesignHouseSerial = 0x40000880;
 
 class DesignSession {
 public:
-    std::vector<std::vector<uint8_t>> Begin(int32_t playerX, int32_t playerY, int32_t playerZ);
+    // `groundZ`: the height of the land the player stands on; the foundation is put there.
+    std::vector<std::vector<uint8_t>> Begin(int32_t playerX, int32_t playerY, int32_t groundZ);
+    // The height of the floor the player is lifted to by Begin.
+    static int32_t StandingZ(int32_t groundZ) { return groundZ + 27; }
     // Answers one 0xD7 from the player; `note` says what it was ("house command 6 ...").
     std::vector<std::vector<uint8_t>> OnCommand(const std::vector<uint8_t>& msg, std::string& note);
     bool Active() const { return active_; }

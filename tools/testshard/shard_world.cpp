@@ -198,6 +198,13 @@ std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
                 .done()};
 }
 
+int32_t ShardWorld::groundZ() const { return mkdata::TerrainAt(facet_, x_, y_).z; }
+
+WireMessage ShardWorld::MovePlayerToZ(int32_t z) {
+    z_ = z;
+    return PlayerUpdate();
+}
+
 WireMessage ShardWorld::PlayerUpdate() const {
     return ShardMessage(0x20)
         .u32(playerSerial_)

@@ -157,6 +157,10 @@ public:
     int32_t playerX() const { return x_; }
     int32_t playerY() const { return y_; }
     int32_t playerZ() const { return z_; }
+    // The height of the land under the player.
+    int32_t groundZ() const;
+    // The player lifted or lowered to `z` where it stands; the message that says so (0x20).
+    WireMessage MovePlayerToZ(int32_t z);
     uint8_t facing() const { return facing_; }
     uint8_t expectedSequence() const { return expected_; }
     int32_t facet() const { return facet_; }

@@ -646,9 +646,13 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
                                       uint16_t(peer.world->playerY() + kPointerOffsetY)));
         else if (word == kWebWord)
             Send(peer, WebPageMessage(kWebAddress));
-        else if (word == kDesignWord)
-            for (const auto& m : design_.Begin(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ()))
-                Send(peer, m);
+        else if (word == kDesignWord) {
+            // The player is on the second floor before the design begins, so that the floor
+            // markers the design builds are those of the floor the player is on.
+            const int32_t ground = peer.world->groundZ();
+            Send(peer, peer.world->MovePlayerToZ(DesignSession::StandingZ(ground)));
+            for (const auto& m : design_.Begin(peer.world->playerX(), peer.world->playerY(), ground)) Send(peer, m);
+        }
         else if (word == kChatWord || word == kGMCallWord)
             for (const auto& m : chat_.OnWord(word, opt_.shardName, ShardWorld::kGuard, uint16_t(peer.world->playerX() + 2),
                                               uint16_t(peer.world->playerY()), int8_t(peer.world->playerZ())))
