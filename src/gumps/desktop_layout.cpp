@@ -202,8 +202,10 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
             }
             journal->Resize(std::min<int32_t>(width, kMaxGumpSize), std::min<int32_t>(height, kMaxGumpSize), 0);
             if (minimized && !journal->minimized) journal->Minimize();
+            // No clamp to the screen here: the window's own size comes back with the record
+            // of tag 16, written after this one, and the gump layer keeps every new window
+            // within reach at its first drawing, against the size the window then has.
             PlaceGump(journal, x, y);
-            journal->ClampSizeToScreen();
             return true;
         }
         case kContainer: {

@@ -17,12 +17,15 @@
 #include "gumps/container_gump.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/journal_gump.h"
+#include "gumps/paperdoll_gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_world.h"
+#include "windows/skill_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -39,6 +42,11 @@ std::string PlusLine(const std::u16string& text) {
         out.push_back(static_cast<char>(c >> 8));
     }
     return out + "\r\n";
+}
+
+CPaperdollGump* PlayerPaperdoll() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player != nullptr ? FindPaperdoll(player->serial) : nullptr;
 }
 
 CContainerGump* BackpackWindow() { return ContainerGumpOf(CObjectManager::FindObject(ShardWorld::kBackpack)); }
@@ -186,6 +194,158 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
     EXPECT_EQ(journalBack, journalLeft);
     EXPECT_EQ(backpackBack, backpackLeft);
     EXPECT_GT(BackpackUses(), usesBefore) << "the layout asked the shard for the backpack";
+}
+
+// The four windows a new player opens first: the paperdoll, the journal, the skill window and
+// the backpack. The window is pulled larger than the game area, as it is once in the world on a
+// larger desktop, and the journal and the paperdoll are dragged where only the larger window
+// has room. The quit saves the layout; the next start on the same install begins at the login
+// screen's size, and at the login each window comes back where it was left.
+class LiveDesktopWindows : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        std::string macros;
+        for (const auto& [key, action] : kKeys) macros += std::string(key) + " 0 0 0\r\n" + PlusLine(action) + "########\r\n";
+        install.write("macros.txt", macros);
+        StartShard(TesterShard(), 90000);
+    }
+
+    static constexpr std::pair<const char*, const char16_t*> kKeys[] = {
+        {"F5", u"Open Paperdoll"}, {"F6", u"Open Journal"}, {"F7", u"Open Skills"}, {"F8", u"Open Backpack"}};
+    static constexpr uint32_t kVirtualKeys[] = {qxp::VK_F5, qxp::VK_F6, qxp::VK_F7, qxp::VK_F8};
+
+    struct Windows {
+        Place paperdoll, journal, skills, backpack;
+        bool operator==(const Windows&) const = default;
+    };
+    // Where each window stands now (-1: not open).
+    Windows Now() const {
+        Windows w;
+        if (CGump* g = PlayerPaperdoll()) w.paperdoll = Place{g->x, g->y};
+        if (CGump* g = CTextGump::Open()) w.journal = Place{g->x, g->y};
+        if (CGump* g = CSkillGump::Player()) w.skills = Place{g->x, g->y};
+        if (CGump* g = BackpackWindow()) w.backpack = Place{g->x, g->y};
+        return w;
+    }
+    static bool AllOpen(const Windows& w) {
+        return w.paperdoll.x != -1 && w.journal.x != -1 && w.skills.x != -1 && w.backpack.x != -1;
+    }
+};
+
+TEST_F(LiveDesktopWindows, ThePaperdollJournalSkillsAndBackpackComeBackWhereTheyWereLeft) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    Windows opened, left, back;
+    bool timedOut = false;
+    {
+        qxtest::WorldEntry entry;
+        enum class Phase { Enter, Open, Drag, Settle, Done } phase = Phase::Enter;
+        int pass = 0, waitFrom = 0;
+        size_t nextKey = 0, dragged = 0;
+        qxtest::Point grab{};
+        const int exitCode = RunProgram(kLimit, timedOut, [&] {
+            ++pass;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
+            switch (phase) {
+            case Phase::Enter:
+                if (!entry.Drive()) return;
+                qxp::SetClientSize(1024, 740);
+                waitFrom = pass;
+                phase = Phase::Open;
+                return;
+            case Phase::Open: {
+                // One key at a time, each once the last macro ended and its window came.
+                const Windows w = Now();
+                const Place* places[] = {&w.paperdoll, &w.journal, &w.skills, &w.backpack};
+                if (nextKey < 4 && !MacroPlaying() && pass >= waitFrom + 5 &&
+                    (nextKey == 0 || places[nextKey - 1]->x != -1)) {
+                    qxtest::PostKey(kVirtualKeys[nextKey++], 0);
+                    waitFrom = pass;
+                }
+                if (!AllOpen(w) || pass < waitFrom + 5) return;
+                opened = w;
+                waitFrom = pass;
+                phase = Phase::Drag;
+                return;
+            }
+            case Phase::Drag: {
+                // Each is taken by a plain part of its paper (off the paperdoll's figure and
+                // buttons), held past the double-click time and dropped further on.
+                struct Move {
+                    CGump* window;
+                    int32_t grabX, grabY, dx, dy;
+                };
+                const Move moves[] = {{CTextGump::Open(), CTextGump::Open()->width / 2, 45, 700, 400},
+                                      {PlayerPaperdoll(), 200, 312, -250, 140}};
+                if (pass < waitFrom + 3) return;
+                if (dragged == 2) {
+                    waitFrom = pass;
+                    phase = Phase::Settle;
+                    return;
+                }
+                const Move& m = moves[dragged];
+                const int step = pass - waitFrom - 3;
+                if (step == 0) {
+                    m.window->BringToFront(true);
+                    grab = qxtest::ScreenPointOfGump(m.window, m.grabX, m.grabY);
+                    qxtest::Press(grab);
+                } else if (step == 12) {
+                    qxp::TranslateMouseMove(grab.x + m.dx, grab.y + m.dy);
+                } else if (step == 15) {
+                    qxtest::Release(qxtest::Point{grab.x + m.dx, grab.y + m.dy});
+                    ++dragged;
+                    waitFrom = pass;
+                }
+                return;
+            }
+            case Phase::Settle:
+                if (pass < waitFrom + 3) return;
+                left = Now();
+                qxp::PostMessage(qxp::WM_CLOSE);
+                phase = Phase::Done;
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+        ASSERT_FALSE(timedOut) << "phase " << static_cast<int>(phase) << ", keys " << nextKey;
+        EXPECT_EQ(exitCode, 0);
+    }
+    ASSERT_TRUE(AllOpen(opened));
+    EXPECT_NE(left.paperdoll, opened.paperdoll) << "the paperdoll was moved";
+    EXPECT_GT(left.journal.x, 640) << "the journal was moved beside the game area";
+
+    {
+        std::ifstream in(install.path() / "qx.cfg", std::ios::binary);
+        std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at; (at = cfg.find("AcctID=")) != std::string::npos;) cfg.erase(at, cfg.find('\n', at) + 1 - at);
+        install.write("qx.cfg", cfg);
+    }
+    qxtest::ResetProgramState();
+    QXReport::resetForTests();
+    {
+        qxtest::WorldEntry entry;
+        int settled = 0;
+        const int exitCode = RunProgram(kLimit, timedOut, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (settled == 0 && !entry.Drive()) return;
+            settled = std::max(settled, 1);
+            // Nothing is pressed: every window that comes, comes from the layout.
+            if (!AllOpen(Now()) || !DesktopLayout::Get().reopenDone) return;
+            if (++settled < 5) return;
+            back = Now();
+            qxp::PostMessage(qxp::WM_CLOSE);
+        });
+        EXPECT_FALSE(timedOut) << "paperdoll " << back.paperdoll.x << ", journal " << Now().journal.x << ", skills "
+                               << Now().skills.x << ", backpack " << Now().backpack.x;
+        EXPECT_EQ(exitCode, 0);
+    }
+    EXPECT_EQ(back.paperdoll, left.paperdoll);
+    EXPECT_EQ(back.journal, left.journal);
+    EXPECT_EQ(back.skills, left.skills);
+    EXPECT_EQ(back.backpack, left.backpack);
 }
 
 }  // namespace
