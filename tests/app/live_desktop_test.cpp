@@ -12,12 +12,20 @@
 #include <string>
 #include <thread>
 
+#include "core/app.h"
 #include "core/macros.h"
 #include "core/qx_report.h"
+#include "graphics/screen_rect.h"
 #include "gumps/container_gump.h"
 #include "gumps/desktop_layout.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
+#include "gumps/gump_manager.h"
 #include "gumps/journal_gump.h"
 #include "gumps/paperdoll_gump.h"
+#include "login/acct_login_gump.h"
+#include "login/login_gumps.h"
+#include "login/yes_no_gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -346,6 +354,95 @@ TEST_F(LiveDesktopWindows, ThePaperdollJournalSkillsAndBackpackComeBackWhereThey
     EXPECT_EQ(back.journal, left.journal);
     EXPECT_EQ(back.skills, left.skills);
     EXPECT_EQ(back.backpack, left.backpack);
+}
+
+// The paperdoll's Log Out as a user answers it: the question box stands on its own paper, the
+// press on its Yes button where it is drawn ends the session, and the next login of the same
+// run brings the moved paperdoll back where it was left.
+TEST_F(LiveDesktopWindows, TheLogOutQuestionIsAnsweredOnItsPaperAndThePaperdollComesBack) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    enum class Phase { Enter, Open, Drag, LogOut, Answer, Login, Back, Done } phase = Phase::Enter;
+    qxtest::WorldEntry entry;
+    qxtest::LoginChoices choices;
+    int pass = 0, waitFrom = 0;
+    qxtest::Point grab{};
+    Place left, back;
+    ScreenRect box{};
+    bool answered = false, loginScreen = false;
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        ++pass;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
+        CPaperdollGump* doll = PlayerPaperdoll();
+        switch (phase) {
+        case Phase::Enter:
+            if (!entry.Drive()) return;
+            qxtest::PostKey(qxp::VK_F5, 0);
+            phase = Phase::Open;
+            return;
+        case Phase::Open:
+            if (doll == nullptr) return;
+            grab = qxtest::ScreenPointOfGump(doll, 200, 312);
+            qxtest::Press(grab);
+            waitFrom = pass;
+            phase = Phase::Drag;
+            return;
+        case Phase::Drag:
+            if (pass == waitFrom + 12) qxp::TranslateMouseMove(grab.x - 200, grab.y + 60);
+            if (pass < waitFrom + 15) return;
+            qxtest::Release(qxtest::Point{grab.x - 200, grab.y + 60});
+            left = Place{doll->x, doll->y};
+            qxtest::Click(qxtest::ScreenPointOfGump(doll, 185 + 30, 98 + 10));  // Log Out
+            phase = Phase::LogOut;
+            return;
+        case Phase::LogOut: {
+            CYesNoGump* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump());
+            if (question == nullptr) return;
+            box = ScreenRect{question->x, question->y, question->x + question->width, question->y + question->height};
+            CButtonGump* yes = question->yesButton;
+            qxtest::Click(qxtest::ScreenPointOfGump(yes, yes->width / 2, yes->height / 2));
+            waitFrom = pass;
+            phase = Phase::Answer;
+            return;
+        }
+        case Phase::Answer:
+            if (CApp::state().inWorld || LoginGumps::AcctLogin() == nullptr) {
+                if (pass > waitFrom + 100) {
+                    qxp::PostMessage(qxp::WM_CLOSE);
+                    phase = Phase::Done;
+                }
+                return;
+            }
+            answered = true;
+            waitFrom = pass;
+            phase = Phase::Login;
+            return;
+        case Phase::Login:
+            // The panel keeps the account; the password is typed again.
+            if (pass < waitFrom + 5) return;
+            loginScreen = CGumpManager::GetFocusGump() == LoginGumps::AcctLogin()->passwordField;
+            qxtest::Type("secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+            phase = Phase::Back;
+            return;
+        case Phase::Back:
+            if (choices.Drive() || !CApp::state().inWorld || doll == nullptr) return;
+            back = Place{doll->x, doll->y};
+            qxp::PostMessage(qxp::WM_CLOSE);
+            phase = Phase::Done;
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+    EXPECT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(box.Width(), 165) << "the question's paper holds both buttons";
+    EXPECT_GE(box.Height(), 99);
+    EXPECT_TRUE(answered) << "the press on Yes ended the session";
+    EXPECT_TRUE(loginScreen);
+    EXPECT_EQ(back, left);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The chat window's and the GM tools' art: the chat window's minimised icon (2642) and its
 // new-message mark (2643), the close (2708/2709) and OK (2714/2715) buttons of the chat window and
-// its dialogs, and the escalation window's Cancel (2071-2073) and Send (2074-2076) buttons.
+// its dialogs, and the escalation window's Cancel (2071-2073) and Send (2074-2076) buttons, which
+// the yes/no box (2070, its paper) uses as well.
 // Arts another window already draws keep that window's picture.
 #include <algorithm>
 
@@ -68,9 +69,21 @@ Picture Wide(int look, bool send) {
     return p;
 }
 
+// The yes/no box's paper: its question is written at (33, 30) to (148, 63), its No and Yes
+// buttons stand at (37, 75) and (100, 75). The box takes its size from it, and a press
+// anywhere on it is the box's.
+Picture BoxPaper() {
+    Picture p(200, 110);
+    Fill(p, 0, 0, p.width, p.height, Rgb(6, 5, 3));
+    Fill(p, 2, 2, p.width - 2, p.height - 2, Rgb(26, 23, 16));
+    Fill(p, 26, 24, p.width - 26, 68, Rgb(28, 26, 19));
+    return p;
+}
+
 }  // namespace
 
 void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
+    g.emplace(2070, BoxPaper());
     g.emplace(2642, Icon());
     g.emplace(2643, Mark());
     g.emplace(2708, Square('x', false));
