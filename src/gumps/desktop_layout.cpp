@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "chat/chat_system.h"
 #include "chat/gm_chat_socket.h"
@@ -21,6 +22,7 @@
 #include "gumps/button_callbacks.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/gump_neighbours.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/radar_gump.h"
@@ -137,12 +139,43 @@ void SendStatusRequest(uint8_t type) {
     SendPacket(msg);
 }
 
+// The windows the layout being read has placed, and the client size its window record asks
+// for (0: none yet).
+struct LoadPlacements {
+    bool reading = false;
+    std::vector<CGump*> windows;
+    int32_t clientWidth = 0, clientHeight = 0;
+};
+LoadPlacements g_load;
+
 void PlaceGump(CGump* g, int32_t x, int32_t y) {
     g->x = ClampCoordinate(x);
     g->y = ClampCoordinate(y);
     if (!g->minimized) {
         g->normalX = g->x;
         g->normalY = g->y;
+    }
+    if (g_load.reading) g_load.windows.push_back(g);
+}
+
+// The windows the layout placed are kept within reach of the window the layout gives back, not
+// of the one on the screen: the platform may resize the window only after the first drawing,
+// and a window left beside the game area would be pulled into the login screen's size.
+void KeepLoadedWindowsInReach() {
+    if (g_load.clientWidth <= 0 || g_load.clientHeight <= 0) return;
+    int32_t w = g_load.clientWidth, h = g_load.clientHeight;
+    const qxp::WindowSize desktop = qxp::DesktopSize();
+    if (desktop.width > 0) w = std::min(w, desktop.width);
+    if (desktop.height > 0) h = std::min(h, desktop.height);
+    ScreenRect bar{};
+    if (CMenuBarGump* menu = CMenuBarGump::Current(); menu != nullptr && CGump::IsValid(menu, __FILE__, __LINE__) && menu->visible)
+        bar = ScreenRect{menu->x, menu->y, menu->x + menu->width, menu->y + menu->height};
+    for (CGump* g : g_load.windows) {
+        bool open = false;
+        for (CGump* t = CGumpManager::GetFrontGump(); t != nullptr && !open; t = t->nextSibling) open = t == g;
+        if (!open) continue;
+        CGumpManager::KeepWithinReach(g, w, h, bar);
+        g->placementChecked = true;
     }
 }
 
@@ -273,6 +306,7 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
                 fighting = new CFightingGump(ClampCoordinate(x), ClampCoordinate(y));
             }
             CGumpManager::AddGump(fighting, nullptr, 0);
+            if (g_load.reading) g_load.windows.push_back(fighting);
             fighting->ClampSizeToScreen();
             return true;
         }
@@ -354,6 +388,8 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
             }
             SetGameAreaOffset(std::clamp(areaX, 0, width), std::clamp(areaY, 0, height));
             SetMainWindowRect(ClampCoordinate(left), ClampCoordinate(top), width, height);
+            g_load.clientWidth = width;
+            g_load.clientHeight = height;
             CGumpManager::CreateGumpDC();
             // The platform window has no maximised state: the saved client size stands for it.
             (void)maximized;
@@ -520,6 +556,8 @@ void LoadDesktop(std::span<const uint8_t> bytes) {
     if (serial != PlayerSerial() && !s.defaultDesktop) return;
     s.placementPending = true;
     s.placements.clear();
+    g_load = LoadPlacements{};
+    g_load.reading = true;
     uint8_t tag = 0;
     while (r.U8(tag)) {
         if (!ApplyRecord(tag, r)) {
@@ -527,6 +565,9 @@ void LoadDesktop(std::span<const uint8_t> bytes) {
             break;
         }
     }
+    g_load.reading = false;
+    KeepLoadedWindowsInReach();
+    g_load = LoadPlacements{};
     if (s.placements.empty()) s.placementPending = false;
 }
 
