@@ -10,6 +10,21 @@
 
 #include "audio/mpeg_bit_reservoir.h"
 
+// Whether the hot loops are built in versions the loader picks among for the processor. The
+// thread sanitizer instruments the resolvers that pick, and the loader runs them before the
+// sanitizer's runtime has started, so its builds keep to the plain versions.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
+#define QX_LOAD_TIME_VERSIONS 1
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#undef QX_LOAD_TIME_VERSIONS
+#define QX_LOAD_TIME_VERSIONS 0
+#endif
+#endif
+#else
+#define QX_LOAD_TIME_VERSIONS 0
+#endif
+
 class MpegAudioDecoder {
 public:
     // Samples per channel dropped at the start of a stream: the synthesis delay of each layer.

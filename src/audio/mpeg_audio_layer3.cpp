@@ -143,7 +143,7 @@ using F8 = float __attribute__((vector_size(32)));
 // (18 lines each) into `z` (36 of 40 each), by `table` of their block type. Built for the
 // plain instruction set and, where the platform picks among versions at load time, for
 // processors with wide vectors and fused multiply-add.
-#if defined(__x86_64__) && defined(__linux__)
+#if QX_LOAD_TIME_VERSIONS
 [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #endif
 void LongTransforms(const float* xr, int count, const float (*table)[40], float (*z)[40]) {

@@ -129,7 +129,7 @@ void Dct32(const float* in, float* out) {
 
 // Built for the plain instruction set and, where the platform picks among versions at load
 // time, for processors with the three-operand vector instructions.
-#if defined(__x86_64__) && defined(__linux__)
+#if QX_LOAD_TIME_VERSIONS
 [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #endif
 void Matrix(const float* samples, float* v) {
@@ -244,7 +244,7 @@ template <int C>
 
 // Built for the plain instruction set and, where the platform picks among versions at load
 // time, for processors with wide vectors and fused multiply-add as well.
-#if defined(__x86_64__) && defined(__linux__)
+#if QX_LOAD_TIME_VERSIONS
 [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #endif
 void Window(const float* ring0, const float* ring1, int channels, int index, int16_t* output) {

@@ -68,6 +68,15 @@ struct DataCacheState {
 DataCacheState g;
 CDHDCache::Config g_config;
 
+// Drops everything the cache holds but keeps the lookup table's storage (640 KiB), which the
+// next start fills again.
+void ResetState() {
+    std::vector<int32_t> buckets = std::move(g.buckets);
+    buckets.clear();
+    g = DataCacheState{};
+    g.buckets = std::move(buckets);
+}
+
 // ---- block cache lists -------------------------------------------------------------
 
 int32_t BucketOf(int32_t file, int32_t key) { return file * kBuckets + (key & (kBuckets - 1)); }
@@ -264,7 +273,7 @@ CDHDCache::Config CDHDCache::getConfig() { return g_config; }
 void CDHDCache::startup() {
     QXReport::print("CDHDCache::startup(): begin.\n");
     if (g.started) return;
-    g = DataCacheState{};
+    ResetState();
     g.buckets.assign(static_cast<size_t>(NUM_DATA_FILES) * kBuckets, kEnd);
     for (DataFileEntry& row : g_DataFileTable) row.found = 0;
     if (VersionPatches::GetUseVerData()) VersionPatches::clear();
@@ -343,7 +352,7 @@ void CDHDCache::shutdown() {
     CloseRows();
     if (VersionPatches::GetUseVerData()) VersionPatches::clear();
     for (DataFileEntry& row : g_DataFileTable) row.found = 0;
-    g = DataCacheState{};
+    ResetState();
     if (hadCache && !name.empty()) {
         QXReport::print("CDHDCache::shutdown: removing cache file '%s'\n", name.c_str());
         qxp::RemoveFile(name);

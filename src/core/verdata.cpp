@@ -115,7 +115,13 @@ const std::map<int32_t, VersionPatches::AnimDataPatch>& VersionPatches::animData
 const std::map<int32_t, VersionPatches::HuePatch>& VersionPatches::huePatches() { return g.hues; }
 const std::map<int32_t, VersionPatches::FontPatch>& VersionPatches::fontPatches() { return g.fonts; }
 
-void VersionPatches::clear() { g = VersionState{}; }
+void VersionPatches::clear() {
+    // The bucket table (160 KiB) keeps its storage for the next load; everything else goes.
+    std::vector<int32_t> heads = std::move(g.heads);
+    heads.clear();
+    g = VersionState{};
+    g.heads = std::move(heads);
+}
 
 void VersionPatches::loadFrom(const uint8_t* base, int64_t size) {
     g.loaded = false;

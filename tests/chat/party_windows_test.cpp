@@ -4,6 +4,7 @@
 // and collects the party's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ constexpr uint32_t kOther = 0x8888;
 
 // A 0xBF party message as the handler gets it (length in host order).
 std::vector<uint8_t> PartyMessage(std::vector<uint8_t> fields) {
-    std::vector<uint8_t> m = {0xBF, 0, 0, 0, 6};
-    m.insert(m.end(), fields.begin(), fields.end());
+    std::vector<uint8_t> m(5 + fields.size(), 0);
+    m[0] = 0xBF;
+    m[4] = 6;
+    std::copy(fields.begin(), fields.end(), m.begin() + 5);
     WriteHostWord(m.data() + 1, static_cast<uint16_t>(m.size()));
     return m;
 }

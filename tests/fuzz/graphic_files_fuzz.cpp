@@ -44,13 +44,24 @@ DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
     return DataItem{g_record.data(), static_cast<int32_t>(g_record.size()), g_extra};
 }
 
-void Serve(int32_t indexFile, int32_t item, const uint8_t* data, size_t size, int32_t extra) {
+// The art caches check a record once per id and address, and the same address may hold
+// different bytes from one input to the next. Dropping the caches for every input would cost
+// far more than the readers (each cache holds an entry for every id), so each input's record
+// gets an id of its own after the kind's first id, and the caches are dropped once a round of
+// ids has been used.
+constexpr int32_t kIdsPerRound = 256;
+int32_t g_round = kIdsPerRound;
+
+int32_t Serve(int32_t indexFile, int32_t firstItem, const uint8_t* data, size_t size, int32_t extra) {
+    if (g_round == kIdsPerRound) {
+        ForgetValidatedArt();
+        g_round = 0;
+    }
     g_record.assign(data, data + size);
     g_index = indexFile;
-    g_item = item;
+    g_item = firstItem + g_round++;
     g_extra = extra;
-    // The same address may hold different bytes from one input to the next.
-    ForgetValidatedArt();
+    return g_item;
 }
 
 uint32_t Sum(const std::vector<uint16_t>& pixels) {
@@ -62,8 +73,8 @@ uint32_t Sum(const std::vector<uint16_t>& pixels) {
 constexpr SpanOp kOps[] = {&SpanCopy, &SpanCopyTransparent, &SpanHue, &SpanPartialHue, &SpanBlendHalf};
 
 uint32_t ItemArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target) {
-    Serve(ArtFiles::kArtIndex, 0x4001, data, size, 0);
-    const RleImage* image = GetArtImage(0x4001);
+    const int32_t id = Serve(ArtFiles::kArtIndex, 0x4001, data, size, 0);
+    const RleImage* image = GetArtImage(id);
     if (!image) return 0;
     uint32_t sum = 0;
     SetBlitTarget(target.data(), kW, kH);
@@ -79,8 +90,8 @@ uint32_t ItemArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
 }
 
 uint32_t LandTile(const uint8_t* data, size_t size) {
-    Serve(ArtFiles::kArtIndex, 1, data, size, 0);
-    const uint16_t* tile = GetLandArt(1);
+    const int32_t id = Serve(ArtFiles::kArtIndex, 1, data, size, 0);
+    const uint16_t* tile = GetLandArt(id);
     if (!tile) return 0;
     BackBuffer buffer;
     buffer.Create(kW, kH);
@@ -101,7 +112,7 @@ uint32_t GumpArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
     int32_t height = data[2] | (data[3] << 8);
     if (!(data[1] & 0x80)) width &= 0x7f;
     if (!(data[3] & 0x80)) height &= 0x7f;
-    Serve(ArtFiles::kGumpIndex, 7, data + 4, size - 4, (width << 16) | height);
+    const int32_t id = Serve(ArtFiles::kGumpIndex, 7, data + 4, size - 4, (width << 16) | height);
     uint32_t sum = 0;
     GumpArtImage own;
     if (own.Assign(g_record.data(), g_record.size(), width, height)) {
@@ -116,19 +127,19 @@ uint32_t GumpArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
                 DrawGumpArtImageClipped(op, own, ScreenRect{0, 0, kW, kH}, x, x / 2, target.data(), kW, kH);
     }
     int32_t w = 0, h = 0;
-    if (GetGumpArtSize(7, &w, &h)) {
-        DrawGumpArt(&SpanCopy, 7, -2, 3, target.data(), kW, kH);
-        DrawGumpArtClipped(&SpanHue, 7, ScreenRect{2, 2, 30, 30}, 1, 1, target.data(), kW, kH);
-        sum += GetGumpArtPixel(7, w - 1, h - 1) + GetGumpArtPixel(7, -1, 5);
+    if (GetGumpArtSize(id, &w, &h)) {
+        DrawGumpArt(&SpanCopy, id, -2, 3, target.data(), kW, kH);
+        DrawGumpArtClipped(&SpanHue, id, ScreenRect{2, 2, 30, 30}, 1, 1, target.data(), kW, kH);
+        sum += GetGumpArtPixel(id, w - 1, h - 1) + GetGumpArtPixel(id, -1, 5);
     }
     return sum;
 }
 
 uint32_t Texture(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    Serve(TextureFiles::kIndex, 5, data + 1, size - 1, data[0] % 3);
+    const int32_t id = Serve(TextureFiles::kIndex, 5, data + 1, size - 1, data[0] % 3);
     int32_t flag = 0;
-    const uint16_t* pixels = GetTexture(5, &flag);
+    const uint16_t* pixels = GetTexture(id, &flag);
     if (!pixels) return 0;
     const int32_t side = flag ? 128 : 64;
     return pixels[0] + pixels[side * side - 1];
@@ -206,9 +217,12 @@ uint32_t UnicodeFont(const uint8_t* data, size_t size, std::vector<uint16_t>& ta
                                              u"<basefont color=red>x"};
     uint32_t sum = 0;
     const ScreenRect clip{0, 0, kW, kH};
+    // One style per input (the size picks it), so every style is tried without quadrupling
+    // the drawing each input does.
+    constexpr int32_t kStyles[] = {0, 1, 2, 4};
     for (const char16_t* text : kTexts) {
-        for (int32_t style : {0, 1, 2, 4}) {
-            UnicodeSetStyle(style);
+        {
+            UnicodeSetStyle(kStyles[size % 4]);
             int32_t w = 0, h = 0, third = 0;
             UnicodeCalcInfo(text, &w, &h, &third);
             UnicodeCalcInfoWrapped(text, 20, &w, &h, &third);

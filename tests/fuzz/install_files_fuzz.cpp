@@ -61,9 +61,11 @@ bool Setup() {
     g_skillsMul = ReadAll(g_root / "skills.mul");
     g_skillsIdx = ReadAll(g_root / "skills.idx");
     CDHDCache::Config config;
-    config.cacheBytesOverride = 1024 * 1024;
+    // A small cache: it is made afresh for every input, and evicts sooner.
+    config.cacheBytesOverride = 64 * 1024;
     config.blockHeadersOverride = 200;
     CDHDCache::setConfig(config);
+    FileManager::startup();
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(g_root, ec);
@@ -71,16 +73,14 @@ bool Setup() {
     return true;
 }
 
+// The file manager only learns the install's folders at start-up, so it starts once (in
+// Setup); the data cache, which reads the files, starts and stops around every input.
 void StartCache() {
-    FileManager::startup();
     CDHDCache::startup();
     CDHDCache::Init();
 }
 
-void StopCache() {
-    CDHDCache::shutdown();
-    FileManager::shutdown();
-}
+void StopCache() { CDHDCache::shutdown(); }
 
 uint32_t SkillNames() {
     SkillTable::Free();

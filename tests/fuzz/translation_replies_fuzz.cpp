@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/text_manager.h"
 #include "core/translation_server.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
@@ -55,5 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += piece;
     }
     LanguageTranslationServer::shutdown();
+    // The system lines' windows and journal lines go with the input: what an input leaves
+    // behind would make libFuzzer look for a leak after every one.
+    CGumpManager::CloseAllGumps();
+    TextManager::shutdown();
     return 0;
 }

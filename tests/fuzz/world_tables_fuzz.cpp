@@ -5,6 +5,7 @@
 // Each reader must stay inside the bytes and keep its tables' indexes in range.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,23 @@ namespace {
 volatile uint32_t g_sink;
 
 }  // namespace
+
+// Whole files as seeds (the animation table is over a megabyte) would make libFuzzer take the
+// largest one as its input length, and every input would then be read a megabyte at a time.
+// The readers take what a shorter file holds, so inputs stay within 64 KiB unless the command
+// line says otherwise; libFuzzer reads its flags after this returns.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    static char maxLen[] = "-max_len=65536";
+    args.insert(args.begin() + 1, maxLen);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -2,6 +2,7 @@
 // window (lines, the "Don't show again" box saved on close, notices).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -304,9 +305,11 @@ namespace {
 
 std::vector<uint8_t> TipsMessage(uint8_t kind, uint32_t number, const std::string& text, int32_t lengthDelta = 0) {
     const uint16_t n = uint16_t(int32_t(text.size()) + lengthDelta);
-    std::vector<uint8_t> m = {0xA6, 0, 0, kind, uint8_t(number >> 24), uint8_t(number >> 16), uint8_t(number >> 8),
-                              uint8_t(number), uint8_t(n >> 8), uint8_t(n)};
-    m.insert(m.end(), text.begin(), text.end());
+    const uint8_t head[] = {0xA6, 0, 0, kind, uint8_t(number >> 24), uint8_t(number >> 16), uint8_t(number >> 8),
+                            uint8_t(number), uint8_t(n >> 8), uint8_t(n)};
+    std::vector<uint8_t> m(sizeof head + text.size());
+    std::copy(std::begin(head), std::end(head), m.begin());
+    std::copy(text.begin(), text.end(), m.begin() + sizeof head);
     // In memory the length word of a variable message is in host order.
     const uint16_t total = uint16_t(m.size());
     std::memcpy(&m[1], &total, 2);

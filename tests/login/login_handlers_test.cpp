@@ -63,9 +63,10 @@ TEST_P(LoginRefusal, ShowsTheReasonAndClosesTheConnection) {
     EXPECT_TRUE(box.isMessageBox);
     EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << box.text;
     EXPECT_EQ(box.owner, BoxOwner::AcctLogin);
-    if (c.reason >= 5 && c.reason <= 7)
+    if (c.reason >= 5 && c.reason <= 7) {
         EXPECT_TRUE(reports.contains("QXIGR: IGR acct login fail reason " + std::to_string(c.reason) +
                                      ".  IsIGREnabled(0)"));
+    }
     // Dismissing the box: a fresh main menu, or the same account login gump for the player to
     // try again.
     LoginScreens::CloseWaitingGump();

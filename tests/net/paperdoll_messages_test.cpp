@@ -18,7 +18,7 @@ class M {
 public:
     explicit M(uint8_t id, bool variable = false) : variable_(variable) {
         b_.push_back(id);
-        if (variable) b_.insert(b_.end(), {0, 0});
+        if (variable) b_.resize(3);  // the length word, filled in by data()
     }
     M& u8(uint32_t v) {
         b_.push_back(static_cast<uint8_t>(v));

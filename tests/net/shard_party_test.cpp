@@ -2,6 +2,7 @@
 // comes back from the player, a remove ends the party, and other party actions are only noted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@ constexpr uint32_t kPlayer = 0x1000;
 constexpr uint32_t kGuard = 0x2002;
 
 std::vector<uint8_t> Client(std::vector<uint8_t> fields) {
-    std::vector<uint8_t> m = {0xBF, 0, 0, 0, 6};
-    m.insert(m.end(), fields.begin(), fields.end());
+    std::vector<uint8_t> m(5 + fields.size(), 0);
+    m[0] = 0xBF;
     m[2] = static_cast<uint8_t>(m.size());
+    m[4] = 6;
+    std::copy(fields.begin(), fields.end(), m.begin() + 5);
     return m;
 }
 

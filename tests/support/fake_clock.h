@@ -1,6 +1,7 @@
 // A clock the test moves by hand. Installing it replaces the process clock until the
 // object goes out of scope.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -26,8 +27,10 @@ public:
     void setTick(uint32_t tick) { tick_ = tick; }
 
 private:
-    uint32_t tick_;
-    uint64_t wall_;
+    // Threads of the client under test (the ping monitor, the mouse timer) read the clock
+    // while the test moves it.
+    std::atomic<uint32_t> tick_;
+    std::atomic<uint64_t> wall_;
 };
 
 }  // namespace qxtest

@@ -84,9 +84,9 @@ TEST_F(SkillNames, AMissingRecordLeavesAnEmptyUnusableSkill) {
     mkdata::IdxMulWriter w(52);
     for (uint32_t i = 0; i < 52; ++i) w.set(i, {1, uint8_t('A' + i % 26)});
     w.clear(7);
-    std::string longName(120, 'x');
-    std::vector<uint8_t> longRecord = {1};
-    longRecord.insert(longRecord.end(), longName.begin(), longName.end());
+    // A used flag and a name of 120 letters.
+    std::vector<uint8_t> longRecord(1 + 120, uint8_t('x'));
+    longRecord[0] = 1;
     w.set(9, longRecord);
     ASSERT_TRUE(w.write(core.install.str() + "/skills.idx", core.install.str() + "/skills.mul"));
     ASSERT_TRUE(mkdata::WritePlaceholders(core.install.str()));

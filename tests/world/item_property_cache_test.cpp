@@ -159,7 +159,9 @@ TEST_F(ItemPropertyCacheTest, ServerArgumentsStayPlainTextInTheHtml) {
             std::set<Look> looks;
             const std::u16string shown = parse(c.argument, tooltip, looks);
             for (const Look& l : looks) EXPECT_EQ(plain.count(l), 1u) << l.colour << " " << l.style << " " << l.link;
-            if (!tooltip) EXPECT_NE(shown.find(u"Durability"), std::u16string::npos);
+            if (!tooltip) {
+                EXPECT_NE(shown.find(u"Durability"), std::u16string::npos);
+            }
         }
     }
     EXPECT_EQ(Cache::EscapeArgumentForHtml(u"a<b\\c>d"), u"a\\<b\\\\c>d");
