@@ -402,7 +402,8 @@ void MouseManager::UpdateHelpHovering() {
     int32_t px, py;
     GetPosition(px, py);
     State& s = S();
-    CObj* candidate = gumpsvc::HelpCandidateAt(px, py);
+    // Outside the world there is no object to point at: the world is not searched.
+    CObj* candidate = CApp::state().inWorld ? gumpsvc::HelpCandidateAt(px, py) : nullptr;
     if (candidate == nullptr) s.hoverObject = nullptr;
     switch (s.hoverState) {
         case 0:
