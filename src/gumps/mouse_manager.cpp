@@ -402,8 +402,7 @@ void MouseManager::UpdateHelpHovering() {
     int32_t px, py;
     GetPosition(px, py);
     State& s = S();
-    // Outside the world there is no object to point at: the world is not searched.
-    CObj* candidate = CApp::state().inWorld ? gumpsvc::HelpCandidateAt(px, py) : nullptr;
+    CObj* candidate = gumpsvc::HelpCandidateAt(px, py);
     if (candidate == nullptr) s.hoverObject = nullptr;
     switch (s.hoverState) {
         case 0:
