@@ -39,6 +39,7 @@ struct Player {
     std::thread thread;
     std::mutex wakeMutex;
     std::condition_variable wake;
+    bool trackAdded = false;  // under wakeMutex: wakes a thread that sleeps without tracks
     qxp::CriticalSection section;
     DigitalMusicTrack* current = nullptr;
     std::atomic<int> volume{0};
@@ -180,8 +181,19 @@ void ThreadMain() {
     Player& p = P();
     while (p.running.load()) {
         PumpAll();
+        bool idle = false;
+        {
+            qxp::CriticalSectionLock tracks(p.section);
+            idle = p.tracks.empty();
+        }
         std::unique_lock<std::mutex> lock(p.wakeMutex);
-        p.wake.wait_for(lock, std::chrono::milliseconds(kPumpMillis), [&p] { return !p.running.load(); });
+        // With nothing to refill the thread sleeps until a track starts, instead of waking
+        // every few milliseconds for nothing.
+        if (idle)
+            p.wake.wait(lock, [&p] { return !p.running.load() || p.trackAdded; });
+        else
+            p.wake.wait_for(lock, std::chrono::milliseconds(kPumpMillis), [&p] { return !p.running.load(); });
+        p.trackAdded = false;
     }
 }
 
@@ -247,6 +259,11 @@ DigitalMusicTrack* StartTrack(const std::string& entry, bool isSongZero) {
     }
     p.current = t;
     p.tracks.insert(t);
+    {
+        std::lock_guard<std::mutex> wakeLock(p.wakeMutex);
+        p.trackAdded = true;
+    }
+    p.wake.notify_all();
     return t;
 }
 

@@ -68,6 +68,19 @@ std::atomic<uint32_t> gMouseTimerId{0};
 std::atomic<uint32_t> gNextMouseTimerId{1};
 std::atomic<bool> gMouseTimerProcRunning{false};
 std::atomic<uint64_t> gMouseTimerWork{0};
+// The pointer position the timer last handled, packed as the platform reports it.
+constexpr uint64_t kNoPointerSeen = ~0ull;
+std::atomic<uint64_t> gMouseTimerSeen{kNoPointerSeen};
+
+uint64_t PackPointer(int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
+// Nothing for the timer to draw: the pointer stands where it last drew it and the cursor's
+// shape is unchanged. Every window message rouses it again (a pointer move comes as one).
+bool MouseTimerMayRest() {
+    int x = 0, y = 0;
+    qxp::CursorClientPosition(x, y);
+    return gMouseTimerSeen.load() == PackPointer(x, y) && !MouseManager::IsCursorChanged();
+}
 
 bool HoldTabForCombatOption() { return Options().holdTabForCombat != 0; }
 bool MouseThreadOption() { return Options().mouseThread != 0; }
@@ -496,6 +509,8 @@ bool StartMouseTimer() {
     if (gMouseTimer.running()) return false;
     const uint32_t id = gNextMouseTimerId++;
     gMouseTimerId = id;
+    gMouseTimerSeen = kNoPointerSeen;
+    gMouseTimer.setResting(&MouseTimerMayRest);
     if (!gMouseTimer.start(kMouseTimerPeriodMs, [id] { MouseTimerProc(id, kMouseTimerUserValue); })) {
         gMouseTimerId = 0;
         return false;
@@ -529,6 +544,7 @@ void MouseTimerProc(uint32_t timerId, uint32_t userValue) {
         MouseManager::UpdateCursorShape();
         // Takes the position and, when it or the cursor changed, draws the cursor at once.
         MouseManager::TimerTick(x, y);
+        gMouseTimerSeen = PackPointer(x, y);
         gMouseTimerProcRunning = false;
     }
     SoundManager::ReleaseBusy();
@@ -538,6 +554,8 @@ void MouseTimerProc(uint32_t timerId, uint32_t userValue) {
 
 void MainWindowProc(const qxp::Message& msg) {
     UpdateSystemCursor();
+    // A message may have moved the pointer or changed the cursor: the timer looks again.
+    gMouseTimer.rouse();
     // The logo and intro videos take the keys pressed over them whole, before any routing.
     if (VideoKeys::Consume(msg.message, msg.wParam, msg.lParam)) return;
     switch (msg.message) {

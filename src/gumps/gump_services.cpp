@@ -74,6 +74,8 @@ CObj* HelpCandidateAt(int32_t x, int32_t y) {
         CObj* object = g_services.objectUnderPointer(x, y);
         return object != nullptr && object->IsDynamic() ? object : nullptr;
     }
+    // Outside the world there is no object to point at: the world is not searched.
+    if (!CApp::state().inWorld) return nullptr;
     CDrawItem* item = PickObjectAtScreenPoint(x - GameAreaX(), y - GameAreaY(), PickLand::Ignore);
     if (item == nullptr || !item->IsObject()) return nullptr;
     if (!ValidateDrawItem(item, "MouseManager::UpdateHelpHovering")) return nullptr;

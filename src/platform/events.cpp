@@ -106,7 +106,7 @@ uint16_t ControlCharacter(int vk, bool ctrl, bool alt) {
 bool PeekMessage(Message& out) {
     if (WindowBackend* backend = CurrentWindowBackend()) {
         backend->pumpEvents();
-        if (ScreenWritePending()) RefreshScreen();
+        if (ScreenWritePending()) ShowScreenWrites();
     }
     return TakeQueued(out);
 }

@@ -28,6 +28,13 @@ public:
 
     bool running() const;
 
+    // While `resting` answers true (asked after each call, on the timer thread, without the
+    // timer's lock) the timer makes no calls and its thread sleeps until rouse(); it then calls
+    // at once and goes on with its period. Set before start; null (the default) never rests.
+    void setResting(std::function<bool()> resting);
+    // Ends a rest (any thread); does nothing to a timer that is not resting.
+    void rouse();
+
 private:
     void run(uint32_t periodMs);
 
@@ -35,8 +42,10 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
     std::function<void()> callback_;
+    std::function<bool()> resting_;
     bool stopRequested_ = false;
     bool running_ = false;
+    bool roused_ = false;
 };
 
 }  // namespace qxp

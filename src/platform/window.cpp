@@ -30,24 +30,99 @@ std::string gTitle;
 struct Screen {
     std::mutex mutex;
     std::vector<uint16_t> pixels;
-    std::vector<uint16_t> incoming;  // the frame being presented, before it replaces `pixels`
     int width = 0;
     int height = 0;
     PixelFormat16 format = PixelFormat16::Rgb555;
     std::atomic<bool> writePending{false};
+    // The rectangles written from another thread since the last showing.
+    std::vector<WindowRect> written;
+    // What the last showing sent to the window (tests and the measuring tools read it).
+    std::vector<WindowRect> lastShown;
+    uint64_t showings = 0;
 };
 Screen gScreen;
+
+// A frame that changes in more places than this is sent as the bounding rectangle of its
+// changes: past a few dozen pieces the per-piece cost outweighs the pixels saved.
+constexpr size_t kMaxShownRects = 32;
 
 void ResetScreen() {
     std::lock_guard<std::mutex> lock(gScreen.mutex);
     gScreen.pixels.clear();
     gScreen.pixels.shrink_to_fit();
-    gScreen.incoming.clear();
-    gScreen.incoming.shrink_to_fit();
     gScreen.width = 0;
     gScreen.height = 0;
     gScreen.writePending = false;
+    gScreen.written.clear();
+    gScreen.lastShown.clear();
 }
+
+// Sends the rectangles of the screen copy to the window; an empty list sends all of it.
+// Caller holds the screen mutex.
+void ShowScreenRects(std::vector<WindowRect> rects) {
+    if (rects.size() > kMaxShownRects) {
+        WindowRect all = rects.front();
+        for (const WindowRect& r : rects) {
+            all.left = std::min(all.left, r.left);
+            all.top = std::min(all.top, r.top);
+            all.right = std::max(all.right, r.right);
+            all.bottom = std::max(all.bottom, r.bottom);
+        }
+        rects.assign(1, all);
+    }
+    if (rects.empty()) rects.push_back(WindowRect{0, 0, gScreen.width, gScreen.height});
+    gScreen.lastShown = rects;
+    ++gScreen.showings;
+    gBackend->showScreen(gScreen.pixels.data(), gScreen.width, gScreen.height, gScreen.format, rects.data(),
+                         static_cast<int>(rects.size()));
+}
+
+// Builds the rectangles of the picture that differ from the screen copy, row by row: rows that
+// change one after another make one rectangle (the span of their changed columns). The copy
+// takes the new rows as it goes. A row of the frame may come in two pieces (the ring wraps).
+class ChangeCollector {
+public:
+    explicit ChangeCollector(std::vector<WindowRect>& out) : out_(out) {}
+
+    // Compares and copies row y (pieces a and b, lengths na + nb = width) into `dst`.
+    void Row(int y, const uint16_t* a, int na, const uint16_t* b, int nb, uint16_t* dst) {
+        int first = -1, last = -1;
+        Span(a, na, dst, 0, first, last);
+        if (nb > 0) Span(b, nb, dst + na, na, first, last);
+        if (first < 0) {
+            Close();
+            return;
+        }
+        if (open_) {
+            cur_.left = std::min(cur_.left, first);
+            cur_.right = std::max(cur_.right, last + 1);
+            cur_.bottom = y + 1;
+        } else {
+            cur_ = WindowRect{first, y, last + 1, y + 1};
+            open_ = true;
+        }
+    }
+    void Close() {
+        if (open_) out_.push_back(cur_);
+        open_ = false;
+    }
+
+private:
+    static void Span(const uint16_t* src, int n, uint16_t* dst, int base, int& first, int& last) {
+        if (n <= 0 || std::memcmp(src, dst, static_cast<size_t>(n) * sizeof(uint16_t)) == 0) return;
+        int lo = 0;
+        while (src[lo] == dst[lo]) ++lo;
+        int hi = n - 1;
+        while (src[hi] == dst[hi]) --hi;
+        std::memcpy(dst + lo, src + lo, static_cast<size_t>(hi - lo + 1) * sizeof(uint16_t));
+        if (first < 0) first = base + lo;
+        last = base + hi;
+    }
+
+    std::vector<WindowRect>& out_;
+    WindowRect cur_;
+    bool open_ = false;
+};
 
 bool FrameIsWellFormed(const FrameView& f) {
     return f.pixels != nullptr && f.width > 0 && f.height > 0 && f.width <= kMaxFrameSide &&
@@ -230,19 +305,42 @@ bool PresentFrame(const FrameView& frame) {
     if (!WindowExists() || !FrameIsWellFormed(frame)) return false;
     std::lock_guard<std::mutex> lock(gScreen.mutex);
     const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    gScreen.incoming.resize(count);
-    UnrollFrame(frame, gScreen.incoming.data(), frame.width);
-    // A frame equal to what the window already shows is not converted, uploaded or presented
-    // again: an idle screen costs one comparison per frame.
-    const bool same = !gScreen.writePending && gScreen.width == frame.width && gScreen.height == frame.height &&
-                      gScreen.format == frame.format && gScreen.pixels == gScreen.incoming;
-    if (same) return true;
-    gScreen.pixels.swap(gScreen.incoming);
-    gScreen.width = frame.width;
-    gScreen.height = frame.height;
-    gScreen.format = frame.format;
+    const bool sameShape = gScreen.width == frame.width && gScreen.height == frame.height &&
+                           gScreen.format == frame.format && gScreen.pixels.size() == count;
+    if (!sameShape) {
+        // A new size or format: the whole picture goes to the window.
+        gScreen.pixels.assign(count, 0);
+        UnrollFrame(frame, gScreen.pixels.data(), frame.width);
+        gScreen.width = frame.width;
+        gScreen.height = frame.height;
+        gScreen.format = frame.format;
+        gScreen.written.clear();
+        gScreen.writePending = false;
+        ShowScreenRects({});
+        return true;
+    }
+    // Only what differs from what the window shows is copied and sent: an idle screen costs
+    // one comparison per frame, a moving figure the rectangle around it.
+    std::vector<WindowRect> rects;
+    ChangeCollector changes(rects);
+    const int64_t w = frame.width, h = frame.height, total = w * h;
+    int64_t s = frame.ringStart % total;
+    if (s < 0) s += total;
+    for (int64_t y = 0; y < h; ++y) {
+        const int64_t e = (s + y * w) % total;
+        const int64_t r = e / w, c = e % w;
+        const uint16_t* row = frame.pixels + r * frame.pitch;
+        const uint16_t* next = frame.pixels + ((r + 1) % h) * frame.pitch;
+        changes.Row(static_cast<int>(y), row + c, static_cast<int>(w - c), next, static_cast<int>(c),
+                    gScreen.pixels.data() + y * w);
+    }
+    changes.Close();
+    // Pixels a write from another thread put on the copy (the cursor) are shown as well.
+    rects.insert(rects.end(), gScreen.written.begin(), gScreen.written.end());
+    gScreen.written.clear();
     gScreen.writePending = false;
-    gBackend->showScreen(gScreen.pixels.data(), gScreen.width, gScreen.height, gScreen.format);
+    if (rects.empty()) return true;
+    ShowScreenRects(std::move(rects));
     return true;
 }
 
@@ -250,8 +348,32 @@ void RefreshScreen() {
     if (!WindowExists()) return;
     std::lock_guard<std::mutex> lock(gScreen.mutex);
     gScreen.writePending = false;
+    gScreen.written.clear();
     if (gScreen.pixels.empty()) return;
-    gBackend->showScreen(gScreen.pixels.data(), gScreen.width, gScreen.height, gScreen.format);
+    ShowScreenRects({});
+}
+
+void ShowScreenWrites() {
+    if (!WindowExists()) return;
+    std::lock_guard<std::mutex> lock(gScreen.mutex);
+    gScreen.writePending = false;
+    if (gScreen.pixels.empty() || gScreen.written.empty()) {
+        gScreen.written.clear();
+        return;
+    }
+    std::vector<WindowRect> rects;
+    rects.swap(gScreen.written);
+    ShowScreenRects(std::move(rects));
+}
+
+std::vector<WindowRect> LastShownRects() {
+    std::lock_guard<std::mutex> lock(gScreen.mutex);
+    return gScreen.lastShown;
+}
+
+uint64_t ScreenShowings() {
+    std::lock_guard<std::mutex> lock(gScreen.mutex);
+    return gScreen.showings;
 }
 
 bool ScreenWritePending() { return gScreen.writePending.load(); }
@@ -288,6 +410,22 @@ void WriteScreenRect(int x, int y, int width, int height, const uint16_t* pixels
             uint16_t* dst = gScreen.pixels.data() + static_cast<size_t>(y + row) * gScreen.width + x;
             const uint16_t* in = pixels + static_cast<size_t>(dy + row) * pitch + dx;
             std::memcpy(dst, in, static_cast<size_t>(width) * sizeof(uint16_t));
+        }
+        // Many writes between two showings (a pointer moving fast) are kept as their span.
+        const WindowRect r{x, y, x + width, y + height};
+        if (gScreen.written.size() >= kMaxShownRects) {
+            WindowRect& all = gScreen.written.front();
+            for (const WindowRect& q : gScreen.written) {
+                all.left = std::min(all.left, q.left);
+                all.top = std::min(all.top, q.top);
+                all.right = std::max(all.right, q.right);
+                all.bottom = std::max(all.bottom, q.bottom);
+            }
+            all = WindowRect{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                             std::max(all.bottom, r.bottom)};
+            gScreen.written.resize(1);
+        } else {
+            gScreen.written.push_back(r);
         }
         gScreen.writePending = true;
     }

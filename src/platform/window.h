@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/events.h"
 
@@ -130,5 +131,11 @@ WindowSize ScreenSize();
 PixelFormat16 ScreenFormat();
 void ReadScreenRect(int x, int y, int width, int height, uint16_t* pixels, int pitch);
 void WriteScreenRect(int x, int y, int width, int height, const uint16_t* pixels, int pitch);
+
+// The rectangles the last showing sent to the window (the parts of the screen that changed),
+// and how many showings there were since the video started. A frame equal to the screen
+// shows nothing.
+std::vector<WindowRect> LastShownRects();
+uint64_t ScreenShowings();
 
 }  // namespace qxp

@@ -36,9 +36,10 @@ public:
     virtual void setSystemCursorVisible(Visibility visibility) = 0;
     virtual void captureMouse(bool capture) = 0;
 
-    // Shows the screen copy (linear rows of `width` pixels); main thread.
-    virtual void showScreen(const uint16_t* pixels, int width, int height,
-                            PixelFormat16 format) = 0;
+    // Shows the screen copy (linear rows of `width` pixels); only the `count` rectangles
+    // given changed since the last showing (at least one, inside the copy); main thread.
+    virtual void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format,
+                            const WindowRect* rects, int count) = 0;
 
     // Translates waiting window-system events into queued messages without blocking.
     virtual void pumpEvents() = 0;
@@ -70,10 +71,12 @@ WindowBackend* CurrentWindowBackend();
 // Calls wake() on the running backend, if any; any thread.
 void WakeWindowBackend();
 
-// Called by a backend when the window system shows the window again (exposed) or the screen
-// copy was written from another thread: re-shows the screen copy.
+// Called by a backend when the window system shows the window again (exposed): re-shows the
+// whole screen copy.
 void RefreshScreen();
-// True when a write from another thread is waiting to be shown; cleared by RefreshScreen.
+// Shows the rectangles of the screen copy written from another thread since the last showing.
+void ShowScreenWrites();
+// True when a write from another thread is waiting to be shown; cleared by both above.
 bool ScreenWritePending();
 
 }  // namespace qxp

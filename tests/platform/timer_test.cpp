@@ -89,6 +89,33 @@ TEST(PeriodicTimer, RefusesAZeroPeriodOrNoCallback) {
     EXPECT_FALSE(timer.running());
 }
 
+TEST(PeriodicTimer, RestsUntilRousedThenCallsOnce) {
+    qxp::PeriodicTimer timer;
+    CallCounter counter;
+    // Counts how often the timer asked whether it may rest; it always may.
+    CallCounter asked;
+    std::atomic<bool> mayRest{true};
+    timer.setResting([&] {
+        asked.call();
+        return mayRest.load();
+    });
+    ASSERT_TRUE(timer.start(1, [&] { counter.call(); }));
+    ASSERT_TRUE(asked.waitFor(1));
+    for (int rouse = 1; rouse <= 3; ++rouse) {
+        timer.rouse();
+        ASSERT_TRUE(counter.waitFor(rouse));
+        // After its call the timer asks again and, told to rest, sleeps: one call per rouse.
+        ASSERT_TRUE(asked.waitFor(rouse + 1));
+        EXPECT_EQ(counter.calls(), rouse);
+    }
+    // Told it may not rest, it runs on its period again.
+    mayRest = false;
+    timer.rouse();
+    ASSERT_TRUE(counter.waitFor(6));
+    timer.stop();
+    EXPECT_FALSE(timer.running());
+}
+
 TEST(PeriodicTimer, DestructorStopsARunningTimer) {
     CallCounter counter;
     {

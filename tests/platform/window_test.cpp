@@ -1,6 +1,7 @@
 // The window services on both backends: SDL (with its dummy video driver under test) and null.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,88 @@ TEST_P(WindowTest, PresentRefusesWithoutWindowOrWithABadFrame) {
     qxp::FrameView empty = frame;
     empty.height = 0;
     EXPECT_FALSE(qxp::PresentFrame(empty));
+}
+
+bool SameRect(const qxp::WindowRect& a, const qxp::WindowRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Describe(const std::vector<qxp::WindowRect>& rects) {
+    std::string s;
+    for (const qxp::WindowRect& r : rects)
+        s += "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+             std::to_string(r.bottom) + "} ";
+    return s;
+}
+
+TEST_P(WindowTest, PresentSendsOnlyWhatChanged) {
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", 64, 48));
+    // The picture lives in a ring that starts 5 rows and 7 pixels into the buffer, so changed
+    // pixels are found at their picture places, not their buffer places.
+    constexpr int W = 64, H = 48;
+    constexpr int64_t kRing = 5 * W + 7;
+    std::vector<uint16_t> buffer(W * H, 0x1234);
+    auto pixel = [&](int x, int y) -> uint16_t& { return buffer[static_cast<size_t>((kRing + y * W + x) % (W * H))]; };
+    const qxp::FrameView frame{buffer.data(), W, H, W, kRing, qxp::PixelFormat16::Rgb555};
+
+    ASSERT_TRUE(qxp::PresentFrame(frame));
+    const uint64_t first = qxp::ScreenShowings();
+    ASSERT_EQ(qxp::LastShownRects().size(), 1u);
+    EXPECT_TRUE(SameRect(qxp::LastShownRects()[0], {0, 0, W, H})) << "the first frame goes whole";
+
+    ASSERT_TRUE(qxp::PresentFrame(frame));
+    EXPECT_EQ(qxp::ScreenShowings(), first) << "an unchanged frame sends nothing";
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changed;
+        std::vector<qxp::WindowRect> shown;
+    };
+    const Case cases[] = {
+        {"one pixel", {{10, 20}}, {{10, 20, 11, 21}}},
+        {"a figure over rows one after another", {{30, 2}, {28, 3}, {33, 4}}, {{28, 2, 34, 5}}},
+        {"two places apart", {{1, 1}, {60, 40}}, {{1, 1, 2, 2}, {60, 40, 61, 41}}},
+        // Picture row 42 starts in the buffer's last row and runs on at its start.
+        {"a row across the ring's wrap", {{W - 8, 42}, {W - 6, 42}}, {{W - 8, 42, W - 5, 43}}},
+    };
+    uint16_t value = 0x2000;
+    for (const Case& c : cases) {
+        for (const auto& [x, y] : c.changed) pixel(x, y) = ++value;
+        const uint64_t before = qxp::ScreenShowings();
+        ASSERT_TRUE(qxp::PresentFrame(frame));
+        EXPECT_EQ(qxp::ScreenShowings(), before + 1) << c.what;
+        const std::vector<qxp::WindowRect> shown = qxp::LastShownRects();
+        ASSERT_EQ(shown.size(), c.shown.size()) << c.what << ": " << Describe(shown);
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(SameRect(shown[i], c.shown[i])) << c.what << ": " << Describe(shown);
+        // The screen holds the new picture everywhere.
+        for (const auto& [x, y] : c.changed) {
+            uint16_t read = 0;
+            qxp::ReadScreenRect(x, y, 1, 1, &read, 1);
+            EXPECT_EQ(read, pixel(x, y)) << c.what;
+        }
+    }
+}
+
+TEST_P(WindowTest, ScreenWritesAreShownAsTheirRectangles) {
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", 32, 32));
+    std::vector<uint16_t> black(32 * 32, 0);
+    ASSERT_TRUE(qxp::PresentFrame({black.data(), 32, 32, 32, 0, qxp::PixelFormat16::Rgb555}));
+    Drain();
+    const uint64_t before = qxp::ScreenShowings();
+    std::vector<uint16_t> patch(4 * 3, 0x7fff);
+    std::thread writer([&] { qxp::WriteScreenRect(20, 10, 4, 3, patch.data(), 4); });
+    writer.join();
+    Drain();
+    EXPECT_EQ(qxp::ScreenShowings(), before + 1);
+    const std::vector<qxp::WindowRect> shown = qxp::LastShownRects();
+    ASSERT_EQ(shown.size(), 1u) << Describe(shown);
+    EXPECT_TRUE(SameRect(shown[0], {20, 10, 24, 13})) << Describe(shown);
+    // The next frame takes the cursor's pixels off again (the frame does not hold them).
+    ASSERT_TRUE(qxp::PresentFrame({black.data(), 32, 32, 32, 0, qxp::PixelFormat16::Rgb555}));
+    std::vector<uint16_t> read(4 * 3, 1);
+    qxp::ReadScreenRect(20, 10, 4, 3, read.data(), 4);
+    EXPECT_EQ(read, std::vector<uint16_t>(4 * 3, 0));
 }
 
 TEST_P(WindowTest, ScreenWritesFromAnotherThreadAreClippedAndReadBack) {

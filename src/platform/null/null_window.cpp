@@ -69,7 +69,7 @@ public:
     int desktopBitsPerPixel() const override { return 32; }
     void setSystemCursorVisible(Visibility) override {}
     void captureMouse(bool) override {}
-    void showScreen(const uint16_t*, int, int, PixelFormat16) override {}
+    void showScreen(const uint16_t*, int, int, PixelFormat16, const WindowRect*, int) override {}
 
     void pumpEvents() override {}
     bool hasEventWait() const override { return false; }

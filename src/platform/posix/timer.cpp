@@ -53,12 +53,38 @@ bool PeriodicTimer::running() const {
     return running_ && !stopRequested_;
 }
 
+void PeriodicTimer::setResting(std::function<bool()> resting) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_) resting_ = std::move(resting);
+}
+
+void PeriodicTimer::rouse() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        roused_ = true;
+    }
+    wake_.notify_all();
+}
+
 void PeriodicTimer::run(uint32_t periodMs) {
     using Steady = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(periodMs);
     Steady::time_point due = Steady::now() + period;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (resting_ && !roused_) {
+            // resting_ changes only while no thread runs, so it is asked without the lock; a
+            // rouse that comes meanwhile is seen by the wait below.
+            lock.unlock();
+            const bool rest = resting_();
+            lock.lock();
+            if (rest) {
+                wake_.wait(lock, [this] { return stopRequested_ || roused_; });
+                if (stopRequested_) break;
+                due = Steady::now();
+            }
+        }
+        roused_ = false;
         if (wake_.wait_until(lock, due, [this] { return stopRequested_; })) break;
         // callback_ changes only while no thread runs, so it is called without the lock.
         lock.unlock();

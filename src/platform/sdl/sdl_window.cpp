@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/display_loss.h"
@@ -130,6 +131,7 @@ public:
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
+        shownSurface_ = nullptr;
         textureWidth_ = textureHeight_ = 0;
     }
 
@@ -226,8 +228,59 @@ public:
         GuardDisplayCall([&] { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); });
     }
 
-    void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) override {
-        GuardDisplayCall([&] { drawScreen(pixels, width, height, format); });
+    void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format,
+                    const WindowRect* rects, int count) override {
+        GuardDisplayCall([&] {
+            if (mode_ == ScreenMode::Windowed && drawToWindowSurface(pixels, width, height, format, rects, count))
+                return;
+            drawScreen(pixels, width, height, format);
+        });
+    }
+
+    // Windowed, the frame is shown unscaled: only the changed rectangles are converted into the
+    // window's own surface and sent to the window system. A new surface (the first showing, a
+    // resize) is filled whole. False when the window has no surface (then the renderer shows it).
+    bool drawToWindowSurface(const uint16_t* pixels, int width, int height, PixelFormat16 format,
+                             const WindowRect* rects, int count) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return false;
+        const Uint32 sdlFormat = format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        const bool whole = surface != shownSurface_ || surface->w != shownSurfaceWidth_ ||
+                           surface->h != shownSurfaceHeight_ || width != shownWidth_ || height != shownHeight_ ||
+                           sdlFormat != shownFormat_;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        std::vector<SDL_Rect> sent;
+        const WindowRect all{0, 0, width, height};
+        if (whole) {
+            // Outside the frame the window is black.
+            SDL_memset(surface->pixels, 0, static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
+            rects = &all;
+            count = 1;
+        }
+        const int bpp = surface->format->BytesPerPixel;
+        for (int i = 0; i < count; ++i) {
+            const int left = std::max(0, rects[i].left), top = std::max(0, rects[i].top);
+            const int right = std::min({rects[i].right, width, surface->w});
+            const int bottom = std::min({rects[i].bottom, height, surface->h});
+            if (right <= left || bottom <= top) continue;
+            const uint16_t* src = pixels + static_cast<size_t>(top) * width + left;
+            uint8_t* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
+                           static_cast<size_t>(left) * bpp;
+            SDL_ConvertPixels(right - left, bottom - top, sdlFormat, src, width * static_cast<int>(sizeof(uint16_t)),
+                              surface->format->format, dst, surface->pitch);
+            sent.push_back(SDL_Rect{left, top, right - left, bottom - top});
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (whole) sent.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+        if (!sent.empty() && SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size())) != 0)
+            return false;
+        shownSurface_ = surface;
+        shownSurfaceWidth_ = surface->w;
+        shownSurfaceHeight_ = surface->h;
+        shownWidth_ = width;
+        shownHeight_ = height;
+        shownFormat_ = sdlFormat;
+        return true;
     }
 
     void drawScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) {
@@ -267,6 +320,8 @@ public:
             SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
         }
         SDL_RenderPresent(renderer_);
+        // The renderer drew over the whole window: the next windowed showing starts afresh.
+        shownSurface_ = nullptr;
     }
 
     void pumpEvents() override {
@@ -402,6 +457,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // The window surface as the last windowed showing left it.
+    SDL_Surface* shownSurface_ = nullptr;
+    int shownSurfaceWidth_ = 0, shownSurfaceHeight_ = 0, shownWidth_ = 0, shownHeight_ = 0;
+    Uint32 shownFormat_ = 0;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     Uint32 textureFormat_ = 0;
