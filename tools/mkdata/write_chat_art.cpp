@@ -1,6 +1,7 @@
 // The chat window's and the GM tools' art: the chat window's minimised icon (2642) and its
 // new-message mark (2643), the close (2708/2709) and OK (2714/2715) buttons of the chat window and
-// its dialogs, and the escalation window's Cancel (2071-2073) and Send (2074-2076) buttons.
+// its dialogs, the escalation window's Cancel (2071-2073) and Send (2074-2076) buttons, which the
+// small confirmation boxes use as No and Yes, and those boxes' own plate (2070).
 // Arts another window already draws keep that window's picture.
 #include <algorithm>
 
@@ -68,9 +69,20 @@ Picture Wide(int look, bool send) {
     return p;
 }
 
+// The confirmation boxes' plate: a framed panel room enough for three lines of question and
+// the No and Yes buttons side by side under them.
+Picture BoxPlate() {
+    Picture p(180, 110);
+    Fill(p, 0, 0, p.width, p.height, Rgb(6, 5, 3));
+    Fill(p, 3, 3, p.width - 3, p.height - 3, Rgb(22, 19, 13));
+    Fill(p, 6, 6, p.width - 6, p.height - 6, Rgb(25, 22, 16));
+    return p;
+}
+
 }  // namespace
 
 void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
+    g.emplace(2070, BoxPlate());
     g.emplace(2642, Icon());
     g.emplace(2643, Mark());
     g.emplace(2708, Square('x', false));
