@@ -77,7 +77,7 @@ double PlainCopySeconds(const BackBuffer& bb, int rounds) {
 // Sloped and flat ground around (100, 100).
 void BuildGround(WorldFixture& world) {
     world.UseInstallArt();
-    pendingsvc::Get().cornerHeights = &Corners;
+    SetGroundHeightSource(&Corners);
     using namespace mkdata::gfx;
     const uint16_t ground[] = {kLandGrass, kLandGrass, kLandDirt, kLandStone, kLandSand, kLandCobbles};
     for (int16_t y = 100 - 18; y <= 100 + 18; ++y)

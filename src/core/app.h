@@ -80,9 +80,6 @@ public:
         char cdRomDataPath[kPathField] = {};
         int32_t hdUsage = 1;
         int32_t cacheSize = 0;
-        // The language the configuration asks for (`UserLanguageCodeString`).
-        // CApp::startup hands it to LanguageManager::setConfiguredLanguage.
-        std::string configuredLanguage;
 
         // ---- login road and connections (app_connections.cpp) ----
         bool loginConnection = false;  // a login connection record was created

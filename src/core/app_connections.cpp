@@ -5,21 +5,29 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
+#include "core/main_loop.h"
+#include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "core/settings_files.h"
+#include "gumps/gump_manager.h"
+#include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "login/login_state.h"
+#include "login/shard_menu_gump.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/speech_senders.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/events.h"
+#include "platform/host_lookup.h"
 #include "platform/sockets.h"
 #include "platform/window.h"
 #include "world/map_manager.h"
@@ -66,10 +74,12 @@ uint32_t DottedAddress(const std::string& text) {
 // The address of an entry: numeric entries as stored, host entries looked up now.
 uint32_t EntryAddress(const LoginServerEntry& e) {
     if (e.numeric) return DottedAddress(e.host);
-    // FIXME: the platform lookup yields the first address of a host only; the round robin over
-    // every address of the host waits for a lookup that returns the whole list.
-    ++CApp::state().hostLookupCounter;
-    return qxp::HostLookup(e.host.c_str());
+    // One counter shared by every lookup walks round the host's addresses.
+    const std::vector<uint32_t> addresses = qxp::HostLookupAll(e.host.c_str());
+    if (addresses.empty()) return 0;
+    uint32_t& next = CApp::state().hostLookupCounter;
+    if (next >= addresses.size()) next = 0;
+    return addresses[next++];
 }
 
 void SendAccountLoginOn(CGameSock* sock, const char* account, const char* password, uint8_t key) {
@@ -324,12 +334,45 @@ void CApp::DisconnectShard() {
     if (ShardConnection* record = FindRecordBySocketId(id)) record->closeRequest = 1;
 }
 
-int32_t CApp::ShowShardMenu(int32_t /*greyActive*/) {
+int32_t CApp::ShowShardMenu(int32_t greyActive) {
     SaveShardPlayerState();
-    // FIXME: the popup menu of the open shards once the window layer offers popup menus; until
-    // then the menu counts as dismissed.
-    QXReport::message("CApp::ShowShardMenu: no shard menu yet; nothing chosen.\n");
-    return 0;
+    NetworkGlobals& net = Net();
+    // Until the main connection has logged in, no shard can be chosen.
+    const bool connecting = net.mainConnection == nullptr || net.mainConnection->loginConfirmed == 0;
+    const ShardConnection* active = ActiveRecord();
+    std::vector<ShardMenuEntry> entries;
+    for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r)) {
+        if (!r->connection) continue;
+        ShardMenuEntry e;
+        e.text = r->shardName;
+        e.id = r->connection->handle;
+        e.greyed = connecting || (greyActive == 1 && r == active);
+        if (connecting) e.text += " (connecting)";
+        entries.push_back(std::move(e));
+    }
+    if (entries.empty() || !CGumpManager::IsStarted()) return 0;
+    int32_t mx = 0, my = 0;
+    MouseManager::GetPosition(mx, my);
+    auto* menu = new CShardMenuGump(mx, my, std::move(entries));
+    // The menu answers before the command goes on: the program runs on (drawing, the network,
+    // the pointer) until it is answered, dismissed or the program is told to quit.
+    // Gumps come from type-stable storage: a menu deleted meanwhile reads as no longer valid.
+    auto alive = [menu] { return CGump::ValidityWordOf(menu) == MemoryManager::VALID_OBJECT_BIT_PATTERN; };
+    int exitCode = 0;
+    bool quit = false;
+    while (CGumpManager::IsStarted() && alive() && !menu->answered) {
+        if (!MainLoop::RunPass(exitCode)) {
+            quit = true;
+            break;
+        }
+    }
+    int32_t chosen = 0;
+    if (alive()) {
+        chosen = menu->answered ? menu->chosen : 0;
+        delete menu;
+    }
+    if (quit) qxp::PostQuitMessage(exitCode);  // taken from the queue here: the main loop ends on it
+    return chosen;
 }
 
 void CApp::SaveShardPlayerState() {

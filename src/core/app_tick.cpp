@@ -8,7 +8,6 @@
 #include "core/main_window.h"
 #include "graphics/anim_lists.h"
 #include "graphics/frame_driver.h"
-#include "graphics/pending_services.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/weather.h"
 #include "graphics/screen_rect.h"

@@ -10,6 +10,7 @@
 #include "chat/input_window.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
+#include "core/client_frame_host.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/file_manager.h"
@@ -30,7 +31,6 @@
 #include "graphics/graphic_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/light.h"
-#include "graphics/pending_services.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/unicode_font.h"
 #include "graphics/weather.h"
@@ -155,7 +155,6 @@ StepOutcome StartLightFiles() {
 // The first screen: the world is composed only once the player is in it (the login screens
 // draw over the cleared back buffer), and the main menu follows the login road's state.
 StepOutcome CreateLoginScreens() {
-    pendingsvc::Get().worldShown = [] { return CApp::state().inWorld; };
     LoginGumps::Install();
     LoginScreens::CreateMainMenu();
     return StepOutcome::Continue();
@@ -163,7 +162,6 @@ StepOutcome CreateLoginScreens() {
 
 void RemoveLoginScreens() {
     LoginGumps::Uninstall();
-    pendingsvc::Get().worldShown = nullptr;
 }
 
 StepOutcome StartVersionManager() {
@@ -187,8 +185,15 @@ void StopMouseManager() {
 }
 
 StepOutcome StartGraphicManager() {
+    // The frame reaches the windows, the game connection and the game area through the host.
+    InstallClientFrameHost();
     GraphicManager::startup();
     return StepOutcome::Continue();
+}
+
+void StopGraphicManager() {
+    GraphicManager::shutdown();
+    UninstallClientFrameHost();
 }
 
 StepOutcome ClearDrawTable() {
@@ -530,7 +535,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
     {"SpellTable", &StartSpellTable, "SpellTable::shutdown", &SpellTable::shutdown},
     {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &StopMouseManager},
-    {"GraphicManager", &StartGraphicManager, "GraphicManager::shutdown", &GraphicManager::shutdown},
+    {"GraphicManager", &StartGraphicManager, "GraphicManager::shutdown", &StopGraphicManager},
     {"DrawMapThingie::Clear", &ClearDrawTable, nullptr, nullptr},
     {"DrawManager", &StartDrawManager, "DrawManager::shutdown", &DrawManager::shutdown},
     {"TextManager", &StartTextManager, "TextManager::shutdown", &TextManager::shutdown},

@@ -5,7 +5,6 @@
 
 #include "graphics/draw_item.h"
 #include "graphics/effect_sequence.h"
-#include "graphics/pending_services.h"
 #include "world/containers.h"
 #include "world/objects.h"
 

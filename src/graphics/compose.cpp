@@ -9,7 +9,8 @@
 #include "graphics/graphic_tables.h"
 #include "core/option_tables.h"
 #include "graphics/light.h"
-#include "graphics/pending_services.h"
+#include "graphics/frame_host.h"
+#include "graphics/multi_preview.h"
 #include "graphics/visibility.h"
 #include "graphics/skip_draw_handler.h"
 
@@ -68,7 +69,11 @@ void DrawWorldRect(const ScreenRect& rect) {
 }
 
 void ComposeFrame() {
-    if (pendingsvc::PreviewActive()) pendingsvc::PreviewPlaceAtMouse();
+    CMultiPreview* preview = CMultiPreview::Instance();
+    if (preview != nullptr && preview->HasSet()) {
+        int32_t tx = 0, ty = 0;
+        if (GetFrameHost().PreviewTileUnderMouse(tx, ty)) preview->PlaceAt(tx, ty);
+    }
 
     BackBuffer& bb = TheBackBuffer();
     const ScreenRect screen{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()};
@@ -87,9 +92,9 @@ void ComposeFrame() {
     DirtyRectList::SetWholeScreenInvalid(false);
     DirtyRectList::Empty();
 
-    if (pendingsvc::PreviewActive()) {
+    if (preview != nullptr && preview->HasSet()) {
         DirtyRectList::SetPreviewRedraw(true);
-        pendingsvc::PreviewDeleteAll();
+        CMultiPreview::DeleteAll();
         DirtyRectList::SetPreviewRedraw(false);
     }
 }

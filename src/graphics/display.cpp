@@ -16,7 +16,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/pending_services.h"
+#include "graphics/frame_host.h"
 #include "graphics/pixel_format.h"
 #include "graphics/transparency_circle.h"
 #include "graphics/unicode_font.h"
@@ -157,7 +157,7 @@ bool CreateDisplaySurfaces() {
     s.surfaceHeight = h;
     SetBackBufferSize(w, h);
     SetGameAreaOffset(0, 0);
-    pendingsvc::CreateGumpDC();
+    GetFrameHost().CreateGumpDC();
     s.flip = Options().pageFlip != 0;
     s.surface.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     // The full-screen surface is written in 565, the usual layout of 16-bit display modes.
@@ -303,7 +303,7 @@ void SwitchScreenMode() {
     } else {
         DebugLine("Using Windowed Mode...");
         GameAreaEdgeGump::RefreshAll();
-        pendingsvc::CreateGumpDC();
+        GetFrameHost().CreateGumpDC();
         if (desktop.loading)
             SetMainWindowRect(0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
     }

@@ -6,6 +6,7 @@
 
 #include "chat/input_window.h"
 #include "core/config.h"
+#include "core/data_cache.h"
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
@@ -16,7 +17,7 @@
 #include "graphics/graphic_tables.h"
 #include "gumps/bark_gump.h"
 #include "graphics/le_bytes.h"
-#include "graphics/pending_services.h"
+#include "graphics/frame_host.h"
 #include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
 #include "login/login_redraw.h"
@@ -76,17 +77,17 @@ void SetDeathFadeStep(int32_t step) {
 }
 
 void DrawFrame() {
-    if (!pendingsvc::HaveGameConnection()) return;
+    if (!GetFrameHost().HaveGameConnection()) return;
     StartFadeOnPlayerDeath();
     BackBuffer& bb = TheBackBuffer();
     if (g_deathFadeStep == 0) {
         // On the login screens there is no world yet: the gumps draw over the cleared buffer,
         // and only on frames where something may have changed them.
-        if (pendingsvc::WorldShown()) {
+        if (GetFrameHost().WorldShown()) {
             ComposeFrame();
         } else {
             if (!LoginRedraw::Due()) return;
-            pendingsvc::DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
+            GetFrameHost().DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
             LoginRedraw::Drawn();
             RedrawInputLine();
             return;
@@ -113,10 +114,10 @@ void DrawFrame() {
         if (g_deathFadeStep >= 32) {
             g_deathFadeStep = 0;
             InvalidateScreen();
-            pendingsvc::SendDeathStatus(2);
+            GetFrameHost().SendDeathStatus(2);
         }
     }
-    pendingsvc::DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
+    GetFrameHost().DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
     RedrawInputLine();
 }
 
@@ -193,7 +194,7 @@ bool ArtUpdate(const uint8_t* data, int32_t length, int32_t artId, int32_t lengt
         return false;
     }
     if (lengthField == -1) {
-        pendingsvc::AddVersionedItem(3, 4, artId, extra, nullptr, 0);
+        if (CDHDCache::isInitialised()) CDHDCache::AddVersionedItem(3, 4, artId, extra, nullptr, 0);
     } else {
         if (!data || length < 0) length = 0;
         int64_t need;
@@ -215,7 +216,8 @@ bool ArtUpdate(const uint8_t* data, int32_t length, int32_t artId, int32_t lengt
                 return false;
             }
         }
-        pendingsvc::AddVersionedItem(3, 4, artId, extra, data, static_cast<int32_t>(need));
+        if (CDHDCache::isInitialised())
+            CDHDCache::AddVersionedItem(3, 4, artId, extra, data, static_cast<int32_t>(need));
     }
     ForgetValidatedArtItem(artId);
     if (artId < kItemArtBase)

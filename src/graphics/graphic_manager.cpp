@@ -7,7 +7,7 @@
 #include "core/running_managers.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/install_file.h"
-#include "graphics/pending_services.h"
+#include "graphics/frame_host.h"
 #include "platform/message_box.h"
 
 namespace GraphicManager {
@@ -43,7 +43,7 @@ void shutdown() { RunningManagers::Unmark("GraphicManager"); }
 
 void SetResolution(int32_t width, int32_t height) {
     SetLayoutSize(width, height);
-    pendingsvc::CreateGumpDC();
+    GetFrameHost().CreateGumpDC();
 }
 
 }  // namespace GraphicManager

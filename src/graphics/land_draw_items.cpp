@@ -10,10 +10,10 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/land_tile.h"
 #include "graphics/land_triangle_image.h"
-#include "graphics/pending_services.h"
 #include "graphics/triangles.h"
 #include "graphics/visibility.h"
 #include "world/art_table.h"
+#include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
@@ -142,6 +142,21 @@ int32_t CornerLightOfNormal(int32_t nx, int32_t ny, int32_t nz) {
     return light;
 }
 
+namespace {
+GroundHeightSource g_groundSource = nullptr;
+}
+
+void SetGroundHeightSource(GroundHeightSource source) { g_groundSource = source; }
+
+void GetGroundCornerHeights(int32_t x, int32_t y, int8_t z[4]) {
+    if (g_groundSource != nullptr) {
+        g_groundSource(x, y, z);
+        return;
+    }
+    const int8_t* corners = MapManager::GetTileCornerHeights(x, y);
+    for (int i = 0; i < 4; ++i) z[i] = corners[i];
+}
+
 CStretchedLandTile* CStretchedLandTile::Create() { return StretchedPool().New(); }
 
 void CStretchedLandTile::Release() {
@@ -162,7 +177,7 @@ void CStretchedLandTile::Init(uint16_t g, int16_t tx, int16_t ty, int16_t tz, co
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             int8_t c[4];
-            pendingsvc::MapManager::GetTileCornerHeights(x + dx, y + dy, c);
+            GetGroundCornerHeights(x + dx, y + dy, c);
             int32_t a = 4 * c[0], b = 4 * c[1], cc = 4 * c[2], d = 4 * c[3];
             face[dy + 1][dx + 1][0] = 22 * (d - b);
             face[dy + 1][dx + 1][1] = 22 * (a - cc);

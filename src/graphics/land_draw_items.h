@@ -24,6 +24,13 @@ public:
     uint16_t graphic = 0;
 };
 
+// Where the stretched tiles read the corner heights of the ground around them: the map
+// manager's, or ground served from memory (the renderer's tests and benchmarks, as with
+// SetDataItemSource). Corners: top (x, y), right (x + 1, y), bottom (x + 1, y + 1), left (x, y + 1).
+using GroundHeightSource = void (*)(int32_t x, int32_t y, int8_t z[4]);
+void SetGroundHeightSource(GroundHeightSource source);  // null: the map manager
+void GetGroundCornerHeights(int32_t x, int32_t y, int8_t z[4]);
+
 class CStretchedLandTile : public CDrawItem {
 public:
     static CStretchedLandTile* Create();  // from the pool

@@ -15,7 +15,7 @@
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/missile_gump.h"
-#include "graphics/pending_services.h"
+#include "graphics/frame_host.h"
 #include "graphics/seated.h"
 #include "graphics/static_draw.h"
 #include "graphics/world_figures.h"
@@ -342,8 +342,8 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
         }
         hue = kGhostHue;
     }
-    if (f.serial != 0 && f.serial == pendingsvc::MouseOverMobileSerial()) hue = GetNotorietyHue(f.notoriety);
-    if (pendingsvc::InConnectionSerialSet(f.serial)) hue = 8;
+    if (f.serial != 0 && f.serial == GetFrameHost().MouseOverMobileSerial()) hue = GetNotorietyHue(f.notoriety);
+    if (GetFrameHost().InConnectionSerialSet(f.serial)) hue = 8;
     if (f.serial != 0 && f.serial == GMCallMarkedCustomer()) hue = hue == 8 ? 368 : 53;
     h.highlight = hue;
     h.body = hue >= 0 ? static_cast<uint16_t>(hue) : own;
@@ -610,11 +610,11 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
         // The game area highlights the mobile under the pointer in war mode and while a target
         // is asked for.
         if (((PlayerInWarMode() || CApp::IsTargeting()) && f.serial != 0 &&
-             f.serial == pendingsvc::MouseOverMobileSerial()) ||
+             f.serial == GetFrameHost().MouseOverMobileSerial()) ||
             (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == PlayerHighlightedSerial())))
             highlight = GetNotorietyHue(f.notoriety);
         if (f.hidden) highlight = kGhostHue;
-        if (pendingsvc::InConnectionSerialSet(f.serial)) {
+        if (GetFrameHost().InConnectionSerialSet(f.serial)) {
             highlight = 8;
             keepOnDeath = true;
         }

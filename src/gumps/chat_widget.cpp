@@ -89,8 +89,8 @@ ChatWidget::ChatWidget() { nameTag = "ChatWidget"; }
 ChatWidget::~ChatWidget() = default;
 
 ChatWidget* ChatWidget::OwnerWidget() const {
-    if (!Alive(parent) || !(parent->IsChatWidget() || parent->IsGMChatWidget())) return nullptr;
-    return static_cast<ChatWidget*>(parent);
+    if (!Alive(parent)) return nullptr;
+    return dynamic_cast<ChatWidget*>(parent);
 }
 
 void ChatWidget::ItemActivated(const std::u16string& value, CGump*) {

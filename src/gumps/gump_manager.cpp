@@ -80,7 +80,7 @@ void CommitFocusLoss(CGump* former) {
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
-    if (former->IsChatWidget() || former->IsGMChatWidget()) static_cast<ChatWidget*>(former)->FocusLost();
+    if (auto* widget = dynamic_cast<ChatWidget*>(former)) widget->FocusLost();
     // A board message window loses its caret.
     if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
     // A server dialog's text entry stops being edited.

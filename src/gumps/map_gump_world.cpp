@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/draw_item.h"
+#include "graphics/mobile_draw.h"
 #include "graphics/picking.h"
 #include "gumps/criminal_confirmations.h"
 #include "gumps/gump_manager.h"
@@ -117,9 +118,11 @@ public:
         return GetUsesNotoQueryByFacetId(MapManager::GetFacet(), flags);
     }
     void ConfirmCriminalAction(uint32_t serial) override { ::ConfirmCriminalAction(serial); }
-    // FIXME: a double-click attack should ask ::ConfirmAttack first (worded by the attack-warning
-    // flag); it still attacks at once because, wired here, the box's Yes sent no attack in the
-    // live fight, and that road through the box is not found yet.
+    // An innocent's notoriety hue decides whether a double-click attack asks first.
+    int32_t NotorietyHue(CObj* o) override {
+        return o->IsMobile() ? GetNotorietyHue(static_cast<CMobile*>(o)->GetNotoriety()) : 0;
+    }
+    void ConfirmAttack(uint32_t serial) override { ::ConfirmAttack(serial); }
     bool AllowPathfind() override { return Options().allowPathfind != 0; }
     bool ShiftForContext() override { return Options().shiftForContext != 0; }
 

@@ -5,11 +5,8 @@
 
 #include "core/config.h"
 #include "core/language_manager.h"
+#include "core/memory_manager.h"
 #include "core/option_tables.h"
-#include "graphics/gump_art.h"
-#include "graphics/span_ops.h"
-#include "graphics/unicode_font.h"
-#include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
@@ -18,7 +15,7 @@ namespace {
 
 constexpr uint16_t kDefaultTextColour = 0x7FFF;
 constexpr int32_t kDefaultFont = 1;
-constexpr int32_t kLineStep = 14;
+constexpr int32_t kTextBackground = 0;
 
 struct PopupState {
     uint16_t textColour = kDefaultTextColour;
@@ -27,6 +24,8 @@ struct PopupState {
     bool languageChecked = false;
 };
 PopupState g_popup;
+
+bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
@@ -39,82 +38,72 @@ int32_t ArtH(int32_t art) {
     return std::max(h, 0);
 }
 
-// A gump art repeated along one edge of the face, cut at the edge's end.
-void TileEdge(int32_t art, bool horizontal, int32_t x, int32_t y, int32_t length, uint16_t* block) {
-    const int32_t step = horizontal ? ArtW(art) : ArtH(art);
-    if (step <= 0 || length <= 0) return;
-    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
-    const ScreenRect clip = horizontal ? ScreenRect{x, y, x + length, bh} : ScreenRect{x, y, bw, y + length};
-    for (int32_t at = 0; at < length; at += step)
-        DrawGumpArtClipped(&SpanCopy, art, clip, horizontal ? x + at : x, horizontal ? y : y + at,
-                           PixelBlockPixels(block), bw, bh);
-}
-
 }  // namespace
 
-CTextPopupGump::CTextPopupGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16string& value)
-    : text(value) {
+CTextPopupGump::CTextPopupGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16string& value) {
     nameTag = "text popup gump";
     x = normalX = px;
     y = normalY = py;
     width = stride = std::clamp(w, 1, 0x7fff);
     height = std::clamp(h, 1, 0x7fff);
+    AllocFrameTable(1);  // no pixels of its own: only the children are drawn
+
+    // Wrapped, not selectable, one line: the help text.
+    textBox = new ChatTextBox(this, true, false, 1, 0, kTextBackground);
+    scrollBar = new ChatScrollBar(this);
+    topEdge = new ChatBorder(this);
+    bottomEdge = new ChatBorder(this);
+    leftEdge = new ChatBorder(this);
+    rightEdge = new ChatBorder(this);
+    textBox->AddLine(value, g_popup.textColour);
+
     const int32_t a = ArtW(kVerticalEdgeArt), b = ArtH(kHorizontalEdgeArt), s = ArtW(kScrollBarArt);
-    textRect = ScreenRect{a + s, b, std::max(a + s, width - a), std::max(b, height - b)};
-    AllocFrameTable(1);
-    frames[0] = AllocPixelBlock(width, height, "text popup frame0");
-    Paint();
+    topEdge->SetEdge(false, kHorizontalEdgeArt, 0, 0, width);
+    bottomEdge->SetEdge(false, kHorizontalEdgeArt, 0, height - b, width);
+    leftEdge->SetEdge(true, kVerticalEdgeArt, 0, b, height - 2 * b);
+    rightEdge->SetEdge(true, kVerticalEdgeArt, width - a, b, height - 2 * b);
+    scrollBar->SetHeight(a, b, height - 2 * b);
+    textBox->SetRect(a + s, b, width - 2 * a - s, height - 2 * b);
+    textBox->SetScrollPos(0);
+
     CGumpManager::AddGump(this, nullptr, 1);
     dragging = 0;
     if (Options().popupHelpSticky) MoveTo(g_popup.rememberedX, g_popup.rememberedY, true, true);
 }
 
+// The children go with the popup (the gump layer deletes a gump's children with it).
 CTextPopupGump::~CTextPopupGump() {
     if (CGumpManager::GetHelpTextGump() == this) CGumpManager::SetHelpTextGump(nullptr);
 }
 
-void CTextPopupGump::Paint() {
-    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
-    if (block == nullptr) return;
-    uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(width) * size_t(height), uint16_t(0));
-    const int32_t a = ArtW(kVerticalEdgeArt), b = ArtH(kHorizontalEdgeArt);
-    TileEdge(kHorizontalEdgeArt, true, 0, 0, width, block);
-    TileEdge(kHorizontalEdgeArt, true, 0, height - b, width, block);
-    TileEdge(kVerticalEdgeArt, false, 0, b, height - 2 * b, block);
-    TileEdge(kVerticalEdgeArt, false, width - a, b, height - 2 * b, block);
-    scroll = std::clamp(scroll, 0, maxScroll);
-    if (text.empty()) return;
-    if (!UnicodeFontsLoaded()) LoadUnicodeFont();
-    if (!UnicodeFontsLoaded()) return;
-    const int32_t saved = UnicodeGetFont();
-    UnicodeSetFont(std::clamp(g_popup.font, 0, 2));
-    const int32_t boxW = textRect.right - textRect.left, boxH = textRect.bottom - textRect.top;
-    int32_t widest = 0, textH = 0, third = 0;
-    UnicodeCalcInfoWrapped(text.c_str(), std::max(boxW, 1), &widest, &textH, &third);
-    maxScroll = std::max(textH - boxH, 0);
-    scroll = std::clamp(scroll, 0, maxScroll);
-    UnicodeDrawTextWrapped(px, std::max(boxW, 1), width, text.c_str(), textRect.left, textRect.top - scroll,
-                           g_popup.textColour, textRect, TextAlign::Left);
-    UnicodeSetFont(saved);
+std::u16string CTextPopupGump::Text() const {
+    if (!Alive(textBox) || textBox->Lines().empty()) return {};
+    return textBox->Lines().front().text;
 }
 
-void CTextPopupGump::ThumbMoved(int32_t position, int32_t range) {
-    if (range <= 0) return;
-    scroll = int32_t(int64_t(maxScroll) * std::clamp(position, 0, range) / range);
-    Paint();
+void CTextPopupGump::ThumbMoved(int32_t position, int32_t range, ChatScrollBar*) {
+    if (Alive(textBox)) textBox->ScrollToRatio(position, range);
 }
 
-void CTextPopupGump::ScrollStep(int32_t direction) {
-    scroll += direction < 0 ? -kLineStep : kLineStep;
-    Paint();
+void CTextPopupGump::ScrollStep(int32_t direction, ChatScrollBar*) {
+    if (Alive(textBox)) textBox->ScrollLine(direction != 0);
+}
+
+void CTextPopupGump::ScrollChanged(int32_t position, int32_t range, int32_t) {
+    if (Alive(scrollBar)) scrollBar->SetThumbPosition(position, range);
 }
 
 void CTextPopupGump::Draw(const ScreenRect& clip) {
-    if (visible) DrawFrameZero(this, clip);
+    if (visible) DrawWithChildren(clip);
 }
 
-bool CTextPopupGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }
+bool CTextPopupGump::HitTest(int32_t px, int32_t py) {
+    for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
+        if (!Alive(child)) break;
+        if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
+    }
+    return false;
+}
 
 void CTextPopupGump::OnLButtonDown(int32_t px, int32_t py) {
     dragging = 1;

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "gumps/gump.h"
+#include "gumps/chat_widget.h"
 
-// FIXME: the popup is still to be rebuilt from the chat widgets that now exist (a ChatTextBox,
-// a ChatScrollBar and four ChatBorder children); until that rebuild it paints its edges and its
-// wrapped text into its own face and scrolls the text by lines itself.
-class CTextPopupGump : public CGump {
+class ChatBorder;
+class ChatScrollBar;
+class ChatTextBox;
+
+// Built from the chat widgets: a text box for the text, a scroll bar beside it and four edges.
+// The children forward presses, releases and drags to the popup, which moves it.
+class CTextPopupGump : public ChatWidget {
 public:
     static constexpr int32_t kHorizontalEdgeArt = 2700;
     static constexpr int32_t kVerticalEdgeArt = 2701;
@@ -23,36 +26,32 @@ public:
     CTextPopupGump(int32_t x, int32_t y, int32_t width, int32_t height, const std::u16string& text);
     ~CTextPopupGump() override;
 
-    // The scroll bar's notices: to the fraction position / range, or one line up (< 0) or down.
-    void ThumbMoved(int32_t position, int32_t range);
-    void ScrollStep(int32_t direction);
+    // The scroll bar's notices scroll the text box; the text box's moves the thumb.
+    void ThumbMoved(int32_t position, int32_t range, ChatScrollBar* bar) override;
+    void ScrollStep(int32_t direction, ChatScrollBar* bar) override;
+    void ScrollChanged(int32_t position, int32_t range, int32_t sourceId) override;
 
     void Draw(const ScreenRect& clip) override;
     bool HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
-    bool HasTransparency() override { return false; }
-    bool IsChatWidget() override { return true; }
 
     // True while `gump` is a popup being dragged: the mouse manager keeps it open then.
     static bool KeepsOpen(CGump* gump);
 
-    const std::u16string& Text() const { return text; }
-    int32_t ScrollOffset() const { return scroll; }
-    int32_t ScrollRange() const { return maxScroll; }
+    // The text shown (empty when the text box is gone).
+    std::u16string Text() const;
 
+    ChatTextBox* textBox = nullptr;
+    ChatScrollBar* scrollBar = nullptr;
+    ChatBorder* topEdge = nullptr;
+    ChatBorder* bottomEdge = nullptr;
+    ChatBorder* leftEdge = nullptr;
+    ChatBorder* rightEdge = nullptr;
     uint8_t dragging = 0;
     int32_t dragStartX = 0;
     int32_t dragStartY = 0;
-
-private:
-    void Paint();
-
-    std::u16string text;
-    ScreenRect textRect{};
-    int32_t scroll = 0;     // pixels of text above the box
-    int32_t maxScroll = 0;  // the text's height beyond the box
 };
 
 // The popup-help settings that the configuration and the options window change while the

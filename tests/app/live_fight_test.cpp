@@ -4,20 +4,25 @@
 // real managers: war mode from the window's command, the guard drawn in its notoriety hue once
 // the pointer rests on it at war (and not in peace), a double click on it that attacks, the
 // shard's swings heard where they happen, its hits going down, and its fall leaving a corpse.
+// The guard is innocent, so the double click first asks in a Yes/No box: No attacks nobody,
+// Yes sends the attack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/main_window.h"
+#include "gumps/gump_manager.h"
 #include "gumps/gump_services.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
+#include "login/yes_no_gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "support/live_input.h"
@@ -49,6 +54,12 @@ Point LowestPointOf(const CObj* object) {
     return {};
 }
 
+// The confirmation box the game area opened, if it is the modal gump now.
+CYesNoGump* AttackBox() { return dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump()); }
+
+// A window point in the middle of a button as it is drawn.
+Point MiddleOf(CGump* button) { return qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2); }
+
 // Whether a sound slot holds the sound now.
 bool Sounding(uint32_t id) {
     for (int i = 0; i < SoundManager::kSlotCount; ++i)
@@ -62,6 +73,10 @@ struct Seen {
     std::vector<uint8_t> peaceHovered, warHovered, warAway;
     uint32_t hoveredAtWar = 0;
     bool warApplied = false;
+    std::string question;
+    bool boxDrawn = false;
+    size_t attacksAfterNo = 99;
+    bool boxAskedAgain = false;
     bool attacked = false;
     uint32_t opponent = 0;
     bool swingHeard = false, hitHeard = false;
@@ -81,7 +96,8 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
     options.stillTown = true;
     StartShard(options, 90000);
     qxtest::WorldEntry entry;
-    enum class Phase { Enter, Aim, PeaceHover, War, WarHover, WarAway, Attack, Fight, Done } phase = Phase::Enter;
+    enum class Phase { Enter, Aim, PeaceHover, War, WarHover, WarAway, Asked, SaidNo, AskedAgain, Attack, Fight, Done };
+    Phase phase = Phase::Enter;
     Seen seen;
     int pass = 0, from = 0;
     Point feet, away;
@@ -91,6 +107,19 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
     };
     // The rows over the guard's body, well above the pointer.
     auto capture = [&](Point p) { qxtest::Presented().part = ScreenRect{p.x - 20, p.y - 60, p.x + 20, p.y - 24}; };
+    auto doubleClick = [&] {
+        qxtest::Press(feet);
+        qxtest::Release(feet);
+        qxtest::Press(feet);
+        qxtest::Release(feet);
+    };
+    auto attacksSent = [&] {
+        size_t n = 0;
+        for (const auto& m : shard->Log()) n += m.id == 0x05;
+        return n;
+    };
+    std::vector<uint8_t> boxShown;
+    ScreenRect boxRect{};
 
     const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
         ++pass;
@@ -140,13 +169,43 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
         case Phase::WarAway:
             if (pass < from + 4) return;
             seen.warAway = qxtest::Presented().rgb;
-            // A double click on the guard at war attacks it.
-            qxtest::Press(feet);
-            qxtest::Release(feet);
-            qxtest::Press(feet);
-            qxtest::Release(feet);
+            // A double click on the guard at war asks first: the guard is innocent.
+            doubleClick();
+            next(Phase::Asked);
+            return;
+        case Phase::Asked: {
+            CYesNoGump* box = AttackBox();
+            if (box == nullptr) return;
+            if (boxRect.IsEmpty()) {
+                const Point corner = qxtest::ScreenPointOfGump(box, 0, 0);
+                boxRect = ScreenRect{corner.x, corner.y, corner.x + box->width, corner.y + box->height};
+                qxtest::Presented().part = boxRect;
+                seen.question = box->message;
+                from = pass;
+                return;
+            }
+            if (pass < from + 4) return;  // presented with the box on it
+            boxShown = qxtest::Presented().rgb;
+            qxtest::Click(MiddleOf(box->noButton));
+            next(Phase::SaidNo);
+            return;
+        }
+        case Phase::SaidNo:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // room for a wrongly sent attack
+            if (pass < from + 10) return;
+            seen.boxDrawn = AttackBox() == nullptr && !boxShown.empty() && qxtest::Presented().rgb != boxShown;
+            seen.attacksAfterNo = attacksSent();
+            doubleClick();
+            next(Phase::AskedAgain);
+            return;
+        case Phase::AskedAgain: {
+            CYesNoGump* box = AttackBox();
+            if (box == nullptr) return;
+            seen.boxAskedAgain = true;
+            qxtest::Click(MiddleOf(box->yesButton));
             next(Phase::Attack);
             return;
+        }
         case Phase::Attack:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (CObjectManager::CurrentOpponent() != ShardWorld::kGuard) return;
@@ -189,6 +248,10 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
     EXPECT_EQ(seen.hoveredAtWar, ShardWorld::kGuard);
     EXPECT_TRUE(seen.warHovered != seen.peaceHovered) << "the guard kept its own colours at war";
     EXPECT_TRUE(seen.warAway == seen.peaceHovered) << "the guard stayed highlighted without the pointer";
+    EXPECT_EQ(seen.question, "This may flag you criminal!");
+    EXPECT_TRUE(seen.boxDrawn) << "the box never reached the screen, or stayed after No";
+    EXPECT_EQ(seen.attacksAfterNo, 0u) << "No attacked";
+    EXPECT_TRUE(seen.boxAskedAgain);
     EXPECT_TRUE(seen.attacked);
     EXPECT_TRUE(ShardSaw(0x05));
     EXPECT_TRUE(seen.swingHeard);

@@ -29,6 +29,7 @@
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_help.h"
 #include "testshard/shard_world.h"
@@ -322,14 +323,23 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
     install.write("qx.cfg", std::vector<uint8_t>(config.begin(), config.end()));
     StartShard(TesterShard(), 90000);
     qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, Rest, Done } phase = Phase::TypeLogin;
-    int pass = 0, restPass = 0;
+    enum class Phase { TypeLogin, WaitWorld, Rest, Look, Drag, Drop, Moved, Done } phase = Phase::TypeLogin;
+    int pass = 0, restPass = 0, from = 0;
     bool timedOut = false, popupUnderPointer = false;
     std::u16string popupText;
     int32_t gx = 0, gy = 0;
+    // What the presented frame shows of the popup: its top edge row painted across, light text
+    // pixels in its text box; and where a drag by its text moved it.
+    ScreenRect popupRect{}, boxRect{};
+    int32_t edgePixels = -1, textPixels = -1;
+    qxtest::Point grab;
+    int32_t movedX = 0, movedY = 0;
+    bool keptWhileDragged = false;
+    auto popupNow = [] { return dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump()); };
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
+        qxtest::CapturePresentedFrames();
         switch (phase) {
         case Phase::TypeLogin:
             if (pass < 5) return;
@@ -349,15 +359,71 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             auto* popup = dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump());
             if (popup == nullptr && pass < restPass + 300) return;
-            if (popup != nullptr) {
-                popupText = popup->Text();
-                const ScreenRect r = ScreenRectOf(popup);
-                popupUnderPointer = r.left < gx && gx < r.right && r.top < gy && gy < r.bottom;
+            if (popup == nullptr) {
+                qxp::PostQuitMessage(0);
+                phase = Phase::Done;
+                return;
+            }
+            popupText = popup->Text();
+            popupRect = ScreenRectOf(popup);
+            boxRect = ScreenRectOf(popup->textBox);
+            popupUnderPointer = popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
+            qxtest::Presented().part = popupRect;
+            from = pass;
+            phase = Phase::Look;
+            return;
+        }
+        case Phase::Look: {
+            CTextPopupGump* popup = popupNow();
+            if (popup == nullptr) {
+                qxp::PostQuitMessage(0);
+                phase = Phase::Done;
+                return;
+            }
+            if (pass < from + 4) return;  // presented with the popup on it
+            const std::vector<uint8_t>& rgb = qxtest::Presented().rgb;
+            const int32_t w = popupRect.right - popupRect.left, h = popupRect.bottom - popupRect.top;
+            if (rgb.size() == size_t(w) * size_t(h) * 3) {
+                edgePixels = textPixels = 0;
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t* p = &rgb[size_t(x) * 3];
+                    edgePixels += (p[0] | p[1] | p[2]) != 0;
+                }
+                for (int32_t y = boxRect.top; y < boxRect.bottom; ++y)
+                    for (int32_t x = boxRect.left; x < boxRect.right; ++x) {
+                        const uint8_t* p = &rgb[(size_t(y - popupRect.top) * size_t(w) + size_t(x - popupRect.left)) * 3];
+                        textPixels += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
+                    }
+            }
+            // The reader drags the popup by its text.
+            grab = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+            qxtest::Press(grab);
+            from = pass;
+            phase = Phase::Drag;
+            return;
+        }
+        case Phase::Drag:
+            if (pass < from + 2) return;
+            qxp::TranslateMouseMove(grab.x + 30, grab.y + 20);
+            from = pass;
+            phase = Phase::Drop;
+            return;
+        case Phase::Drop:
+            if (pass < from + 3) return;
+            keptWhileDragged = popupNow() != nullptr;
+            qxtest::Release(qxtest::Point{grab.x + 30, grab.y + 20});
+            from = pass;
+            phase = Phase::Moved;
+            return;
+        case Phase::Moved:
+            if (pass < from + 2) return;
+            if (CTextPopupGump* popup = popupNow()) {
+                movedX = popup->x - popupRect.left;
+                movedY = popup->y - popupRect.top;
             }
             qxp::PostQuitMessage(0);
             phase = Phase::Done;
             return;
-        }
         case Phase::Done:
             return;
         }
@@ -372,6 +438,12 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
     EXPECT_EQ(requests.front(), "object help " + std::to_string(kGuard) + " language 'fra'");
     EXPECT_EQ(popupText, testshard::HelpTextFor(kGuard));
     EXPECT_TRUE(popupUnderPointer);
+    // Its edges and its text reach the screen through its chat widgets.
+    EXPECT_GT(edgePixels, (popupRect.right - popupRect.left) / 2) << "no top edge drawn";
+    EXPECT_GT(textPixels, 20) << "no text drawn in the text box";
+    EXPECT_TRUE(keptWhileDragged);
+    EXPECT_EQ(movedX, 30);
+    EXPECT_EQ(movedY, 20);
 }
 
 }  // namespace

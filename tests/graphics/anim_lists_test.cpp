@@ -8,7 +8,6 @@
 #include "graphics/anim_lists.h"
 #include "graphics/effect_sequence.h"
 #include "graphics/draw_item.h"
-#include "graphics/pending_services.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -20,7 +19,6 @@ namespace {
 class AnimListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        pendingsvc::Reset();
         WorldLists::Reset();
         CObjectManager::startup();
     }
@@ -28,7 +26,6 @@ protected:
         AnimationLists::Clear();
         CObjectManager::shutdown();
         WorldLists::Reset();
-        pendingsvc::Reset();
     }
 
     static CMobile* NewMobile(uint32_t serial) { return new CMobile(serial, 400, 0); }

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/install_fixture.h"
 #include "graphics/compose.h"
 #include "graphics/frame_driver.h"
 #include "graphics/triangles.h"
@@ -136,13 +137,13 @@ TEST(StretchedLandTile, TurnedAwayTopZAndKeys) {
 TEST(StretchedLandTile, SlopeRisingToTheRightIsLitLessThanFlatGround) {
     WorldFixture world;
     // Height grows with x: every cell's right side is higher.
-    pendingsvc::Get().cornerHeights = [](int32_t x, int32_t y, int8_t z[4]) {
+    SetGroundHeightSource([](int32_t x, int32_t y, int8_t z[4]) {
         (void)y;
         z[0] = z[3] = static_cast<int8_t>((x - 100) * 4);
         z[1] = z[2] = static_cast<int8_t>((x - 99) * 4);
-    };
+    });
     int8_t corners[4];
-    pendingsvc::MapManager::GetTileCornerHeights(100, 100, corners);
+    GetGroundCornerHeights(100, 100, corners);
     CStretchedLandTile* t = CStretchedLandTile::Create();
     t->Init(3, 100, 100, corners[0], corners);
     for (int light : t->cornerLight) EXPECT_LT(light, 5);
@@ -154,21 +155,20 @@ TEST(StretchedLandTile, SlopeRisingToTheRightIsLitLessThanFlatGround) {
 
 TEST(FrameDriver, NothingWithoutAGameConnection) {
     WorldFixture world;
-    int gumps = 0;
-    pendingsvc::Get().drawAllGumps = [&](const ScreenRect&, int32_t) { ++gumps; };
+    world.host.drawAllGumps = [](const ScreenRect&, int32_t) {};
     GraphicManager::DrawFrame();
-    EXPECT_EQ(gumps, 0);
-    pendingsvc::Get().haveGameConnection = true;
+    EXPECT_EQ(world.host.gumpPasses, 0);
+    world.host.connection = true;
     GraphicManager::DrawFrame();
-    EXPECT_EQ(gumps, 1);
+    EXPECT_EQ(world.host.gumpPasses, 1);
     EXPECT_EQ(DirtyRectList::Count(), 0);  // composed
 }
 
 TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
     WorldFixture world;
     qxtest::ScopedJournalFonts journal;
-    pendingsvc::Get().haveGameConnection = true;
-    pendingsvc::Get().drawAllGumps = [](const ScreenRect&, int32_t) {};
+    world.host.connection = true;
+    world.host.drawAllGumps = [](const ScreenRect&, int32_t) {};
     GraphicManager::DrawFrame();  // composes the start-up invalidation away
     BackBuffer& bb = TheBackBuffer();
     bb.SetRingOffset(640 * 479 + 100);  // the first screen row runs past the buffer's end
@@ -180,7 +180,7 @@ TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
     for (int step = 2; step < 32; ++step) GraphicManager::DrawFrame();
     EXPECT_EQ(GraphicManager::DeathFadeStep(), 0);
     EXPECT_EQ(qxtest::JournalLines(), std::vector<std::string>{"You are dead."});
-    EXPECT_EQ(pendingsvc::Get().deathStatusSent, 1);
+    EXPECT_EQ(world.host.deathStatuses, std::vector<int32_t>{2});
     // The fade ended with a whole-screen invalidation: black buffer, ring reset.
     EXPECT_EQ(bb.RingOffset(), 0);
     EXPECT_EQ(CountNonZero(bb), 0);
@@ -191,8 +191,8 @@ TEST(FrameDriver, DeathFadeDarkensToBlackThroughTheRingWrap) {
 TEST(FrameDriver, ThePlayersDeathStartsTheFadeOnce) {
     WorldFixture world;
     qxtest::ScopedJournalFonts journal;
-    pendingsvc::Get().haveGameConnection = true;
-    pendingsvc::Get().drawAllGumps = [](const ScreenRect&, int32_t) {};
+    world.host.connection = true;
+    world.host.drawAllGumps = [](const ScreenRect&, int32_t) {};
     CObjectManager::startup();
     auto* player = new CPlayerMobile(0x1000, 400, 0);
     CObjectManager::SetPlayer(player);
@@ -241,25 +241,26 @@ TEST(FrameDriver, DarkenPixelsIn555And565) {
 
 // ---------------------------------------------------------------- art updates
 
-struct StoredArt {
-    int32_t id = -1, length = -1, calls = 0;
-};
-StoredArt g_stored;
+// What the data cache now holds for art item `id`: its bytes, empty for none.
+std::vector<uint8_t> CachedArt(int32_t id) {
+    int32_t length = 0, extra = 0;
+    const uint8_t* p = CDHDCache::GetCacheItem(3, 4, id, &length, &extra);
+    return p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>{};
+}
 
 TEST(ArtUpdateTest, ChecksLengthAndImageBeforeStoring) {
+    qxtest::CoreInstall install;
+    install.smallCache();
+    ASSERT_TRUE(mkdata::WriteInstall(install.install.str()));
+    install.start();
     WorldFixture world;
-    g_stored = {};
-    pendingsvc::Get().addVersionedItem = [](int32_t, int32_t, int32_t id, int32_t, const uint8_t*, int32_t length) {
-        g_stored.id = id;
-        g_stored.length = length;
-        ++g_stored.calls;
-    };
     qxtest::ReportCapture reports;
+    const std::vector<uint8_t> before = CachedArt(5);
     std::vector<uint8_t> land(2048, 0x11);
     EXPECT_FALSE(ArtUpdate(land.data(), 2000, 5, 2000, 0));  // short land tile
-    EXPECT_EQ(g_stored.calls, 0);
+    EXPECT_EQ(CachedArt(5), before);
     EXPECT_TRUE(ArtUpdate(land.data(), 2048, 5, 2048, 0));
-    EXPECT_EQ(g_stored.length, 2048);
+    EXPECT_EQ(CachedArt(5), land);
 
     // Item art: u32 byte length of the runs, u16 width, u16 height, the row table, the runs.
     std::vector<uint8_t> item;
@@ -270,6 +271,7 @@ TEST(ArtUpdateTest, ChecksLengthAndImageBeforeStoring) {
     for (uint16_t w : {0, 2, 0x7fff, 0x7fff, 0, 0}) mkdata::PutU16(item, w);
     const int32_t need = 12 + 2 * 1 + 8;
     ASSERT_EQ(int32_t(item.size()), need);
+    const std::vector<uint8_t> itemBefore = CachedArt(0x4000 + 7);
     EXPECT_FALSE(ArtUpdate(item.data(), need - 1, 0x4000 + 7, need, 0));  // shorter than it says
     std::vector<uint8_t> huge = item;
     huge[0] = 0xff;
@@ -280,12 +282,12 @@ TEST(ArtUpdateTest, ChecksLengthAndImageBeforeStoring) {
     std::vector<uint8_t> wide = item;
     wide[4] = 1;  // width 1: the run of 2 pixels does not fit
     EXPECT_FALSE(ArtUpdate(wide.data(), int32_t(wide.size()), 0x4000 + 7, 0, 0));
-    EXPECT_EQ(g_stored.calls, 1);
+    EXPECT_EQ(CachedArt(0x4000 + 7), itemBefore);
     EXPECT_TRUE(ArtUpdate(item.data(), int32_t(item.size()), 0x4000 + 7, 0, 0));
-    EXPECT_EQ(g_stored.id, 0x4000 + 7);
-    EXPECT_EQ(g_stored.length, need);
+    EXPECT_EQ(CachedArt(0x4000 + 7), item);
+    ASSERT_FALSE(CachedArt(9).empty());
     EXPECT_TRUE(ArtUpdate(nullptr, 0, 9, -1, 0));  // an empty entry
-    EXPECT_EQ(g_stored.length, 0);
+    EXPECT_TRUE(CachedArt(9).empty());
     EXPECT_FALSE(ArtUpdate(land.data(), 2048, 70000, 2048, 0));
     EXPECT_FALSE(ArtUpdate(land.data(), 2048, -1, 2048, 0));
 }
@@ -370,12 +372,12 @@ int8_t HillHeight(int32_t x, int32_t y) {
 
 void BuildGround(WorldFixture& world, bool hill) {
     if (hill)
-        pendingsvc::Get().cornerHeights = [](int32_t x, int32_t y, int8_t z[4]) {
+        SetGroundHeightSource([](int32_t x, int32_t y, int8_t z[4]) {
             z[0] = HillHeight(x, y);
             z[1] = HillHeight(x + 1, y);
             z[2] = HillHeight(x + 1, y + 1);
             z[3] = HillHeight(x, y + 1);
-        };
+        });
     using namespace mkdata::gfx;
     // Sloped ground takes its texture from the land tile data; the install's texture ids are
     // the land ids themselves.
@@ -389,7 +391,7 @@ void BuildGround(WorldFixture& world, bool hill) {
             uint16_t g = (x + y) % 7 == 0 ? kLandDirt : (x < 97 ? kLandSand : (y < 97 ? kLandStone : kLandGrass));
             if (x >= 98 && x <= 99 && y >= 100) g = kLandCobbles;
             int8_t c[4];
-            pendingsvc::MapManager::GetTileCornerHeights(x, y, c);
+            GetGroundCornerHeights(x, y, c);
             if (hill && (c[0] != c[1] || c[1] != c[2] || c[2] != c[3]))
                 world.AddStretched(g == kLandSand ? kLandDirt : g, x, y, c);
             else

@@ -20,11 +20,11 @@
 #include "graphics/frame_driver.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/land_draw_items.h"
-#include "graphics/pending_services.h"
 #include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/mkdata_writers.h"
+#include "support/test_frame_host.h"
 #include "world/map_manager.h"
 
 namespace qxgfxtest {
@@ -87,7 +87,7 @@ public:
     static constexpr int32_t kMapWidth = 200;
 
     explicit WorldFixture(int32_t bufferWidth = 640, int32_t bufferHeight = 480) {
-        pendingsvc::Reset();
+        SetGroundHeightSource(nullptr);
         PixelFormat::Set565(false);
         // 800 x 600 buffers get the 800 x 600 layout; everything else 640 x 480.
         GraphicManager::SetLayoutSize(bufferWidth, bufferHeight);
@@ -104,7 +104,7 @@ public:
         DrawManager::shutdown();
         DeleteBackBuffer();
         SetDataItemSource(nullptr);
-        pendingsvc::Reset();
+        SetGroundHeightSource(nullptr);
         PixelFormat::Set565(false);
         GraphicManager::SetDeathFadeStep(0);
     }
@@ -140,6 +140,9 @@ public:
     }
     // Forgets a tile made here (it was released elsewhere, e.g. by a flush).
     void Forget(CDrawItem* item) { std::erase(owned_, item); }
+
+    // What the frame asks of the program around it (no connection, the world shown).
+    qxtest::TestFrameHost host;
 
 private:
     std::vector<CDrawItem*> owned_;

@@ -12,6 +12,7 @@
 #include "core/file_manager.h"
 #include "core/language_manager.h"
 #include "graphics/unicode_font.h"
+#include "control_fixture.h"
 #include "gump_fixture.h"
 #include "mkdata/graphics_encode.h"
 #include "gumps/text_popup_gump.h"
@@ -53,7 +54,7 @@ std::vector<uint8_t> BlockFont() {
 struct PopupFixture : testing::Test {
     std::vector<uint8_t> font = BlockFont();
     qxtest::CoreInstall core;
-    gumptest::GumpLayer layer;
+    gumptest::ControlLayer layer;  // the install's gump art: the edges and the scroll bar have their sizes
     gumptest::ScopedPlayer player{0x1000};
 
     PopupFixture() {
@@ -200,16 +201,66 @@ TEST_F(PopupFixture, TheMouseManagerKeepsADraggedPopupOpen) {
 
 TEST_F(PopupFixture, ScrollingStaysWithinTheText) {
     Language("fra");
-    HandleHelpText(HelpText(0x1000, u"x").data());
+    std::u16string longText;
+    for (int i = 0; i < 40; ++i) longText += u"many words of help ";
+    HandleHelpText(HelpText(0x1000, longText).data());
     CTextPopupGump* popup = Popup();
     ASSERT_NE(popup, nullptr);
-    popup->ScrollStep(-1);
-    EXPECT_EQ(popup->ScrollOffset(), 0);
-    popup->ScrollStep(1);
-    EXPECT_LE(popup->ScrollOffset(), popup->ScrollRange());
-    popup->ThumbMoved(5, 0);
-    popup->ThumbMoved(10, 10);
-    EXPECT_EQ(popup->ScrollOffset(), popup->ScrollRange());
+    ChatTextBox* box = popup->textBox;
+    ASSERT_GT(box->scrollRange, 0) << "the text is taller than the box";
+    EXPECT_EQ(box->scrollPos, 0) << "opens at the top";
+    popup->ScrollStep(0, popup->scrollBar);  // up, already at the top
+    EXPECT_EQ(box->scrollPos, 0);
+    popup->ScrollStep(1, popup->scrollBar);
+    EXPECT_EQ(box->scrollPos, std::min(ChatTextBox::kScrollStep, box->scrollRange));
+    popup->ThumbMoved(5, 0, popup->scrollBar);  // no range: ignored
+    EXPECT_EQ(box->scrollPos, std::min(ChatTextBox::kScrollStep, box->scrollRange));
+    popup->ThumbMoved(10, 10, popup->scrollBar);
+    EXPECT_EQ(box->scrollPos, box->scrollRange);
+    for (int i = 0; i < 200; ++i) popup->ScrollStep(1, popup->scrollBar);
+    EXPECT_EQ(box->scrollPos, box->scrollRange);
+}
+
+// The popup is made of the chat widgets: the text box, the scroll bar and the four edges lie
+// inside it as the edge and scroll-bar art measure, and a press on any of them starts a drag.
+TEST_F(PopupFixture, ThePopupIsBuiltFromTheChatWidgets) {
+    Language("fra");
+    MouseManager::SetPosition(300, 200);
+    HandleHelpText(HelpText(0x1000, u"A fine hat").data());
+    CTextPopupGump* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(dynamic_cast<ChatWidget*>(static_cast<CGump*>(popup)), nullptr);
+    int count = 0;
+    for (CGump* child = popup->firstChild; child != nullptr; child = child->nextSibling) {
+        ++count;
+        EXPECT_NE(dynamic_cast<ChatWidget*>(child), nullptr);
+        EXPECT_EQ(dynamic_cast<ChatWidget*>(child)->OwnerWidget(), popup);
+        EXPECT_GE(child->x, 0);
+        EXPECT_GE(child->y, 0);
+        EXPECT_LE(child->x + child->width, popup->width) << child->nameTag;
+        EXPECT_LE(child->y + child->height, popup->height) << child->nameTag;
+    }
+    EXPECT_EQ(count, 6);
+    ASSERT_NE(popup->textBox, nullptr);
+    EXPECT_EQ(popup->textBox->Lines().size(), 1u);
+    EXPECT_EQ(popup->textBox->Lines().front().colour, PopupHelp::TextColour());
+    EXPECT_EQ(popup->textBox->x, popup->scrollBar->x + popup->scrollBar->width);
+    EXPECT_EQ(popup->topEdge->y, 0);
+    EXPECT_EQ(popup->bottomEdge->y + popup->bottomEdge->height, popup->height);
+    EXPECT_EQ(popup->rightEdge->x + popup->rightEdge->width, popup->width);
+
+    // A press on the text box reaches the popup (in its coordinates) and drags it.
+    const int32_t x0 = popup->x, y0 = popup->y;
+    ChatTextBox* box = popup->textBox;
+    box->OnLButtonDown(4, 4);
+    EXPECT_EQ(popup->dragging, 1);
+    box->HandleMouseDrag(14, 24);
+    box->OnLButtonUp(14, 24);
+    EXPECT_EQ(popup->dragging, 0);
+    EXPECT_EQ(popup->x, x0 + 10);
+    EXPECT_EQ(popup->y, y0 + 20);
+    delete popup;
+    EXPECT_EQ(CGumpManager::GetHelpTextGump(), nullptr);
 }
 
 }  // namespace

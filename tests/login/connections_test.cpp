@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/journal_lines.h"
 #include "gumps/mouse_manager.h"
@@ -8,6 +10,7 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "platform/host_lookup.h"
 #include "platform/sockets.h"
 #include "support/report_capture.h"
 
@@ -47,6 +50,37 @@ TEST_F(Connections, NoLoginServerChoosesNothing) {
     EXPECT_FALSE(CApp::CreateLoginConnection());
     EXPECT_TRUE(CApp::state().quitPending);
     EXPECT_EQ(CApp::state().chosenLoginAddress, 0u);
+}
+
+// Host names with several addresses: "three.example" has three, "two.example" two.
+std::vector<uint32_t> FakeResolver(const char* name) {
+    const std::string host = name;
+    if (host == "three.example") return {0x0A000001, 0x0A000002, 0x0A000003};
+    if (host == "two.example") return {0x0B000001, 0x0B000002};
+    return {};
+}
+
+// Each lookup takes the next address of the host's list, with one counter for every lookup:
+// it starts over at the first address when it runs past the end of the list in hand.
+TEST_F(Connections, HostEntriesWalkRoundTheirAddressesWithOneSharedCounter) {
+    qxp::SetHostResolver(&FakeResolver);
+    CApp::State& s = CApp::state();
+    s.loginServers = {{"three.example", 2593, false}, {"two.example", 2594, false}, {"nowhere.example", 2595, false}};
+    auto choose = [&](int32_t index) {
+        s.loginServerIndex = index;
+        CApp::ChooseServer(0);
+        return s.chosenLoginAddress;
+    };
+    const std::vector<uint32_t> seen = {choose(0), choose(0), choose(0), choose(0), choose(1), choose(1), choose(0)};
+    // three: 0, 1, 2, then round to 0; two (counter at 1): 1, then past its end to 0; three (counter 1): 1.
+    const std::vector<uint32_t> expected = {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000001,
+                                            0x0B000002, 0x0B000001, 0x0A000002};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(s.chosenLoginPort, 2593);
+    // A host that cannot be resolved chooses address and port 0.
+    EXPECT_EQ(choose(2), 0u);
+    EXPECT_EQ(s.chosenLoginPort, 0);
+    qxp::SetHostResolver(nullptr);
 }
 
 TEST_F(Connections, DevelopmentServerIsChosenInsteadOfTheTable) {

@@ -11,7 +11,6 @@
 #include "../gumps/control_fixture.h"
 #include "graphics/back_buffer.h"
 #include "graphics/frame_driver.h"
-#include "graphics/pending_services.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
@@ -25,6 +24,7 @@
 #include "login/main_menu_gump.h"
 #include "login_fixture.h"
 #include "support/temp_install.h"
+#include "support/test_frame_host.h"
 #include "platform/window.h"
 #include "platform/settings_store.h"
 #include "platform/process.h"
@@ -50,7 +50,6 @@ protected:
     }
     void TearDown() override {
         LoginGumps::Uninstall();
-        pendingsvc::Reset();
         LoginTest::TearDown();
     }
 
@@ -372,7 +371,10 @@ TEST_F(LoginScreensTest, DisconnectingForgetsThePlayersStatsSoTheNextCharacterRe
 
 TEST_F(LoginScreensTest, TheLoginScreensAreOnThePresentedFrameOverNoWorld) {
     LoginScreens::CreateMainMenu();
-    pendingsvc::Get().worldShown = [] { return false; };
+    qxtest::TestFrameHost host;
+    host.connection = true;
+    host.worldShown = false;
+    host.drawAllGumps = [](const ScreenRect& rect, int32_t flag) { CGumpManager::DrawAllGumps(rect, flag != 0); };
     std::vector<uint16_t> presented;
     gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
         BackBuffer& bb = TheBackBuffer();

@@ -12,11 +12,11 @@
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/frame_driver.h"
-#include "graphics/pending_services.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_services.h"
 #include "login/login_redraw.h"
 #include "support/fake_clock.h"
+#include "support/test_frame_host.h"
 
 namespace {
 
@@ -26,16 +26,15 @@ class LoginRedrawTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TheBackBuffer().Create(640, 480));
-        pendingsvc::Reset();
-        pendingsvc::Get().haveGameConnection = true;
-        pendingsvc::Get().worldShown = [] { return false; };
+        host.connection = true;
+        host.worldShown = false;
+        host.drawAllGumps = [](const ScreenRect& rect, int32_t flag) { CGumpManager::DrawAllGumps(rect, flag != 0); };
         gumpsvc::Get().presentBackBuffer = [this](const ScreenRect&) { ++presents; };
         Options().toolTipPreDelay = 500;
         LoginRedraw::Reset();
         menu = AddTestGump(0, 0, 640, 480);
     }
     void TearDown() override {
-        pendingsvc::Reset();
         LoginRedraw::Reset();
         DirtyRectList::Reset();
     }
@@ -53,6 +52,7 @@ protected:
     void Settle() { Frames(10); }
 
     gumptest::ControlLayer layer;
+    qxtest::TestFrameHost host;
     qxtest::FakeClock clock{50'000};
     int presents = 0;
     CGump* menu = nullptr;
@@ -116,13 +116,13 @@ TEST_F(LoginRedrawTest, AFlashingControlDrawsEveryFrameWhileItShows) {
 TEST_F(LoginRedrawTest, FramesRunOnAndOffTheLoginScreens) {
     Settle();
     // In the world every frame draws, as before.
-    pendingsvc::Get().worldShown = [] { return true; };
+    host.worldShown = true;
     EXPECT_EQ(Frames(5), 5);
     // Without any game connection no frame is drawn at all.
-    pendingsvc::Get().worldShown = [] { return false; };
+    host.worldShown = false;
     Settle();
     LoginRedraw::NoteActivity();
-    pendingsvc::Get().haveGameConnection = false;
+    host.connection = false;
     EXPECT_EQ(Frames(5), 0);
 }
 

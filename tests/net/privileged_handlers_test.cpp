@@ -14,8 +14,9 @@
 #include <unistd.h>
 
 #include "core/config.h"
+#include "core/data_cache.h"
+#include "core/install_fixture.h"
 #include "core/file_manager.h"
-#include "graphics/pending_services.h"
 #include "net/net_test_support.h"
 #include "net/packet_manager.h"
 #include "net/privileged_handlers.h"
@@ -66,27 +67,39 @@ protected:
         install.write("tiledata.mul", std::vector<uint8_t>(TileData::kFileSize, 0xEE));
         FileManager::startup();
         TileData::Clear();
-        pendingsvc::Reset();
-        pendingsvc::Get().addVersionedItem = [this](int32_t index, int32_t data, int32_t id, int32_t extra,
-                                                    const uint8_t* bytes, int32_t length) {
-            stored.push_back({index, data, id, extra, length, bytes != nullptr});
-        };
         Config().haveEditServer = false;
     }
     void TearDown() override {
         Config().haveEditServer = false;
-        pendingsvc::Reset();
         TileData::Clear();
         FileManager::shutdown();
     }
     std::vector<uint8_t> TileFile() const { return ReadFile(install.path() / "tiledata.mul"); }
 
-    struct Stored {
-        int32_t index, data, id, extra, length;
-        bool hasBytes;
-    };
     qxtest::TempInstall install;
-    std::vector<Stored> stored;
+};
+
+// Art updates land in the install's art files through the data cache.
+class PrivilegedArtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core.smallCache();
+        ASSERT_TRUE(mkdata::WriteInstall(core.install.str()));
+        core.start();
+        Config().haveEditServer = false;
+    }
+    void TearDown() override {
+        Config().haveEditServer = false;
+        core.stop();
+    }
+    // The art item as the data cache now serves it, and its extra word.
+    std::vector<uint8_t> Art(int32_t id, int32_t* extra = nullptr) const {
+        int32_t length = 0, e = 0;
+        const uint8_t* p = CDHDCache::GetCacheItem(3, 4, id, &length, &e);
+        if (extra) *extra = e;
+        return p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>{};
+    }
+    qxtest::CoreInstall core;
 };
 
 TEST_F(PrivilegedTest, AnOrdinaryClientReadsTheGroupIndexAndWritesNothing) {
@@ -174,30 +187,28 @@ TEST_F(PrivilegedTest, AReadOnlyTileDataFileIsReportedAndTheTablesStay) {
     }
 }
 
-TEST_F(PrivilegedTest, ArtUpdatesPassOnlyInPrivilegedModeAndOnlyWithUsableBytes) {
+TEST_F(PrivilegedArtTest, ArtUpdatesPassOnlyInPrivilegedModeAndOnlyWithUsableBytes) {
     // Land art (ids below 0x4000) is 2048 bytes of pixels.
+    const std::vector<uint8_t> landBefore = Art(0x10), clearedBefore = Art(9);
+    ASSERT_FALSE(clearedBefore.empty());
     Bytes land;
-    land.u8(0x42).u16(0).u32(0x10).u32(77).u32(2048).zeros(2048);
+    land.u8(0x42).u16(0).u32(0x10).u32(77).u32(2048);
+    for (int i = 0; i < 2048; ++i) land.u8(static_cast<uint8_t>(i * 7));
     const std::vector<uint8_t> landMsg = Received(land.vec());
     HandleArtUpdate(landMsg.data());
-    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(Art(0x10), landBefore);
 
     Config().haveEditServer = true;
     HandleArtUpdate(landMsg.data());
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].index, 3);
-    EXPECT_EQ(stored[0].data, 4);
-    EXPECT_EQ(stored[0].id, 0x10);
-    EXPECT_EQ(stored[0].extra, 77);
-    EXPECT_EQ(stored[0].length, 2048);
+    int32_t extra = 0;
+    const std::vector<uint8_t> stored = Art(0x10, &extra);
+    EXPECT_EQ(stored, std::vector<uint8_t>(landMsg.begin() + 15, landMsg.end()));
+    EXPECT_EQ(extra, 77);
 
     // A cleared entry carries no bytes.
-    const std::vector<uint8_t> cleared = Received(Bytes().u8(0x42).u16(0).u32(0x20).u32(1).u32(0xFFFFFFFF).vec());
+    const std::vector<uint8_t> cleared = Received(Bytes().u8(0x42).u16(0).u32(9).u32(1).u32(0xFFFFFFFF).vec());
     HandleArtUpdate(cleared.data());
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[1].id, 0x20);
-    EXPECT_FALSE(stored[1].hasBytes);
-    EXPECT_EQ(stored[1].length, 0);
+    EXPECT_TRUE(Art(9).empty());
 
     // An id past the art table, a length beyond the bytes, bytes that are not art.
     const std::vector<std::vector<uint8_t>> bad = {
@@ -207,11 +218,13 @@ TEST_F(PrivilegedTest, ArtUpdatesPassOnlyInPrivilegedModeAndOnlyWithUsableBytes)
         Received(Bytes().u8(0x42).u16(0).u32(0x5000).u32(0).u32(16).u32(0xFFFF).zeros(12).vec()),
         Received(Bytes().u8(0x42).u16(0).u32(0x10).u32(0).vec()),
     };
+    const std::vector<uint8_t> item5000 = Art(0x5000);
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(i);
         qxtest::ReportCapture reports;
         HandleArtUpdate(bad[i].data());
-        EXPECT_EQ(stored.size(), 2u);
+        EXPECT_EQ(Art(0x10), stored);
+        EXPECT_EQ(Art(0x5000), item5000);
         EXPECT_FALSE(reports.reports().empty());
     }
 }

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "graphics/pending_services.h"
 #include "graphics/visibility.h"
 #include "objmgr_fixture.h"
 #include "world/obj_pools.h"

@@ -9,7 +9,6 @@
 #include "graphics/golden_image.h"
 #include "graphics/hue_manager.h"
 #include "graphics/light.h"
-#include "graphics/pending_services.h"
 #include "graphics/visibility.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/graphics_encode.h"

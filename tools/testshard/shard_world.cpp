@@ -208,7 +208,7 @@ WireMessage ShardWorld::MovePlayerToZ(int32_t z) {
 WireMessage ShardWorld::PlayerUpdate() const {
     return ShardMessage(0x20)
         .u32(playerSerial_)
-        .u16(0x0190)
+        .u16(playerBody_)
         .u8(0)
         .u16(kMobileHue)
         .u8(0)
@@ -265,7 +265,7 @@ WireMessage ShardWorld::ContainerContents(uint32_t container, const std::vector<
 std::vector<WireMessage> ShardWorld::Populate() {
     std::vector<WireMessage> out;
     out.push_back(PlayerUpdate());
-    out.push_back(MobileIncoming(playerSerial_, 0x0190, x_, y_, z_, facing_, playerWorn_));
+    out.push_back(MobileIncoming(playerSerial_, playerBody_, x_, y_, z_, facing_, playerWorn_));
     for (const Object& o : objects_) {
         if (o.mobile)
             out.push_back(MobileIncoming(o.serial, o.graphic, o.x, o.y, o.z, o.direction, o.worn));

@@ -107,6 +107,7 @@ public:
     // The walker stays where it stands and the guard makes no gestures (pictures that must not
     // depend on when they are taken).
     void SetStill(bool still) { still_ = still; }
+    void SetPlayerBody(uint16_t body) { playerBody_ = body; }
 
     // ---- secure trade (shard_trade.cpp) ----
     // The held item dropped on the guard opens a trade: a trade container for each side (worn on
@@ -241,6 +242,7 @@ private:
     Object LootChest(int32_t x, int32_t y, int32_t z) const;
     std::vector<WireMessage> OpenContainer(const Object& container) const;
     bool still_ = false;
+    uint16_t playerBody_ = 0x0190;
     // The open trade, if any.
     struct Trade {
         bool open = false;

@@ -157,7 +157,7 @@ bool TestShard::Start() {
 // The login confirmation and the world around the player, as for a character played or created.
 void TestShard::EnterWorld(Peer& peer, const std::string& name) {
     ShardMessage confirm(0x1B);
-    confirm.u32(opt_.playerSerial).u32(0).u16(0x0190).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
+    confirm.u32(opt_.playerSerial).u32(0).u16(opt_.playerBody).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
     confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
     for (int i = 0; i < 6; ++i) confirm.u8(0);
     Send(peer, confirm.done());
@@ -166,6 +166,7 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name) {
     peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
                                               opt_.startFacet, name);
     peer.world->SetStill(opt_.stillTown);
+    peer.world->SetPlayerBody(opt_.playerBody);
     if (opt_.vendor) peer.world->AddVendor();
     for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
     if (opt_.itemProps)

@@ -88,6 +88,8 @@ struct ShardOptions {
     bool noCharacters = false;
     // The town stands still: no walker steps, no gestures (for pictures taken at any moment).
     bool stillTown = false;
+    // The player's body (987: the body whose input line takes the client commands).
+    uint16_t playerBody = 0x0190;
     // Not 0: the shard runs a game-room accounting service (shard_igr.h) and answers a 0xCF
     // login with a session record naming it, heartbeats this many seconds apart.
     uint32_t igrInterval = 0;

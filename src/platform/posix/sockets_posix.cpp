@@ -14,6 +14,11 @@
 
 #include "platform/sockets.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/host_lookup.h"
+
 namespace qxp {
 namespace {
 
@@ -354,6 +359,33 @@ uint32_t HostLookup(const char* name) {
     }
     ::freeaddrinfo(list);
     return result;
+}
+
+namespace {
+HostResolver g_resolver = nullptr;
+}
+
+void SetHostResolver(HostResolver resolver) { g_resolver = resolver; }
+
+std::vector<uint32_t> HostLookupAll(const char* name) {
+    if (!name || !*name) return {};
+    if (g_resolver) return g_resolver(name);
+    in_addr direct;
+    if (::inet_pton(AF_INET, name, &direct) == 1) return {ntohl(direct.s_addr)};
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &list) != 0 || !list) return {};
+    std::vector<uint32_t> out;
+    for (addrinfo* i = list; i; i = i->ai_next) {
+        if (i->ai_family != AF_INET || !i->ai_addr) continue;
+        const uint32_t a = ntohl(reinterpret_cast<const sockaddr_in*>(i->ai_addr)->sin_addr.s_addr);
+        if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    }
+    ::freeaddrinfo(list);
+    return out;
 }
 
 uint32_t LocalAddress() {
