@@ -229,7 +229,7 @@ bool Consume(uint32_t message, uint64_t wParam, int64_t lParam) {
         return true;
     }
     const bool repeat = qxp::KeyIsRepeat(lParam);
-    const bool late = k.endedAlone && qxp::TickCount() - k.endedAloneAt < kLateKeyMs;
+    const bool late = video != nullptr && k.endedAlone && qxp::TickCount() - k.endedAloneAt < kLateKeyMs;
     if (video != nullptr || late || (repeat && held != k.held.end())) {
         if (held == k.held.end()) k.held.push_back(vk);
         if (video != nullptr && !repeat && !late) video->EndVideo();

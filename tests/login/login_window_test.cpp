@@ -8,6 +8,7 @@
 
 #include "login/char_select_gumps.h"
 #include "login/server_list_gump.h"
+#include "login/video_gump.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,7 +85,8 @@ protected:
     // client is in the world and the shard has seen its 0xBF sub-command 15.
     bool LogInPass() {
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
-        if (!passwordTyped && panel && panel->visible) {
+        // The panel takes keys once the start videos are over (a key over a video ends it).
+        if (!passwordTyped && panel && panel->visible && CVideoGump::Current() == nullptr) {
             Type("secret");
             PostKey(qxp::VK_RETURN, u'\r');
             passwordTyped = true;
