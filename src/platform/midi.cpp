@@ -136,6 +136,9 @@ bool StartMidi(const char* backendName, std::string* why) {
     fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_settings_setint(settings, "synth.polyphony", 64);
+    // Only the instruments a song uses are read into memory, not the whole soundfont (most of
+    // a General MIDI font is never played by one song).
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth || fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
         if (synth) delete_fluid_synth(synth);
