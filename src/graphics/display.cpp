@@ -117,12 +117,10 @@ void SetBackBufferSize(int32_t width, int32_t height) {
 
 bool CreateBackBuffer() {
     BackBuffer& bb = TheBackBuffer();
+    bb.Release();
     const int32_t w = std::max(State().requestedWidth, GraphicManager::GetScreenWidth());
     const int32_t h = std::max(State().requestedHeight, GraphicManager::GetScreenHeight());
-    // Made afresh in place: a buffer of the same size (every login switches the screen mode)
-    // keeps its storage instead of being freed and allocated again.
     if (!bb.Create(w, h)) {
-        bb.Release();
         QXReport::error("CreateBackBuffer: cannot make a back buffer of %d x %d.\n", w, h);
         return false;
     }
