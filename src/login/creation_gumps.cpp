@@ -214,7 +214,8 @@ void ProfessionButton::Paint() {
     if (UnicodeFontsLoaded() && block) {
         const int32_t saved = UnicodeGetFont();
         UnicodeSetFont(1);
-        UnicodeDrawTextWrapped(PixelBlockPixels(block), 145 - 17, PixelBlockWidth(block), text.c_str(), 17, 20, 0x7FFF,
+        // Black: the name stands on the field frame's paper middle.
+        UnicodeDrawTextWrapped(PixelBlockPixels(block), 145 - 17, PixelBlockWidth(block), text.c_str(), 17, 20, 0x0001,
                                ScreenRect{0, 0, 145, height}, TextAlign::Left);
         UnicodeSetFont(saved);
     }

@@ -243,6 +243,11 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::NewPost: {
             CBBGump* w = BoardWindow();
             if (w == nullptr) return fail();
+            // The thread's reader lies over the board's note: the user puts it away first.
+            if (CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read)) {
+                qxtest::RightClick(qxtest::ScreenPointOfGump(reader, reader->width / 2, 20));
+                return;
+            }
             Click(qxtest::ScreenPointOfGump(w, 50, 200));  // the note of a new post
             phase = Phase::WaitSecondComposer;
             return;

@@ -3,8 +3,9 @@
 // record switched on. The tour goes through the login panel, the server list and the character
 // list, into the world with the shard's tip, then through the menu bar (the paperdoll, the
 // backpack, the radar), the paperdoll's buttons (status, skills with their first group open,
-// journal, options with every tab) and the help window the shard's forced topic opens. At each
-// stop every window on screen is read back from the record and the presented frame: no
+// journal, options with every tab), the help window the shard's forced topic opens, the shard's
+// dialog, the chat service's name prompt and window, and a help call in the GM call window. At
+// each stop every window on screen is read back from the record and the presented frame: no
 // placeholder text, no line on another, none over its window's edge or out of its box or cut
 // off, and a contrast of at least 4.5:1 against what lies around the strokes.
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
+#include "chat/chat_system.h"
+#include "chat/gm_call.h"
 #include "core/app.h"
 #include "dialogs/options_gump.h"
 #include "graphics/back_buffer.h"
@@ -40,6 +43,7 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "support/running_client.h"
+#include "testshard/shard_chat.h"
 #include "testshard/shard_world.h"
 #include "text_layout_check.h"
 #include "windows/skill_gump.h"
@@ -178,26 +182,22 @@ constexpr Expected kExpectedFailures[] = {
     // OPEN LAYOUT FAULTS, not mended yet: each is a fault this test finds today. They are
     // listed so that everything else is held to the checks; mending one means deleting its
     // line here.
-    // Light hues of the login screens on the new light box middle and on parchment.
-    {"MainMenu gump", "Never tell anyone", "contrast", "font 6 ink hued on the dark stone"},
-    {"MainMenu gump", "QX Version", "contrast", "font 9 ink hued over the panel's brown border"},
-    {"ServerList gump", "", "contrast", "font 5 in hue 902 on the parchment list"},
-    {"Login gump", "Character Select", "contrast", "a light title on the light box middle"},
     // The 8-bit fonts are the install's 16-row cells; these fixed boxes are 12 to 14 rows.
-    {"tips gump", "Don't show again", "cut off", "a 14-row check box label"},
-    {"tips gump", "Don't show again", "runs out of its box", "a 14-row check box label"},
     {"skill gump", "- Show ", "cut off", "two 14-row check box labels 12 rows apart"},
     {"skill gump", "- Show ", "runs out of its box", "two 14-row check box labels 12 rows apart"},
     {"skill gump", "- Show ", "drawn over", "two 14-row check box labels 12 rows apart"},
     {"OptionsGump", "(new)", "cut off", "the macro list's 13-row input"},
     {"OptionsGump", "(new)", "runs out of its box", "the macro list's 13-row input"},
-    // The tip's lines are split at 214 pixels and drawn in a narrower text area.
-    {"tips gump", "", "drawn over", "the tip paper's text area is narrower than the split width"},
-    // Text colours the install's art does not carry.
-    {"menubar", "", "contrast", "the bar's caption colour on its wooden buttons"},
+    // The bar's buttons show their black caption and, under the pointer, the fixed yellow one
+    // on the same art: no art gives both 4.5:1; the light wood serves the black one.
+    {"menubar", "", "contrast", "the hovered button's yellow caption on the light wood"},
+    // Speech hues are light (they are read over the world); the journal draws them on paper.
     {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
     {"unicode bark gump", "", "contrast", "the system line over the world"},
-    {"Context Help", "", "contrast", "the HTML box's small frame (art 3000) is the dark input frame"},
+    {"Context Help", "Help", "contrast", "the title in the colour value 902 on the light box"},
+    // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
+    {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
+    {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
@@ -407,13 +407,10 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     s.Add("options close", [] {
         CGump* o = TopLevel([](CGump* g) { return g->IsOptionsGump(); });
         if (o == nullptr) return true;
-        int32_t sx = 300, sy = 6;
-        o->GumpToScreenCoords(sx, sy);
-        qxp::TranslateMouseMove(sx, sy);
-        qxp::TranslateMouseButton(qxp::MouseButton::Right, true, sx, sy);
-        qxp::TranslateMouseButton(qxp::MouseButton::Right, false, sx, sy);
+        if (CButtonGump* cancel = ChildButtonWithArt(o, 243)) ClickCentre(cancel);
         return true;
     });
+    s.Add("options gone", [] { return TopLevel([](CGump* g) { return g->IsOptionsGump(); }) == nullptr; });
 
     s.Add("help", [] {
         Say("help");
@@ -421,6 +418,58 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     });
     s.Add("help opens", [] { return ContextHelpWindow != nullptr; });
     stop("help");
+    s.Add("help closes", [] {
+        if (ContextHelpWindow == nullptr) return true;
+        int32_t sx = 200, sy = 8;
+        ContextHelpWindow->GumpToScreenCoords(sx, sy);
+        qxp::TranslateMouseMove(sx, sy);
+        qxp::TranslateMouseButton(qxp::MouseButton::Right, true, sx, sy);
+        qxp::TranslateMouseButton(qxp::MouseButton::Right, false, sx, sy);
+        return true;
+    });
+
+    // The server's dialog, every layout command of it.
+    s.Add("dialog", [] {
+        Say("dialog");
+        return true;
+    });
+    s.Add("dialog opens", [] { return TopLevel([](CGump* g) { return g->IsGenericGump(); }) != nullptr; });
+    stop("dialog");
+    s.Add("dialog closes", [] {
+        Say("closedialogs");
+        return true;
+    });
+    s.Add("dialog gone", [] { return TopLevel([](CGump* g) { return g->IsGenericGump(); }) == nullptr; });
+
+    // The chat service: its name prompt, then its window.
+    s.Add("chat", [] {
+        Say(testshard::kChatWord);
+        return true;
+    });
+    s.Add("chat name prompt", [] { return CGumpManager::FindGumpByName("ChatDialog") != nullptr; });
+    stop("chat name prompt");
+    s.Add("chat name", [] {
+        Say("Tessa");
+        return true;
+    });
+    s.Add("chat window", [] {
+        ChatGump* chat = ChatGump::Instance();
+        return chat != nullptr && chat->placementChecked && chat->userList->Lines().size() >= 2;
+    });
+    stop("chat window");
+    s.Add("chat closes", [] {
+        if (ChatGump* chat = ChatGump::Instance()) ClickCentre(chat->closeButton);
+        return true;
+    });
+    s.Add("chat gone", [] { return ChatGump::Instance() == nullptr; });
+
+    // A help call handed to the game master.
+    s.Add("gm call", [] {
+        Say(testshard::kGMCallWord);
+        return true;
+    });
+    s.Add("gm call opens", [] { return GMCallWindow() != nullptr; });
+    stop("gm call");
 
     bool timedOut = false;
     const int exitCode = RunProgram(kLimit, timedOut, [&] {

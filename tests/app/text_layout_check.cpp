@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "graphics/text_record.h"
 #include "gumps/gump.h"
@@ -19,6 +20,12 @@ struct Block {
     const uint16_t* pixels;
     size_t count;
     int32_t sx, sy;
+    int32_t width, height;
+    // The block's own pixel at a screen point, or 0 outside it or where it is transparent.
+    uint16_t At(int32_t x, int32_t y) const {
+        if (x < sx || y < sy || x >= sx + width || y >= sy + height) return 0;
+        return pixels[size_t(y - sy) * size_t(width) + size_t(x - sx)];
+    }
 };
 
 void CollectBlocks(CGump* g, std::vector<Block>& out) {
@@ -26,7 +33,8 @@ void CollectBlocks(CGump* g, std::vector<Block>& out) {
     if (uint16_t* block = g->CurrentFrameBlock()) {
         int32_t sx = 0, sy = 0;
         g->GumpToScreenCoords(sx, sy);
-        out.push_back(Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy});
+        out.push_back(Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy, block[0],
+                            block[1]});
     }
     for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling) CollectBlocks(c, out);
 }
@@ -46,11 +54,23 @@ bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
            inner.bottom <= outer.bottom;
 }
 
-std::vector<Placed> Place(CGump* window) {
-    std::vector<Block> blocks;
+// The placed lines point into `blocks`, which the caller keeps.
+std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
+    blocks.clear();
     CollectBlocks(window, blocks);
     std::vector<Placed> placed;
+    // A line the window drew again elsewhere since (a scrolled list moves its lines) is history
+    // even where its old pixels happen to be matched by what was drawn there after it.
+    std::vector<const textrec::TextRun*> newestFirst;
+    for (const textrec::TextRun& run : textrec::Runs()) newestFirst.push_back(&run);
+    std::sort(newestFirst.begin(), newestFirst.end(),
+              [](const textrec::TextRun* a, const textrec::TextRun* b) { return a->serial > b->serial; });
+    std::set<std::tuple<const uint16_t*, int32_t, std::u16string>> drawnLater;
+    std::set<const textrec::TextRun*> moved;
+    for (const textrec::TextRun* run : newestFirst)
+        if (!drawnLater.emplace(run->target, run->pitch, run->text).second) moved.insert(run);
     for (const textrec::TextRun& run : textrec::Runs()) {
+        if (moved.count(&run)) continue;
         // A line with no glyph wholly in view (a scrolled box's edge) is not laid out here.
         if (run.pixels.empty() || run.pitch <= 0 || run.layout.IsEmpty()) continue;
         for (const Block& b : blocks) {
@@ -103,6 +123,9 @@ double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
     for (int32_t y = around.top; y < around.bottom; ++y)
         for (int32_t x = around.left; x < around.right; ++x) {
             if (ink.count({x, y})) continue;
+            // What another window lays over the line's surroundings is not behind the text.
+            const uint16_t own = p.block->At(x, y);
+            if (own != 0 && own != frame.At(x, y)) continue;
             sum += textrec::Luminance555(frame.At(x, y));
             ++n;
         }
@@ -160,14 +183,17 @@ std::string Utf8(const std::u16string& s) {
 std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame) {
     std::vector<ShownText> out;
     const ScreenRect w = WindowRect(window);
-    for (const Placed& p : Place(window)) out.push_back(ShownText{window, p.run->text, p.screen, Contrast(p, frame, w)});
+    std::vector<Block> blocks;
+    for (const Placed& p : Place(window, blocks))
+        out.push_back(ShownText{window, p.run->text, p.screen, Contrast(p, frame, w)});
     return out;
 }
 
 std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
     std::vector<TextFault> faults;
     const ScreenRect w = WindowRect(window);
-    const std::vector<Placed> placed = Place(window);
+    std::vector<Block> blocks;
+    const std::vector<Placed> placed = Place(window, blocks);
     auto fault = [&](const Placed& p, std::string what) {
         faults.push_back(TextFault{window->nameTag, Utf8(p.run->text), std::move(what)});
     };

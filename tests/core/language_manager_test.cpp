@@ -394,6 +394,15 @@ TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
         ASSERT_GE(text.size(), 2u) << word;
         EXPECT_EQ(text.back(), u' ') << word;
     }
+    // The service's event lines are sentences for a user: none is a stand-in that names its
+    // event, and the lines about another user say who it is.
+    for (int32_t event = 1; event <= 41; ++event) {
+        const std::u16string text = Text(chat->getStr(event + 20, false));
+        EXPECT_GE(text.size(), 5u) << event;
+        EXPECT_EQ(text.find(u"event"), std::u16string::npos) << event;
+    }
+    for (int32_t event : {3, 10, 11, 37, 38})
+        EXPECT_NE(Text(chat->getStr(event + 20, false)).find(u"%1"), std::u16string::npos) << event;
 }
 
 TEST(SystemLanguage, LocaleNamesMapToThreeLetterCodes) {

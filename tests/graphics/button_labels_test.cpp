@@ -47,10 +47,12 @@ TEST(ButtonLabels, EveryLabelledButtonShowsItsWordInEveryLookReadably) {
             ASSERT_NE(it, pictures.end()) << "the button's face is in the install";
             // Read back through the client's decoder, as the window draws it.
             const mkdata::Picture& written = it->second;
-            // The options window's tab numbers are shared with other art (236 is an item
-            // property icon): only a tab-shaped face carries a tab's word.
-            const bool tabNumber = art >= 217 && art <= 237;
-            if (tabNumber && (written.width != 47 || written.height != 60)) continue;
+            // The options window's tabs are all tab-shaped, the selected ones too (their arts
+            // are also the item properties' minimised icons).
+            if (art >= 217 && art <= 237) {
+                EXPECT_EQ(written.width, 47);
+                EXPECT_EQ(written.height, 60);
+            }
             const std::vector<uint8_t> bytes = mkdata::EncodeGumpArt(written);
             GumpArtImage image;
             ASSERT_TRUE(image.Assign(bytes.data(), bytes.size(), written.width, written.height));

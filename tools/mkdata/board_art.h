@@ -13,7 +13,6 @@ namespace mkdata::board {
 // Gump art.
 inline constexpr uint16_t kGumpFolded = 55;          // a thread with folded replies
 inline constexpr uint16_t kGumpUnfolded = 56;        // a thread with its replies shown
-inline constexpr uint16_t kGumpScrollTop = 2080;     // 2081, 2082 middle pieces, 2083 bottom
 inline constexpr uint16_t kGumpBodyUp = 2084;
 inline constexpr uint16_t kGumpBodyDown = 2085;
 inline constexpr uint16_t kGumpThumb = 2088;

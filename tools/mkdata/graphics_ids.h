@@ -93,7 +93,6 @@ inline constexpr uint16_t kGumpMenuButtonNarrow = 2443;
 inline constexpr uint16_t kGumpMenuButtonWide = 2445;
 inline constexpr uint16_t kGumpSelectBar = 2446;
 inline constexpr uint16_t kGumpBoxFrame = 2600;       // 9 pieces
-inline constexpr uint16_t kGumpInputFrame = 3000;     // 9 pieces
 inline constexpr uint16_t kGumpInnerFrame = 3500;     // 9 pieces
 inline constexpr uint16_t kGumpTextBoxFrame = 3000;   // 9 pieces: the small frame of text boxes
 inline constexpr uint16_t kGumpSelectArrow = 5009;

@@ -180,12 +180,54 @@ LanguageSectionData ChatSection() {
         {95, u"You are now in the conference %1."},
     };
     for (const auto& [index, text] : named) chat.strings[static_cast<size_t>(index)] = text;
-    for (int event = 1; event <= 41; ++event) {
-        // Events 37 and 38 are a user's line: the name, then the text.
-        const bool userLine = event == 37 || event == 38;
-        const std::string line = userLine ? "%1: %2" : "Chat event " + std::to_string(event) + ": %1 %2";
-        chat.strings[static_cast<size_t>(event + 20)] = Widen(line);
-    }
+    // The service's event lines, chat text 20 + the event number: what the conference
+    // service tells the user about the commands of the menus and about the others in the
+    // conference. Events 37 and 38 are a user's line: the name, then the text; event 39 only
+    // marks the minimized window.
+    static constexpr const char16_t* kEvents[41] = {
+        u"You are already ignoring %1.",                      // 1
+        u"You are no longer ignoring %1.",                    // 2
+        u"%1 has left the conference.",                       // 3
+        u"You are now ignoring %1.",                          // 4
+        u"There is no one named %1 in the chat.",             // 5
+        u"Only a moderator can do that.",                     // 6
+        u"There is no conference named %1.",                  // 7
+        u"The conference %1 needs a password.",               // 8
+        u"That password is not right.",                       // 9
+        u"%1 has joined the conference.",                     // 10
+        u"%1 has been removed from the conference.",          // 11
+        u"%1 has removed you from the conference.",           // 12
+        u"%1 may speak now.",                                 // 13
+        u"%1 may no longer speak.",                           // 14
+        u"You may speak now.",                                // 15
+        u"You may no longer speak in this conference.",       // 16
+        u"%1 is now a moderator.",                            // 17
+        u"You are now a moderator.",                          // 18
+        u"%1 is no longer a moderator.",                      // 19
+        u"You are no longer a moderator.",                    // 20
+        u"The conference's password is now %1.",              // 21
+        u"The conference no longer has a password.",          // 22
+        u"%1 is ignoring you.",                               // 23
+        u"You cannot whisper to yourself.",                   // 24
+        u"%1 does not take private messages.",                // 25
+        u"%1 takes private messages again.",                  // 26
+        u"You no longer take private messages.",              // 27
+        u"You take private messages again.",                  // 28
+        u"The name %1 is already taken.",                     // 29
+        u"The name %1 cannot be used in the chat.",           // 30
+        u"Your chat name is %1.",                             // 31
+        u"A conference named %1 already exists.",             // 32
+        u"You are already in the conference %1.",             // 33
+        u"The chat does not know that command.",              // 34
+        u"Only moderators may speak in this conference now.", // 35
+        u"Everyone may speak in this conference now.",        // 36
+        u"%1: %2",                                            // 37
+        u"%1: %2",                                            // 38
+        u"New messages have come in.",                        // 39
+        u"%1 is in the conference %2.",                       // 40
+        u"The chat service is closing.",                      // 41
+    };
+    for (int event = 1; event <= 41; ++event) chat.strings[static_cast<size_t>(event + 20)] = kEvents[event - 1];
     // "/b " to "/z " for the words sent with the letters b to z, then four more.
     for (int word = 65; word <= 93; ++word) {
         const std::string letters = word <= 89 ? std::string(1, static_cast<char>('b' + word - 65))

@@ -76,15 +76,6 @@ Picture Pin() {
     return p;
 }
 
-// The paper scroll, 280 wide: the rolled top and bottom and two middle pieces.
-Picture ScrollPiece(int height, int seed, bool rolledTop, bool rolledBottom) {
-    Picture p(280, height);
-    Paper(p, 8, 0, 272, height, seed);
-    if (rolledTop) Fill(p, 0, 0, 280, 10, Shade(25, 21, 14, 1.0));
-    if (rolledBottom) Fill(p, 0, height - 10, 280, height, Shade(25, 21, 14, 1.0));
-    return p;
-}
-
 Picture Button(int r, int g, int b, int seed, bool post) {
     Picture p = Panel(60, 22, r, g, b, seed);
     // A mark: a pen stroke for Post, a curved arrow for Reply.
@@ -129,10 +120,7 @@ void AddBoardGumpPictures(std::map<int32_t, Picture>& g) {
     g[kGumpFolded] = FoldIcon(false);
     g[kGumpUnfolded] = FoldIcon(true);
     g[kGumpLinePin] = Pin();
-    g[kGumpScrollTop] = ScrollPiece(40, 91, true, false);
-    g[kGumpScrollTop + 1] = ScrollPiece(60, 92, false, false);
-    g[kGumpScrollTop + 2] = ScrollPiece(60, 93, false, false);
-    g[kGumpScrollTop + 3] = ScrollPiece(40, 94, false, true);
+    // The message window's paper is the shared scroll (2080-2083) the window art writes.
     g[kGumpBodyUp] = Arrow(true);
     g[kGumpBodyDown] = Arrow(false);
     Picture separator(215, 4);

@@ -232,8 +232,9 @@ const std::vector<ButtonLabel>& ButtonLabelTable() {
         {{2450, 2451, 2452}, "Okay"},
         {{2453, 2454, 2455}, "Cancel"},
         {{2472, 2473, 2474}, "Change"},
-        // The character list's New button.
+        // The character list's New and Delete buttons.
         {{5533, 5534, 5535}, "New"},
+        {{5530, 5531, 5532}, "Delete"},
         // The server list's sort buttons: by time zone, by load, by round trip.
         {{2363, 2364, 2365}, "Zone"},
         {{2366, 2367, 2368}, "Load"},

@@ -239,14 +239,16 @@ Picture Arrow(int w, int h, bool up, uint16_t ink) {
 
 void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     using namespace gfx;
-    const Colour stone{15, 15, 18}, paper{29, 26, 19}, wood{18, 12, 6}, ink{3, 3, 5};
+    const Colour stone{15, 15, 18}, paper{29, 26, 19}, wood{18, 12, 6};
 
     // Dialogs write dark text straight onto the box's middle, so it is a light stone.
     NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27});
     NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, paper);
+    // One art serves the input fields, the text boxes and the HTML boxes; they all write dark
+    // text (the fields' hues, the HTML's black), so its middle is paper.
     NineFrame(g, kGumpTextBoxFrame, 3, 16, Colour{10, 10, 12}, paper);
-    NineFrame(g, kGumpInputFrame, 4, 16, Colour{12, 12, 14}, ink);
-    NineFrame(g, kGumpMenuBarFrame, 5, 24, wood, Colour{14, 10, 6});
+    // The login panel and the menu bar lay dark text on this frame's middle: a light wood.
+    NineFrame(g, kGumpMenuBarFrame, 5, 24, wood, Colour{27, 22, 15});
 
     const Colour red{18, 5, 4}, green{5, 14, 6};
     g[kGumpBoxButtonCancel] = BoxButton("CANCEL", red, false, false);
@@ -256,8 +258,9 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     g[kGumpBoxButtonOkay + 1] = BoxButton("OKAY", green, false, true);
     g[kGumpBoxButtonOkay + 2] = BoxButton("OKAY", green, true, false);
 
-    g[kGumpMenuButtonNarrow] = Bevel(70, 24, Colour{20, 15, 8}, false, 2);
-    g[kGumpMenuButtonWide] = Bevel(90, 24, Colour{20, 15, 8}, false, 2);
+    // The menu buttons carry black captions: a light wood.
+    g[kGumpMenuButtonNarrow] = Bevel(70, 24, Colour{28, 23, 15}, false, 2);
+    g[kGumpMenuButtonWide] = Bevel(90, 24, Colour{28, 23, 15}, false, 2);
     g[kGumpSelectBar] = Bevel(120, 20, Colour{24, 22, 16}, true, 1);
     g[kGumpListArrowUp] = Arrow(11, 7, true, Rgb(8, 6, 3));
     g[kGumpListArrowDown] = Arrow(11, 7, false, Rgb(8, 6, 3));

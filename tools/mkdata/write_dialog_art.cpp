@@ -54,7 +54,9 @@ void AddDialogGumpPictures(std::map<int32_t, Picture>& g) {
             for (int x = 0; x < p.width; ++x) {
                 const bool outer = (i < 3 && y == 0) || (i >= 6 && y == p.height - 1) || (i % 3 == 0 && x == 0) ||
                                    (i % 3 == 2 && x == p.width - 1);
-                p.at(x, y) = outer ? Colour(2, 2, 4) : Colour(8 + (x + y) % 2, 10, 16);
+                // HTML boxes without a background write their black words straight onto the
+                // middle: a light paper.
+                p.at(x, y) = outer ? Colour(2, 2, 4) : Colour(27 + (x + y) % 2, 26, 21);
             }
         g.emplace(kFrameFirst + i, std::move(p));
     }

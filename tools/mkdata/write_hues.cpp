@@ -25,6 +25,20 @@ uint16_t HsvTo555(double h, double s, double v) {
     return static_cast<uint16_t>((ch(r + m) << 10) | (ch(g + m) << 5) | ch(b + m));
 }
 
+// The text hues the client's windows name for their labels get ramps made to be read where
+// those labels stand: every colour of a dark hue reads on paper, wood and the light boxes and
+// fields; every colour of the light hue reads on stone and over the world. (Fonts pick a ramp
+// colour by their own shade, so no single index of a ramp can be counted on.)
+struct TextHue {
+    int hue;  // hue number: table entry hue - 1
+    double angle, saturation, low, high;  // HSV value from index 0 to index 31
+};
+constexpr TextHue kTextHues[] = {
+    {847, 185, 0.85, 0.10, 0.30},   // the login screens' labels: a dark teal
+    {902, 220, 0.75, 0.10, 0.36},   // window labels on paper and fields: a dark slate blue
+    {1153, 0, 0.0, 0.78, 1.0},      // notices on stone: white
+};
+
 }  // namespace
 
 std::vector<uint8_t> MakeHuesMul() {
@@ -41,6 +55,12 @@ std::vector<uint8_t> MakeHuesMul() {
                 uint16_t c = HsvTo555(angle, sat, (i + 1) / 32.0);
                 ramp[i] = c ? c : 1;
             }
+            for (const TextHue& t : kTextHues)
+                if (t.hue == e + 1)
+                    for (int i = 0; i < 32; ++i) {
+                        const uint16_t c = HsvTo555(t.angle, t.saturation, t.low + (t.high - t.low) * i / 31.0);
+                        ramp[i] = c ? c : 1;
+                    }
             for (uint16_t c : ramp) PutU16(out, c);
             PutU16(out, ramp[0]);
             PutU16(out, ramp[31]);

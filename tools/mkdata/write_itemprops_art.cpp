@@ -1,6 +1,6 @@
 // The art of the tooltip and the item properties display: the dark background tile, the edge
-// strips of the always-up form, the three minimised icons (follow mouse, single click, at icon)
-// and the close button with its pressed face.
+// strips of the always-up form and the close button with its pressed face. (Its minimised
+// icons are the options window's selected tabs.)
 #include <algorithm>
 
 #include "mkdata/graphics_encode.h"
@@ -36,29 +36,6 @@ Picture Edge(int w, int h) {
     return p;
 }
 
-// A round badge with a letter-like mark: a page for "at icon", an arrow for "follow mouse",
-// a dot for "single click".
-Picture Icon(int kind) {
-    Picture p(24, 24);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) {
-            const int dx = x - 12, dy = y - 12;
-            const int d = dx * dx + dy * dy;
-            if (d < 121) p.at(x, y) = d > 90 ? Rgb(24, 20, 8) : Rgb(6, 8, 14);
-        }
-    const uint16_t mark = Rgb(30, 29, 22);
-    if (kind == 0) {
-        Fill(p, 8, 6, 16, 18, mark);
-        Fill(p, 10, 9, 14, 10, Rgb(6, 8, 14));
-        Fill(p, 10, 12, 14, 13, Rgb(6, 8, 14));
-    } else if (kind == 1) {
-        for (int i = 0; i < 9; ++i) Fill(p, 7, 7 + i, 8 + i, 8 + i, mark);
-    } else {
-        Fill(p, 9, 9, 15, 15, mark);
-    }
-    return p;
-}
-
 Picture CloseButton(bool pressed) {
     Picture p(14, 14);
     Fill(p, 0, 0, 14, 14, pressed ? Rgb(14, 4, 3) : Rgb(22, 6, 4));
@@ -76,9 +53,8 @@ void AddItemPropsGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(9274, Background());
     g.emplace(9203, Edge(4, 16));
     g.emplace(9204, Edge(16, 4));
-    g.emplace(225, Icon(1));
-    g.emplace(236, Icon(2));
-    g.emplace(227, Icon(0));
+    // The icon shows arts 225, 236 and 227, which are the options window's selected tabs 5, 4
+    // and 6: the tab writer draws them, so the options window keeps its tabs.
     g.emplace(2710, CloseButton(false));
     g.emplace(2711, CloseButton(true));
 }

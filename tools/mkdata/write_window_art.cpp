@@ -93,8 +93,10 @@ void AddWindowGumpPictures(std::map<int32_t, Picture>& g) {
     Put(g, 2507, Rod(80, 26, 6, 14, 20));    // tip minimised
     Put(g, 2508, Triangle(16, true, Rgb(4, 8, 16)));   // previous
     Put(g, 2509, Triangle(16, false, Rgb(4, 8, 16)));  // next
-    Put(g, 2510, Solid(14, 14, Rgb(20, 20, 20)));      // box
-    Put(g, 2511, Solid(14, 14, Rgb(4, 20, 4)));        // checked box
+    // The box sets the height its label is centred in: tall enough for font 9's lines, which
+    // the label lays three rows below the box's top.
+    Put(g, 2510, Solid(20, 20, Rgb(20, 20, 20)));      // box
+    Put(g, 2511, Solid(20, 20, Rgb(4, 20, 4)));        // checked box
     Put(g, 2514, Rod(90, 18, 20, 6, 6));     // notice header
     Put(g, 2515, Rod(80, 26, 20, 6, 6));     // notice minimised
     // Radar frames.

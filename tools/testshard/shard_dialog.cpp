@@ -42,7 +42,7 @@ std::vector<uint8_t> DialogMessage(uint32_t serial) {
     layout += "{gumppictiled 20 100 200 24 " + n(kTile) + "}{textentry 22 102 196 18 1152 7 6}";
     layout += "{htmlgump 20 135 140 50 7 1 0}";
     layout += "{xmfhtmlgump 170 135 130 24 1037009 0 0}";
-    layout += "{xmfhtmlgumpcolor 170 162 130 24 1038000 0 0 31744}";
+    layout += "{xmfhtmlgumpcolor 170 162 130 24 1038000 0 0 20480}";
     layout += "{button 220 223 " + n(kReplyButton) + " " + n(kReplyButton + 1) + " 1 0 5}";
     layout += "{button 290 100 " + n(kPageButton) + " " + n(kPageButton + 1) + " 0 2 0}";
     layout += "{page 2}{text 20 60 1152 8}";
