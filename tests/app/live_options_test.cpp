@@ -172,7 +172,9 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
                 return;
             }
             case Phase::WaitWindow:
-                if (w == nullptr) return;
+                // Once the window has taken its place on the screen (a new window may move
+                // below the menu bar before its first frame).
+                if (w == nullptr || !w->placementChecked) return;
                 seen.opened = true;
                 // Asking again keeps the one window.
                 CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
