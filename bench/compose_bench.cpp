@@ -384,10 +384,13 @@ void BM_ComposeWorld(benchmark::State& state) {
     // Objects that do not change the frame were not drawn: the figures would mean nothing.
     if ((items && itemsSum == groundSum) || (mobiles && FrameChecksum() == itemsSum))
         state.SkipWithError("the items or mobiles did not show in the frame");
-    double whole = 0;
+    // The frames and their peer, the plain copy, are timed by turns, so that a machine busy
+    // with other work weighs on both alike.
+    double whole = 0, copies = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         whole += ComposeSeconds(5);
+        copies += PlainCopySeconds(TheBackBuffer(), 100);
         ++runs;
     }
     const double wholeFrame = whole / static_cast<double>(runs);
@@ -405,7 +408,7 @@ void BM_ComposeWorld(benchmark::State& state) {
     state.counters["frame_sum"] = static_cast<double>(full & 0xffffffffffffull);
 
     const double present = PresentSeconds(200);
-    const double copy = PlainCopySeconds(TheBackBuffer(), 2000);
+    const double copy = copies / static_cast<double>(runs);
     state.counters["items"] = items;
     state.counters["mobiles"] = mobiles;
     state.counters["lights"] = lights;
