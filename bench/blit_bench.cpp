@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -117,6 +118,34 @@ void BM_SdlRleColorKeyBlit(benchmark::State& state) {
         benchmark::Counter(double(sc.PixelsPerPass()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The two blitters by turns, pass for pass, in one run: "ours_to_sdl" is our time over SDL's
+// (the goal: at most 0.5), taken so that a machine busy with other work weighs on both alike.
+void BM_BlitAgainstSdl(benchmark::State& state) {
+    Scene& sc = TheScene();
+    SetBlitTarget(sc.target.data(), kWidth, kHeight);
+    const ScreenRect clip{0, 0, kWidth, kHeight};
+    double ours = 0, sdl = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            const Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            BlitRleClipped(&SpanCopy, &s.image, clip, sc.positions[i].x, sc.positions[i].y);
+        }
+        benchmark::ClobberMemory();
+        auto middle = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < sc.positions.size(); ++i) {
+            Sprite& s = *sc.sprites[i % sc.sprites.size()];
+            SDL_Rect at{sc.positions[i].x, sc.positions[i].y, 0, 0};
+            SDL_BlitSurface(s.surface, nullptr, sc.sdlTarget, &at);
+        }
+        benchmark::ClobberMemory();
+        auto end = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(middle - start).count();
+        sdl += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["ours_to_sdl"] = sdl > 0 ? ours / sdl : 0;
+}
+
 // Both must leave the same picture, or the comparison means nothing.
 void BM_CheckSamePixels(benchmark::State& state) {
     Scene& sc = TheScene();
@@ -142,6 +171,7 @@ void BM_CheckSamePixels(benchmark::State& state) {
 
 BENCHMARK(BM_BlitRleClipped);
 BENCHMARK(BM_SdlRleColorKeyBlit);
+BENCHMARK(BM_BlitAgainstSdl);
 BENCHMARK(BM_CheckSamePixels)->Iterations(1);
 
 BENCHMARK_MAIN();

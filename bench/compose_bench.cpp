@@ -8,8 +8,11 @@
 // the mobile drawing, and lamps light a dark scene. It runs for several numbers of items and
 // mobiles and reports, per size, the frame against the plain copy, the time each item and each
 // mobile adds, and whether the frame equals the same scene composed in many small dirty
-// rectangles (a checksum; a mismatch stops the benchmark). The goal is for 300 items, 50
-// mobiles and 4 lights: "copies_per_frame" at most 15.
+// rectangles (a checksum; a mismatch stops the benchmark). A frame there is what the client
+// does per frame for the world: the composition and the presentation, which compares the
+// frame with what the window shows (an unchanged frame is compared whole; "present_us" is that
+// pass alone). The goals: "copies_per_frame" at most 12 (8 at best) for 300 items, 50 mobiles
+// and 4 lights, at most 20 for 600 items and 100 mobiles ("goal_met").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +30,7 @@
 #include "graphics/hue_manager.h"
 #include "graphics/light.h"
 #include "graphics/dirty_rects.h"
+#include "graphics/display.h"
 #include "graphics/missile_gump.h"
 #include "graphics/triangles.h"
 #include "graphics/weather.h"
@@ -43,6 +47,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -314,16 +319,43 @@ private:
     CPlayerMobile* player_ = nullptr;
 };
 
+// Frames of the whole screen, each composed and presented; the first few of a scene (art
+// fetched and decoded, caches filled) are not timed.
 double ComposeSeconds(int rounds) {
     const ScreenRect screen{0, 0, 800, 600};
+    for (int i = 0; i < 3; ++i) {
+        DirtyRect(screen);
+        ComposeFrame();
+        PresentBackBuffer();
+    }
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
         DirtyRect(screen);
         ComposeFrame();
+        PresentBackBuffer();
         benchmark::DoNotOptimize(TheBackBuffer().Pixels());
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
+
+// The presentation alone, of a frame the window already shows.
+double PresentSeconds(int rounds) {
+    PresentBackBuffer();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) PresentBackBuffer();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// A window of the null video backend for the presentation to compare with and send to.
+class BenchWindow {
+public:
+    BenchWindow() { ok_ = qxp::StartVideo("null") && qxp::CreateWindow("bench", 800, 600, qxp::WindowOptions{}); }
+    ~BenchWindow() { qxp::StopVideo(); }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
 
 void BM_ComposeWorld(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
@@ -331,6 +363,11 @@ void BM_ComposeWorld(benchmark::State& state) {
     const int lights = static_cast<int>(state.range(2));
     WorldFixture world(800, 600);
     ObjectScene scene(world);
+    BenchWindow window;
+    if (!window.ok()) {
+        state.SkipWithError("no window to present to");
+        return;
+    }
     // Dusk with lamps, so the light pass works and the lamps show; no lamps means full light.
     LightMap::SetOverallLevel(lights ? 12 : 0);
     Options().coloredLighting = false;
@@ -347,10 +384,13 @@ void BM_ComposeWorld(benchmark::State& state) {
     // Objects that do not change the frame were not drawn: the figures would mean nothing.
     if ((items && itemsSum == groundSum) || (mobiles && FrameChecksum() == itemsSum))
         state.SkipWithError("the items or mobiles did not show in the frame");
-    double whole = 0;
+    // The frames and their peer, the plain copy, are timed by turns, so that a machine busy
+    // with other work weighs on both alike.
+    double whole = 0, copies = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         whole += ComposeSeconds(5);
+        copies += PlainCopySeconds(TheBackBuffer(), 100);
         ++runs;
     }
     const double wholeFrame = whole / static_cast<double>(runs);
@@ -367,17 +407,20 @@ void BM_ComposeWorld(benchmark::State& state) {
     // the drawing code means the change kept every pixel.
     state.counters["frame_sum"] = static_cast<double>(full & 0xffffffffffffull);
 
-    const double copy = PlainCopySeconds(TheBackBuffer(), 2000);
+    const double present = PresentSeconds(200);
+    const double copy = copies / static_cast<double>(runs);
     state.counters["items"] = items;
     state.counters["mobiles"] = mobiles;
     state.counters["lights"] = lights;
     state.counters["frame_us"] = wholeFrame * 1e6;
     state.counters["ground_us"] = groundFrame * 1e6;  // lit ground alone, the lamps' light included
     state.counters["copy_us"] = copy * 1e6;
+    state.counters["present_us"] = present * 1e6;
     state.counters["copies_per_frame"] = wholeFrame / copy;
     state.counters["item_us"] = items ? (itemsFrame - groundFrame) / items * 1e6 : 0;
     state.counters["mobile_us"] = mobiles ? (wholeFrame - itemsFrame) / mobiles * 1e6 : 0;
-    if (items == 300 && mobiles == 50 && lights == 4) state.counters["goal_met"] = wholeFrame / copy <= 15 ? 1 : 0;
+    if (items == 300 && mobiles == 50 && lights == 4) state.counters["goal_met"] = wholeFrame / copy <= 12 ? 1 : 0;
+    if (items == 600 && mobiles == 100) state.counters["goal_met"] = wholeFrame / copy <= 20 ? 1 : 0;
 }
 // The two textured triangles of one sloped ground tile (a 64 x 64 texture, lit corners), filled
 // over and over at places across an 800 x 600 buffer, through each inner loop: 0 the best for

@@ -1,5 +1,6 @@
 #include "graphics/anim_frames.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <set>
@@ -187,6 +188,46 @@ inline uint16_t AnimPixel(uint16_t c, uint16_t hueWord, const HueEntry* hue, uin
     return hue->colors[(c >> 10) & 31];
 }
 
+// Writes the pixels [i0, i1) of a run of `length` palette indexes to row[start + i0 ..
+// start + i1), the run read backwards when mirrored. The caller has cut [i0, i1) to the clip,
+// so the loop has no tests.
+template <bool kMirrored, typename Pixel>
+inline void DrawRunPixels(uint16_t* row, int32_t start, const uint8_t* bytes, int32_t length, int32_t i0, int32_t i1,
+                          Pixel pixel) {
+    for (int32_t i = i0; i < i1; ++i) {
+        const uint8_t index = kMirrored ? bytes[length - 1 - i] : bytes[i];
+        row[start + i] = pixel(index, row[start + i]);
+    }
+}
+
+template <bool kMirrored, typename Pixel>
+void DrawFrameRuns(const Target& t, int32_t ax, int32_t ay, const AnimFrame& frame, Pixel pixel) {
+    for (const uint8_t* p = frame.runs;;) {
+        const uint32_t header = LoadU32(p);
+        if (header == kAnimRunEnd) break;
+        const AnimRun run = DecodeAnimRun(header);
+        const uint8_t* bytes = p + 4;
+        p = bytes + run.length;
+        const int32_t row = ay + run.rowOffset;
+        if (row >= t.clip.bottom) break;  // later runs are lower
+        if (row < t.clip.top) continue;
+        const int32_t start = kMirrored ? ax - run.colOffset - run.length : ax + run.colOffset;
+        const int32_t i0 = std::max(0, t.clip.left - start);
+        const int32_t i1 = std::min<int32_t>(run.length, t.clip.right - start);
+        if (i0 >= i1) continue;
+        DrawRunPixels<kMirrored>(t.pixels + static_cast<intptr_t>(row) * t.pitch, start, bytes, run.length, i0, i1,
+                                 pixel);
+    }
+}
+
+template <typename Pixel>
+void DrawFrameRunsOf(bool mirrored, const Target& t, int32_t ax, int32_t ay, const AnimFrame& frame, Pixel pixel) {
+    if (mirrored)
+        DrawFrameRuns<true>(t, ax, ay, frame, pixel);
+    else
+        DrawFrameRuns<false>(t, ax, ay, frame, pixel);
+}
+
 }  // namespace
 
 void DrawAnimFrame(AnimMirror mirror, uint16_t hueWord, int32_t anchorX, int32_t anchorY, const ScreenRect& clip,
@@ -199,24 +240,17 @@ void DrawAnimFrame(AnimMirror mirror, uint16_t hueWord, int32_t anchorX, int32_t
     const int32_t hueNumber = hueWord & 0x3FFF;
     const HueEntry* hue = hueNumber ? &HueManager::GetEntry(hueNumber - 1) : nullptr;
     const bool mirrored = mirror == AnimMirror::Yes;
-    for (const uint8_t* p = frame.runs;;) {
-        const uint32_t header = LoadU32(p);
-        if (header == kAnimRunEnd) break;
-        const AnimRun run = DecodeAnimRun(header);
-        const uint8_t* bytes = p + 4;
-        p = bytes + run.length;
-        const int32_t row = ay + run.rowOffset;
-        if (row >= t.clip.bottom) break;  // later runs are lower
-        if (row < t.clip.top) continue;
-        uint16_t* dstRow = t.pixels + static_cast<intptr_t>(row) * t.pitch;
-        const int32_t start = mirrored ? ax - run.colOffset - run.length : ax + run.colOffset;
-        for (int32_t i = 0; i < run.length; ++i) {
-            const int32_t col = start + i;
-            if (col >= t.clip.right) break;
-            if (col < t.clip.left) continue;
-            const uint8_t index = mirrored ? bytes[run.length - 1 - i] : bytes[i];
-            dstRow[col] = AnimPixel(palette[index], hueWord, hue, dstRow[col]);
-        }
+    // The pixel rule is chosen once per frame instead of at every pixel.
+    if (!hue) {
+        DrawFrameRunsOf(mirrored, t, ax, ay, frame, [palette](uint8_t i, uint16_t) { return palette[i]; });
+    } else if ((hueWord & (kHueWordPartial | kHueWordShade)) == 0) {
+        const uint16_t* colors = hue->colors;
+        DrawFrameRunsOf(mirrored, t, ax, ay, frame,
+                        [palette, colors](uint8_t i, uint16_t) { return colors[(palette[i] >> 10) & 31]; });
+    } else {
+        DrawFrameRunsOf(mirrored, t, ax, ay, frame, [palette, hueWord, hue](uint8_t i, uint16_t d) {
+            return AnimPixel(palette[i], hueWord, hue, d);
+        });
     }
 }
 
@@ -240,12 +274,10 @@ void DrawAnimShadow(AnimMirror mirror, int32_t anchorX, int32_t anchorY, const S
         if (row < t.clip.top) continue;
         uint16_t* dstRow = t.pixels + static_cast<intptr_t>(row) * t.pitch;
         const int32_t start = mirrored ? ax - run.colOffset - half - run.length : ax + run.colOffset - half;
-        for (int32_t i = 0; i < run.length; ++i) {
-            const int32_t col = start + i;
-            if (col >= t.clip.right) break;
-            if (col < t.clip.left) continue;
-            dstRow[col] = static_cast<uint16_t>((dstRow[col] >> 1) & 0x3DEF);
-        }
+        // The run cut to the clip first, so the darkening loop has no tests.
+        const int32_t from = std::max(start, t.clip.left);
+        const int32_t to = std::min(start + run.length, t.clip.right);
+        for (int32_t col = from; col < to; ++col) dstRow[col] = static_cast<uint16_t>((dstRow[col] >> 1) & 0x3DEF);
     }
 }
 

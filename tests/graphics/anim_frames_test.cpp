@@ -135,6 +135,73 @@ TEST(AnimFrameBlit, ClippingByRowsAndColumns) {
     }
 }
 
+// A clip cuts a drawn frame and nothing else: for every pixel rule of the hue word, mirrored or
+// not, and clips that cut runs at their left end, their right end, in their middle or not at
+// all, the clipped picture equals the unclipped one inside the clip and keeps the background
+// outside it. A mirrored picture is the plain one flipped about the anchor column.
+TEST(AnimFrameBlit, ClippedAndMirroredPicturesMatchTheWholePicture) {
+    qxtest::TestHues hues;
+    TestFrame f;
+    f.cx = 6;
+    f.cy = 0;
+    f.w = 13;
+    f.h = 3;
+    // Grey and coloured indexes, runs of several lengths, two runs on one row.
+    f.runs = {{-3, -6, {20, 40, 20, 40, 20, 40, 20, 40, 20, 40, 20, 40, 20}},
+              {-2, -5, {40, 20, 40}},
+              {-2, 0, {20, 20, 40, 40, 20}},
+              {-1, -2, {40}}};
+    auto bytes = RecordBytes({f});
+    AnimRecord rec;
+    AnimFrame frame = Decode(bytes, &rec);
+    const uint16_t background = 0x4e73;
+    constexpr int32_t kW = 40, kH = 12, kAx = 20, kAy = 8;
+    const uint16_t hueWords[] = {0x0000, 0x0005, 0x8005, 0x4005, 0xC005};
+    const ScreenRect clips[] = {{0, 0, kW, kH}, {16, 0, kW, kH}, {0, 0, 23, kH},  {17, 5, 22, 7},
+                                {19, 0, 20, kH}, {25, 0, kW, kH}, {0, 6, kW, 8}, {10, 0, 14, kH}};
+    for (uint16_t hueWord : hueWords) {
+        TargetSurface plain(kW, kH, background);
+        DrawAnimFrame(AnimMirror::No, hueWord, kAx, kAy, plain.all(), rec.Palette(), frame);
+        const std::vector<uint16_t> plainPx = plain.px;
+        TargetSurface mirrored(kW, kH, background);
+        DrawAnimFrame(AnimMirror::Yes, hueWord, kAx, kAy, mirrored.all(), rec.Palette(), frame);
+        const std::vector<uint16_t> mirroredPx = mirrored.px;
+        if (hueWord == 0) EXPECT_EQ(plain.CountNot(background), 22);  // every run drawn
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const int32_t flipped = 2 * kAx - 1 - x;
+                const uint16_t want = flipped >= 0 && flipped < kW ? plainPx[size_t(y) * kW + flipped] : background;
+                ASSERT_EQ(mirroredPx[size_t(y) * kW + x], want) << std::hex << hueWord << std::dec << " " << x << "," << y;
+            }
+        for (const AnimMirror mirror : {AnimMirror::No, AnimMirror::Yes}) {
+            const std::vector<uint16_t>& whole = mirror == AnimMirror::Yes ? mirroredPx : plainPx;
+            for (const ScreenRect& clip : clips) {
+                TargetSurface s(kW, kH, background);
+                DrawAnimFrame(mirror, hueWord, kAx, kAy, clip, rec.Palette(), frame);
+                for (int32_t y = 0; y < kH; ++y)
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                        ASSERT_EQ(s.at(x, y), inside ? whole[size_t(y) * kW + x] : background)
+                            << std::hex << hueWord << std::dec << " mirrored " << (mirror == AnimMirror::Yes) << " clip "
+                            << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom << " at " << x
+                            << "," << y;
+                    }
+                // The shadow is cut the same way.
+                TargetSurface whole2(kW, kH, background), cut(kW, kH, background);
+                SetBlitTarget(whole2.px.data(), kW, kH);
+                DrawAnimShadow(mirror, kAx, kAy + 2, whole2.all(), frame);
+                SetBlitTarget(cut.px.data(), kW, kH);
+                DrawAnimShadow(mirror, kAx, kAy + 2, clip, frame);
+                for (int32_t y = 0; y < kH; ++y)
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                        ASSERT_EQ(cut.at(x, y), inside ? whole2.at(x, y) : background) << "shadow " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
 TEST(AnimShadow, HalfHeightLeaningRightAndHalvingThePixels) {
     TestFrame f;
     f.cx = 0;
