@@ -51,33 +51,36 @@ const HuffmanCode kHuffmanCodes[kHuffmanSymbolCount] = {
 namespace {
 
 // The decoding tree: 256 inner nodes (0 is the root) for 257 leaves. A child >= 0 is an inner
-// node; a child < 0 is the leaf of symbol -child - 1.
+// node; a child < 0 is the leaf of symbol -child - 1. It decodes the last few bytes of a read,
+// where a wide lookup would run past the input.
 struct HuffmanTree {
     int16_t child[256][2];
 };
 
-// One step of the decoder over a whole input byte from a given inner node: the symbols that
-// end inside the byte (at most four, since every code has two bits or more), the node where the
-// byte leaves off, and where the last complete code (or the end-of-message skip) ended.
-struct ByteStep {
-    uint8_t symbols[4];
-    uint8_t count;
-    uint8_t next;     // inner node after the byte
-    uint8_t lastEnd;  // bits of this byte up to the end of the last complete code; 0 = none
-    uint8_t unused;
-};
-static_assert(sizeof(ByteStep) == 8);
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads ByteStep as one little-endian word");
+// The fast path looks at the next kLookupBits bits at once. Every code has at most 11 bits, so
+// a window always holds at least one whole code and no code needs a second lookup.
+constexpr int kLookupBits = 14;
+constexpr int kMaxCodeBits = 11;
+static_assert(kLookupBits >= kMaxCodeBits);
+
+// One lookup gives the bits taken by the whole codes at the front of the window (its own small
+// table: the next lookup waits for it, so it must stay in the nearest cache) and what they
+// decode to, as one 32-bit word: bytes 0-2 are up to three symbols; byte 3 holds how many
+// there are (bits 4-5) and whether the end-of-message code follows them within the bits taken
+// (bit 6), after which the rest of that input byte is filler.
+constexpr int kMaxSymbolsPerLookup = 3;
+constexpr uint32_t kEndFlag = 1u << 30;
+uint32_t EntryCount(uint32_t e) { return (e >> 28) & 0x03; }
 
 struct HuffmanTables {
     HuffmanTree tree;
-    ByteStep steps[256][256];
+    uint8_t windowBits[1u << kLookupBits];
+    uint32_t window[1u << kLookupBits];
 };
 
 HuffmanTables* BuildTables() {
     auto* t = new HuffmanTables;  // lives for the whole process, shared by every connection
     std::memset(t, 0, sizeof *t);
-    for (auto& c : t->tree.child) c[0] = c[1] = 0;
     int nextNode = 1;
     for (int sym = 0; sym < kHuffmanSymbolCount; ++sym) {
         const HuffmanCode& hc = kHuffmanCodes[sym];
@@ -92,27 +95,29 @@ HuffmanTables* BuildTables() {
             }
         }
     }
-    for (int node = 0; node < 256; ++node) {
-        for (int byte = 0; byte < 256; ++byte) {
-            ByteStep& s = t->steps[node][byte];
-            int n = node;
-            for (int bit = 7; bit >= 0; --bit) {
-                const int c = t->tree.child[n][(byte >> bit) & 1];
-                if (c > 0) {
-                    n = c;
-                    continue;
-                }
-                const int sym = -c - 1;
-                n = 0;
-                if (sym == kHuffmanEndOfMessage) {
-                    s.lastEnd = 8;  // the rest of the byte is filler
-                    break;
-                }
-                s.symbols[s.count++] = static_cast<uint8_t>(sym);
-                s.lastEnd = static_cast<uint8_t>(8 - bit);
+    for (uint32_t w = 0; w < (1u << kLookupBits); ++w) {
+        uint32_t e = 0;
+        uint32_t count = 0;
+        uint32_t used = 0;  // bits up to the end of the last whole code taken
+        int node = 0;
+        for (int bit = kLookupBits - 1; bit >= 0; --bit) {
+            const int c = t->tree.child[node][(w >> bit) & 1];
+            if (c > 0) {
+                node = c;
+                continue;
             }
-            s.next = static_cast<uint8_t>(n);
+            node = 0;
+            const int sym = -c - 1;
+            used = static_cast<uint32_t>(kLookupBits - bit);
+            if (sym == kHuffmanEndOfMessage) {
+                e |= kEndFlag;
+                break;
+            }
+            e |= static_cast<uint32_t>(sym) << (8 * count);
+            if (++count == kMaxSymbolsPerLookup) break;
         }
+        t->windowBits[w] = static_cast<uint8_t>(used);
+        t->window[w] = e | (count << 28);
     }
     return t;
 }
@@ -122,6 +127,12 @@ const HuffmanTables& Tables() {
     return *tables;
 }
 
+uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
 }  // namespace
 
 void BuildHuffmanTree() { (void)Tables(); }
@@ -129,60 +140,76 @@ void BuildHuffmanTree() { (void)Tables(); }
 HuffmanDecodeResult HuffmanDecode(const uint8_t* in, size_t inLen, int bitPosition, uint8_t* out,
                                   size_t outSpace) {
     const HuffmanTables& t = Tables();
-    HuffmanDecodeResult r;
     bitPosition &= 7;
-    // Absolute bit offset just after the last complete code; decoding resumes there.
-    size_t lastEnd = static_cast<size_t>(bitPosition);
+    // Absolute bit offset of the next code; it only ever moves past whole codes (or the filler
+    // after an end-of-message code), so it is also where a later call resumes.
+    size_t at = static_cast<size_t>(bitPosition);
     size_t produced = 0;
-    int node = 0;
-    size_t i = 0;
-    bool full = outSpace == 0;
 
-    // Bits of one byte from bit `from` (7 = most significant) down, one at a time; used for the
-    // partial first byte and whenever the output is nearly full.
-    auto slowByte = [&](size_t index, int from) {
-        const uint8_t byte = in[index];
-        for (int bit = from; bit >= 0; --bit) {
-            const int c = t.tree.child[node][(byte >> bit) & 1];
-            if (c > 0) {
-                node = c;
-                continue;
+    // Fast path: a 64-bit window over the input, most significant bit first. Its top `held`
+    // bits (56 or more after a refill) are the input from `at` on; three lookups of at most 14
+    // bits each fit between refills, the last one with an end-of-message code and its filler
+    // (at most 2 * 14 + 14 + 7 bits); a round ends early after such a code.
+    constexpr int kLookupsPerRound = 3;
+    static_assert((kLookupsPerRound - 1) * kLookupBits + kLookupBits + 7 <= 56);
+    constexpr size_t kOutPerRound = kLookupsPerRound * kMaxSymbolsPerLookup + 1;  // the last store writes 4 bytes
+    if (inLen >= 8 && outSpace >= kOutPerRound) {
+        const uint8_t* p = in;
+        const uint8_t* const end = in + inLen;
+        uint64_t window = LoadBigEndian64(p) << bitPosition;
+        p += 7;
+        uint32_t held = 56 - static_cast<uint32_t>(bitPosition);
+        uint8_t* o = out;
+        uint8_t* const outEnd = out + outSpace;
+        for (;;) {
+            for (int k = 0; k < kLookupsPerRound; ++k) {
+                const size_t w = static_cast<size_t>(window >> (64 - kLookupBits));
+                const uint32_t n = t.windowBits[w];
+                const uint32_t e = t.window[w];
+                window <<= n;
+                held -= n;
+                std::memcpy(o, &e, 4);
+                o += EntryCount(e);
+                if (e & kEndFlag) {
+                    // Skip the filler up to the next input byte, and refill before looking
+                    // further: with the filler a round could need more bits than it holds.
+                    const uint32_t filler = held & 7;
+                    window <<= filler;
+                    held -= filler;
+                    break;
+                }
             }
-            node = 0;
-            const int sym = -c - 1;
-            if (sym == kHuffmanEndOfMessage) {
-                lastEnd = (index + 1) * 8;
-                return;
-            }
-            out[produced++] = static_cast<uint8_t>(sym);
-            lastEnd = index * 8 + static_cast<size_t>(8 - bit);
-            if (produced == outSpace) {
-                full = true;
-                return;
-            }
+            if (end - p < 8 || outEnd - o < static_cast<ptrdiff_t>(kOutPerRound)) break;
+            window |= LoadBigEndian64(p) >> held;
+            p += (63 - held) >> 3;
+            held |= 56;
         }
-    };
-
-    if (!full && bitPosition != 0 && inLen > 0) {
-        slowByte(0, 7 - bitPosition);
-        i = 1;
+        produced = static_cast<size_t>(o - out);
+        at = static_cast<size_t>(p - in) * 8 - held;
     }
-    while (!full && i < inLen) {
-        if (outSpace - produced < 4) {
-            slowByte(i, 7);
-            ++i;
+
+    // The rest, one bit at a time, stopping exactly when the output is full.
+    size_t lastEnd = at;
+    int node = 0;
+    const size_t bitEnd = inLen * 8;
+    for (size_t bit = at; bit < bitEnd && produced < outSpace; ++bit) {
+        const int c = t.tree.child[node][(in[bit >> 3] >> (7 - (bit & 7))) & 1];
+        if (c > 0) {
+            node = c;
             continue;
         }
-        // One 8-byte load per input byte; the fields are picked out without branches.
-        uint64_t e;
-        std::memcpy(&e, &t.steps[node][in[i]], sizeof e);
-        std::memcpy(out + produced, &e, 4);
-        produced += (e >> 32) & 0xFF;
-        const size_t end = (e >> 48) & 0xFF;
-        lastEnd = end ? i * 8 + end : lastEnd;
-        node = static_cast<int>((e >> 40) & 0xFF);
-        ++i;
+        node = 0;
+        const int sym = -c - 1;
+        if (sym == kHuffmanEndOfMessage) {
+            lastEnd = (bit + 8) & ~size_t{7};
+            bit = lastEnd - 1;
+            continue;
+        }
+        out[produced++] = static_cast<uint8_t>(sym);
+        lastEnd = bit + 1;
     }
+
+    HuffmanDecodeResult r;
     r.produced = produced;
     r.wholeBytes = lastEnd / 8;
     r.bitPosition = static_cast<int>(lastEnd % 8);
