@@ -1,6 +1,7 @@
 #include "net/huffman.h"
 
 #include <cstring>
+#include <vector>
 
 const HuffmanCode kHuffmanCodes[kHuffmanSymbolCount] = {
     {2, 0x000}, {5, 0x01F}, {6, 0x022}, {7, 0x034}, {7, 0x075}, {6, 0x028},
@@ -133,6 +134,112 @@ uint64_t LoadBigEndian64(const uint8_t* p) {
     return __builtin_bswap64(v);
 }
 
+// The fast decoder's state: a 64-bit window over the input, most significant bit first. Its
+// top `held` bits are the input from the current position on, and the bits below them are
+// either the input that follows or zero; `p` is where the next refill loads.
+struct Cursor {
+    const uint8_t* p;
+    uint64_t window;
+    uint32_t held;
+    uint8_t* o;  // where the next symbols go
+};
+
+// Three lookups of at most 14 bits each fit between refills, the last one with an
+// end-of-message code and its filler (at most 2 * 14 + 14 + 7 bits): a round ends early after
+// such a code.
+constexpr int kLookupsPerRound = 3;
+static_assert((kLookupsPerRound - 1) * kLookupBits + kLookupBits + 7 <= 56);
+constexpr size_t kOutPerRound = kLookupsPerRound * kMaxSymbolsPerLookup + 1;  // the last store writes 4 bytes
+
+Cursor Start(const uint8_t* at, int bitPosition, uint8_t* out) {
+    return Cursor{at + 7, LoadBigEndian64(at) << bitPosition, 56 - static_cast<uint32_t>(bitPosition), out};
+}
+
+// Tops the window up to 56 bits or more; needs 8 readable bytes at `p`.
+[[gnu::always_inline]] inline void Refill(Cursor& c) {
+    c.window |= LoadBigEndian64(c.p) >> c.held;
+    c.p += (63 - c.held) >> 3;
+    c.held |= 56;
+}
+
+// One round after a refill; true when it ended with an end-of-message code.
+[[gnu::always_inline]] inline bool Round(const HuffmanTables& t, Cursor& c) {
+    for (int k = 0; k < kLookupsPerRound; ++k) {
+        const size_t w = static_cast<size_t>(c.window >> (64 - kLookupBits));
+        const uint32_t n = t.windowBits[w];
+        const uint32_t e = t.window[w];
+        c.window <<= n;
+        c.held -= n;
+        std::memcpy(c.o, &e, 4);
+        c.o += EntryCount(e);
+        if (e & kEndFlag) {
+            // Skip the filler up to the next input byte.
+            const uint32_t filler = c.held & 7;
+            c.window <<= filler;
+            c.held -= filler;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t BitAt(const uint8_t* in, const Cursor& c) { return static_cast<size_t>(c.p - in) * 8 - c.held; }
+
+// Each lookup waits for the one before it, so one decoder leaves the processor mostly idle.
+// Two run side by side instead: the first from the start, the second from the middle byte of
+// `in` as if a code began there. Codes resynchronise quickly, and once both decoders stand
+// at the same position right after an end-of-message code, the second one's output from
+// there on is the true one. The first decoder goes on alone until it reaches such a position;
+// if it never does (the second one's early marks are all false), its own work stands. Every
+// byte of `in` can give four symbols at most, so the output space is never a question here.
+Cursor DecodeTwoWays(const HuffmanTables& t, const uint8_t* in, size_t len, Cursor a) {
+    const uint8_t* const limit = in + len;
+    const uint8_t* const mid = in + len / 2;
+    const size_t midBit = (len / 2) * 8;
+    static thread_local std::vector<uint8_t> scratch;
+    const size_t need = (len - len / 2) * 4 + 64;
+    if (scratch.size() < need) scratch.resize(need);
+    Cursor b = Start(mid, 0, scratch.data());
+    // Where the second decoder stood after its first end-of-message codes, and how much it
+    // had written by then.
+    constexpr int kMarks = 64;
+    size_t markBit[kMarks], markOut[kMarks];
+    markBit[0] = midBit;  // the middle may itself be where a message starts
+    markOut[0] = 0;
+    int marks = 1;
+
+    Round(t, a);
+    if (Round(t, b) && marks < kMarks) {
+        markBit[marks] = BitAt(in, b);
+        markOut[marks++] = static_cast<size_t>(b.o - scratch.data());
+    }
+    while (a.p < mid && limit - b.p >= 8) {
+        Refill(a);
+        Round(t, a);
+        Refill(b);
+        if (Round(t, b) && marks < kMarks) {
+            markBit[marks] = BitAt(in, b);
+            markOut[marks++] = static_cast<size_t>(b.o - scratch.data());
+        }
+    }
+    int next = 0;
+    while (limit - a.p >= 8) {
+        Refill(a);
+        if (!Round(t, a)) continue;
+        const size_t at = BitAt(in, a);
+        if (at < midBit) continue;
+        while (next < marks && markBit[next] < at) ++next;
+        if (next == marks) break;
+        if (markBit[next] != at) continue;
+        const size_t from = markOut[next];
+        const size_t n = static_cast<size_t>(b.o - scratch.data()) - from;
+        std::memcpy(a.o, scratch.data() + from, n);
+        b.o = a.o + n;
+        return b;
+    }
+    return a;
+}
+
 }  // namespace
 
 void BuildHuffmanTree() { (void)Tables(); }
@@ -146,46 +253,26 @@ HuffmanDecodeResult HuffmanDecode(const uint8_t* in, size_t inLen, int bitPositi
     size_t at = static_cast<size_t>(bitPosition);
     size_t produced = 0;
 
-    // Fast path: a 64-bit window over the input, most significant bit first. Its top `held`
-    // bits (56 or more after a refill) are the input from `at` on; three lookups of at most 14
-    // bits each fit between refills, the last one with an end-of-message code and its filler
-    // (at most 2 * 14 + 14 + 7 bits); a round ends early after such a code.
-    constexpr int kLookupsPerRound = 3;
-    static_assert((kLookupsPerRound - 1) * kLookupBits + kLookupBits + 7 <= 56);
-    constexpr size_t kOutPerRound = kLookupsPerRound * kMaxSymbolsPerLookup + 1;  // the last store writes 4 bytes
     if (inLen >= 8 && outSpace >= kOutPerRound) {
-        const uint8_t* p = in;
         const uint8_t* const end = in + inLen;
-        uint64_t window = LoadBigEndian64(p) << bitPosition;
-        p += 7;
-        uint32_t held = 56 - static_cast<uint32_t>(bitPosition);
-        uint8_t* o = out;
         uint8_t* const outEnd = out + outSpace;
-        for (;;) {
-            for (int k = 0; k < kLookupsPerRound; ++k) {
-                const size_t w = static_cast<size_t>(window >> (64 - kLookupBits));
-                const uint32_t n = t.windowBits[w];
-                const uint32_t e = t.window[w];
-                window <<= n;
-                held -= n;
-                std::memcpy(o, &e, 4);
-                o += EntryCount(e);
-                if (e & kEndFlag) {
-                    // Skip the filler up to the next input byte, and refill before looking
-                    // further: with the filler a round could need more bits than it holds.
-                    const uint32_t filler = held & 7;
-                    window <<= filler;
-                    held -= filler;
-                    break;
-                }
-            }
-            if (end - p < 8 || outEnd - o < static_cast<ptrdiff_t>(kOutPerRound)) break;
-            window |= LoadBigEndian64(p) >> held;
-            p += (63 - held) >> 3;
-            held |= 56;
+        Cursor c = Start(in, bitPosition, out);
+        // The part of the input whose whole output fits, decoded two ways at once when long
+        // enough to be worth it.
+        constexpr size_t kTwoWaysFrom = 1024;
+        const size_t fits = (outSpace - kOutPerRound) / 4;
+        const size_t twoWays = fits < inLen ? fits : inLen;
+        if (twoWays >= kTwoWaysFrom) {
+            c = DecodeTwoWays(t, in, twoWays, c);
+        } else {
+            Round(t, c);
         }
-        produced = static_cast<size_t>(o - out);
-        at = static_cast<size_t>(p - in) * 8 - held;
+        while (end - c.p >= 8 && outEnd - c.o >= static_cast<ptrdiff_t>(kOutPerRound)) {
+            Refill(c);
+            Round(t, c);
+        }
+        produced = static_cast<size_t>(c.o - out);
+        at = BitAt(in, c);
     }
 
     // The rest, one bit at a time, stopping exactly when the output is full.

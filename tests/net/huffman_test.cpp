@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -224,6 +225,59 @@ TEST(Huffman, EveryStartBitAndOutputSpaceMatchesThePlainDecoder) {
                     EXPECT_EQ(r.bitPosition, w.bitPosition) << len << "/" << bit << "/" << space;
                     got.resize(r.produced);
                     EXPECT_EQ(got, want) << len << "/" << bit << "/" << space;
+                }
+            }
+        }
+    }
+}
+
+
+TEST(Huffman, LongReadsAgreeWithThePlainDecoder) {
+    // Long reads are decoded from two places at once; the result must not show it. Streams:
+    // many short messages, one long message (no message boundary in its second half), a
+    // message boundary right in the middle of the read, and noise.
+    std::vector<std::vector<uint8_t>> streams;
+    {
+        std::vector<uint8_t> z;
+        for (const auto& msg : MixedMessages(11, 400)) shardwire::HuffmanCompress(msg, z);
+        streams.push_back(z);
+    }
+    {
+        std::vector<uint8_t> z, msg(6000);
+        Lcg rng{5};
+        for (uint8_t& b : msg) b = static_cast<uint8_t>(rng(256));
+        shardwire::HuffmanCompress(msg, z);
+        streams.push_back(z);
+    }
+    {
+        std::vector<uint8_t> z, msg(1000, 0x41);
+        shardwire::HuffmanCompress(msg, z);
+        while (z.size() < 2048) z.push_back(0x34);  // messages of one zero byte each
+        streams.push_back(z);
+    }
+    {
+        std::vector<uint8_t> noise(9000);
+        Lcg rng{77};
+        for (uint8_t& b : noise) b = static_cast<uint8_t>(rng(256));
+        streams.push_back(noise);
+    }
+    for (size_t s = 0; s < streams.size(); ++s) {
+        for (size_t len : {size_t{1023}, size_t{1024}, size_t{1025}, size_t{2048}, size_t{4001}, streams[s].size()}) {
+            if (len > streams[s].size()) continue;
+            const std::vector<uint8_t> in(streams[s].begin(), streams[s].begin() + static_cast<std::ptrdiff_t>(len));
+            for (int bit : {0, 3, 7}) {
+                for (size_t space : {4 * len + 12, 4 * len + 13, 4 * len + 14, 4 * len + 100, 3 * len, len / 2}) {
+                    std::vector<uint8_t> want;
+                    const HuffmanDecodeResult w = ReferenceDecode(in, bit, space, want);
+                    std::vector<uint8_t> got(space);
+                    const HuffmanDecodeResult r = HuffmanDecode(in.data(), in.size(), bit, got.data(), space);
+                    const std::string where = "stream " + std::to_string(s) + " length " + std::to_string(len) +
+                                              " bit " + std::to_string(bit) + " space " + std::to_string(space);
+                    ASSERT_EQ(r.produced, w.produced) << where;
+                    EXPECT_EQ(r.wholeBytes, w.wholeBytes) << where;
+                    EXPECT_EQ(r.bitPosition, w.bitPosition) << where;
+                    got.resize(r.produced);
+                    ASSERT_EQ(got, want) << where;
                 }
             }
         }
