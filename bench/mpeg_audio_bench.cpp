@@ -5,14 +5,19 @@
 #include <mpg123.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "audio/mpeg_audio.h"
+#include "audio/mpeg_oracle.h"
 #include "support/mpeg_files.h"
 
 namespace {
+
+// As in the decoder's tests: half a step of 12-bit audio, as an RMS in 16-bit units.
+constexpr double kRmsLimit = 32768.0 / 2048.0 / 3.4641016151377544;
 
 // Ten seconds of stereo music at 44.1 kHz, encoded once per run.
 const std::vector<uint8_t>& File(bool layer3) {
@@ -46,6 +51,27 @@ void Ours(benchmark::State& state, bool layer3) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(bytes);
+
+    // What was timed must be a real decode: the whole file, as close to the reference as the
+    // tests demand. The checksum shows whether a change left the output exactly as it was.
+    MpegAudioDecoder d;
+    d.Open(file.data(), static_cast<int>(file.size()));
+    std::vector<int16_t> pcm;
+    for (int n; (n = d.Read(out.data(), static_cast<int>(out.size()))) > 0;) {
+        const size_t at = pcm.size();
+        pcm.resize(at + static_cast<size_t>(n) / 2);
+        std::memcpy(pcm.data() + at, out.data(), static_cast<size_t>(n) / 2 * 2);
+    }
+    uint32_t checksum = 2166136261u;
+    for (int16_t v : pcm) checksum = (checksum ^ static_cast<uint16_t>(v)) * 16777619u;
+    state.counters["checksum"] = checksum;
+    const std::vector<int16_t> reference = qxaudio::OracleDecode(file);
+    const int delay = layer3 ? 1105 : 481;
+    const qxaudio::Comparison cmp = qxaudio::Compare(pcm, reference, d.channels(), 2400);
+    const size_t channels = static_cast<size_t>(d.channels());
+    bool close = cmp.lag == delay && static_cast<size_t>(cmp.compared + delay) * channels == reference.size();
+    for (int ch = 0; ch < d.channels(); ++ch) close = close && cmp.rms[ch] <= kRmsLimit;
+    if (!close) state.SkipWithError("our output does not match the reference decoder's");
 }
 
 void Reference(benchmark::State& state, bool layer3) {

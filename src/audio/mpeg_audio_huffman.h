@@ -51,6 +51,28 @@ struct Lookup {
 Lookup BuildLookup(const Tree& tree);
 
 const Lookup& PairLookup(int index);
+
+// The common pairs in one step: indexed by the next kPairFastBits bits, an entry holds the
+// bits taken by a code word and its sign bits (bits 0-7; 0 where the pair needs more bits, an
+// extension, or the lookup tables) and the signed values x (bits 8-15) and y (bits 16-23).
+inline constexpr int kPairFastBits = 10;
+struct PairFast {
+    uint32_t entries[1 << kPairFastBits] = {};
+};
+const PairFast& PairFastTable(int index);
+
+// The quadruples likewise: an entry holds the bits taken by the code word and its sign bits
+// (bits 0-7; 0 where they do not fit) and the four values, -1..1, two bits each from bit 8 on.
+struct QuadFast {
+    uint32_t entries[1 << kPairFastBits] = {};
+};
+const QuadFast& QuadFastTable(int index);
+inline int QuadFastValue(uint32_t e, int k) { return static_cast<int32_t>(e << (22 - 2 * k)) >> 30; }
+
+// The bits a fast entry takes (0: decode the pair the long way) and its values.
+inline int PairFastBits(uint32_t e) { return static_cast<int>(e & 0xff); }
+inline int PairFastX(uint32_t e) { return static_cast<int8_t>(static_cast<uint8_t>(e >> 8)); }
+inline int PairFastY(uint32_t e) { return static_cast<int8_t>(static_cast<uint8_t>(e >> 16)); }
 const Lookup& QuadLookup(int index);
 
 // The value of the next code word in the reservoir or a cursor over it (0 for an empty table).

@@ -374,7 +374,8 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     const int64_t budget = end - r.BitCount();
     // The bits ahead, left-aligned in `w`: `avail` of them are good, and `pending` have
     // been taken from it since it was loaded. A pair takes 21 bits at most without
-    // extensions, 21 + 2 x 13 with them, so `w` is reloaded only when that many are not left.
+    // extensions, 21 + 2 x 13 with them, so `w` is reloaded only when that many are not left
+    // (or, for a pair decoded in one lookup, when fewer than the lookup's bits are).
     uint64_t w = c.Peek57();
     int avail = 57;
     int pending = 0;
@@ -407,8 +408,21 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
             used += present;
             return negative ? -v : v;
         };
+        // Most pairs are short code words with their signs: one lookup each.
+        const uint32_t* fast = mpeg_huffman::PairFastTable(select).entries;
+        auto quick = [&] {
+            const uint32_t f = fast[w >> (64 - mpeg_huffman::kPairFastBits)];
+            const int bits = mpeg_huffman::PairFastBits(f);
+            if (bits == 0) return false;
+            values[i] = mpeg_huffman::PairFastX(f);
+            values[i + 1] = mpeg_huffman::PairFastY(f);
+            consume(bits);
+            return true;
+        };
         if (linbits == 0) {
             for (; i < stop; i += 2) {
+                if (avail < mpeg_huffman::kPairFastBits) refill();
+                if (quick()) continue;
                 if (avail < 21) refill();
                 int used = 0;
                 const int v = mpeg_huffman::DecodeWord(table, w, used);
@@ -427,6 +441,8 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
             };
             const int need = 21 + 2 * linbits;
             for (; i < stop; i += 2) {
+                if (avail < mpeg_huffman::kPairFastBits) refill();
+                if (quick()) continue;
                 if (avail < need) refill();
                 int used = 0;
                 const int v = mpeg_huffman::DecodeWord(table, w, used);
@@ -441,19 +457,40 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
 
     c.SkipBits(pending);
     const mpeg_huffman::Lookup& quad = mpeg_huffman::QuadLookup(g.count1Table);
+    // A quadruple and its signs take 10 bits at most: one load of the window serves several,
+    // each decoded by one lookup.
+    const uint32_t* quadFast = mpeg_huffman::QuadFastTable(g.count1Table).entries;
+    w = c.Peek57();
+    avail = 57;
     while (c.Used() < budget && i + 4 <= 576) {
-        const uint64_t w = c.Peek57();
-        int used = 0;
-        const int v = mpeg_huffman::DecodeWord(quad, w, used);
-        int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
-        for (int k = 0; k < 4; ++k) {
-            // A present value takes a sign bit, without a branch.
-            const int negative = static_cast<int>((w << used) >> 63) & q[k];
-            used += q[k];
-            q[k] -= 2 * negative;
+        if (avail < mpeg_huffman::kPairFastBits) {
+            w = c.Peek57();
+            avail = 57;
         }
-        c.SkipBits(used);
-        for (int k = 0; k < 4; ++k) values[i + k] = q[k];
+        const uint32_t f = quadFast[w >> (64 - mpeg_huffman::kPairFastBits)];
+        if (f != 0) {
+            const int used = mpeg_huffman::PairFastBits(f);
+            for (int k = 0; k < 4; ++k) values[i + k] = mpeg_huffman::QuadFastValue(f, k);
+            c.SkipBits(used);
+            w <<= used;
+            avail -= used;
+        } else {
+            w = c.Peek57();
+            avail = 57;
+            int used = 0;
+            const int v = mpeg_huffman::DecodeWord(quad, w, used);
+            // A present value takes a sign bit, without a branch; each value goes straight to
+            // its place (gathered in a small array, the four stores stalled a wide load).
+            for (int k = 0; k < 4; ++k) {
+                const int q = (v >> (3 - k)) & 1;
+                const int negative = static_cast<int>((w << used) >> 63) & q;
+                used += q;
+                values[i + k] = q - 2 * negative;
+            }
+            c.SkipBits(used);
+            w <<= used;
+            avail -= used;
+        }
         i += 4;
         if (c.Used() > budget) {
             // The last quadruple ran past the granule's bits: it is not part of the spectrum.

@@ -1,6 +1,7 @@
 #include "net/huffman.h"
 
 #include <cstring>
+#include <vector>
 
 const HuffmanCode kHuffmanCodes[kHuffmanSymbolCount] = {
     {2, 0x000}, {5, 0x01F}, {6, 0x022}, {7, 0x034}, {7, 0x075}, {6, 0x028},
@@ -51,33 +52,36 @@ const HuffmanCode kHuffmanCodes[kHuffmanSymbolCount] = {
 namespace {
 
 // The decoding tree: 256 inner nodes (0 is the root) for 257 leaves. A child >= 0 is an inner
-// node; a child < 0 is the leaf of symbol -child - 1.
+// node; a child < 0 is the leaf of symbol -child - 1. It decodes the last few bytes of a read,
+// where a wide lookup would run past the input.
 struct HuffmanTree {
     int16_t child[256][2];
 };
 
-// One step of the decoder over a whole input byte from a given inner node: the symbols that
-// end inside the byte (at most four, since every code has two bits or more), the node where the
-// byte leaves off, and where the last complete code (or the end-of-message skip) ended.
-struct ByteStep {
-    uint8_t symbols[4];
-    uint8_t count;
-    uint8_t next;     // inner node after the byte
-    uint8_t lastEnd;  // bits of this byte up to the end of the last complete code; 0 = none
-    uint8_t unused;
-};
-static_assert(sizeof(ByteStep) == 8);
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads ByteStep as one little-endian word");
+// The fast path looks at the next kLookupBits bits at once. Every code has at most 11 bits, so
+// a window always holds at least one whole code and no code needs a second lookup.
+constexpr int kLookupBits = 14;
+constexpr int kMaxCodeBits = 11;
+static_assert(kLookupBits >= kMaxCodeBits);
+
+// One lookup gives the bits taken by the whole codes at the front of the window (its own small
+// table: the next lookup waits for it, so it must stay in the nearest cache) and what they
+// decode to, as one 32-bit word: bytes 0-2 are up to three symbols; byte 3 holds how many
+// there are (bits 4-5) and whether the end-of-message code follows them within the bits taken
+// (bit 6), after which the rest of that input byte is filler.
+constexpr int kMaxSymbolsPerLookup = 3;
+constexpr uint32_t kEndFlag = 1u << 30;
+uint32_t EntryCount(uint32_t e) { return (e >> 28) & 0x03; }
 
 struct HuffmanTables {
     HuffmanTree tree;
-    ByteStep steps[256][256];
+    uint8_t windowBits[1u << kLookupBits];
+    uint32_t window[1u << kLookupBits];
 };
 
 HuffmanTables* BuildTables() {
     auto* t = new HuffmanTables;  // lives for the whole process, shared by every connection
     std::memset(t, 0, sizeof *t);
-    for (auto& c : t->tree.child) c[0] = c[1] = 0;
     int nextNode = 1;
     for (int sym = 0; sym < kHuffmanSymbolCount; ++sym) {
         const HuffmanCode& hc = kHuffmanCodes[sym];
@@ -92,27 +96,29 @@ HuffmanTables* BuildTables() {
             }
         }
     }
-    for (int node = 0; node < 256; ++node) {
-        for (int byte = 0; byte < 256; ++byte) {
-            ByteStep& s = t->steps[node][byte];
-            int n = node;
-            for (int bit = 7; bit >= 0; --bit) {
-                const int c = t->tree.child[n][(byte >> bit) & 1];
-                if (c > 0) {
-                    n = c;
-                    continue;
-                }
-                const int sym = -c - 1;
-                n = 0;
-                if (sym == kHuffmanEndOfMessage) {
-                    s.lastEnd = 8;  // the rest of the byte is filler
-                    break;
-                }
-                s.symbols[s.count++] = static_cast<uint8_t>(sym);
-                s.lastEnd = static_cast<uint8_t>(8 - bit);
+    for (uint32_t w = 0; w < (1u << kLookupBits); ++w) {
+        uint32_t e = 0;
+        uint32_t count = 0;
+        uint32_t used = 0;  // bits up to the end of the last whole code taken
+        int node = 0;
+        for (int bit = kLookupBits - 1; bit >= 0; --bit) {
+            const int c = t->tree.child[node][(w >> bit) & 1];
+            if (c > 0) {
+                node = c;
+                continue;
             }
-            s.next = static_cast<uint8_t>(n);
+            node = 0;
+            const int sym = -c - 1;
+            used = static_cast<uint32_t>(kLookupBits - bit);
+            if (sym == kHuffmanEndOfMessage) {
+                e |= kEndFlag;
+                break;
+            }
+            e |= static_cast<uint32_t>(sym) << (8 * count);
+            if (++count == kMaxSymbolsPerLookup) break;
         }
+        t->windowBits[w] = static_cast<uint8_t>(used);
+        t->window[w] = e | (count << 28);
     }
     return t;
 }
@@ -122,6 +128,118 @@ const HuffmanTables& Tables() {
     return *tables;
 }
 
+uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+// The fast decoder's state: a 64-bit window over the input, most significant bit first. Its
+// top `held` bits are the input from the current position on, and the bits below them are
+// either the input that follows or zero; `p` is where the next refill loads.
+struct Cursor {
+    const uint8_t* p;
+    uint64_t window;
+    uint32_t held;
+    uint8_t* o;  // where the next symbols go
+};
+
+// Three lookups of at most 14 bits each fit between refills, the last one with an
+// end-of-message code and its filler (at most 2 * 14 + 14 + 7 bits): a round ends early after
+// such a code.
+constexpr int kLookupsPerRound = 3;
+static_assert((kLookupsPerRound - 1) * kLookupBits + kLookupBits + 7 <= 56);
+constexpr size_t kOutPerRound = kLookupsPerRound * kMaxSymbolsPerLookup + 1;  // the last store writes 4 bytes
+
+Cursor Start(const uint8_t* at, int bitPosition, uint8_t* out) {
+    return Cursor{at + 7, LoadBigEndian64(at) << bitPosition, 56 - static_cast<uint32_t>(bitPosition), out};
+}
+
+// Tops the window up to 56 bits or more; needs 8 readable bytes at `p`.
+[[gnu::always_inline]] inline void Refill(Cursor& c) {
+    c.window |= LoadBigEndian64(c.p) >> c.held;
+    c.p += (63 - c.held) >> 3;
+    c.held |= 56;
+}
+
+// One round after a refill; true when it ended with an end-of-message code.
+[[gnu::always_inline]] inline bool Round(const HuffmanTables& t, Cursor& c) {
+    for (int k = 0; k < kLookupsPerRound; ++k) {
+        const size_t w = static_cast<size_t>(c.window >> (64 - kLookupBits));
+        const uint32_t n = t.windowBits[w];
+        const uint32_t e = t.window[w];
+        c.window <<= n;
+        c.held -= n;
+        std::memcpy(c.o, &e, 4);
+        c.o += EntryCount(e);
+        if (e & kEndFlag) {
+            // Skip the filler up to the next input byte.
+            const uint32_t filler = c.held & 7;
+            c.window <<= filler;
+            c.held -= filler;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t BitAt(const uint8_t* in, const Cursor& c) { return static_cast<size_t>(c.p - in) * 8 - c.held; }
+
+// Each lookup waits for the one before it, so one decoder leaves the processor mostly idle.
+// Two run side by side instead: the first from the start, the second from the middle byte of
+// `in` as if a code began there. Codes resynchronise quickly, and once both decoders stand
+// at the same position right after an end-of-message code, the second one's output from
+// there on is the true one. The first decoder goes on alone until it reaches such a position;
+// if it never does (the second one's early marks are all false), its own work stands. Every
+// byte of `in` can give four symbols at most, so the output space is never a question here.
+Cursor DecodeTwoWays(const HuffmanTables& t, const uint8_t* in, size_t len, Cursor a) {
+    const uint8_t* const limit = in + len;
+    const uint8_t* const mid = in + len / 2;
+    const size_t midBit = (len / 2) * 8;
+    static thread_local std::vector<uint8_t> scratch;
+    const size_t need = (len - len / 2) * 4 + 64;
+    if (scratch.size() < need) scratch.resize(need);
+    Cursor b = Start(mid, 0, scratch.data());
+    // Where the second decoder stood after its first end-of-message codes, and how much it
+    // had written by then.
+    constexpr int kMarks = 64;
+    size_t markBit[kMarks], markOut[kMarks];
+    markBit[0] = midBit;  // the middle may itself be where a message starts
+    markOut[0] = 0;
+    int marks = 1;
+
+    Round(t, a);
+    if (Round(t, b) && marks < kMarks) {
+        markBit[marks] = BitAt(in, b);
+        markOut[marks++] = static_cast<size_t>(b.o - scratch.data());
+    }
+    while (a.p < mid && limit - b.p >= 8) {
+        Refill(a);
+        Round(t, a);
+        Refill(b);
+        if (Round(t, b) && marks < kMarks) {
+            markBit[marks] = BitAt(in, b);
+            markOut[marks++] = static_cast<size_t>(b.o - scratch.data());
+        }
+    }
+    int next = 0;
+    while (limit - a.p >= 8) {
+        Refill(a);
+        if (!Round(t, a)) continue;
+        const size_t at = BitAt(in, a);
+        if (at < midBit) continue;
+        while (next < marks && markBit[next] < at) ++next;
+        if (next == marks) break;
+        if (markBit[next] != at) continue;
+        const size_t from = markOut[next];
+        const size_t n = static_cast<size_t>(b.o - scratch.data()) - from;
+        std::memcpy(a.o, scratch.data() + from, n);
+        b.o = a.o + n;
+        return b;
+    }
+    return a;
+}
+
 }  // namespace
 
 void BuildHuffmanTree() { (void)Tables(); }
@@ -129,60 +247,56 @@ void BuildHuffmanTree() { (void)Tables(); }
 HuffmanDecodeResult HuffmanDecode(const uint8_t* in, size_t inLen, int bitPosition, uint8_t* out,
                                   size_t outSpace) {
     const HuffmanTables& t = Tables();
-    HuffmanDecodeResult r;
     bitPosition &= 7;
-    // Absolute bit offset just after the last complete code; decoding resumes there.
-    size_t lastEnd = static_cast<size_t>(bitPosition);
+    // Absolute bit offset of the next code; it only ever moves past whole codes (or the filler
+    // after an end-of-message code), so it is also where a later call resumes.
+    size_t at = static_cast<size_t>(bitPosition);
     size_t produced = 0;
-    int node = 0;
-    size_t i = 0;
-    bool full = outSpace == 0;
 
-    // Bits of one byte from bit `from` (7 = most significant) down, one at a time; used for the
-    // partial first byte and whenever the output is nearly full.
-    auto slowByte = [&](size_t index, int from) {
-        const uint8_t byte = in[index];
-        for (int bit = from; bit >= 0; --bit) {
-            const int c = t.tree.child[node][(byte >> bit) & 1];
-            if (c > 0) {
-                node = c;
-                continue;
-            }
-            node = 0;
-            const int sym = -c - 1;
-            if (sym == kHuffmanEndOfMessage) {
-                lastEnd = (index + 1) * 8;
-                return;
-            }
-            out[produced++] = static_cast<uint8_t>(sym);
-            lastEnd = index * 8 + static_cast<size_t>(8 - bit);
-            if (produced == outSpace) {
-                full = true;
-                return;
-            }
+    if (inLen >= 8 && outSpace >= kOutPerRound) {
+        const uint8_t* const end = in + inLen;
+        uint8_t* const outEnd = out + outSpace;
+        Cursor c = Start(in, bitPosition, out);
+        // The part of the input whose whole output fits, decoded two ways at once when long
+        // enough to be worth it.
+        constexpr size_t kTwoWaysFrom = 1024;
+        const size_t fits = (outSpace - kOutPerRound) / 4;
+        const size_t twoWays = fits < inLen ? fits : inLen;
+        if (twoWays >= kTwoWaysFrom) {
+            c = DecodeTwoWays(t, in, twoWays, c);
+        } else {
+            Round(t, c);
         }
-    };
-
-    if (!full && bitPosition != 0 && inLen > 0) {
-        slowByte(0, 7 - bitPosition);
-        i = 1;
+        while (end - c.p >= 8 && outEnd - c.o >= static_cast<ptrdiff_t>(kOutPerRound)) {
+            Refill(c);
+            Round(t, c);
+        }
+        produced = static_cast<size_t>(c.o - out);
+        at = BitAt(in, c);
     }
-    while (!full && i < inLen) {
-        if (outSpace - produced < 4) {
-            slowByte(i, 7);
-            ++i;
+
+    // The rest, one bit at a time, stopping exactly when the output is full.
+    size_t lastEnd = at;
+    int node = 0;
+    const size_t bitEnd = inLen * 8;
+    for (size_t bit = at; bit < bitEnd && produced < outSpace; ++bit) {
+        const int c = t.tree.child[node][(in[bit >> 3] >> (7 - (bit & 7))) & 1];
+        if (c > 0) {
+            node = c;
             continue;
         }
-        // One 8-byte load per input byte; the fields are picked out without branches.
-        uint64_t e;
-        std::memcpy(&e, &t.steps[node][in[i]], sizeof e);
-        std::memcpy(out + produced, &e, 4);
-        produced += (e >> 32) & 0xFF;
-        const size_t end = (e >> 48) & 0xFF;
-        lastEnd = end ? i * 8 + end : lastEnd;
-        node = static_cast<int>((e >> 40) & 0xFF);
-        ++i;
+        node = 0;
+        const int sym = -c - 1;
+        if (sym == kHuffmanEndOfMessage) {
+            lastEnd = (bit + 8) & ~size_t{7};
+            bit = lastEnd - 1;
+            continue;
+        }
+        out[produced++] = static_cast<uint8_t>(sym);
+        lastEnd = bit + 1;
     }
+
+    HuffmanDecodeResult r;
     r.produced = produced;
     r.wholeBytes = lastEnd / 8;
     r.bitPosition = static_cast<int>(lastEnd % 8);

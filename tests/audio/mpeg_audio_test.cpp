@@ -386,6 +386,67 @@ TEST(MpegHuffman, EveryCodeWordDecodesToItsValueAndLength) {
 }
 
 // The reservoir reads across the ring's end, winds back, and renumbers by whole rings.
+// Every window of the one-lookup tables decodes as the long way does: the code word through
+// the lookup tables, then (for pairs) extensions and signs, (for quadruples) signs. An entry
+// left empty must be one the long way needs more bits, or an extension, for.
+TEST(MpegHuffman, OneLookupEntriesMatchTheLongWay) {
+    constexpr int kBits = mpeg_huffman::kPairFastBits;
+    struct Decoded {
+        int used;
+        int v[4];
+    };
+    for (int table = 0; table < 34; ++table) {
+        const bool pairs = table < 32;
+        const mpeg_huffman::Lookup& lookup =
+            pairs ? mpeg_huffman::PairLookup(table) : mpeg_huffman::QuadLookup(table - 32);
+        const int linbits = pairs ? mpeg_huffman::kPairTables[table].linbits : 0;
+        int filled = 0;
+        for (uint32_t pattern = 0; pattern < (1u << kBits); ++pattern) {
+            for (const uint64_t filler : {uint64_t{0}, ~uint64_t{0} >> kBits}) {
+                const uint64_t w = (uint64_t{pattern} << (64 - kBits)) | filler;
+                // The long way, as the spectrum decoder takes it.
+                Decoded want{};
+                const int v = mpeg_huffman::DecodeWord(lookup, w, want.used);
+                const int n = pairs ? 2 : 4;
+                bool escaped = false;
+                for (int k = 0; k < n; ++k) {
+                    int q = pairs ? (k == 0 ? v >> 4 : v & 15) : (v >> (3 - k)) & 1;
+                    if (pairs && linbits > 0 && q == 15) {
+                        escaped = true;
+                        q += static_cast<int>((w << want.used) >> (64 - linbits));
+                        want.used += linbits;
+                    }
+                    if (q != 0) {
+                        if ((w << want.used) >> 63) q = -q;
+                        ++want.used;
+                    }
+                    want.v[k] = q;
+                }
+                const uint32_t e = pairs ? mpeg_huffman::PairFastTable(table).entries[pattern]
+                                         : mpeg_huffman::QuadFastTable(table - 32).entries[pattern];
+                if (lookup.rootBits == 0) {
+                    EXPECT_EQ(e, 0u) << table;
+                    continue;
+                }
+                if (e == 0) {
+                    EXPECT_TRUE(escaped || want.used > kBits) << "table " << table << " pattern " << pattern;
+                    continue;
+                }
+                if (filler == 0) ++filled;
+                ASSERT_EQ(mpeg_huffman::PairFastBits(e), want.used) << "table " << table << " pattern " << pattern;
+                for (int k = 0; k < n; ++k) {
+                    const int got = pairs ? (k == 0 ? mpeg_huffman::PairFastX(e) : mpeg_huffman::PairFastY(e))
+                                          : mpeg_huffman::QuadFastValue(e, k);
+                    EXPECT_EQ(got, want.v[k]) << "table " << table << " pattern " << pattern << " value " << k;
+                }
+            }
+        }
+        // Quadruples always fit; a pair table with codes has one-lookup entries.
+        if (!pairs) EXPECT_EQ(filled, 1 << kBits) << table;
+        if (lookup.rootBits != 0) EXPECT_GT(filled, 0) << table;
+    }
+}
+
 TEST(MpegBits, TheReservoirReadsAcrossTheRingsEnd) {
     MpegBitReservoir r;
     std::vector<uint8_t> bytes(MpegBitReservoir::kBytes + 100);
