@@ -510,6 +510,7 @@ bool StartMouseTimer() {
     const uint32_t id = gNextMouseTimerId++;
     gMouseTimerId = id;
     gMouseTimerSeen = kNoPointerSeen;
+    MouseManager::PublishWorldView();
     gMouseTimer.setResting(&MouseTimerMayRest);
     if (!gMouseTimer.start(kMouseTimerPeriodMs, [id] { MouseTimerProc(id, kMouseTimerUserValue); })) {
         gMouseTimerId = 0;
@@ -541,8 +542,8 @@ void MouseTimerProc(uint32_t timerId, uint32_t userValue) {
         int x = 0;
         int y = 0;
         qxp::CursorClientPosition(x, y);
-        MouseManager::UpdateCursorShape();
-        // Takes the position and, when it or the cursor changed, draws the cursor at once.
+        // Updates the shape, takes the position and, when it or the cursor changed, draws the
+        // cursor at once; it reads the world only through what the main thread published.
         MouseManager::TimerTick(x, y);
         gMouseTimerSeen = PackPointer(x, y);
         gMouseTimerProcRunning = false;

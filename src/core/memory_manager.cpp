@@ -50,6 +50,14 @@ void* MemoryManager::GetMem(int32_t size, const char* tag) {
     return m;
 }
 
+void* MemoryManager::GetZeroedMem(int32_t size, const char* tag) {
+    (void)tag;
+    if (size <= 0) QXReport::error("MemoryManager::GetZeroedMem: size <= 0\n");
+    void* m = std::calloc(size > 0 ? static_cast<size_t>(size) : 0, 1);
+    if (!m && size > 0) QXReport::fatal("MemoryManager::GetZeroedMem: m == 0\n");
+    return m;
+}
+
 void MemoryManager::FreeMem(void* pointer, const char* tag) {
     (void)tag;
     if (!pointer || IsFreedPattern(pointer)) return;

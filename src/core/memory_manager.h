@@ -22,6 +22,9 @@ public:
     // A block of `size` bytes (not cleared), from malloc. A size <= 0 is reported and still
     // asked for; an exhausted heap is fatal. `tag` names the owner.
     static void* GetMem(int32_t size, const char* tag);
+    // GetMem's block with every byte zero. A large block comes zeroed from the system, so only
+    // the pages later written are touched.
+    static void* GetZeroedMem(int32_t size, const char* tag);
     // Releases a block; null and the freed-memory pattern are ignored.
     static void FreeMem(void* pointer, const char* tag);
 

@@ -1,5 +1,7 @@
 #include "graphics/back_buffer.h"
 
+#include <cstring>
+
 namespace {
 constexpr int32_t kMaxSide = 8192;
 }
@@ -7,8 +9,14 @@ constexpr int32_t kMaxSide = 8192;
 bool BackBuffer::Create(int32_t width, int32_t height) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    pixels_.assign(count, 0);
-    saveUnder_.assign(count, 0);
+    if (pixels_.size() == count && saveUnder_.size() == count) {
+        // The same size again (a mode switch to the mode in use): cleared in place.
+        std::memset(pixels_.data(), 0, count * sizeof(uint16_t));
+        std::memset(saveUnder_.data(), 0, count * sizeof(uint16_t));
+    } else {
+        pixels_.assign(count, 0);
+        saveUnder_.assign(count, 0);
+    }
     width_ = width;
     height_ = height;
     ringOffset_ = 0;

@@ -117,9 +117,10 @@ void SetBackBufferSize(int32_t width, int32_t height) {
 
 bool CreateBackBuffer() {
     BackBuffer& bb = TheBackBuffer();
-    bb.Release();
     const int32_t w = std::max(State().requestedWidth, GraphicManager::GetScreenWidth());
     const int32_t h = std::max(State().requestedHeight, GraphicManager::GetScreenHeight());
+    // A buffer of the same size is kept and cleared: no new memory for an unchanged mode.
+    if (bb.Width() != w || bb.Height() != h) bb.Release();
     if (!bb.Create(w, h)) {
         QXReport::error("CreateBackBuffer: cannot make a back buffer of %d x %d.\n", w, h);
         return false;

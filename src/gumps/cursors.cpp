@@ -40,7 +40,8 @@ struct Snapshot {
 };
 
 bool UseSetB() {
-    return !gumpsvc::PlayerInWarMode() && gumpsvc::CurrentFacet() != 0;
+    const mousestate::WorldView& view = mousestate::PublishedView();
+    return !view.warMode.load() && view.facet.load() != 0;
 }
 
 // Position, cursor and image, under the position, cursor-index and image-bounds locks.
@@ -138,17 +139,22 @@ void MouseManager::GetCursorSize(int32_t& w, int32_t& h) {
 }
 
 void MouseManager::UpdateCursorShape() {
-    const int32_t dir = GetDirection(false);
-    const bool normalSet = !gumpsvc::PlayerInWarMode();
-    const bool near = dir >= 0 && IsNearCenter();
-    qxp::CriticalSectionLock index(mousestate::CursorIndexLock());
-    int32_t id = mousestate::RequestedCursor().load();
-    if (id == 0) id = dir == -1 ? kPlainPointer : dir + (near ? 8 : 0);
-    if (normalSet) id += kNormalSetOffset;
-    if (id >= -1 && id < kCursorCount && id != S().currentCursor) {
-        mousestate::CursorChanged().exchange(1);
+    PublishWorldView();
+    mousestate::UpdateShapeFromView();
+}
+
+void mousestate::UpdateShapeFromView() {
+    const int32_t dir = DirectionInView(false);
+    const bool normalSet = !PublishedView().warMode.load();
+    const bool near = dir >= 0 && NearCenterInView();
+    qxp::CriticalSectionLock index(CursorIndexLock());
+    int32_t id = RequestedCursor().load();
+    if (id == 0) id = dir == -1 ? MouseManager::kPlainPointer : dir + (near ? 8 : 0);
+    if (normalSet) id += MouseManager::kNormalSetOffset;
+    if (id >= -1 && id < MouseManager::kCursorCount && id != S().currentCursor) {
+        CursorChanged().exchange(1);
         {
-            qxp::CriticalSectionLock bounds(mousestate::ImageBoundsLock());
+            qxp::CriticalSectionLock bounds(ImageBoundsLock());
             S().boundsWidth = id >= 0 ? S().table[id].largestWidth : 0;
             S().boundsHeight = id >= 0 ? S().table[id].largestHeight : 0;
         }
@@ -240,6 +246,9 @@ void MouseManager::LoadCursors() {
 // Drawing into the back buffer around presentation
 
 void MouseManager::DrawCursor() {
+    // Presentation runs on the main thread: what it draws, and the timer after it, see the
+    // world as it is now.
+    PublishWorldView();
     if (!mousestate::SoftwareCursorVisible().load()) return;
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     S().drawnIntoBackBuffer = false;

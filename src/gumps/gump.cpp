@@ -63,8 +63,8 @@ uint16_t* AllocPixelBlock(int32_t width, int32_t height, const char* tag) {
         return nullptr;
     }
     const size_t units = size_t(width) * size_t(height) + 2;
-    auto* block = static_cast<uint16_t*>(MemoryManager::GetMem(int32_t(units * sizeof(uint16_t)), tag));
-    std::memset(block, 0, units * sizeof(uint16_t));
+    // Zeroed by the allocator: a large window's pages are touched only where it draws.
+    auto* block = static_cast<uint16_t*>(MemoryManager::GetZeroedMem(int32_t(units * sizeof(uint16_t)), tag));
     block[0] = uint16_t(width);
     block[1] = uint16_t(height);
     return block;

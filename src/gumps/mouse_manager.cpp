@@ -28,6 +28,7 @@ State g_mouse;
 std::atomic<int32_t> g_requested{0};
 std::atomic<int32_t> g_changed{1};
 std::atomic<bool> g_visible{false};
+WorldView g_view;
 }  // namespace
 
 State& Get() { return g_mouse; }
@@ -37,6 +38,12 @@ void Reset() {
     g_requested.store(0);
     g_changed.store(1);
     g_visible.store(false);
+    g_view.warMode.store(false);
+    g_view.facet.store(0);
+    g_view.areaX.store(0);
+    g_view.areaY.store(0);
+    g_view.areaWidth.store(0);
+    g_view.areaHeight.store(0);
 }
 
 qxp::CriticalSection& DisplayLock() {
@@ -58,6 +65,7 @@ qxp::CriticalSection& ImageBoundsLock() {
 std::atomic<int32_t>& RequestedCursor() { return g_requested; }
 std::atomic<int32_t>& CursorChanged() { return g_changed; }
 std::atomic<bool>& SoftwareCursorVisible() { return g_visible; }
+WorldView& PublishedView() { return g_view; }
 
 }  // namespace mousestate
 
@@ -155,10 +163,23 @@ void MouseManager::SetPosition(int32_t x, int32_t y) {
     UpdateCursorShape();
 }
 
+void MouseManager::PublishWorldView() {
+    mousestate::WorldView& view = mousestate::PublishedView();
+    view.warMode.store(gumpsvc::PlayerInWarMode());
+    view.facet.store(gumpsvc::CurrentFacet());
+    view.areaX.store(gumpsvc::GameAreaX());
+    view.areaY.store(gumpsvc::GameAreaY());
+    view.areaWidth.store(gumpsvc::GameAreaWidth());
+    view.areaHeight.store(gumpsvc::GameAreaHeight());
+}
+
 void MouseManager::TimerTick(int32_t x, int32_t y) {
+    // Timer thread: the shape comes from the view the main thread published.
+    mousestate::UpdateShapeFromView();
     int32_t oldX, oldY;
     GetPosition(oldX, oldY);
-    SetPosition(x, y);
+    StoreRawPosition(x, y);
+    mousestate::UpdateShapeFromView();
     int32_t newX, newY;
     GetPosition(newX, newY);
     if (newX != oldX || newY != oldY || IsCursorChanged()) DrawSoftwareCursor(true);
@@ -188,24 +209,32 @@ bool MouseManager::IsRightDown() { return S().rightDown; }
 bool MouseManager::WasShiftAtRelease() { return S().shiftAtRelease; }
 
 namespace {
-void CenterOffset(int64_t& dx, int64_t& dy) {
+struct Area {
+    int64_t x, y, width, height;
+};
+
+Area PublishedArea() {
+    const mousestate::WorldView& view = mousestate::PublishedView();
+    return Area{view.areaX.load(), view.areaY.load(), view.areaWidth.load(), view.areaHeight.load()};
+}
+
+void CenterOffset(const Area& area, int64_t& dx, int64_t& dy) {
     int32_t px, py;
     MouseManager::GetPosition(px, py);
-    dx = int64_t(px) - (int64_t(gumpsvc::GameAreaX()) + gumpsvc::GameAreaWidth() / 2);
-    dy = int64_t(py) - (int64_t(gumpsvc::GameAreaY()) + gumpsvc::GameAreaHeight() / 2);
+    dx = int64_t(px) - (area.x + area.width / 2);
+    dy = int64_t(py) - (area.y + area.height / 2);
 }
 }  // namespace
 
-int32_t MouseManager::GetDirection(bool allowOutside) {
+int32_t mousestate::DirectionInView(bool allowOutside) {
+    const Area area = PublishedArea();
     if (!allowOutside) {
         int32_t px, py;
-        GetPosition(px, py);
-        const int64_t gx = gumpsvc::GameAreaX(), gy = gumpsvc::GameAreaY();
-        if (px < gx || py < gy || px >= gx + gumpsvc::GameAreaWidth() || py >= gy + gumpsvc::GameAreaHeight())
-            return -1;
+        MouseManager::GetPosition(px, py);
+        if (px < area.x || py < area.y || px >= area.x + area.width || py >= area.y + area.height) return -1;
     }
     int64_t dx, dy;
-    CenterOffset(dx, dy);
+    CenterOffset(area, dx, dy);
     if (dx > 0) {
         if (dy < -2 * dx) return 0;
         if (2 * dy < -dx) return 1;
@@ -220,10 +249,20 @@ int32_t MouseManager::GetDirection(bool allowOutside) {
     return 0;
 }
 
-bool MouseManager::IsNearCenter() {
+bool mousestate::NearCenterInView() {
     int64_t dx, dy;
-    CenterOffset(dx, dy);
+    CenterOffset(PublishedArea(), dx, dy);
     return 9 * dx * dx + 16 * dy * dy <= 409600;
+}
+
+int32_t MouseManager::GetDirection(bool allowOutside) {
+    PublishWorldView();
+    return mousestate::DirectionInView(allowOutside);
+}
+
+bool MouseManager::IsNearCenter() {
+    PublishWorldView();
+    return mousestate::NearCenterInView();
 }
 
 void MouseManager::GetWorldPositionAt(int32_t x, int32_t y, int32_t& worldX, int32_t& worldY) {
@@ -343,6 +382,8 @@ void MouseManager::OnRButtonUp(int32_t x, int32_t y) {
 // Per tick
 
 void MouseManager::Update() {
+    // Each GUI tick the timer thread gets what changed in the world and the layout.
+    PublishWorldView();
     UpdateHelpHovering();
     int32_t px, py;
     GetPosition(px, py);

@@ -27,11 +27,15 @@ public:
     static void OnRButtonDown(int32_t x, int32_t y);
     static void OnRButtonUp(int32_t x, int32_t y);
 
-    // Timer thread: the pointer's position, then the shape.
+    // Main thread: the pointer's position, then the shape.
     static void SetPosition(int32_t x, int32_t y);
-    // What the 25 ms timer does each tick: take the position and, when it or the requested
-    // cursor changed, draw the software cursor.
+    // What the 25 ms timer does each tick (timer thread): update the shape, take the position
+    // and, when it or the cursor changed, draw the software cursor. It reads the world only
+    // through the view PublishWorldView left.
     static void TimerTick(int32_t x, int32_t y);
+    // Main thread: copies the war flag, the facet and the game area for the timer thread.
+    // The GUI tick, presentation and the main thread's shape and direction queries call it.
+    static void PublishWorldView();
 
     // GUI tick, before CGumpManager::Update.
     static void Update();
@@ -70,6 +74,7 @@ public:
     static int32_t GetRequestedCursor();
     static bool IsCursorChanged();
     static int32_t GetCurrentCursor();
+    // Main thread (the timer thread updates the shape through TimerTick).
     static void UpdateCursorShape();
     static void LoadCursors();
     static void SetCursorVisible(bool visible);

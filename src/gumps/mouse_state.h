@@ -82,6 +82,23 @@ std::atomic<int32_t>& CursorChanged();
 // Set once the system cursor is hidden; read by the timer thread.
 std::atomic<bool>& SoftwareCursorVisible();
 
+// What the cursor's shape and colours depend on outside the mouse manager: the player's war
+// flag, the facet and the game area. The main thread copies them here
+// (MouseManager::PublishWorldView); the timer thread reads only this copy, never the player
+// object or the layout the main thread changes and frees.
+struct WorldView {
+    std::atomic<bool> warMode{false};
+    std::atomic<int32_t> facet{0};
+    std::atomic<int32_t> areaX{0}, areaY{0}, areaWidth{0}, areaHeight{0};
+};
+WorldView& PublishedView();
+// The cursor direction (-1 outside the game area unless allowOutside) and the nearness to the
+// game area's centre, both from the published view.
+int32_t DirectionInView(bool allowOutside);
+bool NearCenterInView();
+// The shape the requested cursor, the position and the published view give (either thread).
+void UpdateShapeFromView();
+
 void InitCursorTable();
 void FreeCursorImages();
 

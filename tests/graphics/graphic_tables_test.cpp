@@ -119,4 +119,27 @@ TEST(BackBuffer, RingIndexing) {
     EXPECT_EQ(parts[1], (std::pair<int, int>{0, 3}));
 }
 
+// Made again (a switch to the mode in use): the same size comes back cleared, both buffers,
+// with the ring at its start; another size (the same pixel count or not) takes the new size.
+TEST(BackBuffer, MadeAgainComesBackClearedAtEitherSize) {
+    BackBuffer bb;
+    ASSERT_TRUE(bb.Create(10, 4));
+    for (int32_t i = 0; i < 40; ++i) {
+        bb.Pixels()[i] = 0x7FFF;
+        bb.SaveUnder()[i] = 0x1234;
+    }
+    bb.SetRingOffset(7);
+    for (auto [w, h] : {std::pair{10, 4}, std::pair{8, 5}, std::pair{12, 6}}) {
+        ASSERT_TRUE(bb.Create(w, h));
+        EXPECT_EQ(bb.Width(), w);
+        EXPECT_EQ(bb.Height(), h);
+        EXPECT_EQ(bb.RingOffset(), 0);
+        for (int32_t i = 0; i < w * h; ++i) {
+            EXPECT_EQ(bb.Pixels()[i], 0) << w << "x" << h << " at " << i;
+            EXPECT_EQ(bb.SaveUnder()[i], 0) << w << "x" << h << " at " << i;
+        }
+        for (int32_t i = 0; i < w * h; ++i) bb.Pixels()[i] = bb.SaveUnder()[i] = 0x0101;
+    }
+}
+
 }  // namespace

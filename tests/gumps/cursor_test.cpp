@@ -136,6 +136,26 @@ TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
     EXPECT_EQ(MouseManager::GetCurrentCursor(), 19);
 }
 
+// The timer thread never reads the player or the layout the main thread changes and frees: it
+// takes the war flag and the game area from what the main thread last published, which the GUI
+// tick (and presentation, and the main thread's own shape updates) refresh.
+TEST_F(CursorTest, TheTimerTakesTheWorldFromWhatTheMainThreadPublished) {
+    MouseManager::SetCursor(0);
+    gumptest::ScopedPlayer player;
+    player->warMode = 0;
+    MouseManager::SetPosition(420, 240);
+    ASSERT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23);
+    player->warMode = 1;  // a server message on the main thread
+    MouseManager::TimerTick(420, 240);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23) << "the timer read the player itself";
+    MouseManager::Update();
+    MouseManager::TimerTick(420, 240);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 2 + 8) << "the GUI tick published the war flag";
+    player->warMode = 0;
+    MouseManager::UpdateCursorShape();  // the main thread's own update sees the world as it is
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23);
+}
+
 TEST_F(CursorTest, LoadingFindsHotspotsAndConvertsTo565) {
     PixelFormat::Set565(true);
     MouseManager::LoadCursors();
