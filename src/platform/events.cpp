@@ -116,8 +116,13 @@ bool WaitMessage(Message& out, uint32_t timeoutMs) {
     // a frozen clock still gets a bounded wait.
     using Steady = std::chrono::steady_clock;
     const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (PeekMessage(out)) return true;
+    // The caller has usually just emptied the queue, pumping the window system: a message
+    // posted since is taken at once, and otherwise the backend's wait pumps it again. Every
+    // pump reads the display connection, so an idle client pumps once per wait, not twice.
+    if (CurrentWindowBackend() && ScreenWritePending()) ShowScreenWrites();
+    if (TakeQueued(out)) return true;
+    for (bool pump = false;; pump = true) {
+        if (pump && PeekMessage(out)) return true;
         const Steady::time_point now = Steady::now();
         if (now >= deadline) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
