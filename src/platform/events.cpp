@@ -121,11 +121,12 @@ bool WaitMessage(Message& out, uint32_t timeoutMs) {
     // pump reads the display connection, so an idle client pumps once per wait, not twice.
     if (CurrentWindowBackend() && ScreenWritePending()) ShowScreenWrites();
     if (TakeQueued(out)) return true;
-    for (bool pump = false;; pump = true) {
-        if (pump && PeekMessage(out)) return true;
+    for (;;) {
         const Steady::time_point now = Steady::now();
         if (now >= deadline) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        // Rounded up, so the wait ends at or after the deadline instead of a spin of 1 ms
+        // waits (each pumping the display) just before it.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         const auto leftMs = static_cast<uint32_t>(std::max<int64_t>(1, left.count()));
         WindowBackend* backend = CurrentWindowBackend();
         if (backend && backend->hasEventWait()) {
@@ -134,6 +135,11 @@ bool WaitMessage(Message& out, uint32_t timeoutMs) {
             std::unique_lock<std::mutex> lock(gQueueMutex);
             gQueueSignal.wait_until(lock, deadline, [] { return !gQueue.empty(); });
         }
+        // The event that ended the wait has been handled: its message, if it made one, is
+        // queued. At the deadline the rest waits for the caller's next pump.
+        if (TakeQueued(out)) return true;
+        if (Steady::now() >= deadline) return false;
+        if (PeekMessage(out)) return true;
     }
 }
 
