@@ -149,9 +149,7 @@ bool RunPass(int& exitCode) {
     }
     g.stepClock = plan.stepClock;
 
-    // After a step too the loop sleeps until the next one is due: input ends the wait at
-    // once, and a pass of its own right after the step would only pump the display again.
-    if (g.idleWait == IdleWait::Wait) {
+    if (!plan.tick && g.idleWait == IdleWait::Wait) {
         const uint32_t elapsed = TickDelta(qxp::TickCount(), g.stepClock);
         if (elapsed < g.stepLength && qxp::WaitMessage(g.heldMessage, g.stepLength - elapsed))
             g.held = true;
