@@ -71,9 +71,11 @@ struct LibavLibraries {
     int users = 0;
 };
 
+// Never destroyed: the libraries are not unloaded at exit, after which nothing may use them
+// anyway (and the leak checker of a sanitized build still sees what they hold).
 LibavLibraries& Libav() {
-    static LibavLibraries libraries;
-    return libraries;
+    static LibavLibraries* libraries = new LibavLibraries;
+    return *libraries;
 }
 
 const LibavApi& Av() { return Libav().api; }
@@ -123,9 +125,25 @@ bool AcquireLibav(std::string* why) {
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepLibavLoaded = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepLibavLoaded = true;
+#else
+constexpr bool kKeepLibavLoaded = false;
+#endif
+#else
+constexpr bool kKeepLibavLoaded = false;
+#endif
+
 void ReleaseLibav() {
     LibavLibraries& l = Libav();
     if (l.users <= 0 || --l.users > 0) return;
+    // Libraries the video library pulls in keep a few blocks from their start-up for as long
+    // as they are loaded; unloaded, nothing refers to them and the leak checker of a
+    // sanitized build reports them. Such a build keeps the libraries loaded once loaded.
+    if (kKeepLibavLoaded) return;
     l.api = LibavApi{};
     l.avformat.close();
     l.avcodec.close();
