@@ -53,7 +53,10 @@ struct DataCacheState {
     int32_t numBlocks = 0;
     int64_t dataSize = 0;
 
+    // Lookup nodes are made as blocks are cached (up to one per block header), so a cache
+    // that is never used costs no memory: `nodes` is reserved for all of them at the start.
     std::vector<CacheNode> nodes;
+    int32_t nodeLimit = 0;
     int32_t nodeFree = kEnd;
     std::vector<int32_t> buckets;  // heads, NUM_DATA_FILES * kBuckets
 
@@ -127,8 +130,14 @@ int32_t SparePopHead() {
 
 void NodeAdd(int32_t file, int32_t key, int32_t block) {
     int32_t n = g.nodeFree;
-    if (n == kEnd) return;  // never: there are as many nodes as block headers
-    g.nodeFree = g.nodes[n].next;
+    if (n != kEnd) {
+        g.nodeFree = g.nodes[n].next;
+    } else if (static_cast<int32_t>(g.nodes.size()) < g.nodeLimit) {
+        n = static_cast<int32_t>(g.nodes.size());
+        g.nodes.push_back(CacheNode{kEnd, kEnd, kEnd, 0, kEnd, kEnd});
+    } else {
+        return;  // never: there are as many nodes as block headers
+    }
     int32_t bucket = BucketOf(file, key);
     CacheNode& node = g.nodes[n];
     node = CacheNode{file, key, block, 0, g.buckets[bucket], kEnd};
@@ -213,9 +222,10 @@ void BuildCache() {
                         static_cast<long long>(bytes), headers);
         return;
     }
-    g.nodes.assign(static_cast<size_t>(headers), CacheNode{kEnd, kEnd, kEnd, 0, kEnd, kEnd});
-    for (int32_t i = 0; i < headers; ++i) g.nodes[static_cast<size_t>(i)].next = (i + 1 < headers) ? i + 1 : kEnd;
-    g.nodeFree = 0;
+    g.nodes.clear();
+    g.nodes.reserve(static_cast<size_t>(headers));
+    g.nodeLimit = headers;
+    g.nodeFree = kEnd;
 
     QXReport::print("CDHDCache::Init(): making a cache of size %d bytes.\n", static_cast<int>(bytes));
     // A fresh file of zeros; the disk need not hold the zeros (the file is sparse).
@@ -256,6 +266,8 @@ void BuildCache() {
     QXReport::print("CDHDCache::Init(): building cache lookup table...\n");
     for (int32_t b = g.header->usedHead; b != kEnd; b = g.blocks[b].next)
         NodeAdd(g.blocks[b].fileId, g.blocks[b].key, b);
+    // The block headers just written fill megabytes; the lists touch only the few in use.
+    g.cache->dropResidentPages();
 }
 
 int32_t UnitOf(int32_t file, int32_t n) {
@@ -359,6 +371,12 @@ void CDHDCache::shutdown() {
     }
     QXReport::print("CDHDCache::shutdown: shut down\n");
     if (wasStarted) RunningManagers::Unmark("CDHDCache");
+}
+
+void CDHDCache::ReleaseResidentPages() {
+    for (RowState& r : g.rows)
+        if (r.mmf) r.mmf->dropResidentPages();
+    if (g.cache) g.cache->dropResidentPages();
 }
 
 bool CDHDCache::isStarted() { return g.started; }

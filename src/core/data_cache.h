@@ -92,6 +92,11 @@ public:
     static void SetShutdownSequenceStarted(bool started);
 
     // Row state.
+    // Lets the system take back the pages of the mapped data files and of the disk cache
+    // read so far (the login screens' art, the fonts read at start-up); they are read from
+    // the files again when next used.
+    static void ReleaseResidentPages();
+
     static bool isFound(int32_t file);
     static bool isOnHD(int32_t file);
     static const char* cacheFileName();  // "" before startup

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@
 #include "platform/settings_store.h"
 
 namespace {
+
+struct FreeRecords {
+    void operator()(OpenFileRecord* records) const { std::free(records); }
+};
 
 // Everything the manager holds, in one place so shutdown can drop it and a test can start
 // the manager afresh.
@@ -25,7 +30,7 @@ struct FileManagerState {
     std::unique_ptr<char[]> cdPath;
     SearchPathInfo searchPaths[FileManager::MAX_SEARCH_PATHS] = {};
     int numSearchPaths = 0;
-    std::unique_ptr<OpenFileRecord[]> openFiles;
+    std::unique_ptr<OpenFileRecord[], FreeRecords> openFiles;
     int numOpenFiles = 0;
 };
 
@@ -138,7 +143,13 @@ void FileManager::startup() {
     QXReport::print("FileManager::startup: starting...\n");
     if (g.started || g.starting) return;
     g = FileManagerState{};
-    g.openFiles.reset(new OpenFileRecord[MAX_OPEN_FILES]());
+    // The table is 2 MB of zeros of which a session uses a few rows: calloc hands back fresh
+    // zero pages that become resident only when a row is written.
+    g.openFiles.reset(static_cast<OpenFileRecord*>(std::calloc(MAX_OPEN_FILES, sizeof(OpenFileRecord))));
+    if (!g.openFiles) {
+        QXReport::error("FileManager::startup: out of memory for the open file table.\n");
+        return;
+    }
     g.starting = true;
     SetPathSeparator();
     SetHDPath();

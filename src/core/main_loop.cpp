@@ -4,6 +4,7 @@
 #include "automation/hive_host.h"
 #include "core/app.h"
 #include "core/app_tick.h"
+#include "core/data_cache.h"
 #include "core/main_window.h"
 #include "core/option_tables.h"
 #include "core/settings_files.h"
@@ -15,6 +16,10 @@
 #include "platform/events.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength,
                             FrameSkipping frameSkipping) {
@@ -45,6 +50,7 @@ struct LoopState {
     // A message taken by the idle wait, handled first in the next pass.
     bool held = false;
     qxp::Message heldMessage;
+    bool wasInWorld = false;
 };
 
 LoopState g;
@@ -54,6 +60,16 @@ FrameSkipping FrameSkippingOption() {
 }
 
 void Tick(int catchUp) { CApp::Tick(catchUp); }
+
+// Entering the world leaves the start-up behind: the videos' buffers, the login screens' art
+// and fonts read from the mapped files. Their memory goes back to the system once; whatever
+// the world draws is read again from the files as it is needed.
+void ReleaseStartupMemory() {
+    CDHDCache::ReleaseResidentPages();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 bool NextMessage(qxp::Message& msg) {
     if (g.held) {
@@ -111,6 +127,10 @@ bool RunPass(int& exitCode) {
         SoundManager::Update();
         LanguageTranslationServer::Packet::update();
     }
+
+    const bool inWorld = CApp::state().inWorld;
+    if (inWorld && !g.wasInWorld) ReleaseStartupMemory();
+    g.wasInWorld = inWorld;
 
     PollNetwork();
     // Replies of the translation program must not wait for the next window message.

@@ -24,6 +24,9 @@ public:
     void Close();
 
     const uint8_t* base() const { return map_.isOpen() ? map_.data() : nullptr; }
+    // Lets the system take back the pages read so far; they are read from the file again
+    // when next touched.
+    void dropResidentPages() { map_.dropResidentPages(); }
     // Bytes mapped (0 when not mapped).
     int64_t size() const { return static_cast<int64_t>(map_.size()); }
     const char* name() const { return name_; }
@@ -52,6 +55,8 @@ public:
 
     uint8_t* base() const { return map_.isOpen() ? map_.data() : nullptr; }
     int64_t size() const { return size_; }
+    // Lets the system take back the pages touched so far; what was written stays in the file.
+    void dropResidentPages() { map_.dropResidentPages(); }
     const char* name() const { return name_; }
 
 private:

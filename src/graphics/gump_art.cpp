@@ -7,6 +7,7 @@
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/le_bytes.h"
+#include "graphics/paged_table.h"
 #include "graphics/pixel_format.h"
 
 // ---------------------------------------------------------------------------------------
@@ -84,7 +85,7 @@ struct GumpCacheEntry {
     GumpArtImage image;
 };
 
-std::unique_ptr<GumpCacheEntry[]> g_gumpCache;
+std::unique_ptr<PagedTable<GumpCacheEntry, kGumpIdCount>> g_gumpCache;
 uint32_t g_gumpGeneration = 0;
 
 // One row of decoded pixels; grows to the widest visible part ever drawn, so images wider
@@ -125,12 +126,12 @@ bool VisiblePart(int32_t w, int32_t h, ScreenRect clip, int32_t x0, int32_t y0, 
 const GumpArtImage* GetGumpArtImage(int32_t gumpId) {
     if (gumpId < 0 || gumpId >= kGumpIdCount) return nullptr;
     if (!g_gumpCache || g_gumpGeneration != ValidatedArtGeneration()) {
-        g_gumpCache.reset(new GumpCacheEntry[kGumpIdCount]);
+        g_gumpCache = std::make_unique<PagedTable<GumpCacheEntry, kGumpIdCount>>();
         g_gumpGeneration = ValidatedArtGeneration();
     }
     DataItem item = FetchDataItem(ArtFiles::kGumpIndex, ArtFiles::kGumpData, gumpId);
     if (!item.data) return nullptr;
-    GumpCacheEntry& e = g_gumpCache[gumpId];
+    GumpCacheEntry& e = g_gumpCache->At(gumpId);
     if (e.data != item.data || e.length != item.length || e.extra != item.extra) {
         e.data = item.data;
         e.length = item.length;

@@ -7,6 +7,7 @@
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
+#include "graphics/paged_table.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/short_copy.h"
 
@@ -54,17 +55,17 @@ struct LandCacheEntry {
     const uint16_t* pixels = nullptr;
 };
 
-std::unique_ptr<LandCacheEntry[]> g_landCache;
+std::unique_ptr<PagedTable<LandCacheEntry, kLandIdCount>> g_landCache;
 uint32_t g_landGeneration = 0;
 
 const uint16_t* LandArtExact(int32_t id) {
     if (!g_landCache || g_landGeneration != ValidatedArtGeneration()) {
-        g_landCache.reset(new LandCacheEntry[kLandIdCount]);
+        g_landCache = std::make_unique<PagedTable<LandCacheEntry, kLandIdCount>>();
         g_landGeneration = ValidatedArtGeneration();
     }
     DataItem item = FetchDataItem(ArtFiles::kArtIndex, ArtFiles::kArtData, id);
     if (!item.data) return nullptr;
-    LandCacheEntry& e = g_landCache[id];
+    LandCacheEntry& e = g_landCache->At(id);
     if (e.data != item.data || e.length != item.length) {
         e.data = item.data;
         e.length = item.length;

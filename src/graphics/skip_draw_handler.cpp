@@ -10,6 +10,7 @@
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/le_bytes.h"
+#include "graphics/paged_table.h"
 
 // ---------------------------------------------------------------------------------------
 // RleImage
@@ -82,7 +83,7 @@ struct ArtCacheEntry {
     RleImage image;
 };
 
-std::unique_ptr<ArtCacheEntry[]> g_artCache;
+std::unique_ptr<PagedTable<ArtCacheEntry, kArtIdCount>> g_artCache;
 uint32_t g_artCacheGeneration = 0;
 
 struct BlitTargetState {
@@ -98,12 +99,12 @@ void SkipDrawHandler::startup() { QXReport::message("SkipDrawHandler::startup: b
 const RleImage* GetArtImage(int32_t artId) {
     if (artId < kFirstItemArt || artId >= kArtIdCount) return nullptr;
     if (!g_artCache || g_artCacheGeneration != ValidatedArtGeneration()) {
-        g_artCache.reset(new ArtCacheEntry[kArtIdCount]);
+        g_artCache = std::make_unique<PagedTable<ArtCacheEntry, kArtIdCount>>();
         g_artCacheGeneration = ValidatedArtGeneration();
     }
     DataItem item = FetchDataItem(ArtFiles::kArtIndex, ArtFiles::kArtData, artId);
     if (!item.data) return nullptr;
-    ArtCacheEntry& e = g_artCache[artId];
+    ArtCacheEntry& e = g_artCache->At(artId);
     if (e.data != item.data || e.length != item.length) {
         e.data = item.data;
         e.length = item.length;

@@ -116,11 +116,17 @@ bool WaitMessage(Message& out, uint32_t timeoutMs) {
     // a frozen clock still gets a bounded wait.
     using Steady = std::chrono::steady_clock;
     const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    // The caller has usually just emptied the queue, pumping the window system: a message
+    // posted since is taken at once, and otherwise the backend's wait pumps it again. Every
+    // pump reads the display connection, so an idle client pumps once per wait, not twice.
+    if (CurrentWindowBackend() && ScreenWritePending()) ShowScreenWrites();
+    if (TakeQueued(out)) return true;
     for (;;) {
-        if (PeekMessage(out)) return true;
         const Steady::time_point now = Steady::now();
         if (now >= deadline) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        // Rounded up, so the wait ends at or after the deadline instead of a spin of 1 ms
+        // waits (each pumping the display) just before it.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         const auto leftMs = static_cast<uint32_t>(std::max<int64_t>(1, left.count()));
         WindowBackend* backend = CurrentWindowBackend();
         if (backend && backend->hasEventWait()) {
@@ -129,6 +135,11 @@ bool WaitMessage(Message& out, uint32_t timeoutMs) {
             std::unique_lock<std::mutex> lock(gQueueMutex);
             gQueueSignal.wait_until(lock, deadline, [] { return !gQueue.empty(); });
         }
+        // The event that ended the wait has been handled: its message, if it made one, is
+        // queued. At the deadline the rest waits for the caller's next pump.
+        if (TakeQueued(out)) return true;
+        if (Steady::now() >= deadline) return false;
+        if (PeekMessage(out)) return true;
     }
 }
 

@@ -86,6 +86,9 @@ void CloseSong() {
     delete_fluid_player(g.player);
     g.player = nullptr;
     if (g.synth) fluid_synth_system_reset(g.synth);
+    // The reset silenced the synthesiser: it is rendered again only for the next song.
+    if (g.source) RemoveMixSource(g.source);
+    g.source = 0;
     if (aborted) PostMessage(kMidiNotifyMessage, kMidiNotifyAborted, static_cast<int64_t>(g.device));
     g.device = 0;
     g.started = false;
@@ -151,7 +154,6 @@ bool StartMidi(const char* backendName, std::string* why) {
     g.synth = synth;
     g.volume = 0xFFFFFFFFu;
     ApplyGain();
-    g.source = AddMixSource(&Render, nullptr);
     g.backend = Backend::Fluid;
     return true;
 }
@@ -192,6 +194,9 @@ uint32_t MidiOpen(const std::string& path) {
         return 0;
     }
     g.player = player;
+    // The synthesiser is rendered into the mix only while a song is open (it is silent
+    // otherwise), so the mix stays idle between songs.
+    if (!g.source) g.source = AddMixSource(&Render, nullptr);
     g.device = g.nextDevice++;
     if (g.nextDevice == 0) g.nextDevice = 1;
     return g.device;

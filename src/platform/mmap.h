@@ -24,6 +24,10 @@ public:
 
     // Writes the whole view back to the file (read/write maps).
     void flush();
+    // Gives the view's pages back to the system: the contents stay (both kinds of map are
+    // shared with the file, so written pages go to the file) and pages read again come back
+    // from it. For views whose pages are no longer being read.
+    void dropResidentPages();
     // Unmaps and closes; nothing when not open.
     void close();
 

@@ -22,6 +22,7 @@ struct SoundDeviceAccess {
         return new SoundBuffer(channels, rate, bytes);
     }
     static void Mix(SoundBuffer& b, float* mix, uint32_t frames, uint32_t rate) { b.MixInto(mix, frames, rate); }
+    static bool Playing(const SoundBuffer& b) { return b.playing_; }
     static void Free(SoundBuffer* b) {
         delete[] b->ring_;
         delete b;
@@ -227,6 +228,16 @@ void RemoveMixSource(int id) {
 void MixSoundDevice(int16_t* out, uint32_t frames) {
     Device& d = Dev();
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
+    // Nothing to mix is the usual state between sounds: the period is silence, made without
+    // the float mix and its conversion (the audio thread wakes for every period).
+    const bool anything = d.outputPlaying && (!d.sources.empty() ||
+                                              std::any_of(d.buffers.begin(), d.buffers.end(), [](const SoundBuffer* b) {
+                                                  return SoundDeviceAccess::Playing(*b);
+                                              }));
+    if (!anything) {
+        if (out) std::memset(out, 0, size_t{frames} * 2 * sizeof(int16_t));
+        return;
+    }
     if (d.scratch.size() < size_t{frames} * 2) d.scratch.resize(size_t{frames} * 2);
     float* mix = d.scratch.data();
     std::fill(mix, mix + size_t{frames} * 2, 0.0f);

@@ -11,15 +11,163 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
+#include <libavutil/macros.h>
+#include <libavutil/log.h>
+#include <libavutil/dict.h>
 }
 
 #include "platform/clock.h"
+#include "platform/library.h"
 #include "platform/sound_device.h"
 #include "platform/video.h"
 
 namespace qxp {
 
 namespace {
+
+// The library is loaded when the first video opens and unloaded when the last one closes: it
+// and what it pulls in hold some twenty megabytes of memory, and the client plays its videos
+// only at the start. The functions are looked up by name in the libraries of the version the
+// client was built against (the major version names the binary interface).
+#define QX_LIBAV_FUNCTIONS(X) \
+    X(avutil, av_dict_free) \
+    X(avutil, av_dict_set) \
+    X(avutil, av_frame_alloc) \
+    X(avutil, av_frame_free) \
+    X(avutil, av_frame_unref) \
+    X(avutil, av_free) \
+    X(avutil, av_freep) \
+    X(avutil, av_log_set_level) \
+    X(avutil, av_malloc) \
+    X(avcodec, av_packet_alloc) \
+    X(avcodec, av_packet_free) \
+    X(avcodec, av_packet_unref) \
+    X(avcodec, avcodec_alloc_context3) \
+    X(avcodec, avcodec_find_decoder) \
+    X(avcodec, avcodec_free_context) \
+    X(avcodec, avcodec_open2) \
+    X(avcodec, avcodec_parameters_to_context) \
+    X(avcodec, avcodec_receive_frame) \
+    X(avcodec, avcodec_send_packet) \
+    X(avformat, av_find_input_format) \
+    X(avformat, av_read_frame) \
+    X(avformat, avformat_alloc_context) \
+    X(avformat, avformat_close_input) \
+    X(avformat, avformat_open_input) \
+    X(avformat, avio_alloc_context) \
+    X(avformat, avio_context_free)
+
+struct LibavApi {
+#define QX_LIBAV_POINTER(library, name) decltype(&::name) name = nullptr;
+    QX_LIBAV_FUNCTIONS(QX_LIBAV_POINTER)
+#undef QX_LIBAV_POINTER
+};
+
+struct LibavLibraries {
+    SharedLibrary avutil;
+    SharedLibrary avcodec;
+    SharedLibrary avformat;
+    LibavApi api;
+    int users = 0;
+};
+
+// Never destroyed: the libraries are not unloaded at exit, after which nothing may use them
+// anyway (and the leak checker of a sanitized build still sees what they hold).
+LibavLibraries& Libav() {
+    static LibavLibraries* libraries = new LibavLibraries;
+    return *libraries;
+}
+
+const LibavApi& Av() { return Libav().api; }
+
+// Loads the libraries for one more user; false, with the reason in `why`, when they or one
+// of the functions are missing (the client then goes on as if the video file were missing).
+bool AcquireLibav(std::string* why) {
+    LibavLibraries& l = Libav();
+    if (l.users > 0) {
+        ++l.users;
+        return true;
+    }
+    const struct {
+        SharedLibrary* library;
+        const char* name;
+    } files[] = {
+        {&l.avutil, "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
+        {&l.avcodec, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR)},
+        {&l.avformat, "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)},
+    };
+    bool ok = true;
+    for (const auto& f : files) {
+        if (!f.library->open(f.name)) {
+            if (why) *why = std::string("the video library cannot be loaded: ") + f.library->lastError();
+            ok = false;
+            break;
+        }
+    }
+#define QX_LIBAV_LOOKUP(library, name)                                                              \
+    if (ok) {                                                                                       \
+        l.api.name = reinterpret_cast<decltype(&::name)>(l.library.symbol(#name));                 \
+        if (l.api.name == nullptr) {                                                                \
+            if (why) *why = "the video library has no " #name;                                      \
+            ok = false;                                                                             \
+        }                                                                                           \
+    }
+    QX_LIBAV_FUNCTIONS(QX_LIBAV_LOOKUP)
+#undef QX_LIBAV_LOOKUP
+    if (!ok) {
+        l.api = LibavApi{};
+        l.avformat.close();
+        l.avcodec.close();
+        l.avutil.close();
+        return false;
+    }
+    l.users = 1;
+    return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepLibavLoaded = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepLibavLoaded = true;
+#else
+constexpr bool kKeepLibavLoaded = false;
+#endif
+#else
+constexpr bool kKeepLibavLoaded = false;
+#endif
+
+void ReleaseLibav() {
+    LibavLibraries& l = Libav();
+    if (l.users <= 0 || --l.users > 0) return;
+    // Libraries the video library pulls in keep a few blocks from their start-up for as long
+    // as they are loaded; unloaded, nothing refers to them and the leak checker of a
+    // sanitized build reports them. Such a build keeps the libraries loaded once loaded.
+    if (kKeepLibavLoaded) return;
+    l.api = LibavApi{};
+    l.avformat.close();
+    l.avcodec.close();
+    l.avutil.close();
+}
+
+// One user of the libraries for as long as it lives.
+class LibavUse {
+public:
+    LibavUse() = default;
+    ~LibavUse() {
+        if (held_) ReleaseLibav();
+    }
+    LibavUse(const LibavUse&) = delete;
+    LibavUse& operator=(const LibavUse&) = delete;
+    bool Acquire(std::string* why) {
+        if (!held_) held_ = AcquireLibav(why);
+        return held_;
+    }
+
+private:
+    bool held_ = false;
+};
+
 
 constexpr int kIoBufferSize = 4096;
 
@@ -69,18 +217,18 @@ public:
 
     bool Open(const uint8_t* data, size_t size, std::string* why) {
         file_ = MemoryFile{data, size, 0};
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+        auto* buffer = static_cast<uint8_t*>(Av().av_malloc(kIoBufferSize));
         if (buffer == nullptr) {
             Say(why, "out of memory");
             return false;
         }
-        io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &file_, &ReadMemory, nullptr, &SeekMemory);
+        io_ = Av().avio_alloc_context(buffer, kIoBufferSize, 0, &file_, &ReadMemory, nullptr, &SeekMemory);
         if (io_ == nullptr) {
-            av_free(buffer);
+            Av().av_free(buffer);
             Say(why, "out of memory");
             return false;
         }
-        format_ = avformat_alloc_context();
+        format_ = Av().avformat_alloc_context();
         if (format_ == nullptr) {
             Say(why, "out of memory");
             return false;
@@ -88,17 +236,17 @@ public:
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "format_whitelist", "matroska,webm", 0);
-        av_dict_set(&options, "codec_whitelist", "ffv1,pcm_s16le", 0);
-        av_dict_set(&options, "protocol_whitelist", "", 0);
-        const AVInputFormat* matroska = av_find_input_format("matroska");
+        Av().av_dict_set(&options, "format_whitelist", "matroska,webm", 0);
+        Av().av_dict_set(&options, "codec_whitelist", "ffv1,pcm_s16le", 0);
+        Av().av_dict_set(&options, "protocol_whitelist", "", 0);
+        const AVInputFormat* matroska = Av().av_find_input_format("matroska");
         if (matroska == nullptr) {
-            av_dict_free(&options);
+            Av().av_dict_free(&options);
             Say(why, "the library has no Matroska demuxer");
             return false;
         }
-        const int result = avformat_open_input(&format_, nullptr, matroska, &options);
-        av_dict_free(&options);
+        const int result = Av().avformat_open_input(&format_, nullptr, matroska, &options);
+        Av().av_dict_free(&options);
         if (result < 0) {
             format_ = nullptr;  // freed by the failed open
             Say(why, "not a video file of ours");
@@ -108,11 +256,11 @@ public:
     }
 
     void Close() {
-        if (format_ != nullptr) avformat_close_input(&format_);
+        if (format_ != nullptr) Av().avformat_close_input(&format_);
         format_ = nullptr;
         if (io_ != nullptr) {
-            av_freep(&io_->buffer);
-            avio_context_free(&io_);
+            Av().av_freep(&io_->buffer);
+            Av().avio_context_free(&io_);
         }
     }
 
@@ -156,20 +304,23 @@ class LibavVideo final : public VideoStream {
 public:
     ~LibavVideo() override {
         if (mixSource_ != 0) RemoveMixSource(mixSource_);
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&decoder_);
+        Av().av_frame_free(&frame_);
+        Av().av_packet_free(&packet_);
+        Av().avcodec_free_context(&decoder_);
     }
 
     bool Open(const uint8_t* data, size_t size, VideoSound sound, std::string* why) {
+        if (!libav_.Acquire(why)) return false;
+        // The library's own messages would go to standard error for every bad file.
+        Av().av_log_set_level(AV_LOG_QUIET);
         // The file image is kept: the demuxer reads from it while the video plays.
         image_.assign(data, data + size);
         if (!FindStreams(why) || !CountFrames(why)) return false;
         // The counting pass read the whole file; the playing pass starts afresh.
         if (!demuxer_.Open(image_.data(), image_.size(), why)) return false;
         if (!OpenDecoder(why)) return false;
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
+        packet_ = Av().av_packet_alloc();
+        frame_ = Av().av_frame_alloc();
         if (packet_ == nullptr || frame_ == nullptr) {
             Say(why, "out of memory");
             return false;
@@ -195,25 +346,25 @@ public:
 
     bool DecodeFrame() override {
         for (;;) {
-            const int read = av_read_frame(demuxer_.format(), packet_);
+            const int read = Av().av_read_frame(demuxer_.format(), packet_);
             if (read < 0) return Fail("the file ends before its last picture");
             const int index = packet_->stream_index;
             if (index == audioStream_) {
                 QueueSound(packet_->data, packet_->size);
-                av_packet_unref(packet_);
+                Av().av_packet_unref(packet_);
                 continue;
             }
             if (index != videoStream_) {
-                av_packet_unref(packet_);
+                Av().av_packet_unref(packet_);
                 continue;
             }
-            const int sent = avcodec_send_packet(decoder_, packet_);
-            av_packet_unref(packet_);
+            const int sent = Av().avcodec_send_packet(decoder_, packet_);
+            Av().av_packet_unref(packet_);
             if (sent < 0) return Fail("a picture does not decode");
-            const int received = avcodec_receive_frame(decoder_, frame_);
+            const int received = Av().avcodec_receive_frame(decoder_, frame_);
             if (received < 0) return Fail("a picture does not decode");
             const bool ok = TakeFrame();
-            av_frame_unref(frame_);
+            Av().av_frame_unref(frame_);
             return ok;
         }
     }
@@ -274,19 +425,19 @@ private:
     bool CountFrames(std::string* why) {
         Demuxer counter;
         if (!counter.Open(image_.data(), image_.size(), why)) return false;
-        AVPacket* p = av_packet_alloc();
+        AVPacket* p = Av().av_packet_alloc();
         if (p == nullptr) {
             Say(why, "out of memory");
             return false;
         }
         uint32_t count = 0;
         bool tooMany = false;
-        while (av_read_frame(counter.format(), p) >= 0) {
+        while (Av().av_read_frame(counter.format(), p) >= 0) {
             if (p->stream_index == videoStream_ && ++count > kVideoMaxFrames) tooMany = true;
-            av_packet_unref(p);
+            Av().av_packet_unref(p);
             if (tooMany) break;
         }
-        av_packet_free(&p);
+        Av().av_packet_free(&p);
         if (tooMany) {
             Say(why, "it holds more pictures than a video may");
             return false;
@@ -300,22 +451,22 @@ private:
     }
 
     bool OpenDecoder(std::string* why) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FFV1);
+        const AVCodec* codec = Av().avcodec_find_decoder(AV_CODEC_ID_FFV1);
         if (codec == nullptr) {
             Say(why, "the library has no FFV1 decoder");
             return false;
         }
-        decoder_ = avcodec_alloc_context3(codec);
+        decoder_ = Av().avcodec_alloc_context3(codec);
         if (decoder_ == nullptr ||
-            avcodec_parameters_to_context(decoder_, demuxer_.format()->streams[videoStream_]->codecpar) < 0) {
+            Av().avcodec_parameters_to_context(decoder_, demuxer_.format()->streams[videoStream_]->codecpar) < 0) {
             Say(why, "the picture decoder cannot be set up");
             return false;
         }
         decoder_->thread_count = 1;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "codec_whitelist", "ffv1", 0);
-        const int opened = avcodec_open2(decoder_, codec, &options);
-        av_dict_free(&options);
+        Av().av_dict_set(&options, "codec_whitelist", "ffv1", 0);
+        const int opened = Av().avcodec_open2(decoder_, codec, &options);
+        Av().av_dict_free(&options);
         if (opened < 0) {
             Say(why, "the picture decoder refuses the file");
             return false;
@@ -361,6 +512,8 @@ private:
         return false;
     }
 
+    // Declared first, so the libraries stay loaded until every member holding their objects is gone.
+    LibavUse libav_;
     std::vector<uint8_t> image_;
     Demuxer demuxer_;
     AVCodecContext* decoder_ = nullptr;
@@ -387,8 +540,6 @@ private:
 }  // namespace
 
 std::unique_ptr<VideoStream> OpenLibavVideo(const uint8_t* data, size_t size, VideoSound sound, std::string* why) {
-    // The library's own messages would go to standard error for every bad file.
-    av_log_set_level(AV_LOG_QUIET);
     auto video = std::make_unique<LibavVideo>();
     if (!video->Open(data, size, sound, why)) return nullptr;
     return video;

@@ -86,6 +86,10 @@ TEST_F(DataCacheTest, ItemsComeFromTheMappedFiles) {
     EXPECT_EQ(extra, 0x00100020);
     // Mapped files are read in place: asking again gives the same bytes.
     EXPECT_EQ(CDHDCache::GetCacheItem(DF_ARTIDX, DF_ART, 2, &len, &extra), p);
+    // Giving the read pages back keeps the items where they are, with their bytes.
+    CDHDCache::ReleaseResidentPages();
+    EXPECT_EQ(CDHDCache::GetCacheItem(DF_ARTIDX, DF_ART, 2, &len, &extra), p);
+    EXPECT_EQ(Str(p, len), "two!!");
     const uint8_t* rec = CDHDCache::GetIndexRecord(DF_ARTIDX, 2);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(ReadIndexRecord(rec).length, 5);
@@ -227,6 +231,13 @@ TEST_F(DataCacheTest, FilesOnlyOnTheCDAreReadThroughTheBlockCache) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(ReadIndexRecord(r).length, 0);
     EXPECT_EQ(CDHDCache::GetIndexRecord(DF_STAIDX2, lastBlock + 1), nullptr);
+    // Pages given back to the system come back with the same contents, for the mapped files
+    // and for the blocks written into the disk cache.
+    CDHDCache::ReleaseResidentPages();
+    EXPECT_EQ(Str(CDHDCache::GetCacheItem(DF_ARTIDX, DF_ART, 2, &len, &extra), len), "two!!");
+    EXPECT_EQ(CDHDCache::findCachedBlock(DF_ART, 2), block);
+    EXPECT_EQ(Str(CDHDCache::blockData(block), 5), "two!!");
+    EXPECT_EQ(ReadIndexRecord(CDHDCache::GetIndexRecord(DF_STAIDX2, lastBlock)).length, 0);
     CDHDCache::DropCachedItem(DF_ART, 2);
     EXPECT_EQ(CDHDCache::findCachedBlock(DF_ART, 2), -1);
     const char* why = nullptr;

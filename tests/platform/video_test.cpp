@@ -119,6 +119,31 @@ TEST(VideoLayer, DecodesEveryFrameLosslessly) {
     EXPECT_FALSE(video->DecodeFrame());   // no sixth picture
 }
 
+// The library is loaded for the first open video and unloaded after the last: a video still
+// open when another closes keeps decoding, and a video opened after all closed loads it afresh.
+TEST(VideoLayer, TheLibraryStaysWhileAnyVideoIsOpen) {
+    const std::vector<uint8_t> bytes = SmallVideo(3);
+    auto first = qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, nullptr, "libav");
+    auto second = qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, nullptr, "libav");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(first->DecodeFrame());
+    first.reset();
+    std::vector<uint16_t> out(16 * 12, 0);
+    for (int f = 0; f < 3; ++f) {
+        ASSERT_TRUE(second->DecodeFrame()) << f << ": " << second->Error();
+        second->NextFrame();
+    }
+    second->CopyDoubled(out.data(), 32, 12, 0, 0, VideoPixelLayout::Rgb565);
+    EXPECT_EQ(out[0], qxp::PackVideoPixel(uint32_t(2 * 8) << 16, VideoPixelLayout::Rgb565));
+    second.reset();
+    auto third = qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, nullptr, "libav");
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(third->DecodeFrame()) << third->Error();
+    third->CopyDoubled(out.data(), 32, 12, 0, 0, VideoPixelLayout::Rgb565);
+    EXPECT_EQ(out[0], qxp::PackVideoPixel(0, VideoPixelLayout::Rgb565));
+}
+
 TEST(VideoLayer, AFrameIsDueByTheInjectedClock) {
     qxtest::FakeClock clock(5000);
     const std::vector<uint8_t> bytes = SmallVideo(4, 8, 6, false);

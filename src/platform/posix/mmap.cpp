@@ -88,6 +88,10 @@ void MappedFile::flush() {
     if (base_ && writable_) ::msync(base_, size_, MS_SYNC);
 }
 
+void MappedFile::dropResidentPages() {
+    if (base_) ::madvise(base_, size_, MADV_DONTNEED);
+}
+
 void MappedFile::close() {
     if (base_) ::munmap(base_, size_);
     if (fd_ >= 0) ::close(fd_);
