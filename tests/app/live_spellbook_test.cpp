@@ -16,6 +16,7 @@
 #include "core/app.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
+#include "graphics/gump_art.h"
 #include "gumps/gump_services.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -38,6 +39,19 @@ struct Presented {
     std::vector<uint8_t> rgb;
 };
 Presented g_presented;
+
+// The book's art leaves its lower corners open, and there the world shows through: the player,
+// caught in whatever frame of the cast the scheduler gives. Those pixels are not the book's, so
+// the comparison blanks them.
+void MaskWhereTheWorldShows(std::vector<uint8_t>& rgb, int32_t width, int32_t height) {
+    constexpr int32_t kBookArt = 2220;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            if (GetGumpArtPixel(kBookArt, x, y) != 0) continue;
+            const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+            if (at + 2 < rgb.size()) rgb[at] = rgb[at + 1] = rgb[at + 2] = 0;
+        }
+}
 
 void CapturePresented(const ScreenRect&) {
     if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
@@ -151,6 +165,7 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
         case Phase::Shoot:
             if (pass < waitFrom + 3) return;
             seen.windowShot = g_presented.rgb;
+            MaskWhereTheWorldShows(seen.windowShot, seen.windowRect.Width(), seen.windowRect.Height());
             g_presented.part = ScreenRect{};
             phase = Phase::ClickRow;
             return;
