@@ -34,11 +34,34 @@ Picture Ink(uint16_t code) {
     return p;
 }
 
+// The outlined font labels fixed rows of controls 12 pixels apart (check boxes, list lines),
+// so its glyphs, outline included, stay within 12 rows: the 16-row cell is folded to 10 by
+// joining rows whose strokes survive the join (accent, ascender and cap tops, rows of the
+// middle where letters run vertically, and the descender's two), which leaves 9 rows of ink
+// in plain text.
+constexpr int kCompactRows = 10;
+constexpr int kCompactBaseline = 9;  // the capitals' last row with its outline
+
+Picture Compact(const Picture& cell) {
+    static constexpr int kFrom[kCompactRows][3] = {{0, 1, 2},  {3, 4, -1},   {5, -1, -1},  {6, -1, -1},  {7, 8, -1},
+                                                   {9, -1, -1}, {10, 11, -1}, {12, -1, -1}, {13, -1, -1}, {14, 15, -1}};
+    Picture p(16, 16);
+    for (int t = 0; t < kCompactRows; ++t)
+        for (int from : kFrom[t])
+            if (from >= 0)
+                for (int c = 0; c < 16; ++c)
+                    if (cell.get(c, from)) p.at(c, t) = 1;
+    return p;
+}
+
 FontGlyph MakeGlyph(uint16_t code, Look look) {
-    Picture ink = Ink(code);
+    Picture ink = look == Look::Outline ? Compact(Ink(code)) : Ink(code);
     int scale = look == Look::Large ? 2 : 1;
     bool outline = look == Look::Outline || look == Look::Gold;
     bool bold = look == Look::Bold || look == Look::BoldShaded;
+    // The folded font's first row holds only accents; their outline's top row is left out so
+    // that plain text keeps to 12 rows.
+    const int rowOffset = look == Look::Outline ? 0 : 1;
     // Canvas with room for outline and shadow.
     Picture c(16 * scale + 3, 16 * scale + 3);
     auto put = [&](int x, int y, uint16_t v) {
@@ -49,7 +72,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
             if (!ink.get(col, r)) continue;
             for (int sy = 0; sy < scale; ++sy)
                 for (int sx = 0; sx < scale + (bold ? 1 : 0); ++sx) {
-                    int x = 1 + col * scale + sx, y = 1 + r * scale + sy;
+                    int x = 1 + col * scale + sx, y = rowOffset + r * scale + sy;
                     uint16_t v = Grey(26);
                     if (look == Look::Shaded || look == Look::BoldShaded) v = Grey(31 - r);
                     if (look == Look::Gold) v = 0x7e84;
@@ -87,7 +110,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     if (right < 0) {  // blank (the space and friends): a transparent cell
         g.width = static_cast<uint8_t>(code == 0x20 ? 4 * scale : 0);
         g.height = g.width ? 1 : 0;
-        g.baseline = static_cast<uint8_t>(12 * scale);
+        g.baseline = static_cast<uint8_t>(look == Look::Outline ? kCompactBaseline : 12 * scale);
         g.px.assign(static_cast<size_t>(g.width) * g.height, 0);
         return g;
     }
