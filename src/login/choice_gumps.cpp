@@ -46,9 +46,13 @@ int32_t TextHeight(int32_t font, int32_t* baseline) {
 }
 
 // The row under a gump point of `list` (right edge given), or -1.
-int32_t RowUnder(const ChoiceRows& rows, int32_t right, int32_t rowHeight, int32_t x, int32_t y) {
+int32_t RowUnder(const ChoiceRows& rows, int32_t right, int32_t rowHeight, int32_t x, int32_t y,
+                 bool wholeRowsOnly = false) {
     if (rowHeight <= 0 || x < rows.list.left || x >= right || y < rows.list.top || y >= rows.list.bottom) return -1;
-    const int64_t row = int64_t(y - rows.list.top) / rowHeight + rows.scroll;
+    // Below the last whole row of a list that shows no part rows nothing is chosen.
+    const int64_t shown = int64_t(y - rows.list.top) / rowHeight;
+    if (wholeRowsOnly && (shown + 1) * rowHeight > int64_t(rows.list.bottom) - rows.list.top) return -1;
+    const int64_t row = shown + rows.scroll;
     return row < rows.count ? int32_t(row) : -1;
 }
 
@@ -225,7 +229,8 @@ void CScrollChoiceGump::Fill() {
     const int32_t rowHeight = TextHeight(kRowFont, &baseline);
     if (rowHeight <= 0) return;
     int32_t y = rows.list.top;
-    for (int32_t r = rows.scroll; r < rows.count && y <= rows.list.bottom; ++r, y += rowHeight) {
+    // Whole rows only: a row cut at the list's bottom would show half its letters.
+    for (int32_t r = rows.scroll; r < rows.count && y + rowHeight <= rows.list.bottom; ++r, y += rowHeight) {
         if (serverMode) {
             for (int32_t m = 0; m < 3; ++m)
                 if (rows.marked[m] != -1 && rows.ids[r] == rows.marked[m])
@@ -237,12 +242,12 @@ void CScrollChoiceGump::Fill() {
 
 int32_t CScrollChoiceGump::RowAt(int32_t px, int32_t py) const {
     const int32_t right = serverMode ? column3Rect.right : rows.list.right;
-    return RowUnder(rows, right, TextHeight(kRowFont, nullptr), px, py);
+    return RowUnder(rows, right, TextHeight(kRowFont, nullptr), px, py, true);
 }
 
 void CScrollChoiceGump::Choose(int32_t px, int32_t py) {
     // Only the name rectangle picks a row.
-    const int32_t row = RowUnder(rows, rows.list.right, TextHeight(kRowFont, nullptr), px, py);
+    const int32_t row = RowUnder(rows, rows.list.right, TextHeight(kRowFont, nullptr), px, py, true);
     if (row < 0) return;
     cancelled = false;
     chosen_ = row;

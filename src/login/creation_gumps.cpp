@@ -273,8 +273,12 @@ bool ProfessionSkillField::HitTest(int32_t px, int32_t py) {
     return visible && px >= 0 && py >= 0 && px < width && py < height;
 }
 
+void ProfessionSkillField::OnLButtonDown(int32_t, int32_t) { pressed = true; }
+
 void ProfessionSkillField::OnLButtonUp(int32_t, int32_t) {
     MouseManager::SetCapture(nullptr);
+    if (!pressed) return;
+    pressed = false;
     if (listener) listener->OnEvent(event);
 }
 
@@ -301,6 +305,11 @@ void CProfessionChoiceGump::Choose(int32_t px, int32_t py) {
     if (row < 0 || row >= rows.count) return;
     chosenSkill = rows.ids[row];
     visible = false;
+    // The press ends here: its release reaches whatever lies under the hidden list, and a press
+    // still held would choose again the moment the list is opened for the next field.
+    rows.pressed = false;
+    rows.longPress = false;
+    rows.idleCounter = 0;
     MouseManager::SetCapture(nullptr);
     if (listener) listener->OnEvent(10);
 }
@@ -394,7 +403,9 @@ void ProfessionGump::Paint() {
 void ProfessionGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
     DrawFrameZero(this, clip);
-    for (CGump* c = firstChild; c != nullptr; c = c->nextSibling)
+    // Back to front, so that the skill list brought to the front lies over the fields.
+    GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
+    while (CGump* c = walk.Next())
         if (c->visible) c->Draw(clip);
 }
 
@@ -627,7 +638,10 @@ CHueControl* Picker(CGump* owner, int32_t kind, int32_t tooltip, CHueControl::Pi
 }
 
 CInputControlGump* Label(CGump* owner, int32_t px, int32_t py, const char* text, int32_t tooltip) {
-    auto* l = new CInputControlGump(px, py, owner, 160, 30, kInputSelect, 16, 9, 1153, false, false, false);
+    // At least 16 characters, and never fewer than the label's own text ("Facial Hair Style"
+    // has 17), which a shorter limit would cut.
+    const int32_t limit = int32_t(std::max<size_t>(16, std::strlen(text)));
+    auto* l = new CInputControlGump(px, py, owner, 160, 30, kInputSelect, limit, 9, 1153, false, false, false);
     l->SetText(text);
     l->tooltipTextNumber = tooltip;
     CGumpManager::AddGump(l, owner, 0);

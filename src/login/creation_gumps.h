@@ -87,10 +87,14 @@ public:
     void SetText(const char* text);
     void Draw(const ScreenRect& clip) override;
     bool HitTest(int32_t x, int32_t y) override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
     std::string text;
     ProfessionEvents* listener = nullptr;
     int32_t event = 0;
+    // Pressed on this field: a release that ends a press begun elsewhere (on a list row that
+    // hid itself over the field) does not open the list again.
+    bool pressed = false;
 };
 
 // The skill list of the advanced choice.

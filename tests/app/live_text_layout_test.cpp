@@ -38,10 +38,12 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/radar_gump.h"
 #include "login/char_select_gumps.h"
+#include "login/creation_gumps.h"
 #include "login/server_list_gump.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "platform/window.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_chat.h"
 #include "testshard/shard_world.h"
@@ -182,12 +184,6 @@ constexpr Expected kExpectedFailures[] = {
     // OPEN LAYOUT FAULTS, not mended yet: each is a fault this test finds today. They are
     // listed so that everything else is held to the checks; mending one means deleting its
     // line here.
-    // The 8-bit fonts are the install's 16-row cells; these fixed boxes are 12 to 14 rows.
-    {"skill gump", "- Show ", "cut off", "two 14-row check box labels 12 rows apart"},
-    {"skill gump", "- Show ", "runs out of its box", "two 14-row check box labels 12 rows apart"},
-    {"skill gump", "- Show ", "drawn over", "two 14-row check box labels 12 rows apart"},
-    {"OptionsGump", "(new)", "cut off", "the macro list's 13-row input"},
-    {"OptionsGump", "(new)", "runs out of its box", "the macro list's 13-row input"},
     // The bar's buttons show their black caption and, under the pointer, the fixed yellow one
     // on the same art: no art gives both 4.5:1; the light wood serves the black one.
     {"menubar", "", "contrast", "the hovered button's yellow caption on the light wood"},
@@ -195,6 +191,16 @@ constexpr Expected kExpectedFailures[] = {
     {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
     {"unicode bark gump", "", "contrast", "the system line over the world"},
     {"Context Help", "Help", "contrast", "the title in the colour value 902 on the light box"},
+    // The creation screens. The name field has no art of its own: its fixed dark slate text
+    // (hue 902, which the paper and the fields need dark) lies on the screen's dark band.
+    {"CharCreation gump", "Odo", "contrast", "the name field's hue 902 on the dark band behind it"},
+    {"CharCreation gump", "_", "contrast", "the name field's caret in hue 902 on the dark band behind it"},
+    // The label's 30-row box reaches 14 rows into the selector under it; the 16-row label font
+    // meets the selector's text with the descender of "Style".
+    {"CharCreation gump", "Facial Hair Style", "drawn over", "the label's descender on the selector 14 rows below"},
+    // The chosen city's white name and the others' dark blue lie on one map: no map colour
+    // gives both 4.5:1.
+    {"map gump", "", "contrast", "the chosen city's white label and the others' dark blue on one map"},
     // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
     {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
@@ -487,6 +493,121 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     std::string windows;
     for (const std::string& w : found.windows) windows += " [" + w + "]";
     RecordProperty("windows", windows);
+    std::printf("windows read:%s\n", windows.c_str());
+}
+
+// The creation screens as a new player meets them: New on the character list, the professions,
+// the advanced page with its three skill lists, the appearance page with a name typed, and the
+// city map, every one read with the same checks.
+TEST_F(LiveTextLayout, TheCreationScreensShowReadableTextsInsideTheirBoxes) {
+    qxtest::DummySdlVideo video;
+    textrec::Start();
+    Findings found;
+    Script s;
+    bool serverChosen = false;
+    int32_t field = 0;
+    qxtest::Point row{};
+
+    auto stop = [&](const char* name) {
+        auto settle = Frames(4);
+        s.Add(name, [&found, settle, name] {
+            if (!settle()) return false;
+            found.CheckAll(name);
+            return true;
+        });
+    };
+    auto screen = [] {
+        ProfessionGump* g = ProfessionGump::Current();
+        return g != nullptr && g->visible ? g : nullptr;
+    };
+
+    s.Add("login panel", Frames(5));
+    s.Add("log in", [] {
+        qxtest::TypeAccountAndPassword("tester", "secret");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        return true;
+    });
+    s.Add("choose server", [&] {
+        if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
+            serverChosen = true;
+            list->ChooseSelectedServer();
+        }
+        return serverChosen;
+    });
+    s.Add("character list", [] { return CLoginGump::Current() != nullptr && CLoginGump::Current()->visible; });
+    s.Add("new", [] {
+        CButtonGump* button = CLoginGump::Current()->newButton;
+        if (button == nullptr) return false;
+        ClickCentre(button);
+        return true;
+    });
+    s.Add("professions open", [&] { return screen() != nullptr && !screen()->buttons.empty(); });
+    stop("professions");
+    s.Add("advanced", [&] {
+        ClickCentre(screen()->buttons.back());
+        return true;
+    });
+    s.Add("advanced page", [&] { return screen() != nullptr && screen()->advanced; });
+    stop("skills page");
+    // Each of the three skill fields: its list opened, read, and a different row picked.
+    for (int32_t k = 0; k < 3; ++k) {
+        s.Add("open a skill list", [&] {
+            ClickCentre(screen()->fields[field]);
+
+            return true;
+        });
+        s.Add("skill list shown", [&] { return screen()->skillList != nullptr && screen()->skillList->visible; });
+        if (k == 0) stop("skill list");
+        s.Add("press a row", [&] {
+            CProfessionChoiceGump* list = screen()->skillList;
+            const int32_t h = list->RowHeight();
+            row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10,
+                                            list->rows.list.top + h * (2 * field) + h / 2);
+            qxtest::Press(row);
+            return true;
+        });
+        s.Add("release the row", [&] {
+            if (screen()->skillList->visible) return false;  // chosen on a GUI tick while held
+            qxtest::Release(row);
+            ++field;
+            return true;
+        });
+    }
+    stop("skills chosen");
+    s.Add("next", [&] {
+        ClickCentre(screen()->nextButton);
+        return true;
+    });
+    s.Add("appearance", [] { return CCharCreationGump::Current() != nullptr && CCharCreationGump::Current()->visible; });
+    s.Add("name", [] {
+        qxtest::Type("Odo");
+        return true;
+    });
+    stop("appearance");
+    s.Add("to the map", [] {
+        CButtonGump* next = ChildButtonWithArt(CCharCreationGump::Current(), 5540);
+        if (next == nullptr) return false;
+        ClickCentre(next);
+        return true;
+    });
+    s.Add("city map", [] { return CCaldMapGump::Current() != nullptr && CCaldMapGump::Current()->visible; });
+    stop("city choice");
+
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, [&] {
+        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        if (s.Pass()) qxp::PostQuitMessage(0);
+    });
+    EXPECT_FALSE(timedOut) << "stopped at: " << s.Where();
+    EXPECT_EQ(exitCode, 0);
+    for (const std::string& name : s.Skipped()) ADD_FAILURE() << "not reached: " << name;
+    EXPECT_GT(found.lines, 20u) << "the record holds the screens' texts";
+    for (const std::string& f : found.expected) std::printf("expected failure: %s\n", f.c_str());
+    std::string list;
+    for (const std::string& f : found.faults) list += "  " + f + "\n";
+    EXPECT_TRUE(found.faults.empty()) << found.faults.size() << " text faults:\n" << list;
+    std::string windows;
+    for (const std::string& w : found.windows) windows += " [" + w + "]";
     std::printf("windows read:%s\n", windows.c_str());
 }
 

@@ -65,10 +65,16 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
     for (const textrec::TextRun& run : textrec::Runs()) newestFirst.push_back(&run);
     std::sort(newestFirst.begin(), newestFirst.end(),
               [](const textrec::TextRun* a, const textrec::TextRun* b) { return a->serial > b->serial; });
+    // So is a line drawn again where it started with another text (a field redrawn as the
+    // user types: "O" and "Od" lie under "Odo", their strokes matching its first letters).
     std::set<std::tuple<const uint16_t*, int32_t, std::u16string>> drawnLater;
+    std::set<std::pair<const uint16_t*, int32_t>> startedLater;
     std::set<const textrec::TextRun*> moved;
-    for (const textrec::TextRun* run : newestFirst)
-        if (!drawnLater.emplace(run->target, run->pitch, run->text).second) moved.insert(run);
+    for (const textrec::TextRun* run : newestFirst) {
+        const bool again = !drawnLater.emplace(run->target, run->pitch, run->text).second;
+        const bool overwritten = !startedLater.emplace(run->target, run->pitch).second;
+        if (again || overwritten) moved.insert(run);
+    }
     for (const textrec::TextRun& run : textrec::Runs()) {
         if (moved.count(&run)) continue;
         // A line with no glyph wholly in view (a scrolled box's edge) is not laid out here.
@@ -141,6 +147,17 @@ double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
     return best;
 }
 
+// A line another window or a child in front of it (an opened list) hides: fewer than a quarter
+// of its strokes reach the presented frame. The user does not see it, so it meets nothing.
+bool Covered(const Placed& p, const Frame& frame) {
+    size_t shown = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x >= 0 && y >= 0 && x < frame.width && y < frame.height && frame.At(x, y) == p.inkValue[i]) ++shown;
+    }
+    return shown * 4 < p.ink.size();
+}
+
 ScreenRect WindowRect(CGump* window) {
     int32_t sx = 0, sy = 0;
     window->GumpToScreenCoords(sx, sy);
@@ -197,6 +214,8 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
     auto fault = [&](const Placed& p, std::string what) {
         faults.push_back(TextFault{window->nameTag, Utf8(p.run->text), std::move(what)});
     };
+    std::vector<bool> covered;
+    for (const Placed& p : placed) covered.push_back(Covered(p, frame));
     char buf[160];
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
@@ -216,7 +235,8 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
             fault(p, buf);
         }
         for (size_t j = i + 1; j < placed.size(); ++j)
-            if (Meets(p.screen, placed[j].screen)) fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
+            if (Meets(p.screen, placed[j].screen) && !covered[i] && !covered[j])
+                fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
         const double c = Contrast(p, frame, w);
         if (c != 0 && c < kMinContrast) {
             std::snprintf(buf, sizeof buf, "contrast %.2f:1", c);

@@ -2,6 +2,8 @@
 // own decoders.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/hue_manager.h"
@@ -40,6 +42,12 @@ TEST(MkdataGraphics, EveryGumpArtDecodes) {
     }
 }
 
+TEST(MkdataGraphics, EveryGumpArtIdHasOneMaker) {
+    std::string list;
+    for (const std::string& t : mkdata::GumpArtWrittenTwice()) list += "  " + t + "\n";
+    EXPECT_TRUE(list.empty()) << "ids written by two makers:\n" << list;
+}
+
 TEST(MkdataGraphics, HuesLoadWithoutFixes) {
     auto bytes = mkdata::MakeHuesMul();
     EXPECT_EQ(bytes.size(), 375u * HueManager::kBlockBytes);
@@ -67,6 +75,16 @@ TEST(MkdataGraphics, FontsFromUnifont) {
         for (uint16_t p : m->pixels)
             if (p != 0) ink = p;
         EXPECT_LT(textrec::Luminance555(ink), 0.1) << f;
+    }
+    // Font 1 labels check boxes and list lines 12 rows apart: a line of any text of codes 32
+    // to 126 measures at most 12 rows, descenders and outline included.
+    std::string ascii;
+    for (char c = 32; c < 127; ++c) ascii += c;
+    for (const char* line : {"- Show Real", "- Show Caps", "(new)", "Facial Hair Style", ascii.c_str()}) {
+        int32_t w = 0, h = 0, top = 0;
+        ASSERT_EQ(FontManager::GetStringExtent(1, line, &w, &h, &top), 1);
+        EXPECT_LE(h, 12) << line;
+        EXPECT_GE(h, 9) << line;
     }
     FontManager::LoadFontsFromBytes(nullptr, 0);
 

@@ -44,7 +44,11 @@ TEST_F(BoxTest, MessageBoxIsModalTakesTheFocusAndGivesItBack) {
     EXPECT_EQ(box->y, 240 - box->height / 2);
     const CGump* button = static_cast<CWaitingGump*>(box)->button;
     ASSERT_NE(button, nullptr);
-    EXPECT_GE(button->y, 14 + kUnicodeLineHeight);
+    // The 8-bit text is set in font 1: the button lies below its line.
+    int32_t widest = 0, textHeight = 0, textTop = 0;
+    FontManager::CalcInfoWrap(1, "Connecting...", 115, &widest, &textHeight, &textTop, 0);
+    EXPECT_GT(textHeight, 0);
+    EXPECT_GE(button->y, 14 + textHeight);
     EXPECT_LE(button->y + button->height, box->height);
     // Enter acts like the button: the owner shows again and the focus goes back.
     box->HandleKey(13);

@@ -70,6 +70,8 @@ std::vector<uint8_t> MakeAnimInfoMul();
 // Every item art and land tile of the install, by art id; every gump art by gump id.
 std::map<int32_t, std::vector<uint8_t>> MakeArtRecords();
 std::map<int32_t, Picture> MakeGumpPictures();
+// "gump art N by A and B" for every id two makers of gump art write.
+std::vector<std::string> GumpArtWrittenTwice();
 // The window controls' art (frames, buttons, check boxes, scroll parts, the menu bar).
 void AddControlGumpPictures(std::map<int32_t, Picture>& pictures);
 // The choice windows' art: hue picker, object and string pickers, text query, popup menu.

@@ -62,13 +62,6 @@ Picture Board() {
     return p;
 }
 
-Picture FoldIcon(bool unfolded) {
-    Picture p = Panel(14, 14, 26, 24, 18, unfolded ? 86 : 87);
-    Fill(p, 3, 6, 11, 8, Rgb(6, 6, 8));
-    if (!unfolded) Fill(p, 6, 3, 8, 11, Rgb(6, 6, 8));
-    return p;
-}
-
 Picture Pin() {
     Picture p(8, 10);
     Fill(p, 1, 1, 7, 7, Rgb(26, 5, 5));
@@ -117,8 +110,7 @@ void AddBoardGumpPictures(std::map<int32_t, Picture>& g) {
     g[kGumpBoard] = Board();
     g[kGumpThumb] = Panel(14, 14, 20, 13, 6, 89);
     g[kGumpIconArea] = Panel(14, 14, 26, 24, 18, 90);
-    g[kGumpFolded] = FoldIcon(false);
-    g[kGumpUnfolded] = FoldIcon(true);
+    // The thread marks' ids (kGumpFolded, kGumpUnfolded) are the shop's signs (write_shop_art.cpp).
     g[kGumpLinePin] = Pin();
     // The message window's paper is the shared scroll (2080-2083) the window art writes.
     g[kGumpBodyUp] = Arrow(true);

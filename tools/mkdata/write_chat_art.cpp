@@ -84,6 +84,7 @@ Picture BoxPaper() {
 
 void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2070, BoxPaper());
+    // The escalation's pressed Send (2076) is the containers' art of that id.
     g.emplace(2642, Icon());
     g.emplace(2643, Mark());
     g.emplace(2708, Square('x', false));
@@ -92,7 +93,7 @@ void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2715, Square('v', true));
     for (int look = 0; look < 3; ++look) {
         g.emplace(2071 + look, Wide(look, false));
-        g.emplace(2074 + look, Wide(look, true));
+        if (2074 + look != 2076) g.emplace(2074 + look, Wide(look, true));
     }
 }
 

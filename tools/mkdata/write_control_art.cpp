@@ -244,6 +244,7 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     // Dialogs write dark text straight onto the box's middle, so it is a light stone.
     NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27});
     NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, paper);
+    g.erase(kGumpInnerFrame + 7);  // the id is the help window's search field (write_help.cpp)
     // One art serves the input fields, the text boxes and the HTML boxes; they all write dark
     // text (the fields' hues, the HTML's black), so its middle is paper.
     NineFrame(g, kGumpTextBoxFrame, 3, 16, Colour{10, 10, 12}, paper);

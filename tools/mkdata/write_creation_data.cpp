@@ -211,7 +211,9 @@ void AddCreationGumpPictures(std::map<int32_t, Picture>& g) {
     for (int32_t art = 1870; art <= 1880; ++art) Put(g, art, Shape(W, H, 58, 16, 102, 30 + (art % 4) * 4, 14));
     for (int32_t art = 1881; art <= 1887; ++art) Put(g, art, Shape(W, H, 66, 56, 94, 64 + (art % 3) * 4, 12));
     // The 9-piece frame of the preview panels.
-    for (int32_t i = 0; i < 9; ++i) Put(g, 3600 + i, Solid(8, 8, Rgb(10, 9, 6), false));
+    // Its middle, 3604, is the main menu's stone tile (write_control_art.cpp).
+    for (int32_t i = 0; i < 9; ++i)
+        if (3600 + i != 3604) Put(g, 3600 + i, Solid(8, 8, Rgb(10, 9, 6), false));
     // The city map: the map itself and the two city markers.
     Picture map(380, 380);
     for (int y = 0; y < 380; ++y)

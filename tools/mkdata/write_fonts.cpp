@@ -1,6 +1,6 @@
 // fonts.mul: font slots of {u8 header, 224 glyphs {u8 width, u8 height, u8 baseline,
 // pixels}} for codes 32..255, drawn from the Latin-1 glyphs of the installed Unifont in
-// several looks (plain, outlined, bold, shadowed, shaded, large).
+// several looks (plain, compact, bold, shadowed, shaded, large).
 #include <algorithm>
 #include <cstdio>
 
@@ -16,7 +16,7 @@ namespace {
 constexpr uint16_t kBlack = 0x0001;  // visible black (0 is transparent)
 constexpr uint16_t Grey(int v) { return static_cast<uint16_t>((v << 10) | (v << 5) | v); }
 
-enum class Look { Plain, Outline, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, Large };
+enum class Look { Plain, Compact, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, Large };
 
 // The ink of the paper fonts: dark brown unhued; with a hue, the red channel picks the
 // middle of the hue's ramp, dark enough on paper and still seen on the dark panels.
@@ -34,11 +34,37 @@ Picture Ink(uint16_t code) {
     return p;
 }
 
+// Font 1 labels fixed rows of controls 12 pixels apart (check boxes, list lines), so its
+// glyphs, shadow included, stay within 12 rows: the 16-row cell is folded to 10 by
+// joining rows whose strokes survive the join (accent, ascender and cap tops, rows of the
+// middle where letters run vertically, and the descender's two), which leaves 9 rows of ink
+// in plain text.
+constexpr int kCompactRows = 10;
+constexpr int kCompactBaseline = 9;  // the capitals' last row with its shadow
+
+Picture Compact(const Picture& cell) {
+    static constexpr int kFrom[kCompactRows][3] = {{0, 1, 2},  {3, 4, -1},   {5, -1, -1},  {6, -1, -1},  {7, 8, -1},
+                                                   {9, -1, -1}, {10, 11, -1}, {12, -1, -1}, {13, -1, -1}, {14, 15, -1}};
+    Picture p(16, 16);
+    for (int t = 0; t < kCompactRows; ++t)
+        for (int from : kFrom[t])
+            if (from >= 0)
+                for (int c = 0; c < 16; ++c)
+                    if (cell.get(c, from)) p.at(c, t) = 1;
+    return p;
+}
+
 FontGlyph MakeGlyph(uint16_t code, Look look) {
-    Picture ink = Ink(code);
+    Picture ink = look == Look::Compact ? Compact(Ink(code)) : Ink(code);
     int scale = look == Look::Large ? 2 : 1;
-    bool outline = look == Look::Outline || look == Look::Gold;
+    bool outline = look == Look::Gold;
+    // The compact font is shadowed rather than outlined: an outline would close the few rows
+    // that tell a 3 from an 8.
+    const bool shadow = look == Look::Shadow || look == Look::Compact;
     bool bold = look == Look::Bold || look == Look::BoldShaded;
+    // The folded font starts at the cell's top: its first row holds only accents, so plain text
+    // keeps to 11 rows with its shadow.
+    const int rowOffset = look == Look::Compact ? 0 : 1;
     // Canvas with room for outline and shadow.
     Picture c(16 * scale + 3, 16 * scale + 3);
     auto put = [&](int x, int y, uint16_t v) {
@@ -49,7 +75,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
             if (!ink.get(col, r)) continue;
             for (int sy = 0; sy < scale; ++sy)
                 for (int sx = 0; sx < scale + (bold ? 1 : 0); ++sx) {
-                    int x = 1 + col * scale + sx, y = 1 + r * scale + sy;
+                    int x = 1 + col * scale + sx, y = rowOffset + r * scale + sy;
                     uint16_t v = Grey(26);
                     if (look == Look::Shaded || look == Look::BoldShaded) v = Grey(31 - r);
                     if (look == Look::Gold) v = 0x7e84;
@@ -57,12 +83,12 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
                     put(x, y, v);
                 }
         }
-    if (outline || look == Look::Shadow) {
+    if (outline || shadow) {
         Picture base = c;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
                 if (!base.get(x, y) || base.get(x, y) == kBlack) continue;
-                if (look == Look::Shadow) {
+                if (shadow) {
                     if (x + 1 < c.width && y + 1 < c.height && !base.get(x + 1, y + 1)) c.at(x + 1, y + 1) = kBlack;
                     continue;
                 }
@@ -87,7 +113,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     if (right < 0) {  // blank (the space and friends): a transparent cell
         g.width = static_cast<uint8_t>(code == 0x20 ? 4 * scale : 0);
         g.height = g.width ? 1 : 0;
-        g.baseline = static_cast<uint8_t>(12 * scale);
+        g.baseline = static_cast<uint8_t>(look == Look::Compact ? kCompactBaseline : 12 * scale);
         g.px.assign(static_cast<size_t>(g.width) * g.height, 0);
         return g;
     }
@@ -135,7 +161,7 @@ std::vector<uint8_t> MakeFontsMul() {
     // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Fonts 6 and 9 are written on
     // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
     // sets lists in rows of about 17 pixels, so both keep the glyphs' own size in dark ink.
-    static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Outline,    Look::Bold,
+    static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,
                                                      Look::Shadow, Look::Shaded,     Look::BoldShaded,
                                                      Look::Ink,    Look::Gold,       Look::Shaded,
                                                      Look::Ink};

@@ -2,6 +2,9 @@
 // procedurally, with the gump index (extra word: width << 16 | height).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "mkdata/button_labels.h"
 #include "mkdata/board_art.h"
@@ -159,9 +162,10 @@ std::vector<uint8_t> EncodeGumpArt(const Picture& pic) {
     return out;
 }
 
-std::map<int32_t, Picture> MakeGumpPictures() {
+namespace {
+
+void AddBaseGumpPictures(std::map<int32_t, Picture>& g) {
     using namespace gfx;
-    std::map<int32_t, Picture> g;
     NinePieces(g, kGumpFrameFirst, Palette3{14, 14, 17}, 1);
     NinePieces(g, kGumpPaperFirst, Palette3{29, 26, 19}, 2);
     g[kGumpButtonNormal] = Surface(64, 24, Palette3{12, 14, 20}, 3, true, true, true, true);
@@ -176,35 +180,77 @@ std::map<int32_t, Picture> MakeGumpPictures() {
     g[kGumpLoginBackground] = LoginBackground();
     g[kGumpBackpack] = Backpack();
     g[kGumpPaperdoll] = Paperdoll();
-    AddControlGumpPictures(g);
-    AddPaperdollGumpPictures(g);
-    AddPickerGumpPictures(g);
-    AddDialogGumpPictures(g);
-    fx::AddEffectGumpPictures(g);
-    AddContainerGumpPictures(g);
-    AddTradeGumpPictures(g);
-    AddPartyGumpPictures(g);
-    AddBoardGumpPictures(g);
-    house::AddHouseGumpPictures(g);
-    AddBookGumpPictures(g);
-    AddHelpGumpPictures(g);
-    AddSkillGumpPictures(g);
-    spellbook::AddSpellbookGumpPictures(g);
-    AddShopGumpPictures(g);
-    AddWindowGumpPictures(g);
-    AddItemPropsGumpPictures(g);
-    AddCreationGumpPictures(g);
-    AddCreditsGumpPictures(g);
-    AddChatGumpPictures(g);
-    AddMessengerGumpPictures(g);
-    AddMessengerButtonPictures(g);
-    AddOptionsGumpPictures(g);
-    // Last: the words go over the faces every writer above made.
+}
+
+struct GumpMaker {
+    const char* name;
+    void (*add)(std::map<int32_t, Picture>&);
+};
+
+// Every maker of gump art, each with ids of its own: a gump id is one picture, and two makers
+// writing one id would leave the install with whichever happened to run first.
+constexpr GumpMaker kGumpMakers[] = {
+    {"window frames and buttons", &AddBaseGumpPictures},
+    {"controls", &AddControlGumpPictures},
+    {"paperdoll", &AddPaperdollGumpPictures},
+    {"pickers", &AddPickerGumpPictures},
+    {"dialog", &AddDialogGumpPictures},
+    {"effects", &fx::AddEffectGumpPictures},
+    {"containers", &AddContainerGumpPictures},
+    {"trade", &AddTradeGumpPictures},
+    {"party", &AddPartyGumpPictures},
+    {"board", &AddBoardGumpPictures},
+    {"house design", &house::AddHouseGumpPictures},
+    {"books", &AddBookGumpPictures},
+    {"help", &AddHelpGumpPictures},
+    {"skills", &AddSkillGumpPictures},
+    {"spellbook", &spellbook::AddSpellbookGumpPictures},
+    {"shop", &AddShopGumpPictures},
+    {"windows", &AddWindowGumpPictures},
+    {"item properties", &AddItemPropsGumpPictures},
+    {"creation", &AddCreationGumpPictures},
+    {"credits", &AddCreditsGumpPictures},
+    {"chat", &AddChatGumpPictures},
+    {"messenger", &AddMessengerGumpPictures},
+    {"messenger buttons", &AddMessengerButtonPictures},
+    {"options", &AddOptionsGumpPictures},
+};
+
+std::map<int32_t, Picture> Catalogue(std::vector<std::string>* writtenTwice) {
+    std::map<int32_t, Picture> g;
+    std::map<int32_t, const char*> maker;
+    for (const GumpMaker& m : kGumpMakers) {
+        std::map<int32_t, Picture> own;
+        m.add(own);
+        for (auto& [id, pic] : own) {
+            auto [at, added] = maker.emplace(id, m.name);
+            if (!added) {
+                if (writtenTwice != nullptr)
+                    writtenTwice->push_back("gump art " + std::to_string(id) + " by " + at->second + " and " + m.name);
+                continue;
+            }
+            g.emplace(id, std::move(pic));
+        }
+    }
+    // Last: the words go over the faces the makers above drew.
     AddButtonLabels(g);
     return g;
 }
 
+}  // namespace
+
+std::map<int32_t, Picture> MakeGumpPictures() { return Catalogue(nullptr); }
+
+std::vector<std::string> GumpArtWrittenTwice() {
+    std::vector<std::string> twice;
+    Catalogue(&twice);
+    return twice;
+}
+
 bool WriteGumpArt(const std::string& folder) {
+    const std::vector<std::string> twice = GumpArtWrittenTwice();
+    for (const std::string& t : twice) std::fprintf(stderr, "mkdata: %s\n", t.c_str());
+    if (!twice.empty()) return false;
     IdxMulWriter w(gfx::kGumpIndexCount);
     for (const auto& [id, pic] : MakeGumpPictures()) w.set(static_cast<uint32_t>(id), EncodeGumpArt(pic), GumpExtra(pic));
     return w.write(folder + "/" + gfx::kGumpIndexFile, folder + "/" + gfx::kGumpFile);

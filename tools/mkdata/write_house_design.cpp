@@ -173,7 +173,6 @@ void AddHouseGumpPictures(std::map<int32_t, Picture>& g) {
     put(22009, panel(123, 155, 11, 9, 8, 404));
     put(22003, panel(60, 20, 16, 12, 8, 405));
     put(22004, panel(60, 16, 16, 12, 8, 406));
-    put(2604, panel(8, 2, 20, 18, 14, 407));
     // Buttons (normal, pressed) of 24 x 24, the view and floor buttons 28 x 18.
     int32_t seed = 410;
     for (int32_t id : {22100, 22103, 22106, 22109, 22112, 22115, 22118, 22121, 22124, 22153}) {

@@ -39,17 +39,6 @@ Picture Square(int look, bool tick) {
     return p;
 }
 
-Picture Close(bool pressed) {
-    Picture p(14, 14);
-    Fill(p, 0, 0, 14, 14, Rgb(3, 3, 4));
-    Fill(p, 1, 1, 13, 13, pressed ? Rgb(12, 4, 4) : Rgb(20, 6, 6));
-    for (int k = 0; k < 8; ++k) {
-        Fill(p, 3 + k, 3 + k, 4 + k, 4 + k, Rgb(30, 30, 30));
-        Fill(p, 10 - k, 3 + k, 11 - k, 4 + k, Rgb(30, 30, 30));
-    }
-    return p;
-}
-
 // A sealed letter; the seal is red while mail waits.
 Picture Letter(bool unread) {
     Picture p(40, 28);
@@ -63,17 +52,6 @@ Picture Letter(bool unread) {
     return p;
 }
 
-// The GM chat window's small form: a speech bubble.
-Picture Bubble() {
-    Picture p(36, 30);
-    Fill(p, 0, 0, 36, 22, Rgb(4, 6, 12));
-    Fill(p, 1, 1, 35, 21, Rgb(12, 18, 28));
-    Fill(p, 6, 22, 12, 26, Rgb(4, 6, 12));
-    Fill(p, 6, 26, 8, 30, Rgb(4, 6, 12));
-    for (int x = 6; x < 30; x += 6) Fill(p, x, 9, x + 3, 12, Rgb(30, 30, 30));
-    return p;
-}
-
 }  // namespace
 
 void AddMessengerGumpPictures(std::map<int32_t, Picture>& g) {
@@ -81,11 +59,9 @@ void AddMessengerGumpPictures(std::map<int32_t, Picture>& g) {
         g.emplace(4023 + look, Square(look, true));
         g.emplace(4020 + look, Square(look, false));
     }
-    g.emplace(2708, Close(false));
-    g.emplace(2709, Close(true));
+    // The close button (2708, 2709) and the bubble (2642) are the chat windows' art.
     g.emplace(4000, Letter(true));
     g.emplace(4001, Letter(false));
-    g.emplace(2642, Bubble());
 }
 
 }  // namespace mkdata

@@ -71,10 +71,7 @@ void AddOptionsGumpPictures(std::map<int32_t, Picture>& g) {
         Fill(p, 2, 2, 22, 16, 0);
         g.emplace(212, std::move(p));
     }
-    g.emplace(213, Face(12, 14, 10, 9, 6));
-    g.emplace(214, Face(40, 14, 14, 12, 8));
-    g.emplace(215, Face(12, 14, 10, 9, 6));
-    g.emplace(216, Face(10, 14, 28, 22, 6));
+    // The slider's parts (213-216) are the creation screens' art of those ids.
     static constexpr int kSelected[10] = {217, 219, 221, 223, 236, 225, 227, 229, 231, 234};
     static constexpr int kNormal[10] = {218, 220, 222, 224, 237, 226, 228, 230, 232, 235};
     for (int k = 0; k < 10; ++k) {
@@ -92,13 +89,8 @@ void AddOptionsGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(246, Button(14, 14, 6, 0));
     g.emplace(244, Button(14, 14, 6, -1));
     g.emplace(245, Button(14, 14, 6, 2));
-    g.emplace(249, Button(6, 18, 6, 0));
-    g.emplace(248, Button(6, 18, 6, -1));
-    g.emplace(247, Button(6, 18, 6, 2));
-    g.emplace(2151, Check(16, false, 0));
-    g.emplace(2152, Check(16, false, 3));
-    g.emplace(2153, Check(16, true, 0));
-    g.emplace(2154, Check(16, true, 3));
+    // Okay (247-249) is the party window's button art, the page check boxes (2151-2154) the
+    // trade window's boxes.
     g.emplace(2430, Face(150, 75, 26, 25, 20));
     g.emplace(2431, Face(160, 80, 20, 18, 12));
     g.emplace(2433, Face(170, 110, 20, 18, 12));

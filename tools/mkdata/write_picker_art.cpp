@@ -72,8 +72,6 @@ void AddPickerGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2311, Panel(44, 24, 6, 18, 7));
     g.emplace(2312, Panel(44, 24, 4, 13, 5, true));
     g.emplace(2313, Panel(44, 24, 9, 23, 10));
-    g.emplace(2117, Panel(10, 16, 24, 22, 14));
-    g.emplace(2118, Panel(10, 16, 30, 28, 18));
 
     // The object picker: title row, strip 40-257 x 47-91, arrows at 22-35 and 261-274, label at
     // 39, 103 (218 x 16).

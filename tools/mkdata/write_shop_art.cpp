@@ -62,13 +62,6 @@ Picture Sign(bool plus) {
     return p;
 }
 
-Picture Thumb() {
-    Picture p(14, 16);
-    Fill(p, 0, 0, 14, 16, Rgb(8, 6, 3));
-    Fill(p, 2, 2, 12, 14, Rgb(28, 22, 10));
-    return p;
-}
-
 }  // namespace
 
 void AddShopGumpPictures(std::map<int32_t, Picture>& g) {
@@ -81,7 +74,7 @@ void AddShopGumpPictures(std::map<int32_t, Picture>& g) {
     g[57] = Strip(8);
     g[58] = Strip(16);
     g[59] = Strip(8);
-    g.emplace(2088, Thumb());  // another window's thumb may share the id
+    // The list's thumb, 2088, is the one the bulletin board writes.
 }
 
 }  // namespace mkdata

@@ -36,12 +36,6 @@ uint16_t Rgb(int r, int g, int b) {
     return p ? p : 1;
 }
 
-Picture Fill(int w, int h, uint16_t colour) {
-    Picture p(w, h);
-    std::fill(p.px.begin(), p.px.end(), colour);
-    return p;
-}
-
 // A bevelled box.
 Picture Box(int w, int h, int r, int g, int b, bool sunken = false) {
     Picture p(w, h);
@@ -70,15 +64,6 @@ Picture Paper(int w, int h, int seed, bool top, bool bottom) {
             const int grain = ((x * 31 + y * 17 + seed) % 7);
             p.at(x, y) = rim ? Rgb(20, 15, 8) : Rgb(28 - grain / 3, 25 - grain / 3, 18 - grain / 3);
         }
-    return p;
-}
-
-Picture Arrow(bool up) {
-    Picture p = Box(16, 16, 18, 14, 8);
-    for (int y = 4; y < 12; ++y) {
-        const int half = up ? (y - 4) / 2 : (11 - y) / 2;
-        for (int x = 8 - half; x <= 8 + half; ++x) p.at(x, y) = Rgb(6, 4, 2);
-    }
     return p;
 }
 
@@ -136,11 +121,8 @@ void AddSkillGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(8002, Paper(345, 60, 2, false, false));
     g.emplace(8003, Paper(345, 40, 3, false, true));
     g.emplace(2093, Box(40, 10, 16, 12, 6));   // minimise bar
-    g.emplace(2094, Box(16, 16, 14, 10, 5));   // resize corner
-    g.emplace(2095, Box(16, 16, 10, 7, 3, true));
-    g.emplace(2084, Arrow(true));
-    g.emplace(2085, Arrow(false));
-    g.emplace(2088, Box(14, 20, 20, 16, 8));   // thumb
+    // The resize corner (2094, 2095), the arrows (2084, 2085), the thumb (2088), the rule (2091)
+    // and the dots (2101) are the bulletin board's art of the same ids.
     g.emplace(2360, Box(14, 14, 26, 24, 18, true));
     Picture ticked = Box(14, 14, 26, 24, 18, true);
     for (int i = 3; i < 11; ++i) ticked.at(i, i) = ticked.at(13 - i, i) = Rgb(3, 3, 3);
@@ -153,10 +135,6 @@ void AddSkillGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2087, Expander(false));
     g.emplace(2100, Box(60, 16, 18, 8, 4));    // the title plate
     g.emplace(2102, Box(24, 12, 18, 8, 4));
-    g.emplace(2091, Fill(200, 2, Rgb(12, 8, 3)));  // a rule
-    Picture dot(4, 2);
-    dot.at(0, 0) = dot.at(1, 0) = Rgb(12, 8, 3);
-    g.emplace(2101, dot);
     g.emplace(2105, Box(60, 20, 20, 16, 8));   // the minimised window
     // The skill icon's size and its 9-piece frame.
     g.emplace(2241, Emblem(44, 5, 8, 10, 22));

@@ -78,15 +78,10 @@ void AddWindowGumpPictures(std::map<int32_t, Picture>& g) {
     Put(g, 2081, Paper(304, 30, false, false));
     Put(g, 2082, Paper(304, 30, false, false));
     Put(g, 2083, Paper(304, 40, false, true));
-    Put(g, 31, Rod(14, 22, 20, 16, 8));  // scroll thumb
-    Put(g, 2084, Triangle(16, true, Rgb(12, 8, 4)));
-    Put(g, 2085, Triangle(16, false, Rgb(12, 8, 4)));
+    // The scroll thumb (31) is the books' art; the arrows (2084, 2085), the rule (2091) and the
+    // bottom rods (2094, 2095) the bulletin board's, the follow lock (2092) the paperdoll's and
+    // the top rod (2093) the skill window's minimise bar.
     Put(g, 2090, Rod(80, 18, 20, 14, 6));    // journal header
-    Put(g, 2091, Solid(230, 3, Rgb(14, 10, 5)));  // rule
-    Put(g, 2092, Solid(12, 12, Rgb(24, 4, 4)));   // follow lock
-    Put(g, 2093, Rod(30, 22, 18, 12, 6));    // top rod (minimise)
-    Put(g, 2094, Rod(30, 22, 18, 12, 6));    // bottom rod (resize)
-    Put(g, 2095, Rod(30, 22, 12, 8, 4));
     Put(g, 2096, Rod(80, 26, 20, 14, 6));    // journal minimised
     // Tips.
     Put(g, 2506, Rod(60, 18, 6, 14, 20));    // tip header

@@ -38,7 +38,7 @@ std::vector<uint8_t> DialogMessage(uint32_t serial) {
     layout += "{group 2}{radio 120 50 " + n(kRadioOff) + " " + n(kRadioOff + 1) + " 0 201}{text 140 48 0 3}";
     layout += "{radio 120 70 " + n(kRadioOff) + " " + n(kRadioOff + 1) + " 1 202}{text 140 68 0 4}";
     layout += "{group 0}";
-    layout += "{checkbox 220 50 " + n(kCheckOff) + " " + n(kCheckOff + 1) + " 0 301}{croppedtext 240 48 60 18 0 5}";
+    layout += "{checkbox 220 50 " + n(kCheckOff) + " " + n(kCheckOff + 1) + " 0 301}{croppedtext 240 48 70 18 0 5}";
     layout += "{gumppictiled 20 100 200 24 " + n(kTile) + "}{textentry 22 102 196 18 1152 7 6}";
     layout += "{htmlgump 20 135 140 50 7 1 0}";
     layout += "{xmfhtmlgump 170 135 130 24 1037009 0 0}";
@@ -48,7 +48,7 @@ std::vector<uint8_t> DialogMessage(uint32_t serial) {
     layout += "{page 2}{text 20 60 1152 8}";
     layout += "{button 290 100 " + n(kPageButton) + " " + n(kPageButton + 1) + " 0 1 0}";
     const std::u16string texts[] = {u"QX test dialog", u"North", u"South", u"East", u"West",
-                                    u"Remember this choice", u"", u"<b>Bold</b> and plain words", u"Second page"};
+                                    u"Remember", u"", u"<b>Bold</b> and plain words", u"Second page"};
     ShardMessage m(0xB0);
     m.u32(serial).u32(dialog::kGumpId).u32(uint32_t(dialog::kX)).u32(uint32_t(dialog::kY));
     m.u16(uint32_t(layout.size())).chars(layout);
