@@ -102,6 +102,10 @@ void RunScope::NarrowBox(const ScreenRect& box) {
     if (open_ && !g.open.empty()) g.open.back().run.box = g.open.back().run.box.Intersect(box);
 }
 
+void RunScope::SetText(std::u16string text) {
+    if (open_ && !g.open.empty()) g.open.back().run.text = std::move(text);
+}
+
 RunScope::~RunScope() {
     if (!open_ || g.open.empty()) return;
     OpenRun o = std::move(g.open.back());

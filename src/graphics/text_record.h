@@ -56,6 +56,9 @@ public:
     RunScope& operator=(const RunScope&) = delete;
     // Narrows the box of this run (and of the lines inside it) to a wrap box.
     void NarrowBox(const ScreenRect& box);
+    // Names the line once its end is known (a wrapped paragraph opens a line before it knows
+    // where the line ends).
+    void SetText(std::u16string text);
 
 private:
     void Open(const uint16_t* target, int32_t pitch, const ScreenRect& clip, std::u16string text, uint16_t colour);
