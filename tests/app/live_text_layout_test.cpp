@@ -220,6 +220,23 @@ constexpr Expected kExpectedFailures[] = {
     // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
     {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
+    // The windows after the GM call.
+    {"bark gump", "", "contrast", "the system line over the world"},
+    // The install's unicode font is the 8-pixel Unifont: the board's thread lines and the
+    // shard's canned post lines are wider than their fixed boxes and end in "..." (a post
+    // written in this client wraps to the body's 213 pixels).
+    {"bulletinboard gump", "", "cut off", "a thread line wider than the board's list ends in \"...\""},
+    {"bbmsg gump", "", "cut off", "the shard's post lines are wider than the 213-pixel body"},
+    // The list's column titles are the fixed grey 0x3DEF: no background that the rows' black
+    // names read on gives the grey 4.5:1.
+    {"MessageList", "", "contrast", "the column titles' fixed grey on the list's light paper"},
+    // The reply's quote is the fixed green 480 on the text boxes' shared paper.
+    {"ComposeMessage", "", "contrast", "the quoted message's green on the text boxes' paper"},
+    // The messenger's button row stands on the shared box frame's 14-row bottom edge; the check
+    // box's label there is 16 rows.
+    {"ComposeMessage", "Include Original Message", "cut off", "the check box label on the 14-row bottom edge"},
+    {"ComposeMessage", "Include Original Message", "runs out of its box", "the check box label on the 14-row bottom edge"},
+    {"ComposeMessage", "Include Original Message", "crosses the window's edge", "the check box label on the 14-row bottom edge"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
