@@ -222,6 +222,8 @@ constexpr Expected kExpectedFailures[] = {
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
     // The windows after the GM call.
     {"bark gump", "", "contrast", "the system line over the world"},
+    // Greyed on purpose: an entry that cannot be chosen now.
+    {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
     // The install's unicode font is the 8-pixel Unifont: the board's thread lines and the
     // shard's canned post lines are wider than their fixed boxes and end in "..." (a post
     // written in this client wraps to the body's 213 pixels).
@@ -740,6 +742,7 @@ protected:
         o.books = true;
         o.courseMap = true;
         o.contextMenus = true;
+        o.spellbookContent = true;
         o.messenger = true;
         std::string mail = "+";
         for (char16_t c : std::u16string(u"Open Mail")) {
