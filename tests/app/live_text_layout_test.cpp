@@ -35,6 +35,7 @@
 #include "dialogs/options_gump.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
+#include "graphics/font_manager.h"
 #include "graphics/text_record.h"
 #include "gumps/book_gump.h"
 #include "gumps/bulletin_board.h"
@@ -603,6 +604,22 @@ void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop, K
         return true;
     });
     stop("spellbook");
+    // An index row turns to its spell's spread (a single click acts after the double-click time).
+    s.Add("spell row", [] {
+        CGump* w = TopLevel([](CGump* g) { return g->IsSpellbookGump(); });
+        if (w == nullptr) return false;
+        int32_t tw = 0, rh = 0, top = 0;
+        FontManager::GetStringExtent(9, "Aq", &tw, &rh, &top);
+        ClickIn(w, 80, 48 + rh + 1);
+        return true;
+    });
+    s.Add("spell spread", [] {
+        auto* w = static_cast<CSpellbookGump*>(TopLevel([](CGump* g) { return g->IsSpellbookGump(); }));
+        if (w == nullptr || w->currentPage == 1) return false;
+        PointerAway();
+        return true;
+    });
+    stop("spellbook spread");
     s.Add("tidy for the map", [] {
         CloseWindows();
         return true;
