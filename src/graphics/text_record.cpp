@@ -65,6 +65,21 @@ void ForgetTarget(const uint16_t* begin, size_t pixelCount) {
     std::erase_if(g.runs, [&](const TextRun& r) { return r.target >= begin && r.target < end; });
 }
 
+void CopyTarget(const uint16_t* from, size_t pixelCount, const uint16_t* to) {
+    if (g.runs.empty() || from == nullptr || to == nullptr || from == to) return;
+    std::vector<TextRun> copies;
+    for (const TextRun& r : g.runs)
+        if (r.target >= from && r.target < from + pixelCount) {
+            TextRun c = r;
+            c.target = to + (r.target - from);
+            copies.push_back(std::move(c));
+        }
+    for (TextRun& c : copies) {
+        c.serial = ++g.serial;
+        Keep(std::move(c));
+    }
+}
+
 RunScope::RunScope(const uint16_t* target, int32_t pitch, const ScreenRect& clip, std::u16string_view text,
                    uint16_t colour) {
     if (On()) Open(target, pitch, clip, std::u16string(text), colour);
@@ -100,6 +115,10 @@ void RunScope::Open(const uint16_t* target, int32_t pitch, const ScreenRect& cli
 
 void RunScope::NarrowBox(const ScreenRect& box) {
     if (open_ && !g.open.empty()) g.open.back().run.box = g.open.back().run.box.Intersect(box);
+}
+
+void RunScope::SetText(std::u16string text) {
+    if (open_ && !g.open.empty()) g.open.back().run.text = std::move(text);
 }
 
 RunScope::~RunScope() {

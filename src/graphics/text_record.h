@@ -42,6 +42,9 @@ void Clear();
 const std::vector<TextRun>& Runs();
 // A target's storage goes away: its runs go with it (a new target may reuse the address).
 void ForgetTarget(const uint16_t* begin, size_t pixelCount);
+// Pixels drawn into a staging buffer were copied whole into another target of the same size:
+// its lines now stand there too.
+void CopyTarget(const uint16_t* from, size_t pixelCount, const uint16_t* to);
 
 // A line (or a paragraph of lines) being drawn. While one is open, pixels and glyph cells go
 // to the innermost one. A paragraph whose lines open their own scopes keeps nothing itself;
@@ -56,6 +59,9 @@ public:
     RunScope& operator=(const RunScope&) = delete;
     // Narrows the box of this run (and of the lines inside it) to a wrap box.
     void NarrowBox(const ScreenRect& box);
+    // Names the line once its end is known (a wrapped paragraph opens a line before it knows
+    // where the line ends).
+    void SetText(std::u16string text);
 
 private:
     void Open(const uint16_t* target, int32_t pitch, const ScreenRect& clip, std::u16string text, uint16_t colour);

@@ -640,12 +640,20 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
         SetStyle(style);
         // The text record takes each line of the run as a line of its own.
         std::optional<textrec::RunScope> piece;
-        auto openPiece = [&] {
+        size_t pieceFrom = 0;
+        // The line drawn so far ends before `end`; the next one starts at `from`.
+        auto openPiece = [&](size_t end, size_t from) {
             if (!draw || !textrec::On()) return;
+            if (piece) {
+                std::u16string line = run.text.substr(pieceFrom, end > pieceFrom ? end - pieceFrom : 0);
+                while (!line.empty() && line.back() == u' ') line.pop_back();
+                piece->SetText(std::move(line));
+            }
             piece.reset();
-            piece.emplace(pixels, rowLength, clip, std::u16string_view(run.text), ink);
+            pieceFrom = std::min(from, run.text.size());
+            piece.emplace(pixels, rowLength, clip, std::u16string_view(run.text).substr(pieceFrom), ink);
         };
-        openPiece();
+        openPiece(0, 0);
         const bool bold = UnicodeStyleIsBold(), italic = UnicodeStyleIsItalic();
         const bool underline = UnicodeStyleIsUnderlined(), soft = UnicodeGetShadow();
         if (link && link->firstY == -1) link->firstY = y + scrollY;
@@ -659,7 +667,7 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
             x = left + LineStart(run, position, avail);
             pieceStart = x;
             lineStartX = x;
-            openPiece();
+            openPiece(size_t(position), size_t(position));
         };
         auto underlineAt = [&](int32_t from, int32_t w) {
             if (!underline) return;
@@ -725,7 +733,7 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
                 pieceStart = x;
                 lineStartX = x;
                 skipLine = false;
-                openPiece();
+                openPiece(i, i + 1);
                 continue;
             }
             if (skipLine) {

@@ -7,6 +7,7 @@
 #include "core/main_window.h"
 #include "graphics/draw_item.h"
 #include "graphics/static_draw.h"
+#include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
@@ -154,6 +155,11 @@ CPopupMenuMgr::CPopupMenuMgr(PopupMenuMode m) : mode(m) {
 }
 
 CPopupMenuMgr::~CPopupMenuMgr() {
+    if (textrec::On()) {
+        // The staging buffers' addresses may be reused by a later window.
+        textrec::ForgetTarget(normal.data() + 2, normal.size() > 2 ? normal.size() - 2 : 0);
+        textrec::ForgetTarget(highlighted.data() + 2, highlighted.size() > 2 ? highlighted.size() - 2 : 0);
+    }
     HighlightObject(serial, false);
     if (g_data.menu == this) {
         g_data.menu = nullptr;
@@ -166,6 +172,11 @@ void CPopupMenuMgr::ComposeFrame() {
     if (block == nullptr) return;
     uint16_t* dst = PixelBlockPixels(block);
     std::copy(normal.begin() + 2, normal.end(), dst);
+    if (textrec::On()) {
+        const size_t count = normal.size() - 2;
+        textrec::ForgetTarget(dst, count);
+        textrec::CopyTarget(normal.data() + 2, count, dst);
+    }
     if (highlightedRow < 0) return;
     const int32_t top = kMargin + highlightedRow * rowHeight;
     const int32_t bottom = std::min(top + rowHeight, height);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,19 +25,33 @@
 #include "../graphics/golden_image.h"
 #include "chat/chat_system.h"
 #include "chat/gm_call.h"
+#include "chat/gm_chat_gump.h"
+#include "chat/gm_chat_socket.h"
+#include "chat/message_list_box.h"
+#include "chat/messenger_gump.h"
+#include "chat/messenger_windows.h"
+#include "chat/party.h"
 #include "core/app.h"
 #include "dialogs/options_gump.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
+#include "graphics/font_manager.h"
 #include "graphics/text_record.h"
+#include "gumps/book_gump.h"
+#include "gumps/bulletin_board.h"
 #include "gumps/container_gump.h"
 #include "gumps/context_help.h"
+#include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
 #include "gumps/gump_services.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/party_gump.h"
+#include "gumps/popup_menu.h"
 #include "gumps/radar_gump.h"
+#include "gumps/shop_gump.h"
+#include "gumps/trade_gump.h"
 #include "login/char_select_gumps.h"
 #include "login/creation_gumps.h"
 #include "login/server_list_gump.h"
@@ -45,10 +60,17 @@
 #include "platform/window.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "testshard/shard_board.h"
+#include "testshard/shard_books.h"
 #include "testshard/shard_chat.h"
+#include "testshard/shard_house_design.h"
+#include "testshard/shard_maps_tips.h"
+#include "testshard/shard_props.h"
 #include "testshard/shard_world.h"
 #include "text_layout_check.h"
+#include "windows/house_components_gump.h"
 #include "windows/skill_gump.h"
+#include "windows/spellbook_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -204,6 +226,25 @@ constexpr Expected kExpectedFailures[] = {
     // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
     {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
+    // The windows after the GM call.
+    {"bark gump", "", "contrast", "the system line over the world"},
+    // Greyed on purpose: an entry that cannot be chosen now.
+    {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
+    // The install's unicode font is the 8-pixel Unifont: the board's thread lines and the
+    // shard's canned post lines are wider than their fixed boxes and end in "..." (a post
+    // written in this client wraps to the body's 213 pixels).
+    {"bulletinboard gump", "", "cut off", "a thread line wider than the board's list ends in \"...\""},
+    {"bbmsg gump", "", "cut off", "the shard's post lines are wider than the 213-pixel body"},
+    // The list's column titles are the fixed grey 0x3DEF: no background that the rows' black
+    // names read on gives the grey 4.5:1.
+    {"MessageList", "", "contrast", "the column titles' fixed grey on the list's light paper"},
+    // The reply's quote is the fixed green 480 on the text boxes' shared paper.
+    {"ComposeMessage", "", "contrast", "the quoted message's green on the text boxes' paper"},
+    // The messenger's button row stands on the shared box frame's 14-row bottom edge; the check
+    // box's label there is 16 rows.
+    {"ComposeMessage", "Include Original Message", "cut off", "the check box label on the 14-row bottom edge"},
+    {"ComposeMessage", "Include Original Message", "runs out of its box", "the check box label on the 14-row bottom edge"},
+    {"ComposeMessage", "Include Original Message", "crosses the window's edge", "the check box label on the 14-row bottom edge"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
@@ -259,6 +300,449 @@ struct Findings {
     }
 };
 
+// The rest of the demo's windows: what the shard's town offers round the start and what the
+// shard's words and services bring up.
+CDynamicObj* Thing(uint32_t serial) { return CObjectManager::FindObject(serial); }
+
+CContainerGump* ChestWindow() { return ContainerGumpOf(Thing(testshard::ShardWorld::kLootChest)); }
+
+CTradeGump* TradeWindow() {
+    CDynamicObj* guard = Thing(testshard::ShardWorld::kGuard);
+    if (guard == nullptr || !guard->IsMobile()) return nullptr;
+    return static_cast<CTradeGump*>(static_cast<CMobile*>(guard)->tradeGump);
+}
+
+CShopGump* Shop() {
+    const std::vector<CShopGump*> shops = ShopGumpsOf(testshard::ShardWorld::kVendor);
+    return shops.empty() ? nullptr : shops.front();
+}
+
+CBBMsgGump* BoardPost() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsBBMsgGump()) return static_cast<CBBMsgGump*>(g);
+    return nullptr;
+}
+
+CGump* CourseMap() {
+    CDynamicObj* o = Thing(testshard::kCourseMapSerial);
+    if (o == nullptr || !o->IsMap()) return nullptr;
+    return static_cast<CMapObj*>(o)->mapGump;
+}
+
+CMessageGroupRowGump* MailHeader(const char16_t* text) {
+    CMessageListGump* list = CMessageListGump::Instance();
+    CMessageListBox* box = list != nullptr ? list->listBox() : nullptr;
+    if (box == nullptr) return nullptr;
+    for (CMessageGroupRowGump* row : box->HeadersBefore())
+        if (row->text == text) return row;
+    for (CMessageGroupRowGump* row : box->HeadersAfter())
+        if (row->text == text) return row;
+    return nullptr;
+}
+
+CMessageRowGump* MailRow(int32_t number) {
+    CMessageListGump* list = CMessageListGump::Instance();
+    CMessageListBox* box = list != nullptr ? list->listBox() : nullptr;
+    if (box == nullptr) return nullptr;
+    for (CMessageRowGump* row : box->MessageRows())
+        if (row->messageNumber == number) return row;
+    return nullptr;
+}
+
+void PointerAway() { qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5); }
+
+// A double click on the world object where the picking finds it; false while it is not drawn.
+bool Use(uint32_t serial) {
+    const qxtest::Point at = qxtest::ScreenPointOfObject(Thing(serial));
+    if (!at.found()) return false;
+    qxtest::Click(at);
+    qxtest::Click(at);
+    return true;
+}
+
+// Closes every window but the menu bar, so the next stop starts from the bare world.
+void CloseWindows() {
+    std::vector<CGump*> open;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (!g->IsMapGump() && g != CMenuBarGump::Current()) open.push_back(g);
+    for (CGump* g : open)
+        if (CGump::IsValid(g, __FILE__, __LINE__)) delete g;
+}
+
+// The menu-bar tooltip lives only inside each frame's drawing; while the stop reads it, a twin
+// of it (made the same way, at the same place, over the same pixels) stays on screen.
+struct KeptTooltip {
+    CGump* tip = nullptr;
+};
+
+void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop, KeptTooltip& kept) {
+    s.Add("tidy for the bar", [] {
+        CloseWindows();
+        return true;
+    });
+    s.Add("menu-bar tooltip", [] {
+        std::vector<CGump*> buttons = BarButtons();
+        if (buttons.size() < 2) return false;
+        int32_t sx = buttons[1]->width / 2, sy = buttons[1]->height / 2;
+        buttons[1]->GumpToScreenCoords(sx, sy);
+        qxp::TranslateMouseMove(sx, sy);
+        return true;
+    });
+    s.Add("tooltip shows", [&kept] {
+        if (gumpdraw::ShownTooltipText().isEmpty()) return false;
+        kept.tip = gumpdraw::MakeTooltip();
+        return kept.tip != nullptr;
+    });
+    stop("menu-bar tooltip");
+    s.Add("tooltip goes", [&kept] {
+        if (kept.tip != nullptr && CGump::IsValid(kept.tip, __FILE__, __LINE__)) delete kept.tip;
+        kept.tip = nullptr;
+        PointerAway();
+        return true;
+    });
+
+    // The chest east of the fountain, and a pile dragged out of it.
+    s.Add("chest", [] { return Use(testshard::ShardWorld::kLootChest); });
+    s.Add("chest opens", [] {
+        CContainerGump* w = ChestWindow();
+        if (w == nullptr || Thing(testshard::ShardWorld::kLootCoins) == nullptr || Thing(testshard::ShardWorld::kLootShirt) == nullptr) return false;
+        PointerAway();
+        return true;
+    });
+    stop("chest");
+    auto coinsAt = std::make_shared<qxtest::Point>();
+    s.Add("press the coins", [coinsAt] {
+        *coinsAt = qxtest::ScreenPointInWindow(ChestWindow(), Thing(testshard::ShardWorld::kLootCoins));
+        if (!coinsAt->found()) return false;
+        qxtest::Press(*coinsAt);
+        return true;
+    });
+    s.Add("drag the coins", [coinsAt] {
+        qxp::TranslateMouseMove(coinsAt->x + 6, coinsAt->y + 6);
+        return true;
+    });
+    s.Add("amount box", [coinsAt] {
+        CDynamicObj* coins = Thing(testshard::ShardWorld::kLootCoins);
+        if (coins == nullptr || coins->amountGump == nullptr) return false;
+        qxtest::Release({coinsAt->x + 6, coinsAt->y + 6});
+        return true;
+    });
+    stop("amount box");
+    s.Add("the whole pile", [] {
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        return true;
+    });
+    auto dropAt = std::make_shared<qxtest::Point>();
+    s.Add("pile held", [dropAt] {
+        if (CDragGump::Current() == nullptr || ChestWindow() == nullptr) return false;
+        *dropAt = qxtest::ScreenPointOfGump(ChestWindow(), 150, 160);
+        qxp::TranslateMouseMove(dropAt->x, dropAt->y);
+        return true;
+    });
+    s.Add("settle the pile", Frames(2));
+    s.Add("pile back", [dropAt] {
+        qxtest::Click(*dropAt);
+        return true;
+    });
+    s.Add("pile in the chest", [] { return CDragGump::Current() == nullptr; });
+
+    // The chest's shirt dragged onto the guard opens a trade.
+    auto shirtAt = std::make_shared<qxtest::Point>();
+    s.Add("press the shirt", [shirtAt] {
+        *shirtAt = qxtest::ScreenPointInWindow(ChestWindow(), Thing(testshard::ShardWorld::kLootShirt));
+        if (!shirtAt->found()) return false;
+        qxtest::Press(*shirtAt);
+        return true;
+    });
+    s.Add("drag the shirt", [shirtAt] {
+        qxp::TranslateMouseMove(shirtAt->x + 6, shirtAt->y + 6);
+        return true;
+    });
+    s.Add("shirt held", [] { return CDragGump::Current() != nullptr; });
+    auto guardAt = std::make_shared<qxtest::Point>();
+    s.Add("to the guard", [guardAt] {
+        *guardAt = qxtest::ScreenPointOfObject(Thing(testshard::ShardWorld::kGuard));
+        if (!guardAt->found()) return false;
+        qxp::TranslateMouseMove(guardAt->x, guardAt->y);
+        return true;
+    });
+    s.Add("settle the shirt", Frames(2));
+    s.Add("drop on the guard", [guardAt] {
+        qxtest::Release(*guardAt);
+        return true;
+    });
+    s.Add("trade opens", [] {
+        CTradeGump* w = TradeWindow();
+        if (w == nullptr) return false;
+        PointerAway();
+        return true;
+    });
+    stop("trade");
+    s.Add("trade cancelled", [] {
+        if (CTradeGump* w = TradeWindow()) qxtest::RightClick(qxtest::ScreenPointOfGump(w, w->width / 2, 10));
+        return true;
+    });
+    s.Add("trade gone", [] { return TradeWindow() == nullptr; });
+    s.Add("tidy for the guard", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The guard's context menu, short and long.
+    s.Add("settle for the guard", Frames(10));
+    // A click the program takes for part of a double click (the drag before it) is made again.
+    auto clickedAt = std::make_shared<size_t>(0);
+    s.Add("context menu", [clickedAt] {
+        if (IsPopupMenuOpen() && PopupMenuData().menu != nullptr) return true;
+        if (*clickedAt != 0 && g_frames < *clickedAt + 60) return false;
+        const qxtest::Point at = qxtest::ScreenPointOfObject(Thing(testshard::ShardWorld::kGuard));
+        if (!at.found()) return false;
+        qxtest::Click(at);
+        *clickedAt = g_frames;
+        return false;
+    });
+    stop("context menu");
+    s.Add("longer context menu", [] {
+        CPopupMenuMgr* menu = PopupMenuData().menu;
+        if (menu == nullptr || menu->firstChild == nullptr) return false;
+        ClickCentre(menu->firstChild);
+        PointerAway();
+        return true;
+    });
+    s.Add("longer menu opens", [] {
+        CPopupMenuMgr* menu = PopupMenuData().menu;
+        return menu != nullptr && menu->mode == PopupMenuMode::Full;
+    });
+    stop("longer context menu");
+    s.Add("context menu closes", [] {
+        ClosePopupMenu();
+        return true;
+    });
+
+    // The vendor's shop and bill, with a ware on the bill.
+    s.Add("shop", [] { return Use(testshard::ShardWorld::kVendor); });
+    s.Add("shop opens", [] {
+        CShopGump* shop = Shop();
+        return shop != nullptr && shop->bill != nullptr && shop->RowCount() >= 3;
+    });
+    s.Add("a ware on the bill", [] {
+        CShopGump* shop = Shop();
+        int32_t rowY = -1;
+        for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
+            if (shop->RowAt(40, y) == 0) rowY = y + 20;
+        if (rowY < 0) return false;
+        const qxtest::Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+        qxtest::Click(at);
+        qxtest::Click(at);
+        PointerAway();
+        return true;
+    });
+    s.Add("ware billed", [] {
+        CShopGump* shop = Shop();
+        return shop != nullptr && shop->bill != nullptr && shop->bill->total > 0;
+    });
+    stop("shop and bill");
+    s.Add("tidy for the board", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The town board, and its first post.
+    s.Add("board", [] { return Use(testshard::ShardBoard::kBoard); });
+    s.Add("board opens", [] {
+        CBBGump* w = BulletinBoard::BoardWindowOf(Thing(testshard::ShardBoard::kBoard));
+        return w != nullptr && w->Lines().size() >= 5;
+    });
+    stop("bulletin board");
+    s.Add("post", [] {
+        CBBGump* w = BulletinBoard::BoardWindowOf(Thing(testshard::ShardBoard::kBoard));
+        CBBLineGump* first = w != nullptr ? w->FindLineOf(testshard::ShardBoard::kFirstPost) : nullptr;
+        if (first == nullptr) return false;
+        const qxtest::Point at = qxtest::ScreenPointOfGump(first, 100, 9);
+        qxtest::Click(at);
+        qxtest::Click(at);
+        PointerAway();
+        return true;
+    });
+    s.Add("post opens", [] { return BoardPost() != nullptr; });
+    stop("bulletin board post");
+    s.Add("tidy for the books", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The writable journal and the sealed book; each opens under the menu bar and is moved down.
+    auto book = [&](const char* name, const char* opens, uint32_t serial) {
+        s.Add(name, [serial] { return Use(serial); });
+        s.Add(opens, [serial] {
+            CBookGump* b = BookGumpOf(serial);
+            if (b == nullptr || b->LineText(1, 0).empty()) return false;
+            b->MoveTo(20, 60, true, true);
+            PointerAway();
+            return true;
+        });
+        stop(name);
+        s.Add("book closes", [] {
+            CloseWindows();
+            return true;
+        });
+    };
+    book("writable book", "writable book opens", testshard::ShardBooks::kJournal);
+    book("sealed book", "sealed book opens", testshard::ShardBooks::kSealedBook);
+
+    // The spellbook the shard lays beside the player.
+    s.Add("spellbook", [] {
+        Say("props");
+        return true;
+    });
+    s.Add("spellbook lies", [] {
+        CDynamicObj* item = Thing(testshard::kPropsBook);
+        return item != nullptr && item->IsSpellbook();
+    });
+    s.Add("settle the spellbook", Frames(4));
+    s.Add("use the spellbook", [] { return Use(testshard::kPropsBook); });
+    s.Add("spellbook opens", [] {
+        CGump* w = TopLevel([](CGump* g) { return g->IsSpellbookGump(); });
+        if (w == nullptr) return false;
+        w->MoveTo(20, 60, true, true);
+        PointerAway();
+        return true;
+    });
+    stop("spellbook");
+    // An index row turns to its spell's spread (a single click acts after the double-click time).
+    s.Add("spell row", [] {
+        CGump* w = TopLevel([](CGump* g) { return g->IsSpellbookGump(); });
+        if (w == nullptr) return false;
+        int32_t tw = 0, rh = 0, top = 0;
+        FontManager::GetStringExtent(9, "Aq", &tw, &rh, &top);
+        ClickIn(w, 80, 48 + rh + 1);
+        return true;
+    });
+    s.Add("spell spread", [] {
+        auto* w = static_cast<CSpellbookGump*>(TopLevel([](CGump* g) { return g->IsSpellbookGump(); }));
+        if (w == nullptr || w->currentPage == 1) return false;
+        PointerAway();
+        return true;
+    });
+    stop("spellbook spread");
+    s.Add("tidy for the map", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The map lying east of the start.
+    s.Add("course map", [] { return Use(testshard::kCourseMapSerial); });
+    s.Add("course map opens", [] {
+        CGump* g = CourseMap();
+        if (g == nullptr) return false;
+        g->MoveTo(150, 60, true, true);
+        PointerAway();
+        return true;
+    });
+    stop("course map");
+    s.Add("tidy for the party", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The paperdoll's party gem, and a party made with Add.
+    s.Add("paperdoll again", [] {
+        ClickCentre(BarButtons()[1]);
+        return true;
+    });
+    s.Add("party gem", [] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        if (doll == nullptr) return false;
+        doll->MoveTo(10, 40, true, true);
+        const qxtest::Point gem =
+            qxtest::ScreenPointOfGump(doll, CPaperdollGump::kSecondGemX + 4, CPaperdollGump::kGemY + 4);
+        qxtest::Click(gem);
+        qxtest::Click(gem);
+        return true;
+    });
+    s.Add("party opens", [] {
+        PartyGump* w = PartyGump::Instance();
+        if (w == nullptr || w->addMemberButton == nullptr) return false;
+        ClickCentre(w->addMemberButton);
+        PointerAway();
+        return true;
+    });
+    s.Add("party made", [] { return Party::Get().members[1].serial != 0 && PartyGump::Instance() != nullptr; });
+    stop("party");
+    s.Add("tidy for the messenger", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The messenger service: a GM chat it asks for, then the mail macro's windows.
+    s.Add("messenger connects", [] { return IsGMChatSocketConnected(); });
+    s.Add("gm chat request", [] {
+        Say("gmchat");
+        return true;
+    });
+    s.Add("gm chat box", [] { return CGumpManager::FindGumpByName("MessengerConfirm") != nullptr; });
+    stop("gm chat request");
+    s.Add("gm chat accepted", [] {
+        auto* box = static_cast<CMessengerConfirmGump*>(CGumpManager::FindGumpByName("MessengerConfirm"));
+        CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
+        if (yes == nullptr) return false;
+        ClickCentre(yes);
+        PointerAway();
+        return true;
+    });
+    s.Add("gm chat opens", [] { return CGMChatGump::Instance() != nullptr; });
+    stop("gm chat");
+    s.Add("tidy for the mail", [] {
+        CloseWindows();
+        return true;
+    });
+    s.Add("mail", [] {
+        qxtest::PostKey(qxp::VK_F10, 0);
+        return true;
+    });
+    s.Add("mail list", [] { return MailHeader(u"2 Messages for Ann") != nullptr && MessageListState() == 2; });
+    s.Add("mail group", [] {
+        ClickCentre(MailHeader(u"2 Messages for Ann"));
+        PointerAway();
+        return true;
+    });
+    s.Add("mail group opens", [] { return MailRow(11) != nullptr; });
+    stop("messenger list");
+    s.Add("mail message", [] {
+        ClickCentre(MailRow(11));
+        PointerAway();
+        return true;
+    });
+    s.Add("mail read", [] { return CReadMessageGump::Instance() != nullptr; });
+    stop("messenger message");
+    s.Add("mail reply", [] {
+        CReadMessageGump* read = CReadMessageGump::Instance();
+        CButtonGump* reply = read != nullptr ? read->button(kMessengerReply) : nullptr;
+        if (reply == nullptr) return false;
+        ClickCentre(reply);
+        PointerAway();
+        return true;
+    });
+    s.Add("mail compose", [] { return CMessengerComposeBase::Instance() != nullptr; });
+    stop("messenger reply");
+    s.Add("tidy for the house", [] {
+        CloseWindows();
+        return true;
+    });
+
+    // The house tool bar.
+    s.Add("house design", [] {
+        Say(testshard::kDesignWord);
+        return true;
+    });
+    s.Add("house tool bar", [] {
+        if (CHouseComponentsGump::Instance() == nullptr) return false;
+        PointerAway();
+        return true;
+    });
+    stop("house tool bar");
+}
+
 class LiveTextLayout : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
@@ -266,7 +750,37 @@ protected:
         if (HasFatalFailure()) return;
         testshard::ShardOptions o = TesterShard();
         o.tips = true;
+        OfferTheWholeTown(o);
         StartShard(o, 150000);
+        if (HasFatalFailure()) return;
+        PointTheClientAtTheMessenger();
+    }
+
+    // The demo's town: the vendor, the board, the books, the map, the guard's context menu and
+    // the messenger service, with the "Mail" macro on F10.
+    void OfferTheWholeTown(testshard::ShardOptions& o) {
+        o.vendor = true;
+        o.board = true;
+        o.books = true;
+        o.courseMap = true;
+        o.contextMenus = true;
+        o.spellbookContent = true;
+        o.messenger = true;
+        std::string mail = "+";
+        for (char16_t c : std::u16string(u"Open Mail")) {
+            mail.push_back(static_cast<char>(c & 0xff));
+            mail.push_back(static_cast<char>(c >> 8));
+        }
+        install.write("macros.txt", "F10 0 0 0\r\n" + mail + "\r\n########\r\n");
+    }
+    void PointTheClientAtTheMessenger() {
+        std::string login;
+        {
+            std::ifstream in(install.str() + "/login.cfg", std::ios::binary);
+            login.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        login += "MessengerPort=" + std::to_string(shard->messenger()->port()) + "\r\n";
+        install.write("login.cfg", login);
     }
     void TearDown() override {
         textrec::Stop();
@@ -476,6 +990,9 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     });
     s.Add("gm call opens", [] { return GMCallWindow() != nullptr; });
     stop("gm call");
+
+    KeptTooltip keptTooltip;
+    AddTheOtherStops(s, stop, keptTooltip);
 
     bool timedOut = false;
     const int exitCode = RunProgram(kLimit, timedOut, [&] {

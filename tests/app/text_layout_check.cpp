@@ -36,7 +36,9 @@ void CollectBlocks(CGump* g, std::vector<Block>& out) {
         out.push_back(Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy, block[0],
                             block[1]});
     }
-    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling) CollectBlocks(c, out);
+    // A child of another group than its parent's (a page of a tabbed window) is not shown.
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
+        if (c->group == 0 || c->group == g->group) CollectBlocks(c, out);
 }
 
 struct Placed {
@@ -82,16 +84,19 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
         for (const Block& b : blocks) {
             if (run.target < b.pixels || run.target >= b.pixels + b.count) continue;
             const size_t base = size_t(run.target - b.pixels);
+            // A pixel written twice by the line (a glyph's shadow, then its face) shows its last value.
+            std::map<uint32_t, uint16_t> last;
+            for (const auto& [off, value] : run.pixels) last[off] = value;
             size_t live = 0;
-            for (const auto& [off, value] : run.pixels)
+            for (const auto& [off, value] : last)
                 if (base + off < b.count && b.pixels[base + off] == value) ++live;
             // Drawn over since: the window redrew that place.
-            if (live * 4 < run.pixels.size() * 3) break;
+            if (live * 4 < last.size() * 3) break;
             const int32_t ox = b.sx + int32_t(base % size_t(run.pitch));
             const int32_t oy = b.sy + int32_t(base / size_t(run.pitch));
             Placed p{&run, &b, ScreenRect{ox + run.layout.left, oy + run.layout.top, ox + run.layout.right,
                                           oy + run.layout.bottom}, {}, {}};
-            for (const auto& [off, value] : run.pixels) {
+            for (const auto& [off, value] : last) {
                 p.ink.emplace_back(ox + int32_t(off % uint32_t(run.pitch)), oy + int32_t(off / uint32_t(run.pitch)));
                 p.inkValue.push_back(value);
             }

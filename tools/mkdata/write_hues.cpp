@@ -36,6 +36,7 @@ struct TextHue {
 constexpr TextHue kTextHues[] = {
     {847, 185, 0.85, 0.10, 0.30},   // the login screens' labels: a dark teal
     {902, 220, 0.75, 0.10, 0.36},   // window labels on paper and fields: a dark slate blue
+    {543, 220, 0.75, 0.10, 0.36},   // the shop's and the bill's quantities on their parchment list
     {1153, 0, 0.0, 0.86, 1.0},      // notices on stone and labels on dark panels: white
 };
 

@@ -23,7 +23,8 @@ Picture Sheet(int w, int h, bool sell) {
 // The list area, the scroll track with its two arrow marks.
 void ListAndTrack(Picture& p, int left, int top, int right, int bottom, int upY, int downY) {
     Fill(p, left, top, right + 1, bottom + 1, Rgb(12, 9, 5));
-    Fill(p, left + 2, top + 2, right - 1, bottom - 1, Rgb(24, 21, 15));
+    // Light enough for the rows' dark red-brown names and the quantities' dark blue.
+    Fill(p, left + 2, top + 2, right - 1, bottom - 1, Rgb(27, 25, 19));
     Fill(p, 233, upY, 251, bottom + 1, Rgb(14, 11, 7));
     Fill(p, 238, upY + 3, 246, upY + 10, Rgb(5, 5, 5));
     Fill(p, 238, downY + 3, 246, downY + 10, Rgb(5, 5, 5));

@@ -88,7 +88,7 @@ std::vector<uint8_t> ContextMenu(uint32_t serial) {
     m.u16(0x14).u16(1).u32(serial).u8(6);
     m.u16(1).u16(6100).u16(0);                      // Talk
     m.u16(2).u16(6101).u16(0x01);                   // Hire: disabled
-    m.u16(3).u16(6102).u16(0x20).u16(0x7C00);       // Bank: red
+    m.u16(3).u16(6102).u16(0x20).u16(0x7FE0);       // Bank: yellow, its own colour reads on the dark menu
     m.u16(4).u16(6103).u16(0x02);                   // Buy: only in the full menu
     m.u16(5).u16(6104).u16(0x02 | 0x04 | 0x80).u16(9);  // Sell: full menu, one word for 0x04 and 0x80
     m.u16(6).u16(6105).u16(0x40).u16(10);           // Train: the 0x40 word

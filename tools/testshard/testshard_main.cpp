@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
     opt.shard.tips = true;
     opt.shard.courseMap = true;
     opt.shard.itemProps = true;
+    // The spellbook "props" lays out lists its spells from the content message, as it sends it.
+    opt.shard.spellbookContent = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
         std::fprintf(stderr,
