@@ -18,7 +18,7 @@
 #include "graphics/unicode_font.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "support/graphics_seams.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "support/fake_clock.h"
@@ -47,7 +47,7 @@ protected:
             if (unifonts[i].empty()) unifonts[i] = mkdata::MakeUnifont(i);
             UnicodeSetFontData(i, unifonts[i].data(), unifonts[i].size());
         }
-        gumpsvc::Reset();
+        qxtest::ResetGraphicsSeams();
         MouseManager::startup();
         CGumpManager::startup();
         CObjectManager::startup();
@@ -69,7 +69,7 @@ protected:
         CObjectManager::shutdown();
         HueManager::Clear();
         UnicodeResetFonts();
-        gumpsvc::Reset();
+        qxtest::ResetGraphicsSeams();
         CApp::resetState();
         ResetOptionValues();
         WordLists() = WordListState{};

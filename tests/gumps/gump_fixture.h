@@ -1,5 +1,5 @@
-// Shared pieces of the gump tests: a fixture that starts the gump and mouse managers on fresh
-// stand-in services, and a gump class that records what reaches it.
+// Shared pieces of the gump tests: a fixture that starts the gump and mouse managers with the
+// graphics seams reset, and a gump class that records what reaches it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@
 #include "graphics/pixel_format.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "support/graphics_seams.h"
 #include "gumps/mouse_manager.h"
 #include "net/game_sock.h"
 #include "net/message_length_table.h"
@@ -32,12 +31,11 @@ namespace gumptest {
 class GumpLayer {
 public:
     GumpLayer() {
-        gumpsvc::Reset();
+        qxtest::ResetGraphicsSeams();
         SetGameAreaOffset(0, 0);
         ResetTargeting();
         ResetOptionValues();
         CApp::state().inWorld = false;
-        gumpsvc::ResetNeighbours();
         // Tests that want the menu bar switch it on.
         Options().disableMenubar = 1;
         MouseManager::startup();
@@ -46,8 +44,7 @@ public:
     ~GumpLayer() {
         CGumpManager::shutdown();
         MouseManager::shutdown();
-        gumpsvc::Reset();
-        gumpsvc::ResetNeighbours();
+        qxtest::ResetGraphicsSeams();
         TheBackBuffer().Release();
         SetGameAreaOffset(0, 0);
         ResetTargeting();

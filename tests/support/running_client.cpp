@@ -24,7 +24,7 @@
 #include "core/settings_files.h"
 #include "core/win_main.h"
 #include "gumps/desktop_layout.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "login/char_select_gumps.h"
 #include "login/credits_roll.h"
 #include "login/igr_sessions.h"
@@ -155,7 +155,7 @@ int ProgramOnInstall::RunProgram(std::chrono::steady_clock::duration limit, bool
 
 void ClientOnShard::TearDown() {
     // A test's frame capture must not outlive the test.
-    gumpsvc::Get().presentBackBuffer = nullptr;
+    BackBufferPresentHook() = nullptr;
     stop = true;
     if (thread.joinable()) thread.join();
     shard.reset();
