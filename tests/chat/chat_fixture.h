@@ -16,6 +16,7 @@
 #include "core/word_lists.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
+#include "core/client_gump_host.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_manager.h"
 #include "support/graphics_seams.h"
@@ -48,6 +49,7 @@ protected:
             UnicodeSetFontData(i, unifonts[i].data(), unifonts[i].size());
         }
         qxtest::ResetGraphicsSeams();
+        InstallClientGumpHost();  // the windows reach the program as in the running client
         MouseManager::startup();
         CGumpManager::startup();
         CObjectManager::startup();
@@ -70,6 +72,7 @@ protected:
         HueManager::Clear();
         UnicodeResetFonts();
         qxtest::ResetGraphicsSeams();
+        UninstallClientGumpHost();
         CApp::resetState();
         ResetOptionValues();
         WordLists() = WordListState{};

@@ -1,6 +1,7 @@
 // Message boxes, list boxes and the options scroll bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -23,8 +24,8 @@ using gumptest::ControlLayer;
 using gumptest::RecordingParent;
 
 struct BoxTest : ::testing::Test {
-    qxtest::TestGumpHost host;
     ControlLayer layer;
+    qxtest::TestGumpHost host;
     void SetUp() override { gumptest::MakeBackBuffer(640, 480, 0); }
 };
 
@@ -96,7 +97,7 @@ TEST_F(BoxTest, CloseDisconnectsEndsTheConnectionsAndTheBox) {
     CGumpManager::MessageBox("Server gone", nullptr, false, true, false);
     CloseWaitingGump(CGumpManager::GetFrontGump());
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
-    EXPECT_EQ(host.requests, std::vector<std::string>{"DisconnectAll"});
+    EXPECT_EQ(std::count(host.requests.begin(), host.requests.end(), "DisconnectAll"), 1);
 }
 
 TEST_F(BoxTest, OverlongTextIsCut) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/client_gump_host.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
@@ -27,10 +28,13 @@
 
 namespace gumptest {
 
-// Starts both managers; shuts them down (deleting every gump) at the end of the test.
+// Starts both managers; shuts them down (deleting every gump) at the end of the test. The
+// windows reach the program around them through the client's own host (a test's TestGumpHost
+// made after the layer takes its place).
 class GumpLayer {
 public:
     GumpLayer() {
+        InstallClientGumpHost();
         qxtest::ResetGraphicsSeams();
         SetGameAreaOffset(0, 0);
         ResetTargeting();
@@ -51,6 +55,7 @@ public:
         PixelFormat::Set565(false);
         ResetOptionValues();
         CApp::state().inWorld = false;
+        UninstallClientGumpHost();
     }
     GumpLayer(const GumpLayer&) = delete;
     GumpLayer& operator=(const GumpLayer&) = delete;

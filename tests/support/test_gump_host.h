@@ -1,5 +1,6 @@
-// A windows' host for tests: installed while it lives, it answers the windows from its fields
-// and records the requests they make of the program around them.
+// A windows' host for tests: installed while it lives (the host installed before it comes back
+// after it), it answers the windows from its fields and records the requests they make of the
+// program around them.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,8 +13,8 @@ namespace qxtest {
 
 class TestGumpHost final : public GumpHost {
 public:
-    TestGumpHost() { SetGumpHost(this); }
-    ~TestGumpHost() override { SetGumpHost(nullptr); }
+    TestGumpHost() : before_(&GetGumpHost()) { SetGumpHost(this); }
+    ~TestGumpHost() override { SetGumpHost(before_); }
     TestGumpHost(const TestGumpHost&) = delete;
     TestGumpHost& operator=(const TestGumpHost&) = delete;
 
@@ -40,6 +41,9 @@ public:
     std::function<void()> disconnectAll;
 
     std::vector<std::string> requests;
+
+private:
+    GumpHost* before_;
 };
 
 }  // namespace qxtest
