@@ -25,6 +25,7 @@
 #include "core/win_main.h"
 #include "gumps/desktop_layout.h"
 #include "graphics/display.h"
+#include "graphics/light.h"
 #include "login/char_select_gumps.h"
 #include "login/credits_roll.h"
 #include "login/igr_sessions.h"
@@ -85,6 +86,9 @@ void ResetProgramState() {
     FreeMacros();
     ResetMacroPlayback();
     DesktopLayout::Reset();
+    // A run that ended in the world leaves the shard's light level behind.
+    LightMap::ClearInputs();
+    LightMap::SetPlayerWalkOffsets(0, 0);
 }
 
 void PostKey(uint32_t vk, char16_t character) {
