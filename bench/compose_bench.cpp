@@ -36,7 +36,7 @@
 #include "graphics/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "core/option_tables.h"
 #include "mkdata/anim_ids.h"
@@ -141,7 +141,7 @@ BENCHMARK(BM_ComposeFullFrame)->Unit(benchmark::kMicrosecond);
 void BM_ComposeWithEffects(benchmark::State& state) {
     WorldFixture world(800, 600);
     std::vector<std::unique_ptr<ArtSprite>> sprites = BuildScene(world);
-    gumpsvc::Get().presentBackBuffer = [](const ScreenRect&) {};
+    BackBufferPresentHook() = [](const ScreenRect&) {};
     MouseManager::startup();
     CGumpManager::startup();
     WeatherManager::startup();

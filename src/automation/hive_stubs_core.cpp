@@ -10,7 +10,7 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "gumps/bark_gump.h"
-#include "gumps/gump_neighbours.h"
+#include "gumps/gump_host.h"
 #include "net/network.h"
 #include "net/speech_senders.h"
 #include "net/target_handlers.h"
@@ -63,7 +63,7 @@ void FillGlobalRows(HiveStub* rows) {
         HiveVoid<HiveGlobal, HiveBlockArg<0>>(b, [](HiveBlock block) { HiveBlocks::Free(block.handle); });
     };
     rows[15] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, uint32_t>(b, [](uint32_t code) { HiveExit(code); }); };
-    rows[16] = [](CXDRBuffer* b) { HiveVoid(b, [] { gumpsvc::RequestOwnPaperdoll(); }); };
+    rows[16] = [](CXDRBuffer* b) { HiveVoid(b, [] { GetGumpHost().RequestOwnPaperdoll(); }); };
     rows[17] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, int32_t>(b, [](int32_t flag) { CApp::SetWarMode(flag); }); };
     rows[18] = [](CXDRBuffer* b) { HiveVoid<HiveGlobal, Obj>(b, [](CObj* o) { SendTargetResponse(o); }); };
     rows[19] = [](CXDRBuffer* b) { HiveVoid(b, [] { CApp::EndTargeting(); }); };

@@ -14,7 +14,7 @@
 #include "core/translation_server.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
 #include "net/network.h"
@@ -36,13 +36,13 @@ bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == 
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return std::max(w, 0);
 }
 
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return std::max(h, 0);
 }
 

@@ -18,7 +18,8 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
@@ -367,7 +368,7 @@ CMenuGump::CMenuGump(int32_t px, int32_t py, std::vector<MenuGumpItem> items, Ca
     width = stride = std::clamp(widest + 2 * kMenuPad + kSubmenuMark, 40, 0x7fff);
     height = std::clamp(MenuHeight(items_), 8, 0x7fff);
     // Kept on the screen: a menu at the right or bottom edge opens toward the middle.
-    const int32_t sw = std::max(gumpsvc::WindowWidth(), width), sh = std::max(gumpsvc::WindowHeight(), height);
+    const int32_t sw = std::max(WindowWidth(), width), sh = std::max(WindowHeight(), height);
     x = normalX = minimizedX = std::clamp(px, 0, sw - width);
     y = normalY = minimizedY = std::clamp(py, 0, sh - height);
     AllocFrameTable(1);
@@ -520,12 +521,12 @@ constexpr int32_t kEscalateGripArt = 2703;
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return std::max(w, 0);
 }
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return std::max(h, 0);
 }
 }  // namespace

@@ -12,7 +12,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
 #include "platform/clock.h"
@@ -25,12 +24,12 @@ bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == M
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 

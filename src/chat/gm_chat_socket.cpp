@@ -13,7 +13,8 @@
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "gumps/gump_host.h"
 #include "login/login_lists.h"
 #include "net/game_sock.h"
 #include "net/network.h"
@@ -131,7 +132,7 @@ void CGMSSock::Fail() {
 
 void CGMSSock::Poll() {
     if (handle == qxp::kInvalidSocket) {
-        if (!gumpsvc::ApplicationClosing()) RecreateGMChatSocket();
+        if (!GetGumpHost().ApplicationClosing()) RecreateGMChatSocket();
         return;
     }
     const qxp::PollState st = qxp::SocketPoll(handle, outputCount_ > 0);
@@ -160,7 +161,7 @@ void CGMSSock::Poll() {
 
 bool CGMSSock::Flush() {
     if (handle == qxp::kInvalidSocket) {
-        if (!gumpsvc::ApplicationClosing()) RecreateGMChatSocket();
+        if (!GetGumpHost().ApplicationClosing()) RecreateGMChatSocket();
         return false;
     }
     if (outputCount_ <= 0) return false;
@@ -383,7 +384,7 @@ void GMChatHandleLine(const std::u16string& received) {
         session.requester = blank == std::u16string::npos ? std::u16string() : payload.substr(blank + 1);
         if (session.requester.size() > GMChatSessionRecord::kMaxNameUnits)
             session.requester.resize(GMChatSessionRecord::kMaxNameUnits);
-        new CMessengerConfirmGump(nullptr, (gumpsvc::WindowWidth() - 150) / 2, (gumpsvc::WindowHeight() - 100) / 2,
+        new CMessengerConfirmGump(nullptr, (WindowWidth() - 150) / 2, (WindowHeight() - 100) / 2,
                                   150, 100, CMessengerConfirmGump::kOpenGMChat,
                                   u"A GM is requesting a chat session.");
     } else if (IsCommand(line, u'm')) {

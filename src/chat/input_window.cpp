@@ -27,6 +27,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "graphics/graphic_tables.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ CInputGump::CInputGump(CInputWindow* window, const char16_t* text, uint16_t hue,
     : window_(window) {
     nameTag = "input gump";
     x = 0;
-    y = gumpsvc::GameAreaHeight();
+    y = GraphicManager::GetScreenHeight();
     lastRedraw_ = qxp::TickCount();
     if (unicode) RedrawUnicode(text, hue, font);
     else Redraw(Narrow(text ? std::u16string(text) : std::u16string()).c_str(), hue, font);
@@ -178,7 +179,7 @@ void CInputGump::Redraw(const char* text, uint16_t hue, uint16_t font) {
     w = std::max(w, 2);
     h = std::max(h, 1);
     x = 0;
-    y = gumpsvc::GameAreaHeight() - h;
+    y = GraphicManager::GetScreenHeight() - h;
     if (uint16_t* px = Frame(w, h)) FontManager::DrawString(0, top, font, hue, shown.c_str(), px, w, ScreenRect{0, 0, w, h});
 }
 
@@ -192,7 +193,7 @@ void CInputGump::RedrawUnicode(const char16_t* text, uint16_t hue, uint16_t) {
     w += 2;
     h += 2;
     x = 0;
-    y = gumpsvc::GameAreaHeight() - h;
+    y = GraphicManager::GetScreenHeight() - h;
     uint16_t* px = Frame(w, h);
     if (!px || !UnicodeFontsLoaded()) return;
     const ScopedBarkFont font;

@@ -10,7 +10,7 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/gump_art.h"
 #include "gumps/html_box.h"
 
 namespace {
@@ -21,12 +21,12 @@ bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == M
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 

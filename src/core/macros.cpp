@@ -22,7 +22,7 @@
 #include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "gumps/gump_host.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/party_gump.h"
 #include "login/feature_flags.h"
@@ -375,7 +375,7 @@ void OpenMacroWindow(int32_t window) {
             CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
             break;
         case kWinPaperdoll:
-            gumpsvc::RequestOwnPaperdoll();
+            GetGumpHost().RequestOwnPaperdoll();
             break;
         case kWinStatus:
             if (!player) break;
@@ -390,7 +390,7 @@ void OpenMacroWindow(int32_t window) {
             CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
             break;
         case kWinSkills:
-            gumpsvc::RequestSkills();
+            GetGumpHost().RequestSkills();
             break;
         case kWinMageSpellbook:
             RequestOpenSpellbook(1);
@@ -399,7 +399,7 @@ void OpenMacroWindow(int32_t window) {
             ButtonCallbacks::OpenChat(nullptr);
             break;
         case kWinBackpack:
-            gumpsvc::OpenBackpack();
+            GetGumpHost().OpenBackpack();
             break;
         case kWinOverview:
             CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);

@@ -24,8 +24,6 @@
 #include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "net/speech_senders.h"
 #include "login/login_state.h"

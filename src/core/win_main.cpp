@@ -11,6 +11,7 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/client_frame_host.h"
+#include "core/client_gump_host.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/file_manager.h"
@@ -170,6 +171,9 @@ StepOutcome StartVersionManager() {
 }
 
 StepOutcome StartMouseManager() {
+    // The windows and the cursor reach the application (closing flag, cursor settings, the
+    // picked object, the menu bar's requests) through their host.
+    InstallClientGumpHost();
     MouseManager::startup();
     // The mouse manager's display lock is the one presentation and the mode switches take,
     // and it draws and erases the software cursor around each presentation.
@@ -182,6 +186,7 @@ void StopMouseManager() {
     SetSoftwareCursorHooks(nullptr, nullptr);
     SetDisplayLock(nullptr);
     MouseManager::shutdown();
+    UninstallClientGumpHost();
 }
 
 StepOutcome StartGraphicManager() {

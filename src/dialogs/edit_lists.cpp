@@ -9,7 +9,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
 #include "platform/clock.h"
@@ -122,7 +121,7 @@ CEditListBase::CEditListBase(int32_t px, int32_t py, int32_t a, int32_t most, in
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     width = std::clamp(w, 0, 0x7fff);
     height = std::clamp(h, 0, 0x7fff);
     stride = width;

@@ -8,7 +8,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_lists.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
 #include "windows/skill_table.h"

@@ -13,7 +13,6 @@
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/hue_gump.h"
 
 namespace {
@@ -46,13 +45,13 @@ private:
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 

@@ -25,7 +25,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
@@ -64,13 +64,13 @@ bool StartsWith(const std::u16string& text, const char16_t* prefix) {
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 
 bool ArtExists(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w != 0 || h != 0;
 }
 
@@ -226,8 +226,8 @@ OptionsGump::OptionsGump(const OptionsSectionContent& content) {
     width = std::clamp(ArtWidth(203) + ArtWidth(202) + 555, 1, 0x7fff);
     height = kHeight;
     stride = width;
-    x = normalX = (gumpsvc::WindowWidth() - width) / 2;
-    y = normalY = (gumpsvc::WindowHeight() - kHeight) / 2;
+    x = normalX = (WindowWidth() - width) / 2;
+    y = normalY = (WindowHeight() - kHeight) / 2;
     frames[0] = AllocPixelBlock(width, height, "OptionsGump frame0");
     CreateButtons();
     BuildFilterPage();
@@ -623,8 +623,8 @@ void OptionsGump::OnLButtonDown(int32_t px, int32_t py) {
         const int32_t art = k == currentTab ? kSelectedTabArt[k] : kNormalTabArt[k];
         int32_t tx = 0, ty = 0, w = 0, h = 0;
         TabPlace(k, tx, ty);
-        gumpsvc::GetGumpArtSize(art, w, h);
-        if (px >= tx && px < tx + w && py >= ty && py < ty + h && gumpsvc::GetGumpArtPixel(art, px - tx, py - ty) != 0) {
+        GetGumpArtSize(art, w, h);
+        if (px >= tx && px < tx + w && py >= ty && py < ty + h && GetGumpArtPixel(art, px - tx, py - ty) != 0) {
             SelectTab(k);
             return;
         }

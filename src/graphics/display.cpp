@@ -317,3 +317,25 @@ void SwitchScreenMode() {
 
     ItemProps::OpenDisplay();
 }
+
+std::function<void(const ScreenRect&)>& BackBufferPresentHook() {
+    static std::function<void(const ScreenRect&)> hook;
+    return hook;
+}
+
+void PresentBackBuffer(const ScreenRect& rect) {
+    if (const auto& hook = BackBufferPresentHook())
+        hook(rect);
+    else
+        PresentBackBuffer();
+}
+
+int32_t WindowWidth() {
+    const int32_t w = TheBackBuffer().Width();
+    return w > 0 ? w : GraphicManager::GetScreenWidth();
+}
+
+int32_t WindowHeight() {
+    const int32_t h = TheBackBuffer().Height();
+    return h > 0 ? h : GraphicManager::GetScreenHeight();
+}

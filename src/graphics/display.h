@@ -4,7 +4,10 @@
 // lock. Also the two screen-mode switches and the preparation of the world display.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "graphics/screen_rect.h"
 
 namespace qxp {
 class CriticalSection;
@@ -55,6 +58,14 @@ void ReleaseDisplaySurfaces();
 
 // Puts the finished frame on the screen.
 void PresentBackBuffer();
+// The end of a window pass: the finished back buffer goes to the window, or to the hook when
+// one is set (tests watch the presented frames there).
+void PresentBackBuffer(const ScreenRect& rect);
+std::function<void(const ScreenRect&)>& BackBufferPresentHook();
+
+// The window's client size: the back buffer's size, the layout size while there is none.
+int32_t WindowWidth();
+int32_t WindowHeight();
 
 void SwitchToFullScreenMode();
 void SwitchToWindowedMode();

@@ -148,12 +148,26 @@ const GumpArtImage* GetGumpArtImage(int32_t gumpId) {
     return e.bad ? nullptr : &e.image;
 }
 
+GumpArtSeam& GumpArtTestSeam() {
+    static GumpArtSeam seam;
+    return seam;
+}
+
 bool GetGumpArtSize(int32_t gumpId, int32_t* width, int32_t* height) {
+    if (const GumpArtSeam& seam = GumpArtTestSeam(); seam.size) {
+        int32_t w = 0, h = 0;
+        const bool found = gumpId >= 0 && gumpId <= 0xffff && seam.size(gumpId, w, h) && w > 0 && h > 0;
+        if (width) *width = found ? w : 0;
+        if (height) *height = found ? h : 0;
+        return found;
+    }
     const GumpArtImage* img = GetGumpArtImage(gumpId);
     if (width) *width = img ? img->Width() : 0;
     if (height) *height = img ? img->Height() : 0;
     return img != nullptr;
 }
+
+void GetGumpArtSize(int32_t gumpId, int32_t& width, int32_t& height) { GetGumpArtSize(gumpId, &width, &height); }
 
 void DrawGumpArtImageClipped(SpanOp op, const GumpArtImage& image, const ScreenRect& clip, int32_t x0, int32_t y0,
                              uint16_t* surface, int32_t pitch, int32_t surfaceHeight) {
@@ -203,6 +217,11 @@ void Blit(SpanOp op, const uint16_t* bitmap, int32_t width, int32_t height, int3
 }
 
 uint16_t GetGumpArtPixel(int32_t gumpId, int32_t x, int32_t y) {
+    if (const GumpArtSeam& seam = GumpArtTestSeam(); seam.pixel) {
+        int32_t w = 0, h = 0;
+        if (!GetGumpArtSize(gumpId, &w, &h) || x < 0 || y < 0 || x >= w || y >= h) return 0;
+        return seam.pixel(gumpId, x, y);
+    }
     const GumpArtImage* img = GetGumpArtImage(gumpId);
     if (!img) return 0;
     uint16_t c = img->Pixel(x, y);

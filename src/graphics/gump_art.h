@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "graphics/screen_rect.h"
 #include "graphics/span_ops.h"
@@ -45,6 +46,16 @@ const GumpArtImage* GetGumpArtImage(int32_t gumpId);
 
 // Size from the index record; both 0 (and false) when the id has no usable entry.
 bool GetGumpArtSize(int32_t gumpId, int32_t* width, int32_t* height);
+// The same for callers that only want the two values.
+void GetGumpArtSize(int32_t gumpId, int32_t& width, int32_t& height);
+
+// Tests answer the size and the pixels of gump art here in place of the data files (unset: the
+// files answer). The drawing itself always reads the files.
+struct GumpArtSeam {
+    std::function<bool(int32_t id, int32_t& w, int32_t& h)> size;
+    std::function<uint16_t(int32_t id, int32_t x, int32_t y)> pixel;
+};
+GumpArtSeam& GumpArtTestSeam();
 void DrawGumpArt(SpanOp op, int32_t gumpId, int32_t x, int32_t y, uint16_t* surface, int32_t pitch,
                  int32_t surfaceHeight);
 void DrawGumpArtClipped(SpanOp op, int32_t gumpId, const ScreenRect& clip, int32_t x, int32_t y,

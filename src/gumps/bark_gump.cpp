@@ -23,6 +23,8 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/overhead_text.h"
+#include "graphics/display.h"
+#include "gumps/gump_host.h"
 
 namespace {
 
@@ -165,7 +167,7 @@ CBarkGump::~CBarkGump() {
     CObj* who = speaker;
     Unstack();
     // No re-layout while a stack is trimmed, while an object's texts all go, or at the end.
-    if (!g_noRelayout && !g_deletingTexts && !gumpsvc::ApplicationClosing()) {
+    if (!g_noRelayout && !g_deletingTexts && !GetGumpHost().ApplicationClosing()) {
         CBarkGump* head = who ? who->overheadTexts : g_systemNewest;
         for (CBarkGump* g = head; g; g = g->older) g->FollowObject();
         if (head) head->Restack();
@@ -209,11 +211,11 @@ bool CBarkGump::SpeakerAnchor(int32_t& ax, int32_t& ay) const {
 
 void CBarkGump::ScreenLimits(int32_t& right, int32_t& bottom) const {
     if (overContainer) {
-        right = gumpsvc::WindowWidth() - 1;
-        bottom = gumpsvc::WindowHeight() - 1;
+        right = WindowWidth() - 1;
+        bottom = WindowHeight() - 1;
     } else {
-        right = gumpsvc::GameAreaWidth() - 1;
-        bottom = gumpsvc::GameAreaHeight() - 1;
+        right = GraphicManager::GetScreenWidth() - 1;
+        bottom = GraphicManager::GetScreenHeight() - 1;
     }
 }
 
@@ -237,7 +239,7 @@ void CBarkGump::Build() {
         if (older) older->newer = this;
         g_systemNewest = this;
         anchorX = 0;
-        anchorY = std::min(gumpsvc::GameAreaHeight(), gumpsvc::WindowHeight()) - (unicode_ ? 48 : 45);
+        anchorY = std::min(GraphicManager::GetScreenHeight(), WindowHeight()) - (unicode_ ? 48 : 45);
     } else {
         wrapWidth_ = kSpeakerWrap;
         older = speaker->overheadTexts;
@@ -677,14 +679,14 @@ void CDamageNumbersGump::AnchorToMobile() {
 
 void CDamageNumbersGump::UpdatePosition() {
     const uint32_t now = qxp::TickCount();
-    x = anchorX - GraphicManager::GetViewScrollX() + gumpsvc::GameAreaX();
-    y = anchorY - GraphicManager::GetViewScrollY() + stackOffset + gumpsvc::GameAreaY();
+    x = anchorX - GraphicManager::GetViewScrollX() + GameAreaOffsetX();
+    y = anchorY - GraphicManager::GetViewScrollY() + stackOffset + GameAreaOffsetY();
     risen += static_cast<float>(qxp::TickElapsed(now, lastUpdate)) * speed / 24.0f;
     lastUpdate = now;
     y -= static_cast<int32_t>(risen);
-    x = std::clamp(x, 0, std::max(0, gumpsvc::WindowWidth() - 1 - width));
+    x = std::clamp(x, 0, std::max(0, WindowWidth() - 1 - width));
     y -= height;
-    y = std::clamp(y, 0, std::max(0, gumpsvc::WindowHeight() - 1 - height));
+    y = std::clamp(y, 0, std::max(0, WindowHeight() - 1 - height));
 }
 
 namespace {
@@ -753,4 +755,9 @@ CDamageNumbersGump* ShowDamageNumber(uint32_t serial, int32_t amount) {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
     const uint16_t hue = player && player->serial == serial ? 52 : 33;
     return new CDamageNumbersGump(serial, amount, hue);
+}
+
+CGump* CBarkGump::AnchorOf(CGump* g) {
+    const auto* speech = dynamic_cast<const CBarkGump*>(g);
+    return speech != nullptr ? speech->anchorGump : nullptr;
 }

@@ -70,6 +70,9 @@ public:
     CBarkGump* newer = nullptr;
     CGump* anchorGump = nullptr;
     CObj* speaker = nullptr;
+
+    // The window a speech window is anchored to; null for none and for other windows.
+    static CGump* AnchorOf(CGump* g);
     std::string text;      // 8-bit text
     CWideString wideText;  // UTF-16 text (CUnicodeBarkGump)
     uint16_t hue = 0, font = 0;

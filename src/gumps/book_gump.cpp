@@ -12,7 +12,6 @@
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
 #include "net/client_builders.h"
@@ -125,7 +124,7 @@ CBookGump::CBookGump(int32_t px, int32_t py, int32_t art, CDynamicObj* book, std
     DecodeInto(author, kAuthorChars, authorUtf8.substr(0, 30));
 
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     width = std::clamp(w, 1, 0x7fff);
     height = std::clamp(h, 1, 0x7fff);
     stride = width;
@@ -263,7 +262,7 @@ void CBookGump::RedrawPages() {
     if (currentPage > 0) DrawGumpArt(&SpanCopyTransparent, artId + 1, 0, 0, pixels, w, h);
     if (currentPage + 1 < pageCount) {
         int32_t cw = 0, ch = 0;
-        gumpsvc::GetGumpArtSize(artId + 2, cw, ch);
+        GetGumpArtSize(artId + 2, cw, ch);
         DrawGumpArt(&SpanCopyTransparent, artId + 2, width - cw, 0, pixels, w, h);
     }
     const ScreenRect all{0, 0, w, h};
@@ -473,8 +472,8 @@ void CBookGump::OnRButtonUp(int32_t, int32_t) {
 
 void CBookGump::HandleClick(int32_t px, int32_t py) {
     int32_t bw = 0, bh = 0, fw = 0, fh = 0;
-    gumpsvc::GetGumpArtSize(artId + 1, bw, bh);
-    gumpsvc::GetGumpArtSize(artId + 2, fw, fh);
+    GetGumpArtSize(artId + 1, bw, bh);
+    GetGumpArtSize(artId + 2, fw, fh);
     if (px >= 0 && px < bw && py >= 0 && py < bh) {
         PreviousPage();
         return;
@@ -484,8 +483,8 @@ void CBookGump::HandleClick(int32_t px, int32_t py) {
 
 void CBookGump::HandleDoubleClick(int32_t px, int32_t py) {
     int32_t bw = 0, bh = 0, fw = 0, fh = 0;
-    gumpsvc::GetGumpArtSize(artId + 1, bw, bh);
-    gumpsvc::GetGumpArtSize(artId + 2, fw, fh);
+    GetGumpArtSize(artId + 1, bw, bh);
+    GetGumpArtSize(artId + 2, fw, fh);
     uint16_t target;
     if (px >= 0 && px < bw && py >= 0 && py < bh && currentPage > 0) {
         target = 0;

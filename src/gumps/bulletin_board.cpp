@@ -14,8 +14,8 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "gumps/gump_frames.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
 #include "net/client_builders.h"
@@ -56,12 +56,12 @@ std::u16string Cut(const std::u16string& s, size_t limit) { return s.size() > li
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -132,7 +132,7 @@ bool BulletinBoardItemAdded(CObj* container, CObj* item) {
     CBBGump* window = BulletinBoard::BoardWindowOf(container);
     if (window == nullptr) return false;
     PacketBuffer msg;
-    BuildBulletinBoardRequest(msg, 4, gumpsvc::ObjSerial(container), gumpsvc::ObjSerial(item));
+    BuildBulletinBoardRequest(msg, 4, CObj::SerialOf(container), CObj::SerialOf(item));
     CObjectManager::Send(msg);
     return true;
 }
@@ -144,15 +144,15 @@ bool BulletinBoardItemAdded(CObj* container, CObj* item) {
 CBBGump::CBBGump(CObj* board, const std::u16string& boardName) : name(Cut(boardName, kNameLimit)) {
     nameTag = "bulletinboard gump";
     owner = board;
-    ownerSerial = gumpsvc::ObjSerial(board);
+    ownerSerial = CObj::SerialOf(board);
     if (board != nullptr && board->IsContainer()) static_cast<CContainerObj*>(board)->openGump = this;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kBackgroundArt, w, h);
+    GetGumpArtSize(kBackgroundArt, w, h);
     width = std::clamp(w, 1, 0x7fff);
     height = std::clamp(h, 1, 0x7fff);
     stride = width;
-    x = normalX = minimizedX = (gumpsvc::WindowWidth() - width) / 2;
-    y = normalY = minimizedY = (gumpsvc::WindowHeight() - height) / 2;
+    x = normalX = minimizedX = (WindowWidth() - width) / 2;
+    y = normalY = minimizedY = (WindowHeight() - height) / 2;
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "bbgump frame");
     if (uint16_t* block = frames[0]) {
@@ -175,7 +175,7 @@ CBBGump::CBBGump(CObj* board, const std::u16string& boardName) : name(Cut(boardN
 CBBGump::~CBBGump() {
     closing = true;
     MouseManager::ReleaseCaptureOf(this);
-    if (owner != nullptr) gumpsvc::ForgetGumpOfObject(owner, this);
+    if (owner != nullptr) CObj::ForgetGump(owner, this);
     // The lines go with the window's children; each releases its message.
     lines.clear();
     topLine = nullptr;
@@ -281,7 +281,7 @@ void CBBGump::AddMessageLine(CObj* message, CObj* parent, const std::u16string& 
     std::u16string text = Cut(poster, CBBMsgGump::kPosterLimit) + u" - " + Cut(subject, CBBMsgGump::kSubjectLimit) +
                           u" [" + Cut(time, CBBMsgGump::kTimeLimit) + u"]";
     ++lineCount;
-    const uint32_t parentSerial = parent != nullptr ? gumpsvc::ObjSerial(parent) : 0;
+    const uint32_t parentSerial = parent != nullptr ? CObj::SerialOf(parent) : 0;
     CBBLineGump* line = nullptr;
     if (parentSerial == 0) {
         line = new CBBLineGump(this, message, 0, kListLeft, kListTop, kListRight - kListLeft + 1, text);
@@ -419,7 +419,7 @@ void CBBGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 CBBLineGump::CBBLineGump(CBBGump* /*board*/, CObj* msg, uint32_t parent, int32_t px, int32_t py, int32_t w,
                          const std::u16string& text)
-    : message(msg), messageSerial(gumpsvc::ObjSerial(msg)), parentSerial(parent) {
+    : message(msg), messageSerial(CObj::SerialOf(msg)), parentSerial(parent) {
     nameTag = "bbline gump";
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
@@ -444,7 +444,7 @@ CBBLineGump::CBBLineGump(CBBGump* /*board*/, CObj* msg, uint32_t parent, int32_t
 
 CBBLineGump::~CBBLineGump() {
     MouseManager::ReleaseCaptureOf(this);
-    if (message != nullptr) gumpsvc::ForgetGumpOfObject(message, this);
+    if (message != nullptr) CObj::ForgetGump(message, this);
     message = nullptr;
 }
 
@@ -456,7 +456,7 @@ void CBBLineGump::DrawIcon() {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     int32_t iw = 0, ih = 0;
-    gumpsvc::GetGumpArtSize(kIconArt, iw, ih);
+    GetGumpArtSize(kIconArt, iw, ih);
     uint16_t* px16 = PixelBlockPixels(block);
     for (int32_t yy = 0; yy < std::min(ih, height); ++yy)
         for (int32_t xx = 0; xx < std::min(iw, width); ++xx) px16[size_t(yy) * size_t(width) + size_t(xx)] = 0;
@@ -467,7 +467,7 @@ void CBBLineGump::DrawIcon() {
 void CBBLineGump::ToggleReplies(int32_t px, int32_t py) {
     if (repliesState == -1) return;
     int32_t iw = 0, ih = 0;
-    gumpsvc::GetGumpArtSize(kIconArt, iw, ih);
+    GetGumpArtSize(kIconArt, iw, ih);
     if (px < 0 || py < 0 || px >= iw || py >= ih) return;
     if (CBBGump* b = Board()) b->ToggleRepliesOf(this);
 }
@@ -494,7 +494,7 @@ void CBBLineGump::OnLButtonUp(int32_t px, int32_t py) {
         BulletinBoard::SetRequestPending(true);
         BulletinBoard::SetRequestedReplyTo(parentSerial);
         CBBGump* b = Board();
-        SendBoardRequest(3, b != nullptr ? gumpsvc::ObjSerial(b->Board()) : 0, messageSerial);
+        SendBoardRequest(3, b != nullptr ? CObj::SerialOf(b->Board()) : 0, messageSerial);
     } else if (px < 22) {
         press.clickState = 0;
         ToggleReplies(px, py);
@@ -535,8 +535,8 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
     width = std::clamp(w > 0 ? w : kBodyRight + 30, 1, 0x7fff);
     height = kHeight;
     stride = width;
-    x = normalX = minimizedX = (gumpsvc::WindowWidth() - width) / 2;
-    y = normalY = minimizedY = std::max((gumpsvc::WindowHeight() - height) / 2, 0);
+    x = normalX = minimizedX = (WindowWidth() - width) / 2;
+    y = normalY = minimizedY = std::max((WindowHeight() - height) / 2, 0);
     int32_t lw = 0, lh = 0, top = 0;
     FontManager::GetStringExtent(kLabelFont, "Aq", &lw, &lh, &top);
     lineSpacing = std::max(lh, 1);
@@ -579,7 +579,7 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
 CBBMsgGump::~CBBMsgGump() {
     --g_board.messageWindows;
     MouseManager::ReleaseCaptureOf(this);
-    if (object != nullptr) gumpsvc::ForgetGumpOfObject(object, this);
+    if (object != nullptr) CObj::ForgetGump(object, this);
     object = nullptr;
     subjectField = nullptr;
     thumb = nullptr;
@@ -616,7 +616,7 @@ void CBBMsgGump::DrawStatic() {
     if (block == nullptr) return;
     ClearBlock(block);
     uint16_t* px16 = PixelBlockPixels(block);
-    gumpsvc::DrawTiledScroll(kScrollArt, 2, block, 0, ArtHeight(kGripArt));
+    DrawTiledScroll(kScrollArt, 2, block, 0, ArtHeight(kGripArt));
     if (mode == Mode::Compose) DrawGumpArt(&SpanCopyTransparent, kComposeHeaderArt, 97, 12, px16, width, height);
     DrawGumpArt(&SpanCopyTransparent, kSeparatorArt, 30, 34, px16, width, height);
     DrawGumpArt(&SpanCopyTransparent, kSeparatorArt, 30, bodyBottom + 2, px16, width, height);
@@ -858,7 +858,7 @@ void CBBMsgGump::Post(CGump* g) {
     std::vector<std::u16string_view> rows(w->lines.begin(), w->lines.end());
     const char16_t* text = w->subjectField != nullptr ? w->subjectField->GetText() : u"";
     PacketBuffer msg;
-    BuildBulletinBoardPost(msg, 5, gumpsvc::ObjSerial(w->object), w->replyTo, text, rows);
+    BuildBulletinBoardPost(msg, 5, CObj::SerialOf(w->object), w->replyTo, text, rows);
     SendPacket(msg);
     MouseManager::SetCapture(nullptr);
     delete w;

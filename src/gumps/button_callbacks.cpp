@@ -6,7 +6,7 @@
 #include "gumps/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "gumps/gump_host.h"
 #include "login/yes_no_gump.h"
 #include "net/speech_senders.h"
 
@@ -19,7 +19,7 @@ void CloseAndDeleteGump(CGump* gump) {
 
 void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); }
 
-void RequestSkills(CGump*) { gumpsvc::RequestSkills(); }
+void RequestSkills(CGump*) { GetGumpHost().RequestSkills(); }
 
 void OpenChat(CGump*) {
     // An open chat window comes forward; otherwise the server is asked to open the chat (it
@@ -37,7 +37,7 @@ void OpenOptions(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, false,
 void SendHelpRequest(CGump*) { ::SendHelpRequest(); }
 
 namespace {
-void QuitYes(CGump*) { gumpsvc::DisconnectAll(); }
+void QuitYes(CGump*) { GetGumpHost().DisconnectAll(); }
 }  // namespace
 
 void QuitPrompt(CGump*) {

@@ -13,7 +13,6 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 
 namespace {
@@ -31,7 +30,7 @@ bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == 
 
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
 }
 int32_t ArtW(int32_t art) {
     int32_t w, h;

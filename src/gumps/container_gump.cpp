@@ -18,7 +18,8 @@
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "core/random.h"
+#include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/popup_menu.h"
 #include "gumps/trade_gump.h"
@@ -139,7 +140,7 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
     frames[0] = AllocPixelBlock(width, height, "container frame");
     if (kind == kBackpackKind) {
         int32_t mw = 0, mh = 0;
-        gumpsvc::GetGumpArtSize(kBackpackMinimizedArt, mw, mh);
+        GetGumpArtSize(kBackpackMinimizedArt, mw, mh);
         minimizedWidth = mw;
         minimizedHeight = mh;
         frames[1] = AllocPixelBlock(mw, mh, "container frame1");
@@ -178,7 +179,7 @@ CContainerGump::~CContainerGump() {
         // corpse keeps what it shows in the world.
         if (!box->IsCorpse() && !g_releasingContents) {
             g_releasingContents = true;
-            gumpsvc::ChildTeardown teardown;
+            ChildTeardown teardown;
             while (CObj* item = box->contents) {
                 if (item == CObjectManager::GetPlayer()) {
                     item->Unlink();
@@ -464,7 +465,7 @@ void CContainerGump::HandleMouseMoveAway() {
     CObj* old = HoverItem();
     hoverSerial = 0;
     if (old != nullptr) RepaintItem(old);
-    gumpsvc::ItemPropsHide();
+    GetGumpHost().ItemPropsHide();
     if (press.clickState == 1) {
         press.clickState = 0;
         if (!press.mouseDown) {
@@ -483,7 +484,7 @@ void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
     if (hoverSerial != 0) ItemProps::ShowForObject(hoverSerial, false, false);
-    else gumpsvc::ItemPropsHide();
+    else GetGumpHost().ItemPropsHide();
 }
 
 void CContainerGump::OnRButtonUp(int32_t px, int32_t py) {
@@ -540,7 +541,7 @@ void CContainerGump::PickUp() {
 void CContainerGump::Update() {
     if (artId != kDefaultKind) return;
     if (++decorationCounter != decorationThreshold) return;
-    decorationThreshold = 5 + gumpsvc::RandomInt(20);
+    decorationThreshold = 5 + RandomInt(20);
     decorationCounter = 0;
     decorationFrame ^= 1;
     if (frames == nullptr || frames[0] == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/language_manager.h"
 #include "core/memory_manager.h"
 #include "core/wide_text.h"
 #include "graphics/unicode_font.h"
@@ -9,8 +10,8 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
@@ -61,8 +62,8 @@ ContextHelp::ContextHelp() {
     nameTag = "Context Help";
     width = stride = kWidth;
     height = kHeight;
-    x = normalX = (gumpsvc::WindowWidth() - kWidth) / 2;
-    y = normalY = (gumpsvc::WindowHeight() - kHeight) / 2;
+    x = normalX = (WindowWidth() - kWidth) / 2;
+    y = normalY = (WindowHeight() - kHeight) / 2;
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(kWidth, kHeight, "ContextHelp frame0");
 
@@ -72,10 +73,10 @@ ContextHelp::ContextHelp() {
     htmlBox->draggable = 0;
 
     int32_t art = kNarrowButtonArt, w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     if (4 * w + 84 >= kWidth) {
         art = kWideButtonArt;
-        gumpsvc::GetGumpArtSize(art, w, h);
+        GetGumpArtSize(art, w, h);
     }
     const int32_t gap = (79 - w) * 4 / 3;
     for (int32_t k = 0; k < 4; ++k) {
@@ -86,7 +87,7 @@ ContextHelp::ContextHelp() {
         buttons[k] = b;
     }
     int32_t searchW = 0, searchH = 0;
-    gumpsvc::GetGumpArtSize(kSearchArt, searchW, searchH);
+    GetGumpArtSize(kSearchArt, searchW, searchH);
     searchX = 3 * (w + gap) + 38 - searchW;
     searchY = 258;
 
@@ -202,8 +203,7 @@ void ContextHelp::Draw(const ScreenRect& clip) {
     const int32_t savedStyle = UnicodeGetStyle();
     UnicodeSetFont(0);
     UnicodeSetStyle(0);
-    CWideString title;
-    gumpsvc::GetClilocString(title, kTitleText);
+    const CWideString title = LanguageManager::GetClilocString(kTitleText, 0, 1);
     if (title.GetText() != nullptr)
         UnicodeDrawTextWrapped(PixelBlockPixels(block), kWidth, kWidth, title.GetText(), 0, 20, kTextColour,
                                ScreenRect{0, 20, kWidth, 40}, TextAlign::Centre);

@@ -12,7 +12,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/html_box.h"
 
 namespace ContextHelpManager {
@@ -352,7 +352,7 @@ void HandleHelpMessage(uint8_t command, uint32_t topic, uint8_t value) {
     if (window == nullptr) return;
     switch (command) {
     case 3: {
-        const int32_t w = gumpsvc::WindowWidth(), h = gumpsvc::WindowHeight();
+        const int32_t w = WindowWidth(), h = WindowHeight();
         if (value >= 1 && value <= 9) {
             const int32_t column = (value - 1) % 3, row = (value - 1) / 3;
             const int32_t xs[3] = {0, (w - kWindowWidth) / 2, w - kWindowWidth};

@@ -15,7 +15,6 @@
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -50,7 +49,7 @@ void ClearCallback(CGump* g) {
 
 void ArtSize(int32_t id, int32_t& w, int32_t& h) {
     w = h = 0;
-    gumpsvc::GetGumpArtSize(id, w, h);
+    GetGumpArtSize(id, w, h);
 }
 
 }  // namespace
@@ -138,7 +137,7 @@ CCourseGump::CCourseGump(int32_t px, int32_t py, int32_t artId_, CMapObj* map, i
 CCourseGump::~CCourseGump() {
     // Closing the window ends the editing the server granted; a window the client takes down
     // with its parent, or while it closes, says nothing.
-    if (editMode && !gumpsvc::FocusCommitsSuppressed()) Send(6, 0, 0, 0);
+    if (editMode && !FocusCommitsSuppressed()) Send(6, 0, 0, 0);
     if (CMapObj* m = Map()) m->mapGump = nullptr;
     if (frames != nullptr) {
         FreePixelBlock(frames[0], "course frame0");

@@ -8,7 +8,10 @@
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/pixel_format.h"
-#include "gumps/gump_services.h"
+#include "graphics/cursor_art.h"
+#include "gumps/gump_host.h"
+#include "world/map_manager.h"
+#include "world/object_manager.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "gumps/mouse_manager.h"
@@ -167,7 +170,7 @@ void mousestate::UpdateShapeFromView() {
 // Loading
 
 void MouseManager::LoadCursors() {
-    const uint16_t tint = gumpsvc::CombatHueColor();
+    const uint16_t tint = GetGumpHost().CombatHueColor();
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     int32_t largestW = 4, largestH = 4;
     for (int32_t id = 0; id < kCursorCount; ++id) {
@@ -175,7 +178,7 @@ void MouseManager::LoadCursors() {
         for (int32_t art = entry.firstArt; art >= 0 && art <= entry.lastArt; ++art) {
             const int32_t index = ImageIndex(art);
             if (index < 0) continue;
-            gumpsvc::CursorArt image = gumpsvc::GetCursorArt(art);
+            CursorArt image = GetCursorArt(art);
             if (image.width <= 0 || image.height <= 0 || image.width > kMaxCursorSide ||
                 image.height > kMaxCursorSide || image.pixels.size() < size_t(image.width) * size_t(image.height)) {
                 if (image.width != 0 || image.height != 0)
@@ -320,7 +323,7 @@ void MouseManager::EraseCursor() {
 // Drawing on the screen between frames (timer thread)
 
 void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
-    if (gumpsvc::ApplicationClosing() || !mousestate::SoftwareCursorVisible().load()) return;
+    if (GetGumpHost().ApplicationClosing() || !mousestate::SoftwareCursorVisible().load()) return;
     // Presentation calls this with the display lock already held; the section is recursive.
     struct OptionalLock {
         bool held;
@@ -333,7 +336,7 @@ void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
     } display(takeDisplayLock);
     const Snapshot snap = TakeSnapshot();
     if (snap.cursor < 0 || snap.image == nullptr) return;
-    if (!gumpsvc::MouseOption()) return;
+    if (!GetGumpHost().MouseOption()) return;
     const int32_t w = snap.image->width, h = snap.image->height;
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;
     if (S().backgroundSaved) {

@@ -23,7 +23,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_neighbours.h"
+#include "gumps/gump_host.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/radar_gump.h"
 #include "gumps/status_gump.h"
@@ -207,7 +207,7 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
             p.x = ClampCoordinate(p.x);
             p.y = ClampCoordinate(p.y);
             StorePlacement(p);
-            gumpsvc::RequestOwnPaperdoll();
+            GetGumpHost().RequestOwnPaperdoll();
             return true;
         }
         case kStatus: {
@@ -265,7 +265,7 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
             p.width = static_cast<uint16_t>(std::min<int32_t>(p.width, kMaxGumpSize));
             p.height = static_cast<uint16_t>(std::min<int32_t>(p.height, kMaxGumpSize));
             StorePlacement(p);
-            gumpsvc::RequestSkills();
+            GetGumpHost().RequestSkills();
             return true;
         }
         case kSpellbook: {

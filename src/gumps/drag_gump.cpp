@@ -428,7 +428,7 @@ CStackGump::CStackGump(int32_t px, int32_t py, CObj* pile) {
         d->amountGump = this;
     }
     artId = kBackgroundArt;
-    gumpsvc::GetGumpArtSize(kBackgroundArt, width, height);
+    GetGumpArtSize(kBackgroundArt, width, height);
     width = (width + 7) & ~7;
     stride = width;
     AllocFrameTable(1);

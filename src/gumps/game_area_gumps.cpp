@@ -9,7 +9,8 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/hue_manager.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
@@ -55,7 +56,7 @@ PointerState& Pointer() {
 // last piece clipped to the block.
 void Tile(uint16_t* block, int32_t width, int32_t height, int32_t art, bool alongX) {
     int32_t aw = 0, ah = 0;
-    gumpsvc::GetGumpArtSize(art, aw, ah);
+    GetGumpArtSize(art, aw, ah);
     uint16_t* pixels = PixelBlockPixels(block);
     if (!pixels || aw <= 0 || ah <= 0) return;
     const int32_t step = alongX ? aw : ah;
@@ -64,7 +65,7 @@ void Tile(uint16_t* block, int32_t width, int32_t height, int32_t art, bool alon
             for (int32_t x = 0; x < aw; ++x) {
                 const int32_t tx = alongX ? at + x : x, ty = alongX ? y : at + y;
                 if (tx >= width || ty >= height) continue;
-                pixels[size_t(ty) * size_t(width) + size_t(tx)] = gumpsvc::GetGumpArtPixel(art, x, y);
+                pixels[size_t(ty) * size_t(width) + size_t(tx)] = GetGumpArtPixel(art, x, y);
             }
         }
     }
@@ -93,9 +94,9 @@ GameAreaEdgeGump* GameAreaEdgeGump::Strip(int32_t whichStrip) {
 
 void GameAreaEdgeGump::Layout(int32_t whichStrip) {
     int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-    gumpsvc::GetGumpArtSize(kHorizontalArt, w0, h0);
-    gumpsvc::GetGumpArtSize(kVerticalArt, w1, h1);
-    const int32_t W = gumpsvc::GameAreaWidth(), H = gumpsvc::GameAreaHeight();
+    GetGumpArtSize(kHorizontalArt, w0, h0);
+    GetGumpArtSize(kVerticalArt, w1, h1);
+    const int32_t W = GraphicManager::GetScreenWidth(), H = GraphicManager::GetScreenHeight();
     const bool horizontal = whichStrip == kTop || whichStrip == kBottom;
     width = horizontal ? W + 2 * w1 : w1;
     height = horizontal ? h0 : H;
@@ -119,14 +120,14 @@ void GameAreaEdgeGump::RefreshAll() {
 }
 
 void GameAreaEdgeGump::OnLButtonDown(int32_t px, int32_t py) {
-    pressOffsetX = px - gumpsvc::GameAreaX();
-    pressOffsetY = py - gumpsvc::GameAreaY();
+    pressOffsetX = px - GameAreaOffsetX();
+    pressOffsetY = py - GameAreaOffsetY();
     moving = 1;
 }
 
 void GameAreaEdgeGump::OnRButtonDown(int32_t px, int32_t py) {
-    pressOffsetX = px - gumpsvc::GameAreaX();
-    pressOffsetY = py - gumpsvc::GameAreaY();
+    pressOffsetX = px - GameAreaOffsetX();
+    pressOffsetY = py - GameAreaOffsetY();
     moving = 0;
 }
 
@@ -139,19 +140,19 @@ void GameAreaEdgeGump::OnRButtonUp(int32_t, int32_t) { MouseManager::SetCapture(
 
 void GameAreaEdgeGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (!moving) return;
-    const int32_t gx = gumpsvc::GameAreaX(), gy = gumpsvc::GameAreaY();
+    const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
     int32_t dx = px - gx - pressOffsetX;
     int32_t dy = py - gy - pressOffsetY;
     if (gx + dx < 0) dx = -gx;
     if (gy + dy < 0) dy = -gy;
     const int32_t screenW = GraphicManager::GetScreenWidth(), screenH = GraphicManager::GetScreenHeight();
-    const int32_t windowW = gumpsvc::WindowWidth(), windowH = gumpsvc::WindowHeight();
+    const int32_t windowW = WindowWidth(), windowH = WindowHeight();
     if (gx + screenW + dx > windowW) dx = windowW - gx - screenW;
     if (gy + screenH + dy > windowH) dy = windowH - gy - screenH;
     if (dx == 0 && dy == 0) return;
     pressOffsetX -= dx;
     pressOffsetY -= dy;
-    gumpsvc::MoveGameArea(gx + dx, gy + dy);
+    SetGameAreaOffset(gx + dx, gy + dy);
     InvalidateScreen();
 }
 
@@ -175,7 +176,7 @@ CPointerGump::CPointerGump(int32_t locX, int32_t locY, int32_t gumpKind) {
     kind = (gumpKind >= 0 && gumpKind < 3) ? gumpKind : 0;
     pulseCounter = 0;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kBaseArt[kind], w, h);
+    GetGumpArtSize(kBaseArt[kind], w, h);
     width = stride = w;
     height = h;
     AllocFrameTable(1);
@@ -193,11 +194,11 @@ void CPointerGump::Paint(int32_t art, bool highlight) {
     uint16_t* pixels = frames ? PixelBlockPixels(frames[0]) : nullptr;
     if (!pixels) return;
     int32_t aw = 0, ah = 0;
-    gumpsvc::GetGumpArtSize(art, aw, ah);
+    GetGumpArtSize(art, aw, ah);
     const HueEntry& hue = HueManager::GetEntry(kPulseHue);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            uint16_t p = (x < aw && y < ah) ? gumpsvc::GetGumpArtPixel(art, x, y) : 0;
+            uint16_t p = (x < aw && y < ah) ? GetGumpArtPixel(art, x, y) : 0;
             // The pulse recolours by the red channel; transparent pixels stay so.
             if (highlight && p != 0) p = hue.colors[(p >> 10) & 0x1F];
             pixels[size_t(y) * size_t(width) + size_t(x)] = p;
@@ -214,7 +215,7 @@ void CPointerGump::Update() {
     int32_t sx = 0, sy = 0;
     GraphicManager::TileToScreen(locationX, locationY, &sx, &sy);
     if (CMapGump::Instance()) {
-        const int32_t gx = gumpsvc::GameAreaX(), gy = gumpsvc::GameAreaY();
+        const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
         sx += gx;
         sy += gy;
         const int32_t right = gx + GraphicManager::GetScreenWidth() - width;

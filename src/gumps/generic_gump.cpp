@@ -9,7 +9,7 @@
 #include "core/qx_report.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -88,7 +88,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     w = Side(w);
     h = Side(h);
 }

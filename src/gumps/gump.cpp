@@ -13,6 +13,13 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/gump_art.h"
+#include "gumps/bark_gump.h"
+#include "gumps/gump_host.h"
+#include "gumps/minimized_slots.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -140,7 +147,7 @@ CGump::CGump(int32_t px, int32_t py, CGump* /*parent*/, CObj* ownerObj, int32_t 
     normalY = minimizedY = y;
     stride = (width + 7) & ~7;
     AllocFrameTable(count);
-    artId = (owner != nullptr && gumpsvc::ObjIsPlayer(owner)) ? 0 : -1;
+    artId = (owner != nullptr && owner->IsPlayer()) ? 0 : -1;
 }
 
 void CGump::AllocFrameTable(int32_t count) {
@@ -158,18 +165,18 @@ void CGump::AllocFrameTable(int32_t count) {
 
 CGump::~CGump() {
     HiveHandles::Forget(this);
-    if (minimizedSlotX != 0 || minimizedSlotY != 0) gumpsvc::FreeMinimizedSlot(this);
+    if (minimizedSlotX != 0 || minimizedSlotY != 0) FreeMinimizedSlot(this);
 
     GumpWalk::OnGumpDeleted(this);
     MouseManager::ReleaseCaptureOf(this);
     // Focus, modal, mouse-over and every other reference the manager keeps.
     CGumpManager::ForgetGump(this);
 
-    if (owner != nullptr) gumpsvc::ForgetGumpOfObject(owner, this);
+    if (owner != nullptr) CObj::ForgetGump(owner, this);
 
     // Children go first to last; focus loss inside them must commit nothing.
     {
-        const gumpsvc::ChildTeardown teardown;
+        const ChildTeardown teardown;
         while (firstChild != nullptr) {
             CGump* child = firstChild;
             if (!IsValid(child, kSourceFile, __LINE__)) {
@@ -223,9 +230,9 @@ bool CGump::HitTest(int32_t px, int32_t py) {
     if (clickThrough) return false;
     if (artId >= 0) {
         int32_t w = 0, h = 0;
-        gumpsvc::GetGumpArtSize(artId, w, h);
+        GetGumpArtSize(artId, w, h);
         if (px < 0 || py < 0 || px >= w || py >= h) return false;
-        return gumpsvc::GetGumpArtPixel(artId, px, py) != 0;
+        return GetGumpArtPixel(artId, px, py) != 0;
     }
     if (px < 0 || py < 0 || px >= width || py >= height) return false;
     if (!HasTransparency()) return true;
@@ -274,7 +281,7 @@ void CGump::HandleMouseMove(int32_t, int32_t) {
 
 void CGump::HandleMouseMoveAway() {
     MouseManager::SetCursor(0);
-    gumpsvc::ItemPropsHide();
+    GetGumpHost().ItemPropsHide();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,8 +302,8 @@ bool CGump::GumpToScreenCoords(int32_t& px, int32_t& py) {
         if (g->IsInGameArea()) inGameArea = true;
     }
     if (inGameArea) {
-        px += gumpsvc::GameAreaX();
-        py += gumpsvc::GameAreaY();
+        px += GameAreaOffsetX();
+        py += GameAreaOffsetY();
     }
     return inGameArea;
 }
@@ -316,8 +323,8 @@ bool CGump::ScreenToGumpCoords(int32_t& px, int32_t& py) {
         if (g->IsInGameArea()) inGameArea = true;
     }
     if (inGameArea) {
-        px -= gumpsvc::GameAreaX();
-        py -= gumpsvc::GameAreaY();
+        px -= GameAreaOffsetX();
+        py -= GameAreaOffsetY();
     }
     return inGameArea;
 }
@@ -330,8 +337,8 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
         int64_t nx = int64_t(x) + dx;
         int64_t ny = int64_t(y) + dy;
         if (keepOnScreen) {
-            const int64_t W = gumpsvc::WindowWidth();
-            const int64_t H = gumpsvc::WindowHeight();
+            const int64_t W = WindowWidth();
+            const int64_t H = WindowHeight();
             if (IsStatusGump() && static_cast<CStatusGump*>(this)->Grouped()) {
                 // A snapped group: its right-most member stays 51 pixels inside the right and
                 // bottom edges, its left-most one shows as much of itself as a lone bar would.
@@ -357,7 +364,7 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
     if (movedX == 0 && movedY == 0) return;
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
-        if (g != this && g->IsBarkGump() && gumpsvc::BarkAnchor(g) == this) g->MoveBy(movedX, movedY, true, false);
+        if (g != this && g->IsBarkGump() && CBarkGump::AnchorOf(g) == this) g->MoveBy(movedX, movedY, true, false);
     }
 }
 
@@ -382,7 +389,7 @@ void CGump::BringToFront(bool keepFocus) {
             GumpWalk walk(CGumpManager::GetBackGump(), GumpWalk::Direction::BackToFront);
             while (CGump* bark = walk.Next()) {
                 if (bark == g) break;
-                if (bark->IsBarkGump() && gumpsvc::BarkAnchor(bark) == g) bark->BringToFront(false);
+                if (bark->IsBarkGump() && CBarkGump::AnchorOf(bark) == g) bark->BringToFront(false);
             }
         }
         // A shop and its bill come to the front together.
@@ -406,12 +413,12 @@ void CGump::ClampToScreen() {
     } else if (IsItemPropGump()) {
         w = width, h = height;
     } else {
-        gumpsvc::GetGumpArtSize(artId, w, h);
+        GetGumpArtSize(artId, w, h);
         // A gump without art is kept on screen by its own size.
         if (w == 0 && h == 0) w = width, h = height;
     }
-    const int64_t W = gumpsvc::WindowWidth();
-    const int64_t H = gumpsvc::WindowHeight();
+    const int64_t W = WindowWidth();
+    const int64_t H = WindowHeight();
     if (x < 0) {
         x = 0;
     } else if (int64_t(x) + w > W) {
@@ -425,8 +432,8 @@ void CGump::ClampToScreen() {
 }
 
 void CGump::ClampSizeToScreen() {
-    const int32_t W = gumpsvc::WindowWidth();
-    const int32_t H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth();
+    const int32_t H = WindowHeight();
     width = std::clamp(width, 0, std::max(W, 0));
     height = std::clamp(height, 0, std::max(H, 0));
     minimizedWidth = std::clamp(minimizedWidth, 0, std::max(W, 0));
@@ -436,9 +443,9 @@ void CGump::ClampSizeToScreen() {
 
 void CGump::PlaceAtGameAreaEdge() {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(artId, w, h);
-    const int64_t gw = gumpsvc::GameAreaWidth();
-    const int64_t gh = gumpsvc::GameAreaHeight();
+    GetGumpArtSize(artId, w, h);
+    const int64_t gw = GraphicManager::GetScreenWidth();
+    const int64_t gh = GraphicManager::GetScreenHeight();
     const int64_t dx = (gw + 5) - w / 2 - x;
     const int64_t dy = (gh + 5) - h / 2 - y;
     if (dx > dy) {

@@ -16,8 +16,9 @@
 #include <cstdint>
 
 #include "core/wide_string.h"
-#include "gumps/gump_services.h"
+#include "graphics/screen_rect.h"
 
+class CObj;
 
 // Rectangle helpers of the gump layer ({left, top, right, bottom}, right and bottom exclusive).
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/language_manager.h"
 #include "core/main_window.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
@@ -10,7 +11,7 @@
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "gumps/journal_gump.h"
 #include "gumps/gump_screen.h"
 #include "gumps/mouse_manager.h"
 
@@ -126,7 +127,7 @@ CButtonGump::CButtonGump(int32_t px, int32_t py, CGump* /*parent*/, ButtonType b
     artId = normalArt;
     pressedArt = pressed;
     shownWhileMinimized = whileMinimized;
-    gumpsvc::GetGumpArtSize(normalArt != 0 ? normalArt : pressed, width, height);
+    GetGumpArtSize(normalArt != 0 ? normalArt : pressed, width, height);
     stride = width;
 }
 
@@ -161,7 +162,7 @@ bool CButtonGump::HitTest(int32_t px, int32_t py) {
     if (!visible || px < 0 || py < 0 || px >= width || py >= height) return false;
     // A hot area has no art to test against: its whole rectangle counts.
     if (!pixelHitTest || ownFaces || artId <= 0) return true;
-    return gumpsvc::GetGumpArtPixel(artId, px, py) != 0;
+    return GetGumpArtPixel(artId, px, py) != 0;
 }
 
 void CButtonGump::OnLButtonDown(int32_t, int32_t) {
@@ -251,7 +252,7 @@ CTextButtonGump::CTextButtonGump(int32_t px, int32_t py, CGump* parentGump, Butt
     : CButtonGump(px, py, parentGump, buttonType, state, cb, normalArt, pressed, whileMinimized) {
     flashLength = 5;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(normalArt, w, h);
+    GetGumpArtSize(normalArt, w, h);
     if (w > 0 && h > 0) frames[0] = AllocPixelBlock(w, h, "CButtonGump frame");
 }
 
@@ -274,9 +275,7 @@ void CTextButtonGump::SetText(const CWideString& text) {
 }
 
 void CTextButtonGump::SetTextFromCliloc(int32_t number) {
-    CWideString text;
-    gumpsvc::GetClilocString(text, number);
-    SetText(text);
+    SetText(LanguageManager::GetClilocString(number, 0, 1));
 }
 
 void CTextButtonGump::Update() {
@@ -333,7 +332,7 @@ CThumbGump::CThumbGump(int32_t px, int32_t py, bool isVertical, int32_t trackEnd
     y = normalY = minimizedY = py;
     AllocFrameTable(1);
     artId = art;
-    gumpsvc::GetGumpArtSize(art, width, height);
+    GetGumpArtSize(art, width, height);
     stride = width;
     vertical = isVertical;
     trackStartX = px;
@@ -397,9 +396,9 @@ void CThumbGump::SetPosition(int32_t position, int32_t range) {
 }
 
 void CThumbGump::UpdateFromTextLines() {
-    gumpsvc::JournalView view;
+    JournalView view;
     // An empty journal, or a parent that is no journal window, leaves the thumb at the start.
-    if (!gumpsvc::GetJournalView(parent, view) || view.total <= 0) {
+    if (!GetJournalView(parent, view) || view.total <= 0) {
         y = trackStartY;
         return;
     }
@@ -436,7 +435,7 @@ CToggleControlGump::CToggleControlGump(int32_t px, int32_t py, CGump* /*parent*/
     disabledArt = disabledBox;
     disabledCheckedArt = disabledCheckedBox;
     int32_t boxW = 0, boxH = 0;
-    gumpsvc::GetGumpArtSize(boxArt, boxW, boxH);
+    GetGumpArtSize(boxArt, boxW, boxH);
     int32_t textW = 0, textH = 0, textTop = 0;
     const char* label = text != nullptr ? text : "";
     FontManager::GetStringExtent(font, label, &textW, &textH, &textTop);
@@ -459,7 +458,7 @@ void CToggleControlGump::Redraw() {
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     int32_t boxW = 0, boxH = 0;
-    gumpsvc::GetGumpArtSize(artId, boxW, boxH);
+    GetGumpArtSize(artId, boxW, boxH);
     FillRect16(0, 0, ((boxW + 1) & ~1) - 1, boxH - 1, 0, block);
     int32_t art;
     if (hoverArt != 0 && hover)

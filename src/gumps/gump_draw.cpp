@@ -15,6 +15,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ void CGumpManager::EndFrame(const ScreenRect& rect) {
     const ScreenRect r = rect.Intersect(TheBackBuffer().Bounds());
     // The animations advance once per drawn frame in the world step, right after the frame.
     CStatusGump::RefreshAll();
-    gumpsvc::PresentBackBuffer(r);
+    PresentBackBuffer(r);
 }
 
 int32_t CGumpManager::GetSaveRecordCount() { return int32_t(D().records.size()); }

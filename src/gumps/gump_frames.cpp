@@ -7,8 +7,8 @@
 #include "graphics/pixel_format.h"
 #include "graphics/screen_rect.h"
 #include "graphics/span_ops.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "gumps/gump.h"
+#include "core/random.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Size {
 
 Size ArtSize(int32_t art) {
     Size s;
-    gumpsvc::GetGumpArtSize(art, s.w, s.h);
+    GetGumpArtSize(art, s.w, s.h);
     return s;
 }
 
@@ -80,14 +80,14 @@ void TileRun(int32_t art, int32_t fixed, int32_t from, int32_t to, bool horizont
 // a bounded number of draws instead of looping forever.
 bool PlaceOrnaments(int32_t length, int32_t a, int32_t b, int32_t& p1, int32_t& p2) {
     if (a <= 0 || b <= 0 || int64_t(length) <= int64_t(a) + b + 80) return false;
-    p1 = 10 + gumpsvc::RandomInt(length - a - 20);
+    p1 = 10 + RandomInt(length - a - 20);
     const int32_t range = length - b - 20;
     // Is there any p2 in [10, 10 + range) with |p1 - p2| >= a + 10?
     const bool below = int64_t(p1) - (a + 10) >= 10;
     const bool above = int64_t(p1) + (a + 10) <= int64_t(10) + range - 1;
     if (!below && !above) return false;
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        p2 = 10 + gumpsvc::RandomInt(range);
+        p2 = 10 + RandomInt(range);
         if (std::abs(int64_t(p1) - p2) >= int64_t(a) + 10) return true;
     }
     p2 = below ? 10 : 10 + range - 1;
@@ -215,11 +215,36 @@ void DrawHighlightBand(int32_t x, int32_t y, int32_t width, int32_t baseArt, uin
         const int64_t py = int64_t(y) + row;
         if (py < 0 || py >= b.height) continue;
         for (int32_t c = 0; c < l.w; ++c)
-            if (gumpsvc::GetGumpArtPixel(baseArt, c, row) != 0) lighten(int64_t(x) + c, py);
+            if (GetGumpArtPixel(baseArt, c, row) != 0) lighten(int64_t(x) + c, py);
         for (int64_t c = 0; c < middle; ++c) lighten(int64_t(x) + l.w + c, py);
         // The right end starts one column before the middle part ends.
         const int64_t rightStart = int64_t(x) + l.w + std::max<int64_t>(middle, 0) - 1;
         for (int32_t c = 0; c < r.w; ++c)
-            if (gumpsvc::GetGumpArtPixel(baseArt + 1, c, row) != 0) lighten(rightStart + c, py);
+            if (GetGumpArtPixel(baseArt + 1, c, row) != 0) lighten(rightStart + c, py);
     }
+}
+
+void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, int32_t bottomMargin) {
+    if (block == nullptr) return;
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    uint16_t* px = PixelBlockPixels(block);
+    int32_t topW = 0, topH = 0;
+    GetGumpArtSize(art, topW, topH);
+    DrawGumpArt(&SpanCopyTransparent, art, 0, topY, px, bw, bh);
+    int32_t mw = 0, mh = 0;
+    GetGumpArtSize(art + 1, mw, mh);
+    if (count <= 0 || mh <= 0) return;  // without the first middle piece the top stands alone
+    int32_t botW = 0, botH = 0;
+    GetGumpArtSize(art + count + 1, botW, botH);
+    const int32_t bottomY = bh - botH - bottomMargin - 1;
+    int32_t yy = topY + topH - 1;
+    for (int32_t piece = 0; yy < bottomY; piece = (piece + 1) % count) {
+        GetGumpArtSize(art + 1 + piece, mw, mh);
+        if (mh <= 0) break;  // a missing middle piece would never advance
+        const int32_t xx = mw < topW ? (topW - mw) / 2 : 0;
+        DrawGumpArtClipped(&SpanCopyTransparent, art + 1 + piece, ScreenRect{0, 0, bw, bottomY}, xx, yy, px, bw, bh);
+        yy += mh;
+    }
+    const int32_t bx = botW == topW ? 0 : (topW - botW) / 2;
+    DrawGumpArt(&SpanCopyTransparent, art + count + 1, bx, bottomY, px, bw, bh);
 }

@@ -18,6 +18,10 @@ void DrawResizeFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_
                      FrameOrnaments ornaments);
 void DrawTiledRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t art, uint16_t* block, TileMode mode);
 void DrawThreePieceBar(int32_t baseArt, uint16_t* block);
+// The paper scroll background of several windows: art N at (0, topY), the middle pieces
+// N+1 .. N+count in turn below it (centred under the top when narrower, the last one clipped at
+// the bottom piece), and art N + count + 1 as the bottom piece, `bottomMargin` above the end.
+void DrawTiledScroll(int32_t art, int32_t count, uint16_t* block, int32_t topY, int32_t bottomMargin);
 void DrawHighlightBand(int32_t x, int32_t y, int32_t width, int32_t baseArt, uint16_t* block);
 
 // The span operation that writes every other pixel only (checker tiling): the pixel is written

@@ -17,8 +17,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "net/target_handlers.h"
 #include "platform/clock.h"
@@ -62,7 +60,7 @@ CInputControlGump::CInputControlGump(int32_t px, int32_t py, CGump* /*parent*/, 
     editable = isEditable;
     centred = isCentred;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     width = w;
     height = std::min(h + 1, 0x7fff);
     if (explicitWidth != 0) {
@@ -574,7 +572,7 @@ void CFramedInputControlGump::LightenField(uint16_t* block) {
     // The selected field is lifted from its dark frame (half-way to white, as list rows are
     // highlighted), so its text in the highlight hue stays readable on any frame art.
     int32_t cw = 0, ch = 0;
-    gumpsvc::GetGumpArtSize(3000, cw, ch);
+    GetGumpArtSize(3000, cw, ch);
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     const int32_t insetX = std::clamp(cw, 1, bw / 2), insetY = std::clamp(ch, 1, bh / 2);
     const bool is565 = PixelFormat::Is565();
@@ -591,7 +589,7 @@ void CFramedInputControlGump::LightenField(uint16_t* block) {
 void CFramedInputControlGump::PaintExtras(uint16_t* block) {
     if (iconArt < 0) return;
     int32_t iw = 0, ih = 0;
-    gumpsvc::GetGumpArtSize(iconArt, iw, ih);
+    GetGumpArtSize(iconArt, iw, ih);
     DrawGumpArt(&SpanCopyTransparent, iconArt, PixelBlockWidth(block) - iw - 3, 2, PixelBlockPixels(block),
                 PixelBlockWidth(block), PixelBlockHeight(block));
 }

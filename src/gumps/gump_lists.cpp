@@ -13,7 +13,6 @@
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 
 namespace {
@@ -47,8 +46,8 @@ CListBoxControlGump::CListBoxControlGump(int32_t px, int32_t py, int32_t art, ui
     y = normalY = minimizedY = py;
     artId = art;
     int32_t w = 0, h = 0, w4 = 0, h4 = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
-    gumpsvc::GetGumpArtSize(art + 4, w4, h4);
+    GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art + 4, w4, h4);
     width = w;
     height = h + h4;
     stride = width;
@@ -97,9 +96,9 @@ bool CListBoxControlGump::EnsureBlock() {
 
 CListBoxControlGump::TextArea CListBoxControlGump::Area() const {
     int32_t w1 = 0, h1 = 0, w0 = 0, h0 = 0, w4 = 0, h4 = 0;
-    gumpsvc::GetGumpArtSize(artId + 1, w1, h1);
-    gumpsvc::GetGumpArtSize(artId, w0, h0);
-    gumpsvc::GetGumpArtSize(artId + 4, w4, h4);
+    GetGumpArtSize(artId + 1, w1, h1);
+    GetGumpArtSize(artId, w0, h0);
+    GetGumpArtSize(artId + 4, w4, h4);
     TextArea a;
     a.left = w1 < width ? 6 + (width - w1) / 2 : 6;
     a.right = width - 6;
@@ -122,11 +121,11 @@ void CListBoxControlGump::DrawArrows(uint16_t* block, const TextArea& a) {
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     int32_t aw = 0, ah = 0;
     if (firstShown > 0) {
-        gumpsvc::GetGumpArtSize(kUpArrowArt, aw, ah);
+        GetGumpArtSize(kUpArrowArt, aw, ah);
         DrawGumpArt(&SpanCopyTransparent, kUpArrowArt, width - 12 - aw, a.top, px, bw, bh);
     }
     if (firstShown + visibleRows < count) {
-        gumpsvc::GetGumpArtSize(kDownArrowArt, aw, ah);
+        GetGumpArtSize(kDownArrowArt, aw, ah);
         DrawGumpArt(&SpanCopyTransparent, kDownArrowArt, width - 12 - aw, a.bottom - ah, px, bw, bh);
     }
 }
@@ -137,7 +136,7 @@ void CListBoxControlGump::Redraw(int32_t) {
     if (!EnsureBlock()) return;
     uint16_t* block = frames[0];
     std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + size_t(width) * size_t(height), uint16_t(0));
-    gumpsvc::DrawTiledScroll(artId, 3, block, 0, 0);
+    DrawTiledScroll(artId, 3, block, 0, 0);
     const TextArea a = Area();
     if (hovered >= 0 && hovered < count)
         DrawHighlightBand(a.left, a.top + (hovered - firstShown) * kRowHeight, width - 2 * a.left, kHighlightArt,
@@ -292,9 +291,9 @@ void OptScrollBar::SetRect(int32_t px, int32_t py, int32_t h) {
         frames[0] = nullptr;
     }
     int32_t topW = 0, topH = 0, midW = 0, midH = 0, botW = 0, botH = 0;
-    gumpsvc::GetGumpArtSize(257, topW, topH);
-    gumpsvc::GetGumpArtSize(256, midW, midH);
-    gumpsvc::GetGumpArtSize(255, botW, botH);
+    GetGumpArtSize(257, topW, topH);
+    GetGumpArtSize(256, midW, midH);
+    GetGumpArtSize(255, botW, botH);
     width = topW;
     height = std::clamp(h, 0, 0x7fff);
     stride = width;

@@ -44,6 +44,8 @@
 #include "dialogs/edit_lists.h"
 #include "dialogs/options_gump.h"
 #include "platform/message_box.h"
+#include "graphics/gump_art.h"
+#include "gumps/gump_host.h"
 
 namespace gumpdraw {
 void Reset();
@@ -244,15 +246,15 @@ void CGumpManager::SetFocus(CGump* gump) {
     }
     KillFocus();
     g_state.focus = gump;
-    gumpsvc::RedrawInputLine();
+    GetGumpHost().RedrawInputLine();
 }
 
 void CGumpManager::KillFocus() {
     CGump* former = g_state.focus;
     if (former == nullptr) return;
     g_state.focus = nullptr;
-    if (!gumpsvc::FocusCommitsSuppressed() && Valid(former, __LINE__)) CommitFocusLoss(former);
-    if (CApp::state().inWorld) gumpsvc::RedrawInputLine();
+    if (!FocusCommitsSuppressed() && Valid(former, __LINE__)) CommitFocusLoss(former);
+    if (CApp::state().inWorld) GetGumpHost().RedrawInputLine();
 }
 
 CGump* CGumpManager::GetFocusGump() { return g_state.focus; }
@@ -315,8 +317,8 @@ CGump* CGumpManager::GetGumpAt(int32_t x, int32_t y, CGump* exclude, bool passBa
 CGump* CGumpManager::FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop, CGump* first,
                                     bool wantStatusBar) {
     if (obj == nullptr) return nullptr;
-    const bool isMobile = gumpsvc::ObjIsMobile(obj);
-    const bool isContainer = gumpsvc::ObjIsContainer(obj);
+    const bool isMobile = obj->IsMobile();
+    const bool isContainer = obj->IsContainer();
     const bool noWants = !wantPaperdoll && !wantShop && !wantStatusBar;
     for (CGump* g = first; g != nullptr; g = g->nextSibling) {
         if (!Valid(g, __LINE__)) return nullptr;
@@ -327,7 +329,7 @@ CGump* CGumpManager::FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop
                              (wantStatusBar && g->IsStatusGump())))
                 return g;
             if (isMobile && noWants && !g->IsPaperdollGump() && !g->IsShopGump() && !g->IsStatusGump()) return g;
-        } else if (g->owner == nullptr && g->ownerSerial != 0 && g->ownerSerial == gumpsvc::ObjSerial(obj) &&
+        } else if (g->owner == nullptr && g->ownerSerial != 0 && g->ownerSerial == CObj::SerialOf(obj) &&
                    isMobile && g->IsStatusGump()) {
             return g;
         }
@@ -376,17 +378,17 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         QXReport::error("CGumpManager::OpenGump: invalid parent\n");
         return nullptr;
     }
-    if (owner != nullptr && id == 8 && gumpsvc::ObjIsMobile(owner))
+    if (owner != nullptr && id == 8 && owner->IsMobile())
         return CStatusGump::OpenFor(static_cast<CMobile*>(owner), StatusOpen::FromGumpManager);
     if (owner != nullptr) {
         if (CGump* open = FindObjectGump(owner, id == 10, id == 48, g_state.front, wantStatusBar)) return BringUp(open);
     }
-    if (id == 10 && owner != nullptr && gumpsvc::ObjIsMobile(owner)) {
-        if (CPaperdollGump* open = FindPaperdoll(gumpsvc::ObjSerial(owner))) return BringUp(open);
+    if (id == 10 && owner != nullptr && owner->IsMobile()) {
+        if (CPaperdollGump* open = FindPaperdoll(CObj::SerialOf(owner))) return BringUp(open);
         auto* doll = new CPaperdollGump(0, 0, parent, static_cast<CMobile*>(owner), 1, 0, 0, "", 0);
         int32_t w = 0, h = 0;
-        gumpsvc::GetGumpArtSize(gumpsvc::ObjIsPlayer(owner) ? 10 : 11, w, h);
-        doll->x = doll->normalX = gumpsvc::WindowWidth() - w;
+        GetGumpArtSize(owner->IsPlayer() ? 10 : 11, w, h);
+        doll->x = doll->normalX = WindowWidth() - w;
         AddGump(doll, parent, 1);
         return doll;
     }
@@ -398,9 +400,9 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
                     "pObj);' when pObj==NULL. Return value will also be NULL.\n");
                 return nullptr;
             }
-            if (!gumpsvc::ObjIsMobile(owner)) {
+            if (!owner->IsMobile()) {
                 QXReport::warning("CGumpManager::OpenGump: a shop needs a vendor mobile; 0x%08X is none\n",
-                                  gumpsvc::ObjSerial(owner));
+                                  CObj::SerialOf(owner));
                 return nullptr;
             }
             {
@@ -448,8 +450,8 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
             return OpenAbilityBook();
         case 5000: {
             int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-            gumpsvc::GetGumpArtSize(5000, w0, h0);
-            gumpsvc::GetGumpArtSize(5001, w1, h1);
+            GetGumpArtSize(5000, w0, h0);
+            GetGumpArtSize(5001, w1, h1);
             if ((w0 == 0 && h0 == 0) || (w1 == 0 && h1 == 0)) {
                 qxp::ShowMessageBox("Missing ClientCfg GUMP art!", "Error", qxp::MessageBoxIcon::Error);
                 return nullptr;
@@ -476,9 +478,9 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
     }
 
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(id, w, h);
-    const int32_t W = gumpsvc::WindowWidth();
-    const int32_t H = gumpsvc::WindowHeight();
+    GetGumpArtSize(id, w, h);
+    const int32_t W = WindowWidth();
+    const int32_t H = WindowHeight();
     CGump* gump = nullptr;
     if (asContainer && Options().offsetGumps) {
         g_state.cascadeX += 16;
@@ -546,7 +548,7 @@ void CGumpManager::PlaceNewWindows() {
     ScreenRect bar{};
     if (CMenuBarGump* menu = CMenuBarGump::Current(); menu != nullptr && Valid(menu, __LINE__) && menu->visible)
         bar = ScreenRect{menu->x, menu->y, menu->x + menu->width, menu->y + menu->height};
-    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth(), H = WindowHeight();
     for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
         if (!Valid(g, __LINE__)) break;
         if (g->placementChecked) continue;
@@ -692,3 +694,11 @@ void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out) {
     }
     out = ScreenRect{0, 0, 200, 200};
 }
+
+namespace {
+int32_t g_childTeardowns = 0;
+}  // namespace
+
+ChildTeardown::ChildTeardown() { ++g_childTeardowns; }
+ChildTeardown::~ChildTeardown() { --g_childTeardowns; }
+bool FocusCommitsSuppressed() { return g_childTeardowns > 0 || GetGumpHost().ApplicationClosing(); }

@@ -96,6 +96,17 @@ public:
     static void UnlinkTopLevel(CGump* gump);
 };
 
+// While a window deletes its children, and while the application closes, a window losing the
+// focus commits nothing.
+class ChildTeardown {
+public:
+    ChildTeardown();
+    ~ChildTeardown();
+    ChildTeardown(const ChildTeardown&) = delete;
+    ChildTeardown& operator=(const ChildTeardown&) = delete;
+};
+bool FocusCommitsSuppressed();
+
 // Gump texts by number (`GumpTextNumber`); null when there is none.
 const CWideString* GetGumpText(int32_t number);
 

@@ -11,7 +11,9 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
+#include "gumps/gump_host.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "net/speech_senders.h"
@@ -41,10 +43,10 @@ struct TooltipTracking {
 TooltipTracking g_tooltip;
 
 void OpenRadar(CGump*) { CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false); }
-void OpenPaperdoll(CGump*) { gumpsvc::RequestOwnPaperdoll(); }
-void OpenBackpack(CGump*) { gumpsvc::OpenBackpack(); }
+void OpenPaperdoll(CGump*) { GetGumpHost().RequestOwnPaperdoll(); }
+void OpenBackpack(CGump*) { GetGumpHost().OpenBackpack(); }
 void OpenJournal(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); }
-void OpenSkills(CGump*) { gumpsvc::RequestSkills(); }
+void OpenSkills(CGump*) { GetGumpHost().RequestSkills(); }
 void AskForHelp(CGump*) { SendHelpRequest(); }
 void OpenHelp(CGump*) { OpenOrRaiseContextHelp(); }
 
@@ -93,7 +95,7 @@ CMenuBarGump::CMenuBarGump() {
             button->SetText(CWideString(u"< ? >"));
         CGumpManager::AddGump(button, this, 1);
         int32_t w = 0, h = 0;
-        gumpsvc::GetGumpArtSize(b.art, w, h);
+        GetGumpArtSize(b.art, w, h);
         bx += w;
         if (b.cliloc == 0) MenuBarHelpButton = button;
     }
@@ -184,7 +186,7 @@ CGump* MakeTooltip() {
     else
         tx = px;
     ty = py > 240 ? py - tip->height : py;
-    if (tx < gumpsvc::WindowWidth() && ty < gumpsvc::WindowHeight()) {
+    if (tx < WindowWidth() && ty < WindowHeight()) {
         tip->x = tx;
         tip->y = ty;
         g_tooltip.shown = text;

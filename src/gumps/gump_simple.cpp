@@ -17,7 +17,8 @@
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "graphics/display.h"
+#include "gumps/gump_host.h"
 #include "gumps/gump_press.h"
 #include "gumps/gump_screen.h"
 #include "gumps/mouse_manager.h"
@@ -116,7 +117,7 @@ CSignGump::CSignGump(int32_t px, int32_t py, int32_t art, const char* /*firstTex
     artId = art;
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
-    gumpsvc::GetGumpArtSize(art, width, height);
+    GetGumpArtSize(art, width, height);
     stride = width;
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "dumb frame0");
@@ -191,13 +192,13 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     artId = kBoxArt;
     LiveBoxes().push_back(this);
     int32_t w0 = 0, h0 = 0;
-    gumpsvc::GetGumpArtSize(kBoxArt, w0, h0);
+    GetGumpArtSize(kBoxArt, w0, h0);
 
     previousFocus = CGumpManager::GetFocusGump();
     if (previousFocus != this) {
         CGumpManager::KillFocus();
         CGumpManager::SetFocus(this);
-        gumpsvc::RedrawInputLine();
+        GetGumpHost().RedrawInputLine();
     }
 
     width = (large ? kLargeTextWidth : kSmallTextWidth) + 2 * w0;
@@ -205,10 +206,10 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     // A text taller than the room above the button makes the box taller (never wider, so the
     // lines keep their wrap), so the text always stays inside the frame and above the button.
     int32_t bw = 0, bh = 0;
-    gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
+    GetGumpArtSize(kButtonSizeArt, bw, bh);
     const int32_t needed = h0 + TextHeight() + kTextButtonGap + 2 * bh;
     const int32_t baseHeight = height;
-    if (needed > height) height = std::min(needed, std::max(baseHeight, gumpsvc::WindowHeight()));
+    if (needed > height) height = std::min(needed, std::max(baseHeight, WindowHeight()));
     stride = width;
     if (CApp::state().inWorld) {
         x = GraphicManager::GetScreenCenterX() - width / 2;
@@ -265,7 +266,7 @@ CWaitingGump::~CWaitingGump() {
         if (CGumpManager::GetFocusGump() != previous) {
             CGumpManager::KillFocus();
             CGumpManager::SetFocus(previous);
-            gumpsvc::RedrawInputLine();
+            GetGumpHost().RedrawInputLine();
         }
         if (previous->IsInputControlGump())
             static_cast<CInputControlGump*>(previous)->Redraw();
@@ -328,8 +329,8 @@ void CWaitingGump::ComposeText() {
     std::memcpy(dst, PixelBlockPixels(frames[1]), size_t(width) * size_t(height) * sizeof(uint16_t));
     // The text starts at the inner corner of the frame and ends above the button.
     int32_t w0 = 0, h0 = 0, bw = 0, bh = 0;
-    gumpsvc::GetGumpArtSize(kBoxArt, w0, h0);
-    gumpsvc::GetGumpArtSize(kButtonSizeArt, bw, bh);
+    GetGumpArtSize(kBoxArt, w0, h0);
+    GetGumpArtSize(kButtonSizeArt, bw, bh);
     const int32_t wrapWidth = large ? kLargeTextWidth : kSmallTextWidth;
     const ScreenRect textRect = ScreenRect{w0, h0, w0 + wrapWidth, height - 2 * bh - kTextButtonGap}
                                     .Intersect(ScreenRect{0, 0, width - w0, height - h0});
@@ -395,7 +396,7 @@ void CloseWaitingGump(CGump* gump) {
     // again, or every connection ended and a fresh main menu).
     if (LoginGumps::CloseRoadBox(box)) return;
     if (box->closeDisconnects) {
-        gumpsvc::DisconnectAll();
+        GetGumpHost().DisconnectAll();
         if (StillAlive(box)) delete box;  // in case nothing else removed it
     } else {
         delete box;

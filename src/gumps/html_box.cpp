@@ -12,7 +12,7 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "net/target_handlers.h"
 #include "platform/keys.h"
@@ -44,12 +44,12 @@ bool Down(int vk) { return (uint16_t(qxp::KeyState(vk)) & qxp::kKeyDownBit) != 0
 
 int32_t ArtWidth(int32_t id) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(id, w, h);
+    GetGumpArtSize(id, w, h);
     return w;
 }
 int32_t ArtHeight(int32_t id) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(id, w, h);
+    GetGumpArtSize(id, w, h);
     return h;
 }
 
@@ -84,8 +84,8 @@ HTMLBox::~HTMLBox() {
 
 void HTMLBox::SetRect(int32_t px, int32_t py, int32_t w, int32_t h) {
     // The block is made from these numbers: keep them to what a screen can show.
-    w = std::clamp(w, 1, std::max(1, gumpsvc::WindowWidth()));
-    h = std::clamp(h, 1, std::max(1, gumpsvc::WindowHeight()));
+    w = std::clamp(w, 1, std::max(1, WindowWidth()));
+    h = std::clamp(h, 1, std::max(1, WindowHeight()));
     x = px;
     y = py;
     normalX = minimizedX = x;

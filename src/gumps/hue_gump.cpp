@@ -14,7 +14,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -161,8 +161,8 @@ CHueGump::CHueGump(uint32_t serial, uint16_t word, uint16_t graphic)
     : reply(true), itemPreview(true), itemGraphic(graphic), requestSerial(serial), requestWord(word) {
     artId = kArt;
     Build();
-    x = normalX = (gumpsvc::WindowWidth() - width) / 2;
-    y = normalY = (gumpsvc::WindowHeight() - height) / 2;
+    x = normalX = (WindowWidth() - width) / 2;
+    y = normalY = (WindowHeight() - height) / 2;
 }
 
 CHueGump::CHueGump(int32_t px, int32_t py, int32_t art, bool withCaption, const std::string& text, int32_t initialHue)
@@ -180,7 +180,7 @@ CHueGump::CHueGump(int32_t px, int32_t py, int32_t art, bool withCaption, const 
 void CHueGump::Build() {
     nameTag = "hue gump";
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kArt, w, h);
+    GetGumpArtSize(kArt, w, h);
     width = std::clamp(w, 0, 0x7fff);
     height = std::clamp(h, 0, 0x7fff);
     stride = width;

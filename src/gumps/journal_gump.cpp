@@ -11,7 +11,6 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
 
 namespace {
 
@@ -292,13 +291,11 @@ void CTextGump::OnJournalCleared() {
     }
 }
 
-namespace gumpsvc {
 bool GetJournalView(CGump* parent, JournalView& out) {
     CTextGump* t = parent != nullptr && Alive(parent) ? AsText(parent) : nullptr;
     if (t == nullptr) return false;
     t->ViewPixels(out.above, out.total);
     return true;
 }
-}  // namespace gumpsvc
 
 bool CTextGump::MovesWithBoth(const CGump* child) const { return child == static_cast<const CGump*>(followLock); }

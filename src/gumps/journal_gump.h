@@ -64,3 +64,11 @@ private:
     int32_t hidden = 0;
     CButtonGump* followLock = nullptr;
 };
+
+// A journal window's view, for its scroll thumb: the journal's pixels above the view and its
+// total height, both measured at the window's wrap width.
+struct JournalView {
+    int64_t above = 0, total = 0;
+};
+// False when the parent is no journal window.
+bool GetJournalView(CGump* parent, JournalView& out);

@@ -7,7 +7,7 @@
 #include "graphics/multi_preview.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "world/movement.h"
@@ -77,7 +77,7 @@ void CMapGump::ForgetObject(CObj* object) {
 }
 
 bool CMapGump::HitTest(int32_t px, int32_t py) {
-    return px >= 0 && py >= 0 && px < gumpsvc::GameAreaWidth() && py < gumpsvc::GameAreaHeight();
+    return px >= 0 && py >= 0 && px < GraphicManager::GetScreenWidth() && py < GraphicManager::GetScreenHeight();
 }
 
 void CMapGump::OnLButtonDown(int32_t px, int32_t py) {

@@ -9,7 +9,7 @@
 #include "graphics/picking.h"
 #include "gumps/criminal_confirmations.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
@@ -141,7 +141,7 @@ public:
         BuildSingleClick(msg, SerialOf(o));
         Send(msg);
     }
-    void RequestOwnPaperdoll() override { gumpsvc::RequestOwnPaperdoll(); }
+    void RequestOwnPaperdoll() override { GetGumpHost().RequestOwnPaperdoll(); }
     void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
     void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
     bool Dragging() override { return CObjectManager::GetDragState().active; }

@@ -4,7 +4,7 @@
 
 #include "core/option_tables.h"
 #include "gumps/gump.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ void FreeHeldBy(const CGump* g) {
 }
 
 void AllocFor(const CGump* holder, int32_t& outX, int32_t& outY) {
-    const int32_t w = gumpsvc::WindowWidth();
-    const int32_t h = gumpsvc::WindowHeight();
+    const int32_t w = WindowWidth();
+    const int32_t h = WindowHeight();
     if (w - 112 <= MinimizedSlots::kFirst) return;
     for (int32_t sx = MinimizedSlots::kFirst; sx < w - 112; sx += MinimizedSlots::kStepX) {
         for (int32_t sy = MinimizedSlots::kFirst; sy < h - 80; sy += MinimizedSlots::kStepY) {
@@ -115,9 +115,7 @@ void AllocMinimizedSlot(int32_t& outX, int32_t& outY) { AllocFor(nullptr, outX, 
 
 void FreeMinimizedSlot(int32_t x, int32_t y) { MinimizedSlots::Remove(x, y); }
 
-namespace gumpsvc {
 void FreeMinimizedSlot(CGump* g) { FreeHeldBy(g); }
-}  // namespace gumpsvc
 
 void CGump::Minimize() {
     // A window keeps the slot it took first; after a restore it returns to where its small form

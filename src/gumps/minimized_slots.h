@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+class CGump;
+
 class MinimizedSlots {
 public:
     static constexpr int32_t kGrowBy = 8;
@@ -33,3 +35,5 @@ public:
 void AllocMinimizedSlot(int32_t& x, int32_t& y);
 // Gives a slot back (the first table entry equal to it).
 void FreeMinimizedSlot(int32_t x, int32_t y);
+// Gives back the slot the window holds.
+void FreeMinimizedSlot(CGump* g);

@@ -2,9 +2,12 @@
 #include "gumps/mouse_manager.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "core/memory_manager.h"
 #include "core/app.h"
+#include "core/language_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -14,12 +17,19 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
+#include "gumps/gump_host.h"
 #include "gumps/mouse_state.h"
 #include "gumps/text_popup_gump.h"
+#include "net/client_builders.h"
+#include "net/network.h"
+#include "net/packet_buffer.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "world/objects.h"
+#include "world/map_manager.h"
+#include "world/object_manager.h"
 
 namespace mousestate {
 
@@ -79,6 +89,17 @@ constexpr const char* kManagerName = "MouseManager";
 State& S() { return mousestate::Get(); }
 
 bool Valid(const CGump* g, int line) { return CGump::IsValid(g, kSourceFile, line); }
+
+// The object help request for the item or mobile the pointer rests on, in the user's language.
+void SendObjectHelpRequest(const CObj* object) {
+    const uint32_t serial = CObj::SerialOf(object);
+    if (serial == 0) return;
+    const char* code = LanguageManager::getLanguageCode();
+    const std::string_view language(code != nullptr ? code : "", code != nullptr ? std::strlen(code) : 0);
+    PacketBuffer msg;
+    BuildObjectHelpRequest(msg, serial, 0, language.substr(0, 3));
+    SendPacket(msg);
+}
 
 // A capture that fails validation is dropped with the caller's report.
 CGump* ValidCapture(const char* report, int line) {
@@ -165,12 +186,12 @@ void MouseManager::SetPosition(int32_t x, int32_t y) {
 
 void MouseManager::PublishWorldView() {
     mousestate::WorldView& view = mousestate::PublishedView();
-    view.warMode.store(gumpsvc::PlayerInWarMode());
-    view.facet.store(gumpsvc::CurrentFacet());
-    view.areaX.store(gumpsvc::GameAreaX());
-    view.areaY.store(gumpsvc::GameAreaY());
-    view.areaWidth.store(gumpsvc::GameAreaWidth());
-    view.areaHeight.store(gumpsvc::GameAreaHeight());
+    view.warMode.store(CObjectManager::PlayerInWarMode());
+    view.facet.store(MapManager::GetFacet());
+    view.areaX.store(GameAreaOffsetX());
+    view.areaY.store(GameAreaOffsetY());
+    view.areaWidth.store(GraphicManager::GetScreenWidth());
+    view.areaHeight.store(GraphicManager::GetScreenHeight());
 }
 
 void MouseManager::TimerTick(int32_t x, int32_t y) {
@@ -290,7 +311,7 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
         // The press may have deleted the window; it is asked again only while it lives.
         if (S().capture == capture && Valid(capture, __LINE__) && capture->IsContainerGump()) {
             CObj* item = static_cast<CContainerGump*>(capture)->ItemAt(lx, ly);
-            if (item != nullptr) S().pressedObject = gumpsvc::ObjSerial(item);
+            if (item != nullptr) S().pressedObject = CObj::SerialOf(item);
         }
     }
     S().pressX = px;
@@ -443,7 +464,7 @@ void MouseManager::UpdateHelpHovering() {
     int32_t px, py;
     GetPosition(px, py);
     State& s = S();
-    CObj* candidate = gumpsvc::HelpCandidateAt(px, py);
+    CObj* candidate = GetGumpHost().HelpCandidateAt(px, py);
     if (candidate == nullptr) s.hoverObject = nullptr;
     switch (s.hoverState) {
         case 0:
@@ -467,7 +488,7 @@ void MouseManager::UpdateHelpHovering() {
             // it is only used while it is still the one drawn under the pointer, which the
             // picking has just checked.
             if (s.hoverObject != nullptr && s.hoverObject != candidate) s.hoverObject = nullptr;
-            if (s.hoverObject != nullptr && Options().popupHelpEnabled) gumpsvc::SendObjectHelpRequest(s.hoverObject);
+            if (s.hoverObject != nullptr && Options().popupHelpEnabled) SendObjectHelpRequest(s.hoverObject);
             s.requestTime = now;
             s.hoverState = 3;
             break;

@@ -19,8 +19,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/party_gump.h"
 #include "gumps/popup_menu.h"
@@ -149,14 +148,14 @@ bool HumanBody(int32_t body) { return body == 400 || body == 401 || body == 402 
 // A picture pixel seen through the gump layer's art access (test seams included).
 bool PixelVisible(int32_t art, int32_t x, int32_t y) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     if (x < 0 || y < 0 || x >= w || y >= h) return false;
-    return gumpsvc::GetGumpArtPixel(art, x, y) != 0;
+    return GetGumpArtPixel(art, x, y) != 0;
 }
 
 bool PointIn(int32_t x, int32_t y, int32_t left, int32_t top, int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return x >= left && y >= top && x < left + w && y < top + h;
 }
 
@@ -194,8 +193,8 @@ CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobil
     isPlayer = mobile != nullptr && mobile->IsPlayer();
 
     int32_t w = 0, h = 0, mw = 0, mh = 0;
-    gumpsvc::GetGumpArtSize(kPlayerBackground, w, h);
-    gumpsvc::GetGumpArtSize(kMinimizedArt, mw, mh);
+    GetGumpArtSize(kPlayerBackground, w, h);
+    GetGumpArtSize(kMinimizedArt, mw, mh);
     width = std::max(w, 1);
     height = std::max(h, 1);
     stride = width;
@@ -244,7 +243,7 @@ CPaperdollGump::~CPaperdollGump() {
     // The window's own speech gumps hang from it: they go with it.
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
-        if (g != this && g->IsBarkGump() && gumpsvc::BarkAnchor(g) == this) delete g;
+        if (g != this && g->IsBarkGump() && CBarkGump::AnchorOf(g) == this) delete g;
     if (frames != nullptr) {
         for (int32_t i = 0; i < frameCount; ++i) {
             FreePixelBlock(frames[i], i == 0 ? "paperdoll frame pBMP" : "paperdoll frame1 pBMP");
@@ -457,7 +456,7 @@ void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
     CMobile* m = layer >= 0 ? Mobile() : nullptr;
     CDynamicObj* item = m != nullptr ? m->GetLayerItem(layer) : nullptr;
     if (item != nullptr) ItemProps::ShowForObject(item->serial, false, false);
-    else gumpsvc::ItemPropsHide();
+    else GetGumpHost().ItemPropsHide();
 }
 
 void CPaperdollGump::TakeOff() {

@@ -17,7 +17,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "net/speech_senders.h"
@@ -41,13 +41,13 @@ bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == M
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -128,8 +128,8 @@ PartyGump::PartyGump() {
     width = std::max(ArtWidth(203) + ArtWidth(202) + 455, kFrameWidth);
     height = kFrameHeight;
     stride = kFrameWidth;
-    x = normalX = minimizedX = (gumpsvc::WindowWidth() - width) / 2;
-    y = normalY = minimizedY = (gumpsvc::WindowHeight() - height) / 2;
+    x = normalX = minimizedX = (WindowWidth() - width) / 2;
+    y = normalY = minimizedY = (WindowHeight() - height) / 2;
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(kFrameWidth, kFrameHeight, "Party frame0");
     frames[1] = AllocPixelBlock(kFrameWidth, kFrameHeight, "Party frame1");

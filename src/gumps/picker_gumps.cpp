@@ -14,7 +14,7 @@
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -61,7 +61,7 @@ CObjPickerGump::CObjPickerGump(int32_t px, int32_t py, const std::string& t, uin
     x = normalX = px;
     y = normalY = py;
     int32_t w = 0, hh = 0;
-    gumpsvc::GetGumpArtSize(kBackgroundArt, w, hh);
+    GetGumpArtSize(kBackgroundArt, w, hh);
     // Without its art the picker still holds the strip, the label and the arrows.
     if (w <= kStripRight + 20 || hh <= 120) {
         w = std::max(w, kStripRight + 23);
@@ -258,8 +258,8 @@ CStringPickerGump::CStringPickerGump(const std::string& title, uint32_t s, uint1
         entryHeights.push_back(WrappedHeight(kTextFont, n, kWidth - 70));
         h += entryHeights.back() + 6;
     }
-    x = normalX = (gumpsvc::WindowWidth() - kWidth) / 2;
-    y = normalY = (gumpsvc::WindowHeight() - h) / 2;
+    x = normalX = (WindowWidth() - kWidth) / 2;
+    y = normalY = (WindowHeight() - h) / 2;
     AllocFrameTable(1);
     frames[0] = NewFrame(this, kWidth, h, "stringpicker frame");
     uint16_t* block = frames[0];
@@ -348,7 +348,7 @@ CStringQueryGump::CStringQueryGump(uint32_t s, uint16_t id, const std::string& p
     x = normalX = 121;
     y = normalY = 102;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kBackgroundArt, w, h);
+    GetGumpArtSize(kBackgroundArt, w, h);
     // Without its art the query still holds its field and buttons.
     w = std::max(w, 290);
     h = std::max(h, 230);

@@ -12,7 +12,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "login/feature_flags.h"
 #include "net/general_info_handlers.h"
@@ -144,7 +144,7 @@ CPopupMenuMgr::CPopupMenuMgr(PopupMenuMode m) : mode(m) {
     }
     ComposeFrame();
 
-    const int32_t clientW = gumpsvc::WindowWidth(), clientH = gumpsvc::WindowHeight();
+    const int32_t clientW = WindowWidth(), clientH = WindowHeight();
     x = g_data.menuX + width >= clientW ? clientW - width - 10 : g_data.menuX;
     y = g_data.menuY + height >= clientH ? clientH - height - 10 : g_data.menuY;
     x = normalX = std::max(x, 0);

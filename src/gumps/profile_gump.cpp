@@ -10,8 +10,7 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "gumps/gump_frames.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
 #include "net/message_length_table.h"
@@ -37,12 +36,12 @@ constexpr uint16_t kDefaultTextColour = 0x0860;
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -167,7 +166,7 @@ bool CProfileGump::RedrawOnce() {
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     uint16_t* pixels = PixelBlockPixels(block);
     std::fill(pixels, pixels + size_t(w) * size_t(h), uint16_t{0});
-    gumpsvc::DrawTiledScroll(kScrollArt, 2, block, ArtH(kMinimiseArt) - 1, ArtH(kResizeArt));
+    DrawTiledScroll(kScrollArt, 2, block, ArtH(kMinimiseArt) - 1, ArtH(kResizeArt));
 
     int32_t top = 30 - scrollOffset;
     const ScreenRect titleClip{90, 60, width - 70, height - 70};

@@ -14,7 +14,7 @@
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
@@ -51,7 +51,7 @@ CRadarGump::CRadarGump(int32_t px, int32_t py, int32_t art) {
     frameArt = art;
     keyColour = PixelFormat::Is565() ? uint16_t(0x0841) : uint16_t(0x0421);
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     width = stride = std::clamp(w, 2, kLargestFrame);
     height = std::clamp(h, 2, kLargestFrame);
     mapW = width / 2;
@@ -332,7 +332,7 @@ void CRadarGump::HandleMouseDrag(int32_t px, int32_t py) {
         longPress = true;
     }
     // Some of the radar always stays within reach: 160 pixels of it inside the window.
-    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth(), H = WindowHeight();
     int32_t nx = x + px - press.pressX, ny = y + py - press.pressY;
     nx = std::max(nx, 160 - width);
     ny = std::max(ny, 160 - height);

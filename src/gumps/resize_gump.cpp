@@ -6,7 +6,7 @@
 #include "core/memory_manager.h"
 #include "graphics/pixel_format.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 
@@ -121,13 +121,13 @@ void Start(CGump* w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH, int
 // The scroll-shaped windows: fixed width, from a minimum height to the bottom of the client.
 void Tall(CGump* w, int32_t minHeight) {
     if (!Alive(w)) return;
-    Start(w, w->width, minHeight, w->width, gumpsvc::WindowHeight() - w->y - 20, 0, w->width, w->height);
+    Start(w, w->width, minHeight, w->width, WindowHeight() - w->y - 20, 0, w->width, w->height);
 }
 
 // The chat family: free in both directions up to the client's right and bottom edges.
 void Free(CGump* w) {
     if (!Alive(w)) return;
-    Start(w, 93, 98, gumpsvc::WindowWidth() - w->x, gumpsvc::WindowHeight() - w->y, 0, w->width, w->height);
+    Start(w, 93, 98, WindowWidth() - w->x, WindowHeight() - w->y, 0, w->width, w->height);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void OnResizeChat(CGump* w) { Free(w); }
 
 void OnResizeEscalate(CGump* w) {
     if (!Alive(w)) return;
-    Start(w, 200, 150, gumpsvc::WindowWidth() - w->x, gumpsvc::WindowHeight() - w->y, 0, w->width, w->height);
+    Start(w, 200, 150, WindowWidth() - w->x, WindowHeight() - w->y, 0, w->width, w->height);
 }
 
 void OnResizeChatText(CGump* w) {

@@ -10,8 +10,7 @@
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "gumps/gump_frames.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
 
@@ -21,7 +20,7 @@ bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == 
 
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -38,11 +37,11 @@ CScrollPaperGump::CScrollPaperGump(int32_t px, int32_t py, int32_t margin, int32
     rightMargin = margin;
     backgroundTag = backTag;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kScrollArt, w, h);
+    GetGumpArtSize(kScrollArt, w, h);
     width = stride = RoundUp8(w);
     height = kStartHeight;
     int32_t mw = 0, mh = 0;
-    gumpsvc::GetGumpArtSize(minimizedArt, mw, mh);
+    GetGumpArtSize(minimizedArt, mw, mh);
     minimizedWidth = std::max(mw, 1);
     minimizedHeight = std::max(mh, 1);
     AllocFrameTable(2);
@@ -98,7 +97,7 @@ void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t hea
     std::fill(px, px + size_t(width) * size_t(height), uint16_t(0));
     const int32_t topRod = TopRodHeight();
     const int32_t bottomRod = BottomRodHeight();
-    gumpsvc::DrawTiledScroll(kScrollArt, 2, block, topRod - 1, bottomRod);
+    DrawTiledScroll(kScrollArt, 2, block, topRod - 1, bottomRod);
     if (headerArt != 0) DrawGumpArt(&SpanCopyTransparent, headerArt, headerX, headerY, px, width, height);
     DrawGumpArt(&SpanCopyTransparent, kRuleArt, 30, topRod + 34, px, width, height);
     DrawGumpArt(&SpanCopyTransparent, kRuleArt, 31, height - bottomRod - 48, px, width, height);

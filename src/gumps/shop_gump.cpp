@@ -20,7 +20,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "gumps/gump_host.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
@@ -128,9 +128,9 @@ void DrawNumber(uint16_t* block, int32_t px, int32_t py, uint16_t hue, const cha
 
 void DrawArtStrip(int32_t px, int32_t py, int32_t art, uint16_t* block, const ScreenRect& clip) {
     int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-    gumpsvc::GetGumpArtSize(art, w0, h0);
-    gumpsvc::GetGumpArtSize(art + 1, w1, h1);
-    gumpsvc::GetGumpArtSize(art + 2, w2, h2);
+    GetGumpArtSize(art, w0, h0);
+    GetGumpArtSize(art + 1, w1, h1);
+    GetGumpArtSize(art + 2, w2, h2);
     if (w0 <= 0 || w1 <= 0 || w2 <= 0) return;
     uint16_t* pixels = PixelBlockPixels(block);
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
@@ -144,7 +144,7 @@ void DrawArtStrip(int32_t px, int32_t py, int32_t art, uint16_t* block, const Sc
 // Sets up a one-frame gump of the art's size with the background drawn.
 void MakeFrame(CGump* g, int32_t art, const char* tag) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     g->width = std::max(w, 1);
     g->height = std::max(h, 1);
     g->stride = g->width;
@@ -675,7 +675,7 @@ void CShopGump::HandleMouseMove(int32_t px, int32_t py) {
     ::ResetGameCursor(0);
     const int32_t row = RowAt(px, py);
     if (row >= 0) ShowItemProperties(RowSerial(row), false);
-    else gumpsvc::ItemPropsHide();
+    else GetGumpHost().ItemPropsHide();
 }
 
 void CShopGump::SendTransaction() {
@@ -828,7 +828,7 @@ void CBillGump::UpdateLineButtons() {
             if (!shown) continue;
             b->y = b->normalY = py;
             int32_t w = 0, h = 0;
-            gumpsvc::GetGumpArtSize(b->artId, w, h);
+            GetGumpArtSize(b->artId, w, h);
             b->height = std::max(std::min({17, h, kList.bottom - 2 - py}), 0);
         }
     }
@@ -1007,7 +1007,7 @@ void CBillGump::HandleMouseMove(int32_t px, int32_t py) {
     ::ResetGameCursor(0);
     const int32_t line = LineAt(px, py);
     if (line >= 0) ShowItemProperties(LineSerial(line), false);
-    else gumpsvc::ItemPropsHide();
+    else GetGumpHost().ItemPropsHide();
 }
 
 // ---------------------------------------------------------------------------------------------

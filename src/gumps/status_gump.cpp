@@ -20,7 +20,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
+#include "graphics/display.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
@@ -77,12 +77,12 @@ bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::V
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -186,7 +186,7 @@ void CStatusGump::Build(bool small) {
     MouseManager::GetPosition(mx, my);
     int32_t px = std::max(0, mx - smallW / 2);
     int32_t py = std::max(0, my - smallH / 2);
-    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth(), H = WindowHeight();
     const int32_t keepW = small ? smallW : fullW, keepH = small ? smallH : fullH;
     px = std::max(0, std::min(px, W - keepW));
     py = std::max(0, std::min(py, H - keepH));
@@ -405,7 +405,7 @@ void CStatusGump::UpdateStatLockButtons() {
         b->artId = art;
         b->pressedArt = art;
         b->hoverArt = 0;
-        gumpsvc::GetGumpArtSize(art, b->width, b->height);
+        GetGumpArtSize(art, b->width, b->height);
         b->stride = b->width;
     }
 }

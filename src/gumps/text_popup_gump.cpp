@@ -8,7 +8,7 @@
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"
 
 namespace {
@@ -29,12 +29,12 @@ bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == 
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return std::max(w, 0);
 }
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return std::max(h, 0);
 }
 

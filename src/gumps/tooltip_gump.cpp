@@ -9,6 +9,7 @@
 #include "gumps/gump_simple.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
+#include "graphics/display.h"
 
 std::u16string CTooltipGump::WrapText(const std::u16string& text, int32_t font) {
     if (int64_t(text.size()) >= kRawTextLength) return text;
@@ -54,7 +55,7 @@ CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
             measure.Measure(b, &widest, &h, 0, 0, false);
             return h;
         },
-        gumpsvc::WindowWidth(), textHeight);
+        WindowWidth(), textHeight);
 
     width = stride = textWidth + 6;
     height = std::max(textHeight, 0) + 2;

@@ -10,7 +10,6 @@
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -55,7 +54,7 @@ CTradeGump::CTradeGump(CMobile* partner, uint32_t ownContainer, uint32_t partner
     normalX = minimizedX = x;
     normalY = minimizedY = y;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kFrameArt, w, h);
+    GetGumpArtSize(kFrameArt, w, h);
     width = std::max(w, 1);
     height = std::max(h, 1);
     stride = width;
@@ -88,7 +87,7 @@ CContainerGump* CTradeGump::MakePane(uint32_t serial, int32_t px, int32_t py) {
     CDynamicObj* object = CObjectManager::FindObject(serial);
     if (object == nullptr || !object->IsContainer()) return nullptr;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(CContainerGump::kTradeKind, w, h);
+    GetGumpArtSize(CContainerGump::kTradeKind, w, h);
     auto* pane = new CContainerGump(px, py, this, object, 1, w, h, CContainerGump::kTradeKind);
     pane->tradeGump = this;
     CGumpManager::AddGump(pane, this, 0);

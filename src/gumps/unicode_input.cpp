@@ -10,7 +10,6 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 
@@ -50,7 +49,7 @@ CUnicodeInputControlGump::CUnicodeInputControlGump(int32_t px, int32_t py, CGump
     maxLength = max;
     focusOnClick = onClick ? 1 : 0;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(artId_, w, h);
+    GetGumpArtSize(artId_, w, h);
     width = std::clamp(w, 1, 0x7fff);
     height = std::clamp(h + 1, 1, 0x7fff);
     nameTag = "UnicodeInputControl gump";

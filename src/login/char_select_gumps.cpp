@@ -12,7 +12,6 @@
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
 #include "login/cliloc_label.h"
@@ -31,12 +30,12 @@ constexpr uint32_t kEndKey = 0xE023;
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 

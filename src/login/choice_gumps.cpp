@@ -9,7 +9,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "login/cliloc_label.h"
 #include "platform/clock.h"
@@ -214,11 +213,11 @@ void CScrollChoiceGump::Fill() {
     // The scroll track.
     const ScreenRect all{0, 0, width, height};
     int32_t upW = 0, upH = 0, tw = 0, th = 0, bw = 0, bh = 0;
-    gumpsvc::GetGumpArtSize(kUpArt, upW, upH);
-    gumpsvc::GetGumpArtSize(kTrackMiddleArt, tw, th);
-    gumpsvc::GetGumpArtSize(kTrackBottomArt, bw, bh);
+    GetGumpArtSize(kUpArt, upW, upH);
+    GetGumpArtSize(kTrackMiddleArt, tw, th);
+    GetGumpArtSize(kTrackBottomArt, bw, bh);
     int32_t topW = 0, topH = 0;
-    gumpsvc::GetGumpArtSize(kTrackTopArt, topW, topH);
+    GetGumpArtSize(kTrackTopArt, topW, topH);
     DrawArtInto(kTrackTopArt, trackX - 1, upH, block, all);
     const int32_t bottomY = trackBottom - bh;
     if (th > 0)

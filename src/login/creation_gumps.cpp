@@ -22,7 +22,6 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/html_box.h"
 #include "gumps/hue_gump.h"
 #include "gumps/mouse_manager.h"
@@ -48,7 +47,7 @@ constexpr uint16_t kNoSkill = 0xFFFF;
 
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
 }
 
 void ArtInto(uint16_t* block, int32_t art, int32_t x, int32_t y, SpanOp op = SpanCopyTransparent) {

@@ -3,7 +3,7 @@
 #include "core/app.h"
 #include "core/memory_manager.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/gump_simple.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
@@ -123,7 +123,7 @@ void OnChange(LoginScreens::ScreenChange change) {
         break;
     case LoginScreens::ScreenChange::DrawNow:
         if (CGumpManager::IsStarted())
-            CGumpManager::DrawAllGumps(ScreenRect{0, 0, gumpsvc::WindowWidth(), gumpsvc::WindowHeight()}, true);
+            CGumpManager::DrawAllGumps(ScreenRect{0, 0, WindowWidth(), WindowHeight()}, true);
         break;
     }
 }

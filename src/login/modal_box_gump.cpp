@@ -3,7 +3,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr int32_t kBoxArt = 2070;
 
 int32_t BoxSide(bool wantWidth) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kBoxArt, w, h);
+    GetGumpArtSize(kBoxArt, w, h);
     return wantWidth ? w : h;
 }
 
@@ -22,8 +22,8 @@ CModalBoxGump::CModalBoxGump(const char* name, const char* frameTag)
     : CGump(0, 0, nullptr, nullptr, 1, BoxSide(true), BoxSide(false)) {
     nameTag = name;
     CGumpManager::SetModalGump(this);
-    x = normalX = gumpsvc::WindowWidth() / 2 - width / 2;
-    y = normalY = gumpsvc::WindowHeight() / 2 - height / 2;
+    x = normalX = WindowWidth() / 2 - width / 2;
+    y = normalY = WindowHeight() / 2 - height / 2;
     frames[0] = AllocPixelBlock(width, height, frameTag);
     if (uint16_t* block = frames[0]) DrawGumpArt(SpanCopyTransparent, kBoxArt, 0, 0, block + 2, width, height);
 }

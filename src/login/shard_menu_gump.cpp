@@ -6,7 +6,7 @@
 #include "graphics/text_align.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 
 namespace {
@@ -32,8 +32,8 @@ CShardMenuGump::CShardMenuGump(int32_t px, int32_t py, std::vector<ShardMenuEntr
     rowHeight = std::max(rowHeight, fontHeight + 4);
     width = stride = widest + 2 * kMargin;
     height = std::max<int32_t>(int32_t(entries.size()), 1) * rowHeight + 2;
-    x = normalX = std::clamp(px, 0, std::max(gumpsvc::WindowWidth() - width, 0));
-    y = normalY = std::clamp(py, 0, std::max(gumpsvc::WindowHeight() - height, 0));
+    x = normalX = std::clamp(px, 0, std::max(WindowWidth() - width, 0));
+    y = normalY = std::clamp(py, 0, std::max(WindowHeight() - height, 0));
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "shard menu frame0");
     Paint();

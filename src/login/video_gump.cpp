@@ -18,7 +18,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_screen.h"
-#include "gumps/gump_services.h"
+#include "gumps/gump_host.h"
 #include "login/acct_login_gump.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -147,7 +147,7 @@ CVideoGump::~CVideoGump() {
     // No video outlives its gump, however the gump goes.
     if (playing) StopVideo();
     playing = 0;
-    if (!endingItself_ || gumpsvc::ApplicationClosing()) return;
+    if (!endingItself_ || GetGumpHost().ApplicationClosing()) return;
 
     MusicManager::SetEnabled(musicWasOn != 0);
     CGumpManager::KillFocus();

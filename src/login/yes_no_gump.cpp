@@ -8,7 +8,6 @@
 #include "graphics/span_ops.h"
 #include "graphics/text_align.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 #include "gumps/paperdoll_gump.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
@@ -152,8 +153,8 @@ void HandleOpenPaperdoll(const uint8_t* msg) {
         return;
     }
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(mobile->IsPlayer() ? 10 : 11, w, h);
-    auto* doll = new CPaperdollGump(gumpsvc::WindowWidth() - w, 0, nullptr, mobile, 1, w, h, p.title, p.flags);
+    GetGumpArtSize(mobile->IsPlayer() ? 10 : 11, w, h);
+    auto* doll = new CPaperdollGump(WindowWidth() - w, 0, nullptr, mobile, 1, w, h, p.title, p.flags);
     CGumpManager::AddGump(doll, nullptr, 1);
     // With the default layout the first paperdoll goes beside the game area.
     if (DesktopLayout::Get().nextGumpAtEdge) {

@@ -8,7 +8,6 @@
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/packet_buffer.h"
@@ -21,7 +20,7 @@ namespace {
 CFightingGump* g_current = nullptr;
 
 uint16_t* FrameOfArt(int32_t art, int32_t& w, int32_t& h, const char* tag) {
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
     uint16_t* block = AllocPixelBlock(w, h, tag);

@@ -10,7 +10,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "windows/skill_gump.h"
@@ -109,7 +108,7 @@ CSpellIconGump::CSpellIconGump(int32_t px, int32_t py, int32_t spellId) : CIconG
     artId = -1;
     const int32_t art = GetSpellIconGump(spellId);
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     MakeFrame(w, h);
     ArtInto(frames[0], art, &SpanCopyTransparent);
     tooltipTextNumber = SpellNameCliloc(spellId);
@@ -121,7 +120,7 @@ CSkillIconGump::CSkillIconGump(int32_t px, int32_t py, int32_t skill) : CIconGum
     nameTag = "skillicon gump";
     subject = skill;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kSkillIconSizeArt, w, h);
+    GetGumpArtSize(kSkillIconSizeArt, w, h);
     MakeFrame(w * 2, h);
     if (frames[0] == nullptr) return;
     DrawResizeFrameSurface(kSkillIconFrame, frames[0], FrameOrnaments::None);
@@ -141,7 +140,7 @@ CAbilityIconGump::CAbilityIconGump(int32_t px, int32_t py, int32_t which) : CIco
     nameTag = "abilityicon gump";
     subject = which == 2 ? 2 : 1;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kFirstAbilityIcon, w, h);
+    GetGumpArtSize(kFirstAbilityIcon, w, h);
     MakeFrame(w, h);
     Redraw();
 }

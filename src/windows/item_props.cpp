@@ -62,7 +62,7 @@ uint32_t Deadline(uint32_t t) { return t == 0 ? 1 : t; }
 
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
 }

@@ -16,8 +16,8 @@
 #include "gumps/gump_input.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
 #include "login/feature_flags.h"
@@ -51,12 +51,12 @@ bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::V
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtH(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -340,7 +340,7 @@ void CSkillGump::Redraw(int32_t) {
     if (block == nullptr) return;
     std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t(0));
     const int32_t h93 = ArtH(kMinimiseBarArt), h94 = ArtH(kResizeArt);
-    if (ArtW(kScrollArt) > 0) gumpsvc::DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);
+    if (ArtW(kScrollArt) > 0) DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);
     else Art(block, kOldScrollArt, 0, 0);
     Art(block, 2100, 150, h93 + 10);
     Art(block, 2102, 30, height - h94 - 56);
@@ -654,7 +654,7 @@ void CSkillGump::EndGroupNameEdit() {
         staleInput = input;
     }
     selectedGroup = -1;
-    if (!gumpsvc::ApplicationClosing() && Alive(this)) Redraw(-1);
+    if (!GetGumpHost().ApplicationClosing() && Alive(this)) Redraw(-1);
 }
 
 void CSkillGump::HandleEnter() { EndGroupNameEdit(); }
@@ -859,8 +859,8 @@ CEditGroupGump::CEditGroupGump(int32_t groupNumber) {
     width = 200;
     height = 120;
     stride = width;
-    x = normalX = (gumpsvc::WindowWidth() - width) / 2;
-    y = normalY = (gumpsvc::WindowHeight() - height) / 2;
+    x = normalX = (WindowWidth() - width) / 2;
+    y = normalY = (WindowHeight() - height) / 2;
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "edit group frame0");
     if (frames[0] != nullptr) {

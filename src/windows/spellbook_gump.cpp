@@ -14,7 +14,7 @@
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "windows/icon_gump.h"
@@ -63,12 +63,12 @@ void PlayBookSound() { SoundManager::PlaySound(kBookSound, 0, 0, 0, 0, 0); }
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return w;
 }
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(art, w, h);
+    GetGumpArtSize(art, w, h);
     return h;
 }
 
@@ -208,19 +208,19 @@ CBookFamilyGump::~CBookFamilyGump() {
 
 void CBookFamilyGump::BuildBook(int32_t px, int32_t py, int32_t bookArt, int32_t minimizedArt) {
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(bookArt, w, h);
+    GetGumpArtSize(bookArt, w, h);
     width = std::max(w, 1);
     height = std::max(h + 20, 1);
     stride = width;
-    gumpsvc::GetGumpArtSize(minimizedArt, minimizedWidth, minimizedHeight);
+    GetGumpArtSize(minimizedArt, minimizedWidth, minimizedHeight);
     minimizedWidth = std::max(minimizedWidth, 1);
     minimizedHeight = std::max(minimizedHeight, 1);
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(width, height, "book frame0");
     frames[1] = BlockOfArt(minimizedArt, minimizedWidth, minimizedHeight, "book frame1");
     if (px == -1) {
-        px = (gumpsvc::WindowWidth() - width) / 2;
-        py = (gumpsvc::WindowHeight() - height) / 2;
+        px = (WindowWidth() - width) / 2;
+        py = (WindowHeight() - height) / 2;
     }
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
@@ -355,7 +355,7 @@ CSpellbookGump::~CSpellbookGump() {
     // The book's own closing sound follows in the family destructor.
     PlayBookSound();
     if (CSpellbookObj* book = Book(); book != nullptr && book->openGump == this) book->openGump = nullptr;
-    gumpsvc::ForgetGumpOfObject(owner, this);
+    CObj::ForgetGump(owner, this);
 }
 
 CSpellbookObj* CSpellbookGump::Book() const {
@@ -447,7 +447,7 @@ void CSpellbookGump::DrawSpellPage(int32_t id, bool right) {
     const int32_t L = right ? kRightX : kLeftX;
     const ScreenRect textRect = right ? kRightText : kLeftText;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(kIconSizeArt, w, h);
+    GetGumpArtSize(kIconSizeArt, w, h);
     const int32_t b = Baseline(7);
     if (id == GetLastSpell()) {
         Art(page, right ? 2222 : 2221, right ? 200 : 184, right ? 3 : 2);
@@ -534,7 +534,7 @@ int32_t CSpellbookGump::SpellAt(int32_t px, int32_t py, bool withIndex) const {
     if (book == nullptr) return -1;
     if (currentPage > indexPageCount) {
         int32_t w = 0, h = 0;
-        gumpsvc::GetGumpArtSize(kIconSizeArt, w, h);
+        GetGumpArtSize(kIconSizeArt, w, h);
         const int32_t left = SpellbookPages::SpellPosition(bookType, currentPage);
         int32_t id = -1;
         if (Inside(px, py, kLeftX, 40, w, h)) id = book->GetSpell(left);
@@ -646,7 +646,7 @@ void CAbilityBookGump::RedrawPages() {
     if (page == nullptr) return;
     DrawBackground(kAbilityBookArt);
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(GetAbilityIcon(1), w, h);
+    GetGumpArtSize(GetAbilityIcon(1), w, h);
     const int32_t rh = RowHeight(9);
     const int32_t b9 = Baseline(9);
     if (currentPage <= 2) {
@@ -682,7 +682,7 @@ void CAbilityBookGump::RedrawPages() {
 int32_t CAbilityBookGump::IconAt(int32_t px, int32_t py) const {
     if (currentPage > 2 || minimized) return 0;
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(GetAbilityIcon(1), w, h);
+    GetGumpArtSize(GetAbilityIcon(1), w, h);
     if (Inside(px, py, kAbilityRightX, kPrimaryIconY, w, h)) return 1;
     if (Inside(px, py, kAbilityRightX, kSecondaryIconY, w, h)) return 2;
     return 0;
@@ -715,7 +715,7 @@ void CAbilityBookGump::HandleMouseIdle() {
     if (minimized) return;
     if (currentPage > 2) {
         int32_t w = 0, h = 0;
-        gumpsvc::GetGumpArtSize(GetAbilityIcon(1), w, h);
+        GetGumpArtSize(GetAbilityIcon(1), w, h);
         if (Inside(mx, my, 56, 35, w, h)) tooltipTextNumber = kAbilityPageText + (currentPage - 2) / 2 + 1;
         return;
     }

@@ -15,7 +15,8 @@
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "gumps/gump_host.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/status_gump.h"
@@ -72,9 +73,9 @@ const std::vector<CTargetGump*>& TargetGumpList() { return List(); }
 CTargetGump::CTargetGump(CObj* mobile) {
     nameTag = "target gump";
     owner = mobile;
-    serial = gumpsvc::ObjSerial(mobile);
+    serial = CObj::SerialOf(mobile);
     ownerSerial = serial;
-    gumpsvc::GetGumpArtSize(kFrameArt, width, height);
+    GetGumpArtSize(kFrameArt, width, height);
     width = std::max(width, 1);
     height = std::max(height, 1);
     stride = width;
@@ -91,7 +92,7 @@ CTargetGump::CTargetGump(CObj* mobile) {
 CTargetGump::~CTargetGump() {
     auto& list = List();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (serial != 0 && !HasVisibleStatusBar(serial) && !gumpsvc::ApplicationClosing()) {
+    if (serial != 0 && !HasVisibleStatusBar(serial) && !GetGumpHost().ApplicationClosing()) {
         SendStatusBarClosed(serial);
         StatusBarSlots::Free(serial);
     }
@@ -181,11 +182,11 @@ void CTargetGump::Update() {
     Repaint();
     int32_t ax = 0, ay = 0;
     o->GetScreenAnchor(&ax, &ay);
-    int32_t nx = gumpsvc::GameAreaX() + ax - GraphicManager::GetViewScrollX() - width / 2;
-    int32_t ny = gumpsvc::GameAreaY() + ay - GraphicManager::GetViewScrollY() + 10;
+    int32_t nx = GameAreaOffsetX() + ax - GraphicManager::GetViewScrollX() - width / 2;
+    int32_t ny = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
     if (CMapGump::Instance() != nullptr) {
-        nx = std::clamp(nx, gumpsvc::GameAreaX(), gumpsvc::GameAreaX() + gumpsvc::GameAreaWidth());
-        ny = std::clamp(ny, gumpsvc::GameAreaY(), gumpsvc::GameAreaY() + gumpsvc::GameAreaHeight());
+        nx = std::clamp(nx, GameAreaOffsetX(), GameAreaOffsetX() + GraphicManager::GetScreenWidth());
+        ny = std::clamp(ny, GameAreaOffsetY(), GameAreaOffsetY() + GraphicManager::GetScreenHeight());
     }
     MoveBy(nx - x, ny - y, true, true);
 }

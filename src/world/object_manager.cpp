@@ -138,6 +138,8 @@ void shutdown() {
 bool isStarted() { return g_state.started; }
 
 CPlayerMobile* GetPlayer() { return g_player; }
+
+bool PlayerInWarMode() { return g_player != nullptr && g_player->warMode != 0; }
 void SetPlayer(CPlayerMobile* player) { g_player = player; }
 bool PlayerInWorld() { return g_player && !g_player->detached; }
 uint32_t CurrentOpponent() { return g_player ? g_player->currentOpponent : 0; }

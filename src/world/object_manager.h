@@ -58,6 +58,8 @@ CPlayerMobile* GetPlayer();
 void SetPlayer(CPlayerMobile* player);
 // The player object exists and is placed in the world.
 bool PlayerInWorld();
+// The player object exists and its war flag is set.
+bool PlayerInWarMode();
 // The serial of the player's current opponent (0: none), which the drawing highlights.
 uint32_t CurrentOpponent();
 

@@ -167,6 +167,26 @@ bool CObj::IsDrawnDoubled() const {
     return (GetTileFlags() & kTileStackable) && !HasAmountArt() && amount > 1;
 }
 
+uint32_t CObj::SerialOf(const CObj* object) {
+    return object != nullptr && object->IsDynamic() ? static_cast<const CDynamicObj*>(object)->serial : 0;
+}
+
+void CObj::ForgetGump(CObj* object, CGump* g) {
+    if (object == nullptr || g == nullptr || !object->IsDynamic()) return;
+    auto* dynamic = static_cast<CDynamicObj*>(object);
+    if (dynamic->attachedGump == g) dynamic->attachedGump = nullptr;
+    if (dynamic->messageGump == g) dynamic->messageGump = nullptr;
+    if (dynamic->amountGump == g) dynamic->amountGump = nullptr;
+    if (object->IsContainer()) {
+        auto* container = static_cast<CContainerObj*>(object);
+        if (container->openGump == g) container->openGump = nullptr;
+    }
+    if (object->IsMobile()) {
+        auto* mobile = static_cast<CMobile*>(object);
+        if (mobile->tradeGump == g) mobile->tradeGump = nullptr;
+    }
+}
+
 int32_t CObj::ObjectArtId() const {
     if (drawGraphic > 0x4000) return -1;
     // Censored flesh shows the one covering image instead.

@@ -122,6 +122,12 @@ public:
     virtual bool HasAmountArt() const;
 
     // ---- services ----
+    // The serial of an item or a mobile; 0 for null and for objects without one (statics).
+    static uint32_t SerialOf(const CObj* object);
+    // The window g is going: every link of the object that names it (attached, message and
+    // amount window, a container's open window, a mobile's trade window) is cleared. Null
+    // objects and windows are ignored.
+    static void ForgetGump(CObj* object, CGump* g);
     // The art id GetObjectArt draws (0x4000 + ...), or -1 when there is none.
     int32_t ObjectArtId() const;
     // The tile-data name with article or plural; one shared buffer.

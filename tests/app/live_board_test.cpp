@@ -19,7 +19,6 @@
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/unicode_input.h"
 #include "platform/events_translate.h"

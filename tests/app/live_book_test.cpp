@@ -20,7 +20,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/profile_gump.h"
@@ -85,7 +84,7 @@ protected:
         };
         return RunProgram(kLimit, timedOut, [&] {
             ++pass;
-            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            BackBufferPresentHook() = &CapturePresented;
             switch (phase) {
             case Phase::TypeLogin:
                 if (pass < 5) return;

@@ -24,7 +24,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/container_art_ids.h"
@@ -54,8 +54,8 @@ constexpr int32_t kTakeAmount = 200;
 
 // A game-area point (its own coordinates) where the picking finds the bare land of a tile.
 Point LandPointOfTile(int32_t tx, int32_t ty) {
-    for (int32_t y = 8; y < gumpsvc::GameAreaHeight() - 8; y += 2)
-        for (int32_t x = 8; x < gumpsvc::GameAreaWidth() - 8; x += 2) {
+    for (int32_t y = 8; y < GraphicManager::GetScreenHeight() - 8; y += 2)
+        for (int32_t x = 8; x < GraphicManager::GetScreenWidth() - 8; x += 2) {
             CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Include);
             if (item != nullptr && item->IsLand() && item->x == tx && item->y == ty) return {x, y};
         }

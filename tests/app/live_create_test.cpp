@@ -19,7 +19,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/hue_gump.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
@@ -127,7 +126,7 @@ protected:
         int professionPasses = 0;
         const int code = RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
-            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            BackBufferPresentHook() = &CapturePresented;
             seen.lastPhase = int(phase);
             switch (phase) {
             case Phase::TypeLogin:

@@ -24,7 +24,6 @@
 #include "graphics/missile_gump.h"
 #include "graphics/weather.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "mkdata/effect_art.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -118,7 +117,7 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
     const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
         ++pass;
         SeedRandom(kSeed);
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         switch (phase) {
         case Phase::TypeLogin:
             if (pass < 5) return;

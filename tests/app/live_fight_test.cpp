@@ -19,7 +19,7 @@
 #include "core/app.h"
 #include "core/main_window.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "login/yes_no_gump.h"
@@ -48,8 +48,8 @@ CMobile* Guard() {
 // rows above it show the figure without the pointer on them.
 Point LowestPointOf(const CObj* object) {
     const Point o = qxtest::GameAreaOrigin();
-    for (int32_t y = gumpsvc::GameAreaHeight() - 8; y >= 8; y -= 2)
-        for (int32_t x = 8; x < gumpsvc::GameAreaWidth() - 8; x += 2)
+    for (int32_t y = GraphicManager::GetScreenHeight() - 8; y >= 8; y -= 2)
+        for (int32_t x = 8; x < GraphicManager::GetScreenWidth() - 8; x += 2)
             if (ClientMapGumpWorld().ObjectAt(x, y) == object && qxtest::OverGameArea(x, y)) return {o.x + x, o.y + y};
     return {};
 }

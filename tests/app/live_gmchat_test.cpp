@@ -21,7 +21,6 @@
 #include "core/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"

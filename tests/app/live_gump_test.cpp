@@ -22,7 +22,6 @@
 #include "gumps/generic_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -123,7 +122,7 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
     g_shot = PresentedShot{};
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         if (!actions.empty()) {
             actions.front()();
             actions.pop_front();

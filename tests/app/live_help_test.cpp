@@ -21,7 +21,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "gumps/html_box.h"
 #include "gumps/map_gump.h"
 #include "gumps/text_popup_gump.h"
@@ -131,7 +130,7 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         switch (phase) {
         case Phase::TypeLogin:
             if (pass < 5) return;
@@ -307,8 +306,8 @@ bool GuardPoint(int32_t& x, int32_t& y) {
     for (int32_t yy = (r.top + r.bottom) / 2; yy < r.bottom; ++yy)
         for (int32_t xx = r.left; xx < r.right; ++xx)
             if (CMapGump::World().ObjectAt(xx, yy) == o) {
-                x = xx + gumpsvc::GameAreaX();
-                y = yy + gumpsvc::GameAreaY();
+                x = xx + GameAreaOffsetX();
+                y = yy + GameAreaOffsetY();
                 return true;
             }
     return false;

@@ -17,7 +17,6 @@
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "platform/clock.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -111,7 +110,7 @@ protected:
         };
         return RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
-            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            BackBufferPresentHook() = &CapturePresented;
             switch (phase) {
             case Phase::TypeLogin:
                 if (pass < 5) return;

@@ -28,7 +28,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "gumps/journal_gump.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/radar_gump.h"
@@ -153,8 +152,8 @@ bool ItemPoint(uint32_t serial, int32_t& x, int32_t& y) {
     for (int32_t py = art->Height() / 2; py < art->Height(); ++py)
         for (int32_t px = 0; px < art->Width(); ++px)
             if (RleGetPixel(art, px, py)) {
-                x = r.left + px + gumpsvc::GameAreaX();
-                y = r.top + py + gumpsvc::GameAreaY();
+                x = r.left + px + GameAreaOffsetX();
+                y = r.top + py + GameAreaOffsetY();
                 return true;
             }
     return false;
@@ -217,7 +216,7 @@ protected:
         size_t settle = 0;
         const int exitCode = RunProgram(kLimit, timedOut, [&] {
             ++pass;
-            gumpsvc::Get().presentBackBuffer = &CapturePresented;
+            BackBufferPresentHook() = &CapturePresented;
             if (pass == 5) {
                 qxtest::TypeAccountAndPassword("tester", "secret");
                 qxtest::PostKey(qxp::VK_RETURN, u'\r');
@@ -284,7 +283,7 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
         journal = CTextGump::Open();
         if (journal == nullptr) return false;
         // Clear of the menu bar, the paperdoll and the system lines at the top left.
-        journal->MoveTo(gumpsvc::WindowWidth() - journal->width, gumpsvc::WindowHeight() - journal->height, true, true);
+        journal->MoveTo(WindowWidth() - journal->width, WindowHeight() - journal->height, true, true);
         journal->BringToFront(false);
         return true;
     });
@@ -366,8 +365,8 @@ TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {
         radar = CRadarGump::Open();
         if (radar == nullptr) return false;
         // Away from the game area's middle, where the walking pointer goes.
-        radar->MoveTo(gumpsvc::WindowWidth() - radar->width, gumpsvc::WindowHeight() - radar->height, true, true);
-        qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5);
+        radar->MoveTo(WindowWidth() - radar->width, WindowHeight() - radar->height, true, true);
+        qxp::TranslateMouseMove(5, WindowHeight() - 5);
         buildsOpen = radar->BuildCount();
         startX = CObjectManager::GetPlayer()->x;
         return true;

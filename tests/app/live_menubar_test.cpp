@@ -18,7 +18,6 @@
 #include "graphics/display.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
@@ -125,7 +124,7 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         switch (phase) {
         case Phase::Enter:
             if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr; })) return;

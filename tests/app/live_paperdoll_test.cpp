@@ -23,7 +23,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
 #include "graphics/picking.h"
@@ -51,8 +50,8 @@ bool PointOnMobile(uint32_t serial, int32_t& wx, int32_t& wy) {
     for (int32_t y = r.top; y < r.bottom; ++y)
         for (int32_t x = r.left; x < r.right; x += 2) {
             if (PickObjectAtScreenPoint(x, y, PickLand::Ignore) != o) continue;
-            wx = x + gumpsvc::GameAreaX();
-            wy = y + gumpsvc::GameAreaY();
+            wx = x + GameAreaOffsetX();
+            wy = y + GameAreaOffsetY();
             return true;
         }
     return false;
@@ -179,7 +178,7 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         switch (phase) {
         case Phase::TypeLogin:
             if (pass < 5) return;

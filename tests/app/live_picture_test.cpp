@@ -22,7 +22,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -208,7 +208,7 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
             }
             windowOpened = true;
             // Over the game area, where the world is drawn under it.
-            doll->MoveTo(gumpsvc::GameAreaX() + 200, gumpsvc::GameAreaY() + 150, true, true);
+            doll->MoveTo(GameAreaOffsetX() + 200, GameAreaOffsetY() + 150, true, true);
             waitPasses = 0;
             phase = Phase::CloseWindow;
             return;

@@ -17,7 +17,6 @@
 #include "core/app.h"
 #include "graphics/display.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/shop_gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"

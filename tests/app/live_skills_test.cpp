@@ -26,7 +26,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "gumps/paperdoll_gump.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -166,7 +165,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
         switch (phase) {
         case Phase::TypeLogin:
@@ -316,8 +315,8 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
             if (++waits < 5) return;  // a few GUI ticks to follow the walker
             int32_t ax = 0, ay = 0;
             walker->GetScreenAnchor(&ax, &ay);
-            const int32_t wantX = gumpsvc::GameAreaX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
-            const int32_t wantY = gumpsvc::GameAreaY() + ay - GraphicManager::GetViewScrollY() + 10;
+            const int32_t wantX = GameAreaOffsetX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
+            const int32_t wantY = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
             const bool under = bar->x == wantX && bar->y == wantY;
             if (!barFound) {
                 barFound = true;

@@ -27,7 +27,6 @@
 #include "graphics/skip_draw_handler.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "platform/events.h"
@@ -84,8 +83,8 @@ bool ObjectPoint(uint32_t serial, int& x, int& y) {
                 }
         if (!found) return false;
     }
-    x += gumpsvc::GameAreaX();
-    y += gumpsvc::GameAreaY();
+    x += GameAreaOffsetX();
+    y += GameAreaOffsetY();
     return true;
 }
 
@@ -198,7 +197,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     MainLoop::SetPassObserver([&] {
         clock.advance(50);
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CaptureOnPresent;
+        BackBufferPresentHook() = &CaptureOnPresent;
         if (std::chrono::steady_clock::now() > deadline) {
             seen.timedOut = true;
             qxp::PostQuitMessage(1);
@@ -262,8 +261,8 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
             seen.labelled = CObjectManager::FindObject(kCoins)->overheadTexts != nullptr;
             // A label on an item hangs where the player pressed in the game area.
             if (const CBarkGump* label = CObjectManager::FindObject(kCoins)->overheadTexts)
-                seen.labelAtClick = label->label && label->anchorX == itemClickX - gumpsvc::GameAreaX() &&
-                                    label->anchorY == itemClickY - gumpsvc::GameAreaY();
+                seen.labelAtClick = label->label && label->anchorX == itemClickX - GameAreaOffsetX() &&
+                                    label->anchorY == itemClickY - GameAreaOffsetY();
             phase = Phase::DoubleClick;
             return;
         case Phase::DoubleClick: {

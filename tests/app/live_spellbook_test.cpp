@@ -17,7 +17,6 @@
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
-#include "gumps/gump_services.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
@@ -108,7 +107,7 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
 
     const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         switch (phase) {
         case Phase::TypeLogin:
             if (pass < 5) return;

@@ -24,7 +24,6 @@
 #include "gumps/gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
 #include "gumps/hue_gump.h"
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
@@ -57,7 +56,7 @@ Point PointOnObject(CObj* object) {
     for (int32_t y = r.top + (r.bottom - r.top) / 3; y < r.bottom; ++y)
         for (int32_t x = r.left; x < r.right; ++x)
             if (PickObjectAtScreenPoint(x, y, PickLand::Ignore) == object)
-                return Point{x + gumpsvc::GameAreaX(), y + gumpsvc::GameAreaY()};
+                return Point{x + GameAreaOffsetX(), y + GameAreaOffsetY()};
     return {};
 }
 
@@ -146,7 +145,7 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     g_shot = PresentedShot{};
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         if (!actions.empty()) {
             actions.front()();
             actions.pop_front();

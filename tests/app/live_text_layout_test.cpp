@@ -45,7 +45,6 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/party_gump.h"
 #include "gumps/popup_menu.h"
@@ -349,7 +348,7 @@ CMessageRowGump* MailRow(int32_t number) {
     return nullptr;
 }
 
-void PointerAway() { qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5); }
+void PointerAway() { qxp::TranslateMouseMove(5, WindowHeight() - 5); }
 
 // A double click on the world object where the picking finds it; false while it is not drawn.
 bool Use(uint32_t serial) {
@@ -844,7 +843,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
         CPaperdollGump* doll = PlayerPaperdoll();
         if (doll == nullptr) return false;
         doll->MoveTo(10, 40, true, true);
-        qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5);
+        qxp::TranslateMouseMove(5, WindowHeight() - 5);
         return true;
     });
     stop("paperdoll");
@@ -856,7 +855,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     s.Add("backpack opens", [] {
         CContainerGump* pack = ContainerGumpOf(CObjectManager::FindObject(testshard::ShardWorld::kBackpack));
         if (pack == nullptr) return false;
-        pack->MoveTo(gumpsvc::WindowWidth() - pack->width - 10, 300, true, true);
+        pack->MoveTo(WindowWidth() - pack->width - 10, 300, true, true);
         return true;
     });
     stop("backpack");
@@ -875,7 +874,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
             if (b == nullptr) return false;
             doll->BringToFront(false);
             ClickCentre(b);
-            qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5);
+            qxp::TranslateMouseMove(5, WindowHeight() - 5);
             return true;
         });
     };
@@ -892,7 +891,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
         int32_t sx = 35, sy = CSkillGump::kListTop + 2 + 6;
         g->GumpToScreenCoords(sx, sy);
         Click(sx, sy);
-        qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5);
+        qxp::TranslateMouseMove(5, WindowHeight() - 5);
         return true;
     });
     s.Add("skill group open", [] { return CSkillGump::Player() != nullptr && CSkillGump::Player()->expanded[0]; });
@@ -919,7 +918,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
             int32_t tx = 0, ty = 0;
             o->TabPlace(k, tx, ty);
             ClickIn(o, tx + 20, ty + 20);
-            qxp::TranslateMouseMove(5, gumpsvc::WindowHeight() - 5);
+            qxp::TranslateMouseMove(5, WindowHeight() - 5);
             return true;
         });
         stop(kTabStops[k]);
@@ -996,7 +995,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
 
     bool timedOut = false;
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         if (s.Pass()) qxp::PostQuitMessage(0);
     });
     EXPECT_FALSE(timedOut) << "stopped at: " << s.Where();
@@ -1112,7 +1111,7 @@ TEST_F(LiveTextLayout, TheCreationScreensShowReadableTextsInsideTheirBoxes) {
 
     bool timedOut = false;
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         if (s.Pass()) qxp::PostQuitMessage(0);
     });
     EXPECT_FALSE(timedOut) << "stopped at: " << s.Where();

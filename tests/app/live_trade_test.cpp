@@ -18,7 +18,6 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
-#include "gumps/gump_services.h"
 #include "gumps/trade_gump.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"

@@ -18,7 +18,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "login/acct_login_gump.h"
 #include "login/login_gumps.h"
 #include "login/main_menu_gump.h"
@@ -74,7 +74,7 @@ struct RealVideos {
 class LiveVideo : public RealVideos, public qxtest::ProgramOnInstall {
 protected:
     void TearDown() override {
-        gumpsvc::Get().presentBackBuffer = nullptr;
+        BackBufferPresentHook() = nullptr;
         qxtest::Presented() = qxtest::PresentedPart{};
         ProgramOnInstall::TearDown();
     }

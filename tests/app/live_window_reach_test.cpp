@@ -26,7 +26,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/html_box.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/radar_gump.h"
@@ -73,8 +73,8 @@ struct Reach {
         seen = true;
         rect = ScreenRectOf(window);
         if (CMenuBarGump* menu = CMenuBarGump::Current()) bar = ScreenRectOf(menu);
-        screenWidth = gumpsvc::WindowWidth();
-        screenHeight = gumpsvc::WindowHeight();
+        screenWidth = WindowWidth();
+        screenHeight = WindowHeight();
     }
     bool OnScreen() const {
         return rect.left >= 0 && rect.top >= 0 && rect.right <= screenWidth &&

@@ -16,9 +16,10 @@
 #include "core/word_lists.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
+#include "core/client_gump_host.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "support/graphics_seams.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "support/fake_clock.h"
@@ -47,7 +48,8 @@ protected:
             if (unifonts[i].empty()) unifonts[i] = mkdata::MakeUnifont(i);
             UnicodeSetFontData(i, unifonts[i].data(), unifonts[i].size());
         }
-        gumpsvc::Reset();
+        qxtest::ResetGraphicsSeams();
+        InstallClientGumpHost();  // the windows reach the program as in the running client
         MouseManager::startup();
         CGumpManager::startup();
         CObjectManager::startup();
@@ -69,7 +71,8 @@ protected:
         CObjectManager::shutdown();
         HueManager::Clear();
         UnicodeResetFonts();
-        gumpsvc::Reset();
+        qxtest::ResetGraphicsSeams();
+        UninstallClientGumpHost();
         CApp::resetState();
         ResetOptionValues();
         WordLists() = WordListState{};

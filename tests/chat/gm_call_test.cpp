@@ -12,7 +12,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/resize_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/gump_art.h"
 #include "gumps/html_box.h"
 #include "core/random.h"
 #include "net/network.h"
@@ -339,7 +339,7 @@ TEST_F(GMCalls, EscalationTextStopsAt255Characters) {
 
 TEST_F(GMCalls, TheEscalationWindowScrollsByItsThumbAndResizesByItsGrip) {
     // The thumb and the grip with sizes of their own; the other pieces without art.
-    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+    GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
         w = id == 254 ? 14 : id == 2703 ? 10 : 0;
         h = id == 254 ? 12 : id == 2703 ? 10 : 0;
         return w > 0;
@@ -384,7 +384,7 @@ TEST_F(GMCalls, TheEscalationWindowScrollsByItsThumbAndResizesByItsGrip) {
     EXPECT_EQ(escalate->height, 360);
     EXPECT_EQ(escalate->resizeGrip->x + escalate->resizeGrip->width, 400) << "the grip keeps to the corner";
     escalate->HandleButtonPress(20);
-    gumpsvc::Get().artSize = nullptr;
+    GumpArtTestSeam().size = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chat/gm_chat_socket.h"
+#include "core/client_gump_host.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
@@ -40,6 +41,7 @@ size_t Count(const std::u16string& haystack, const std::u16string& needle) {
 class GMChatModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        InstallClientGumpHost();  // the application's closing flag
         ResetGMChatModule();
         ResetOptionValues();
         ResetConfigValues();
@@ -47,6 +49,7 @@ protected:
         ResetLoginLists();
     }
     void TearDown() override {
+        UninstallClientGumpHost();
         ResetGMChatModule();
         ShutdownNetwork();
         ResetOptionValues();

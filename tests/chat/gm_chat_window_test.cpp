@@ -15,6 +15,7 @@
 #include "core/memory_manager.h"
 #include "gumps/gump_buttons.h"
 #include "platform/sockets.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
             {253, {14, 12}},  {251, {14, 12}},  {254, {14, 10}},  {2703, {10, 10}}, {2708, {12, 12}},
             {2709, {12, 12}}, {2710, {12, 12}}, {2711, {12, 12}}, {2642, {30, 30}}, {2602, {10, 20}},
             {2601, {10, 20}}, {2603, {10, 10}}, {4001, {40, 40}}, {4000, {40, 40}}};
-        gumpsvc::Get().artSize = [sizes](int32_t id, int32_t& w, int32_t& h) {
+        GumpArtTestSeam().size = [sizes](int32_t id, int32_t& w, int32_t& h) {
             const auto it = sizes.find(id);
             // Every bar button is 30 by 20.
             w = it != sizes.end() ? it->second.first : 30;

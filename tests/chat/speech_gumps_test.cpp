@@ -9,6 +9,7 @@
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "world/obj_pools.h"
+#include "gumps/bark_gump.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(SpeechGumps, OnlyTextsOfMobilesAndCorpsesTakeClicksAndARightClickDismisse
     EXPECT_TRUE(IsBarkClickable(overPlayer));
     EXPECT_FALSE(IsBarkClickable(overItem));
     EXPECT_FALSE(IsBarkClickable(system));
-    EXPECT_EQ(gumpsvc::BarkAnchor(overPlayer), nullptr);
+    EXPECT_EQ(CBarkGump::AnchorOf(overPlayer), nullptr);
     overPlayer->OnRButtonUp(1, 1);
     CGumpManager::UpdateBarks();
     EXPECT_EQ(player->overheadTexts, nullptr);

@@ -20,6 +20,7 @@
 #include "platform/sockets.h"
 #include "../graphics/golden_image.h"
 #include "../graphics/world_fixture.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
         // Frame pieces 6 wide and 8 high: the list area starts at (6, 8); the scroll track is 14.
         const std::map<int32_t, std::pair<int32_t, int32_t>> sizes = {
             {252, {14, 12}}, {250, {14, 12}}, {251, {14, 12}}, {253, {14, 12}}, {254, {14, 10}}, {256, {14, 8}}};
-        gumpsvc::Get().artSize = [sizes](int32_t id, int32_t& w, int32_t& h) {
+        GumpArtTestSeam().size = [sizes](int32_t id, int32_t& w, int32_t& h) {
             const auto it = sizes.find(id);
             w = it != sizes.end() ? it->second.first : 6;
             h = it != sizes.end() ? it->second.second : 8;
@@ -837,7 +838,7 @@ protected:
     void SetUp() override {
         MessageListBoxTest::SetUp();
         // The real gump art the install writer makes, in place of the test's art sizes.
-        gumpsvc::Get().artSize = nullptr;
+        GumpArtTestSeam().size = nullptr;
         static bool loaded = false;
         if (!loaded) {
             const auto dir = std::filesystem::temp_directory_path() / ("qx_msglist_gumps_" + std::to_string(::getpid()));

@@ -21,6 +21,7 @@
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "platform/sockets.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
             {2710, {12, 12}}, {2711, {12, 12}}, {2602, {10, 20}}, {2601, {10, 20}}, {2603, {10, 10}},
             {4001, {40, 40}}, {4000, {40, 40}}, {211, {16, 16}},  {210, {16, 16}},  {3501, {4, 4}},
             {3503, {4, 4}}};
-        gumpsvc::Get().artSize = [sizes](int32_t id, int32_t& w, int32_t& h) {
+        GumpArtTestSeam().size = [sizes](int32_t id, int32_t& w, int32_t& h) {
             const auto it = sizes.find(id);
             // Every bar button is 30 by 20.
             w = it != sizes.end() ? it->second.first : 30;

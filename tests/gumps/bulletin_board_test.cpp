@@ -26,6 +26,8 @@
 #include "net/paperdoll_handlers.h"
 #include "support/fake_clock.h"
 #include "world/containers.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -206,9 +208,9 @@ TEST_F(Board, TheWindowOpensOnceWithItsNameAndTheBoardRefersToIt) {
     EXPECT_TRUE(w->IsBBGump());
     EXPECT_EQ(w->Board(), board);
     int32_t bw = 0, bh = 0;
-    gumpsvc::GetGumpArtSize(bd::kGumpBoard, bw, bh);
+    GetGumpArtSize(bd::kGumpBoard, bw, bh);
     EXPECT_EQ(w->width, bw);
-    EXPECT_EQ(w->x, (gumpsvc::WindowWidth() - bw) / 2);
+    EXPECT_EQ(w->x, (WindowWidth() - bw) / 2);
     // A second opening brings the same window to the front.
     auto* other = gumptest::AddTestGump(0, 0, 10, 10);
     ASSERT_EQ(CGumpManager::GetFrontGump(), other);

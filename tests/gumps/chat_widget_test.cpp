@@ -11,6 +11,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/html_box.h"
 #include "graphics/unicode_font.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -271,9 +272,9 @@ TEST_F(ChatWidgetTest, TheListSizesItselfAndPassesItsChoiceOn) {
         items.push_back({u"item " + std::u16string(1, char16_t(u'a' + i)), u"/cmd" + std::u16string(1, char16_t(u'a' + i))});
     auto* list = new ChatList(owner, items, 0x0010);
     int32_t w2701 = 0, h2701 = 0, w2700 = 0, h2700 = 0, w252 = 0, h252 = 0;
-    gumpsvc::GetGumpArtSize(2701, w2701, h2701);
-    gumpsvc::GetGumpArtSize(2700, w2700, h2700);
-    gumpsvc::GetGumpArtSize(252, w252, h252);
+    GetGumpArtSize(2701, w2701, h2701);
+    GetGumpArtSize(2700, w2700, h2700);
+    GetGumpArtSize(252, w252, h252);
     EXPECT_LE(list->width, owner->width);
     EXPECT_LE(list->height, owner->height - h2700 - h252);
     EXPECT_EQ(list->textBox->Lines().size(), 14u);

@@ -25,7 +25,7 @@
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/popup_menu.h"
@@ -566,7 +566,7 @@ TEST_F(Inventory, ARefusedDropKeepsTheItemOnTheMouse) {
 TEST_F(Inventory, TheCascadeAdvancesAndReturnsToItsStart) {
     Options().offsetGumps = 1;
     int32_t wrapsY = 0, lastY = 0;
-    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth(), H = WindowHeight();
     for (uint32_t i = 0; i < 40; ++i) {
         CContainerGump* w = OpenChest(0x40000100 + i);
         ASSERT_NE(w, nullptr);
@@ -750,7 +750,7 @@ protected:
     static std::vector<CBarkGump*> LabelsOf(const CGump* window) {
         std::vector<CBarkGump*> out;
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-            if (g->IsBarkGump() && gumpsvc::BarkAnchor(g) == window) out.insert(out.begin(), static_cast<CBarkGump*>(g));
+            if (g->IsBarkGump() && CBarkGump::AnchorOf(g) == window) out.insert(out.begin(), static_cast<CBarkGump*>(g));
         return out;
     }
 

@@ -23,6 +23,7 @@
 #include "mkdata/write_language.h"
 #include "platform/process.h"
 #include "support/report_capture.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -316,14 +317,14 @@ TEST_F(HelpWindowFixture, ShowTopicRecordsAndOpensOnlyWhenForced) {
     CHM::HandleHelpMessage(1, 3, 1);
     ASSERT_NE(ContextHelpWindow, nullptr) << "forced";
     EXPECT_EQ(Shown().substr(0, 7), u"TITLE 3");
-    EXPECT_EQ(ContextHelpWindow->x, (gumpsvc::WindowWidth() - 400) / 2);
+    EXPECT_EQ(ContextHelpWindow->x, (WindowWidth() - 400) / 2);
     CHM::ShowTopic(77, false);  // no entry: recorded, the window keeps its page
     EXPECT_EQ(CHM::History().front().topic, 77);
     EXPECT_EQ(Shown().substr(0, 7), u"TITLE 3");
 }
 
 TEST_F(HelpWindowFixture, ServerCommandsPlaceFixAndPinTheWindow) {
-    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth(), H = WindowHeight();
     CHM::HandleHelpMessage(4, 0, 1);  // closed: nothing
     OpenOrRaiseContextHelp();
     ContextHelp* w = ContextHelpWindow;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gump_fixture.h"
-#include "gumps/gump_neighbours.h"
 
 namespace gumptest {
 

@@ -10,6 +10,8 @@
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/report_capture.h"
+#include "graphics/cursor_art.h"
+#include "graphics/display.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -18,8 +20,8 @@ using gumptest::TestGump;
 namespace {
 
 // A 6 x 5 cursor: top row has the green hotspot marker at column 2, row 1 starts with one.
-gumpsvc::CursorArt MakeCursorArt(int32_t artId) {
-    gumpsvc::CursorArt art;
+CursorArt MakeCursorArt(int32_t artId) {
+    CursorArt art;
     art.width = 6;
     art.height = 5;
     art.pixels.assign(30, uint16_t(0x0400 | (artId & 0x3ff)));
@@ -73,7 +75,7 @@ struct CursorTest : ::testing::Test {
     GumpLayer layer;
     void SetUp() override {
         CApp::state().inWorld = true;
-        gumpsvc::Get().cursorArt = MakeCursorArt;
+        CursorArtTestSeam() = MakeCursorArt;
     }
 
     // A back buffer the size of the window whose ring starts at `offset`.
@@ -177,8 +179,8 @@ TEST_F(CursorTest, LoadingFindsHotspotsAndConvertsTo565) {
 }
 
 TEST_F(CursorTest, MalformedCursorArtIsSkipped) {
-    gumpsvc::Get().cursorArt = [](int32_t) {
-        gumpsvc::CursorArt art;
+    CursorArtTestSeam() = [](int32_t) {
+        CursorArt art;
         art.width = 10;
         art.height = 10;
         art.pixels.assign(5, 1);  // fewer pixels than its size says
@@ -212,7 +214,7 @@ TEST_F(CursorTest, SoftwareCursorNeverStaysInTheBackBuffer) {
         MouseManager::SetPosition(c.x, c.y);  // the second report takes the new cursor's hotspot
         const std::vector<uint16_t> world = gumptest::BackBufferStorage();
         MemoryScreen shown(64, 48, 0);
-        gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+        BackBufferPresentHook() = [&](const ScreenRect&) {
             qxp::CriticalSectionLock display(MouseManager::DisplayLock());
             MouseManager::DrawCursor();
             for (int32_t y = 0; y < 48; ++y)
@@ -241,7 +243,7 @@ TEST_F(CursorTest, GumpsAndCursorAreGoneFromTheBackBufferAfterTheFrame) {
     AddTestGump(2, 2, 6, 6, g, 0x2222);
     const std::vector<uint16_t> world = gumptest::BackBufferStorage();
     MemoryScreen shown(64, 48, 0);
-    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+    BackBufferPresentHook() = [&](const ScreenRect&) {
         qxp::CriticalSectionLock display(MouseManager::DisplayLock());
         MouseManager::DrawCursor();
         for (int32_t y = 0; y < 48; ++y)
@@ -293,7 +295,7 @@ TEST_F(CursorTest, TimerThreadAndPresentationShareTheDisplayLock) {
     TestGump* g = AddTestGump(5, 5, 30, 20, nullptr, 0x1111);
     (void)g;
     const std::vector<uint16_t> world = gumptest::BackBufferStorage();
-    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+    BackBufferPresentHook() = [&](const ScreenRect&) {
         qxp::CriticalSectionLock display(MouseManager::DisplayLock());
         MouseManager::DrawCursor();
         for (int32_t y = 0; y < 48; ++y)

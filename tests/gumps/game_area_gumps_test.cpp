@@ -5,20 +5,21 @@
 #include "graphics/graphic_tables.h"
 #include "gump_fixture.h"
 #include "gumps/game_area_gumps.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
 class GameAreaGumps : public testing::Test {
 protected:
     GameAreaGumps() {
-        gumpsvc::Services& svc = gumpsvc::Get();
-        svc.artSize = [](int32_t id, int32_t& w, int32_t& h) {
+        GumpArtSeam& svc = GumpArtTestSeam();
+        svc.size = [](int32_t id, int32_t& w, int32_t& h) {
             if (id == GameAreaEdgeGump::kHorizontalArt) { w = 30; h = 8; return true; }
             if (id == GameAreaEdgeGump::kVerticalArt) { w = 8; h = 30; return true; }
             if (id >= 4500 && id < 4508) { w = 10; h = 10; return true; }
             return false;
         };
-        svc.artPixel = [](int32_t id, int32_t x, int32_t) { return uint16_t(x == 0 ? 0 : 0x100 + (id - 4500)); };
+        svc.pixel = [](int32_t id, int32_t x, int32_t) { return uint16_t(x == 0 ? 0 : 0x100 + (id - 4500)); };
         EXPECT_TRUE(TheBackBuffer().Create(800, 600));  // the window
         SetGameAreaOffset(50, 40);
     }

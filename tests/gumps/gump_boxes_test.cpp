@@ -1,6 +1,7 @@
 // Message boxes, list boxes and the options scroll bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"
 #include "gumps/gump_simple.h"
+#include "graphics/gump_art.h"
+#include "support/test_gump_host.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ using gumptest::RecordingParent;
 
 struct BoxTest : ::testing::Test {
     ControlLayer layer;
+    qxtest::TestGumpHost host;
     void SetUp() override { gumptest::MakeBackBuffer(640, 480, 0); }
 };
 
@@ -97,7 +101,7 @@ TEST_F(BoxTest, CloseDisconnectsEndsTheConnectionsAndTheBox) {
     CGumpManager::MessageBox("Server gone", nullptr, false, true, false);
     CloseWaitingGump(CGumpManager::GetFrontGump());
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
-    EXPECT_EQ(gumpsvc::Nb().calls.back(), "DisconnectAll");
+    EXPECT_EQ(std::count(host.requests.begin(), host.requests.end(), "DisconnectAll"), 1);
 }
 
 TEST_F(BoxTest, OverlongTextIsCut) {
@@ -165,8 +169,8 @@ TEST_F(ListTest, AHundredEntriesAtMost) {
 TEST_F(ListTest, HoveringBelowScrollsToTheLastPageAndNoFurther) {
     CListBoxControlGump* list = Open(5, 8);
     int32_t w0 = 0, h0 = 0, w4 = 0, h4 = 0;
-    gumpsvc::GetGumpArtSize(kScroll, w0, h0);
-    gumpsvc::GetGumpArtSize(kScroll + 4, w4, h4);
+    GetGumpArtSize(kScroll, w0, h0);
+    GetGumpArtSize(kScroll + 4, w4, h4);
     EXPECT_EQ(list->height, h0 + h4 + 5 * 14) << "five rows high";
     int32_t sx = 0, sy = 0;
     list->GumpToScreenCoords(sx, sy);
@@ -185,7 +189,7 @@ TEST_F(ListTest, HoveringBelowScrollsToTheLastPageAndNoFurther) {
 TEST_F(ListTest, ChoosingWritesTheEntryAndClosesTheList) {
     CListBoxControlGump* list = Open(0, 3);
     int32_t h0 = 0, w0 = 0;
-    gumpsvc::GetGumpArtSize(kScroll, w0, h0);
+    GetGumpArtSize(kScroll, w0, h0);
     list->HandleMouseDrag(20, h0 + 14 + 3);  // the second row
     EXPECT_EQ(list->hovered, 1);
     list->OnLButtonUp(20, h0 + 14 + 3);
@@ -201,7 +205,7 @@ TEST_F(ListTest, NothingPastTheLastEntryIsEverSelected) {
     // A scrolling box is as high as its rows at least; the band below the two entries is empty.
     list->height += 3 * 14;
     int32_t w0 = 0, h0 = 0;
-    gumpsvc::GetGumpArtSize(kScroll, w0, h0);
+    GetGumpArtSize(kScroll, w0, h0);
     list->HandleMouseDrag(20, h0 + 3 * 14 + 2);
     EXPECT_EQ(list->hovered, -1);
     list->Redraw(-1);
@@ -219,7 +223,7 @@ TEST_F(ListTest, FramedListKeepsToItsEntriesAndSkipsTheSameChoice) {
     list->Redraw(-1);
     CGumpManager::AddGump(list, nullptr, 1);
     list->target = target;
-    EXPECT_TRUE(gumpsvc::Nb().calls.empty()) << "the framed list posts no event";
+    EXPECT_EQ(window->Count("changed"), 0u) << "the framed list posts no event";
     list->HandleMouseDrag(10, 90);  // far below the second row
     EXPECT_EQ(list->hovered, 1);
     list->HandleMouseDrag(10, 200);

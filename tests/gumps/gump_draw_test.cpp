@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gump_fixture.h"
+#include "graphics/display.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -48,7 +49,7 @@ TEST_F(GumpDrawTest, DrawsClippedWithTransparencyAndChildrenOnTop) {
 
 TEST_F(GumpDrawTest, OnlyTheClipRectangleIsTouched) {
     AddTestGump(0, 0, 32, 16, nullptr, 0x1111);
-    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect& r) {
+    BackBufferPresentHook() = [&](const ScreenRect& r) {
         EXPECT_EQ(r.left, 4);
         EXPECT_EQ(r.right, 32);  // clamped to the window
         EXPECT_EQ(At(4, 4), 0x1111);

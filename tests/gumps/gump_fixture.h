@@ -1,5 +1,5 @@
-// Shared pieces of the gump tests: a fixture that starts the gump and mouse managers on fresh
-// stand-in services, and a gump class that records what reaches it.
+// Shared pieces of the gump tests: a fixture that starts the gump and mouse managers with the
+// graphics seams reset, and a gump class that records what reaches it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/client_gump_host.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/pixel_format.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_neighbours.h"
-#include "gumps/gump_services.h"
+#include "support/graphics_seams.h"
 #include "gumps/mouse_manager.h"
 #include "net/game_sock.h"
 #include "net/message_length_table.h"
@@ -28,16 +28,18 @@
 
 namespace gumptest {
 
-// Starts both managers; shuts them down (deleting every gump) at the end of the test.
+// Starts both managers; shuts them down (deleting every gump) at the end of the test. The
+// windows reach the program around them through the client's own host (a test's TestGumpHost
+// made after the layer takes its place).
 class GumpLayer {
 public:
     GumpLayer() {
-        gumpsvc::Reset();
+        InstallClientGumpHost();
+        qxtest::ResetGraphicsSeams();
         SetGameAreaOffset(0, 0);
         ResetTargeting();
         ResetOptionValues();
         CApp::state().inWorld = false;
-        gumpsvc::ResetNeighbours();
         // Tests that want the menu bar switch it on.
         Options().disableMenubar = 1;
         MouseManager::startup();
@@ -46,14 +48,14 @@ public:
     ~GumpLayer() {
         CGumpManager::shutdown();
         MouseManager::shutdown();
-        gumpsvc::Reset();
-        gumpsvc::ResetNeighbours();
+        qxtest::ResetGraphicsSeams();
         TheBackBuffer().Release();
         SetGameAreaOffset(0, 0);
         ResetTargeting();
         PixelFormat::Set565(false);
         ResetOptionValues();
         CApp::state().inWorld = false;
+        UninstallClientGumpHost();
     }
     GumpLayer(const GumpLayer&) = delete;
     GumpLayer& operator=(const GumpLayer&) = delete;

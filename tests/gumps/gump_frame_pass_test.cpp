@@ -18,6 +18,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/gump_simple.h"
 #include "support/fake_clock.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct FramePassTest : ::testing::Test {
     int presented = 0;
     std::vector<uint16_t> frame;
     void SetUp() override {
-        gumpsvc::Get().presentBackBuffer = [this](const ScreenRect& r) {
+        BackBufferPresentHook() = [this](const ScreenRect& r) {
             ++presented;
             EXPECT_EQ(r.left, 0);
             EXPECT_EQ(r.top, 0);

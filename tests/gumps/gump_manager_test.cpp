@@ -4,6 +4,8 @@
 
 #include "gump_fixture.h"
 #include "support/report_capture.h"
+#include "graphics/gump_art.h"
+#include "support/graphics_seams.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -218,7 +220,7 @@ TEST_F(GumpManagerTest, FindGumpByNameIgnoresCaseAndPrefersTheRearmost) {
 
 TEST_F(GumpManagerTest, OpenGumpMakesPlainArtGumpsAtTheRightEdge) {
     Options().offsetGumps = 0;
-    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+    GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
         if (id != 1234) return false;
         w = 200, h = 100;
         return true;
@@ -239,7 +241,7 @@ TEST_F(GumpManagerTest, OpenGumpMakesPlainArtGumpsAtTheRightEdge) {
 
 TEST_F(GumpManagerTest, ContainerCascadeRestartsNearTheEdges) {
     Options().offsetGumps = 1;
-    gumpsvc::Get().artSize = [](int32_t, int32_t& w, int32_t& h) {
+    GumpArtTestSeam().size = [](int32_t, int32_t& w, int32_t& h) {
         w = 200, h = 100;
         return true;
     };
@@ -285,7 +287,7 @@ TEST(GumpTables, ContainerGumpIdsAndItemAreas) {
 }
 
 TEST(GumpManagerLifecycle, ShutdownDeletesEveryGumpAndStartsClean) {
-    gumpsvc::Reset();
+    qxtest::ResetGraphicsSeams();
     CGumpManager::startup();
     AddTestGump(0, 0, 10, 10);
     TestGump* parent = AddTestGump(0, 0, 10, 10);

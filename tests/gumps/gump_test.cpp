@@ -7,6 +7,9 @@
 #include "graphics/art_source.h"
 #include "gumps/gump_pool.h"
 #include "support/report_capture.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
+#include "gumps/gump_manager.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -37,12 +40,12 @@ TEST_F(GumpTest, HitTestFollowsFramePixelsAndEdges) {
 }
 
 TEST_F(GumpTest, HitTestWithArtUsesArtPixels) {
-    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+    GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
         if (id != 77) return false;
         w = 4, h = 4;
         return true;
     };
-    gumpsvc::Get().artPixel = [](int32_t, int32_t px, int32_t) -> uint16_t { return px == 0 ? 0 : 5; };
+    GumpArtTestSeam().pixel = [](int32_t, int32_t px, int32_t) -> uint16_t { return px == 0 ? 0 : 5; };
     TestGump* g = AddTestGump(0, 0, 100, 100);
     g->artId = 77;
     EXPECT_FALSE(g->HitTest(0, 1));  // transparent art pixel
@@ -157,7 +160,7 @@ TEST_F(GumpTest, MoveAndClampSurviveExtremeValues) {
 }
 
 TEST_F(GumpTest, ClampToScreenUsesArtSizeOrOwnSize) {
-    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+    GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
         if (id != 9) return false;
         w = 100, h = 50;
         return true;
@@ -262,7 +265,7 @@ TEST_F(GumpTest, DestructorClearsEveryReferenceAndDeletesChildren) {
     EXPECT_EQ(CGumpManager::GetFrontGump(), other);
     EXPECT_EQ(CGumpManager::GetBackGump(), other);
     EXPECT_EQ(other->prevSibling, nullptr);
-    EXPECT_FALSE(gumpsvc::FocusCommitsSuppressed());  // restored after the children went
+    EXPECT_FALSE(FocusCommitsSuppressed());  // restored after the children went
 }
 
 TEST_F(GumpTest, DeletingMiddleChildKeepsSiblingLinks) {

@@ -15,6 +15,7 @@
 #include "windows/skill_gump.h"
 #include "mkdata/write_language.h"
 #include "support/fake_clock.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -85,12 +86,12 @@ TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
     CApp::state().inWorld = true;
     Options().disableMenubar = 0;
     // Opaque art for the bar's frame and its buttons.
-    gumpsvc::Get().artSize = [](int32_t id, int32_t& w, int32_t& h) {
+    GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
         if (id == 2443 || id == 2445) { w = 60; h = 20; return true; }
         if (id >= 5054 && id <= 5062) { w = 10; h = 9; return true; }
         return false;
     };
-    gumpsvc::Get().artPixel = [](int32_t, int32_t, int32_t) { return uint16_t(0x1234); };
+    GumpArtTestSeam().pixel = [](int32_t, int32_t, int32_t) { return uint16_t(0x1234); };
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, false);
     CMenuBarGump* bar = CMenuBarGump::Current();
     ASSERT_NE(bar, nullptr);

@@ -9,6 +9,7 @@
 #include "control_fixture.h"
 #include "gumps/html_box.h"
 #include "platform/process.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(HtmlBoxTest, ResizingAndTheRectangleAreBounded) {
     EXPECT_EQ(HTMLBoxLastRect.width, 250);
     box->OnLButtonUp(150, 70);
     box->SetRect(0, 0, 1 << 30, -7);
-    EXPECT_LE(box->width, gumpsvc::WindowWidth());
+    EXPECT_LE(box->width, WindowWidth());
     EXPECT_EQ(box->height, 1);
 }
 

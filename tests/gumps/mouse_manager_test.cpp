@@ -8,6 +8,7 @@
 #include "gumps/gump_press.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "support/test_gump_host.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -244,6 +245,7 @@ TEST(GumpClickCounterTest, DoubleClicksFollowTheDoubleClickTime) {
 namespace {
 
 struct HelpHoverTest : MouseManagerTest {
+    qxtest::TestGumpHost host;
     qxtest::FakeClock clock{5000};
     gumptest::SentMessages sent;
     CDynamicObj* item = new CDynamicObj(0x40000011, 0x0e00, 0);
@@ -251,7 +253,7 @@ struct HelpHoverTest : MouseManagerTest {
     CObj* under = nullptr;  // what the game area shows under the pointer
 
     void SetUp() override {
-        gumpsvc::Get().objectUnderPointer = [this](int32_t, int32_t) { return under; };
+        host.objectUnderPointer = [this](int32_t, int32_t) { return under; };
     }
     void TearDown() override {
         delete item;

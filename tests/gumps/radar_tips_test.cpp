@@ -15,7 +15,6 @@
 #include "graphics/pixel_format.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_buttons.h"
-#include "gumps/gump_services.h"
 #include "gumps/radar_gump.h"
 #include "gumps/tips_gump.h"
 #include "net/map_tips_handlers.h"

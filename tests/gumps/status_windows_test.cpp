@@ -23,6 +23,8 @@
 #include "net/general_info_handlers.h"
 #include "net/paperdoll_handlers.h"
 #include "support/journal_lines.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -53,8 +55,8 @@ bool ArtSize(int32_t id, int32_t& w, int32_t& h) {
 class StatusWindows : public testing::Test {
 protected:
     StatusWindows() {
-        gumpsvc::Get().artSize = &ArtSize;
-        gumpsvc::Get().artPixel = [](int32_t, int32_t, int32_t) -> uint16_t { return 1; };
+        GumpArtTestSeam().size = &ArtSize;
+        GumpArtTestSeam().pixel = [](int32_t, int32_t, int32_t) -> uint16_t { return 1; };
         StatusBarSlots::Reset();
         MouseManager::SetPosition(200, 200);
     }
@@ -168,7 +170,7 @@ TEST_F(StatusWindows, ADroppedBarSnapsGroupsMovesAndClosesAsOne) {
 
     // Dragged far to the right, the right-most bar stops at x W - 51 and so stays on screen;
     // far to the left, the left-most bar keeps 50 pixels in view; the same up and down.
-    const int32_t W = gumpsvc::WindowWidth(), H = gumpsvc::WindowHeight();
+    const int32_t W = WindowWidth(), H = WindowHeight();
     struct Edge {
         int32_t dx, dy;
         int32_t ax, ay;  // where the first (left) bar ends

@@ -376,7 +376,7 @@ TEST_F(LoginScreensTest, TheLoginScreensAreOnThePresentedFrameOverNoWorld) {
     host.worldShown = false;
     host.drawAllGumps = [](const ScreenRect& rect, int32_t flag) { CGumpManager::DrawAllGumps(rect, flag != 0); };
     std::vector<uint16_t> presented;
-    gumpsvc::Get().presentBackBuffer = [&](const ScreenRect&) {
+    BackBufferPresentHook() = [&](const ScreenRect&) {
         BackBuffer& bb = TheBackBuffer();
         presented.assign(bb.Pixels(), bb.Pixels() + bb.PixelCount());
     };

@@ -13,7 +13,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/frame_driver.h"
 #include "gumps/gump_buttons.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "login/login_redraw.h"
 #include "support/fake_clock.h"
 #include "support/test_frame_host.h"
@@ -29,7 +29,7 @@ protected:
         host.connection = true;
         host.worldShown = false;
         host.drawAllGumps = [](const ScreenRect& rect, int32_t flag) { CGumpManager::DrawAllGumps(rect, flag != 0); };
-        gumpsvc::Get().presentBackBuffer = [this](const ScreenRect&) { ++presents; };
+        BackBufferPresentHook() = [this](const ScreenRect&) { ++presents; };
         Options().toolTipPreDelay = 500;
         LoginRedraw::Reset();
         menu = AddTestGump(0, 0, 640, 480);

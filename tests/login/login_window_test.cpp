@@ -41,7 +41,7 @@
 #include "gumps/gump_manager.h"
 #include "login/igr_save_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
 #include "graphics/display.h"
 #include "login/acct_login_gump.h"
 #include "login/login_gumps.h"
@@ -354,7 +354,7 @@ TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
     CGump* refusalBox = nullptr;
     ScreenRect refusalRect{};
     RunProgram(kRoadLimit, timedOut, [&] {
-        gumpsvc::Get().presentBackBuffer = &CapturePresented;
+        BackBufferPresentHook() = &CapturePresented;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
         // A screen counts as shown after a few presented frames.

@@ -24,6 +24,7 @@
 #include "mkdata/world_layout.h"
 #include "support/fake_clock.h"
 #include "testshard/test_shard.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(ScreensRoad, DeleteACharacterAfterTheConfirmation) {
     Click(selection->SlotControl(1), 140, 15);
     // The delete button, then the dialog's Cancel: nothing is sent.
     int32_t cw = 0, ch = 0;
-    gumpsvc::GetGumpArtSize(2600, cw, ch);
+    GetGumpArtSize(2600, cw, ch);
     Click(cw + 398 + 4, 350 + 4);
     auto* dialog = dynamic_cast<CDeleteCharGump*>(CGumpManager::GetFrontGump());
     ASSERT_NE(dialog, nullptr);

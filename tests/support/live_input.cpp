@@ -11,13 +11,13 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_manager.h"
-#include "gumps/gump_services.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/map_gump_world.h"
 #include "platform/events_translate.h"
 
 namespace qxtest {
 
-Point GameAreaOrigin() { return {gumpsvc::GameAreaX(), gumpsvc::GameAreaY()}; }
+Point GameAreaOrigin() { return {GameAreaOffsetX(), GameAreaOffsetY()}; }
 
 bool OverGameArea(int32_t x, int32_t y) {
     const Point o = GameAreaOrigin();
@@ -28,8 +28,8 @@ bool OverGameArea(int32_t x, int32_t y) {
 Point ScreenPointOfObject(const CObj* object) {
     if (object == nullptr) return {};
     const Point o = GameAreaOrigin();
-    for (int32_t y = 8; y < gumpsvc::GameAreaHeight() - 8; y += 2)
-        for (int32_t x = 8; x < gumpsvc::GameAreaWidth() - 8; x += 2)
+    for (int32_t y = 8; y < GraphicManager::GetScreenHeight() - 8; y += 2)
+        for (int32_t x = 8; x < GraphicManager::GetScreenWidth() - 8; x += 2)
             if (ClientMapGumpWorld().ObjectAt(x, y) == object && OverGameArea(x, y)) return {o.x + x, o.y + y};
     return {};
 }
@@ -82,7 +82,7 @@ void PresentCapturing(const ScreenRect&) {
 
 }  // namespace
 
-void CapturePresentedFrames() { gumpsvc::Get().presentBackBuffer = &PresentCapturing; }
+void CapturePresentedFrames() { BackBufferPresentHook() = &PresentCapturing; }
 
 bool WorldEntry::Drive(const std::function<bool()>& ready) {
     ++pass_;

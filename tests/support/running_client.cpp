@@ -24,7 +24,8 @@
 #include "core/settings_files.h"
 #include "core/win_main.h"
 #include "gumps/desktop_layout.h"
-#include "gumps/gump_services.h"
+#include "graphics/display.h"
+#include "graphics/light.h"
 #include "login/char_select_gumps.h"
 #include "login/credits_roll.h"
 #include "login/igr_sessions.h"
@@ -85,6 +86,9 @@ void ResetProgramState() {
     FreeMacros();
     ResetMacroPlayback();
     DesktopLayout::Reset();
+    // A run that ended in the world leaves the shard's light level behind.
+    LightMap::ClearInputs();
+    LightMap::SetPlayerWalkOffsets(0, 0);
 }
 
 void PostKey(uint32_t vk, char16_t character) {
@@ -155,7 +159,7 @@ int ProgramOnInstall::RunProgram(std::chrono::steady_clock::duration limit, bool
 
 void ClientOnShard::TearDown() {
     // A test's frame capture must not outlive the test.
-    gumpsvc::Get().presentBackBuffer = nullptr;
+    BackBufferPresentHook() = nullptr;
     stop = true;
     if (thread.joinable()) thread.join();
     shard.reset();

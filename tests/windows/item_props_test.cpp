@@ -20,6 +20,7 @@
 #include "world/containers.h"
 #include "world/item_property_cache.h"
 #include "world/object_manager.h"
+#include "graphics/display.h"
 
 namespace {
 
@@ -131,14 +132,14 @@ TEST_F(ItemPropsTest, HoveringShowsOnlyAfterTheDelayAndAtTheMouse) {
 
 TEST_F(ItemPropsTest, OnTheScreenEdgeTheDisplayFlipsToTheOtherSideOfTheMouse) {
     Mode(ItemProps::kFollowMouse);
-    MouseManager::SetPosition(5, gumpsvc::WindowHeight() - 5);
+    MouseManager::SetPosition(5, WindowHeight() - 5);
     ItemProps::ShowForObject(kSword, false, false);
     clock.advance(ItemProps::kHoverDelayMs);
     ItemProps::Update();
     ASSERT_TRUE(Open());
     const CNewItemPropGump* d = ItemProps::Display();
     EXPECT_EQ(d->x, 15);
-    EXPECT_EQ(d->y, gumpsvc::WindowHeight() - 5 - d->height);
+    EXPECT_EQ(d->y, WindowHeight() - 5 - d->height);
 }
 
 TEST_F(ItemPropsTest, ModeTimingsAndRequestsByMode) {

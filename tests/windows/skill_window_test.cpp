@@ -11,7 +11,8 @@
 #include "core/file_manager.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
-#include "gumps/gump_neighbours.h"
+#include "graphics/gump_art.h"
+#include "gumps/gump_frames.h"
 #include "login/feature_flags.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
@@ -448,7 +449,7 @@ TEST_F(SkillWindow, ResizeKeepsAMultipleOfEightAndMovesTheFarChildren) {
     EXPECT_EQ(g->thumb->trackEndY, thumbEnd + 40);
     EXPECT_EQ(minimiseBar->x, barX) << "left of the middle stays";
     int32_t cornerW = 0, cornerH = 0;
-    gumpsvc::GetGumpArtSize(2094, cornerW, cornerH);  // the resize corner
+    GetGumpArtSize(2094, cornerW, cornerH);  // the resize corner
     EXPECT_EQ(g->ListBottom(), g->height - cornerH - 70);
     EXPECT_EQ(PixelBlockWidth(g->frames[0]), g->width);
     EXPECT_EQ(PixelBlockHeight(g->frames[0]), g->height);
@@ -462,7 +463,7 @@ TEST_F(SkillWindow, TheTiledScrollStacksItsPiecesBetweenTopAndBottom) {
     layer.PutArt(7002, 40, 7, 0x7C00);   // middle
     layer.PutArt(7003, 40, 5, 0x7FFF);   // bottom
     uint16_t* block = AllocPixelBlock(40, 60, "scroll test");
-    gumpsvc::DrawTiledScroll(7000, 2, block, 3, 4);
+    DrawTiledScroll(7000, 2, block, 3, 4);
     auto at = [&](int32_t px, int32_t py) { return PixelBlockPixels(block)[size_t(py) * 40 + size_t(px)]; };
     EXPECT_EQ(at(0, 2), 0) << "above the top y";
     EXPECT_EQ(at(0, 3), 0x001F);
@@ -478,7 +479,7 @@ TEST_F(SkillWindow, TheTiledScrollStacksItsPiecesBetweenTopAndBottom) {
     // Without a first middle piece only the top is drawn.
     std::fill_n(PixelBlockPixels(block), 40 * 60, uint16_t(0));
     layer.RemoveArt(7001);
-    gumpsvc::DrawTiledScroll(7000, 2, block, 0, 0);
+    DrawTiledScroll(7000, 2, block, 0, 0);
     EXPECT_EQ(at(0, 5), 0x001F);
     EXPECT_EQ(at(0, 57), 0);
     FreePixelBlock(block, "scroll test");

@@ -22,6 +22,8 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/spell_table.h"
+#include "graphics/display.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(SpellbookWindows, TheContainerOpenBuildsOneWindowPerBookAndTellsTheAutoma
     EXPECT_EQ(window->pageCount, 12);
     EXPECT_EQ(window->currentPage, 1);
     // Centred on the screen.
-    EXPECT_EQ(window->x, (gumpsvc::WindowWidth() - window->width) / 2);
+    EXPECT_EQ(window->x, (WindowWidth() - window->width) / 2);
     ASSERT_EQ(hive.Count(23), 1u);
     const qxtest::PostedHiveEvent posted = hive.Of(23)[0];
     EXPECT_EQ(posted.signature, "iiiiii");
@@ -169,7 +171,7 @@ TEST_F(SpellbookWindows, BookGraphicsChooseTypeIndexPagesAndArt) {
         EXPECT_EQ(window->GetBookType(), c.type) << c.graphic;
         EXPECT_EQ(window->indexPageCount, c.indexPages) << c.graphic;
         int32_t w = 0, h = 0;
-        gumpsvc::GetGumpArtSize(c.bookArt, w, h);
+        GetGumpArtSize(c.bookArt, w, h);
         EXPECT_EQ(window->width, w) << c.graphic;
         EXPECT_EQ(window->height, h + 20) << c.graphic;
         EXPECT_EQ(window->pageCount, c.indexPages) << "no spells: index pages only";
@@ -330,7 +332,7 @@ TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
     auto* book = static_cast<CAbilityBookGump*>(opened);
     EXPECT_STREQ(book->nameTag, "combat ability book gump");
     EXPECT_EQ(book->pageCount, 28);
-    EXPECT_EQ(book->x, (gumpsvc::WindowWidth() - book->width) / 2);
+    EXPECT_EQ(book->x, (WindowWidth() - book->width) / 2);
     EXPECT_EQ(CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false), opened) << "one ability book";
     EXPECT_TRUE(hive.events.empty());
 
@@ -354,7 +356,7 @@ TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
 TEST_F(SpellbookWindows, TheAbilityBookIconsSelectAndDragOut) {
     auto* book = OpenAbilityBook();
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(GetAbilityIcon(1), w, h);
+    GetGumpArtSize(GetAbilityIcon(1), w, h);
     EXPECT_EQ(book->IconAt(220, 107), 1);
     EXPECT_EQ(book->IconAt(220, 152), 2);
     EXPECT_EQ(book->IconAt(220 + w, 107), 0);

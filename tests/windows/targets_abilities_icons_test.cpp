@@ -19,6 +19,7 @@
 #include "windows/skill_table.h"
 #include "windows/target_gump.h"
 #include "windows/weapon_ability.h"
+#include "graphics/gump_art.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST_F(Windows, TheDesktopRecordsRebuildTheIcons) {
     ASSERT_NE(skill, nullptr);
     EXPECT_STREQ(skill->nameTag, "skillicon gump");
     int32_t w = 0, h = 0;
-    gumpsvc::GetGumpArtSize(2241, w, h);
+    GetGumpArtSize(2241, w, h);
     EXPECT_EQ(skill->width, 2 * w);
     EXPECT_EQ(skill->height, h);
     CIconGump* ability = CreateIconFromDesktopRecord(21, 5, 6, 1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "mkdata/graphics_ids.h"
 #include "net/message_length_table.h"
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
@@ -169,6 +170,9 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name) {
     peer.world->SetPlayerBody(opt_.playerBody);
     if (opt_.vendor) peer.world->AddVendor();
     for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
+    if (opt_.playerLamp)
+        Send(peer, ShardMessage(0x2E).u32(ShardOptions::kPlayerLamp).u16(mkdata::gfx::kItemLamp).u8(0).u8(2)
+                       .u32(opt_.playerSerial).u16(0).done());
     if (opt_.itemProps)
         for (const WireMessage& m : BackpackPropertyLists(peer.world->backpackContents())) Send(peer, m);
     if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));

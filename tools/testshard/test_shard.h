@@ -88,6 +88,9 @@ struct ShardOptions {
     bool noCharacters = false;
     // The town stands still: no walker steps, no gestures (for pictures taken at any moment).
     bool stillTown = false;
+    // The player carries a lamp in the second hand: a light of its own that walks with it.
+    bool playerLamp = false;
+    static constexpr uint32_t kPlayerLamp = 0x40000309;
     // The player's body (987: the body whose input line takes the client commands).
     uint16_t playerBody = 0x0190;
     // Not 0: the shard runs a game-room accounting service (shard_igr.h) and answers a 0xCF
