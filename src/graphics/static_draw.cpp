@@ -36,14 +36,14 @@ bool PlayerIsDead() {
 // The object the player singled out (its serial), drawn like the game area's highlight.
 bool IsPlayerHighlighted(const CObj* o) {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p != nullptr && p->highlightedSerial != 0 && o->IsDynamic() &&
-           static_cast<const CDynamicObj*>(o)->serial == p->highlightedSerial;
+    return p != nullptr && p->HoverHighlightSerial != 0 && o->IsDynamic() &&
+           static_cast<const CDynamicObj*>(o)->serial == p->HoverHighlightSerial;
 }
 }  // namespace
 
 uint32_t PlayerHighlightedSerial() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p != nullptr ? p->highlightedSerial : 0;
+    return p != nullptr ? p->HoverHighlightSerial : 0;
 }
 
 void SetHighlightedObject(const CObj* object) { g_highlighted = object; }

@@ -36,6 +36,6 @@ void DrawCorpseObject(CCorpse* corpse, const ScreenRect& clip);
 
 // The object the game area highlights (drawn in hue 53); null when none.
 void SetHighlightedObject(const CObj* object);
-// The serial the player singled out (CPlayerMobile::highlightedSerial), 0 for none or no player.
+// The serial the player singled out (CPlayerMobile::HoverHighlightSerial), 0 for none or no player.
 uint32_t PlayerHighlightedSerial();
 const CObj* GetHighlightedObject();

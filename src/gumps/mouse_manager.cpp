@@ -427,8 +427,14 @@ void MouseManager::Update() {
     }
     S().lastX = px;
     S().lastY = py;
-    // FIXME: the player's hover highlight is cleared when the pointer is over another gump
-    // (world model, popup menus).
+    // The pointer over another gump than the one that set the player's hover highlight: the
+    // object is drawn plain again.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer();
+        player != nullptr && player->HoverHighlightGump != nullptr && player->HoverHighlightGump != g) {
+        if (CDynamicObj* o = CObjectManager::FindObject(player->HoverHighlightSerial)) InvalidateDrawItem(o);
+        player->HoverHighlightSerial = 0;
+        player->HoverHighlightGump = nullptr;
+    }
 
     if (g != nullptr && !Valid(g, __LINE__)) {
         QXReport::error(

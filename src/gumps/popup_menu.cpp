@@ -46,16 +46,26 @@ void RedrawObject(uint32_t serial) {
     if (CDynamicObj* o = CObjectManager::FindObject(serial)) InvalidateDrawItem(o);
 }
 
-// While the pointer is on the menu the world draws its object highlighted.
-void HighlightObject(uint32_t serial, bool on) {
+// While the pointer is on the menu the world draws its object highlighted: the player's hover
+// highlight names the object and this menu; the mouse clears it once the pointer is over
+// another gump.
+void HighlightObject(uint32_t serial, const CGump* menu) {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
     CDynamicObj* o = CObjectManager::FindObject(serial);
-    if (on && o != nullptr && GetHighlightedObject() != o) {
-        SetHighlightedObject(o);
-        InvalidateDrawItem(o);
-    } else if (!on && GetHighlightedObject() != nullptr && GetHighlightedObject() == o) {
-        SetHighlightedObject(nullptr);
-        InvalidateDrawItem(o);
-    }
+    if (player == nullptr || o == nullptr || player->HoverHighlightSerial == serial) return;
+    player->HoverHighlightSerial = serial;
+    player->HoverHighlightGump = menu;
+    InvalidateDrawItem(o);
+}
+
+// A menu going away takes its highlight with it, so the player keeps no pointer to a deleted
+// gump.
+void ForgetHighlightOf(const CGump* menu) {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player == nullptr || player->HoverHighlightGump != menu) return;
+    RedrawObject(player->HoverHighlightSerial);
+    player->HoverHighlightSerial = 0;
+    player->HoverHighlightGump = nullptr;
 }
 
 // The text of an entry; a number the localized texts lack shows as its number.
@@ -160,7 +170,7 @@ CPopupMenuMgr::~CPopupMenuMgr() {
         textrec::ForgetTarget(normal.data() + 2, normal.size() > 2 ? normal.size() - 2 : 0);
         textrec::ForgetTarget(highlighted.data() + 2, highlighted.size() > 2 ? highlighted.size() - 2 : 0);
     }
-    HighlightObject(serial, false);
+    ForgetHighlightOf(this);
     if (g_data.menu == this) {
         g_data.menu = nullptr;
         g_data.open = 0;
@@ -205,7 +215,7 @@ void CPopupMenuMgr::OnLButtonUp(int32_t px, int32_t py) {
 void CPopupMenuMgr::OnRButtonUp(int32_t, int32_t) { ClosePopupMenu(); }
 
 void CPopupMenuMgr::HandleMouseMove(int32_t px, int32_t py) {
-    HighlightObject(serial, true);
+    HighlightObject(serial, this);
     ResetGameCursor(0);
     const int32_t row = RowAt(px, py);
     if (row == highlightedRow) return;
@@ -214,7 +224,7 @@ void CPopupMenuMgr::HandleMouseMove(int32_t px, int32_t py) {
 }
 
 void CPopupMenuMgr::HandleMouseMoveAway() {
-    HighlightObject(serial, false);
+    RedrawObject(serial);
     highlightedRow = -1;
     ComposeFrame();
 }

@@ -452,9 +452,11 @@ public:
     int32_t followMode = 0;  // the follow flag: the walk follows `followedSerial`
     uint32_t followedSerial = 0;
     uint32_t currentOpponent = 0;  // 0: none
-    // The object the player has singled out: drawn in the highlight hue (items) or its
-    // notoriety hue (mobiles). 0: none.
-    uint32_t highlightedSerial = 0;
+    // The object a context menu is about, while the pointer is on that menu: drawn in the
+    // highlight hue (items) or its notoriety hue (mobiles). 0: none. `HoverHighlightGump` is the
+    // menu that set it; only compared, never followed, so it needs no lifetime of its own.
+    uint32_t HoverHighlightSerial = 0;
+    const CGump* HoverHighlightGump = nullptr;
     uint8_t walkKeys[5] = {};
     uint8_t viewRange = kDefaultViewRange;
 };

@@ -82,6 +82,7 @@ struct Seen {
     bool sparkOnGuard = false;   // in the guard's chain, blended
     bool lightning = false;
     int32_t raindrops = 0;
+    int32_t liveDrops = 0;
     std::vector<uint8_t> shot;
     bool explosionAtGuard = false;  // the bolt arrived and exploded
     bool allEnded = false;
@@ -132,7 +133,7 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
             if (!CApp::state().inWorld || !CObjectManager::GetPlayer() || !CObjectManager::FindObject(kGuard)) return;
             seen.entered = true;
-            // The bolt, the boom, the lightning and the rain in one write of the shard.
+            // The bolt, the boom and the lightning in one write of the shard.
             shard->RequestEffect(testshard::EffectShow::Showcase);
             phase = Phase::WaitShow;
             return;
@@ -150,10 +151,7 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
             }
             seen.sparkOnGuard = guard && guard->effectChain && guard->effectChain->renderMode == 3 &&
                                 guard->effectChain->drawItem == nullptr;
-            seen.raindrops = WeatherManager::LiveCount();
-            if (!seen.boltFlying || !seen.explosionAtPlace || !seen.sparkOnGuard || !seen.lightning ||
-                seen.raindrops == 0)
-                return;
+            if (!seen.boltFlying || !seen.explosionAtPlace || !seen.sparkOnGuard || !seen.lightning) return;
             showPass = pass;
             phase = Phase::Watch;
             return;
@@ -162,12 +160,20 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
             // Two frames on: the bolt is on its way, everything else is showing.
             if (pass < showPass + 2) return;
             seen.shot = FrameRgb(shotPart);
+            // The rain comes after the picture: the drops move on every step, so how many the
+            // picture would hold depends on the pass the shard's write lands in.
+            shard->RequestEffect(testshard::EffectShow::Rain);
             phase = Phase::WaitEnd;
             return;
         case Phase::WaitEnd: {
             for (CMissileGump* e : Effects())
                 if (e->firstGraphic == CMissileGump::kExplosionAtMobile) seen.explosionAtGuard = true;
-            if (!Effects().empty()) return;
+            if (seen.raindrops == 0 && WeatherManager::LiveCount() > 0) {
+                // The count rain starts with; the drops then grow towards the shard's count.
+                seen.raindrops = WeatherManager::WeatherCount();
+                seen.liveDrops = WeatherManager::LiveCount();
+            }
+            if (!Effects().empty() || seen.raindrops == 0) return;
             seen.allEnded = true;
             const auto* guard = static_cast<const CMobile*>(CObjectManager::FindObject(kGuard));
             seen.guardChainEmpty = guard && guard->effectChain == nullptr;
@@ -217,6 +223,7 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
     EXPECT_TRUE(seen.sparkOnGuard);
     EXPECT_TRUE(seen.lightning);
     EXPECT_EQ(seen.raindrops, 23) << "rain starts with 23 drops whatever the count";
+    EXPECT_GE(seen.liveDrops, 23);
     // The bolt reached the guard and exploded there; then every effect ended by itself.
     EXPECT_TRUE(seen.explosionAtGuard);
     EXPECT_TRUE(seen.allEnded);

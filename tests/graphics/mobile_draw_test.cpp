@@ -767,11 +767,11 @@ TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
     EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(340, 29));  // the shirt
     // Singled out by the player: body and clothes in the mobile's notoriety hue (level 1, 89).
     mobile->SetNotoriety(1);
-    player_->highlightedSerial = 0x100;
+    player_->HoverHighlightSerial = 0x100;
     InvalidateDrawItem(mobile);
     ComposeFrame();
     EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(88, 29));
-    player_->highlightedSerial = 0;
+    player_->HoverHighlightSerial = 0;
     InvalidateDrawItem(mobile);
     ComposeFrame();
     EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(340, 29));

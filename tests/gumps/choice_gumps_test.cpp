@@ -19,6 +19,7 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/hue_gump.h"
+#include "gumps/mouse_manager.h"
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
 #include "login/feature_flags.h"
@@ -591,6 +592,7 @@ TEST_F(PopupMenus, ContextMenusOffSendsNothing) {
 }
 
 TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
+    gumptest::ScopedPlayer you;
     RequestPopupMenu(0x2002);
     Deliver(Menu(0x2002, {{1, 6100, 0}, {2, 6101, 0}}));
     CPopupMenuMgr* menu = PopupMenuData().menu;
@@ -598,7 +600,8 @@ TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
     const int32_t y = CPopupMenuMgr::kMargin + menu->rowHeight + 2;
     menu->HandleMouseMove(CPopupMenuMgr::kMargin + 1, y);
     EXPECT_EQ(menu->highlightedRow, 1);
-    EXPECT_EQ(GetHighlightedObject(), guard) << "the world shows whose menu it is";
+    EXPECT_EQ(you.player->HoverHighlightSerial, 0x2002u) << "the world shows whose menu it is";
+    EXPECT_EQ(you.player->HoverHighlightGump, menu);
     auto highlighted = [&] {
         const uint16_t* px = PixelBlockPixels(menu->frames[0]);
         int32_t n = 0;
@@ -611,11 +614,28 @@ TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
     menu->HandleMouseMoveAway();
     EXPECT_EQ(menu->highlightedRow, -1);
     EXPECT_EQ(highlighted(), 0);
-    EXPECT_EQ(GetHighlightedObject(), nullptr);
     menu->HandleMouseMove(CPopupMenuMgr::kMargin + 1, y);
     EXPECT_EQ(menu->highlightedRow, 1);
     menu->OnRButtonUp(0, 0);
     EXPECT_FALSE(IsPopupMenuOpen());
+    EXPECT_EQ(you.player->HoverHighlightSerial, 0u) << "the closed menu takes its highlight along";
+    EXPECT_EQ(you.player->HoverHighlightGump, nullptr);
+}
+
+TEST_F(PopupMenus, ThePointerOverAnotherGumpClearsTheHoverHighlight) {
+    gumptest::ScopedPlayer you;
+    RequestPopupMenu(0x2002);
+    Deliver(Menu(0x2002, {{1, 6100, 0}}));
+    CPopupMenuMgr* menu = PopupMenuData().menu;
+    ASSERT_NE(menu, nullptr);
+    MouseManager::SetPosition(menu->x + CPopupMenuMgr::kMargin + 1, menu->y + CPopupMenuMgr::kMargin + 1);
+    MouseManager::Update();
+    EXPECT_EQ(you.player->HoverHighlightSerial, 0x2002u) << "the pointer on the menu highlights its object";
+    MouseManager::SetPosition(menu->x + menu->width + 40, menu->y + menu->height + 40);
+    MouseManager::Update();
+    EXPECT_EQ(you.player->HoverHighlightSerial, 0u);
+    EXPECT_EQ(you.player->HoverHighlightGump, nullptr);
+    EXPECT_TRUE(IsPopupMenuOpen()) << "only the highlight goes; the menu stays open";
 }
 
 }  // namespace

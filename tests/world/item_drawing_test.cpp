@@ -62,7 +62,7 @@ TEST_F(ItemDrawingTest, TheLookOfAnItem) {
         ASSERT_NE(o, nullptr) << c.what;
         o->serverFlags = c.serverFlags;
         SetHighlightedObject(c.highlighted ? o : nullptr);
-        player->highlightedSerial = std::string_view(c.what) == "singled out by the player" ? serial : 0;
+        player->HoverHighlightSerial = std::string_view(c.what) == "singled out by the player" ? serial : 0;
         const ObjectLook look = LookOf(o);
         EXPECT_TRUE(look.drawn) << c.what;
         EXPECT_EQ(look.hue, c.wantHue) << c.what;

@@ -114,7 +114,7 @@ std::vector<WireMessage> EffectShowMessages(EffectShow show, const ShardWorld& w
         case EffectShow::Bright: return {Light(0)};
         case EffectShow::Showcase: {
             std::vector<WireMessage> all;
-            for (EffectShow part : {EffectShow::Bolt, EffectShow::Boom, EffectShow::Lightning, EffectShow::Rain})
+            for (EffectShow part : {EffectShow::Bolt, EffectShow::Boom, EffectShow::Lightning})
                 for (WireMessage& m : EffectShowMessages(part, world, playerSerial)) all.push_back(std::move(m));
             return all;
         }

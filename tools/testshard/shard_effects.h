@@ -21,7 +21,7 @@ enum class EffectShow : uint8_t {
     Dark,       // "dark": overall light level 20
     Bright,     // "bright": full daylight
     Drag,       // "drag": a dragged bolt from the player to the guard
-    Showcase,   // "showcase": the bolt, the boom, the lightning and the rain together
+    Showcase,   // "showcase": the bolt, the boom and the lightning together
 };
 
 // The show a spoken word asks for.
