@@ -8,6 +8,7 @@
 // backpack holds: the sell form opens, and a signed bill sends the sale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -125,13 +126,15 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 CShopGump* shop = Shop();
                 if (shop == nullptr || shop->bill == nullptr || shop->RowCount() < 3) return;
+                // Pictures once both windows have taken their places on the screen.
+                if (!shop->placementChecked || !shop->bill->placementChecked) return;
                 seen.shopOpened = true;
                 seen.buyForm = !shop->sellForm;
                 seen.rows = size_t(shop->RowCount());
                 const auto rows = shop->Rows();
                 seen.firstRowText = rows[0].item->shopDescription;
                 seen.shopRect = RectOf(shop);
-                seen.shopRect.top += 24;  // below the menu bar, which stays in front
+                seen.shopRect.top = std::max(seen.shopRect.top, 24);  // below the menu bar, which stays in front
                 seen.billRect = RectOf(shop->bill);
                 qxp::TranslateMouseMove(2, 2);  // no hover look in the pictures
                 qxtest::Presented().part = seen.shopRect;
