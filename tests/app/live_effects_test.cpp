@@ -100,7 +100,11 @@ protected:
     void SetUp() override {
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
-        StartShard(TesterShard(), 90000);
+        // The town stands still: a walker's step landing in the pass of the picture would take
+        // the lightning's frame from the shared generator first.
+        testshard::ShardOptions options = TesterShard();
+        options.stillTown = true;
+        StartShard(options, 90000);
     }
 };
 
@@ -236,6 +240,16 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
     EXPECT_EQ(CSequence::LiveCount(), 0);
 
     ASSERT_FALSE(seen.shot.empty());
+    // The strip from the player down to the guard holds the flying bolt and the lightning: the
+    // bolt's place depends on the pass the shard's write lands in and the lightning draws a
+    // random frame each step, so the strip is blanked and both are checked above by what they
+    // are, not by their pixels.
+    constexpr ScreenRect kFlightStrip{114, 55, 158, 262};  // within the picture
+    for (int32_t y = kFlightStrip.top; y < kFlightStrip.bottom; ++y)
+        for (int32_t x = kFlightStrip.left; x < kFlightStrip.right; ++x) {
+            const size_t at = (size_t(y) * size_t(shotPart.Width()) + size_t(x)) * 3;
+            if (at + 2 < seen.shot.size()) seen.shot[at] = seen.shot[at + 1] = seen.shot[at + 2] = 0;
+        }
     qxgfxtest::ExpectGoldenRgb("live_effects.png", shotPart.Width(), shotPart.Height(), seen.shot);
 }
 

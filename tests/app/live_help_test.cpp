@@ -106,7 +106,11 @@ bool LinkPoint(const std::u16string& address, int32_t& x, int32_t& y) {
 
 TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
     qxtest::DummySdlVideo sdl;
-    StartShard(TesterShard(), 90000);
+    // The town stands still: a gesture or a step near the window would lay the guard's name
+    // over the picture.
+    testshard::ShardOptions options = TesterShard();
+    options.stillTown = true;
+    StartShard(options, 90000);
     qxtest::LoginChoices choices;
     enum class Phase {
         TypeLogin, WaitWorld, WaitWindow, Shot, ClickRelated, ReleaseRelated, WaitRelated, PressBack, ReleaseBack,

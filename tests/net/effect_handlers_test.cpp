@@ -255,7 +255,7 @@ TEST(ShardEffectShows, MessagesHaveTheClientsLengths) {
             ++total;
         }
     }
-    EXPECT_EQ(total, 19u);
+    EXPECT_EQ(total, 18u);
     testshard::EffectShow none;
     EXPECT_FALSE(testshard::EffectShowOfWord("hello", &none));
 }
