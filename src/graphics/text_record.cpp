@@ -103,8 +103,10 @@ void RunScope::Open(const uint16_t* target, int32_t pitch, const ScreenRect& cli
     o.run.colour = colour;
     ScreenRect box = clip;
     if (!g.open.empty()) {
-        g.open.back().hasLines = true;
-        box = box.Intersect(g.open.back().run.box);
+        OpenRun& outer = g.open.back();
+        outer.hasLines = true;
+        o.run.paragraph = outer.run.paragraph.empty() ? outer.run.text : outer.run.paragraph;
+        box = box.Intersect(outer.run.box);
     } else if (!g.boxes.empty()) {
         box = box.Intersect(g.boxes.back());
     }

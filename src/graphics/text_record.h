@@ -21,6 +21,7 @@ struct TextRun {
     const uint16_t* target = nullptr;  // the pixels drawn into (a window's pixel block, ...)
     int32_t pitch = 0;                 // target row length in pixels
     std::u16string text;               // the line as laid out
+    std::u16string paragraph;          // a wrapped line: the whole text it was broken from
     ScreenRect layout{};               // every glyph's whole cell, in target pixels
     ScreenRect box{};                  // where the line had to stay: its clip, wrap box or declared box
     uint16_t colour = 0;               // the colour asked for (0: the glyphs' own colours)

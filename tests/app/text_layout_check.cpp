@@ -21,6 +21,7 @@ struct Block {
     size_t count;
     int32_t sx, sy;
     int32_t width, height;
+    bool other = false;  // a frame besides the current one, read only where its lines show
     // The block's own pixel at a screen point, or 0 outside it or where it is transparent.
     uint16_t At(int32_t x, int32_t y) const {
         if (x < sx || y < sy || x >= sx + width || y >= sy + height) return 0;
@@ -35,6 +36,14 @@ void CollectBlocks(CGump* g, std::vector<Block>& out) {
         g->GumpToScreenCoords(sx, sy);
         out.push_back(Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy, block[0],
                             block[1]});
+        // A window may lay a second frame of its own size over the first (the texts that
+        // change over the background).
+        for (int32_t k = 0; g->frames != nullptr && k < g->frameCount; ++k) {
+            uint16_t* more = g->frames[k];
+            if (more == nullptr || more == block || more[0] != block[0] || more[1] != block[1]) continue;
+            out.push_back(Block{g, PixelBlockPixels(more), size_t(more[0]) * size_t(more[1]), sx, sy, more[0],
+                                more[1], true});
+        }
     }
     // A child of another group than its parent's (a page of a tabbed window) is not shown.
     for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
@@ -69,13 +78,19 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
               [](const textrec::TextRun* a, const textrec::TextRun* b) { return a->serial > b->serial; });
     // So is a line drawn again where it started with another text (a field redrawn as the
     // user types: "O" and "Od" lie under "Odo", their strokes matching its first letters).
+    // Most windows draw every line into one pixel block with the line's place as offsets, so a
+    // line's start is its target and the left edge of its glyphs, on the rows they take.
     std::set<std::tuple<const uint16_t*, int32_t, std::u16string>> drawnLater;
-    std::set<std::pair<const uint16_t*, int32_t>> startedLater;
+    std::map<std::tuple<const uint16_t*, int32_t, int32_t>, std::vector<ScreenRect>> startedLater;
     std::set<const textrec::TextRun*> moved;
     for (const textrec::TextRun* run : newestFirst) {
         const bool again = !drawnLater.emplace(run->target, run->pitch, run->text).second;
-        const bool overwritten = !startedLater.emplace(run->target, run->pitch).second;
+        std::vector<ScreenRect>& newer = startedLater[{run->target, run->pitch, run->layout.left}];
+        const bool overwritten = std::any_of(newer.begin(), newer.end(), [&](const ScreenRect& n) {
+            return run->layout.top < n.bottom && n.top < run->layout.bottom;
+        });
         if (again || overwritten) moved.insert(run);
+        newer.push_back(run->layout);
     }
     for (const textrec::TextRun& run : textrec::Runs()) {
         if (moved.count(&run)) continue;
@@ -183,7 +198,47 @@ bool EllipsisCut(const std::u16string& t) {
     return !(t.size() >= 6 && t.compare(t.size() - 6, 6, u"ing...") == 0);
 }
 
+// A letter or digit: part of a word.
+bool WordChar(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
 }  // namespace
+
+// Nowhere in the paragraph does the line's text stand followed by anything but more of the
+// same word.
+bool BreaksAWord(const std::u16string& text, const std::u16string& paragraph) {
+    if (paragraph.empty()) return false;
+    std::u16string line = text;
+    while (!line.empty() && line.front() == u' ') line.erase(line.begin());  // an indent
+    while (!line.empty() && line.back() == u' ') line.pop_back();
+    if (line.empty() || !WordChar(line.back())) return false;
+    for (size_t at = paragraph.find(line); at != std::u16string::npos; at = paragraph.find(line, at + 1)) {
+        const size_t end = at + line.size();
+        if (end == paragraph.size() || !WordChar(paragraph[end])) return false;
+    }
+    return true;
+}
+
+namespace {
+// Two lines side by side on one row with less room between them than a blank leaves between
+// two words read as one phrase ("Tell" and "Kick" as "TellKick").
+constexpr int32_t kMinGap = 4;
+}  // namespace
+
+bool RunTogether(const ScreenRect& a, const std::u16string& first, const ScreenRect& b, const std::u16string& second) {
+    const int32_t shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    const int32_t lower = std::min(a.bottom - a.top, b.bottom - b.top);
+    if (lower <= 0 || shared * 2 < lower) return false;
+    const bool firstLeft = a.left < b.left;
+    const std::u16string& left = firstLeft ? first : second;
+    const std::u16string& right = firstLeft ? second : first;
+    // Only where a word meets a word: a field's caret or a line's colon may stand close.
+    if (left.empty() || right.empty() || !WordChar(left.back()) || !WordChar(right.front())) return false;
+    const int32_t gap = firstLeft ? b.left - a.right : a.left - b.right;
+    return gap >= 0 && gap < kMinGap;
+}
 
 std::string Utf8(const std::u16string& s) {
     std::string out;
@@ -215,12 +270,21 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
     std::vector<TextFault> faults;
     const ScreenRect w = WindowRect(window);
     std::vector<Block> blocks;
-    const std::vector<Placed> placed = Place(window, blocks);
+    std::vector<Placed> placed = Place(window, blocks);
     auto fault = [&](const Placed& p, std::string what) {
         faults.push_back(TextFault{window->nameTag, Utf8(p.run->text), std::move(what)});
     };
     std::vector<bool> covered;
     for (const Placed& p : placed) covered.push_back(Covered(p, frame));
+    std::vector<Placed> shown;
+    std::vector<bool> shownCovered;
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (!placed[i].block->other || !covered[i]) {
+            shown.push_back(placed[i]);
+            shownCovered.push_back(covered[i]);
+        }
+    placed.swap(shown);
+    covered.swap(shownCovered);
     char buf[160];
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
@@ -239,9 +303,14 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
                           p.screen.top, p.screen.right, p.screen.bottom, w.left, w.top, w.right, w.bottom);
             fault(p, buf);
         }
-        for (size_t j = i + 1; j < placed.size(); ++j)
-            if (Meets(p.screen, placed[j].screen) && !covered[i] && !covered[j])
+        if (BreaksAWord(r.text, r.paragraph)) fault(p, "breaks a word where no blank was");
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            if (covered[i] || covered[j]) continue;
+            if (Meets(p.screen, placed[j].screen))
                 fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
+            else if (RunTogether(p.screen, r.text, placed[j].screen, placed[j].run->text))
+                fault(p, "runs into \"" + Utf8(placed[j].run->text) + "\" with no gap");
+        }
         const double c = Contrast(p, frame, w);
         if (c != 0 && c < kMinContrast) {
             std::snprintf(buf, sizeof buf, "contrast %.2f:1", c);

@@ -1,8 +1,9 @@
 // Reads the text drawing's record against the windows on screen: for every top-level window,
 // the lines of text it shows now (their pixels still in the window's pixel blocks), and what is
-// wrong with them: a placeholder text, two lines drawn on each other, a line running over the
-// window's edge or out of its box, a line cut off, and too little contrast between the text's
-// pixels and the pixels around them in the presented frame.
+// wrong with them: a placeholder text, two lines drawn on each other or side by side with no
+// gap between them, a wrapped line that breaks a word where its text had no blank, a line
+// running over the window's edge or out of its box, a line cut off, and too little contrast
+// between the text's pixels and the pixels around them in the presented frame.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,6 +40,14 @@ std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame);
 // What is wrong with the texts of the window; `reached` names it in the faults.
 std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame);
 std::string Describe(const TextFault& f);
+
+// The rules behind two of the faults, on their own:
+// a wrapped line (`text`, broken from `paragraph`) that ends inside a word where the
+// paragraph had no break ("Feeblemin" over "d");
+bool BreaksAWord(const std::u16string& text, const std::u16string& paragraph);
+// two lines side by side on one row, a word meeting a word with less room between their
+// glyph cells than a blank ("Tell" and "Kick" read as "TellKick").
+bool RunTogether(const ScreenRect& a, const std::u16string& first, const ScreenRect& b, const std::u16string& second);
 std::string Utf8(const std::u16string& s);
 
 }  // namespace qxtest

@@ -130,12 +130,19 @@ TEST_F(TextRecordFixture, WrappedTextIsOneRunPerLineInsideTheWrapBox) {
     for (const textrec::TextRun& r : textrec::Runs()) {
         EXPECT_EQ(r.box.left, 5);
         EXPECT_EQ(r.box.right, 35);
+        EXPECT_EQ(r.paragraph, u"abc def");
     }
     textrec::Clear();
     FontManager::DrawstringBuf(5, 0, 0, 0, "abc def", 30, s.px.data(), s.width, all, 0, 0, TextAlign::Left);
     ASSERT_EQ(textrec::Runs().size(), 2u);
     EXPECT_EQ(textrec::Runs()[1].text, u"def");
     EXPECT_EQ(textrec::Runs()[1].box.right, 35);
+    EXPECT_EQ(textrec::Runs()[1].paragraph, u"abc def");
+    // A line drawn on its own belongs to no paragraph.
+    textrec::Clear();
+    UnicodeDrawText(s.px.data(), s.width, u"abc", 5, 0, 1, all);
+    ASSERT_EQ(textrec::Runs().size(), 1u);
+    EXPECT_TRUE(textrec::Runs()[0].paragraph.empty());
 }
 
 TEST_F(TextRecordFixture, ADeclaredBoxNarrowsTheClip) {
