@@ -247,7 +247,6 @@ constexpr Expected kExpectedFailures[] = {
     // The status sheet rules its weight off with a line of underscores drawn on the maximum's
     // line, through the foot of its digits.
     {"status gump", "_", "drawn over", "the weight's fraction line of underscores"},
-    {"spellbook gump", "Feeblemin", "breaks a word", "the install's font 6 is wider than the spell name column"},
     {"PartyGump", "Tell", "runs into", "the install's font 1 \"Tell\" fills the 40 pixels up to \"Kick\""},
 };
 

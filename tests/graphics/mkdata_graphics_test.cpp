@@ -66,9 +66,9 @@ TEST(MkdataGraphics, FontsFromUnifont) {
         EXPECT_TRUE(FontManager::HasGlyph(f, 0xe9)) << f;
     }
     // Fonts 6 and 9 are written on paper in rows of about 17 pixels: the glyphs' own size in
-    // a dark ink.
+    // a dark ink; font 6, the book hand, sets its letters one blank column apart, not two.
     for (int f : {6, 9}) {
-        EXPECT_EQ(FontManager::GetGlyphWidth(f, 'M'), FontManager::GetGlyphWidth(0, 'M')) << f;
+        EXPECT_EQ(FontManager::GetGlyphWidth(f, 'M'), FontManager::GetGlyphWidth(0, 'M') - (f == 6 ? 1 : 0)) << f;
         const CFont::Glyph* m = FontManager::GetFont(f)->GetGlyph('M');
         ASSERT_NE(m, nullptr) << f;
         uint16_t ink = 0;

@@ -16,7 +16,7 @@ namespace {
 constexpr uint16_t kBlack = 0x0001;  // visible black (0 is transparent)
 constexpr uint16_t Grey(int v) { return static_cast<uint16_t>((v << 10) | (v << 5) | v); }
 
-enum class Look { Plain, Compact, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, Large };
+enum class Look { Plain, Compact, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, BookInk, Large };
 
 // The ink of the paper fonts: dark brown unhued; with a hue, the red channel picks the
 // middle of the hue's ramp, dark enough on paper and still seen on the dark panels.
@@ -79,7 +79,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
                     uint16_t v = Grey(26);
                     if (look == Look::Shaded || look == Look::BoldShaded) v = Grey(31 - r);
                     if (look == Look::Gold) v = 0x7e84;
-                    if (look == Look::Ink) v = kInk;
+                    if (look == Look::Ink || look == Look::BookInk) v = kInk;
                     put(x, y, v);
                 }
         }
@@ -117,8 +117,10 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
         g.px.assign(static_cast<size_t>(g.width) * g.height, 0);
         return g;
     }
-    // Keep the cell's left margin so the glyphs space like text; one blank column after.
-    left = std::min(left, 1);
+    // Keep the cell's left margin so the glyphs space like text; one blank column after. The
+    // book hand sets its letters one blank column apart: the spellbook's name column beside
+    // the spell's icon takes the longest one-word spell names whole.
+    if (look != Look::BookInk) left = std::min(left, 1);
     g.width = static_cast<uint8_t>(right - left + 2);
     g.height = static_cast<uint8_t>(bottom - top + 1);
     g.baseline = static_cast<uint8_t>(bottom);  // rows counted from the cell's top
@@ -160,10 +162,11 @@ std::vector<uint8_t> MakeFontsMul() {
     // Fonts 0-3 and 7 are coloured by a hue only in their grey pixels, so their black
     // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Fonts 6 and 9 are written on
     // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
-    // sets lists in rows of about 17 pixels, so both keep the glyphs' own size in dark ink.
+    // sets lists in rows of about 17 pixels, so both keep the glyphs' own height in dark ink;
+    // font 6 is the narrower book hand.
     static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,
                                                      Look::Shadow, Look::Shaded,     Look::BoldShaded,
-                                                     Look::Ink,    Look::Gold,       Look::Shaded,
+                                                     Look::BookInk, Look::Gold,      Look::Shaded,
                                                      Look::Ink};
     std::vector<std::optional<Font8>> fonts;
     for (Look l : kLooks) fonts.emplace_back(MakeFont(l));

@@ -3,6 +3,7 @@
 // separator strip in three pieces, the plus and minus buttons of a bill line and the list thumb.
 #include <algorithm>
 
+#include "mkdata/button_labels.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/paint.h"
 
@@ -30,10 +31,21 @@ void ListAndTrack(Picture& p, int left, int top, int right, int bottom, int upY,
     Fill(p, 238, downY + 3, 246, downY + 10, Rgb(5, 5, 5));
 }
 
+// The sign board over the list says which way the goods go: the window draws nothing there,
+// so the words are the art's own.
+Picture SignBoard(bool sell) {
+    Picture board(180, 22);
+    Fill(board, 0, 0, board.width, board.height, Rgb(18, 13, 8));
+    DrawButtonLabel(board, sell ? "Goods Wanted" : "Goods for Sale");
+    return board;
+}
+
 Picture Shop(bool sell) {
     Picture p = Sheet(260, 250, sell);
     ListAndTrack(p, 30, 58, 228, 236, 48, 192);
-    Fill(p, 40, 18, 220, 40, Rgb(18, 13, 8));  // the sign board over the list
+    const Picture board = SignBoard(sell);
+    for (int y = 0; y < board.height; ++y)
+        for (int x = 0; x < board.width; ++x) p.at(40 + x, 18 + y) = board.get(x, y);
     return p;
 }
 

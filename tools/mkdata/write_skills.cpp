@@ -150,7 +150,11 @@ void AddSkillGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(4201, strip);
     // Ability icons 20992..21004 and the spell icons of the first book.
     for (int n = 1; n <= 13; ++n) g.emplace(20991 + n, Emblem(44, n + 1, 8 + n, 4, 20 - n));
-    for (int id = 1; id <= 64; ++id) g.emplace(2239 + id, Emblem(44, 2 + id % 7, 4 + id % 8, 6 + id % 5, 16));
+    // The spellbook sets a spell's name beside its icon, wrapped to 133 pixels less the width
+    // of icon 2240 on the left page and 123 less on the right: 40 leaves room for
+    // "Resurrection" in the book hand. Spell 2's icon is the skill icon's 44 above, which
+    // still ends before the name and the rule under the icons.
+    for (int id = 1; id <= 64; ++id) g.emplace(2239 + id, Emblem(40, 2 + id % 7, 4 + id % 8, 6 + id % 5, 16));
     // The group dialog's buttons and text field.
     g.emplace(5050, Box(56, 20, 8, 16, 8));
     g.emplace(5051, Box(56, 20, 6, 12, 6, true));
