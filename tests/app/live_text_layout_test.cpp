@@ -247,7 +247,6 @@ constexpr Expected kExpectedFailures[] = {
     // The status sheet rules its weight off with a line of underscores drawn on the maximum's
     // line, through the foot of its digits.
     {"status gump", "_", "drawn over", "the weight's fraction line of underscores"},
-    {"PartyGump", "Tell", "runs into", "the install's font 1 \"Tell\" fills the 40 pixels up to \"Kick\""},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {

@@ -2,12 +2,14 @@
 // windows give their texts: what the windows draw there reads whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "graphics/font_manager.h"
 #include "graphics/text_record.h"
+#include "graphics/unicode_font.h"
 #include "mkdata/graphics_encode.h"
 #include "world/spell_table.h"
 
@@ -54,6 +56,14 @@ TEST(WindowTextArt, EveryMageSpellNameFitsTheColumnBesideItsIconWordByWord) {
     }
 }
 
+// The party window labels its Tell buttons with "Tell" (font 1) at x 40 and its Kick buttons
+// with "Kick" at x 80: the first word ends more than a blank before the second begins.
+TEST(WindowTextArt, ThePartyWindowsTellEndsWellBeforeItsKick) {
+    InstallFonts fonts;
+    ASSERT_TRUE(fonts.loaded) << "needs the unifont package";
+    EXPECT_LE(40 + Width8(1, "Tell"), 80 - Width8(1, " ")) << "\"Tell\" is " << Width8(1, "Tell") << " pixels";
+}
+
 // Both forms of the shop carry words on the sign board over the list (40, 18)-(220, 40), in
 // an ink that reads on the board, and the two forms say different things.
 TEST(WindowTextArt, TheShopSignSaysWhichWayTheGoodsGo) {
@@ -86,6 +96,50 @@ TEST(WindowTextArt, TheShopSignSaysWhichWayTheGoodsGo) {
         EXPECT_GT(ink, 60) << "words on the sign of art " << id;
     }
     EXPECT_NE(signs[0], signs[1]) << "the buy and the sell form say different things";
+}
+
+// The options window offers the three unicode fonts as three rows of "This Font", each in
+// its own font: the three pictures differ in shape, not only in where they stand.
+TEST(WindowTextArt, TheThreeUnicodeFontsShowThisFontEachInItsOwnShape) {
+    std::vector<std::vector<uint8_t>> shapes;
+    for (int32_t font = 0; font < 3; ++font) {
+        const std::vector<uint8_t> data = mkdata::MakeUnifont(font);
+        ASSERT_FALSE(data.empty()) << "needs the unifont package";
+        UnicodeResetFonts();
+        UnicodeSetFontData(0, data.data(), data.size());
+        const int32_t w = 120, h = 24;
+        std::vector<uint16_t> px(size_t(w) * h, 0);
+        UnicodeDrawText(px.data(), w, u"This Font", 2, 2, 0x7fff, ScreenRect{0, 0, w, h});
+        // The ink cropped to its own box.
+        int32_t left = w, top = h, right = -1, bottom = -1;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (px[size_t(y) * w + x]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << font;
+        std::vector<uint8_t> shape{uint8_t(right - left), uint8_t(bottom - top)};
+        for (int32_t y = top; y <= bottom; ++y)
+            for (int32_t x = left; x <= right; ++x) shape.push_back(px[size_t(y) * w + x] ? 1 : 0);
+        shapes.push_back(std::move(shape));
+    }
+    // The leaning font sets every text as wide as the plain one: the windows that use it keep
+    // their layout.
+    std::vector<int32_t> advances[2];
+    for (int32_t font = 1; font < 3; ++font) {
+        const std::vector<uint8_t> data = mkdata::MakeUnifont(font);
+        UnicodeResetFonts();
+        UnicodeSetFontData(0, data.data(), data.size());
+        for (char16_t c = 0x21; c < 0x17f; ++c) advances[font - 1].push_back(UnicodeCharWidth(c));
+    }
+    EXPECT_EQ(advances[0], advances[1]);
+    UnicodeResetFonts();
+    EXPECT_NE(shapes[0], shapes[1]);
+    EXPECT_NE(shapes[0], shapes[2]);
+    EXPECT_NE(shapes[1], shapes[2]);
 }
 
 }  // namespace

@@ -119,8 +119,10 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     }
     // Keep the cell's left margin so the glyphs space like text; one blank column after. The
     // book hand sets its letters one blank column apart: the spellbook's name column beside
-    // the spell's icon takes the longest one-word spell names whole.
-    if (look != Look::BookInk) left = std::min(left, 1);
+    // the spell's icon takes the longest one-word spell names whole. So does the compact font,
+    // whose shadow already parts its letters: the party window's "Tell" then ends well before
+    // "Kick" 40 pixels on.
+    if (look != Look::BookInk && look != Look::Compact) left = std::min(left, 1);
     g.width = static_cast<uint8_t>(right - left + 2);
     g.height = static_cast<uint8_t>(bottom - top + 1);
     g.baseline = static_cast<uint8_t>(bottom);  // rows counted from the cell's top

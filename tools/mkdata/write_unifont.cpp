@@ -1,6 +1,7 @@
 // unifont.mul, unifont1.mul, unifont2.mul: 65536 u32 glyph offsets, then 1-bit glyphs
 // {i8 x offset, i8 y offset, i8 width, i8 height, rows}. The glyphs of the Basic
 // Multilingual Plane come from the installed Unifont's unifont.hex.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -56,8 +57,21 @@ std::map<uint16_t, HexGlyph> ReadHex(const char* path) {
     return glyphs;
 }
 
-// Font 0 is drawn heavier (each row OR-ed with itself shifted one column), fonts 1 and 2
-// are the plain glyphs; font 2 sits one row higher.
+// The leftmost inked column of a glyph's rows, 16 when there is none.
+int LeftInk(const uint16_t (&rows)[16]) {
+    int left = 16;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            if (rows[r] & (0x8000 >> c)) left = std::min(left, c);
+    return left;
+}
+
+// Font 0 is drawn heavier (each row OR-ed with itself shifted one column), font 1 is the
+// plain glyphs and font 2 leans, so the three fonts the options window offers side by side
+// look different: from row 9 of the source's cell down a glyph's rows move one column left,
+// from row 14 two, as far as the glyph's blank left margin allows. Its advance stays that of
+// the plain glyph, so font 2 sets every text exactly as wide as font 1 does (the double-width
+// glyphs stand upright). Font 2 also sits one row higher.
 UniGlyph FromHex(const HexGlyph& h, int32_t font) {
     int cell = h.wide ? 16 : 8;
     uint16_t rows[16];
@@ -65,12 +79,20 @@ UniGlyph FromHex(const HexGlyph& h, int32_t font) {
         rows[r] = h.rows[r];
         if (font == 0) rows[r] = static_cast<uint16_t>(rows[r] | (rows[r] >> 1));
     }
-    int left = 16, right = -1, top = 16, bottom = -1;
+    int right = -1;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            if (rows[r] & (0x8000 >> c)) right = std::max(right, c);
+    if (font == 2 && !h.wide) {
+        const int margin = LeftInk(rows);
+        for (int r = 0; r < 16; ++r)
+            rows[r] = static_cast<uint16_t>(rows[r] << std::min(margin, std::clamp((r - 4) / 5, 0, 2)));
+    }
+    int left = 16, top = 16, bottom = -1;
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
             if (rows[r] & (0x8000 >> c)) {
                 left = std::min(left, c);
-                right = std::max(right, c);
                 top = std::min(top, r);
                 bottom = std::max(bottom, r);
             }
