@@ -13,6 +13,7 @@
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
 #include "graphics/picking.h"
+#include "graphics/static_draw.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
@@ -456,11 +457,9 @@ void MouseManager::Update() {
     S().lastY = py;
     // The pointer over another gump than the one that set the player's hover highlight: the
     // object is drawn plain again.
-    if (CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (const CPlayerMobile* player = CObjectManager::GetPlayer();
         player != nullptr && player->HoverHighlightGump != nullptr && player->HoverHighlightGump != g) {
-        if (CDynamicObj* o = CObjectManager::FindObject(player->HoverHighlightSerial)) InvalidateDrawItem(o);
-        player->HoverHighlightSerial = 0;
-        player->HoverHighlightGump = nullptr;
+        ClearPlayerHighlight();
     }
 
     if (g != nullptr && !Valid(g, __LINE__)) {
