@@ -142,6 +142,15 @@ void SendObjectHelpRequest(const CObj* object) {
     SendPacket(msg);
 }
 
+// The serial of the item or mobile drawn at a screen point; 0 for a static, land or nothing.
+uint32_t DynamicObjectSerialAt(int32_t x, int32_t y) {
+    CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Ignore);
+    if (item == nullptr || !item->IsObject()) return 0;
+    if (!ValidateDrawItem(item, "CObjectManager::GetObjAtScreenLoc")) return 0;
+    const auto* object = static_cast<const CObj*>(item);
+    return object->IsDynamic() ? CObj::SerialOf(object) : 0;
+}
+
 // A capture that fails validation is dropped with the caller's report.
 CGump* ValidCapture(const char* report, int line) {
     CGump* capture = S().capture;
@@ -329,9 +338,10 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     ButtonStart(x, y, px, py);
     S().pressedObject = 0;
     if (S().capture == nullptr) S().capture = CGumpManager::GetGumpAt(px, py, nullptr, true);
-    if (CGump* capture = ValidCapture("MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the "
-                                      "data it points to is not valid. setting 'pCapture = 0'.\n",
-                                      __LINE__)) {
+    CGump* capture = ValidCapture("MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the data "
+                                  "it points to is not valid. setting 'pCapture = 0'.\n",
+                                  __LINE__);
+    if (capture != nullptr) {
         int32_t lx, ly;
         Local(capture, px, py, lx, ly);
         capture->OnLButtonDown(lx, ly);
@@ -343,8 +353,8 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     }
     S().pressX = px;
     S().pressY = py;
-    // FIXME: with no capture gump, the dynamic world object under the point
-    // (CObjectManager::GetObjAtScreenLoc, world model).
+    // A press on no window at all: the pressed object is the item or mobile drawn there.
+    if (capture == nullptr) S().pressedObject = DynamicObjectSerialAt(px, py);
 }
 
 void MouseManager::OnLButtonUp(int32_t x, int32_t y) {
