@@ -40,7 +40,7 @@ std::atomic<int32_t> g_requested{0};
 std::atomic<int32_t> g_changed{1};
 std::atomic<bool> g_visible{false};
 
-// The published world values, one atomic each: the timer reads them once per tick, and a tick
+// The published view, one atomic per value: the timer reads them once per tick, and a tick
 // that mixes two publications is set right by the next.
 struct PublishedValues {
     std::atomic<bool> warMode{false};
