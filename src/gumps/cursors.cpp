@@ -41,7 +41,7 @@ struct Snapshot {
 };
 
 // Position, cursor and image, under the position, cursor-index and image-bounds locks; the
-// image set from the caller's world values.
+// image set from the caller's view.
 Snapshot TakeSnapshot(const mousestate::WorldView& world) {
     Snapshot s;
     qxp::CriticalSectionLock position(mousestate::PositionLock());

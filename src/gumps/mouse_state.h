@@ -98,7 +98,7 @@ WorldView LiveView();
 // The copy the timer thread reads instead: it never touches the player object, the layout or
 // the flags the main thread changes and frees. MouseManager::Update, the GUI tick, refreshes
 // it; until the first tick it holds the defaults (no game area: the plain pointer).
-void PublishView(const WorldView& values);
+void PublishView(const WorldView& view);
 WorldView PublishedView();
 // Whether the image comes from set B (outside war mode on a facet other than 0).
 bool UsesSetB(const WorldView& world);
@@ -106,10 +106,10 @@ bool UsesSetB(const WorldView& world);
 // game area's centre.
 int32_t DirectionIn(const WorldView& world, bool allowOutside);
 bool NearCenterIn(const WorldView& world);
-// The shape the requested cursor, the position and the world values give (either thread, each
-// with its own values).
+// The shape the requested cursor, the position and the view give (either thread, each
+// with its own view).
 void UpdateShape(const WorldView& world);
-// The software cursor drawn on the screen between frames, with the set the world values pick.
+// The software cursor drawn on the screen between frames, with the set the view picks.
 void DrawOnScreen(const WorldView& world, bool takeDisplayLock);
 
 void InitCursorTable();
