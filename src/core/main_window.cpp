@@ -508,7 +508,6 @@ bool StartMouseTimer() {
     const uint32_t id = gNextMouseTimerId++;
     gMouseTimerId = id;
     gMouseTimerSeen = kNoPointerSeen;
-    MouseManager::PublishWorldView();
     gMouseTimer.setResting(&MouseTimerMayRest);
     if (!gMouseTimer.start(kMouseTimerPeriodMs, [id] { MouseTimerProc(id, kMouseTimerUserValue); })) {
         gMouseTimerId = 0;

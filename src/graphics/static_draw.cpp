@@ -7,6 +7,7 @@
 #include "graphics/anim_frames.h"
 #include "graphics/anim_select.h"
 #include "graphics/big_mob_component.h"
+#include "graphics/draw_item.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/land_tile.h"
@@ -44,6 +45,14 @@ bool IsPlayerHighlighted(const CObj* o) {
 uint32_t PlayerHighlightedSerial() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
     return p != nullptr ? p->HoverHighlightSerial : 0;
+}
+
+void ClearPlayerHighlight() {
+    CPlayerMobile* p = CObjectManager::GetPlayer();
+    if (p == nullptr) return;
+    if (CDynamicObj* o = CObjectManager::FindObject(p->HoverHighlightSerial)) InvalidateDrawItem(o);
+    p->HoverHighlightSerial = 0;
+    p->HoverHighlightGump = nullptr;
 }
 
 void SetHighlightedObject(const CObj* object) { g_highlighted = object; }

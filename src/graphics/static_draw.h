@@ -38,4 +38,7 @@ void DrawCorpseObject(CCorpse* corpse, const ScreenRect& clip);
 void SetHighlightedObject(const CObj* object);
 // The serial the player singled out (CPlayerMobile::HoverHighlightSerial), 0 for none or no player.
 uint32_t PlayerHighlightedSerial();
+// Ends the player's hover highlight: the object it named is redrawn (plain again) and both the
+// serial and the gump that set it are cleared. Nothing happens without a player.
+void ClearPlayerHighlight();
 const CObj* GetHighlightedObject();

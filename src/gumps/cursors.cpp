@@ -10,8 +10,6 @@
 #include "graphics/pixel_format.h"
 #include "graphics/cursor_art.h"
 #include "gumps/gump_host.h"
-#include "world/map_manager.h"
-#include "world/object_manager.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "gumps/mouse_manager.h"
@@ -42,13 +40,9 @@ struct Snapshot {
     bool useSetB = false;
 };
 
-bool UseSetB() {
-    const mousestate::WorldView& view = mousestate::PublishedView();
-    return !view.warMode.load() && view.facet.load() != 0;
-}
-
-// Position, cursor and image, under the position, cursor-index and image-bounds locks.
-Snapshot TakeSnapshot() {
+// Position, cursor and image, under the position, cursor-index and image-bounds locks; the
+// image set from the caller's view.
+Snapshot TakeSnapshot(const mousestate::WorldView& world) {
     Snapshot s;
     qxp::CriticalSectionLock position(mousestate::PositionLock());
     qxp::CriticalSectionLock index(mousestate::CursorIndexLock());
@@ -58,7 +52,7 @@ Snapshot TakeSnapshot() {
     s.cursor = S().currentCursor;
     const int32_t i = ImageIndex(S().currentImage);
     if (i >= 0 && S().images[i].width > 0 && S().images[i].height > 0) s.image = &S().images[i];
-    s.useSetB = UseSetB();
+    s.useSetB = mousestate::UsesSetB(world);
     return s;
 }
 
@@ -141,15 +135,14 @@ void MouseManager::GetCursorSize(int32_t& w, int32_t& h) {
     h = S().boundsHeight;
 }
 
-void MouseManager::UpdateCursorShape() {
-    PublishWorldView();
-    mousestate::UpdateShapeFromView();
-}
+void MouseManager::UpdateCursorShape() { mousestate::UpdateShape(mousestate::LiveView()); }
 
-void mousestate::UpdateShapeFromView() {
-    const int32_t dir = DirectionInView(false);
-    const bool normalSet = !PublishedView().warMode.load();
-    const bool near = dir >= 0 && NearCenterInView();
+bool mousestate::UsesSetB(const WorldView& world) { return !world.warMode && world.facet != 0; }
+
+void mousestate::UpdateShape(const WorldView& world) {
+    const int32_t dir = DirectionIn(world, false);
+    const bool normalSet = !world.warMode;
+    const bool near = dir >= 0 && NearCenterIn(world);
     qxp::CriticalSectionLock index(CursorIndexLock());
     int32_t id = RequestedCursor().load();
     if (id == 0) id = dir == -1 ? MouseManager::kPlainPointer : dir + (near ? 8 : 0);
@@ -249,10 +242,9 @@ void MouseManager::LoadCursors() {
 // Drawing into the back buffer around presentation
 
 void MouseManager::DrawCursor() {
-    // Presentation runs on the main thread: what it draws, and the timer after it, see the
-    // world as it is now.
-    PublishWorldView();
     if (!mousestate::SoftwareCursorVisible().load()) return;
+    // Presentation runs on the main thread: it draws with the world as it is now.
+    const mousestate::WorldView world = mousestate::LiveView();
     qxp::CriticalSectionLock display(mousestate::DisplayLock());
     S().drawnIntoBackBuffer = false;
     if (qxp::WindowExists()) {
@@ -263,11 +255,11 @@ void MouseManager::DrawCursor() {
             GetPosition(px, py);
             if (wx != px || wy != py) {
                 SetPosition(wx, wy);
-                DrawSoftwareCursor(true);
+                mousestate::DrawOnScreen(world, true);
             }
         }
     }
-    const Snapshot snap = TakeSnapshot();
+    const Snapshot snap = TakeSnapshot(world);
     BackBuffer& bb = TheBackBuffer();
     if (snap.image == nullptr || bb.Pixels() == nullptr) return;
     const int32_t left = std::max(snap.x, 0);
@@ -323,7 +315,11 @@ void MouseManager::EraseCursor() {
 // Drawing on the screen between frames (timer thread)
 
 void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
-    if (GetGumpHost().ApplicationClosing() || !mousestate::SoftwareCursorVisible().load()) return;
+    mousestate::DrawOnScreen(mousestate::PublishedView(), takeDisplayLock);
+}
+
+void mousestate::DrawOnScreen(const WorldView& world, bool takeDisplayLock) {
+    if (world.closing || !mousestate::SoftwareCursorVisible().load()) return;
     // Presentation calls this with the display lock already held; the section is recursive.
     struct OptionalLock {
         bool held;
@@ -334,9 +330,9 @@ void MouseManager::DrawSoftwareCursor(bool takeDisplayLock) {
             if (held) mousestate::DisplayLock().leave();
         }
     } display(takeDisplayLock);
-    const Snapshot snap = TakeSnapshot();
+    const Snapshot snap = TakeSnapshot(world);
     if (snap.cursor < 0 || snap.image == nullptr) return;
-    if (!GetGumpHost().MouseOption()) return;
+    if (!world.drawBetweenFrames) return;
     const int32_t w = snap.image->width, h = snap.image->height;
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;
     if (S().backgroundSaved) {

@@ -13,6 +13,7 @@
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
 #include "graphics/picking.h"
+#include "graphics/static_draw.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
@@ -38,7 +39,16 @@ State g_mouse;
 std::atomic<int32_t> g_requested{0};
 std::atomic<int32_t> g_changed{1};
 std::atomic<bool> g_visible{false};
-WorldView g_view;
+
+// The published view, one atomic per value: the timer reads them once per tick, and a tick
+// that mixes two publications is set right by the next.
+struct PublishedValues {
+    std::atomic<bool> warMode{false};
+    std::atomic<int32_t> facet{0};
+    std::atomic<int32_t> areaX{0}, areaY{0}, areaWidth{0}, areaHeight{0};
+    std::atomic<bool> closing{false}, drawBetweenFrames{true};
+};
+PublishedValues g_view;
 }  // namespace
 
 State& Get() { return g_mouse; }
@@ -48,12 +58,7 @@ void Reset() {
     g_requested.store(0);
     g_changed.store(1);
     g_visible.store(false);
-    g_view.warMode.store(false);
-    g_view.facet.store(0);
-    g_view.areaX.store(0);
-    g_view.areaY.store(0);
-    g_view.areaWidth.store(0);
-    g_view.areaHeight.store(0);
+    PublishView(WorldView{});
 }
 
 qxp::CriticalSection& DisplayLock() {
@@ -75,7 +80,43 @@ qxp::CriticalSection& ImageBoundsLock() {
 std::atomic<int32_t>& RequestedCursor() { return g_requested; }
 std::atomic<int32_t>& CursorChanged() { return g_changed; }
 std::atomic<bool>& SoftwareCursorVisible() { return g_visible; }
-WorldView& PublishedView() { return g_view; }
+
+WorldView LiveView() {
+    WorldView world;
+    world.warMode = CObjectManager::PlayerInWarMode();
+    world.facet = MapManager::GetFacet();
+    world.areaX = GameAreaOffsetX();
+    world.areaY = GameAreaOffsetY();
+    world.areaWidth = GraphicManager::GetScreenWidth();
+    world.areaHeight = GraphicManager::GetScreenHeight();
+    world.closing = GetGumpHost().ApplicationClosing();
+    world.drawBetweenFrames = GetGumpHost().MouseOption();
+    return world;
+}
+
+void PublishView(const WorldView& world) {
+    g_view.warMode.store(world.warMode);
+    g_view.facet.store(world.facet);
+    g_view.areaX.store(world.areaX);
+    g_view.areaY.store(world.areaY);
+    g_view.areaWidth.store(world.areaWidth);
+    g_view.areaHeight.store(world.areaHeight);
+    g_view.closing.store(world.closing);
+    g_view.drawBetweenFrames.store(world.drawBetweenFrames);
+}
+
+WorldView PublishedView() {
+    WorldView world;
+    world.warMode = g_view.warMode.load();
+    world.facet = g_view.facet.load();
+    world.areaX = g_view.areaX.load();
+    world.areaY = g_view.areaY.load();
+    world.areaWidth = g_view.areaWidth.load();
+    world.areaHeight = g_view.areaHeight.load();
+    world.closing = g_view.closing.load();
+    world.drawBetweenFrames = g_view.drawBetweenFrames.load();
+    return world;
+}
 
 }  // namespace mousestate
 
@@ -99,6 +140,15 @@ void SendObjectHelpRequest(const CObj* object) {
     PacketBuffer msg;
     BuildObjectHelpRequest(msg, serial, 0, language.substr(0, 3));
     SendPacket(msg);
+}
+
+// The serial of the item or mobile drawn at a screen point; 0 for a static, land or nothing.
+uint32_t DynamicObjectSerialAt(int32_t x, int32_t y) {
+    CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Ignore);
+    if (item == nullptr || !item->IsObject()) return 0;
+    if (!ValidateDrawItem(item, "CObjectManager::GetObjAtScreenLoc")) return 0;
+    const auto* object = static_cast<const CObj*>(item);
+    return object->IsDynamic() ? CObj::SerialOf(object) : 0;
 }
 
 // A capture that fails validation is dropped with the caller's report.
@@ -184,26 +234,17 @@ void MouseManager::SetPosition(int32_t x, int32_t y) {
     UpdateCursorShape();
 }
 
-void MouseManager::PublishWorldView() {
-    mousestate::WorldView& view = mousestate::PublishedView();
-    view.warMode.store(CObjectManager::PlayerInWarMode());
-    view.facet.store(MapManager::GetFacet());
-    view.areaX.store(GameAreaOffsetX());
-    view.areaY.store(GameAreaOffsetY());
-    view.areaWidth.store(GraphicManager::GetScreenWidth());
-    view.areaHeight.store(GraphicManager::GetScreenHeight());
-}
-
 void MouseManager::TimerTick(int32_t x, int32_t y) {
-    // Timer thread: the shape comes from the view the main thread published.
-    mousestate::UpdateShapeFromView();
+    // Timer thread: the shape and the image set come from what the last GUI tick published.
+    const mousestate::WorldView world = mousestate::PublishedView();
+    mousestate::UpdateShape(world);
     int32_t oldX, oldY;
     GetPosition(oldX, oldY);
     StoreRawPosition(x, y);
-    mousestate::UpdateShapeFromView();
+    mousestate::UpdateShape(world);
     int32_t newX, newY;
     GetPosition(newX, newY);
-    if (newX != oldX || newY != oldY || IsCursorChanged()) DrawSoftwareCursor(true);
+    if (newX != oldX || newY != oldY || IsCursorChanged()) mousestate::DrawOnScreen(world, true);
 }
 
 void MouseManager::GetPosition(int32_t& x, int32_t& y) {
@@ -234,9 +275,8 @@ struct Area {
     int64_t x, y, width, height;
 };
 
-Area PublishedArea() {
-    const mousestate::WorldView& view = mousestate::PublishedView();
-    return Area{view.areaX.load(), view.areaY.load(), view.areaWidth.load(), view.areaHeight.load()};
+Area AreaOf(const mousestate::WorldView& world) {
+    return Area{world.areaX, world.areaY, world.areaWidth, world.areaHeight};
 }
 
 void CenterOffset(const Area& area, int64_t& dx, int64_t& dy) {
@@ -247,8 +287,8 @@ void CenterOffset(const Area& area, int64_t& dx, int64_t& dy) {
 }
 }  // namespace
 
-int32_t mousestate::DirectionInView(bool allowOutside) {
-    const Area area = PublishedArea();
+int32_t mousestate::DirectionIn(const WorldView& world, bool allowOutside) {
+    const Area area = AreaOf(world);
     if (!allowOutside) {
         int32_t px, py;
         MouseManager::GetPosition(px, py);
@@ -270,21 +310,17 @@ int32_t mousestate::DirectionInView(bool allowOutside) {
     return 0;
 }
 
-bool mousestate::NearCenterInView() {
+bool mousestate::NearCenterIn(const WorldView& world) {
     int64_t dx, dy;
-    CenterOffset(PublishedArea(), dx, dy);
+    CenterOffset(AreaOf(world), dx, dy);
     return 9 * dx * dx + 16 * dy * dy <= 409600;
 }
 
 int32_t MouseManager::GetDirection(bool allowOutside) {
-    PublishWorldView();
-    return mousestate::DirectionInView(allowOutside);
+    return mousestate::DirectionIn(mousestate::LiveView(), allowOutside);
 }
 
-bool MouseManager::IsNearCenter() {
-    PublishWorldView();
-    return mousestate::NearCenterInView();
-}
+bool MouseManager::IsNearCenter() { return mousestate::NearCenterIn(mousestate::LiveView()); }
 
 void MouseManager::GetWorldPositionAt(int32_t x, int32_t y, int32_t& worldX, int32_t& worldY) {
     const CDrawItem* land = GetLandTileAtScreenPoint(x, y);
@@ -302,9 +338,10 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     ButtonStart(x, y, px, py);
     S().pressedObject = 0;
     if (S().capture == nullptr) S().capture = CGumpManager::GetGumpAt(px, py, nullptr, true);
-    if (CGump* capture = ValidCapture("MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the "
-                                      "data it points to is not valid. setting 'pCapture = 0'.\n",
-                                      __LINE__)) {
+    CGump* capture = ValidCapture("MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the data "
+                                  "it points to is not valid. setting 'pCapture = 0'.\n",
+                                  __LINE__);
+    if (capture != nullptr) {
         int32_t lx, ly;
         Local(capture, px, py, lx, ly);
         capture->OnLButtonDown(lx, ly);
@@ -316,8 +353,8 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     }
     S().pressX = px;
     S().pressY = py;
-    // FIXME: with no capture gump, the dynamic world object under the point
-    // (CObjectManager::GetObjAtScreenLoc, world model).
+    // A press on no window at all: the pressed object is the item or mobile drawn there.
+    if (capture == nullptr) S().pressedObject = DynamicObjectSerialAt(px, py);
 }
 
 void MouseManager::OnLButtonUp(int32_t x, int32_t y) {
@@ -403,8 +440,9 @@ void MouseManager::OnRButtonUp(int32_t x, int32_t y) {
 // Per tick
 
 void MouseManager::Update() {
-    // Each GUI tick the timer thread gets what changed in the world and the layout.
-    PublishWorldView();
+    // Each GUI tick the timer thread gets what changed in the world and the layout; the main
+    // thread itself always reads them live.
+    mousestate::PublishView(mousestate::LiveView());
     UpdateHelpHovering();
     int32_t px, py;
     GetPosition(px, py);
@@ -429,11 +467,9 @@ void MouseManager::Update() {
     S().lastY = py;
     // The pointer over another gump than the one that set the player's hover highlight: the
     // object is drawn plain again.
-    if (CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (const CPlayerMobile* player = CObjectManager::GetPlayer();
         player != nullptr && player->HoverHighlightGump != nullptr && player->HoverHighlightGump != g) {
-        if (CDynamicObj* o = CObjectManager::FindObject(player->HoverHighlightSerial)) InvalidateDrawItem(o);
-        player->HoverHighlightSerial = 0;
-        player->HoverHighlightGump = nullptr;
+        ClearPlayerHighlight();
     }
 
     if (g != nullptr && !Valid(g, __LINE__)) {

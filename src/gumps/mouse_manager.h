@@ -7,8 +7,9 @@
 // A module singleton; all state lives in one record in mouse_manager.cpp. Gumps, the capture
 // and the mouse-over gump are touched only on the main thread. The position, the cursor id and
 // the cursor bounds are shared with the timer thread under their locks; the requested cursor
-// and the changed flag are atomics. The display lock is recursive: presentation holds it while
-// the cursor drawing takes it again.
+// and the changed flag are atomics; what the timer needs of the world, the program and the
+// options comes from a copy each GUI tick publishes. The display lock is recursive:
+// presentation holds it while the cursor drawing takes it again.
 #pragma once
 #include <cstdint>
 
@@ -30,14 +31,12 @@ public:
     // Main thread: the pointer's position, then the shape.
     static void SetPosition(int32_t x, int32_t y);
     // What the 25 ms timer does each tick (timer thread): update the shape, take the position
-    // and, when it or the cursor changed, draw the software cursor. It reads the world only
-    // through the view PublishWorldView left.
+    // and, when it or the cursor changed, draw the software cursor. It reads the war flag, the
+    // facet and the game area only from the copy the last GUI tick published.
     static void TimerTick(int32_t x, int32_t y);
-    // Main thread: copies the war flag, the facet and the game area for the timer thread.
-    // The GUI tick, presentation and the main thread's shape and direction queries call it.
-    static void PublishWorldView();
 
-    // GUI tick, before CGumpManager::Update.
+    // GUI tick, before CGumpManager::Update. It also publishes the war flag, the facet and the
+    // game area for the timer thread; everything else on the main thread reads them live.
     static void Update();
     static void UpdateHelpHovering();
 
@@ -82,7 +81,7 @@ public:
     // screen, and out of it right after.
     static void DrawCursor();
     static void EraseCursor();
-    // Between frames, on the screen.
+    // Between frames, on the screen (timer thread: the image set from the published copy).
     static void DrawSoftwareCursor(bool takeDisplayLock);
     static void GetCursorSize(int32_t& w, int32_t& h);
     // Hotspot of a loaded cursor entry; 0, 0 otherwise.

@@ -82,22 +82,35 @@ std::atomic<int32_t>& CursorChanged();
 // Set once the system cursor is hidden; read by the timer thread.
 std::atomic<bool>& SoftwareCursorVisible();
 
-// What the cursor's shape and colours depend on outside the mouse manager: the player's war
-// flag, the facet and the game area. The main thread copies them here
-// (MouseManager::PublishWorldView); the timer thread reads only this copy, never the player
-// object or the layout the main thread changes and frees.
+// What the cursor depends on outside the mouse manager: the player's war flag, the facet and
+// the game area for its shape and colours; whether the program is closing and the `Mouse`
+// option for drawing between frames.
 struct WorldView {
-    std::atomic<bool> warMode{false};
-    std::atomic<int32_t> facet{0};
-    std::atomic<int32_t> areaX{0}, areaY{0}, areaWidth{0}, areaHeight{0};
+    bool warMode = false;
+    int32_t facet = 0;
+    int32_t areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+    bool closing = false;
+    bool drawBetweenFrames = true;  // the option's default
 };
-WorldView& PublishedView();
+// Main thread: the values as they are now, read from the player, the map, the layout, the
+// program's state and the options.
+WorldView LiveView();
+// The copy the timer thread reads instead: it never touches the player object, the layout or
+// the flags the main thread changes and frees. MouseManager::Update, the GUI tick, refreshes
+// it; until the first tick it holds the defaults (no game area: the plain pointer).
+void PublishView(const WorldView& view);
+WorldView PublishedView();
+// Whether the image comes from set B (outside war mode on a facet other than 0).
+bool UsesSetB(const WorldView& world);
 // The cursor direction (-1 outside the game area unless allowOutside) and the nearness to the
-// game area's centre, both from the published view.
-int32_t DirectionInView(bool allowOutside);
-bool NearCenterInView();
-// The shape the requested cursor, the position and the published view give (either thread).
-void UpdateShapeFromView();
+// game area's centre.
+int32_t DirectionIn(const WorldView& world, bool allowOutside);
+bool NearCenterIn(const WorldView& world);
+// The shape the requested cursor, the position and the view give (either thread, each
+// with its own view).
+void UpdateShape(const WorldView& world);
+// The software cursor drawn on the screen between frames, with the set the view picks.
+void DrawOnScreen(const WorldView& world, bool takeDisplayLock);
 
 void InitCursorTable();
 void FreeCursorImages();

@@ -61,11 +61,8 @@ void HighlightObject(uint32_t serial, const CGump* menu) {
 // A menu going away takes its highlight with it, so the player keeps no pointer to a deleted
 // gump.
 void ForgetHighlightOf(const CGump* menu) {
-    CPlayerMobile* player = CObjectManager::GetPlayer();
-    if (player == nullptr || player->HoverHighlightGump != menu) return;
-    RedrawObject(player->HoverHighlightSerial);
-    player->HoverHighlightSerial = 0;
-    player->HoverHighlightGump = nullptr;
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (player != nullptr && player->HoverHighlightGump == menu) ClearPlayerHighlight();
 }
 
 // The text of an entry; a number the localized texts lack shows as its number.

@@ -221,8 +221,20 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
         case Phase::Shot: {
             if (g_presented.count < settleFrom + 4) return;
             CSkillGump* g = CSkillGump::Player();
-            shotRect = ScreenRectOf(g).Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
+            const ScreenRect whole = ScreenRectOf(g);
+            shotRect = whole.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
             shot = PresentedRgb(shotRect);
+            // Where the window's frame is open the world shows through, and the world moves on
+            // its own (the walker's loop, the names laid over the town): those pixels are left
+            // out of the picture, in magenta.
+            size_t at = 0;
+            for (int32_t y = shotRect.top; y < shotRect.bottom; ++y)
+                for (int32_t x = shotRect.left; x < shotRect.right; ++x, at += 3)
+                    if (!g->HitTest(x - whole.left, y - whole.top)) {
+                        shot[at] = 255;
+                        shot[at + 1] = 0;
+                        shot[at + 2] = 255;
+                    }
             // The first line's lock button.
             CGump* lock = LastAdded(g, [](CGump* c) { return c->IsSkillStateButton(); });
             if (lock == nullptr) return fail();
@@ -319,6 +331,9 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
             const int32_t wantY = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
             const bool under = bar->x == wantX && bar->y == wantY;
             if (!barFound) {
+                // The bar takes its place at a GUI tick; a walker in mid-step has moved on since,
+                // so the first look waits for a tick that finds the bar under it.
+                if (!under && waits < 2000) return;
                 barFound = true;
                 barKind = bar->kind;
                 barUnderWalker = under;

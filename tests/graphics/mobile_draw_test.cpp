@@ -22,6 +22,7 @@
 #include "graphics/mobile_draw.h"
 #include "graphics/picking.h"
 #include "graphics/seated.h"
+#include "graphics/static_draw.h"
 #include "mkdata/anim_ids.h"
 #include "mkdata/mkdata_writers.h"
 #include "core/option_tables.h"
@@ -771,8 +772,10 @@ TEST_F(MobileDrawTest, WorldMobilesDrawAndArePickedThroughTheirClass) {
     InvalidateDrawItem(mobile);
     ComposeFrame();
     EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(88, 29));
-    player_->HoverHighlightSerial = 0;
-    InvalidateDrawItem(mobile);
+    // Ending the highlight redraws the mobile: the next frame shows it plain again.
+    ClearPlayerHighlight();
+    EXPECT_EQ(player_->HoverHighlightSerial, 0u);
+    EXPECT_EQ(player_->HoverHighlightGump, nullptr);
     ComposeFrame();
     EXPECT_EQ(*TheBackBuffer().PixelAt(sx, sy - 40), qxtest::TestHues::Colour(340, 29));
     EXPECT_EQ(PickObjectAtScreenPoint(sx, sy - 40, PickLand::Include), mobile);

@@ -139,12 +139,13 @@ TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
 }
 
 // The timer thread never reads the player or the layout the main thread changes and frees: it
-// takes the war flag and the game area from what the main thread last published, which the GUI
-// tick (and presentation, and the main thread's own shape updates) refresh.
+// takes the war flag and the game area from what the main thread last published, which only the
+// GUI tick refreshes.
 TEST_F(CursorTest, TheTimerTakesTheWorldFromWhatTheMainThreadPublished) {
     MouseManager::SetCursor(0);
     gumptest::ScopedPlayer player;
     player->warMode = 0;
+    MouseManager::Update();  // a GUI tick publishes the world as it stands
     MouseManager::SetPosition(420, 240);
     ASSERT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23);
     player->warMode = 1;  // a server message on the main thread
@@ -156,6 +157,43 @@ TEST_F(CursorTest, TheTimerTakesTheWorldFromWhatTheMainThreadPublished) {
     player->warMode = 0;
     MouseManager::UpdateCursorShape();  // the main thread's own update sees the world as it is
     EXPECT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23);
+}
+
+// The main thread never waits for a tick: its direction, distance and shape follow a game area
+// the layout has just moved, while the timer keeps the area the last GUI tick published.
+TEST_F(CursorTest, TheMainThreadSeesTheGameAreaAtOnceAndTheTimerAtTheNextTick) {
+    MouseManager::SetCursor(0);
+    MouseManager::Update();  // publishes the game area at 0, 0: centre 320, 240
+    MouseManager::SetPosition(420, 240);
+    ASSERT_EQ(MouseManager::GetDirection(false), 2);
+    ASSERT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23);
+
+    // The game area (640 x 480) moved by the layout; the pointer stays at 420, 240.
+    struct Case {
+        int32_t offsetX, offsetY;
+        int32_t direction, directionOutside;
+        bool near;
+    } cases[] = {
+        {300, 0, 6, 6, true},      // centre 620, 240: 200 pixels west of it
+        {-150, 0, 2, 2, false},    // centre 170, 240: 250 east, beyond the walking ellipse
+        {0, 100, 1, 1, true},      // centre 320, 340: 100 east and 100 north
+        {500, 0, -1, 6, false},    // the game area begins right of the pointer
+    };
+    for (const Case& c : cases) {
+        SetGameAreaOffset(c.offsetX, c.offsetY);
+        EXPECT_EQ(MouseManager::GetDirection(false), c.direction) << c.offsetX << "," << c.offsetY;
+        EXPECT_EQ(MouseManager::GetDirection(true), c.directionOutside) << c.offsetX << "," << c.offsetY;
+        EXPECT_EQ(MouseManager::IsNearCenter(), c.near) << c.offsetX << "," << c.offsetY;
+    }
+
+    SetGameAreaOffset(300, 0);
+    MouseManager::TimerTick(420, 240);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 2 + 8 + 23) << "the timer read the layout itself";
+    MouseManager::UpdateCursorShape();
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 6 + 8 + 23) << "the main thread's shape follows the new area";
+    MouseManager::Update();
+    MouseManager::TimerTick(420, 240);
+    EXPECT_EQ(MouseManager::GetCurrentCursor(), 6 + 8 + 23) << "the GUI tick published the new area";
 }
 
 TEST_F(CursorTest, LoadingFindsHotspotsAndConvertsTo565) {
@@ -274,9 +312,20 @@ TEST_F(CursorTest, TimerDrawsBetweenFramesAndRestoresTheScreen) {
     EXPECT_EQ(screen.At(38 + 3, 29 + 2), cursorPixel);
     EXPECT_EQ(screen.At(38 + 5, 29 + 4), 0x0123);  // the image's transparent pixel
 
+    // The timer learns both of these from what the next GUI tick publishes.
     Options().mouseThread = 0;  // the `Mouse` setting off: nothing drawn between frames
+    MouseManager::Update();
     MouseManager::TimerTick(20, 20);
     EXPECT_EQ(screen.At(18 + 3, 19 + 2), 0x0123);
+    Options().mouseThread = 1;
+    CApp::state().quitPending = true;  // the program is quitting: nothing drawn either
+    MouseManager::Update();
+    MouseManager::TimerTick(30, 20);
+    EXPECT_EQ(screen.At(28 + 3, 19 + 2), 0x0123);
+    CApp::state().quitPending = false;
+    MouseManager::Update();
+    MouseManager::TimerTick(20, 30);
+    EXPECT_EQ(screen.At(18 + 3, 29 + 2), cursorPixel);
 }
 
 }  // namespace

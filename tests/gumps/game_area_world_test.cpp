@@ -176,6 +176,42 @@ TEST_F(GameAreaWorld, ASingleClickOnAStaticShowsItsNameOverIt) {
     statue->Release();
 }
 
+// The pressed object of a press that no window takes is the item or mobile drawn under it; a
+// static, the land and empty space give none, and a window that takes the press hides the world.
+TEST_F(GameAreaWorld, APressOnNoWindowRemembersTheItemOrMobileDrawnThere) {
+    CDynamicObj* barrel = Barrel();
+    ASSERT_NE(barrel, nullptr);
+    auto* statue = new CObj();
+    statue->graphic = statue->drawGraphic = kBarrel;
+    statue->PlaceInWorld(102, 100, 0);
+    int32_t bx = 0, by = 0, sx = 0, sy = 0;
+    PointOn(barrel, &bx, &by);
+    PointOn(statue, &sx, &sy);
+
+    Click(bx, by);
+    EXPECT_EQ(MouseManager::GetPressedObject(), 0u) << "the game area took the press";
+
+    area->visible = false;  // now no window lies under the presses
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint32_t pressed;
+    } cases[] = {
+        {"the barrel", bx, by, kBarrelSerial},
+        {"the static", sx, sy, 0},
+        {"far outside the world", -500, -500, 0},
+        {"the barrel again", bx, by, kBarrelSerial},
+    };
+    for (const Case& c : cases) {
+        MouseManager::OnLButtonDown(c.x, c.y);
+        EXPECT_EQ(MouseManager::GetCapture(), nullptr) << c.what;
+        EXPECT_EQ(MouseManager::GetPressedObject(), c.pressed) << c.what;
+        MouseManager::OnLButtonUp(c.x, c.y);
+    }
+    area->visible = true;
+    statue->Release();
+}
+
 TEST_F(GameAreaWorld, TheWorldPlaceUnderThePointerIsTheLandTileDrawnThere) {
     CLandTile* grass = world.view.AddFlat(mkdata::gfx::kLandGrass, 103, 98, 0);
     const ScreenRect r = grass->ScreenRectOf();
