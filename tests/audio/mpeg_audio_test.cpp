@@ -442,8 +442,12 @@ TEST(MpegHuffman, OneLookupEntriesMatchTheLongWay) {
             }
         }
         // Quadruples always fit; a pair table with codes has one-lookup entries.
-        if (!pairs) EXPECT_EQ(filled, 1 << kBits) << table;
-        if (lookup.rootBits != 0) EXPECT_GT(filled, 0) << table;
+        if (!pairs) {
+            EXPECT_EQ(filled, 1 << kBits) << table;
+        }
+        if (lookup.rootBits != 0) {
+            EXPECT_GT(filled, 0) << table;
+        }
     }
 }
 

@@ -166,7 +166,9 @@ TEST(AnimFrameBlit, ClippedAndMirroredPicturesMatchTheWholePicture) {
         TargetSurface mirrored(kW, kH, background);
         DrawAnimFrame(AnimMirror::Yes, hueWord, kAx, kAy, mirrored.all(), rec.Palette(), frame);
         const std::vector<uint16_t> mirroredPx = mirrored.px;
-        if (hueWord == 0) EXPECT_EQ(plain.CountNot(background), 22);  // every run drawn
+        if (hueWord == 0) {
+            EXPECT_EQ(plain.CountNot(background), 22);  // every run drawn
+        }
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) {
                 const int32_t flipped = 2 * kAx - 1 - x;
