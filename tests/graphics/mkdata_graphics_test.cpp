@@ -48,6 +48,32 @@ TEST(MkdataGraphics, EveryGumpArtIdHasOneMaker) {
     EXPECT_TRUE(list.empty()) << "ids written by two makers:\n" << list;
 }
 
+// The messenger windows stand their buttons and the check box label the box frame's top-right
+// corner height above their bottom, so that corner is a whole unicode line tall; it reaches down
+// the right edge, and a frame laid from the pieces (corner on top, edge repeated under it) shows
+// the same right column as with a corner as tall as the top edge.
+TEST(MkdataGraphics, TheBoxFramesTallCornerContinuesItsRightEdge) {
+    auto pictures = mkdata::MakeGumpPictures();
+    const int base = mkdata::gfx::kGumpBoxFrame;
+    const mkdata::Picture& corner = pictures[base + 2];
+    const mkdata::Picture& edge = pictures[base + 5];
+    const int square = pictures[base + 1].height;
+    ASSERT_GT(square, 0);
+    ASSERT_GT(edge.height, 0);
+    EXPECT_GE(corner.height, kUnicodeLineHeight);
+    ASSERT_EQ(corner.width, edge.width);
+    for (int frameHeight : {60, 157, 400}) {
+        const int bottom = frameHeight - pictures[base + 8].height;
+        for (int y = 0; y < bottom; ++y)
+            for (int x = 0; x < corner.width; ++x) {
+                const uint16_t tall =
+                    y < corner.height ? corner.get(x, y) : edge.get(x, (y - corner.height) % edge.height);
+                const uint16_t flat = y < square ? corner.get(x, y) : edge.get(x, (y - square) % edge.height);
+                ASSERT_EQ(tall, flat) << "frame " << frameHeight << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(MkdataGraphics, HuesLoadWithoutFixes) {
     auto bytes = mkdata::MakeHuesMul();
     EXPECT_EQ(bytes.size(), 375u * HueManager::kBlockBytes);
