@@ -225,11 +225,9 @@ constexpr Expected kExpectedFailures[] = {
     {"bark gump", "", "contrast", "the system line over the world"},
     // Greyed on purpose: an entry that cannot be chosen now.
     {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
-    // The install's unicode font is the 8-pixel Unifont: the board's thread lines and the
-    // shard's canned post lines are wider than their fixed boxes and end in "..." (a post
-    // written in this client wraps to the body's 213 pixels).
-    {"bulletinboard gump", "", "cut off", "a thread line wider than the board's list ends in \"...\""},
-    {"bbmsg gump", "", "cut off", "the shard's post lines are wider than the 213-pixel body"},
+    // A shadowed font read against what lies beyond its shadow: light strokes on light ground.
+    {"skill gump", "", "contrast", "the skills total in the light shadowed font on the paper"},
+    {"input gump", "_", "contrast", "the speech line's light shadowed caret over the bright world"},
     // The check box label of the reply is the chat input's light colour (the chat windows' input
     // lines share it) on the box frame's mid-grey bottom edge, whose light middle the dialogs'
     // black texts need.
