@@ -212,9 +212,6 @@ constexpr Expected kExpectedFailures[] = {
     {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
     {"unicode bark gump", "", "contrast", "the system line over the world"},
     {"Context Help", "Help", "contrast", "the title in the colour value 902 on the light box"},
-    // The creation screens. The label's 30-row box reaches 14 rows into the selector under it; the 16-row label font
-    // meets the selector's text with the descender of "Style".
-    {"CharCreation gump", "Facial Hair Style", "drawn over", "the label's descender on the selector 14 rows below"},
     // The chosen city's white name and the others' dark blue lie on one map: no map colour
     // gives both 4.5:1.
     {"map gump", "", "contrast", "the chosen city's white label and the others' dark blue on one map"},
@@ -228,10 +225,6 @@ constexpr Expected kExpectedFailures[] = {
     // A shadowed font read against what lies beyond its shadow: light strokes on light ground.
     {"skill gump", "", "contrast", "the skills total in the light shadowed font on the paper"},
     {"input gump", "_", "contrast", "the speech line's light shadowed caret over the bright world"},
-    // The check box label of the reply is the chat input's light colour (the chat windows' input
-    // lines share it) on the box frame's mid-grey bottom edge, whose light middle the dialogs'
-    // black texts need.
-    {"ComposeMessage", "Include Original Message", "contrast", "the chat input colour on the box frame's bottom edge"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {

@@ -258,6 +258,13 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
 
     // Dialogs write dark text straight onto the box's middle, so it is a light stone.
     NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27});
+    // The rim's bottom is in the stone's shade: the messenger's reply writes its check box label
+    // there, in the chat input's light colour, while dark titles stand near the top.
+    {
+        std::map<int32_t, Picture> shaded;
+        NineFrame(shaded, kGumpBoxFrame, 14, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
+        for (int piece : {6, 7, 8}) g[kGumpBoxFrame + piece] = shaded[kGumpBoxFrame + piece];
+    }
     ExtendCornerDown(g, kGumpBoxFrame, 5);
     // The inner frame holds the HTML boxes and the messenger's lists: black text, the quoted
     // mail's fixed green and the list's dark grey titles, which the light paper of the fields
