@@ -314,7 +314,8 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
     EXPECT_NE(requests[0].find(std::string("message ") + first), std::string::npos) << requests[0];
     const auto posts = BoardNotes("board 5:");
     ASSERT_EQ(posts.size(), 2u);
-    const std::string reply = HexBytes(PostBytes(ShardBoard::kFirstPost, "RE: " + opening.subject, {"hello", "bye now"}));
+    const std::string reply =
+        HexBytes(PostBytes(ShardBoard::kFirstPost, "RE: " + opening.subject, {"hello", "bye now"}));
     EXPECT_NE(posts[0].find("bytes" + reply), std::string::npos) << posts[0];
     const std::string fresh = HexBytes(PostBytes(0, "", {"hi"}));
     EXPECT_NE(posts[1].find("bytes" + fresh), std::string::npos) << posts[1];

@@ -56,12 +56,14 @@ protected:
         f.pixels.assign(size_t(f.width) * size_t(f.height), 0);
         const uint16_t* px = PixelBlockPixels(window_->frames[0]);
         for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) f.pixels[size_t(kY + y) * size_t(f.width) + size_t(kX + x)] = px[y * kW + x];
+            for (int32_t x = 0; x < kW; ++x)
+                f.pixels[size_t(kY + y) * size_t(f.width) + size_t(kX + x)] = px[y * kW + x];
         return f;
     }
     std::vector<std::string> Faults() const {
         std::vector<std::string> out;
-        for (const qxtest::TextFault& f : qxtest::CheckWindowTexts(window_, Shown())) out.push_back(f.text + ": " + f.what);
+        for (const qxtest::TextFault& f : qxtest::CheckWindowTexts(window_, Shown()))
+            out.push_back(f.text + ": " + f.what);
         return out;
     }
 

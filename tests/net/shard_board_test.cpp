@@ -64,8 +64,8 @@ TEST(ShardBoard, ItsMessagesDecodeAsTheClientReadsThem) {
 }
 
 // The board's posts read whole in the install's own unicode font: every thread's line fits its
-// row on the board (what a reply's "RE: " adds may be shortened), and every body line fits the
-// message window, which shows a received line as it is, cut with "..." when too wide.
+// row on the board (a reply's indented line, with its "RE: ", shows the shortening), and every body
+// line fits the message window, which shows a received line as it is, cut with "..." when too wide.
 TEST(ShardBoard, ItsThreadLinesAndBodyLinesFitTheWindowsInTheInstallsFont) {
     const std::vector<uint8_t> font = mkdata::MakeUnifont(1);
     ASSERT_FALSE(font.empty());
@@ -79,17 +79,21 @@ TEST(ShardBoard, ItsThreadLinesAndBodyLinesFitTheWindowsInTheInstallsFont) {
     auto width = [](const std::string& s) { return UnicodeStringWidth(std::u16string(s.begin(), s.end()).c_str()); };
 
     ShardBoard board(100, 100, 0);
-    size_t threads = 0;
+    size_t threads = 0, shortened = 0;
     for (const ShardBoard::Post& p : board.posts()) {
         SCOPED_TRACE(p.subject);
+        const int32_t line = width(p.poster + " - " + p.subject + " [" + p.time + "]");
         if (p.parent == 0) {
             ++threads;
-            EXPECT_LE(width(p.poster + " - " + p.subject + " [" + p.time + "]"), room);
+            EXPECT_LE(line, room);
+        } else if (line > room - CBBGump::kReplyIndent) {
+            ++shortened;
         }
         EXPECT_FALSE(p.body.empty());
         for (const std::string& line : p.body) EXPECT_LE(width(line), CBBMsgGump::kWrapWidth) << line;
     }
     EXPECT_EQ(threads, 3u);
+    EXPECT_GT(shortened, 0u) << "an unfolded thread shows a reply's line shortened";
     // Measured, not empty: a line of the width of the room does not fit.
     EXPECT_GT(width(std::string(size_t(room / 4), 'W')), room / 2);
     UnicodeResetFonts();

@@ -69,7 +69,9 @@ Picture Raised(const Picture& cell) {
 }
 
 FontGlyph MakeGlyph(uint16_t code, Look look) {
-    Picture ink = look == Look::Compact ? Compact(Ink(code)) : look == Look::RaisedInk ? Raised(Ink(code)) : Ink(code);
+    Picture ink = look == Look::Compact     ? Compact(Ink(code))
+                  : look == Look::RaisedInk ? Raised(Ink(code))
+                                            : Ink(code);
     int scale = look == Look::Large ? 2 : 1;
     bool outline = look == Look::Gold;
     // The compact font is shadowed rather than outlined: an outline would close the few rows
@@ -177,7 +179,7 @@ std::vector<uint8_t> MakeFontsMul() {
     // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Fonts 6 and 9 are written on
     // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
     // sets lists in rows of about 17 pixels, so both keep the glyphs' own size in dark ink
-    // (font 9 raised to its cell's top).
+    // (font 9 raised two rows in its cell).
     static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,
                                                      Look::Shadow, Look::Shaded,     Look::BoldShaded,
                                                      Look::Ink,    Look::Gold,       Look::Shaded,

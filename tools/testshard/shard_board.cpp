@@ -40,7 +40,8 @@ ShardBoard::ShardBoard(int32_t x, int32_t y, int32_t facet)
         {kFirstPost, 0, "Oren", "Welcome!", "Day 1",
          {"Be welcome, traveller.", "The inn serves meals", "until late, and the", "guards keep the square", "safe."}},
         {kFirstPost + 1, kFirstPost, "Mira", "RE: Welcome!", "Day 1", {"Thank you, Oren!"}},
-        {kFirstPost + 2, 0, "Mira", "Lost sword", "Day 2", {"I lost my sword near the", "square. A reward for", "the finder."}},
+        {kFirstPost + 2, 0, "Mira", "Lost sword", "Day 2",
+         {"I lost my sword near the", "square. A reward for", "the finder."}},
         {kFirstPost + 3, kFirstPost, "Rowan", "RE: Welcome!", "Day 2", {"The meals are good."}},
         {kFirstPost + 4, 0, "Wren", "Market day", "Day 3", {"Stalls open at dawn."}},
     };
