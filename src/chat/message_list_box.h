@@ -41,7 +41,11 @@ constexpr int32_t kReadFlags = 439;         // one read-only plain line, "..." w
 constexpr int32_t kUnreadFlags = 4535;      // the same, every run italic
 constexpr int32_t kReadCommand = 49;        // sent to the window on a second click
 constexpr int32_t kNotAvailableColour = 0x3C00;
-constexpr int32_t kStateColour = 0x3DEF;
+// The column titles and the waiting texts lie on the list's paper above the rows' black names:
+// a dark grey (9 of 31 in each channel) keeps them apart from the names and readable on that
+// paper, where the half grey 0x3DEF cannot reach 4.5:1 against any background the names also
+// read on.
+constexpr int32_t kStateColour = 0x2529;
 }  // namespace MessageListLook
 
 // How a click on a message row selects: the row alone, or (Shift held without Ctrl or Alt, as

@@ -33,7 +33,6 @@ constexpr uint32_t kKeyUp = 0xE026;
 constexpr uint32_t kKeyRight = 0xE027;
 constexpr uint32_t kKeyDown = 0xE028;
 constexpr uint32_t kKeyDelete = 0xE02E;
-constexpr uint16_t kCaretHue = 902;
 constexpr int32_t kShownSize = CInputControlGump::kMaxText + 16;
 
 bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
@@ -475,7 +474,7 @@ void CInputControlGump::Redraw() {
 
     auto drawCaret = [&](int32_t extraX, int32_t extraY) {
         const int32_t cx = leftMargin + extraX;
-        FontManager::DrawString(cx, textY + 2 + extraY, font, kCaretHue, "_", px, bw, clip);
+        FontManager::DrawString(cx, textY + 2 + extraY, font, caretHue, "_", px, bw, clip);
     };
 
     if (mode == kInputNumber) {

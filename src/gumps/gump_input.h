@@ -70,6 +70,8 @@ public:
     int32_t scrollStart = 0;
     uint16_t font = 0;
     uint16_t hue = 0;
+    // The caret's hue: the dark 902 of the fields on paper; a field on dark ground sets its own.
+    uint16_t caretHue = 902;
 
 protected:
     // Grows a label's frame to its font's height.

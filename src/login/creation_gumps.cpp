@@ -44,6 +44,7 @@ CCharCreationGump* g_appearance = nullptr;
 CCaldMapGump* g_map = nullptr;
 
 constexpr uint16_t kNoSkill = 0xFFFF;
+constexpr int32_t kNameHue = 1153;  // the light hue of the labels on the screen's dark ground
 
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
@@ -685,9 +686,13 @@ CCharCreationGump::CCharCreationGump() : CGump(0, 0, nullptr, nullptr, 1, 640, 4
     shirtHue = shirtPicker->selectedValue;
     pantsHue = pantsPicker->selectedValue;
 
-    nameField = new CInputControlGump(250, 63, this, 210, 30, kInputText, 16, 5, 902, true, false, false);
+    // The name field has no art of its own: its text and caret lie on the screen's dark sky, so
+    // they take the light hue the screen's other labels on dark ground use, not the dark 902 of
+    // the fields drawn on paper.
+    nameField = new CInputControlGump(250, 63, this, 210, 30, kInputText, 16, 5, kNameHue, true, false, false);
     nameField->leftMargin = 7;
     nameField->topMargin = 2;
+    nameField->caretHue = kNameHue;
     nameField->nameCharactersOnly = true;
     nameField->tooltipTextNumber = 100043;
     CGumpManager::AddGump(nameField, this, 0);

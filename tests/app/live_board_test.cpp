@@ -47,6 +47,8 @@ CBBMsgGump* MessageWindow(CBBMsgGump::Mode mode) {
     return nullptr;
 }
 
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
     std::string out;
     char hex[4];
@@ -289,11 +291,15 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
     EXPECT_EQ(seen.visibleAtOpen, 3) << "three threads, their replies folded";
     EXPECT_EQ(seen.foldedThreads, 1);
     EXPECT_TRUE(seen.readerOpened);
-    EXPECT_EQ(seen.readerSubject, u"Welcome to town");
-    EXPECT_EQ(seen.readerBody, (std::vector<std::u16string>{u"Be welcome, traveller.", u"The inn serves meals until late,",
-                                                            u"and the guards keep the square safe."}));
+    // The thread's first post as the shard wrote it.
+    const ShardBoard written(100, 100, 0);
+    const ShardBoard::Post& opening = written.posts()[0];
+    EXPECT_EQ(seen.readerSubject, Wide(opening.subject));
+    std::vector<std::u16string> body;
+    for (const std::string& line : opening.body) body.push_back(Wide(line));
+    EXPECT_EQ(seen.readerBody, body);
     EXPECT_TRUE(seen.composerOpened);
-    EXPECT_EQ(seen.composerSubject, u"RE: Welcome to town");
+    EXPECT_EQ(seen.composerSubject, u"RE: " + Wide(opening.subject));
     EXPECT_TRUE(seen.composerFocusedBody);
     EXPECT_EQ(seen.linesAfterPost, 6u);
     EXPECT_TRUE(seen.newLineShown) << "the answer hangs under the thread";
@@ -308,7 +314,8 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
     EXPECT_NE(requests[0].find(std::string("message ") + first), std::string::npos) << requests[0];
     const auto posts = BoardNotes("board 5:");
     ASSERT_EQ(posts.size(), 2u);
-    const std::string reply = HexBytes(PostBytes(ShardBoard::kFirstPost, "RE: Welcome to town", {"hello", "bye now"}));
+    const std::string reply =
+        HexBytes(PostBytes(ShardBoard::kFirstPost, "RE: " + opening.subject, {"hello", "bye now"}));
     EXPECT_NE(posts[0].find("bytes" + reply), std::string::npos) << posts[0];
     const std::string fresh = HexBytes(PostBytes(0, "", {"hi"}));
     EXPECT_NE(posts[1].find("bytes" + fresh), std::string::npos) << posts[1];

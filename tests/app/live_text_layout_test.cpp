@@ -212,13 +212,6 @@ constexpr Expected kExpectedFailures[] = {
     {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
     {"unicode bark gump", "", "contrast", "the system line over the world"},
     {"Context Help", "Help", "contrast", "the title in the colour value 902 on the light box"},
-    // The creation screens. The name field has no art of its own: its fixed dark slate text
-    // (hue 902, which the paper and the fields need dark) lies on the screen's dark band.
-    {"CharCreation gump", "Odo", "contrast", "the name field's hue 902 on the dark band behind it"},
-    {"CharCreation gump", "_", "contrast", "the name field's caret in hue 902 on the dark band behind it"},
-    // The label's 30-row box reaches 14 rows into the selector under it; the 16-row label font
-    // meets the selector's text with the descender of "Style".
-    {"CharCreation gump", "Facial Hair Style", "drawn over", "the label's descender on the selector 14 rows below"},
     // The chosen city's white name and the others' dark blue lie on one map: no map colour
     // gives both 4.5:1.
     {"map gump", "", "contrast", "the chosen city's white label and the others' dark blue on one map"},
@@ -229,24 +222,12 @@ constexpr Expected kExpectedFailures[] = {
     {"bark gump", "", "contrast", "the system line over the world"},
     // Greyed on purpose: an entry that cannot be chosen now.
     {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
-    // The install's unicode font is the 8-pixel Unifont: the board's thread lines and the
-    // shard's canned post lines are wider than their fixed boxes and end in "..." (a post
-    // written in this client wraps to the body's 213 pixels).
-    {"bulletinboard gump", "", "cut off", "a thread line wider than the board's list ends in \"...\""},
-    {"bbmsg gump", "", "cut off", "the shard's post lines are wider than the 213-pixel body"},
-    // The list's column titles are the fixed grey 0x3DEF: no background that the rows' black
-    // names read on gives the grey 4.5:1.
-    {"MessageList", "", "contrast", "the column titles' fixed grey on the list's light paper"},
-    // The reply's quote is the fixed green 480 on the text boxes' shared paper.
-    {"ComposeMessage", "", "contrast", "the quoted message's green on the text boxes' paper"},
-    // The messenger's button row stands on the shared box frame's 14-row bottom edge; the check
-    // box's label there is 16 rows.
-    {"ComposeMessage", "Include Original Message", "cut off", "the check box label on the 14-row bottom edge"},
-    {"ComposeMessage", "Include Original Message", "runs out of its box", "the check box label on the 14-row bottom edge"},
-    {"ComposeMessage", "Include Original Message", "crosses the window's edge", "the check box label on the 14-row bottom edge"},
     // The status sheet rules its weight off with a line of underscores drawn on the maximum's
     // line, through the foot of its digits.
     {"status gump", "_", "drawn over", "the weight's fraction line of underscores"},
+    // A shadowed font read against what lies beyond its shadow: light strokes on light ground.
+    {"skill gump", "", "contrast", "the skills total in the light shadowed font on the paper"},
+    {"input gump", "_", "contrast", "the speech line's light shadowed caret over the bright world"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {

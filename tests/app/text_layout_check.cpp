@@ -122,10 +122,26 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
     return placed;
 }
 
+// A colour of the text that lies down-right of another colour's strokes, nearly everywhere
+// it is drawn, is that colour's shadow: it sets the strokes off but is not what is read, so
+// the strokes are read against what lies beyond it. An outline also lies up and left of its
+// strokes, so it stays a colour of the text (read against its fill).
+bool IsShadow(uint16_t colour, const std::map<std::pair<int32_t, int32_t>, uint16_t>& shownInk) {
+    size_t n = 0, behind = 0;
+    for (const auto& [at, value] : shownInk) {
+        if (value != colour) continue;
+        ++n;
+        const auto face = shownInk.find({at.first - 1, at.second - 1});
+        if (face != shownInk.end() && face->second != colour) ++behind;
+    }
+    return n > 0 && behind * 10 >= n * 9;
+}
+
 // Contrast of the line's text colour against the mean luminance of the pixels around its
 // strokes in the presented frame; 0 when the line is covered or nothing lies around it.
 double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
     std::set<std::pair<int32_t, int32_t>> ink;
+    std::map<std::pair<int32_t, int32_t>, uint16_t> shownInk;
     std::map<uint16_t, size_t> colours;
     size_t shown = 0;
     for (size_t i = 0; i < p.ink.size(); ++i) {
@@ -135,13 +151,17 @@ double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
         if (frame.At(x, y) != p.inkValue[i]) continue;
         ++shown;
         ++colours[p.inkValue[i]];
+        shownInk[p.ink[i]] = p.inkValue[i];
     }
     if (shown * 4 < p.ink.size() * 3) return 0;
     // The text's colours: every colour of at least a fifth of its pixels (an outlined font
-    // has its fill and its outline).
+    // has its fill and its outline), less a shadow.
     std::vector<uint16_t> text;
     for (const auto& [c, n] : colours)
-        if (n * 5 >= shown) text.push_back(c);
+        if (n * 5 >= shown && !IsShadow(c, shownInk)) text.push_back(c);
+    if (text.empty())  // every colour steps down-right of another: read them all as drawn
+        for (const auto& [c, n] : colours)
+            if (n * 5 >= shown) text.push_back(c);
     ScreenRect around{p.screen.left - 1, p.screen.top - 1, p.screen.right + 1, p.screen.bottom + 1};
     around = around.Intersect(window).Intersect(ScreenRect{0, 0, frame.width, frame.height});
     double sum = 0;

@@ -48,6 +48,69 @@ TEST(MkdataGraphics, EveryGumpArtIdHasOneMaker) {
     EXPECT_TRUE(list.empty()) << "ids written by two makers:\n" << list;
 }
 
+// The messenger windows stand their buttons and the check box label the box frame's top-right
+// corner height above their bottom, so that corner is a whole unicode line tall; it reaches down
+// the right edge, and a frame laid from the pieces (corner on top, edge repeated under it) shows
+// the same right column as with a corner as tall as the top edge.
+TEST(MkdataGraphics, TheBoxFramesTallCornerContinuesItsRightEdge) {
+    auto pictures = mkdata::MakeGumpPictures();
+    const int base = mkdata::gfx::kGumpBoxFrame;
+    const mkdata::Picture& corner = pictures[base + 2];
+    const mkdata::Picture& edge = pictures[base + 5];
+    const int square = pictures[base + 1].height;
+    ASSERT_GT(square, 0);
+    ASSERT_GT(edge.height, 0);
+    EXPECT_GE(corner.height, kUnicodeLineHeight);
+    ASSERT_EQ(corner.width, edge.width);
+    for (int frameHeight : {60, 157, 400}) {
+        const int bottom = frameHeight - pictures[base + 8].height;
+        for (int y = 0; y < bottom; ++y)
+            for (int x = 0; x < corner.width; ++x) {
+                const uint16_t tall =
+                    y < corner.height ? corner.get(x, y) : edge.get(x, (y - corner.height) % edge.height);
+                const uint16_t flat = y < square ? corner.get(x, y) : edge.get(x, (y - square) % edge.height);
+                ASSERT_EQ(tall, flat) << "frame " << frameHeight << " at " << x << "," << y;
+            }
+    }
+}
+
+double MeanLuminance(const mkdata::Picture& p) {
+    double sum = 0;
+    for (uint16_t v : p.px) sum += textrec::Luminance555(v);
+    return p.px.empty() ? 0 : sum / double(p.px.size());
+}
+
+// The box frame carries dark text on its middle (the dialogs) and the messenger reply's check
+// box label, in the chat input's light colour, on its bottom edge: both read at 4.5:1.
+TEST(MkdataGraphics, TheBoxFramesMiddleReadsBlackAndItsBottomEdgeTheChatInputColour) {
+    auto pictures = mkdata::MakeGumpPictures();
+    const int base = mkdata::gfx::kGumpBoxFrame;
+    const double black = textrec::Luminance555(0x0001);
+    const double chatInput = textrec::Luminance555(0x7BDE);  // the chat input colour, f0f0f0
+    EXPECT_GE(textrec::ContrastRatio(black, MeanLuminance(pictures[base + 4])), 4.5);
+    for (int piece : {6, 7, 8})
+        EXPECT_GE(textrec::ContrastRatio(chatInput, MeanLuminance(pictures[base + piece])), 4.5) << piece;
+}
+
+// Font 9 labels a control 14 rows below the label's top, whose own text starts two rows into
+// it; the label's line starts a row below its top. Drawn from its cell's top, no glyph of the
+// printable range reaches that text, and the cell's first row stays blank.
+TEST(MkdataGraphics, FontNineEndsAboveTheControlItLabels) {
+    auto fonts = mkdata::MakeFontsMul();
+    ASSERT_FALSE(fonts.empty()) << "needs the unifont package";
+    ASSERT_EQ(FontManager::LoadFontsFromBytes(fonts.data(), fonts.size()), mkdata::gfx::kFontCount);
+    std::string printable;
+    for (char c = 33; c < 127; ++c) printable.push_back(c);
+    int32_t w = 0, h = 0, top = 0;
+    ASSERT_TRUE(FontManager::GetStringExtent(9, printable.c_str(), &w, &h, &top));
+    EXPECT_LT(1 + h, 14 + 2);
+    EXPECT_EQ(top, -1) << "no glyph on the cell's first row";
+    // Still the glyphs' own size: a capital and a descender take 12 rows.
+    ASSERT_TRUE(FontManager::GetStringExtent(9, "Hy", &w, &h, &top));
+    EXPECT_GE(h, 12);
+    FontManager::LoadFontsFromBytes(nullptr, 0);
+}
+
 TEST(MkdataGraphics, HuesLoadWithoutFixes) {
     auto bytes = mkdata::MakeHuesMul();
     EXPECT_EQ(bytes.size(), 375u * HueManager::kBlockBytes);

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "gumps/bulletin_board.h"
+#include "mkdata/board_art.h"
+#include "mkdata/graphics_encode.h"
 #include "net/paperdoll_handlers.h"
 #include "testshard/shard_board.h"
+#include "graphics/unicode_font.h"
 
 namespace {
 
@@ -50,13 +54,49 @@ TEST(ShardBoard, ItsMessagesDecodeAsTheClientReadsThem) {
     EXPECT_EQ(line.message, reply.serial);
     EXPECT_EQ(line.parent, ShardBoard::kFirstPost);
     EXPECT_EQ(line.poster, "Mira");
-    EXPECT_EQ(line.subject, "RE: Welcome to town");
-    EXPECT_EQ(line.time, "Day 1, 10:15");
+    EXPECT_EQ(line.subject, reply.subject);
+    EXPECT_EQ(line.time, reply.time);
 
     const PaperdollMsg::BoardMessage whole = Decode(board.WholeMessage(board.posts()[0]));
     EXPECT_EQ(whole.mode, 2);
     EXPECT_EQ(whole.lines, board.posts()[0].body);
     EXPECT_EQ(whole.pairs.size(), 1u);
+}
+
+// The board's posts read whole in the install's own unicode font: every thread's line fits its
+// row on the board (a reply's indented line, with its "RE: ", shows the shortening), and every body
+// line fits the message window, which shows a received line as it is, cut with "..." when too wide.
+TEST(ShardBoard, ItsThreadLinesAndBodyLinesFitTheWindowsInTheInstallsFont) {
+    const std::vector<uint8_t> font = mkdata::MakeUnifont(1);
+    ASSERT_FALSE(font.empty());
+    UnicodeSetFontData(1, font.data(), font.size());
+    UnicodeSetFont(1);
+    const auto pictures = mkdata::MakeGumpPictures();
+    const auto pin = pictures.find(mkdata::board::kGumpLinePin);
+    ASSERT_NE(pin, pictures.end());
+    // A thread's line is the list's width; its text starts right of the pin art.
+    const int32_t room = CBBGump::kListRight - CBBGump::kListLeft + 1 - (pin->second.width + 24);
+    auto width = [](const std::string& s) { return UnicodeStringWidth(std::u16string(s.begin(), s.end()).c_str()); };
+
+    ShardBoard board(100, 100, 0);
+    size_t threads = 0, shortened = 0;
+    for (const ShardBoard::Post& p : board.posts()) {
+        SCOPED_TRACE(p.subject);
+        const int32_t line = width(p.poster + " - " + p.subject + " [" + p.time + "]");
+        if (p.parent == 0) {
+            ++threads;
+            EXPECT_LE(line, room);
+        } else if (line > room - CBBGump::kReplyIndent) {
+            ++shortened;
+        }
+        EXPECT_FALSE(p.body.empty());
+        for (const std::string& line : p.body) EXPECT_LE(width(line), CBBMsgGump::kWrapWidth) << line;
+    }
+    EXPECT_EQ(threads, 3u);
+    EXPECT_GT(shortened, 0u) << "an unfolded thread shows a reply's line shortened";
+    // Measured, not empty: a line of the width of the room does not fit.
+    EXPECT_GT(width(std::string(size_t(room / 4), 'W')), room / 2);
+    UnicodeResetFonts();
 }
 
 TEST(ShardBoard, RequestsAreAnsweredAndPostsAdded) {

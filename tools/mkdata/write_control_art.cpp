@@ -75,6 +75,21 @@ void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, 
     line(base + 5, false, 0);
 }
 
+// The messenger windows stand their bottom row of buttons, and the check box label beside
+// them, the top-right corner's height above the window's bottom edge; the label is a line of
+// the unicode font (18 rows), so the corner reaches `rows` rows further down the right edge.
+// Those rows are the right edge's own first rows and the edge's shading repeats every 5 rows,
+// so a frame drawn from the nine pieces looks the same as with the square corner.
+void ExtendCornerDown(std::map<int32_t, Picture>& out, int base, int rows) {
+    const Picture corner = out[base + 2];
+    const Picture& edge = out[base + 5];
+    Picture tall(corner.width, corner.height + rows);
+    for (int y = 0; y < tall.height; ++y)
+        for (int x = 0; x < tall.width; ++x)
+            tall.at(x, y) = y < corner.height ? corner.get(x, y) : edge.get(x, (y - corner.height) % edge.height);
+    out[base + 2] = tall;
+}
+
 // A 5 x 7 block font for the words on the box buttons.
 const char* Glyph(char c) {
     switch (c) {
@@ -243,7 +258,18 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
 
     // Dialogs write dark text straight onto the box's middle, so it is a light stone.
     NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27});
-    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, paper);
+    // The rim's bottom is in the stone's shade: the messenger's reply writes its check box label
+    // there, in the chat input's light colour, while dark titles stand near the top.
+    {
+        std::map<int32_t, Picture> shaded;
+        NineFrame(shaded, kGumpBoxFrame, 14, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
+        for (int piece : {6, 7, 8}) g[kGumpBoxFrame + piece] = shaded[kGumpBoxFrame + piece];
+    }
+    ExtendCornerDown(g, kGumpBoxFrame, 5);
+    // The inner frame holds the HTML boxes and the messenger's lists: black text, the quoted
+    // mail's fixed green and the list's dark grey titles, which the light paper of the fields
+    // does not lift to 4.5:1; its middle is a paler paper.
+    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, Colour{31, 31, 28});
     g.erase(kGumpInnerFrame + 7);  // the id is the help window's search field (write_help.cpp)
     // One art serves the input fields, the text boxes and the HTML boxes; they all write dark
     // text (the fields' hues, the HTML's black), so its middle is paper.

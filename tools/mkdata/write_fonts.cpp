@@ -16,7 +16,7 @@ namespace {
 constexpr uint16_t kBlack = 0x0001;  // visible black (0 is transparent)
 constexpr uint16_t Grey(int v) { return static_cast<uint16_t>((v << 10) | (v << 5) | v); }
 
-enum class Look { Plain, Compact, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, BookInk, Large };
+enum class Look { Plain, Compact, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, BookInk, RaisedInk, Large };
 
 // The ink of the paper fonts: dark brown unhued; with a hue, the red channel picks the
 // middle of the hue's ramp, dark enough on paper and still seen on the dark panels.
@@ -54,8 +54,24 @@ Picture Compact(const Picture& cell) {
     return p;
 }
 
+// Font 9 labels controls that stand 14 rows below the label's top (the creation screen's style
+// labels over their selectors), so its glyphs rise two rows in their cell: the three rows above
+// the capitals, which only accents use, are joined into one. The cell's first row stays blank,
+// as the fields that clip their text a row below the cell's top need.
+constexpr int kRaisedRows = 3;
+
+Picture Raised(const Picture& cell) {
+    Picture p(16, 16);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            if (cell.get(c, r)) p.at(c, std::max(0, r - (kRaisedRows - 1))) = 1;
+    return p;
+}
+
 FontGlyph MakeGlyph(uint16_t code, Look look) {
-    Picture ink = look == Look::Compact ? Compact(Ink(code)) : Ink(code);
+    Picture ink = look == Look::Compact     ? Compact(Ink(code))
+                  : look == Look::RaisedInk ? Raised(Ink(code))
+                                            : Ink(code);
     int scale = look == Look::Large ? 2 : 1;
     bool outline = look == Look::Gold;
     // The compact font is shadowed rather than outlined: an outline would close the few rows
@@ -79,7 +95,7 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
                     uint16_t v = Grey(26);
                     if (look == Look::Shaded || look == Look::BoldShaded) v = Grey(31 - r);
                     if (look == Look::Gold) v = 0x7e84;
-                    if (look == Look::Ink || look == Look::BookInk) v = kInk;
+                    if (look == Look::Ink || look == Look::BookInk || look == Look::RaisedInk) v = kInk;
                     put(x, y, v);
                 }
         }
@@ -113,7 +129,9 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     if (right < 0) {  // blank (the space and friends): a transparent cell
         g.width = static_cast<uint8_t>(code == 0x20 ? 4 * scale : 0);
         g.height = g.width ? 1 : 0;
-        g.baseline = static_cast<uint8_t>(look == Look::Compact ? kCompactBaseline : 12 * scale);
+        g.baseline = static_cast<uint8_t>(look == Look::Compact     ? kCompactBaseline
+                                          : look == Look::RaisedInk ? 12 - (kRaisedRows - 1)
+                                                                    : 12 * scale);
         g.px.assign(static_cast<size_t>(g.width) * g.height, 0);
         return g;
     }
@@ -165,11 +183,11 @@ std::vector<uint8_t> MakeFontsMul() {
     // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Fonts 6 and 9 are written on
     // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
     // sets lists in rows of about 17 pixels, so both keep the glyphs' own height in dark ink;
-    // font 6 is the narrower book hand.
+    // font 6 is the narrower book hand, font 9 is raised two rows in its cell.
     static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,
                                                      Look::Shadow, Look::Shaded,     Look::BoldShaded,
                                                      Look::BookInk, Look::Gold,      Look::Shaded,
-                                                     Look::Ink};
+                                                     Look::RaisedInk};
     std::vector<std::optional<Font8>> fonts;
     for (Look l : kLooks) fonts.emplace_back(MakeFont(l));
     return EncodeFontsMul(fonts);

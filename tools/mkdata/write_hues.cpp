@@ -38,6 +38,7 @@ constexpr TextHue kTextHues[] = {
     {902, 220, 0.75, 0.10, 0.36},   // window labels on paper and fields: a dark slate blue
     {543, 220, 0.75, 0.10, 0.36},   // the shop's and the bill's quantities on their parchment list
     {1153, 0, 0.0, 0.86, 1.0},      // notices on stone and labels on dark panels: white
+    {1, 0, 0.0, 0.05, 0.30},        // the creation stats' labels and values on the light stone: a dark grey
 };
 
 }  // namespace

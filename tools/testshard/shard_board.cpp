@@ -32,14 +32,18 @@ std::string Printable(const uint8_t* p, size_t n) {
 
 ShardBoard::ShardBoard(int32_t x, int32_t y, int32_t facet)
     : x_(x), y_(y), z_(mkdata::TerrainAt(facet, x, y).z), next_(kFirstPost + 5) {
+    // Written as a board's own posts are: each subject short enough for its line on the board
+    // (the poster, the subject and the day share the row), each body line wrapped to the message
+    // window's width, as the client wraps what it posts. The replies' "RE: " subjects run past
+    // their indented rows and show the shortening.
     posts_ = {
-        {kFirstPost, 0, "Oren", "Welcome to town", "Day 1, 9:00",
-         {"Be welcome, traveller.", "The inn serves meals until late,", "and the guards keep the square safe."}},
-        {kFirstPost + 1, kFirstPost, "Mira", "RE: Welcome to town", "Day 1, 10:15", {"Thank you, Oren!"}},
-        {kFirstPost + 2, 0, "Mira", "Lost: a sword", "Day 2, 8:30",
-         {"I lost my sword near the square.", "A reward for the finder."}},
-        {kFirstPost + 3, kFirstPost, "Rowan", "RE: Welcome to town", "Day 2, 11:00", {"The meals are good."}},
-        {kFirstPost + 4, 0, "Wren", "Market day", "Day 3, 7:45", {"Stalls open at dawn."}},
+        {kFirstPost, 0, "Oren", "Welcome!", "Day 1",
+         {"Be welcome, traveller.", "The inn serves meals", "until late, and the", "guards keep the square", "safe."}},
+        {kFirstPost + 1, kFirstPost, "Mira", "RE: Welcome!", "Day 1", {"Thank you, Oren!"}},
+        {kFirstPost + 2, 0, "Mira", "Lost sword", "Day 2",
+         {"I lost my sword near the", "square. A reward for", "the finder."}},
+        {kFirstPost + 3, kFirstPost, "Rowan", "RE: Welcome!", "Day 2", {"The meals are good."}},
+        {kFirstPost + 4, 0, "Wren", "Market day", "Day 3", {"Stalls open at dawn."}},
     };
 }
 

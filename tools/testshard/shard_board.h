@@ -24,7 +24,7 @@ public:
     static constexpr uint32_t kBoard = 0x40000B00;
     static constexpr uint32_t kFirstPost = 0x40000B01;
     static constexpr const char* kName = "Town Board";
-    static constexpr const char* kPostTime = "Day 4, 12:00";
+    static constexpr const char* kPostTime = "Day 4";
 
     // The board stands at (x, y) on the ground of the facet.
     ShardBoard(int32_t x, int32_t y, int32_t facet);
