@@ -433,9 +433,11 @@ private:
             return false;
         }
         uint32_t count = 0;
+        uint32_t packets = 0;
         bool tooMany = false;
         while (Av().av_read_frame(counter.format(), p) >= 0) {
             if (p->stream_index == videoStream_ && ++count > kVideoMaxFrames) tooMany = true;
+            if (++packets > kVideoMaxPackets) tooMany = true;
             Av().av_packet_unref(p);
             if (tooMany) break;
         }

@@ -165,6 +165,17 @@ TEST(VideoLayer, AFrameIsDueByTheInjectedClock) {
     EXPECT_FALSE(video->Wait());
 }
 
+TEST(VideoLayer, APictureAsLargeAsTheLargestScreenShowsDoubledOpens) {
+    const std::vector<uint8_t> bytes = SmallVideo(2, qxp::kVideoMaxSide, qxp::kVideoMaxSide, false);
+    std::string why;
+    auto video = qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, &why, "libav");
+    ASSERT_TRUE(video) << why;
+    EXPECT_EQ(video->Width(), qxp::kVideoMaxSide);
+    EXPECT_EQ(video->Height(), qxp::kVideoMaxSide);
+    EXPECT_EQ(video->FrameCount(), 2u);
+    EXPECT_TRUE(video->DecodeFrame()) << video->Error();
+}
+
 TEST(VideoLayer, RefusesFilesOfAnotherKind) {
     const std::vector<uint8_t> good = SmallVideo(3);
     std::vector<uint8_t> garbage(4000);
@@ -179,6 +190,9 @@ TEST(VideoLayer, RefusesFilesOfAnotherKind) {
         {"a sound file header", std::vector<uint8_t>(wave.begin(), wave.end())},
         {"the first hundred bytes", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
         {"no pictures", SmallVideo(0)},
+        // A side over 400 could not be shown whole, doubled, on the largest screen.
+        {"a picture 401 wide", SmallVideo(1, qxp::kVideoMaxSide + 1, 2, false)},
+        {"a picture 401 tall", SmallVideo(1, 2, qxp::kVideoMaxSide + 1, false)},
     };
     for (const Case& c : cases) {
         std::string why;
