@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "mkdata/video_writers.h"
@@ -199,6 +202,20 @@ TEST(VideoLayer, RefusesFilesOfAnotherKind) {
         auto video = qxp::OpenVideoImage(c.bytes.data(), c.bytes.size(), qxp::VideoSound::Off, &why, "libav");
         EXPECT_FALSE(video) << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
+    }
+}
+
+// Files that opened before the bounds on a picture's size: a few kilobytes of them asked for
+// a million decoded pixels at every frame.
+TEST(VideoLayer, MalformedFilesAreRefused) {
+    const std::filesystem::path dir = std::filesystem::path(QX_TEST_DATA_DIR) / "malformed" / "video";
+    for (const char* name : {"picture_1024_square.mkv", "picture_401_wide.mkv"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::string why;
+        EXPECT_FALSE(qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, &why, "libav")) << name;
+        EXPECT_EQ(why, "its picture size is out of range") << name;
     }
 }
 
