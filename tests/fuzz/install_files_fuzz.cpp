@@ -82,6 +82,8 @@ bool Setup() {
     setenv("QX_LOCK_DIR", (g_root / ".locks").c_str(), 1);
     setenv("QX_AUDIO", "manual", 1);
     qxp::SettingsStore::SetFolderOverride((g_root / ".cfg").string());
+    // Nothing here plays the videos, whose making is most of the install's.
+    setenv("QX_MKDATA_VIDEOS", "off", 1);
     if (!mkdata::WriteInstall(g_root.string())) std::abort();
     g_skillsMul = ReadAll(g_root / "skills.mul");
     g_skillsIdx = ReadAll(g_root / "skills.idx");
