@@ -410,7 +410,8 @@ bool CDHDCache::ReloadFile(int32_t file) {
     r.size = 0;
     r.onHD = false;
     g_DataFileTable[file].found = 0;
-    return OpenRow(file, FileManager::getCDPath());
+    // A maximum install reads every file from the install folder only.
+    return OpenRow(file, g_config.maxHD ? std::string() : FileManager::getCDPath());
 }
 
 bool CDHDCache::isStarted() { return g.started; }
