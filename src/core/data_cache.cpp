@@ -71,11 +71,13 @@ struct DataCacheState {
 DataCacheState g;
 CDHDCache::Config g_config;
 
-// Drops everything the cache holds but keeps the lookup table's storage (640 KiB), which the
-// next start fills again.
+// Drops everything the cache holds but keeps the lookup table (640 KiB), emptied: every head
+// kEnd. The heads are set as bytes (kEnd has every bit set): element by element, a start
+// and a stop would cost far more than the rest of them in instrumented builds.
 void ResetState() {
+    static_assert(kEnd == -1);
     std::vector<int32_t> buckets = std::move(g.buckets);
-    buckets.clear();
+    if (!buckets.empty()) std::memset(buckets.data(), 0xff, buckets.size() * sizeof(int32_t));
     g = DataCacheState{};
     g.buckets = std::move(buckets);
 }
@@ -212,6 +214,30 @@ std::string InstallPathOf(const char* name) {
     return qxp::ResolveCaseBlind(p, resolved) ? resolved : p;
 }
 
+// Looks for data file `i` in the install folder, then in the CD folder, and maps it from
+// where it is found; false when it is in neither.
+bool OpenRow(int32_t i, const std::string& cdPath) {
+    const DataFileEntry& row = g_DataFileTable[i];
+    std::string hd = InstallPathOf(row.name);
+    QXReport::print("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", hd.c_str());
+    if (qxp::FileExists(hd)) {
+        MapRow(i, hd, true);
+        return true;
+    }
+    // An empty CD path means there is no CD to look on.
+    if (!cdPath.empty()) {
+        std::string cd = qxp::JoinPath(cdPath, row.name);
+        std::string resolved;
+        if (qxp::ResolveCaseBlind(cd, resolved)) cd = resolved;
+        QXReport::print("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", cd.c_str());
+        if (qxp::FileExists(cd)) {
+            MapRow(i, cd, false);
+            return true;
+        }
+    }
+    return false;
+}
+
 void BuildCache() {
     int32_t size = std::clamp(g_config.cacheSize, 1, 2000);
     int64_t bytes = g_config.cacheBytesOverride > 0 ? g_config.cacheBytesOverride : int64_t{size} * 1000000;
@@ -286,7 +312,8 @@ void CDHDCache::startup() {
     QXReport::print("CDHDCache::startup(): begin.\n");
     if (g.started) return;
     ResetState();
-    g.buckets.assign(static_cast<size_t>(NUM_DATA_FILES) * kBuckets, kEnd);
+    const size_t buckets = static_cast<size_t>(NUM_DATA_FILES) * kBuckets;
+    if (g.buckets.size() != buckets) g.buckets.assign(buckets, kEnd);
     for (DataFileEntry& row : g_DataFileTable) row.found = 0;
     if (VersionPatches::GetUseVerData()) VersionPatches::clear();
     int32_t instance = QXReport::getInstanceCount();
@@ -329,23 +356,7 @@ void CDHDCache::Init() {
     QXReport::print("CDHDCache::Init(): memory-mapping CD files...\n");
     for (int32_t i = 0; i < NUM_DATA_FILES; ++i) {
         const DataFileEntry& row = g_DataFileTable[i];
-        std::string hd = InstallPathOf(row.name);
-        QXReport::print("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", hd.c_str());
-        if (qxp::FileExists(hd)) {
-            MapRow(i, hd, true);
-            continue;
-        }
-        // An empty CD path means there is no CD to look on.
-        if (!cdPath.empty()) {
-            std::string cd = qxp::JoinPath(cdPath, row.name);
-            std::string resolved;
-            if (qxp::ResolveCaseBlind(cd, resolved)) cd = resolved;
-            QXReport::print("CDHDCache::Init(): trying to open '%s', with mode 'rb'\n", cd.c_str());
-            if (qxp::FileExists(cd)) {
-                MapRow(i, cd, false);
-                continue;
-            }
-        }
+        if (OpenRow(i, cdPath)) continue;
         if (row.required) {
             CloseRows();
             QXReport::fatal("CDHDCache::Init(): cannot open file '%s' from either HD or CD. Please insert the Tesslay CD and try again. If the problems persist, try a re-installation of the game. For further information, write to the support address given with your copy of the game.\n",
@@ -377,6 +388,30 @@ void CDHDCache::ReleaseResidentPages() {
     for (RowState& r : g.rows)
         if (r.mmf) r.mmf->dropResidentPages();
     if (g.cache) g.cache->dropResidentPages();
+}
+
+bool CDHDCache::ReloadFile(int32_t file) {
+    if (!g.initialised || !IsDataFileId(file)) return false;
+    // Blocks copied from the old file would be handed out for the new one.
+    if (g.cacheBase) {
+        for (int32_t b = g.header->usedHead; b != kEnd;) {
+            const int32_t next = g.blocks[b].next;
+            if (g.blocks[b].fileId == file) {
+                UsedUnlink(b);
+                NodeRemoveForBlock(b);
+                FreeBlock(b);
+            }
+            b = next;
+        }
+    }
+    RowState& r = g.rows[file];
+    r.mmf.reset();
+    r.base = nullptr;
+    r.size = 0;
+    r.onHD = false;
+    g_DataFileTable[file].found = 0;
+    // A maximum install reads every file from the install folder only.
+    return OpenRow(file, g_config.maxHD ? std::string() : FileManager::getCDPath());
 }
 
 bool CDHDCache::isStarted() { return g.started; }

@@ -39,12 +39,14 @@ int32_t HueManager::LoadFromBytes(const uint8_t* data, size_t size) {
     if (!data) size = 0;
     size_t pos = 0;
     int32_t whole = 0;
+    int32_t read = 0;
     for (int32_t n = 0; n < kHueCount && pos < size; ++n) {
         if (n % kEntriesPerBlock == 0) pos += 4;
         if (pos >= size) break;
         size_t avail = size - pos;
         HueEntry& e = g_hues[n];
         ReadEntry(data + pos, avail, &e);
+        read = n + 1;
         if (avail >= kEntryBytes) ++whole;
         pos += kEntryBytes;
         if (e.startColor != 0 || e.endColor != 0)
@@ -53,7 +55,15 @@ int32_t HueManager::LoadFromBytes(const uint8_t* data, size_t size) {
     }
     if (whole < kHueCount)
         QXReport::warning("HueManager::startup: hues.mul holds %d of %d entries.\n", whole, kHueCount);
-    for (HueEntry& e : g_hues) FixRamp(&e);
+    for (int32_t n = 0; n < read; ++n) FixRamp(&g_hues[n]);
+    // The entries the file does not reach are all zeros, which the fix turns into ramps of 1:
+    // copied whole from one such entry, they cost a copy each instead of a pass over 32 colours.
+    static const HueEntry kUnread = [] {
+        HueEntry e{};
+        FixRamp(&e);
+        return e;
+    }();
+    for (int32_t n = read; n < kHueCount; ++n) g_hues[n] = kUnread;
     return whole;
 }
 

@@ -18,9 +18,14 @@ enum class VideoPixelLayout : uint8_t { Rgb555, Rgb565 };
 enum class VideoSound : uint8_t { Off, OnSoundDevice };
 
 // Bounds on what a file may hold; anything outside is a failed open. They keep a hostile file
-// from making the layer allocate or loop without end.
-inline constexpr int32_t kVideoMaxSide = 1024;
+// from making the layer allocate or loop without end, or spend long on one picture.
+// A picture is shown doubled and the largest game screen is 800 x 600, so a side above 400
+// could never be seen whole (the client's own videos are 320 x 240 and 320 x 160).
+inline constexpr int32_t kVideoMaxSide = 400;
 inline constexpr uint32_t kVideoMaxFrames = 20000;
+// Packets of every stream together: a picture comes with one packet of sound, and the
+// packets of other streams are read past, so they are counted as well.
+inline constexpr uint32_t kVideoMaxPackets = 4 * kVideoMaxFrames;
 inline constexpr size_t kVideoMaxFileBytes = 64u << 20;
 
 // One open video. Frame numbers start at 1: after opening, the current frame is number 1.

@@ -80,11 +80,28 @@ LibavLibraries& Libav() {
 
 const LibavApi& Av() { return Libav().api; }
 
+// Libraries the video library pulls in keep a few blocks from their start-up for as long
+// as they are loaded; unloaded, nothing refers to them and the leak checker of a sanitized
+// build reports them. Such a build keeps the libraries loaded once loaded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepLibavLoaded = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepLibavLoaded = true;
+#else
+constexpr bool kKeepLibavLoaded = false;
+#endif
+#else
+constexpr bool kKeepLibavLoaded = false;
+#endif
+
 // Loads the libraries for one more user; false, with the reason in `why`, when they or one
 // of the functions are missing (the client then goes on as if the video file were missing).
 bool AcquireLibav(std::string* why) {
     LibavLibraries& l = Libav();
-    if (l.users > 0) {
+    // Libraries kept loaded with no user are taken up again as they are: opening them
+    // afresh would first close the handles (unloading them) and then load them again.
+    if (l.users > 0 || (kKeepLibavLoaded && l.avformat.isOpen())) {
         ++l.users;
         return true;
     }
@@ -125,24 +142,9 @@ bool AcquireLibav(std::string* why) {
     return true;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepLibavLoaded = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepLibavLoaded = true;
-#else
-constexpr bool kKeepLibavLoaded = false;
-#endif
-#else
-constexpr bool kKeepLibavLoaded = false;
-#endif
-
 void ReleaseLibav() {
     LibavLibraries& l = Libav();
     if (l.users <= 0 || --l.users > 0) return;
-    // Libraries the video library pulls in keep a few blocks from their start-up for as long
-    // as they are loaded; unloaded, nothing refers to them and the leak checker of a
-    // sanitized build reports them. Such a build keeps the libraries loaded once loaded.
     if (kKeepLibavLoaded) return;
     l.api = LibavApi{};
     l.avformat.close();
@@ -431,9 +433,11 @@ private:
             return false;
         }
         uint32_t count = 0;
+        uint32_t packets = 0;
         bool tooMany = false;
         while (Av().av_read_frame(counter.format(), p) >= 0) {
             if (p->stream_index == videoStream_ && ++count > kVideoMaxFrames) tooMany = true;
+            if (++packets > kVideoMaxPackets) tooMany = true;
             Av().av_packet_unref(p);
             if (tooMany) break;
         }

@@ -79,12 +79,16 @@ uint32_t ItemArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
     uint32_t sum = 0;
     SetBlitTarget(target.data(), kW, kH);
     const ScreenRect clip{0, 0, kW, kH};
-    for (int32_t x : {-3000, -5, 0, 20, 63, 3000})
-        for (int32_t y : {-3000, -5, 0, 30, 47, 3000}) {
-            for (SpanOp op : kOps) BlitRleClipped(op, image, clip, x, y);
-            BlitRle(&SpanCopy, image, x, y);
-            sum += RleGetPixel(image, x & 63, y & 63);
-        }
+    // Every column of places with one row of places, the row turning with the size: over the
+    // inputs every place is tried, and each input draws six times, not thirty-six.
+    constexpr int32_t kXs[] = {-3000, -5, 0, 20, 63, 3000};
+    constexpr int32_t kYs[] = {-3000, -5, 0, 30, 47, 3000};
+    for (size_t i = 0; i < 6; ++i) {
+        const int32_t x = kXs[i], y = kYs[(i + size) % 6];
+        for (SpanOp op : kOps) BlitRleClipped(op, image, clip, x, y);
+        BlitRle(&SpanCopy, image, x, y);
+        sum += RleGetPixel(image, x & 63, y & 63);
+    }
     SetBlitTarget(nullptr, 0, 0);
     return sum;
 }
@@ -95,11 +99,14 @@ uint32_t LandTile(const uint8_t* data, size_t size) {
     if (!tile) return 0;
     BackBuffer buffer;
     buffer.Create(kW, kH);
-    for (int32_t x : {-44, -10, 0, 30, 63})
-        for (int32_t y : {-44, -10, 0, 20, 47}) {
-            DrawLandTileImage(tile, x, y, buffer.Bounds(), buffer, LandTileColour::Own);
-            DrawLandTileImage(tile, x, y, ScreenRect{5, 5, 40, 30}, buffer, LandTileColour::Grey);
-        }
+    // As for item art: each column of places with one row, turning with the size.
+    constexpr int32_t kXs[] = {-44, -10, 0, 30, 63};
+    constexpr int32_t kYs[] = {-44, -10, 0, 20, 47};
+    for (size_t i = 0; i < 5; ++i) {
+        const int32_t x = kXs[i], y = kYs[(i + size) % 5];
+        DrawLandTileImage(tile, x, y, buffer.Bounds(), buffer, LandTileColour::Own);
+        DrawLandTileImage(tile, x, y, ScreenRect{5, 5, 40, 30}, buffer, LandTileColour::Grey);
+    }
     uint32_t sum = 0;
     for (int32_t i = 0; i < buffer.PixelCount(); ++i) sum += buffer.Pixels()[i];
     return sum + tile[kLandTilePixels - 1];
@@ -122,9 +129,11 @@ uint32_t GumpArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
             own.DecodeRow(y, own.Width() / 3, own.Width() / 2, row.data());
             sum += row[0] + own.Pixel(own.Width() - 1, y);
         }
-        for (int32_t x : {-5000, -3, 0, 40, 5000})
-            for (SpanOp op : kOps)
-                DrawGumpArtImageClipped(op, own, ScreenRect{0, 0, kW, kH}, x, x / 2, target.data(), kW, kH);
+        // Each place with one of the span operations, turning with the size.
+        constexpr int32_t kXs[] = {-5000, -3, 0, 40, 5000};
+        for (size_t i = 0; i < 5; ++i)
+            DrawGumpArtImageClipped(kOps[(i + size) % 5], own, ScreenRect{0, 0, kW, kH}, kXs[i], kXs[i] / 2,
+                                    target.data(), kW, kH);
     }
     int32_t w = 0, h = 0;
     if (GetGumpArtSize(id, &w, &h)) {
@@ -160,7 +169,7 @@ uint32_t HuePatch(const uint8_t* data, size_t size) {
     return sum;
 }
 
-uint32_t DrawSomeText(std::vector<uint16_t>& target) {
+uint32_t DrawSomeText(std::vector<uint16_t>& target, size_t size) {
     static const char* const kTexts[] = {"", "Ab", " ~!{}", "\x7f\x80\xff\x1f a long line of words to wrap"};
     uint32_t sum = 0;
     const ScreenRect clip{0, 0, kW, kH};
@@ -170,8 +179,10 @@ uint32_t DrawSomeText(std::vector<uint16_t>& target) {
             int32_t w = 0, h = 0, top = 0;
             sum += static_cast<uint32_t>(FontManager::GetStringExtent(font, text, &w, &h, &top));
             sum += static_cast<uint32_t>(FontManager::GetStringWidth(font, static_cast<int32_t>(strlen(text)), text));
-            for (int32_t x : {-300, 0, 50})
-                sum += static_cast<uint32_t>(FontManager::DrawString(x, x / 3, font, 0x21, text, target.data(), kW, clip));
+            // One place per input (the size picks it).
+            constexpr int32_t kXs[] = {-300, 0, 50};
+            const int32_t x = kXs[size % 3];
+            sum += static_cast<uint32_t>(FontManager::DrawString(x, x / 3, font, 0x21, text, target.data(), kW, clip));
         }
         for (int32_t c : {0, 31, 32, 65, 255, 256}) sum += static_cast<uint32_t>(FontManager::GetGlyphWidth(font, c));
     }
@@ -180,13 +191,15 @@ uint32_t DrawSomeText(std::vector<uint16_t>& target) {
 
 uint32_t Fonts(const uint8_t* data, size_t size, std::vector<uint16_t>& target) {
     uint32_t sum = static_cast<uint32_t>(FontManager::LoadFontsFromBytes(data, size));
-    return sum + DrawSomeText(target);
+    return sum + DrawSomeText(target, size);
 }
 
 uint32_t FontPatch(const uint8_t* data, size_t size, std::vector<uint16_t>& target) {
     if (size < 1) return 0;
+    // Only the patched font is loaded: fonts an earlier input loaded would be drawn too.
+    FontManager::LoadFontsFromBytes(nullptr, 0);
     uint32_t sum = FontManager::ReplaceFont(static_cast<int8_t>(data[0]) % 40, data + 1, size - 1);
-    return sum + DrawSomeText(target);
+    return sum + DrawSomeText(target, size);
 }
 
 // The characters the unicode font texts below use. A whole font file starts with a 256 KiB
@@ -217,9 +230,11 @@ uint32_t UnicodeFont(const uint8_t* data, size_t size, std::vector<uint16_t>& ta
                                              u"<basefont color=red>x"};
     uint32_t sum = 0;
     const ScreenRect clip{0, 0, kW, kH};
-    // One style per input (the size picks it), so every style is tried without quadrupling
-    // the drawing each input does.
+    // One style and one place per input (the size picks them), so every style is tried, and
+    // every way of clipping, without multiplying the drawing each input does.
     constexpr int32_t kStyles[] = {0, 1, 2, 4};
+    constexpr int32_t kPlaces[] = {-200, 0, 40};
+    const int32_t at = kPlaces[size / 4 % 3];
     for (const char16_t* text : kTexts) {
         {
             UnicodeSetStyle(kStyles[size % 4]);
@@ -231,12 +246,10 @@ uint32_t UnicodeFont(const uint8_t* data, size_t size, std::vector<uint16_t>& ta
             int32_t x = 0, y = 0;
             UnicodeGetCharPos(2, text, 30, &x, &y);
             sum += static_cast<uint32_t>(x + y);
-            for (int32_t at : {-200, 0, 40}) {
-                UnicodeDrawText(target.data(), kW, text, at, at / 2, 0x7fff, clip);
-                UnicodeDrawTextEllipsis(target.data(), kW, text, at, 3, 0x1234, clip);
-                UnicodeDrawTextWrapped(target.data(), 30, kW, text, at, 5, 0x4321, clip, TextAlign::Centre);
-                UnicodeDrawTextSelected(target.data(), kW, text, at, 7, 1, clip, 2, 0, 3);
-            }
+            UnicodeDrawText(target.data(), kW, text, at, at / 2, 0x7fff, clip);
+            UnicodeDrawTextEllipsis(target.data(), kW, text, at, 3, 0x1234, clip);
+            UnicodeDrawTextWrapped(target.data(), 30, kW, text, at, 5, 0x4321, clip, TextAlign::Centre);
+            UnicodeDrawTextSelected(target.data(), kW, text, at, 7, 1, clip, 2, 0, 3);
             UnicodeRestoreStyle();
         }
         for (char16_t c : {u'\0', u' ', u'A', u'\x4e2d', u'\xffff'}) {

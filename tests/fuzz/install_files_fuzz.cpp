@@ -1,12 +1,15 @@
 // Arbitrary bytes as files of the install that the data cache reads, and as sound samples.
-// A whole synthetic install is written once per process; for each input one of its files is
-// replaced, the data cache is started on the install, the reader runs, and the cache stops
-// again. The first byte picks the file; the rest is its bytes:
+// A whole synthetic install is written once per process (in memory-backed storage when there
+// is some, so rewriting its files never waits for a disk) and the data cache started on it.
+// For each input one of its files is replaced and mapped afresh by the running cache, the
+// reader runs, and the install's own file is put back (and mapped again), so nothing of one
+// input is seen by the next. The first byte picks the file; the rest is its bytes:
 //   0 "skills.mul" (records laid end to end, their lengths in the first 52 bytes)
 //   1 "skills.idx" (over the install's own "skills.mul")
 //   2 the difference lookups "stadifl0.mul" and "mapdifl0.mul" (the same bytes for both),
 //     then the statics difference index "stadifi0.mul" (the same bytes again) and its blocks
-//   3 the data cache's own file, left over from an earlier run
+//   3 the data cache's own file, left over from an earlier run (the cache stops and starts
+//     again around it: only its start-up meets that file)
 //   4 a sound record, played and mixed through the sound slots (no data cache)
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "audio/sound_manager.h"
 #include "core/data_cache.h"
@@ -49,32 +55,13 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
     Write(path, bytes.data(), bytes.size());
 }
 
-bool Setup() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxfuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    g_root = pattern;
-    setenv("QX_INSTALL", g_root.c_str(), 1);
-    setenv("QX_LOCK_DIR", (g_root / ".locks").c_str(), 1);
-    setenv("QX_AUDIO", "manual", 1);
-    qxp::SettingsStore::SetFolderOverride((g_root / ".cfg").string());
-    if (!mkdata::WriteInstall(g_root.string())) std::abort();
-    g_skillsMul = ReadAll(g_root / "skills.mul");
-    g_skillsIdx = ReadAll(g_root / "skills.idx");
-    CDHDCache::Config config;
-    // A small cache: it is made afresh for every input, and evicts sooner.
-    config.cacheBytesOverride = 64 * 1024;
-    config.blockHeadersOverride = 200;
-    CDHDCache::setConfig(config);
-    FileManager::startup();
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_root, ec);
-    });
-    return true;
+// A folder for the install: memory-backed storage when the system has it.
+std::filesystem::path InstallParent() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
 }
 
-// The file manager only learns the install's folders at start-up, so it starts once (in
-// Setup); the data cache, which reads the files, starts and stops around every input.
 void StartCache() {
     CDHDCache::startup();
     CDHDCache::Init();
@@ -82,9 +69,42 @@ void StartCache() {
 
 void StopCache() { CDHDCache::shutdown(); }
 
+// Maps these data files afresh after they were rewritten.
+void Reload(std::initializer_list<int32_t> files) {
+    for (int32_t file : files) CDHDCache::ReloadFile(file);
+}
+
+bool Setup() {
+    std::string pattern = (InstallParent() / "qxfuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    g_root = pattern;
+    setenv("QX_INSTALL", g_root.c_str(), 1);
+    setenv("QX_LOCK_DIR", (g_root / ".locks").c_str(), 1);
+    setenv("QX_AUDIO", "manual", 1);
+    qxp::SettingsStore::SetFolderOverride((g_root / ".cfg").string());
+    // Nothing here plays the videos, whose making is most of the install's.
+    setenv("QX_MKDATA_VIDEOS", "off", 1);
+    if (!mkdata::WriteInstall(g_root.string())) std::abort();
+    g_skillsMul = ReadAll(g_root / "skills.mul");
+    g_skillsIdx = ReadAll(g_root / "skills.idx");
+    CDHDCache::Config config;
+    // A small cache: the cache-file case makes it afresh.
+    config.cacheBytesOverride = 64 * 1024;
+    config.blockHeadersOverride = 200;
+    CDHDCache::setConfig(config);
+    FileManager::startup();
+    StartCache();
+    // Exit handlers run last first: the cache stops before its folder goes.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_root, ec);
+    });
+    std::atexit([] { StopCache(); });
+    return true;
+}
+
 uint32_t SkillNames() {
     SkillTable::Free();
-    StartCache();
     LoadSkillNames();
     const SkillTable::Data& t = SkillTable::Get();
     uint32_t sum = 0;
@@ -92,9 +112,14 @@ uint32_t SkillNames() {
         if (strnlen(name, SkillTable::kNameBytes) >= size_t(SkillTable::kNameBytes)) std::abort();
         sum += static_cast<uint8_t>(name[0]);
     }
-    StopCache();
     SkillTable::Free();
     return sum;
+}
+
+void RestoreSkills() {
+    Write(g_root / "skills.idx", g_skillsIdx);
+    Write(g_root / "skills.mul", g_skillsMul);
+    Reload({DF_SKILLSIDX, DF_SKILLS});
 }
 
 uint32_t SkillsMul(const uint8_t* data, size_t size) {
@@ -109,16 +134,17 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
         at += length;
     }
     if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
+    Reload({DF_SKILLSIDX, DF_SKILLS});
     const uint32_t sum = SkillNames();
-    Write(g_root / "skills.idx", g_skillsIdx);
-    Write(g_root / "skills.mul", g_skillsMul);
+    RestoreSkills();
     return sum;
 }
 
 uint32_t SkillsIdx(const uint8_t* data, size_t size) {
     Write(g_root / "skills.idx", data, size);
+    Reload({DF_SKILLSIDX});
     const uint32_t sum = SkillNames();
-    Write(g_root / "skills.idx", g_skillsIdx);
+    RestoreSkills();
     return sum;
 }
 
@@ -129,7 +155,7 @@ uint32_t Differences(const uint8_t* data, size_t size) {
         kept.push_back(ReadAll(g_root / f));
         Write(g_root / f, data, size);
     }
-    StartCache();
+    Reload({DF_STADIFI0});
     const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
     CDHDCache::LoadDiffLookups(counts, counts);
     uint32_t sum = 0;
@@ -143,17 +169,17 @@ uint32_t Differences(const uint8_t* data, size_t size) {
         std::vector<StaticRecord> records;
         sum += static_cast<uint32_t>(DecodeStatics(item, static_cast<size_t>(length), records));
     }
-    StopCache();
     for (size_t i = 0; i < files.size(); ++i) Write(g_root / files[i], kept[i]);
+    // The lookups built from the input stay until the next input of this kind builds its own;
+    // nothing else reads them.
+    Reload({DF_STADIFI0});
     return sum;
 }
 
 uint32_t CacheFile(const uint8_t* data, size_t size) {
-    // The name the cache takes is known once it has started.
-    StartCache();
     const std::string name = CDHDCache::cacheFileName();
+    if (name.empty()) std::abort();
     StopCache();
-    if (name.empty()) return 0;
     Write(name, data, size);
     StartCache();
     int32_t length = 0, extra = 0;
@@ -161,7 +187,6 @@ uint32_t CacheFile(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < 4; ++i)
         if (const uint8_t* item = CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, i, &length, &extra))
             sum += length > 0 ? item[0] : 0;
-    StopCache();
     return sum;
 }
 

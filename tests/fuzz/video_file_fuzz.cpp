@@ -1,7 +1,8 @@
-// Arbitrary bytes as a video file through the video layer: opened, every frame decoded and
-// copied doubled into a small buffer that clips it, until the file ends or fails. Random bytes
-// seldom get past the container's header, so the input is also taken as changes to a small
-// valid file of ours (two 4 x 2 pictures): a cut and a list of (offset, value) byte patches.
+// Arbitrary bytes as a video file through the video layer: opened, its frames decoded and
+// copied doubled into a small buffer that clips it, until the file ends or fails (or enough
+// pixels were decoded for one input). Random bytes seldom get past the container's header,
+// so the input is also taken as changes to a small valid file of ours (two 4 x 2 pictures):
+// a cut and a list of (offset, value) byte patches.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,7 +58,11 @@ void Play(const uint8_t* data, size_t size) {
     if (!video) return;
     std::vector<uint16_t> screen(200 * 150, 0);
     int sum = 0;
-    for (uint32_t f = 0; f < 64 && f < video->FrameCount(); ++f) {
+    // Every picture is decoded whole, so the frames taken are bounded by their pixels as well:
+    // many frames of small pictures, a few of the largest a file may hold.
+    const uint64_t pixelsPerFrame = uint64_t(video->Width()) * uint64_t(video->Height());
+    uint64_t pixels = 0;
+    for (uint32_t f = 0; f < 64 && f < video->FrameCount() && pixels < (1u << 18); ++f, pixels += pixelsPerFrame) {
         if (!video->DecodeFrame()) break;
         video->CopyDoubled(screen.data(), 400, 150, -3, int32_t(f % 7) - 2, qxp::VideoPixelLayout::Rgb565);
         sum += screen[screen.size() / 2] + int(video->FrameNumber());

@@ -47,6 +47,11 @@ TEST_F(HueTableFixture, LoadingLeavesNoZeroOrOutOfRangeColour) {
 }
 
 TEST_F(HueTableFixture, ShortFileLeavesNearBlackRampsAndWarns) {
+    // A whole table first, so that what the short file does not reach could be left over.
+    const auto whole = HueBytes(3000, [](int, uint16_t* w) {
+        for (int i = 0; i < 44; ++i) w[i] = 0x2222;
+    });
+    ASSERT_EQ(HueManager::LoadFromBytes(whole.data(), whole.size()), 3000);
     qxtest::ReportCapture reports;
     auto bytes = HueBytes(10, [](int, uint16_t* w) {
         for (int i = 0; i < 32; ++i) w[i] = 0x0421;
@@ -57,6 +62,13 @@ TEST_F(HueTableFixture, ShortFileLeavesNearBlackRampsAndWarns) {
     EXPECT_EQ(HueManager::GetEntry(9).colors[0], 0x0421) << "the part that was read is kept";
     EXPECT_EQ(HueManager::GetEntry(9).colors[31], 1);
     EXPECT_EQ(HueManager::GetEntry(2999).colors[17], 1);
+    for (int e : {10, 11, 2999}) {
+        const HueEntry& h = HueManager::GetEntry(e);
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(h.colors[i], 1) << "entry " << e << " colour " << i;
+        EXPECT_EQ(h.startColor, 0) << e;
+        EXPECT_EQ(h.endColor, 0) << e;
+        EXPECT_EQ(h.name[0], 0) << e;
+    }
     EXPECT_TRUE(reports.contains("HueManager::startup"));
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "mkdata/video_writers.h"
@@ -165,6 +168,17 @@ TEST(VideoLayer, AFrameIsDueByTheInjectedClock) {
     EXPECT_FALSE(video->Wait());
 }
 
+TEST(VideoLayer, APictureAsLargeAsTheLargestScreenShowsDoubledOpens) {
+    const std::vector<uint8_t> bytes = SmallVideo(2, qxp::kVideoMaxSide, qxp::kVideoMaxSide, false);
+    std::string why;
+    auto video = qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, &why, "libav");
+    ASSERT_TRUE(video) << why;
+    EXPECT_EQ(video->Width(), qxp::kVideoMaxSide);
+    EXPECT_EQ(video->Height(), qxp::kVideoMaxSide);
+    EXPECT_EQ(video->FrameCount(), 2u);
+    EXPECT_TRUE(video->DecodeFrame()) << video->Error();
+}
+
 TEST(VideoLayer, RefusesFilesOfAnotherKind) {
     const std::vector<uint8_t> good = SmallVideo(3);
     std::vector<uint8_t> garbage(4000);
@@ -179,12 +193,29 @@ TEST(VideoLayer, RefusesFilesOfAnotherKind) {
         {"a sound file header", std::vector<uint8_t>(wave.begin(), wave.end())},
         {"the first hundred bytes", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
         {"no pictures", SmallVideo(0)},
+        // A side over 400 could not be shown whole, doubled, on the largest screen.
+        {"a picture 401 wide", SmallVideo(1, qxp::kVideoMaxSide + 1, 2, false)},
+        {"a picture 401 tall", SmallVideo(1, 2, qxp::kVideoMaxSide + 1, false)},
     };
     for (const Case& c : cases) {
         std::string why;
         auto video = qxp::OpenVideoImage(c.bytes.data(), c.bytes.size(), qxp::VideoSound::Off, &why, "libav");
         EXPECT_FALSE(video) << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
+    }
+}
+
+// Files that opened before the bounds on a picture's size: a few kilobytes of them asked for
+// a million decoded pixels at every frame.
+TEST(VideoLayer, MalformedFilesAreRefused) {
+    const std::filesystem::path dir = std::filesystem::path(QX_TEST_DATA_DIR) / "malformed" / "video";
+    for (const char* name : {"picture_1024_square.mkv", "picture_401_wide.mkv"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::string why;
+        EXPECT_FALSE(qxp::OpenVideoImage(bytes.data(), bytes.size(), qxp::VideoSound::Off, &why, "libav")) << name;
+        EXPECT_EQ(why, "its picture size is out of range") << name;
     }
 }
 
