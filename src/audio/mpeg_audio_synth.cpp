@@ -272,8 +272,11 @@ using S16 = int16_t __attribute__((vector_size(32)));
 template <int C>
 [[gnu::always_inline]] inline void WindowPass(const float* const* rings, int index, int16_t* output) {
     // Named sums, so that they stay in registers: a0..a3 for the first channel, b0..b3 for
-    // the second.
+    // the second, over the even vectors, and c0..c3, d0..d3 over the odd ones. Each product
+    // is added on its own (one multiply-add where the processor has them), and the separate
+    // even and odd sums halve the chains of additions that wait on each other.
     F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+    F8 c0 = {}, c1 = {}, c2 = {}, c3 = {}, d0 = {}, d1 = {}, d2 = {}, d3 = {};
     const float* r0 = rings[0];
     const float* r1 = rings[C - 1];
 #pragma GCC unroll 8
@@ -283,17 +286,33 @@ template <int C>
         const int o = 64 * ((index + 2 * i + 1) & 15) + 32;
         const F8 we0 = Load8(w), we1 = Load8(w + 8), we2 = Load8(w + 16), we3 = Load8(w + 24);
         const F8 wo0 = Load8(w + 32), wo1 = Load8(w + 40), wo2 = Load8(w + 48), wo3 = Load8(w + 56);
-        a0 += Load8(r0 + e) * we0 + Load8(r0 + o) * wo0;
-        a1 += Load8(r0 + e + 8) * we1 + Load8(r0 + o + 8) * wo1;
-        a2 += Load8(r0 + e + 16) * we2 + Load8(r0 + o + 16) * wo2;
-        a3 += Load8(r0 + e + 24) * we3 + Load8(r0 + o + 24) * wo3;
+        a0 += Load8(r0 + e) * we0;
+        a1 += Load8(r0 + e + 8) * we1;
+        a2 += Load8(r0 + e + 16) * we2;
+        a3 += Load8(r0 + e + 24) * we3;
+        c0 += Load8(r0 + o) * wo0;
+        c1 += Load8(r0 + o + 8) * wo1;
+        c2 += Load8(r0 + o + 16) * wo2;
+        c3 += Load8(r0 + o + 24) * wo3;
         if constexpr (C == 2) {
-            b0 += Load8(r1 + e) * we0 + Load8(r1 + o) * wo0;
-            b1 += Load8(r1 + e + 8) * we1 + Load8(r1 + o + 8) * wo1;
-            b2 += Load8(r1 + e + 16) * we2 + Load8(r1 + o + 16) * wo2;
-            b3 += Load8(r1 + e + 24) * we3 + Load8(r1 + o + 24) * wo3;
+            b0 += Load8(r1 + e) * we0;
+            b1 += Load8(r1 + e + 8) * we1;
+            b2 += Load8(r1 + e + 16) * we2;
+            b3 += Load8(r1 + e + 24) * we3;
+            d0 += Load8(r1 + o) * wo0;
+            d1 += Load8(r1 + o + 8) * wo1;
+            d2 += Load8(r1 + o + 16) * wo2;
+            d3 += Load8(r1 + o + 24) * wo3;
         }
     }
+    a0 += c0;
+    a1 += c1;
+    a2 += c2;
+    a3 += c3;
+    b0 += d0;
+    b1 += d1;
+    b2 += d2;
+    b3 += d3;
     if constexpr (C == 2) {
         Store8x2(a0, b0, output);
         Store8x2(a1, b1, output + 16);
@@ -309,9 +328,11 @@ template <int C>
 #pragma GCC diagnostic pop
 
 // Built for the plain instruction set and, where the platform picks among versions at load
-// time, for processors with wide vectors and fused multiply-add as well.
+// time, for processors with wide vectors and fused multiply-add as well, and for those with
+// twice the vector registers (the sixteen sums and the taps then all stay in registers; the
+// vectors stay eight wide).
 #if QX_LOAD_TIME_VERSIONS
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 #endif
 void Window(const float* ring0, const float* ring1, int channels, int index, int16_t* output) {
     const float* rings[2] = {ring0, ring1};
