@@ -117,11 +117,15 @@ public:
         int isIllegalShort[13] = {};
         int intensityScale = 0;
         int nonZero[2] = {576, 576};
-        int quantized[2][576] = {};
+        // The decoded values as sign(v) |v|^(4/3).
+        float quantized[2][576] = {};
         float spectrum[2][576] = {};
-        float overlap[2][576] = {};
-        // The filter bank's output of one granule: 18 time slots of 32 subband samples.
-        float subband[2][18][32] = {};
+        // The second half of each subband's last transform, 18 values per subband (4 more
+        // at the end, so that the last subband's values load four at a time).
+        float overlap[2][576 + 4] = {};
+        // The filter bank's output of one granule: 18 time slots of 32 subband samples per
+        // channel.
+        float subband[18][2][32] = {};
     };
 
 private:

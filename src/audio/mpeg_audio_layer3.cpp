@@ -52,6 +52,10 @@ constexpr int kPartitions[6][3][4] = {
 struct Layer3Tables {
     // |x|^(4/3) for the magnitudes a code word can carry (15 + 2^13 - 1 at most).
     float pow43[8207];
+    // The same for the small values a pair decodes in one lookup, with their signs: -15..15.
+    float signedPow43[31];
+    // The four values -1..1 of a quadruple's fast entry (two bits each, bits 8-15) as floats.
+    alignas(16) float quadValues[256][4];
     alignas(16) float cs[8], ca[8];
     float window[4][36];
     // The inverse transforms of 18 and 6 lines are cosine transforms of type IV (their 36 and
@@ -64,6 +68,10 @@ struct Layer3Tables {
     float isLeft[7], isRight[7];
     Layer3Tables() {
         for (int i = 0; i < 8207; ++i) pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+        for (int v = -15; v <= 15; ++v) signedPow43[v + 15] = v < 0 ? -pow43[-v] : pow43[v];
+        for (uint32_t bits = 0; bits < 256; ++bits)
+            for (int k = 0; k < 4; ++k)
+                quadValues[bits][k] = static_cast<float>(mpeg_huffman::QuadFastValue(bits << 8, k));
         const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
         for (int i = 0; i < 8; ++i) {
             const double sq = std::sqrt(1.0 + c[i] * c[i]);
@@ -137,19 +145,59 @@ inline float QuarterPower(int q) {
     return static_cast<float>(std::pow(2.0, 0.25 * q));
 }
 
+using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
 
 // The 36 windowed outputs of the inverse transforms of the first `count` subbands of `xr`
-// (18 lines each) into `z` (36 of 40 each), by `table` of their block type. Built for the
-// plain instruction set and, where the platform picks among versions at load time, for
-// processors with wide vectors and fused multiply-add.
+// (18 lines each) into `z` (36 of 40 each), by `table` of their block type. Two subbands at a
+// time share each row of the table: ten sums side by side, which all stay in registers on
+// processors with 32 vector registers. Each output is the same sum in the same order either
+// way. Built for the plain instruction set and, where the platform picks among versions at
+// load time, for processors with wide vectors and fused multiply-add, and for those with 32
+// vector registers (the vectors stay eight wide).
 #if QX_LOAD_TIME_VERSIONS
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 #endif
 void LongTransforms(const float* xr, int count, const float (*table)[40], float (*z)[40]) {
-    for (int sb = 0; sb < count; ++sb) {
+    int sb = 0;
+    for (; sb + 2 <= count; sb += 2) {
         const float* in = xr + 18 * sb;
-        // Named sums, so that they stay in registers.
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {}, b4 = {};
+#pragma GCC unroll 2
+        for (int k = 0; k < 18; ++k) {
+            const float u = in[k], v = in[18 + k];
+            const F8 x = {u, u, u, u, u, u, u, u};
+            const F8 y = {v, v, v, v, v, v, v, v};
+            F8 c0, c1, c2, c3, c4;
+            std::memcpy(&c0, &table[k][0], sizeof c0);
+            std::memcpy(&c1, &table[k][8], sizeof c1);
+            std::memcpy(&c2, &table[k][16], sizeof c2);
+            std::memcpy(&c3, &table[k][24], sizeof c3);
+            std::memcpy(&c4, &table[k][32], sizeof c4);
+            a0 += x * c0;
+            a1 += x * c1;
+            a2 += x * c2;
+            a3 += x * c3;
+            a4 += x * c4;
+            b0 += y * c0;
+            b1 += y * c1;
+            b2 += y * c2;
+            b3 += y * c3;
+            b4 += y * c4;
+        }
+        std::memcpy(&z[sb][0], &a0, sizeof a0);
+        std::memcpy(&z[sb][8], &a1, sizeof a1);
+        std::memcpy(&z[sb][16], &a2, sizeof a2);
+        std::memcpy(&z[sb][24], &a3, sizeof a3);
+        std::memcpy(&z[sb][32], &a4, sizeof a4);
+        std::memcpy(&z[sb + 1][0], &b0, sizeof b0);
+        std::memcpy(&z[sb + 1][8], &b1, sizeof b1);
+        std::memcpy(&z[sb + 1][16], &b2, sizeof b2);
+        std::memcpy(&z[sb + 1][24], &b3, sizeof b3);
+        std::memcpy(&z[sb + 1][32], &b4, sizeof b4);
+    }
+    for (; sb < count; ++sb) {
+        const float* in = xr + 18 * sb;
         F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {};
 #pragma GCC unroll 3
         for (int k = 0; k < 18; ++k) {
@@ -178,6 +226,13 @@ void LongTransforms(const float* xr, int count, const float (*table)[40], float 
 inline float Pow43(int magnitude) {
     if (magnitude < 8207) return Tables().pow43[magnitude];
     return static_cast<float>(std::pow(static_cast<double>(magnitude), 4.0 / 3.0));
+}
+
+// sign(v) |v|^(4/3): the requantized value of a decoded value before its scaling.
+inline float SignedPow43(const float* pow43, int v) {
+    const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    const float f = magnitude < 8207 ? pow43[magnitude] : Pow43(static_cast<int>(magnitude));
+    return v < 0 ? -f : f;
 }
 
 }  // namespace
@@ -351,7 +406,11 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     Layer3State& s = l3_;
     const GranuleChannel& g = s.gr[gr][ch];
     MpegBitReservoir& r = s.reservoir;
-    int* values = s.quantized[ch];
+    // The decoded values go in as sign(v) |v|^(4/3); the requantization scales them by band.
+    float* values = s.quantized[ch];
+    const float* pow43 = Tables().pow43;
+    const float* smallPow43 = Tables().signedPow43 + 15;
+    const float (*quadValues)[4] = Tables().quadValues;
     const int rateIndex = header_.sampleRateIndex;
     const int64_t end = part2Start + g.part23Length;
 
@@ -397,7 +456,7 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         const mpeg_huffman::Lookup& table = mpeg_huffman::PairLookup(select);
         const int linbits = mpeg_huffman::kPairTables[select].linbits;
         if (table.rootBits == 0) {
-            for (; i < stop; i += 2) values[i] = values[i + 1] = 0;
+            for (; i < stop; i += 2) values[i] = values[i + 1] = 0.0f;
             continue;
         }
         // One load covers a pair: a code word (19 bits at most), two extensions (13 each) and
@@ -414,8 +473,8 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
             const uint32_t f = fast[w >> (64 - mpeg_huffman::kPairFastBits)];
             const int bits = mpeg_huffman::PairFastBits(f);
             if (bits == 0) return false;
-            values[i] = mpeg_huffman::PairFastX(f);
-            values[i + 1] = mpeg_huffman::PairFastY(f);
+            values[i] = smallPow43[mpeg_huffman::PairFastX(f)];
+            values[i + 1] = smallPow43[mpeg_huffman::PairFastY(f)];
             consume(bits);
             return true;
         };
@@ -429,8 +488,8 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
                 const int x = sign(w, used, v >> 4);
                 const int y = sign(w, used, v & 15);
                 consume(used);
-                values[i] = x;
-                values[i + 1] = y;
+                values[i] = SignedPow43(pow43, x);
+                values[i + 1] = SignedPow43(pow43, y);
             }
         } else {
             auto extend = [linbits](uint64_t w, int& used, int v) {
@@ -449,8 +508,8 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
                 const int x = sign(w, used, extend(w, used, v >> 4));
                 const int y = sign(w, used, extend(w, used, v & 15));
                 consume(used);
-                values[i] = x;
-                values[i + 1] = y;
+                values[i] = SignedPow43(pow43, x);
+                values[i + 1] = SignedPow43(pow43, y);
             }
         }
     }
@@ -470,7 +529,7 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         const uint32_t f = quadFast[w >> (64 - mpeg_huffman::kPairFastBits)];
         if (f != 0) {
             const int used = mpeg_huffman::PairFastBits(f);
-            for (int k = 0; k < 4; ++k) values[i + k] = mpeg_huffman::QuadFastValue(f, k);
+            std::memcpy(values + i, quadValues[(f >> 8) & 0xff], 4 * sizeof(float));
             c.SkipBits(used);
             w <<= used;
             avail -= used;
@@ -485,7 +544,7 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
                 const int q = (v >> (3 - k)) & 1;
                 const int negative = static_cast<int>((w << used) >> 63) & q;
                 used += q;
-                values[i + k] = q - 2 * negative;
+                values[i + k] = static_cast<float>(q - 2 * negative);
             }
             c.SkipBits(used);
             w <<= used;
@@ -495,7 +554,7 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         if (c.Used() > budget) {
             // The last quadruple ran past the granule's bits: it is not part of the spectrum.
             i -= 4;
-            for (int k = 0; k < 4; ++k) values[i + k] = 0;
+            for (int k = 0; k < 4; ++k) values[i + k] = 0.0f;
         }
     }
     r.Finish(c);
@@ -506,14 +565,14 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
         r.SkipBits(static_cast<int>(end - position));
     }
     s.nonZero[ch] = i;
-    for (int k = i; k < 576; ++k) values[k] = 0;
+    for (int k = i; k < 576; ++k) values[k] = 0.0f;
 }
 
 void MpegAudioDecoder::Requantize(int gr, int ch) {
     Layer3State& s = l3_;
     const GranuleChannel& g = s.gr[gr][ch];
     float* xr = s.spectrum[ch];
-    const int* values = s.quantized[ch];
+    const float* values = s.quantized[ch];
     const int rateIndex = header_.sampleRateIndex;
     const int* longBands = kLongBands[rateIndex];
     const int* shortBands = kShortBands[rateIndex];
@@ -525,16 +584,18 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
     const bool shortBlock = g.windowSwitching && g.blockType == 2;
     const int longLimit = shortBlock ? (g.mixedBlock ? 36 : 0) : 576;
 
-    const float* pow43 = Tables().pow43;
-    auto scaled = [&](int i, float factor) {
-        const int v = values[i];
-        const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
-        const float f = (magnitude < 8207 ? pow43[magnitude] : Pow43(static_cast<int>(magnitude))) * factor;
-        // The sign moved over without a branch.
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        bits ^= static_cast<uint32_t>(v < 0) << 31;
-        std::memcpy(&xr[i], &bits, sizeof bits);
+    // Lines [from, to) scaled by `factor`, four at a time.
+    auto scale = [xr, values](int from, int to, float factor) {
+        using F4 = float __attribute__((vector_size(16)));
+        const F4 f = {factor, factor, factor, factor};
+        int k = from;
+        for (; k + 4 <= to; k += 4) {
+            F4 v;
+            std::memcpy(&v, values + k, sizeof v);
+            v *= f;
+            std::memcpy(xr + k, &v, sizeof v);
+        }
+        for (; k < to; ++k) xr[k] = values[k] * factor;
     };
     int i = 0;
     // Long bands (the whole spectrum, or the first 36 lines of a mixed block).
@@ -543,14 +604,19 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
         const float factor = QuarterPower(gain - sfStep * exponent);
         int stop = longBands[sfb + 1] < longLimit ? longBands[sfb + 1] : longLimit;
         if (stop > count) stop = count;
-        for (; i < stop; ++i) scaled(i, factor);
+        if (stop > i) {
+            scale(i, stop, factor);
+            i = stop;
+        }
     }
     if (shortBlock) {
         for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13 && i < count; ++sfb) {
             const int width = shortBands[sfb + 1] - shortBands[sfb];
             for (int w = 0; w < 3 && i < count; ++w) {
                 const float factor = QuarterPower(gain - 8 * g.subblockGain[w] - sfStep * s.scalefacShort[ch][sfb][w]);
-                for (int k = 0; k < width && i < count; ++k, ++i) scaled(i, factor);
+                const int stop = i + width < count ? i + width : count;
+                scale(i, stop, factor);
+                i = stop;
             }
         }
     }
@@ -702,7 +768,6 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
     // a boundary whose lines are all zero changes nothing.
     const int boundaries = shortBlock ? (g.mixedBlock ? 1 : 0) : 31;
     // Four butterflies at a time: the lines below a boundary are taken in reverse.
-    using F4 = float __attribute__((vector_size(16)));
     F4 cs[2], ca[2];
     std::memcpy(cs, t.cs, sizeof cs);
     std::memcpy(ca, t.ca, sizeof ca);
@@ -730,47 +795,69 @@ void MpegAudioDecoder::HybridFilter(int gr, int ch) {
     alignas(32) float longZ[32][40];
     LongTransforms(xr, longCount, t.windowedLong[longType], longZ);
 
-    float* overlap = s.overlap[ch];
-    for (int sb = 0; sb < 32; ++sb) {
-        float* ov = overlap + 18 * sb;
-        // Frequency inversion: odd time samples of odd subbands change sign.
-        const float odd = (sb & 1) ? -1.0f : 1.0f;
+    // The short blocks' transforms go to the same rows; the silent subbands above `active`
+    // get zeros, which only let the overlap out.
+    for (int sb = longCount; sb < 32; ++sb) {
+        float* z = longZ[sb];
         if (sb >= active) {
-            // A silent subband only lets the overlap out.
-            for (int i = 0; i < 18; i += 2) {
-                s.subband[ch][i][sb] = ov[i];
-                s.subband[ch][i + 1][sb] = ov[i + 1] * odd;
-            }
-            std::memset(ov, 0, 18 * sizeof(float));
+            std::memset(z, 0, 36 * sizeof(float));
             continue;
         }
         const float* in = xr + 18 * sb;
-        float shortZ[36];
-        const float* z = longZ[sb];
-        const bool shortHere = shortBlock && !(g.mixedBlock && sb < 2);
-        if (shortHere) {
-            std::memset(shortZ, 0, sizeof shortZ);
-            for (int w = 0; w < 3; ++w) {
-                float y[6];
-                for (int m = 0; m < 6; ++m) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.dct4Short[m][k];
-                    y[m] = sum;
-                }
-                // Output i is y[i + 3] for i < 3, -y[8 - i] up to 8, then -y[i - 9].
-                float* zw = shortZ + 6 + 6 * w;
-                const float* win = t.window[2];
-                for (int i = 0; i < 3; ++i) zw[i] += y[i + 3] * win[i];
-                for (int i = 3; i < 9; ++i) zw[i] -= y[8 - i] * win[i];
-                for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
+        std::memset(z, 0, 36 * sizeof(float));
+        for (int w = 0; w < 3; ++w) {
+            float y[6];
+            for (int m = 0; m < 6; ++m) {
+                float sum = 0.0f;
+                for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * t.dct4Short[m][k];
+                y[m] = sum;
             }
-            z = shortZ;
+            // Output i is y[i + 3] for i < 3, -y[8 - i] up to 8, then -y[i - 9].
+            float* zw = z + 6 + 6 * w;
+            const float* win = t.window[2];
+            for (int i = 0; i < 3; ++i) zw[i] += y[i + 3] * win[i];
+            for (int i = 3; i < 9; ++i) zw[i] -= y[8 - i] * win[i];
+            for (int i = 9; i < 12; ++i) zw[i] -= y[i - 9] * win[i];
         }
-        for (int i = 0; i < 18; i += 2) {
-            s.subband[ch][i][sb] = z[i] + ov[i];
-            s.subband[ch][i + 1][sb] = (z[i + 1] + ov[i + 1]) * odd;
+    }
+
+    // Each subband's first 18 outputs plus its overlap are its time samples; four subbands
+    // at a time they are transposed into the time slots. The last 18 outputs are the next
+    // overlap.
+    float* overlap = s.overlap[ch];
+    // Frequency inversion: odd time samples of odd subbands change sign.
+    const F4 oddSigns = {1.0f, -1.0f, 1.0f, -1.0f};
+    for (int sb0 = 0; sb0 < 32; sb0 += 4) {
+#pragma GCC unroll 5
+        for (int i0 = 0; i0 < 18; i0 += 4) {
+            // Rows of 4 from 16 on reach 2 past the 18 of a subband: into the next row of
+            // `longZ` (40 wide) and of the overlap (padded after the last); those lanes are
+            // not stored.
+            F4 r[4];
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                F4 z, ov;
+                std::memcpy(&z, &longZ[sb0 + k][i0], sizeof z);
+                std::memcpy(&ov, overlap + 18 * (sb0 + k) + i0, sizeof ov);
+                r[k] = z + ov;
+            }
+            const F4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+            const F4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+            const F4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+            const F4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+            const F4 slot0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            const F4 slot1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7) * oddSigns;
+            std::memcpy(&s.subband[i0][ch][sb0], &slot0, sizeof slot0);
+            std::memcpy(&s.subband[i0 + 1][ch][sb0], &slot1, sizeof slot1);
+            if (i0 + 2 < 18) {
+                const F4 slot2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+                const F4 slot3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7) * oddSigns;
+                std::memcpy(&s.subband[i0 + 2][ch][sb0], &slot2, sizeof slot2);
+                std::memcpy(&s.subband[i0 + 3][ch][sb0], &slot3, sizeof slot3);
+            }
         }
-        std::memcpy(ov, z + 18, 18 * sizeof(float));
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) std::memcpy(overlap + 18 * (sb0 + k), &longZ[sb0 + k][18], 18 * sizeof(float));
     }
 }
 
@@ -834,9 +921,7 @@ void MpegAudioDecoder::DecodeLayer3(int16_t* output) {
         for (int ch = 0; ch < nch; ++ch) HybridFilter(gr, ch);
         int16_t* out = output + gr * 18 * 32 * nch;
         for (int slot = 0; slot < 18; ++slot) {
-            float samples[2][32];
-            for (int ch = 0; ch < nch; ++ch) std::memcpy(samples[ch], s.subband[ch][slot], sizeof samples[ch]);
-            SynthesizeFloat(samples, out);
+            SynthesizeFloat(s.subband[slot], out);
             out += 32 * nch;
         }
     }

@@ -8,5 +8,7 @@ namespace mpeg_synth {
 void Dct32(const float* in, float* out);
 // The 64 matrixed values of one synthesis call from 32 subband samples.
 void Matrix(const float* samples, float* v);
+// The same for two channels at once.
+void Matrix2(const float* left, const float* right, float* vLeft, float* vRight);
 
 }  // namespace mpeg_synth

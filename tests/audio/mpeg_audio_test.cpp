@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -503,6 +504,42 @@ TEST(MpegSynth, TheFastCosineTransformMatchesThePlainSum) {
             double sum = 0.0;
             for (int n = 0; n < 32; ++n) sum += in[static_cast<size_t>(n)] * std::cos((2 * n + 1) * k * M_PI / 64);
             EXPECT_NEAR(out[k], sum, 1e-4) << "input " << c << " output " << k;
+        }
+    }
+}
+
+// Stereo matrixes both channels in one pass: each channel's 64 values are exactly what the
+// single-channel pass makes of it, whatever the other channel holds.
+TEST(MpegSynth, BothChannelsAtOnceMatchOneAtATime) {
+    uint32_t seed = 777;
+    auto noise = [&seed](float scale) {
+        std::vector<float> v(32);
+        for (float& x : v) {
+            seed = seed * 1103515245u + 12345u;
+            x = scale * static_cast<float>(static_cast<int>(seed >> 16 & 0xffff) - 32768) / 32768.0f;
+        }
+        return v;
+    };
+    const std::vector<float> silence(32, 0.0f);
+    std::vector<float> impulse(32, 0.0f);
+    impulse[5] = 1.0f;
+    const struct {
+        std::vector<float> left, right;
+    } cases[] = {
+        {noise(1.0f), noise(1.0f)},
+        {noise(30000.0f), noise(0.001f)},
+        {impulse, silence},
+        {silence, impulse},
+        {noise(1.0f), noise(1.0f)},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        float left[64], right[64], wantLeft[64], wantRight[64];
+        mpeg_synth::Matrix2(cases[c].left.data(), cases[c].right.data(), left, right);
+        mpeg_synth::Matrix(cases[c].left.data(), wantLeft);
+        mpeg_synth::Matrix(cases[c].right.data(), wantRight);
+        for (int k = 0; k < 64; ++k) {
+            EXPECT_EQ(left[k], wantLeft[k]) << "case " << c << " left value " << k;
+            EXPECT_EQ(right[k], wantRight[k]) << "case " << c << " right value " << k;
         }
     }
 }
