@@ -211,7 +211,6 @@ constexpr Expected kExpectedFailures[] = {
     // Speech hues are light (they are read over the world); the journal draws them on paper.
     {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
     {"unicode bark gump", "", "contrast", "the system line over the world"},
-    {"Context Help", "Help", "contrast", "the title in the colour value 902 on the light box"},
     // The creation screens. The name field has no art of its own: its fixed dark slate text
     // (hue 902, which the paper and the fields need dark) lies on the screen's dark band.
     {"CharCreation gump", "Odo", "contrast", "the name field's hue 902 on the dark band behind it"},
@@ -219,9 +218,6 @@ constexpr Expected kExpectedFailures[] = {
     // The label's 30-row box reaches 14 rows into the selector under it; the 16-row label font
     // meets the selector's text with the descender of "Style".
     {"CharCreation gump", "Facial Hair Style", "drawn over", "the label's descender on the selector 14 rows below"},
-    // The chosen city's white name and the others' dark blue lie on one map: no map colour
-    // gives both 4.5:1.
-    {"map gump", "", "contrast", "the chosen city's white label and the others' dark blue on one map"},
     // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
     {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
@@ -237,6 +233,8 @@ constexpr Expected kExpectedFailures[] = {
     // The list's column titles are the fixed grey 0x3DEF: no background that the rows' black
     // names read on gives the grey 4.5:1.
     {"MessageList", "", "contrast", "the column titles' fixed grey on the list's light paper"},
+    // The last column title is padded with blanks whose underline runs on under the scroll bar.
+    {"MessageList", "Date", "partly under a control", "the last column title's underlined blanks under the scroll bar"},
     // The reply's quote is the fixed green 480 on the text boxes' shared paper.
     {"ComposeMessage", "", "contrast", "the quoted message's green on the text boxes' paper"},
     // The messenger's button row stands on the shared box frame's 14-row bottom edge; the check

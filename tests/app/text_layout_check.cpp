@@ -1,6 +1,7 @@
 #include "text_layout_check.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -163,6 +164,45 @@ bool Covered(const Placed& p, const Frame& frame) {
     return shown * 4 < p.ink.size();
 }
 
+// Strokes of the line that a control of its own window, drawn over it, hides: the frame there
+// shows that control's pixel instead of the stroke. (Another window in front is the user's
+// choice of what to look at; a window's own button over its own text is a fault of its layout.)
+size_t HiddenByOwnControls(const Placed& p, const std::vector<Block>& blocks, const Frame& frame) {
+    auto isAncestor = [](const CGump* a, const CGump* of) {
+        for (const CGump* g = of; g != nullptr; g = g->parent)
+            if (g == a) return true;
+        return false;
+    };
+    size_t hidden = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        const uint16_t shown = frame.At(x, y);
+        if (shown == p.inkValue[i]) continue;
+        for (const Block& b : blocks) {
+            if (&b == p.block || isAncestor(b.gump, p.block->gump)) continue;
+            const uint16_t own = b.At(x, y);
+            if (own != 0 && own == shown) {
+                ++hidden;
+                break;
+            }
+        }
+    }
+    return hidden;
+}
+
+// The strokes' bounding box on screen; empty when the line has none in view.
+ScreenRect InkBox(const Placed& p) {
+    ScreenRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const auto& [x, y] : p.ink) {
+        r.left = std::min(r.left, x);
+        r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1);
+        r.bottom = std::max(r.bottom, y + 1);
+    }
+    return p.ink.empty() ? ScreenRect{} : r;
+}
+
 ScreenRect WindowRect(CGump* window) {
     int32_t sx = 0, sy = 0;
     window->GumpToScreenCoords(sx, sy);
@@ -239,9 +279,26 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
                           p.screen.top, p.screen.right, p.screen.bottom, w.left, w.top, w.right, w.bottom);
             fault(p, buf);
         }
-        for (size_t j = i + 1; j < placed.size(); ++j)
-            if (Meets(p.screen, placed[j].screen) && !covered[i] && !covered[j])
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            if (covered[i] || covered[j]) continue;
+            if (Meets(p.screen, placed[j].screen)) {
                 fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
+                continue;
+            }
+            // Two lines whose strokes come within a pixel of each other read as one.
+            const ScreenRect a = InkBox(p), b = InkBox(placed[j]);
+            if (a.IsEmpty() || b.IsEmpty()) continue;
+            const ScreenRect grown{a.left - 1, a.top - 1, a.right + 1, a.bottom + 1};
+            if (Meets(grown, b)) fault(p, "touches \"" + Utf8(placed[j].run->text) + "\" with no gap");
+        }
+        if (!covered[i]) {
+            const size_t hidden = HiddenByOwnControls(p, blocks, frame);
+            if (hidden > 0) {
+                std::snprintf(buf, sizeof buf, "partly under a control of its window: %zu of %zu strokes hidden", hidden,
+                              p.ink.size());
+                fault(p, buf);
+            }
+        }
         const double c = Contrast(p, frame, w);
         if (c != 0 && c < kMinContrast) {
             std::snprintf(buf, sizeof buf, "contrast %.2f:1", c);

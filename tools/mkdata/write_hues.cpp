@@ -38,6 +38,11 @@ constexpr TextHue kTextHues[] = {
     {902, 220, 0.75, 0.10, 0.36},   // window labels on paper and fields: a dark slate blue
     {543, 220, 0.75, 0.10, 0.36},   // the shop's and the bill's quantities on their parchment list
     {1153, 0, 0.0, 0.86, 1.0},      // notices on stone and labels on dark panels: white
+    // The city map's names (font 3, outlined in black) lie on land and on water alike: the
+    // upper colours, which the font's fill takes, are light against the outline; the lowest
+    // stay dark for the edit lists' highlighted line (88) on their light box.
+    {88, 215, 0.55, 0.12, 1.0},     // the cities' names and the skill-change lines: light blue
+    {153, 45, 0.65, 0.12, 1.0},     // the city under the pointer: light gold
 };
 
 }  // namespace
