@@ -208,9 +208,6 @@ constexpr Expected kExpectedFailures[] = {
     // The bar's buttons show their black caption and, under the pointer, the fixed yellow one
     // on the same art: no art gives both 4.5:1; the light wood serves the black one.
     {"menubar", "", "contrast", "the hovered button's yellow caption on the light wood"},
-    // Speech hues are light (they are read over the world); the journal draws them on paper.
-    {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
-    {"unicode bark gump", "", "contrast", "the system line over the world"},
     // The creation screens. The name field has no art of its own: its fixed dark slate text
     // (hue 902, which the paper and the fields need dark) lies on the screen's dark band.
     {"CharCreation gump", "Odo", "contrast", "the name field's hue 902 on the dark band behind it"},
@@ -221,8 +218,6 @@ constexpr Expected kExpectedFailures[] = {
     // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
     {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
-    // The windows after the GM call.
-    {"bark gump", "", "contrast", "the system line over the world"},
     // Greyed on purpose: an entry that cannot be chosen now.
     {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
     // The install's unicode font is the 8-pixel Unifont: the board's thread lines and the

@@ -149,6 +149,16 @@ double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
         best = std::max(best, textrec::ContrastRatio(l, sum / double(n)));
         for (size_t j = i + 1; j < text.size(); ++j)
             best = std::max(best, textrec::ContrastRatio(l, textrec::Luminance555(text[j])));
+        // A shaded fill has a colour per row, none of them a fifth of the strokes: the fill
+        // as a whole is read against the outline around it.
+        double fill = 0;
+        size_t fillCount = 0;
+        for (const auto& [c, k] : colours)
+            if (c != text[i]) {
+                fill += textrec::Luminance555(c) * double(k);
+                fillCount += k;
+            }
+        if (fillCount * 5 >= shown) best = std::max(best, textrec::ContrastRatio(l, fill / double(fillCount)));
     }
     return best;
 }

@@ -32,6 +32,7 @@ uint16_t HsvTo555(double h, double s, double v) {
 struct TextHue {
     int hue;  // hue number: table entry hue - 1
     double angle, saturation, low, high;  // HSV value from index 0 to index 31
+    double curve = 1;  // the value rises with (index / 31) to this power
 };
 constexpr TextHue kTextHues[] = {
     {847, 185, 0.85, 0.10, 0.30},   // the login screens' labels: a dark teal
@@ -43,6 +44,22 @@ constexpr TextHue kTextHues[] = {
     // stay dark for the edit lists' highlighted line (88) on their light box.
     {88, 215, 0.55, 0.12, 1.0},     // the cities' names and the skill-change lines: light blue
     {153, 45, 0.65, 0.12, 1.0},     // the city under the pointer: light gold
+    // The hues the shard speaks in, read over the world and in the journal. Over the world a
+    // line takes the ramp's last colour inside a black outline (UTF-16) or the upper colours as
+    // its fill (the outlined 8-bit fonts): those are light. The journal's 8-bit lines take the
+    // middle of the ramp on paper: that stays dark, so the value rises late.
+    {89, 220, 0.55, 0.10, 1.0, 3},   // the shard's greeting; innocent names: light blue
+    {946, 60, 0.10, 0.10, 1.0, 3},   // system and guard speech: light grey
+    {43, 300, 0.45, 0.10, 1.0, 3},   // the messenger's notices: light violet
+    {995, 118, 0.45, 0.10, 1.0, 3},  // the player's own speech: light green
+    {690, 143, 0.45, 0.10, 1.0, 3},  // the speech hue a new character starts with: light teal
+    // The journal draws a UTF-16 line in colour 30 of the table entry numbered by the line's
+    // hue, which is the ramp of the next hue number: those ramps are dark, to be read on paper.
+    {90, 220, 0.75, 0.08, 0.30},
+    {947, 60, 0.20, 0.08, 0.30},
+    {44, 300, 0.75, 0.08, 0.30},
+    {996, 118, 0.75, 0.08, 0.30},
+    {691, 143, 0.75, 0.08, 0.30},
 };
 
 }  // namespace
@@ -64,7 +81,8 @@ std::vector<uint8_t> MakeHuesMul() {
             for (const TextHue& t : kTextHues)
                 if (t.hue == e + 1)
                     for (int i = 0; i < 32; ++i) {
-                        const uint16_t c = HsvTo555(t.angle, t.saturation, t.low + (t.high - t.low) * i / 31.0);
+                        const uint16_t c = HsvTo555(t.angle, t.saturation,
+                                                    t.low + (t.high - t.low) * std::pow(i / 31.0, t.curve));
                         ramp[i] = c ? c : 1;
                     }
             for (uint16_t c : ramp) PutU16(out, c);
