@@ -205,9 +205,6 @@ constexpr Expected kExpectedFailures[] = {
     // OPEN LAYOUT FAULTS, not mended yet: each is a fault this test finds today. They are
     // listed so that everything else is held to the checks; mending one means deleting its
     // line here.
-    // The bar's buttons show their black caption and, under the pointer, the fixed yellow one
-    // on the same art: no art gives both 4.5:1; the light wood serves the black one.
-    {"menubar", "", "contrast", "the hovered button's yellow caption on the light wood"},
     // The creation screens. The name field has no art of its own: its fixed dark slate text
     // (hue 902, which the paper and the fields need dark) lies on the screen's dark band.
     {"CharCreation gump", "Odo", "contrast", "the name field's hue 902 on the dark band behind it"},
