@@ -32,8 +32,15 @@ uint16_t HsvTo555(double h, double s, double v) {
 struct TextHue {
     int hue;  // hue number: table entry hue - 1
     double angle, saturation, low, high;  // HSV value from index 0 to index 31
-    double curve = 1;  // the value rises with (index / 31) to this power
+    // Split: the lower half (indices 0-16) runs from `low` to a dark 0.3, the upper half from a
+    // light 0.7 to `high`, for texts read on paper in the one and over the world in the other.
+    bool split = false;
 };
+
+double RampValue(const TextHue& t, int i) {
+    if (!t.split) return t.low + (t.high - t.low) * i / 31.0;
+    return i <= 16 ? t.low + (0.3 - t.low) * i / 16.0 : 0.7 + (t.high - 0.7) * (i - 17) / 14.0;
+}
 constexpr TextHue kTextHues[] = {
     {847, 185, 0.85, 0.10, 0.30},   // the login screens' labels: a dark teal
     {902, 220, 0.75, 0.10, 0.36},   // window labels on paper and fields: a dark slate blue
@@ -47,12 +54,12 @@ constexpr TextHue kTextHues[] = {
     // The hues the shard speaks in, read over the world and in the journal. Over the world a
     // line takes the ramp's last colour inside a black outline (UTF-16) or the upper colours as
     // its fill (the outlined 8-bit fonts): those are light. The journal's 8-bit lines take the
-    // middle of the ramp on paper: that stays dark, so the value rises late.
-    {89, 220, 0.55, 0.10, 1.0, 3},   // the shard's greeting; innocent names: light blue
-    {946, 60, 0.10, 0.10, 1.0, 3},   // system and guard speech: light grey
-    {43, 300, 0.45, 0.10, 1.0, 3},   // the messenger's notices: light violet
-    {995, 118, 0.45, 0.10, 1.0, 3},  // the player's own speech: light green
-    {690, 143, 0.45, 0.10, 1.0, 3},  // the speech hue a new character starts with: light teal
+    // middle of the ramp on paper: that stays dark, so the ramp is split.
+    {89, 220, 0.55, 0.10, 1.0, true},   // the shard's greeting; innocent names: light blue
+    {946, 60, 0.10, 0.10, 1.0, true},   // system and guard speech: light grey
+    {43, 300, 0.45, 0.10, 1.0, true},   // the messenger's notices: light violet
+    {995, 118, 0.45, 0.10, 1.0, true},  // the player's own speech: light green
+    {690, 143, 0.45, 0.10, 1.0, true},  // the speech hue a new character starts with: light teal
     // The journal draws a UTF-16 line in colour 30 of the table entry numbered by the line's
     // hue, which is the ramp of the next hue number: those ramps are dark, to be read on paper.
     {90, 220, 0.75, 0.08, 0.30},
@@ -81,8 +88,7 @@ std::vector<uint8_t> MakeHuesMul() {
             for (const TextHue& t : kTextHues)
                 if (t.hue == e + 1)
                     for (int i = 0; i < 32; ++i) {
-                        const uint16_t c = HsvTo555(t.angle, t.saturation,
-                                                    t.low + (t.high - t.low) * std::pow(i / 31.0, t.curve));
+                        const uint16_t c = HsvTo555(t.angle, t.saturation, RampValue(t, i));
                         ramp[i] = c ? c : 1;
                     }
             for (uint16_t c : ramp) PutU16(out, c);
