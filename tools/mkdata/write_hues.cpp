@@ -49,8 +49,8 @@ constexpr TextHue kTextHues[] = {
     // The city map's names (font 3, outlined in black) lie on land and on water alike: the
     // upper colours, which the font's fill takes, are light against the outline; the lowest
     // stay dark for the edit lists' highlighted line (88) on their light box.
-    {88, 215, 0.55, 0.12, 1.0},     // the cities' names and the skill-change lines: light blue
-    {153, 45, 0.65, 0.12, 1.0},     // the city under the pointer: light gold
+    {88, 215, 0.55, 0.12, 1.0, true},  // the cities' names and the skill-change lines: light blue
+    {153, 45, 0.65, 0.12, 1.0, true},  // the city under the pointer: light gold
     // The hues the shard speaks in, read over the world and in the journal. Over the world a
     // line takes the ramp's last colour inside a black outline (UTF-16) or the upper colours as
     // its fill (the outlined 8-bit fonts): those are light. The journal's 8-bit lines take the
