@@ -358,8 +358,12 @@ void CSkillGump::Redraw(int32_t) {
     int32_t tw = 0, th = 0, ttop = 0;
     FontManager::GetStringExtent(kTotalFont, total, &tw, &th, &ttop);
     const int32_t lowestRow = th - ttop - 1;  // the lowest glyph row below the drawing y
-    const int32_t ty = std::min(height - 72, kToggleY(height) - kTotalGap - 1 - lowestRow);
-    const int32_t tx = std::min(width - 100, kScrollButtonX - kTotalGap - tw);
+    int32_t toggleY = kToggleY(height), buttonX = kScrollButtonX;
+    if (realBox != nullptr) toggleY = realBox->y;
+    for (CGump* c = firstChild; c != nullptr; c = c->nextSibling)
+        if (std::strcmp(c->nameTag, "skill scroll down") == 0) buttonX = c->x;
+    const int32_t ty = std::min(height - 72, toggleY - kTotalGap - 1 - lowestRow);
+    const int32_t tx = std::min(width - 100, buttonX - kTotalGap - tw);
     Text(block, tx, ty, kTotalFont, kTotalHue, total, width);
     RebuildLineButtons();
     UpdateThumb();

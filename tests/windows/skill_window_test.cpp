@@ -221,11 +221,15 @@ TEST_F(SkillWindow, ShowRealAndShowCapsExcludeEachOther) {
 TEST_F(SkillWindow, TheTotalKeepsAGapToTheShowRealBoxAndTheScrollButton) {
     struct Case {
         int32_t value;  // tenths, on skill 0
-        int32_t grow;   // pixels the window is made taller by
+        int32_t wider, taller;  // pixels the window is resized by
         const char16_t* text;
-    } cases[] = {{0, 0, u"0.0"}, {27742, 0, u"2774.2"}, {27742, 60, u"2774.2"}, {123456, 0, u"12345.6"}};
+    } cases[] = {{0, 0, 0, u"0.0"},
+                 {27742, 0, 0, u"2774.2"},
+                 {27742, 0, 60, u"2774.2"},
+                 {27742, 40, 0, u"2774.2"},
+                 {123456, 0, 0, u"12345.6"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " grown by " << c.grow);
+        SCOPED_TRACE(testing::Message() << c.value << " resized by " << c.wider << "," << c.taller);
         SkillTable::SetSkill(0, uint16_t(c.value > 0xffff ? 0xffff : c.value), 0, 0, 1000);
         for (int32_t k = 1; k < 52; ++k) SkillTable::SetSkill(k, 0, 0, 0, 1000);
         if (c.value > 0xffff) {
@@ -237,7 +241,7 @@ TEST_F(SkillWindow, TheTotalKeepsAGapToTheShowRealBoxAndTheScrollButton) {
         }
         CSkillGump* g = Open();
         ASSERT_NE(g, nullptr);
-        if (c.grow != 0) g->Resize(g->width, g->height + c.grow, 0);
+        if (c.wider != 0 || c.taller != 0) g->Resize(g->width + c.wider, g->height + c.taller, 0);
         textrec::Start();
         g->Redraw(1);
         const textrec::TextRun* total = nullptr;
