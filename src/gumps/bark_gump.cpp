@@ -736,8 +736,16 @@ bool CBarkGump::IsCovered() {
     int32_t sx = 0, sy = 0;
     GumpToScreenCoords(sx, sy);
     const ScreenRect mine{sx, sy, sx + width, sy + height};
+    // The texts of one stack stand one above another, to be read together: where a UTF-16
+    // system line, based 3 rows higher than an 8-bit one, reaches into the older line above it,
+    // no text is laid over that line.
+    auto ownStack = [this](const CGump* g) {
+        for (const CBarkGump* n = newer; n != nullptr; n = n->newer)
+            if (n == g) return true;
+        return false;
+    };
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != this; g = g->nextSibling) {
-        if (!g->visible || !g->IsBarkGump()) continue;
+        if (!g->visible || !g->IsBarkGump() || ownStack(g)) continue;
         int32_t gx = 0, gy = 0;
         g->GumpToScreenCoords(gx, gy);
         if (RectsOverlap(mine, ScreenRect{gx, gy, gx + g->width, gy + g->height})) return true;

@@ -516,6 +516,7 @@ void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop, K
     });
     s.Add("a ware on the bill", [] {
         CShopGump* shop = Shop();
+        if (shop == nullptr) return false;  // the shard's stock message may open it again
         int32_t rowY = -1;
         for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
             if (shop->RowAt(40, y) == 0) rowY = y + 20;

@@ -9,6 +9,7 @@
 
 #include "graphics/text_record.h"
 #include "gumps/gump.h"
+#include "gumps/gump_manager.h"
 
 namespace qxtest {
 
@@ -201,6 +202,37 @@ size_t HiddenByOwnControls(const Placed& p, const std::vector<Block>& blocks, co
     return hidden;
 }
 
+ScreenRect WindowRect(CGump* window) {
+    int32_t sx = 0, sy = 0;
+    window->GumpToScreenCoords(sx, sy);
+    return ScreenRect{sx, sy, sx + window->width, sy + window->height};
+}
+
+// Strokes of the line that the frame shows altered with nothing drawn over them: no control of
+// its window and no window in front has a pixel there. The line was drawn faded, blended with
+// what lies behind it.
+size_t AlteredWithNothingInFront(const Placed& p, CGump* window, const std::vector<Block>& blocks,
+                                 const Frame& frame) {
+    // A window in front may paint without pixel blocks of its own: its rectangle is enough, as a
+    // stroke it lets through shows unaltered.
+    std::vector<ScreenRect> front;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling)
+        if (g->visible) front.push_back(WindowRect(g));
+    size_t altered = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        if (frame.At(x, y) == p.inkValue[i]) continue;
+        bool explained = false;
+        for (const Block& b : blocks)
+            if (&b != p.block && b.At(x, y) != 0 && b.At(x, y) == frame.At(x, y)) explained = true;
+        for (const ScreenRect& r : front)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) explained = true;
+        if (!explained) ++altered;
+    }
+    return altered;
+}
+
 // The strokes' bounding box on screen; empty when the line has none in view.
 ScreenRect InkBox(const Placed& p) {
     ScreenRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -211,12 +243,6 @@ ScreenRect InkBox(const Placed& p) {
         r.bottom = std::max(r.bottom, y + 1);
     }
     return p.ink.empty() ? ScreenRect{} : r;
-}
-
-ScreenRect WindowRect(CGump* window) {
-    int32_t sx = 0, sy = 0;
-    window->GumpToScreenCoords(sx, sy);
-    return ScreenRect{sx, sy, sx + window->width, sy + window->height};
 }
 
 bool Placeholder(const std::u16string& t) {
@@ -300,6 +326,11 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
             if (a.IsEmpty() || b.IsEmpty()) continue;
             const ScreenRect grown{a.left - 1, a.top - 1, a.right + 1, a.bottom + 1};
             if (Meets(grown, b)) fault(p, "touches \"" + Utf8(placed[j].run->text) + "\" with no gap");
+        }
+        if (const size_t altered = AlteredWithNothingInFront(p, window, blocks, frame); altered * 2 > p.ink.size()) {
+            std::snprintf(buf, sizeof buf, "drawn faded: %zu of %zu strokes blended with what lies behind", altered,
+                          p.ink.size());
+            fault(p, buf);
         }
         if (!covered[i]) {
             const size_t hidden = HiddenByOwnControls(p, blocks, frame);
