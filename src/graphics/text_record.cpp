@@ -143,6 +143,28 @@ BoxScope::~BoxScope() {
     if (open_ && !g.boxes.empty()) g.boxes.pop_back();
 }
 
+void OutlinePixels(const uint16_t* target, int32_t width, int32_t height,
+                   const std::vector<std::pair<uint32_t, uint16_t>>& added) {
+    if (!On() || target == nullptr || width <= 0 || height <= 0 || added.empty()) return;
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<TextRun*> lines;  // newest first
+    for (auto it = g.runs.rbegin(); it != g.runs.rend(); ++it)
+        if (it->target >= target && it->target < target + count && it->pitch == width) lines.push_back(&*it);
+    for (const auto& [offset, value] : added) {
+        if (offset >= count) continue;
+        const int32_t x = int32_t(offset % uint32_t(width)), y = int32_t(offset / uint32_t(width));
+        for (TextRun* r : lines) {
+            const size_t origin = size_t(r->target - target);
+            const int32_t lx = x - int32_t(origin % size_t(width)), ly = y - int32_t(origin / size_t(width));
+            if (lx < r->layout.left - 1 || lx > r->layout.right || ly < r->layout.top - 1 || ly > r->layout.bottom)
+                continue;
+            if (offset < origin) continue;
+            r->pixels.emplace_back(uint32_t(offset - origin), value);
+            break;
+        }
+    }
+}
+
 void Glyph(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (g.open.empty()) return;
     TextRun& r = g.open.back().run;

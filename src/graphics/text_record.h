@@ -82,6 +82,12 @@ private:
     bool open_ = false;
 };
 
+// An outline pass added pixels around lines already drawn into a target of `width` x `height`
+// pixels: each (offset, value) joins the newest line whose glyph cells, grown by one pixel,
+// hold it, so a check reads the line against its own outline.
+void OutlinePixels(const uint16_t* target, int32_t width, int32_t height,
+                   const std::vector<std::pair<uint32_t, uint16_t>>& added);
+
 // From the glyph drawing: one glyph's whole cell, one written pixel, something left out.
 void Glyph(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Pixel(const uint16_t* at, uint16_t value);

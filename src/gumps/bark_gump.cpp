@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "automation/hive_events.h"
 #include "chat/text_manager.h"
@@ -13,6 +15,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/hue_manager.h"
+#include "graphics/text_record.h"
 #include "graphics/pixel_format.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
@@ -105,16 +108,22 @@ void DrawPixelOutline(uint16_t* pixels, int32_t width, int32_t height, uint16_t 
     if (!pixels || width < 3 || height < 3) return;
     static constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    const bool recording = textrec::On();
+    std::vector<std::pair<uint32_t, uint16_t>> added;
     for (int32_t y = 1; y < height - 1; ++y) {
         for (int32_t x = 1; x < width - 1; ++x) {
             const uint16_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             if (p == 0 || p == colour) continue;
             for (int k = 0; k < 8; ++k) {
-                uint16_t& n = pixels[size_t(y + kDy[k]) * size_t(width) + size_t(x + kDx[k])];
-                if (n == 0) n = colour;
+                const size_t at = size_t(y + kDy[k]) * size_t(width) + size_t(x + kDx[k]);
+                if (pixels[at] != 0) continue;
+                pixels[at] = colour;
+                if (recording) added.emplace_back(uint32_t(at), colour);
             }
         }
     }
+    // The outline belongs to the lines it surrounds: they are read against it.
+    if (recording) textrec::OutlinePixels(pixels, width, height, added);
 }
 
 CBarkGump* SystemBarkList() { return g_systemNewest; }
@@ -727,8 +736,16 @@ bool CBarkGump::IsCovered() {
     int32_t sx = 0, sy = 0;
     GumpToScreenCoords(sx, sy);
     const ScreenRect mine{sx, sy, sx + width, sy + height};
+    // The texts of one stack stand one above another, to be read together: where a UTF-16
+    // system line, based 3 rows higher than an 8-bit one, reaches into the older line above it,
+    // no text is laid over that line.
+    auto ownStack = [this](const CGump* g) {
+        for (const CBarkGump* n = newer; n != nullptr; n = n->newer)
+            if (n == g) return true;
+        return false;
+    };
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != this; g = g->nextSibling) {
-        if (!g->visible || !g->IsBarkGump()) continue;
+        if (!g->visible || !g->IsBarkGump() || ownStack(g)) continue;
         int32_t gx = 0, gy = 0;
         g->GumpToScreenCoords(gx, gy);
         if (RectsOverlap(mine, ScreenRect{gx, gy, gx + g->width, gy + g->height})) return true;

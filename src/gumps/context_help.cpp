@@ -12,6 +12,8 @@
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
+#include "graphics/hue_manager.h"
+#include "graphics/pixel_format.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
@@ -204,8 +206,13 @@ void ContextHelp::Draw(const ScreenRect& clip) {
     UnicodeSetFont(0);
     UnicodeSetStyle(0);
     const CWideString title = LanguageManager::GetClilocString(kTitleText, 0, 1);
+    // The title takes the colour of the window's label hue (902), as its search field does:
+    // the number read as a pixel value is a light green that vanishes on the light frame.
+    uint16_t colour = HueManager::GetHue(kTextColour).colors[30];
+    if (colour == 0) colour = 1;
+    if (PixelFormat::Is565()) colour = PixelFormat::To565(colour);
     if (title.GetText() != nullptr)
-        UnicodeDrawTextWrapped(PixelBlockPixels(block), kWidth, kWidth, title.GetText(), 0, 20, kTextColour,
+        UnicodeDrawTextWrapped(PixelBlockPixels(block), kWidth, kWidth, title.GetText(), 0, 20, colour,
                                ScreenRect{0, 20, kWidth, 40}, TextAlign::Centre);
     UnicodeSetFont(savedFont);
     UnicodeSetStyle(savedStyle);

@@ -313,9 +313,9 @@ void CTextButtonGump::Draw(const ScreenRect& clip) {
             const ScreenRect inside{0, 0, bw, bh};
             if (const char16_t* text = font.ready() ? caption.GetText() : nullptr) {
                 if (look == 3)
-                    UnicodeDrawText(px, bw, text, captionX, captionY + 2, 0x7fe0, inside);
+                    UnicodeDrawText(px, bw, text, captionX, captionY + 2, kLitCaptionColour, inside);
                 else
-                    UnicodeDrawText(px, bw, text, captionX, captionY, look == 2 ? uint16_t(0x7fe0) : captionColour,
+                    UnicodeDrawText(px, bw, text, captionX, captionY, look == 2 ? kLitCaptionColour : captionColour,
                                     inside);
             }
         }

@@ -83,6 +83,11 @@ public:
     void SetTextFromCliloc(int32_t number);
     void SetTextColor(uint16_t colour) { captionColour = colour; }
 
+    // The caption of a hovered, flashing or pressed button. Every text button stands on the
+    // light wood faces (2443, 2445) whose black captions read at rest, so the lit caption is a
+    // dark red there: a bright yellow would vanish on the wood.
+    static constexpr uint16_t kLitCaptionColour = 0x4000;
+
     void Draw(const ScreenRect& clip) override;
     void Update() override;
 

@@ -35,6 +35,8 @@
 
 namespace {
 
+constexpr uint16_t kNoticeFont = 3;
+
 constexpr int32_t kNumberFont = 9;
 constexpr int32_t kSignatureFont = 5;
 constexpr uint16_t kSelectedHue = 33;
@@ -457,16 +459,17 @@ void CShopGump::OnItemChanged(uint32_t serial) {
     CContainerObj* box = StockContainer(e.layer);
     for (CObj* o = box != nullptr ? box->contents : nullptr; o != nullptr; o = o->contentsNext)
         if (o->IsDynamic() && static_cast<CDynamicObj*>(o)->serial == serial) item = static_cast<CDynamicObj*>(o);
+    // Notices over the world take the outlined system font (3), which reads on any ground.
     if (item == nullptr) {
         RemoveEntry(at);
-        TextManager::SystemMessage(0, 0, "Item removed from shopping list.");
+        TextManager::SystemMessage(0, kNoticeFont, "Item removed from shopping list.");
     } else if (e.layer == shop::kStockLayer && item->amount < e.quantity) {
         e.quantity = item->amount;
         char line[160];
         std::snprintf(line, sizeof line, "%.100s dropped to quantity (%d).", item->GetTileName(), int32_t(e.quantity));
         // An amount of 0 leaves nothing to buy.
         if (e.quantity == 0) RemoveEntry(at);
-        TextManager::SystemMessage(0, 0, line);
+        TextManager::SystemMessage(0, kNoticeFont, line);
     } else {
         return;
     }

@@ -38,6 +38,9 @@ constexpr int32_t kResizeArt = 2094;
 constexpr int32_t kMinimisedArt = 2105;
 constexpr int32_t kGroupFont = 6, kSkillFont = 9, kTotalFont = 3;
 constexpr int32_t kSkillHue = 648, kTotalHue = 101;
+constexpr int32_t kScrollButtonX = 290;
+constexpr int32_t kTotalGap = 2;
+constexpr int32_t kToggleY(int32_t height) { return height - 60; }
 constexpr uint8_t kUseSkillCommand = 0x24;
 constexpr uint32_t kDeleteKey = 0xE02E;
 constexpr int32_t kDragThreshold = 4;
@@ -228,8 +231,8 @@ void CSkillGump::BuildChildren() {
         return b;
     };
     button(170, 0, kPushButton, &OnMinimise, kMinimiseBarArt, kMinimiseBarArt);
-    button(290, 56, kRepeatButton, &OnScrollUp, 2084, 2084);
-    button(290, height - h94 - 66, kRepeatButton, &OnScrollDown, 2085, 2085)->nameTag = "skill scroll down";
+    button(kScrollButtonX, 56, kRepeatButton, &OnScrollUp, 2084, 2084);
+    button(kScrollButtonX, height - h94 - 66, kRepeatButton, &OnScrollDown, 2085, 2085)->nameTag = "skill scroll down";
     button(170, height - h94 - 3, kPushButton, &OnResizeCorner, kResizeArt, 2095)->nameTag = "skill resize";
     auto* newGroup = new CTextButtonGump(56, height - 59, this, kPushButton, 0, &OnNewGroup, 2445, 2445, false);
     newGroup->SetText(CWideString(u"New Group"));
@@ -238,7 +241,7 @@ void CSkillGump::BuildChildren() {
     CGumpManager::AddGump(newGroup, this, 1);
     thumb = new CThumbGump(width - 50, 72, true, height - h94 - 70, this, 2088);
     CGumpManager::AddGump(thumb, this, 1);
-    realBox = new CToggleControlGump(width - 150, height - 60, this, 2360, 2361, 1, 902, "- Show Real", false, 2360, 2361);
+    realBox = new CToggleControlGump(width - 150, kToggleY(height), this, 2360, 2361, 1, 902, "- Show Real", false, 2360, 2361);
     CGumpManager::AddGump(realBox, this, 1);
     capsBox = new CToggleControlGump(width - 150, height - 48, this, 2360, 2361, 1, 902, "- Show Caps", false, 2360, 2361);
     CGumpManager::AddGump(capsBox, this, 1);
@@ -349,7 +352,19 @@ void CSkillGump::Redraw(int32_t) {
     DrawRows(block);
     char total[24];
     FormatTenths(Total(), total, sizeof total);
-    Text(block, width - 100, height - 72, kTotalFont, kTotalHue, total, width);
+    // The total stands above the "- Show Real" box and left of the scroll-down button, with a
+    // gap to each: a font taller or wider than the rows it is placed between would otherwise
+    // run into the box's label or under the button.
+    int32_t tw = 0, th = 0, ttop = 0;
+    FontManager::GetStringExtent(kTotalFont, total, &tw, &th, &ttop);
+    const int32_t lowestRow = th - ttop - 1;  // the lowest glyph row below the drawing y
+    int32_t toggleY = kToggleY(height), buttonX = kScrollButtonX;
+    if (realBox != nullptr) toggleY = realBox->y;
+    for (CGump* c = firstChild; c != nullptr; c = c->nextSibling)
+        if (std::strcmp(c->nameTag, "skill scroll down") == 0) buttonX = c->x;
+    const int32_t ty = std::min(height - 72, toggleY - kTotalGap - 1 - lowestRow);
+    const int32_t tx = std::min(width - 100, buttonX - kTotalGap - tw);
+    Text(block, tx, ty, kTotalFont, kTotalHue, total, width);
     RebuildLineButtons();
     UpdateThumb();
 }

@@ -28,7 +28,7 @@ namespace {
 constexpr auto kLimit = std::chrono::seconds(40);
 // The tooltip's background art, every other pixel.
 constexpr uint16_t kTooltipFace = 0x1469;
-constexpr uint16_t kHoverCaption = 0x7fe0;
+constexpr uint16_t kHoverCaption = CTextButtonGump::kLitCaptionColour;
 
 // The last presented frame, as 16-bit pixels.
 struct Presented {

@@ -205,21 +205,9 @@ constexpr Expected kExpectedFailures[] = {
     // OPEN LAYOUT FAULTS, not mended yet: each is a fault this test finds today. They are
     // listed so that everything else is held to the checks; mending one means deleting its
     // line here.
-    // The bar's buttons show their black caption and, under the pointer, the fixed yellow one
-    // on the same art: no art gives both 4.5:1; the light wood serves the black one.
-    {"menubar", "", "contrast", "the hovered button's yellow caption on the light wood"},
-    // Speech hues are light (they are read over the world); the journal draws them on paper.
-    {"text gump", "", "contrast", "the journal's unicode lines in colour 30 of their hue"},
-    {"unicode bark gump", "", "contrast", "the system line over the world"},
-    {"Context Help", "Help", "contrast", "the title in the colour value 902 on the light box"},
-    // The chosen city's white name and the others' dark blue lie on one map: no map colour
-    // gives both 4.5:1.
-    {"map gump", "", "contrast", "the chosen city's white label and the others' dark blue on one map"},
     // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
     {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
     {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
-    // The windows after the GM call.
-    {"bark gump", "", "contrast", "the system line over the world"},
     // Greyed on purpose: an entry that cannot be chosen now.
     {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
     // The status sheet rules its weight off with a line of underscores drawn on the maximum's
@@ -228,6 +216,8 @@ constexpr Expected kExpectedFailures[] = {
     // A shadowed font read against what lies beyond its shadow: light strokes on light ground.
     {"skill gump", "", "contrast", "the skills total in the light shadowed font on the paper"},
     {"input gump", "_", "contrast", "the speech line's light shadowed caret over the bright world"},
+    // The last column title is padded with blanks whose underline runs on under the scroll bar.
+    {"MessageList", "Date", "partly under a control", "the last column title's underlined blanks under the scroll bar"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
@@ -510,6 +500,7 @@ void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop, K
     });
     s.Add("a ware on the bill", [] {
         CShopGump* shop = Shop();
+        if (shop == nullptr) return false;  // the shard's stock message may open it again
         int32_t rowY = -1;
         for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
             if (shop->RowAt(40, y) == 0) rowY = y + 20;

@@ -1,6 +1,7 @@
 #include "text_layout_check.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "graphics/text_record.h"
 #include "gumps/gump.h"
+#include "gumps/gump_manager.h"
 
 namespace qxtest {
 
@@ -183,6 +185,16 @@ double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
         best = std::max(best, textrec::ContrastRatio(l, sum / double(n)));
         for (size_t j = i + 1; j < text.size(); ++j)
             best = std::max(best, textrec::ContrastRatio(l, textrec::Luminance555(text[j])));
+        // A shaded fill has a colour per row, none of them a fifth of the strokes: the fill
+        // as a whole is read against the outline around it.
+        double fill = 0;
+        size_t fillCount = 0;
+        for (const auto& [c, k] : colours)
+            if (c != text[i]) {
+                fill += textrec::Luminance555(c) * double(k);
+                fillCount += k;
+            }
+        if (fillCount * 5 >= shown) best = std::max(best, textrec::ContrastRatio(l, fill / double(fillCount)));
     }
     return best;
 }
@@ -198,10 +210,74 @@ bool Covered(const Placed& p, const Frame& frame) {
     return shown * 4 < p.ink.size();
 }
 
+// Strokes of the line that a control of its own window, drawn over it, hides: the frame there
+// shows that control's pixel instead of the stroke. (Another window in front is the user's
+// choice of what to look at; a window's own button over its own text is a fault of its layout.)
+size_t HiddenByOwnControls(const Placed& p, const std::vector<Block>& blocks, const Frame& frame) {
+    auto isAncestor = [](const CGump* a, const CGump* of) {
+        for (const CGump* g = of; g != nullptr; g = g->parent)
+            if (g == a) return true;
+        return false;
+    };
+    size_t hidden = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        const uint16_t shown = frame.At(x, y);
+        if (shown == p.inkValue[i]) continue;
+        for (const Block& b : blocks) {
+            if (&b == p.block || isAncestor(b.gump, p.block->gump)) continue;
+            const uint16_t own = b.At(x, y);
+            if (own != 0 && own == shown) {
+                ++hidden;
+                break;
+            }
+        }
+    }
+    return hidden;
+}
+
 ScreenRect WindowRect(CGump* window) {
     int32_t sx = 0, sy = 0;
     window->GumpToScreenCoords(sx, sy);
     return ScreenRect{sx, sy, sx + window->width, sy + window->height};
+}
+
+// Strokes of the line that the frame shows altered with nothing drawn over them: no control of
+// its window and no window in front has a pixel there. The line was drawn faded, blended with
+// what lies behind it.
+size_t AlteredWithNothingInFront(const Placed& p, CGump* window, const std::vector<Block>& blocks,
+                                 const Frame& frame) {
+    // A window in front may paint without pixel blocks of its own: its rectangle is enough, as a
+    // stroke it lets through shows unaltered.
+    std::vector<ScreenRect> front;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling)
+        if (g->visible) front.push_back(WindowRect(g));
+    size_t altered = 0;
+    for (size_t i = 0; i < p.ink.size(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        if (frame.At(x, y) == p.inkValue[i]) continue;
+        bool explained = false;
+        for (const Block& b : blocks)
+            if (&b != p.block && b.At(x, y) != 0 && b.At(x, y) == frame.At(x, y)) explained = true;
+        for (const ScreenRect& r : front)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) explained = true;
+        if (!explained) ++altered;
+    }
+    return altered;
+}
+
+// The strokes' bounding box on screen; empty when the line has none in view.
+ScreenRect InkBox(const Placed& p) {
+    ScreenRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const auto& [x, y] : p.ink) {
+        r.left = std::min(r.left, x);
+        r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1);
+        r.bottom = std::max(r.bottom, y + 1);
+    }
+    return p.ink.empty() ? ScreenRect{} : r;
 }
 
 bool Placeholder(const std::u16string& t) {
@@ -326,10 +402,34 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
         if (BreaksAWord(r.text, r.paragraph)) fault(p, "breaks a word where no blank was");
         for (size_t j = i + 1; j < placed.size(); ++j) {
             if (covered[i] || covered[j]) continue;
-            if (Meets(p.screen, placed[j].screen))
+            if (Meets(p.screen, placed[j].screen)) {
                 fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
-            else if (RunTogether(p.screen, r.text, placed[j].screen, placed[j].run->text))
+                continue;
+            }
+            // Two lines whose strokes come within a pixel of each other read as one.
+            const ScreenRect a = InkBox(p), b = InkBox(placed[j]);
+            if (!a.IsEmpty() && !b.IsEmpty()) {
+                const ScreenRect grown{a.left - 1, a.top - 1, a.right + 1, a.bottom + 1};
+                if (Meets(grown, b)) {
+                    fault(p, "touches \"" + Utf8(placed[j].run->text) + "\" with no gap");
+                    continue;
+                }
+            }
+            if (RunTogether(p.screen, r.text, placed[j].screen, placed[j].run->text))
                 fault(p, "runs into \"" + Utf8(placed[j].run->text) + "\" with no gap");
+        }
+        if (const size_t altered = AlteredWithNothingInFront(p, window, blocks, frame); altered * 2 > p.ink.size()) {
+            std::snprintf(buf, sizeof buf, "drawn faded: %zu of %zu strokes blended with what lies behind", altered,
+                          p.ink.size());
+            fault(p, buf);
+        }
+        if (!covered[i]) {
+            const size_t hidden = HiddenByOwnControls(p, blocks, frame);
+            if (hidden > 0) {
+                std::snprintf(buf, sizeof buf, "partly under a control of its window: %zu of %zu strokes hidden", hidden,
+                              p.ink.size());
+                fault(p, buf);
+            }
         }
         const double c = Contrast(p, frame, w);
         if (c != 0 && c < kMinContrast) {

@@ -2,8 +2,10 @@
 // the lines of text it shows now (their pixels still in the window's pixel blocks), and what is
 // wrong with them: a placeholder text, two lines drawn on each other or side by side with no
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
-// running over the window's edge or out of its box, a line cut off, and too little contrast
-// between the text's pixels and the pixels around them in the presented frame.
+// running over the window's edge or out of its box, a line cut off, a line partly under a
+// control of its own window, a line drawn faded with nothing in front of it, and too little
+// contrast between the text's pixels and the pixels around them (or its own outline) in the
+// presented frame.
 #pragma once
 #include <cstdint>
 #include <string>

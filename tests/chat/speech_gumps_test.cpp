@@ -34,6 +34,26 @@ TEST_F(SpeechGumps, ThreeSystemLinesStackUpFromTheBottomLeft) {
     EXPECT_FALSE(third->IsClosable());
 }
 
+// A text is drawn faded only under a text of another stack: the UTF-16 system line, based
+// three rows higher than an 8-bit one, reaches into the older line above it, which stays whole.
+TEST_F(SpeechGumps, OnlyAnotherStacksTextLaidOverALineFadesIt) {
+    CBarkGump* older = TextManager::SystemMessage(0, 3, "older");
+    ASSERT_NE(older, nullptr);
+    CBarkGump* newer = TextManager::SystemMessageUnicode(0, 3, u"newer", nullptr);
+    ASSERT_NE(newer, nullptr);
+    ASSERT_EQ(SystemBarkList(), newer);
+    ASSERT_LT(newer->y, older->y + older->height) << "the two frames overlap";
+    EXPECT_FALSE(older->IsCovered());
+    EXPECT_FALSE(newer->IsCovered());
+    // The player's speech moved onto the system lines is another stack's text over them.
+    CBarkGump* speech = MakeBarkGump(player, "over the line", 0, 3, nullptr, 0);
+    ASSERT_NE(speech, nullptr);
+    speech->x = older->x;
+    speech->y = older->y;
+    EXPECT_TRUE(older->IsCovered());
+    EXPECT_FALSE(speech->IsCovered()) << "the newest text lies in front";
+}
+
 TEST_F(SpeechGumps, AStackTallerThanTheScreenLosesItsOldestButNeverTheNewest) {
     CBarkGump* newest = nullptr;
     for (int i = 0; i < 80; ++i) newest = TextManager::SystemMessage(0, 3, ("line " + std::to_string(i)).c_str());

@@ -74,6 +74,31 @@ TEST(ButtonLabels, EveryLabelledButtonShowsItsWordInEveryLookReadably) {
     }
 }
 
+// The options window's open tabs carry no word but a lined sheet: their faces are also the item
+// properties' minimised icons (225, 227, 236), which stand in the world.
+TEST(ButtonLabels, OpenTabsShowASheetAndNoWord) {
+    const std::map<int32_t, mkdata::Picture> pictures = mkdata::MakeGumpPictures();
+    for (int32_t art : {217, 219, 221, 223, 236, 225, 227, 229, 231, 234}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        auto it = pictures.find(art);
+        ASSERT_NE(it, pictures.end());
+        const mkdata::Picture& tab = it->second;
+        EXPECT_EQ(tab.width, 47);
+        EXPECT_EQ(tab.height, 60);
+        for (const mkdata::ButtonLabel& label : mkdata::ButtonLabelTable())
+            for (int32_t labelled : label.arts) EXPECT_NE(labelled, art) << "\"" << label.text << "\" on an open tab";
+        // The sheet: a white page with black lines, read on its own black edge.
+        EXPECT_GE(InkPixels(tab, kWhite), 15 * 20 - 4 * 9 * 2);
+        EXPECT_GE(InkPixels(tab, kBlack), 4 * 9 * 2);
+    }
+    // Drawn on a face of another size, the sheet leaves it alone.
+    mkdata::Picture narrow(40, 60);
+    for (uint16_t& p : narrow.px) p = 0x2108;
+    const mkdata::Picture before = narrow;
+    mkdata::MarkOpenTab(narrow);
+    EXPECT_EQ(narrow.px, before.px);
+}
+
 TEST(ButtonLabels, WordsAreWrittenOnlyWhereTheyFit) {
     struct Case {
         const char* text;

@@ -2,6 +2,7 @@
 // own decoders.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "graphics/font_manager.h"
@@ -116,6 +117,44 @@ TEST(MkdataGraphics, HuesLoadWithoutFixes) {
     EXPECT_EQ(bytes.size(), 375u * HueManager::kBlockBytes);
     EXPECT_EQ(HueManager::LoadFromBytes(bytes.data(), bytes.size()), 3000);
     EXPECT_STREQ(HueManager::GetHue(38).name, "Hue 38");
+    HueManager::Clear();
+}
+
+// The hues the shard speaks in are read over the world inside a black outline (a UTF-16 line
+// takes colour 31, an outlined 8-bit font its upper colours) and in the journal on its paper
+// (an 8-bit line the ramp's middle, a UTF-16 line colour 30 of the table entry numbered by its
+// hue); the city map's names are outlined too.
+TEST(MkdataGraphics, SpeechAndCityHuesReadWhereTheyAreDrawn) {
+    auto bytes = mkdata::MakeHuesMul();
+    ASSERT_EQ(HueManager::LoadFromBytes(bytes.data(), bytes.size()), 3000);
+    // The journal's paper: the commonest colour of the scroll's pieces.
+    std::map<uint16_t, int> counts;
+    const auto pictures = mkdata::MakeGumpPictures();
+    for (int32_t art = 2080; art <= 2083; ++art)
+        if (auto it = pictures.find(art); it != pictures.end())
+            for (uint16_t c : it->second.px)
+                if (c != 0) ++counts[c];
+    ASSERT_FALSE(counts.empty());
+    uint16_t paper = 0;
+    int most = 0;
+    for (const auto& [c, n] : counts)
+        if (n > most) paper = c, most = n;
+    const double black = textrec::Luminance555(1), onPaper = textrec::Luminance555(paper);
+    auto contrast = [](double a, double b) { return textrec::ContrastRatio(a, b); };
+    for (int32_t hue : {89, 946, 43, 995, 690}) {
+        SCOPED_TRACE(testing::Message() << "hue " << hue);
+        const HueEntry& ramp = HueManager::GetHue(hue);
+        for (int i = 20; i < 32; ++i)
+            EXPECT_GE(contrast(textrec::Luminance555(ramp.colors[i]), black), 4.5) << "over the world, colour " << i;
+        EXPECT_GE(contrast(textrec::Luminance555(ramp.colors[14]), onPaper), 4.5) << "an 8-bit journal line";
+        EXPECT_GE(contrast(textrec::Luminance555(HueManager::GetEntry(hue).colors[30]), onPaper), 4.5)
+            << "a UTF-16 journal line";
+    }
+    for (int32_t hue : {88, 153, 1153}) {
+        SCOPED_TRACE(testing::Message() << "city hue " << hue);
+        for (int i = 20; i < 32; ++i)
+            EXPECT_GE(contrast(textrec::Luminance555(HueManager::GetHue(hue).colors[i]), black), 4.5) << i;
+    }
     HueManager::Clear();
 }
 

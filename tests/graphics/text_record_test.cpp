@@ -87,6 +87,50 @@ TEST_F(TextRecordFixture, AUnicodeLineRecordsItsCellsPixelsColourAndClip) {
     for (const auto& [off, value] : r.pixels) EXPECT_EQ(s.px[off], value);
 }
 
+// An outline drawn around lines already in a target joins the line whose glyph cells, one
+// pixel wider all round, hold each of its pixels; pixels elsewhere join none.
+TEST_F(TextRecordFixture, OutlinePixelsJoinTheLineTheySurround) {
+    // Two lines in a 200-pixel target: cells (11,22)-(23,31) and (11,52)-(23,61).
+    UnicodeDrawText(s.px.data(), s.width, u"ab", 10, 20, 0x7c00, all);
+    UnicodeDrawText(s.px.data(), s.width, u"cd", 10, 50, 0x7c00, all);
+    ASSERT_EQ(textrec::Runs().size(), 2u);
+    const size_t before0 = textrec::Runs()[0].pixels.size(), before1 = textrec::Runs()[1].pixels.size();
+    auto at = [&](int32_t x, int32_t y) { return uint32_t(y * s.width + x); };
+    struct Case {
+        int32_t x, y;
+        int line;  // -1: none
+    } cases[] = {
+        {10, 21, 0},  // the corner just outside the first line's cells
+        {23, 31, 0},  // the far corner, one pixel out
+        {24, 26, -1}, // two pixels right of the cells
+        {15, 40, -1}, // between the lines
+        {15, 51, 1},  // just above the second line
+        {9, 55, -1},  // two pixels left of the second line
+    };
+    std::vector<std::pair<uint32_t, uint16_t>> added;
+    for (const Case& c : cases) added.emplace_back(at(c.x, c.y), 1);
+    textrec::OutlinePixels(s.px.data(), s.width, s.height, added);
+    const textrec::TextRun& first = textrec::Runs()[0];
+    const textrec::TextRun& second = textrec::Runs()[1];
+    auto holds = [](const textrec::TextRun& r, uint32_t offset) {
+        for (const auto& [off, value] : r.pixels)
+            if (off == offset && value == 1) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(holds(first, at(c.x, c.y) - uint32_t(first.target - s.px.data())), c.line == 0);
+        EXPECT_EQ(holds(second, at(c.x, c.y) - uint32_t(second.target - s.px.data())), c.line == 1);
+    }
+    EXPECT_EQ(first.pixels.size(), before0 + 2);
+    EXPECT_EQ(second.pixels.size(), before1 + 1);
+    // Another target's outline adds nothing to these lines.
+    Surface other{200, 100};
+    textrec::OutlinePixels(other.px.data(), other.width, other.height, added);
+    EXPECT_EQ(textrec::Runs()[0].pixels.size(), before0 + 2);
+    EXPECT_EQ(textrec::Runs()[1].pixels.size(), before1 + 1);
+}
+
 TEST_F(TextRecordFixture, CutLinesAreMarkedWhateverTheRoutine) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // skills message's entry points that open and fill it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gumps/gump_input.h"
 #include "graphics/gump_art.h"
 #include "gumps/gump_frames.h"
+#include "graphics/text_record.h"
 #include "login/feature_flags.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
@@ -212,6 +214,51 @@ TEST_F(SkillWindow, ShowRealAndShowCapsExcludeEachOther) {
     EXPECT_FALSE(g->realBox->checked) << "ticking one unticks the other";
     EXPECT_EQ(g->ShownValue(2), 700);
     EXPECT_EQ(g->Total(), 600) << "caps shown: the total is of the values";
+}
+
+// The total stands clear of the "- Show Real" box below it and of the scroll-down button to its
+// right, whatever its width and the window's height.
+TEST_F(SkillWindow, TheTotalKeepsAGapToTheShowRealBoxAndTheScrollButton) {
+    struct Case {
+        int32_t value;  // tenths, on skill 0
+        int32_t wider, taller;  // pixels the window is resized by
+        const char16_t* text;
+    } cases[] = {{0, 0, 0, u"0.0"},
+                 {27742, 0, 0, u"2774.2"},
+                 {27742, 0, 60, u"2774.2"},
+                 {27742, 40, 0, u"2774.2"},
+                 {123456, 0, 0, u"12345.6"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " resized by " << c.wider << "," << c.taller);
+        SkillTable::SetSkill(0, uint16_t(c.value > 0xffff ? 0xffff : c.value), 0, 0, 1000);
+        for (int32_t k = 1; k < 52; ++k) SkillTable::SetSkill(k, 0, 0, 0, 1000);
+        if (c.value > 0xffff) {
+            int32_t rest = c.value - 0xffff;
+            for (int32_t k = 1; k < 52 && rest > 0; ++k) {
+                SkillTable::SetSkill(k, uint16_t(std::min(rest, 0xffff)), 0, 0, 1000);
+                rest -= 0xffff;
+            }
+        }
+        CSkillGump* g = Open();
+        ASSERT_NE(g, nullptr);
+        if (c.wider != 0 || c.taller != 0) g->Resize(g->width + c.wider, g->height + c.taller, 0);
+        textrec::Start();
+        g->Redraw(1);
+        const textrec::TextRun* total = nullptr;
+        for (const textrec::TextRun& r : textrec::Runs())
+            if (r.text == c.text) total = &r;
+        ASSERT_NE(total, nullptr) << "the total is drawn";
+        ASSERT_EQ(total->target, PixelBlockPixels(g->frames[0]));
+        CGump* scrollDown = nullptr;
+        for (CGump* child = g->firstChild; child != nullptr; child = child->nextSibling)
+            if (std::strcmp(child->nameTag, "skill scroll down") == 0) scrollDown = child;
+        ASSERT_NE(scrollDown, nullptr);
+        EXPECT_LE(total->layout.bottom + 2, g->realBox->y) << "a gap of two rows above the box";
+        EXPECT_LE(total->layout.right + 2, scrollDown->x) << "a gap of two columns left of the button";
+        EXPECT_FALSE(total->cut);
+        textrec::Stop();
+        delete g;
+    }
 }
 
 TEST_F(SkillWindow, LockButtonsCycleAndUseButtonsSendTheSkill) {

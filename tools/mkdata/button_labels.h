@@ -27,7 +27,12 @@ double ContrastRatio(uint16_t a, uint16_t b);
 // the words do not fit or the glyph source is missing.
 bool DrawButtonLabel(Picture& face, const std::string& text);
 
-// Draws every label of the table into the faces present in `pictures`.
+// The options window's open tab (its selected face, 47 x 60): no word, a lined sheet in the
+// middle of the tongue instead.
+void MarkOpenTab(Picture& tab);
+
+// Draws every label of the table into the faces present in `pictures`, and the sheet into the
+// options window's selected tabs.
 void AddButtonLabels(std::map<int32_t, Picture>& pictures);
 
 }  // namespace mkdata

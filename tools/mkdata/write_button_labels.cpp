@@ -177,8 +177,11 @@ std::vector<ButtonLabel> OptionsTabLabels() {
         if (line.size() != 5 || line.compare(0, 4, u"#TAB") != 0 || line[4] < u'0' || line[4] > u'9') continue;
         std::string title;
         for (char16_t c : section.strings[i + 1]) title += c < 0x80 ? static_cast<char>(c) : '?';
+        // Only the tab at rest carries its word: the open tab's title stands at the top of the
+        // window, and its face is also the item properties' minimised icon, which stands in the
+        // world where a tab's word would mislead.
         const auto& arts = kTabArts[line[4] - u'0'];
-        out.push_back({{arts[0], arts[1]}, TabLines(title)});
+        out.push_back({{arts[1]}, TabLines(title)});
     }
     return out;
 }
@@ -248,7 +251,19 @@ const std::vector<ButtonLabel>& ButtonLabelTable() {
     return table;
 }
 
+void MarkOpenTab(Picture& tab) {
+    if (tab.width != kTabWidth || tab.height < 40) return;
+    ClearTabMark(tab);
+    // A sheet with lines: the page this tab opened, and the properties the icon opens.
+    const int left = (tab.width - 17) / 2, top = (tab.height - 22) / 2;
+    Fill(tab, left, top, left + 17, top + 22, kBlack);
+    Fill(tab, left + 1, top + 1, left + 16, top + 21, kWhite);
+    for (int row = top + 5; row + 1 < top + 20; row += 4) Fill(tab, left + 4, row, left + 13, row + 2, kBlack);
+}
+
 void AddButtonLabels(std::map<int32_t, Picture>& pictures) {
+    for (const auto& pair : kTabArts)
+        if (auto it = pictures.find(pair[0]); it != pictures.end()) MarkOpenTab(it->second);
     // The server list's sort buttons have no face of another writer's: a plain bar each, in
     // its normal, pressed and hover shade.
     for (int32_t first : {2363, 2366, 2369})

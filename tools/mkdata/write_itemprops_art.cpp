@@ -54,7 +54,8 @@ void AddItemPropsGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(9203, Edge(4, 16));
     g.emplace(9204, Edge(16, 4));
     // The icon shows arts 225, 236 and 227, which are the options window's selected tabs 5, 4
-    // and 6: the tab writer draws them, so the options window keeps its tabs.
+    // and 6: the tab writer draws them as open tabs with a lined sheet and no word, which reads
+    // as the properties' page where the icon stands in the world.
     g.emplace(2710, CloseButton(false));
     g.emplace(2711, CloseButton(true));
 }
