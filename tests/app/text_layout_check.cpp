@@ -127,16 +127,18 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
 // A colour of the text that lies down-right of another colour's strokes, nearly everywhere
 // it is drawn, is that colour's shadow: it sets the strokes off but is not what is read, so
 // the strokes are read against what lies beyond it. An outline also lies up and left of its
-// strokes, so it stays a colour of the text (read against its fill).
+// strokes, so it stays a colour of the text (read against its fill); so does a row of a
+// shaded fill, which has more of the fill below it where a shadow has the ground.
 bool IsShadow(uint16_t colour, const std::map<std::pair<int32_t, int32_t>, uint16_t>& shownInk) {
-    size_t n = 0, behind = 0;
+    size_t n = 0, behind = 0, onGround = 0;
     for (const auto& [at, value] : shownInk) {
         if (value != colour) continue;
         ++n;
         const auto face = shownInk.find({at.first - 1, at.second - 1});
         if (face != shownInk.end() && face->second != colour) ++behind;
+        if (shownInk.find({at.first + 1, at.second + 1}) == shownInk.end()) ++onGround;
     }
-    return n > 0 && behind * 10 >= n * 9;
+    return n > 0 && behind * 10 >= n * 9 && onGround * 2 >= n;
 }
 
 // Contrast of the line's text colour against the mean luminance of the pixels around its
@@ -186,11 +188,11 @@ double Contrast(const Placed& p, const Frame& frame, const ScreenRect& window) {
         for (size_t j = i + 1; j < text.size(); ++j)
             best = std::max(best, textrec::ContrastRatio(l, textrec::Luminance555(text[j])));
         // A shaded fill has a colour per row, none of them a fifth of the strokes: the fill
-        // as a whole is read against the outline around it.
+        // as a whole is read against the outline around it (a shadow is not an outline).
         double fill = 0;
         size_t fillCount = 0;
         for (const auto& [c, k] : colours)
-            if (c != text[i]) {
+            if (c != text[i] && !IsShadow(c, shownInk)) {
                 fill += textrec::Luminance555(c) * double(k);
                 fillCount += k;
             }
