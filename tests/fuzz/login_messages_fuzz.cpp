@@ -1,9 +1,12 @@
 // Arbitrary payloads through the handlers of the login road and the session messages. The
 // first byte picks the message id; the rest is the payload (cut or padded to the length of a
-// fixed-length id). Each input starts from a fresh login connection over a scratch install.
+// fixed-length id). Each input starts from a fresh login connection over an empty scratch
+// install: whatever the previous input wrote there (settings, character folders, the hardware
+// profile) is removed first, so no input reads what another one saved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,9 +29,31 @@ constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B
 
 void NoQuit(int) {}
 
+std::filesystem::path& Scratch() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+// Empties the scratch install, keeping the folder itself.
+void ClearScratch() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Scratch(), ec)) std::filesystem::remove_all(entry.path(), ec);
+}
+
+void RemoveScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(Scratch(), ec);
+}
+
 bool Setup() {
-    char folder[] = "/tmp/qx-login-fuzz-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
+    // In memory where the machine has it: every input writes settings files there.
+    char shm[] = "/dev/shm/qx-login-fuzz-XXXXXX";
+    char tmp[] = "/tmp/qx-login-fuzz-XXXXXX";
+    const char* folder = mkdtemp(shm);
+    if (!folder) folder = mkdtemp(tmp);
+    if (!folder) std::abort();
+    Scratch() = folder;
+    std::atexit(&RemoveScratch);
     setenv("QX_INSTALL", folder, 1);
     // The server list stores the hardware profile: in the scratch folder, never the user's.
     setenv("QX_CONFIG_HOME", folder, 1);
@@ -52,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     ShutdownNetwork();
+    ClearScratch();
     CApp::resetState();
     ResetConfigValues();
     Config().firstLoginsRuleDone = true;

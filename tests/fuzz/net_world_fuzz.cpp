@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
@@ -82,6 +83,9 @@ void ClearWorld() {
         player->Release();
     }
     KeptTexts::Clear();
+    // The journal the speech messages wrote to: lines kept from one input to the next would
+    // also make every input look like a leak to the fuzzer's heap scan.
+    TextManager::shutdown();
     CApp::resetState();
 }
 
