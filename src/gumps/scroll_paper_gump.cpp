@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/main_window.h"
 #include "core/memory_manager.h"
@@ -94,7 +95,8 @@ void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t hea
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(width) * size_t(height), uint16_t(0));
+    // A journal can be 2048 pixels square: cleared in one block write, not pixel by pixel.
+    std::memset(px, 0, size_t(width) * size_t(height) * sizeof *px);
     const int32_t topRod = TopRodHeight();
     const int32_t bottomRod = BottomRodHeight();
     DrawTiledScroll(kScrollArt, 2, block, topRod - 1, bottomRod);
