@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,8 @@
 #include "net/network.h"
 #include "net/packet_manager.h"
 
+#include "fuzz_scratch_install.h"
+
 namespace {
 
 constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B, 0x55,
@@ -29,34 +30,8 @@ constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B
 
 void NoQuit(int) {}
 
-std::filesystem::path& Scratch() {
-    static std::filesystem::path folder;
-    return folder;
-}
-
-// Empties the scratch install, keeping the folder itself.
-void ClearScratch() {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Scratch(), ec)) std::filesystem::remove_all(entry.path(), ec);
-}
-
-void RemoveScratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(Scratch(), ec);
-}
-
 bool Setup() {
-    // In memory where the machine has it: every input writes settings files there.
-    char shm[] = "/dev/shm/qx-login-fuzz-XXXXXX";
-    char tmp[] = "/tmp/qx-login-fuzz-XXXXXX";
-    const char* folder = mkdtemp(shm);
-    if (!folder) folder = mkdtemp(tmp);
-    if (!folder) std::abort();
-    Scratch() = folder;
-    std::atexit(&RemoveScratch);
-    setenv("QX_INSTALL", folder, 1);
-    // The server list stores the hardware profile: in the scratch folder, never the user's.
-    setenv("QX_CONFIG_HOME", folder, 1);
+    qxfuzz::ScratchInstall::Make("qx-login-fuzz");
     FileManager::startup();
     PacketManager::startup();
     return true;
@@ -77,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     ShutdownNetwork();
-    ClearScratch();
+    qxfuzz::ScratchInstall::Clear();
     CApp::resetState();
     ResetConfigValues();
     Config().firstLoginsRuleDone = true;

@@ -4,8 +4,8 @@
 // draw lists running. The first byte picks the mode:
 //   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
 //   bits 2-7  chunk size of the receives
-// The rest is the stream. Every input starts from the same world, and whatever the messages
-// made is cleared afterwards.
+// The rest is the stream. Every input starts from the same world over an empty scratch
+// install, and whatever the messages made is cleared afterwards.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +32,16 @@
 #include "world/overhead_text.h"
 #include "world/tile_data.h"
 
+#include "fuzz_scratch_install.h"
+
 namespace {
 
 constexpr uint32_t kPlayer = 0x1000;
 
 bool Setup() {
+    // Entering the world reads and writes settings and layouts: in a scratch install emptied
+    // before every input, never beside the harness or in the user's folders.
+    qxfuzz::ScratchInstall::Make("qx-world-fuzz");
     // Kept for the whole run: the draw lists and back buffer the handlers draw into.
     static qxgfxtest::WorldFixture* view = new qxgfxtest::WorldFixture();
     view->UseInstallArt();
@@ -102,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     ++data;
     --size;
+    qxfuzz::ScratchInstall::Clear();
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.
