@@ -159,9 +159,11 @@ void GenericGumpElement::Draw(GenericGump* gump) {
             case kChecker: {
                 const int32_t top = std::max(y, 0), bottom = std::min(y + height, b.h);
                 const int32_t left = std::max(x, 0), right = std::min(x + width, b.w);
+                // Every other pixel, from the element's own corner: each row starts on the first
+                // column of even distance from that corner and steps two at a time.
                 for (int32_t row = top; row < bottom; ++row)
-                    for (int32_t col = left; col < right; ++col)
-                        if (((row - y) + (col - x)) % 2 == 0) b.px[size_t(row) * size_t(b.w) + size_t(col)] = 0;
+                    for (int32_t col = left + (((row - y) + (left - x)) & 1); col < right; col += 2)
+                        b.px[size_t(row) * size_t(b.w) + size_t(col)] = 0;
                 break;
             }
             case kTiledPicture:

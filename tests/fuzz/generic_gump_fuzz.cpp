@@ -19,7 +19,8 @@
 
 namespace {
 
-// One 5 x 9 glyph for printable ASCII, so the text kinds measure and draw.
+// One 5 x 9 glyph for printable ASCII, so the text kinds measure and draw; other characters
+// have none.
 const std::vector<uint8_t>& Font() {
     static const std::vector<uint8_t> bytes = [] {
         std::vector<uint8_t> f(65536 * 4, 0);
@@ -31,6 +32,15 @@ const std::vector<uint8_t>& Font() {
         return f;
     }();
     return bytes;
+}
+
+// The layout road's second text: longer than a reply carries of an entry (239 units), but only
+// its first twenty characters have glyphs and the rest advance one pixel each, so a text naming
+// it draws about 420 pixels wide, not a block of 2048 for every input. Wide texts still come
+// with the messages of the other road, whose texts are the input's.
+const std::u16string& LongText() {
+    static const std::u16string text = std::u16string(20, u'x') + std::u16string(280, u'\x7f');
+    return text;
 }
 
 bool Setup() {
@@ -75,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     if (!message) {
         const std::string layout(reinterpret_cast<const char*>(data), size);
-        Exercise(new GenericGump(0, 0, layout, {u"first", std::u16string(300, u'x')}, 1, 2), data, size);
+        Exercise(new GenericGump(0, 0, layout, {u"first", LongText()}, 1, 2), data, size);
         return 0;
     }
     std::vector<uint8_t> msg{0xB0, 0, 0};

@@ -292,6 +292,34 @@ TEST_F(GenericGumps, TheBlockStaysWithin2048PixelsAndNegativePositionsAreClipped
     delete g;
 }
 
+TEST_F(GenericGumps, ACheckerClearsEveryOtherPixelFromItsOwnCornerAndOnlyInsideTheBlock) {
+    // Over a 16 by 16 ground of art 3000: which pixels a checker clears depends on the parity
+    // of the distance from its own corner, also where that corner lies outside the block.
+    struct Case {
+        int32_t x, y, w, h;
+    };
+    for (const Case c : {Case{0, 0, 5, 5}, Case{3, -2, 9, 12}, Case{-3, 5, 8, 3}, Case{7, 1, 20, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        GenericGump* g = Open("{gumppictiled 0 0 16 16 3000}{checkertrans " + std::to_string(c.x) + " " +
+                              std::to_string(c.y) + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "}");
+        const int32_t bw = g->width, bh = g->height;
+        EXPECT_EQ(bw, std::max(16, c.x + c.w));
+        EXPECT_EQ(bh, 16);
+        const uint16_t* px = PixelBlockPixels(g->Block());
+        int32_t wrong = 0;
+        for (int32_t row = 0; row < bh; ++row)
+            for (int32_t col = 0; col < bw; ++col) {
+                const bool ground = row < 16 && col < 16;
+                const bool inside = col >= c.x && col < c.x + c.w && row >= c.y && row < c.y + c.h;
+                const bool cleared = inside && ((row - c.y) + (col - c.x)) % 2 == 0;
+                const uint16_t want = cleared || !ground ? 0 : 0x1111;
+                if (px[size_t(row) * size_t(bw) + size_t(col)] != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        delete g;
+    }
+}
+
 TEST_F(GenericGumps, TilePicturesFollowTheRemapTableAndItsHue) {
     // Items 100, 101 and 200 share one grey picture.
     for (int32_t graphic : {100, 101, 200}) {
