@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    // The dialogs remember the last mouse point and skip a move to the same point: a point left
+    // by the previous input would drop this input's first move.
+    ResetGenericGumpMousePoint();
     const bool message = (data[0] & 1) != 0;
     ++data;
     --size;
