@@ -298,13 +298,14 @@ TEST_F(GenericGumps, ACheckerClearsEveryOtherPixelFromItsOwnCornerAndOnlyInsideT
     struct Case {
         int32_t x, y, w, h;
     };
-    for (const Case c : {Case{0, 0, 5, 5}, Case{3, -2, 9, 12}, Case{-3, 5, 8, 3}, Case{7, 1, 20, 1}}) {
+    for (const Case c : {Case{0, 0, 5, 5}, Case{3, -2, 9, 12}, Case{-3, 5, 8, 3}, Case{7, 1, 20, 1},
+                         Case{0, 0, 16, 16}, Case{1, 3, 14, 7}, Case{-5, -4, 30, 30}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
         GenericGump* g = Open("{gumppictiled 0 0 16 16 3000}{checkertrans " + std::to_string(c.x) + " " +
                               std::to_string(c.y) + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "}");
         const int32_t bw = g->width, bh = g->height;
         EXPECT_EQ(bw, std::max(16, c.x + c.w));
-        EXPECT_EQ(bh, 16);
+        EXPECT_EQ(bh, std::max(16, c.y + c.h));
         const uint16_t* px = PixelBlockPixels(g->Block());
         int32_t wrong = 0;
         for (int32_t row = 0; row < bh; ++row)
@@ -412,6 +413,28 @@ TEST_F(GenericGumps, HitTestsFollowThePageOfTheGumpAndOfTheGroup) {
     EXPECT_EQ(kindAt(12, 12), E::kFrame);
     EXPECT_EQ(kindAt(55, 55), E::kText);
     EXPECT_TRUE(Replies().empty());
+    delete g;
+}
+
+TEST_F(GenericGumps, ARedrawOfTheSameSizeKeepsNothingOfThePageBefore) {
+    // Pages 1 and 2 need the same 32 by 12 block: after the flip, the red box of page 1 is gone
+    // also where the checker of page 2 leaves pixels alone.
+    GenericGump* g = Open("{page 0}{button 0 0 2000 2001 0 2 0}{page 1}{gumppic 20 0 2011}"
+                          "{page 2}{checkertrans 20 0 12 12}");
+    ASSERT_EQ(g->width, 32);
+    ASSERT_EQ(g->height, 12);
+    const auto pixel = [&](int32_t px, int32_t py) { return PixelBlockPixels(g->Block())[size_t(py) * 32 + size_t(px)]; };
+    EXPECT_EQ(pixel(21, 0), 0x7C00);
+    Click(g, 5, 5);
+    ASSERT_EQ(g->currentPage, 2);
+    ASSERT_EQ(g->width, 32);
+    ASSERT_EQ(g->height, 12);
+    int32_t left = 0;
+    for (int32_t py = 0; py < 12; ++py)
+        for (int32_t px = 20; px < 32; ++px)
+            if (pixel(px, py) != 0) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(pixel(5, 5), 0x001F);  // the button, drawn again
     delete g;
 }
 
