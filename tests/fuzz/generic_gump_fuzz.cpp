@@ -55,8 +55,12 @@ void Exercise(GenericGump* g, const uint8_t* data, size_t size) {
     if (g->ElementCount() > GenericGump::kMaxElements) std::abort();
     PacketBuffer reply;
     g->BuildReply(1, reply);
-    // Up to eight presses, moves and keys at points taken from the input's last bytes.
-    for (size_t i = 0; i < 8 && i * 3 + 2 < size; ++i) {
+    // Up to eight presses, moves and keys at points taken from the input's last bytes. Each of
+    // them redraws the whole dialog: one larger than a 1024 by 768 screen (a layout can ask for
+    // 2048 pixels square, and fill it with checkers) gets two, which reach the same elements
+    // (the points lie within 510 pixels of the corner) at a quarter of the drawing.
+    const size_t presses = size_t(g->width) * size_t(g->height) > size_t(1024) * 768 ? 2 : 8;
+    for (size_t i = 0; i < presses && i * 3 + 2 < size; ++i) {
         const uint8_t* p = data + size - 1 - i * 3;
         const int32_t px = p[0] * 2, py = p[-1] * 2;
         g->HandleMouseMove(px, py);
