@@ -714,7 +714,11 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
     const std::string target =
         (!copyPath.empty() && (haveCopy || settings_io::FolderOfExists(copyPath))) ? copyPath : kMainConfigFile;
 
-    std::string line = std::string(DirectiveKey(id)) + "=" + (value ? value : "") + "\r\n";
+    // One directive, one line: a value can come from a server (a character's name) and a line
+    // end inside it would write further directives of the server's choosing. It is cut there.
+    std::string text = value ? value : "";
+    if (const size_t end = text.find_first_of("\r\n"); end != std::string::npos) text.erase(end);
+    std::string line = std::string(DirectiveKey(id)) + "=" + text + "\r\n";
     const std::vector<ConfigLine> lines = SplitConfigLines(source);
     const int32_t found = FindDirectiveLine(source, lines, id);
     std::vector<uint8_t> out;

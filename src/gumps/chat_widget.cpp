@@ -595,13 +595,15 @@ void ChatTextBox::Redraw() {
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
-    if (background >= 0) {
-        std::fill(px, px + size_t(w) * size_t(h), ScreenColour(background));
-    } else {
+    // Every line added redraws the whole box: the ground is laid one row at a time.
+    if (background >= 0 && w > 0 && h > 0) {
+        std::fill_n(px, size_t(w), ScreenColour(background));
+        for (int32_t row = 1; row < h; ++row) std::memcpy(px + size_t(row) * size_t(w), px, size_t(w) * sizeof *px);
+    } else if (background < 0) {
         const int32_t art = -int64_t(background) > 0xFFFF ? 0 : -background;
         int32_t aw, ah;
         ArtSize(art, aw, ah);
-        std::fill(px, px + size_t(w) * size_t(h), uint16_t(0));
+        std::memset(px, 0, size_t(w) * size_t(h) * sizeof *px);
         const ScreenRect all{0, 0, w, h};
         for (int32_t ty = 0; aw > 0 && ah > 0 && ty < h; ty += ah)
             for (int32_t tx = 0; tx < w; tx += aw) DrawGumpArtClipped(&SpanCopy, art, all, tx, ty, px, w, h);

@@ -15,6 +15,7 @@
 #include "net/packet_buffer.h"
 #include "world/art_table.h"
 #include "graphics/skip_draw_handler.h"
+#include "graphics/text_record.h"
 
 namespace {
 
@@ -425,12 +426,23 @@ std::vector<GenericGumpElement*> GenericGump::AllElements() const {
 
 void GenericGump::Redraw() {
     if (frames == nullptr) return;
-    FreePixelBlock(frames[0], "generic frame");
-    frames[0] = AllocPixelBlock(1, 1, "generic frame");
-    width = height = stride = 1;
     HideBoxes(root);
     int32_t w = 1, h = 1;
     Extent(root, currentPage, w, h);
+    const int32_t needW = std::clamp(w, 1, kMaxSide), needH = std::clamp(h, 1, kMaxSide);
+    uint16_t* block = frames[0];
+    if (block != nullptr && PixelBlockWidth(block) == needW && PixelBlockHeight(block) == needH) {
+        // Every press redraws the whole dialog, which can be 2048 pixels square: a block of the
+        // size the page needs is cleared and drawn again rather than made anew.
+        if (textrec::On()) textrec::ForgetTarget(PixelBlockPixels(block), size_t(needW) * size_t(needH));
+        std::memset(PixelBlockPixels(block), 0, size_t(needW) * size_t(needH) * sizeof(uint16_t));
+        width = stride = needW;
+        height = needH;
+    } else {
+        FreePixelBlock(frames[0], "generic frame");
+        frames[0] = AllocPixelBlock(1, 1, "generic frame");
+        width = height = stride = 1;
+    }
     GrowFrame(w, h);
     for (GenericGumpElement* e = root; e != nullptr; e = e->next) {
         if (!e->ShowsOn(currentPage)) continue;

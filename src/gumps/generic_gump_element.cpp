@@ -31,6 +31,26 @@ const VirtueRow VirtueTable[8] = {
 
 namespace {
 
+// Clears pixels first, first + 2, ... below `right` of one row. A checker can cover a whole
+// 2048-pixel block and is drawn again on every press: four pixels a step through a mask that
+// keeps the second and fourth, the last few one by one.
+void ClearEveryOther(uint16_t* row, int32_t first, int32_t right) {
+    static const uint64_t keepSecondAndFourth = [] {
+        const uint16_t keep[4] = {0, 0xFFFF, 0, 0xFFFF};
+        uint64_t mask = 0;
+        std::memcpy(&mask, keep, sizeof mask);
+        return mask;
+    }();
+    int32_t col = first;
+    for (; col + 4 <= right; col += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, row + col, sizeof four);
+        four &= keepSecondAndFourth;
+        std::memcpy(row + col, &four, sizeof four);
+    }
+    for (; col < right; col += 2) row[col] = 0;
+}
+
 constexpr uint16_t kBoxBorder = 0x7FC0;
 constexpr int32_t kVirtueGumpId = 461;
 
@@ -159,9 +179,10 @@ void GenericGumpElement::Draw(GenericGump* gump) {
             case kChecker: {
                 const int32_t top = std::max(y, 0), bottom = std::min(y + height, b.h);
                 const int32_t left = std::max(x, 0), right = std::min(x + width, b.w);
+                // Every other pixel, from the element's own corner: each row starts on the first
+                // column of even distance from that corner.
                 for (int32_t row = top; row < bottom; ++row)
-                    for (int32_t col = left; col < right; ++col)
-                        if (((row - y) + (col - x)) % 2 == 0) b.px[size_t(row) * size_t(b.w) + size_t(col)] = 0;
+                    ClearEveryOther(b.px + size_t(row) * size_t(b.w), left + (((row - y) + (left - x)) & 1), right);
                 break;
             }
             case kTiledPicture:

@@ -142,6 +142,9 @@ void DrawResizeFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_
                      FrameOrnaments ornaments) {
     const Block b = Open(block);
     if (!b.ok() || width <= 0 || height <= 0) return;
+    // The frame's nineteen pieces follow the base art; a base whose pieces would pass the
+    // largest art number (a server's layout can name any) has no pieces to draw.
+    if (baseArt < 0 || baseArt > INT32_MAX - 18) return;
     Size s[19];
     for (int k = 0; k < 19; ++k) s[k] = ArtSize(baseArt + k);
     const int32_t N = baseArt;

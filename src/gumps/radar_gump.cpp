@@ -1,6 +1,7 @@
 #include "gumps/radar_gump.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "core/file_manager.h"
@@ -103,7 +104,10 @@ void CRadarGump::CloseOpen() {
 }
 
 void CRadarGump::ColoursFromBytes(const uint8_t* data, size_t size, std::vector<uint16_t>& table) {
-    table.assign(size_t(kColourCount), 0);
+    // All 65536 colours start at 0: copied in from a zero table in one block, not set one by one
+    // (the radar reads its colours every time it opens).
+    static const std::array<uint16_t, size_t(kColourCount)> kNone{};
+    table.assign(kNone.begin(), kNone.end());
     if (data == nullptr) return;
     const size_t count = std::min(size / 2, table.size());
     for (size_t i = 0; i < count; ++i) table[i] = uint16_t(data[i * 2] | (data[i * 2 + 1] << 8));

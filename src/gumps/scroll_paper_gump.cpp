@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/main_window.h"
 #include "core/memory_manager.h"
@@ -94,7 +95,11 @@ void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t hea
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     uint16_t* px = PixelBlockPixels(block);
-    std::fill(px, px + size_t(width) * size_t(height), uint16_t(0));
+    // A journal can be 2048 pixels square: cleared in one block write, not pixel by pixel, and
+    // not at all when a resize has just allocated it zeroed (its pages stay untouched until
+    // something is drawn on them).
+    if (!paperBlank_) std::memset(px, 0, size_t(width) * size_t(height) * sizeof *px);
+    paperBlank_ = false;
     const int32_t topRod = TopRodHeight();
     const int32_t bottomRod = BottomRodHeight();
     DrawTiledScroll(kScrollArt, 2, block, topRod - 1, bottomRod);
@@ -198,6 +203,7 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
     height = newH;
     FreePixelBlock(frames[0], "scroll frame0");
     frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+    paperBlank_ = true;
     FreePixelBlock(background, backgroundTag);
     background = AllocPixelBlock(width, height, backgroundTag);
     ComputeArea();

@@ -77,6 +77,10 @@ protected:
     uint16_t* background = nullptr;
     const char* backgroundTag = "";
     CThumbGump* thumb = nullptr;
+
+private:
+    // The paper block was just allocated (zeroed) by a resize and nothing has drawn on it yet.
+    bool paperBlank_ = false;
 };
 
 // Rod heights of the scroll art.

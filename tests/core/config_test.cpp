@@ -229,6 +229,29 @@ TEST_F(SessionTest, SaveAppendsAnAbsentDirective) {
     EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\nMusic=off\r\nLastServerID=4\r\n");
 }
 
+TEST_F(SessionTest, AValueIsCutAtItsFirstLineEndSoItCannotWriteOtherDirectives) {
+    // A character's name comes from the server; whatever follows a line end in it is dropped,
+    // whether the directive's line is rewritten or appended.
+    struct Case {
+        const char* before;
+        const char* value;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"Sound=on\r\nPlayerName=old\r\n", "Ann\r\nAcctPassword=x", "Sound=on\r\nPlayerName=Ann\r\n"},
+        {"PlayerName=old\r\nSound=on\r\n", "Ann\nLoginServer=evil,1", "PlayerName=Ann\r\nSound=on\r\n"},
+        {"Sound=on\r\n", "Ann\rMusic=off", "Sound=on\r\nPlayerName=Ann\r\n"},
+        {"Sound=on\r\n", "\r\nEditServer=1", "Sound=on\r\nPlayerName=\r\n"},
+        {"Sound=on\r\n", "Ann Lee", "Sound=on\r\nPlayerName=Ann Lee\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        install.write("qx.cfg", c.before);
+        saveMainConfigDirective(DirectiveId::PlayerName, c.value);
+        EXPECT_EQ(Read("qx.cfg"), c.after);
+    }
+}
+
 TEST_F(SessionTest, ForgetPasswordRemovesThePasswordLines) {
     install.write("qx.cfg", "AcctID=me\r\nAcctPassword=xyz\r\nRememberAcctPW=on\r\nSound=on\r\n");
     Config().forgetPassword = true;

@@ -19,7 +19,8 @@
 
 namespace {
 
-// One 5 x 9 glyph for printable ASCII, so the text kinds measure and draw.
+// One 5 x 9 glyph for printable ASCII, so the text kinds measure and draw; other characters
+// have none.
 const std::vector<uint8_t>& Font() {
     static const std::vector<uint8_t> bytes = [] {
         std::vector<uint8_t> f(65536 * 4, 0);
@@ -31,6 +32,15 @@ const std::vector<uint8_t>& Font() {
         return f;
     }();
     return bytes;
+}
+
+// The layout road's second text: longer than a reply carries of an entry (239 units), but only
+// its first twenty characters have glyphs and the rest advance one pixel each, so a text naming
+// it draws about 420 pixels wide, not a block of 2048 for every input. Wide texts still come
+// with the messages of the other road, whose texts are the input's.
+const std::u16string& LongText() {
+    static const std::u16string text = std::u16string(20, u'x') + std::u16string(280, u'\x7f');
+    return text;
 }
 
 bool Setup() {
@@ -45,8 +55,12 @@ void Exercise(GenericGump* g, const uint8_t* data, size_t size) {
     if (g->ElementCount() > GenericGump::kMaxElements) std::abort();
     PacketBuffer reply;
     g->BuildReply(1, reply);
-    // Up to eight presses, moves and keys at points taken from the input's last bytes.
-    for (size_t i = 0; i < 8 && i * 3 + 2 < size; ++i) {
+    // Up to eight presses, moves and keys at points taken from the input's last bytes. Each of
+    // them redraws the whole dialog: one larger than a 1024 by 768 screen (a layout can ask for
+    // 2048 pixels square, and fill it with checkers) gets two, which reach the same elements
+    // (the points lie within 510 pixels of the corner) at a quarter of the drawing.
+    const size_t presses = size_t(g->width) * size_t(g->height) > size_t(1024) * 768 ? 2 : 8;
+    for (size_t i = 0; i < presses && i * 3 + 2 < size; ++i) {
         const uint8_t* p = data + size - 1 - i * 3;
         const int32_t px = p[0] * 2, py = p[-1] * 2;
         g->HandleMouseMove(px, py);
@@ -70,12 +84,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    // The dialogs remember the last mouse point and skip a move to the same point: a point left
+    // by the previous input would drop this input's first move.
+    ResetGenericGumpMousePoint();
     const bool message = (data[0] & 1) != 0;
     ++data;
     --size;
     if (!message) {
         const std::string layout(reinterpret_cast<const char*>(data), size);
-        Exercise(new GenericGump(0, 0, layout, {u"first", std::u16string(300, u'x')}, 1, 2), data, size);
+        Exercise(new GenericGump(0, 0, layout, {u"first", LongText()}, 1, 2), data, size);
         return 0;
     }
     std::vector<uint8_t> msg{0xB0, 0, 0};

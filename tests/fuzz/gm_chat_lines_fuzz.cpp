@@ -1,8 +1,9 @@
 // Arbitrary bytes from the messenger service through the GM chat socket's line splitter and the
 // line dispatcher, with the gump layer running and a GM chat window open for part of each
 // input: the splitter cuts the bytes into lines at zero units, in the reads the input's first
-// byte chooses, and every line acts as the service's lines do. Windows are closed between
-// inputs, so state from one input never reaches the next.
+// byte chooses, and every line acts as the service's lines do. Windows are closed and the
+// journal the lines wrote to is emptied between inputs, so state from one input never reaches
+// the next (and no input leaves allocations behind, which would cost a leak scan of the heap).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
+#include "chat/text_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -44,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CGumpManager::CloseAllGumps();
     ResetGMChatModule();
+    TextManager::shutdown();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Arbitrary payloads through the handlers of the login road and the session messages. The
 // first byte picks the message id; the rest is the payload (cut or padded to the length of a
-// fixed-length id). Each input starts from a fresh login connection over a scratch install.
+// fixed-length id). Each input starts from a fresh login connection over an empty scratch
+// install: whatever the previous input wrote there (settings, character folders, the hardware
+// profile) is removed first, so no input reads what another one saved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include "net/network.h"
 #include "net/packet_manager.h"
 
+#include "fuzz_scratch_install.h"
+
 namespace {
 
 constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B, 0x55,
@@ -27,11 +31,7 @@ constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B
 void NoQuit(int) {}
 
 bool Setup() {
-    char folder[] = "/tmp/qx-login-fuzz-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    setenv("QX_INSTALL", folder, 1);
-    // The server list stores the hardware profile: in the scratch folder, never the user's.
-    setenv("QX_CONFIG_HOME", folder, 1);
+    qxfuzz::ScratchInstall::Make("qx-login-fuzz");
     FileManager::startup();
     PacketManager::startup();
     return true;
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     ShutdownNetwork();
+    qxfuzz::ScratchInstall::Clear();
     CApp::resetState();
     ResetConfigValues();
     Config().firstLoginsRuleDone = true;

@@ -4,13 +4,14 @@
 // draw lists running. The first byte picks the mode:
 //   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
 //   bits 2-7  chunk size of the receives
-// The rest is the stream. Every input starts from the same world, and whatever the messages
-// made is cleared afterwards.
+// The rest is the stream. Every input starts from the same world over an empty scratch
+// install, and whatever the messages made is cleared afterwards.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
@@ -31,11 +32,16 @@
 #include "world/overhead_text.h"
 #include "world/tile_data.h"
 
+#include "fuzz_scratch_install.h"
+
 namespace {
 
 constexpr uint32_t kPlayer = 0x1000;
 
 bool Setup() {
+    // Entering the world reads and writes settings and layouts: in a scratch install emptied
+    // before every input, never beside the harness or in the user's folders.
+    qxfuzz::ScratchInstall::Make("qx-world-fuzz");
     // Kept for the whole run: the draw lists and back buffer the handlers draw into.
     static qxgfxtest::WorldFixture* view = new qxgfxtest::WorldFixture();
     view->UseInstallArt();
@@ -82,6 +88,9 @@ void ClearWorld() {
         player->Release();
     }
     KeptTexts::Clear();
+    // The journal the speech messages wrote to: lines kept from one input to the next would
+    // also make every input look like a leak to the fuzzer's heap scan.
+    TextManager::shutdown();
     CApp::resetState();
 }
 
@@ -98,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     ++data;
     --size;
+    qxfuzz::ScratchInstall::Clear();
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.

@@ -292,6 +292,35 @@ TEST_F(GenericGumps, TheBlockStaysWithin2048PixelsAndNegativePositionsAreClipped
     delete g;
 }
 
+TEST_F(GenericGumps, ACheckerClearsEveryOtherPixelFromItsOwnCornerAndOnlyInsideTheBlock) {
+    // Over a 16 by 16 ground of art 3000: which pixels a checker clears depends on the parity
+    // of the distance from its own corner, also where that corner lies outside the block.
+    struct Case {
+        int32_t x, y, w, h;
+    };
+    for (const Case c : {Case{0, 0, 5, 5}, Case{3, -2, 9, 12}, Case{-3, 5, 8, 3}, Case{7, 1, 20, 1},
+                         Case{0, 0, 16, 16}, Case{1, 3, 14, 7}, Case{-5, -4, 30, 30}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        GenericGump* g = Open("{gumppictiled 0 0 16 16 3000}{checkertrans " + std::to_string(c.x) + " " +
+                              std::to_string(c.y) + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "}");
+        const int32_t bw = g->width, bh = g->height;
+        EXPECT_EQ(bw, std::max(16, c.x + c.w));
+        EXPECT_EQ(bh, std::max(16, c.y + c.h));
+        const uint16_t* px = PixelBlockPixels(g->Block());
+        int32_t wrong = 0;
+        for (int32_t row = 0; row < bh; ++row)
+            for (int32_t col = 0; col < bw; ++col) {
+                const bool ground = row < 16 && col < 16;
+                const bool inside = col >= c.x && col < c.x + c.w && row >= c.y && row < c.y + c.h;
+                const bool cleared = inside && ((row - c.y) + (col - c.x)) % 2 == 0;
+                const uint16_t want = cleared || !ground ? 0 : 0x1111;
+                if (px[size_t(row) * size_t(bw) + size_t(col)] != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        delete g;
+    }
+}
+
 TEST_F(GenericGumps, TilePicturesFollowTheRemapTableAndItsHue) {
     // Items 100, 101 and 200 share one grey picture.
     for (int32_t graphic : {100, 101, 200}) {
@@ -384,6 +413,28 @@ TEST_F(GenericGumps, HitTestsFollowThePageOfTheGumpAndOfTheGroup) {
     EXPECT_EQ(kindAt(12, 12), E::kFrame);
     EXPECT_EQ(kindAt(55, 55), E::kText);
     EXPECT_TRUE(Replies().empty());
+    delete g;
+}
+
+TEST_F(GenericGumps, ARedrawOfTheSameSizeKeepsNothingOfThePageBefore) {
+    // Pages 1 and 2 need the same 32 by 12 block: after the flip, the red box of page 1 is gone
+    // also where the checker of page 2 leaves pixels alone.
+    GenericGump* g = Open("{page 0}{button 0 0 2000 2001 0 2 0}{page 1}{gumppic 20 0 2011}"
+                          "{page 2}{checkertrans 20 0 12 12}");
+    ASSERT_EQ(g->width, 32);
+    ASSERT_EQ(g->height, 12);
+    const auto pixel = [&](int32_t px, int32_t py) { return PixelBlockPixels(g->Block())[size_t(py) * 32 + size_t(px)]; };
+    EXPECT_EQ(pixel(21, 0), 0x7C00);
+    Click(g, 5, 5);
+    ASSERT_EQ(g->currentPage, 2);
+    ASSERT_EQ(g->width, 32);
+    ASSERT_EQ(g->height, 12);
+    int32_t left = 0;
+    for (int32_t py = 0; py < 12; ++py)
+        for (int32_t px = 20; px < 32; ++px)
+            if (pixel(px, py) != 0) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(pixel(5, 5), 0x001F);  // the button, drawn again
     delete g;
 }
 

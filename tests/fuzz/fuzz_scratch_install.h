@@ -1,0 +1,51 @@
+// An empty install folder for a harness whose inputs make the client write settings (the
+// configuration file, character folders, the hardware profile, layouts). Made once, in memory
+// where the machine has it; emptied before every input, so no input reads what another one
+// saved; removed when the process ends. The client finds it through QX_INSTALL and
+// QX_CONFIG_HOME, so nothing is written beside the harness or in the user's folders.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace qxfuzz {
+
+class ScratchInstall {
+public:
+    // Makes the folder and points the client at it; call before the client's file layer starts.
+    static void Make(const char* name) {
+        std::string shm = std::string("/dev/shm/") + name + "-XXXXXX";
+        std::string tmp = std::string("/tmp/") + name + "-XXXXXX";
+        const char* folder = mkdtemp(shm.data());
+        if (!folder) folder = mkdtemp(tmp.data());
+        if (!folder) std::abort();
+        Path() = folder;
+        std::atexit(&Remove);
+        setenv("QX_INSTALL", folder, 1);
+        setenv("QX_CONFIG_HOME", folder, 1);
+    }
+
+    // Empties the folder, keeping the folder itself.
+    static void Clear() {
+        std::error_code ec;
+        std::vector<std::filesystem::path> entries;
+        for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path());
+        for (const auto& entry : entries) std::filesystem::remove_all(entry, ec);
+    }
+
+    static std::filesystem::path& Path() {
+        static std::filesystem::path folder;
+        return folder;
+    }
+
+private:
+    static void Remove() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path(), ec);
+    }
+};
+
+}  // namespace qxfuzz
