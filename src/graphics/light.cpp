@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
@@ -245,39 +249,39 @@ __attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const ui
         DarkenRunUniformPortable<To565>(dst + i, n - i, uniform);
 }
 
-// Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations.
-using U16x32 = uint16_t __attribute__((vector_size(64)));
-using U8x32 = uint8_t __attribute__((vector_size(32)));
-
+// Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations. The
+// last, shorter group is read and written through a lane mask, so a run never leaves these
+// registers for the narrower code (whose upper-lane state change costs more than the pixels).
 template <bool To565>
-__attribute__((target("avx512f,avx512bw"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
                                                                         int32_t n, int32_t uniform) {
-    int32_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        U16x32 p, keep;
-        if (levels) {
-            U8x32 l;
-            std::memcpy(&l, levels + i, sizeof l);
-            keep = 32 - __builtin_convertvector(l, U16x32);
-        } else {
-            keep = U16x32{} + static_cast<uint16_t>(32 - uniform);
-        }
-        std::memcpy(&p, dst + i, sizeof p);
-        const U16x32 r = (((p >> 10) & 31) * keep) >> 5;
-        const U16x32 g = (((p >> 5) & 31) * keep) >> 5;
-        const U16x32 b = ((p & 31) * keep) >> 5;
+    const __m512i mask31 = _mm512_set1_epi16(31);
+    const __m512i thirtyTwo = _mm512_set1_epi16(32);
+    const __m512i uniformKeep = _mm512_set1_epi16(static_cast<int16_t>(32 - uniform));
+    for (int32_t i = 0; i < n; i += 32) {
+        const int32_t left = n - i;
+        const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+        __m512i keep = uniformKeep;
+        if (levels)
+            keep = _mm512_sub_epi16(thirtyTwo, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, levels + i)));
+        const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
+        const __m512i r = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 10), mask31), keep), 5);
+        const __m512i g = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 5), mask31), keep), 5);
+        const __m512i b = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, mask31), keep), 5);
+        __m512i out;
         if constexpr (To565)
-            p = (r << 11) | (g << 6) | b;
+            out = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 6)), b);
         else
-            p = (r << 10) | (g << 5) | b;
-        std::memcpy(dst + i, &p, sizeof p);
+            out = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 10), _mm512_slli_epi16(g, 5)), b);
+        _mm512_mask_storeu_epi16(dst + i, lanes, out);
     }
-    DarkenRunLevelsWide<To565>(dst + i, levels ? levels + i : nullptr, n - i, uniform);
 }
 
 enum class Lanes { Portable, Wide, Widest };
 Lanes BestLanes() {
-    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Lanes::Widest
+    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                      __builtin_cpu_supports("avx512vl")
+                                  ? Lanes::Widest
                               : __builtin_cpu_supports("avx2")                                       ? Lanes::Wide
                                                                                                      : Lanes::Portable;
     return best;
