@@ -256,23 +256,49 @@ template <bool To565>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
                                                                         int32_t n, int32_t uniform) {
     const __m512i mask31 = _mm512_set1_epi16(31);
+    if (!levels) {
+        // One level throughout: the scale table's row for it is 32 entries, one register per
+        // channel (each already at its place in the output layout); a lane-wise look-up by
+        // the channel value (the look-up reads only the low five bits of each lane) darkens
+        // every channel.
+        const __m512i row = _mm512_cvtepu8_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(GetLightScaleTable().scale[uniform])));
+        const __m512i blueOut = row;
+        const __m512i greenOut = _mm512_slli_epi16(row, To565 ? 6 : 5);
+        const __m512i redOut = _mm512_slli_epi16(row, To565 ? 11 : 10);
+        for (int32_t i = 0; i < n; i += 32) {
+            const int32_t left = n - i;
+            const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+            const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
+            const __m512i red = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 10), redOut);
+            const __m512i green = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 5), greenOut);
+            const __m512i blue = _mm512_permutexvar_epi16(p, blueOut);
+            _mm512_mask_storeu_epi16(dst + i, lanes, _mm512_ternarylogic_epi32(red, green, blue, 0xfe));
+        }
+        return;
+    }
     const __m512i thirtyTwo = _mm512_set1_epi16(32);
-    const __m512i uniformKeep = _mm512_set1_epi16(static_cast<int16_t>(32 - uniform));
     for (int32_t i = 0; i < n; i += 32) {
         const int32_t left = n - i;
         const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
-        __m512i keep = uniformKeep;
-        if (levels)
-            keep = _mm512_sub_epi16(thirtyTwo, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, levels + i)));
+        const __m512i keep =
+            _mm512_sub_epi16(thirtyTwo, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, levels + i)));
         const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
-        const __m512i r = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 10), mask31), keep), 5);
-        const __m512i g = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(p, 5), mask31), keep), 5);
-        const __m512i b = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, mask31), keep), 5);
+        // Each channel is scaled where it lies, without shifting it down first: blue and green
+        // times keep (at most 32) still fit 16 bits; red would not, so it takes the high half
+        // of the product with keep << 10, which holds (red x keep) << 4.
+        const __m512i red = _mm512_and_si512(
+            _mm512_mulhi_epu16(_mm512_and_si512(p, _mm512_set1_epi16(0x7c00)), _mm512_slli_epi16(keep, 10)),
+            _mm512_set1_epi16(0x3e00));
+        const __m512i green = _mm512_and_si512(
+            _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, _mm512_set1_epi16(0x03e0)), keep), 5),
+            _mm512_set1_epi16(0x03e0));
+        const __m512i blue = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, mask31), keep), 5);
         __m512i out;
         if constexpr (To565)
-            out = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 6)), b);
+            out = _mm512_or_si512(_mm512_slli_epi16(_mm512_or_si512(_mm512_slli_epi16(red, 1), green), 1), blue);
         else
-            out = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 10), _mm512_slli_epi16(g, 5)), b);
+            out = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 1), green), blue);
         _mm512_mask_storeu_epi16(dst + i, lanes, out);
     }
 }
