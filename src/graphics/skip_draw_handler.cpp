@@ -197,9 +197,9 @@ bool MaskedCopyAvailable() {
 }
 
 // The plain copy on processors with lane-masked loads and stores: a run of up to 32 pixels is
-// one masked load and one masked store, whatever its length, so the copy has no branch on the
-// run's length for the run lengths of sprites (a few to a few dozen pixels). Masked-off lanes
-// are neither read nor written.
+// one masked load and one masked store, with no loop over its length (sprite runs are a few to
+// a few dozen pixels). Runs of up to 16 pixels take the 256-bit form, which crosses a cache
+// line less often than the 512-bit one. Masked-off lanes are neither read nor written.
 #define QX_TARGET_MASKED __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 
 QX_TARGET_MASKED inline void CopyRunMasked(uint16_t* d, const uint16_t* s, int32_t n) {
