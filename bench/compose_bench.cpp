@@ -422,6 +422,32 @@ void BM_ComposeWorld(benchmark::State& state) {
     if (items == 300 && mobiles == 50 && lights == 4) state.counters["goal_met"] = wholeFrame / copy <= 12 ? 1 : 0;
     if (items == 600 && mobiles == 100) state.counters["goal_met"] = wholeFrame / copy <= 20 ? 1 : 0;
 }
+// The monochrome light pass alone over the whole 800 x 600 frame at dusk with four lamps,
+// against the plain copy timed by turns: "copies_per_pass" is its share of a frame's budget.
+void BM_LightPass(benchmark::State& state) {
+    WorldFixture world(800, 600);
+    ObjectScene scene(world);
+    scene.AddLights(4);
+    LightMap::SetOverallLevel(12);
+    Options().coloredLighting = false;
+    const ScreenRect screen{0, 0, 800, 600};
+    BackBuffer& bb = TheBackBuffer();
+    for (int64_t i = 0; i < bb.PixelCount(); ++i) bb.Pixels()[i] = static_cast<uint16_t>(i * 2654435761u >> 17);
+    double pass = 0, copies = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) {
+            MonochromeLightPass(screen);
+            benchmark::ClobberMemory();
+        }
+        pass += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20;
+        copies += PlainCopySeconds(bb, 20);
+    }
+    state.counters["pass_us"] = pass / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["copies_per_pass"] = pass / copies;
+}
+BENCHMARK(BM_LightPass)->Unit(benchmark::kMicrosecond);
+
 // The two textured triangles of one sloped ground tile (a 64 x 64 texture, lit corners), filled
 // over and over at places across an 800 x 600 buffer, through each inner loop: 0 the best for
 // this processor, 1 the 256-bit one, 2 the portable one.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
@@ -245,39 +249,65 @@ __attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const ui
         DarkenRunUniformPortable<To565>(dst + i, n - i, uniform);
 }
 
-// Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations.
-using U16x32 = uint16_t __attribute__((vector_size(64)));
-using U8x32 = uint8_t __attribute__((vector_size(32)));
-
+// Thirty-two pixels at a time on processors with 512-bit lanes and 16-bit lane operations. The
+// last, shorter group is read and written through a lane mask, so a run never leaves these
+// registers for the narrower code (whose upper-lane state change costs more than the pixels).
 template <bool To565>
-__attribute__((target("avx512f,avx512bw"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
                                                                         int32_t n, int32_t uniform) {
-    int32_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        U16x32 p, keep;
-        if (levels) {
-            U8x32 l;
-            std::memcpy(&l, levels + i, sizeof l);
-            keep = 32 - __builtin_convertvector(l, U16x32);
-        } else {
-            keep = U16x32{} + static_cast<uint16_t>(32 - uniform);
+    const __m512i mask31 = _mm512_set1_epi16(31);
+    if (!levels) {
+        // One level throughout: the scale table's row for it is 32 entries, one register per
+        // channel (each already at its place in the output layout); a lane-wise look-up by
+        // the channel value (the look-up reads only the low five bits of each lane) darkens
+        // every channel.
+        const __m512i row = _mm512_cvtepu8_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(GetLightScaleTable().scale[uniform])));
+        const __m512i blueOut = row;
+        const __m512i greenOut = _mm512_slli_epi16(row, To565 ? 6 : 5);
+        const __m512i redOut = _mm512_slli_epi16(row, To565 ? 11 : 10);
+        for (int32_t i = 0; i < n; i += 32) {
+            const int32_t left = n - i;
+            const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+            const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
+            const __m512i red = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 10), redOut);
+            const __m512i green = _mm512_permutexvar_epi16(_mm512_srli_epi16(p, 5), greenOut);
+            const __m512i blue = _mm512_permutexvar_epi16(p, blueOut);
+            _mm512_mask_storeu_epi16(dst + i, lanes, _mm512_ternarylogic_epi32(red, green, blue, 0xfe));
         }
-        std::memcpy(&p, dst + i, sizeof p);
-        const U16x32 r = (((p >> 10) & 31) * keep) >> 5;
-        const U16x32 g = (((p >> 5) & 31) * keep) >> 5;
-        const U16x32 b = ((p & 31) * keep) >> 5;
-        if constexpr (To565)
-            p = (r << 11) | (g << 6) | b;
-        else
-            p = (r << 10) | (g << 5) | b;
-        std::memcpy(dst + i, &p, sizeof p);
+        return;
     }
-    DarkenRunLevelsWide<To565>(dst + i, levels ? levels + i : nullptr, n - i, uniform);
+    const __m512i thirtyTwo = _mm512_set1_epi16(32);
+    for (int32_t i = 0; i < n; i += 32) {
+        const int32_t left = n - i;
+        const __mmask32 lanes = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+        const __m512i keep =
+            _mm512_sub_epi16(thirtyTwo, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, levels + i)));
+        const __m512i p = _mm512_maskz_loadu_epi16(lanes, dst + i);
+        // Each channel is scaled where it lies, without shifting it down first: blue and green
+        // times keep (at most 32) still fit 16 bits; red would not, so it takes the high half
+        // of the product with keep << 10, which holds (red x keep) << 4.
+        const __m512i red = _mm512_and_si512(
+            _mm512_mulhi_epu16(_mm512_and_si512(p, _mm512_set1_epi16(0x7c00)), _mm512_slli_epi16(keep, 10)),
+            _mm512_set1_epi16(0x3e00));
+        const __m512i green = _mm512_and_si512(
+            _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, _mm512_set1_epi16(0x03e0)), keep), 5),
+            _mm512_set1_epi16(0x03e0));
+        const __m512i blue = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(p, mask31), keep), 5);
+        __m512i out;
+        if constexpr (To565)
+            out = _mm512_or_si512(_mm512_slli_epi16(_mm512_or_si512(_mm512_slli_epi16(red, 1), green), 1), blue);
+        else
+            out = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 1), green), blue);
+        _mm512_mask_storeu_epi16(dst + i, lanes, out);
+    }
 }
 
 enum class Lanes { Portable, Wide, Widest };
 Lanes BestLanes() {
-    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Lanes::Widest
+    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                      __builtin_cpu_supports("avx512vl")
+                                  ? Lanes::Widest
                               : __builtin_cpu_supports("avx2")                                       ? Lanes::Wide
                                                                                                      : Lanes::Portable;
     return best;

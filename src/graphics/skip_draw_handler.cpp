@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/le_bytes.h"
@@ -21,6 +25,8 @@ void RleImage::Reset() {
     source_ = nullptr;
     sourceSize_ = 0;
     copy_.clear();
+    runList_.clear();
+    rowFirstRun_.clear();
 }
 
 bool RleImage::Assign(const uint8_t* data, size_t size) {
@@ -32,7 +38,10 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
     size_t tableEnd = 8 + 2 * static_cast<size_t>(height);
     if (tableEnd > size) return false;
     // Every row's run list must lie inside the record and every run inside the width.
+    std::vector<Run> runs;
+    std::vector<uint32_t> rowFirst(static_cast<size_t>(height) + 1, 0);
     for (int32_t y = 0; y < height; ++y) {
+        rowFirst[static_cast<size_t>(y)] = static_cast<uint32_t>(runs.size());
         size_t pos = tableEnd + 2 * static_cast<size_t>(qxgfx::LoadU16(data + 8 + 2 * y));
         int64_t x = 0;
         for (;;) {
@@ -44,10 +53,13 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
             x += skip;
             if (x + count > width) return false;
             if (pos + 2 * static_cast<size_t>(count) > size) return false;
+            // pos is even here: headers and pixels are whole words from the record's start.
+            runs.push_back(Run{static_cast<uint32_t>(pos / 2), static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
             pos += 2 * static_cast<size_t>(count);
             x += count;
         }
     }
+    rowFirst[static_cast<size_t>(height)] = static_cast<uint32_t>(runs.size());
     const uint16_t* words;
     if (reinterpret_cast<uintptr_t>(data) % alignof(uint16_t) != 0) {
         // Records at odd addresses are copied once so the blitters read aligned pixels.
@@ -64,6 +76,8 @@ bool RleImage::Assign(const uint8_t* data, size_t size) {
     height_ = height;
     source_ = data;
     sourceSize_ = size;
+    runList_ = std::move(runs);
+    rowFirstRun_ = std::move(rowFirst);
     return true;
 }
 
@@ -145,51 +159,111 @@ struct CallOp {
     void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { op(d, s, n); }
 };
 
-// Rows [top, bottom) of the image at (x0, y0), each run cut to columns [left, right).
-// The columns are not cut at all when the whole width is visible (the common case).
+// The runs of rows [top, bottom) of the image at (x0, y0), each cut to columns [left, right)
+// when kCutColumns (not needed when the whole width is visible, the common case). One flat
+// walk over the image's run list: no run waits for the header of the one before it, and the
+// end of a row is no branch.
 template <typename Op, bool kCutColumns>
-void BlitRows(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+void BlitRuns(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
               int32_t bottom) {
-    const int32_t pitch = g_target.pitch;
-    uint16_t* rowBase = g_target.pixels + static_cast<intptr_t>(y0 + top) * pitch;
-    for (int32_t row = top; row < bottom; ++row, rowBase += pitch) {
-        const uint16_t* p = img.RowRuns(row);
-        uint16_t* dst = rowBase + x0;
-        if constexpr (!kCutColumns) {
-            for (int32_t count = p[1]; count != 0; count = p[1]) {
-                dst += p[0];
-                op(dst, p + 2, count);
-                dst += count;
-                p += 2 + count;
+    const intptr_t pitch = g_target.pitch;
+    uint16_t* const pixels = g_target.pixels;
+    const uint16_t* const words = img.Words();
+    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(top);
+    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(bottom);
+    for (; run != end; ++run) {
+        const uint16_t* px = words + run->pixels;
+        int32_t count = px[-1];
+        int32_t x = run->x;
+        if constexpr (kCutColumns) {
+            const int32_t e = x + count < right ? x + count : right;
+            if (x < left) {
+                px += left - x;
+                x = left;
             }
-            continue;
+            if (e <= x) continue;
+            count = e - x;
         }
-        int32_t x = 0;
-        for (;;) {
-            int32_t count = p[1];
-            if (count == 0) break;
-            x += p[0];
-            const uint16_t* px = p + 2;
-            int32_t end = x + count;
-            if (end > left && x < right) {
-                int32_t s = x > left ? x : left;
-                int32_t e = end < right ? end : right;
-                op(rowBase + (x0 + s), px + (s - x), e - s);
-            }
-            x = end;
-            if (x >= right) break;
-            p = px + count;
-        }
+        op(pixels + (static_cast<intptr_t>(y0 + run->y) * pitch + x0 + x), px, count);
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QX_BLIT_MASKED_COPY 1
+bool MaskedCopyAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+    return available;
+}
+
+// The plain copy on processors with lane-masked loads and stores: a run of up to 32 pixels is
+// one masked load and one masked store, with no loop over its length (sprite runs are a few to
+// a few dozen pixels). Runs of up to 16 pixels take the 256-bit form, which crosses a cache
+// line less often than the 512-bit one. Masked-off lanes are neither read nor written.
+#define QX_TARGET_MASKED __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+
+QX_TARGET_MASKED inline void CopyRunMasked(uint16_t* d, const uint16_t* s, int32_t n) {
+    if (n <= 16) {
+        const __mmask16 lanes = static_cast<__mmask16>(_bzhi_u32(0xffffu, static_cast<uint32_t>(n)));
+        _mm256_mask_storeu_epi16(d, lanes, _mm256_maskz_loadu_epi16(lanes, s));
+        return;
+    }
+    int32_t i = 0;
+    for (; n - i > 32; i += 32) _mm512_storeu_si512(d + i, _mm512_loadu_si512(s + i));
+    const __mmask32 lanes = _bzhi_u32(~0u, static_cast<uint32_t>(n - i));
+    _mm512_mask_storeu_epi16(d + i, lanes, _mm512_maskz_loadu_epi16(lanes, s + i));
+}
+
+// BlitRuns for the plain copy with the masked run copy (the same walk, spelt out again so the
+// copy is inlined under this target).
+template <bool kCutColumns>
+QX_TARGET_MASKED void BlitRunsMaskedCopy(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
+                                         int32_t top, int32_t bottom) {
+    const intptr_t pitch = g_target.pitch;
+    uint16_t* const pixels = g_target.pixels;
+    const uint16_t* const words = img.Words();
+    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(top);
+    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(bottom);
+    for (; run != end; ++run) {
+        const uint16_t* px = words + run->pixels;
+        int32_t count = px[-1];
+        int32_t x = run->x;
+        if constexpr (kCutColumns) {
+            const int32_t e = x + count < right ? x + count : right;
+            if (x < left) {
+                px += left - x;
+                x = left;
+            }
+            if (e <= x) continue;
+            count = e - x;
+        }
+        CopyRunMasked(pixels + (static_cast<intptr_t>(y0 + run->y) * pitch + x0 + x), px, count);
+    }
+}
+#endif
+
 template <typename Op>
-void BlitRowsOf(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+void BlitRunsOf(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
                 int32_t bottom) {
     if (left == 0 && right == img.Width())
-        BlitRows<Op, false>(op, img, x0, y0, left, right, top, bottom);
+        BlitRuns<Op, false>(op, img, x0, y0, left, right, top, bottom);
     else
-        BlitRows<Op, true>(op, img, x0, y0, left, right, top, bottom);
+        BlitRuns<Op, true>(op, img, x0, y0, left, right, top, bottom);
+}
+
+// The plain copy of rows [top, bottom), columns [left, right), through the best run copy.
+void BlitCopyRuns(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
+                  int32_t bottom) {
+#ifdef QX_BLIT_MASKED_COPY
+    if (MaskedCopyAvailable()) {
+        if (left == 0 && right == img.Width())
+            BlitRunsMaskedCopy<false>(img, x0, y0, left, right, top, bottom);
+        else
+            BlitRunsMaskedCopy<true>(img, x0, y0, left, right, top, bottom);
+        return;
+    }
+#endif
+    BlitRunsOf(InlineCopy{}, img, x0, y0, left, right, top, bottom);
 }
 
 void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0, int32_t y0) {
@@ -203,9 +277,9 @@ void BlitClippedImpl(SpanOp op, const RleImage& img, ScreenRect clip, int32_t x0
     int64_t bottom = clip.bottom < int64_t(y0) + img.Height() ? int64_t(clip.bottom) - y0 : img.Height();
     if (top >= bottom) return;
     if (op == &SpanCopy)
-        BlitRowsOf(InlineCopy{}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+        BlitCopyRuns(img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
     else
-        BlitRowsOf(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
+        BlitRunsOf(CallOp{op}, img, x0, y0, int32_t(left), int32_t(right), int32_t(top), int32_t(bottom));
 }
 
 }  // namespace
@@ -219,9 +293,9 @@ void BlitRle(SpanOp op, const RleImage* image, int32_t x, int32_t y) {
         return;
     }
     if (op == &SpanCopy)
-        BlitRows<InlineCopy, false>(InlineCopy{}, *image, x, y, 0, image->Width(), 0, image->Height());
+        BlitCopyRuns(*image, x, y, 0, image->Width(), 0, image->Height());
     else
-        BlitRows<CallOp, false>(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
+        BlitRuns<CallOp, false>(CallOp{op}, *image, x, y, 0, image->Width(), 0, image->Height());
 }
 
 void BlitRleClipped(SpanOp op, const RleImage* image, const ScreenRect& clip, int32_t x, int32_t y) {

@@ -35,6 +35,20 @@ public:
     int32_t Height() const { return height_; }
     // Start of row y's run list (y inside the image).
     const uint16_t* RowRuns(int32_t y) const { return runs_ + rows_[y]; }
+
+    // Every run of the image in drawing order (row by row, left to right), found once when
+    // the record is checked, so a blit walks one flat list instead of chasing each row's run
+    // headers: the run's first pixel (in 16-bit words from the record's start; its count is
+    // the word before it) and its column and row in the image.
+    struct Run {
+        uint32_t pixels;
+        uint16_t x;
+        uint16_t y;
+    };
+    const Run* Runs() const { return runList_.data(); }
+    // The runs of rows [0, y) are Runs()[0 .. FirstRunOfRow(y)); y is 0..height.
+    uint32_t FirstRunOfRow(int32_t y) const { return rowFirstRun_[static_cast<size_t>(y)]; }
+    const uint16_t* Words() const { return words_; }
     const uint8_t* Source() const { return source_; }
     size_t SourceSize() const { return sourceSize_; }
 
@@ -47,6 +61,8 @@ private:
     const uint8_t* source_ = nullptr;
     size_t sourceSize_ = 0;
     std::vector<uint16_t> copy_;
+    std::vector<Run> runList_;
+    std::vector<uint32_t> rowFirstRun_;
 };
 
 namespace SkipDrawHandler {

@@ -121,6 +121,28 @@ __attribute__((target("avx512f,avx512bw"))) void HueRunWide(uint16_t* dst, const
         _mm512_mask_storeu_epi16(dst + i, lanes, out);
     }
 }
+
+// The quarter blends 32 pixels at a time, the run's last group through a lane mask (the same
+// whole-pixel arithmetic as one pixel). Over75: three quarters source over the destination.
+template <bool Over75>
+__attribute__((target("avx512f,avx512bw"))) void QuarterBlendRunWide(uint16_t* dst, const uint16_t* src,
+                                                                      int32_t count) {
+    const __m512i quarter = _mm512_set1_epi16(0x739c);
+    const __m512i half = _mm512_set1_epi16(0x7bde);
+    const __m512i one = _mm512_set1_epi16(1);
+    for (int32_t i = 0; i < count; i += 32) {
+        const int32_t n = count - i < 32 ? count - i : 32;
+        const __mmask32 lanes = n == 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
+        const __m512i d = _mm512_maskz_loadu_epi16(lanes, dst + i);
+        const __m512i s = _mm512_maskz_loadu_epi16(lanes, src + i);
+        const __m512i major = Over75 ? s : d;
+        const __m512i sum = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_and_si512(d, quarter), _mm512_and_si512(s, quarter)), 1);
+        const __m512i out = _mm512_or_si512(
+            _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_and_si512(major, half)), 1), one);
+        _mm512_mask_storeu_epi16(dst + i, lanes, out);
+    }
+}
 #endif
 
 }  // namespace
@@ -192,6 +214,9 @@ void SpanBlendHalf(uint16_t* dst, const uint16_t* src, int32_t count) {
 }
 
 void SpanBlend75(uint16_t* dst, const uint16_t* src, int32_t count) {
+#ifdef QX_SPAN_HUE_WIDE
+    if (count > 0 && HueLanesAvailable()) return QuarterBlendRunWide<true>(dst, src, count);
+#endif
     BlendRun<&Blend75, &Blend75Of<U16x8>>(dst, src, count);
 }
 
@@ -201,6 +226,9 @@ void SpanBlend75Transparent(uint16_t* dst, const uint16_t* src, int32_t count) {
 }
 
 void SpanBlend25(uint16_t* dst, const uint16_t* src, int32_t count) {
+#ifdef QX_SPAN_HUE_WIDE
+    if (count > 0 && HueLanesAvailable()) return QuarterBlendRunWide<false>(dst, src, count);
+#endif
     BlendRun<&Blend25, &Blend25Of<U16x8>>(dst, src, count);
 }
 

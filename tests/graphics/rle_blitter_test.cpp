@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "graphics/skip_draw_handler.h"
@@ -218,3 +219,68 @@ TEST(GetArtImage, FetchesItemArtAndReportsABadRecordOnce) {
 }
 
 }  // namespace
+
+// Runs of every length class the run copy treats apart (short, a whole group of lanes and one
+// more, several groups, and ragged ends), several to a row, each cut at both ends by clips: the
+// pixels inside the clip are exactly the picture's, and nothing outside it is touched.
+TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
+    const int lengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 96, 97, 130};
+    Picture pic(140, static_cast<int>(std::size(lengths)) + 1);
+    for (size_t row = 0; row < std::size(lengths); ++row) {
+        const int n = lengths[row];
+        // The run starts at an odd column, a second short run follows after a gap of one.
+        for (int x = 0; x < n; ++x) pic.at(1 + x, static_cast<int>(row)) = static_cast<uint16_t>(1 + row * 150 + x);
+        if (1 + n + 1 + 2 <= pic.width) {
+            pic.at(n + 2, static_cast<int>(row)) = 0x7001;
+            pic.at(n + 3, static_cast<int>(row)) = 0x7002;
+        }
+    }
+    Image img(pic);
+    const ScreenRect clips[] = {
+        {0, 0, 400, 300},     // roomy
+        {15, 0, 400, 300},    // cuts the left end of every run longer than a few pixels
+        {0, 0, 43, 300},      // cuts the right ends
+        {20, 3, 60, 12},      // both ends and some rows
+        {11, 0, 12, 300},     // one column
+    };
+    const ScreenRect roomy = clips[0];
+    for (size_t c = 0; c <= std::size(clips); ++c) {
+        // The last round draws through the unclipped blitter, which must equal the roomy clip.
+        const bool unclipped = c == std::size(clips);
+        const ScreenRect clip = unclipped ? roomy : clips[c];
+        Surface s(200, 40, 0x5555);
+        SetBlitTarget(s.px.data(), s.width, s.height);
+        if (unclipped)
+            BlitRle(&SpanCopy, &img.image, 10, 5);
+        else
+            BlitRleClipped(&SpanCopy, &img.image, clip, 10, 5);
+        Surface e(200, 40, 0x5555);
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x) {
+                const int sx = 10 + x, sy = 5 + y;
+                if (pic.get(x, y) && sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
+                    e.at(sx, sy) = pic.get(x, y);
+            }
+        EXPECT_EQ(s.px, e.px) << (unclipped ? "unclipped " : "clip ") << clip.left << "," << clip.top << ","
+                              << clip.right << "," << clip.bottom;
+    }
+}
+
+// The flat run list agrees with the run headers: every run once, in row order, at its column.
+TEST(RleImage, RunListFollowsTheRowsRunHeaders) {
+    Picture pic = SmallPicture();
+    Image img(pic);
+    ASSERT_EQ(img.image.FirstRunOfRow(0), 0u);
+    ASSERT_EQ(img.image.FirstRunOfRow(1), 1u);
+    ASSERT_EQ(img.image.FirstRunOfRow(2), 3u);
+    ASSERT_EQ(img.image.FirstRunOfRow(3), 3u) << "the empty last row adds none";
+    const RleImage::Run* runs = img.image.Runs();
+    const int want[][3] = {{2, 0, 4}, {0, 1, 2}, {5, 1, 3}};  // x, y, count
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(runs[i].x, want[i][0]) << i;
+        EXPECT_EQ(runs[i].y, want[i][1]) << i;
+        const uint16_t* px = img.image.Words() + runs[i].pixels;
+        EXPECT_EQ(px[-1], want[i][2]) << i;
+        EXPECT_EQ(px[0], RleGetPixel(&img.image, want[i][0], want[i][1])) << i;
+    }
+}
