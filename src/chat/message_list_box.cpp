@@ -203,12 +203,21 @@ void CMessageListBox::Redraw() {
         if (px != nullptr) {
             if (MessageStore::MessageCount() > 0) {
                 StyleScope style(36);
-                // Each title is padded with blanks to 66 characters.
-                for (const auto& [title, column] :
-                     {std::pair{u"From", fromX_}, std::pair{u"Subject", subjectX_}, std::pair{u"Date", dateX_}}) {
-                    std::u16string padded = title;
+                // Each title is padded with blanks to 66 characters, so its underline rules the
+                // whole column. The underline stops where the column does: past it, it would run
+                // under the next title and under the scroll bar.
+                struct Column {
+                    const char16_t* title;
+                    int32_t left, right;
+                };
+                for (const Column& c : {Column{u"From", fromX_, subjectX_}, Column{u"Subject", subjectX_, dateX_},
+                                        Column{u"Date", dateX_, list_.right}}) {
+                    std::u16string padded = c.title;
                     padded.resize(66, u' ');
-                    UnicodeDrawText(px, bw, padded.c_str(), column + 2, list_.top, ScreenColour(kStateColour), clip);
+                    const ScreenRect columnClip =
+                        clip.Intersect(ScreenRect{c.left, 0, std::min(c.right, list_.right), bh});
+                    UnicodeDrawText(px, bw, padded.c_str(), c.left + 2, list_.top, ScreenColour(kStateColour),
+                                    columnClip);
                 }
             } else {
                 StyleScope style(4);

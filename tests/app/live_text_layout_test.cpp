@@ -216,17 +216,11 @@ constexpr Expected kExpectedFailures[] = {
     // A shadowed font read against what lies beyond its shadow: light strokes on light ground.
     {"skill gump", "", "contrast", "the skills total in the light shadowed font on the paper"},
     {"input gump", "_", "contrast", "the speech line's light shadowed caret over the bright world"},
-    // The column titles are padded with blanks whose underlines run on under the next title
-    // and the scroll bar.
-    {"MessageList", "", "partly under a control", "a column title's underlined blanks under the scroll bar"},
-    {"MessageList", "", "touches", "a column title's underlined blanks run on under the next title"},
     // Names and the shard's lines over the world and the creation map's city names are light
     // fills set off by a black shadow: read against the ground beyond the shadow, bright grass
     // and parchment give them too little contrast.
     {"bark gump", "", "contrast", "a light shadowed name or line over a bright ground"},
     {"map gump", "", "contrast", "a city's light shadowed name on the map's land and water"},
-    // The label's descender ends one row above the selector's text under it.
-    {"CharCreation gump", "Facial Hair Style", "touches", "the label's descender one row above the selector's text"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {

@@ -405,6 +405,46 @@ TEST_F(MessageListBoxTest, TheListStateDecidesBetweenATextAndTheRows) {
     EXPECT_EQ(box->contentHeight(), 1);
 }
 
+// The titles' padded blanks rule each column to its end and no further: the underline stops
+// short of the next title (a gap between columns) and of the scroll bar, for the default
+// columns and for columns set by the caller.
+TEST_F(MessageListBoxTest, EachTitlesUnderlineEndsWhereItsColumnEnds) {
+    struct Case {
+        const char* what;
+        ScreenRect rect;
+        int32_t fromX, subjectX, dateX;
+    };
+    const Case cases[] = {
+        {"default columns", {0, 0, 400, 300}, -1, -1, -1},
+        {"narrow columns set by the caller", {0, 0, 400, 300}, 10, 60, 120},
+        {"a wide window", {0, 0, 620, 300}, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        if (Live(box)) delete box;
+        MakeBox(c.rect, c.fromX, c.subjectX, c.dateX);
+        Load(AnnAndBob(2, 1));
+        SetMessageListState(2);
+        box->Redraw();
+        const uint16_t title = PixelFormat::Is565() ? PixelFormat::To565(uint16_t(kStateColour)) : kStateColour;
+        const uint16_t* px = PixelBlockPixels(box->frames[0]);
+        const int32_t w = PixelBlockWidth(box->frames[0]);
+        const int32_t row = box->ListArea().top + 14;  // the underline's row
+        auto ruled = [&](int32_t x) { return px[size_t(row) * size_t(w) + size_t(x)] == title; };
+        const ScreenRect& list = box->ListArea();
+        const struct {
+            int32_t left, end;
+        } columns[] = {{box->fromX(), box->subjectX()}, {box->subjectX(), box->dateX()}, {box->dateX(), list.right}};
+        for (const auto& col : columns) {
+            EXPECT_TRUE(ruled(col.left + 2)) << c.what << ": the underline starts under the title at " << col.left;
+            EXPECT_TRUE(ruled(col.end - 1)) << c.what << ": the blanks rule the column to its end " << col.end;
+            EXPECT_FALSE(ruled(col.end)) << c.what << ": the underline stops at " << col.end;
+            EXPECT_FALSE(ruled(col.end + 1)) << c.what << ": a gap before what follows " << col.end;
+        }
+        for (int32_t x = list.right; x < w; ++x)
+            ASSERT_FALSE(ruled(x)) << c.what << ": nothing ruled past the list, under the scroll bar, at " << x;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scrolling and visible rows
 

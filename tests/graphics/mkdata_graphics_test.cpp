@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
@@ -109,6 +110,36 @@ TEST(MkdataGraphics, FontNineEndsAboveTheControlItLabels) {
     // Still the glyphs' own size: a capital and a descender take 12 rows.
     ASSERT_TRUE(FontManager::GetStringExtent(9, "Hy", &w, &h, &top));
     EXPECT_GE(h, 12);
+    FontManager::LoadFontsFromBytes(nullptr, 0);
+}
+
+// Font 9's descenders end one row below the capitals' foot, not two: a label's tail then stays
+// clear of the control under it. The folded row still counts in the glyph's measures, so lines
+// spaced by them keep their distance.
+TEST(MkdataGraphics, FontNineFoldsItsDescendersButKeepsTheirMeasure) {
+    auto fonts = mkdata::MakeFontsMul();
+    ASSERT_FALSE(fonts.empty()) << "needs the unifont package";
+    ASSERT_EQ(FontManager::LoadFontsFromBytes(fonts.data(), fonts.size()), mkdata::gfx::kFontCount);
+    constexpr int32_t kW = 64, kH = 48;
+    for (const char* pair : {"Hy", "Hg", "Hp", "Hq", "Hj"}) {
+        SCOPED_TRACE(pair);
+        int32_t capW = 0, capH = 0, w = 0, h = 0, top = 0;
+        ASSERT_TRUE(FontManager::GetStringExtent(9, "H", &capW, &capH, &top));
+        ASSERT_TRUE(FontManager::GetStringExtent(9, pair, &w, &h, &top));
+        EXPECT_EQ(h - capH, 2) << "the descender's two rows still count in the line's measure";
+        std::vector<uint16_t> px(size_t(kW) * kH, 0);
+        FontManager::DrawString(2, 16, 9, 0, pair, px.data(), kW, ScreenRect{0, 0, kW, kH});
+        auto lowest = [&](int32_t from, int32_t to) {
+            int32_t row = -1;
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = from; x < to; ++x)
+                    if (px[size_t(y) * kW + size_t(x)] != 0) row = y;
+            return row;
+        };
+        const int32_t capFoot = lowest(0, 2 + capW), tail = lowest(2 + capW, kW);
+        ASSERT_GE(capFoot, 0);
+        EXPECT_EQ(tail - capFoot, 1) << "the descender ends one row below the capital's foot";
+    }
     FontManager::LoadFontsFromBytes(nullptr, 0);
 }
 

@@ -57,14 +57,27 @@ Picture Compact(const Picture& cell) {
 // Font 9 labels controls that stand 14 rows below the label's top (the creation screen's style
 // labels over their selectors), so its glyphs rise two rows in their cell: the three rows above
 // the capitals, which only accents use, are joined into one. The cell's first row stays blank,
-// as the fields that clip their text a row below the cell's top need.
+// as the fields that clip their text a row below the cell's top need. The descender's two rows
+// are joined too, so a label's descenders stop short of the text of a selector under it; the
+// glyph keeps the descender's last row as a blank one, so that lines spaced by the font's
+// measures (the board's body) stay as far apart.
 constexpr int kRaisedRows = 3;
+constexpr int kLastDescenderRow = 15;
+
+bool HasDescenderTail(const Picture& cell) {
+    for (int c = 0; c < 16; ++c)
+        if (cell.get(c, kLastDescenderRow)) return true;
+    return false;
+}
 
 Picture Raised(const Picture& cell) {
     Picture p(16, 16);
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
-            if (cell.get(c, r)) p.at(c, std::max(0, r - (kRaisedRows - 1))) = 1;
+            if (cell.get(c, r)) {
+                const int joined = r == kLastDescenderRow ? r - 1 : r;
+                p.at(c, std::max(0, joined - (kRaisedRows - 1))) = 1;
+            }
     return p;
 }
 
@@ -125,6 +138,9 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
+    // The folded descender's last row stays in the glyph as a blank row.
+    if (look == Look::RaisedInk && right >= 0 && HasDescenderTail(Ink(code)))
+        bottom = std::max(bottom, rowOffset + kLastDescenderRow - (kRaisedRows - 1));
     FontGlyph g;
     if (right < 0) {  // blank (the space and friends): a transparent cell
         g.width = static_cast<uint8_t>(code == 0x20 ? 4 * scale : 0);
