@@ -17,6 +17,7 @@
 #include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
+#include "net/dropped_message.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
@@ -31,8 +32,6 @@ ChatSavedGeometry g_saved;
 // A chat argument or line longer than this is not a chat line (the message holds at most
 // 64 KB anyway); it is dropped rather than drawn.
 constexpr size_t kMaxChatUnits = 4096;
-
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
@@ -74,10 +73,6 @@ bool ReadTerminated(ByteReader& r, std::u16string& out) {
     }
 }
 
-void Malformed(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
 bool EqualsIgnoringCase(const std::u16string& a, size_t at, const std::u16string& word, size_t n) {
     if (at + n > a.size()) return false;
     for (size_t i = 0; i < n; ++i) {
@@ -92,7 +87,7 @@ bool EqualsIgnoringCase(const std::u16string& a, size_t at, const std::u16string
 bool EndsWithDollar(const std::u16string& s) { return !s.empty() && s.back() == u'$'; }
 
 void SetHeader(ChatTextBox* header, const std::u16string& text) {
-    if (Alive(header)) header->AddLine(text, Options().chatColorMenuOption);
+    if (CGump::IsAlive(header)) header->AddLine(text, Options().chatColorMenuOption);
 }
 
 }  // namespace
@@ -120,7 +115,7 @@ bool DecodeChatText(const uint8_t* msg, ChatTextRecord& out) {
 
 void ChatHandleEvent(const uint8_t* msg) {
     ChatEventRecord e;
-    if (!DecodeChatEvent(msg, e)) return Malformed("ChatHandleEvent", msg);
+    if (!DecodeChatEvent(msg, e)) return ReportDroppedMessage("ChatHandleEvent", msg);
     ChatApplyEvent(e);
 }
 
@@ -128,14 +123,14 @@ void ChatHandleText(const uint8_t* msg) {
     // Without a window the line has nowhere to go: it is not even read.
     if (ChatGump::Instance() == nullptr) return;
     ChatTextRecord t;
-    if (!DecodeChatText(msg, t)) return Malformed("ChatHandleText", msg);
+    if (!DecodeChatText(msg, t)) return ReportDroppedMessage("ChatHandleText", msg);
     ChatApplyText(t);
 }
 
 void IgnoreMessage(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     uint8_t ignored = 0;
-    if (!r.tryReadU8(ignored)) Malformed("IgnoreMessage", msg);
+    if (!r.tryReadU8(ignored)) ReportDroppedMessage("IgnoreMessage", msg);
 }
 
 void RegisterChatHandlers() {
@@ -150,14 +145,14 @@ namespace {
 // goes to the message pane of whichever window is open now.
 void ChatLineTranslated(void*, int32_t, const char16_t* name, const char16_t* text) {
     ChatGump* chat = ChatGump::Instance();
-    if (chat == nullptr || !Alive(chat->messagePane) || text == nullptr) return;
+    if (chat == nullptr || !CGump::IsAlive(chat->messagePane) || text == nullptr) return;
     ChatTextBox::AddNamedLine(chat->messagePane, name ? std::u16string(name) : std::u16string(), text);
 }
 }  // namespace
 
 void ChatApplyText(const ChatTextRecord& t) {
     ChatGump* chat = ChatGump::Instance();
-    if (chat == nullptr || !Alive(chat->messagePane)) return;
+    if (chat == nullptr || !CGump::IsAlive(chat->messagePane)) return;
     const ChatColourPair pair = ChatColoursOfKind(t.kind);
     chat->messagePane->AddLine(t.text, pair.text, pair.name, -1, -1, t.language);
 }
@@ -369,10 +364,10 @@ namespace {
 void ResizeWindow(CGump* window) { ResizeCallbacks::OnResizeChat(window); }
 void ResizeText(CGump* window) { ResizeCallbacks::OnResizeChatText(window); }
 void MinimizeChat(CGump* window) {
-    if (Alive(window) && window->IsChatGump()) static_cast<ChatGump*>(window)->MinimizeToIcon();
+    if (CGump::IsAlive(window) && window->IsChatGump()) GumpAs<ChatGump>(window)->MinimizeToIcon();
 }
 void CloseChat(CGump* window) {
-    if (Alive(window)) delete window;
+    if (CGump::IsAlive(window)) delete window;
 }
 
 CButtonGump* MakeButton(CGump* parent, int32_t art, int32_t pressed, ButtonCallback callback, int32_t parameter) {
@@ -387,7 +382,7 @@ CButtonGump* MakeButton(CGump* parent, int32_t art, int32_t pressed, ButtonCallb
 
 ChatGump::ChatGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16string& name) : chatName(name) {
     nameTag = "ChatGump";
-    if (Alive(g_chatGump)) delete g_chatGump;
+    if (CGump::IsAlive(g_chatGump)) delete g_chatGump;
     g_chatGump = this;
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
@@ -429,7 +424,7 @@ ChatGump::~ChatGump() {
     if (CApp::state().inWorld && HasGameConnection()) ChatSendCommand(u'X', u"");
 }
 
-ChatGump* ChatGump::Instance() { return Alive(g_chatGump) ? g_chatGump : nullptr; }
+ChatGump* ChatGump::Instance() { return CGump::IsAlive(g_chatGump) ? g_chatGump : nullptr; }
 
 int32_t ChatGump::MessageWidth() const { return std::max(kMinMessageWidth, width - listWidth); }
 int32_t ChatGump::MessageHeight() const { return std::max(kMinMessageHeight, height - inputHeight); }
@@ -493,12 +488,12 @@ void ChatGump::Layout(int32_t w, int32_t h) {
     resizeHandles[1]->x = mw - wGrip;
     resizeHandles[1]->y = mh - hGrip;
     for (ChatList* menu : menus)
-        if (Alive(menu)) menu->FitToOwner();
-    if (Alive(menus[0])) {
+        if (CGump::IsAlive(menu)) menu->FitToOwner();
+    if (CGump::IsAlive(menus[0])) {
         menus[0]->x = wE;
         menus[0]->y = headerBottom;
     }
-    if (Alive(menus[1])) {
+    if (CGump::IsAlive(menus[1])) {
         menus[1]->x = std::max(wE + half, mw - wE - menus[1]->width);
         menus[1]->y = headerBottom;
     }
@@ -518,7 +513,7 @@ void ChatGump::Resize(int32_t w, int32_t h, int32_t mode) {
 
 void ChatGump::AddUserMessage(const std::u16string& text, int32_t kind, int32_t first, int32_t last,
                               const char* language) {
-    if (!Alive(messagePane)) return;
+    if (!CGump::IsAlive(messagePane)) return;
     const ChatColourPair pair = ChatColoursOfKind(kind);
     messagePane->AddLine(text, pair.text, pair.name, first, last, language);
 }
@@ -536,7 +531,7 @@ void ChatGump::AddConference(const std::u16string& label, bool hasPassword) {
     if (!found) conferences.emplace_back(label, ChatText(65) + u"\"" + label + u"\"" + tail);
     // The open list shows the old table: it is made again on the next opening.
     CloseMenu(0);
-    if (Alive(menus[0])) delete menus[0];
+    if (CGump::IsAlive(menus[0])) delete menus[0];
     menus[0] = nullptr;
 }
 
@@ -545,7 +540,7 @@ void ChatGump::RemoveConference(const std::u16string& label) {
         if (conferences[i].first != label) continue;
         conferences.erase(conferences.begin() + std::ptrdiff_t(i));
         CloseMenu(0);
-        if (Alive(menus[0])) delete menus[0];
+        if (CGump::IsAlive(menus[0])) delete menus[0];
         menus[0] = nullptr;
         return;
     }
@@ -553,8 +548,8 @@ void ChatGump::RemoveConference(const std::u16string& label) {
 
 void ChatGump::ToggleMenu(int32_t which) {
     if (which < 0 || which > 1) return;
-    if (Alive(menus[which]) && menus[which]->visible) return CloseMenu(which);
-    if (!Alive(menus[which])) {
+    if (CGump::IsAlive(menus[which]) && menus[which]->visible) return CloseMenu(which);
+    if (!CGump::IsAlive(menus[which])) {
         const auto& items = which == 0 ? conferences : commands;
         const int32_t background =
             which == 0 ? Options().chatColorConferenceMenuBackground : Options().chatColorCommandMenuBackground;
@@ -565,13 +560,13 @@ void ChatGump::ToggleMenu(int32_t which) {
 }
 
 void ChatGump::CloseMenu(int32_t which) {
-    if (Alive(menus[which])) menus[which]->visible = false;
+    if (CGump::IsAlive(menus[which])) menus[which]->visible = false;
 }
 
 void ChatGump::FocusInput() {
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(this);
-    if (Alive(inputBox)) inputBox->ShowCaret();
+    if (CGump::IsAlive(inputBox)) inputBox->ShowCaret();
 }
 
 void ChatGump::ShowNewMessageMark() { newMessageMark = true; }
@@ -637,7 +632,7 @@ void ChatGump::OnLButtonDown(int32_t px, int32_t py) {
     // The headers open their menus, less a strip at their right ends.
     for (int32_t which = 0; which < 2; ++which) {
         ChatTextBox* header = which == 0 ? conferenceHeader : commandHeader;
-        if (!Alive(header)) continue;
+        if (!CGump::IsAlive(header)) continue;
         if (px >= header->x && px < header->x + header->width - 10 && py >= header->y &&
             py < header->y + header->height) {
             pressed = false;
@@ -652,7 +647,7 @@ void ChatGump::OnLButtonUp(int32_t px, int32_t py) {
     pressed = false;
     // Click-to-translate (on while translation is not automatic): a message line in another
     // language is asked for in the user's; its translation is added when it comes.
-    if (!Options().translationServerAutomatic && Alive(messagePane) && px >= messagePane->x &&
+    if (!Options().translationServerAutomatic && CGump::IsAlive(messagePane) && px >= messagePane->x &&
         px < messagePane->x + messagePane->width) {
         std::u16string name, text;
         std::string tag;
@@ -668,28 +663,28 @@ void ChatGump::HandleMouseDrag(int32_t px, int32_t py) {
 }
 
 void ChatGump::HandleKey(uint32_t key) {
-    if (Alive(inputBox)) inputBox->HandleKey(key);
+    if (CGump::IsAlive(inputBox)) inputBox->HandleKey(key);
 }
 
 void ChatGump::FocusLost() {
-    if (Alive(inputBox)) inputBox->FocusLost();
+    if (CGump::IsAlive(inputBox)) inputBox->FocusLost();
 }
 
 void ChatGump::HandleButtonPress(int32_t parameter) { ToggleMenu(parameter); }
 
 void ChatGump::ScrollChanged(int32_t position, int32_t range, int32_t sourceId) {
-    if (sourceId == 2 && Alive(messageBar)) messageBar->SetThumbPosition(position, range);
-    if (sourceId == 4 && Alive(userBar)) userBar->SetThumbPosition(position, range);
+    if (sourceId == 2 && CGump::IsAlive(messageBar)) messageBar->SetThumbPosition(position, range);
+    if (sourceId == 4 && CGump::IsAlive(userBar)) userBar->SetThumbPosition(position, range);
 }
 
 void ChatGump::ThumbMoved(int32_t position, int32_t range, ChatScrollBar* bar) {
     ChatTextBox* box = bar == messageBar ? messagePane : bar == userBar ? userList : nullptr;
-    if (Alive(box)) box->ScrollToRatio(position, range);
+    if (CGump::IsAlive(box)) box->ScrollToRatio(position, range);
 }
 
 void ChatGump::ScrollStep(int32_t direction, ChatScrollBar* bar) {
     ChatTextBox* box = bar == messageBar ? messagePane : bar == userBar ? userList : nullptr;
-    if (Alive(box)) box->ScrollLine(direction != 0);
+    if (CGump::IsAlive(box)) box->ScrollLine(direction != 0);
 }
 
 bool ChatGump::TextSubmitted(const std::u16string& text, CGump* child) {
@@ -712,7 +707,7 @@ void ChatGump::ChooseConference(const std::u16string& label) {
         if (i == 0) {
             const std::u16string second = ChatText(20);
             new ChatDialog(this, -1, ChatText(18), ChatText(19), &second);
-        } else if (Alive(inputBox)) {
+        } else if (CGump::IsAlive(inputBox)) {
             inputBox->SetNewestText(conferences[i].second);
         }
         return;
@@ -726,7 +721,7 @@ void ChatGump::ChooseCommand(const std::u16string& label) {
         const std::u16string& command = commands[i].second;
         if (commands[i].first == label) {
             if (EndsWithDollar(command)) {
-                if (Alive(inputBox)) inputBox->SetNewestText(command);
+                if (CGump::IsAlive(inputBox)) inputBox->SetNewestText(command);
             } else {
                 new ChatDialog(this, int32_t(i), ChatText(96 + waiting), u"", nullptr);
             }
@@ -737,18 +732,18 @@ void ChatGump::ChooseCommand(const std::u16string& label) {
 }
 
 void ChatGump::ChooseUser(const std::u16string& name) {
-    if (!Alive(inputBox)) return;
+    if (!CGump::IsAlive(inputBox)) return;
     if (inputBox->GetNewestText().empty()) inputBox->SetNewestText(ChatText(68) + name + u" ");
     else inputBox->AppendToNewest(name);
     FocusInput();
 }
 
 void ChatGump::DialogAnswered(CGump* dialog, const std::u16string& first, const std::u16string& second) {
-    if (!Alive(dialog)) return;
-    const int32_t number = static_cast<ChatDialog*>(dialog)->number;
+    if (!CGump::IsAlive(dialog)) return;
+    const int32_t number = GumpAs<ChatDialog>(dialog)->number;
     if (number == -1) {
         ChatSendCommand(u'c', second.empty() ? first : first + u"{" + second + u"}");
-    } else if (number >= 0 && size_t(number) < commands.size() && Alive(inputBox)) {
+    } else if (number >= 0 && size_t(number) < commands.size() && CGump::IsAlive(inputBox)) {
         inputBox->SetNewestText(commands[size_t(number)].second + first + (number == 0 ? u" " : u"$"));
     }
     FocusInput();
@@ -814,7 +809,7 @@ ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16str
     cancelButton->x = width - wE - 4 - std::max(ArtW(2708), 1);
     // Centred on the owner, or on the middle of a 640 by 480 screen.
     int32_t cx = 320, cy = 240;
-    if (Alive(dialogOwner)) {
+    if (CGump::IsAlive(dialogOwner)) {
         int32_t ox = 0, oy = 0;
         dialogOwner->GumpToScreenCoords(ox, oy);
         cx = ox + dialogOwner->width / 2;
@@ -833,11 +828,11 @@ ChatDialog::~ChatDialog() { MouseManager::ReleaseCaptureOf(this); }
 
 void ChatDialog::Close(bool isAnswered) {
     answered = isAnswered;
-    const std::u16string first = Alive(inputs[0]) ? inputs[0]->GetNewestText() : std::u16string();
-    const std::u16string second = Alive(inputs[1]) ? inputs[1]->GetNewestText() : std::u16string();
-    CGump* owner = Alive(dialogOwner) && dialogOwner->IsChatWidget() ? dialogOwner : nullptr;
+    const std::u16string first = CGump::IsAlive(inputs[0]) ? inputs[0]->GetNewestText() : std::u16string();
+    const std::u16string second = CGump::IsAlive(inputs[1]) ? inputs[1]->GetNewestText() : std::u16string();
+    CGump* owner = CGump::IsAlive(dialogOwner) && dialogOwner->IsChatWidget() ? dialogOwner : nullptr;
     if (owner != nullptr) {
-        auto* widget = static_cast<ChatWidget*>(owner);
+        auto* widget = GumpAs<ChatWidget>(owner);
         if (answered) widget->DialogAnswered(this, first, second);
         else widget->DialogCancelled(this);
     } else if (dialogOwner == nullptr && answered && !CApp::state().quitPending && HasGameConnection()) {
@@ -852,9 +847,9 @@ bool ChatDialog::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && 
 
 void ChatDialog::OnLButtonDown(int32_t, int32_t py) {
     ChatTextBox* target = inputs[0];
-    if (Alive(inputs[1]) && Alive(inputs[0]) && py >= inputs[0]->y + inputs[0]->height) target = inputs[1];
-    if (!Alive(target)) return;
-    if (Alive(focused) && focused != target) focused->FocusLost();
+    if (CGump::IsAlive(inputs[1]) && CGump::IsAlive(inputs[0]) && py >= inputs[0]->y + inputs[0]->height) target = inputs[1];
+    if (!CGump::IsAlive(target)) return;
+    if (CGump::IsAlive(focused) && focused != target) focused->FocusLost();
     focused = target;
     CGumpManager::SetFocus(this);
     focused->ShowCaret();
@@ -866,7 +861,7 @@ void ChatDialog::OnRButtonUp(int32_t, int32_t) {
 }
 
 void ChatDialog::HandleKey(uint32_t key) {
-    if (Alive(focused)) focused->HandleKey(key);
+    if (CGump::IsAlive(focused)) focused->HandleKey(key);
 }
 
 void ChatDialog::HandleButtonPress(int32_t parameter) { Close(parameter == 1); }

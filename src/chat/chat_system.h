@@ -90,6 +90,8 @@ ChatSavedGeometry& ChatSavedLayout();
 
 class ChatGump : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::ChatWindow;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kIconArt = 2642;
     static constexpr int32_t kNewMessageArt = 2643;
     static constexpr int32_t kMinMessageWidth = 34;
@@ -172,6 +174,8 @@ private:
 
 class ChatDialog : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::ChatDialog;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWidth = 200;
 
     // Owner null: a dialog of its own that sends the chat open request when answered.

@@ -25,6 +25,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
 #include "net/client_builders.h"
+#include "net/dropped_message.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
@@ -39,13 +40,7 @@ namespace {
 GMCallState g_call;
 CMenuGump* g_rootMenu = nullptr;
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 void SystemLine(const char* text) { TextManager::SystemMessage(33, 3, text); }
-
-void Malformed(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
 
 std::u16string Widen(const std::string& s) {
     std::u16string out;
@@ -167,7 +162,7 @@ bool DecodeGlobalQueueCall(const uint8_t* msg, GlobalQueueCallRecord& out) {
 
 void HandleGlobalQueueCount(const uint8_t* msg) {
     uint32_t calls = 0;
-    if (!DecodeGlobalQueueCount(msg, calls)) return Malformed("HandleGlobalQueueCount", msg);
+    if (!DecodeGlobalQueueCount(msg, calls)) return ReportDroppedMessage("HandleGlobalQueueCount", msg);
     if (calls == 0) SystemLine("There are currently 0 calls in the global queue that you can answer.");
     else if (calls == 1) SystemLine("There is currently 1 call in the global queue that you can answer.");
     else SystemLine(Format("There are currently %u calls in the global queue that you can answer.", calls).c_str());
@@ -175,7 +170,7 @@ void HandleGlobalQueueCount(const uint8_t* msg) {
 
 void HandleGlobalQueueCall(const uint8_t* msg) {
     GlobalQueueCallRecord call;
-    if (!DecodeGlobalQueueCall(msg, call)) return Malformed("HandleGlobalQueueCall", msg);
+    if (!DecodeGlobalQueueCall(msg, call)) return ReportDroppedMessage("HandleGlobalQueueCall", msg);
     ShowGlobalQueueCall(call);
 }
 
@@ -256,14 +251,14 @@ void ShowGlobalQueueCall(const GlobalQueueCallRecord& call) {
 GMCallState& GMCall() { return g_call; }
 
 HTMLBox* GMCallWindow() {
-    if (!Alive(g_call.window)) g_call.window = nullptr;
+    if (!CGump::IsAlive(g_call.window)) g_call.window = nullptr;
     return g_call.window;
 }
 
 uint32_t GMCallMarkedCustomer() { return g_call.markedCustomer; }
 
 void ResetGMCall() {
-    if (Alive(g_rootMenu)) g_rootMenu->CloseChain();
+    if (CGump::IsAlive(g_rootMenu)) g_rootMenu->CloseChain();
     g_rootMenu = nullptr;
     g_call = GMCallState{};
 }
@@ -281,7 +276,7 @@ void CloseGMCallWindow() {
 
 void ShowGMCallMenu(HTMLBox* window) {
     if (window == nullptr || window != GMCallWindow() || window->menu == 0) return;
-    if (Alive(g_rootMenu)) g_rootMenu->CloseChain();
+    if (CGump::IsAlive(g_rootMenu)) g_rootMenu->CloseChain();
     using C = GMCommand;
     auto item = [](const char16_t* label, GMCommand c) { return MenuGumpItem{label, int32_t(c), {}, false}; };
     MenuGumpItem player{u"&Player", 0, {}, false};
@@ -380,9 +375,9 @@ CMenuGump::CMenuGump(int32_t px, int32_t py, std::vector<MenuGumpItem> items, Ca
 }
 
 CMenuGump::~CMenuGump() {
-    if (Alive(child_)) delete child_;
+    if (CGump::IsAlive(child_)) delete child_;
     child_ = nullptr;
-    if (Alive(parentMenu_) && parentMenu_->child_ == this) parentMenu_->child_ = nullptr;
+    if (CGump::IsAlive(parentMenu_) && parentMenu_->child_ == this) parentMenu_->child_ = nullptr;
     if (g_rootMenu == this) g_rootMenu = nullptr;
     if (frames != nullptr && frames[0] != nullptr) {
         FreePixelBlock(frames[0], "MenuGump frame0");
@@ -390,7 +385,7 @@ CMenuGump::~CMenuGump() {
     }
 }
 
-CMenuGump* CMenuGump::Root() { return Alive(g_rootMenu) ? g_rootMenu : nullptr; }
+CMenuGump* CMenuGump::Root() { return CGump::IsAlive(g_rootMenu) ? g_rootMenu : nullptr; }
 
 std::u16string CMenuGump::Shown(const std::u16string& label) {
     std::u16string out;
@@ -476,7 +471,7 @@ void CMenuGump::Choose(int32_t row) {
     if (row < 0 || size_t(row) >= items_.size() || items_[size_t(row)].separator) return;
     const MenuGumpItem& item = items_[size_t(row)];
     if (!item.submenu.empty()) {
-        if (Alive(child_)) delete child_;
+        if (CGump::IsAlive(child_)) delete child_;
         child_ = new CMenuGump(x + width - 4, y + RowTop(row), item.submenu, callback_, this);
         return;
     }
@@ -488,7 +483,7 @@ void CMenuGump::Choose(int32_t row) {
 
 void CMenuGump::CloseChain() {
     CMenuGump* top = this;
-    while (Alive(top->parentMenu_)) top = top->parentMenu_;
+    while (CGump::IsAlive(top->parentMenu_)) top = top->parentMenu_;
     delete top;  // takes its open submenus with it
 }
 
@@ -582,27 +577,27 @@ void CEscalateGump::Layout() {
     CGump* send = nullptr;
     CGump* cancel = nullptr;
     for (CGump* c = firstChild; c != nullptr; c = c->nextSibling) {
-        if (!Alive(c) || !c->IsButtonGump() || c == resizeGrip) continue;
-        const int32_t p = static_cast<CButtonGump*>(c)->parameter;
+        if (!CGump::IsAlive(c) || !c->IsButtonGump() || c == resizeGrip) continue;
+        const int32_t p = GumpAs<CButtonGump>(c)->parameter;
         (p == 21 ? send : cancel) = c;
     }
     // The grip in the bottom-right corner; the thumb runs down the right edge of the text.
-    if (Alive(resizeGrip)) {
+    if (CGump::IsAlive(resizeGrip)) {
         resizeGrip->x = width - std::max(ArtW(kEscalateGripArt), 1);
         resizeGrip->y = height - std::max(ArtH(kEscalateGripArt), 1);
     }
-    if (Alive(thumb)) {
+    if (CGump::IsAlive(thumb)) {
         thumb->x = width - kEscalateMargin - std::max(ArtW(kEscalateThumbArt), 1);
         thumb->trackStartX = thumb->trackEndX = thumb->x;
         thumb->trackStartY = kTextTop;
         thumb->trackEndY = std::max(TextBottom() - std::max(ArtH(kEscalateThumbArt), 1), kTextTop);
     }
     const int32_t bottom = height - kEscalateMargin - std::max(ArtH(2074), 20);
-    if (Alive(send)) {
+    if (CGump::IsAlive(send)) {
         send->x = width - kEscalateMargin - std::max(ArtW(2074), 20);
         send->y = bottom;
     }
-    if (Alive(cancel)) {
+    if (CGump::IsAlive(cancel)) {
         cancel->x = kEscalateMargin;
         cancel->y = bottom;
     }
@@ -645,7 +640,7 @@ void CEscalateGump::Redraw() {
         if (cy < scrollOffset) scrollOffset = cy;
     }
     scrollOffset = std::clamp(scrollOffset, 0, std::max(textHeight - visible, 0));
-    if (Alive(thumb)) thumb->SetPosition(scrollOffset, std::max(textHeight - visible, 1));
+    if (CGump::IsAlive(thumb)) thumb->SetPosition(scrollOffset, std::max(textHeight - visible, 1));
     UnicodeDrawTextWrapped(px, textWidth, width, shown.c_str(), kEscalateMargin, kTextTop - scrollOffset,
                            kEscalateText, ScreenRect{clip.left, kTextTop, clip.right, clip.bottom}, TextAlign::Left);
 }
@@ -655,7 +650,7 @@ void CEscalateGump::Draw(const ScreenRect& clip) {
     DrawFrameZero(this, clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->visible) child->Draw(clip);
     }
 }

@@ -127,6 +127,8 @@ class CButtonGump;
 
 class CEscalateGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Escalate;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxText = 255;
     static constexpr int32_t kBackgroundArt = 2080;
     static constexpr int32_t kFrameArt = 2516;

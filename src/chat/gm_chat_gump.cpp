@@ -20,8 +20,6 @@ namespace {
 
 CGMChatGump* g_gmChat = nullptr;
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -33,21 +31,21 @@ int32_t ArtH(int32_t art) {
     return h;
 }
 
-int32_t Width(const CGump* g) { return Live(g) ? g->width : 0; }
-int32_t Height(const CGump* g) { return Live(g) ? g->height : 0; }
+int32_t Width(const CGump* g) { return CGump::IsAlive(g) ? g->width : 0; }
+int32_t Height(const CGump* g) { return CGump::IsAlive(g) ? g->height : 0; }
 
 void Place(CGump* g, int32_t px, int32_t py) {
-    if (!Live(g)) return;
+    if (!CGump::IsAlive(g)) return;
     g->x = g->normalX = px;
     g->y = g->normalY = py;
 }
 
 void OnMinimize(CGump* window) {
-    if (Live(window)) window->Minimize();
+    if (CGump::IsAlive(window)) window->Minimize();
 }
 
 void OnClose(CGump* window) {
-    if (!Live(window)) return;
+    if (!CGump::IsAlive(window)) return;
     MouseManager::ReleaseCaptureOf(window);
     delete window;
 }
@@ -131,13 +129,13 @@ CGMChatGump::~CGMChatGump() {
     GMChatSendLine(kGMChatEnd, SessionText());
 }
 
-CGMChatGump* CGMChatGump::Instance() { return Live(g_gmChat) ? g_gmChat : nullptr; }
+CGMChatGump* CGMChatGump::Instance() { return CGump::IsAlive(g_gmChat) ? g_gmChat : nullptr; }
 
 std::u16string CGMChatGump::SessionText() const { return SessionLine(session, requester); }
 
 void CGMChatGump::AddMessage(const std::u16string& text, int32_t speakerType, int32_t first, int32_t last,
                              const char* tag) {
-    if (!Live(messagePane)) return;
+    if (!CGump::IsAlive(messagePane)) return;
     const OptionValues& o = Options();
     int32_t colour = o.chatColorText, second = o.chatColorName;
     switch (speakerType) {
@@ -203,9 +201,9 @@ void CGMChatGump::Resize(int32_t w, int32_t h, int32_t) {
 }
 
 void CGMChatGump::ItemActivated(const std::u16string& value, CGump*) {
-    if (!Live(inputLine)) return;
+    if (!CGump::IsAlive(inputLine)) return;
     inputLine->AppendToNewest(value);
-    if (!Live(this) || !Live(inputLine)) return;
+    if (!CGump::IsAlive(this) || !CGump::IsAlive(inputLine)) return;
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(this);
     inputLine->ShowCaret();
@@ -217,11 +215,11 @@ bool CGMChatGump::TextSubmitted(const std::u16string& text, CGump*) {
 }
 
 void CGMChatGump::FocusLost() {
-    if (Live(inputLine)) inputLine->FocusLost();
+    if (CGump::IsAlive(inputLine)) inputLine->FocusLost();
 }
 
 void CGMChatGump::HandleKey(uint32_t key) {
-    if (Live(inputLine)) inputLine->HandleKey(key);
+    if (CGump::IsAlive(inputLine)) inputLine->HandleKey(key);
 }
 
 CGump* CGMChatGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
@@ -248,7 +246,7 @@ bool CGMChatGump::HitTest(int32_t px, int32_t py) {
         return block[2 + size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
     }
     for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
-        if (!Live(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
     }
     return false;
@@ -259,7 +257,7 @@ namespace {
 // goes to the pane of whichever GM chat window is open now.
 void GMChatLineTranslated(void*, int32_t, const char16_t* name, const char16_t* text) {
     CGMChatGump* chat = CGMChatGump::Instance();
-    if (chat == nullptr || !Live(chat->messagePane) || text == nullptr) return;
+    if (chat == nullptr || !CGump::IsAlive(chat->messagePane) || text == nullptr) return;
     ChatTextBox::AddNamedLine(chat->messagePane, name ? std::u16string(name) : std::u16string(), text);
 }
 }  // namespace
@@ -282,7 +280,7 @@ void CGMChatGump::ReleasePress() {
     // capture is then the pane's, and left with it every later press (on any window) would come
     // back here.
     for (CGump* g = MouseManager::GetCapture(); g != nullptr; g = g->parent) {
-        if (!Live(g)) break;
+        if (!CGump::IsAlive(g)) break;
         if (g == this) {
             MouseManager::SetCapture(nullptr);
             break;
@@ -307,18 +305,18 @@ void CGMChatGump::OnLButtonUp(int32_t px, int32_t py) {
         ReleasePress();
         return;
     }
-    const bool onTitle = Live(titleLine) && px >= titleLine->x && py >= titleLine->y &&
+    const bool onTitle = CGump::IsAlive(titleLine) && px >= titleLine->x && py >= titleLine->y &&
                          px < titleLine->x + titleLine->width && py < titleLine->y + titleLine->height;
     if (onTitle) {
         HandleButtonPress(0);
     } else {
         CGumpManager::KillFocus();
         CGumpManager::SetFocus(this);
-        if (Live(inputLine)) inputLine->ShowCaret();
+        if (CGump::IsAlive(inputLine)) inputLine->ShowCaret();
     }
     // Click-to-translate (on while translation is not automatic): a pane line in another
     // language is asked for in the user's; its translation is added to the pane when it comes.
-    if (!Options().translationServerAutomatic && Live(messagePane) && px >= messagePane->x &&
+    if (!Options().translationServerAutomatic && CGump::IsAlive(messagePane) && px >= messagePane->x &&
         px < messagePane->x + messagePane->width) {
         std::u16string name, text;
         std::string tag;

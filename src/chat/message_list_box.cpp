@@ -17,8 +17,6 @@ namespace {
 
 using namespace MessageListLook;
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -89,7 +87,7 @@ void PlaceBox(CGump* self, const ScreenRect& rect) {
 }
 
 void PlaceScrollBar(ChatScrollBar* bar, int32_t boxWidth, int32_t boxHeight, int32_t listTop) {
-    if (!Live(bar) || boxHeight <= 2 * listTop) return;
+    if (!CGump::IsAlive(bar) || boxHeight <= 2 * listTop) return;
     bar->SetHeight(boxWidth - ArtW(kScrollTrackArt), 0, boxHeight);
 }
 
@@ -139,7 +137,7 @@ CMessageListBox::CMessageListBox(CGump* owner) {
     for (int32_t i = 0; i < 9; ++i) frameArts[i] = kFrameArt + i;
     NewBlock(1, 1, "MessageListBox frame0");
     scrollBar = new ChatScrollBar(this);
-    if (Live(owner)) CGumpManager::AddGump(this, owner, 1);
+    if (CGump::IsAlive(owner)) CGumpManager::AddGump(this, owner, 1);
     observer_ = AddMessageStoreObserver([this](MessageStoreEvent event) {
         if (event == MessageStoreEvent::kMessagesParsed) Redraw();
     });
@@ -230,15 +228,15 @@ void CMessageListBox::Redraw() {
 }
 
 void CMessageListBox::SetThumb() {
-    if (Live(scrollBar)) scrollBar->SetThumbPosition(scrollOffset_, contentHeight_);
+    if (CGump::IsAlive(scrollBar)) scrollBar->SetThumbPosition(scrollOffset_, contentHeight_);
 }
 
 void CMessageListBox::DeleteRows() {
     for (auto* rows : {&before_, &after_})
         for (CMessageGroupRowGump* row : *rows)
-            if (Live(row)) delete row;
+            if (CGump::IsAlive(row)) delete row;
     for (CMessageRowGump* row : rows_)
-        if (Live(row)) delete row;
+        if (CGump::IsAlive(row)) delete row;
     before_.clear();
     rows_.clear();
     after_.clear();
@@ -421,7 +419,7 @@ void CMessageListBox::MessageRowClicked(int32_t number, RowClickMode mode) {
     }
     if (selection_.size() == 1 && selection_[0] == number) {
         // A second click on the one selected message reads it.
-        if (Live(parent) && parent->IsChatWidget()) parent->HandleButtonPress(kReadCommand);
+        if (CGump::IsAlive(parent) && parent->IsChatWidget()) parent->HandleButtonPress(kReadCommand);
         return;
     }
     selection_.assign(1, number);
@@ -432,12 +430,12 @@ void CMessageListBox::GroupRowClicked(int32_t firstNumber, bool openGroup) {
     if (openGroup) {
         selection_.clear();
     } else if (selection_.size() == 1 && selection_[0] == firstNumber) {
-        if (Live(parent) && parent->IsChatWidget()) parent->HandleButtonPress(kReadCommand);
+        if (CGump::IsAlive(parent) && parent->IsChatWidget()) parent->HandleButtonPress(kReadCommand);
     } else {
         selection_.assign(1, firstNumber);
     }
     // The read command may have closed the window and this box with it.
-    if (Live(this)) Redraw();
+    if (CGump::IsAlive(this)) Redraw();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,7 +447,7 @@ CAddressListBox::CAddressListBox(CGump* owner) {
     for (int32_t i = 0; i < 9; ++i) frameArts[i] = kFrameArt + i;
     NewBlock(1, 1, "AddressListBox frame0");
     scrollBar = new ChatScrollBar(this);
-    if (Live(owner)) CGumpManager::AddGump(this, owner, 1);
+    if (CGump::IsAlive(owner)) CGumpManager::AddGump(this, owner, 1);
     observer_ = AddMessageStoreObserver([this](MessageStoreEvent event) {
         if (event == MessageStoreEvent::kAddressesParsed) Redraw();
     });
@@ -475,12 +473,12 @@ void CAddressListBox::Redraw() {
 }
 
 void CAddressListBox::SetThumb() {
-    if (Live(scrollBar)) scrollBar->SetThumbPosition(scrollOffset_, contentHeight_);
+    if (CGump::IsAlive(scrollBar)) scrollBar->SetThumbPosition(scrollOffset_, contentHeight_);
 }
 
 void CAddressListBox::DeleteRows() {
     for (CAddressRowGump* row : rows_)
-        if (Live(row)) delete row;
+        if (CGump::IsAlive(row)) delete row;
     rows_.clear();
 }
 
@@ -567,7 +565,7 @@ CMessageRowGump::CMessageRowGump(CMessageListBox* list, int32_t index, int32_t n
     const int32_t flags = readValue == 0 ? kUnreadFlags : kReadFlags;
     const std::u16string* texts[3] = {&from, &subject, &date};
     for (int32_t k = 0; k < 3; ++k) boxes[k] = MakeRowBox(this, k, flags, *texts[k]);
-    if (Live(list)) CGumpManager::AddGump(this, list, 1);
+    if (CGump::IsAlive(list)) CGumpManager::AddGump(this, list, 1);
 }
 
 CMessageRowGump::~CMessageRowGump() = default;
@@ -583,7 +581,7 @@ void CMessageRowGump::SetColumns(const ScreenRect& rect, int32_t fromX, int32_t 
 void CMessageRowGump::Paint() {
     uint16_t* block = NewBlock(width, height, "MessageRow frame0");
     for (int32_t k = 0; k < 3; ++k) {
-        if (!Live(boxes[k])) continue;
+        if (!CGump::IsAlive(boxes[k])) continue;
         const int32_t right = k < 2 ? columns[k + 1] : width;
         boxes[k]->highlight = selected;
         boxes[k]->SetRect(columns[k], 0, right - columns[k] - 2, height);
@@ -599,7 +597,7 @@ void CMessageRowGump::OnLButtonDown(int32_t px, int32_t py) {
     const RowClickMode mode = HTMLBox::ShiftOnly() ? RowClickMode::kRange : RowClickMode::kSingle;
     ForwardLButtonDown(px, py);
     // The click rebuilds the rows, this one included: nothing of the row is touched after it.
-    if (Live(list)) list->MessageRowClicked(number, mode);
+    if (CGump::IsAlive(list)) list->MessageRowClicked(number, mode);
 }
 
 CMessageGroupRowGump::CMessageGroupRowGump(CMessageListBox* list, int32_t first, int32_t number,
@@ -609,7 +607,7 @@ CMessageGroupRowGump::CMessageGroupRowGump(CMessageListBox* list, int32_t first,
     width = height = stride = 1;
     NewBlock(1, 1, "MessageGroupRow frame0");
     box = MakeRowBox(this, 0, lowestReadValue != 0 ? kReadFlags : kUnreadFlags, text);
-    if (Live(list)) CGumpManager::AddGump(this, list, 1);
+    if (CGump::IsAlive(list)) CGumpManager::AddGump(this, list, 1);
 }
 
 CMessageGroupRowGump::~CMessageGroupRowGump() = default;
@@ -617,7 +615,7 @@ CMessageGroupRowGump::~CMessageGroupRowGump() = default;
 void CMessageGroupRowGump::SetRow(const ScreenRect& rect) {
     PlaceBox(this, rect);
     NewBlock(width, height, "MessageGroupRow frame0");
-    if (Live(box)) box->SetRect(15, 0, width - 17, height);
+    if (CGump::IsAlive(box)) box->SetRect(15, 0, width - 17, height);
 }
 
 void CMessageGroupRowGump::Draw(const ScreenRect& clip) { DrawWithChildren(clip); }
@@ -627,7 +625,7 @@ void CMessageGroupRowGump::OnLButtonDown(int32_t px, int32_t py) {
     const int32_t number = firstNumber;
     const bool open = openGroup != 0;
     ForwardLButtonDown(px, py);
-    if (Live(list)) list->GroupRowClicked(number, open);
+    if (CGump::IsAlive(list)) list->GroupRowClicked(number, open);
 }
 
 CAddressRowGump::CAddressRowGump(CAddressListBox* list, int32_t index, const std::u16string& entryAddress,
@@ -637,7 +635,7 @@ CAddressRowGump::CAddressRowGump(CAddressListBox* list, int32_t index, const std
     width = height = stride = 1;
     NewBlock(1, 1, "AddressRow frame0");
     box = MakeRowBox(this, 0, kReadFlags, text);
-    if (Live(list)) CGumpManager::AddGump(this, list, 1);
+    if (CGump::IsAlive(list)) CGumpManager::AddGump(this, list, 1);
 }
 
 CAddressRowGump::~CAddressRowGump() = default;
@@ -649,7 +647,7 @@ void CAddressRowGump::SetRow(const ScreenRect& rect) {
 
 void CAddressRowGump::Paint() {
     uint16_t* block = NewBlock(width, height, "AddressRow frame0");
-    if (Live(box)) {
+    if (CGump::IsAlive(box)) {
         box->highlight = selected;
         box->SetRect(2, 0, width - 2, height);
     }
@@ -662,5 +660,5 @@ void CAddressRowGump::OnLButtonDown(int32_t px, int32_t py) {
     CAddressListBox* list = list_;
     const std::u16string chosen = address;
     ForwardLButtonDown(px, py);
-    if (Live(list)) list->AddressRowClicked(chosen);
+    if (CGump::IsAlive(list)) list->AddressRowClicked(chosen);
 }

@@ -476,7 +476,7 @@ bool AddressBookChanged() { return State().addressBookChanged; }
 void RefreshMessengerWindows() {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
-        if (g->IsPaperdollGump()) static_cast<CPaperdollGump*>(g)->Invalidate();
+        if (g->IsPaperdollGump()) GumpAs<CPaperdollGump>(g)->Invalidate();
     Notify(MessageStoreEvent::kRefresh);
 }
 

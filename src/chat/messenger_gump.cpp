@@ -23,8 +23,6 @@
 
 namespace {
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -55,18 +53,18 @@ ButtonArt ArtOfKind(int32_t kind) {
 }
 
 void OnMinimizeWindow(CGump* window) {
-    if (Live(window)) window->Minimize();
+    if (CGump::IsAlive(window)) window->Minimize();
 }
 
 void OnCloseWindow(CGump* window) {
-    if (!Live(window)) return;
+    if (!CGump::IsAlive(window)) return;
     MouseManager::ReleaseCaptureOf(window);
     delete window;
 }
 
 // The close button belongs to a messenger window, which decides how it closes.
 void OnCloseButton(CGump* window) {
-    if (Live(window) && window->IsMessengerGump()) static_cast<CMessengerGump*>(window)->CloseWindow();
+    if (CGump::IsAlive(window) && window->IsMessengerGump()) GumpAs<CMessengerGump>(window)->CloseWindow();
 }
 
 // Title, message text and headers are drawn in the unicode font's styles; the style the rest
@@ -102,7 +100,7 @@ void CMessengerGump::Finish(CGump* owner, int32_t px, int32_t py, int32_t w, int
     stride = width;
     DrawFrame();
     LayoutChildren();
-    CGumpManager::AddGump(this, Live(owner) ? owner : nullptr, 0);
+    CGumpManager::AddGump(this, CGump::IsAlive(owner) ? owner : nullptr, 0);
 }
 
 void CMessengerGump::PaintIcon(int32_t art) {
@@ -194,10 +192,10 @@ void CMessengerGump::DrawFrame() {
 void CMessengerGump::LayoutChildren() {
     const int32_t e = ArtW(kFrameArt + 2), h = ArtH(kFrameArt + 2);
     const int32_t W = width, H = height;
-    const int32_t closeW = Live(buttons[kMessengerClose]) ? buttons[kMessengerClose]->width : 0;
+    const int32_t closeW = CGump::IsAlive(buttons[kMessengerClose]) ? buttons[kMessengerClose]->width : 0;
     for (int32_t kind = 0; kind < kButtonKinds; ++kind) {
         CButtonGump* b = buttons[kind];
-        if (!Live(b)) continue;
+        if (!CGump::IsAlive(b)) continue;
         const int32_t bw = b->width;
         int32_t bx = 0, by = H - h;
         const int32_t d4 = W - 2 * e - 4 * bw - 10;
@@ -235,22 +233,22 @@ void CMessengerGump::LayoutChildren() {
     const int32_t a = W - e / 2 - kLabelRight;
     const int32_t d = 2 * ArtH(2700) + 18;
     int32_t boxY = h + 5;
-    if (a > 0 && d > 0 && Live(recipientBox)) recipientBox->SetRect(kLabelRight, boxY, a, d);
+    if (a > 0 && d > 0 && CGump::IsAlive(recipientBox)) recipientBox->SetRect(kLabelRight, boxY, a, d);
     boxY = h + 5;
     if (showTo) boxY = h + 28;
     if (showFrom) boxY += kHeaderStep;
     if (showDate) boxY += kHeaderStep;
-    if (a > 0 && d > 0 && Live(subjectBox)) subjectBox->SetRect(kLabelRight, boxY, a, d);
+    if (a > 0 && d > 0 && CGump::IsAlive(subjectBox)) subjectBox->SetRect(kLabelRight, boxY, a, d);
     if (showSubject) boxY += kHeaderStep;
 
     const int32_t areaX = e / 2, areaW = W - e / 2 - areaX, areaH = H - h - 5 - boxY;
     if (areaW > 0 && areaH > 0) {
         const ScreenRect area{areaX, boxY, areaX + areaW, boxY + areaH};
-        if (Live(addressList)) {
+        if (CGump::IsAlive(addressList)) {
             addressList->SetRect(area);
-        } else if (Live(messageList)) {
+        } else if (CGump::IsAlive(messageList)) {
             messageList->SetRect(area);
-        } else if (Live(bodyBox)) {
+        } else if (CGump::IsAlive(bodyBox)) {
             if (bodyBelowText)
                 bodyBox->SetRect(areaX, boxY + 31, areaW, d);
             else
@@ -259,7 +257,7 @@ void CMessengerGump::LayoutChildren() {
     }
 
     CButtonGump* check = buttons[kMessengerCheck];
-    if (!checkLabel.empty() && Live(check) && frames != nullptr && frames[0] != nullptr) {
+    if (!checkLabel.empty() && CGump::IsAlive(check) && frames != nullptr && frames[0] != nullptr) {
         uint16_t* block = frames[0];
         StyleScope style(4);
         const ScreenRect clip{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
@@ -276,7 +274,7 @@ CGump* CMessengerGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
 void CMessengerGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
     UpdateButtons();
-    if (!Live(this)) return;
+    if (!CGump::IsAlive(this)) return;
     if (minimized) {
         PaintIcon(MessageStore::CountUnread() > 0 ? kUnreadIconArt : kIconArt);
         currentFrame = 1;
@@ -291,7 +289,7 @@ bool CMessengerGump::HitTest(int32_t px, int32_t py) {
     const uint16_t* block = frames != nullptr ? frames[minimized ? 1 : 0] : nullptr;
     if (!minimized) {
         for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
-            if (!Live(child)) break;
+            if (!CGump::IsAlive(child)) break;
             if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
         }
     }
@@ -332,11 +330,11 @@ void CMessengerGump::CloseWindow() { OnCloseWindow(this); }
 
 void CMessengerGump::EnableButton(int32_t kind, bool enabled) {
     CButtonGump* b = button(kind);
-    if (Live(b)) b->disabled = !enabled;
+    if (CGump::IsAlive(b)) b->disabled = !enabled;
 }
 
 void CMessengerGump::HandleKey(uint32_t key) {
-    if (Live(bodyBox)) bodyBox->HandleKey(key);
+    if (CGump::IsAlive(bodyBox)) bodyBox->HandleKey(key);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,8 +354,8 @@ CMessengerConfirmGump::CMessengerConfirmGump(CGump* parentGump, int32_t px, int3
 
 void CMessengerConfirmGump::HandleButtonPress(int32_t command) {
     if (command == kMessengerAnswer) {
-        if (Live(parent) && parent->IsMessengerGump()) {
-            if (static_cast<CMessengerGump*>(parent)->HandleCommand(code, 0, 0)) OnCloseWindow(this);
+        if (CGump::IsAlive(parent) && parent->IsMessengerGump()) {
+            if (GumpAs<CMessengerGump>(parent)->HandleCommand(code, 0, 0)) OnCloseWindow(this);
             return;
         }
         const int32_t answered = code;
@@ -381,6 +379,6 @@ CMessengerNoticeGump::CMessengerNoticeGump(CGump* parentGump, int32_t px, int32_
 
 void CMessengerNoticeGump::HandleButtonPress(int32_t command) {
     if (command != kMessengerAnswer) return;
-    if (!Live(parent) || !parent->IsMessengerGump() || static_cast<CMessengerGump*>(parent)->HandleCommand(code, 0, 0))
+    if (!CGump::IsAlive(parent) || !parent->IsMessengerGump() || GumpAs<CMessengerGump>(parent)->HandleCommand(code, 0, 0))
         OnCloseWindow(this);
 }

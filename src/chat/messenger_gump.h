@@ -33,6 +33,8 @@ enum MessengerButtonKind : int32_t {
 
 class CMessengerGump : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::Messenger;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kButtonKinds = 15;
     static constexpr int32_t kFrameArt = 2600;
     static constexpr int32_t kIconArt = 4001;

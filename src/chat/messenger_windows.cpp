@@ -17,8 +17,6 @@
 
 namespace {
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 struct Slots {
     CMessengerMainGump* main = nullptr;
     CMessageListGump* list = nullptr;
@@ -32,11 +30,11 @@ Slots g_slots;
 
 template <class T>
 T* Open(T* window) {
-    return Live(window) ? window : nullptr;
+    return CGump::IsAlive(window) ? window : nullptr;
 }
 
 void DeleteWindow(CGump* window) {
-    if (!Live(window)) return;
+    if (!CGump::IsAlive(window)) return;
     MouseManager::ReleaseCaptureOf(window);
     delete window;
 }
@@ -83,7 +81,7 @@ CMessengerConfirmGump* Ask(CMessengerGump* window, int32_t code, const std::u16s
 
 // Whether the window already shows a question box.
 bool Asking(CGump* window) {
-    for (CGump* c = window->firstChild; c != nullptr && Live(c); c = c->nextSibling)
+    for (CGump* c = window->firstChild; CGump::IsAlive(c); c = c->nextSibling)
         if (std::string(c->nameTag) == "MessengerConfirm") return true;
     return false;
 }
@@ -132,7 +130,7 @@ std::u16string PlainLines(const std::u16string& body) {
 }
 
 std::u16string FirstRun(const HTMLBox* box) {
-    if (!Live(box) || !box->document || box->document->RunCount() == 0) return {};
+    if (!CGump::IsAlive(box) || !box->document || box->document->RunCount() == 0) return {};
     return box->document->runs[0]->text;
 }
 
@@ -181,7 +179,7 @@ CMessengerMainGump::~CMessengerMainGump() {
 CMessengerMainGump* CMessengerMainGump::Instance() { return Open(g_slots.main); }
 
 void CMessengerMainGump::SetPage(const std::u16string& html) {
-    if (!Live(bodyBox)) return;
+    if (!CGump::IsAlive(bodyBox)) return;
     bodyBox->SetHTML(html.c_str(), 1);
     title = bodyBox->document ? bodyBox->document->title.substr(0, 256) : std::u16string();
     Relayout(0, 0);
@@ -242,7 +240,7 @@ CMessageListGump::~CMessageListGump() {
 CMessageListGump* CMessageListGump::Instance() { return Open(g_slots.list); }
 
 CMessageListBox* CMessageListGump::listBox() const {
-    return Live(messageList) ? messageList : nullptr;
+    return CGump::IsAlive(messageList) ? messageList : nullptr;
 }
 
 std::vector<int32_t> CMessageListGump::SelectedNumbers() const {
@@ -344,7 +342,7 @@ bool CMessageListGump::HandleCommand(int32_t code, int32_t, int32_t) {
     default:
         return true;
     }
-    if (Live(this)) Relayout(0, 0);
+    if (CGump::IsAlive(this)) Relayout(0, 0);
     return true;
 }
 
@@ -386,7 +384,7 @@ CAddressBookGump::~CAddressBookGump() {
 CAddressBookGump* CAddressBookGump::Instance() { return Open(g_slots.book); }
 
 CAddressListBox* CAddressBookGump::listBox() const {
-    return Live(addressList) ? addressList : nullptr;
+    return CGump::IsAlive(addressList) ? addressList : nullptr;
 }
 
 std::u16string CAddressBookGump::SelectedAddress() const {
@@ -500,15 +498,15 @@ CAddressPickerGump::~CAddressPickerGump() {
 CAddressPickerGump* CAddressPickerGump::Instance() { return Open(g_slots.picker); }
 
 CAddressListBox* CAddressPickerGump::listBox() const {
-    return Live(addressList) ? addressList : nullptr;
+    return CGump::IsAlive(addressList) ? addressList : nullptr;
 }
 
 void CAddressPickerGump::HandleButtonPress(int32_t command) {
     if (command == kMessengerAnswer) {
         CAddressListBox* box = listBox();
         const std::u16string address = box != nullptr && box->HasSelection() ? box->SelectedAddress() : u"";
-        if (Live(owner) && owner->IsMessengerGump() && !address.empty())
-            static_cast<CMessengerGump*>(owner)->HandleCommandText(kMessengerChooseRecipient, address);
+        if (CGump::IsAlive(owner) && owner->IsMessengerGump() && !address.empty())
+            GumpAs<CMessengerGump>(owner)->HandleCommandText(kMessengerChooseRecipient, address);
         DeleteWindow(this);
     } else if (command == kMessengerCancel) {
         DeleteWindow(this);
@@ -543,7 +541,7 @@ void CMessengerComposeBase::OnLButtonDown(int32_t px, int32_t py) {
 }
 
 void CMessengerComposeBase::HandleTab() {
-    if (!Live(bodyBox)) return;
+    if (!CGump::IsAlive(bodyBox)) return;
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(bodyBox);
 }
@@ -587,7 +585,7 @@ void CMessengerComposeBase::ShowRecipient() {
     if (recipientAddress.empty() || !MessageStore::GetAddress(recipientAddress, e)) return;
     fromAccount = e.systemFlag != 0;
     fromText = MessengerSenderName(fromAccount);
-    if (Live(recipientBox)) {
+    if (CGump::IsAlive(recipientBox)) {
         recipientBox->SetHTML(RecipientText(e).c_str(), 1);
         recipientBox->placeholder = 0;
     }
@@ -669,7 +667,7 @@ CComposeMessageGump::CComposeMessageGump(CGump* owner, int32_t px, int32_t py, i
         subjectBox->SetHTML(kSubjectPlaceholder, 1);
     }
 
-    const bool withOwner = Live(owner) && quoted != nullptr;
+    const bool withOwner = CGump::IsAlive(owner) && quoted != nullptr;
     if (withOwner) {
         bodyBox = new HTMLBox(this, 0, quoted->toName.empty() ? HTMLDocFlags::kNoLinks : 0, 0, true);
         const std::u16string text =
@@ -710,7 +708,7 @@ void CComposeMessageGump::HandleButtonPress(int32_t command) {
         AddressBookEntry e;
         if (recipientAddress.empty() || !MessageStore::GetAddress(recipientAddress, e) || BodyUntouched()) return;
         std::u16string body = FirstBodyRun();
-        if (quote && Live(bodyBox) && bodyBox->document)
+        if (quote && CGump::IsAlive(bodyBox) && bodyBox->document)
             for (int32_t i = 1; i < bodyBox->document->RunCount(); ++i) {
                 // Empty runs (the quote's own closing) carry nothing to quote.
                 const std::u16string& run = bodyBox->document->runs[size_t(i)]->text;
@@ -721,7 +719,7 @@ void CComposeMessageGump::HandleButtonPress(int32_t command) {
     }
     case kMessengerQuote:
         quote = !quote;
-        if (Live(bodyBox) && bodyBox->document) {
+        if (CGump::IsAlive(bodyBox) && bodyBox->document) {
             if (quote)
                 bodyBox->document->flags &= ~HTMLDocFlags::kFirstRunOnly;
             else
@@ -793,7 +791,7 @@ CNewMessageGump::CNewMessageGump(CGump*, int32_t px, int32_t py, int32_t w, int3
 bool CNewMessageGump::Sendable() const {
     AddressBookEntry e;
     const bool recipientOk =
-        !Live(recipientBox) || (!recipientAddress.empty() && MessageStore::GetAddress(recipientAddress, e));
+        !CGump::IsAlive(recipientBox) || (!recipientAddress.empty() && MessageStore::GetAddress(recipientAddress, e));
     return recipientOk && !BodyUntouched();
 }
 
@@ -812,7 +810,7 @@ void CNewMessageGump::HandleButtonPress(int32_t command) {
         return;
     }
     case kMessengerChooseRecipient:
-        if (Live(recipientBox)) ChooseRecipient();
+        if (CGump::IsAlive(recipientBox)) ChooseRecipient();
         return;
     default:
         return;
@@ -942,8 +940,8 @@ CEditDescriptionGump::CEditDescriptionGump(CGump* parentGump, int32_t px, int32_
 
 void CEditDescriptionGump::HandleButtonPress(int32_t command) {
     if (command == kMessengerAnswer) {
-        if (Live(parent) && parent->IsMessengerGump() && Live(bodyBox) && bodyBox->document)
-            static_cast<CMessengerGump*>(parent)->HandleCommandText(code, FirstRun(bodyBox));
+        if (CGump::IsAlive(parent) && parent->IsMessengerGump() && CGump::IsAlive(bodyBox) && bodyBox->document)
+            GumpAs<CMessengerGump>(parent)->HandleCommandText(code, FirstRun(bodyBox));
         DeleteWindow(this);
     } else if (command == kMessengerCancel) {
         DeleteWindow(this);
@@ -964,7 +962,7 @@ void OpenPendingMessageWindow(int32_t number) {
     switch (request.command) {
     case kMessengerReply:
     case kMessengerForward: {
-        CMessengerGump* over = request.overList ? static_cast<CMessengerGump*>(list)
+        CMessengerGump* over = request.overList ? GumpAs<CMessengerGump>(list)
                                                 : request.overRead ? Open(g_slots.read) : nullptr;
         if (over == nullptr) return;
         new CComposeMessageGump(over, 0, 0, over->width, over->height, {},

@@ -357,7 +357,7 @@ int32_t CApp::ShowShardMenu(int32_t greyActive) {
     // The menu answers before the command goes on: the program runs on (drawing, the network,
     // the pointer) until it is answered, dismissed or the program is told to quit.
     // Gumps come from type-stable storage: a menu deleted meanwhile reads as no longer valid.
-    auto alive = [menu] { return CGump::ValidityWordOf(menu) == MemoryManager::VALID_OBJECT_BIT_PATTERN; };
+    auto alive = [menu] { return CGump::IsAlive(menu); };
     int exitCode = 0;
     bool quit = false;
     while (CGumpManager::IsStarted() && alive() && !menu->answered) {

@@ -340,7 +340,7 @@ CGump* FindMacroWindowGump(int32_t window) {
             case kWinNecroSpellbook:
             case kWinPaladinSpellbook: {
                 const int32_t type = window == kWinMageSpellbook ? 1 : window == kWinNecroSpellbook ? 2 : 3;
-                if (g->IsSpellbookGump() && static_cast<CSpellbookGump*>(g)->GetBookType() == type) return g;
+                if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == type) return g;
                 break;
             }
             case kWinChat:

@@ -21,8 +21,6 @@ constexpr uint32_t kEndKey = 0xE023;
 constexpr int32_t kLineWidth = 136;
 constexpr int32_t kUnicodePitch = 29;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 bool ValidParent(CGump* g) { return g->parent != nullptr && CGump::IsValid(g->parent, __FILE__, __LINE__); }
 
 uint16_t HueColour(int32_t hue) {
@@ -30,8 +28,12 @@ uint16_t HueColour(int32_t hue) {
     return c != 0 ? c : 1;
 }
 
-void ScrollUpOf(CGump* g) { static_cast<CEditListBase*>(g)->ScrollUp(); }
-void ScrollDownOf(CGump* g) { static_cast<CEditListBase*>(g)->ScrollDown(); }
+void ScrollUpOf(CGump* g) {
+    if (auto* w = GumpCast<CEditListBase>(g)) w->ScrollUp();
+}
+void ScrollDownOf(CGump* g) {
+    if (auto* w = GumpCast<CEditListBase>(g)) w->ScrollDown();
+}
 
 }  // namespace
 
@@ -285,7 +287,7 @@ int32_t CEditListGump::RowY(int32_t row) const {
 }
 
 CInputControlGump* CEditListGump::LineControl(int32_t index) const {
-    return static_cast<CInputControlGump*>(Line(index));
+    return GumpAs<CInputControlGump>(Line(index));
 }
 
 void CEditListGump::AddLine(const char* text, uint32_t number) {
@@ -301,13 +303,15 @@ void CEditListGump::AddLine(const char* text, uint32_t number) {
     AfterLineAdded(line);
 }
 
-uint16_t CEditListGump::LineHue(CGump* line) const { return static_cast<CInputControlGump*>(line)->hue; }
+uint16_t CEditListGump::LineHue(CGump* line) const { return GumpAs<CInputControlGump>(line)->hue; }
 
-void CEditListGump::SetLineHue(CGump* line, uint16_t hue) { static_cast<CInputControlGump*>(line)->hue = hue; }
+void CEditListGump::SetLineHue(CGump* line, uint16_t hue) { GumpAs<CInputControlGump>(line)->hue = hue; }
 
-void CEditListGump::RedrawLine(CGump* line) { static_cast<CInputControlGump*>(line)->Redraw(); }
+void CEditListGump::RedrawLine(CGump* line) {
+    if (auto* w = GumpCast<CInputControlGump>(line)) w->Redraw();
+}
 
-bool CEditListGump::LineEmpty(CGump* line) const { return static_cast<CInputControlGump*>(line)->GetText()[0] == 0; }
+bool CEditListGump::LineEmpty(CGump* line) const { return GumpAs<CInputControlGump>(line)->GetText()[0] == 0; }
 
 void CEditListGump::HandleKey(uint32_t key) {
     // The entry line stays.
@@ -324,7 +328,7 @@ void CEditListGump::HandleChildChanged(CGump* child) {
             DropEmptiedLine(index);
             return;  // RemoveLine told the parent
         }
-        if (StillAlive(line) && line->hue != kLineHue) {
+        if (CGump::IsAlive(line) && line->hue != kLineHue) {
             line->hue = kLineHue;
             line->Redraw();
         }
@@ -342,7 +346,7 @@ CUnicodeEditListGump::CUnicodeEditListGump(int32_t px, int32_t py, int32_t a, in
 }
 
 CUnicodeInputControlGump* CUnicodeEditListGump::LineControl(int32_t index) const {
-    return static_cast<CUnicodeInputControlGump*>(Line(index));
+    return GumpAs<CUnicodeInputControlGump>(Line(index));
 }
 
 void CUnicodeEditListGump::AddLine(const char16_t* text) {
@@ -364,17 +368,19 @@ void CUnicodeEditListGump::AddLine(const char* text) {
 uint16_t CUnicodeEditListGump::HighlightValue() const { return HueColour(kHighlightHue); }
 
 uint16_t CUnicodeEditListGump::LineHue(CGump* line) const {
-    return static_cast<CUnicodeInputControlGump*>(line)->textColour;
+    return GumpAs<CUnicodeInputControlGump>(line)->textColour;
 }
 
 void CUnicodeEditListGump::SetLineHue(CGump* line, uint16_t colour) {
-    static_cast<CUnicodeInputControlGump*>(line)->textColour = colour;
+    GumpAs<CUnicodeInputControlGump>(line)->textColour = colour;
 }
 
-void CUnicodeEditListGump::RedrawLine(CGump* line) { static_cast<CUnicodeInputControlGump*>(line)->Redraw(); }
+void CUnicodeEditListGump::RedrawLine(CGump* line) {
+    if (auto* w = GumpCast<CUnicodeInputControlGump>(line)) w->Redraw();
+}
 
 bool CUnicodeEditListGump::LineEmpty(CGump* line) const {
-    return static_cast<CUnicodeInputControlGump*>(line)->GetText()[0] == 0;
+    return GumpAs<CUnicodeInputControlGump>(line)->GetText()[0] == 0;
 }
 
 void CUnicodeEditListGump::HandleChildChanged(CGump* child) {
@@ -388,7 +394,7 @@ void CUnicodeEditListGump::HandleChildChanged(CGump* child) {
             return;  // RemoveLine told the parent
         }
         const uint16_t normal = HueColour(kLineHue);
-        if (StillAlive(line) && line->textColour != normal) {
+        if (CGump::IsAlive(line) && line->textColour != normal) {
             line->textColour = normal;
             line->Redraw();
         }

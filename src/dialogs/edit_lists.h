@@ -41,6 +41,8 @@ protected:
 // What the two edit lists share; the line controls differ.
 class CEditListBase : public CListMouseGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::EditList;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     ~CEditListBase() override;
 
     void ScrollUp();

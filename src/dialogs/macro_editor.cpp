@@ -21,8 +21,6 @@ constexpr uint16_t kHue = 902;
 constexpr int32_t kTextLength = 80;
 constexpr int32_t kSelectorLength = 16;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 constexpr const char* kDirectionNames[8] = {"NW (top)",        "N (topright)",   "NE (right)",   "E (bottomright)",
                                             "SE (bottom)",     "S (bottomleft)", "SW (left)",    "W (topleft)"};
 constexpr const char* kWindowNames[15] = {"Configuration", "Paperdoll",     "Status",           "Journal",
@@ -105,8 +103,12 @@ const char* MacroEditorWindowName(int32_t window) { return window >= 0 && window
 // CMacroListGump
 
 namespace {
-void ListUp(CGump* g) { static_cast<CMacroListGump*>(g)->ScrollUp(); }
-void ListDown(CGump* g) { static_cast<CMacroListGump*>(g)->ScrollDown(); }
+void ListUp(CGump* g) {
+    if (auto* w = GumpCast<CMacroListGump>(g)) w->ScrollUp();
+}
+void ListDown(CGump* g) {
+    if (auto* w = GumpCast<CMacroListGump>(g)) w->ScrollDown();
+}
 }  // namespace
 
 CMacroListGump::CMacroListGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t, int32_t limit)
@@ -212,7 +214,7 @@ void CMacroListGump::OnLButtonDown(int32_t px, int32_t py) {
 
 void CMacroListGump::HandleChildChanged(CGump* child) {
     if (child != nullptr && child == LowestRow() && int32_t(rows.size()) <= kMaxRows - 1 &&
-        static_cast<CMacroCmdGump*>(child)->Action() != 0)
+        GumpAs<CMacroCmdGump>(child)->Action() != 0)
         AddRow(0, 0, nullptr);
     if (parent != nullptr && IsValid(parent, __FILE__, __LINE__)) parent->HandleChildChanged(this);
 }
@@ -327,13 +329,13 @@ void CMacroCmdGump::FillParameter(int32_t argument, bool fresh) {
 }
 
 CMacroListGump* CMacroCmdGump::List() const {
-    return parent != nullptr && CGump::IsValid(parent, __FILE__, __LINE__) ? static_cast<CMacroListGump*>(parent)
+    return parent != nullptr && CGump::IsValid(parent, __FILE__, __LINE__) ? GumpAs<CMacroListGump>(parent)
                                                                            : nullptr;
 }
 
 void CMacroCmdGump::HandleChildSelect(CGump* selector) {
     if (selector != actionSelector && selector != paramSelector) return;
-    auto* target = static_cast<CInputControlGump*>(selector);
+    auto* target = GumpAs<CInputControlGump>(selector);
     int32_t sx = 0, sy = 0;
     GumpToScreenCoords(sx, sy);
     const int32_t lx = sx + target->x - 2, ly = sy + target->y + target->height + 1;
@@ -454,7 +456,7 @@ CMacroKeyInputGump::CMacroKeyInputGump(int32_t px, int32_t py, CGump* owner)
 
 void CMacroKeyInputGump::OnLButtonDown(int32_t px, int32_t py) {
     CInputControlGump::OnLButtonDown(px, py);
-    if (!StillAlive(this)) return;
+    if (!CGump::IsAlive(this)) return;
     // The next key pressed is recorded here.
     CGumpManager::KillFocus();
     CGumpManager::SetFocus(this);

@@ -498,7 +498,7 @@ bool IsMacroKeyField(CGump* focus) {
 
 void MacroKeyFieldTookKey(CGump* focus, uint32_t virtualKey, int64_t keyData) {
     if (!IsMacroKeyField(focus)) return;
-    static_cast<OptionsGump*>(focus->parent)->MacroKeyTaken(virtualKey, keyData);
+    GumpAs<OptionsGump>(focus->parent)->MacroKeyTaken(virtualKey, keyData);
 }
 
 // =============================================================================================

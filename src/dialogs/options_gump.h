@@ -82,6 +82,8 @@ OptionsSectionContent ReadOptionsSection(const OptionsEntrySource& entry);
 
 class OptionsGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Options;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kHeight = 480;
     static constexpr int32_t kListTop = 104;
     static constexpr int32_t kListBottom = 400;

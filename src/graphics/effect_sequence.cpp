@@ -53,8 +53,8 @@ CSequence::~CSequence() {
     for (CMobile* m = WorldLists::mobiles.head; m && m->IsValid(); m = m->mobNext)
         if (m->animationSequence == this) m->animationSequence = nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
-        if (g->IsMissileGump() && static_cast<CMissileGump*>(g)->owningSequence == this)
-            static_cast<CMissileGump*>(g)->owningSequence = nullptr;
+        if (g->IsMissileGump() && GumpAs<CMissileGump>(g)->owningSequence == this)
+            GumpAs<CMissileGump>(g)->owningSequence = nullptr;
 }
 
 bool CSequence::AddStep(uint32_t type, const void* data, size_t length) {

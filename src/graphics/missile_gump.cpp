@@ -56,8 +56,6 @@ double TickShare(double stepX, double stepY, double distX, double distY) {
     return 0;
 }
 
-bool ValidGump(const CGump* g) { return g && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 void RefreshMobile(CMobile* m) {
     if (!m || !m->inList) return;
     m->RemoveFromDrawList();
@@ -102,7 +100,7 @@ CMissileDrawItem::CMissileDrawItem(CMissileGump* o) : owner(o) {}
 
 CMissileDrawItem::~CMissileDrawItem() {
     if (inList) CDrawItem::RemoveFromDrawList();
-    if (owner && ValidGump(owner) && owner->drawItem == this) owner->drawItem = nullptr;
+    if (owner && CGump::IsAlive(owner) && owner->drawItem == this) owner->drawItem = nullptr;
     owner = nullptr;
 }
 
@@ -115,7 +113,7 @@ void CMissileDrawItem::Release() {
 
 void CMissileDrawItem::ComputeBounds() {
     rect = ScreenRect{};
-    if (!owner || !ValidGump(owner)) return;
+    if (!owner || !CGump::IsAlive(owner)) return;
     int32_t w = 0, h = 0;
     if (owner->randomFrames) {
         GetGumpArtSize(owner->currentGraphic, &w, &h);
@@ -141,7 +139,7 @@ void CMissileDrawItem::ComputeBounds() {
 }
 
 void CMissileDrawItem::Draw(const ScreenRect& clip) {
-    if (!owner || !ValidGump(owner)) return;
+    if (!owner || !CGump::IsAlive(owner)) return;
     const CMissileGump& g = *owner;
     if (g.randomFrames) {
         int32_t w = 0, h = 0;
@@ -346,7 +344,7 @@ CMissileGump* CMissileGump::OnMobile(CMobile* on, uint16_t graphic, uint8_t spee
     g->ticksLeft = duration;
     // New effects go to the end of the mobile's chain.
     CMissileGump** link = &on->effectChain;
-    while (*link && ValidGump(*link)) link = &(*link)->nextOnMobile;
+    while (*link && CGump::IsAlive(*link)) link = &(*link)->nextOnMobile;
     *link = g;
     RefreshMobile(on);
     return g;
@@ -388,7 +386,7 @@ CMissileGump::~CMissileGump() {
         CMobile* m = targetMobile;
         targetMobile = nullptr;
         for (CMissileGump** link = &m->effectChain; *link; link = &(*link)->nextOnMobile) {
-            if (!ValidGump(*link)) break;
+            if (!CGump::IsAlive(*link)) break;
             if (*link == this) {
                 *link = nextOnMobile;
                 break;
@@ -667,7 +665,7 @@ void ShiftMissileGumps(int32_t dx, int32_t dy) {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
         if (!g->IsMissileGump()) continue;
-        auto* m = static_cast<CMissileGump*>(g);
+        auto* m = GumpAs<CMissileGump>(g);
         m->x += dx;
         m->y += dy;
         m->currentX += dx;
@@ -717,7 +715,7 @@ bool EffectRect(const CMissileGump* g, const ScreenRect& mobileRect, ScreenRect*
 }  // namespace
 
 void DrawMobileEffects(const CMissileGump* chain, const ScreenRect& mobileRect, const ScreenRect& clip) {
-    for (const CMissileGump* g = chain; g && ValidGump(g); g = g->nextOnMobile) {
+    for (const CMissileGump* g = chain; g && CGump::IsAlive(g); g = g->nextOnMobile) {
         ScreenRect r;
         if (EffectRect(g, mobileRect, &r)) DrawMissileArt(g->currentGraphic, g->angle, r, clip, g->hue, g->renderMode);
     }
@@ -725,7 +723,7 @@ void DrawMobileEffects(const CMissileGump* chain, const ScreenRect& mobileRect, 
 
 void WidenByMobileEffects(const CMissileGump* chain, ScreenRect& mobileRect) {
     const ScreenRect base = mobileRect;
-    for (const CMissileGump* g = chain; g && ValidGump(g); g = g->nextOnMobile) {
+    for (const CMissileGump* g = chain; g && CGump::IsAlive(g); g = g->nextOnMobile) {
         ScreenRect r;
         if (!EffectRect(g, base, &r)) continue;
         mobileRect.left = std::min(mobileRect.left, r.left);
@@ -753,7 +751,7 @@ void DeleteEffectsOfMobile(CMobile* mobile) {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* top = walk.Next()) {
         if (!top->IsMissileGump()) continue;
-        auto* m = static_cast<CMissileGump*>(top);
+        auto* m = GumpAs<CMissileGump>(top);
         if (m->targetMobile != mobile) continue;
         m->targetMobile = nullptr;
         delete m;

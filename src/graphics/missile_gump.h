@@ -46,6 +46,8 @@ public:
 
 class CMissileGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Missile;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kLightningFirst = 20000;
     static constexpr int32_t kLightningLast = 20009;
     static constexpr uint16_t kExplosionAtLocation = 14001;

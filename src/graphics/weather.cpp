@@ -25,6 +25,8 @@ constexpr const char* kParticleTag = "weather particle";
 
 class CWeatherParticle : public CDumbGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::WeatherParticle;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CWeatherParticle(int32_t px, int32_t py, const uint16_t* pixels, bool snow)
         : CDumbGump(px, py, nullptr, 3, 3, 0, pixels, -1), snowflake(snow) {
         nameTag = kParticleTag;
@@ -57,7 +59,7 @@ WeatherState g_w;
 
 // Still one of the top-level gumps (another part of the program may have closed it).
 bool IsTopLevel(const CWeatherParticle* p) {
-    if (!p || CGump::ValidityWordOf(p) != MemoryManager::VALID_OBJECT_BIT_PATTERN) return false;
+    if (!CGump::IsAlive(p)) return false;
     for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
         if (g == p) return p->nameTag == kParticleTag;
     return false;
@@ -316,5 +318,5 @@ CGump* WeatherManager::Particle(int32_t slot) {
     return slot >= 0 && slot < kMaxParticles ? g_w.slots[slot] : nullptr;
 }
 bool WeatherManager::IsSnowflake(const CGump* particle) {
-    return particle && static_cast<const CWeatherParticle*>(particle)->snowflake;
+    return particle && GumpAs<CWeatherParticle>(particle)->snowflake;
 }

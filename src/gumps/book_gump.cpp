@@ -175,7 +175,7 @@ CBookGump* BookGumpOf(uint32_t serial) {
     if (serial == 0) return nullptr;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!CGump::IsValid(g, "book_gump.cpp", __LINE__)) return nullptr;
-        if (g->IsBookGump() && static_cast<CBookGump*>(g)->BookSerial() == serial) return static_cast<CBookGump*>(g);
+        if (g->IsBookGump() && GumpAs<CBookGump>(g)->BookSerial() == serial) return GumpAs<CBookGump>(g);
     }
     return nullptr;
 }

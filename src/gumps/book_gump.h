@@ -31,6 +31,8 @@ struct BookPage {
 
 class CBookGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Book;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBookArt = 510;
     static constexpr int32_t kBookSound = 85;
     static constexpr int32_t kTitleChars = 59;

@@ -43,8 +43,6 @@ struct BoardState {
 };
 BoardState g_board;
 
-bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 // Text is set and measured in unicode font 1; the caller's font comes back afterwards.
 struct TextFont {
     int32_t saved = UnicodeGetFont();
@@ -103,28 +101,28 @@ void Reset() {
 CBBGump* BoardWindowOf(CObj* board) {
     if (board == nullptr || !board->IsContainer()) return nullptr;
     CGump* g = static_cast<CContainerObj*>(board)->openGump;
-    if (g == nullptr || !Alive(g) || !g->IsBBGump()) return nullptr;
-    return static_cast<CBBGump*>(g);
+    if (g == nullptr || !CGump::IsAlive(g) || !g->IsBBGump()) return nullptr;
+    return GumpAs<CBBGump>(g);
 }
 }  // namespace BulletinBoard
 
 void BulletinBoardObjectLeaving(CObj* object, BoardLeaving how) {
     CDynamicObj* d = Dynamic(object);
     if (d == nullptr) return;
-    if (CGump* line = d->attachedGump; line != nullptr && Alive(line) && line->IsBBLineGump()) {
-        auto* l = static_cast<CBBLineGump*>(line);
+    if (CGump* line = d->attachedGump; CGump::IsAlive(line) && line->IsBBLineGump()) {
+        auto* l = GumpAs<CBBLineGump>(line);
         CBBGump* board = l->Board();
         if (board != nullptr && !board->closing) board->RemoveMessageLine(l);
     }
-    if (CGump* window = d->messageGump; window != nullptr && Alive(window) && window->IsBBMsgGump()) {
-        auto* w = static_cast<CBBMsgGump*>(window);
+    if (CGump* window = d->messageGump; CGump::IsAlive(window) && window->IsBBMsgGump()) {
+        auto* w = GumpAs<CBBMsgGump>(window);
         if (how == BoardLeaving::Gone || w->mode == CBBMsgGump::Mode::Read) delete w;
     }
     if (how != BoardLeaving::Gone || g_board.messageWindows == 0) return;
     // Several windows may compose posts to one board; none may outlive it.
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
-        if (g->IsBBMsgGump() && static_cast<CBBMsgGump*>(g)->object == object) delete g;
+        if (g->IsBBMsgGump() && GumpAs<CBBMsgGump>(g)->object == object) delete g;
     }
 }
 
@@ -136,7 +134,6 @@ bool BulletinBoardItemAdded(CObj* container, CObj* item) {
     CObjectManager::Send(msg);
     return true;
 }
-
 
 // =============================================================================================
 // CBBGump
@@ -357,17 +354,21 @@ void CBBGump::Compose(uint32_t replyTo, const std::u16string& subject) {
     window->RedrawBody();
 }
 
-void CBBGump::NewPost(CGump* g) { static_cast<CBBGump*>(g)->Compose(0, u""); }
+void CBBGump::NewPost(CGump* g) {
+    if (auto* w = GumpCast<CBBGump>(g)) w->Compose(0, u"");
+}
 
 void CBBGump::ScrollUp(CGump* g) {
-    auto* b = static_cast<CBBGump*>(g);
+    auto* b = GumpCast<CBBGump>(g);
+    if (b == nullptr) return;
     const size_t at = b->IndexOf(b->topLine);
     for (size_t i = at; i-- > 0 && at < b->lines.size();)
         if (b->IsShown(b->lines[i])) return b->ScrollTo(b->lines[i]);
 }
 
 void CBBGump::ScrollDown(CGump* g) {
-    auto* b = static_cast<CBBGump*>(g);
+    auto* b = GumpCast<CBBGump>(g);
+    if (b == nullptr) return;
     const size_t at = b->IndexOf(b->topLine);
     for (size_t i = at + 1; i < b->lines.size(); ++i)
         if (b->IsShown(b->lines[i])) return b->ScrollTo(b->lines[i]);
@@ -449,7 +450,7 @@ CBBLineGump::~CBBLineGump() {
 }
 
 CBBGump* CBBLineGump::Board() const {
-    return parent != nullptr && Alive(parent) && parent->IsBBGump() ? static_cast<CBBGump*>(parent) : nullptr;
+    return CGump::IsAlive(parent) && parent->IsBBGump() ? GumpAs<CBBGump>(parent) : nullptr;
 }
 
 void CBBLineGump::DrawIcon() {
@@ -854,7 +855,8 @@ void CBBMsgGump::HandleKey(uint32_t key) {
 }
 
 void CBBMsgGump::Post(CGump* g) {
-    auto* w = static_cast<CBBMsgGump*>(g);
+    auto* w = GumpCast<CBBMsgGump>(g);
+    if (w == nullptr) return;
     std::vector<std::u16string_view> rows(w->lines.begin(), w->lines.end());
     const char16_t* text = w->subjectField != nullptr ? w->subjectField->GetText() : u"";
     PacketBuffer msg;
@@ -865,7 +867,8 @@ void CBBMsgGump::Post(CGump* g) {
 }
 
 void CBBMsgGump::Reply(CGump* g) {
-    auto* w = static_cast<CBBMsgGump*>(g);
+    auto* w = GumpCast<CBBMsgGump>(g);
+    if (w == nullptr) return;
     CDynamicObj* m = Dynamic(w->object);
     CBBGump* board = m != nullptr ? BulletinBoard::BoardWindowOf(m->container) : nullptr;
     if (board == nullptr) return;
@@ -874,14 +877,16 @@ void CBBMsgGump::Reply(CGump* g) {
 }
 
 void CBBMsgGump::BodyScrollUp(CGump* g) {
-    auto* w = static_cast<CBBMsgGump*>(g);
+    auto* w = GumpCast<CBBMsgGump>(g);
+    if (w == nullptr) return;
     if (w->firstShown > 0) --w->firstShown;
     w->RedrawBody();
     w->SetThumb();
 }
 
 void CBBMsgGump::BodyScrollDown(CGump* g) {
-    auto* w = static_cast<CBBMsgGump*>(g);
+    auto* w = GumpCast<CBBMsgGump>(g);
+    if (w == nullptr) return;
     if (w->firstShown + 1 < w->LineCount()) ++w->firstShown;
     w->RedrawBody();
     w->SetThumb();

@@ -50,6 +50,8 @@ void OnResizeBulletin(CGump* grip);
 
 class CBBGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::BBoard;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 2170;
     static constexpr int32_t kThumbArt = 2088;
     static constexpr int32_t kListLeft = 109, kListTop = 159, kListRight = 354, kListBottom = 324;
@@ -112,6 +114,8 @@ private:
 
 class CBBLineGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::BBLine;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kIconArt = 5401;
     static constexpr int32_t kLineArt = 5411;
     static constexpr int32_t kFoldedArt = 55;
@@ -145,6 +149,8 @@ public:
 
 class CBBMsgGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::BBMsg;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kScrollArt = 2080;
     static constexpr int32_t kGripArt = 2094;
     static constexpr int32_t kGripHoverArt = 2095;

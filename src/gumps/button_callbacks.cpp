@@ -13,7 +13,7 @@
 namespace ButtonCallbacks {
 
 void CloseAndDeleteGump(CGump* gump) {
-    if (gump == nullptr || CGump::ValidityWordOf(gump) != MemoryManager::VALID_OBJECT_BIT_PATTERN) return;
+    if (!CGump::IsAlive(gump)) return;
     delete gump;
 }
 

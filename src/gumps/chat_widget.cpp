@@ -26,8 +26,6 @@ constexpr uint32_t kKeyDown = 0xE028;
 constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr uint16_t kWhite = 0x7FFF;
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
     GetGumpArtSize(art, w, h);
@@ -88,7 +86,7 @@ ChatWidget::ChatWidget() { nameTag = "ChatWidget"; }
 ChatWidget::~ChatWidget() = default;
 
 ChatWidget* ChatWidget::OwnerWidget() const {
-    if (!Alive(parent)) return nullptr;
+    if (!CGump::IsAlive(parent)) return nullptr;
     return dynamic_cast<ChatWidget*>(parent);
 }
 
@@ -97,7 +95,7 @@ void ChatWidget::ItemActivated(const std::u16string& value, CGump*) {
 }
 
 bool ChatWidget::ToOwner(int32_t& px, int32_t& py) {
-    if (!Alive(parent)) return false;
+    if (!CGump::IsAlive(parent)) return false;
     GumpToScreenCoords(px, py);
     parent->ScreenToGumpCoords(px, py);
     return true;
@@ -116,7 +114,7 @@ void ChatWidget::OnRButtonUp(int32_t px, int32_t py) {
     if (ToOwner(px, py)) parent->OnRButtonUp(px, py);
 }
 void ChatWidget::HandleMouseIdle() {
-    if (Alive(parent)) parent->HandleMouseIdle();
+    if (CGump::IsAlive(parent)) parent->HandleMouseIdle();
 }
 
 void ChatWidget::GetTooltipText(CWideString& result, int32_t px, int32_t py) {
@@ -139,7 +137,7 @@ void ChatWidget::DrawWithChildren(const ScreenRect& clip) {
         DrawFrameZero(this, clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->visible) child->Draw(clip);
     }
 }
@@ -161,7 +159,7 @@ ChatBorder::ChatBorder(CGump* owner) {
     nameTag = "ChatBorder";
     width = height = stride = 1;
     NewBlock(1, 1, "ChatBorder frame0");
-    if (Alive(owner)) CGumpManager::AddGump(this, owner, 1);
+    if (CGump::IsAlive(owner)) CGumpManager::AddGump(this, owner, 1);
 }
 
 ChatBorder::~ChatBorder() = default;
@@ -196,7 +194,7 @@ ChatScrollBar::ChatScrollBar(CGump* owner) {
     CGumpManager::AddGump(upButton, this, 1);
     CGumpManager::AddGump(downButton, this, 1);
     CGumpManager::AddGump(thumb, this, 1);
-    if (Alive(owner)) CGumpManager::AddGump(this, owner, 1);
+    if (CGump::IsAlive(owner)) CGumpManager::AddGump(this, owner, 1);
 }
 
 ChatScrollBar::~ChatScrollBar() = default;
@@ -209,35 +207,35 @@ void ChatScrollBar::SetHeight(int32_t px, int32_t py, int32_t h) {
     stride = width;
     uint16_t* block = NewBlock(width, height, "ChatScrollBar frame0");
     if (block != nullptr) TileArt(PixelBlockPixels(block), PixelBlockWidth(block), PixelBlockHeight(block), 256, true);
-    if (Alive(downButton)) downButton->y = downButton->normalY = height - downButton->height;
-    if (Alive(thumb)) delete thumb;
-    const int32_t upH = Alive(upButton) ? upButton->height : 0;
-    const int32_t downH = Alive(downButton) ? downButton->height : 0;
+    if (CGump::IsAlive(downButton)) downButton->y = downButton->normalY = height - downButton->height;
+    if (CGump::IsAlive(thumb)) delete thumb;
+    const int32_t upH = CGump::IsAlive(upButton) ? upButton->height : 0;
+    const int32_t downH = CGump::IsAlive(downButton) ? downButton->height : 0;
     thumb = new CThumbGump(0, upH, true, height - downH, this, 254);
     CGumpManager::AddGump(thumb, this, 1);
 }
 
 void ChatScrollBar::SetThumbPosition(int32_t position, int32_t range) {
-    if (Alive(thumb)) thumb->SetPosition(std::max(position, 0), range == 0 ? 1 : range);
+    if (CGump::IsAlive(thumb)) thumb->SetPosition(std::max(position, 0), range == 0 ? 1 : range);
 }
 
 void ChatScrollBar::OnLButtonDown(int32_t px, int32_t py) {
-    const int32_t thumbTop = Alive(thumb) ? thumb->y : 0;
+    const int32_t thumbTop = CGump::IsAlive(thumb) ? thumb->y : 0;
     routedButton = py < thumbTop ? upButton : downButton;
-    if (!Alive(routedButton)) return;
+    if (!CGump::IsAlive(routedButton)) return;
     trackPressed = true;
     routedButton->OnLButtonDown(px - routedButton->x, py - routedButton->y);
 }
 
 void ChatScrollBar::HandleMouseIdle() {
-    if (trackPressed && Alive(routedButton)) routedButton->HandleMouseIdle();
+    if (trackPressed && CGump::IsAlive(routedButton)) routedButton->HandleMouseIdle();
 }
 
 void ChatScrollBar::OnLButtonUp(int32_t px, int32_t py) {
     const bool wasTrack = trackPressed;
     trackPressed = false;
     MouseManager::SetCapture(nullptr);
-    if (wasTrack && Alive(routedButton)) routedButton->OnLButtonUp(px - routedButton->x, py - routedButton->y);
+    if (wasTrack && CGump::IsAlive(routedButton)) routedButton->OnLButtonUp(px - routedButton->x, py - routedButton->y);
 }
 
 void ChatScrollBar::HandleButtonPress(int32_t parameter) {
@@ -259,7 +257,7 @@ ChatTextBox::ChatTextBox(CGump* owner, bool wrapLines, bool selectableLines, int
     width = height = stride = 1;
     scrollRange = scrollPos = -1;
     NewBlock(1, 1, "ChatTextBox frame0");
-    if (Alive(owner)) CGumpManager::AddGump(this, owner, 1);
+    if (CGump::IsAlive(owner)) CGumpManager::AddGump(this, owner, 1);
 }
 
 ChatTextBox::~ChatTextBox() {
@@ -423,7 +421,7 @@ int32_t ChatTextBox::GetNewestWidth() const {
 }
 
 void ChatTextBox::AddNamedLine(ChatTextBox* box, const std::u16string& name, const std::u16string& text) {
-    if (!Alive(box)) return;
+    if (!CGump::IsAlive(box)) return;
     std::u16string line = name;
     if (!name.empty() && !text.empty()) line += u": ";
     line += text;
@@ -660,7 +658,7 @@ ChatList::ChatList(CGump* owner, const std::vector<std::pair<std::u16string, std
     scrollBar = new ChatScrollBar(this);
     textBox = new ChatTextBox(this, false, true, 2048, 0, backgroundColour);
     for (const auto& item : items_) textBox->AddLine(item.first, Options().chatColorMenuOption);
-    if (Alive(owner)) CGumpManager::AddGump(this, owner, 1);
+    if (CGump::IsAlive(owner)) CGumpManager::AddGump(this, owner, 1);
     FitToOwner();
 }
 
@@ -677,7 +675,7 @@ void ChatList::FitToOwner() {
     const int32_t shown = std::min<int32_t>(int32_t(items_.size()), 11);
     int64_t w = int64_t(widest) + 2 * wEdge + wBar + 4;
     int64_t h = std::max<int64_t>(2 * (int64_t(hEdge) + 9 * shown), int64_t(hThumb) + 2 * hEdge + 2 * hArrow);
-    if (Alive(parent)) {
+    if (CGump::IsAlive(parent)) {
         w = std::min<int64_t>(w, parent->width);
         h = std::min<int64_t>(h, int64_t(parent->height) - hEdge - hArrow);
     }
@@ -701,7 +699,7 @@ std::u16string ChatList::CommandOf(const std::u16string& label) const {
 
 bool ChatList::HitTest(int32_t px, int32_t py) {
     for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
     }
     return false;
@@ -712,13 +710,13 @@ void ChatList::ItemActivated(const std::u16string& value, CGump*) {
 }
 
 void ChatList::ScrollChanged(int32_t position, int32_t range, int32_t) {
-    if (Alive(scrollBar)) scrollBar->SetThumbPosition(position, range);
+    if (CGump::IsAlive(scrollBar)) scrollBar->SetThumbPosition(position, range);
 }
 
 void ChatList::ThumbMoved(int32_t position, int32_t range, ChatScrollBar*) {
-    if (Alive(textBox)) textBox->ScrollToRatio(position, range);
+    if (CGump::IsAlive(textBox)) textBox->ScrollToRatio(position, range);
 }
 
 void ChatList::ScrollStep(int32_t direction, ChatScrollBar*) {
-    if (Alive(textBox)) textBox->ScrollLine(direction != 0);
+    if (CGump::IsAlive(textBox)) textBox->ScrollLine(direction != 0);
 }

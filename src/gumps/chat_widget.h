@@ -22,6 +22,8 @@ enum class ChatFontFamily { Chat, GMChat };
 
 class ChatWidget : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ChatWidget;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     ChatWidget();
     ~ChatWidget() override;
 
@@ -72,6 +74,8 @@ protected:
 // One frame edge: a strip of gump art tiled along a length.
 class ChatBorder : public ChatWidget {
 public:
+    static constexpr GumpKind kKind = GumpKind::ChatBorder;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     explicit ChatBorder(CGump* owner);
     ~ChatBorder() override;
     // Places the edge and tiles `art` along `length` (horizontal: the width; vertical: the

@@ -170,7 +170,7 @@ CContainerGump::~CContainerGump() {
         const auto* speech = g != this && g->IsBarkGump() ? dynamic_cast<const CBarkGump*>(g) : nullptr;
         if (speech != nullptr && speech->anchorGump == this) delete g;
     }
-    if (tradeGump != nullptr && tradeGump->IsTradeGump()) static_cast<CTradeGump*>(tradeGump)->ForgetPane(this);
+    if (tradeGump != nullptr && tradeGump->IsTradeGump()) GumpAs<CTradeGump>(tradeGump)->ForgetPane(this);
     tradeGump = nullptr;
     CContainerObj* box = Container();
     if (box != nullptr) {
@@ -210,7 +210,7 @@ CContainerObj* CContainerGump::Container() const {
 
 bool CContainerGump::IsForeignPane() const {
     if (tradeGump == nullptr) return false;
-    return !tradeGump->IsTradeGump() || !static_cast<CTradeGump*>(tradeGump)->IsOwnPane(this);
+    return !tradeGump->IsTradeGump() || !GumpAs<CTradeGump>(tradeGump)->IsOwnPane(this);
 }
 
 CObj* CContainerGump::HoverItem() const {
@@ -556,7 +556,7 @@ CContainerGump* ContainerGumpOf(CObj* container) {
     if (container == nullptr || !container->IsContainer()) return nullptr;
     CGump* g = static_cast<CContainerObj*>(container)->openGump;
     if (g == nullptr || !CGump::IsValid(g, __FILE__, __LINE__) || !g->IsContainerGump()) return nullptr;
-    return static_cast<CContainerGump*>(g);
+    return GumpAs<CContainerGump>(g);
 }
 
 void ContainerGumpAddItem(CContainerObj* container, CObj* item) {

@@ -24,6 +24,8 @@ ContainerKindSounds GetContainerKindSounds(int32_t kind);
 
 class CContainerGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Container;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackpackKind = 60;
     static constexpr int32_t kBackpackMinimizedArt = 80;
     static constexpr int32_t kDefaultKind = 9;

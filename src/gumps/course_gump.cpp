@@ -24,8 +24,6 @@
 
 namespace {
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 constexpr int64_t kWorldWidth = 5120;
 constexpr int64_t kWorldHeight = 4096;
 // The overview file may claim any size; more pixels than this are no world overview.
@@ -39,7 +37,7 @@ int64_t ISqrt(int64_t v) {
     return r;
 }
 
-CCourseGump* AsCourse(CGump* g) { return g != nullptr && g->IsCourseGump() ? static_cast<CCourseGump*>(g) : nullptr; }
+CCourseGump* AsCourse(CGump* g) { return g != nullptr && g->IsCourseGump() ? GumpAs<CCourseGump>(g) : nullptr; }
 void EditCallback(CGump* g) {
     if (CCourseGump* c = AsCourse(g)) c->OnEditButton();
 }
@@ -154,8 +152,8 @@ CMapObj* CCourseGump::Map() const {
     return o == static_cast<CObj*>(owner) && o->IsMap() ? static_cast<CMapObj*>(o) : nullptr;
 }
 
-CButtonGump* CCourseGump::EditButton() const { return Alive(editButton) ? editButton : nullptr; }
-CButtonGump* CCourseGump::ClearButton() const { return Alive(clearButton) ? clearButton : nullptr; }
+CButtonGump* CCourseGump::EditButton() const { return CGump::IsAlive(editButton) ? editButton : nullptr; }
+CButtonGump* CCourseGump::ClearButton() const { return CGump::IsAlive(clearButton) ? clearButton : nullptr; }
 
 std::vector<std::pair<int32_t, int32_t>> CCourseGump::Pins() const {
     std::vector<std::pair<int32_t, int32_t>> out;
@@ -379,7 +377,7 @@ void CCourseGump::Draw(const ScreenRect& clip) {
     if (minimized) return;
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         child->Draw(clip);
     }
 }

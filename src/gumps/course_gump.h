@@ -20,6 +20,8 @@ int32_t DecodeOverviewDensity(const uint8_t* data, size_t size, int32_t x1, int3
 
 class CCourseGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Course;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kOverviewArt = 5021;
     static constexpr int32_t kEditArt = 5016;
     static constexpr int32_t kEditOnArt = 5017;

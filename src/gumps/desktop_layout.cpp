@@ -440,7 +440,7 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
             if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized) || !r.U8(page)) return false;
             CGump* g = CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false);
             if (g && g->IsAbilityBookGump()) {
-                auto* book = static_cast<CAbilityBookGump*>(g);
+                auto* book = GumpAs<CAbilityBookGump>(g);
                 if (minimized && !book->minimized) book->Minimize();
                 PlaceGump(book, static_cast<int16_t>(x & 0xffff), static_cast<int16_t>(y & 0xffff));
                 if (page >= 1 && page <= book->pageCount) book->currentPage = SpellbookPages::MakeOdd(page);
@@ -599,11 +599,11 @@ std::vector<uint8_t> BuildDesktop() {
             } else if (g->IsSpellIconGump()) {
                 w.U8(kSpellIcon);
                 WritePosition(w, g);
-                w.U8(static_cast<uint8_t>(static_cast<CIconGump*>(g)->subject - 1));
+                w.U8(static_cast<uint8_t>(GumpAs<CIconGump>(g)->subject - 1));
             } else if (g->IsAbilityIconGump() || g->IsSkillIconGump()) {
                 w.U8(g->IsAbilityIconGump() ? kAbilityIcon : kSkillIcon);
                 WritePosition(w, g);
-                w.U8(static_cast<uint8_t>(static_cast<CIconGump*>(g)->subject));
+                w.U8(static_cast<uint8_t>(GumpAs<CIconGump>(g)->subject));
             } else if (g->IsSkillGump()) {
                 w.U8(kSkills);
                 WritePosition(w, g);
@@ -634,7 +634,7 @@ std::vector<uint8_t> BuildDesktop() {
                 w.I32(geo.minimized);
                 w.I32(1);
             } else if (g->IsChatGump()) {
-                const auto* chat = static_cast<const ChatGump*>(g);
+                const auto* chat = GumpAs<ChatGump>(g);
                 ChatSavedGeometry& saved = ChatSavedLayout();
                 saved.saved = true;
                 saved.x = g->x;
@@ -648,7 +648,7 @@ std::vector<uint8_t> BuildDesktop() {
             } else if (g->IsRadarGump()) {
                 w.U8(kRadar);
                 WritePosition(w, g);
-                w.Flag(static_cast<CRadarGump*>(g)->ArtId() == CRadarGump::kSmallArt);
+                w.Flag(GumpAs<CRadarGump>(g)->ArtId() == CRadarGump::kSmallArt);
             }
         }
     }
@@ -699,7 +699,7 @@ std::vector<uint8_t> BuildDesktop() {
                     w.Flag(g->minimized);
                     wroteContainer = true;
                 } else {
-                    auto* book = static_cast<CSpellbookGump*>(g);
+                    auto* book = GumpAs<CSpellbookGump>(g);
                     w.U8(kSpellbook);
                     w.I32(std::max(g->x, 0));
                     w.I32(std::max(g->y, 0));
@@ -708,7 +708,7 @@ std::vector<uint8_t> BuildDesktop() {
                     w.U32(g->ownerSerial);
                 }
             } else if (!wroteSingles && g->IsAbilityBookGump()) {
-                auto* book = static_cast<CAbilityBookGump*>(g);
+                auto* book = GumpAs<CAbilityBookGump>(g);
                 w.U8(kAbilityBook);
                 w.I32(std::max(g->x, 0));
                 w.I32(std::max(g->y, 0));
@@ -796,7 +796,7 @@ bool PlaceReopenedContainer(uint32_t serial, CGump* container, CGump* spellbook)
     for (const Placement& p : s.placements) {
         if (p.serial != serial) continue;
         if (spellbook) {
-            auto* book = static_cast<CBookFamilyGump*>(spellbook);
+            auto* book = GumpAs<CBookFamilyGump>(spellbook);
             if (p.minimized && !book->minimized) book->Minimize();
             PlaceGump(book, p.x, p.y);
             if (p.openPage >= 1 && p.openPage <= book->pageCount) book->currentPage = SpellbookPages::MakeOdd(p.openPage);

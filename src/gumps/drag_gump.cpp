@@ -41,11 +41,11 @@ CDragGump* g_current = nullptr;
 // while a wearable item hovers.
 int32_t LayerUnder(CGump* paperdoll, int32_t x, int32_t y) {
     if (paperdoll == nullptr || !paperdoll->IsPaperdollGump()) return -1;
-    return static_cast<CPaperdollGump*>(paperdoll)->LayerAt(x, y, true);
+    return GumpAs<CPaperdollGump>(paperdoll)->LayerAt(x, y, true);
 }
 void ShowSlot(CGump* paperdoll, int32_t layer) {
     if (paperdoll != nullptr && paperdoll->IsPaperdollGump())
-        static_cast<CPaperdollGump*>(paperdoll)->SetShownLayer(layer);
+        GumpAs<CPaperdollGump>(paperdoll)->SetShownLayer(layer);
 }
 
 constexpr int32_t kRefusalSound = 81;
@@ -290,7 +290,7 @@ void CDragGump::OnLButtonUp(int32_t px, int32_t py) {
     if (t->IsMapGump()) return DropOnGameArea(t, sx, sy);
     if (t->IsPaperdollGump()) return DropOnPaperdoll(t, sx, sy);
     if (t->IsContainerGump()) {
-        auto* window = static_cast<CContainerGump*>(t);
+        auto* window = GumpAs<CContainerGump>(t);
         CContainerObj* box = window->Container();
         int32_t lx = sx, ly = sy;
         t->ScreenToGumpCoords(lx, ly);
@@ -403,7 +403,7 @@ CGump* OpenAmountGump(CObj* pile) {
     if (!CGumpManager::IsStarted()) return nullptr;
     CGump* g = CGumpManager::OpenGump(pile, 49, nullptr, false, false);
     if (g == nullptr || !g->IsStackGump()) return nullptr;
-    auto* stack = static_cast<CStackGump*>(g);
+    auto* stack = GumpAs<CStackGump>(g);
     stack->dragging = true;
     stack->pressX = stack->width / 2;
     stack->pressY = stack->height / 2;
@@ -413,7 +413,7 @@ CGump* OpenAmountGump(CObj* pile) {
 
 namespace {
 void StackOk(CGump* parent) {
-    if (parent != nullptr && parent->IsStackGump()) static_cast<CStackGump*>(parent)->Accept();
+    if (parent != nullptr && parent->IsStackGump()) GumpAs<CStackGump>(parent)->Accept();
 }
 }  // namespace
 

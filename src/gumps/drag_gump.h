@@ -70,6 +70,8 @@ private:
 
 class CStackGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Stack;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 2140;
     static constexpr int32_t kOkArt = 2141;
     static constexpr int32_t kOkPressedArt = 2142;

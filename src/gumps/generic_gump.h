@@ -150,6 +150,8 @@ public:
 
 class GenericGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Generic;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     // Bounds against hostile layouts; what passes them is dropped with one report.
     static constexpr int32_t kMaxElements = 10000;
     static constexpr int32_t kMaxGroupDepth = 32;

@@ -31,6 +31,24 @@ constexpr int32_t kMaxSide = 0x7fff;
 constexpr int32_t kMaxFrames = 1024;
 
 std::atomic<ptrdiff_t> g_validityOffset{-1};
+std::atomic<ptrdiff_t> g_generationOffset{-1};
+// The last window generation handed out (0 is never one).
+uint32_t g_lastGeneration = 0;
+
+uint32_t NextGeneration() {
+    if (++g_lastGeneration == 0) ++g_lastGeneration;
+    return g_lastGeneration;
+}
+
+// A word of the gump `p` points at, read as raw memory: gump storage stays gump-shaped after
+// the gump is deleted (gump_pool.h).
+uint32_t RawWordOf(const CGump* p, ptrdiff_t offset) {
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
+    if (raw == 0 || raw == 0xddddddddu || offset < 0) return 0;
+    uint32_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const char*>(p) + offset, sizeof word);
+    return word;
+}
 
 int32_t ClampInt(int64_t v, int64_t lo, int64_t hi) { return int32_t(std::clamp(v, lo, hi)); }
 
@@ -92,26 +110,44 @@ void* CGump::operator new(size_t size) { return GumpPool::Allocate(size); }
 void CGump::operator delete(void* p) noexcept { GumpPool::Release(p); }
 
 uint32_t CGump::ValidityWordOf(const CGump* p) {
-    const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
-    const ptrdiff_t offset = g_validityOffset.load(std::memory_order_relaxed);
-    if (raw == 0 || raw == 0xddddddddu || offset < 0) return 0;
-    uint32_t word = 0;
-    std::memcpy(&word, reinterpret_cast<const char*>(p) + offset, sizeof word);
-    return word;
+    return RawWordOf(p, g_validityOffset.load(std::memory_order_relaxed));
 }
 
 bool CGump::IsValid(const CGump* p, const char* file, int line) {
     return MemoryManager::validateRawPointer(p, ValidityWordOf(p), file, line);
 }
 
+bool CGump::IsAlive(const CGump* p) { return ValidityWordOf(p) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+
+bool CGump::IsAlive(const CGump* p, uint32_t generationOfP) {
+    return IsAlive(p) && RawWordOf(p, g_generationOffset.load(std::memory_order_relaxed)) == generationOfP;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kinds (gump_cast.h)
+
+bool GumpHasKind(const CGump* g, GumpKind kind) { return (g->kinds >> static_cast<unsigned>(kind)) & 1u; }
+
+void MarkGumpKind(CGump* g, GumpKind kind) { g->kinds |= uint64_t{1} << static_cast<unsigned>(kind); }
+
+void ReportGumpKindMismatch(const CGump* g, GumpKind kind) {
+    QXReport::error("GumpAs: the window at %p ('%s') is not of kind %u; returning null instead.\n",
+                    static_cast<const void*>(g), g->nameTag != nullptr ? g->nameTag : "", static_cast<unsigned>(kind));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
-CGump::CGump() { Init(); }
+CGump::CGump() {
+    Init();
+    generation = NextGeneration();
+}
 
 void CGump::Init() {
     g_validityOffset.store(reinterpret_cast<const char*>(&validity) - reinterpret_cast<const char*>(this),
                            std::memory_order_relaxed);
+    g_generationOffset.store(reinterpret_cast<const char*>(&generation) - reinterpret_cast<const char*>(this),
+                             std::memory_order_relaxed);
     validity = MemoryManager::VALID_OBJECT_BIT_PATTERN;
     nameTag = "normal gump";
     lastButtonParam = 0;
@@ -135,6 +171,7 @@ void CGump::Init() {
 
 CGump::CGump(int32_t px, int32_t py, CGump* /*parent*/, CObj* ownerObj, int32_t count, int32_t w, int32_t h) {
     Init();
+    generation = NextGeneration();
     x = px;
     y = py;
     owner = ownerObj;
@@ -339,10 +376,10 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
         if (keepOnScreen) {
             const int64_t W = WindowWidth();
             const int64_t H = WindowHeight();
-            if (IsStatusGump() && static_cast<CStatusGump*>(this)->Grouped()) {
+            if (IsStatusGump() && GumpAs<CStatusGump>(this)->Grouped()) {
                 // A snapped group: its right-most member stays 51 pixels inside the right and
                 // bottom edges, its left-most one shows as much of itself as a lone bar would.
-                const ScreenRect e = static_cast<CStatusGump*>(this)->GroupExtremes();
+                const ScreenRect e = GumpAs<CStatusGump>(this)->GroupExtremes();
                 if (e.right + int64_t(dx) > W - 51) nx = x + (W - 51) - e.right;
                 if (e.left + int64_t(dx) < 50 - w) nx += (50 - w) - (e.left + int64_t(dx));
                 if (e.bottom + int64_t(dy) > H - 51) ny = y + (H - 51) - e.bottom;
@@ -394,7 +431,7 @@ void CGump::BringToFront(bool keepFocus) {
         }
         // A shop and its bill come to the front together.
         if (!g->IsShopGump()) return;
-        CGump* bill = static_cast<CShopGump*>(g)->bill;
+        CGump* bill = GumpAs<CShopGump>(g)->bill;
         g = ValidityWordOf(bill) == 0xFEEDBEEF ? bill : nullptr;
         keepFocus = false;
     }

@@ -17,6 +17,7 @@
 
 #include "core/wide_string.h"
 #include "graphics/screen_rect.h"
+#include "gumps/gump_cast.h"
 
 class CObj;
 
@@ -57,6 +58,13 @@ public:
     static uint32_t ValidityWordOf(const CGump* p);
     // MemoryManager::validateRawPointer on a gump pointer.
     static bool IsValid(const CGump* p, const char* file, int line);
+    // The silent form, for holders of a gump pointer that may have been deleted since: false
+    // for null and for a deleted gump, nothing reported.
+    static bool IsAlive(const CGump* p);
+    // As above, and still the same window: false as well when the gump was deleted and another
+    // one built at its address since. `generation` is the window's generation, read while it
+    // was known to be alive.
+    static bool IsAlive(const CGump* p, uint32_t generation);
 
     // ---- Virtual operations, in the design's slot order ----
     virtual CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude);
@@ -262,6 +270,10 @@ public:
     // Buttons: shown (and found by the child search) only while the window is minimized.
     // Kept in the base because the child search reads it for every button child.
     bool shownWhileMinimized = false;
+    // The kinds of the window's classes, a bit per GumpKind (gump_cast.h).
+    uint64_t kinds = 0;
+    // Numbers the windows in the order they are built; with the address it names one window.
+    uint32_t generation = 0;
 
     static constexpr int32_t kNoTooltip = -123;
 

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int32_t kDisabledHue = 960;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 ScreenRect ScreenRectOf(CGump* g, int32_t w, int32_t h) {
     int32_t sx = 0, sy = 0;
     g->GumpToScreenCoords(sx, sy);
@@ -190,7 +188,7 @@ void CButtonGump::OnLButtonUp(int32_t, int32_t) {
         CGump* p = parent;
         RunCallback();
         // The callback may have closed the window and this button with it.
-        if (StillAlive(this) && p != nullptr && StillAlive(p)) p->HandleChildChanged(this);
+        if (CGump::IsAlive(this) && CGump::IsAlive(p)) p->HandleChildChanged(this);
     } else {
         currentFrame = 0;
     }

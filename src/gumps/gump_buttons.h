@@ -32,6 +32,8 @@ enum ButtonType : int32_t { kPushButton = 0, kToggleButton = 1, kRepeatButton = 
 
 class CButtonGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Button;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CButtonGump(int32_t x, int32_t y, CGump* parent, ButtonType type, int32_t state, ButtonCallback callback,
                 int32_t normalArt, int32_t pressedArt, bool shownWhileMinimized);
     // An art-less hot area over part of the parent's background (inclusive corners).
@@ -103,6 +105,8 @@ private:
 
 class CThumbGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Thumb;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CThumbGump(int32_t x, int32_t y, bool vertical, int32_t trackEnd, CGump* parent, int32_t art);
 
     void SetPosition(int32_t position, int32_t range);
@@ -134,6 +138,8 @@ private:
 
 class CToggleControlGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::ToggleControl;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CToggleControlGump(int32_t x, int32_t y, CGump* parent, int32_t boxArt, int32_t checkedArt, uint16_t font,
                        uint16_t hue, const char* text, bool checked, int32_t disabledArt, int32_t disabledCheckedArt);
     ~CToggleControlGump() override;

@@ -215,7 +215,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
                 g->Draw(rect);
             }
         }
-        if (tooltip != nullptr && CGump::ValidityWordOf(tooltip) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+        if (CGump::IsAlive(tooltip))
             delete tooltip;
     }
     if (endOfFrame) FinishFrame(rect);

@@ -35,8 +35,6 @@ constexpr uint32_t kKeyDown = 0xE028;
 constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr int32_t kShownSize = CInputControlGump::kMaxText + 16;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(uint32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -151,7 +149,7 @@ void CInputControlGump::OnLButtonDown(int32_t px, int32_t py) {
         CGump* p = parent;
         p->BringToFront(false);
         p->HandleChildClicked(this);
-        if (!StillAlive(this)) return;
+        if (!CGump::IsAlive(this)) return;
     }
     if (editable && !readOnly) {
         CGumpManager::KillFocus();
@@ -176,7 +174,7 @@ void CInputControlGump::OnLButtonDown(int32_t px, int32_t py) {
     } else if (mode == kInputSelect && !readOnly) {
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildSelect(this);
-            if (!StillAlive(this)) return;
+            if (!CGump::IsAlive(this)) return;
         }
     }
     pressed = true;
@@ -201,7 +199,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
         if (playerPick && !CApp::IsTargeting()) StartPick();
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildReleased(this);
-            if (!StillAlive(this)) return;
+            if (!CGump::IsAlive(this)) return;
         }
     }
     MouseManager::SetCapture(nullptr);
@@ -245,7 +243,7 @@ void CInputControlGump::StartPick() {
 
 void InputControlTargetPicked(CDrawItem* picked) {
     CInputControlGump* control = PendingPickControl;
-    if (picked != nullptr && picked->IsMobile() && control != nullptr && StillAlive(control)) {
+    if (picked != nullptr && picked->IsMobile() && CGump::IsAlive(control)) {
         const uint32_t serial = static_cast<CMobile*>(picked)->serial;
         control->numberValue = serial;
         control->SetText("(mobile)");

@@ -11,6 +11,8 @@ enum InputControlMode : uint8_t { kInputText = 0, kInputNumber = 1, kInputSelect
 
 class CInputControlGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::InputControl;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     // The text buffer holds this many characters (and a terminator).
     static constexpr int32_t kMaxText = 183;
 

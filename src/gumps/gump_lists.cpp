@@ -22,8 +22,6 @@ constexpr int32_t kUpArrowArt = 2435;
 constexpr int32_t kDownArrowArt = 2437;
 constexpr uint16_t kFramedHoverHue = 33;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t Baseline(uint16_t font) {
     int32_t w = 0, h = 0, top = 0;
     FontManager::GetStringExtent(font, "Aq", &w, &h, &top);
@@ -194,7 +192,7 @@ void CListBoxControlGump::HandleMouseIdle() {
 
 void CListBoxControlGump::Choose(bool skipWhenSame) {
     CInputControlGump* t = target;
-    if (hovered >= 0 && hovered < count && t != nullptr && StillAlive(t) && t->IsInputControlGump()) {
+    if (hovered >= 0 && hovered < count && CGump::IsAlive(t) && t->IsInputControlGump()) {
         const bool same = skipWhenSame && int64_t(t->numberValue) == int64_t(uint32_t(ids[hovered]));
         if (!same) {
             t->numberValue = uint32_t(ids[hovered]);
@@ -202,7 +200,7 @@ void CListBoxControlGump::Choose(bool skipWhenSame) {
             t->Redraw();
             if (t->parent != nullptr && IsValid(t->parent, "gumps", __LINE__)) {
                 t->parent->HandleChildChanged(t);
-                if (!StillAlive(this)) return;
+                if (!CGump::IsAlive(this)) return;
             }
         }
     }
@@ -264,7 +262,6 @@ void CFramedListBoxControlGump::OnLButtonDown(int32_t, int32_t) { Choose(true); 
 // ---------------------------------------------------------------------------------------------
 // OptScrollBar
 
-
 OptScrollBar::OptScrollBar(CGump* parentGump) {
     nameTag = "OptScrollBar";
     AllocFrameTable(1);
@@ -306,34 +303,34 @@ void OptScrollBar::SetRect(int32_t px, int32_t py, int32_t h) {
             DrawGumpArtClipped(&SpanCopy, 256, ScreenRect{0, 0, width, end}, 0, yy, px0, width, height);
         DrawGumpArt(&SpanCopy, 255, 0, end, px0, width, height);
     }
-    if (downButton != nullptr && StillAlive(downButton)) downButton->y = height - downButton->height;
-    if (thumb != nullptr && StillAlive(thumb)) delete thumb;
-    const int32_t upH = upButton != nullptr && StillAlive(upButton) ? upButton->height : 0;
-    const int32_t downH = downButton != nullptr && StillAlive(downButton) ? downButton->height : 0;
+    if (CGump::IsAlive(downButton)) downButton->y = height - downButton->height;
+    if (CGump::IsAlive(thumb)) delete thumb;
+    const int32_t upH = CGump::IsAlive(upButton) ? upButton->height : 0;
+    const int32_t downH = CGump::IsAlive(downButton) ? downButton->height : 0;
     thumb = new CThumbGump(0, upH, true, height - downH, this, 254);
     CGumpManager::AddGump(thumb, this, 1);
 }
 
 void OptScrollBar::SetThumbPosition(int32_t position, int32_t count) {
-    if (thumb != nullptr && StillAlive(thumb)) thumb->SetPosition(position, count == 0 ? 1 : count);
+    if (CGump::IsAlive(thumb)) thumb->SetPosition(position, count == 0 ? 1 : count);
 }
 
 void OptScrollBar::OnLButtonDown(int32_t px, int32_t py) {
-    const int32_t thumbTop = thumb != nullptr && StillAlive(thumb) ? thumb->y : 0;
+    const int32_t thumbTop = CGump::IsAlive(thumb) ? thumb->y : 0;
     routedButton = py < thumbTop ? upButton : downButton;
-    if (routedButton == nullptr || !StillAlive(routedButton)) return;
+    if (routedButton == nullptr || !CGump::IsAlive(routedButton)) return;
     trackPressed = true;
     routedButton->OnLButtonDown(px - routedButton->x, py - routedButton->y);
 }
 
 void OptScrollBar::HandleMouseIdle() {
-    if (trackPressed && routedButton != nullptr && StillAlive(routedButton)) routedButton->HandleMouseIdle();
+    if (trackPressed && CGump::IsAlive(routedButton)) routedButton->HandleMouseIdle();
 }
 
 void OptScrollBar::OnLButtonUp(int32_t px, int32_t py) {
     trackPressed = false;
     MouseManager::SetCapture(nullptr);
-    if (routedButton != nullptr && StillAlive(routedButton))
+    if (CGump::IsAlive(routedButton))
         routedButton->OnLButtonUp(px - routedButton->x, py - routedButton->y);
 }
 
@@ -342,7 +339,7 @@ namespace {
 // The options window the bar scrolls, or null (a bar elsewhere scrolls nothing).
 OptionsGump* ScrolledWindow(CGump* parent) {
     if (parent == nullptr || !CGump::IsValid(parent, __FILE__, __LINE__) || !parent->IsOptionsGump()) return nullptr;
-    return static_cast<OptionsGump*>(parent);
+    return GumpAs<OptionsGump>(parent);
 }
 
 }  // namespace

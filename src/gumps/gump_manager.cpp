@@ -77,28 +77,28 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsInputControlGump() || former->IsUnicodeInputControlGump()) {
         if (former->artId == 2444) former->artId = 2443;
         // The caret goes when the focus does.
-        if (former->IsUnicodeInputControlGump()) static_cast<CUnicodeInputControlGump*>(former)->Redraw();
+        if (former->IsUnicodeInputControlGump()) GumpAs<CUnicodeInputControlGump>(former)->Redraw();
         else if (auto* input = dynamic_cast<CInputControlGump*>(former)) input->Redraw();
     }
     // The amount gump loses its caret.
-    if (former->IsStackGump()) static_cast<CStackGump*>(former)->RedrawAmount();
+    if (former->IsStackGump()) GumpAs<CStackGump>(former)->RedrawAmount();
     if (auto* widget = dynamic_cast<ChatWidget*>(former)) widget->FocusLost();
     // A board message window loses its caret.
-    if (former->IsBBMsgGump()) static_cast<CBBMsgGump*>(former)->FocusLost();
+    if (former->IsBBMsgGump()) GumpAs<CBBMsgGump>(former)->FocusLost();
     // A server dialog's text entry stops being edited.
-    if (former->IsGenericGump()) static_cast<GenericGump*>(former)->ReleaseTextFocus();
+    if (former->IsGenericGump()) GumpAs<GenericGump>(former)->ReleaseTextFocus();
     // A skill group's name being edited in place is kept.
     if (former->IsInputControlGump() && former->parent != nullptr && Valid(former->parent, __LINE__) &&
         former->parent->IsSkillGump())
-        static_cast<CSkillGump*>(former->parent)->CommitRenameOnFocusLoss(former);
+        GumpAs<CSkillGump>(former->parent)->CommitRenameOnFocusLoss(former);
     // A book loses its caret.
-    if (former->IsBookGump()) static_cast<CBookGump*>(former)->FocusLost();
+    if (former->IsBookGump()) GumpAs<CBookGump>(former)->FocusLost();
     // A profile being edited stops being edited.
-    if (former->IsProfileGump()) static_cast<CProfileGump*>(former)->KillFocus();
+    if (former->IsProfileGump()) GumpAs<CProfileGump>(former)->KillFocus();
     // The escalation text is drawn again without its caret.
-    if (former->IsEscalateGump()) static_cast<CEscalateGump*>(former)->Relayout();
+    if (former->IsEscalateGump()) GumpAs<CEscalateGump>(former)->Relayout();
     // An edit list's highlighted line goes back to its own colour.
-    if (former->IsEditListGump() || former->IsUnicodeEditListGump()) static_cast<CEditListBase*>(former)->EndEdit();
+    if (former->IsEditListGump() || former->IsUnicodeEditListGump()) GumpAs<CEditListBase>(former)->EndEdit();
 }
 
 template <typename Pred>
@@ -615,7 +615,7 @@ void CGumpManager::CloseGenericGump(int32_t gumpId, int32_t button) {
             QXReport::error("CGumpManager: invalid gump in the close walk, stopping\n");
             return;
         }
-        if (g->IsGenericGump()) static_cast<GenericGump*>(g)->CloseWithButton(gumpId, button);
+        if (g->IsGenericGump()) GumpAs<GenericGump>(g)->CloseWithButton(gumpId, button);
     }
 }
 

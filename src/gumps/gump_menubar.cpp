@@ -63,8 +63,6 @@ constexpr BarButton kButtons[7] = {
     {2443, 0, &OpenHelp},
 };
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 }  // namespace
 
 CMenuBarGump* CMenuBarGump::Current() { return g_menuBar; }
@@ -113,7 +111,7 @@ void CMenuBarGump::Draw(const ScreenRect& clip) {
         return;
     }
     visible = true;
-    const bool expanded = expand == nullptr || !StillAlive(expand) || expand->checked;
+    const bool expanded = expand == nullptr || !CGump::IsAlive(expand) || expand->checked;
     currentFrame = expanded ? 0 : 1;
     width = expanded ? kBarWidth : kStubWidth;
     uint16_t* block = CurrentFrameBlock();

@@ -36,8 +36,6 @@ constexpr int32_t kSmallTextWidth = 115, kSmallTextHeight = 33;
 // Space kept between the last text line and the button.
 constexpr int32_t kTextButtonGap = 4;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 // The waiting boxes alive, so a deleted owner or focus gump is forgotten by every box.
 std::vector<CWaitingGump*>& LiveBoxes() {
     static std::vector<CWaitingGump*> boxes;
@@ -262,16 +260,16 @@ CWaitingGump::~CWaitingGump() {
     if (CGumpManager::GetModalGump() == this) CGumpManager::SetModalGump(nullptr);
     CGump* previous = previousFocus;
     previousFocus = nullptr;
-    if (previous != nullptr && StillAlive(previous)) {
+    if (CGump::IsAlive(previous)) {
         if (CGumpManager::GetFocusGump() != previous) {
             CGumpManager::KillFocus();
             CGumpManager::SetFocus(previous);
             GetGumpHost().RedrawInputLine();
         }
         if (previous->IsInputControlGump())
-            static_cast<CInputControlGump*>(previous)->Redraw();
+            GumpAs<CInputControlGump>(previous)->Redraw();
         else if (previous->IsUnicodeInputControlGump())
-            static_cast<CUnicodeInputControlGump*>(previous)->Redraw();
+            GumpAs<CUnicodeInputControlGump>(previous)->Redraw();
     } else if (CGumpManager::GetFocusGump() == this) {
         CGumpManager::KillFocus();
     }
@@ -390,14 +388,14 @@ void CWaitingGump::HandleKey(uint32_t key) {
 
 void CloseWaitingGump(CGump* gump) {
     if (gump == nullptr || !gump->IsWaitingGump()) return;
-    auto* box = static_cast<CWaitingGump*>(gump);
-    if (box->ownerGump != nullptr && StillAlive(box->ownerGump)) box->ownerGump->visible = true;
+    auto* box = GumpAs<CWaitingGump>(gump);
+    if (CGump::IsAlive(box->ownerGump)) box->ownerGump->visible = true;
     // The login road's box: the road forgets it and decides what follows (its owner shown
     // again, or every connection ended and a fresh main menu).
     if (LoginGumps::CloseRoadBox(box)) return;
     if (box->closeDisconnects) {
         GetGumpHost().DisconnectAll();
-        if (StillAlive(box)) delete box;  // in case nothing else removed it
+        if (CGump::IsAlive(box)) delete box;  // in case nothing else removed it
     } else {
         delete box;
     }

@@ -41,6 +41,8 @@ public:
 
 class CWaitingGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Waiting;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kTextBytes = 512;
 
     // x and y are not used: the box centres itself on the game area. Text longer than the

@@ -315,7 +315,8 @@ void CHueGump::HandleThumbMove(int32_t position, int32_t range, CGump* thumb) {
 }
 
 void CHueGump::Darker(CGump* g) {
-    auto* p = static_cast<CHueGump*>(g);
+    auto* p = GumpCast<CHueGump>(g);
+    if (p == nullptr) return;
     if (p->step == 0) return;
     --p->selectedHue;
     --p->step;
@@ -324,7 +325,8 @@ void CHueGump::Darker(CGump* g) {
 }
 
 void CHueGump::Lighter(CGump* g) {
-    auto* p = static_cast<CHueGump*>(g);
+    auto* p = GumpCast<CHueGump>(g);
+    if (p == nullptr) return;
     if (p->step >= 4) return;
     ++p->selectedHue;
     ++p->step;

@@ -13,6 +13,8 @@ class CThumbGump;
 
 class CHueControl : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::HueControl;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMaxRows = 50, kMaxColumns = 100;
 
     enum class Pick { First, Random };
@@ -49,6 +51,8 @@ public:
 
 class CHueGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::HuePicker;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kArt = 2310;
     static constexpr int32_t kGridLeft = 34, kGridTop = 34, kGridRight = 193, kGridBottom = 113;
 

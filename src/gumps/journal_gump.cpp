@@ -19,9 +19,7 @@ std::vector<CTextGump*>& OpenWindows() {
     return open;
 }
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
-CTextGump* AsText(CGump* g) { return g != nullptr && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr; }
+CTextGump* AsText(CGump* g) { return g != nullptr && g->IsTextGump() ? GumpAs<CTextGump>(g) : nullptr; }
 
 void ScrollUpCallback(CGump* g) {
     if (CTextGump* t = AsText(g)) t->OnScrollUp();
@@ -56,14 +54,14 @@ CTextGump::~CTextGump() {
 
 CTextGump* CTextGump::Open() {
     for (CTextGump* t : OpenWindows())
-        if (Alive(t)) return t;
+        if (CGump::IsAlive(t)) return t;
     return nullptr;
 }
 
-bool CTextGump::FollowLocked() const { return Alive(followLock) && followLock->currentFrame == 1; }
+bool CTextGump::FollowLocked() const { return CGump::IsAlive(followLock) && followLock->currentFrame == 1; }
 
 void CTextGump::SetFollowLock(bool on) {
-    if (Alive(followLock)) followLock->currentFrame = on ? 1 : 0;
+    if (CGump::IsAlive(followLock)) followLock->currentFrame = on ? 1 : 0;
 }
 
 bool CTextGump::HasLines() const { return TextManager::Oldest() != nullptr; }
@@ -253,7 +251,7 @@ bool CTextGump::HitTest(int32_t px, int32_t py) {
         return true;
     if (minimized) return false;
     for (CGump* c = firstChild; c != nullptr; c = c->nextSibling) {
-        if (!Alive(c)) break;
+        if (!CGump::IsAlive(c)) break;
         if (c->visible && px >= c->x && py >= c->y && px < c->x + c->width && py < c->y + c->height) return true;
     }
     return false;
@@ -268,7 +266,7 @@ void CTextGump::AfterResize() {
 
 void CTextGump::OnJournalLineAdded() {
     for (CTextGump* t : std::vector<CTextGump*>(OpenWindows())) {
-        if (!Alive(t)) continue;
+        if (!CGump::IsAlive(t)) continue;
         if (!t->FollowLocked()) t->ScrollToLatest();
         t->PlaceThumb();
         t->Redraw();
@@ -277,7 +275,7 @@ void CTextGump::OnJournalLineAdded() {
 
 void CTextGump::OnJournalLineDropping(const JournalLine* line) {
     for (CTextGump* t : OpenWindows()) {
-        if (!Alive(t) || t->topLine != line) continue;
+        if (!CGump::IsAlive(t) || t->topLine != line) continue;
         t->topLine = line->next;
         t->hidden = 0;
     }
@@ -285,14 +283,14 @@ void CTextGump::OnJournalLineDropping(const JournalLine* line) {
 
 void CTextGump::OnJournalCleared() {
     for (CTextGump* t : OpenWindows()) {
-        if (!Alive(t)) continue;
+        if (!CGump::IsAlive(t)) continue;
         t->topLine = nullptr;
         t->hidden = 0;
     }
 }
 
 bool GetJournalView(CGump* parent, JournalView& out) {
-    CTextGump* t = parent != nullptr && Alive(parent) ? AsText(parent) : nullptr;
+    CTextGump* t = CGump::IsAlive(parent) ? AsText(parent) : nullptr;
     if (t == nullptr) return false;
     t->ViewPixels(out.above, out.total);
     return true;

@@ -11,6 +11,8 @@ class CButtonGump;
 
 class CTextGump : public CScrollPaperGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Text;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kMinimizedArt = 2096;
     static constexpr int32_t kHeaderArt = 2090;
     static constexpr int32_t kLockArt = 2092;

@@ -347,7 +347,7 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
         capture->OnLButtonDown(lx, ly);
         // The press may have deleted the window; it is asked again only while it lives.
         if (S().capture == capture && Valid(capture, __LINE__) && capture->IsContainerGump()) {
-            CObj* item = static_cast<CContainerGump*>(capture)->ItemAt(lx, ly);
+            CObj* item = GumpAs<CContainerGump>(capture)->ItemAt(lx, ly);
             if (item != nullptr) S().pressedObject = CObj::SerialOf(item);
         }
     }
@@ -487,7 +487,7 @@ void MouseManager::Update() {
         } else if (over != g) {
             over->HandleMouseMoveAway();
             // Leaving may have deleted the gump now under the pointer.
-            if (g != nullptr && CGump::ValidityWordOf(g) != MemoryManager::VALID_OBJECT_BIT_PATTERN) g = nullptr;
+            if (g != nullptr && !CGump::IsAlive(g)) g = nullptr;
         }
     }
     CGumpManager::SetMouseonGump(g);

@@ -103,8 +103,6 @@ constexpr uint32_t kItemSerialBit = 0x40000000u;
 constexpr uint16_t kGemTextHue = 995;
 constexpr uint16_t kGemTextFont = 3;
 
-bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t AnimationOf(const CDynamicObj* item) {
     return item != nullptr ? GetItemTileData(item->graphic).animation : 0;
 }
@@ -160,7 +158,7 @@ bool PointIn(int32_t x, int32_t y, int32_t left, int32_t top, int32_t art) {
 }
 
 CPaperdollGump* AsPaperdoll(CGump* g) {
-    return g != nullptr && Alive(g) && g->IsPaperdollGump() ? static_cast<CPaperdollGump*>(g) : nullptr;
+    return CGump::IsAlive(g) && g->IsPaperdollGump() ? GumpAs<CPaperdollGump>(g) : nullptr;
 }
 
 struct ButtonRow {
@@ -260,7 +258,7 @@ CMobile* CPaperdollGump::Mobile() {
 bool CPaperdollGump::NewerFeatures() const { return IsNewerContent(); }
 
 void CPaperdollGump::SetWarButtonArt(bool war) {
-    if (warButton == nullptr || !Alive(warButton)) return;
+    if (warButton == nullptr || !CGump::IsAlive(warButton)) return;
     warButton->artId = war ? 2024 : 2021;
     warButton->pressedArt = war ? 2025 : 2022;
     warButton->hoverArt = war ? 2026 : 2023;
@@ -351,7 +349,7 @@ void CPaperdollGump::Draw(const ScreenRect& clip) {
     DrawFrameBlock(this, frames != nullptr ? frames[minimized ? 1 : 0] : nullptr, clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         child->Draw(clip);
     }
 }
@@ -413,7 +411,7 @@ void CPaperdollGump::OnLButtonUp(int32_t px, int32_t py) {
     } else if (press.clickState == 2) {
         press.clickState = 0;
         DoubleClickAt(px, py);
-        if (!Alive(this)) return;
+        if (!CGump::IsAlive(this)) return;
     }
     if (shownLayer != -1) {
         shownLayer = -1;
@@ -443,7 +441,7 @@ void CPaperdollGump::HandleMouseMoveAway() {
         press.clickState = 0;
         if (!press.mouseDown) SingleClickAt(press.pressX, press.pressY);
         else if (shownLayer >= 0) TakeOff();
-        if (!Alive(this)) return;
+        if (!CGump::IsAlive(this)) return;
     }
     CGump::HandleMouseMoveAway();
 }
@@ -472,7 +470,7 @@ void CPaperdollGump::TakeOff() {
     if (drag != nullptr && CObjectManager::GetDragState().active && CObjectManager::GetDragState().serial == serial) {
         CGump* old = drag->hoverPaperdoll;
         if (old != nullptr && old != this && CGump::IsValid(old, __FILE__, __LINE__) && old->IsPaperdollGump())
-            static_cast<CPaperdollGump*>(old)->SetShownLayer(-1);
+            GumpAs<CPaperdollGump>(old)->SetShownLayer(-1);
         drag->hoverPaperdoll = this;
         SetShownLayer(layer);
     }
@@ -570,19 +568,19 @@ void InvalidatePaperdollsOf(const CMobile* mobile) {
     if (mobile == nullptr) return;
     ++g_invalidateRequests;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (g->IsPaperdollGump() && g->ownerSerial == mobile->serial) static_cast<CPaperdollGump*>(g)->Invalidate();
+        if (g->IsPaperdollGump() && g->ownerSerial == mobile->serial) GumpAs<CPaperdollGump>(g)->Invalidate();
     }
 }
 
 CPaperdollGump* FindPaperdoll(uint32_t serial) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsPaperdollGump() && g->ownerSerial == serial) return static_cast<CPaperdollGump*>(g);
+        if (g->IsPaperdollGump() && g->ownerSerial == serial) return GumpAs<CPaperdollGump>(g);
     return nullptr;
 }
 
 void SetPaperdollWarButtons(bool war) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (g->IsPaperdollGump()) static_cast<CPaperdollGump*>(g)->SetWarButtonArt(war);
+        if (g->IsPaperdollGump()) GumpAs<CPaperdollGump>(g)->SetWarButtonArt(war);
     }
 }
 

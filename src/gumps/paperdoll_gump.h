@@ -34,6 +34,8 @@ PaperdollOrder ChoosePaperdollOrder(int32_t anim19, int32_t anim13, bool newerCo
 
 class CPaperdollGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Paperdoll;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackpackLayer = 21;
     static constexpr int32_t kPictureX = 8;
     static constexpr int32_t kPictureY = 19;

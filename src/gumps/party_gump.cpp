@@ -37,8 +37,6 @@ constexpr int32_t kRowArt = 1141;
 constexpr int32_t kTextX0Art = 4008;  // the texts start right of a button of this width
 constexpr int32_t kOkArt = 249;
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -108,7 +106,7 @@ public:
     }
     void HandleMouseDrag(int32_t px, int32_t py) override {
         // The handle moves with the corner, so the press point stays under the pointer.
-        if (pressed && Live(window)) window->Resize(window->width + px - pressX, window->height + py - pressY);
+        if (pressed && CGump::IsAlive(window)) window->Resize(window->width + px - pressX, window->height + py - pressY);
     }
 
 private:
@@ -155,7 +153,7 @@ PartyGump::~PartyGump() {
     if (g_partyGump == this) g_partyGump = nullptr;
 }
 
-PartyGump* PartyGump::Instance() { return Live(g_partyGump) ? g_partyGump : nullptr; }
+PartyGump* PartyGump::Instance() { return CGump::IsAlive(g_partyGump) ? g_partyGump : nullptr; }
 
 CButtonGump* PartyGump::MakeButton(int32_t bx, int32_t by, int32_t art, int32_t pressed, int32_t hover,
                                    int32_t parameter) {
@@ -170,23 +168,23 @@ CButtonGump* PartyGump::MakeButton(int32_t bx, int32_t by, int32_t art, int32_t 
 void PartyGump::AddKickButtons() {
     if (!Party::Get().leader) return;
     for (int32_t row = 0; row < kRows; ++row)
-        if (!Live(kickButtons[row])) kickButtons[row] = MakeButton(80, RowY(row), 4017, 4019, 4018, kKickFirst + row);
+        if (!CGump::IsAlive(kickButtons[row])) kickButtons[row] = MakeButton(80, RowY(row), 4017, 4019, 4018, kKickFirst + row);
 }
 
 void PartyGump::RemoveKickButtons() {
     for (CButtonGump*& b : kickButtons) {
-        if (Live(b)) delete b;
+        if (CGump::IsAlive(b)) delete b;
         b = nullptr;
     }
 }
 
 void PartyGump::AddAddMemberButton() {
-    if (!Party::Get().leader || Live(addMemberButton)) return;
+    if (!Party::Get().leader || CGump::IsAlive(addMemberButton)) return;
     addMemberButton = MakeButton(70, 385, 4008, 4010, 4009, kAddMember);
 }
 
 void PartyGump::RemoveAddMemberButton() {
-    if (Live(addMemberButton)) delete addMemberButton;
+    if (CGump::IsAlive(addMemberButton)) delete addMemberButton;
     addMemberButton = nullptr;
 }
 
@@ -206,7 +204,7 @@ void PartyGump::RedrawTexts() {
     uint16_t* block = frames != nullptr ? frames[1] : nullptr;
     if (block == nullptr) return;
     const Party& party = Party::Get();
-    const bool checked = Live(lootToggle) && lootToggle->checked;
+    const bool checked = CGump::IsAlive(lootToggle) && lootToggle->checked;
     std::string names;
     for (const PartyMember& m : party.members) names.append(m.name).push_back('\n');
     if (textsDrawn && drawnLeader == (party.leader != 0) && drawnChecked == checked && drawnNames == names) return;
@@ -240,7 +238,7 @@ void PartyGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
     // The toggle says whether party members may loot the player's corpse; a change is told to
     // the server once.
-    if (Live(lootToggle)) {
+    if (CGump::IsAlive(lootToggle)) {
         const bool checked = lootToggle->checked;
         Party& party = Party::Get();
         if (checked != g_lastLootState && checked != (party.lootPermission != 0)) {
@@ -254,7 +252,7 @@ void PartyGump::Draw(const ScreenRect& clip) {
     DrawFrameBlock(this, frames[1], clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Live(child)) break;
+        if (!CGump::IsAlive(child)) break;
         child->Draw(clip);
     }
 }
@@ -346,10 +344,10 @@ CPartyChatGump::~CPartyChatGump() {
     if (g_partyChat == this) g_partyChat = nullptr;
 }
 
-CPartyChatGump* CPartyChatGump::Instance() { return Live(g_partyChat) ? g_partyChat : nullptr; }
+CPartyChatGump* CPartyChatGump::Instance() { return CGump::IsAlive(g_partyChat) ? g_partyChat : nullptr; }
 
 void CPartyChatGump::AddMessage(const std::u16string& text) {
-    if (Live(textBox)) textBox->AddLine(text, BarkHueColour(static_cast<uint16_t>(Options().partyMessageColor)));
+    if (CGump::IsAlive(textBox)) textBox->AddLine(text, BarkHueColour(static_cast<uint16_t>(Options().partyMessageColor)));
 }
 
 void CPartyChatGump::Resize(int32_t w, int32_t h) {
@@ -367,12 +365,12 @@ void CPartyChatGump::Resize(int32_t w, int32_t h) {
     scrollBar->SetHeight(wEdge, hEdge, height - 2 * hEdge);
     const int32_t boxX = wEdge + wBar;
     textBox->SetRect(boxX, hEdge, width - wEdge - boxX, height - 2 * hEdge);
-    static_cast<ChatBorder*>(resizeHandle)->SetEdge(false, kResizeArt, width - wHandle, height - hHandle, wHandle);
+    GumpAs<ChatBorder>(resizeHandle)->SetEdge(false, kResizeArt, width - wHandle, height - hHandle, wHandle);
 }
 
 bool CPartyChatGump::HitTest(int32_t px, int32_t py) {
     for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
-        if (!Live(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
     }
     return false;
@@ -388,15 +386,15 @@ void CPartyChatGump::OnLButtonUp(int32_t, int32_t) {
 void CPartyChatGump::HandleMouseDrag(int32_t px, int32_t py) { SharedPressDrag(this, press, px, py); }
 
 void CPartyChatGump::ScrollChanged(int32_t position, int32_t range, int32_t) {
-    if (Live(scrollBar)) scrollBar->SetThumbPosition(position, range);
+    if (CGump::IsAlive(scrollBar)) scrollBar->SetThumbPosition(position, range);
 }
 
 void CPartyChatGump::ThumbMoved(int32_t position, int32_t range, ChatScrollBar*) {
-    if (Live(textBox)) textBox->ScrollToRatio(position, range);
+    if (CGump::IsAlive(textBox)) textBox->ScrollToRatio(position, range);
 }
 
 void CPartyChatGump::ScrollStep(int32_t direction, ChatScrollBar*) {
-    if (Live(textBox)) textBox->ScrollLine(direction != 0);
+    if (CGump::IsAlive(textBox)) textBox->ScrollLine(direction != 0);
 }
 
 CPartyChatGump* OpenPartyChatGump() {

@@ -197,7 +197,8 @@ void CObjPickerGump::HandleMouseDrag(int32_t px, int32_t py) { SharedPressDrag(t
 void CObjPickerGump::HandleMouseIdle() { SharedPressIdle(press); }
 
 void CObjPickerGump::ScrollLeft(CGump* g) {
-    auto* p = static_cast<CObjPickerGump*>(g);
+    auto* p = GumpCast<CObjPickerGump>(g);
+    if (p == nullptr) return;
     if (p->animating || p->firstVisible <= 0) return;
     --p->firstVisible;
     p->animating = true;
@@ -215,7 +216,8 @@ void CObjPickerGump::ScrollLeft(CGump* g) {
 }
 
 void CObjPickerGump::ScrollRight(CGump* g) {
-    auto* p = static_cast<CObjPickerGump*>(g);
+    auto* p = GumpCast<CObjPickerGump>(g);
+    if (p == nullptr) return;
     if (p->animating || p->firstVisible + 1 >= int32_t(p->graphics.size())) return;
     p->animating = true;
     p->scrollOffset = 1;
@@ -305,7 +307,7 @@ void CStringPickerGump::OnRButtonUp(int32_t, int32_t) {
 
 void CStringPickerGump::HandleChildChanged(CGump* child) {
     if (child == nullptr || !child->IsToggleControlGump()) return;
-    auto* box = static_cast<CToggleControlGump*>(child);
+    auto* box = GumpAs<CToggleControlGump>(child);
     if (!box->checked) {
         // A choice cannot be withdrawn, only moved.
         box->checked = true;
@@ -321,7 +323,8 @@ void CStringPickerGump::HandleChildChanged(CGump* child) {
 }
 
 void CStringPickerGump::Accept(CGump* g) {
-    auto* p = static_cast<CStringPickerGump*>(g);
+    auto* p = GumpCast<CStringPickerGump>(g);
+    if (p == nullptr) return;
     for (size_t i = 0; i < p->boxes.size(); ++i) {
         if (!p->boxes[i]->checked) continue;
         SendPickerAnswer(p->serial, p->menuId, static_cast<uint16_t>(i + 1),
@@ -333,7 +336,8 @@ void CStringPickerGump::Accept(CGump* g) {
 }
 
 void CStringPickerGump::Cancel(CGump* g) {
-    auto* p = static_cast<CStringPickerGump*>(g);
+    auto* p = GumpCast<CStringPickerGump>(g);
+    if (p == nullptr) return;
     SendPickerAnswer(p->serial, p->menuId, 0, 0, 0);
     delete p;
 }
@@ -406,8 +410,12 @@ void CStringQueryGump::HandleEscape() {
     if (cancelFlag & 1) Answer(0);
 }
 
-void CStringQueryGump::Accept(CGump* g) { static_cast<CStringQueryGump*>(g)->Answer(1); }
-void CStringQueryGump::Cancel(CGump* g) { static_cast<CStringQueryGump*>(g)->Answer(0); }
+void CStringQueryGump::Accept(CGump* g) {
+    if (auto* w = GumpCast<CStringQueryGump>(g)) w->Answer(1);
+}
+void CStringQueryGump::Cancel(CGump* g) {
+    if (auto* w = GumpCast<CStringQueryGump>(g)) w->Answer(0);
+}
 
 void CStringQueryGump::Answer(uint8_t button) {
     std::string text;

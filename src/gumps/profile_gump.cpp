@@ -13,6 +13,7 @@
 #include "gumps/gump_frames.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
+#include "net/dropped_message.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -141,7 +142,7 @@ CProfileGump::~CProfileGump() {
 CProfileGump* ProfileGumpOf(uint32_t who) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!CGump::IsValid(g, "profile_gump.cpp", __LINE__)) return nullptr;
-        if (g->IsProfileGump() && static_cast<CProfileGump*>(g)->Serial() == who) return static_cast<CProfileGump*>(g);
+        if (g->IsProfileGump() && GumpAs<CProfileGump>(g)->Serial() == who) return GumpAs<CProfileGump>(g);
     }
     return nullptr;
 }
@@ -378,8 +379,7 @@ bool DecodeProfile(const uint8_t* msg, Profile& out) {
 void HandleCharacterProfile(const uint8_t* msg) {
     ProfileMsg::Profile m;
     if (!ProfileMsg::DecodeProfile(msg, m)) {
-        QXReport::warning("HandleCharacterProfile: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleCharacterProfile", msg);
         return;
     }
     if (CProfileGump* open = ProfileGumpOf(m.serial)) {

@@ -14,6 +14,8 @@ class PacketBuffer;
 
 class CProfileGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Profile;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kTextChars = 1023;  // each text keeps at most this many characters
     static constexpr int32_t kEditChars = 511;   // typing stops at this length
     static constexpr int32_t kScrollArt = 2080;

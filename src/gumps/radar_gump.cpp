@@ -29,8 +29,6 @@ namespace {
 CRadarGump* g_radar = nullptr;
 int32_t g_rebuildRequests = 0;
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 // Non-negative remainder: tiles left of or above the facet's origin wrap to its far side.
 int32_t Wrap(int32_t v, int32_t m) {
     if (m <= 0) return 0;
@@ -68,7 +66,7 @@ CRadarGump::CRadarGump(int32_t px, int32_t py, int32_t art) {
     heights.assign(size_t(mapW) * size_t(mapH), 0);
     DrawFrameArt();
     LoadColours();
-    if (g_radar != nullptr && g_radar != this && Alive(g_radar)) delete g_radar;
+    if (g_radar != nullptr && g_radar != this && CGump::IsAlive(g_radar)) delete g_radar;
     g_radar = this;
     Rebuild();
 }
@@ -82,7 +80,7 @@ CRadarGump::~CRadarGump() {
     }
 }
 
-CRadarGump* CRadarGump::Open() { return Alive(g_radar) ? g_radar : nullptr; }
+CRadarGump* CRadarGump::Open() { return CGump::IsAlive(g_radar) ? g_radar : nullptr; }
 
 int32_t CRadarGump::RebuildRequests() { return g_rebuildRequests; }
 

@@ -11,6 +11,8 @@
 
 class CRadarGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Radar;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kSmallArt = 5010;
     static constexpr int32_t kLargeArt = 5011;
     static constexpr uint32_t kRebuildInterval = 500;  // ms

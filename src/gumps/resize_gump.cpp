@@ -16,8 +16,6 @@ int32_t EvenUp(int32_t v) { return (v & 1) != 0 && v < INT32_MAX ? v + 1 : v; }
 
 uint16_t White() { return PixelFormat::Is565() ? uint16_t(0xffff) : uint16_t(0x7fff); }
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 // Sizes beyond what a pixel block can hold are not windows anyone can see.
 constexpr int32_t kLargest = 0x7ffe;
 
@@ -44,7 +42,7 @@ CResizeGump::CResizeGump(int32_t px, int32_t py, int32_t /*w*/, int32_t /*h*/, i
     }
     // The grip: where the pointer is inside the target, so the corner starts under it.
     int32_t gx = 0, gy = 0;
-    if (Alive(target)) {
+    if (CGump::IsAlive(target)) {
         int32_t mx = 0, my = 0, tx = 0, ty = 0;
         MouseManager::GetPosition(mx, my);
         target->GumpToScreenCoords(tx, ty);
@@ -74,7 +72,7 @@ void CResizeGump::RefillEdges() {
                                  {0, 0, kEdge, ch}};
     for (int32_t i = 0; i < 4; ++i) {
         CDumbGump* e = edges[i];
-        if (!Alive(e)) continue;
+        if (!CGump::IsAlive(e)) continue;
         e->x = sizes[i][0];
         e->y = sizes[i][1];
         if (e->width != sizes[i][2] || e->height != sizes[i][3] || e->frames[0] == nullptr) {
@@ -90,13 +88,13 @@ void CResizeGump::RefillEdges() {
 
 void CResizeGump::SaveUnder(const ScreenRect& clip) {
     for (CDumbGump* e : edges)
-        if (Alive(e)) e->SaveUnder(clip);
+        if (CGump::IsAlive(e)) e->SaveUnder(clip);
 }
 
 void CResizeGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
     for (CDumbGump* e : edges)
-        if (Alive(e)) e->Draw(clip);
+        if (CGump::IsAlive(e)) e->Draw(clip);
 }
 
 void CResizeGump::HandleMouseDrag(int32_t px, int32_t py) { SetCurrentSize(px, py); }
@@ -104,7 +102,7 @@ void CResizeGump::HandleMouseDrag(int32_t px, int32_t py) { SetCurrentSize(px, p
 void CResizeGump::OnLButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);
     // The target may have closed while the outline was up.
-    if (Alive(target)) target->Resize(currentWidth, currentHeight, mode);
+    if (CGump::IsAlive(target)) target->Resize(currentWidth, currentHeight, mode);
     delete this;
 }
 
@@ -113,20 +111,20 @@ namespace {
 
 void Start(CGump* w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH, int32_t mode, int32_t startW,
            int32_t startH) {
-    if (!Alive(w)) return;
+    if (!CGump::IsAlive(w)) return;
     auto* outline = new CResizeGump(w->x, w->y, startW, startH, minW, minH, maxW, maxH, w, mode);
     CGumpManager::AddGump(outline, nullptr, 1);
 }
 
 // The scroll-shaped windows: fixed width, from a minimum height to the bottom of the client.
 void Tall(CGump* w, int32_t minHeight) {
-    if (!Alive(w)) return;
+    if (!CGump::IsAlive(w)) return;
     Start(w, w->width, minHeight, w->width, WindowHeight() - w->y - 20, 0, w->width, w->height);
 }
 
 // The chat family: free in both directions up to the client's right and bottom edges.
 void Free(CGump* w) {
-    if (!Alive(w)) return;
+    if (!CGump::IsAlive(w)) return;
     Start(w, 93, 98, WindowWidth() - w->x, WindowHeight() - w->y, 0, w->width, w->height);
 }
 
@@ -140,16 +138,16 @@ void OnResizeMessenger(CGump* w) { Free(w); }
 void OnResizeChat(CGump* w) { Free(w); }
 
 void OnResizeEscalate(CGump* w) {
-    if (!Alive(w)) return;
+    if (!CGump::IsAlive(w)) return;
     Start(w, 200, 150, WindowWidth() - w->x, WindowHeight() - w->y, 0, w->width, w->height);
 }
 
 void OnResizeChatText(CGump* w) {
-    if (!Alive(w)) return;
+    if (!CGump::IsAlive(w)) return;
     // The chat window's message area is what this corner sizes; the outline starts from it.
     int32_t startW = w->width, startH = w->height;
     if (w->IsChatGump()) {
-        const auto* chat = static_cast<const ChatGump*>(w);
+        const auto* chat = GumpAs<ChatGump>(w);
         startW = chat->MessageWidth() + 5;
         startH = chat->MessageHeight() + 4;
     }

@@ -17,8 +17,6 @@
 
 namespace {
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -65,7 +63,7 @@ CScrollPaperGump::~CScrollPaperGump() {
     background = nullptr;
 }
 
-CThumbGump* CScrollPaperGump::Thumb() const { return Alive(thumb) ? thumb : nullptr; }
+CThumbGump* CScrollPaperGump::Thumb() const { return CGump::IsAlive(thumb) ? thumb : nullptr; }
 
 void CScrollPaperGump::ComputeArea() {
     areaLeft = 38;
@@ -114,7 +112,7 @@ void CScrollPaperGump::Draw(const ScreenRect& clip) {
     if (minimized) return;
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         child->Draw(clip);
     }
 }
@@ -182,9 +180,9 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
     const int32_t dw = newW - width, dh = newH - height;
     const int32_t midX = width / 2, midY = height / 2;
     for (CGump* c = firstChild; c != nullptr; c = c->nextSibling) {
-        if (!Alive(c)) break;
+        if (!CGump::IsAlive(c)) break;
         if (c == thumb) {
-            auto* t = static_cast<CThumbGump*>(c);
+            auto* t = GumpAs<CThumbGump>(c);
             t->x += dw;
             t->trackStartX += dw;
             t->trackEndX += dw;

@@ -103,8 +103,6 @@ int32_t Baseline(int32_t font) {
     return top;
 }
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == 0xFEEDBEEF; }
-
 void AddTopLevel(CGump* g) { CGumpManager::AddGump(g, nullptr, 0); }
 
 int32_t TextHeight(const std::u16string& text) {
@@ -171,14 +169,30 @@ int32_t ThumbRow(int32_t position, int32_t range, int32_t count) {
 // The gold of the player's latest status: a shop opened later starts from it.
 uint32_t g_latestGold = 0;
 
-void ScrollShopUp(CGump* g) { static_cast<CShopGump*>(g)->ScrollUp(); }
-void ScrollShopDown(CGump* g) { static_cast<CShopGump*>(g)->ScrollDown(); }
-void ScrollBillUp(CGump* g) { static_cast<CBillGump*>(g)->ScrollUp(); }
-void ScrollBillDown(CGump* g) { static_cast<CBillGump*>(g)->ScrollDown(); }
-void AcceptBill(CGump* g) { static_cast<CBillGump*>(g)->Accept(); }
-void ClearBill(CGump* g) { static_cast<CBillGump*>(g)->Clear(); }
-void IncreaseLine(CGump* g) { static_cast<CBillGump*>(g)->Increase(uint32_t(g->lastButtonParam)); }
-void DecreaseLine(CGump* g) { static_cast<CBillGump*>(g)->Decrease(uint32_t(g->lastButtonParam)); }
+void ScrollShopUp(CGump* g) {
+    if (auto* w = GumpCast<CShopGump>(g)) w->ScrollUp();
+}
+void ScrollShopDown(CGump* g) {
+    if (auto* w = GumpCast<CShopGump>(g)) w->ScrollDown();
+}
+void ScrollBillUp(CGump* g) {
+    if (auto* w = GumpCast<CBillGump>(g)) w->ScrollUp();
+}
+void ScrollBillDown(CGump* g) {
+    if (auto* w = GumpCast<CBillGump>(g)) w->ScrollDown();
+}
+void AcceptBill(CGump* g) {
+    if (auto* w = GumpCast<CBillGump>(g)) w->Accept();
+}
+void ClearBill(CGump* g) {
+    if (auto* w = GumpCast<CBillGump>(g)) w->Clear();
+}
+void IncreaseLine(CGump* g) {
+    if (auto* w = GumpCast<CBillGump>(g)) w->Increase(uint32_t(g->lastButtonParam));
+}
+void DecreaseLine(CGump* g) {
+    if (auto* w = GumpCast<CBillGump>(g)) w->Decrease(uint32_t(g->lastButtonParam));
+}
 
 // The row's item in the item properties display, as a click or a hover request.
 void ShowItemProperties(uint32_t serial, bool click) {
@@ -273,7 +287,7 @@ CShopGump::~CShopGump() {
     if (bill != nullptr) {
         CBillGump* paired = bill;
         bill = nullptr;
-        if (Alive(paired)) {
+        if (CGump::IsAlive(paired)) {
             paired->shop = nullptr;
             delete paired;
         }
@@ -651,7 +665,7 @@ void CShopGump::HandleMouseDrag(int32_t px, int32_t py) {
     }
     if (!press.dragging || pressOnRow) return;
     MoveBy(px - press.pressX, py - press.pressY, true, true);
-    if (Alive(bill)) {
+    if (CGump::IsAlive(bill)) {
         bill->x = bill->normalX = x + kBillOffsetX;
         bill->y = bill->normalY = y + kBillOffsetY;
     }
@@ -700,7 +714,7 @@ void CShopGump::SendTransaction() {
 void CShopGump::TradeAnswered() {
     pending = false;
     RedrawList();
-    if (Alive(bill)) bill->RedrawList();
+    if (CGump::IsAlive(bill)) bill->RedrawList();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -728,7 +742,7 @@ CBillGump::~CBillGump() {
     if (shop != nullptr) {
         CShopGump* paired = shop;
         shop = nullptr;
-        if (Alive(paired)) {
+        if (CGump::IsAlive(paired)) {
             paired->bill = nullptr;
             delete paired;
         }
@@ -845,7 +859,7 @@ void CBillGump::Increase(uint32_t serial) {
     const int32_t step = NextStep();
     if (sellForm) shop->ChangeSellQuantity(e.sellIndex, step);
     else shop->ChangeBuyQuantity(e.layer, e.serial, step);
-    if (Alive(shop)) shop->RedrawList();
+    if (CGump::IsAlive(shop)) shop->RedrawList();
 }
 
 void CBillGump::Decrease(uint32_t serial) {
@@ -856,7 +870,7 @@ void CBillGump::Decrease(uint32_t serial) {
     const int32_t step = NextStep();
     if (sellForm) shop->ChangeSellQuantity(e.sellIndex, -step);
     else shop->ChangeBuyQuantity(e.layer, e.serial, -step);
-    if (Alive(shop)) shop->RedrawList();
+    if (CGump::IsAlive(shop)) shop->RedrawList();
 }
 
 void CBillGump::ScrollDown() {
@@ -963,7 +977,7 @@ bool CBillGump::HitTest(int32_t px, int32_t py) { return SharedPixelHitTest(this
 
 void CBillGump::OnLButtonDown(int32_t px, int32_t py) {
     // The shop comes to the front, and with it this bill.
-    if (Alive(shop)) shop->BringToFront(false);
+    if (CGump::IsAlive(shop)) shop->BringToFront(false);
     else BringToFront(false);
     press.pressX = px;
     press.pressY = py;
@@ -988,7 +1002,7 @@ void CBillGump::HandleMouseIdle() {
 void CBillGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (!press.mouseDown) return;
     MoveBy(px - press.pressX, py - press.pressY, true, true);
-    if (Alive(shop)) {
+    if (CGump::IsAlive(shop)) {
         shop->x = shop->normalX = x - kBillOffsetX;
         shop->y = shop->normalY = y - kBillOffsetY;
     }
@@ -1020,7 +1034,7 @@ std::vector<CShopGump*> ShopGumpsOf(uint32_t vendorSerial) {
     std::vector<CShopGump*> out;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
         if (g->IsShopGump() && g->ownerSerial == vendorSerial && g->owner != nullptr)
-            out.push_back(static_cast<CShopGump*>(g));
+            out.push_back(GumpAs<CShopGump>(g));
     return out;
 }
 
@@ -1046,15 +1060,15 @@ void SetShopGold(uint32_t gold) {
     g_latestGold = gold;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!g->IsShopGump()) continue;
-        auto* shopGump = static_cast<CShopGump*>(g);
+        auto* shopGump = GumpAs<CShopGump>(g);
         shopGump->playerGold = gold;
-        if (Alive(shopGump->bill)) shopGump->bill->RedrawList();
+        if (CGump::IsAlive(shopGump->bill)) shopGump->bill->RedrawList();
     }
 }
 
 void RedrawAllShops() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (g->IsShopGump()) static_cast<CShopGump*>(g)->RedrawList();
-        else if (g->IsBillGump()) static_cast<CBillGump*>(g)->RedrawList();
+        if (g->IsShopGump()) GumpAs<CShopGump>(g)->RedrawList();
+        else if (g->IsBillGump()) GumpAs<CBillGump>(g)->RedrawList();
     }
 }

@@ -63,6 +63,8 @@ std::u16string RowText(uint32_t serial, const std::string& name, uint32_t price,
 
 class CShopGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Shop;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     // Buy form of a vendor mobile (which must not be null).
     CShopGump(int32_t x, int32_t y, CMobile* vendor);
     // Sell form with the offers of a sell list.
@@ -154,6 +156,8 @@ private:
 
 class CBillGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Bill;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CBillGump(int32_t x, int32_t y, CShopGump* shop, bool sellForm);
     ~CBillGump() override;
 

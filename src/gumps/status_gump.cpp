@@ -73,8 +73,6 @@ constexpr int32_t kPartyBarArt = 41;
 constexpr uint16_t kTextHue = 902;
 constexpr int32_t kLockY[3] = {78, 105, 133};
 
-bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -143,9 +141,8 @@ void OnMinimize(CGump* g) {
 
 template <int Stat>
 void OnLock(CGump* g) {
-    if (g != nullptr && g->IsStatusGump()) static_cast<CStatusGump*>(g)->CycleLock(Stat);
+    if (g != nullptr && g->IsStatusGump()) GumpAs<CStatusGump>(g)->CycleLock(Stat);
 }
-
 
 }  // namespace
 
@@ -329,7 +326,7 @@ CMobile* CStatusGump::Mobile() {
 
 CStatusGump* CStatusGump::FindBySerial(uint32_t serial) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsStatusGump() && g->ownerSerial == serial) return static_cast<CStatusGump*>(g);
+        if (g->IsStatusGump() && g->ownerSerial == serial) return GumpAs<CStatusGump>(g);
     return nullptr;
 }
 
@@ -355,7 +352,7 @@ CStatusGump* CStatusGump::OpenFor(CMobile* mobile, StatusOpen how) {
 void CStatusGump::RefreshAll() {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
-        if (g->IsStatusGump()) static_cast<CStatusGump*>(g)->Refresh(true, true, true, true);
+        if (g->IsStatusGump()) GumpAs<CStatusGump>(g)->Refresh(true, true, true, true);
 }
 
 namespace {
@@ -367,7 +364,7 @@ void CStatusGump::RefreshSerial(uint32_t serial, bool anyMax, bool hits, bool ma
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
         if (g->IsStatusGump() && g->ownerSerial == serial)
-            static_cast<CStatusGump*>(g)->Refresh(anyMax, hits, mana, stamina);
+            GumpAs<CStatusGump>(g)->Refresh(anyMax, hits, mana, stamina);
 }
 
 uint32_t CStatusGump::RefreshRequests() { return g_refreshRequests; }
@@ -376,7 +373,7 @@ void CStatusGump::CopyRecord(uint32_t serial, const MobileStatusRecord& r, bool 
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
         if (!g->IsStatusGump() || g->ownerSerial != serial) continue;
-        auto* s = static_cast<CStatusGump*>(g);
+        auto* s = GumpAs<CStatusGump>(g);
         s->record = r;
         s->record.name[sizeof s->record.name - 1] = 0;
         if (beginRename) s->BeginRename();
@@ -387,7 +384,7 @@ void CStatusGump::ApplyStatLocks(uint32_t serial, uint8_t strength, uint8_t dext
     if (strength > 2 || dexterity > 2 || intelligence > 2) return;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!g->IsStatusGump() || g->ownerSerial != serial) continue;
-        auto* s = static_cast<CStatusGump*>(g);
+        auto* s = GumpAs<CStatusGump>(g);
         s->locks[0] = strength;
         s->locks[1] = dexterity;
         s->locks[2] = intelligence;
@@ -400,7 +397,7 @@ void CStatusGump::ApplyStatLocks(uint32_t serial, uint8_t strength, uint8_t dext
 void CStatusGump::UpdateStatLockButtons() {
     for (int32_t i = 0; i < 3; ++i) {
         CButtonGump* b = lockButtons[i];
-        if (b == nullptr || !Alive(b)) continue;
+        if (b == nullptr || !CGump::IsAlive(b)) continue;
         const int32_t art = kLockArts[locks[i] <= 2 ? locks[i] : 0];
         b->artId = art;
         b->pressedArt = art;
@@ -450,7 +447,7 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
     if (IsPartyMember()) {
         if (m == nullptr) {
             for (CButtonGump*& b : spellButtons) {
-                if (b != nullptr && Alive(b)) delete b;
+                if (CGump::IsAlive(b)) delete b;
                 b = nullptr;
             }
         } else {
@@ -584,7 +581,7 @@ void CStatusGump::Draw(const ScreenRect& clip) {
     DrawFrameBlock(this, frames[2], clip);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->IsButtonGump() ? child->shownWhileMinimized != minimized : !minimized) continue;
         child->Draw(clip);
     }
@@ -705,7 +702,7 @@ void CStatusGump::DeleteGroup() {
     int guard = 0;
     for (CStatusGump* g = leader; g != nullptr && guard < 64; g = g->nextMember, ++guard) members.push_back(g);
     for (CStatusGump* g : members)
-        if (g != this && Alive(g)) delete g;
+        if (g != this && CGump::IsAlive(g)) delete g;
     delete this;
 }
 
@@ -728,7 +725,7 @@ void CStatusGump::OnLButtonDown(int32_t px, int32_t py) {
         } else if (m != nullptr) {
             CApp::state().targetCallback(m);
         }
-        if (!Alive(this)) return;
+        if (!CGump::IsAlive(this)) return;
     }
     if (leader != nullptr) {
         int guard = 0;
@@ -767,7 +764,7 @@ void CStatusGump::HandleMouseDrag(int32_t px, int32_t py) {
     snapSide = kSnapNone;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (g == this || !g->IsStatusGump() || !g->visible || !g->minimized) continue;
-        auto* c = static_cast<CStatusGump*>(g);
+        auto* c = GumpAs<CStatusGump>(g);
         const int32_t side = SnapSide(c);
         if (side == kSnapNone) continue;
         snapCandidate = c;
@@ -786,7 +783,7 @@ void CStatusGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 void CStatusGump::OnLButtonUp(int32_t, int32_t) {
     if ((qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0) LeaveGroup();
-    if (snapCandidate != nullptr && Alive(snapCandidate) && snapCandidate->IsStatusGump()) {
+    if (CGump::IsAlive(snapCandidate) && snapCandidate->IsStatusGump()) {
         JoinGroup(snapCandidate, snapSide);
     }
     snapCandidate = nullptr;
@@ -830,7 +827,7 @@ void CStatusGump::HandleMouseMove(int32_t, int32_t) {
 }
 
 void CStatusGump::HandleEnter() {
-    if (renameControl == nullptr || !Alive(renameControl)) return;
+    if (renameControl == nullptr || !CGump::IsAlive(renameControl)) return;
     const char* text = renameControl->GetText();
     if (CApp::ValidateCharacterName(text) != 0) {
         CGumpManager::MessageBox("Unacceptable name.", nullptr, false, false, false);

@@ -45,6 +45,8 @@ enum class StatusOpen { FromGumpManager, FromPaperdoll };
 
 class CStatusGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Status;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFullArt = 10860;
     static constexpr int32_t kLockArts[3] = {2435, 2437, 2092};
 

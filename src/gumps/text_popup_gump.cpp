@@ -25,8 +25,6 @@ struct PopupState {
 };
 PopupState g_popup;
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -77,20 +75,20 @@ CTextPopupGump::~CTextPopupGump() {
 }
 
 std::u16string CTextPopupGump::Text() const {
-    if (!Alive(textBox) || textBox->Lines().empty()) return {};
+    if (!CGump::IsAlive(textBox) || textBox->Lines().empty()) return {};
     return textBox->Lines().front().text;
 }
 
 void CTextPopupGump::ThumbMoved(int32_t position, int32_t range, ChatScrollBar*) {
-    if (Alive(textBox)) textBox->ScrollToRatio(position, range);
+    if (CGump::IsAlive(textBox)) textBox->ScrollToRatio(position, range);
 }
 
 void CTextPopupGump::ScrollStep(int32_t direction, ChatScrollBar*) {
-    if (Alive(textBox)) textBox->ScrollLine(direction != 0);
+    if (CGump::IsAlive(textBox)) textBox->ScrollLine(direction != 0);
 }
 
 void CTextPopupGump::ScrollChanged(int32_t position, int32_t range, int32_t) {
-    if (Alive(scrollBar)) scrollBar->SetThumbPosition(position, range);
+    if (CGump::IsAlive(scrollBar)) scrollBar->SetThumbPosition(position, range);
 }
 
 void CTextPopupGump::Draw(const ScreenRect& clip) {
@@ -99,7 +97,7 @@ void CTextPopupGump::Draw(const ScreenRect& clip) {
 
 bool CTextPopupGump::HitTest(int32_t px, int32_t py) {
     for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
-        if (!Alive(child)) break;
+        if (!CGump::IsAlive(child)) break;
         if (child->visible && child->HitTest(px - child->x, py - child->y)) return true;
     }
     return false;

@@ -12,12 +12,10 @@
 
 namespace {
 
-bool Alive(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 // "Previous" and "next" close the window. The tip request they would prepare is not sent:
 // the server offers the next tip at the next log-in.
 void CloseTips(CGump* g) {
-    if (Alive(g)) delete g;
+    if (CGump::IsAlive(g)) delete g;
 }
 
 }  // namespace
@@ -59,7 +57,7 @@ CTipsGump::~CTipsGump() {
     saveConfigDirective(DirectiveId::ShowTips, checked ? "no" : "yes");
 }
 
-CToggleControlGump* CTipsGump::DontShowBox() const { return Alive(dontShow) ? dontShow : nullptr; }
+CToggleControlGump* CTipsGump::DontShowBox() const { return CGump::IsAlive(dontShow) ? dontShow : nullptr; }
 
 void CTipsGump::PlaceThumb() {
     CThumbGump* t = Thumb();

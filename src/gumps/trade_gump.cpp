@@ -197,6 +197,6 @@ CTradeGump* TradeGumpOfContainer(uint32_t containerSerial) {
     if (object == nullptr || !object->IsContainer()) return nullptr;
     auto* gump = static_cast<CContainerObj*>(object)->openGump;
     if (gump == nullptr || !gump->IsContainerGump()) return nullptr;
-    CGump* trade = static_cast<CContainerGump*>(gump)->tradeGump;
-    return trade != nullptr && trade->IsTradeGump() ? static_cast<CTradeGump*>(trade) : nullptr;
+    CGump* trade = GumpAs<CContainerGump>(gump)->tradeGump;
+    return trade != nullptr && trade->IsTradeGump() ? GumpAs<CTradeGump>(trade) : nullptr;
 }

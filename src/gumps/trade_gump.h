@@ -16,6 +16,8 @@ class CMobile;
 
 class CTradeGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Trade;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFrameArt = 2150;
     static constexpr int32_t kBoxArt = 2151;
     static constexpr int32_t kBoxHoverArt = 2152;

@@ -24,8 +24,6 @@ constexpr uint32_t kKeyDown = 0xE028;
 constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr int32_t kTextFont = 1;
 
-bool StillAlive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 bool IsAlnum(uint32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -121,7 +119,7 @@ void CUnicodeInputControlGump::OnLButtonDown(int32_t px, int32_t py) {
         CGump* p = parent;
         p->BringToFront(false);
         p->HandleChildClicked(this);
-        if (!StillAlive(this)) return;
+        if (!CGump::IsAlive(this)) return;
     }
     if (focusOnClick && !disabled) {
         CGumpManager::KillFocus();
@@ -167,7 +165,7 @@ void CUnicodeInputControlGump::OnLButtonUp(int32_t, int32_t) {
         clickState = 0;
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildReleased(this);
-            if (!StillAlive(this)) return;
+            if (!CGump::IsAlive(this)) return;
         }
     }
     MouseManager::SetCapture(nullptr);

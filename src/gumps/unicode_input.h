@@ -9,6 +9,8 @@
 
 class CUnicodeInputControlGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::UnicodeInputControl;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     // The text buffer holds this many characters and a terminator.
     static constexpr int32_t kMaxText = 181;
 

@@ -110,7 +110,7 @@ void SetInputControlText(CInputControlGump* control, const char* text) {
 
 void ConnectFromAcctLogin(CGump* panel) {
     if (panel == nullptr || !panel->IsAcctLoginGump()) return;
-    auto* gump = static_cast<CAcctLoginGump*>(panel);
+    auto* gump = GumpAs<CAcctLoginGump>(panel);
     LoginScreens::SetCredentials(gump->accountField ? gump->accountField->GetText() : "",
                                  gump->passwordField ? gump->passwordField->GetText() : "");
     LoginScreens::ConnectToLoginServer();
@@ -202,12 +202,12 @@ void CAcctLoginGump::HandleTab() {
         from->Redraw();
         to->highlight = true;
         CGumpManager::SetFocus(to);
-    } else if (focus != nullptr && CGump::ValidityWordOf(focus) != 0) {
+    } else if (CGump::IsAlive(focus)) {
         // Neither field had it: the focus stays where it was.
         CGumpManager::SetFocus(focus);
     }
     CGump* now = CGumpManager::GetFocusGump();
-    if (now != nullptr && now->IsInputControlGump()) static_cast<CInputControlGump*>(now)->Redraw();
+    if (now != nullptr && now->IsInputControlGump()) GumpAs<CInputControlGump>(now)->Redraw();
 }
 
 void CAcctLoginGump::HandleEnter() { ConnectFromAcctLogin(this); }
@@ -216,7 +216,7 @@ void CAcctLoginGump::HandleEscape() { LoginScreens::ReturnToMainMenu(); }
 
 void CAcctLoginGump::HandleChildClicked(CGump* child) {
     if (child == nullptr || !child->IsInputControlGump()) return;
-    if (static_cast<CInputControlGump*>(child)->highlight) return;
+    if (GumpAs<CInputControlGump>(child)->highlight) return;
     const bool account = child == accountField;
     if (accountField != nullptr) accountField->highlight = account;
     if (passwordField != nullptr) passwordField->highlight = !account;

@@ -13,6 +13,8 @@ class CInputControlGump;
 
 class CAcctLoginGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::AcctLogin;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kArt = 1040;
     static constexpr int32_t kFrameArt = 5054;  // the 9 pieces of the box
     static constexpr int32_t kLogoArt = 1418;

@@ -818,7 +818,7 @@ void CCharCreationGump::HandleChildChanged(CGump* child) {
         if (!female) open(facialHairPicker);
     } else if (child == skinPicker || child == hairPicker || child == facialHairPicker || child == shirtPicker ||
                child == pantsPicker) {
-        const int32_t value = static_cast<CHueControl*>(child)->selectedValue;
+        const int32_t value = GumpAs<CHueControl>(child)->selectedValue;
         if (child == skinPicker) skinHue = value;
         if (child == hairPicker) hairHue = value;
         if (child == facialHairPicker) facialHairHue = value;

@@ -27,10 +27,6 @@ struct State {
 
 State g;
 
-bool Alive(const CGump* gump) {
-    return gump != nullptr && CGump::ValidityWordOf(gump) == MemoryManager::VALID_OBJECT_BIT_PATTERN;
-}
-
 bool SameBox(const LoginBox& a, const LoginBox& b) {
     return a.open == b.open && a.isMessageBox == b.isMessageBox && a.text == b.text && a.owner == b.owner &&
            a.onClose == b.onClose;
@@ -53,7 +49,7 @@ void DeleteBox() {
     CGump* box = g.box;
     g.box = nullptr;
     g.shownBox = LoginBox{};
-    if (Alive(box)) delete box;
+    if (CGump::IsAlive(box)) delete box;
 }
 
 void SyncOnce() {
@@ -63,7 +59,7 @@ void SyncOnce() {
         // The box may belong to the menu's panel; it goes first so it never points at it.
         if (g.box != nullptr && OwnerOf(g.shownBox.owner) != nullptr) DeleteBox();
         CMainMenuGump* old = g.mainMenu;
-        if (Alive(old)) delete old;  // clears g.mainMenu and g.acctLogin
+        if (CGump::IsAlive(old)) delete old;  // clears g.mainMenu and g.acctLogin
         g.mainMenu = nullptr;
         g.acctLogin = nullptr;
     }
@@ -78,7 +74,7 @@ void SyncOnce() {
         if (!st.acctLogin) {
             CAcctLoginGump* panel = g.acctLogin;
             if (g.box != nullptr && OwnerOf(g.shownBox.owner) == panel) DeleteBox();
-            if (Alive(panel)) delete panel;
+            if (CGump::IsAlive(panel)) delete panel;
             g.acctLogin = nullptr;
             if (g.mainMenu != nullptr) g.mainMenu->acctLogin = nullptr;
         } else {
@@ -86,7 +82,7 @@ void SyncOnce() {
         }
     }
 
-    if (g.box != nullptr && (!Alive(g.box) || !SameBox(g.shownBox, st.box))) DeleteBox();
+    if (g.box != nullptr && (!CGump::IsAlive(g.box) || !SameBox(g.shownBox, st.box))) DeleteBox();
     if (st.box.open && g.box == nullptr) {
         CGump* owner = OwnerOf(st.box.owner);
         const bool disconnects = st.box.onClose == BoxClose::DisconnectAll;
@@ -116,7 +112,7 @@ void OnChange(LoginScreens::ScreenChange change) {
     case LoginScreens::ScreenChange::CloseAll:
         if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
         // The road's screens were already gone; whatever else was open went just now.
-        if (g.box != nullptr && !Alive(g.box)) {
+        if (g.box != nullptr && !CGump::IsAlive(g.box)) {
             g.box = nullptr;
             g.shownBox = LoginBox{};
         }
@@ -168,11 +164,11 @@ CGump* RoadBox() { return g.box; }
 
 void FocusAcctLogin() {
     CAcctLoginGump* panel = g.acctLogin;
-    if (!Alive(panel)) return;
+    if (!CGump::IsAlive(panel)) return;
     CGump* field = IsIGREnabled() ? panel->accountField : panel->passwordField;
     if (field == nullptr) return;
-    if (g.box != nullptr && Alive(g.box) && g.box->IsWaitingGump()) {
-        static_cast<CWaitingGump*>(g.box)->previousFocus = field;
+    if (g.box != nullptr && CGump::IsAlive(g.box) && g.box->IsWaitingGump()) {
+        GumpAs<CWaitingGump>(g.box)->previousFocus = field;
         return;
     }
     CGumpManager::KillFocus();
@@ -186,7 +182,7 @@ bool CloseRoadBox(CGump* box) {
     g.box = nullptr;
     g.shownBox = LoginBox{};
     LoginScreens::CloseWaitingGump();
-    if (Alive(box)) delete box;
+    if (CGump::IsAlive(box)) delete box;
     return true;
 }
 
@@ -195,7 +191,7 @@ void Forget(CGump* gump) {
     if (gump == g.mainMenu) g.mainMenu = nullptr;
     if (gump == g.acctLogin) {
         g.acctLogin = nullptr;
-        if (Alive(g.mainMenu)) g.mainMenu->acctLogin = nullptr;
+        if (CGump::IsAlive(g.mainMenu)) g.mainMenu->acctLogin = nullptr;
     }
     if (gump == g.box) {
         g.box = nullptr;

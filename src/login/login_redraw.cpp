@@ -39,12 +39,10 @@ struct Look {
     void Add(uint64_t v) { hash = (hash ^ v) * 1099511628211ull; }
 };
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 // What decides a gump's picture without drawing it: place, size, shown state, frame, and for
 // the controls their pressed, hovered and flashing states.
 void AddGump(Look& look, const CGump* gump, int32_t depth) {
-    for (const CGump* g = gump; Live(g) && look.count < kMaxGumps; g = g->nextSibling) {
+    for (const CGump* g = gump; CGump::IsAlive(g) && look.count < kMaxGumps; g = g->nextSibling) {
         ++look.count;
         look.Add(reinterpret_cast<uintptr_t>(g));
         look.Add(uint64_t(uint32_t(g->x)) << 32 | uint32_t(g->y));

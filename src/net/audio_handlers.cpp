@@ -4,15 +4,12 @@
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "net/audio_messages.h"
+#include "net/dropped_message.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "world/art_table.h"
 
 namespace {
-
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
 
 // The highest id a server may name; the sound table itself ends one below it.
 constexpr uint16_t kHighestServerSound = 1237;
@@ -42,7 +39,7 @@ bool DecodeMusic(const uint8_t* msg, uint16_t& song) {
 
 void HandleSound(const uint8_t* msg) {
     AudioMsg::Sound s;
-    if (!AudioMsg::DecodeSound(msg, s)) return Dropped("HandleSound", msg);
+    if (!AudioMsg::DecodeSound(msg, s)) return ReportDroppedMessage("HandleSound", msg);
     if (s.mode == 0) {
         SoundManager::SetAmbientLoop(s.id);
         return;
@@ -57,6 +54,6 @@ void HandleSound(const uint8_t* msg) {
 
 void HandleMusic(const uint8_t* msg) {
     uint16_t song = 0;
-    if (!AudioMsg::DecodeMusic(msg, song)) return Dropped("HandleMusic", msg);
+    if (!AudioMsg::DecodeMusic(msg, song)) return ReportDroppedMessage("HandleMusic", msg);
     MusicManager::PlayRequestedSong(song);
 }

@@ -8,6 +8,7 @@
 #include "core/wide_text.h"
 #include "gumps/book_gump.h"
 #include "gumps/gump_manager.h"
+#include "net/dropped_message.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "world/object_manager.h"
@@ -105,8 +106,7 @@ void OpenOrRefresh(const BookMsg::Header& m, int32_t version) {
 void HandleBookHeader(const uint8_t* msg) {
     BookMsg::Header m;
     if (!BookMsg::DecodeHeader(msg, m)) {
-        QXReport::warning("HandleBookHeader: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleBookHeader", msg);
         return;
     }
     OpenOrRefresh(m, 1);
@@ -115,8 +115,7 @@ void HandleBookHeader(const uint8_t* msg) {
 void HandleBookHeaderVariable(const uint8_t* msg) {
     BookMsg::Header m;
     if (!BookMsg::DecodeHeaderVariable(msg, m)) {
-        QXReport::warning("HandleBookHeaderVariable: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleBookHeaderVariable", msg);
         return;
     }
     OpenOrRefresh(m, 2);
@@ -125,8 +124,7 @@ void HandleBookHeaderVariable(const uint8_t* msg) {
 void HandleBookPages(const uint8_t* msg) {
     BookMsg::Pages m;
     if (!BookMsg::DecodePages(msg, m)) {
-        QXReport::warning("HandleBookPages: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleBookPages", msg);
         return;
     }
     if (CObjectManager::FindObject(m.serial) == nullptr) return;

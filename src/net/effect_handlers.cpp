@@ -1,4 +1,5 @@
 #include "net/effect_handlers.h"
+#include "net/dropped_message.h"
 
 #include "gumps/radar_gump.h"
 #include "core/byte_reader.h"
@@ -108,10 +109,6 @@ bool DecodeWeather(const uint8_t* msg, Weather& out) {
 
 namespace {
 
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
 // An endpoint is an object only when the serial names a known mobile.
 CMobile* MobileOf(uint32_t serial) {
     if (serial == 0) return nullptr;
@@ -133,7 +130,7 @@ void Hued(const EffectMsg::GraphicEffect& e) {
 
 void HandleDragEffect(const uint8_t* msg) {
     EffectMsg::DragEffect d;
-    if (!EffectMsg::DecodeDragEffect(msg, d)) return Dropped("HandleDragEffect", msg);
+    if (!EffectMsg::DecodeDragEffect(msg, d)) return ReportDroppedMessage("HandleDragEffect", msg);
     const uint16_t graphic = static_cast<uint16_t>(d.graphic + d.graphicOffset);
     CMobile* source = MobileOf(d.sourceSerial);
     CMobile* target = MobileOf(d.targetSerial);
@@ -151,7 +148,7 @@ void HandleDragEffect(const uint8_t* msg) {
 
 void HandleGraphicEffect(const uint8_t* msg) {
     EffectMsg::GraphicEffect e;
-    if (!EffectMsg::DecodeGraphicEffect(msg, e)) return Dropped("HandleGraphicEffect", msg);
+    if (!EffectMsg::DecodeGraphicEffect(msg, e)) return ReportDroppedMessage("HandleGraphicEffect", msg);
     CreateGraphicEffect(e.kind, MobileOf(e.sourceSerial), MobileOf(e.targetSerial), e.graphic,
                         Loc(e.sourceX, e.sourceY, e.sourceZ), Loc(e.targetX, e.targetY, e.targetZ), e.speed,
                         e.duration, e.reverse, e.bounce, e.fixedDirection, e.explode);
@@ -159,26 +156,26 @@ void HandleGraphicEffect(const uint8_t* msg) {
 
 void HandleHuedEffect(const uint8_t* msg) {
     EffectMsg::GraphicEffect e;
-    if (!EffectMsg::DecodeHuedEffect(msg, e)) return Dropped("HandleHuedEffect", msg);
+    if (!EffectMsg::DecodeHuedEffect(msg, e)) return ReportDroppedMessage("HandleHuedEffect", msg);
     Hued(e);
 }
 
 void HandleParticleEffect(const uint8_t* msg) {
     EffectMsg::GraphicEffect e;
-    if (!EffectMsg::DecodeParticleEffect(msg, e)) return Dropped("HandleParticleEffect", msg);
+    if (!EffectMsg::DecodeParticleEffect(msg, e)) return ReportDroppedMessage("HandleParticleEffect", msg);
     if (e.graphic == 0 || e.graphic == 1) return;
     Hued(e);
 }
 
 void HandleSequence(const uint8_t* msg) {
     uint8_t flag = 0;
-    if (!EffectMsg::DecodeSequence(msg, flag)) return Dropped("HandleSequence", msg);
+    if (!EffectMsg::DecodeSequence(msg, flag)) return ReportDroppedMessage("HandleSequence", msg);
     CSequence::HandleRecordingFlag(flag);
 }
 
 void HandlePersonalLight(const uint8_t* msg) {
     EffectMsg::PersonalLight l;
-    if (!EffectMsg::DecodePersonalLight(msg, l)) return Dropped("HandlePersonalLight", msg);
+    if (!EffectMsg::DecodePersonalLight(msg, l)) return ReportDroppedMessage("HandlePersonalLight", msg);
     CObj* o = WorldCalls::FindObject(l.serial);
     if (!o || !o->IsDynamic()) return;
     SetPersonalLight(static_cast<CDynamicObj*>(o), l.level);
@@ -186,7 +183,7 @@ void HandlePersonalLight(const uint8_t* msg) {
 
 void HandleOverallLight(const uint8_t* msg) {
     uint8_t level = 0;
-    if (!EffectMsg::DecodeOverallLight(msg, level)) return Dropped("HandleOverallLight", msg);
+    if (!EffectMsg::DecodeOverallLight(msg, level)) return ReportDroppedMessage("HandleOverallLight", msg);
     if (level == LightMap::GetOverallLevel()) return;
     LightMap::SetOverallLevel(level);
     CRadarGump::RebuildOpen();
@@ -195,6 +192,6 @@ void HandleOverallLight(const uint8_t* msg) {
 
 void HandleWeather(const uint8_t* msg) {
     EffectMsg::Weather w;
-    if (!EffectMsg::DecodeWeather(msg, w)) return Dropped("HandleWeather", msg);
+    if (!EffectMsg::DecodeWeather(msg, w)) return ReportDroppedMessage("HandleWeather", msg);
     WeatherManager::SetWeather(w.type, w.count, w.temperature);
 }

@@ -1,4 +1,5 @@
 #include "net/generic_gump_handler.h"
+#include "net/dropped_message.h"
 
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
@@ -46,8 +47,7 @@ bool DecodeDialog(const uint8_t* msg, Dialog& out) {
 void HandleGenericGump(const uint8_t* msg) {
     GenericGumpMsg::Dialog d;
     if (!GenericGumpMsg::DecodeDialog(msg, d)) {
-        QXReport::warning("HandleGenericGump: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleGenericGump", msg);
         return;
     }
     // The gump adds itself to the gump manager.

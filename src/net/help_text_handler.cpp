@@ -1,4 +1,5 @@
 #include "net/help_text_handler.h"
+#include "net/dropped_message.h"
 
 #include "core/byte_reader.h"
 #include "core/option_tables.h"
@@ -30,8 +31,7 @@ bool DecodeHelpText(const uint8_t* msg, HelpText& out) {
 void HandleHelpText(const uint8_t* msg) {
     HelpTextMsg::HelpText m;
     if (!HelpTextMsg::DecodeHelpText(msg, m)) {
-        QXReport::warning("HandleHelpText: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleHelpText", msg);
         return;
     }
     if (WorldCalls::FindObject(m.serial) == nullptr) return;

@@ -1,4 +1,5 @@
 #include "net/login_handlers.h"
+#include "net/dropped_message.h"
 
 #include <cstdio>
 #include <string>
@@ -71,10 +72,6 @@ bool ReadCities(ByteReader& r, size_t count, std::vector<CityEntry>& out) {
 }
 
 std::string CityText(const CityEntry& c) { return c.city + ": " + c.area; }
-
-void Drop(const char* handler, const char* why) {
-    QXReport::warning("%s: %s; message dropped\n", handler, why);
-}
 
 void SystemLine(const char* text, int32_t hue) {
     TextManager::SystemMessage(static_cast<uint16_t>(hue), 3, text);
@@ -206,13 +203,13 @@ void HandleServerList(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t key = r.readU8();
     size_t count = r.readU16BE() & 0xFF;
-    if (!r.ok()) return Drop("HandleServerList", "the header is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleServerList", "the header is short");
     if (count > ServerListValues::kMaxServers) {
         QXReport::warning("HandleServerList: %zu servers listed; the first %zu are used\n", count,
                           ServerListValues::kMaxServers);
         count = ServerListValues::kMaxServers;
     }
-    if (count * kServerEntrySize > r.remaining()) return Drop("HandleServerList", "the server entries run past its end");
+    if (count * kServerEntrySize > r.remaining()) return ReportDroppedMessage("HandleServerList", "the server entries run past its end");
     std::vector<Entry> entries(count);
     for (Entry& e : entries) {
         std::string_view name;
@@ -225,7 +222,7 @@ void HandleServerList(const uint8_t* msg) {
         r.tryCopyBytes(a, 4);
         e.address = (uint32_t{a[3]} << 24) | (uint32_t{a[2]} << 16) | (uint32_t{a[1]} << 8) | a[0];
     }
-    if (!r.ok()) return Drop("HandleServerList", "the server entries are short");
+    if (!r.ok()) return ReportDroppedMessage("HandleServerList", "the server entries are short");
 
     HardwareProfileStep(true);
     SetListTitle();
@@ -300,10 +297,10 @@ void HandleShardList(const uint8_t* msg) {
     const uint8_t characterCount = r.readU8();
     const uint8_t key = r.readU8();
     CharacterEntry characters[kCharacterEntries];
-    if (!r.ok() || !ReadCharacters(r, characters)) return Drop("HandleShardList", "the character entries are short");
+    if (!r.ok() || !ReadCharacters(r, characters)) return ReportDroppedMessage("HandleShardList", "the character entries are short");
     const size_t serverCount = r.readU8();
     if (!r.ok() || serverCount > ServerListValues::kMaxServers || serverCount * 17 > r.remaining())
-        return Drop("HandleShardList", "the server entries are out of bounds");
+        return ReportDroppedMessage("HandleShardList", "the server entries are out of bounds");
     std::vector<std::pair<uint8_t, std::string>> servers(serverCount);
     for (auto& sv : servers) {
         std::string_view name;
@@ -313,7 +310,7 @@ void HandleShardList(const uint8_t* msg) {
     }
     const size_t cityCount = r.readU8();
     std::vector<CityEntry> cities;
-    if (!r.ok() || !ReadCities(r, cityCount, cities)) return Drop("HandleShardList", "the city entries are out of bounds");
+    if (!r.ok() || !ReadCities(r, cityCount, cities)) return ReportDroppedMessage("HandleShardList", "the city entries are out of bounds");
 
     // Cities: an entry must carry a name and its own position as index; the others are skipped.
     std::vector<StartingCity> cityList;
@@ -386,11 +383,11 @@ void HandleCharacterList(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t count = r.readU8();
     CharacterEntry characters[kCharacterEntries];
-    if (!r.ok() || !ReadCharacters(r, characters)) return Drop("HandleCharacterList", "the character entries are short");
+    if (!r.ok() || !ReadCharacters(r, characters)) return ReportDroppedMessage("HandleCharacterList", "the character entries are short");
     const size_t cityCount = r.readU8();
     std::vector<CityEntry> cities;
     if (!r.ok() || !ReadCities(r, cityCount, cities))
-        return Drop("HandleCharacterList", "the city entries are out of bounds");
+        return ReportDroppedMessage("HandleCharacterList", "the city entries are out of bounds");
     const uint32_t flags = r.readU32BE(0);  // an older list ends before the flags
 
     CApp::State& s = CApp::state();
@@ -458,7 +455,7 @@ void HandleCharacterListUpdate(const uint8_t* msg) {
     const uint8_t count = r.readU8();
     CharacterEntry characters[kCharacterEntries];
     if (!r.ok() || !ReadCharacters(r, characters))
-        return Drop("HandleCharacterListUpdate", "the character entries are short");
+        return ReportDroppedMessage("HandleCharacterListUpdate", "the character entries are short");
     LoginScreenStateValues& screens = LoginScreenState();
     if (!screens.characterSelection) return;
     CharacterSlots() = CharacterSlotValues{};
@@ -536,7 +533,7 @@ void HandleRelay(const uint8_t* msg) {
     const uint32_t address = r.readU32BE();
     const uint16_t port = r.readU16BE();
     const uint32_t key = r.readU32BE();
-    if (!r.ok()) return Drop("HandleRelay", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleRelay", "the message is short");
     Net().connectionSeed = key;
     RequestRelayConnect(address, port);
 }
@@ -550,7 +547,7 @@ void HandleIGRSessionRecord(const uint8_t* msg) {
     r.tryReadFixedString(kIGRIdLength, igrId);
     r.tryReadFixedString(kIGRContextLength, context);
     record.serviceId = r.readU32BE();
-    if (!r.ok()) return Drop("HandleIGRSessionRecord", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleIGRSessionRecord", "the message is short");
     // The host and the path are empty when their terminators are missing; each is cut to 256.
     std::string_view host, path;
     if (!r.tryReadCString(host)) host = {};

@@ -1,4 +1,5 @@
 #include "net/map_tips_handlers.h"
+#include "net/dropped_message.h"
 
 #include <cstdio>
 #include <memory>
@@ -56,18 +57,10 @@ bool DecodeMapPins(const uint8_t* msg, MapPins& out) {
 
 }  // namespace MapTipsMsg
 
-namespace {
-
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
-}  // namespace
-
 void HandleTips(const uint8_t* msg) {
     MapTipsMsg::Tips m;
     if (!MapTipsMsg::DecodeTips(msg, m)) {
-        Dropped("HandleTips", msg);
+        ReportDroppedMessage("HandleTips", msg);
         return;
     }
     char number[16];
@@ -96,7 +89,7 @@ void HandleTips(const uint8_t* msg) {
 void HandleCourseMap(const uint8_t* msg) {
     MapTipsMsg::CourseMap m;
     if (!MapTipsMsg::DecodeCourseMap(msg, m)) {
-        Dropped("HandleCourseMap", msg);
+        ReportDroppedMessage("HandleCourseMap", msg);
         return;
     }
     CObj* o = WorldCalls::FindObject(m.serial);
@@ -104,7 +97,7 @@ void HandleCourseMap(const uint8_t* msg) {
         return;
     auto* map = static_cast<CMapObj*>(o);
     // One window per map: a second answer replaces the first.
-    if (map->mapGump != nullptr && CGump::ValidityWordOf(map->mapGump) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+    if (CGump::IsAlive(map->mapGump))
         delete map->mapGump;
     auto* gump = new CCourseGump(0, 0, m.art, map, m.x1, m.y1, m.x2, m.y2, m.width, m.height);
     CGumpManager::AddGump(gump, nullptr, 1);
@@ -113,16 +106,16 @@ void HandleCourseMap(const uint8_t* msg) {
 void HandleMapPins(const uint8_t* msg) {
     MapTipsMsg::MapPins m;
     if (!MapTipsMsg::DecodeMapPins(msg, m)) {
-        Dropped("HandleMapPins", msg);
+        ReportDroppedMessage("HandleMapPins", msg);
         return;
     }
     CObj* o = WorldCalls::FindObject(m.serial);
     if (o == nullptr || !o->IsDynamic() || !static_cast<CDynamicObj*>(o)->IsMap()) return;
     auto* map = static_cast<CMapObj*>(o);
     CGump* g = map->mapGump;
-    if (g == nullptr || CGump::ValidityWordOf(g) != MemoryManager::VALID_OBJECT_BIT_PATTERN || !g->IsCourseGump())
+    if (!CGump::IsAlive(g) || !g->IsCourseGump())
         return;
-    auto* course = static_cast<CCourseGump*>(g);
+    auto* course = GumpAs<CCourseGump>(g);
     // The wire carries map-area coordinates; the window keeps its own.
     const int32_t x = int32_t(m.x) + CCourseGump::kMapLeft, y = int32_t(m.y) + CCourseGump::kMapTop;
     switch (m.action) {

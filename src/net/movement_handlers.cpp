@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
+#include "net/dropped_message.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "gumps/container_gump.h"
@@ -14,10 +15,6 @@
 #include "world/objects.h"
 
 namespace {
-
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
 
 // The speaker the next text's journal line is headed with: the follow texts are spoken by
 // "YOU" (no longer following) and by "???" (the one followed).
@@ -31,7 +28,7 @@ void ApplyFlagsToPlayer(uint8_t flags) {
 
 void MobileMoving(const uint8_t* msg, const char* name) {
     MoveMsg::MobileMoving m;
-    if (!MoveMsg::DecodeMobileMoving(msg, m)) return Dropped(name, msg);
+    if (!MoveMsg::DecodeMobileMoving(msg, m)) return ReportDroppedMessage(name, msg);
     CObj* obj = WorldCalls::FindObject(m.serial);
     // A mobile moves only after it was introduced.
     if (!obj) return;
@@ -61,20 +58,20 @@ void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
 
 void HandlePlayerUpdate(const uint8_t* msg) {
     MoveMsg::PlayerUpdate u;
-    if (!MoveMsg::DecodePlayerUpdate(msg, u)) return Dropped("HandlePlayerUpdate", msg);
+    if (!MoveMsg::DecodePlayerUpdate(msg, u)) return ReportDroppedMessage("HandlePlayerUpdate", msg);
     ApplyPlayerUpdate(u);
 }
 
 void HandleMoveReject(const uint8_t* msg) {
     MoveMsg::MoveReject r;
-    if (!MoveMsg::DecodeMoveReject(msg, r)) return Dropped("HandleMoveReject", msg);
+    if (!MoveMsg::DecodeMoveReject(msg, r)) return ReportDroppedMessage("HandleMoveReject", msg);
     Movement::ResyncPosition(r.x, r.y, r.z);
     Movement::GetWorld().SetPlayerFacing(r.direction & 7);
 }
 
 void HandleMoveAck(const uint8_t* msg) {
     MoveMsg::MoveAck a;
-    if (!MoveMsg::DecodeMoveAck(msg, a)) return Dropped("HandleMoveAck", msg);
+    if (!MoveMsg::DecodeMoveAck(msg, a)) return ReportDroppedMessage("HandleMoveAck", msg);
     if (CPlayerMobile* player = WorldCalls::Player()) WorldCalls::SetNotoriety(player, a.notoriety);
     Movement::OnMoveAck(a.sequence);
     // The notoriety byte goes sign-extended.
@@ -87,19 +84,19 @@ void HandleMobileMovingExtended(const uint8_t* msg) { MobileMoving(msg, "HandleM
 
 void HandleServerStep(const uint8_t* msg) {
     uint8_t direction = 0;
-    if (!MoveMsg::DecodeServerStep(msg, direction)) return Dropped("HandleServerStep", msg);
+    if (!MoveMsg::DecodeServerStep(msg, direction)) return ReportDroppedMessage("HandleServerStep", msg);
     Movement::OnServerStep(direction);
 }
 
 void HandlePathfind(const uint8_t* msg) {
     MoveMsg::Pathfind p;
-    if (!MoveMsg::DecodePathfind(msg, p)) return Dropped("HandlePathfind", msg);
+    if (!MoveMsg::DecodePathfind(msg, p)) return ReportDroppedMessage("HandlePathfind", msg);
     Movement::PathfindTo(p.x, p.y, p.z);
 }
 
 void HandleFollow(const uint8_t* msg) {
     MoveMsg::Follow f;
-    if (!MoveMsg::DecodeFollow(msg, f)) return Dropped("HandleFollow", msg);
+    if (!MoveMsg::DecodeFollow(msg, f)) return ReportDroppedMessage("HandleFollow", msg);
     CPlayerMobile* player = WorldCalls::Player();
     if (f.first == 0 || f.followed == 0) {
         SetLastSpeakerName("YOU");
@@ -123,7 +120,7 @@ void HandleFollow(const uint8_t* msg) {
 
 void HandleAttackAccepted(const uint8_t* msg) {
     uint32_t serial = 0;
-    if (!MoveMsg::DecodeSerial(msg, serial)) return Dropped("HandleAttackAccepted", msg);
+    if (!MoveMsg::DecodeSerial(msg, serial)) return ReportDroppedMessage("HandleAttackAccepted", msg);
     if (CPlayerMobile* player = WorldCalls::Player())
         player->currentOpponent = WorldCalls::FindObject(serial) ? serial : 0;
 }
@@ -134,7 +131,7 @@ void HandleAttackEnded(const uint8_t*) {
 
 void HandleAnimation(const uint8_t* msg) {
     MoveMsg::Animation a;
-    if (!MoveMsg::DecodeAnimation(msg, a)) return Dropped("HandleAnimation", msg);
+    if (!MoveMsg::DecodeAnimation(msg, a)) return ReportDroppedMessage("HandleAnimation", msg);
     CObj* obj = WorldCalls::FindObject(a.serial);
     if (!obj || !obj->IsMobile()) return;
     WorldCalls::PlayServerAnimation(static_cast<CMobile*>(obj), a.action, a.valueA, a.valueC, a.valueB, a.flagA,
@@ -143,7 +140,7 @@ void HandleAnimation(const uint8_t* msg) {
 
 void HandleWarMode(const uint8_t* msg) {
     MoveMsg::WarMode w;
-    if (!MoveMsg::DecodeWarMode(msg, w)) return Dropped("HandleWarMode", msg);
+    if (!MoveMsg::DecodeWarMode(msg, w)) return ReportDroppedMessage("HandleWarMode", msg);
     FightingStyle& style = CApp::state().fightingStyle;
     style.style = w.status[0];
     style.first = w.status[1];

@@ -1,4 +1,5 @@
 #include "net/paperdoll_handlers.h"
+#include "net/dropped_message.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,10 +128,6 @@ std::u16string BoardText(const std::string& utf8, size_t limit) {
 
 namespace {
 
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
 // The paperdoll raised or created for the message goes to the automation host.
 void PostPaperdollEvent(CGump* doll, const PaperdollMsg::OpenPaperdoll& p) {
     CHiveHost::Instance().GetServer()->PostEvent(50, "iisi", HiveEvents::GumpValue(doll), int32_t(p.serial), p.title,
@@ -141,7 +138,7 @@ void PostPaperdollEvent(CGump* doll, const PaperdollMsg::OpenPaperdoll& p) {
 
 void HandleOpenPaperdoll(const uint8_t* msg) {
     PaperdollMsg::OpenPaperdoll p;
-    if (!PaperdollMsg::DecodeOpenPaperdoll(msg, p)) return Dropped("HandleOpenPaperdoll", msg);
+    if (!PaperdollMsg::DecodeOpenPaperdoll(msg, p)) return ReportDroppedMessage("HandleOpenPaperdoll", msg);
     CDynamicObj* obj = CObjectManager::FindObject(p.serial);
     if (obj == nullptr || !obj->IsMobile()) return;
     auto* mobile = static_cast<CMobile*>(obj);
@@ -166,7 +163,7 @@ void HandleOpenPaperdoll(const uint8_t* msg) {
 
 void HandleSignGump(const uint8_t* msg) {
     PaperdollMsg::Sign s;
-    if (!PaperdollMsg::DecodeSign(msg, s)) return Dropped("HandleSignGump", msg);
+    if (!PaperdollMsg::DecodeSign(msg, s)) return ReportDroppedMessage("HandleSignGump", msg);
     CDynamicObj* obj = s.serial != 0 ? CObjectManager::FindObject(s.serial) : nullptr;
     if (obj != nullptr) {
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
@@ -178,7 +175,7 @@ void HandleSignGump(const uint8_t* msg) {
 
 void HandleBulletinBoard(const uint8_t* msg) {
     PaperdollMsg::BoardMessage b;
-    if (!PaperdollMsg::DecodeBulletinBoard(msg, b)) return Dropped("HandleBulletinBoard", msg);
+    if (!PaperdollMsg::DecodeBulletinBoard(msg, b)) return ReportDroppedMessage("HandleBulletinBoard", msg);
     CDynamicObj* board = CObjectManager::FindObject(b.board);
     switch (b.mode) {
         case 0: {
@@ -214,7 +211,7 @@ void HandleBulletinBoard(const uint8_t* msg) {
             if (message == nullptr || !CGumpManager::IsStarted()) return;
             // A message shows in one window: an older one makes room.
             if (CGump* old = message->messageGump; old != nullptr &&
-                                                   CGump::ValidityWordOf(old) == MemoryManager::VALID_OBJECT_BIT_PATTERN &&
+                                                   CGump::IsAlive(old) &&
                                                    old->IsBBMsgGump())
                 delete old;
             auto* window = new CBBMsgGump(message, BulletinBoard::RequestedReplyTo(),

@@ -1,4 +1,5 @@
 #include "net/pointer_web_handlers.h"
+#include "net/dropped_message.h"
 
 #include "chat/text_manager.h"
 #include "core/byte_reader.h"
@@ -42,7 +43,7 @@ CPointerGump* g_pointer = nullptr;
 
 CPointerGump* GetPointerGump() {
     // The gump manager may have deleted it (closing every window): a dead one is forgotten.
-    if (g_pointer != nullptr && CGump::ValidityWordOf(g_pointer) != MemoryManager::VALID_OBJECT_BIT_PATTERN)
+    if (g_pointer != nullptr && !CGump::IsAlive(g_pointer))
         g_pointer = nullptr;
     return g_pointer;
 }
@@ -69,7 +70,7 @@ void ShowPointerGump(int32_t x, int32_t y, int32_t show) {
 void HandlePointer(const uint8_t* msg) {
     PointerWebMsg::Pointer m;
     if (!PointerWebMsg::DecodePointer(msg, m)) {
-        QXReport::warning("HandlePointer: malformed message 0x%02X (%u bytes); dropped\n", msg[0], GetPacketLength(msg));
+        ReportDroppedMessage("HandlePointer", msg);
         return;
     }
     ShowPointerGump(m.x, m.y, m.show);
@@ -78,8 +79,7 @@ void HandlePointer(const uint8_t* msg) {
 void HandleOpenWebPage(const uint8_t* msg) {
     std::string address;
     if (!PointerWebMsg::DecodeWebPage(msg, address)) {
-        QXReport::warning("HandleOpenWebPage: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleOpenWebPage", msg);
         return;
     }
     // OpenWebBrowser refuses anything but an http or https address and starts the opener with

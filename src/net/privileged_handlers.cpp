@@ -1,4 +1,5 @@
 #include "net/privileged_handlers.h"
+#include "net/dropped_message.h"
 
 #include <span>
 #include <string_view>
@@ -23,8 +24,6 @@ constexpr uint32_t kTileDataGroups = 1024;
 constexpr uint32_t kArtIds = 65536;
 constexpr uint32_t kNoArtBytes = 0xFFFFFFFFu;
 
-void Drop(const char* handler, const char* why) { QXReport::warning("%s: %s; message dropped\n", handler, why); }
-
 void SwapU32At(uint8_t* p) {
     const uint8_t a = p[0], b = p[1];
     p[0] = p[3];
@@ -42,7 +41,7 @@ void SwapU16At(uint8_t* p) {
 // Reads a message that only carries `bytes` bytes of fields; checks they are all there.
 void ReadOnly(const uint8_t* msg, size_t bytes, const char* name) {
     ByteReader r = PacketPayload(msg);
-    if (!r.skip(bytes)) Drop(name, "the message is short");
+    if (!r.skip(bytes)) ReportDroppedMessage(name, "the message is short");
 }
 
 }  // namespace
@@ -71,12 +70,12 @@ void HandleTileDataUpdate(const uint8_t* msg) {
     constexpr const char* kName = "HandleTileDataUpdate";
     ByteReader r = PacketPayload(msg);
     const uint32_t group = r.readU32BE();
-    if (!r.ok()) return Drop(kName, "the message is short");
+    if (!r.ok()) return ReportDroppedMessage(kName, "the message is short");
     if (!PrivilegedMode()) return;
     std::span<const uint8_t> bytes;
     if (!r.tryReadBytes(kTileDataMessageGroupBytes, bytes))
-        return Drop(kName, "the tile-data group is incomplete");
-    if (group >= kTileDataGroups) return Drop(kName, "the group index is outside the tile data");
+        return ReportDroppedMessage(kName, "the tile-data group is incomplete");
+    if (group >= kTileDataGroups) return ReportDroppedMessage(kName, "the group index is outside the tile data");
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
     ConvertTileDataGroup(group, data.data());
     if (group < static_cast<uint32_t>(TileData::kFirstItemGroup))
@@ -91,9 +90,9 @@ void HandleArtUpdate(const uint8_t* msg) {
     const uint32_t artId = r.readU32BE();
     const uint32_t extra = r.readU32BE();
     const uint32_t lengthField = r.readU32BE();
-    if (!r.ok()) return Drop(kName, "the message is short");
+    if (!r.ok()) return ReportDroppedMessage(kName, "the message is short");
     if (!PrivilegedMode()) return;
-    if (artId >= kArtIds) return Drop(kName, "the art id is outside the art table");
+    if (artId >= kArtIds) return ReportDroppedMessage(kName, "the art id is outside the art table");
     if (lengthField == kNoArtBytes) {
         if (!ArtUpdate(nullptr, 0, static_cast<int32_t>(artId), -1, static_cast<int32_t>(extra)))
             QXReport::warning("%s: art 0x%x was not cleared\n", kName, artId);
@@ -101,7 +100,7 @@ void HandleArtUpdate(const uint8_t* msg) {
     }
     std::span<const uint8_t> art;
     if (!r.tryReadBytes(r.remaining(), art) || art.empty() || lengthField > art.size())
-        return Drop(kName, "the art bytes are missing or shorter than their length");
+        return ReportDroppedMessage(kName, "the art bytes are missing or shorter than their length");
     // ArtUpdate checks the bytes as land or run-length art before anything is stored.
     if (!ArtUpdate(art.data(), static_cast<int32_t>(lengthField), static_cast<int32_t>(artId),
                    static_cast<int32_t>(lengthField), static_cast<int32_t>(extra)))
@@ -114,9 +113,9 @@ void HandleVersionedDataUpdate(const uint8_t* msg) {
     const uint8_t item = r.readU8();
     const uint32_t extra = r.readU32BE();
     std::span<const uint8_t> bytes;
-    if (!r.ok() || !r.tryReadBytes(r.remaining(), bytes)) return Drop(kName, "the message is short");
+    if (!r.ok() || !r.tryReadBytes(r.remaining(), bytes)) return ReportDroppedMessage(kName, "the message is short");
     if (!PrivilegedMode()) return;
-    if (bytes.size() > kMaxVersionedDataBytes) return Drop(kName, "the data is larger than allowed");
+    if (bytes.size() > kMaxVersionedDataBytes) return ReportDroppedMessage(kName, "the data is larger than allowed");
     if (!CDHDCache::AddVersionedItem(kVersionedIndexFile, kVersionedDataFile, item, static_cast<int32_t>(extra),
                                      bytes.data(), static_cast<int32_t>(bytes.size())))
         QXReport::warning("%s: item %u was not stored\n", kName, item);
@@ -130,7 +129,7 @@ void HandlePrivileged3F(const uint8_t* msg) {
     const uint32_t count = r.readU32BE();
     r.readU32BE();
     if (!r.ok() || count > r.remaining() / 7 || !r.skip(size_t{count} * 7))
-        Drop("HandlePrivileged3F", "the records do not fit the message");
+        ReportDroppedMessage("HandlePrivileged3F", "the records do not fit the message");
 }
 
 void HandlePrivileged40(const uint8_t* msg) { ReadOnly(msg, 200, "HandlePrivileged40"); }

@@ -1,4 +1,5 @@
 #include "net/session_handlers.h"
+#include "net/dropped_message.h"
 #include "chat/gm_chat_socket.h"
 #include "windows/skill_gump.h"
 
@@ -40,8 +41,6 @@
 #include "world/update_range.h"
 
 namespace {
-
-void Drop(const char* handler, const char* why) { QXReport::warning("%s: %s; message dropped\n", handler, why); }
 
 void SystemLine(const char* text, int32_t hue) {
     TextManager::SystemMessage(static_cast<uint16_t>(hue), 3, text);
@@ -127,7 +126,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     m.top = r.readU16BE();
     m.width = r.readU16BE();
     m.height = r.readU16BE();
-    if (!r.ok()) return Drop("HandleLoginConfirm", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleLoginConfirm", "the message is short");
 
     CApp::State& s = CApp::state();
     NetworkGlobals& net = Net();
@@ -299,7 +298,7 @@ void HandleGameError(const uint8_t* msg) {
 void HandleGameTime(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t hour = r.readU8(), minute = r.readU8(), tick = r.readU8();
-    if (!r.ok()) return Drop("HandleGameTime", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleGameTime", "the message is short");
     SetGameClock(hour, minute, tick);
 }
 
@@ -309,7 +308,7 @@ void HandleServerChange(const uint8_t* msg) {
     const uint8_t facet = r.readU8();
     int32_t bounds[4];
     for (int32_t& b : bounds) b = r.readU16BE();
-    if (!r.ok()) return Drop("HandleServerChange", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleServerChange", "the message is short");
     CApp::State& s = CApp::state();
     std::memcpy(s.mapBounds, bounds, sizeof bounds);
     s.currentFacet = facet;
@@ -330,7 +329,7 @@ void HandleVersionRequest(const uint8_t* /*msg*/) {
 void HandleVersionQuery(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint32_t value = r.readU32BE();
-    if (!r.ok()) return Drop("HandleVersionQuery", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleVersionQuery", "the message is short");
     PacketBuffer out;
     BuildVersionAnswer(out, value, CVersionManager::GetVersionString());
     SendReplyPacket(out);
@@ -339,7 +338,7 @@ void HandleVersionQuery(const uint8_t* msg) {
 void HandleFeatureFlags(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint16_t word = r.readU16BE();
-    if (!r.ok()) return Drop("HandleFeatureFlags", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleFeatureFlags", "the message is short");
     if (word & 0x8000) {
         SetFeatureFlags(word & 0x7FFF);
     } else {
@@ -357,7 +356,7 @@ void HandleSeason(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t received = r.readU8();
     const uint8_t force = r.readU8();
-    if (!r.ok()) return Drop("HandleSeason", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleSeason", "the message is short");
     CApp::State& s = CApp::state();
     int32_t season = GetSeason();
     if (received <= 3) season = received;
@@ -393,7 +392,7 @@ void ReleaseCellLandTiles(int32_t x, int32_t y) {
 void HandleConfigFile(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t kind = r.readU8();
-    if (!r.ok()) return Drop("HandleConfigFile", "the message is short");
+    if (!r.ok()) return ReportDroppedMessage("HandleConfigFile", "the message is short");
     const std::span<const uint8_t> bytes = r.rest();
     if (CServerConfigFiles::IsEnabled())
         CServerConfigFiles::Receive(kind, bytes.data(), static_cast<int32_t>(bytes.size()));

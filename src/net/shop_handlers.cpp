@@ -1,4 +1,5 @@
 #include "net/shop_handlers.h"
+#include "net/dropped_message.h"
 
 #include <cstring>
 
@@ -17,10 +18,6 @@ namespace {
 // The smallest entry of each list: what a count is checked against before anything is kept.
 constexpr size_t kMinPriceEntry = 5;
 constexpr size_t kMinSellEntry = 14;
-
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
 
 // A name field of n bytes whose last byte stands for the terminator: the text before it, up to
 // the first zero byte.
@@ -89,7 +86,7 @@ bool DecodeShopEnded(const uint8_t* msg, ShopEnded& out) {
 
 void HandleShopPrices(const uint8_t* msg) {
     ShopMsg::ShopPrices m;
-    if (!ShopMsg::DecodeShopPrices(msg, m)) return Dropped("HandleShopPrices", msg);
+    if (!ShopMsg::DecodeShopPrices(msg, m)) return ReportDroppedMessage("HandleShopPrices", msg);
     if (m.container == 0) return;
     CDynamicObj* object = CObjectManager::FindObject(m.container);
     if (object == nullptr || !object->IsContainer()) return;
@@ -112,7 +109,7 @@ void HandleShopPrices(const uint8_t* msg) {
 
 void HandleSellList(const uint8_t* msg) {
     ShopMsg::SellList m;
-    if (!ShopMsg::DecodeSellList(msg, m)) return Dropped("HandleSellList", msg);
+    if (!ShopMsg::DecodeSellList(msg, m)) return ReportDroppedMessage("HandleSellList", msg);
     if (m.vendor == 0 || m.offers.empty()) return;
     const ArtTable* art = GetArtTable(ArtTableId::Art);
     for (SellListEntry& e : m.offers) {
@@ -131,7 +128,7 @@ void HandleSellList(const uint8_t* msg) {
 
 void HandleShopEnded(const uint8_t* msg) {
     ShopMsg::ShopEnded m;
-    if (!ShopMsg::DecodeShopEnded(msg, m)) return Dropped("HandleShopEnded", msg);
+    if (!ShopMsg::DecodeShopEnded(msg, m)) return ReportDroppedMessage("HandleShopEnded", msg);
     CDynamicObj* vendor = CObjectManager::FindObject(m.vendor);
     if (vendor == nullptr) return;
     if (m.flag == 0) {

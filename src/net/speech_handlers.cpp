@@ -1,4 +1,5 @@
 #include "net/speech_handlers.h"
+#include "net/dropped_message.h"
 
 #include <cstring>
 #include <vector>
@@ -150,10 +151,6 @@ using Speech::SpeechRecord;
 
 constexpr uint32_t kNoSpeaker = 0xFFFFFFFFu;
 
-void Malformed(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
 // The gump that shows an item's parent (its open container), or null.
 CGump* ParentGumpOf(CObj* object) {
     if (!object || !object->IsDynamic() || object->IsMobile()) return nullptr;
@@ -283,7 +280,7 @@ void RouteAsciiSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t 
 
 void HandleAsciiSpeech(const uint8_t* msg) {
     SpeechRecord r;
-    if (!Speech::DecodeAsciiSpeech(msg, r)) return Malformed("HandleAsciiSpeech", msg);
+    if (!Speech::DecodeAsciiSpeech(msg, r)) return ReportDroppedMessage("HandleAsciiSpeech", msg);
     std::vector<char> text(r.text.begin(), r.text.end());
     text.push_back(0);
     RouteAsciiSpeech(r.serial, r.graphic, r.type, r.hue, r.font, r.name.c_str(), text.data());
@@ -291,7 +288,7 @@ void HandleAsciiSpeech(const uint8_t* msg) {
 
 void HandleUnicodeSpeech(const uint8_t* msg) {
     SpeechRecord r;
-    if (!Speech::DecodeUnicodeSpeech(msg, r)) return Malformed("HandleUnicodeSpeech", msg);
+    if (!Speech::DecodeUnicodeSpeech(msg, r)) return ReportDroppedMessage("HandleUnicodeSpeech", msg);
     std::u16string text = r.wide;
     RouteUnicodeSpeech(r.serial, r.graphic, r.type, r.hue, r.font, r.language, r.name.c_str(), text.data());
     // The language code and the speaker's name travel as texts; the message's four language
@@ -303,7 +300,7 @@ void HandleUnicodeSpeech(const uint8_t* msg) {
 
 void HandleLocalizedMessage(const uint8_t* msg) {
     SpeechRecord r;
-    if (!Speech::DecodeLocalizedMessage(msg, r)) return Malformed("HandleLocalizedMessage", msg);
+    if (!Speech::DecodeLocalizedMessage(msg, r)) return ReportDroppedMessage("HandleLocalizedMessage", msg);
     std::u16string text = Speech::LocalizedText(r, false);
     RouteUnicodeSpeech(r.serial, r.graphic, r.type, r.hue, r.font, LanguageManager::getUserLanguageCodeString(),
                        r.name.c_str(), text.data());
@@ -311,7 +308,7 @@ void HandleLocalizedMessage(const uint8_t* msg) {
 
 void HandleLocalizedAffixMessage(const uint8_t* msg) {
     SpeechRecord r;
-    if (!Speech::DecodeLocalizedAffixMessage(msg, r)) return Malformed("HandleLocalizedAffixMessage", msg);
+    if (!Speech::DecodeLocalizedAffixMessage(msg, r)) return ReportDroppedMessage("HandleLocalizedAffixMessage", msg);
     std::u16string text = Speech::LocalizedText(r, true);
     uint32_t serial = r.serial;
     switch (r.affixFlags) {

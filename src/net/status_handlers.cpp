@@ -11,6 +11,7 @@
 #include "gumps/bark_gump.h"
 #include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
+#include "net/dropped_message.h"
 #include "net/message_length_table.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
@@ -25,10 +26,6 @@
 #include "world/objects.h"
 
 namespace {
-
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
 
 void ReportStatChange(const char* what, int32_t before, int32_t now) {
     if (before == -1 || before == now || !Options().statReport) return;
@@ -48,7 +45,7 @@ void DeleteModalGump() {
 
 void HandleMobileStatus(const uint8_t* msg) {
     StatusMsg::MobileStatus s;
-    if (!StatusMsg::DecodeMobileStatus(msg, s)) return Dropped("HandleMobileStatus", msg);
+    if (!StatusMsg::DecodeMobileStatus(msg, s)) return ReportDroppedMessage("HandleMobileStatus", msg);
     MobileStatusRecord& record = StatusRecord();
     const uint32_t reserved[2] = {record.reserved[0], record.reserved[1]};
     record = s.record;
@@ -93,7 +90,7 @@ void HandleMobileStatus(const uint8_t* msg) {
 
 void HandleMobileAttributes(const uint8_t* msg) {
     StatusMsg::Attributes a;
-    if (!StatusMsg::DecodeAttributes(msg, a)) return Dropped("HandleMobileAttributes", msg);
+    if (!StatusMsg::DecodeAttributes(msg, a)) return ReportDroppedMessage("HandleMobileAttributes", msg);
     CMobile* m = WorldCalls::FindMobile(a.serial);
     if (!m) return;
     const bool anyMax = m->maxHits != a.maxHits || m->maxMana != a.maxMana || m->maxStamina != a.maxStamina;
@@ -114,7 +111,7 @@ enum class Pair { Hits, Mana, Stamina };
 
 void StatPair(const uint8_t* msg, Pair which, const char* name) {
     StatusMsg::StatPair p;
-    if (!StatusMsg::DecodeStatPair(msg, p)) return Dropped(name, msg);
+    if (!StatusMsg::DecodeStatPair(msg, p)) return ReportDroppedMessage(name, msg);
     CMobile* m = WorldCalls::FindMobile(p.serial);
     if (!m) return;
     uint32_t* maximum = which == Pair::Hits ? &m->maxHits : which == Pair::Mana ? &m->maxMana : &m->maxStamina;
@@ -134,7 +131,7 @@ void HandleStamina(const uint8_t* msg) { StatPair(msg, Pair::Stamina, "HandleSta
 
 void HandleSkills(const uint8_t* msg) {
     StatusMsg::Skills s;
-    if (!StatusMsg::DecodeSkills(msg, s)) return Dropped("HandleSkills", msg);
+    if (!StatusMsg::DecodeSkills(msg, s)) return ReportDroppedMessage("HandleSkills", msg);
     auto line = [](const StatusMsg::SkillEntry& e) { return SkillLine{e.index, e.value, e.base, e.lock, e.cap}; };
     if (s.form == 0xFF || s.form == 0xDF) {
         const StatusMsg::SkillEntry& e = s.entries.front();
@@ -162,7 +159,7 @@ void HandleSkills(const uint8_t* msg) {
 
 void HandleDeath(const uint8_t* msg) {
     uint8_t action = 0;
-    if (!StatusMsg::DecodeDeath(msg, action)) return Dropped("HandleDeath", msg);
+    if (!StatusMsg::DecodeDeath(msg, action)) return ReportDroppedMessage("HandleDeath", msg);
     CGumpManager::CloseGumpsOnDeath();
     if (action == 1) {
         DeleteModalGump();
@@ -179,7 +176,7 @@ void HandleDeath(const uint8_t* msg) {
 
 void HandleGroupText(const uint8_t* msg) {
     StatusMsg::GroupText g;
-    if (!StatusMsg::DecodeGroupText(msg, g)) return Dropped("HandleGroupText", msg);
+    if (!StatusMsg::DecodeGroupText(msg, g)) return ReportDroppedMessage("HandleGroupText", msg);
     CPlayerMobile* player = WorldCalls::Player();
     if (!player) return;
     if (g.a == 0 && g.b == 0) {
@@ -193,7 +190,7 @@ void HandleGroupText(const uint8_t* msg) {
 
 void HandleCurrentOpponent(const uint8_t* msg) {
     uint32_t serial = 0;
-    if (!StatusMsg::DecodeCurrentOpponent(msg, serial)) return Dropped("HandleCurrentOpponent", msg);
+    if (!StatusMsg::DecodeCurrentOpponent(msg, serial)) return ReportDroppedMessage("HandleCurrentOpponent", msg);
     CPlayerMobile* player = WorldCalls::Player();
     if (!player) return;
     if (CObj* previous = WorldCalls::FindObject(player->currentOpponent)) WorldCalls::Invalidate(previous);

@@ -1,4 +1,5 @@
 #include "net/target_handlers.h"
+#include "net/dropped_message.h"
 #include "windows/target_gump.h"
 
 #include <algorithm>
@@ -145,10 +146,6 @@ bool DecodeNameReply(const uint8_t* msg, std::string& name) {
 
 namespace {
 
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
 TextPromptState g_prompt;
 
 void SendTargetAnswer(uint8_t kind, uint32_t serial, uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
@@ -241,7 +238,7 @@ void SendNameRequest(uint32_t serial) {
 
 void HandleTargetRequest(const uint8_t* msg) {
     TargetMsg::TargetRequest t;
-    if (!TargetMsg::DecodeTargetRequest(msg, t)) return Dropped("HandleTargetRequest", msg);
+    if (!TargetMsg::DecodeTargetRequest(msg, t)) return ReportDroppedMessage("HandleTargetRequest", msg);
     if (t.flags == 3) {
         // The server withdraws its request: the answer carries what was stored, not this message's.
         SendTargetCancel();
@@ -253,7 +250,7 @@ void HandleTargetRequest(const uint8_t* msg) {
 
 void HandleMultiPlacementTarget(const uint8_t* msg) {
     TargetMsg::MultiPlacement t;
-    if (!TargetMsg::DecodeMultiPlacement(msg, t)) return Dropped("HandleMultiPlacementTarget", msg);
+    if (!TargetMsg::DecodeMultiPlacement(msg, t)) return ReportDroppedMessage("HandleMultiPlacementTarget", msg);
     BeginRequest(t.kind, t.requestId, CApp::state().targetFlags);
     // The multi follows the cursor until the target is chosen or the request ends.
     if (CMultiPreview* preview = CMultiPreview::Instance())
@@ -263,7 +260,7 @@ void HandleMultiPlacementTarget(const uint8_t* msg) {
 
 void HandleListPlacementTarget(const uint8_t* msg) {
     TargetMsg::ListPlacement t;
-    if (!TargetMsg::DecodeListPlacement(msg, t)) return Dropped("HandleListPlacementTarget", msg);
+    if (!TargetMsg::DecodeListPlacement(msg, t)) return ReportDroppedMessage("HandleListPlacementTarget", msg);
     BeginRequest(t.kind, t.requestId, CApp::state().targetFlags);
     if (CMultiPreview* preview = CMultiPreview::Instance())
         preview->LoadFromList(static_cast<int32_t>(t.values.size() / 5), t.values.data(),
@@ -274,7 +271,7 @@ void HandleListPlacementTarget(const uint8_t* msg) {
 namespace {
 void Prompt(const uint8_t* msg, const char* name) {
     TargetMsg::Prompt p;
-    if (!TargetMsg::DecodePrompt(msg, p)) return Dropped(name, msg);
+    if (!TargetMsg::DecodePrompt(msg, p)) return ReportDroppedMessage(name, msg);
     BeginTextPrompt(p.serial, p.promptId, p.unicode);
 }
 }  // namespace
@@ -292,7 +289,7 @@ void HandleUnicodeTextPrompt(const uint8_t* msg) { Prompt(msg, "HandleUnicodeTex
 
 void HandlePicker(const uint8_t* msg) {
     TargetMsg::Picker p;
-    if (!TargetMsg::DecodePicker(msg, p)) return Dropped("HandlePicker", msg);
+    if (!TargetMsg::DecodePicker(msg, p)) return ReportDroppedMessage("HandlePicker", msg);
     CGump* picker = nullptr;
     if (!p.graphics.empty() && p.graphics[0] != 0) {
         picker = new CObjPickerGump(0, 0, p.title, p.serial, p.menuId, p.graphics, p.hues, p.names);
@@ -310,7 +307,7 @@ void HandlePicker(const uint8_t* msg) {
 
 void HandleStringQuery(const uint8_t* msg) {
     TargetMsg::StringQuery q;
-    if (!TargetMsg::DecodeStringQuery(msg, q)) return Dropped("HandleStringQuery", msg);
+    if (!TargetMsg::DecodeStringQuery(msg, q)) return ReportDroppedMessage("HandleStringQuery", msg);
     auto* query = new CStringQueryGump(q.serial, q.parentId, q.text, q.cancelFlag, q.style, q.limit, q.description);
     CGumpManager::AddGump(query, nullptr, 1);
     query->TakeFocus();
@@ -318,7 +315,7 @@ void HandleStringQuery(const uint8_t* msg) {
 
 void HandleHuePicker(const uint8_t* msg) {
     TargetMsg::HuePicker h;
-    if (!TargetMsg::DecodeHuePicker(msg, h)) return Dropped("HandleHuePicker", msg);
+    if (!TargetMsg::DecodeHuePicker(msg, h)) return ReportDroppedMessage("HandleHuePicker", msg);
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
         auto* open = g->IsHuePicker() ? dynamic_cast<CHueGump*>(g) : nullptr;
@@ -334,7 +331,7 @@ void HandleHuePicker(const uint8_t* msg) {
 
 void HandleNameReply(const uint8_t* msg) {
     std::string name;
-    if (!TargetMsg::DecodeNameReply(msg, name)) return Dropped("HandleNameReply", msg);
+    if (!TargetMsg::DecodeNameReply(msg, name)) return ReportDroppedMessage("HandleNameReply", msg);
     CInputControlGump* control = PendingPickControl;
     if (control == nullptr || !CGump::IsValid(control, "target", __LINE__)) return;
     control->SetText(name.c_str());

@@ -1,4 +1,5 @@
 #include "net/trade_handlers.h"
+#include "net/dropped_message.h"
 
 #include "core/app.h"
 #include "core/byte_reader.h"
@@ -35,8 +36,7 @@ bool DecodeSecureTrade(const uint8_t* msg, SecureTrade& out) {
 void HandleSecureTrade(const uint8_t* msg) {
     TradeMsg::SecureTrade m;
     if (!TradeMsg::DecodeSecureTrade(msg, m)) {
-        QXReport::warning("HandleSecureTrade: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleSecureTrade", msg);
         return;
     }
     switch (m.action) {

@@ -1,4 +1,5 @@
 #include "net/window_open_handlers.h"
+#include "net/dropped_message.h"
 
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
@@ -35,8 +36,7 @@ constexpr uint16_t kRadarGumpLarge = 5011;
 void HandleOpenContainer(const uint8_t* msg) {
     WindowMsg::OpenGump m;
     if (!WindowMsg::DecodeOpenGump(msg, m)) {
-        QXReport::warning("HandleOpenContainer: malformed message 0x%02X (%u bytes); dropped\n", msg[0],
-                          GetPacketLength(msg));
+        ReportDroppedMessage("HandleOpenContainer", msg);
         return;
     }
     // A container or spellbook window that a saved layout asked for takes its saved place.

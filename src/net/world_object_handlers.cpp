@@ -5,6 +5,7 @@
 #include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"
 #include "net/app_hooks.h"
+#include "net/dropped_message.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "gumps/container_gump.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int32_t kMountLayer = 25;
 
-void Dropped(const char* handler, const uint8_t* msg) {
-    QXReport::warning("%s: malformed message 0x%02X (%u bytes); dropped\n", handler, msg[0], GetPacketLength(msg));
-}
-
 // The equipment of an incoming mobile, or of 0x2E: an unknown item is made by class.
 CDynamicObj* WornItem(uint32_t serial, uint16_t graphic, uint16_t amount) {
     CObj* known = WorldCalls::FindObject(serial);
@@ -38,7 +35,7 @@ CDynamicObj* WornItem(uint32_t serial, uint16_t graphic, uint16_t amount) {
 
 void MobileIncoming(const uint8_t* msg, const char* name) {
     WorldMsg::MobileIncoming in;
-    if (!WorldMsg::DecodeMobileIncoming(msg, in)) return Dropped(name, msg);
+    if (!WorldMsg::DecodeMobileIncoming(msg, in)) return ReportDroppedMessage(name, msg);
     const bool wasKnown = WorldCalls::FindObject(in.serial) != nullptr;
     const bool isPlayer = WorldCalls::Player() && in.serial == WorldCalls::PlayerSerial();
     if (isPlayer) {
@@ -80,7 +77,7 @@ void MobileIncoming(const uint8_t* msg, const char* name) {
 
 void HandleWorldItem(const uint8_t* msg) {
     WorldMsg::WorldItem item;
-    if (!WorldMsg::DecodeWorldItem(msg, item)) return Dropped("HandleWorldItem", msg);
+    if (!WorldMsg::DecodeWorldItem(msg, item)) return ReportDroppedMessage("HandleWorldItem", msg);
     if (WorldCalls::Player() && item.serial == WorldCalls::PlayerSerial()) return;
     WorldCalls::HandleMove(item.serial, item.graphic, item.increment, item.amount, item.x, item.y, item.z,
                            item.direction, item.hue, item.flags);
@@ -88,7 +85,7 @@ void HandleWorldItem(const uint8_t* msg) {
 
 void HandleDeleteObject(const uint8_t* msg) {
     uint32_t serial = 0;
-    if (!WorldMsg::DecodeDeleteObject(msg, serial)) return Dropped("HandleDeleteObject", msg);
+    if (!WorldMsg::DecodeDeleteObject(msg, serial)) return ReportDroppedMessage("HandleDeleteObject", msg);
     CObj* obj = WorldCalls::FindObject(serial);
     if (!obj || obj->IsPlayer()) return;
     // A dying mobile stays until its corpse arrives.
@@ -102,7 +99,7 @@ void HandleDeleteObject(const uint8_t* msg) {
 
 void HandleAddToContainer(const uint8_t* msg) {
     WorldMsg::ContainerItem item;
-    if (!WorldMsg::DecodeAddToContainer(msg, item)) return Dropped("HandleAddToContainer", msg);
+    if (!WorldMsg::DecodeAddToContainer(msg, item)) return ReportDroppedMessage("HandleAddToContainer", msg);
     WorldCalls::SetContainerContentsFlag(false);
     WorldCalls::AddToContainer(item.serial, item.graphic, item.increment, item.amount, item.x, item.y,
                                item.container, item.hue);
@@ -110,7 +107,7 @@ void HandleAddToContainer(const uint8_t* msg) {
 
 void HandleContainerContents(const uint8_t* msg) {
     std::vector<WorldMsg::ContainerItem> items;
-    if (!WorldMsg::DecodeContainerContents(msg, items)) return Dropped("HandleContainerContents", msg);
+    if (!WorldMsg::DecodeContainerContents(msg, items)) return ReportDroppedMessage("HandleContainerContents", msg);
     WorldCalls::SetContainerContentsFlag(true);
     if (!items.empty()) {
         CObj* container = WorldCalls::FindObject(items.front().container);
@@ -131,7 +128,7 @@ void HandleContainerContents(const uint8_t* msg) {
 
 void HandlePickUpRefused(const uint8_t* msg) {
     uint8_t reason = 0;
-    if (!WorldMsg::DecodePickUpRefused(msg, reason)) return Dropped("HandlePickUpRefused", msg);
+    if (!WorldMsg::DecodePickUpRefused(msg, reason)) return ReportDroppedMessage("HandlePickUpRefused", msg);
     if (reason != 5) WorldCalls::RestoreDraggedObject();
     CDragGump::DeleteCurrent();
     WorldCalls::ClearDragInProgress();
@@ -153,7 +150,7 @@ void HandleDragEndAck(const uint8_t*) {
 
 void HandleEquipItem(const uint8_t* msg) {
     WorldMsg::EquipItem e;
-    if (!WorldMsg::DecodeEquipItem(msg, e)) return Dropped("HandleEquipItem", msg);
+    if (!WorldMsg::DecodeEquipItem(msg, e)) return ReportDroppedMessage("HandleEquipItem", msg);
     const bool onPlayer = WorldCalls::Player() && e.mobile == WorldCalls::PlayerSerial();
     CMobile* mobile = WorldCalls::FindMobile(e.mobile);
     if (!mobile) return;
@@ -174,7 +171,7 @@ void HandleMobileIncomingExtended(const uint8_t* msg) { MobileIncoming(msg, "Han
 
 void HandleCorpseEquipment(const uint8_t* msg) {
     WorldMsg::CorpseEquipment c;
-    if (!WorldMsg::DecodeCorpseEquipment(msg, c)) return Dropped("HandleCorpseEquipment", msg);
+    if (!WorldMsg::DecodeCorpseEquipment(msg, c)) return ReportDroppedMessage("HandleCorpseEquipment", msg);
     CObj* obj = WorldCalls::FindObject(c.corpse);
     if (obj && obj->IsCorpse())
         for (const auto& e : c.entries) WorldCalls::StoreCorpseLayer(obj, e.layer, e.serial);
@@ -185,7 +182,7 @@ void HandleCorpseEquipment(const uint8_t* msg) {
 void HandleSemiVisible(const uint8_t* msg) {
     uint32_t serial = 0;
     uint8_t flag = 0;
-    if (!WorldMsg::DecodeSemiVisible(msg, serial, flag)) return Dropped("HandleSemiVisible", msg);
+    if (!WorldMsg::DecodeSemiVisible(msg, serial, flag)) return ReportDroppedMessage("HandleSemiVisible", msg);
     ShardConnection* record = Net().current;
     if (!record) return;
     if (serial == 0xFFFFFFFFu) {
@@ -203,14 +200,14 @@ void HandleSemiVisible(const uint8_t* msg) {
 
 void HandleDeathAnimation(const uint8_t* msg) {
     WorldMsg::DeathAnimation d;
-    if (!WorldMsg::DecodeDeathAnimation(msg, d)) return Dropped("HandleDeathAnimation", msg);
+    if (!WorldMsg::DecodeDeathAnimation(msg, d)) return ReportDroppedMessage("HandleDeathAnimation", msg);
     CMobile* mobile = WorldCalls::FindMobile(d.mobile);
     if (mobile) WorldCalls::PlayDeath(mobile, d.corpse, d.value == 0);
 }
 
 void HandleFightReport(const uint8_t* msg) {
     WorldMsg::FightReport f;
-    if (!WorldMsg::DecodeFightReport(msg, f)) return Dropped("HandleFightReport", msg);
+    if (!WorldMsg::DecodeFightReport(msg, f)) return ReportDroppedMessage("HandleFightReport", msg);
     LastFightSerial() = f.second;
     CHiveHost::Instance().GetServer()->PostEvent(19, "iii", int32_t(f.first), int32_t(f.second), int32_t(f.value));
 }

@@ -150,7 +150,7 @@ void CFightingGump::ShowSliders(bool shown) {
 
 void CFightingGump::HandleChildChanged(CGump* child) {
     if (child == nullptr || !child->IsButtonGump()) return;
-    auto* button = static_cast<CButtonGump*>(child);
+    auto* button = GumpAs<CButtonGump>(child);
     // A choice cannot be cleared by clicking it again.
     if (!Checked(button)) {
         button->currentFrame = 1;
@@ -178,18 +178,18 @@ void CFightingGump::Store() {
 }
 
 void CFightingGump::OnApply(CGump* window) {
-    if (window != nullptr && window->IsFightingGump()) static_cast<CFightingGump*>(window)->Store();
+    if (window != nullptr && window->IsFightingGump()) GumpAs<CFightingGump>(window)->Store();
 }
 
 void CFightingGump::OnOK(CGump* window) {
     if (window == nullptr || !window->IsFightingGump()) return;
-    static_cast<CFightingGump*>(window)->Store();
+    GumpAs<CFightingGump>(window)->Store();
     delete window;
 }
 
 void CFightingGump::OnReset(CGump* window) {
     if (window == nullptr || !window->IsFightingGump()) return;
-    auto* fighting = static_cast<CFightingGump*>(window);
+    auto* fighting = GumpAs<CFightingGump>(window);
     if (fighting->plainStyle == nullptr) return;
     fighting->plainStyle->currentFrame = 1;
     fighting->HandleChildChanged(fighting->plainStyle);
@@ -197,7 +197,7 @@ void CFightingGump::OnReset(CGump* window) {
 
 void CFightingGump::Nudge(CGump* window, bool first, int32_t step) {
     if (window == nullptr || !window->IsFightingGump()) return;
-    auto* fighting = static_cast<CFightingGump*>(window);
+    auto* fighting = GumpAs<CFightingGump>(window);
     CThumbGump* thumb = first ? fighting->firstSlider : fighting->secondSlider;
     if (thumb == nullptr || !thumb->visible) return;
     if (step < 0 && thumb->x > kTrackStart) --thumb->x;

@@ -15,6 +15,8 @@ class CThumbGump;
 
 class CFightingGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Fighting;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kWindowArt = 2110;
     static constexpr int32_t kMinimizedArt = 2131;
     static constexpr int32_t kTrackStart = 92;

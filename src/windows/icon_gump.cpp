@@ -192,7 +192,7 @@ CIconGump* Build(IconKind kind, int32_t subject, int32_t x, int32_t y) {
 
 CIconGump* FindIcon(IconKind kind, int32_t subject) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (KindOf(g, kind) && static_cast<CIconGump*>(g)->subject == subject) return static_cast<CIconGump*>(g);
+        if (KindOf(g, kind) && GumpAs<CIconGump>(g)->subject == subject) return GumpAs<CIconGump>(g);
     return nullptr;
 }
 
@@ -214,7 +214,7 @@ CIconGump* DragOutIcon(IconKind kind, int32_t subject, int32_t screenX, int32_t 
 
 void RedrawAbilityIcons() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsAbilityIconGump()) static_cast<CAbilityIconGump*>(g)->Redraw();
+        if (g->IsAbilityIconGump()) GumpAs<CAbilityIconGump>(g)->Redraw();
 }
 
 CIconGump* CreateIconFromDesktopRecord(int32_t tag, int32_t x, int32_t y, int32_t subject) {

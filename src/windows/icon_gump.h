@@ -9,6 +9,8 @@
 
 class CIconGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Icon;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CIconGump(int32_t x, int32_t y);
     // The double-click action.
     virtual void Activate(int32_t, int32_t) {}
@@ -50,6 +52,8 @@ public:
 
 class CAbilityIconGump : public CIconGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::AbilityIcon;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     // which: 1 the primary, 2 the secondary ability of the current weapon.
     CAbilityIconGump(int32_t x, int32_t y, int32_t which);
     void Activate(int32_t x, int32_t y) override;

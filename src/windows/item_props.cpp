@@ -74,13 +74,11 @@ void MeasureHtml(const std::u16string& text, int32_t& w, int32_t& h) {
     doc.Measure(ItemProps::kLayoutWidth, &w, &h, 0, 0, false);
 }
 
-bool IsAlive(const CGump* p) { return p != nullptr && CGump::ValidityWordOf(p) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 void DeleteIcon() {
     if (g.icon == nullptr) return;
     CItemPropertiesIconGump* icon = g.icon;
     g.icon = nullptr;
-    if (IsAlive(icon)) {
+    if (CGump::IsAlive(icon)) {
         MouseManager::ReleaseCaptureOf(icon);
         delete icon;
     }
@@ -147,7 +145,7 @@ void Show(uint32_t serial) {
 }
 
 void CloseButtonPressed(CGump* parent) {
-    if (parent != nullptr && parent->IsItemPropGump()) static_cast<CNewItemPropGump*>(parent)->Minimize();
+    if (parent != nullptr && parent->IsItemPropGump()) GumpAs<CNewItemPropGump>(parent)->Minimize();
 }
 
 }  // namespace
@@ -174,7 +172,7 @@ CNewItemPropGump::CNewItemPropGump(int32_t px, int32_t py) {
     closeButton = new CButtonGump(kFirstWidth - 21, 4, this, kPushButton, 0, &CloseButtonPressed, kCloseArt,
                                   kClosePressedArt, false);
     CGumpManager::AddGump(closeButton, this, 1);
-    if (g.display != nullptr && IsAlive(g.display) && g.display != this) delete g.display;
+    if (g.display != nullptr && CGump::IsAlive(g.display) && g.display != this) delete g.display;
     g.display = this;
     ShrinkToIcon();
     CGumpManager::AddGump(this, nullptr, 1);
@@ -598,7 +596,7 @@ void Relayout(bool keepPosition) {
 
 void Reset() {
     DeleteIcon();
-    if (g.display != nullptr && IsAlive(g.display)) delete g.display;
+    if (g.display != nullptr && CGump::IsAlive(g.display)) delete g.display;
     g = State{};
 }
 

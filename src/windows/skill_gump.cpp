@@ -50,8 +50,6 @@ bool g_requested = false;
 int32_t g_lastSkill = -1;
 CSkillGump* g_player = nullptr;
 
-bool Alive(const CGump* g) { return CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
-
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -97,7 +95,7 @@ void SetGroupName(int32_t group, const char* text) {
 }
 
 CSkillGump* Owner(CGump* g) {
-    return g != nullptr && Alive(g) && g->IsSkillGump() ? static_cast<CSkillGump*>(g) : nullptr;
+    return CGump::IsAlive(g) && g->IsSkillGump() ? GumpAs<CSkillGump>(g) : nullptr;
 }
 
 void OnScrollUp(CGump* g) {
@@ -176,7 +174,7 @@ void CSkillStateButton::OnLButtonUp(int32_t, int32_t) {
 // ---------------------------------------------------------------------------------------------
 // CSkillGump
 
-CSkillGump* CSkillGump::Player() { return g_player != nullptr && Alive(g_player) ? g_player : nullptr; }
+CSkillGump* CSkillGump::Player() { return CGump::IsAlive(g_player) ? g_player : nullptr; }
 
 CSkillGump::CSkillGump(int32_t px, int32_t py) {
     nameTag = "skill gump";
@@ -434,7 +432,7 @@ void CSkillGump::RebuildLineButtons() {
 }
 
 void CSkillGump::UpdateThumb() {
-    if (thumb == nullptr || !Alive(thumb)) return;
+    if (thumb == nullptr || !CGump::IsAlive(thumb)) return;
     const int32_t total = TotalRows();
     thumb->SetPosition(ScrollPosition(), std::max(1, total));
 }
@@ -656,7 +654,7 @@ void CSkillGump::EndGroupNameEdit() {
     renaming = false;
     CInputControlGump* input = renameInput;
     renameInput = nullptr;
-    if (input != nullptr && Alive(input)) {
+    if (CGump::IsAlive(input)) {
         const char* text = input->GetText();
         if (text != nullptr && text[0] != 0 && selectedGroup > 0 && selectedGroup < SkillGroups::Get().count) {
             SetGroupName(selectedGroup, text);
@@ -665,11 +663,11 @@ void CSkillGump::EndGroupNameEdit() {
         // The input may be the one reporting Enter: it goes at the next tick.
         input->visible = false;
         if (CGumpManager::GetFocusGump() == input) CGumpManager::KillFocus();
-        if (staleInput != nullptr && staleInput != input && Alive(staleInput)) delete staleInput;
+        if (staleInput != nullptr && staleInput != input && CGump::IsAlive(staleInput)) delete staleInput;
         staleInput = input;
     }
     selectedGroup = -1;
-    if (!GetGumpHost().ApplicationClosing() && Alive(this)) Redraw(-1);
+    if (!GetGumpHost().ApplicationClosing() && CGump::IsAlive(this)) Redraw(-1);
 }
 
 void CSkillGump::HandleEnter() { EndGroupNameEdit(); }
@@ -684,7 +682,7 @@ void CSkillGump::CommitRenameOnFocusLoss(CGump* input) {
     renaming = false;
     renameInput = nullptr;
     input->visible = false;
-    if (staleInput != nullptr && staleInput != input && Alive(staleInput)) delete staleInput;
+    if (staleInput != nullptr && staleInput != input && CGump::IsAlive(staleInput)) delete staleInput;
     staleInput = input;
     selectedGroup = -1;
     Redraw(-1);
@@ -694,7 +692,7 @@ void CSkillGump::Update() {
     if (staleInput == nullptr) return;
     CGump* input = staleInput;
     staleInput = nullptr;
-    if (Alive(input)) delete input;
+    if (CGump::IsAlive(input)) delete input;
 }
 
 void CSkillGump::NewGroup() {
@@ -858,13 +856,13 @@ void CSkillGump::OnSkillList(uint8_t form, const std::vector<SkillLine>& lines) 
 
 namespace {
 void OnEditRename(CGump* g) {
-    if (g != nullptr && Alive(g)) static_cast<CEditGroupGump*>(g)->Rename();
+    if (auto* w = CGump::IsAlive(g) ? GumpCast<CEditGroupGump>(g) : nullptr) w->Rename();
 }
 void OnEditDelete(CGump* g) {
-    if (g != nullptr && Alive(g)) static_cast<CEditGroupGump*>(g)->Delete();
+    if (auto* w = CGump::IsAlive(g) ? GumpCast<CEditGroupGump>(g) : nullptr) w->Delete();
 }
 void OnEditCancel(CGump* g) {
-    if (g != nullptr && Alive(g)) delete g;
+    if (CGump::IsAlive(g)) delete g;
 }
 }  // namespace
 
@@ -920,7 +918,7 @@ void CEditGroupGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 void CEditGroupGump::Rename() {
     SkillGroups::Data& g = SkillGroups::Get();
-    const char* text = input != nullptr && Alive(input) ? input->GetText() : nullptr;
+    const char* text = CGump::IsAlive(input) ? input->GetText() : nullptr;
     if (text != nullptr && text[0] != 0 && group > 0 && group < g.count) {
         SetGroupName(group, text);
         if (CSkillGump* s = CSkillGump::Player()) s->Redraw(-1);

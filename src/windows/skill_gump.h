@@ -50,6 +50,8 @@ public:
 
 class CSkillGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Skill;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kRowHeight = 17;
     static constexpr int32_t kListLeft = 28;
     static constexpr int32_t kListTop = 74;
@@ -167,6 +169,8 @@ private:
 // A dialog over one skill group above 0: rename it, delete it, or cancel.
 class CEditGroupGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::EditGroup;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     explicit CEditGroupGump(int32_t group);
     bool IsClosable() override { return false; }
     bool HitTest(int32_t x, int32_t y) override;

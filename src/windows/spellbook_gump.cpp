@@ -772,7 +772,7 @@ void CAbilityBookGump::HandleDoubleClick(int32_t px, int32_t py) {
 CSpellbookGump* OpenSpellbookGump(CSpellbookObj* book) {
     if (book == nullptr) return nullptr;
     if (CGump* open = book->openGump; open != nullptr && open->IsSpellbookGump()) {
-        auto* window = static_cast<CSpellbookGump*>(open);
+        auto* window = GumpAs<CSpellbookGump>(open);
         window->RedrawPages();
         return window;
     }
@@ -784,7 +784,7 @@ CSpellbookGump* OpenSpellbookGump(CSpellbookObj* book) {
 void RefreshOpenSpellbooks() {
     ForEachTopLevel([](CGump* g) {
         if (!g->IsSpellbookGump()) return;
-        auto* book = static_cast<CSpellbookGump*>(g);
+        auto* book = GumpAs<CSpellbookGump>(g);
         book->ShowLastSpellPage();
         book->RedrawPages();
     });
@@ -792,31 +792,31 @@ void RefreshOpenSpellbooks() {
 
 void RedrawTithingSpellbooks() {
     ForEachTopLevel([](CGump* g) {
-        if (g->IsSpellbookGump() && static_cast<CSpellbookGump*>(g)->GetBookType() == 3)
-            static_cast<CSpellbookGump*>(g)->RedrawPages();
+        if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == 3)
+            GumpAs<CSpellbookGump>(g)->RedrawPages();
     });
 }
 
 void RedrawSpellbookOf(CGump* window) {
-    if (window != nullptr && window->IsSpellbookGump()) static_cast<CSpellbookGump*>(window)->RedrawPages();
+    if (window != nullptr && window->IsSpellbookGump()) GumpAs<CSpellbookGump>(window)->RedrawPages();
 }
 
 void RedrawAbilityBooks() {
     ForEachTopLevel([](CGump* g) {
-        if (g->IsAbilityBookGump()) static_cast<CAbilityBookGump*>(g)->RedrawPages();
+        if (g->IsAbilityBookGump()) GumpAs<CAbilityBookGump>(g)->RedrawPages();
     });
 }
 
 CSpellbookGump* FindOpenSpellbook(int32_t type) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsSpellbookGump() && static_cast<CSpellbookGump*>(g)->GetBookType() == type)
-            return static_cast<CSpellbookGump*>(g);
+        if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == type)
+            return GumpAs<CSpellbookGump>(g);
     return nullptr;
 }
 
 CAbilityBookGump* FindAbilityBook() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsAbilityBookGump()) return static_cast<CAbilityBookGump*>(g);
+        if (g->IsAbilityBookGump()) return GumpAs<CAbilityBookGump>(g);
     return nullptr;
 }
 

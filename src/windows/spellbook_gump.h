@@ -36,6 +36,8 @@ int32_t MakeOdd(int32_t page);
 // class (CBookGump), with both books deriving from it; until that move this family keeps them.
 class CBookFamilyGump : public CGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::BookFamily;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     ~CBookFamilyGump() override;
 
     void Draw(const ScreenRect& clip) override;
@@ -75,6 +77,8 @@ protected:
 
 class CSpellbookGump : public CBookFamilyGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::Spellbook;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     CSpellbookGump(int32_t x, int32_t y, CSpellbookObj* book);
     ~CSpellbookGump() override;
 
@@ -111,6 +115,8 @@ private:
 
 class CAbilityBookGump : public CBookFamilyGump {
 public:
+    static constexpr GumpKind kKind = GumpKind::AbilityBook;
+    [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kPageCount = 28;
     CAbilityBookGump(int32_t x, int32_t y);
     ~CAbilityBookGump() override;

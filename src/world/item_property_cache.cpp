@@ -51,7 +51,7 @@ std::set<uint32_t> KeptSerials() {
     if (const uint32_t shown = ItemProps::ShownSerial()) kept.insert(shown);
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!g->IsShopGump()) continue;
-        const CShopGump* shop = static_cast<const CShopGump*>(g);
+        const CShopGump* shop = GumpAs<CShopGump>(g);
         for (int32_t row = 0, rows = shop->RowCount(); row < rows; ++row) kept.insert(shop->RowSerial(row));
     }
     return kept;

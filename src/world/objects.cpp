@@ -1,7 +1,6 @@
 #include "world/objects.h"
 #include "automation/hive_handles.h"
 
-
 #include <algorithm>
 
 #include "core/config.h"
@@ -452,13 +451,13 @@ CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int3
 CMapObj::~CMapObj() {
     EditPins(kRemoveAll, 0, 0, 0);
     // The map's window goes with it (and clears this link as it goes).
-    if (mapGump != nullptr && CGump::ValidityWordOf(mapGump) == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+    if (CGump::IsAlive(mapGump))
         delete mapGump;
     mapGump = nullptr;
 }
 
 bool CMapObj::RaiseMapGump() {
-    if (mapGump == nullptr || CGump::ValidityWordOf(mapGump) != MemoryManager::VALID_OBJECT_BIT_PATTERN) return false;
+    if (!CGump::IsAlive(mapGump)) return false;
     mapGump->BringToFront(false);
     return true;
 }
