@@ -250,6 +250,9 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
         case Phase::ClickItem: {
             int x = 0, y = 0;
             if (!ObjectPoint(kCoins, x, y)) return;
+            // A name label hanging over the pile takes the click (its outline is opaque):
+            // click once it has faded.
+            if (CGump* over = CGumpManager::GetGumpAt(x, y, nullptr, false); over && over->IsBarkGump()) return;
             Click(x, y);
             itemClickX = x;
             itemClickY = y;

@@ -213,14 +213,6 @@ constexpr Expected kExpectedFailures[] = {
     // The status sheet rules its weight off with a line of underscores drawn on the maximum's
     // line, through the foot of its digits.
     {"status gump", "_", "drawn over", "the weight's fraction line of underscores"},
-    // A shadowed font read against what lies beyond its shadow: light strokes on light ground.
-    {"skill gump", "", "contrast", "the skills total in the light shadowed font on the paper"},
-    {"input gump", "_", "contrast", "the speech line's light shadowed caret over the bright world"},
-    // Names and the shard's lines over the world and the creation map's city names are light
-    // fills set off by a black shadow: read against the ground beyond the shadow, bright grass
-    // and parchment give them too little contrast.
-    {"bark gump", "", "contrast", "a light shadowed name or line over a bright ground"},
-    {"map gump", "", "contrast", "a city's light shadowed name on the map's land and water"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {

@@ -143,6 +143,53 @@ TEST(MkdataGraphics, FontNineFoldsItsDescendersButKeepsTheirMeasure) {
     FontManager::LoadFontsFromBytes(nullptr, 0);
 }
 
+// Font 3 is read over the world, on the creation map and on paper: its light fill is outlined
+// all round, so no stroke meets the ground, and it keeps the measures of a shadowed font (one
+// column and one row more than the plain font 0), so what is laid out in it stays in place.
+TEST(MkdataGraphics, FontThreeOutlinesEveryStrokeAllRoundAndKeepsItsMeasures) {
+    auto fonts = mkdata::MakeFontsMul();
+    ASSERT_FALSE(fonts.empty()) << "needs the unifont package";
+    ASSERT_EQ(FontManager::LoadFontsFromBytes(fonts.data(), fonts.size()), mkdata::gfx::kFontCount);
+    for (int code = 33; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        if (!FontManager::HasGlyph(0, code)) continue;
+        EXPECT_EQ(FontManager::GetGlyphWidth(3, code), FontManager::GetGlyphWidth(0, code) + 1);
+    }
+    EXPECT_EQ(FontManager::GetGlyphWidth(3, ' '), FontManager::GetGlyphWidth(0, ' '));
+    std::string ascii;
+    for (char c = 32; c < 127; ++c) ascii += c;
+    int32_t w0 = 0, h0 = 0, top0 = 0, w3 = 0, h3 = 0, top3 = 0;
+    ASSERT_TRUE(FontManager::GetStringExtent(0, ascii.c_str(), &w0, &h0, &top0));
+    ASSERT_TRUE(FontManager::GetStringExtent(3, ascii.c_str(), &w3, &h3, &top3));
+    EXPECT_EQ(h3, h0 + 1);
+    EXPECT_EQ(top3, top0);
+
+    // Drawn unhued and with a hue: every fill pixel has ink on all eight sides, and the outline
+    // is black.
+    constexpr int32_t kW = 1200, kH = 40;
+    auto hues = mkdata::MakeHuesMul();
+    ASSERT_EQ(HueManager::LoadFromBytes(hues.data(), hues.size()), 3000);
+    FontManager::SetPartialHueFlags();  // as at start-up: a hue colours font 3's grey fill only
+    for (int32_t hue : {0, 89}) {
+        SCOPED_TRACE(hue);
+        std::vector<uint16_t> px(size_t(kW) * kH, 0);
+        FontManager::DrawString(2, 18, 3, hue, ascii.c_str(), px.data(), kW, ScreenRect{0, 0, kW, kH});
+        size_t fill = 0;
+        for (int32_t y = 1; y + 1 < kH; ++y)
+            for (int32_t x = 1; x + 1 < kW; ++x) {
+                const uint16_t p = px[size_t(y) * kW + size_t(x)];
+                if (p == 0 || p == 1) continue;
+                ++fill;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        EXPECT_NE(px[size_t(y + dy) * kW + size_t(x + dx)], 0) << x << "," << y;
+            }
+        EXPECT_GT(fill, 200u);
+    }
+    HueManager::Clear();
+    FontManager::LoadFontsFromBytes(nullptr, 0);
+}
+
 TEST(MkdataGraphics, HuesLoadWithoutFixes) {
     auto bytes = mkdata::MakeHuesMul();
     EXPECT_EQ(bytes.size(), 375u * HueManager::kBlockBytes);
@@ -154,7 +201,7 @@ TEST(MkdataGraphics, HuesLoadWithoutFixes) {
 // The hues the shard speaks in are read over the world inside a black outline (a UTF-16 line
 // takes colour 31, an outlined 8-bit font its upper colours) and in the journal on its paper
 // (an 8-bit line the ramp's middle, a UTF-16 line colour 30 of the table entry numbered by its
-// hue); the city map's names are outlined too.
+// hue); the city map's names and the skills total are outlined too.
 TEST(MkdataGraphics, SpeechAndCityHuesReadWhereTheyAreDrawn) {
     auto bytes = mkdata::MakeHuesMul();
     ASSERT_EQ(HueManager::LoadFromBytes(bytes.data(), bytes.size()), 3000);
@@ -181,8 +228,9 @@ TEST(MkdataGraphics, SpeechAndCityHuesReadWhereTheyAreDrawn) {
         EXPECT_GE(contrast(textrec::Luminance555(HueManager::GetEntry(hue).colors[30]), onPaper), 4.5)
             << "a UTF-16 journal line";
     }
-    for (int32_t hue : {88, 153, 1153}) {
-        SCOPED_TRACE(testing::Message() << "city hue " << hue);
+    // The city names and the skills total (hue 101, on paper) are font 3's fill inside its outline.
+    for (int32_t hue : {88, 153, 1153, 101}) {
+        SCOPED_TRACE(testing::Message() << "outlined hue " << hue);
         for (int i = 20; i < 32; ++i)
             EXPECT_GE(contrast(textrec::Luminance555(HueManager::GetHue(hue).colors[i]), black), 4.5) << i;
     }

@@ -1,6 +1,6 @@
 // fonts.mul: font slots of {u8 header, 224 glyphs {u8 width, u8 height, u8 baseline,
 // pixels}} for codes 32..255, drawn from the Latin-1 glyphs of the installed Unifont in
-// several looks (plain, compact, bold, shadowed, shaded, large).
+// several looks (plain, compact and shadowed, bold, outlined, shaded, large).
 #include <algorithm>
 #include <cstdio>
 
@@ -16,7 +16,7 @@ namespace {
 constexpr uint16_t kBlack = 0x0001;  // visible black (0 is transparent)
 constexpr uint16_t Grey(int v) { return static_cast<uint16_t>((v << 10) | (v << 5) | v); }
 
-enum class Look { Plain, Compact, Bold, Shadow, Shaded, BoldShaded, Gold, Ink, BookInk, RaisedInk, Large };
+enum class Look { Plain, Compact, Bold, Outlined, Shaded, BoldShaded, Gold, Ink, BookInk, RaisedInk, Large };
 
 // The ink of the paper fonts: dark brown unhued; with a hue, the red channel picks the
 // middle of the hue's ramp, dark enough on paper and still seen on the dark panels.
@@ -86,10 +86,10 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
                   : look == Look::RaisedInk ? Raised(Ink(code))
                                             : Ink(code);
     int scale = look == Look::Large ? 2 : 1;
-    bool outline = look == Look::Gold;
+    bool outline = look == Look::Gold || look == Look::Outlined;
     // The compact font is shadowed rather than outlined: an outline would close the few rows
     // that tell a 3 from an 8.
-    const bool shadow = look == Look::Shadow || look == Look::Compact;
+    const bool shadow = look == Look::Compact;
     bool bold = look == Look::Bold || look == Look::BoldShaded;
     // The folded font starts at the cell's top: its first row holds only accents, so plain text
     // keeps to 11 rows with its shadow.
@@ -157,7 +157,11 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     // whose shadow already parts its letters: the party window's "Tell" then ends well before
     // "Kick" 40 pixels on.
     if (look != Look::BookInk && look != Look::Compact) left = std::min(left, 1);
-    g.width = static_cast<uint8_t>(right - left + 2);
+    // The outlined light font keeps the measures of a shadowed one, so the texts laid out in it
+    // stay where they were: a glyph whose outline reaches the cell's first column (the ink of a
+    // few symbols starts there) gives up its blank column after, its outline meeting the next.
+    const int blankAfter = look == Look::Outlined && left == 0 ? 0 : 1;
+    g.width = static_cast<uint8_t>(right - left + 1 + blankAfter);
     g.height = static_cast<uint8_t>(bottom - top + 1);
     g.baseline = static_cast<uint8_t>(bottom);  // rows counted from the cell's top
     for (int y = top; y <= bottom; ++y)
@@ -196,12 +200,15 @@ std::vector<uint8_t> EncodeFontsMul(const std::vector<std::optional<Font8>>& fon
 std::vector<uint8_t> MakeFontsMul() {
     if (UnifontHexGlyphs().empty()) return {};
     // Fonts 0-3 and 7 are coloured by a hue only in their grey pixels, so their black
-    // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Fonts 6 and 9 are written on
+    // outlines and gold stay; 4, 5, 6, 8 and 9 are hued whole. Font 3 is read over the world
+    // (names, speech, the input line), on the creation map's land and water and on paper
+    // alike: its light fill is outlined in black all round, which reads on any ground, where a
+    // shadow only sets off the strokes' lower right. Fonts 6 and 9 are written on
     // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
     // sets lists in rows of about 17 pixels, so both keep the glyphs' own height in dark ink;
     // font 6 is the narrower book hand, font 9 is raised two rows in its cell.
     static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,
-                                                     Look::Shadow, Look::Shaded,     Look::BoldShaded,
+                                                     Look::Outlined, Look::Shaded,   Look::BoldShaded,
                                                      Look::BookInk, Look::Gold,      Look::Shaded,
                                                      Look::RaisedInk};
     std::vector<std::optional<Font8>> fonts;

@@ -52,6 +52,9 @@ constexpr TextHue kTextHues[] = {
     // stay dark for the edit lists' highlighted line (88) on their light box.
     {88, 215, 0.55, 0.12, 1.0, true},  // the cities' names and the skill-change lines: light blue
     {153, 45, 0.65, 0.12, 1.0, true},  // the city under the pointer: light gold
+    // The skills window's total (font 3 too) on the paper: the fill is read against its outline,
+    // so the ramp is light throughout.
+    {101, 340, 0.40, 0.55, 1.0},  // a light rose
     // The hues the shard speaks in, read over the world and in the journal. Over the world a
     // line takes the ramp's last colour inside a black outline (UTF-16) or the upper colours as
     // its fill (the outlined 8-bit fonts): those are light. The journal's 8-bit lines take the
