@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/client_gump_host.h"
+#include "app/client_gump_host.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"

@@ -1,4 +1,4 @@
-#include "core/win_main.h"
+#include "app/win_main.h"
 
 #include <cstdlib>
 #include <string>
@@ -10,12 +10,12 @@
 #include "chat/input_window.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
-#include "core/client_frame_host.h"
-#include "core/client_gump_host.h"
+#include "app/client_frame_host.h"
+#include "app/client_gump_host.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/file_manager.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/language_manager.h"
 #include "core/main_window.h"
 #include "core/memory_manager.h"

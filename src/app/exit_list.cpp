@@ -1,4 +1,4 @@
-#include "core/exit_list.h"
+#include "app/exit_list.h"
 
 #include <cstdlib>
 

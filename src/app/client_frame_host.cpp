@@ -1,4 +1,4 @@
-#include "core/client_frame_host.h"
+#include "app/client_frame_host.h"
 
 #include "core/app.h"
 #include "graphics/display.h"

@@ -10,7 +10,7 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"

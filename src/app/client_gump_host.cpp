@@ -1,4 +1,4 @@
-#include "core/client_gump_host.h"
+#include "app/client_gump_host.h"
 
 #include "chat/input_window.h"
 #include "core/app.h"

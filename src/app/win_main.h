@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/exit_list.h"
+#include "app/exit_list.h"
 
 // What a start-up step asks for: go on, or end the program with an exit code.
 struct StepOutcome {
