@@ -12,6 +12,7 @@
 #include "core/app.h"
 #include "app/client_frame_host.h"
 #include "app/client_gump_host.h"
+#include "app/handlers/server_handlers.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/file_manager.h"
@@ -248,6 +249,7 @@ void StopFontManager() {
 
 StepOutcome StartPacketManager() {
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     // The session core's settings uploads leave through the network layer from here on.
     InstallSettingsFileSender();
     return StepOutcome::Continue();

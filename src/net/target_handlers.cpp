@@ -16,7 +16,6 @@
 #include "gumps/hue_gump.h"
 #include "gumps/picker_gumps.h"
 #include "net/client_builders.h"
-#include "net/generic_gump_handler.h"
 #include "net/message_length_table.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -350,7 +349,6 @@ void RegisterTargetHandlers() {
     PacketManager::RegisterHandler(0xC2, &HandleUnicodeTextPrompt, "HandleUnicodeTextPrompt");
     PacketManager::RegisterHandler(0x7C, &HandlePicker, "HandlePicker");
     PacketManager::RegisterHandler(0xAB, &HandleStringQuery, "HandleStringQuery");
-    PacketManager::RegisterHandler(0xB0, &HandleGenericGump, "HandleGenericGump");
     PacketManager::RegisterHandler(0x95, &HandleHuePicker, "HandleHuePicker");
     PacketManager::RegisterHandler(0x98, &HandleNameReply, "HandleNameReply");
 }

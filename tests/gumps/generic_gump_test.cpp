@@ -22,7 +22,7 @@
 #include "gumps/html_box.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/write_language.h"
-#include "net/generic_gump_handler.h"
+#include "app/handlers/generic_gump_handler.h"
 #include "net/general_info_handlers.h"
 #include "net/packet_buffer.h"
 #include "support/fake_clock.h"

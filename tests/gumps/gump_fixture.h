@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/app.h"
 #include "app/client_gump_host.h"
 #include "core/option_tables.h"
@@ -79,6 +80,7 @@ public:
     SentMessages() {
         ShutdownNetwork();
         PacketManager::startup();
+        RegisterServerMessageHandlers();
         EnsureGameConnection();
     }
     ~SentMessages() {

@@ -21,7 +21,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
 #include "net/general_info_handlers.h"
-#include "net/paperdoll_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
 #include "support/journal_lines.h"
 #include "graphics/display.h"
 #include "graphics/gump_art.h"

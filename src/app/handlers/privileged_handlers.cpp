@@ -1,4 +1,4 @@
-#include "net/privileged_handlers.h"
+#include "app/handlers/privileged_handlers.h"
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "net/window_open_handlers.h"
+#include "app/handlers/window_open_handlers.h"
 
 #include "core/byte_reader.h"
 #include "core/qx_report.h"

@@ -1,4 +1,4 @@
-#include "net/effect_handlers.h"
+#include "app/handlers/effect_handlers.h"
 
 #include "gumps/radar_gump.h"
 #include "core/byte_reader.h"

@@ -1,4 +1,4 @@
-#include "net/help_text_handler.h"
+#include "app/handlers/help_text_handler.h"
 
 #include "core/byte_reader.h"
 #include "core/option_tables.h"

@@ -1,4 +1,4 @@
-#include "net/paperdoll_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "net/login_handlers.h"
+#include "app/handlers/login_handlers.h"
 
 #include <cstdio>
 #include <string>

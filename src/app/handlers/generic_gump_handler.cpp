@@ -1,4 +1,4 @@
-#include "net/generic_gump_handler.h"
+#include "app/handlers/generic_gump_handler.h"
 
 #include "core/byte_reader.h"
 #include "core/qx_report.h"

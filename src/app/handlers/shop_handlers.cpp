@@ -1,4 +1,4 @@
-#include "net/shop_handlers.h"
+#include "app/handlers/shop_handlers.h"
 
 #include <cstring>
 

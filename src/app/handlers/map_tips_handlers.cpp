@@ -1,4 +1,4 @@
-#include "net/map_tips_handlers.h"
+#include "app/handlers/map_tips_handlers.h"
 
 #include <cstdio>
 #include <memory>

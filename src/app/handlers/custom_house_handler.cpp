@@ -1,4 +1,4 @@
-#include "net/custom_house_handler.h"
+#include "app/handlers/custom_house_handler.h"
 
 #include <zlib.h>
 

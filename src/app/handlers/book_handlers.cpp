@@ -1,4 +1,4 @@
-#include "net/book_handlers.h"
+#include "app/handlers/book_handlers.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "net/multi_data_handler.h"
+#include "app/handlers/multi_data_handler.h"
 
 #include <span>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "core/config.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
-#include "net/privileged_handlers.h"
+#include "app/handlers/privileged_handlers.h"
 #include "world/multis.h"
 
 namespace {

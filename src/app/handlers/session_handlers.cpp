@@ -1,4 +1,4 @@
-#include "net/session_handlers.h"
+#include "app/handlers/session_handlers.h"
 #include "chat/gm_chat_socket.h"
 #include "windows/skill_gump.h"
 

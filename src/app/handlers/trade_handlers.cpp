@@ -1,4 +1,4 @@
-#include "net/trade_handlers.h"
+#include "app/handlers/trade_handlers.h"
 
 #include "core/app.h"
 #include "core/byte_reader.h"
