@@ -132,7 +132,7 @@ public:
     static void LoadPlayerFile();
     static void DeletePlayerObject();
 
-    // ---- the session tick (app_tick.cpp) ----
+    // ---- the session tick (app/session_tick.cpp) ----
     // Once per fixed step of the main loop; catchUp 1 for the extra FrameSkipping step,
     // which does the world work but draws no frame.
     static void Tick(int32_t catchUp);
