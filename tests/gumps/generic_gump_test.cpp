@@ -23,7 +23,7 @@
 #include "mkdata/graphics_encode.h"
 #include "mkdata/write_language.h"
 #include "app/handlers/generic_gump_handler.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/packet_buffer.h"
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"

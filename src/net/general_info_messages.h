@@ -3,10 +3,9 @@
 // gumps, mobile flags, spellbook contents, house designs, popup menus, context help, damage
 // numbers and more).
 //
-// Every sub-command has one row in a table: its decoder reads the whole sub-command into a
-// local record, checked against the message's length, and only then does its action run. A
-// malformed sub-command is dropped with a report; an unknown one is ignored silently, since
-// servers send many the client has no use for.
+// Every known sub-command has one row in the decoders' table: its decoder reads the whole
+// sub-command into a record, checked against the message's length. The application's handler
+// applies a record only when it decoded whole.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -129,11 +128,6 @@ DecodeResult Decode(const uint8_t* msg, Record& out);
 const char* SubCommandName(uint16_t subCommand);
 
 }  // namespace GeneralInfo
-
-// `HandleGeneralInfo`: the 0xBF handler.
-void HandleGeneralInfo(const uint8_t* msg);
-// `HandlePartyInfo`: its sub-command 6.
-void HandlePartyInfo(const GeneralInfo::Record& record);
 
 // The wrestling moves the player asks for: 0xBF 9 (disarm) and 10 (stun), no fields.
 void SendWrestlingDisarmRequest();

@@ -1,4 +1,4 @@
-#include "core/web_browser.h"
+#include "gumps/web_browser.h"
 
 #include <string>
 
