@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "net/game_sock.h"
 #include "net/huffman.h"
 #include "net/network.h"
@@ -122,6 +123,7 @@ void CountMessage(const uint8_t* m) {
 void BM_HuffmanDecodeAndSplit(benchmark::State& state) {
     const Corpus& c = GetCorpus();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     for (int id = 0; id < 0xD9; ++id)
         if (id != 0x33) PacketManager::RegisterHandler(static_cast<uint8_t>(id), &CountMessage, "bench");
     for (auto _ : state) {

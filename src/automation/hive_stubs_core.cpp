@@ -13,7 +13,7 @@
 #include "gumps/gump_host.h"
 #include "net/network.h"
 #include "net/speech_senders.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "platform/window.h"
 #include "world/containers.h"
 #include "world/object_manager.h"

@@ -30,7 +30,7 @@
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
 #include "net/speech_senders.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "world/facet_table.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

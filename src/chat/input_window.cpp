@@ -20,7 +20,7 @@
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/speech_senders.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/keys.h"

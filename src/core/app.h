@@ -1,7 +1,8 @@
 // CApp: the session core. It is a set of module-level values (the session state) with
 // free operations over them; other parts of the client read and write the state directly
 // through CApp::state(). The operations live in the files named after what they hold:
-//   app.cpp            start-up, shutdown, install and CD paths, map file mask
+//   app_state.cpp      the state itself, install and CD paths, map file mask
+//   app/app.cpp        start-up, shutdown, the player object
 //   char_data.cpp      the character data file and the per-character settings paths
 //   speech_budget.cpp  the speech spam budget and the queued speech
 //   word_lists.cpp     ignore list, obscene words, speech keywords, character-name rules
@@ -131,7 +132,7 @@ public:
     static void LoadPlayerFile();
     static void DeletePlayerObject();
 
-    // ---- the session tick (app_tick.cpp) ----
+    // ---- the session tick (app/session_tick.cpp) ----
     // Once per fixed step of the main loop; catchUp 1 for the extra FrameSkipping step,
     // which does the world work but draws no frame.
     static void Tick(int32_t catchUp);

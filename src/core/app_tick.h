@@ -47,9 +47,19 @@ inline constexpr uint32_t kGuiStepAfter = 32;     // a GUI step needs strictly m
 inline constexpr uint32_t kSecondAfter = 1000;    // the game clock needs at least this
 inline constexpr uint32_t kWorldStepAfter = 75;   // a world step needs strictly more than this
 
-// The body of CApp::Tick (which the main loop calls). catchUp is 1 for the extra step that the main loop runs under
-// FrameSkipping: it does all the world work but draws no frame.
-TickOutcome Run(int catchUp);
+// The clocks and the step times. The session tick (app/session_tick.h, above the managers it
+// drives) advances them; everything else reads them through the functions above.
+struct TickState {
+    uint32_t millis = 0;
+    uint32_t seconds = 0;
+    GameClock game;
+    int32_t actionDelay = 0;
+    // Millisecond-clock values of the last steps; 0 at start, so the first tick runs all.
+    uint32_t lastGuiStep = 0;
+    uint32_t lastSecond = 0;
+    uint32_t lastWorldStep = 0;
+};
+TickState& Clocks();
 
 // Step times back to 0 (as at start-up), the clocks and the countdown cleared (tests).
 void Reset();

@@ -29,7 +29,7 @@
 #include "login/login_state.h"
 #include "login/yes_no_gump.h"
 #include "net/client_builders.h"
-#include "net/general_info_handlers.h"
+#include "net/general_info_messages.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/property_handlers.h"

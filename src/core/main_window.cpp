@@ -18,7 +18,7 @@
 #include "core/qx_report.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "dialogs/options_gump.h"
 #include "gumps/context_help.h"
 #include "gumps/desktop_layout.h"

@@ -1,7 +1,7 @@
 // What the frame, the display and the mobile drawing ask of the program around them: the
 // windows drawn over the world, the game connection, the game area's pointer. Graphics lies
 // below all of these, so it only declares what it needs here; the application installs its
-// answer at start-up (InstallClientFrameHost, core/client_frame_host.h). While none is
+// answer at start-up (InstallClientFrameHost, app/client_frame_host.h). While none is
 // installed the renderer stands alone: no connection, the world always shown, the back buffer
 // presented without windows over it.
 #pragma once

@@ -21,7 +21,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
-#include "net/speech_handlers.h"
+#include "gumps/speech_translation.h"
 #include "platform/clock.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

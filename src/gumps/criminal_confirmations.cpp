@@ -7,7 +7,7 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 

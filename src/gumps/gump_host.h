@@ -2,7 +2,7 @@
 // the object the pointer rests on in the game area, the chat input line, the item properties
 // display, the menu bar's requests and the quit. The windows lie below the application, so
 // they only declare what they need here; the application installs its answer at start-up
-// (InstallClientGumpHost, core/client_gump_host.h). While none is installed the windows stand
+// (InstallClientGumpHost, app/client_gump_host.h). While none is installed the windows stand
 // alone: nothing is closing, no object is under the pointer and the requests go nowhere.
 #pragma once
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "platform/clock.h"
 #include "world/objects.h"
 

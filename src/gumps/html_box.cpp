@@ -14,7 +14,7 @@
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
-#include "net/target_handlers.h"
+#include "gumps/target_replies.h"
 #include "platform/keys.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

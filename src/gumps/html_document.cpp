@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/qx_report.h"
-#include "core/web_browser.h"
+#include "gumps/web_browser.h"
 #include "core/wide_text.h"
 #include "graphics/pixel_format.h"
 #include "graphics/text_record.h"

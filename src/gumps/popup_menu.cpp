@@ -15,7 +15,7 @@
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
 #include "login/feature_flags.h"
-#include "net/general_info_handlers.h"
+#include "net/general_info_messages.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "net/session_builders.h"

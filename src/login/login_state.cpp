@@ -25,7 +25,7 @@
 #include "net/client_builders.h"
 #include "net/game_sock.h"
 #include "net/network.h"
-#include "net/pointer_web_handlers.h"
+#include "gumps/pointer_gump.h"
 #include "net/session_builders.h"
 #include "platform/events.h"
 #include "world/multi_cache.h"

@@ -9,7 +9,7 @@
 #include "core/language_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
-#include "core/web_browser.h"
+#include "gumps/web_browser.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "graphics/graphic_manager.h"

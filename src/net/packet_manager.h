@@ -1,7 +1,8 @@
 // PacketManager: the one table of server message ids. Each entry holds the id's length rule
-// (from the message length table) and its handler. Handlers are registered by the subsystems
-// that own them (see RegisterServerMessageHandlers); an id without a handler is counted and
-// dropped with a report in one place.
+// (from the message length table) and its handler. The table starts empty of handlers: the
+// application registers them after start-up (RegisterServerMessageHandlers, in
+// app/handlers/server_handlers.h), so the wire names none; an id without a handler is counted
+// and dropped with a report in one place.
 #pragma once
 #include <cstdint>
 
@@ -35,7 +36,3 @@ void Dispatch(CGameSock& sock, const uint8_t* msg);
 uint64_t UnhandledCount(uint8_t id);
 
 }  // namespace PacketManager
-
-// Registers every server message handler built so far. Each subsystem adds its lines here as
-// its handlers arrive.
-void RegisterServerMessageHandlers();

@@ -2,7 +2,7 @@
 // (76 ms), the game clock, the catch-up tick and the action-delay countdown.
 #include <gtest/gtest.h>
 
-#include "core/app_tick.h"
+#include "app/session_tick.h"
 #include "support/fake_clock.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/running_managers.h"
-#include "core/win_main.h"
+#include "app/win_main.h"
 #include "login/login_gumps.h"
 #include "platform/events.h"
 #include "platform/keys.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/exit_list.h"
+#include "app/exit_list.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_tick.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "platform/events.h"
 #include "support/fake_clock.h"
 

@@ -16,7 +16,7 @@
 #include "../graphics/golden_image.h"
 #include "core/app.h"
 #include "core/random.h"
-#include "core/win_main.h"
+#include "app/win_main.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/effect_sequence.h"

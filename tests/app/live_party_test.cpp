@@ -20,7 +20,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/party_gump.h"
-#include "net/pointer_web_handlers.h"
+#include "app/handlers/pointer_web_handlers.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "platform/process.h"

@@ -27,7 +27,7 @@
 #include "gumps/hue_gump.h"
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
-#include "net/target_handlers.h"
+#include "app/handlers/target_handlers.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "core/macros.h"
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/qx_report.h"
-#include "core/win_main.h"
+#include "app/win_main.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
 #include "login/login_gumps.h"

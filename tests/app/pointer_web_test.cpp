@@ -10,7 +10,7 @@
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "net/packet_buffer.h"
-#include "net/pointer_web_handlers.h"
+#include "app/handlers/pointer_web_handlers.h"
 #include "platform/process.h"
 #include "support/journal_lines.h"
 #include "support/report_capture.h"

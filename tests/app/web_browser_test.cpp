@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web_browser.h"
+#include "gumps/web_browser.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "platform/process.h"

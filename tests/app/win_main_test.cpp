@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/exit_list.h"
-#include "core/main_loop.h"
+#include "app/exit_list.h"
+#include "app/main_loop.h"
 #include "core/main_window.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
-#include "core/win_main.h"
+#include "app/win_main.h"
 #include "platform/events.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"

@@ -20,7 +20,7 @@
 #include "gumps/gump_manager.h"
 #include "login/yes_no_gump.h"
 #include "mkdata/graphics_encode.h"
-#include "net/generic_gump_handler.h"
+#include "app/handlers/generic_gump_handler.h"
 #include "net/property_handlers.h"
 #include "support/hive_event_recorder.h"
 #include "world/object_manager.h"

@@ -16,7 +16,7 @@
 #include "core/word_lists.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
-#include "core/client_gump_host.h"
+#include "app/client_gump_host.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_manager.h"
 #include "support/graphics_seams.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chat/gm_chat_socket.h"
-#include "core/client_gump_host.h"
+#include "app/client_gump_host.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"

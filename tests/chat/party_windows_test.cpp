@@ -11,7 +11,7 @@
 #include "chat_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/party_gump.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/packet_buffer.h"
 #include "net/speech_senders.h"
 

@@ -11,9 +11,9 @@
 #include "core/language_manager.h"
 #include "graphics/frame_driver.h"
 #include "mkdata/write_language.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/packet_buffer.h"
-#include "net/speech_handlers.h"
+#include "app/handlers/speech_handlers.h"
 #include "world/obj_pools.h"
 #include "world/overhead_text.h"
 

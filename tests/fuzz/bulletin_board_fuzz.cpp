@@ -10,7 +10,7 @@
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
-#include "net/paperdoll_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

@@ -14,7 +14,7 @@
 #include "gumps/generic_gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
-#include "net/generic_gump_handler.h"
+#include "app/handlers/generic_gump_handler.h"
 #include "net/packet_buffer.h"
 
 namespace {

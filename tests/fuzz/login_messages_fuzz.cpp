@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
@@ -34,6 +35,7 @@ bool Setup() {
     qxfuzz::ScratchInstall::Make("qx-login-fuzz");
     FileManager::startup();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     return true;
 }
 

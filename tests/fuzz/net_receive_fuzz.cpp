@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/handlers/server_handlers.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -36,6 +37,7 @@ void ReadEverything(const uint8_t* msg) {
 
 bool Setup() {
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     for (int id = 0; id < 0xD9; ++id)
         if (id != 0x33) PacketManager::RegisterHandler(static_cast<uint8_t>(id), &ReadEverything, "fuzz");
     return true;

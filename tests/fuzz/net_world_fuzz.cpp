@@ -1,5 +1,5 @@
 // Arbitrary bytes through the receive path of the game connection into the client's own
-// message handlers (every one PacketManager::startup registers), over a small world: the
+// message handlers (every one the application registers), over a small world: the
 // player, another mobile, an item on the ground and a backpack, on a back buffer with the
 // draw lists running. The first byte picks the mode:
 //   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/font_manager.h"
@@ -61,6 +62,7 @@ bool Setup() {
     MouseManager::startup();
     CGumpManager::startup();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     return true;
 }
 

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "net/message_length_table.h"
 #include "net/packet_manager.h"
-#include "net/privileged_handlers.h"
+#include "app/handlers/privileged_handlers.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool Setup() {
     std::fclose(f);
     FileManager::startup();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     Config().haveEditServer = true;
     return true;
 }

@@ -10,7 +10,7 @@
 #include "gumps/course_gump.h"
 #include "gumps/radar_gump.h"
 #include "gumps/tips_gump.h"
-#include "net/map_tips_handlers.h"
+#include "app/handlers/map_tips_handlers.h"
 #include "net/message_length_table.h"
 
 namespace {

@@ -14,26 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "net/audio_messages.h"
-#include "net/book_handlers.h"
+#include "app/handlers/book_handlers.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
 #include "gumps/profile_gump.h"
-#include "net/custom_house_handler.h"
-#include "net/effect_handlers.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/custom_house_handler.h"
+#include "app/handlers/effect_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/message_length_table.h"
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
-#include "net/paperdoll_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
 #include "net/property_handlers.h"
-#include "net/speech_handlers.h"
+#include "app/handlers/speech_handlers.h"
 #include "net/status_messages.h"
-#include "net/target_handlers.h"
-#include "net/shop_handlers.h"
-#include "net/trade_handlers.h"
-#include "net/window_open_handlers.h"
+#include "app/handlers/target_handlers.h"
+#include "app/handlers/shop_handlers.h"
+#include "app/handlers/trade_handlers.h"
+#include "app/handlers/window_open_handlers.h"
 #include "net/world_object_messages.h"
 
 namespace {
@@ -147,6 +148,7 @@ void Dispatched(const uint8_t* msg) {
 
 bool Setup() {
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     for (uint8_t id : kIds) PacketManager::RegisterHandler(id, &Dispatched, "fuzz");
     return true;
 }

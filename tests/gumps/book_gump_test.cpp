@@ -20,7 +20,7 @@
 #include "gumps/unicode_input.h"
 #include "mkdata/book_art.h"
 #include "mkdata/graphics_encode.h"
-#include "net/book_handlers.h"
+#include "app/handlers/book_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 

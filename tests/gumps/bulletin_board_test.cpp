@@ -23,7 +23,7 @@
 #include "gumps/unicode_input.h"
 #include "mkdata/board_art.h"
 #include "mkdata/graphics_encode.h"
-#include "net/paperdoll_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
 #include "support/fake_clock.h"
 #include "world/containers.h"
 #include "graphics/display.h"

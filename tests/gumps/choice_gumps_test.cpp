@@ -24,7 +24,7 @@
 #include "gumps/popup_menu.h"
 #include "login/feature_flags.h"
 #include "mkdata/graphics_encode.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "world/world_objects_fixture.h"

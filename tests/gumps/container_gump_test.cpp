@@ -34,7 +34,7 @@
 #include "mkdata/container_art_ids.h"
 #include "mkdata/graphics_encode.h"
 #include "net/message_length_table.h"
-#include "net/window_open_handlers.h"
+#include "app/handlers/window_open_handlers.h"
 #include "net/world_object_messages.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"

@@ -14,7 +14,7 @@
 #include "gumps/course_gump.h"
 #include "gumps/gump_buttons.h"
 #include "mkdata/window_art.h"
-#include "net/map_tips_handlers.h"
+#include "app/handlers/map_tips_handlers.h"
 #include "net/packet_buffer.h"
 #include "core/file_manager.h"
 #include "support/fake_clock.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/app.h"
-#include "core/client_gump_host.h"
+#include "app/client_gump_host.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
@@ -79,6 +80,7 @@ public:
     SentMessages() {
         ShutdownNetwork();
         PacketManager::startup();
+        RegisterServerMessageHandlers();
         EnsureGameConnection();
     }
     ~SentMessages() {

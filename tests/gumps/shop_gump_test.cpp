@@ -25,7 +25,7 @@
 #include "mkdata/graphics_encode.h"
 #include "mkdata/write_language.h"
 #include "net/message_length_table.h"
-#include "net/shop_handlers.h"
+#include "app/handlers/shop_handlers.h"
 #include "support/fake_clock.h"
 #include "support/journal_lines.h"
 #include "support/report_capture.h"

@@ -11,7 +11,7 @@
 #include "gump_fixture.h"
 #include "gumps/gump_input.h"
 #include "graphics/land_draw_items.h"
-#include "net/target_handlers.h"
+#include "app/handlers/target_handlers.h"
 #include "support/report_capture.h"
 #include "world/objects.h"
 #include "world/world_objects_fixture.h"

@@ -17,7 +17,7 @@
 #include "mkdata/graphics_encode.h"
 #include "gumps/text_popup_gump.h"
 #include "mkdata/write_language.h"
-#include "net/help_text_handler.h"
+#include "app/handlers/help_text_handler.h"
 #include "net/packet_buffer.h"
 #include "support/report_capture.h"
 

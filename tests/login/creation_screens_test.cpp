@@ -18,7 +18,7 @@
 #include "login/creation_gumps.h"
 #include "login_fixture.h"
 #include "mkdata/creation_data.h"
-#include "net/session_handlers.h"
+#include "app/handlers/session_handlers.h"
 
 namespace {
 

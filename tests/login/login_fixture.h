@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
@@ -94,6 +95,7 @@ protected:
         ShutdownNetwork();
         FileManager::startup();
         PacketManager::startup();
+        RegisterServerMessageHandlers();
         EnsureGameConnection();
     }
     void TearDown() override {

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "login_fixture.h"
-#include "net/login_handlers.h"
-#include "net/session_handlers.h"
+#include "app/handlers/login_handlers.h"
+#include "app/handlers/session_handlers.h"
 #include "world/body_tables.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"

@@ -31,7 +31,7 @@
 #include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/display.h"
-#include "net/login_handlers.h"
+#include "app/handlers/login_handlers.h"
 #include "support/report_capture.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

@@ -3,7 +3,7 @@
 #include "support/journal_lines.h"
 #include "login_fixture.h"
 #include "net/session_builders.h"
-#include "net/session_handlers.h"
+#include "app/handlers/session_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "world/object_manager.h"

@@ -16,7 +16,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
-#include "net/effect_handlers.h"
+#include "app/handlers/effect_handlers.h"
 #include "net/message_length_table.h"
 #include "support/report_capture.h"
 #include "testshard/shard_effects.h"

@@ -11,7 +11,7 @@
 #include "gumps/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "net/game_sock.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/net_test_support.h"
 #include "net/shard_connection.h"
 #include "support/queued_messages.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/handlers/server_handlers.h"
 #include "net/game_sock.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
@@ -38,6 +39,7 @@ void NetFixture::SetUp() {
     ResetCipherConstants();
     ShutdownNetwork();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     HandledLog::Messages().clear();
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "net/paperdoll_handlers.h"
-#include "net/trade_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
+#include "app/handlers/trade_handlers.h"
 #include "testshard/shard_paperdoll.h"
 #include "testshard/shard_world.h"
 

@@ -13,13 +13,14 @@
 
 #include <unistd.h>
 
+#include "app/handlers/server_handlers.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/install_fixture.h"
 #include "core/file_manager.h"
 #include "net/net_test_support.h"
 #include "net/packet_manager.h"
-#include "net/privileged_handlers.h"
+#include "app/handlers/privileged_handlers.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"
 #include "world/tile_data.h"
@@ -246,6 +247,7 @@ TEST_F(PrivilegedTest, MultiAndVersionedDataAreBoundedAndFailedWritesReported) {
         {Received(Bytes().u8(0x94).u16(0).u8(1).vec()), "HandleVersionedDataUpdate"},
     };
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         qxtest::ReportCapture reports;
@@ -269,6 +271,7 @@ TEST_F(PrivilegedTest, EachReadOnlyIdIsHandledAndChangesNothing) {
     } cases[] = {{0x3E, 36}, {0x40, 200}, {0x43, 552}, {0x44, 712}, {0x45, 4}, {0x57, 109},
                  {0x5C, 1},  {0x6A, 2},   {0xBB, 8},   {0xC9, 5},   {0xCA, 5}};
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     Config().haveEditServer = true;  // even an editing client only reads these
     const std::vector<uint8_t> before = TileFile();
     for (const Case& c : cases) {

@@ -10,7 +10,7 @@
 #include "gumps/bulletin_board.h"
 #include "mkdata/board_art.h"
 #include "mkdata/graphics_encode.h"
-#include "net/paperdoll_handlers.h"
+#include "app/handlers/paperdoll_handlers.h"
 #include "testshard/shard_board.h"
 #include "graphics/unicode_font.h"
 

@@ -10,7 +10,7 @@
 
 #include "gumps/paperdoll_gump.h"
 #include "gumps/profile_gump.h"
-#include "net/book_handlers.h"
+#include "app/handlers/book_handlers.h"
 #include "net/client_builders.h"
 #include "net/packet_buffer.h"
 #include "testshard/shard_books.h"

@@ -17,7 +17,7 @@
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/shard_connection.h"
-#include "net/session_handlers.h"
+#include "app/handlers/session_handlers.h"
 #include "net/status_messages.h"
 #include "net/world_object_messages.h"
 #include "support/hive_event_recorder.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/movement_messages.h"
 #include "net/net_test_support.h"
 #include "net/status_messages.h"

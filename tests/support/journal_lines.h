@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "chat/text_manager.h"
 #include "graphics/font_manager.h"
 #include "mkdata/graphics_encode.h"
@@ -60,6 +61,7 @@ public:
     SentToServer() {
         ShutdownNetwork();
         PacketManager::startup();
+        RegisterServerMessageHandlers();
         EnsureGameConnection();
     }
     ~SentToServer() {

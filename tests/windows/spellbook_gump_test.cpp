@@ -11,7 +11,7 @@
 #include "graphics/font_manager.h"
 #include "gumps/mouse_manager.h"
 #include "login/feature_flags.h"
-#include "net/window_open_handlers.h"
+#include "app/handlers/window_open_handlers.h"
 #include "automation/hive_handles.h"
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"

@@ -10,7 +10,7 @@
 #include "chat/text_manager.h"
 #include "core/option_tables.h"
 #include "gumps/status_gump.h"
-#include "net/general_info_handlers.h"
+#include "app/handlers/general_info_handlers.h"
 #include "net/world_object_messages.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/install_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "mkdata/graphics_encode.h"
@@ -128,6 +129,7 @@ protected:
         HouseDesign::ReloadCatalogues();
         ShutdownNetwork();
         PacketManager::startup();
+        RegisterServerMessageHandlers();
         EnsureGameConnection();
     }
     void TearDown() override {

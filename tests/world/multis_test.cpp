@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/handlers/server_handlers.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/install_fixture.h"
@@ -17,8 +18,8 @@
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/multi_ids.h"
 #include "graphics/multi_preview.h"
-#include "net/custom_house_handler.h"
-#include "net/multi_data_handler.h"
+#include "app/handlers/custom_house_handler.h"
+#include "app/handlers/multi_data_handler.h"
 #include "net/message_length_table.h"
 #include "net/packet_manager.h"
 #include "net/world_object_messages.h"
@@ -509,6 +510,7 @@ TEST(CustomHouseDecode, PlanesOfTheThreeKindsFillInOrderAndStopAtNPlusOne) {
 TEST_F(MultiTest, TheMessageCachesTheHouseRebuildsItAndAnswersWhenAsked) {
     ShutdownNetwork();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     EnsureGameConnection();
     // Not there: nothing.
     HandleCustomHouse(CustomHouseMsg(0, 1, 1, Plain5({{kPart, 1, 1, 0}})).data());
@@ -597,6 +599,7 @@ TEST_F(MultiTest, ThePlacementRequestLoadsThePreviewAndTheEndOfTargetingClearsIt
     CMultiPreview::Create();
     ShutdownNetwork();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     EnsureGameConnection();
     std::vector<uint8_t> msg = {0x99, 1, 0, 0, 0, 7};
     msg.resize(1 + 1 + 4 + 12, 0);
@@ -660,6 +663,7 @@ TEST(InstallMultis, TheShardSendsTheHouseAsAMultiItem) {
 TEST_F(MultiTest, AHouseRevisionAppliesTheSameCachedDesignOrAsksForTheNewOne) {
     ShutdownNetwork();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     EnsureGameConnection();
     CDynamicObj* house = Multi(kHouse);
     auto revision = [](uint32_t rev) {
@@ -736,6 +740,7 @@ TEST_F(MultiTest, TheFirstSaveOfACharacterMakesItsFolder) {
 TEST_F(MultiTest, AMultiDataUpdateIsStoredOnlyByAnEditingClient) {
     ShutdownNetwork();
     PacketManager::startup();
+    RegisterServerMessageHandlers();
     EnsureGameConnection();
     auto be16 = [](std::vector<uint8_t>& v, uint16_t x) {
         v.push_back(uint8_t(x >> 8));

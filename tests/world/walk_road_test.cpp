@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/handlers/server_handlers.h"
 #include "core/install_fixture.h"
 #include "gumps/gump_fixture.h"
 #include "graphics/visibility.h"
@@ -60,6 +61,7 @@ protected:
         logintest::ResetAll();
         ShutdownNetwork();
         PacketManager::startup();
+        RegisterServerMessageHandlers();
         EnsureGameConnection();
         MapManager::startup();
         PathManager::startup();

@@ -1,0 +1,173 @@
+#include "app/main_loop.h"
+
+#include "audio/sound_manager.h"
+#include "automation/hive_host.h"
+#include "core/app.h"
+#include "core/app_tick.h"
+#include "core/data_cache.h"
+#include "core/main_window.h"
+#include "core/option_tables.h"
+#include "core/settings_files.h"
+#include "core/translation_server.h"
+#include "core/version_manager.h"
+#include "login/login_redraw.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength,
+                            FrameSkipping frameSkipping) {
+    FixedStepPlan plan;
+    plan.stepClock = stepClock;
+    const uint32_t elapsed = TickDelta(now, stepClock);
+    // Twice the step length, kept in 64 bits so a huge configured step cannot overflow.
+    if (static_cast<uint64_t>(elapsed) >= 2ull * stepLength) {
+        plan.catchUpTick = frameSkipping == FrameSkipping::On;
+        plan.tick = true;
+        plan.stepClock = now;
+    } else if (elapsed >= stepLength) {
+        plan.tick = true;
+        plan.stepClock = stepClock + stepLength;
+    }
+    return plan;
+}
+
+namespace {
+
+struct LoopState {
+    uint32_t stepLength = MainLoop::kDefaultStepLength;
+    uint32_t stepClock = 0;
+    int32_t passCounter = MainLoop::kPlayerSerialRefreshPasses;
+    MainLoop::IdleWait idleWait = MainLoop::IdleWait::Wait;
+    std::function<void()> observer;
+    MainLoop::Counts counts;
+    // A message taken by the idle wait, handled first in the next pass.
+    bool held = false;
+    qxp::Message heldMessage;
+    bool wasInWorld = false;
+};
+
+LoopState g;
+
+FrameSkipping FrameSkippingOption() {
+    return Options().frameSkipping ? FrameSkipping::On : FrameSkipping::Off;
+}
+
+void Tick(int catchUp) { CApp::Tick(catchUp); }
+
+// Entering the world leaves the start-up behind: the videos' buffers, the login screens' art
+// and fonts read from the mapped files. Their memory goes back to the system once; whatever
+// the world draws is read again from the files as it is needed.
+void ReleaseStartupMemory() {
+    CDHDCache::ReleaseResidentPages();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+bool NextMessage(qxp::Message& msg) {
+    if (g.held) {
+        msg = g.heldMessage;
+        g.held = false;
+        return true;
+    }
+    return qxp::PeekMessage(msg);
+}
+
+}  // namespace
+
+namespace MainLoop {
+
+uint32_t StepLength() { return g.stepLength; }
+void SetIdleWait(IdleWait wait) { g.idleWait = wait; }
+
+void Begin() {
+    // The session core's start-up sets the step length (50 ms); a missing or broken value
+    // would stop or flood the loop, so it falls back to the default.
+    const int32_t configured = CApp::state().stepLength;
+    g.stepLength = configured > 0 ? static_cast<uint32_t>(configured) : kDefaultStepLength;
+    g.stepClock = qxp::TickCount();
+    g.passCounter = kPlayerSerialRefreshPasses;
+}
+
+bool RunPass(int& exitCode) {
+    if (g.observer) g.observer();
+    ++g.counts.passes;
+
+    CHiveHost::Instance().GetServer()->Poll();
+
+    if (--g.passCounter <= 0) {
+        g.passCounter = kPlayerSerialRefreshPasses;
+        // The player object follows the session's serial (a relogin may change it).
+        CPlayerMobile* player = CObjectManager::GetPlayer();
+        const uint32_t serial = CApp::state().playerSerial;
+        if (player && serial != 0 && player->serial != serial) player->serial = serial;
+    }
+    if (CServerConfigFiles::IsEnabled() && CApp::state().inWorld) CServerConfigFiles::CheckForChanges(0);
+
+    qxp::Message msg;
+    while (NextMessage(msg)) {
+        if (msg.message == qxp::WM_QUIT) {
+            exitCode = static_cast<int>(msg.wParam);
+            return false;
+        }
+        // The accelerator's result is not used: the message is dispatched as well.
+        TranslateAccelerator(msg);
+        MainWindowProc(msg);
+        // Before the world is shown the screens are drawn only when something may have
+        // changed them; a handled message may have.
+        LoginRedraw::NoteActivity();
+        ++g.counts.messages;
+        SoundManager::Update();
+        LanguageTranslationServer::Packet::update();
+    }
+
+    const bool inWorld = CApp::state().inWorld;
+    if (inWorld && !g.wasInWorld) ReleaseStartupMemory();
+    g.wasInWorld = inWorld;
+
+    PollNetwork();
+    // Replies of the translation program must not wait for the next window message.
+    LanguageTranslationServer::Packet::update();
+    SoundManager::Update();
+
+    const FixedStepPlan plan = PlanFixedStep(qxp::TickCount(), g.stepClock, g.stepLength,
+                                             FrameSkippingOption());
+    if (plan.catchUpTick) {
+        Tick(1);
+        ++g.counts.catchUpTicks;
+    }
+    if (plan.tick) {
+        Tick(0);
+        ++g.counts.ticks;
+    }
+    g.stepClock = plan.stepClock;
+
+    if (!plan.tick && g.idleWait == IdleWait::Wait) {
+        const uint32_t elapsed = TickDelta(qxp::TickCount(), g.stepClock);
+        if (elapsed < g.stepLength && qxp::WaitMessage(g.heldMessage, g.stepLength - elapsed))
+            g.held = true;
+    }
+    return true;
+}
+
+int Run() {
+    int exitCode = 0;
+    while (RunPass(exitCode)) {
+    }
+    return exitCode;
+}
+
+void SetPassObserver(std::function<void()> observer) { g.observer = std::move(observer); }
+Counts GetCounts() { return g.counts; }
+uint32_t StepClock() { return g.stepClock; }
+
+void Reset() { g = LoopState{}; }
+
+}  // namespace MainLoop

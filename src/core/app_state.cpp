@@ -1,0 +1,76 @@
+#include "core/app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/file_manager.h"
+#include "core/qx_report.h"
+#include "platform/files.h"
+
+// The session state and the install paths: what every floor reads of the session. Start-up
+// and shutdown, which reach the managers above, live with the application.
+namespace {
+
+CApp::State g_state;
+
+constexpr int32_t kMapFiles = 16;
+constexpr size_t kPathBuffer = 1100;  // the file manager's folders are at most 1024 bytes
+
+void SetDefaults(CApp::State& s) {
+    s = CApp::State{};
+    std::snprintf(s.characterName, sizeof s.characterName, "%s", CApp::kDefaultCharacterName);
+    for (int32_t i = 0; i < CApp::kCharacterSlots; ++i) {
+        s.slotSpeechHues[i] = 690;
+        s.slotEmoteHues[i] = 549;
+    }
+}
+
+}  // namespace
+
+CApp::State& CApp::state() { return g_state; }
+
+void CApp::resetState() { SetDefaults(g_state); }
+
+bool CApp::isStarted() { return g_state.started != 0; }
+
+uint32_t CApp::ComputeMapFileMask() {
+    if (!FileManager::isStarted()) return 0;
+    const std::string folder = FileManager::getHDPath();
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < kMapFiles; ++i) {
+        if (i == 1) {
+            // The second facet uses the first facet's map file.
+            if (mask & 1u) mask |= 2u;
+            continue;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "map%d.mul", i);
+        if (qxp::FileExists(qxp::JoinPath(folder, name))) mask |= 1u << i;
+    }
+    return mask;
+}
+
+const char* CApp::MakeInstallPath(const char* file) {
+    static char buffer[kPathBuffer];
+    const char* name = file ? file : "";
+    const char* folder = FileManager::isStarted() ? FileManager::getHDPath() : "";
+    if (!folder[0]) {
+        std::snprintf(buffer, sizeof buffer, "./%s", name);
+        return buffer;
+    }
+    size_t n = std::strlen(folder);
+    const bool hasSeparator = folder[n - 1] == '/' || folder[n - 1] == '\\';
+    std::snprintf(buffer, sizeof buffer, "%s%s%s", folder, hasSeparator ? "" : "/", name);
+    return buffer;
+}
+
+const char* CApp::get_CDpath(const char* file) {
+    static char buffer[kPathBuffer];
+    const char* folder = FileManager::isStarted() ? FileManager::getCDPath() : "";
+    if (!folder[0]) QXReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
+    size_t n = std::strlen(folder);
+    const bool hasSeparator = folder[n - 1] == '/' || folder[n - 1] == '\\';
+    std::snprintf(buffer, sizeof buffer, "%s%s%s", folder, hasSeparator ? "" : "/", file ? file : "");
+    return buffer;
+}

@@ -1,4 +1,0 @@
-// Process entry: hands over to the program entry of the application core.
-#include "core/win_main.h"
-
-int main() { return WinMain(); }
