@@ -8,7 +8,7 @@
 #include "core/qx_report.h"
 #include "net/dropped_message.h"
 #include "net/message_length_table.h"
-#include "net/pointer_web_handlers.h"
+#include "app/handlers/pointer_web_handlers.h"
 #include "support/report_capture.h"
 
 namespace {
