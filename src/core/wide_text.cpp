@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -22,8 +23,9 @@ constexpr FoldPair kFoldTable[] = {
     {0x94, 0xF6}, {0x96, 0xFB}, {0x97, 0xF9}, {0x99, 0xD6}, {0x9A, 0xDC},
 };
 
+// The lists are in ascending order: line breaking asks about every character of a text.
 bool InList(char16_t c, const char16_t* list, size_t count) {
-    return std::find(list, list + count, c) != list + count;
+    return std::binary_search(list, list + count, c);
 }
 
 bool IsIdeographic(char16_t c) {
@@ -36,6 +38,7 @@ constexpr char16_t kNoLineEnd[] = {
     0x22, 0x24, 0x27, 0x28, 0x5B, 0x5C, 0x7B, 0xA3, 0xA5, 0x3008, 0x300A,
     0x300C, 0x300E, 0x3010, 0x3014, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62, 0xFFE1, 0xFFE5,
 };
+static_assert(std::is_sorted(std::begin(kNoLineEnd), std::end(kNoLineEnd)));
 
 // Closing punctuation, marks and units: a line may not start with them.
 bool MayNotStartLine(char16_t c) {
@@ -46,6 +49,7 @@ bool MayNotStartLine(char16_t c) {
         0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D,
         0xFF61, 0xFF63, 0xFF64, 0xFF65, 0xFF9E, 0xFF9F, 0xFFE0,
     };
+    static_assert(std::is_sorted(std::begin(kList), std::end(kList)));
     if (c >= 0x309B && c <= 0x309E) return true;
     return InList(c, kList, sizeof(kList) / sizeof(kList[0]));
 }

@@ -49,6 +49,10 @@ namespace {
 constexpr int32_t kMaxCoordinate = 16384;  // a position beyond this is no screen position
 constexpr int32_t kMaxWindowSize = 4096;  // the largest client area and window geometry
 constexpr int32_t kMaxGumpSize = 2048;    // the largest journal or skill window kept
+// The journal is resized in height only, so its width is its art's, a few hundred pixels; a
+// wider record comes from a damaged or made-up file, and each of the journal's two pixel
+// blocks would be as wide (2048 square is 8 MB a block).
+constexpr int32_t kMaxJournalWidth = 640;
 constexpr int32_t kStatusRequestStats = 4;
 
 State g_state;
@@ -233,7 +237,7 @@ bool ApplyRecord(uint8_t tag, Reader& r) {
                 QXReport::warning("CGumpManager::LoadDesktop, case 'DSK_TEXT': the journal window could not be opened.\n");
                 return true;
             }
-            journal->Resize(std::min<int32_t>(width, kMaxGumpSize), std::min<int32_t>(height, kMaxGumpSize), 0);
+            journal->Resize(std::min<int32_t>(width, kMaxJournalWidth), std::min<int32_t>(height, kMaxGumpSize), 0);
             if (minimized && !journal->minimized) journal->Minimize();
             // No clamp to the screen here: the window's own size comes back with the record
             // of tag 16, written after this one, and the gump layer keeps every new window

@@ -270,6 +270,10 @@ TEST(WideTextLineBreak, CanBreakBetween) {
         {ideo, 0x309B, false},    {ideo, 0x309E, false},    {ideo, 0x309F, true},
         {0xFFE5, ideo, false},    {ideo, 0xFFE0, false},    {0x3001, ideo, true},
         {ideo, u'A', true},       {0x2FFF, u'a', false},    {0xA000, 0xA000, false},
+        // The first and last of each list, and neighbours that are not in them.
+        {u'"', ideo, false},      {0x21, ideo, true},       {0xFFE6, ideo, true},
+        {ideo, u'!', false},      {ideo, 0x20, true},       {ideo, 0xFFE1, true},
+        {ideo, 0x3005, false},    {ideo, 0x3006, true},     {0x3008, ideo, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CanBreakBetween(c.before, c.after), c.result)

@@ -225,6 +225,37 @@ TEST_F(DesktopLayoutTest, ForeignCutAndOutOfRangeFilesAreReadSafely) {
     DesktopLayout::LoadDesktop(std::vector<uint8_t>{1, 2});
 }
 
+TEST_F(DesktopLayoutTest, AJournalRecordOfAnyWidthAndHeightMakesAJournalOfBoundedSize) {
+    // The journal keeps two pixel blocks of its size: a record cannot make them wider than
+    // 640 pixels or taller than 2048, whatever it says.
+    struct Case {
+        uint16_t width, height;
+        int32_t wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {320, 240, 320, 240},
+        {640, 2048, 640, 2048},
+        {648, 300, 640, 300},
+        {2048, 2048, 640, 2048},
+        {65535, 65535, 640, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        CGumpManager::CloseAllGumps();
+        DesktopLayout::Reset();
+        DesktopLayout::LoadDesktop(File(Bytes().u8(2).i32(10).i32(10).u8(0).u16(c.width).u16(c.height)));
+        CTextGump* journal = CTextGump::Open();
+        ASSERT_NE(journal, nullptr);
+        EXPECT_EQ(journal->width, c.wantWidth);
+        EXPECT_EQ(journal->height, c.wantHeight);
+        // The blocks are as large as the window, not as the record.
+        ASSERT_NE(journal->frames, nullptr);
+        ASSERT_NE(journal->frames[0], nullptr);
+        EXPECT_EQ(PixelBlockWidth(journal->frames[0]), c.wantWidth);
+        EXPECT_EQ(PixelBlockHeight(journal->frames[0]), c.wantHeight);
+    }
+}
+
 TEST_F(DesktopLayoutTest, SavingLeavesTheMessengerListsToTheirWindows) {
     MessageStore::ParseMessageList(u"5\r\nTo: <a> \"Ann\"\r\nSubject: Hi\r\n");
     MessageStore::ParseAddressList(u"<a> \"Ann\" (Friend)\r\n");
