@@ -4,10 +4,12 @@
 // list, into the world with the shard's tip, then through the menu bar (the paperdoll, the
 // backpack, the radar), the paperdoll's buttons (status, skills with their first group open,
 // journal, options with every tab), the help window the shard's forced topic opens, the shard's
-// dialog, the chat service's name prompt and window, and a help call in the GM call window. At
+// dialog, the chat service's name prompt and window, a help call in the GM call window, and the
+// tooltips of the menu bar's and the paperdoll's buttons with the pointer resting on each. At
 // each stop every window on screen is read back from the record and the presented frame: no
 // placeholder text, no line on another, none over its window's edge or out of its box or cut
-// off, and a contrast of at least 4.5:1 against what lies around the strokes.
+// off, no window's text showing through the ground of a window in front, and a contrast of at
+// least 4.5:1 against what lies around the strokes.
 #include <gtest/gtest.h>
 
 #include <chrono>
