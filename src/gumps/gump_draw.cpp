@@ -190,7 +190,7 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
             return;
         }
         d.records.reserve(kMaxSaveRecords);
-        CGump* tooltip = gumpdraw::MakeTooltip();
+        gumpdraw::KeepTooltip();
         {
             GumpWalk walk(GetBackGump(), GumpWalk::Direction::BackToFront);
             while (CGump* g = walk.Next()) {
@@ -215,8 +215,6 @@ void CGumpManager::DrawAllGumps(const ScreenRect& rect, bool endOfFrame) {
                 g->Draw(rect);
             }
         }
-        if (CGump::IsAlive(tooltip))
-            delete tooltip;
     }
     if (endOfFrame) FinishFrame(rect);
 }

@@ -39,6 +39,8 @@ struct TooltipTracking {
     bool dismissed = false;
     // The text of the tooltip the last draw call made, empty when it made none.
     CWideString shown;
+    // The tooltip window kept on screen while the hover lasts.
+    CTooltipGump* kept = nullptr;
 };
 TooltipTracking g_tooltip;
 
@@ -155,15 +157,23 @@ void KeepMenuBar() {
     if (g_menuBar != nullptr) g_menuBar->BringToFront(true);
 }
 
-CGump* MakeTooltip() {
+namespace {
+
+// Where the tooltip would stand now, and its text; false when none is due.
+struct Hover {
+    CWideString text;
+    int32_t px = 0, py = 0, cursorWidth = 0;
+};
+
+bool DueTooltip(Hover& h) {
     g_tooltip.shown = CWideString(u"");
-    if (Options().useToolTips == 0) return nullptr;
-    int32_t px = 0, py = 0, cw = 0, ch = 0;
-    MouseManager::GetPosition(px, py);
-    MouseManager::GetCursorSize(cw, ch);
-    CGump* g = CGumpManager::GetGumpAt(px, py, nullptr, false);
+    if (Options().useToolTips == 0) return false;
+    int32_t ch = 0;
+    MouseManager::GetPosition(h.px, h.py);
+    MouseManager::GetCursorSize(h.cursorWidth, ch);
+    CGump* g = CGumpManager::GetGumpAt(h.px, h.py, nullptr, false);
     CWideString text(u"");
-    if (g != nullptr && std::string_view(g->nameTag) != "tutorial gump") g->GetTooltipText(text, px, py);
+    if (g != nullptr && std::string_view(g->nameTag) != "tutorial gump") g->GetTooltipText(text, h.px, h.py);
     if (text.GetText() == nullptr) text = CWideString(u"");
     const uint32_t now = qxp::TickCount();
     if (g != g_tooltip.lastGump || !(text == g_tooltip.lastText)) {
@@ -171,30 +181,76 @@ CGump* MakeTooltip() {
         g_tooltip.lastText = text;
         g_tooltip.since = now;
         g_tooltip.dismissed = false;
-        return nullptr;
+        return false;
     }
-    if (g_tooltip.dismissed) return nullptr;
-    if (uint32_t(now - g_tooltip.since) <= uint32_t(std::max(Options().toolTipPreDelay, 0)) || text.isEmpty()) return nullptr;
-    auto* tip = new CTooltipGump(0, 0, text);
+    if (g_tooltip.dismissed) return false;
+    if (uint32_t(now - g_tooltip.since) <= uint32_t(std::max(Options().toolTipPreDelay, 0)) || text.isEmpty())
+        return false;
+    h.text = text;
+    return true;
+}
+
+// Beside the pointer: left of it on the right half of the screen, else right of the cursor;
+// above it on the lower half. False when that lies off the screen.
+bool PlaceTooltip(CGump* tip, const Hover& h) {
     int32_t tx, ty;
-    if (px > 320)
-        tx = px - tip->width;
-    else if (cw <= 250)
-        tx = px + cw;
+    if (h.px > 320)
+        tx = h.px - tip->width;
+    else if (h.cursorWidth <= 250)
+        tx = h.px + h.cursorWidth;
     else
-        tx = px;
-    ty = py > 240 ? py - tip->height : py;
-    if (tx < WindowWidth() && ty < WindowHeight()) {
-        tip->x = tx;
-        tip->y = ty;
-        g_tooltip.shown = text;
-        return tip;
-    }
+        tx = h.px;
+    ty = h.py > 240 ? h.py - tip->height : h.py;
+    if (tx >= WindowWidth() || ty >= WindowHeight()) return false;
+    tip->x = tx;
+    tip->y = ty;
+    g_tooltip.shown = h.text;
+    return true;
+}
+
+void DropKeptTooltip() {
+    if (g_tooltip.kept != nullptr && StillAlive(g_tooltip.kept)) delete g_tooltip.kept;
+    g_tooltip.kept = nullptr;
+}
+
+}  // namespace
+
+CGump* MakeTooltip() {
+    Hover h;
+    if (!DueTooltip(h)) return nullptr;
+    auto* tip = new CTooltipGump(0, 0, h.text);
+    if (PlaceTooltip(tip, h)) return tip;
     delete tip;
     return nullptr;
 }
 
-void ResetTooltip() { g_tooltip = TooltipTracking{}; }
+void KeepTooltip() {
+    Hover h;
+    if (!DueTooltip(h)) {
+        DropKeptTooltip();
+        return;
+    }
+    const std::u16string text = h.text.GetText() ? std::u16string(h.text.GetText()) : std::u16string();
+    if (g_tooltip.kept != nullptr && g_tooltip.kept->text != text) DropKeptTooltip();
+    if (g_tooltip.kept == nullptr) g_tooltip.kept = new CTooltipGump(0, 0, h.text);
+    if (!PlaceTooltip(g_tooltip.kept, h)) {
+        DropKeptTooltip();
+        return;
+    }
+    // Windows opened or raised since (the menu bar is raised every frame) stay behind it.
+    g_tooltip.kept->BringToFront(true);
+}
+
+CTooltipGump* KeptTooltip() { return g_tooltip.kept; }
+
+void ForgetTooltip(const CTooltipGump* tip) {
+    if (g_tooltip.kept == tip) g_tooltip.kept = nullptr;
+}
+
+void ResetTooltip() {
+    DropKeptTooltip();
+    g_tooltip = TooltipTracking{};
+}
 
 void DismissTooltip() { g_tooltip.dismissed = true; }
 

@@ -38,6 +38,14 @@ void KeepMenuBar();
 // Makes the tooltip for the gump under the pointer once its text has rested long enough, or
 // returns null.
 CGump* MakeTooltip();
+// Each frame: the tooltip of the text under the pointer stays a window in front of the others
+// while the pointer rests there (placed beside the pointer again as it moves), and goes when
+// the text changes, the pointer leaves or a button is pressed.
+void KeepTooltip();
+// The tooltip window on screen now, or null.
+CTooltipGump* KeptTooltip();
+// A tooltip window is going away.
+void ForgetTooltip(const CTooltipGump* tip);
 // Forget the tooltip tracking (manager shutdown).
 void ResetTooltip();
 // A mouse button went down: the tooltip goes, and comes back only once the pointer has left

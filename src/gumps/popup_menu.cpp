@@ -144,6 +144,7 @@ CPopupMenuMgr::CPopupMenuMgr(PopupMenuMode m) : mode(m) {
         const PopupMenuEntry& e = *shown[row];
         const int32_t ty = kMargin + int32_t(row) * rowHeight;
         const bool disabled = (e.flags & 0x01) != 0;
+        if (disabled && texts[row].GetText() != nullptr) disabledTexts.emplace_back(texts[row].GetText());
         const uint16_t colour = disabled ? kDisabledColour : (e.flags & 0x20) ? e.colour : kTextColour;
         UnicodeDrawText(normal.data() + 2, width, texts[row].GetText(), kMargin, ty, colour, clip);
         UnicodeDrawText(highlighted.data() + 2, width, texts[row].GetText(), kMargin, ty,

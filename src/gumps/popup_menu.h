@@ -5,6 +5,7 @@
 // closes it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gumps/gump.h"
@@ -62,6 +63,8 @@ public:
     PopupMenuMode mode;
     uint32_t serial = 0;
     std::vector<uint16_t> tags;  // one per shown row, in row order
+    // The texts of the shown rows drawn greyed: entries that cannot be chosen now.
+    std::vector<std::u16string> disabledTexts;
     int32_t rowCount = 0;
     int32_t maxTextWidth = 0;
     int32_t totalTextHeight = 0;

@@ -3,6 +3,7 @@
 #include "gumps/status_gump.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -122,14 +123,58 @@ void CentredText(uint16_t* block, int32_t x, int32_t y, const char* text) {
     Text(block, x + (30 - w) / 2, y, 1, kTextHue, text);
 }
 
+// The rows a glyph of font 1 inks when its line is drawn at y 0: [top, bottom].
+bool InkRows(int32_t c, int32_t& top, int32_t& bottom) {
+    const CFont* f = FontManager::GetFont(1);
+    const CFont::Glyph* g = f != nullptr ? f->GetGlyph(c) : nullptr;
+    if (g == nullptr || g->width == 0 || g->height == 0) return false;
+    const int32_t cellTop = f->Baseline(c) - int32_t(g->height) + 1;
+    top = INT32_MAX;
+    bottom = INT32_MIN;
+    for (int32_t r = 0; r < int32_t(g->height); ++r)
+        for (int32_t i = 0; i < int32_t(g->width); ++i)
+            if (g->pixels[size_t(r) * g->width + size_t(i)] != 0) {
+                top = std::min(top, cellTop + r);
+                bottom = std::max(bottom, cellTop + r);
+            }
+    return top <= bottom;
+}
+
+// The line the fraction bar of underscores is drawn on, between a number drawn at `valueY` and
+// its maximum at `maximumY`. The font sets its underscore at the foot of its cell, so drawn on
+// the maximum's own line it would run through the foot of the maximum's digits; it is moved up
+// into the gap between the two numbers, a row clear of each where the gap allows.
+int32_t FractionLineY(int32_t valueY, int32_t maximumY) {
+    int32_t digitTop = INT32_MAX, digitBottom = INT32_MIN;
+    for (int32_t c = '0'; c <= '9'; ++c) {
+        int32_t t = 0, b = 0;
+        if (!InkRows(c, t, b)) continue;
+        digitTop = std::min(digitTop, t);
+        digitBottom = std::max(digitBottom, b);
+    }
+    int32_t barTop = 0, barBottom = 0;
+    if (digitTop > digitBottom || !InkRows('_', barTop, barBottom)) return maximumY;
+    const int32_t gapTop = valueY + digitBottom + 1, gapBottom = maximumY + digitTop - 1;
+    const int32_t room = gapBottom - gapTop + 1, bar = barBottom - barTop + 1;
+    if (room < bar) return maximumY;
+    return gapTop + (room - bar) / 2 - barTop;
+}
+
+// The fraction bar: four underscores and three more two pixels on, which close the gaps the
+// glyphs leave between them.
+void FractionBar(uint16_t* block, int32_t x, int32_t valueY, int32_t maximumY) {
+    const int32_t y = FractionLineY(valueY, maximumY);
+    Text(block, x, y, 1, kTextHue, "____");
+    Text(block, x + 2, y, 1, kTextHue, "___");
+}
+
 // A number over the separators and its maximum below them, as the sheet shows a pair.
 void Pair(uint16_t* block, int32_t x, int32_t y, uint32_t current, uint32_t maximum, int32_t sepX) {
     char a[16], b[16];
     std::snprintf(a, sizeof a, "%u", current);
     std::snprintf(b, sizeof b, "%u", maximum);
     CentredText(block, x, y, a);
-    Text(block, sepX, y + 13, 1, kTextHue, "____");
-    Text(block, sepX + 2, y + 13, 1, kTextHue, "___");
+    FractionBar(block, sepX, y, y + 13);
     CentredText(block, x, y + 13, b);
 }
 
@@ -539,8 +584,7 @@ void CStatusGump::DrawTexts() {
     signedNum(220, 115, int16_t(r.luck));
     std::snprintf(t, sizeof t, "%u", r.weight);
     CentredText(b, 219, 126, t);
-    Text(b, 215, 139, 1, kTextHue, "____");
-    Text(b, 217, 139, 1, kTextHue, "___");
+    FractionBar(b, 215, 126, 139);
     std::snprintf(t, sizeof t, "%u", uint32_t(r.strength) * 7 / 2 + 40);
     CentredText(b, 219, 139, t);
     std::snprintf(t, sizeof t, "%u-%u", r.damageB, r.damageA);

@@ -6,6 +6,7 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/gump_simple.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
@@ -37,12 +38,12 @@ int32_t CTooltipGump::FindWidth(const std::function<int32_t(int32_t)>& layoutHei
     return b;
 }
 
-CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
+CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& shown) {
     nameTag = "tooltip gump";
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
-    const std::u16string raw = text.GetText() ? std::u16string(text.GetText()) : std::u16string();
-    const std::u16string html = WrapText(raw, Options().toolTipFont);
+    text = shown.GetText() ? std::u16string(shown.GetText()) : std::u16string();
+    const std::u16string html = WrapText(text, Options().toolTipFont);
     const int32_t colour = Options().toolTipTextColor & 0x7FFF;
 
     // Without the unicode fonts (a layer started without them) the box stays one empty line.
@@ -59,15 +60,41 @@ CTooltipGump::CTooltipGump(int32_t px, int32_t py, const CWideString& text) {
 
     width = stride = textWidth + 6;
     height = std::max(textHeight, 0) + 2;
-    AllocFrameTable(1);
-    frames[0] = AllocPixelBlock(width, height, "tooltip frame0");
-    DrawTiledRect(0, 0, width, height, kBackgroundArt, frames[0], TileMode::Checker);
+    AllocFrameTable(2);
+    frames[kSeeThroughFrame] = AllocPixelBlock(width, height, "tooltip frame0");
+    DrawTiledRect(0, 0, width, height, kBackgroundArt, frames[kSeeThroughFrame], TileMode::Checker);
+    frames[kWholeFrame] = AllocPixelBlock(width, height, "tooltip frame1");
+    DrawTiledRect(0, 0, width, height, kBackgroundArt, frames[kWholeFrame], TileMode::Plain);
 
     box = new HTMLBox(this, 0, kBoxFlags, 0, true);
     if (fonts) box->SetHTML(html.c_str(), colour);
     box->SetRect(2, 2, std::max(width - 4, 1), std::max(height - 4, 1));
     CGumpManager::AddGump(this, nullptr, 1);
 }
+
+CTooltipGump::~CTooltipGump() { gumpdraw::ForgetTooltip(this); }
+
+bool CTooltipGump::OverAnotherWindow() {
+    int32_t ox = 0, oy = 0;
+    GumpToScreenCoords(ox, oy);
+    const ScreenRect own{ox, oy, ox + width, oy + height};
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        if (g == this || !g->visible) continue;
+        int32_t sx = 0, sy = 0;
+        g->GumpToScreenCoords(sx, sy);
+        if (RectsOverlap(own, ScreenRect{sx, sy, sx + g->width, sy + g->height})) return true;
+    }
+    return false;
+}
+
+void CTooltipGump::Draw(const ScreenRect& clip) {
+    // Half see-through, the box would let the words of a window under it show between its
+    // own, and the two texts would read as one.
+    currentFrame = OverAnotherWindow() ? kWholeFrame : kSeeThroughFrame;
+    CGump::Draw(clip);
+}
+
+bool CTooltipGump::HitTest(int32_t, int32_t) { return false; }
 
 void CTooltipGump::OnLButtonDown(int32_t, int32_t) { BringToFront(false); }
 

@@ -1,5 +1,7 @@
-// CTooltipGump: the hover tooltip of the gump layer, a borderless half see-through box of
-// centred HTML text whose width is chosen so that the text block is about twice as wide as high.
+// CTooltipGump: the hover tooltip of the gump layer, a borderless box of centred HTML text whose
+// width is chosen so that the text block is about twice as wide as high. Its ground is half
+// see-through over the world; where the box lies over another window its ground is drawn whole,
+// so that the window's own words do not show between the tooltip's.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,12 @@ public:
 
     // Builds, sizes and adds itself as a top-level gump.
     CTooltipGump(int32_t x, int32_t y, const CWideString& text);
+    ~CTooltipGump() override;
 
+    // The half see-through ground, or the whole one while another window lies under the box.
+    void Draw(const ScreenRect& clip) override;
+    // The tooltip stands beside the pointer and never takes the mouse from what lies under it.
+    bool HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnRButtonUp(int32_t x, int32_t y) override;
     bool IsTooltipGump() override { return true; }
@@ -37,6 +44,14 @@ public:
     static int32_t FindWidth(const std::function<int32_t(int32_t)>& layoutHeight, int32_t screenWidth,
                              int32_t& height);
 
+    // True when another visible top-level window meets the box on screen.
+    bool OverAnotherWindow();
+
+    // The frames: the ground with every other pixel left out, and the same ground whole.
+    static constexpr int32_t kSeeThroughFrame = 0;
+    static constexpr int32_t kWholeFrame = 1;
+
+    std::u16string text;     // as given, before wrapping
     HTMLBox* box = nullptr;
     int32_t textWidth = 0;   // the chosen layout width
     int32_t textHeight = 0;  // the text's height at that width

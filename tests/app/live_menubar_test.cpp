@@ -3,7 +3,8 @@
 // and the presented frames are read back. The bar's buttons carry their captions in the normal
 // look, the hovered button its caption in the hover colour, and the pointer resting on a
 // button brings its tooltip up after the wait: words that say what the button does, gone as
-// soon as the pointer leaves or the button is pressed.
+// soon as the pointer leaves or the button is pressed. While it stands it is a window in front of
+// the bar, and no caption of the bar shows through its ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -26,8 +28,10 @@
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(40);
-// The tooltip's background art, every other pixel.
+// The tooltip's background art.
 constexpr uint16_t kTooltipFace = 0x1469;
+// The outline round the tooltip's letters.
+constexpr uint16_t kTextOutline = 0x0001;
 constexpr uint16_t kHoverCaption = CTextButtonGump::kLitCaptionColour;
 
 // The last presented frame, as 16-bit pixels.
@@ -108,6 +112,8 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     ScreenRect hovered{};
     int32_t hoverCaptionPixels = 0;
     bool tooltipSeen = false;
+    bool tooltipInFront = false;
+    int32_t seenThroughTooltip = -1;  // pixels of the tooltip that show what lies behind it
     int32_t tooltipTextPixels = 0;
     std::u16string tooltipText;
     bool goneAfterLeave = false;     // the pointer left, and the tooltip went
@@ -158,6 +164,19 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
             if (tooltipFace() > 50) {
                 tooltipSeen = true;
                 tooltipText = Shown();
+                // A window in front of the bar, whose ground hides the captions it lies over:
+                // every pixel of it is its ground, its text or the text's outline.
+                if (CTooltipGump* tip = gumpdraw::KeptTooltip()) {
+                    tooltipInFront = CGumpManager::GetFrontGump() == tip;
+                    const ScreenRect r = ScreenRectOf(tip);
+                    const uint16_t text = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
+                    seenThroughTooltip = 0;
+                    for (int32_t y = r.top; y < r.bottom; ++y)
+                        for (int32_t x = r.left; x < r.right; ++x) {
+                            const uint16_t p = g_presented.At(x, y);
+                            seenThroughTooltip += p != kTooltipFace && p != text && p != kTextOutline ? 1 : 0;
+                        }
+                }
                 const uint16_t textColour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
                 const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
                 tooltipTextPixels = g_presented.Count(beside, textColour);
@@ -225,6 +244,8 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     EXPECT_TRUE(IsUsableText(tooltipText)) << "the tooltip reads '" << std::string(tooltipText.begin(), tooltipText.end())
                                            << "'";
     EXPECT_EQ(tooltipText, u"Open the help window");
+    EXPECT_TRUE(tooltipInFront) << "the tooltip is a window in front of the bar while it stands";
+    EXPECT_EQ(seenThroughTooltip, 0) << "nothing of the bar shows through the tooltip";
     EXPECT_TRUE(goneAfterLeave) << "the tooltip goes when the pointer leaves";
     EXPECT_TRUE(seenAgain) << "and comes again when the pointer is back";
     EXPECT_GT(pressedFrames, 20u);

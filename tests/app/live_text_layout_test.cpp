@@ -4,10 +4,12 @@
 // list, into the world with the shard's tip, then through the menu bar (the paperdoll, the
 // backpack, the radar), the paperdoll's buttons (status, skills with their first group open,
 // journal, options with every tab), the help window the shard's forced topic opens, the shard's
-// dialog, the chat service's name prompt and window, and a help call in the GM call window. At
+// dialog, the chat service's name prompt and window, a help call in the GM call window, and the
+// tooltips of the menu bar's and the paperdoll's buttons with the pointer resting on each. At
 // each stop every window on screen is read back from the record and the presented frame: no
 // placeholder text, no line on another, none over its window's edge or out of its box or cut
-// off, and a contrast of at least 4.5:1 against what lies around the strokes.
+// off, no window's text showing through the ground of a window in front, and a contrast of at
+// least 4.5:1 against what lies around the strokes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -201,18 +203,12 @@ struct Expected {
     const char* why;
 };
 constexpr Expected kExpectedFailures[] = {
-    {"", "Gump text ", "placeholder text", "the data maker's gump texts (issue 49, texts helper)"},
     // OPEN LAYOUT FAULTS, not mended yet: each is a fault this test finds today. They are
     // listed so that everything else is held to the checks; mending one means deleting its
     // line here.
-    // The journal scrolls by pixels: the oldest line it shows may be cut at the text area's top.
-    {"text gump", "", "cut off", "the journal's oldest shown line, partly scrolled away"},
-    {"text gump", "", "runs out of its box", "the journal's oldest shown line, partly scrolled away"},
-    // Greyed on purpose: an entry that cannot be chosen now.
-    {"popup menu", "Hire", "contrast", "the shard's disabled entry in the disabled grey"},
-    // The status sheet rules its weight off with a line of underscores drawn on the maximum's
-    // line, through the foot of its digits.
-    {"status gump", "_", "drawn over", "the weight's fraction line of underscores"},
+    // The player's words over the world stand in front of the windows: lying over the skills
+    // window's list, they let its names show between their letters.
+    {"unicode bark gump", "", "shows through", "the player's words in front of the skills window's list"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
@@ -241,6 +237,12 @@ void SaveShot(const char* stop) {
     std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
+// The texts a window shows as inactive: the context menu's entries that cannot be chosen now.
+std::vector<std::u16string> InactiveTexts(CGump* window) {
+    if (window == nullptr || window != PopupMenuData().menu) return {};
+    return PopupMenuData().menu->disabledTexts;
+}
+
 // What the stops found, one line per fault, each once.
 struct Findings {
     std::vector<std::string> faults;
@@ -249,8 +251,6 @@ struct Findings {
     std::set<std::string> windows;  // name tags of the windows read
     size_t lines = 0;
 
-    // FIXME: the menu bar's tooltip is made and deleted inside each frame's drawing, so its
-    // lines are gone from the record before a stop can read them; the tour leaves it out.
     void CheckAll(const char* stop) {
         SaveShot(stop);
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
@@ -259,7 +259,7 @@ struct Findings {
             if (shown == 0) continue;
             lines += shown;
             windows.insert(g->nameTag);
-            for (const qxtest::TextFault& f : qxtest::CheckWindowTexts(g, g_frame)) {
+            for (const qxtest::TextFault& f : qxtest::CheckWindowTexts(g, g_frame, InactiveTexts(g))) {
                 const std::string line = qxtest::Describe(f);
                 if (!seen.insert(line).second) continue;
                 (IsExpected(f) ? expected : faults).push_back(std::string(stop) + ": " + line);
@@ -337,35 +337,84 @@ void CloseWindows() {
         if (CGump::IsValid(g, __FILE__, __LINE__)) delete g;
 }
 
-// The menu-bar tooltip lives only inside each frame's drawing; while the stop reads it, a twin
-// of it (made the same way, at the same place, over the same pixels) stays on screen.
-struct KeptTooltip {
-    CGump* tip = nullptr;
-};
+// The tooltip on screen now, with the text it shows; null while none stands.
+CTooltipGump* ShownTooltip() {
+    CTooltipGump* tip = gumpdraw::KeptTooltip();
+    return tip != nullptr && tip->visible && !tip->text.empty() ? tip : nullptr;
+}
 
-void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop, KeptTooltip& kept) {
+// The pointer goes to the middle of where the control is drawn and rests there until its
+// tooltip stands beside it; then the stop reads every window, the tooltip among them.
+void HoverStop(Script& s, const std::function<void(const char*)>& stop, const char* name,
+               std::function<CGump*()> control) {
+    auto at = std::make_shared<qxtest::Point>();
+    s.Add(name, [control, at] {
+        CGump* c = control();
+        if (c == nullptr) return false;
+        *at = qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2);
+        qxp::TranslateMouseMove(at->x, at->y);
+        return true;
+    });
+    // Its own tooltip: the one of the control left before may stand until the pointer's move
+    // reaches the gump layer.
+    s.Add("tooltip stands", [control, at] {
+        CGump* c = control();
+        CTooltipGump* tip = ShownTooltip();
+        if (c == nullptr || tip == nullptr) return false;
+        CWideString own(u"");
+        c->GetTooltipText(own, at->x, at->y);
+        return own.GetText() != nullptr && tip->text == own.GetText();
+    });
+    stop(name);
+}
+
+void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop) {
     s.Add("tidy for the bar", [] {
         CloseWindows();
         return true;
     });
-    s.Add("menu-bar tooltip", [] {
-        std::vector<CGump*> buttons = BarButtons();
-        if (buttons.size() < 2) return false;
-        int32_t sx = buttons[1]->width / 2, sy = buttons[1]->height / 2;
-        buttons[1]->GumpToScreenCoords(sx, sy);
-        qxp::TranslateMouseMove(sx, sy);
+    // Each of the menu bar's buttons, left to right.
+    static const char* const kBarStops[] = {"bar tooltip 1", "bar tooltip 2", "bar tooltip 3", "bar tooltip 4",
+                                            "bar tooltip 5", "bar tooltip 6", "bar tooltip 7"};
+    for (size_t k = 0; k < std::size(kBarStops); ++k)
+        HoverStop(s, stop, kBarStops[k], [k]() -> CGump* {
+            const std::vector<CGump*> buttons = BarButtons();
+            return k < buttons.size() ? buttons[k] : nullptr;
+        });
+    s.Add("bar tooltip goes", [] {
+        PointerAway();
+        return ShownTooltip() == nullptr;
+    });
+
+    // The paperdoll's buttons, top to bottom.
+    s.Add("paperdoll for its tooltips", [] {
+        ClickCentre(BarButtons()[1]);
         return true;
     });
-    s.Add("tooltip shows", [&kept] {
-        if (gumpdraw::ShownTooltipText().isEmpty()) return false;
-        kept.tip = gumpdraw::MakeTooltip();
-        return kept.tip != nullptr;
-    });
-    stop("menu-bar tooltip");
-    s.Add("tooltip goes", [&kept] {
-        if (kept.tip != nullptr && CGump::IsValid(kept.tip, __FILE__, __LINE__)) delete kept.tip;
-        kept.tip = nullptr;
+    s.Add("paperdoll stands", [] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        if (doll == nullptr) return false;
+        doll->MoveTo(10, 40, true, true);
         PointerAway();
+        return true;
+    });
+    struct DollButton {
+        int32_t art;
+        const char* stop;
+    };
+    static constexpr DollButton kDollButtons[] = {
+        {2031, "paperdoll tooltip help"},   {2006, "paperdoll tooltip options"}, {2009, "paperdoll tooltip log out"},
+        {2012, "paperdoll tooltip journal"}, {2015, "paperdoll tooltip skills"}, {2018, "paperdoll tooltip chat"},
+        {2021, "paperdoll tooltip war"},     {2027, "paperdoll tooltip status"},
+    };
+    for (const DollButton& b : kDollButtons)
+        HoverStop(s, stop, b.stop, [art = b.art]() -> CGump* { return ChildButtonWithArt(PlayerPaperdoll(), art); });
+    s.Add("paperdoll tooltip goes", [] {
+        PointerAway();
+        return ShownTooltip() == nullptr;
+    });
+    s.Add("tidy for the chest", [] {
+        CloseWindows();
         return true;
     });
 
@@ -960,8 +1009,7 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     s.Add("gm call opens", [] { return GMCallWindow() != nullptr; });
     stop("gm call");
 
-    KeptTooltip keptTooltip;
-    AddTheOtherStops(s, stop, keptTooltip);
+    AddTheOtherStops(s, stop);
 
     bool timedOut = false;
     const int exitCode = RunProgram(kLimit, timedOut, [&] {

@@ -338,6 +338,47 @@ bool RunTogether(const ScreenRect& a, const std::u16string& first, const ScreenR
     return gap >= 0 && gap < kMinGap;
 }
 
+bool OneRule(const std::u16string& first, const std::u16string& second) {
+    auto rule = [](const std::u16string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'_'; });
+    };
+    return rule(first) && rule(second);
+}
+
+bool ScrolledPartlyAway(const ScreenRect& glyphs, const ScreenRect& box, bool windowScrolls) {
+    if (!windowScrolls || glyphs.IsEmpty()) return false;
+    if (glyphs.left < box.left || glyphs.right > box.right) return false;
+    const bool overTop = glyphs.top < box.top, overBottom = glyphs.bottom > box.bottom;
+    // Across one edge, and still partly inside: a line wholly outside is not shown at all, a
+    // line over both edges is taller than the area.
+    if (overTop == overBottom) return false;
+    return glyphs.bottom > box.top && glyphs.top < box.bottom;
+}
+
+bool ContrastFault(double contrast, bool inactive) { return !inactive && contrast != 0 && contrast < kMinContrast; }
+
+size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRect& frontWindow,
+                             const std::vector<Stroke>& behind, const Frame& frame) {
+    const ScreenRect over = frontWindow.Intersect(ScreenRect{0, 0, frame.width, frame.height});
+    if (over.IsEmpty() || front.size() < size_t(frontWindow.Width()) * size_t(frontWindow.Height())) return 0;
+    auto own = [&](int32_t x, int32_t y) -> uint16_t {
+        if (x < frontWindow.left || y < frontWindow.top || x >= frontWindow.right || y >= frontWindow.bottom) return 0;
+        return front[size_t(y - frontWindow.top) * size_t(frontWindow.Width()) + size_t(x - frontWindow.left)];
+    };
+    size_t shown = 0;
+    for (const Stroke& s : behind) {
+        if (s.x < over.left || s.x >= over.right || s.y < over.top || s.y >= over.bottom) continue;
+        // Where the front window paints, the stroke is hidden, whatever else is drawn there.
+        if (frame.At(s.x, s.y) != s.value || own(s.x, s.y) != 0) continue;
+        // Through the ground: the front window leaves the point out but paints round it (a hole
+        // of the window's shape, with nothing of it around, is no ground).
+        const int32_t around = (own(s.x - 1, s.y) != 0) + (own(s.x + 1, s.y) != 0) + (own(s.x, s.y - 1) != 0) +
+                               (own(s.x, s.y + 1) != 0);
+        if (around >= 2) ++shown;
+    }
+    return shown;
+}
+
 std::string Utf8(const std::u16string& s) {
     std::string out;
     for (char16_t c : s) {
@@ -364,9 +405,40 @@ std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame) {
     return out;
 }
 
-std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
+namespace {
+
+// A window with a scroll thumb scrolls its texts through an area that clips them.
+bool Scrolls(CGump* g) {
+    if (g == nullptr) return false;
+    if (g->IsThumbGump()) return true;
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
+        if (Scrolls(c)) return true;
+    return false;
+}
+
+// The window's own picture over its rectangle: the pixel its current blocks (children over
+// their parent) paint at each point, and a second frame laid over them where the presented
+// frame shows it; 0 where the window lets what lies behind show.
+std::vector<uint16_t> OwnPicture(const ScreenRect& w, const std::vector<Block>& blocks, const Frame& frame) {
+    std::vector<uint16_t> out(size_t(std::max(w.Width(), 0)) * size_t(std::max(w.Height(), 0)), 0);
+    for (const Block& b : blocks) {
+        const ScreenRect r = ScreenRect{b.sx, b.sy, b.sx + b.width, b.sy + b.height}
+                                 .Intersect(w)
+                                 .Intersect(ScreenRect{0, 0, frame.width, frame.height});
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                if (const uint16_t v = b.At(x, y); v != 0 && (!b.other || frame.At(x, y) == v))
+                    out[size_t(y - w.top) * size_t(w.Width()) + size_t(x - w.left)] = v;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const std::vector<std::u16string>& inactive) {
     std::vector<TextFault> faults;
     const ScreenRect w = WindowRect(window);
+    const bool scrolls = Scrolls(window);
     std::vector<Block> blocks;
     std::vector<Placed> placed = Place(window, blocks);
     auto fault = [&](const Placed& p, std::string what) {
@@ -388,9 +460,10 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
         const Placed& p = placed[i];
         const textrec::TextRun& r = *p.run;
         if (Placeholder(r.text)) fault(p, "placeholder text");
-        if (r.cut) fault(p, "cut off");
+        const bool scrolledAway = ScrolledPartlyAway(r.layout, r.box, scrolls);
+        if (r.cut && !scrolledAway) fault(p, "cut off");
         else if (EllipsisCut(r.text)) fault(p, "cut with an ellipsis");
-        if (!Inside(r.layout, r.box)) {
+        if (!Inside(r.layout, r.box) && !scrolledAway) {
             std::snprintf(buf, sizeof buf, "runs out of its box: glyphs %d,%d-%d,%d box %d,%d-%d,%d", r.layout.left,
                           r.layout.top, r.layout.right, r.layout.bottom, r.box.left, r.box.top, r.box.right,
                           r.box.bottom);
@@ -404,6 +477,7 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
         if (BreaksAWord(r.text, r.paragraph)) fault(p, "breaks a word where no blank was");
         for (size_t j = i + 1; j < placed.size(); ++j) {
             if (covered[i] || covered[j]) continue;
+            if (OneRule(r.text, placed[j].run->text)) continue;
             if (Meets(p.screen, placed[j].screen)) {
                 fault(p, "drawn over \"" + Utf8(placed[j].run->text) + "\"");
                 continue;
@@ -434,9 +508,36 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
             }
         }
         const double c = Contrast(p, frame, w);
-        if (c != 0 && c < kMinContrast) {
+        const bool shownInactive = std::find(inactive.begin(), inactive.end(), r.text) != inactive.end();
+        if (ContrastFault(c, shownInactive)) {
             std::snprintf(buf, sizeof buf, "contrast %.2f:1", c);
             fault(p, buf);
+        }
+    }
+    // The texts of the windows behind that show through this one's ground, where it shows text.
+    if (std::find(covered.begin(), covered.end(), false) == covered.end()) return faults;
+    const std::vector<uint16_t> own = OwnPicture(w, blocks, frame);
+    // Where a window in front of this one lies, what shows is neither's.
+    std::vector<ScreenRect> inFront;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling)
+        if (g->visible) inFront.push_back(WindowRect(g));
+    auto hidden = [&](int32_t x, int32_t y) {
+        return std::any_of(inFront.begin(), inFront.end(),
+                           [&](const ScreenRect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+    };
+    for (CGump* g = window->nextSibling; g != nullptr; g = g->nextSibling) {
+        if (!g->visible || !Meets(WindowRect(g), w)) continue;
+        std::vector<Block> behindBlocks;
+        for (const Placed& b : Place(g, behindBlocks)) {
+            if (!Meets(InkBox(b), w)) continue;
+            std::vector<Stroke> strokes;
+            for (size_t k = 0; k < b.ink.size(); ++k)
+                if (!hidden(b.ink[k].first, b.ink[k].second))
+                    strokes.push_back(Stroke{b.ink[k].first, b.ink[k].second, b.inkValue[k]});
+            const size_t through = StrokesShowingThrough(own, w, strokes, frame);
+            if (through < kShowsThrough) continue;
+            std::snprintf(buf, sizeof buf, "shows through the ground of the window in front: %zu strokes", through);
+            faults.push_back(TextFault{window->nameTag, Utf8(b.run->text), buf});
         }
     }
     return faults;

@@ -3,9 +3,12 @@
 // wrong with them: a placeholder text, two lines drawn on each other or side by side with no
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
 // running over the window's edge or out of its box, a line cut off, a line partly under a
-// control of its own window, a line drawn faded with nothing in front of it, and too little
-// contrast between the text's pixels and the pixels around them (or its own outline) in the
-// presented frame.
+// control of its own window, a line drawn faded with nothing in front of it, a line of a window
+// behind that shows through the ground of a window with text in front of it, and too little contrast
+// between the text's pixels and the pixels around them (or its own outline) in the presented
+// frame. Not faults: a line of a scrolling window cut by its area's top or bottom edge (partly
+// scrolled away), a rule of underscores drawn in two strokes, and the low contrast of a text the
+// window shows as inactive (a disabled entry, greyed on purpose).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,8 +42,10 @@ struct TextFault {
 
 // The lines of the window that are shown now.
 std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame);
-// What is wrong with the texts of the window; `reached` names it in the faults.
-std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame);
+// What is wrong with the texts of the window. `inactive` lists texts the window shows as
+// inactive (entries that cannot be chosen now).
+std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
+                                        const std::vector<std::u16string>& inactive = {});
 std::string Describe(const TextFault& f);
 
 // The rules behind two of the faults, on their own:
@@ -50,6 +55,27 @@ bool BreaksAWord(const std::u16string& text, const std::u16string& paragraph);
 // two lines side by side on one row, a word meeting a word with less room between their
 // glyph cells than a blank ("Tell" and "Kick" read as "TellKick").
 bool RunTogether(const ScreenRect& a, const std::u16string& first, const ScreenRect& b, const std::u16string& second);
+// two lines drawn on each other that are one rule: both made only of underscores, the second
+// laid a little along to close the gaps between the first one's glyphs;
+bool OneRule(const std::u16string& first, const std::u16string& second);
+// a line cut by the clip of the area it scrolls in: its glyphs leave `box` only across its top
+// or bottom edge, in a window that scrolls (the journal's oldest line, partly scrolled away);
+bool ScrolledPartlyAway(const ScreenRect& glyphs, const ScreenRect& box, bool windowScrolls);
+// too little contrast: below 4.5:1 where it was measured (0: not measured), unless the text is
+// shown inactive, which is read as a state and not as words;
+bool ContrastFault(double contrast, bool inactive);
+// a window showing text in front of another window's line, its ground letting that line show:
+// how many strokes of the line behind (`behind`, screen points, and the value each was drawn
+// in) show in the frame within the front window's rectangle, where its own picture (`front`,
+// that rectangle's pixels, 0 where it lets through) leaves the point out but paints round it.
+// Three or more read into the front window's words.
+struct Stroke {
+    int32_t x = 0, y = 0;
+    uint16_t value = 0;
+};
+size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRect& frontWindow,
+                             const std::vector<Stroke>& behind, const Frame& frame);
+constexpr size_t kShowsThrough = 3;
 std::string Utf8(const std::u16string& s);
 
 }  // namespace qxtest

@@ -1,8 +1,11 @@
-// The layout check's rules for a word broken by the wrap and for two lines that run together,
-// on made-up lines: each flags the faults it names and lets pass what reads well.
+// The layout check's rules on made-up lines: a word broken by the wrap, two lines that run
+// together, a rule of underscores drawn in two strokes, a line partly scrolled out of its
+// area, the contrast of a text shown inactive, and a line behind that shows through the ground
+// of the window in front. Each flags the faults it names and lets pass what reads well.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "text_layout_check.h"
 
@@ -55,6 +58,121 @@ TEST(TextLayoutRules, TwoLinesRunTogetherWhereAWordMeetsAWordWithLessThanABlankB
     for (const SideCase& c : cases)
         EXPECT_EQ(qxtest::RunTogether(c.a, c.first, c.b, c.second), c.together)
             << qxtest::Utf8(c.first) << " beside " << qxtest::Utf8(c.second);
+}
+
+struct RuleCase {
+    const char16_t* first;
+    const char16_t* second;
+    bool one;
+};
+
+TEST(TextLayoutRules, TwoLinesOfUnderscoresOnEachOtherAreOneRule) {
+    const RuleCase cases[] = {
+        {u"____", u"___", true},   // the status sheet's fraction bar, its gaps closed
+        {u"___", u"____", true},   // either order
+        {u"_", u"_", true},
+        {u"____", u"180", false},  // a rule through a number's digits
+        {u"40", u"___", false},
+        {u"_a_", u"___", false},   // a word with underscores is text
+        {u"", u"___", false},
+    };
+    for (const RuleCase& c : cases)
+        EXPECT_EQ(qxtest::OneRule(c.first, c.second), c.one) << qxtest::Utf8(c.first) << " on " << qxtest::Utf8(c.second);
+}
+
+struct ScrollCase {
+    ScreenRect glyphs;
+    bool windowScrolls;
+    bool scrolledAway;
+    const char* what;
+};
+
+TEST(TextLayoutRules, ALineCutByItsScrollingAreasTopOrBottomEdgeIsScrolledPartlyAway) {
+    const ScreenRect area{38, 68, 250, 223};
+    const ScrollCase cases[] = {
+        {{38, 60, 215, 73}, true, true, "the oldest line shown, its top scrolled away"},
+        {{38, 218, 215, 231}, true, true, "the newest line, its foot below the area"},
+        {{38, 60, 215, 73}, false, false, "a window that does not scroll cuts the line"},
+        {{38, 60, 260, 73}, true, false, "over the right edge as well"},
+        {{30, 218, 215, 231}, true, false, "over the left edge as well"},
+        {{38, 100, 215, 113}, true, false, "wholly inside"},
+        {{38, 40, 215, 53}, true, false, "wholly above the area"},
+        {{38, 60, 215, 230}, true, false, "taller than the area"},
+    };
+    for (const ScrollCase& c : cases)
+        EXPECT_EQ(qxtest::ScrolledPartlyAway(c.glyphs, area, c.windowScrolls), c.scrolledAway) << c.what;
+}
+
+struct ContrastCase {
+    double contrast;
+    bool inactive;
+    bool fault;
+};
+
+TEST(TextLayoutRules, TooLittleContrastIsAFaultUnlessTheTextIsShownInactive) {
+    const ContrastCase cases[] = {
+        {3.08, false, true},   // a choosable entry in grey
+        {3.08, true, false},   // the same grey on an entry that cannot be chosen now
+        {1.2, true, false},
+        {4.49, false, true},
+        {4.5, false, false},
+        {0, false, false},     // not measured: covered, or nothing around it
+    };
+    for (const ContrastCase& c : cases)
+        EXPECT_EQ(qxtest::ContrastFault(c.contrast, c.inactive), c.fault) << c.contrast << " inactive " << c.inactive;
+}
+
+// A caption behind a window in front: a row of strokes across a small screen, and the front
+// window's picture over it in one of five grounds.
+enum class Ground { None, Checker, Whole, CaptionColoured, CheckerWithAHole };
+
+struct ThroughCase {
+    Ground ground;
+    ScreenRect frontWindow;
+    bool showsThrough;
+    const char* what;
+};
+
+TEST(TextLayoutRules, ACaptionBehindAWindowShowsThroughAGroundThatLetsItThrough) {
+    constexpr int32_t kW = 24, kH = 10;
+    constexpr uint16_t kCaption = 0x0842, kGround = 0x1469, kWorld = 0x03e0;
+    std::vector<qxtest::Stroke> caption;
+    for (int32_t x = 2; x < 22; ++x) caption.push_back(qxtest::Stroke{x, 5, kCaption});
+    const ThroughCase cases[] = {
+        {Ground::Checker, {0, 0, kW, kH}, true, "every other pixel of the ground left out"},
+        {Ground::Checker, {0, 3, kW, kH}, true, "the window's top edge above the caption"},
+        {Ground::Whole, {0, 0, kW, kH}, false, "a whole ground hides the caption"},
+        {Ground::None, {0, 0, kW, kH}, false, "no ground: the window's shape leaves the caption be"},
+        {Ground::CheckerWithAHole, {0, 0, kW, kH}, false, "a hole in the window's shape round the caption"},
+        {Ground::Checker, {0, 0, kW, 5}, false, "the front window ends above the caption"},
+        {Ground::Checker, {0, 0, 5, kH}, false, "the front window meets two strokes of it"},
+        {Ground::CaptionColoured, {0, 0, kW, kH}, false, "a ground in the caption's own colour"},
+    };
+    for (const ThroughCase& c : cases) {
+        const ScreenRect& fw = c.frontWindow;
+        std::vector<uint16_t> front(size_t(fw.Width()) * size_t(fw.Height()), 0);
+        for (int32_t y = fw.top; y < fw.bottom; ++y)
+            for (int32_t x = fw.left; x < fw.right; ++x) {
+                uint16_t v = 0;
+                const bool checker = (x + y) % 2 == 0;
+                if (c.ground == Ground::Whole || (c.ground == Ground::Checker && checker)) v = kGround;
+                if (c.ground == Ground::CheckerWithAHole && checker && (y < 3 || y > 7)) v = kGround;
+                if (c.ground == Ground::CaptionColoured) v = kCaption;
+                front[size_t(y - fw.top) * size_t(fw.Width()) + size_t(x - fw.left)] = v;
+            }
+        // The frame: the world, the caption on it, the front window's picture over both.
+        qxtest::Frame frame;
+        frame.width = kW;
+        frame.height = kH;
+        frame.pixels.assign(size_t(kW) * kH, kWorld);
+        for (const qxtest::Stroke& s : caption) frame.pixels[size_t(s.y) * kW + size_t(s.x)] = s.value;
+        for (int32_t y = fw.top; y < fw.bottom; ++y)
+            for (int32_t x = fw.left; x < fw.right; ++x)
+                if (const uint16_t v = front[size_t(y - fw.top) * size_t(fw.Width()) + size_t(x - fw.left)]; v != 0)
+                    frame.pixels[size_t(y) * kW + size_t(x)] = v;
+        const size_t through = qxtest::StrokesShowingThrough(front, fw, caption, frame);
+        EXPECT_EQ(through >= qxtest::kShowsThrough, c.showsThrough) << c.what << ": " << through << " strokes";
+    }
 }
 
 }  // namespace

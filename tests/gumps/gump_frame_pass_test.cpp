@@ -159,14 +159,15 @@ TEST_F(FramePassTest, TooltipOpensBesideThePointerAfterTheDelay) {
         Frame();
         int32_t cw = 0, ch = 0;
         MouseManager::GetCursorSize(cw, ch);
-        // The tooltip's face is its background art (one colour in the install) on every other
-        // pixel: look for it beside the pointer in the presented frame.
+        // The tooltip's face is its background art (one colour in the install): look for it
+        // beside the pointer in the presented frame. It lies over a window (the gump fills the
+        // screen), so its ground is whole there, not half see-through.
         const int32_t probeX = c.left ? c.px - 10 : c.px + cw + 3;
         int32_t face = 0;
         for (int32_t k = 0; k < 8; ++k) face += frame[size_t(105) * 640 + size_t(probeX + k)] == 0x1469 ? 1 : 0;
-        EXPECT_GE(face, 2) << c.px;
-        EXPECT_LE(face, 6) << c.px;
-        EXPECT_EQ(CGumpManager::GetFrontGump(), g) << "the tooltip lives only inside the pass";
+        EXPECT_EQ(face, 8) << c.px;
+        ASSERT_NE(CGumpManager::GetFrontGump(), nullptr);
+        EXPECT_TRUE(CGumpManager::GetFrontGump()->IsTooltipGump()) << "a window in front while the pointer rests";
         Options().useToolTips = 1;
         // Another gump under the pointer restarts the wait.
         MouseManager::SetPosition(5, 5);
