@@ -209,7 +209,7 @@ bool PlaceTooltip(CGump* tip, const Hover& h) {
 }
 
 void DropKeptTooltip() {
-    if (g_tooltip.kept != nullptr && StillAlive(g_tooltip.kept)) delete g_tooltip.kept;
+    if (g_tooltip.kept != nullptr && CGump::IsAlive(g_tooltip.kept)) delete g_tooltip.kept;
     g_tooltip.kept = nullptr;
 }
 
