@@ -9,7 +9,7 @@
 #include "graphics/anim_lists.h"
 #include "graphics/frame_driver.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "graphics/screen_rect.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
@@ -21,7 +21,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/update_range.h"
 
 namespace {
