@@ -1,7 +1,7 @@
 // The server's switches for newer content and optional features, as the world, the renderer
 // and the sound read them. They are kept by the log-in layer above, which installs its answer
 // at start-up (InstallClientContentFeatures, login/content_features_client.h). While none is
-// installed nothing newer is on: the lower floors' own tests see the plain client.
+// installed nothing newer is on.
 #pragma once
 #include <cstdint>
 

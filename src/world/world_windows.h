@@ -1,7 +1,8 @@
-// What the world objects ask of the windows drawn over them. The world lies below the window
-// layer, so it only declares what it needs here; the window layer installs its answer at
-// start-up (InstallClientWorldWindows, gumps/world_windows_client.h). Until one is installed
-// the world asks nothing of anyone: the world's own tests run without windows.
+// What the world objects ask of the windows drawn over them (and of the texts, the object in
+// hand and the pointer those windows show). The world lies below the window layer, so it only
+// declares what it needs here; the window layer installs its answer at start-up
+// (InstallClientWorldWindows, gumps/world_windows_client.h). Until one is installed the world
+// asks nothing of anyone and runs on by itself.
 #pragma once
 #include <cstdint>
 #include <set>

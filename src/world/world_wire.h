@@ -2,7 +2,7 @@
 // the update range, text commands, spells, the house designer's commands). The wire lies above
 // the world, so the world only names what it sends here; the network layer installs its answer
 // at start-up (InstallClientWorldWire, net/world_wire_client.h). Until one is installed nothing
-// leaves: the world's own tests run without a connection.
+// leaves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
