@@ -33,7 +33,7 @@
 #include "graphics/display.h"
 #include "graphics/missile_gump.h"
 #include "graphics/triangles.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"

@@ -11,7 +11,7 @@
 #include "graphics/frame_driver.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/screen_rect.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
@@ -22,7 +22,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/update_range.h"
 
 // The tick's body: it reaches every manager, so it lives with the application; the clocks it

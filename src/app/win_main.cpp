@@ -35,12 +35,16 @@
 #include "graphics/light.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/unicode_font.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "gumps/context_help_manager.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/world_windows_client.h"
+#include "gumps/screen_windows_client.h"
+#include "automation/hive_world_handles.h"
+#include "login/content_features_client.h"
+#include "net/world_wire_client.h"
 #include "gumps/mouse_manager.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -64,7 +68,7 @@
 #include "world/object_manager.h"
 #include "world/tile_data.h"
 #include "world/region_manager.h"
-#include "world/movement_world.h"
+#include "gumps/movement_world.h"
 #include "world/path_finding.h"
 #include "world/spell_table.h"
 
@@ -314,6 +318,12 @@ StepOutcome CreateMapGump() {
     // The gump layer owns it from here and deletes it at its shutdown.
     if (!CMapGump::Instance()) new CMapGump();
     CMapGump::SetWorld(&ClientMapGumpWorld());
+    // The renderer and the world reach the windows, the wire, the feature switches and the
+    // automation host through what these install.
+    InstallClientScreenWindows();
+    InstallClientWorldWire();
+    InstallClientContentFeatures();
+    InstallHiveWorldHandles();
     return StepOutcome::Continue();
 }
 

@@ -13,11 +13,11 @@
 #include "core/file_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
-#include "login/feature_flags.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sound_device.h"
 #include "platform/sync.h"
+#include "world/content_features.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ int ToInt(const char* s) {
 
 DigitalMusicTrack* StartTrack(const std::string& entry, bool isSongZero) {
     Player& p = P();
-    if (!isSongZero && !HasFeature(kDigitalMusicFeature)) return nullptr;
+    if (!isSongZero && !GetContentFeatures().HasFeature(kDigitalMusicFeature)) return nullptr;
     auto* t = new DigitalMusicTrack;
     t->buffer = qxp::CreateSoundBuffer(2, kBufferRate, DigitalMusicTrack::kBufferBytes);
     if (!t->buffer) {

@@ -18,7 +18,7 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/tile_data.h"
 
 namespace {

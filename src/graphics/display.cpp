@@ -1,13 +1,10 @@
 #include "graphics/display.h"
-#include "windows/skill_table.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "chat/input_window.h"
-#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/main_window.h"
@@ -20,16 +17,12 @@
 #include "graphics/pixel_format.h"
 #include "graphics/transparency_circle.h"
 #include "graphics/unicode_font.h"
-#include "gumps/desktop_layout.h"
-#include "gumps/game_area_gumps.h"
-#include "gumps/gump_manager.h"
-#include "gumps/map_gump.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "world/multi_cache.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "windows/item_props.h"
+#include "graphics/screen_windows.h"
 
 namespace {
 
@@ -218,7 +211,7 @@ namespace {
 
 // A display line in the system text list while RuntimeDebugMsg is on.
 void DebugLine(const char* text) {
-    if (Config().runtimeDebugMsg) TextManager::SystemMessage(33, 3, text);
+    if (Config().runtimeDebugMsg) GetScreenWindows().SystemMessage(33, 3, text);
 }
 
 void DebugLineWithSize(const char* format) {
@@ -275,17 +268,17 @@ void SwitchScreenMode() {
     if (Options().sound) SoundManager::SetVolume(Options().soundVol);
     CApp::LoadMacros();
 
-    if (CMapGump* map = CMapGump::Instance()) map->visible = true;
+    ScreenWindows& windows = GetScreenWindows();
+    windows.ShowGameArea();
     SetInWorld(true);
-    if (CInputWindow* input = GetInputWindow()) input->Redraw();
+    windows.RedrawInputLine();
 
-    SetFullScreen(Options().fullScreen != 0);
+    windows.SetFullScreen(Options().fullScreen != 0);
 
-    if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
+    windows.CloseAllWindows();
     // The layout, with the settings beside it (macros, skill groups and names, character
     // data, the multi cache).
-    DesktopLayout::LoadDesktopFile();
-    const DesktopLayout::State& desktop = DesktopLayout::Get();
+    windows.LoadDesktop();
 
     SetWindowResizeAllowed(true);
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
@@ -298,24 +291,23 @@ void SwitchScreenMode() {
         SwitchToWindowedMode();
         ReadCharacterConfig();
         SwitchToFullScreenMode();
-        GameAreaEdgeGump::RefreshAll();
+        windows.RefreshGameAreaEdges();
     } else {
         DebugLine("Using Windowed Mode...");
-        GameAreaEdgeGump::RefreshAll();
+        windows.RefreshGameAreaEdges();
         GetFrameHost().CreateGumpDC();
-        if (desktop.loading)
+        if (windows.DesktopLoading())
             SetMainWindowRect(0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
     }
     InvalidateScreen();
 
-    if (desktop.defaultDesktop && !Options().fullScreen) {
+    if (windows.DefaultDesktop() && !Options().fullScreen) {
         const qxp::WindowRect area = qxp::WorkArea();
         if (area.right > 0 && area.bottom > 0) SetMainWindowRect(0, 0, area.right, area.bottom - 30);
-        for (CGump* gump : {desktop.desktopRadar, desktop.desktopStatusBar})
-            if (gump) gump->PlaceAtGameAreaEdge();
+        windows.PlaceDesktopAtEdges();
     }
 
-    ItemProps::OpenDisplay();
+    windows.OpenPropertiesDisplay();
 }
 
 std::function<void(const ScreenRect&)>& BackBufferPresentHook() {

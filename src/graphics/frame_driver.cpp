@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "chat/input_window.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/qx_report.h"
@@ -15,33 +14,24 @@
 #include "graphics/draw_map.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
-#include "gumps/bark_gump.h"
 #include "graphics/le_bytes.h"
 #include "graphics/frame_host.h"
 #include "graphics/pixel_format.h"
 #include "graphics/skip_draw_handler.h"
-#include "login/login_redraw.h"
 #include "platform/message_box.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "graphics/screen_windows.h"
 
 namespace {
 
 int32_t g_deathFadeStep = 0;
 
-// "You are dead." in the middle of the layout screen, halfway through the fade.
-void ShowDeathText() {
-    CBarkGump* text = MakeBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
-    if (!text) return;
-    text->x = GraphicManager::GetScreenWidth() / 2 - text->width / 2;
-    text->y = GraphicManager::GetScreenHeight() / 2 - text->height / 2;
-}
-
 // While the frame counter is on the input line shows the frame rate, so it is drawn again
 // every frame.
 void RedrawInputLine() {
     if (!Config().frameCounter) return;
-    if (CInputWindow* input = GetInputWindow()) input->Redraw();
+    GetScreenWindows().RedrawInputLine();
 }
 
 // The player as the last frame saw it: the fade starts on the frame that finds the player's
@@ -86,9 +76,9 @@ void DrawFrame() {
         if (GetFrameHost().WorldShown()) {
             ComposeFrame();
         } else {
-            if (!LoginRedraw::Due()) return;
+            if (!GetScreenWindows().LoginScreensDue()) return;
             GetFrameHost().DrawAllGumps(ScreenRect{0, 0, bb.Width(), bb.Height()}, 1);
-            LoginRedraw::Drawn();
+            GetScreenWindows().LoginScreensDrawn();
             RedrawInputLine();
             return;
         }
@@ -110,7 +100,8 @@ void DrawFrame() {
             }
         }
         ++g_deathFadeStep;
-        if (g_deathFadeStep == 16) ShowDeathText();
+        // "You are dead." in the middle of the layout screen, halfway through the fade.
+        if (g_deathFadeStep == 16) GetScreenWindows().ShowDeathText();
         if (g_deathFadeStep >= 32) {
             g_deathFadeStep = 0;
             InvalidateScreen();

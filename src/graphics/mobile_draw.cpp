@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "chat/gm_call.h"
-#include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/anim_frames.h"
 #include "graphics/transparency_circle.h"
@@ -19,14 +17,15 @@
 #include "graphics/seated.h"
 #include "graphics/static_draw.h"
 #include "graphics/world_figures.h"
-#include "gumps/paperdoll_gump.h"
-#include "login/feature_flags.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "graphics/layer_cover.h"
+#include "graphics/screen_windows.h"
+#include "world/content_features.h"
 
 namespace {
 
@@ -344,7 +343,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
     }
     if (f.serial != 0 && f.serial == GetFrameHost().MouseOverMobileSerial()) hue = GetNotorietyHue(f.notoriety);
     if (GetFrameHost().InConnectionSerialSet(f.serial)) hue = 8;
-    if (f.serial != 0 && f.serial == GMCallMarkedCustomer()) hue = hue == 8 ? 368 : 53;
+    if (f.serial != 0 && f.serial == GetScreenWindows().MarkedCustomerSerial()) hue = hue == 8 ? 368 : 53;
     h.highlight = hue;
     h.body = hue >= 0 ? static_cast<uint16_t>(hue) : own;
     h.oneDead = PlayerIsDead() != f.dead;
@@ -355,7 +354,7 @@ SeatedHues SeatedHueRules(const MobileFigure& f) {
 LayerOrder SeatedOrder(const MobileFigure& f) {
     auto animAt = [&](int l) { return f.layers[l].present ? AnimOfItem(f.layers[l]) : -1; };
     if (animAt(19) == 528 || animAt(13) == 538) return LayerOrder::A;
-    if (animAt(13) >= 921 && animAt(13) <= 925 && IsNewerContent()) return LayerOrder::B;
+    if (animAt(13) >= 921 && animAt(13) <= 925 && GetContentFeatures().NewerContent()) return LayerOrder::B;
     return LayerOrder::C;
 }
 
@@ -484,7 +483,7 @@ const uint8_t* GetLayerOrder(LayerOrder order, int32_t direction) {
 LayerOrder ChooseLayerOrder(const MobileFigure& f) {
     if (f.layers[13].present) {
         const int32_t anim = AnimOfItem(f.layers[13]);
-        if (anim >= 921 && anim <= 925 && IsNewerContent()) return LayerOrder::B;
+        if (anim >= 921 && anim <= 925 && GetContentFeatures().NewerContent()) return LayerOrder::B;
     }
     return LayerOrder::A;
 }
@@ -618,7 +617,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
             highlight = 8;
             keepOnDeath = true;
         }
-        if (f.serial != 0 && f.serial == GMCallMarkedCustomer()) {
+        if (f.serial != 0 && f.serial == GetScreenWindows().MarkedCustomerSerial()) {
             highlight = highlight == 8 ? 368 : 53;
             keepOnDeath = true;
         }
@@ -636,7 +635,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     const MobileAnimFacts facts = FactsOf(f);
     Frame body = SelectFrame(FrameBody(f.body), f, facts);
     if (!body.haveRecord) {
-        if (player) TextManager::SystemMessage(0, 3, "Missing animation!");
+        if (player) GetScreenWindows().SystemMessage(0, 3, "Missing animation!");
         return;
     }
     if (!body.Valid()) return;

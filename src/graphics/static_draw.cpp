@@ -13,7 +13,6 @@
 #include "graphics/land_tile.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/transparency_circle.h"
-#include "login/feature_flags.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
 #include "world/containers.h"
@@ -22,6 +21,7 @@
 #include "world/tile_data.h"
 #include "world/update_range.h"
 #include "world/house_design.h"
+#include "world/content_features.h"
 
 namespace {
 const CObj* g_highlighted = nullptr;
@@ -191,7 +191,7 @@ LayerOrder CorpseLayerOrder(const CCorpse* c) {
     const CObj* robe = CorpseLayerItem(c, 13);
     if (robe) {
         const int32_t anim = AnimationOf(robe);
-        if (anim >= 921 && anim <= 925 && IsNewerContent()) return LayerOrder::B;
+        if (anim >= 921 && anim <= 925 && GetContentFeatures().NewerContent()) return LayerOrder::B;
     }
     return LayerOrder::A;
 }

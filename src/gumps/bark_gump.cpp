@@ -25,7 +25,7 @@
 #include "platform/clock.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "graphics/display.h"
 #include "gumps/gump_host.h"
 

@@ -22,7 +22,7 @@
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 
 namespace {
 

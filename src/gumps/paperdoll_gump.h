@@ -12,17 +12,15 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/layer_cover.h"
 #include "gumps/gump.h"
 #include "gumps/gump_press.h"
 
 class CMobile;
 class CButtonGump;
 
-// The mobile's layer slots as graphics (index = layer, -1 = empty); slots 0..25 are read.
-constexpr int32_t kCoverSlots = 26;
-// True when the item of `layer` is hidden by another worn item.
-bool IsLayerCovered(int32_t layer, const int32_t layerGraphics[kCoverSlots]);
-// The same for a mobile's worn items.
+// True when the item of `layer` is hidden by another of the mobile's worn items (the slot
+// form is in graphics/layer_cover.h).
 bool IsLayerCovered(int32_t layer, const CMobile* mobile);
 
 enum class PaperdollOrder { Standard, A, B };

@@ -14,7 +14,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 
 namespace WorldCalls {
 

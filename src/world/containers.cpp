@@ -4,17 +4,13 @@
 
 #include "core/qx_report.h"
 #include "graphics/light.h"
-#include "gumps/paperdoll_gump.h"
-#include "gumps/bulletin_board.h"
-#include "gumps/container_gump.h"
-#include "gumps/shop_gump.h"
-#include "windows/spellbook_gump.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "world/world_windows.h"
 
 namespace {
 
@@ -83,16 +79,16 @@ bool PlaceInContainer(CObj* object, CContainerObj* container, int16_t x, int16_t
     item->detached = 0;
 
     if (boxGraphic == kVendorStockGraphic) {
-        if (container->openGump) ContainerGumpAddItem(container, object);
-        NotifyShopGumps(container, item->serial);
+        if (container->openGump) GetWorldWindows().OpenStockGained(container, object);
+        GetWorldWindows().VendorStockChanged(container, item->serial);
         return true;
     }
     if (container->HasSpellbookGraphic()) {
-        if (container->openGump) RedrawSpellbookOf(container->openGump);
+        if (container->openGump) GetWorldWindows().RedrawSpellbook(container->openGump);
         return true;
     }
     // An open board asks the shard for the new message's subject line.
-    if (container->openGump && !BulletinBoardItemAdded(container, object)) ContainerGumpAddItem(container, object);
+    if (container->openGump) GetWorldWindows().OpenContainerGained(container, object);
     // A corpse lying in the world shows what it holds: it is redrawn.
     if (container->IsCorpse() && !container->container && container->inList) {
         container->RemoveFromDrawList();
@@ -131,7 +127,7 @@ bool Equip(CDynamicObj* object, CMobile* mobile, int32_t layer) {
         object->inLightList = 1;
         InvalidateObjectLight(object);
     }
-    InvalidatePaperdollsOf(mobile);
+    GetWorldWindows().PaperdollsChanged(mobile);
     return true;
 }
 

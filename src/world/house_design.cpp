@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
-#include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/draw_item.h"
 #include "graphics/multi_preview.h"
-#include "net/network.h"
-#include "net/packet_buffer.h"
-#include "net/property_handlers.h"
-#include "windows/house_components_gump.h"
 #include "world/house_preview_component.h"
 #include "world/multi_cache.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "world/world_windows.h"
+#include "world/world_wire.h"
 
 namespace {
 
@@ -135,10 +132,10 @@ void HouseDesign::Begin(uint32_t serial) {
     State& s = S();
     // A design begun while another's tool bar is open: the old bar goes without ending
     // anything, so the new design is set up on a clean slate and stays.
-    if (CHouseComponentsGump::Instance()) {
+    if (GetWorldWindows().HouseBarOpen()) {
         SetFloorView(0, kFloorViewNormal, true);
         ClearMarks();
-        CHouseComponentsGump::CloseQuietly();
+        GetWorldWindows().CloseHouseBarQuietly();
         ClearDesignState();
     }
     ReloadCatalogues();
@@ -154,12 +151,12 @@ void HouseDesign::Begin(uint32_t serial) {
                                                     FloorCountFor(b));
     CountComponents();
     if (s.grid) s.grid->Rebuild(serial);
-    CHouseComponentsGump::Open(50, 50);
+    GetWorldWindows().OpenHouseBar(50, 50);
     BuildFloorMarkers();
 }
 
 void HouseDesign::End() {
-    if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) delete bar;
+    GetWorldWindows().DeleteHouseBar();
     ClearDesignState();
 }
 
@@ -585,17 +582,7 @@ int32_t HouseDesign::GetComponentHue(const CObj* object) {
 void HouseDesign::SendCommand(uint16_t command, std::initializer_list<int32_t> values) {
     const CPlayerMobile* player = Player();
     if (!player) return;
-    PacketBuffer msg;
-    auto I = [](int32_t v) { return EncodedArg::Integer(static_cast<uint32_t>(v)); };
-    const int32_t* v = values.begin();
-    switch (values.size()) {
-    case 0: BuildEncodedCommand(msg, player->serial, command, {}); break;
-    case 1: BuildEncodedCommand(msg, player->serial, command, {I(v[0])}); break;
-    case 2: BuildEncodedCommand(msg, player->serial, command, {I(v[0]), I(v[1])}); break;
-    case 3: BuildEncodedCommand(msg, player->serial, command, {I(v[0]), I(v[1]), I(v[2])}); break;
-    default: BuildEncodedCommand(msg, player->serial, command, {I(v[0]), I(v[1]), I(v[2]), I(v[3])}); break;
-    }
-    SendPacket(msg);
+    GetWorldWire().HouseCommand(player->serial, command, values.begin(), values.size());
 }
 
 void HouseDesign::Backup() { SendCommand(HouseCommand::kBackup, {}); }
@@ -607,7 +594,7 @@ void HouseDesign::Revert() { SendCommand(HouseCommand::kRevert, {}); }
 bool HouseDesign::Commit() {
     // Without a grid (the house's multi data was missing) the server is left to judge.
     if (S().grid && !S().grid->Validate()) {
-        TextManager::SystemMessage(kMessageHue, kMessageFont, "House not legal, not committing!");
+        GetWorldWindows().SystemMessage(kMessageHue, kMessageFont, "House not legal, not committing!");
         return false;
     }
     SendCommand(HouseCommand::kCommit, {});
@@ -631,7 +618,7 @@ void HouseDesign::OnRevision(uint32_t serial) {
     if (!IsActive() || serial != S().serial) return;
     ApplyFloorViews();
     UpdateFloorMarkers();
-    if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) bar->Rebuild();
+    GetWorldWindows().RebuildHouseBar();
 }
 
 void HouseDesign::OnFullDesign(uint32_t serial) {
@@ -645,7 +632,7 @@ void HouseDesign::OnFullDesign(uint32_t serial) {
 void HouseDesign::OnPlayerStep() {
     if (!IsActive()) return;
     UpdateFloorMarkers();
-    if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) bar->Rebuild();
+    GetWorldWindows().RebuildHouseBar();
 }
 
 // ---- piece lists ------------------------------------------------------------------------

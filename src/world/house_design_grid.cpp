@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "chat/text_manager.h"
 #include "world/house_text_lines.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
 #include "world/world_files.h"
+#include "world/world_windows.h"
 
 namespace {
 
@@ -319,11 +319,11 @@ bool CHouseDesignGrid::ValidateFloor(int32_t f) const {
         for (int32_t y = 0; y < depth_; ++y) {
             const DesignGridCell& c = Cell(x, y, f);
             if (c.objectGraphic != 0 && c.objectLegal == 0) {
-                TextManager::SystemMessage(kHue, kFont, "Illegal Object!");
+                GetWorldWindows().SystemMessage(kHue, kFont, "Illegal Object!");
                 return false;
             }
             if (c.floorGraphic != 0 && !c.floorLegal) {
-                TextManager::SystemMessage(kHue, kFont, "Illegal Floor!");
+                GetWorldWindows().SystemMessage(kHue, kFont, "Illegal Floor!");
                 return false;
             }
         }

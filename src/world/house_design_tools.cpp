@@ -6,12 +6,11 @@
 #include "graphics/draw_item.h"
 #include "graphics/multi_preview.h"
 #include "graphics/picking.h"
-#include "gumps/mouse_manager.h"
-#include "windows/house_components_gump.h"
 #include "world/house_design.h"
 #include "world/multis.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/world_windows.h"
 
 namespace {
 
@@ -142,14 +141,14 @@ void UpdateEraseMark(CDynamicObj* house, int32_t px, int32_t py, int32_t force) 
 
 void HouseDesign::MousePoint(int32_t* px, int32_t* py) {
     int32_t mx = 0, my = 0;
-    MouseManager::GetPosition(mx, my);
+    GetWorldWindows().MousePosition(mx, my);
     *px = mx - GameAreaOffsetX();
     *py = my - GameAreaOffsetY();
 }
 
 bool HouseDesign::TileUnderPoint(int32_t px, int32_t py, int32_t* tx, int32_t* ty) {
     int32_t x = -1, y = -1;
-    MouseManager::GetWorldPositionAt(px, py + GetFloorPixelOffset(), x, y);
+    GetWorldWindows().WorldTileAt(px, py + GetFloorPixelOffset(), x, y);
     *tx = x;
     *ty = y;
     return x >= 0 && y >= 0;
@@ -189,8 +188,7 @@ void HouseDesign::OnTargetClick(CDrawItem* clicked) {
             const auto* o = static_cast<const CObj*>(clicked);
             const HouseCatalogueHit hit = FindInCatalogues(o->graphic);
             if (hit.found)
-                if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance())
-                    bar->SelectFromPick(o->graphic, hit.category, hit.group, hit.page, hit.alternate);
+                GetWorldWindows().SelectHouseBarPiece(o->graphic, hit.category, hit.group, hit.page, hit.alternate);
         }
         break;
     default: break;

@@ -10,11 +10,9 @@
 
 #include "core/language_manager.h"
 #include "core/wide_string.h"
-#include "gumps/gump_manager.h"
-#include "gumps/shop_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "windows/item_props.h"
+#include "world/world_windows.h"
 
 namespace CItemPropertyCache {
 namespace {
@@ -48,12 +46,7 @@ std::set<uint32_t> KeptSerials() {
     std::set<uint32_t> kept;
     const DragState& drag = CObjectManager::GetDragState();
     if (drag.active) kept.insert(drag.serial);
-    if (const uint32_t shown = ItemProps::ShownSerial()) kept.insert(shown);
-    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (!g->IsShopGump()) continue;
-        const CShopGump* shop = GumpAs<CShopGump>(g);
-        for (int32_t row = 0, rows = shop->RowCount(); row < rows; ++row) kept.insert(shop->RowSerial(row));
-    }
+    GetWorldWindows().CollectShownSerials(kept);
     return kept;
 }
 
@@ -174,8 +167,7 @@ int32_t CountProperties(uint32_t serial) {
 size_t CountEntries() { return Entries().size(); }
 
 void RefreshPropertyViews(uint32_t serial) {
-    if (serial != 0 && serial == ItemProps::ShownSerial()) ItemProps::Relayout(true);
-    RedrawAllShops();
+    GetWorldWindows().PropertiesChanged(serial);
 }
 
 void BuildTooltip(uint32_t serial, CWideString& out, bool center, bool full) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gumps/radar_gump.h"
 #include "core/data_cache.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
@@ -24,6 +23,7 @@
 #include "world/season_remap.h"
 #include "world/tile_data.h"
 #include "world/update_range.h"
+#include "world/world_windows.h"
 
 namespace {
 
@@ -364,7 +364,7 @@ void RefreshWindow() {
             else
                 CreateLandTile(x, y);
         }
-    CRadarGump::RebuildOpen();
+    GetWorldWindows().RadarChanged();
     UpdateBelowLandCutoff();
 }
 

@@ -83,6 +83,8 @@ public:
     virtual void SendResyncRequest() {}
     virtual bool MouseNearCenter() { return false; }
     virtual bool AlwaysRun() { return false; }
+    // A privileged client walks as the living whatever its body.
+    virtual bool PrivilegedClient() { return false; }
     virtual uint64_t SecondsClock() { return 0; }
     virtual uint32_t TickCount();
     virtual int32_t Random(int32_t n);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/language_manager.h"
 #include "core/qx_report.h"
@@ -11,14 +10,10 @@
 #include "graphics/light.h"
 #include "graphics/missile_gump.h"
 #include "graphics/static_draw.h"
-#include "net/client_builders.h"
-#include "net/network.h"
 #include "platform/clock.h"
 #include "world/multis.h"
-#include "gumps/drag_gump.h"
 #include "world/anim_data.h"
 #include "world/art_table.h"
-#include "gumps/shop_gump.h"
 #include "world/containers.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"
@@ -27,9 +22,10 @@
 #include "world/objects.h"
 #include "world/spell_table.h"
 #include "world/obj_pools.h"
-#include "world/overhead_text.h"
 #include "world/tile_data.h"
 #include "world/update_range.h"
+#include "world/world_windows.h"
+#include "world/world_wire.h"
 
 namespace {
 
@@ -270,7 +266,7 @@ bool FollowUpdate(CMobile* m) {
                          ? PathManager::FindPath(player->x, player->y, player->z, tx, ty, tz, kFollowNodeLimit, 1)
                          : nullptr;
     if (!goal) {
-        TextManager::SystemMessage(0, 3, "Can't get there (follow)");
+        GetWorldWindows().SystemMessage(0, 3, "Can't get there (follow)");
         PathWalk().active = false;
         return false;
     }
@@ -345,7 +341,7 @@ void HandleMove(uint32_t serial, uint16_t graphic, int8_t increment, uint16_t am
         if (!FollowUpdate(m)) return;
     }
 
-    if (newItem) RestoreOverheadTexts(obj);
+    if (newItem) GetWorldWindows().RestoreOverheadTexts(obj);
     if (obj != GetPlayer() && !obj->IsInUpdateRange() && !obj->IsMultiComponent()) {
         obj->Unlink();
         obj->Release();
@@ -523,7 +519,7 @@ bool DeleteObject(uint32_t serial) {
         QXReport::warning("CObjectManager::DeleteObject: 0x%08x holds the player; ignored.\n", serial);
         return false;
     }
-    KeepOverheadTexts(obj);
+    GetWorldWindows().KeepOverheadTexts(obj);
     // A ware gone from a vendor's stock leaves the shopping lists as it is unlinked.
     obj->Unlink();
     obj->Release();
@@ -573,7 +569,7 @@ void GetObject(CObj* object, uint16_t amount) {
     const int32_t g = (object->graphic + object->graphicIncrement) & 0x3fff;
     const uint32_t tileFlags = GetItemTileData(g).flags;
     if (amount == 0 && object->amount > 1 && (tileFlags & kTileStackable)) {
-        if (!OpenAmountGump(object)) {
+        if (!GetWorldWindows().OpenAmountWindow(object)) {
             QXReport::warning(
                 "CObjectManager::GetObject: Prevented client crash by testing for return value from "
                 "'(CStackGump*)CGumpManager::OpenGump(pObj, 49, NULL, FALSE);'. It is NULL! Returning from "
@@ -616,10 +612,8 @@ void GetObject(CObj* object, uint16_t amount) {
 
     SetHighlightedObject(nullptr);
     g_state.pickUpPending = true;
-    PacketBuffer msg;
-    BuildPickUpItem(msg, serial, sent);
-    Send(msg);
-    CDragGump::Create();
+    GetWorldWire().PickUp(serial, sent);
+    GetWorldWindows().CreateDragWindow();
 }
 
 const DragState& GetDragState() { return g_state.drag; }
@@ -630,32 +624,26 @@ void ClearDragState() {
 }
 
 bool DropIntoObject(uint32_t targetSerial) {
-    if (CDragGump::Current() == nullptr) return false;
+    if (!GetWorldWindows().DragWindowOpen()) return false;
     CDynamicObj* target = FindObject(targetSerial);
     if (!target || !target->IsContainer()) return false;
-    PacketBuffer msg;
-    BuildDropItem(msg, g_state.drag.serial, 0xffff, 0xffff, 255, targetSerial);
-    Send(msg);
-    CDragGump::DeleteCurrent();
+    GetWorldWire().Drop(g_state.drag.serial, 0xffff, 0xffff, 255, targetSerial);
+    GetWorldWindows().DeleteDragWindow();
     return true;
 }
 
 bool DropAt(int32_t x, int32_t y, int32_t z, uint32_t targetSerial) {
     if (!g_state.drag.active) return false;
-    PacketBuffer msg;
-    BuildDropItem(msg, g_state.drag.serial, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                  static_cast<uint8_t>(z), targetSerial);
-    Send(msg);
-    CDragGump::DeleteCurrent();
+    GetWorldWire().Drop(g_state.drag.serial, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                        static_cast<uint8_t>(z), targetSerial);
+    GetWorldWindows().DeleteDragWindow();
     g_state.drag.active = false;
     return true;
 }
 
 void SendUse(const CObj* object) {
     if (!object || !object->IsDynamic()) return;
-    PacketBuffer msg;
-    BuildDoubleClick(msg, static_cast<const CDynamicObj*>(object)->serial);
-    Send(msg);
+    GetWorldWire().DoubleClick(static_cast<const CDynamicObj*>(object)->serial);
 }
 
 void DoubleClick(CObj* object) {
@@ -682,14 +670,14 @@ void DoubleClick(CObj* object) {
 
 void ShowNameLabel(CObj* object) {
     if (!object || object->IsDynamic() || object->overheadTexts) return;
-    ShowOverheadText(object, GetDisplayName(object), 995, 3, LanguageManager::getUserLanguageCodeString(), nullptr);
+    GetWorldWindows().ShowOverheadText(object, GetDisplayName(object), 995, 3, LanguageManager::getUserLanguageCodeString());
 }
 
 uint32_t LastUsedSerial() { return g_state.lastUsedSerial; }
 uint16_t LastUsedGraphic() { return g_state.lastUsedGraphic; }
 
 void SetPacketSink(PacketSink sink) { g_state.sink = std::move(sink); }
-int Send(const PacketBuffer& msg) { return g_state.sink ? g_state.sink(msg) : SendPacket(msg); }
+int Send(const PacketBuffer& msg) { return g_state.sink ? g_state.sink(msg) : GetWorldWire().Send(msg); }
 
 int32_t RefusedMessages() { return g_state.refused; }
 

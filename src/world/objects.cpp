@@ -1,13 +1,10 @@
 #include "world/objects.h"
-#include "automation/hive_handles.h"
 
 #include <algorithm>
 
 #include "core/config.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
-#include "gumps/gump.h"
-#include "gumps/radar_gump.h"
 #include "audio/sound_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
@@ -22,20 +19,17 @@
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
 #include "graphics/world_figures.h"
-#include "login/feature_flags.h"
-#include "gumps/paperdoll_gump.h"
-#include "gumps/bulletin_board.h"
-#include "gumps/container_gump.h"
 #include "platform/clock.h"
 #include "world/art_table.h"
 #include "world/body_tables.h"
+#include "world/content_features.h"
 #include "world/containers.h"
 #include "world/mobile_motion.h"
 #include "world/movement.h"
 #include "world/multis.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
-#include "world/overhead_text.h"
+#include "world/object_handles.h"
 #include "world/world_windows.h"
 #include "world/season_remap.h"
 #include "world/tile_data.h"
@@ -112,10 +106,10 @@ CObj::CObj() {
 }
 
 CObj::~CObj() {
-    HiveHandles::Forget(this);
+    ForgetObjectHandles(this);
     if (!g_quietTeardown) {
         if (!detached) CObj::Unlink();
-        DeleteOverheadTexts(this);
+        GetWorldWindows().DeleteOverheadTexts(this);
         if (IsMultiComponent()) Multis::Remove(WorldLists::multiComponents, this);
     }
     placedNext = placedPrev = lightNext = lightPrev = animNext = animPrev = nullptr;
@@ -241,7 +235,7 @@ void CObj::PlaceInWorld(int16_t atX, int16_t atY, int16_t atZ) {
         auto* self = static_cast<CDynamicObj*>(this);
         if (self->personalLight != 0) {
             WorldLists::personalLightSum += self->personalLight;
-            CRadarGump::RebuildOpen();
+            GetWorldWindows().RadarChanged();
             InvalidateScreen();
         }
     }
@@ -335,10 +329,10 @@ CDynamicObj::~CDynamicObj() {
     // The amount gump of a pile that goes has nothing left to pick up.
     if (CGump* stack = amountGump) {
         amountGump = nullptr;
-        DeleteGumpOfObject(stack, this);
+        GetWorldWindows().DeleteWindowOf(stack, this);
     }
     // The board windows let go of the object before it goes.
-    BulletinBoardObjectLeaving(this, BoardLeaving::Gone);
+    GetWorldWindows().BoardObjectLeaving(this, true);
     attachedGump = messageGump = nullptr;
     if (!detached || container) CDynamicObj::Unlink();
     Dynamic::Remove(WorldLists::dynamic, this);
@@ -398,7 +392,7 @@ void CDynamicObj::Unlink() {
                 mobile->layers[layerIndex] = nullptr;
                 if (layerIndex == 1 || layerIndex == 2) mobile->armed = 0;
                 if (layerIndex == 25) mobile->mounted = 0;
-                InvalidatePaperdollsOf(mobile);
+                GetWorldWindows().PaperdollsChanged(mobile);
             }
         } else if (!container->IsContainer() || container->IsCorpse()) {
             InvalidateDrawItem(container);
@@ -411,14 +405,14 @@ void CDynamicObj::Unlink() {
             contentsNext = contentsPrev = nullptr;
         }
         // The container's window repaints where the item lay, now that it is gone.
-        if (!container->IsMobile() && container->IsContainer()) ContainerGumpItemLeft(container, this);
+        if (!container->IsMobile() && container->IsContainer()) GetWorldWindows().ContainerItemLeft(container, this);
         container = nullptr;
         // A message leaving its board leaves the board's list, and its window closes.
-        if (attachedGump || messageGump) BulletinBoardObjectLeaving(this, BoardLeaving::Unlinked);
+        if (attachedGump || messageGump) GetWorldWindows().BoardObjectLeaving(this, false);
     } else if (personalLight != 0 && Placed::Contains(WorldLists::placed, this)) {
         // The player's own light leaves the world with it.
         WorldLists::personalLightSum -= personalLight;
-        CRadarGump::RebuildOpen();
+        GetWorldWindows().RadarChanged();
         InvalidateScreen();
     }
     CObj::Unlink();
@@ -451,15 +445,12 @@ CMapObj::CMapObj(uint32_t newSerial, uint16_t newGraphic, int8_t increment, int3
 CMapObj::~CMapObj() {
     EditPins(kRemoveAll, 0, 0, 0);
     // The map's window goes with it (and clears this link as it goes).
-    if (CGump::IsAlive(mapGump))
-        delete mapGump;
+    GetWorldWindows().DeleteWindowIfLive(mapGump);
     mapGump = nullptr;
 }
 
 bool CMapObj::RaiseMapGump() {
-    if (!CGump::IsAlive(mapGump)) return false;
-    mapGump->BringToFront(false);
-    return true;
+    return GetWorldWindows().RaiseWindowIfLive(mapGump);
 }
 
 int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {
@@ -526,7 +517,7 @@ CContainerObj::~CContainerObj() {
     // The container's window goes with it; the contents are released below.
     if (CGump* window = openGump) {
         openGump = nullptr;
-        DeleteGumpOfObject(window, this);
+        GetWorldWindows().DeleteWindowOf(window, this);
     }
     while (CObj* item = contents) {
         // Releasing unlinks it from this chain; one that was not linked properly is cut
@@ -586,13 +577,13 @@ CSpellbookObj::CSpellbookObj(uint32_t newSerial, uint16_t newGraphic, int8_t inc
     : CContainerObj(newSerial, newGraphic, increment, keep) {}
 
 int32_t CSpellbookObj::GetSpellCount() const {
-    if (IsNewerContent()) return static_cast<int32_t>(spellIds.size());
+    if (GetContentFeatures().NewerContent()) return static_cast<int32_t>(spellIds.size());
     return CountContents();
 }
 
 int32_t CSpellbookObj::GetSpell(int32_t n) const {
     if (n < 0) return -1;
-    if (IsNewerContent()) return n < static_cast<int32_t>(spellIds.size()) ? spellIds[size_t(n)] : -1;
+    if (GetContentFeatures().NewerContent()) return n < static_cast<int32_t>(spellIds.size()) ? spellIds[size_t(n)] : -1;
     for (const CObj* item = contents; item; item = item->contentsNext)
         if (n-- == 0) return item->amount;
     return -1;
@@ -639,7 +630,7 @@ CMobile::~CMobile() {
     // The trade window with this mobile goes first; its panes then forget their containers.
     if (CGump* window = tradeGump) {
         tradeGump = nullptr;
-        DeleteGumpOfObject(window, this);
+        GetWorldWindows().DeleteWindowOf(window, this);
     }
     if (!detached) CDynamicObj::Unlink();
     for (auto*& slot : layers) {
@@ -884,7 +875,7 @@ void SetPersonalLight(CDynamicObj* object, int32_t level) {
     if (!object || !object->IsPlayer()) return;
     if (CObj::Placed::Contains(WorldLists::placed, object)) {
         WorldLists::personalLightSum += level - object->personalLight;
-        CRadarGump::RebuildOpen();
+        GetWorldWindows().RadarChanged();
         InvalidateScreen();
     }
     object->personalLight = level;

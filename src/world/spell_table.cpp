@@ -4,13 +4,11 @@
 #include <map>
 
 #include "core/qx_report.h"
-#include "login/feature_flags.h"
-#include "net/client_builders.h"
-#include "net/network.h"
-#include "net/packet_buffer.h"
-#include "windows/spellbook_gump.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/content_features.h"
+#include "world/world_windows.h"
+#include "world/world_wire.h"
 
 namespace {
 
@@ -133,11 +131,7 @@ bool IsMagery(int32_t id) { return id >= 1 && id <= 64; }
 bool IsNecromancy(int32_t id) { return id >= 101 && id <= 116; }
 bool IsChivalry(int32_t id) { return id >= 201 && id <= 210; }
 
-void SendTextCommand(uint8_t type, const char* text) {
-    PacketBuffer msg;
-    BuildTextCommand(msg, type, text);
-    SendPacket(msg);
-}
+void SendTextCommand(uint8_t type, const char* text) { GetWorldWire().TextCommand(type, text); }
 
 }  // namespace
 
@@ -253,18 +247,8 @@ int32_t GetSpellbookPageSize(int32_t type) { return type == 1 ? 8 : 2; }
 int32_t GetSpellbookTooltipCliloc(int32_t n) { return 1061289 + n; }
 
 void CastSpell(int32_t id, uint32_t spellbook, int32_t remember) {
-    if (IsNewerContent()) {
-        PacketBuffer msg;
-        PacketBegin(msg, 0xBF);
-        PacketWriteWord(msg, 0x1C);
-        if (spellbook != 0) {
-            PacketWriteWord(msg, 1);
-            PacketWriteDword(msg, spellbook);
-        } else {
-            PacketWriteWord(msg, 2);
-        }
-        PacketWriteWord(msg, static_cast<uint32_t>(id));
-        SendPacket(msg);
+    if (GetContentFeatures().NewerContent()) {
+        GetWorldWire().CastSpell(id, spellbook);
         if (remember) g_lastSpell = id;
         return;
     }
@@ -296,5 +280,5 @@ void HandleSpellbookContent(uint32_t serial, uint16_t firstSpell, const uint8_t 
     for (int32_t i = 0; i < 8; ++i)
         for (int32_t j = 0; j < 8; ++j)
             if (bits[i] & (1u << j)) book->spellIds.push_back(int32_t{firstSpell} + 8 * i + j);
-    RefreshOpenSpellbooks();
+    GetWorldWindows().RefreshSpellbooks();
 }

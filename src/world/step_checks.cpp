@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chat/text_manager.h"
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
 #include "graphics/land_draw_items.h"
@@ -70,7 +69,7 @@ WalkMode GetWalkMode() {
                mount && mount->graphic == kSeaMountGraphic) {
         mode = WalkMode::Water;
     }
-    if (!IsPrivilegedClient() && player->graphic == kGhostBody) mode = WalkMode::Ghost;
+    if (!GetWorld().PrivilegedClient() && player->graphic == kGhostBody) mode = WalkMode::Ghost;
     return mode;
 }
 

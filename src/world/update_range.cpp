@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "chat/text_manager.h"
 #include "core/version_manager.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
-#include "net/client_builders.h"
 #include "platform/clock.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/world_windows.h"
+#include "world/world_wire.h"
 
 namespace {
 
@@ -77,9 +77,7 @@ void RequestUpdateRange() {
     const uint32_t now = qxp::TickCount();
     if (TickDelta(now, g_range.lastRequestTime) <= UpdateRange::kThrottleMs) return;
     g_range.lastRequestedRange = g_range.pendingRange;
-    PacketBuffer msg;
-    BuildUpdateRange(msg, static_cast<uint8_t>(g_range.pendingRange));
-    CObjectManager::Send(msg);
+    GetWorldWire().UpdateRange(static_cast<uint8_t>(g_range.pendingRange));
     g_range.lastRequestTime = now;
     g_range.pending = false;
 }
@@ -116,7 +114,7 @@ void UpdateRangeInfo() {
     else
         std::snprintf(text, sizeof text, "Desired update range is %d, current is %d", g_range.desiredRange,
                       int(p->GetViewRange()));
-    TextManager::SystemMessage(0, 3, text);
+    GetWorldWindows().SystemMessage(0, 3, text);
 }
 
 void SetColorOutOfRange(bool on) {

@@ -22,7 +22,7 @@
 #include "graphics/effect_sequence.h"
 #include "graphics/light.h"
 #include "graphics/missile_gump.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "gumps/gump_manager.h"
 #include "mkdata/effect_art.h"
 #include "platform/events_translate.h"

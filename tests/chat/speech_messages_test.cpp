@@ -15,7 +15,7 @@
 #include "net/packet_buffer.h"
 #include "app/handlers/speech_handlers.h"
 #include "world/obj_pools.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 
 namespace {
 

@@ -15,6 +15,11 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
+#include "automation/hive_world_handles.h"
+#include "gumps/screen_windows_client.h"
+#include "gumps/world_windows_client.h"
+#include "login/content_features_client.h"
+#include "net/world_wire_client.h"
 
 namespace {
 
@@ -33,6 +38,13 @@ void StartOnce() {
     TileData::SetItemRecord(kMessageGraphic, TileDataItem{});
     MouseManager::startup();
     CGumpManager::startup();
+    // The world and the renderer reach the windows, the wire, the switches and the handles as
+    // in the running client.
+    InstallClientWorldWindows();
+    InstallClientScreenWindows();
+    InstallClientWorldWire();
+    InstallClientContentFeatures();
+    InstallHiveWorldHandles();
     CObjectManager::startup();
     CObjectManager::SetPacketSink([](const auto&) { return 1; });
 }

@@ -20,6 +20,11 @@
 #include "world/object_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "world/objects.h"
+#include "automation/hive_world_handles.h"
+#include "gumps/screen_windows_client.h"
+#include "gumps/world_windows_client.h"
+#include "login/content_features_client.h"
+#include "net/world_wire_client.h"
 
 namespace {
 
@@ -37,6 +42,13 @@ bool Setup() {
     }
     MouseManager::startup();
     CGumpManager::startup();
+    // The world and the renderer reach the windows, the wire, the switches and the handles as
+    // in the running client.
+    InstallClientWorldWindows();
+    InstallClientScreenWindows();
+    InstallClientWorldWire();
+    InstallClientContentFeatures();
+    InstallHiveWorldHandles();
     CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
     SetHiveExit(&IgnoreExit);
     return true;

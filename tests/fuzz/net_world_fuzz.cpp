@@ -30,10 +30,15 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/tile_data.h"
 
 #include "fuzz_scratch_install.h"
+#include "automation/hive_world_handles.h"
+#include "gumps/screen_windows_client.h"
+#include "gumps/world_windows_client.h"
+#include "login/content_features_client.h"
+#include "net/world_wire_client.h"
 
 namespace {
 
@@ -61,6 +66,13 @@ bool Setup() {
     TileData::LoadFromBytes(tiles.data(), tiles.size());
     MouseManager::startup();
     CGumpManager::startup();
+    // The world and the renderer reach the windows, the wire, the switches and the handles as
+    // in the running client.
+    InstallClientWorldWindows();
+    InstallClientScreenWindows();
+    InstallClientWorldWire();
+    InstallClientContentFeatures();
+    InstallHiveWorldHandles();
     PacketManager::startup();
     RegisterServerMessageHandlers();
     return true;

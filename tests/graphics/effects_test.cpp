@@ -15,7 +15,7 @@
 #include "graphics/effect_sequence.h"
 #include "graphics/effect_sound.h"
 #include "graphics/missile_gump.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "graphics_test_support.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"

@@ -12,7 +12,7 @@
 #include "graphics/effect_sequence.h"
 #include "graphics/light.h"
 #include "graphics/missile_gump.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"

@@ -25,7 +25,7 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/tile_data.h"
 #include "world/walk_test_world.h"
 #include "windows/skill_table.h"

@@ -9,6 +9,7 @@
 
 #include "core/qx_report.h"
 #include "core/running_managers.h"
+#include "support/client_ports.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ class ManagerLeakListener : public testing::EmptyTestEventListener {
         ADD_FAILURE() << info.test_suite_name() << "." << info.name()
                       << " left managers running: " << names;
     }
+};
+
+// Each test starts with the lower floors wired to the floors above as the program wires them.
+class ClientPortsListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { InstallClientPorts(); }
 };
 
 // Every suite keeps its settings store (the hardware profile and the other stored values) in
@@ -65,5 +71,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QXReport::setFatalHandler(&FailOnFatal);
     testing::UnitTest::GetInstance()->listeners().Append(new ManagerLeakListener);
+    testing::UnitTest::GetInstance()->listeners().Append(new ClientPortsListener);
     return RUN_ALL_TESTS();
 }

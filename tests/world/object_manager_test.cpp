@@ -20,7 +20,7 @@
 #include "world/anim_data.h"
 #include "world/mobile_motion.h"
 #include "world/obj_pools.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "testshard/test_shard.h"
 #include "world/map_manager.h"
 #include "world/movement.h"
-#include "world/movement_world.h"
+#include "gumps/movement_world.h"
 #include "world/path_finding.h"
 #include "world_objects_fixture.h"
 

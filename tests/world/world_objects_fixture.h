@@ -5,7 +5,7 @@
 #include "graphics/world_fixture.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/tile_data.h"
 #include "world_test_support.h"
 

@@ -8,7 +8,7 @@
 #include "graphics/effect_sequence.h"
 #include "graphics/light.h"
 #include "graphics/missile_gump.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/world_calls.h"

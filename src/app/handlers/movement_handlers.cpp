@@ -10,7 +10,7 @@
 #include "gumps/drag_gump.h"
 #include "chat/text_manager.h"
 #include "net/world_calls.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "world/movement.h"
 #include "world/objects.h"
 

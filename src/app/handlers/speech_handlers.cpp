@@ -22,7 +22,7 @@
 #include "net/packet_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 
 namespace {
 

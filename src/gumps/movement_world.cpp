@@ -1,6 +1,6 @@
 // The walk code's world in the running client: the player object, the map manager, the step
 // checks, the draw lists, the view and the game connection.
-#include "world/movement_world.h"
+#include "gumps/movement_world.h"
 
 #include <cstdlib>
 
@@ -13,7 +13,7 @@
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/missile_gump.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 #include "graphics/visibility.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -26,7 +26,7 @@
 #include "world/mobile_motion.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 #include "world/path_finding.h"
 #include "world/step_checks.h"
 #include "world/view_position.h"
@@ -170,6 +170,7 @@ public:
     }
     bool MouseNearCenter() override { return MouseManager::IsNearCenter(); }
     bool AlwaysRun() override { return Options().alwaysRun != 0; }
+    bool PrivilegedClient() override { return IsPrivilegedClient(); }
     bool CombatantPosition(int32_t* x, int32_t* y) override {
         const CMobile* m = WorldCalls::FindMobile(LastFightSerial());
         if (!m || m->IsPlayer()) return false;

@@ -1,4 +1,4 @@
-#include "world/overhead_text.h"
+#include "gumps/overhead_text.h"
 
 #include <cstring>
 #include <list>

@@ -1,5 +1,5 @@
 #include "chat/text_manager.h"
-#include "graphics/weather.h"
+#include "gumps/weather.h"
 
 #include <algorithm>
 #include <cstring>

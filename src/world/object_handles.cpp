@@ -1,0 +1,11 @@
+#include "world/object_handles.h"
+
+namespace {
+ObjectHandlesForget g_forget = nullptr;
+}  // namespace
+
+void SetObjectHandlesForget(ObjectHandlesForget forget) { g_forget = forget; }
+
+void ForgetObjectHandles(const void* object) {
+    if (g_forget != nullptr) g_forget(object);
+}

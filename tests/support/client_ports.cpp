@@ -1,0 +1,15 @@
+#include "support/client_ports.h"
+
+#include "automation/hive_world_handles.h"
+#include "gumps/screen_windows_client.h"
+#include "gumps/world_windows_client.h"
+#include "login/content_features_client.h"
+#include "net/world_wire_client.h"
+
+void InstallClientPorts() {
+    InstallClientWorldWindows();
+    InstallClientScreenWindows();
+    InstallClientWorldWire();
+    InstallClientContentFeatures();
+    InstallHiveWorldHandles();
+}
