@@ -77,10 +77,10 @@ void EmptyUsedCache() {
     g_used = Cache::None;
 }
 
+// A few pixels of the target, so the drawing is not left out: a loop over all of them here
+// would be traced pixel by pixel (ASan checks every write the drawing makes anyway).
 uint32_t Sum(const std::vector<uint16_t>& pixels) {
-    uint32_t sum = 0;
-    for (uint16_t p : pixels) sum += p;
-    return sum;
+    return pixels.empty() ? 0u : uint32_t(pixels.front()) + pixels[pixels.size() / 2] + pixels.back();
 }
 
 constexpr SpanOp kOps[] = {&SpanCopy, &SpanCopyTransparent, &SpanHue, &SpanPartialHue, &SpanBlendHalf};
@@ -226,9 +226,11 @@ constexpr size_t kUnicodeTable = 65536 * 4;
 uint32_t UnicodeFont(const uint8_t* data, size_t size, std::vector<uint16_t>& target) {
     constexpr size_t kChars = sizeof kUnicodeChars / sizeof kUnicodeChars[0] - 1;
     if (size < kChars * 4) return 0;
-    // A file that lives as long as the font refers to it.
-    static std::vector<uint8_t> file;
-    file.assign(kUnicodeTable, 0);
+    // A file that lives as long as the font refers to it. Its offset table is zero but for
+    // the characters above, all of which every input sets, so it is cleared once and only the
+    // glyph bytes after it are replaced.
+    static std::vector<uint8_t> file(kUnicodeTable, 0);
+    file.resize(kUnicodeTable);
     for (size_t i = 0; i < kChars; ++i) {
         uint32_t offset = 0;
         std::memcpy(&offset, data + 4 * i, 4);
