@@ -111,7 +111,10 @@ int32_t DecodeUtf8(char16_t* dst, int32_t n, const unsigned char* src, size_t le
     return out;
 }
 
-// Boyer-Moore tables, shared by every search (main thread only).
+// Boyer-Moore tables, shared by every search (main thread only). The bad-character table holds
+// a distance only for the units of the search's pattern and 0 for every other unit (which is a
+// whole pattern length away); each search clears the entries it set, so a search costs the
+// pattern's length instead of a pass over all 65,536 entries.
 std::array<int32_t, 65536> g_badChar;
 std::vector<int32_t> g_goodSuffix;
 std::vector<int32_t> g_suffix;
@@ -243,8 +246,8 @@ int32_t WideStrFind(const char16_t* pattern, const char16_t* text) {
     for (int32_t k = 0; k < m; ++k) g_folded[size_t(k)] = WideCharFold(pattern[k]);
     const char16_t* p = g_folded.data();
 
-    // Bad character: distance from a unit's last place in the pattern to the pattern's end.
-    g_badChar.fill(m);
+    // Bad character: distance from a unit's last place in the pattern to the pattern's end
+    // (at least 1; 0 for a unit not in the pattern before its last place).
     for (int32_t k = 0; k < m - 1; ++k) g_badChar[p[k]] = m - 1 - k;
 
     // Good suffix by the standard rule; suffix[k] is the length of the longest common
@@ -268,14 +271,20 @@ int32_t WideStrFind(const char16_t* pattern, const char16_t* text) {
                 if (g_goodSuffix[size_t(j)] == m) g_goodSuffix[size_t(j)] = m - 1 - k;
     for (int32_t k = 0; k <= m - 2; ++k) g_goodSuffix[size_t(m - 1 - g_suffix[size_t(k)])] = m - 1 - k;
 
+    int32_t found = -1;
     for (int32_t start = 0; start <= n - m;) {
         int32_t k = m - 1;
         while (k >= 0 && p[k] == WideCharFold(text[start + k])) --k;
-        if (k < 0) return start;
-        const int32_t bad = g_badChar[WideCharFold(text[start + k])] - (m - 1 - k);
+        if (k < 0) {
+            found = start;
+            break;
+        }
+        const int32_t distance = g_badChar[WideCharFold(text[start + k])];
+        const int32_t bad = (distance ? distance : m) - (m - 1 - k);
         start += std::max(g_goodSuffix[size_t(k)], bad);
     }
-    return -1;
+    for (int32_t k = 0; k < m - 1; ++k) g_badChar[p[k]] = 0;
+    return found;
 }
 
 int32_t Utf8ToWide(char16_t* dst, const char* utf8, int32_t n) {

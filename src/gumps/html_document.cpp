@@ -154,6 +154,35 @@ bool HasGlyph(char16_t c) {
     return UnicodeGetGlyph(c, &xo, &yo, &w, &h) != nullptr;
 }
 
+// The word widths of the document being laid out, from every place of every run: a layout
+// asks for the width of the rest of the word at each break and at each character without a
+// glyph, and measuring each afresh costs the word's length every time, so that a long word of
+// such characters made the layout take the square of the text's length. Made on the first
+// question of a layout, in one pass from the end, and dropped when the layout ends (the runs,
+// styles and fonts do not change while it runs). Main thread only.
+struct WordWidthMemo {
+    const HTMLDocument* document = nullptr;
+    bool made = false;
+    std::vector<std::vector<int32_t>> from;
+};
+WordWidthMemo g_wordWidths;
+
+// Answers WordWidth from the memo while it lasts.
+class WordWidthScope {
+public:
+    explicit WordWidthScope(const HTMLDocument* document) {
+        g_wordWidths.document = document;
+        g_wordWidths.made = false;
+    }
+    ~WordWidthScope() {
+        g_wordWidths.document = nullptr;
+        g_wordWidths.made = false;
+        std::vector<std::vector<int32_t>>().swap(g_wordWidths.from);
+    }
+    WordWidthScope(const WordWidthScope&) = delete;
+    WordWidthScope& operator=(const WordWidthScope&) = delete;
+};
+
 }  // namespace
 
 // ---- Visited addresses --------------------------------------------------------------------
@@ -462,10 +491,47 @@ void HTMLDocument::ParseBody(std::u16string& text) {
 // ---- Measures -------------------------------------------------------------------------------
 
 int32_t HTMLDocument::WordWidth(int32_t run, int32_t position) {
+    int32_t last = (flags & HTMLDocFlags::kFirstRunOnly) ? std::min(RunCount(), 1) : RunCount();
+    if (g_wordWidths.document == this) {
+        if (!g_wordWidths.made) {
+            // The width from a place is its character's advance, and the width from the next
+            // character (in this run or a later one) when the word goes on there; a space or
+            // a break ends a word, and so does a place where the line may break.
+            g_wordWidths.from.assign(size_t(std::max(last, 0)), {});
+            int32_t next = 0;
+            char16_t nextChar = 0;
+            bool hasNext = false;
+            for (int32_t r = last - 1; r >= 0; --r) {
+                const std::u16string& t = runs[size_t(r)]->text;
+                std::vector<int32_t>& widths = g_wordWidths.from[size_t(r)];
+                widths.assign(t.size(), 0);
+                StyleSwitch style(runs[size_t(r)]->style);
+                for (size_t k = t.size(); k-- > 0;) {
+                    const char16_t c = t[k];
+                    int32_t width = 0;
+                    if (c != u' ' && c != kBreak) {
+                        width = Advance(c);
+                        if (hasNext && nextChar != u' ' && nextChar != kBreak && !CanBreakBetween(c, nextChar))
+                            width += next;
+                    }
+                    widths[k] = width;
+                    next = width;
+                    nextChar = c;
+                    hasNext = true;
+                }
+            }
+            g_wordWidths.made = true;
+        }
+        for (int32_t r = std::max(run, 0); r < last; ++r) {
+            const size_t k = r == run ? size_t(std::max(position, 0)) : 0;
+            const std::vector<int32_t>& widths = g_wordWidths.from[size_t(r)];
+            if (k < widths.size()) return widths[k];
+        }
+        return 0;
+    }
     int32_t width = 0;
     bool first = true;
     char16_t prev = 0;
-    int32_t last = (flags & HTMLDocFlags::kFirstRunOnly) ? std::min(RunCount(), 1) : RunCount();
     for (int32_t r = std::max(run, 0); r < last; ++r) {
         const std::u16string& t = runs[size_t(r)]->text;
         StyleSwitch style(runs[size_t(r)]->style);
@@ -567,6 +633,7 @@ struct HTMLDocument::LayoutOut {
 
 int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRect& clip, int32_t scrollY,
                              int32_t selStart, int32_t selEnd, LayoutOut* out) {
+    WordWidthScope wordWidths(this);
     for (auto& link : links) {
         link->hitAreas.clear();
         link->firstY = -1;

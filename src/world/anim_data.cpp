@@ -1,5 +1,6 @@
 #include "world/anim_data.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -14,6 +15,15 @@ namespace {
 std::array<AnimDataEntry, AnimDataTable::kCount>& Table() {
     static std::array<AnimDataEntry, AnimDataTable::kCount> table;
     return table;
+}
+
+// One past the last entry changed (decoded, or moved on by animating) since the table was
+// last reset: the entries after it are as a reset leaves them, so a reset clears only those
+// before it.
+int g_changedEnd = 0;
+
+void Changed(int entry) {
+    if (entry + 1 > g_changedEnd) g_changedEnd = entry + 1;
 }
 
 const AnimDataEntry kNotAnimated = [] {
@@ -39,7 +49,10 @@ void DecodeEntry(AnimDataEntry& e, const uint8_t* p) {
 
 namespace AnimDataTable {
 
-void Reset() { Table().fill(AnimDataEntry{}); }
+void Reset() {
+    std::fill(Table().begin(), Table().begin() + g_changedEnd, AnimDataEntry{});
+    g_changedEnd = 0;
+}
 
 bool LoadFromBytes(const uint8_t* data, size_t size) {
     if (!data) size = 0;
@@ -52,6 +65,7 @@ bool LoadFromBytes(const uint8_t* data, size_t size) {
         }
         if (size - pos < kEntrySize) break;
         DecodeEntry(Table()[n], data + pos);
+        Changed(n);
         pos += kEntrySize;
         ++entries;
     }
@@ -74,6 +88,7 @@ int ApplyVersionPatches() {
         record[66] = patch.frameInterval;
         record[67] = patch.startInterval;
         DecodeEntry(Table()[entry], record);
+        Changed(entry);
         ++replaced;
     }
     return replaced;
@@ -95,6 +110,7 @@ bool Advance(int graphic, uint32_t t, int8_t& increment) {
     AnimDataEntry& e = Table()[graphic];
     if (e.frameInterval == 0 || (t + e.startInterval) % e.frameInterval != 0) return false;
     if (e.lastTick != t) {
+        Changed(graphic);
         ++e.currentFrame;
         if (e.currentFrame >= e.frameCount) e.currentFrame = 0;
         e.lastTick = t;

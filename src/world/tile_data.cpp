@@ -1,5 +1,6 @@
 #include "world/tile_data.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,11 +13,27 @@ namespace {
 struct TileDataState {
     std::array<TileDataItem, TileData::kGraphicCount> items;
     std::array<TileDataLand, TileData::kGraphicCount> land;
+    // One past the last record written since the last clear: the records after it are still
+    // empty, so a clear (the start of every load) empties only those before it.
+    int itemsEnd = 0;
+    int landEnd = 0;
 };
 
 TileDataState& State() {
     static TileDataState state;
     return state;
+}
+
+TileDataItem& WrittenItem(int graphic) {
+    TileDataState& s = State();
+    if (graphic + 1 > s.itemsEnd) s.itemsEnd = graphic + 1;
+    return s.items[size_t(graphic)];
+}
+
+TileDataLand& WrittenLand(int graphic) {
+    TileDataState& s = State();
+    if (graphic + 1 > s.landEnd) s.landEnd = graphic + 1;
+    return s.land[size_t(graphic)];
 }
 
 const TileDataItem kNoItem{};
@@ -60,8 +77,11 @@ size_t ReadSection(const uint8_t* data, size_t size, size_t recordSize, Decode d
 namespace TileData {
 
 void Clear() {
-    State().items.fill(TileDataItem{});
-    State().land.fill(TileDataLand{});
+    TileDataState& s = State();
+    std::fill(s.items.begin(), s.items.begin() + s.itemsEnd, TileDataItem{});
+    std::fill(s.land.begin(), s.land.begin() + s.landEnd, TileDataLand{});
+    s.itemsEnd = 0;
+    s.landEnd = 0;
 }
 
 TileDataItem DecodeItemRecord(const uint8_t* p) {
@@ -91,11 +111,11 @@ bool LoadFromBytes(const uint8_t* data, size_t size) {
     if (!data) size = 0;
     const size_t landBytes = size < kLandSectionSize ? size : kLandSectionSize;
     const size_t land = ReadSection(data, landBytes, kLandRecordSize,
-                                    [](int n, const uint8_t* p) { State().land[n] = DecodeLandRecord(p); });
+                                    [](int n, const uint8_t* p) { WrittenLand(n) = DecodeLandRecord(p); });
     size_t items = 0;
     if (size > kLandSectionSize) {
         items = ReadSection(data + kLandSectionSize, size - kLandSectionSize, kItemRecordSize,
-                            [](int n, const uint8_t* p) { State().items[n] = DecodeItemRecord(p); });
+                            [](int n, const uint8_t* p) { WrittenItem(n) = DecodeItemRecord(p); });
     }
     if (land < static_cast<size_t>(kGraphicCount) || items < static_cast<size_t>(kGraphicCount)) {
         QXReport::warning("TileData::LoadFromBytes: '%s' holds %zu of %zu bytes; %zu land and %zu item "
@@ -128,20 +148,20 @@ long LandGroupFileOffset(int group) {
 
 void SetItemRecord(int graphic, const TileDataItem& record) {
     if (!InTable(graphic)) return;
-    TileDataItem& r = State().items[graphic];
+    TileDataItem& r = WrittenItem(graphic);
     r = record;
     r.name[kTileNameLength] = '\0';
 }
 
 void SetLandRecord(int graphic, const TileDataLand& record) {
     if (!InTable(graphic)) return;
-    TileDataLand& r = State().land[graphic];
+    TileDataLand& r = WrittenLand(graphic);
     r = record;
     r.name[kTileNameLength] = '\0';
 }
 
 void ClearItemFlags(int graphic, uint32_t bits) {
-    if (InTable(graphic)) State().items[graphic].flags &= ~bits;
+    if (InTable(graphic)) WrittenItem(graphic).flags &= ~bits;
 }
 
 }  // namespace TileData

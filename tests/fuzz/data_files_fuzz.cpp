@@ -7,7 +7,8 @@
 //   3 "ignore.lst"   4 "qxbscene.lst" (then a sentence is masked)
 //   5 a settings file received from the server (the second byte picks its kind; the rest
 //     is the file, compressed here as the server does)
-// Files go into a temporary install folder made once per process.
+// Files go into a temporary install folder made once per process (in memory-backed storage
+// when there is some).
 #include <zlib.h>
 
 #include <cstddef>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/app.h"
 #include "core/config.h"
@@ -37,8 +40,16 @@ volatile uint32_t g_sink;
 
 std::filesystem::path g_root;
 
+// A folder for the install: memory-backed storage when the system has it, so the files
+// written for every input never wait for a disk.
+std::filesystem::path InstallParent() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 bool Setup() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxfuzz-XXXXXX").string();
+    std::string pattern = (InstallParent() / "qxfuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     g_root = pattern;
     setenv("QX_INSTALL", g_root.c_str(), 1);

@@ -45,35 +45,48 @@ DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
 }
 
 // The art caches check a record once per id and address, and the same address may hold
-// different bytes from one input to the next. Dropping the caches for every input would cost
-// far more than the readers (each cache holds an entry for every id), so each input's record
-// gets an id of its own after the kind's first id, and the caches are dropped once a round of
-// ids has been used.
-constexpr int32_t kIdsPerRound = 256;
-int32_t g_round = kIdsPerRound;
+// different bytes from one input to the next, so no input may meet an entry an earlier one
+// made. Forgetting the validated art only marks the caches stale (each one is made afresh at
+// its next use), so it is done after every input, and the cache the input filled is then made
+// afresh at once over nothing served: what the input allocated is freed before the next one.
+// An input that leaves more blocks allocated than it found makes the fuzzer run it again and
+// scan the whole heap for leaks, which costs more than the readers many times over.
+enum class Cache { None, Art, Land, Gump, Texture };
+Cache g_used = Cache::None;
 
-int32_t Serve(int32_t indexFile, int32_t firstItem, const uint8_t* data, size_t size, int32_t extra) {
-    if (g_round == kIdsPerRound) {
-        ForgetValidatedArt();
-        g_round = 0;
-    }
+int32_t Serve(Cache cache, int32_t indexFile, int32_t item, const uint8_t* data, size_t size, int32_t extra) {
     g_record.assign(data, data + size);
     g_index = indexFile;
-    g_item = firstItem + g_round++;
+    g_item = item;
     g_extra = extra;
+    g_used = cache;
     return g_item;
 }
 
+void EmptyUsedCache() {
+    g_index = -1;
+    ForgetValidatedArt();
+    int32_t flag = 0;
+    switch (g_used) {
+        case Cache::Art: GetArtImage(0x4001); break;
+        case Cache::Land: GetLandArt(1); break;
+        case Cache::Gump: GetGumpArtImage(7); break;
+        case Cache::Texture: GetTexture(5, &flag); break;
+        case Cache::None: break;
+    }
+    g_used = Cache::None;
+}
+
+// A few pixels of the target, so the drawing is not left out: a loop over all of them here
+// would be traced pixel by pixel (ASan checks every write the drawing makes anyway).
 uint32_t Sum(const std::vector<uint16_t>& pixels) {
-    uint32_t sum = 0;
-    for (uint16_t p : pixels) sum += p;
-    return sum;
+    return pixels.empty() ? 0u : uint32_t(pixels.front()) + pixels[pixels.size() / 2] + pixels.back();
 }
 
 constexpr SpanOp kOps[] = {&SpanCopy, &SpanCopyTransparent, &SpanHue, &SpanPartialHue, &SpanBlendHalf};
 
 uint32_t ItemArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target) {
-    const int32_t id = Serve(ArtFiles::kArtIndex, 0x4001, data, size, 0);
+    const int32_t id = Serve(Cache::Art, ArtFiles::kArtIndex, 0x4001, data, size, 0);
     const RleImage* image = GetArtImage(id);
     if (!image) return 0;
     uint32_t sum = 0;
@@ -94,7 +107,7 @@ uint32_t ItemArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
 }
 
 uint32_t LandTile(const uint8_t* data, size_t size) {
-    const int32_t id = Serve(ArtFiles::kArtIndex, 1, data, size, 0);
+    const int32_t id = Serve(Cache::Land, ArtFiles::kArtIndex, 1, data, size, 0);
     const uint16_t* tile = GetLandArt(id);
     if (!tile) return 0;
     BackBuffer buffer;
@@ -119,7 +132,7 @@ uint32_t GumpArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
     int32_t height = data[2] | (data[3] << 8);
     if (!(data[1] & 0x80)) width &= 0x7f;
     if (!(data[3] & 0x80)) height &= 0x7f;
-    const int32_t id = Serve(ArtFiles::kGumpIndex, 7, data + 4, size - 4, (width << 16) | height);
+    const int32_t id = Serve(Cache::Gump, ArtFiles::kGumpIndex, 7, data + 4, size - 4, (width << 16) | height);
     uint32_t sum = 0;
     GumpArtImage own;
     if (own.Assign(g_record.data(), g_record.size(), width, height)) {
@@ -146,7 +159,7 @@ uint32_t GumpArt(const uint8_t* data, size_t size, std::vector<uint16_t>& target
 
 uint32_t Texture(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const int32_t id = Serve(TextureFiles::kIndex, 5, data + 1, size - 1, data[0] % 3);
+    const int32_t id = Serve(Cache::Texture, TextureFiles::kIndex, 5, data + 1, size - 1, data[0] % 3);
     int32_t flag = 0;
     const uint16_t* pixels = GetTexture(id, &flag);
     if (!pixels) return 0;
@@ -213,9 +226,11 @@ constexpr size_t kUnicodeTable = 65536 * 4;
 uint32_t UnicodeFont(const uint8_t* data, size_t size, std::vector<uint16_t>& target) {
     constexpr size_t kChars = sizeof kUnicodeChars / sizeof kUnicodeChars[0] - 1;
     if (size < kChars * 4) return 0;
-    // A file that lives as long as the font refers to it.
-    static std::vector<uint8_t> file;
-    file.assign(kUnicodeTable, 0);
+    // A file that lives as long as the font refers to it. Its offset table is zero but for
+    // the characters above, all of which every input sets, so it is cleared once and only the
+    // glyph bytes after it are replaced.
+    static std::vector<uint8_t> file(kUnicodeTable, 0);
+    file.resize(kUnicodeTable);
     for (size_t i = 0; i < kChars; ++i) {
         uint32_t offset = 0;
         std::memcpy(&offset, data + 4 * i, 4);
@@ -299,5 +314,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: sum = FontPatch(body, n, target); break;
     }
     g_sink = sum + Sum(target);
+    EmptyUsedCache();
     return 0;
 }

@@ -5,6 +5,7 @@
 // a cut and a list of (offset, value) byte patches.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/video.h"
@@ -56,7 +57,10 @@ const uint8_t kSmallVideo[] = {
 void Play(const uint8_t* data, size_t size) {
     auto video = qxp::OpenVideoImage(data, size, qxp::VideoSound::Off, nullptr, "libav");
     if (!video) return;
-    std::vector<uint16_t> screen(200 * 150, 0);
+    // Cleared with one call: a filling loop in this file would be traced element by element,
+    // and cost more than a small video's decoding.
+    static uint16_t screen[200 * 150];
+    std::memset(screen, 0, sizeof screen);
     int sum = 0;
     // Every picture is decoded whole, so the frames taken are bounded by their pixels as well:
     // many frames of small pictures, a few of the largest a file may hold.
@@ -64,8 +68,8 @@ void Play(const uint8_t* data, size_t size) {
     uint64_t pixels = 0;
     for (uint32_t f = 0; f < 64 && f < video->FrameCount() && pixels < (1u << 18); ++f, pixels += pixelsPerFrame) {
         if (!video->DecodeFrame()) break;
-        video->CopyDoubled(screen.data(), 400, 150, -3, int32_t(f % 7) - 2, qxp::VideoPixelLayout::Rgb565);
-        sum += screen[screen.size() / 2] + int(video->FrameNumber());
+        video->CopyDoubled(screen, 400, 150, -3, int32_t(f % 7) - 2, qxp::VideoPixelLayout::Rgb565);
+        sum += screen[sizeof screen / sizeof screen[0] / 2] + int(video->FrameNumber());
         video->NextFrame();
     }
     g_sink = sum;

@@ -233,6 +233,37 @@ TEST_F(HtmlFixture, WrapHappensWhenAWordReachesTheRightLimit) {
     EXPECT_EQ(lines.Render(b.px.data(), b.w, b.h, nullptr, 0, -1, -1, false), 18) << "flag 0x1: one line";
 }
 
+TEST_F(HtmlFixture, AWordsWidthRunsOverStylesAndCharactersWithoutGlyphs) {
+    // The word after the space must fit before the right limit, or the line breaks at the
+    // space: "ab " is 22 pixels, and the word is measured on through a change of style (a
+    // bold letter is a pixel wider) and over characters without a glyph (no width), up to the
+    // next space.
+    const std::u16string glyphless(3000, u'\x100');
+    struct {
+        const char* name;
+        std::u16string html;
+        int32_t width;
+        int32_t height;
+    } cases[] = {
+        {"plain word fits", u"ab cd", 37, 18},
+        {"plain word reaches the limit", u"ab cd", 36, 36},
+        {"bold letter fits", u"ab c<b>d</b>", 38, 18},
+        {"bold letter reaches the limit", u"ab c<b>d</b>", 37, 36},
+        {"glyphless characters fit", u"ab " + glyphless + u"cd", 37, 18},
+        {"glyphless characters reach the limit", u"ab " + glyphless + u"cd", 36, 36},
+        {"a space ends the word", u"ab cd " + glyphless + u"efgh", 37, 36},
+    };
+    for (const auto& c : cases) {
+        HTMLDocument doc(c.html.c_str(), 0, 5);
+        Block b(64, 60);
+        ScreenRect clip{0, 0, c.width, 60};
+        EXPECT_EQ(doc.Render(b.px.data(), b.w, b.h, &clip, 0, -1, -1, false), c.height) << c.name;
+        int32_t widest = 0, height = 0;
+        doc.Measure(c.width, &widest, &height, 0, 0, false);
+        EXPECT_EQ(height, c.height) << c.name << " (measured)";
+    }
+}
+
 TEST_F(HtmlFixture, PixelsStayInsideClipAndBlock) {
     HTMLDocument doc(u"<BODY TOPMARGIN=2 BGCOLOR=#0000FF>Some words that wrap over several lines of text", 0x4000, 5);
     Block b(60, 40);

@@ -45,6 +45,29 @@ TEST(AnimDataTable, InitialEntriesAreStillWithInterval8) {
     EXPECT_EQ(AnimDataTable::Get(16384).frameCount, 0);
 }
 
+TEST(AnimDataTable, ResetRestoresEveryEntryLoadedOrMovedOn) {
+    ScopedWorldTables tables;
+    // An entry from the file, and one past the file's end (interval 8 by default) that moves
+    // on as it is animated: after a reset both are as they started.
+    const size_t blocks = 700 / AnimDataTable::kEntriesPerBlock + 1;
+    qxtest::ReportCapture capture;
+    ASSERT_FALSE(AnimDataTable::LoadFromBytes(FileWith(700, {0, 1, 2}, 1, 3, 2, 0).data(),
+                                              blocks * AnimDataTable::kBlockSize));
+    for (int graphic : {700, 9000}) {
+        ChangeTicks(graphic, 16);
+        EXPECT_NE(AnimDataTable::Get(graphic).lastTick, 0u) << graphic;
+    }
+    AnimDataTable::Reset();
+    for (int graphic : {0, 700, 9000, 16383}) {
+        const AnimDataEntry& e = AnimDataTable::Get(graphic);
+        EXPECT_EQ(e.frameCount, 0) << graphic;
+        EXPECT_EQ(e.currentFrame, 0) << graphic;
+        EXPECT_EQ(e.frameInterval, 8) << graphic;
+        EXPECT_EQ(e.frameOffsets[1], 0) << graphic;
+        EXPECT_EQ(e.lastTick, 0u) << graphic;
+    }
+}
+
 TEST(AnimDataTable, Interval8Start3ChangesOnTicks5And13And21) {
     ScopedWorldTables tables;
     ASSERT_TRUE(AnimDataTable::LoadFromBytes(FileWith(700, {0, 1, 2}, 0, 3, 8, 3).data(), AnimDataTable::kFileSize));

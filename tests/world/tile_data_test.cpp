@@ -99,6 +99,49 @@ TEST(TileData, LookupsOutsideTheTableGiveEmptyRecords) {
     EXPECT_EQ(GetLandTileData(70000).texture, 0);
 }
 
+TEST(TileData, ClearEmptiesEveryRecordWrittenHoweverItWasWritten) {
+    ScopedWorldTables tables;
+    const std::vector<uint8_t> file = mkdata::BuildTileData();
+    TileDataItem item;
+    item.flags = 0x80u;
+    item.height = 9;
+    TileDataLand land;
+    land.flags = 0x40u;
+    land.texture = 3;
+    struct {
+        const char* name;
+        void (*write)(const std::vector<uint8_t>&, const TileDataItem&, const TileDataLand&);
+        int item;
+        int land;
+    } cases[] = {
+        {"whole file", [](const std::vector<uint8_t>& f, const TileDataItem&, const TileDataLand&) {
+             TileData::LoadFromBytes(f.data(), f.size());
+         }, mkdata::art::kItemWallNS, mkdata::art::kLandGrass},
+        {"records set one by one", [](const std::vector<uint8_t>&, const TileDataItem& i, const TileDataLand& l) {
+             TileData::SetItemRecord(0x3fff, i);
+             TileData::SetLandRecord(0x2000, l);
+         }, 0x3fff, 0x2000},
+        {"a short file, then a record past it", [](const std::vector<uint8_t>& f, const TileDataItem& i,
+                                                   const TileDataLand& l) {
+             TileData::LoadFromBytes(f.data(), LandOffset(40));
+             TileData::SetLandRecord(7, l);
+             TileData::SetItemRecord(5000, i);
+         }, 5000, 7},
+    };
+    for (const auto& c : cases) {
+        c.write(file, item, land);
+        ASSERT_TRUE(GetItemTileData(c.item).flags != 0 || GetLandTileData(c.land).flags != 0) << c.name;
+        TileData::Clear();
+        for (int g : {0, 7, 100, c.item, c.land, 0x2000, 0x3fff}) {
+            EXPECT_EQ(GetItemTileData(g).flags, 0u) << c.name << " item " << g;
+            EXPECT_EQ(GetItemTileData(g).height, 0) << c.name << " item " << g;
+            EXPECT_EQ(GetItemTileData(g).name[0], '\0') << c.name << " item " << g;
+            EXPECT_EQ(GetLandTileData(g).flags, 0u) << c.name << " land " << g;
+            EXPECT_EQ(GetLandTileData(g).texture, 0) << c.name << " land " << g;
+        }
+    }
+}
+
 TEST(TileData, WriteBackGroupOffsets) {
     EXPECT_EQ(TileData::ItemGroupFileOffset(512), 428032);
     EXPECT_EQ(TileData::ItemGroupFileOffset(1023), 428032 + 511 * 1188);
