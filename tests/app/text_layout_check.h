@@ -3,7 +3,8 @@
 // wrong with them: a placeholder text, two lines drawn on each other or side by side with no
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
 // running over the window's edge or out of its box, a line cut off, a line partly under a
-// control of its own window, a line drawn faded with nothing in front of it, and too little
+// control of its own window or of a window in front whose face is open there, a line touching a
+// control of its window, a line drawn faded with nothing in front of it, and too little
 // contrast between the text's pixels and the pixels around them (or its own outline) in the
 // presented frame.
 #pragma once
@@ -43,13 +44,23 @@ std::vector<ShownText> ShownTexts(CGump* window, const Frame& frame);
 std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame);
 std::string Describe(const TextFault& f);
 
-// The rules behind two of the faults, on their own:
+// The rules behind some of the faults, on their own:
 // a wrapped line (`text`, broken from `paragraph`) that ends inside a word where the
 // paragraph had no break ("Feeblemin" over "d");
 bool BreaksAWord(const std::u16string& text, const std::u16string& paragraph);
 // two lines side by side on one row, a word meeting a word with less room between their
 // glyph cells than a blank ("Tell" and "Kick" read as "TellKick").
 bool RunTogether(const ScreenRect& a, const std::u16string& first, const ScreenRect& b, const std::u16string& second);
+// What lies over a stroke the frame does not show: a control of the line's own window, or a
+// control of a window in front, whose own face is open there or not. Hidden under a control is
+// a fault of the layout; under another window's face, the user chose what to look at.
+struct StrokeCover {
+    bool ownWindow;
+    bool faceOpen;  // (a window in front) its face leaves the point open
+};
+bool HiddenUnderAControl(const StrokeCover& c);
+// a line's strokes (their box) not under a control but closer to its rectangle than 2 pixels.
+bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control);
 std::string Utf8(const std::u16string& s);
 
 }  // namespace qxtest
