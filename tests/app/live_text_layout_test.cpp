@@ -218,6 +218,10 @@ constexpr Expected kExpectedFailures[] = {
     // The player's speech behind the windows opened since, showing where a window's face is
     // open, under that window's controls (the gm call stop); not looked into yet.
     {"unicode bark gump", "", "partly under a control", "speech behind opened windows, under their controls"},
+    // Speech and names over the world come in front of every window open when they appear (a
+    // window opened or raised later covers them): a name over the tip window, the player's
+    // words over the skills. Kept in that order on purpose; listed so the check shows it.
+    {"", "", "partly under a speech label in front", "speech over the world in front of older windows"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {

@@ -294,6 +294,28 @@ size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>
     return hidden;
 }
 
+// Strokes of a window's line that a speech label in front hides (a name over the world drawn
+// over a window's text): the frame there shows the label's pixel.
+size_t HiddenBySpeech(const Placed& p, CGump* window, const Frame& frame) {
+    if (window->IsBarkGump()) return 0;  // speech over speech is drawn faded by design
+    std::vector<Block> speech;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling)
+        if (g->visible && g->IsBarkGump()) CollectBlocks(g, speech);
+    size_t hidden = 0;
+    for (size_t i = 0; i < p.ink.size() && !speech.empty(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        const uint16_t shown = frame.At(x, y);
+        if (shown == p.inkValue[i]) continue;
+        for (const Block& b : speech)
+            if (b.At(x, y) != 0 && b.At(x, y) == shown) {
+                ++hidden;
+                break;
+            }
+    }
+    return hidden;
+}
+
 ScreenRect WindowRect(CGump* window) {
     int32_t sx = 0, sy = 0;
     window->GumpToScreenCoords(sx, sy);
@@ -503,6 +525,11 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
                     fault(p, std::string("touches a control (") + c->nameTag + ") with no gap");
                     break;
                 }
+            }
+            if (const size_t bySpeech = HiddenBySpeech(p, window, frame); bySpeech > 0) {
+                std::snprintf(buf, sizeof buf, "partly under a speech label in front: %zu of %zu strokes hidden",
+                              bySpeech, p.ink.size());
+                fault(p, buf);
             }
             const size_t hidden = HiddenByControls(p, window, blocks, frame);
             if (hidden > 0) {

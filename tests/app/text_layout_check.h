@@ -3,8 +3,8 @@
 // wrong with them: a placeholder text, two lines drawn on each other or side by side with no
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
 // running over the window's edge or out of its box, a line cut off, a line partly under a
-// control of its own window or of a window in front whose face is open there, a line touching a
-// control of its window, a line drawn faded with nothing in front of it, and too little
+// control of its own window or of a window in front whose face is open there, a line partly
+// under a speech label in front of its window, a line touching a control of its window, a line drawn faded with nothing in front of it, and too little
 // contrast between the text's pixels and the pixels around them (or its own outline) in the
 // presented frame.
 #pragma once
