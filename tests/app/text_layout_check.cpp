@@ -471,6 +471,8 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
         }
     placed.swap(shown);
     covered.swap(shownCovered);
+    std::vector<std::pair<CGump*, ScreenRect>> controls;
+    CollectControls(window, controls);
     char buf[160];
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
@@ -515,8 +517,6 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame) {
         }
         if (!covered[i]) {
             const ScreenRect ink = InkBox(p);
-            std::vector<std::pair<CGump*, ScreenRect>> controls;
-            CollectControls(window, controls);
             for (const auto& [c, r] : controls) {
                 // A button drawn from art; a control with pixels of its own (a list's row, a
                 // field) may hold the line or frame it.
