@@ -212,29 +212,106 @@ bool Covered(const Placed& p, const Frame& frame) {
     return shown * 4 < p.ink.size();
 }
 
-// Strokes of the line that a control of its own window, drawn over it, hides: the frame there
-// shows that control's pixel instead of the stroke. (Another window in front is the user's
-// choice of what to look at; a window's own button over its own text is a fault of its layout.)
-size_t HiddenByOwnControls(const Placed& p, const std::vector<Block>& blocks, const Frame& frame) {
-    auto isAncestor = [](const CGump* a, const CGump* of) {
-        for (const CGump* g = of; g != nullptr; g = g->parent)
-            if (g == a) return true;
-        return false;
+bool IsAncestor(const CGump* a, const CGump* of) {
+    for (const CGump* g = of; g != nullptr; g = g->parent)
+        if (g == a) return true;
+    return false;
+}
+
+ScreenRect GumpRect(const CGump* g) {
+    int32_t sx = 0, sy = 0;
+    const_cast<CGump*>(g)->GumpToScreenCoords(sx, sy);
+    return ScreenRect{sx, sy, sx + g->width, sy + g->height};
+}
+
+bool Contains(const ScreenRect& r, int32_t x, int32_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The controls (children at any depth) of a window that are drawn now, with their screen
+// rectangles; a page of a tabbed window that is not shown is left out.
+void CollectControls(CGump* g, std::vector<std::pair<CGump*, ScreenRect>>& out) {
+    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling) {
+        if (!c->visible || (c->group != 0 && c->group != g->group)) continue;
+        out.emplace_back(c, GumpRect(c));
+        CollectControls(c, out);
+    }
+}
+
+// Strokes of the line that a control drawn over it hides: a control of its own window, or a
+// control of a window in front whose own face is open there (a screen's row of buttons standing
+// over the map below it). The frame there does not show the stroke. A window's face in front is
+// what the user chose to look at, not a fault of either layout.
+size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>& blocks, const Frame& frame) {
+    std::vector<std::pair<CGump*, ScreenRect>> own;
+    CollectControls(window, own);
+    struct Front {
+        std::vector<Block> faces;
+        std::vector<std::pair<CGump*, ScreenRect>> controls;
     };
+    std::vector<Front> front;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling) {
+        if (!g->visible) continue;
+        // A window that paints without a pixel block of its own: where its face is open is not known.
+        uint16_t* block = g->CurrentFrameBlock();
+        if (block == nullptr) continue;
+        Front f;
+        CollectControls(g, f.controls);
+        if (f.controls.empty()) continue;
+        const ScreenRect r = GumpRect(g);
+        f.faces.push_back(
+            Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), r.left, r.top, block[0], block[1]});
+        front.push_back(std::move(f));
+    }
     size_t hidden = 0;
     for (size_t i = 0; i < p.ink.size(); ++i) {
         const auto [x, y] = p.ink[i];
         if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
         const uint16_t shown = frame.At(x, y);
         if (shown == p.inkValue[i]) continue;
+        bool under = false;
         for (const Block& b : blocks) {
-            if (&b == p.block || isAncestor(b.gump, p.block->gump)) continue;
-            const uint16_t own = b.At(x, y);
-            if (own != 0 && own == shown) {
+            if (&b == p.block || IsAncestor(b.gump, p.block->gump)) continue;
+            const uint16_t pixel = b.At(x, y);
+            if (pixel != 0 && pixel == shown && HiddenUnderAControl(StrokeCover{true, false})) under = true;
+        }
+        // A control drawn from art keeps no pixels of its own: its rectangle stands for it.
+        for (const auto& [c, r] : own)
+            if (c->CurrentFrameBlock() == nullptr && !IsAncestor(c, p.block->gump) && Contains(r, x, y) &&
+                HiddenUnderAControl(StrokeCover{true, false}))
+                under = true;
+        for (const Front& f : front) {
+            // Open: inside the window's face, which leaves the point transparent (a control
+            // standing out past its window's face belongs to that window's outline).
+            bool faceOpen = false;
+            for (const Block& b : f.faces)
+                if (x >= b.sx && y >= b.sy && x < b.sx + b.width && y < b.sy + b.height) faceOpen = b.At(x, y) == 0;
+            for (const auto& [c, r] : f.controls)
+                if (Contains(r, x, y) && HiddenUnderAControl(StrokeCover{false, faceOpen})) under = true;
+        }
+        if (under) ++hidden;
+    }
+    return hidden;
+}
+
+// Strokes of a window's line that a speech label in front hides (a name over the world drawn
+// over a window's text): the frame there shows the label's pixel.
+size_t HiddenBySpeech(const Placed& p, CGump* window, const Frame& frame) {
+    if (window->IsBarkGump()) return 0;  // speech over speech is drawn faded by design
+    std::vector<Block> speech;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling)
+        if (g->visible && g->IsBarkGump()) CollectBlocks(g, speech);
+    size_t hidden = 0;
+    for (size_t i = 0; i < p.ink.size() && !speech.empty(); ++i) {
+        const auto [x, y] = p.ink[i];
+        if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+        const uint16_t shown = frame.At(x, y);
+        if (shown == p.inkValue[i]) continue;
+        for (const Block& b : speech)
+            if (b.At(x, y) != 0 && b.At(x, y) == shown) {
                 ++hidden;
                 break;
             }
-        }
     }
     return hidden;
 }
@@ -323,6 +400,8 @@ namespace {
 // Two lines side by side on one row with less room between them than a blank leaves between
 // two words read as one phrase ("Tell" and "Kick" as "TellKick").
 constexpr int32_t kMinGap = 4;
+// Strokes closer to a control than this read as part of it (a number run into an arrow).
+constexpr int32_t kMinControlGap = 2;
 }  // namespace
 
 bool RunTogether(const ScreenRect& a, const std::u16string& first, const ScreenRect& b, const std::u16string& second) {
@@ -377,6 +456,13 @@ size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRec
         if (around >= 2) ++shown;
     }
     return shown;
+bool HiddenUnderAControl(const StrokeCover& c) { return c.ownWindow || c.faceOpen; }
+
+bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control) {
+    if (ink.IsEmpty() || control.IsEmpty() || Meets(ink, control)) return false;
+    const ScreenRect grown{ink.left - kMinControlGap, ink.top - kMinControlGap, ink.right + kMinControlGap,
+                           ink.bottom + kMinControlGap};
+    return Meets(grown, control);
 }
 
 std::string Utf8(const std::u16string& s) {
@@ -455,6 +541,8 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const
         }
     placed.swap(shown);
     covered.swap(shownCovered);
+    std::vector<std::pair<CGump*, ScreenRect>> controls;
+    CollectControls(window, controls);
     char buf[160];
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
@@ -500,9 +588,24 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const
             fault(p, buf);
         }
         if (!covered[i]) {
-            const size_t hidden = HiddenByOwnControls(p, blocks, frame);
+            const ScreenRect ink = InkBox(p);
+            for (const auto& [c, r] : controls) {
+                // A button drawn from art; a control with pixels of its own (a list's row, a
+                // field) may hold the line or frame it.
+                if (IsAncestor(c, p.block->gump) || c->CurrentFrameBlock() != nullptr) continue;
+                if (TouchesAControl(ink, r)) {
+                    fault(p, std::string("touches a control (") + c->nameTag + ") with no gap");
+                    break;
+                }
+            }
+            if (const size_t bySpeech = HiddenBySpeech(p, window, frame); bySpeech > 0) {
+                std::snprintf(buf, sizeof buf, "partly under a speech label in front: %zu of %zu strokes hidden",
+                              bySpeech, p.ink.size());
+                fault(p, buf);
+            }
+            const size_t hidden = HiddenByControls(p, window, blocks, frame);
             if (hidden > 0) {
-                std::snprintf(buf, sizeof buf, "partly under a control of its window: %zu of %zu strokes hidden", hidden,
+                std::snprintf(buf, sizeof buf, "partly under a control: %zu of %zu strokes hidden", hidden,
                               p.ink.size());
                 fault(p, buf);
             }

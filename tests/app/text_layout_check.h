@@ -3,12 +3,14 @@
 // wrong with them: a placeholder text, two lines drawn on each other or side by side with no
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
 // running over the window's edge or out of its box, a line cut off, a line partly under a
-// control of its own window, a line drawn faded with nothing in front of it, a line of a window
-// behind that shows through the ground of a window with text in front of it, and too little contrast
-// between the text's pixels and the pixels around them (or its own outline) in the presented
-// frame. Not faults: a line of a scrolling window cut by its area's top or bottom edge (partly
-// scrolled away), a rule of underscores drawn in two strokes, and the low contrast of a text the
-// window shows as inactive (a disabled entry, greyed on purpose).
+// control of its own window or of a window in front whose face is open there, a line partly
+// under a speech label in front of its window, a line touching a control of its window, a line
+// drawn faded with nothing in front of it, a line of a window behind that shows through the
+// ground of a window with text in front of it, and too little contrast between the text's
+// pixels and the pixels around them (or its own outline) in the presented frame. Not faults: a
+// line of a scrolling window cut by its area's top or bottom edge (partly scrolled away), a rule
+// of underscores drawn in two strokes, and the low contrast of a text the window shows as
+// inactive (a disabled entry, greyed on purpose).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,7 +50,7 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
                                         const std::vector<std::u16string>& inactive = {});
 std::string Describe(const TextFault& f);
 
-// The rules behind two of the faults, on their own:
+// The rules behind some of the faults, on their own:
 // a wrapped line (`text`, broken from `paragraph`) that ends inside a word where the
 // paragraph had no break ("Feeblemin" over "d");
 bool BreaksAWord(const std::u16string& text, const std::u16string& paragraph);
@@ -76,6 +78,16 @@ struct Stroke {
 size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRect& frontWindow,
                              const std::vector<Stroke>& behind, const Frame& frame);
 constexpr size_t kShowsThrough = 3;
+// What lies over a stroke the frame does not show: a control of the line's own window, or a
+// control of a window in front, whose own face is open there or not. Hidden under a control is
+// a fault of the layout; under another window's face, the user chose what to look at.
+struct StrokeCover {
+    bool ownWindow;
+    bool faceOpen;  // (a window in front) its face leaves the point open
+};
+bool HiddenUnderAControl(const StrokeCover& c);
+// a line's strokes (their box) not under a control but closer to its rectangle than 2 pixels.
+bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control);
 std::string Utf8(const std::u16string& s);
 
 }  // namespace qxtest

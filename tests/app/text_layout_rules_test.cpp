@@ -1,7 +1,8 @@
 // The layout check's rules on made-up lines: a word broken by the wrap, two lines that run
-// together, a rule of underscores drawn in two strokes, a line partly scrolled out of its
-// area, the contrast of a text shown inactive, and a line behind that shows through the ground
-// of the window in front. Each flags the faults it names and lets pass what reads well.
+// together, a line under a control and a line touching one, a rule of underscores drawn in two
+// strokes, a line partly scrolled out of its area, the contrast of a text shown inactive, and a
+// line behind that shows through the ground of the window in front. Each flags the faults it
+// names and lets pass what reads well.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +174,42 @@ TEST(TextLayoutRules, ACaptionBehindAWindowShowsThroughAGroundThatLetsItThrough)
         const size_t through = qxtest::StrokesShowingThrough(front, fw, caption, frame);
         EXPECT_EQ(through >= qxtest::kShowsThrough, c.showsThrough) << c.what << ": " << through << " strokes";
     }
+struct CoverCase {
+    qxtest::StrokeCover cover;
+    bool fault;
+    const char* what;
+};
+
+TEST(TextLayoutRules, AStrokeUnderAControlIsAFaultUnlessAWindowsFaceCoversIt) {
+    const CoverCase cases[] = {
+        {{true, true}, true, "a button of the line's own window"},
+        {{true, false}, true, "a button of its own window over its own face"},
+        {{false, true}, true, "a screen's button row in front, its face open there (a city name under it)"},
+        {{false, false}, false, "a dialog the user opened in front, its face over the line"},
+    };
+    for (const CoverCase& c : cases) EXPECT_EQ(qxtest::HiddenUnderAControl(c.cover), c.fault) << c.what;
+}
+
+struct TouchCase {
+    ScreenRect ink;
+    ScreenRect control;
+    bool touches;
+};
+
+TEST(TextLayoutRules, ALineTouchesAControlWithinTwoPixelsWithoutMeetingIt) {
+    const TouchCase cases[] = {
+        {{520, 378, 574, 390}, {574, 376, 590, 392}, true},   // the total's last stroke against the arrow
+        {{520, 378, 573, 390}, {574, 376, 590, 392}, true},   // one pixel between
+        {{520, 378, 572, 390}, {574, 376, 590, 392}, false},  // two pixels between: a gap
+        {{520, 378, 560, 390}, {574, 376, 590, 392}, false},  // well apart
+        {{520, 378, 574, 390}, {500, 391, 600, 400}, true},   // a control right below
+        {{520, 378, 574, 390}, {500, 392, 600, 400}, false},  // two rows below
+        {{520, 378, 580, 390}, {574, 376, 590, 392}, false},  // under it: the covering rule's case
+        {{}, {574, 376, 590, 392}, false},                    // a line with no strokes in view
+    };
+    for (const TouchCase& c : cases)
+        EXPECT_EQ(qxtest::TouchesAControl(c.ink, c.control), c.touches)
+            << c.ink.left << "," << c.ink.top << "-" << c.ink.right << "," << c.ink.bottom;
 }
 
 }  // namespace

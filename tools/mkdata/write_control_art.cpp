@@ -324,9 +324,11 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
         const char* word;
         int width;
     };
-    // The quit button sits in the top right corner (555, 4): it stays inside the screen.
-    const Row rows[] = {{kGumpRowCredits, "CREDITS", 96}, {kGumpRowIntro, "INTRO", 96}, {kGumpRowQuit, "QUIT", 72},
-                        {kGumpRowAccount, "ACCOUNT", 96}, {kGumpRowNew, "NEW", 96},     {kGumpRowHelp, "HELP", 96}};
+    // The quit button sits in the top right corner (555, 4): it stays inside the screen. The
+    // column at x 14 stays up over the city map, whose westmost name starts at x 101 level with
+    // the account button: 80 wide, the column ends 7 pixels short of it.
+    const Row rows[] = {{kGumpRowCredits, "CREDITS", 80}, {kGumpRowIntro, "INTRO", 80}, {kGumpRowQuit, "QUIT", 72},
+                        {kGumpRowAccount, "ACCOUNT", 80}, {kGumpRowNew, "NEW", 80},     {kGumpRowHelp, "HELP", 80}};
     const Colour plank{13, 9, 4};
     for (const Row& r : rows) {
         g[r.base] = RowButton(r.word, r.width, plank, false, false);
