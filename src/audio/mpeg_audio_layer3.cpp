@@ -586,7 +586,6 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
 
     // Lines [from, to) scaled by `factor`, four at a time.
     auto scale = [xr, values](int from, int to, float factor) {
-        using F4 = float __attribute__((vector_size(16)));
         const F4 f = {factor, factor, factor, factor};
         int k = from;
         for (; k + 4 <= to; k += 4) {
