@@ -666,11 +666,13 @@ void MpegAudioDecoder::Stereo(int gr) {
             if (pos == 0) {
                 kl = kr = 1.0f;
             } else if (pos & 1) {
-                kl = std::pow(io, static_cast<float>((pos + 1) / 2));
+                const int steps = (pos + 1) / 2;  // whole steps: the division truncates on purpose
+                kl = std::pow(io, static_cast<float>(steps));
                 kr = 1.0f;
             } else {
+                const int steps = pos / 2;
                 kl = 1.0f;
-                kr = std::pow(io, static_cast<float>(pos / 2));
+                kr = std::pow(io, static_cast<float>(steps));
             }
             return true;
         };
