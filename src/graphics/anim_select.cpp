@@ -198,8 +198,6 @@ AnimSelection SelectMobileAnimation(int32_t body, int32_t direction, int32_t fra
     }
     if (!skipKindLimits) {
         if (kind == kBodyMonster && a > 21) a = 1;
-        // Each kind has its own limit, though two share the fallback action.
-        // NOLINTNEXTLINE(bugprone-branch-clone)
         else if (kind == kBodySeaCreature && a > 8) a = 2;
         else if (kind == kBodyAnimal && a > 12) a = 2;
     }
