@@ -586,7 +586,6 @@ void MpegAudioDecoder::Requantize(int gr, int ch) {
 
     // Lines [from, to) scaled by `factor`, four at a time.
     auto scale = [xr, values](int from, int to, float factor) {
-        using F4 = float __attribute__((vector_size(16)));
         const F4 f = {factor, factor, factor, factor};
         int k = from;
         for (; k + 4 <= to; k += 4) {
@@ -667,11 +666,13 @@ void MpegAudioDecoder::Stereo(int gr) {
             if (pos == 0) {
                 kl = kr = 1.0f;
             } else if (pos & 1) {
-                kl = std::pow(io, static_cast<float>((pos + 1) / 2));
+                const int steps = (pos + 1) / 2;  // whole steps: the division truncates on purpose
+                kl = std::pow(io, static_cast<float>(steps));
                 kr = 1.0f;
             } else {
+                const int steps = pos / 2;
                 kl = 1.0f;
-                kr = std::pow(io, static_cast<float>(pos / 2));
+                kr = std::pow(io, static_cast<float>(steps));
             }
             return true;
         };

@@ -50,7 +50,8 @@ struct DctFactors {
     float f4[2];
     float f2;
     DctFactors() {
-        constexpr int kHalves = sizeof(V) / sizeof(F4);
+        // V and F4 are vector types, not pointers.
+        constexpr int kHalves = sizeof(V) / sizeof(F4);  // NOLINT(bugprone-sizeof-expression)
         for (int h = 0; h < kHalves; ++h) {
             for (int i = 0; i < 16; ++i) f32[i / 4][4 * h + i % 4] = Factor(i, 32);
             for (int i = 0; i < 8; ++i) f16[i / 4][4 * h + i % 4] = Factor(i, 16);

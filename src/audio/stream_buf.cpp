@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kGenericError = 0x80004005;
+constexpr int32_t kGenericError = static_cast<int32_t>(0x80004005u);
 
 }  // namespace
 

@@ -16,6 +16,8 @@ class CButtonGump;
 class GMChatBorder : public ChatBorder {
 public:
     explicit GMChatBorder(CGump* owner) : ChatBorder(owner) { nameTag = "GMChatBorder"; }
+    // The GM widgets skip the chat family's tooltip and show the plain gump's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
     bool IsChatWidget() override { return false; }
     bool IsGMChatWidget() override { return true; }
@@ -26,6 +28,8 @@ public:
     explicit GMChatScrollBar(CGump* owner) : ChatScrollBar(owner) { nameTag = "GMChatScrollBar"; }
     // As SetHeight, two pixels wider than the track art.
     void SetHeightWide(int32_t x, int32_t y, int32_t height);
+    // The GM widgets skip the chat family's tooltip and show the plain gump's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
     bool IsChatWidget() override { return false; }
     bool IsGMChatWidget() override { return true; }
@@ -38,6 +42,8 @@ public:
         nameTag = "GMChatTextBox";
         fontFamily = ChatFontFamily::GMChat;
     }
+    // The GM widgets skip the chat family's tooltip and show the plain gump's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override { CGump::GetTooltipText(result, x, y); }
     bool IsChatWidget() override { return false; }
     bool IsGMChatWidget() override { return true; }

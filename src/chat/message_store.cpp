@@ -640,7 +640,8 @@ int32_t ParseDateInto(std::tm& out, const char* text) {
     }
     if (fields < 7) return -2;
     if (fields == 7) {
-        std::memcpy(zone, "UT", 2);
+        // zone is counted by zoneLength, never terminated.
+        std::memcpy(zone, "UT", 2);  // NOLINT(bugprone-not-null-terminated-result)
         zoneLength = 2;
     }
     const int32_t monthIndex = MonthIndex(month);

@@ -31,6 +31,7 @@ uint16_t* RingBaseFor(BackBuffer& bb, const ScreenRect& rect) {
     int64_t offset = bb.RingOffset();
     if (int64_t(rect.top) * w + rect.left >= total - bb.RingOffset()) offset -= total;
     // Kept as an address computation: the rectangle's own pixels are all inside the buffer.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<uint16_t*>(reinterpret_cast<uintptr_t>(bb.Pixels()) +
                                        static_cast<uintptr_t>(offset * int64_t(sizeof(uint16_t))));
 }

@@ -71,7 +71,7 @@ int32_t CFont::DrawGlyph(int32_t x, int32_t y, int32_t hue, int32_t c, uint16_t*
         return 0;
     }
     int32_t first = ty < clip.top ? clip.top - ty : 0;
-    int32_t last = std::min<int64_t>(h - 1, int64_t(clip.bottom) - ty - 1);
+    int32_t last = static_cast<int32_t>(std::min<int64_t>(h - 1, int64_t(clip.bottom) - ty - 1));
     if (recording && (first > 0 || last < h - 1)) textrec::Cut();
     const HueEntry& entry = HueManager::GetHue(hue);
     const bool to565 = PixelFormat::Is565();

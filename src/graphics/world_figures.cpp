@@ -90,9 +90,9 @@ bool FigureOfWorldObject(const CDrawItem* item, MobileFigure* f) {
         if (linked && linked->IsCorpse()) corpse = static_cast<const CCorpse*>(linked);
     }
     for (int l = 1; l < MobileFigure::kLayers; ++l) {
-        const CObj* item = m->GetLayerItem(l);
-        if (!item && corpse && l < CCorpse::kLayers) item = CorpseLayerItem(corpse, l);
-        FillLayer(f->layers[l], item);
+        const CObj* worn = m->GetLayerItem(l);
+        if (!worn && corpse && l < CCorpse::kLayers) worn = CorpseLayerItem(corpse, l);
+        FillLayer(f->layers[l], worn);
     }
     return true;
 }

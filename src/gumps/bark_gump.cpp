@@ -535,8 +535,8 @@ COverheadClilocGump::COverheadClilocGump(int32_t textNumber, CGump* anchor, CObj
         speaker->overheadTexts = this;
         if (CObj* container = ContainerOfItem(speaker)) {
             overContainer = true;
-            CGump* shown = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
-            if (shown) shown->GumpToScreenCoords(anchorX, anchorY);
+            CGump* open = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+            if (open) open->GumpToScreenCoords(anchorX, anchorY);
         } else {
             SpeakerAnchor(anchorX, anchorY);
         }

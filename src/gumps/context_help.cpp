@@ -149,7 +149,7 @@ void ContextHelp::HandleButtonPress(int32_t button) {
         if (buttons[k] != nullptr) buttons[k]->visible = true;
 }
 
-void ContextHelp::HandleLink(std::u16string address) {
+void ContextHelp::HandleLink(const std::u16string& address) {
     std::u16string page;
     if (StartsWithI(address, "?RelatedTopics")) {
         int n = 0;

@@ -29,7 +29,7 @@ public:
 
     // Follows a help link other than "?Topic" and "?ForceTopic": "?RelatedTopicsN", "?Index"
     // or '?' and a topic number.
-    void HandleLink(std::u16string address);
+    void HandleLink(const std::u16string& address);
     // The page text into the HTML box.
     void ShowPage(const std::u16string& page);
 

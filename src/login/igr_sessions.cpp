@@ -109,7 +109,8 @@ bool Stopped(CIGRSession& s) {
     return s.stop;
 }
 
-void CIGRSessionThread(std::shared_ptr<CIGRSession> s) {
+// The thread holds its own share of the session for as long as it runs.
+void CIGRSessionThread(std::shared_ptr<CIGRSession> s) {  // NOLINT(performance-unnecessary-value-param)
     // A refused request is retried after the interval too (at least a second), never at once.
     const uint32_t interval = std::clamp<uint32_t>(s->record.interval, 1, kMaxIntervalSeconds) * 1000;
     bool accepted = false;

@@ -42,21 +42,21 @@ struct Look {
 // What decides a gump's picture without drawing it: place, size, shown state, frame, and for
 // the controls their pressed, hovered and flashing states.
 void AddGump(Look& look, const CGump* gump, int32_t depth) {
-    for (const CGump* g = gump; CGump::IsAlive(g) && look.count < kMaxGumps; g = g->nextSibling) {
+    for (const CGump* node = gump; CGump::IsAlive(node) && look.count < kMaxGumps; node = node->nextSibling) {
         ++look.count;
-        look.Add(reinterpret_cast<uintptr_t>(g));
-        look.Add(uint64_t(uint32_t(g->x)) << 32 | uint32_t(g->y));
-        look.Add(uint64_t(uint32_t(g->width)) << 32 | uint32_t(g->height));
-        look.Add(uint64_t(g->visible) | uint64_t(g->minimized) << 1 | uint64_t(uint32_t(g->currentFrame)) << 2);
-        look.Add(reinterpret_cast<uintptr_t>(g->frames));
-        if (const auto* b = dynamic_cast<const CButtonGump*>(g)) {
+        look.Add(reinterpret_cast<uintptr_t>(node));
+        look.Add(uint64_t(uint32_t(node->x)) << 32 | uint32_t(node->y));
+        look.Add(uint64_t(uint32_t(node->width)) << 32 | uint32_t(node->height));
+        look.Add(uint64_t(node->visible) | uint64_t(node->minimized) << 1 | uint64_t(uint32_t(node->currentFrame)) << 2);
+        look.Add(reinterpret_cast<uintptr_t>(node->frames));
+        if (const auto* b = dynamic_cast<const CButtonGump*>(node)) {
             // The flash phase runs all the time but shows only with a flash picture; a control
             // that has one changes with every step.
             look.Add(uint64_t(b->hover) | uint64_t(b->held) << 1 | uint64_t(b->disabled) << 2 |
                      uint64_t(uint32_t(b->flashArt)) << 3);
             if (b->visible && b->flashArt != 0) look.animating = true;
         }
-        if (depth < kMaxDepth) AddGump(look, g->firstChild, depth + 1);
+        if (depth < kMaxDepth) AddGump(look, node->firstChild, depth + 1);
     }
 }
 

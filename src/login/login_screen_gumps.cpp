@@ -31,6 +31,7 @@ std::string PasswordOf(int32_t serverIndex) {
 
 std::vector<CharacterSlotList::Slot> SlotsOf(const std::vector<LoginCharacterEntry>& characters) {
     std::vector<CharacterSlotList::Slot> slots;
+    slots.reserve(characters.size());
     for (const LoginCharacterEntry& c : characters) slots.push_back({c.name, c.serverIndex});
     return slots;
 }

@@ -87,7 +87,7 @@ HuffmanTables* BuildTables() {
         const HuffmanCode& hc = kHuffmanCodes[sym];
         int node = 0;
         for (int bit = static_cast<int>(hc.bitCount) - 1; bit >= 0; --bit) {
-            const int b = (hc.code >> bit) & 1;
+            const int b = static_cast<int>((hc.code >> bit) & 1u);
             if (bit == 0) {
                 t->tree.child[node][b] = static_cast<int16_t>(-sym - 1);
             } else {

@@ -58,7 +58,7 @@ namespace {
     X(avformat, avio_context_free)
 
 struct LibavApi {
-#define QX_LIBAV_POINTER(library, name) decltype(&::name) name = nullptr;
+#define QX_LIBAV_POINTER(library, name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
     QX_LIBAV_FUNCTIONS(QX_LIBAV_POINTER)
 #undef QX_LIBAV_POINTER
 };

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/char_data.h"
 #include "core/option_tables.h"
@@ -170,7 +171,7 @@ void CMultiCache::LoadFromText(const std::string& text) {
         entry.components.push_back({static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<int16_t>(v[2]),
                                     static_cast<int16_t>(v[3]), static_cast<int16_t>(v[4])});
         if (entry.components.size() == wanted) {
-            g_entries.push_back(std::move(entry));
+            g_entries.push_back(std::exchange(entry, CMultiCacheEntry{}));
             inEntry = false;
             if (Size() > CacheSize()) Evict();
         }

@@ -456,6 +456,8 @@ size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRec
         if (around >= 2) ++shown;
     }
     return shown;
+}
+
 bool HiddenUnderAControl(const StrokeCover& c) { return c.ownWindow || c.faceOpen; }
 
 bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control) {
@@ -589,11 +591,11 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const
         }
         if (!covered[i]) {
             const ScreenRect ink = InkBox(p);
-            for (const auto& [c, r] : controls) {
+            for (const auto& [c, rect] : controls) {
                 // A button drawn from art; a control with pixels of its own (a list's row, a
                 // field) may hold the line or frame it.
                 if (IsAncestor(c, p.block->gump) || c->CurrentFrameBlock() != nullptr) continue;
-                if (TouchesAControl(ink, r)) {
+                if (TouchesAControl(ink, rect)) {
                     fault(p, std::string("touches a control (") + c->nameTag + ") with no gap");
                     break;
                 }

@@ -174,6 +174,8 @@ TEST(TextLayoutRules, ACaptionBehindAWindowShowsThroughAGroundThatLetsItThrough)
         const size_t through = qxtest::StrokesShowingThrough(front, fw, caption, frame);
         EXPECT_EQ(through >= qxtest::kShowsThrough, c.showsThrough) << c.what << ": " << through << " strokes";
     }
+}
+
 struct CoverCase {
     qxtest::StrokeCover cover;
     bool fault;

@@ -90,7 +90,7 @@ TEST(ShardBoard, ItsThreadLinesAndBodyLinesFitTheWindowsInTheInstallsFont) {
             ++shortened;
         }
         EXPECT_FALSE(p.body.empty());
-        for (const std::string& line : p.body) EXPECT_LE(width(line), CBBMsgGump::kWrapWidth) << line;
+        for (const std::string& bodyLine : p.body) EXPECT_LE(width(bodyLine), CBBMsgGump::kWrapWidth) << bodyLine;
     }
     EXPECT_EQ(threads, 3u);
     EXPECT_GT(shortened, 0u) << "an unfolded thread shows a reply's line shortened";

@@ -208,7 +208,8 @@ void HandleLoginConfirm(const uint8_t* msg) {
     SendPacket(out);
 
     const std::string language = UserLanguageCode();
-    uint8_t code[4] = {};
+    uint8_t code[4] = {};  // at most three letters: the last byte stays zero
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(code, language.data(), language.size() < 3 ? language.size() : 3);
     BuildGeneralInfo(out = PacketBuffer(), 11, code);
     SendPacket(out);

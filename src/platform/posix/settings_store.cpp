@@ -78,7 +78,10 @@ bool WriteFileLocked(const std::string& folder, const std::string& path,
     }
     bool ok = true;
     for (const auto& [k, v] : values) {
-        std::string line = k + "=" + v + "\n";
+        std::string line = k;
+        line += '=';
+        line += v;
+        line += '\n';
         ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
     }
     ok = (std::fflush(f) == 0) && ok;
