@@ -218,6 +218,9 @@ constexpr Expected kExpectedFailures[] = {
     // window opened or raised later covers them): a name over the tip window, the player's
     // words over the skills. Kept in that order on purpose; listed so the check shows it.
     {"", "", "partly under a speech label in front", "speech over the world in front of older windows"},
+    // The same order for a name: a mobile's name, asked for after the tip window opened, lies
+    // over the tip, whose words show between the name's outlined letters.
+    {"bark gump", "", "shows through", "a name over the world in front of the older tip window"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
