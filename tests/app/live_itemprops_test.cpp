@@ -21,6 +21,7 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/hive_event_recorder.h"
+#include "gumps/gump_manager.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "testshard/shard_itemprops.h"
@@ -135,8 +136,15 @@ protected:
                 const std::vector<CGump*> buttons = BarButtons();
                 if (buttons.size() < 3) return fail();
                 CGump* backpackButton = buttons[2];
-                qxtest::Click(qxtest::ScreenPointOfGump(backpackButton, backpackButton->width / 2,
-                                                        backpackButton->height / 2));
+                const Point at = qxtest::ScreenPointOfGump(backpackButton, backpackButton->width / 2,
+                                                           backpackButton->height / 2);
+                // A name label that came in since the last frame lies in front of the bar until
+                // the next frame raises the bar again: click what the user sees there, the button.
+                if (CGumpManager::GetGumpAt(at.x, at.y, nullptr, false) != backpackButton) {
+                    if (pass > waitFrom + 200) return fail();
+                    return;
+                }
+                qxtest::Click(at);
                 phase = Phase::WaitBackpack;
                 return;
             }
