@@ -20,6 +20,7 @@
 #include "core/language_manager.h"
 #include "app/macro_playback.h"
 #include "app/main_window.h"
+#include "app/option_owners_client.h"
 #include "core/memory_manager.h"
 #include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
@@ -96,6 +97,8 @@ StepOutcome StartReport() {
     InstallClientMainWindowHost();
     // The macro file reads and writes skills and spells by name.
     InstallClientMacroNames();
+    // The option table reaches the managers that own some options.
+    InstallClientOptionOwners();
     QXReport::start();
     QXReport::print("reached winmain!\n");
     return StepOutcome::Continue();

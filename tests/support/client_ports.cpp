@@ -2,6 +2,7 @@
 
 #include "app/macro_playback.h"
 #include "app/main_window.h"
+#include "app/option_owners_client.h"
 #include "automation/hive_world_handles.h"
 #include "gumps/screen_windows_client.h"
 #include "gumps/world_windows_client.h"
@@ -16,4 +17,5 @@ void InstallClientPorts() {
     InstallHiveWorldHandles();
     InstallClientMainWindowHost();
     InstallClientMacroNames();
+    InstallClientOptionOwners();
 }
