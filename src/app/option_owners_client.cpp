@@ -8,9 +8,12 @@
 #include "graphics/graphic_manager.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/pixel_format.h"
+#include "graphics/span_ops.h"
 #include "graphics/transparency_circle.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/text_popup_gump.h"
+#include "login/remembered_password.h"
+#include "net/cipher_constants.h"
 #include "windows/item_props.h"
 #include "world/multi_cache.h"
 #include "world/object_manager.h"
@@ -47,6 +50,16 @@ public:
         GameAreaEdgeGump::RefreshAll();
         if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
     }
+
+    void SetLayoutResolution(int32_t width, int32_t height) override { GraphicManager::SetResolution(width, height); }
+    void SetPixelFormatDirective(const char* value) override { PixelFormat::SetFromDirective(value); }
+    void SetCircleCentre(int32_t x, int32_t y) override { TransparencyCircle::SetCentre(x, y); }
+    void SetCensoredBloodColor(uint16_t colour) override { ::CensoredBloodColor = colour; }
+    void SetJournalFile(const char* name) override { TextManager::SetJournalFile(name); }
+    bool SetCipherConstant(const char* key, const char* value) override {
+        return SetCipherConstantDirective(key, value);
+    }
+    std::string RevealPassword(const std::string& stored) override { return RememberedPassword::Reveal(stored); }
 };
 
 }  // namespace

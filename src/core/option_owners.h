@@ -1,12 +1,14 @@
-// The owners of the options that the option table only reads and writes through: the
-// renderer's font shading, pixel format, transparency circle and notoriety hues, the world's
-// out-of-range colouring, the sound and music switches and volumes, the tooltip, the house
-// cache, the item-properties window, the full-screen switch and the game window size. They
-// live in the floors above the table; the application installs their answers at start-up
+// The owners of the options that the option table and the configuration reader only read
+// and write through: the renderer's font shading, pixel format, transparency circle and
+// notoriety hues, the world's out-of-range colouring, the sound and music switches and
+// volumes, the tooltip, the house cache, the item-properties window, the journal file, the
+// full-screen switch, the game window size, the cipher constants and the remembered
+// password. They live in the floors above; the application installs their answers at start-up
 // (InstallClientOptionOwners, app/option_owners_client.h). Until one is installed the
 // owned values read 0 and changes reach nobody.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class OptionOwners {
 public:
@@ -40,6 +42,20 @@ public:
     // The layout size (which re-makes the back buffer), the edge strips around the game area
     // and the player's place on the screen.
     virtual void ApplyGamePlayWindowSize(int32_t /*width*/, int32_t /*height*/) {}
+
+    // ---- what the configuration file sets at start-up ----
+    // The layout size alone (the windows are not made yet).
+    virtual void SetLayoutResolution(int32_t /*width*/, int32_t /*height*/) {}
+    // The "use565" directive's value.
+    virtual void SetPixelFormatDirective(const char* /*value*/) {}
+    virtual void SetCircleCentre(int32_t /*x*/, int32_t /*y*/) {}
+    // The tint censored blood is drawn in (15 bits).
+    virtual void SetCensoredBloodColor(uint16_t /*colour*/) {}
+    virtual void SetJournalFile(const char* /*name*/) {}
+    // One cipher constant directive; false when the value is not a 32-bit number.
+    virtual bool SetCipherConstant(const char* /*key*/, const char* /*value*/) { return false; }
+    // The account password as stored in the file, made readable.
+    virtual std::string RevealPassword(const std::string& /*stored*/) { return {}; }
 };
 
 // Installs the owners (nullptr: the ones that answer nothing).
