@@ -3,7 +3,7 @@
 #include "chat/input_window.h"
 #include "core/app.h"
 #include "core/config.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "graphics/display.h"
 #include "graphics/draw_item.h"

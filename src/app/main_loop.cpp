@@ -5,7 +5,7 @@
 #include "core/app.h"
 #include "core/app_tick.h"
 #include "core/data_cache.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "core/settings_files.h"
 #include "core/translation_server.h"

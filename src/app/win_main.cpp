@@ -18,7 +18,9 @@
 #include "core/file_manager.h"
 #include "app/main_loop.h"
 #include "core/language_manager.h"
-#include "core/main_window.h"
+#include "app/macro_playback.h"
+#include "app/main_window.h"
+#include "app/option_owners_client.h"
 #include "core/memory_manager.h"
 #include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
@@ -90,6 +92,13 @@ qxp::InstanceLock gClientMappingLock;
 // ---- the steps ----------------------------------------------------------------------
 
 StepOutcome StartReport() {
+    // The pointer, the screen-mode toggle and the layout size answer the lower floors from
+    // the first step on.
+    InstallClientMainWindowHost();
+    // The macro file reads and writes skills and spells by name.
+    InstallClientMacroNames();
+    // The option table reaches the managers that own some options.
+    InstallClientOptionOwners();
     QXReport::start();
     QXReport::print("reached winmain!\n");
     return StepOutcome::Continue();

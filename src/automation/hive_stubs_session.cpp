@@ -12,7 +12,7 @@
 
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "login/acct_login_gump.h"
 #include "login/creation_gumps.h"
 #include "login/login_lists.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chat/text_manager.h"
 #include "core/char_data.h"
+#include "core/colour_text.h"
 #include "core/file_manager.h"
+#include "core/option_owners.h"
 #include "core/option_tables.h"
 #include "core/translation_server.h"
 #include "core/qx_report.h"
@@ -17,19 +18,6 @@
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
 #include "core/verdata.h"
-#include "gumps/hue_gump.h"
-#include "gumps/text_popup_gump.h"
-#include "graphics/font_manager.h"
-#include "graphics/graphic_manager.h"
-#include "graphics/mobile_draw.h"
-#include "graphics/pixel_format.h"
-#include "graphics/span_ops.h"
-#include "graphics/transparency_circle.h"
-#include "login/remembered_password.h"
-#include "net/cipher_constants.h"
-#include "world/multi_cache.h"
-#include "world/update_range.h"
-#include "windows/item_props.h"
 
 namespace {
 
@@ -213,7 +201,7 @@ const char* DirectiveKey(DirectiveId id) {
 ConfigValues& Config() { return g_config; }
 void ResetConfigValues() {
     g_config = ConfigValues{};
-    ::CensoredBloodColor = 0x3e0;  // pure green, the blood tint a fresh process starts with
+    CurrentOptionOwners().SetCensoredBloodColor(0x3e0);  // pure green, the blood tint a fresh process starts with
     VersionPatches::SetUseVerData(true);
 }
 
@@ -319,7 +307,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::AssumePlayAsGhost: o.assumePlayAsGhost = sw; break;
     case D::UseToolTips: o.useToolTips = sw; break;
     case D::ColoredLighting: o.coloredLighting = sw; break;
-    case D::ShadedFonts: FontManager::SetShadedFonts(sw != 0); break;
+    case D::ShadedFonts: CurrentOptionOwners().SetShadedFonts(sw != 0); break;
     case D::ShowIncomingNames: o.showIncomingNames = sw; break;
     case D::StatReport: o.statReport = sw; break;
     case D::DarkNights: o.darkNights = sw; break;
@@ -392,7 +380,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::ToolTipTextColor: SetColourDirective(&OptionValues::toolTipTextColor, value); break;
     case D::PopupHelpTextColor: SetColourDirective(&OptionValues::popupHelpTextColor, value); break;
     case D::CensoredBloodColor:
-        ::CensoredBloodColor = static_cast<uint16_t>(ParseColour(value.c_str()) & 0x7fff);
+        CurrentOptionOwners().SetCensoredBloodColor(static_cast<uint16_t>(ParseColour(value.c_str()) & 0x7fff));
         break;
     case D::CombatHueColor: c.combatHueColor = ParseColour(value.c_str()); break;
     case D::ProfileColor1: c.profileColor1 = ParseColour(value.c_str()); break;
@@ -415,7 +403,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     }
     case D::AcctPassword:
         if (c.forgetPassword) break;
-        CopyField(s.accountPassword, RememberedPassword::Reveal(value));
+        CopyField(s.accountPassword, CurrentOptionOwners().RevealPassword(value));
         break;
     case D::PageFlip:
         if (!c.gdiFullScreenRead) o.gdiFullScreen = 0;
@@ -434,7 +422,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::GamePlayWindowSize: {
         CopyField(o.gamePlayWindowSize, value);
         int w = 0, h = 0;
-        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) GraphicManager::SetResolution(w, h);
+        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) CurrentOptionOwners().SetLayoutResolution(w, h);
         break;
     }
     case D::EditServer:
@@ -444,7 +432,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::AltKeyModNum: c.altKeyModNum = num; break;
     case D::use565:
         // The channel shifts and masks are fixed; only the 565 flag follows the value.
-        PixelFormat::SetFromDirective(value.c_str());
+        CurrentOptionOwners().SetPixelFormatDirective(value.c_str());
         break;
     case D::EnableMessenger: o.enableMessenger = IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "true"); break;
     case D::QXMessengerPing: o.qxMessengerPing = IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "true"); break;
@@ -495,22 +483,22 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::JournalSaveFile:
         c.journalSaveFile = value;
         o.saveJournal = 1;
-        TextManager::SetJournalFile(value.c_str());
+        CurrentOptionOwners().SetJournalFile(value.c_str());
         break;
-    case D::CircleTransRadius: TransparencyCircle::SetRadius(num); break;
+    case D::CircleTransRadius: CurrentOptionOwners().SetCircleRadius(num); break;
     case D::CircleTransPos: {
         int x = 0, y = 0;
         if (std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2) {
             c.circleTransX = x;
             c.circleTransY = y;
-            TransparencyCircle::SetCentre(x, y);
+            CurrentOptionOwners().SetCircleCentre(x, y);
         }
         break;
     }
     case D::HighlightColorInnocent: case D::HighlightColorFriend: case D::HighlightColorCanAttack:
     case D::HighlightColorCriminal: case D::HighlightColorEnemy: case D::HighlightColorMurderer: {
         const int32_t level = static_cast<int32_t>(d.id) - static_cast<int32_t>(D::HighlightColorInnocent) + 1;
-        SetNotorietyHue(level, num);
+        CurrentOptionOwners().SetNotorietyHue(level, num);
         break;
     }
     case D::PopupHelpEnabled:
@@ -520,7 +508,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         break;
     case D::PopupHelpSticky:
         o.popupHelpSticky = IsWideSwitchOn(value) ? 1 : 0;
-        if (o.popupHelpSticky) PopupHelp::SetSticky(1);
+        if (o.popupHelpSticky) CurrentOptionOwners().SetPopupHelpSticky(true);
         break;
     case D::PopupHelpPersistant:
         // The mouse manager reads the persistence from the option.
@@ -573,23 +561,23 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
             QXReport::warning("CApp::readConfig: search path not added (too long, or the list is full).\n");
         break;
     case D::ClientFirstLaunch: c.clientFirstLaunch = sw; break;
-    case D::ColorOutOfRange: SetColorOutOfRange(sw != 0); break;
+    case D::ColorOutOfRange: CurrentOptionOwners().SetColorOutOfRange(sw != 0); break;
     case D::RuntimeDebugMsg:
         if (EqualCaseBlind(value.c_str(), "on")) c.runtimeDebugMsg = 1;
         break;
     case D::ItemPropsMode: {
         CopyField(o.itemPropsMode, value);
         int32_t mode = ItemPropsModeFromText(value.c_str());
-        if (mode >= 0) ItemProps::SetMode(mode, false);
+        if (mode >= 0) CurrentOptionOwners().SetItemPropsMode(mode);
         break;
     }
     case D::HouseCacheSize:
         o.houseCacheSize = num;
-        CMultiCache::Trim();
+        CurrentOptionOwners().TrimHouseCache();
         break;
     case D::CipherSeedMixA: case D::CipherSeedMixB: case D::CipherSeedMixC: case D::CipherSeedMixD:
     case D::CipherStep1: case D::CipherStep2: case D::CipherStep3: case D::CipherLoginMix:
-        if (!SetCipherConstantDirective(d.key, value.c_str()))
+        if (!CurrentOptionOwners().SetCipherConstant(d.key, value.c_str()))
             QXReport::warning("CApp::readConfig: '%s' needs a 32-bit number; ignored.\n", d.key);
         break;
     case D::MessengerPort: {

@@ -93,12 +93,33 @@ inline constexpr int32_t kMacroActionNames = 48;  // codes 0..47
 
 // The windows of "Open", "Close", "Minimize" and "Maximize" (0..14).
 inline constexpr int32_t kMacroWindowCount = 15;
+// The windows by number.
+enum MacroWindow : int32_t {
+    kWinConfiguration = 0,
+    kWinPaperdoll = 1,
+    kWinStatus = 2,
+    kWinJournal = 3,
+    kWinSkills = 4,
+    kWinMageSpellbook = 5,
+    kWinChat = 6,
+    kWinBackpack = 7,
+    kWinOverview = 8,
+    kWinMail = 9,
+    kWinPartyManifest = 10,
+    kWinPartyChat = 11,
+    kWinNecroSpellbook = 12,
+    kWinPaladinSpellbook = 13,
+    kWinCombatBook = 14,
+};
+
 // The kind of argument an action takes.
 enum class MacroArgKind { None, Text, Direction, Window, Skill, Spell, Hand };
 
 // The action's name ("NULL" for 0; "" outside 0..47).
 const char* MacroActionName(int32_t code);
 MacroArgKind MacroActionArgKind(int32_t code);
+// Whether the action does anything only with a player in the world.
+bool MacroActionNeedsWorld(int32_t code);
 // The window names ("Configuration" .. "CombatBook"); "" outside 0..14.
 const char* MacroWindowName(int32_t window);
 // The walk directions ("NW" .. "W"); "" outside 0..7.
@@ -153,57 +174,34 @@ std::vector<uint8_t> FormatMacrosFile(const MacroList& macros, const KeyNameTabl
 // missing), before the plain "macros.txt" fallback.
 std::string MacrosFilePath();
 
-// CApp::LoadMacros and CApp::SaveMacros (declared on CApp) read and write the list.
+// The list's load and save for the current character: LoadMacroList reads "keynames.txt"
+// and the macros (the character's copy, else the plain file), false when there is none;
+// SaveMacroList writes them back (false when no file could be written; the old file is
+// kept). CApp::LoadMacros and CApp::SaveMacros run them.
+bool LoadMacroList();
+bool SaveMacroList();
 
-// ---- playback --------------------------------------------------------------------------
+// ---- the key bindings ------------------------------------------------------------------
 
-// Starts the macro at `index`; while a macro plays, cuts its delay and wait short instead.
-void RunMacro(int32_t index);
-// One playback step (every world step).
-void StepMacro();
-// Runs action `index` of `macro`: true when done (also when it did nothing), false when it is
-// to be tried again.
-bool RunMacroAction(const Macro& macro, int32_t index);
-// Whether a macro plays.
-bool MacroPlaying();
 // The first macro bound to the key with these modifiers, or -1.
 int32_t FindMacroForKey(int32_t virtualKey, bool ctrl, bool alt, bool shift);
 // The key bindings of the list, for the key routing (in list order).
 std::span<const MacroKeyBinding> MacroKeyBindings();
-// Sends the whole list to the automation server.
-void ExportMacros();
 
-// Playback state, visible for tests.
-struct MacroPlayback {
-    bool playing = false;
-    int32_t current = -1;  // index into the macro list
-    int32_t nextAction = 0;
-    int32_t failedTries = 0;
-    int32_t waitCounter = 0;
-    bool delaying = false;
-    int32_t delayCounter = 0;
-    int32_t delayLength = 0;
-    uint32_t rememberedWeapon[2] = {0, 0};  // left, right hand
-    uint32_t targetNext = 0;
+// ---- the names of skills and spells ----------------------------------------------------
+
+// The "UseSkill" and "CastSpell" actions are written with the skill's and the spell's name.
+// Those tables live in the floors above; the application installs its source at start-up
+// (InstallClientMacroNames, app/macro_playback.h). Until then no skill or spell has a name.
+class MacroNameSource {
+public:
+    virtual ~MacroNameSource() = default;
+    virtual int32_t SkillCount() { return 0; }
+    virtual std::string SkillName(int32_t /*skill*/) { return {}; }
+    virtual int32_t SpellCount() { return 0; }
+    virtual int32_t SpellIdByIndex(int32_t /*n*/) { return 0; }
+    virtual std::string SpellName(int32_t /*id*/) { return {}; }
 };
-const MacroPlayback& MacroPlaybackState();
-// Playback and remembered values back to start-up (tests, and a new login).
-void ResetMacroPlayback();
 
-// ---- what was used last ------------------------------------------------------------------
-
-// What the "Last..." actions replay. Each value is kept by its owner (the object manager's
-// last used object, the spell table's last spell, the skill window's last skill, CApp's last
-// target); this gathers them.
-struct LastActionState {
-    uint32_t lastObject = 0;  // 0: none
-    int32_t lastSpell = -1;
-    int32_t lastSkill = -1;
-    int32_t targetKind = 0;   // 1 object, 2 location, 3 static with a graphic
-    uint32_t targetSerial = 0;
-    int16_t targetX = 0;
-    int16_t targetY = 0;
-    int16_t targetZ = 0;
-    uint16_t targetGraphic = 0;
-};
-LastActionState CurrentLastActions();
+// Installs the source (nullptr: the one without names).
+void SetMacroNameSource(MacroNameSource* names);

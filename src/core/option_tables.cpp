@@ -5,29 +5,15 @@
 #include <iterator>
 #include <vector>
 
-#include "audio/music_manager.h"
-#include "audio/sound_manager.h"
-#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/char_data.h"
 #include "core/config.h"
+#include "core/option_owners.h"
 #include "core/qx_report.h"
 #include "core/random.h"
 #include "core/settings_io.h"
 #include "core/wide_text.h"
-#include "graphics/font_manager.h"
-#include "graphics/graphic_manager.h"
-#include "gumps/text_popup_gump.h"
-#include "graphics/mobile_draw.h"
-#include "graphics/pixel_format.h"
-#include "graphics/transparency_circle.h"
-#include "gumps/game_area_gumps.h"
 #include "platform/window.h"
-#include "world/object_manager.h"
-#include "world/objects.h"
-#include "world/multi_cache.h"
-#include "world/update_range.h"
-#include "windows/item_props.h"
 
 namespace {
 
@@ -67,27 +53,25 @@ struct NumberRow {
     void (*set)(int32_t) = nullptr;
 };
 
-// The game window size chosen in the options: the layout size (which re-makes the back
-// buffer), the edge strips around the game area, and the player's place on the screen.
-void ApplyGamePlayWindowSize(int32_t width, int32_t height) {
-    GraphicManager::SetResolution(width, height);
-    GameAreaEdgeGump::RefreshAll();
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
-}
+OptionOwners gNoOwners;
+OptionOwners* gOwners = &gNoOwners;
 
 template <int32_t Level>
 int32_t NotorietyHueOf() {
-    return GetNotorietyHue(Level);
+    return gOwners->NotorietyHue(Level);
 }
 template <int32_t Level>
 void SetNotorietyHueOf(int32_t hue) {
-    SetNotorietyHue(Level, hue);
+    gOwners->SetNotorietyHue(Level, hue);
 }
-int32_t CircleRadius() { return TransparencyCircle::radius; }
-void SetCircleRadius(int32_t radius) { TransparencyCircle::SetRadius(radius); }
-void SetShadedFonts(bool on) { FontManager::SetShadedFonts(on); }
-void SetColorOutOfRangeOption(bool on) { SetColorOutOfRange(on); }
-void SetUse565(bool on) { PixelFormat::Set565(on); }
+int32_t CircleRadius() { return gOwners->CircleRadius(); }
+void SetCircleRadius(int32_t radius) { gOwners->SetCircleRadius(radius); }
+bool ShadedFonts() { return gOwners->ShadedFonts(); }
+void SetShadedFonts(bool on) { gOwners->SetShadedFonts(on); }
+bool ColorOutOfRange() { return gOwners->ColorOutOfRange(); }
+void SetColorOutOfRangeOption(bool on) { gOwners->SetColorOutOfRange(on); }
+bool Use565() { return gOwners->Use565(); }
+void SetUse565(bool on) { gOwners->SetUse565(on); }
 
 struct ChoiceRow {
     const char* key;
@@ -126,7 +110,7 @@ const BoolRow kBoolRows[] = {
     {"TranslationServer", &O::translationServer, 0, 1},
     {"TranslationServerAutomatic", &O::translationServerAutomatic, 1, 1},
     {"ColoredLighting", &O::coloredLighting, 1, 1},
-    {"ShadedFonts", nullptr, 0, 1, &FontManager::ShadedFonts, &SetShadedFonts},
+    {"ShadedFonts", nullptr, 0, 1, &ShadedFonts, &SetShadedFonts},
     {"ShowIncomingNames", &O::showIncomingNames, 1, 1},
     {"StatReport", &O::statReport, 1, 1},
     {"DarkNights", &O::darkNights, 0, 1},
@@ -135,7 +119,7 @@ const BoolRow kBoolRows[] = {
     {"TreeCanopies", &O::treeCanopies, 0, 1},
     {"Desolation", &O::desolation, 1, 1},
     {"CombatMusic", &O::combatMusic, 1, 1},
-    {"ColorOutOfRange", nullptr, 1, 1, &GetColorOutOfRange, &SetColorOutOfRangeOption},
+    {"ColorOutOfRange", nullptr, 1, 1, &ColorOutOfRange, &SetColorOutOfRangeOption},
     {"ShiftForContext", &O::shiftForContext, 0, 1},
     {"DisableMenubar", &O::disableMenubar, 0, 1},
     {"ItemPropsIcon", &O::itemPropsIcon, 1, 1},
@@ -146,7 +130,7 @@ const HiddenRow kHiddenRows[] = {
     {"Sound8Bit", &O::sound8Bit, 0},       {"ReverseSpeakers", &O::reverseSpeakers, 0},
     {"UnicodeSpeech", &O::unicodeSpeech, 0}, {"MouseThread", &O::mouseThread, 1},
     {"PageFlip", &O::pageFlip, 1},         {"GDIFullScreen", &O::gdiFullScreen, 0},
-    {"Use565", nullptr, 0, &PixelFormat::Is565, &SetUse565},
+    {"Use565", nullptr, 0, &Use565, &SetUse565},
     {"EnableMessenger", &O::enableMessenger, 1},
     {"QXMessengerPing", &O::qxMessengerPing, 1},
 };
@@ -301,6 +285,9 @@ bool EqualCaseBlind(const char* a, const char* b) {
 
 }  // namespace
 
+void SetOptionOwners(OptionOwners* owners) { gOwners = owners ? owners : &gNoOwners; }
+OptionOwners& CurrentOptionOwners() { return *gOwners; }
+
 OptionValues::OptionValues() {
     for (const ColourRow& r : kColourRows)
         if (r.var) this->*(r.var) = r.def;
@@ -355,15 +342,15 @@ void SetBoolOption(const char16_t* key, int32_t value) {
     const std::string k = r->key;
     // (The popup-help delay and persistence are read from the options by the mouse manager.)
     if (k == "FullScreen") {
-        SetFullScreen(v != 0);
+        gOwners->SetFullScreen(v != 0);
     } else if (k == "PopupHelpEnabled") {
         Config().popupHelpActive = 0;
     } else if (k == "PopupHelpSticky") {
-        PopupHelp::SetSticky(v);
+        gOwners->SetPopupHelpSticky(v != 0);
     } else if (k == "Sound") {
-        SoundManager::SetEnabled(v != 0);
+        gOwners->SetSoundEnabled(v != 0);
     } else if (k == "Music") {
-        MusicManager::SetEnabled(v != 0);
+        gOwners->SetMusicEnabled(v != 0);
     }
     Write(*r, v);
 }
@@ -410,7 +397,7 @@ void SetColourOption(const char16_t* key, int32_t value) {
     }
     const ColourRow* r = FindRow(kColourRows, key);
     if (!r) return;
-    if (std::string(r->key) == "PopupHelpTextColor") PopupHelp::SetTextColour(value);
+    if (std::string(r->key) == "PopupHelpTextColor") gOwners->SetPopupHelpTextColour(value);
     Write(*r, value);
 }
 
@@ -433,11 +420,11 @@ void SetNumericOption(const char16_t* key, int32_t value) {
     // read from the options by the mouse manager.
     const std::string k = r->key;
     if (k == "SoundVol")
-        SoundManager::SetVolume(value);
+        gOwners->SetSoundVolume(value);
     else if (k == "MusicVol")
-        MusicManager::SetVolume(value);
+        gOwners->SetMusicVolume(value);
     Write(*r, value);
-    if (k == "HouseCacheSize") CMultiCache::Trim();
+    if (k == "HouseCacheSize") gOwners->TrimHouseCache();
 }
 
 int32_t GetFontOption(const char16_t* key) {
@@ -455,7 +442,7 @@ void SetFontOption(const char16_t* key, int32_t value) {
     if (!r) return;
     const std::string k = r->key;
     // The tooltip reads its font from the options when it is made.
-    if (k == "PopupHelpTextFont") PopupHelp::SetFont(value);
+    if (k == "PopupHelpTextFont") gOwners->SetPopupHelpFont(value);
     g_options.*(r->var) = value;
 }
 
@@ -496,17 +483,17 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
     bool resolutionChanged = false;
     if (k == "GamePlayWindowSize") {
         int w = 0, h = 0;
-        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) ApplyGamePlayWindowSize(w, h);
+        if (std::sscanf(narrow, "%dx%d", &w, &h) == 2) gOwners->ApplyGamePlayWindowSize(w, h);
     } else if (k == "FullScreenRes") {
         resolutionChanged = !EqualCaseBlind(narrow, g_options.fullScreenRes);
     } else if (k == "ItemPropsMode") {
         int32_t mode = ItemPropsModeFromText(narrow);
-        if (mode >= 0) ItemProps::SetMode(mode, false);
+        if (mode >= 0) gOwners->SetItemPropsMode(mode);
     }
     std::memcpy(g_options.*(r->var), narrow, static_cast<size_t>(n) + 1);
     if (resolutionChanged && qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen) {
-        SetFullScreen(false);
-        SetFullScreen(true);
+        gOwners->SetFullScreen(false);
+        gOwners->SetFullScreen(true);
     }
     if (EqualCaseBlind(g_options.fullScreenRes, "640x480") && EqualCaseBlind(g_options.gamePlayWindowSize, "800x600")) {
         QXReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless 'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");

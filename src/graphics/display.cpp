@@ -7,7 +7,7 @@
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "core/config.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"

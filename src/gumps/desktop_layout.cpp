@@ -12,7 +12,7 @@
 #include "core/char_data.h"
 #include "core/config.h"
 #include "core/macros.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/language_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "chat/text_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
 #include "core/word_lists.h"

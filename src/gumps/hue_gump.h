@@ -1,12 +1,12 @@
 // Choosing a hue from the hue table: CHueControl, a grid of swatches inside another window,
 // and CHueGump, a stand-alone picker (20 x 10 swatches, a brightness slider, two arrows and
 // OK) that answers the server's hue-picker request or the options' colour editor.
-// ParseColour turns configuration texts into 15-bit colours.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/colour_text.h"
 #include "gumps/gump.h"
 
 class CThumbGump;
@@ -105,6 +105,3 @@ bool HuePickerCancelled();
 // The options' colour editor learns the picked hue (-1: cancelled); dialogs/option_items.cpp.
 void OnOptionColorPicked(int32_t hue);
 
-// A configuration colour: "#RRGGBB" (bad digits count 0), "-N" (returned as it is), or a
-// decimal 0xRRGGBB, as 15 bits.
-int32_t ParseColour(const char* text);

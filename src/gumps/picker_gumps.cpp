@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/pixel_format.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/language_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "graphics/draw_item.h"
 #include "graphics/static_draw.h"
 #include "graphics/text_record.h"

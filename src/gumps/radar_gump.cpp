@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/memory_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"

@@ -9,7 +9,7 @@
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/language_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/qx_report.h"
 #include "core/wide_string.h"
 #include "graphics/font_manager.h"

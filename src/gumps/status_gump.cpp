@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/qx_report.h"
 #include "graphics/draw_item.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/memory_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/hue_manager.h"

@@ -7,7 +7,7 @@
 
 #include "audio/music_manager.h"
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "core/main_window_ops.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/app.h"
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "core/qx_report.h"
 #include "graphics/screen_rect.h"
 #include "gumps/container_gump.h"

@@ -17,7 +17,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/app.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "gumps/gump_manager.h"
 #include "graphics/graphic_tables.h"
 #include "gumps/map_gump.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "support/live_input.h"

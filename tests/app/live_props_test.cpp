@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/wide_string.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"

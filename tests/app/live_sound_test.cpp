@@ -17,7 +17,7 @@
 #include "audio/sound_manager.h"
 #include "core/app.h"
 #include "app/main_loop.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "app/win_main.h"
 #include "mkdata/world_layout.h"

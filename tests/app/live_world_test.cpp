@@ -22,7 +22,7 @@
 #include "core/config.h"
 #include "app/exit_list.h"
 #include "app/main_loop.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/monochrome_monitor.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "app/main_loop.h"
 #include "core/qx_report.h"
 #include "app/win_main.h"
@@ -25,7 +25,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"

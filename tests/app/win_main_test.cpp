@@ -11,7 +11,7 @@
 #include "core/app.h"
 #include "app/exit_list.h"
 #include "app/main_loop.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "app/win_main.h"

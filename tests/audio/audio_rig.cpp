@@ -6,7 +6,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "mkdata/audio_writers.h"
 #include "platform/events.h"

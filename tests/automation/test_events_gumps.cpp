@@ -9,7 +9,7 @@
 #include "automation/hive_handles.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "dialogs/options_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/generic_gump.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "core/option_tables.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"

@@ -11,7 +11,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "core/config.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "core/verdata.h"
 #include "graphics/back_buffer.h"

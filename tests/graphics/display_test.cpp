@@ -15,7 +15,7 @@
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/macros.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "gump_fixture.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"

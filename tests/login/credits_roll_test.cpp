@@ -7,7 +7,7 @@
 
 #include "audio/music_manager.h"
 #include "core/file_manager.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "graphics/back_buffer.h"
 #include "graphics/unicode_font.h"
 #include "gumps/hue_gump.h"

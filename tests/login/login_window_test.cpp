@@ -23,7 +23,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "app/main_loop.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"

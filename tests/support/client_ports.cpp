@@ -1,5 +1,8 @@
 #include "support/client_ports.h"
 
+#include "app/macro_playback.h"
+#include "app/main_window.h"
+#include "app/option_owners_client.h"
 #include "automation/hive_world_handles.h"
 #include "gumps/screen_windows_client.h"
 #include "gumps/world_windows_client.h"
@@ -12,4 +15,7 @@ void InstallClientPorts() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientMainWindowHost();
+    InstallClientMacroNames();
+    InstallClientOptionOwners();
 }

@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/main_window_ops.h"
 #include "platform/events.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 
 inline constexpr const char* kMainWindowTitle = "Tessaly";
 
-// Messages the window procedure handles beyond the platform's own codes: a hot key carrying
-// a macro index, and the music player's end-of-song notice.
-inline constexpr uint32_t WM_HOTKEY = 0x0312;
-inline constexpr uint32_t MM_MCINOTIFY = 0x03B9;
 
 // The command table (WM_COMMAND, low word of the word parameter).
 enum MainWindowCommand : int32_t {
@@ -56,16 +53,6 @@ void SetMainWindowTitle(const char* text);
 // "Tessaly - <account> <last name>", else "Tessaly".
 std::string MainWindowTitleFor(std::string_view account, std::string_view lastName);
 
-// Sends the screen-mode toggle command to the main window.
-void RequestScreenModeToggle();
-// Moves the window and sizes it so that its client area is width by height.
-void SetMainWindowRect(int x, int y, int width, int height);
-void GetMainWindowPos(int& x, int& y);
-
-// The cursor that ResetGameCursor requests for a cursor type: 0 (the game-area cursor) for
-// types 1..8 and 31..38, else 17 (the plain pointer).
-int32_t GameCursorForType(int32_t type);
-void ResetGameCursor(int32_t type);
 
 // A message box with an OK button; with exitAfter set the process then ends with code 1.
 void ShowMessageBox(const char* text, const char* caption, int exitAfter);
@@ -123,12 +110,13 @@ bool SystemCursorWanted(bool hasFocus, bool fullScreen, int x, int y, int screen
 BackBufferLayout MainWindowBackBuffer();
 // The layout screen size (640 by 480 or 800 by 600).
 qxp::WindowSize LayoutScreenSize();
-// The AllowWindowResize setting as the window sees it.
-bool WindowResizeAllowed();
-void SetWindowResizeAllowed(bool allowed);
 // The system-cursor-shown flag: the window hides it once the software cursor takes over.
 void HideSystemCursorOnce();
 bool SystemCursorShown();
+
+// Installs the window's answers to the lower floors (the pointer, the screen-mode toggle,
+// the layout size); start-up runs it before anything is shown.
+void InstallClientMainWindowHost();
 
 // Everything back to the state before the window was made (tests).
 void ResetMainWindowForTests();

@@ -1,5 +1,4 @@
-#include "windows/house_components_gump.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +12,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/key_routing.h"
-#include "core/macros.h"
+#include "app/macro_playback.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/display.h"
@@ -36,6 +35,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "windows/house_components_gump.h"
 #include "world/spell_table.h"
 
 namespace {
@@ -297,15 +297,6 @@ BackBufferLayout MainWindowBackBuffer() { return g.backBuffer; }
 qxp::WindowSize LayoutScreenSize() {
     return {GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()};
 }
-bool WindowResizeAllowed() { return Config().allowWindowResize != 0; }
-
-void SetWindowResizeAllowed(bool allowed) {
-    Config().allowWindowResize = allowed ? 1 : 0;
-    if (!qxp::WindowExists()) return;
-    qxp::SetResizing(allowed ? qxp::Resizing::Resizable : qxp::Resizing::Fixed);
-    const qxp::WindowSize layout = LayoutScreenSize();
-    qxp::SetMinimumClientSize(allowed ? layout.width : 0, allowed ? layout.height : 0);
-}
 
 void HideSystemCursorOnce() {
     if (!g.systemCursorShown) return;
@@ -362,26 +353,7 @@ void SetMainWindowTitle(const char* text) {
     qxp::SetWindowTitle(title.c_str());
 }
 
-void RequestScreenModeToggle() {
-    qxp::Message msg;
-    msg.message = qxp::WM_COMMAND;
-    msg.wParam = kCmdToggleScreenModeKey;
-    MainWindowProc(msg);
-}
 
-void SetMainWindowRect(int x, int y, int width, int height) {
-    qxp::SetWindowPosition(x, y);
-    qxp::SetClientSize(width, height);
-}
-
-void GetMainWindowPos(int& x, int& y) { qxp::WindowPosition(x, y); }
-
-int32_t GameCursorForType(int32_t type) {
-    if ((type >= 1 && type <= 8) || (type >= 31 && type <= 38)) return 0;
-    return 17;
-}
-
-void ResetGameCursor(int32_t type) { MouseManager::SetCursor(GameCursorForType(type)); }
 
 void ShowMessageBox(const char* text, const char* caption, int exitAfter) {
     qxp::ShowMessageBox(text, caption, qxp::MessageBoxIcon::None);
@@ -620,6 +592,29 @@ void MainWindowProc(const qxp::Message& msg) {
             qxp::DefaultWindowProc(msg);
             return;
     }
+}
+
+// ---- what the lower floors reach through the host -----------------------------------------
+
+namespace {
+
+class ClientMainWindowHost final : public MainWindowHost {
+public:
+    void SetCursor(int32_t cursor) override { MouseManager::SetCursor(cursor); }
+    void ToggleScreenMode() override {
+        qxp::Message msg;
+        msg.message = qxp::WM_COMMAND;
+        msg.wParam = kCmdToggleScreenModeKey;
+        MainWindowProc(msg);
+    }
+    qxp::WindowSize LayoutScreenSize() override { return ::LayoutScreenSize(); }
+};
+
+}  // namespace
+
+void InstallClientMainWindowHost() {
+    static ClientMainWindowHost host;
+    SetMainWindowHost(&host);
 }
 
 void ResetMainWindowForTests() {

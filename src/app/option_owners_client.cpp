@@ -1,0 +1,70 @@
+#include "app/option_owners_client.h"
+
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "chat/text_manager.h"
+#include "core/option_owners.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphic_manager.h"
+#include "graphics/mobile_draw.h"
+#include "graphics/pixel_format.h"
+#include "graphics/span_ops.h"
+#include "graphics/transparency_circle.h"
+#include "gumps/game_area_gumps.h"
+#include "gumps/text_popup_gump.h"
+#include "login/remembered_password.h"
+#include "net/cipher_constants.h"
+#include "windows/item_props.h"
+#include "world/multi_cache.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/update_range.h"
+
+namespace {
+
+class ClientOptionOwners final : public OptionOwners {
+public:
+    bool ShadedFonts() override { return FontManager::ShadedFonts(); }
+    void SetShadedFonts(bool on) override { FontManager::SetShadedFonts(on); }
+    bool ColorOutOfRange() override { return GetColorOutOfRange(); }
+    void SetColorOutOfRange(bool on) override { ::SetColorOutOfRange(on); }
+    bool Use565() override { return PixelFormat::Is565(); }
+    void SetUse565(bool on) override { PixelFormat::Set565(on); }
+    int32_t CircleRadius() override { return TransparencyCircle::radius; }
+    void SetCircleRadius(int32_t radius) override { TransparencyCircle::SetRadius(radius); }
+    int32_t NotorietyHue(int32_t level) override { return GetNotorietyHue(level); }
+    void SetNotorietyHue(int32_t level, int32_t hue) override { ::SetNotorietyHue(level, hue); }
+
+    void SetFullScreen(bool on) override { ::SetFullScreen(on); }
+    void SetSoundEnabled(bool on) override { SoundManager::SetEnabled(on); }
+    void SetMusicEnabled(bool on) override { MusicManager::SetEnabled(on); }
+    void SetSoundVolume(int32_t volume) override { SoundManager::SetVolume(volume); }
+    void SetMusicVolume(int32_t volume) override { MusicManager::SetVolume(volume); }
+    void SetPopupHelpSticky(bool on) override { PopupHelp::SetSticky(on ? 1 : 0); }
+    void SetPopupHelpTextColour(int32_t colour) override { PopupHelp::SetTextColour(colour); }
+    void SetPopupHelpFont(int32_t font) override { PopupHelp::SetFont(font); }
+    void TrimHouseCache() override { CMultiCache::Trim(); }
+    void SetItemPropsMode(int32_t mode) override { ItemProps::SetMode(mode, false); }
+    void ApplyGamePlayWindowSize(int32_t width, int32_t height) override {
+        GraphicManager::SetResolution(width, height);
+        GameAreaEdgeGump::RefreshAll();
+        if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
+    }
+
+    void SetLayoutResolution(int32_t width, int32_t height) override { GraphicManager::SetResolution(width, height); }
+    void SetPixelFormatDirective(const char* value) override { PixelFormat::SetFromDirective(value); }
+    void SetCircleCentre(int32_t x, int32_t y) override { TransparencyCircle::SetCentre(x, y); }
+    void SetCensoredBloodColor(uint16_t colour) override { ::CensoredBloodColor = colour; }
+    void SetJournalFile(const char* name) override { TextManager::SetJournalFile(name); }
+    bool SetCipherConstant(const char* key, const char* value) override {
+        return SetCipherConstantDirective(key, value);
+    }
+    std::string RevealPassword(const std::string& stored) override { return RememberedPassword::Reveal(stored); }
+};
+
+}  // namespace
+
+void InstallClientOptionOwners() {
+    static ClientOptionOwners owners;
+    SetOptionOwners(&owners);
+}
