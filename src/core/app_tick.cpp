@@ -45,4 +45,3 @@ TickState& Clocks() { return g; }
 void Reset() { g = TickState{}; }
 
 }  // namespace SessionTick
-

@@ -104,4 +104,3 @@ bool HuePickerCancelled();
 
 // The options' colour editor learns the picked hue (-1: cancelled); dialogs/option_items.cpp.
 void OnOptionColorPicked(int32_t hue);
-

@@ -96,8 +96,7 @@ public:
     void RebuildHouseBar() override {
         if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) bar->Rebuild();
     }
-    void SelectHouseBarPiece(int32_t graphic, int32_t category, int32_t group, int32_t page,
-                             bool alternate) override {
+    void SelectHouseBarPiece(int32_t graphic, int32_t category, int32_t group, int32_t page, bool alternate) override {
         if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance())
             bar->SelectFromPick(graphic, category, group, page, alternate);
     }

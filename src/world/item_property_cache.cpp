@@ -166,9 +166,7 @@ int32_t CountProperties(uint32_t serial) {
 
 size_t CountEntries() { return Entries().size(); }
 
-void RefreshPropertyViews(uint32_t serial) {
-    GetWorldWindows().PropertiesChanged(serial);
-}
+void RefreshPropertyViews(uint32_t serial) { GetWorldWindows().PropertiesChanged(serial); }
 
 void BuildTooltip(uint32_t serial, CWideString& out, bool center, bool full) {
     out.assign(u"");
