@@ -221,6 +221,9 @@ constexpr Expected kExpectedFailures[] = {
     // The same order for a name: a mobile's name, asked for after the tip window opened, lies
     // over the tip, whose words show between the name's outlined letters.
     {"bark gump", "", "shows through", "a name over the world in front of the older tip window"},
+    // And for the world's system lines: at the gm call stop the notice of waiting calls may lie
+    // over the status sheet, its letters beside the sheet's fraction bar.
+    {"status gump", "___", "contrast", "a system line over the world in front of the older status sheet"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
