@@ -17,6 +17,7 @@
 #include "core/data_cache.h"
 #include "core/file_manager.h"
 #include "app/main_loop.h"
+#include "app/net_app_hooks.h"
 #include "core/language_manager.h"
 #include "core/main_window.h"
 #include "core/memory_manager.h"
@@ -324,6 +325,7 @@ StepOutcome CreateMapGump() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientAppHooks();
     return StepOutcome::Continue();
 }
 

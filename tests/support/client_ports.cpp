@@ -1,5 +1,7 @@
 #include "support/client_ports.h"
 
+#include "app/net_app_hooks.h"
+#include "automation/hive_host.h"
 #include "automation/hive_world_handles.h"
 #include "gumps/screen_windows_client.h"
 #include "gumps/world_windows_client.h"
@@ -12,4 +14,6 @@ void InstallClientPorts() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallHiveEventServer();
+    InstallClientAppHooks();
 }
