@@ -41,6 +41,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
+#include "gumps/missile_gump.h"
 #include "gumps/world_windows_client.h"
 #include "gumps/screen_windows_client.h"
 #include "automation/hive_world_handles.h"
@@ -326,6 +327,7 @@ StepOutcome CreateMapGump() {
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
     InstallClientAppHooks();
+    InstallClientEffects();
     return StepOutcome::Continue();
 }
 

@@ -3,6 +3,7 @@
 #include "app/net_app_hooks.h"
 #include "automation/hive_host.h"
 #include "automation/hive_world_handles.h"
+#include "gumps/missile_gump.h"
 #include "gumps/screen_windows_client.h"
 #include "gumps/world_windows_client.h"
 #include "login/content_features_client.h"
@@ -16,4 +17,5 @@ void InstallClientPorts() {
     InstallHiveWorldHandles();
     InstallHiveEventServer();
     InstallClientAppHooks();
+    InstallClientEffects();
 }
