@@ -31,7 +31,7 @@
 #include "graphics/light.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
-#include "graphics/missile_gump.h"
+#include "gumps/missile_gump.h"
 #include "graphics/triangles.h"
 #include "gumps/weather.h"
 #include "graphics/world_fixture.h"  // tests/graphics

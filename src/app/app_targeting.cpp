@@ -5,7 +5,7 @@
 
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/app.h"
 #include "graphics/draw_item.h"
 #include "graphics/multi_preview.h"
@@ -135,5 +135,5 @@ void CApp::ApplyWarMode(int32_t applied) {
         CStatusGump::RefreshSerial(player->serial, true, true, true, true);
         SetPaperdollWarButtons(applied != 0);
     }
-    CHiveHost::Instance().GetServer()->PostEvent(0, "i", int32_t(applied));
+    HiveEvents::Server()->PostEvent(0, "i", int32_t(applied));
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "automation/hive_events.h"
-#include "automation/xdr_buffer.h"
+#include "core/hive_events.h"
+#include "core/xdr_buffer.h"
 #include "chat/messenger_windows.h"
 #include "chat/text_manager.h"
 #include "core/app.h"

@@ -17,6 +17,7 @@
 #include "core/data_cache.h"
 #include "core/file_manager.h"
 #include "app/main_loop.h"
+#include "app/net_app_hooks.h"
 #include "core/language_manager.h"
 #include "app/macro_playback.h"
 #include "app/main_window.h"
@@ -42,6 +43,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
+#include "gumps/missile_gump.h"
 #include "gumps/world_windows_client.h"
 #include "gumps/screen_windows_client.h"
 #include "automation/hive_world_handles.h"
@@ -333,6 +335,8 @@ StepOutcome CreateMapGump() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientAppHooks();
+    InstallClientEffects();
     return StepOutcome::Continue();
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "automation/hive_table.h"
+#include "core/hive_events.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/library.h"
@@ -46,6 +47,7 @@ bool CHiveHost::Load() {
 
 bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optional<std::string>& configuredPath) {
     gLoaded = true;
+    InstallHiveEventServer();
     server = nullptr;
     library = nullptr;
     gLibraryPath.clear();
@@ -100,6 +102,10 @@ bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optiona
 }
 
 IHiveServer* CHiveHost::GetServer() { return server ? server : &NullServer(); }
+
+void InstallHiveEventServer() {
+    HiveEvents::InstallServerSource([] { return CHiveHost::Instance().GetServer(); });
+}
 
 void CHiveHost::ResetForTests() {
     gLoaded = false;

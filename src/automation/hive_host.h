@@ -1,7 +1,7 @@
 // CHiveHost: the client's end of the automation link. It loads the optional automation library
 // at start-up, holds the server object the library creates (or the null server), and is what
 // the main loop polls and every event poster posts to:
-//   CHiveHost::Instance().GetServer()->PostEvent(7, "i", HiveHandles::Of(gump, HiveHandleKind::Gump));
+//   HiveEvents::Server()->PostEvent(7, "i", HiveHandles::Of(gump, HiveHandleKind::Gump));
 //
 // The library is "hive_server.so" with the export "HIVE_CreateInstance". It is looked for in
 // the folder of the executable and in "../Hive_Server/release/" beside it (never the current
@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "automation/hive_server.h"
+#include "core/hive_server.h"
 
 class CHiveHost {
 public:
@@ -42,3 +42,8 @@ public:
 private:
     CHiveHost() = default;
 };
+
+// Makes the host's server the one the windows and the wire post their events to
+// (HiveEvents::Server, core/hive_events.h). Loading installs it; tests that watch events
+// without loading install it themselves.
+void InstallHiveEventServer();

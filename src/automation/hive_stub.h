@@ -51,9 +51,9 @@
 #include <utility>
 
 #include "automation/hive_blocks.h"
-#include "automation/hive_handles.h"
-#include "automation/xdr_buffer.h"
-#include "automation/xdr_types.h"
+#include "core/hive_handles.h"
+#include "core/xdr_buffer.h"
+#include "core/xdr_types.h"
 
 class CObj;
 class CGump;

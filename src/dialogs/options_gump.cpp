@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -238,7 +238,7 @@ OptionsGump::OptionsGump(const OptionsSectionContent& content) {
     }
     SelectTab(0);
     Redraw();
-    CHiveHost::Instance().GetServer()->PostEvent(7, "i", HiveEvents::GumpValue(this));
+    HiveEvents::Server()->PostEvent(7, "i", HiveEvents::GumpValue(this));
 }
 
 OptionsGump::~OptionsGump() {

@@ -12,7 +12,7 @@
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/missile_gump.h"
+#include "graphics/effect_port.h"
 #include "graphics/frame_host.h"
 #include "graphics/seated.h"
 #include "graphics/static_draw.h"
@@ -562,7 +562,7 @@ ScreenRect ComputeFigureBounds(MobileFigure& f, int32_t* bigImageCellOffset) {
             if (ef.Valid()) Widen(r, FrameRect(ef, ax, ay));
         }
     }
-    WidenByMobileEffects(f.effects, r);
+    Effects().widenByMobileEffects(f.effects, r);
     return r;
 }
 
@@ -677,7 +677,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
         }
         DrawAnimFrame(ef.mirror, hue, ax, ay - lift, c, ef.record.Palette(), ef.frame);
     });
-    DrawMobileEffects(f.effects, f.itemRect, clip);
+    Effects().drawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 bool FigureHitTest(MobileFigure& f, int32_t px, int32_t py) {
@@ -802,7 +802,7 @@ void CMobile::DrawSeated(const ScreenRect& clip) {
             narrowed.left = sr.left + width / 2 - static_cast<int32_t>(margin) - scrollX;
         if (!narrowed.IsEmpty()) seat->Draw(narrowed);
     }();
-    DrawMobileEffects(f.effects, f.itemRect, clip);
+    Effects().drawMobileEffects(f.effects, f.itemRect, clip);
 }
 
 uint16_t SeatedFigurePixelAt(MobileFigure& f, int32_t px, int32_t py) {

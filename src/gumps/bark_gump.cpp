@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
@@ -168,7 +168,7 @@ CBarkGump::CBarkGump(CObj* who, const char* value, uint16_t newHue, uint16_t new
     Build();
     // The automation host gets the line as the journal shows it, prefix and all.
     const std::string shown = SpeakerPrefix() + text;
-    CHiveHost::Instance().GetServer()->PostEvent(25, "isii", HiveEvents::GumpValue(this), shown.c_str(),
+    HiveEvents::Server()->PostEvent(25, "isii", HiveEvents::GumpValue(this), shown.c_str(),
         HiveEvents::GumpValue(anchorGump), HiveEvents::ObjectValue(speaker));
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/config.h"
 #include "core/app.h"
 #include "core/qx_report.h"
@@ -158,7 +158,7 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
             BankBoxGump = this;
     }
     SoundManager::PlaySound(GetContainerKindSounds(kind).open, 0, 0, 0, 0, 0);
-    CHiveHost::Instance().GetServer()->PostEvent(11, "ii", HiveEvents::ObjectValue(container),
+    HiveEvents::Server()->PostEvent(11, "ii", HiveEvents::ObjectValue(container),
         HiveEvents::GumpValue(this));
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "graphics/unicode_font.h"
@@ -148,7 +148,7 @@ GenericGump::GenericGump(int32_t px, int32_t py, std::string_view layout, const 
     width = height = stride = 1;
     Redraw();
     CGumpManager::AddGump(this, nullptr, 1);
-    CHiveHost::Instance().GetServer()->PostEvent(51, "is", HiveEvents::GumpValue(this), "");
+    HiveEvents::Server()->PostEvent(51, "is", HiveEvents::GumpValue(this), "");
 }
 
 GenericGump::~GenericGump() {

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include <cstring>
 #include <vector>
 

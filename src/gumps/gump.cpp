@@ -1,5 +1,5 @@
 #include "gumps/gump.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/memory_manager.h"
 #include "dialogs/options_gump.h"
 #include "graphics/font_manager.h"
@@ -56,7 +56,7 @@ CListBoxControlGump::CListBoxControlGump(int32_t px, int32_t py, int32_t art, ui
     hue = textHue;
     AllocFrameTable(1);
     if (event == AutomationEvent::Post)
-        CHiveHost::Instance().GetServer()->PostEvent(22, "i", HiveEvents::GumpValue(this));
+        HiveEvents::Server()->PostEvent(22, "i", HiveEvents::GumpValue(this));
 }
 
 CListBoxControlGump::~CListBoxControlGump() = default;

@@ -20,7 +20,7 @@
 #include "core/language_manager.h"
 #include "core/language_section.h"
 #include "core/option_tables.h"
-#include "graphics/missile_gump.h"
+#include "gumps/missile_gump.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/back_buffer.h"

@@ -12,7 +12,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/missile_gump.h"
+#include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "graphics/visibility.h"
 #include "gumps/gump_manager.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -526,7 +526,7 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
     chosenId = 0;
     if (description && IsValid(description, "creation_gumps", __LINE__)) delete description;
     description = nullptr;
-    CHiveHost::Instance().GetServer()->PostEvent(3, "i", HiveEvents::GumpValue(this));
+    HiveEvents::Server()->PostEvent(3, "i", HiveEvents::GumpValue(this));
     CopyValues();
     Paint();
 }
@@ -908,7 +908,7 @@ void CCharCreationGump::AppearanceNext() {
         map->selectedCity = RandomInt(9);
         CreateCharacter(map);
     }
-    CHiveHost::Instance().GetServer()->PostEvent(4, "i", HiveEvents::GumpValue(map));
+    HiveEvents::Server()->PostEvent(4, "i", HiveEvents::GumpValue(map));
     AddMainMenuButtons(map);
 }
 

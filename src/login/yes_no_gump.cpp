@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -31,7 +31,7 @@ CYesNoGump::CYesNoGump(const char* message, ButtonCallback yesAction, ButtonCall
     }
     yesButton = PushButton(this, 100, 75, 2074, 2075, 2076, yesAction);
     noButton = PushButton(this, 37, 75, 2071, 2072, 2073, noAction);
-    CHiveHost::Instance().GetServer()->PostEvent(26, "is", HiveEvents::GumpValue(this), message ? message : "");
+    HiveEvents::Server()->PostEvent(26, "is", HiveEvents::GumpValue(this), message ? message : "");
 }
 
 bool CYesNoGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }

@@ -1,43 +1,51 @@
 #include "net/app_hooks.h"
 
-#include "chat/gm_chat_socket.h"
 #include "graphics/frame_driver.h"
-#include "gumps/drag_gump.h"
-#include "login/login_state.h"
 #include "platform/clock.h"
 
 namespace {
 
 uint64_t CurrentSeconds() { return qxp::WallTimeMillis() / 1000; }
 
-void OpenConnectionLostBox() {
-    CDragGump::DeleteCurrent();
-    LoginScreens::OpenMessageBox("Connection lost", BoxOwner::None, BoxClose::DisconnectAll);
-}
-
 // The screen goes on showing the lost-connection box while the connection is retried.
 void RedrawScreen() { GraphicManager::DrawFrame(); }
-void PollGMChat() {
-    if (CGMSSock* socket = GetGMChatSocket()) socket->Poll();
-}
+
+bool NoWaitingBox() { return false; }
+void Nothing() {}
+void NoSystemMessage(uint16_t, uint16_t, const char16_t*) {}
+void NoTextOver(CObj*, const char*, uint16_t, uint16_t) {}
+// A party that was never joined: looting allowed, no invitation.
+uint8_t NoPartyLootPermission() { return 1; }
+uint32_t NoPartyInviteLeader() { return 0; }
 
 const NetAppHooks kDefaults = {
     &CApp::ConnectGameServer,
     &CApp::ClearWorld,
     &CApp::SwitchShard,
     &CurrentSeconds,
-    &LoginScreens::WaitingBoxOpen,
-    &OpenConnectionLostBox,
-    &LoginScreens::ConnectionLost,
+    &NoWaitingBox,
+    &Nothing,
+    &Nothing,
     &RedrawScreen,
-    &PollGMChat,
+    &Nothing,
+    &NoSystemMessage,
+    &NoTextOver,
+    &NoPartyLootPermission,
+    &NoPartyInviteLeader,
 };
 
+NetAppHooks g_installed = kDefaults;
 NetAppHooks g_hooks = kDefaults;
 
 }  // namespace
 
 NetAppState& AppState() { return CApp::state(); }
 NetAppHooks& AppHooks() { return g_hooks; }
+const NetAppHooks& DefaultAppHooks() { return kDefaults; }
 
-void ResetAppHooks() { g_hooks = kDefaults; }
+void InstallAppHooks(const NetAppHooks& hooks) {
+    g_installed = hooks;
+    g_hooks = hooks;
+}
+
+void ResetAppHooks() { g_hooks = g_installed; }

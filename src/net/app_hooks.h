@@ -1,11 +1,16 @@
-// Where the network layer calls into the session core and the login screens. Each call is a
-// function pointer whose default is the real operation (CApp, LoginScreens); the network tests
-// install their own to watch the calls without a session around them.
+// Where the network layer calls into the session core, the login screens, the chat and the
+// overhead texts. Each call is a function pointer. The session core's operations are the
+// defaults; the calls into the windows above the wire default to doing nothing (a closed
+// waiting box, no party) until the application installs its set at start-up
+// (InstallClientAppHooks, app/net_app_hooks.h). The network tests install their own to watch
+// the calls without a session around them.
 #pragma once
 #include <cstdint>
 
 #include "core/app.h"
 #include "net/shard_connection.h"
+
+class CObj;
 
 // The session values the network layer reads and writes: the session core's own state.
 using NetAppState = CApp::State;
@@ -32,7 +37,18 @@ struct NetAppHooks {
     void (*redrawScreen)();
     // Services the GM chat socket once per network poll, when it exists.
     void (*pollGMChat)();
+    // A system message in the journal and the game area (hue, font, text).
+    void (*systemMessageUnicode)(uint16_t hue, uint16_t font, const char16_t* text);
+    // A text over a world object, which is never null (text, hue, font).
+    void (*textOver)(CObj* object, const char* text, uint16_t hue, uint16_t font);
+    // The party's loot permission (0 or 1) and the serial of the last party invitation's leader.
+    uint8_t (*partyLootPermission)();
+    uint32_t (*partyInviteLeader)();
 };
 NetAppHooks& AppHooks();
-// Back to the real operations (tests).
+// The calls as the network layer knows them, with nothing installed above it.
+const NetAppHooks& DefaultAppHooks();
+// Makes `hooks` the calls in use and the set ResetAppHooks returns to (start-up).
+void InstallAppHooks(const NetAppHooks& hooks);
+// Back to the installed calls (tests).
 void ResetAppHooks();

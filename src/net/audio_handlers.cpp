@@ -1,6 +1,6 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "graphics/effect_sequence.h"
+#include "graphics/effect_port.h"
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "net/audio_messages.h"
@@ -47,7 +47,7 @@ void HandleSound(const uint8_t* msg) {
     const uint16_t id = RemapId(ArtTableId::Sound, s.id);
     if (id > kHighestServerSound) return;
     // While an effect sequence records, the sound becomes one of its steps instead.
-    if (RecordSoundStep(id, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z))) return;
+    if (Effects().recordSoundStep(id, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z))) return;
     const SoundPosition at{static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z)};
     SoundManager::PlaySoundAt(id, at, 1.0f, 0, 0, 0);
 }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/hive_events.h"
-#include "chat/text_manager.h"
+#include "core/hive_events.h"
 #include "core/byte_reader.h"
 #include "core/config.h"
 #include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "core/wide_string.h"
+#include "net/app_hooks.h"
 #include "net/message_length_table.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
@@ -61,7 +61,7 @@ std::vector<uint8_t> Utf8Of(const std::u16string& text) {
 void ForwardEncodedCommand17(uint16_t command, uint32_t serial, const std::vector<CEncodedValue>& list) {
     if (command != 17) return;
     QXReport::message("HandleEncodedCommand: command 17 for 0x%08X with %zu values\n", serial, list.size());
-    CHiveHost::Instance().GetServer()->PostValueList(9, &list);
+    HiveEvents::Server()->PostValueList(9, &list);
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ void HandlePropertyList(const uint8_t* msg) {
         if (Config().runtimeDebugMsg) {
             CWideString line = LanguageManager::GetClilocString(static_cast<int32_t>(e.cliloc));
             if (!e.text.empty()) LanguageManager::FormatCliloc(line, e.text.c_str(), static_cast<int32_t>(e.cliloc));
-            TextManager::SystemMessageUnicode(33, 3, line.GetText(), nullptr);
+            AppHooks().systemMessageUnicode(33, 3, line.GetText());
         }
         CItemPropertyCache::AddProperty(o.serial, o.revision, e.cliloc, e.text);
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/xdr_buffer.h"
+#include "core/xdr_buffer.h"
 
 class ByteReader;
 class PacketBuffer;

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "chat/text_manager.h"
 #include "core/config.h"
 #include "core/settings_files.h"
 #include "net/network.h"
+#include "world/world_windows.h"
 
 namespace {
 
 void DebugLine(const char* text) {
-    if (Config().runtimeDebugMsg) TextManager::SystemMessage(33, 3, text);
+    if (Config().runtimeDebugMsg) GetWorldWindows().SystemMessage(33, 3, text);
 }
 
 }  // namespace

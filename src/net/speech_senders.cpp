@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "chat/party.h"
 #include "core/app.h"
 #include "core/language_manager.h"
 #include "core/wide_text.h"
 #include "core/word_lists.h"
+#include "net/app_hooks.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
@@ -249,13 +249,13 @@ void SendPartyLootPermission() {
     PacketBegin(msg, 0xBF);
     PacketWriteWord(msg, 6);
     PacketWriteByte(msg, 6);
-    PacketWriteByte(msg, Party::Get().lootPermission);
+    PacketWriteByte(msg, AppHooks().partyLootPermission());
     SendPacket(msg);
 }
 
 void SendPartyAccept() {
-    SendPartySerial(8, Party::Get().inviteLeader);
+    SendPartySerial(8, AppHooks().partyInviteLeader());
     SendPartyLootPermission();
 }
 
-void SendPartyDecline() { SendPartySerial(9, Party::Get().inviteLeader); }
+void SendPartyDecline() { SendPartySerial(9, AppHooks().partyInviteLeader()); }

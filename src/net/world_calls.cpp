@@ -6,6 +6,7 @@
 #include "core/app.h"
 #include "graphics/draw_item.h"
 #include "net/client_builders.h"
+#include "net/app_hooks.h"
 #include "net/network.h"
 #include "world/art_table.h"
 #include "world/containers.h"
@@ -14,7 +15,7 @@
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
-#include "gumps/overhead_text.h"
+#include "world/world_windows.h"
 
 namespace WorldCalls {
 
@@ -70,7 +71,7 @@ void AddToContainer(uint32_t serial, uint16_t graphic, uint8_t increment, uint16
 void SetContainerContentsFlag(bool on) { CObjectManager::SetContainerContentsFlag(on); }
 
 void KeepOverheadTexts(CObj* object) {
-    if (object) ::KeepOverheadTexts(object);
+    if (object) GetWorldWindows().KeepOverheadTexts(object);
 }
 
 void ReleaseObject(CObj* object) {
@@ -182,7 +183,7 @@ void SetNotoriety(CMobile* mobile, int32_t value) {
 void Invalidate(CObj* object) { InvalidateDrawItem(object); }
 void Redraw(CObj* object) { InvalidateDrawItem(object); }
 void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font) {
-    if (object) AddOverheadText(object, text, hue, font, nullptr, 0);
+    if (object) AppHooks().textOver(object, text, hue, font);
 }
 
 void ApplyPlayerLook(uint16_t body, uint16_t hue, uint8_t flags, uint8_t direction) {

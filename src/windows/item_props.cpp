@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
 #include "core/wide_string.h"
@@ -126,7 +126,7 @@ void RebuildText(CNewItemPropGump* d) {
 void PostShownEvent(const CNewItemPropGump* d) {
     const std::string title = ItemProps::Utf8Cut(d->title, ItemProps::kEventTextBytes);
     const std::string body = ItemProps::Utf8Cut(d->body, ItemProps::kEventTextBytes);
-    CHiveHost::Instance().GetServer()->PostEvent(30, "ss", title.c_str(), body.c_str());
+    HiveEvents::Server()->PostEvent(30, "ss", title.c_str(), body.c_str());
 }
 
 // Step 4 of a request: the display shows the serial.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -346,7 +346,7 @@ CSpellbookGump::CSpellbookGump(int32_t px, int32_t py, CSpellbookObj* book) {
     RedrawPages();
     PlayBookSound();
     const CObj* object = book;
-    CHiveHost::Instance().GetServer()->PostEvent(23, "iiiiii", HiveEvents::GumpValue(this),
+    HiveEvents::Server()->PostEvent(23, "iiiiii", HiveEvents::GumpValue(this),
         HiveEvents::ObjectValue(object), int32_t(object != nullptr ? object->graphic : 0), int32_t(ownerSerial),
         int32_t(indexPageCount), int32_t(bookType));
 }

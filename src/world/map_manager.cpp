@@ -11,7 +11,7 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/draw_item.h"
 #include "graphics/draw_map.h"
-#include "graphics/missile_gump.h"
+#include "graphics/effect_port.h"
 #include "graphics/land_draw_items.h"
 #include "graphics/visibility.h"
 #include "world/art_table.h"
@@ -283,7 +283,7 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t serverIndex) {
     if (serverIndex != g_state.serverIndex) g_state.serverIndex = serverIndex;
     if (CObjectManager::PlayerInWorld() && x != -1) {
         RefreshWindow();
-        DeleteAllMissileGumps();
+        Effects().deleteAllMissileGumps();
     }
 }
 

@@ -8,7 +8,7 @@
 #include "core/running_managers.h"
 #include "graphics/draw_item.h"
 #include "graphics/light.h"
-#include "graphics/missile_gump.h"
+#include "graphics/effect_port.h"
 #include "graphics/static_draw.h"
 #include "platform/clock.h"
 #include "world/multis.h"

@@ -14,7 +14,7 @@
 #include "graphics/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/light.h"
-#include "graphics/missile_gump.h"
+#include "graphics/effect_port.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"
@@ -642,7 +642,7 @@ CMobile::~CMobile() {
     Mobiles::Remove(WorldLists::mobiles, this);
     // No effect keeps a pointer to a mobile that is gone; a sequence waiting for its
     // animation goes on (its later steps no longer find this mobile).
-    DeleteEffectsOfMobile(this);
+    Effects().deleteEffectsOfMobile(this);
 }
 
 const RleImage* CMobile::GetObjectArt() const {

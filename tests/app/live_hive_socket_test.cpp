@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "automation/hive_host.h"
-#include "automation/hive_server.h"
+#include "core/hive_server.h"
 #include "automation/hive_table.h"
-#include "automation/xdr_buffer.h"
+#include "core/xdr_buffer.h"
 #include "hivedrive/hive_client.h"
 #include "hiveserver/hive_socket.h"
 #include "hiveserver/hive_wire.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "automation/hive_host.h"
-#include "automation/hive_server.h"
+#include "core/hive_server.h"
 #include "automation/hive_table.h"
 #include "core/app.h"
 #include "gumps/generic_gump.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "automation/hive_blocks.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "automation/hive_stub.h"
 #include "gumps/gump.h"
 #include "world/objects.h"

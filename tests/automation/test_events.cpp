@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/hive_events.h"
-#include "automation/hive_handles.h"
+#include "core/hive_events.h"
+#include "core/hive_handles.h"
 #include "core/app.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"

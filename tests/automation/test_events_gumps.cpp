@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "app/macro_playback.h"

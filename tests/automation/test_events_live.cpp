@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "automation/hive_host.h"
 #include "core/app.h"
 #include "login/char_select_gumps.h"

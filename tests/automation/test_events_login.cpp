@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../gumps/control_fixture.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "login/creation_gumps.h"

@@ -10,7 +10,7 @@
 
 #include "../gumps/control_fixture.h"
 #include "automation/hive_blocks.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "graphics/graphic_tables.h"
 #include "core/file_manager.h"
 #include "dialogs/options_gump.h"

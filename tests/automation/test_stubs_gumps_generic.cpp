@@ -9,7 +9,7 @@
 
 #include "../gumps/control_fixture.h"
 #include "automation/hive_blocks.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "gumps/generic_gump.h"
 #include "gumps/html_box.h"
 #include "support/fake_clock.h"

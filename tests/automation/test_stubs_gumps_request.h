@@ -10,7 +10,7 @@
 
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
-#include "automation/xdr_buffer.h"
+#include "core/xdr_buffer.h"
 
 namespace stubtest {
 

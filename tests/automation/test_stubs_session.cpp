@@ -9,7 +9,7 @@
 
 #include "../gumps/control_fixture.h"
 #include "automation/hive_blocks.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "core/file_manager.h"
 #include "gumps/gump_input.h"
 #include "core/app.h"

@@ -9,7 +9,7 @@
 
 #include "../core/session_fixture.h"
 #include "automation/hive_blocks.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "core/macros.h"
 #include "test_stubs_gumps_request.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/xdr_buffer.h"
-#include "automation/xdr_types.h"
+#include "core/xdr_buffer.h"
+#include "core/xdr_types.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/anim_lists.h"
-#include "graphics/effect_sequence.h"
+#include "gumps/effect_sequence.h"
 #include "graphics/draw_item.h"
 #include "world/containers.h"
 #include "world/object_manager.h"

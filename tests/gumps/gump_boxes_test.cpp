@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "control_fixture.h"
 #include "support/hive_event_recorder.h"
 #include "graphics/unicode_font.h"

@@ -3,7 +3,10 @@
 #include "app/macro_playback.h"
 #include "app/main_window.h"
 #include "app/option_owners_client.h"
+#include "app/net_app_hooks.h"
+#include "automation/hive_host.h"
 #include "automation/hive_world_handles.h"
+#include "gumps/missile_gump.h"
 #include "gumps/screen_windows_client.h"
 #include "gumps/world_windows_client.h"
 #include "login/content_features_client.h"
@@ -18,4 +21,7 @@ void InstallClientPorts() {
     InstallClientMainWindowHost();
     InstallClientMacroNames();
     InstallClientOptionOwners();
+    InstallHiveEventServer();
+    InstallClientAppHooks();
+    InstallClientEffects();
 }

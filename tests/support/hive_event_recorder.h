@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "automation/hive_host.h"
-#include "automation/hive_server.h"
+#include "core/hive_server.h"
 #include "net/property_handlers.h"
 
 namespace qxtest {

@@ -12,7 +12,7 @@
 #include "gumps/mouse_manager.h"
 #include "login/feature_flags.h"
 #include "app/handlers/window_open_handlers.h"
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"
 #include "windows/icon_gump.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
@@ -274,7 +274,7 @@ void HandleServerList(const uint8_t* msg) {
     LoginScreens::DeleteCharacterSelection();
     LoginScreens::SetAcctLoginVisible(false);
     LoginScreens::OpenServerList();
-    CHiveHost::Instance().GetServer()->PostEvent(1, "iii", int32_t(count),
+    HiveEvents::Server()->PostEvent(1, "iii", int32_t(count),
         HiveEvents::GumpValue(CServerListGump::Current()), int32_t(Config().autoLogIn != 0 ? 1 : 0));
 }
 
@@ -282,7 +282,7 @@ namespace {
 // The character selection as built (none for a login server's shard list) and the profession
 // screen that an empty list opens (else whichever exists).
 void PostCharacterListEvent(size_t characterCount) {
-    CHiveHost::Instance().GetServer()->PostEvent(6, "iii", int32_t(characterCount),
+    HiveEvents::Server()->PostEvent(6, "iii", int32_t(characterCount),
         HiveEvents::GumpValue(CLoginGump::Current()), HiveEvents::GumpValue(ProfessionGump::Current()));
 }
 }  // namespace

@@ -1,5 +1,5 @@
 // The movement and player handlers: decode, then feed the walk queue and the world.
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/app.h"
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
@@ -75,7 +75,7 @@ void HandleMoveAck(const uint8_t* msg) {
     if (CPlayerMobile* player = WorldCalls::Player()) WorldCalls::SetNotoriety(player, a.notoriety);
     Movement::OnMoveAck(a.sequence);
     // The notoriety byte goes sign-extended.
-    CHiveHost::Instance().GetServer()->PostEvent(10, "ii", int32_t(a.sequence),
+    HiveEvents::Server()->PostEvent(10, "ii", int32_t(a.sequence),
         int32_t(static_cast<int8_t>(a.notoriety)));
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/byte_reader.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
@@ -130,7 +130,7 @@ namespace {
 
 // The paperdoll raised or created for the message goes to the automation host.
 void PostPaperdollEvent(CGump* doll, const PaperdollMsg::OpenPaperdoll& p) {
-    CHiveHost::Instance().GetServer()->PostEvent(50, "iisi", HiveEvents::GumpValue(doll), int32_t(p.serial), p.title,
+    HiveEvents::Server()->PostEvent(50, "iisi", HiveEvents::GumpValue(doll), int32_t(p.serial), p.title,
         int32_t(p.flags));
 }
 

@@ -20,6 +20,7 @@
 #include "app/handlers/window_open_handlers.h"
 #include "chat/chat_system.h"
 #include "chat/gm_call.h"
+#include "gumps/missile_gump.h"
 #include "gumps/profile_gump.h"
 #include "net/audio_messages.h"
 #include "net/movement_messages.h"
@@ -29,6 +30,9 @@
 #include "net/world_object_messages.h"
 
 void RegisterServerMessageHandlers() {
+    // Effects arrive by these messages and attach to mobiles: whoever handles them (the client,
+    // a fuzz harness, a bench) must have the world delete a mobile's effects with it.
+    InstallClientEffects();
     RegisterLoginHandlers();
     RegisterSessionHandlers();
     RegisterTargetHandlers();

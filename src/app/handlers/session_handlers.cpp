@@ -8,7 +8,7 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/app_tick.h"
@@ -218,7 +218,7 @@ void HandleLoginConfirm(const uint8_t* msg) {
     const uint8_t maps[5] = {10, 0, 0, 0, mask};
     BuildGeneralInfo(out = PacketBuffer(), 15, maps);
     if (net.mainConnection) net.mainConnection->SendPacket(out);
-    CHiveHost::Instance().GetServer()->PostEvent(5, "iiiiiiiiiiiii", int32_t(m.serial), int32_t(m.valueA),
+    HiveEvents::Server()->PostEvent(5, "iiiiiiiiiiiii", int32_t(m.serial), int32_t(m.valueA),
         int32_t(m.body), int32_t(m.x), int32_t(m.y), int32_t(m.z), int32_t(m.direction), int32_t(m.facet),
         int32_t(m.valueB), int32_t(m.left), int32_t(m.top), int32_t(m.width), int32_t(m.height));
 }

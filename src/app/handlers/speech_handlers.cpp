@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
@@ -67,7 +67,7 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
         // that would not fit, and the encoder writes no terminator then.
         char utf8[2048] = {};
         WideToUtf8(utf8, text ? text : u"", static_cast<int32_t>(sizeof utf8) - 1);
-        CHiveHost::Instance().GetServer()->PostEvent(16, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
+        HiveEvents::Server()->PostEvent(16, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
             int32_t(hue), int32_t(font), name ? name : "", utf8);
     }
     if (!name || !text || DeathScreenActive()) return;
@@ -100,7 +100,7 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
 
 void RouteAsciiSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t hue, uint16_t font, const char* name,
                       char* text) {
-    CHiveHost::Instance().GetServer()->PostEvent(8, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
+    HiveEvents::Server()->PostEvent(8, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
         int32_t(hue), int32_t(font), name ? name : "", text ? text : "");
     if (!name || !text || PlayerDead()) return;
     if (Options().obscenityFilter) MaskObsceneWordsNarrow(text);
@@ -154,7 +154,7 @@ void HandleUnicodeSpeech(const uint8_t* msg) {
     // The language code and the speaker's name travel as texts; the message's four language
     // bytes need not end in a zero.
     const std::string language(r.language, strnlen(r.language, sizeof r.language));
-    CHiveHost::Instance().GetServer()->PostEvent(8, "iiiiiss", int32_t(r.serial), int32_t(r.graphic), int32_t(r.type),
+    HiveEvents::Server()->PostEvent(8, "iiiiiss", int32_t(r.serial), int32_t(r.graphic), int32_t(r.type),
         int32_t(r.hue), int32_t(r.font), language.c_str(), r.name.c_str());
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "audio/music_manager.h"
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "chat/party.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
@@ -138,7 +138,7 @@ void HandleSkills(const uint8_t* msg) {
         ReportSkillChange(e.index, e.value);
         SkillTable::SetSkill(e.index, e.value, e.base, e.lock, e.cap);
         CSkillGump::OnSingleSkill(line(e));
-        CHiveHost::Instance().GetServer()->PostEvent(17, "iiiii", int32_t(e.index), int32_t(e.value), int32_t(e.base),
+        HiveEvents::Server()->PostEvent(17, "iiiii", int32_t(e.index), int32_t(e.value), int32_t(e.base),
             int32_t(e.lock), int32_t(e.cap));
         return;
     }

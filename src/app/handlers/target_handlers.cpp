@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
@@ -47,7 +47,7 @@ void HandleTargetRequest(const uint8_t* msg) {
         return;
     }
     BeginRequest(t.kind, t.requestId, t.flags);
-    CHiveHost::Instance().GetServer()->PostEvent(13, "iii", int32_t(t.kind), int32_t(t.requestId), int32_t(t.flags));
+    HiveEvents::Server()->PostEvent(13, "iii", int32_t(t.kind), int32_t(t.requestId), int32_t(t.flags));
 }
 
 void HandleMultiPlacementTarget(const uint8_t* msg) {
@@ -95,7 +95,7 @@ void HandlePicker(const uint8_t* msg) {
     }
     // The entries travel as one text, a line each.
     const std::string entries = HiveEvents::JoinEntries(p.names);
-    CHiveHost::Instance().GetServer()->PostEvent(21, "isiis", HiveEvents::GumpValue(picker), p.title.c_str(),
+    HiveEvents::Server()->PostEvent(21, "isiis", HiveEvents::GumpValue(picker), p.title.c_str(),
         int32_t(p.serial), int32_t(p.names.size()), entries.c_str());
 }
 

@@ -1,5 +1,5 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
-#include "automation/hive_events.h"
+#include "core/hive_events.h"
 #include "chat/text_manager.h"
 #include "core/qx_report.h"
 #include "gumps/shop_gump.h"
@@ -140,12 +140,12 @@ void HandlePickUpRefused(const uint8_t* msg) {
 
 void HandleDragEnd(const uint8_t*) {
     WorldCalls::ClearDragInProgress();
-    CHiveHost::Instance().GetServer()->PostEvent(14, "i", int32_t(0));
+    HiveEvents::Server()->PostEvent(14, "i", int32_t(0));
 }
 
 void HandleDragEndAck(const uint8_t*) {
     WorldCalls::ClearDragInProgress();
-    CHiveHost::Instance().GetServer()->PostEvent(14, "i", int32_t(1));
+    HiveEvents::Server()->PostEvent(14, "i", int32_t(1));
 }
 
 void HandleEquipItem(const uint8_t* msg) {
@@ -176,7 +176,7 @@ void HandleCorpseEquipment(const uint8_t* msg) {
     if (obj && obj->IsCorpse())
         for (const auto& e : c.entries) WorldCalls::StoreCorpseLayer(obj, e.layer, e.serial);
     // The object found for the serial goes with it, corpse or not (0 when there is none).
-    CHiveHost::Instance().GetServer()->PostEvent(18, "ii", int32_t(c.corpse), HiveEvents::ObjectValue(obj));
+    HiveEvents::Server()->PostEvent(18, "ii", int32_t(c.corpse), HiveEvents::ObjectValue(obj));
 }
 
 void HandleSemiVisible(const uint8_t* msg) {
@@ -209,5 +209,5 @@ void HandleFightReport(const uint8_t* msg) {
     WorldMsg::FightReport f;
     if (!WorldMsg::DecodeFightReport(msg, f)) return ReportDroppedMessage("HandleFightReport", msg);
     LastFightSerial() = f.second;
-    CHiveHost::Instance().GetServer()->PostEvent(19, "iii", int32_t(f.first), int32_t(f.second), int32_t(f.value));
+    HiveEvents::Server()->PostEvent(19, "iii", int32_t(f.first), int32_t(f.second), int32_t(f.value));
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "graphics/draw_item.h"
+#include "graphics/effect_port.h"
 #include "gumps/gump.h"
 
 class CMobile;
@@ -159,13 +160,6 @@ void WidenByMobileEffects(const CMissileGump* chain, ScreenRect& mobileRect);
 // The mobile's destructor: deletes its chain and every effect that follows it.
 void DeleteEffectsOfMobile(CMobile* mobile);
 
-// While one lives, deleted effects end their sequences instead of advancing them (deleting all
-// effects, shutting down, leaving the world).
-class EffectTeardown {
-public:
-    EffectTeardown();
-    ~EffectTeardown();
-    EffectTeardown(const EffectTeardown&) = delete;
-    EffectTeardown& operator=(const EffectTeardown&) = delete;
-    static bool Active();
-};
+// Installs the effects' answers to the renderer, the world and the wire (graphics/effect_port.h):
+// start-up, the server message handlers, and every test.
+void InstallClientEffects();

@@ -1,4 +1,4 @@
-#include "automation/hive_handles.h"
+#include "core/hive_handles.h"
 
 #include <deque>
 #include <unordered_map>

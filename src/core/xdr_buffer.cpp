@@ -1,10 +1,10 @@
-#include "automation/xdr_buffer.h"
+#include "core/xdr_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "automation/xdr_types.h"
+#include "core/xdr_types.h"
 
 namespace {
 

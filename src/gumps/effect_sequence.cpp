@@ -1,4 +1,4 @@
-#include "graphics/effect_sequence.h"
+#include "gumps/effect_sequence.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "core/qx_report.h"
 #include "graphics/anim_lists.h"
 #include "graphics/effect_sound.h"
-#include "graphics/missile_gump.h"
+#include "gumps/missile_gump.h"
 #include "gumps/gump_manager.h"
 #include "world/objects.h"
 

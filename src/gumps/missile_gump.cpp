@@ -1,4 +1,4 @@
-#include "graphics/missile_gump.h"
+#include "gumps/missile_gump.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "core/random.h"
 #include "graphics/anim_lists.h"
 #include "graphics/back_buffer.h"
-#include "graphics/effect_sequence.h"
+#include "gumps/effect_sequence.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
 #include "graphics/rotated_blit.h"
@@ -27,8 +27,6 @@ TypeStablePool<CMissileDrawItem, 64>& ItemPool() {
     static TypeStablePool<CMissileDrawItem, 64> pool;
     return pool;
 }
-
-int32_t g_teardownDepth = 0;
 
 // Screen point of a map location: moving effects and effects at a place sit 43 pixels lower
 // than lightning and the weather's flashes.
@@ -759,6 +757,10 @@ void DeleteEffectsOfMobile(CMobile* mobile) {
     if (mobile->animationSequence) CSequence::OnAnimationEnded(mobile);
 }
 
-EffectTeardown::EffectTeardown() { ++g_teardownDepth; }
-EffectTeardown::~EffectTeardown() { --g_teardownDepth; }
-bool EffectTeardown::Active() { return g_teardownDepth > 0; }
+void InstallClientEffects() {
+    static const EffectPort kClientEffects = {
+        &DrawMobileEffects, &WidenByMobileEffects, &DeleteEffectsOfMobile, &DeleteAllMissileGumps,
+        &CSequence::OnAnimationEnded, &RecordActionStep, &RecordSoundStep,
+    };
+    SetEffectPort(&kClientEffects);
+}

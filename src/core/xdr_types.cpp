@@ -1,4 +1,4 @@
-#include "automation/xdr_types.h"
+#include "core/xdr_types.h"
 
 #include <string>
 

@@ -1,8 +1,10 @@
 // What the event postings share: the host and server they post to, handles as the 32-bit
 // values events carry, and the one text a picker's entries travel in.
 //
-// Postings call CHiveHost::Instance().GetServer()->PostEvent(...) (or PostValueList) at the
-// point where the event happens; the server is never null, so no poster checks for a library.
+// Postings call HiveEvents::Server()->PostEvent(...) (or PostValueList) at the point where the
+// event happens; the server is never null, so no poster checks for a library. The automation
+// host, which loads the library, installs the source of that server at start-up
+// (InstallHiveEventServer, automation/hive_host.h); until then events go to a null server.
 // Objects travel as handles, never as addresses; texts travel under the letter 's' and live
 // only for the call.
 #pragma once
@@ -10,14 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "automation/hive_handles.h"
-#include "automation/hive_host.h"
-#include "automation/hive_server.h"
+#include "core/hive_handles.h"
+#include "core/hive_server.h"
 
 class CGump;
 class CObj;
 
 namespace HiveEvents {
+
+// Where the server that events are posted to comes from; asked at every posting, so a server
+// installed later (or swapped by a test) takes the next event.
+using ServerSource = IHiveServer* (*)();
+// Installs the source; null puts back the null server.
+void InstallServerSource(ServerSource source);
+// The server to post to. Never null.
+IHiveServer* Server();
 
 // An object's handle as an event's 'i' value (0 for null).
 inline int32_t Value(const void* object, HiveHandleKind kind) {

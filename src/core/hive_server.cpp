@@ -1,4 +1,4 @@
-#include "automation/hive_server.h"
+#include "core/hive_server.h"
 
 int32_t CNullHiveServer::QueryInterface(const void*, void** out) {
     if (out) *out = nullptr;

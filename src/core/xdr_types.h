@@ -12,7 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "automation/xdr_buffer.h"
+#include "core/xdr_buffer.h"
 
 enum HiveArgKind : int32_t { kHiveArgInteger = 0, kHiveArgText = 1, kHiveArgBytes = 2 };
 
