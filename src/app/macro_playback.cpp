@@ -328,7 +328,7 @@ void RunMacro(int32_t index) {
     p.nextAction = 0;
     p.failedTries = 0;
     p.playing = true;
-    CHiveHost::Instance().GetServer()->PostEvent(24, "i", int32_t(index));
+    HiveEvents::Server()->PostEvent(24, "i", int32_t(index));
 }
 
 void StepMacro() {
@@ -593,7 +593,7 @@ void ExportMacros() {
     std::vector<CEncodedValue> list(1);
     list[0].kind = 2;
     list[0].value.Append(stream.GetData(), static_cast<uint32_t>(stream.GetLength()));
-    CHiveHost::Instance().GetServer()->PostValueList(12, &list);
+    HiveEvents::Server()->PostValueList(12, &list);
 }
 
 const MacroPlayback& MacroPlaybackState() { return P(); }
