@@ -47,7 +47,8 @@ void HandleSound(const uint8_t* msg) {
     const uint16_t id = RemapId(ArtTableId::Sound, s.id);
     if (id > kHighestServerSound) return;
     // While an effect sequence records, the sound becomes one of its steps instead.
-    if (Effects().recordSoundStep(id, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z))) return;
+    if (Effects().recordSoundStep(id, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z)))
+        return;
     const SoundPosition at{static_cast<int16_t>(s.x), static_cast<int16_t>(s.y), static_cast<int16_t>(s.z)};
     SoundManager::PlaySoundAt(id, at, 1.0f, 0, 0, 0);
 }
