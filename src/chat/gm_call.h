@@ -47,6 +47,7 @@ struct GMCallState {
     bool haveCall = false;
     GlobalQueueCallRecord call;
     HTMLBox* window = nullptr;                 // the current call window, or null
+    uint32_t windowGeneration = 0;             // its generation: the address alone may be reused
     int32_t rect[4] = {10, 10, 300, 170};      // x, y, width, height the window reopens at
     uint32_t markedCustomer = 0;               // drawn highlighted in the world
 };

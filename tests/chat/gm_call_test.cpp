@@ -187,6 +187,25 @@ TEST_F(GMCalls, ACallShowsItsWindowAndASecondReplacesTheText) {
     EXPECT_NE(WindowText().find(u"HELPME"), std::u16string::npos);
 }
 
+TEST_F(GMCalls, AnotherWindowBuiltWhereTheClosedCallWindowWasIsNotTakenForIt) {
+    Call(CallFields{});
+    HTMLBox* window = GMCallWindow();
+    ASSERT_NE(window, nullptr);
+    const CGump* old = window;
+    // Closed by the user: the window goes, the call's record keeps its pointer.
+    delete window;
+    // The next window built takes the freed block; it is alive, and it is not the call window.
+    auto* other = new HTMLBox(nullptr, 0, 0, 0, false);
+    CGumpManager::AddGump(other, nullptr, 0);
+    ASSERT_EQ(static_cast<const CGump*>(other), old) << "the window pool hands the same block back";
+    EXPECT_EQ(GMCallWindow(), nullptr);
+    // A new call opens a window of its own.
+    Call(CallFields{});
+    EXPECT_NE(GMCallWindow(), nullptr);
+    EXPECT_NE(GMCallWindow(), other);
+    delete other;
+}
+
 TEST_F(GMCalls, ACallOnAnotherServerWithoutAConnectionSaysSo) {
     CApp::state().shardName = "QX Test Shard";
     CallFields f;
