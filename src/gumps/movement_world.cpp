@@ -35,20 +35,6 @@ namespace {
 
 CPlayerMobile* ThePlayer() { return CObjectManager::GetPlayer(); }
 
-ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
-    ViewPosition::StandingObject on;
-    for (CDrawItem* item = DrawMapThingie::table[y & 63][x & 63]; item; item = item->next) {
-        if (item->x != x || item->y != y || !item->IsObject() || item->GetTopZ() != z) continue;
-        on.found = true;
-        on.tileFlags = item->GetTileFlags();
-        on.z = item->z;
-        on.height = static_cast<CObj*>(item)->GetHeight();
-        on.topZ = item->GetTopZ();
-        break;
-    }
-    return on;
-}
-
 class ClientMovementWorld final : public Movement::World {
 public:
     bool HavePlayer() override { return ThePlayer() != nullptr; }
@@ -104,7 +90,7 @@ public:
         }
         const ViewPosition::StepTile tile = ViewPosition::PlayerStepTile(p->x, p->y, p->z, p->direction & 7, q.frame,
                                                                           animating, p->x + dx, p->y + dy, dz);
-        p->drawZ = ViewPosition::PlayerDrawZ(tile, ObjectStoodOn(tile.x, tile.y, tile.z), q.fall.active,
+        p->drawZ = ViewPosition::PlayerDrawZ(tile, MobileMotion::ObjectStoodOn(tile.x, tile.y, tile.z), q.fall.active,
                                              q.fall.startZ, q.fall.endZ, q.frame, q.framesForStep);
         ViewPosition::ApplyPlayerView(p->x, p->y, p->drawZ, q.stepOffsetX, q.stepOffsetY);
         // The player's own light follows the walking figure, not its tile.

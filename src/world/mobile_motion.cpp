@@ -55,7 +55,8 @@ int32_t FramesOf(uint16_t body, bool running, bool descending, int32_t drop) {
     return MobileFramesPerTile(body, running, descending, drop);
 }
 
-// The first object of the tile's cell whose top is the tile's z.
+}  // namespace
+
 ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
     ViewPosition::StandingObject on;
     for (CDrawItem* item = DrawMapThingie::table[y & 63][x & 63]; item; item = item->next) {
@@ -69,8 +70,6 @@ ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
     }
     return on;
 }
-
-}  // namespace
 
 void UpdateDrawnZ(CMobile& m) {
     const int32_t n = SafeFramesPerTile(FramesOf(m.graphic, m.running != 0, m.descending != 0, m.drop));

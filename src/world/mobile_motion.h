@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "world/objects.h"
+#include "world/view_position.h"
 
 namespace MobileMotion {
 
@@ -109,6 +110,9 @@ bool AdvanceStep(Mob& m, FramesOf framesOf, MobileStep* taken = nullptr, bool* t
 bool StepMobile(CMobile& mobile);
 // The drawn height of a mobile for the frame (its UpdateStepZ).
 void UpdateDrawnZ(CMobile& mobile);
+// The first object of the tile's cell whose top is the tile's z: what a mobile (or the player)
+// standing at (x, y, z) stands on, for its drawn height.
+ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z);
 // Frames per tile of a mobile from the animation info table.
 int32_t MobileFramesPerTile(uint16_t body, bool running, bool descending, int32_t drop);
 
