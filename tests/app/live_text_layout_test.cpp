@@ -224,6 +224,10 @@ constexpr Expected kExpectedFailures[] = {
     // And for the world's system lines: at the gm call stop the notice of waiting calls may lie
     // over the status sheet, its letters beside the sheet's fraction bar.
     {"status gump", "___", "contrast", "a system line over the world in front of the older status sheet"},
+    // A name still up when the context menu opens beside it: read against the menu's frame, or
+    // behind the menu's ground, as long as it lasts (whether it is still up depends on timing).
+    {"bark gump", "Oren the Guard", "contrast", "a name over the world beside the context menu"},
+    {"popup menu", "Oren the Guard", "shows through", "a name over the world behind the context menu"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
