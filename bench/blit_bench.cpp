@@ -38,18 +38,19 @@ struct Scene {
     Scene() {
         namespace gfx = mkdata::gfx;
         auto art = mkdata::MakeArtRecords();
-        for (uint16_t g : {gfx::kItemTreeOak, gfx::kItemTreePine, gfx::kItemStoneWallSouth, gfx::kItemStoneWallEast,
-                           gfx::kItemStoneWallCorner, gfx::kItemWoodWallSouth, gfx::kItemBush, gfx::kItemRock,
-                           gfx::kItemBarrel, gfx::kItemChest, gfx::kItemCoins, gfx::kItemSword, gfx::kItemBottle,
-                           gfx::kItemTable, gfx::kItemLamp}) {
+        for (uint16_t g :
+             {gfx::kItemTreeOak, gfx::kItemTreePine, gfx::kItemStoneWallSouth, gfx::kItemStoneWallEast,
+              gfx::kItemStoneWallCorner, gfx::kItemWoodWallSouth, gfx::kItemBush, gfx::kItemRock, gfx::kItemBarrel,
+              gfx::kItemChest, gfx::kItemCoins, gfx::kItemSword, gfx::kItemBottle, gfx::kItemTable, gfx::kItemLamp}) {
             auto s = std::make_unique<Sprite>();
             s->bytes = art.at(gfx::kItemArtBase + g);
             if (!s->image.Assign(s->bytes.data(), s->bytes.size())) std::abort();
-            s->surface = SDL_CreateRGBSurfaceWithFormat(0, s->image.Width(), s->image.Height(), 16,
-                                                        SDL_PIXELFORMAT_RGB555);
+            s->surface =
+                SDL_CreateRGBSurfaceWithFormat(0, s->image.Width(), s->image.Height(), 16, SDL_PIXELFORMAT_RGB555);
             SDL_LockSurface(s->surface);
             for (int y = 0; y < s->image.Height(); ++y) {
-                auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->surface->pixels) + y * s->surface->pitch);
+                auto* row =
+                    reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->surface->pixels) + y * s->surface->pitch);
                 for (int x = 0; x < s->image.Width(); ++x) row[x] = RleGetPixel(&s->image, x, y);
             }
             SDL_UnlockSurface(s->surface);
@@ -60,8 +61,8 @@ struct Scene {
         // A world-like spread: a grid over the screen plus rows cut by every edge.
         for (int y = -60; y < kHeight + 20; y += 44)
             for (int x = -50; x < kWidth + 20; x += 44) positions.push_back({x, y});
-        sdlTarget = SDL_CreateRGBSurfaceWithFormatFrom(target.data(), kWidth, kHeight, 16, kWidth * 2,
-                                                       SDL_PIXELFORMAT_RGB555);
+        sdlTarget =
+            SDL_CreateRGBSurfaceWithFormatFrom(target.data(), kWidth, kHeight, 16, kWidth * 2, SDL_PIXELFORMAT_RGB555);
         // The first blit makes SDL encode its run-length form; do it outside the timing.
         for (auto& s : sprites) {
             SDL_Rect at{0, 0, 0, 0};
@@ -161,7 +162,8 @@ void BM_CheckSamePixels(benchmark::State& state) {
         std::fill(ours.begin(), ours.end(), 0);
         for (size_t i = 0; i < sc.positions.size(); ++i) {
             const Sprite& s = *sc.sprites[i % sc.sprites.size()];
-            BlitRleClipped(&SpanCopy, &s.image, ScreenRect{0, 0, kWidth, kHeight}, sc.positions[i].x, sc.positions[i].y);
+            BlitRleClipped(&SpanCopy, &s.image, ScreenRect{0, 0, kWidth, kHeight}, sc.positions[i].x,
+                           sc.positions[i].y);
         }
         if (ours != sc.target) state.SkipWithError("the two blitters drew different pixels");
     }

@@ -134,7 +134,6 @@ void BM_ComposeFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFullFrame)->Unit(benchmark::kMicrosecond);
 
-
 // The same frame with 60 effects in flight (a third turned, half hued or blended) and 70
 // raindrops, against the frame without them, in one run; the gump pass (where the raindrops
 // are drawn) is part of both frames. Goal: "effects_factor" at most 2.0.
@@ -162,7 +161,8 @@ void BM_ComposeWithEffects(benchmark::State& state) {
     for (auto _ : state) {
         without += frameSeconds(5);
         for (int i = 0; i < 60; ++i) {
-            const int16_t x = static_cast<int16_t>(100 - 8 + (i * 7) % 17), y = static_cast<int16_t>(100 - 8 + (i * 11) % 17);
+            const int16_t x = static_cast<int16_t>(100 - 8 + (i * 7) % 17),
+                          y = static_cast<int16_t>(100 - 8 + (i * 11) % 17);
             const bool turned = i % 3 == 0;
             const uint32_t hue = i % 4 == 0 ? 40 : 0;
             const uint32_t mode = i % 4 == 1 ? 2 : 0;
@@ -228,7 +228,8 @@ uint64_t FrameChecksum() {
     const BackBuffer& bb = TheBackBuffer();
     uint64_t sum = 1469598103934665603ull;
     for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x) sum = (sum ^ *const_cast<BackBuffer&>(bb).PixelAt(x, y)) * 1099511628211ull;
+        for (int32_t x = 0; x < bb.Width(); ++x)
+            sum = (sum ^ *const_cast<BackBuffer&>(bb).PixelAt(x, y)) * 1099511628211ull;
     return sum;
 }
 
@@ -282,7 +283,7 @@ public:
             const int16_t y = static_cast<int16_t>(100 - 14 + (i * 53 + i / 29) % 29);
             auto* o = new CDynamicObj(0x40001000u + static_cast<uint32_t>(i), items[i % 6], 0);
             if (i % 3 == 1) o->drawHue = static_cast<uint16_t>(2 + i % 40);  // hued
-            if (i % 3 == 2) o->drawMode = 0x8;                                // translucent
+            if (i % 3 == 2) o->drawMode = 0x8;                               // translucent
             o->PlaceInWorld(x, y, Height(x, y));
         }
     }
@@ -308,7 +309,8 @@ public:
     }
     void AddLights(int count) {
         for (int i = 0; i < count; ++i) {
-            const int16_t x = static_cast<int16_t>(100 + (i % 2 ? 6 : -6)), y = static_cast<int16_t>(100 + (i / 2 ? 6 : -6));
+            const int16_t x = static_cast<int16_t>(100 + (i % 2 ? 6 : -6)),
+                          y = static_cast<int16_t>(100 + (i / 2 ? 6 : -6));
             CObj* lamp = NewStaticObj(mkdata::gfx::kItemLamp);
             lamp->lightId = 2;
             lamp->PlaceInWorld(x, y, Height(x, y));

@@ -27,7 +27,8 @@ public:
         qxp::SettingsStore::SetFolderOverride(root_ + "/.cfg");
         mkdata::WriteInstall(root_);
         mkdata::IdxMulWriter art(kItems);
-        for (int32_t i = 0; i < kItems; i += 3) art.set(static_cast<uint32_t>(i), std::vector<uint8_t>(64, static_cast<uint8_t>(i)), i);
+        for (int32_t i = 0; i < kItems; i += 3)
+            art.set(static_cast<uint32_t>(i), std::vector<uint8_t>(64, static_cast<uint8_t>(i)), i);
         art.write(root_ + "/artidx.mul", root_ + "/art.mul");
         CDHDCache::Config c;
         c.cacheBytesOverride = 1 << 20;

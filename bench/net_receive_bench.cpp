@@ -28,14 +28,25 @@ struct Rng {
 struct Writer {
     std::vector<uint8_t> m;
     void u8(uint32_t v) { m.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) { u8(v >> 8); u8(v); }
-    void u32(uint32_t v) { u16(v >> 16); u16(v); }
-    void text(const char* t) { while (*t) u8(static_cast<uint8_t>(*t++)); }
-    void length() { m[1] = static_cast<uint8_t>(m.size() >> 8); m[2] = static_cast<uint8_t>(m.size()); }
+    void u16(uint32_t v) {
+        u8(v >> 8);
+        u8(v);
+    }
+    void u32(uint32_t v) {
+        u16(v >> 16);
+        u16(v);
+    }
+    void text(const char* t) {
+        while (*t) u8(static_cast<uint8_t>(*t++));
+    }
+    void length() {
+        m[1] = static_cast<uint8_t>(m.size() >> 8);
+        m[2] = static_cast<uint8_t>(m.size());
+    }
 };
 
-const char* kWords[] = {"hail", "traveller", "the", "bank", "is", "north", "of", "here", "vendor", "buy",
-                        "sell", "guards", "help", "sword", "shield", "reagents", "a", "fine", "day", "Britain"};
+const char* kWords[] = {"hail", "traveller", "the",  "bank",  "is",     "north",    "of", "here", "vendor", "buy",
+                        "sell", "guards",    "help", "sword", "shield", "reagents", "a",  "fine", "day",    "Britain"};
 
 std::vector<std::vector<uint8_t>> MakeMessages(size_t targetBytes) {
     Rng rng;
@@ -46,13 +57,33 @@ std::vector<std::vector<uint8_t>> MakeMessages(size_t targetBytes) {
         const uint32_t kind = rng(10);
         const uint32_t serial = 0x40000000u + rng(4000);
         if (kind < 4) {  // world item
-            w.u8(0x1A); w.u16(0); w.u32(serial); w.u16(0x0E70 + rng(300)); w.u16(1500 + rng(40));
-            w.u16(1600 + rng(40)); w.u8(rng(20)); w.length();
+            w.u8(0x1A);
+            w.u16(0);
+            w.u32(serial);
+            w.u16(0x0E70 + rng(300));
+            w.u16(1500 + rng(40));
+            w.u16(1600 + rng(40));
+            w.u8(rng(20));
+            w.length();
         } else if (kind < 7) {  // mobile moving
-            w.u8(0x77); w.u32(0x00001000 + rng(300)); w.u16(0x190); w.u16(1500 + rng(40));
-            w.u16(1600 + rng(40)); w.u8(0); w.u8(rng(8)); w.u16(0x83EA); w.u8(0); w.u8(1);
+            w.u8(0x77);
+            w.u32(0x00001000 + rng(300));
+            w.u16(0x190);
+            w.u16(1500 + rng(40));
+            w.u16(1600 + rng(40));
+            w.u8(0);
+            w.u8(rng(8));
+            w.u16(0x83EA);
+            w.u8(0);
+            w.u8(1);
         } else if (kind < 9) {  // speech
-            w.u8(0x1C); w.u16(0); w.u32(0x00001000 + rng(300)); w.u16(0x190); w.u8(0); w.u16(0x3B2); w.u16(3);
+            w.u8(0x1C);
+            w.u16(0);
+            w.u32(0x00001000 + rng(300));
+            w.u16(0x190);
+            w.u8(0);
+            w.u16(0x3B2);
+            w.u16(3);
             const char* name = "Townsperson";
             for (int i = 0; i < 30; ++i) w.u8(i < 11 ? name[i] : 0);
             const uint32_t words = 3 + rng(10);
@@ -60,12 +91,22 @@ std::vector<std::vector<uint8_t>> MakeMessages(size_t targetBytes) {
                 if (i) w.u8(' ');
                 w.text(kWords[rng(20)]);
             }
-            w.u8(0); w.length();
+            w.u8(0);
+            w.length();
         } else {  // container contents
-            w.u8(0x3C); w.u16(0); const uint32_t n = 5 + rng(20); w.u16(n);
+            w.u8(0x3C);
+            w.u16(0);
+            const uint32_t n = 5 + rng(20);
+            w.u16(n);
             for (uint32_t i = 0; i < n; ++i) {
-                w.u32(serial + i); w.u16(0x0F00 + rng(200)); w.u8(0); w.u16(1 + rng(50));
-                w.u16(40 + rng(100)); w.u16(60 + rng(80)); w.u32(0x40000100); w.u16(0);
+                w.u32(serial + i);
+                w.u16(0x0F00 + rng(200));
+                w.u8(0);
+                w.u16(1 + rng(50));
+                w.u16(40 + rng(100));
+                w.u16(60 + rng(80));
+                w.u32(0x40000100);
+                w.u16(0);
             }
             w.length();
         }

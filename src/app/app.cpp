@@ -107,4 +107,3 @@ void CApp::shutdown() {
     s.started = 0;
     RunningManagers::Unmark("CApp");
 }
-

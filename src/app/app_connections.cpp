@@ -136,8 +136,9 @@ void CApp::ChooseServer(int32_t backup) {
     const std::vector<LoginServerEntry>& table = backup ? s.backupLoginServers : s.loginServers;
     const int32_t index = backup ? -1 : s.loginServerIndex;
     if (index < 0 || static_cast<size_t>(index) >= table.size()) {
-        QXReport::warning("ChooseServer: no login server entry to choose; is there a login file with a LoginServer "
-                          "line?\n");
+        QXReport::warning(
+            "ChooseServer: no login server entry to choose; is there a login file with a LoginServer "
+            "line?\n");
         s.quitPending = true;
         s.chosenLoginAddress = 0;
         s.chosenLoginPort = 0;
@@ -189,9 +190,9 @@ void CApp::MakeClientInformation(uint8_t out[30], uint8_t profession) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", c.clientLogin);
     saveMainConfigDirective(DirectiveId::ClientLogin, text);
-    const ClientInfoBlock block = MakeClientInfoBlock(static_cast<uint16_t>(state().mapFileMask),
-                                                      CServerConfigFiles::GetWillUse(),
-                                                      static_cast<uint32_t>(c.clientLogin), profession);
+    const ClientInfoBlock block =
+        MakeClientInfoBlock(static_cast<uint16_t>(state().mapFileMask), CServerConfigFiles::GetWillUse(),
+                            static_cast<uint32_t>(c.clientLogin), profession);
     std::memcpy(out, block.bytes, sizeof block.bytes);
 }
 

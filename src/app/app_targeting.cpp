@@ -71,8 +71,10 @@ void CApp::OnTextTarget(CDrawItem* picked) {
     bool send = true;
     switch (s.textTargetKind) {
     case 0:
-        if (byNumber) std::snprintf(text, sizeof text, "%d", s.textTargetNumber);
-        else std::snprintf(text, sizeof text, "%s", s.textTargetName.c_str());
+        if (byNumber)
+            std::snprintf(text, sizeof text, "%d", s.textTargetNumber);
+        else
+            std::snprintf(text, sizeof text, "%s", s.textTargetName.c_str());
         break;
     case 1:
         if (!picked) {
@@ -88,13 +90,13 @@ void CApp::OnTextTarget(CDrawItem* picked) {
             send = false;
         } else {
             const auto serial = static_cast<int32_t>(static_cast<CMobile*>(picked)->serial);
-            if (byNumber) std::snprintf(text, sizeof text, "%d %d", s.textTargetNumber, serial);
-            else std::snprintf(text, sizeof text, "%s %d", s.textTargetName.c_str(), serial);
+            if (byNumber)
+                std::snprintf(text, sizeof text, "%d %d", s.textTargetNumber, serial);
+            else
+                std::snprintf(text, sizeof text, "%s %d", s.textTargetName.c_str(), serial);
         }
         break;
-    default:
-        send = false;
-        break;
+    default: send = false; break;
     }
     if (send) IssueTextCommand(type, text);
     EndTargeting();

@@ -47,7 +47,6 @@
 #include "world/spell_table.h"
 #include "world/update_range.h"
 
-
 namespace {
 
 constexpr int32_t kMaxDefaultUpdateRange = 18;
@@ -84,48 +83,47 @@ CGump* FindMacroWindowGump(int32_t window) {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next()) {
         switch (window) {
-            case kWinConfiguration:
-                if (g->IsOptionsGump()) return g;
-                break;
-            case kWinPaperdoll:
-                if (g->IsPaperdollGump() && player && g->ownerSerial == player->serial) return g;
-                break;
-            case kWinStatus:
-                if (g->IsStatusGump() && player && g->ownerSerial == player->serial) return g;
-                break;
-            case kWinJournal:
-                if (g->IsTextGump()) return g;
-                break;
-            case kWinSkills:
-                if (g->IsSkillGump()) return g;
-                break;
-            case kWinMageSpellbook:
-            case kWinNecroSpellbook:
-            case kWinPaladinSpellbook: {
-                const int32_t type = window == kWinMageSpellbook ? 1 : window == kWinNecroSpellbook ? 2 : 3;
-                if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == type) return g;
-                break;
-            }
-            case kWinChat:
-                if (g->IsChatGump()) return g;
-                break;
-            case kWinBackpack:
-                if (g->IsContainerGump() && pack && g->ownerSerial == pack->serial) return g;
-                break;
-            case kWinOverview:
-                if (g->IsRadarGump()) return g;
-                break;
-            case kWinMail:
-                if (g == CMessageListGump::Instance()) return g;
-                break;
-            case kWinPartyManifest:
-                if (g->IsPartyGump()) return g;
-                break;
-            case kWinCombatBook:
-                if (g->IsAbilityBookGump()) return g;
-                break;
-            default:
-                return nullptr;
+        case kWinConfiguration:
+            if (g->IsOptionsGump()) return g;
+            break;
+        case kWinPaperdoll:
+            if (g->IsPaperdollGump() && player && g->ownerSerial == player->serial) return g;
+            break;
+        case kWinStatus:
+            if (g->IsStatusGump() && player && g->ownerSerial == player->serial) return g;
+            break;
+        case kWinJournal:
+            if (g->IsTextGump()) return g;
+            break;
+        case kWinSkills:
+            if (g->IsSkillGump()) return g;
+            break;
+        case kWinMageSpellbook:
+        case kWinNecroSpellbook:
+        case kWinPaladinSpellbook: {
+            const int32_t type = window == kWinMageSpellbook ? 1 : window == kWinNecroSpellbook ? 2 : 3;
+            if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == type) return g;
+            break;
+        }
+        case kWinChat:
+            if (g->IsChatGump()) return g;
+            break;
+        case kWinBackpack:
+            if (g->IsContainerGump() && pack && g->ownerSerial == pack->serial) return g;
+            break;
+        case kWinOverview:
+            if (g->IsRadarGump()) return g;
+            break;
+        case kWinMail:
+            if (g == CMessageListGump::Instance()) return g;
+            break;
+        case kWinPartyManifest:
+            if (g->IsPartyGump()) return g;
+            break;
+        case kWinCombatBook:
+            if (g->IsAbilityBookGump()) return g;
+            break;
+        default: return nullptr;
         }
     }
     return nullptr;
@@ -134,59 +132,30 @@ CGump* FindMacroWindowGump(int32_t window) {
 void OpenMacroWindow(int32_t window) {
     CPlayerMobile* player = Player();
     switch (window) {
-        case kWinConfiguration:
-            CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
-            break;
-        case kWinPaperdoll:
-            GetGumpHost().RequestOwnPaperdoll();
-            break;
-        case kWinStatus:
-            if (!player) break;
-            CGumpManager::OpenGump(player, 8, nullptr, false, true);
-            {
-                PacketBuffer msg;
-                BuildStatusRequest(msg, 4, player->serial);
-                SendPacket(msg);
-            }
-            break;
-        case kWinJournal:
-            CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
-            break;
-        case kWinSkills:
-            GetGumpHost().RequestSkills();
-            break;
-        case kWinMageSpellbook:
-            RequestOpenSpellbook(1);
-            break;
-        case kWinChat:
-            ButtonCallbacks::OpenChat(nullptr);
-            break;
-        case kWinBackpack:
-            GetGumpHost().OpenBackpack();
-            break;
-        case kWinOverview:
-            CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);
-            break;
-        case kWinMail:
-            DesktopLayout::OpenMessageListGump();
-            break;
-        case kWinPartyManifest:
-            OpenPartyGump();
-            break;
-        case kWinPartyChat:
-            OpenPartyChatGump();
-            break;
-        case kWinNecroSpellbook:
-            RequestOpenSpellbook(2);
-            break;
-        case kWinPaladinSpellbook:
-            RequestOpenSpellbook(3);
-            break;
-        case kWinCombatBook:
-            CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false);
-            break;
-        default:
-            break;
+    case kWinConfiguration: CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false); break;
+    case kWinPaperdoll: GetGumpHost().RequestOwnPaperdoll(); break;
+    case kWinStatus:
+        if (!player) break;
+        CGumpManager::OpenGump(player, 8, nullptr, false, true);
+        {
+            PacketBuffer msg;
+            BuildStatusRequest(msg, 4, player->serial);
+            SendPacket(msg);
+        }
+        break;
+    case kWinJournal: CGumpManager::OpenGump(nullptr, 7, nullptr, false, false); break;
+    case kWinSkills: GetGumpHost().RequestSkills(); break;
+    case kWinMageSpellbook: RequestOpenSpellbook(1); break;
+    case kWinChat: ButtonCallbacks::OpenChat(nullptr); break;
+    case kWinBackpack: GetGumpHost().OpenBackpack(); break;
+    case kWinOverview: CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false); break;
+    case kWinMail: DesktopLayout::OpenMessageListGump(); break;
+    case kWinPartyManifest: OpenPartyGump(); break;
+    case kWinPartyChat: OpenPartyChatGump(); break;
+    case kWinNecroSpellbook: RequestOpenSpellbook(2); break;
+    case kWinPaladinSpellbook: RequestOpenSpellbook(3); break;
+    case kWinCombatBook: CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false); break;
+    default: break;
     }
 }
 
@@ -376,196 +345,140 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
     MacroPlayback& p = P();
     CPlayerMobile* player = Player();
     switch (code) {
-        case kMacroSay:
-            SendSpeechAction(action, 0);
-            break;
-        case kMacroEmote:
-            SendSpeechAction(action, 2);
-            break;
-        case kMacroWhisper:
-            SendSpeechAction(action, 8);
-            break;
-        case kMacroYell:
-            SendSpeechAction(action, 9);
-            break;
-        case kMacroWalk: {
-            Movement::World& w = Movement::GetWorld();
-            if (w.IsFollowing()) {
-                w.ShowOverPlayer("Stopped following.", 0, 3);
-                w.StopFollowing();
-            }
-            Movement::RequestStep(action.number, Movement::RunMode::ByMouse, Movement::StepKind::MayMove);
-            break;
+    case kMacroSay: SendSpeechAction(action, 0); break;
+    case kMacroEmote: SendSpeechAction(action, 2); break;
+    case kMacroWhisper: SendSpeechAction(action, 8); break;
+    case kMacroYell: SendSpeechAction(action, 9); break;
+    case kMacroWalk: {
+        Movement::World& w = Movement::GetWorld();
+        if (w.IsFollowing()) {
+            w.ShowOverPlayer("Stopped following.", 0, 3);
+            w.StopFollowing();
         }
-        case kMacroWarPeace:
-            CApp::SetWarMode(-1);
-            break;
-        case kMacroPaste:
-            PasteClipboardText();
-            break;
-        case kMacroOpen:
-            OpenMacroWindow(action.number);
-            break;
-        case kMacroClose:
+        Movement::RequestStep(action.number, Movement::RunMode::ByMouse, Movement::StepKind::MayMove);
+        break;
+    }
+    case kMacroWarPeace: CApp::SetWarMode(-1); break;
+    case kMacroPaste: PasteClipboardText(); break;
+    case kMacroOpen: OpenMacroWindow(action.number); break;
+    case kMacroClose:
+        if (CGump* g = FindMacroWindowGump(action.number)) delete g;
+        break;
+    case kMacroMinimize:
+        if (action.number == kWinConfiguration || action.number == kWinPartyManifest) {
             if (CGump* g = FindMacroWindowGump(action.number)) delete g;
-            break;
-        case kMacroMinimize:
-            if (action.number == kWinConfiguration || action.number == kWinPartyManifest) {
-                if (CGump* g = FindMacroWindowGump(action.number)) delete g;
-            } else if (CGump* g = MinimizeTarget(action.number)) {
-                g->Minimize();
-            }
-            break;
-        case kMacroMaximize:
-            if (action.number == kWinConfiguration || action.number == kWinPartyManifest)
-                OpenMacroWindow(action.number);
-            else if (CGump* g = MinimizeTarget(action.number))
-                g->Restore();
-            break;
-        case kMacroOpenDoor:
-            CApp::IssueTextCommand(0x58, "");
-            break;
-        case kMacroUseSkill:
-            SendTextCommand(0x24, std::to_string(action.number) + " 0");
-            break;
-        case kMacroLastSkill:
-            if (LastUsedSkill() != -1) SendTextCommand(0x24, std::to_string(LastUsedSkill()) + " 0");
-            break;
-        case kMacroCastSpell:
-            CastSpell(action.number, 0, 0);
-            break;
-        case kMacroLastSpell:
-            if (GetLastSpell() != -1) CastSpell(GetLastSpell(), 0, 0);
-            break;
-        case kMacroLastObject: {
-            const uint32_t serial = CObjectManager::LastUsedSerial();
-            if (serial != 0)
-                if (CDynamicObj* o = CObjectManager::FindObject(serial)) CObjectManager::DoubleClick(o);
-            break;
+        } else if (CGump* g = MinimizeTarget(action.number)) {
+            g->Minimize();
         }
-        case kMacroBow:
-            SendTextCommand(0xC7, "bow");
-            break;
-        case kMacroSalute:
-            SendTextCommand(0xC7, "salute");
-            break;
-        case kMacroQuitGame:
-            if (CGumpManager::GetModalGump() == nullptr) {
-                auto* box = new CYesNoGump(kQuitPromptText, &QuitYes, &ButtonCallbacks::CloseAndDeleteGump);
-                CGumpManager::AddGump(box, nullptr, 1);
-            }
-            break;
-        case kMacroAllNames:
-            RequestAllNames();
-            break;
-        case kMacroLastTarget: {
-            if (!CApp::IsTargeting()) return false;
-            const LastTargetRecord& t = s.lastTarget;
-            const uint16_t x = static_cast<uint16_t>(t.position & 0xffff);
-            const uint16_t y = static_cast<uint16_t>(t.position >> 16);
-            const uint16_t z = static_cast<uint16_t>(t.z);
-            if (t.kind == 1)
-                AnswerTarget(0, t.serial, 0, 0, 0, 0);
-            else if (t.kind == 2)
-                AnswerTarget(1, 0, x, y, z, 0);
-            else if (t.kind == 3)
-                AnswerTarget(1, 0, x, y, z, t.graphic);
+        break;
+    case kMacroMaximize:
+        if (action.number == kWinConfiguration || action.number == kWinPartyManifest)
+            OpenMacroWindow(action.number);
+        else if (CGump* g = MinimizeTarget(action.number))
+            g->Restore();
+        break;
+    case kMacroOpenDoor: CApp::IssueTextCommand(0x58, ""); break;
+    case kMacroUseSkill: SendTextCommand(0x24, std::to_string(action.number) + " 0"); break;
+    case kMacroLastSkill:
+        if (LastUsedSkill() != -1) SendTextCommand(0x24, std::to_string(LastUsedSkill()) + " 0");
+        break;
+    case kMacroCastSpell: CastSpell(action.number, 0, 0); break;
+    case kMacroLastSpell:
+        if (GetLastSpell() != -1) CastSpell(GetLastSpell(), 0, 0);
+        break;
+    case kMacroLastObject: {
+        const uint32_t serial = CObjectManager::LastUsedSerial();
+        if (serial != 0)
+            if (CDynamicObj* o = CObjectManager::FindObject(serial)) CObjectManager::DoubleClick(o);
+        break;
+    }
+    case kMacroBow: SendTextCommand(0xC7, "bow"); break;
+    case kMacroSalute: SendTextCommand(0xC7, "salute"); break;
+    case kMacroQuitGame:
+        if (CGumpManager::GetModalGump() == nullptr) {
+            auto* box = new CYesNoGump(kQuitPromptText, &QuitYes, &ButtonCallbacks::CloseAndDeleteGump);
+            CGumpManager::AddGump(box, nullptr, 1);
+        }
+        break;
+    case kMacroAllNames: RequestAllNames(); break;
+    case kMacroLastTarget: {
+        if (!CApp::IsTargeting()) return false;
+        const LastTargetRecord& t = s.lastTarget;
+        const uint16_t x = static_cast<uint16_t>(t.position & 0xffff);
+        const uint16_t y = static_cast<uint16_t>(t.position >> 16);
+        const uint16_t z = static_cast<uint16_t>(t.z);
+        if (t.kind == 1)
+            AnswerTarget(0, t.serial, 0, 0, 0, 0);
+        else if (t.kind == 2)
+            AnswerTarget(1, 0, x, y, z, 0);
+        else if (t.kind == 3)
+            AnswerTarget(1, 0, x, y, z, t.graphic);
+        FinishTarget();
+        break;
+    }
+    case kMacroTargetSelf:
+        if (CApp::IsTargeting() && player) {
+            AnswerTarget(0, player->serial, static_cast<uint16_t>(player->x), static_cast<uint16_t>(player->y),
+                         static_cast<uint16_t>(player->z), player->graphic);
             FinishTarget();
-            break;
         }
-        case kMacroTargetSelf:
-            if (CApp::IsTargeting() && player) {
-                AnswerTarget(0, player->serial, static_cast<uint16_t>(player->x), static_cast<uint16_t>(player->y),
-                             static_cast<uint16_t>(player->z), player->graphic);
-                FinishTarget();
-            }
-            break;
-        case kMacroArmDisarm:
-            ArmDisarm(action.number);
-            break;
-        case kMacroWaitForTarget:
-            p.waitCounter = 1;
-            break;
-        case kMacroTargetNext:
-            TargetNext();
-            break;
-        case kMacroAttackLast:
-            if (s.lastTarget.kind == 0 || s.lastTarget.serial == 0)
-                SystemLine("You have no last target set.");
-            else
-                SendPacketTo(&BuildAttackRequest, s.lastTarget.serial);
-            break;
-        case kMacroDelay:
-            p.delayLength = WideToInt(action.text.c_str());
-            p.delayCounter = 0;
-            p.delaying = true;
-            break;
-        case kMacroCircleTrans:
-            Options().useCircleTrans = Options().useCircleTrans ? 0 : 1;
-            InvalidateScreen();
-            break;
-        case kMacroCommand:
-            break;
-        case kMacroCloseGumps:
-            CGumpManager::CloseClosableGumps();
-            break;
-        case kMacroAlwaysRun:
-            Options().alwaysRun = Options().alwaysRun ? 0 : 1;
-            SystemLine(Options().alwaysRun ? "Always Run is now on." : "Always Run is now off.");
-            break;
-        case kMacroSaveDesktop:
-            DesktopLayout::SaveDesktop();
-            SystemLine("Done saving desktop.");
-            break;
-        case kMacroKillGumpOpen:
-            DesktopLayout::ClearReopenList();
-            SystemLine("Cancelled opening containers.");
-            break;
-        case kMacroPrimaryAbility:
-            if (PrimaryAbilityForm())
-                SetWeaponAbility(GetCurrentPrimaryAbility());
-            else
-                SendWrestlingDisarmRequest();
-            break;
-        case kMacroSecondaryAbility:
-            if (PrimaryAbilityForm())
-                SetWeaponAbility(GetCurrentSecondaryAbility());
-            else
-                SendWrestlingStunRequest();
-            break;
-        case kMacroSetUpdateRange:
-            SetUpdateRange(WideToInt(action.text.c_str()));
-            break;
-        case kMacroModifyUpdateRange:
-            ModifyUpdateRange(WideToInt(action.text.c_str()));
-            break;
-        case kMacroIncreaseUpdateRange:
-            IncreaseUpdateRange();
-            break;
-        case kMacroDecreaseUpdateRange:
-            DecreaseUpdateRange();
-            break;
-        case kMacroMaxUpdateRange:
-        case kMacroDefaultUpdateRange:
-            SetUpdateRange(kMaxDefaultUpdateRange);
-            break;
-        case kMacroMinUpdateRange:
-            MinUpdateRange();
-            break;
-        case kMacroUpdateRangeInfo:
-            UpdateRangeInfo();
-            break;
-        case kMacroEnableRangeColor:
-            EnableRangeColor();
-            break;
-        case kMacroDisableRangeColor:
-            DisableRangeColor();
-            break;
-        case kMacroToggleRangeColor:
-            ToggleRangeColor();
-            break;
-        default:
-            break;
+        break;
+    case kMacroArmDisarm: ArmDisarm(action.number); break;
+    case kMacroWaitForTarget: p.waitCounter = 1; break;
+    case kMacroTargetNext: TargetNext(); break;
+    case kMacroAttackLast:
+        if (s.lastTarget.kind == 0 || s.lastTarget.serial == 0)
+            SystemLine("You have no last target set.");
+        else
+            SendPacketTo(&BuildAttackRequest, s.lastTarget.serial);
+        break;
+    case kMacroDelay:
+        p.delayLength = WideToInt(action.text.c_str());
+        p.delayCounter = 0;
+        p.delaying = true;
+        break;
+    case kMacroCircleTrans:
+        Options().useCircleTrans = Options().useCircleTrans ? 0 : 1;
+        InvalidateScreen();
+        break;
+    case kMacroCommand: break;
+    case kMacroCloseGumps: CGumpManager::CloseClosableGumps(); break;
+    case kMacroAlwaysRun:
+        Options().alwaysRun = Options().alwaysRun ? 0 : 1;
+        SystemLine(Options().alwaysRun ? "Always Run is now on." : "Always Run is now off.");
+        break;
+    case kMacroSaveDesktop:
+        DesktopLayout::SaveDesktop();
+        SystemLine("Done saving desktop.");
+        break;
+    case kMacroKillGumpOpen:
+        DesktopLayout::ClearReopenList();
+        SystemLine("Cancelled opening containers.");
+        break;
+    case kMacroPrimaryAbility:
+        if (PrimaryAbilityForm())
+            SetWeaponAbility(GetCurrentPrimaryAbility());
+        else
+            SendWrestlingDisarmRequest();
+        break;
+    case kMacroSecondaryAbility:
+        if (PrimaryAbilityForm())
+            SetWeaponAbility(GetCurrentSecondaryAbility());
+        else
+            SendWrestlingStunRequest();
+        break;
+    case kMacroSetUpdateRange: SetUpdateRange(WideToInt(action.text.c_str())); break;
+    case kMacroModifyUpdateRange: ModifyUpdateRange(WideToInt(action.text.c_str())); break;
+    case kMacroIncreaseUpdateRange: IncreaseUpdateRange(); break;
+    case kMacroDecreaseUpdateRange: DecreaseUpdateRange(); break;
+    case kMacroMaxUpdateRange:
+    case kMacroDefaultUpdateRange: SetUpdateRange(kMaxDefaultUpdateRange); break;
+    case kMacroMinUpdateRange: MinUpdateRange(); break;
+    case kMacroUpdateRangeInfo: UpdateRangeInfo(); break;
+    case kMacroEnableRangeColor: EnableRangeColor(); break;
+    case kMacroDisableRangeColor: DisableRangeColor(); break;
+    case kMacroToggleRangeColor: ToggleRangeColor(); break;
+    default: break;
     }
     return true;
 }

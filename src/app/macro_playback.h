@@ -47,7 +47,7 @@ struct LastActionState {
     uint32_t lastObject = 0;  // 0: none
     int32_t lastSpell = -1;
     int32_t lastSkill = -1;
-    int32_t targetKind = 0;   // 1 object, 2 location, 3 static with a graphic
+    int32_t targetKind = 0;  // 1 object, 2 location, 3 static with a graphic
     uint32_t targetSerial = 0;
     int16_t targetX = 0;
     int16_t targetY = 0;

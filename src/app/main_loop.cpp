@@ -21,8 +21,7 @@
 #include <malloc.h>
 #endif
 
-FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength,
-                            FrameSkipping frameSkipping) {
+FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength, FrameSkipping frameSkipping) {
     FixedStepPlan plan;
     plan.stepClock = stepClock;
     const uint32_t elapsed = TickDelta(now, stepClock);
@@ -55,9 +54,7 @@ struct LoopState {
 
 LoopState g;
 
-FrameSkipping FrameSkippingOption() {
-    return Options().frameSkipping ? FrameSkipping::On : FrameSkipping::Off;
-}
+FrameSkipping FrameSkippingOption() { return Options().frameSkipping ? FrameSkipping::On : FrameSkipping::Off; }
 
 void Tick(int catchUp) { CApp::Tick(catchUp); }
 
@@ -137,8 +134,7 @@ bool RunPass(int& exitCode) {
     LanguageTranslationServer::Packet::update();
     SoundManager::Update();
 
-    const FixedStepPlan plan = PlanFixedStep(qxp::TickCount(), g.stepClock, g.stepLength,
-                                             FrameSkippingOption());
+    const FixedStepPlan plan = PlanFixedStep(qxp::TickCount(), g.stepClock, g.stepLength, FrameSkippingOption());
     if (plan.catchUpTick) {
         Tick(1);
         ++g.counts.catchUpTicks;
@@ -151,16 +147,14 @@ bool RunPass(int& exitCode) {
 
     if (!plan.tick && g.idleWait == IdleWait::Wait) {
         const uint32_t elapsed = TickDelta(qxp::TickCount(), g.stepClock);
-        if (elapsed < g.stepLength && qxp::WaitMessage(g.heldMessage, g.stepLength - elapsed))
-            g.held = true;
+        if (elapsed < g.stepLength && qxp::WaitMessage(g.heldMessage, g.stepLength - elapsed)) g.held = true;
     }
     return true;
 }
 
 int Run() {
     int exitCode = 0;
-    while (RunPass(exitCode)) {
-    }
+    while (RunPass(exitCode)) {}
     return exitCode;
 }
 

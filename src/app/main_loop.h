@@ -19,8 +19,7 @@ struct FixedStepPlan {
 // (with a catch-up tick first under FrameSkipping) and sets the step clock to now, dropping
 // the missed time; at least one step behind runs one tick and advances the clock by exactly
 // one step; otherwise nothing runs.
-FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength,
-                            FrameSkipping frameSkipping);
+FixedStepPlan PlanFixedStep(uint32_t now, uint32_t stepClock, uint32_t stepLength, FrameSkipping frameSkipping);
 
 namespace MainLoop {
 
@@ -49,9 +48,9 @@ void SetPassObserver(std::function<void()> observer);
 
 struct Counts {
     uint64_t passes = 0;
-    uint64_t ticks = 0;          // normal ticks
-    uint64_t catchUpTicks = 0;   // catch-up ticks
-    uint64_t messages = 0;       // window messages dispatched
+    uint64_t ticks = 0;         // normal ticks
+    uint64_t catchUpTicks = 0;  // catch-up ticks
+    uint64_t messages = 0;      // window messages dispatched
 };
 Counts GetCounts();
 

@@ -48,12 +48,12 @@ constexpr int kLayoutHeight = 480;
 
 struct WindowState {
     bool closing = false;
-    bool modeSwitch = false;       // a screen-mode switch runs: destruction does not quit
+    bool modeSwitch = false;        // a screen-mode switch runs: destruction does not quit
     bool systemCursorShown = true;  // the system shows its cursor at start
-    bool control = false;          // modifiers of the last key message
+    bool control = false;           // modifiers of the last key message
     bool shift = false;
     bool alt = false;
-    uint64_t savedKeyWParam = 0;   // the last key, for the macro editor's key field
+    uint64_t savedKeyWParam = 0;  // the last key, for the macro editor's key field
     int64_t savedKeyLParam = 0;
     BackBufferLayout backBuffer{kLayoutWidth, kLayoutHeight, 0, 0};
 };
@@ -105,9 +105,9 @@ void UpdateSystemCursor() {
     int y = 0;
     qxp::CursorClientPosition(x, y);
     const qxp::WindowSize layout = LayoutScreenSize();
-    const bool wanted = SystemCursorWanted(qxp::WindowHasKeyboardFocus(),
-                                           qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen,
-                                           x, y, layout.width, layout.height);
+    const bool wanted =
+        SystemCursorWanted(qxp::WindowHasKeyboardFocus(), qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen, x, y,
+                           layout.width, layout.height);
     // Only a change is passed on, so the system's show count never drifts.
     if (wanted == g.systemCursorShown) return;
     qxp::SetSystemCursorVisible(wanted ? qxp::Visibility::Shown : qxp::Visibility::Hidden);
@@ -124,8 +124,7 @@ void OnSize(const qxp::Message& msg) {
         // can use as it is (the layout size at least, a multiple of 4, within the desktop).
         const qxp::WindowSize wanted =
             ClampClientSize(width, height, true, layout.width, layout.height, qxp::DesktopSize());
-        if ((wanted.width != width || wanted.height != height) &&
-            qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed)
+        if ((wanted.width != width || wanted.height != height) && qxp::CurrentScreenMode() == qxp::ScreenMode::Windowed)
             qxp::SetClientSize(wanted.width, wanted.height);
     }
     g.backBuffer = SizeBackBufferToClient(width, height, WindowResizeAllowed(), layout.width, layout.height,
@@ -194,44 +193,26 @@ void OnKeyDown(const qxp::Message& msg) {
     const uint32_t vk = static_cast<uint32_t>(msg.wParam & 0xffff);
     for (const KeyAction& action : RouteKeyDown(vk, msg.lParam, CurrentKeyRouteState())) {
         switch (action.kind) {
-            case KeyActionKind::RequestWar:
-                CApp::SetWarMode(1);
-                break;
-            case KeyActionKind::RequestPeace:
-                CApp::SetWarMode(0);
-                break;
-            case KeyActionKind::ToggleWar:
-                CApp::SetWarMode(-1);
-                break;
-            case KeyActionKind::CaptureMacroKey:
-                g.savedKeyWParam = msg.wParam;
-                g.savedKeyLParam = msg.lParam;
-                MacroKeyFieldTookKey(CGumpManager::GetFocusGump(), uint32_t(g.savedKeyWParam & 0xffff),
-                                     g.savedKeyLParam);
-                return;
-            case KeyActionKind::RunMacro:
-                RunMacro(action.value);
-                break;
-            case KeyActionKind::DropSystemChar:
-                DropFollowingSystemChar();
-                break;
-            case KeyActionKind::RaiseContextHelp:
-            case KeyActionKind::OpenContextHelp:
-                OpenOrRaiseContextHelp();
-                break;
-            case KeyActionKind::FocusGumpKey:
-                SendKeyToFocus(action.value);
-                break;
-            case KeyActionKind::OfferToInputWindow: {
-                CInputWindow* input = GetInputWindow();
-                if (input && input->OnKey(vk, msg.lParam)) return;
-                break;
-            }
-            case KeyActionKind::Swallow:
-                return;
-            case KeyActionKind::Default:
-                qxp::DefaultWindowProc(msg);
-                return;
+        case KeyActionKind::RequestWar: CApp::SetWarMode(1); break;
+        case KeyActionKind::RequestPeace: CApp::SetWarMode(0); break;
+        case KeyActionKind::ToggleWar: CApp::SetWarMode(-1); break;
+        case KeyActionKind::CaptureMacroKey:
+            g.savedKeyWParam = msg.wParam;
+            g.savedKeyLParam = msg.lParam;
+            MacroKeyFieldTookKey(CGumpManager::GetFocusGump(), uint32_t(g.savedKeyWParam & 0xffff), g.savedKeyLParam);
+            return;
+        case KeyActionKind::RunMacro: RunMacro(action.value); break;
+        case KeyActionKind::DropSystemChar: DropFollowingSystemChar(); break;
+        case KeyActionKind::RaiseContextHelp:
+        case KeyActionKind::OpenContextHelp: OpenOrRaiseContextHelp(); break;
+        case KeyActionKind::FocusGumpKey: SendKeyToFocus(action.value); break;
+        case KeyActionKind::OfferToInputWindow: {
+            CInputWindow* input = GetInputWindow();
+            if (input && input->OnKey(vk, msg.lParam)) return;
+            break;
+        }
+        case KeyActionKind::Swallow: return;
+        case KeyActionKind::Default: qxp::DefaultWindowProc(msg); return;
         }
     }
 }
@@ -249,11 +230,11 @@ void OnMouseButton(const qxp::Message& msg) {
     const bool down = msg.message == qxp::WM_LBUTTONDOWN || msg.message == qxp::WM_RBUTTONDOWN;
     qxp::CaptureMouse(down);
     switch (msg.message) {
-        case qxp::WM_LBUTTONDOWN: MouseManager::OnLButtonDown(x, y); break;
-        case qxp::WM_LBUTTONUP: MouseManager::OnLButtonUp(x, y); break;
-        case qxp::WM_RBUTTONDOWN: MouseManager::OnRButtonDown(x, y); break;
-        case qxp::WM_RBUTTONUP: MouseManager::OnRButtonUp(x, y); break;
-        default: break;
+    case qxp::WM_LBUTTONDOWN: MouseManager::OnLButtonDown(x, y); break;
+    case qxp::WM_LBUTTONUP: MouseManager::OnLButtonUp(x, y); break;
+    case qxp::WM_RBUTTONDOWN: MouseManager::OnRButtonDown(x, y); break;
+    case qxp::WM_RBUTTONUP: MouseManager::OnRButtonUp(x, y); break;
+    default: break;
     }
 }
 
@@ -265,15 +246,15 @@ namespace {
 int RoundUpTo4(int v) { return (v + 3) & ~3; }
 }  // namespace
 
-BackBufferLayout SizeBackBufferToClient(int clientWidth, int clientHeight, bool allowResize,
-                                        int layoutWidth, int layoutHeight, int offsetX, int offsetY) {
+BackBufferLayout SizeBackBufferToClient(int clientWidth, int clientHeight, bool allowResize, int layoutWidth,
+                                        int layoutHeight, int offsetX, int offsetY) {
     if (!allowResize) return {layoutWidth, layoutHeight, 0, 0};
     return {RoundUpTo4(std::max(clientWidth, layoutWidth)), RoundUpTo4(std::max(clientHeight, layoutHeight)),
             std::max(offsetX, 0), std::max(offsetY, 0)};
 }
 
-qxp::WindowSize ClampClientSize(int width, int height, bool allowResize, int layoutWidth,
-                                int layoutHeight, qxp::WindowSize desktop) {
+qxp::WindowSize ClampClientSize(int width, int height, bool allowResize, int layoutWidth, int layoutHeight,
+                                qxp::WindowSize desktop) {
     if (!allowResize) return {layoutWidth, layoutHeight};
     qxp::WindowSize out{RoundUpTo4(std::max(width, layoutWidth)), RoundUpTo4(std::max(height, layoutHeight))};
     if (desktop.width > 0) out.width = std::min(out.width, desktop.width);
@@ -281,8 +262,7 @@ qxp::WindowSize ClampClientSize(int width, int height, bool allowResize, int lay
     return out;
 }
 
-bool WindowResizeAllowedOnScreen(bool allow, int screenWidth, int screenHeight,
-                                 std::string_view gamePlayWindowSize) {
+bool WindowResizeAllowedOnScreen(bool allow, int screenWidth, int screenHeight, std::string_view gamePlayWindowSize) {
     if (screenWidth == 640 && screenHeight == 480) return false;
     if (screenWidth == 800 && screenHeight == 600 && gamePlayWindowSize == "800x600") return false;
     return allow;
@@ -294,9 +274,7 @@ bool SystemCursorWanted(bool hasFocus, bool fullScreen, int x, int y, int screen
 }
 
 BackBufferLayout MainWindowBackBuffer() { return g.backBuffer; }
-qxp::WindowSize LayoutScreenSize() {
-    return {GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()};
-}
+qxp::WindowSize LayoutScreenSize() { return {GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()}; }
 
 void HideSystemCursorOnce() {
     if (!g.systemCursorShown) return;
@@ -353,8 +331,6 @@ void SetMainWindowTitle(const char* text) {
     qxp::SetWindowTitle(title.c_str());
 }
 
-
-
 void ShowMessageBox(const char* text, const char* caption, int exitAfter) {
     qxp::ShowMessageBox(text, caption, qxp::MessageBoxIcon::None);
     if (exitAfter) std::exit(1);
@@ -366,52 +342,43 @@ bool IsMainWindowClosing() { return g.closing; }
 
 bool HandleMainWindowCommand(int32_t id) {
     switch (id) {
-        case kCmdExit: {
-            qxp::Message close;
-            close.message = qxp::WM_CLOSE;
-            MainWindowProc(close);
-            return true;
-        }
-        case kCmdOptions:
-        case kCmdOptionsMenu:
-            if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
-            return true;
-        case kCmdToggleScreenMode:
-        case kCmdToggleScreenModeKey:
-            ToggleScreenMode();
-            return true;
-        case kCmdToggleMusic: {
-            const bool on = !MusicManager::IsEnabled();
-            Options().music = on ? 1 : 0;
-            MusicManager::SetEnabled(on);
-            return true;
-        }
-        case kCmdToggleSound: {
-            const bool on = !SoundManager::IsEnabled();
-            Options().sound = on ? 1 : 0;
-            SoundManager::SetEnabled(on);
-            return true;
-        }
-        case kCmdToggleWar:
-            if (PlayerInWorld()) CApp::SetWarMode(-1);
-            return true;
-        case kCmdOpenSpellbook:
-            if (PlayerInWorld()) RequestOpenSpellbook(1);
-            return true;
-        case kCmdOpenRadar:
-            if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);
-            return true;
-        case kCmdToggleObscenityFilter:
-            Options().obscenityFilter = Options().obscenityFilter ? 0 : 1;
-            return true;
-        case kCmdToggleFootsteps:
-            Options().footsteps = Options().footsteps ? 0 : 1;
-            return true;
-        case kCmdHelpRequest:
-            SendHelpRequest();
-            return true;
-        default:
-            return false;
+    case kCmdExit: {
+        qxp::Message close;
+        close.message = qxp::WM_CLOSE;
+        MainWindowProc(close);
+        return true;
+    }
+    case kCmdOptions:
+    case kCmdOptionsMenu:
+        if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
+        return true;
+    case kCmdToggleScreenMode:
+    case kCmdToggleScreenModeKey: ToggleScreenMode(); return true;
+    case kCmdToggleMusic: {
+        const bool on = !MusicManager::IsEnabled();
+        Options().music = on ? 1 : 0;
+        MusicManager::SetEnabled(on);
+        return true;
+    }
+    case kCmdToggleSound: {
+        const bool on = !SoundManager::IsEnabled();
+        Options().sound = on ? 1 : 0;
+        SoundManager::SetEnabled(on);
+        return true;
+    }
+    case kCmdToggleWar:
+        if (PlayerInWorld()) CApp::SetWarMode(-1);
+        return true;
+    case kCmdOpenSpellbook:
+        if (PlayerInWorld()) RequestOpenSpellbook(1);
+        return true;
+    case kCmdOpenRadar:
+        if (PlayerInWorld()) CGumpManager::OpenGump(nullptr, 5010, nullptr, false, false);
+        return true;
+    case kCmdToggleObscenityFilter: Options().obscenityFilter = Options().obscenityFilter ? 0 : 1; return true;
+    case kCmdToggleFootsteps: Options().footsteps = Options().footsteps ? 0 : 1; return true;
+    case kCmdHelpRequest: SendHelpRequest(); return true;
+    default: return false;
     }
 }
 
@@ -439,24 +406,20 @@ void DispatchCharCode(int32_t code) {
     state.houseComponentsOpen = CHouseComponentsGump::Instance() != nullptr;
     for (const CharAction& action : RouteCharCode(code, state)) {
         switch (action.kind) {
-            case CharActionKind::AnswerPromptEmpty:
-                if (input) input->SendPromptReply(0, "");
-                break;
-            case CharActionKind::CancelTarget:
-                CancelTarget();
-                break;
-            case CharActionKind::CancelHouseSelection:
-                if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) bar->CancelSelection();
-                break;
-            case CharActionKind::FocusGumpKey:
-                SendKeyToFocus(action.value);
-                break;
-            case CharActionKind::Walk:
-                Movement::StepFromKey(action.value, 0, (qxp::KeyState(qxp::VK_CONTROL) & 0x8000) != 0);
-                break;
-            case CharActionKind::InputWindowChar:
-                if (input) input->OnChar(action.value);
-                break;
+        case CharActionKind::AnswerPromptEmpty:
+            if (input) input->SendPromptReply(0, "");
+            break;
+        case CharActionKind::CancelTarget: CancelTarget(); break;
+        case CharActionKind::CancelHouseSelection:
+            if (CHouseComponentsGump* bar = CHouseComponentsGump::Instance()) bar->CancelSelection();
+            break;
+        case CharActionKind::FocusGumpKey: SendKeyToFocus(action.value); break;
+        case CharActionKind::Walk:
+            Movement::StepFromKey(action.value, 0, (qxp::KeyState(qxp::VK_CONTROL) & 0x8000) != 0);
+            break;
+        case CharActionKind::InputWindowChar:
+            if (input) input->OnChar(action.value);
+            break;
         }
     }
 }
@@ -529,68 +492,53 @@ void MainWindowProc(const qxp::Message& msg) {
     // The logo and intro videos take the keys pressed over them whole, before any routing.
     if (VideoKeys::Consume(msg.message, msg.wParam, msg.lParam)) return;
     switch (msg.message) {
-        case qxp::WM_CREATE:
-            if (MouseThreadOption() && !StartMouseTimer())
-                QXReport::warning("MainWindowProc: the mouse timer could not be started.\n");
+    case qxp::WM_CREATE:
+        if (MouseThreadOption() && !StartMouseTimer())
+            QXReport::warning("MainWindowProc: the mouse timer could not be started.\n");
+        return;
+    case qxp::WM_DESTROY:
+        // A lost display destroys the window for good, mode switch or not; the program
+        // quits as on a close, with a code that says it did not end by choice.
+        if (g.modeSwitch && !qxp::DisplayLost()) return;
+        DesktopLayout::SaveDesktop();
+        g.closing = true;
+        qxp::PostQuitMessage(qxp::DisplayLost() ? qxp::kDisplayLostExitCode : 0);
+        return;
+    case qxp::WM_SIZE: OnSize(msg); return;
+    case qxp::WM_ACTIVATE:
+        if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && CApp::IsTargeting())
+            MouseManager::SetCursor(MouseManager::kPlainPointer);
+        qxp::DefaultWindowProc(msg);
+        return;
+    case qxp::WM_PAINT: return;
+    case qxp::WM_CLOSE:
+        if (PlayerInWorld()) {
+            // The window asks to quit; it goes when the quit is finished (at once, or when
+            // the server has stored the settings).
+            LoginScreens::QuitWithSettingsUpload(&g);
             return;
-        case qxp::WM_DESTROY:
-            // A lost display destroys the window for good, mode switch or not; the program
-            // quits as on a close, with a code that says it did not end by choice.
-            if (g.modeSwitch && !qxp::DisplayLost()) return;
-            DesktopLayout::SaveDesktop();
-            g.closing = true;
-            qxp::PostQuitMessage(qxp::DisplayLost() ? qxp::kDisplayLostExitCode : 0);
-            return;
-        case qxp::WM_SIZE:
-            OnSize(msg);
-            return;
-        case qxp::WM_ACTIVATE:
-            if ((msg.wParam & 0xffff) != qxp::WA_INACTIVE && CApp::IsTargeting())
-                MouseManager::SetCursor(MouseManager::kPlainPointer);
-            qxp::DefaultWindowProc(msg);
-            return;
-        case qxp::WM_PAINT:
-            return;
-        case qxp::WM_CLOSE:
-            if (PlayerInWorld()) {
-                // The window asks to quit; it goes when the quit is finished (at once, or when
-                // the server has stored the settings).
-                LoginScreens::QuitWithSettingsUpload(&g);
-                return;
-            }
-            qxp::DefaultWindowProc(msg);
-            return;
-        case qxp::WM_KEYDOWN:
-        case qxp::WM_SYSKEYDOWN:
-            g.control = KeyDown(qxp::VK_CONTROL);
-            g.shift = KeyDown(qxp::VK_SHIFT);
-            g.alt = KeyDown(qxp::VK_MENU) || (msg.lParam & qxp::kKeyAltBit) != 0;
-            OnKeyDown(msg);
-            return;
-        case qxp::WM_KEYUP:
-            OnKeyUp(msg);
-            return;
-        case qxp::WM_CHAR:
-            DispatchCharCode(static_cast<int32_t>(msg.wParam & 0xffff));
-            return;
-        case qxp::WM_COMMAND:
-            HandleMainWindowCommand(static_cast<int32_t>(msg.wParam & 0xffff));
-            return;
-        case qxp::WM_LBUTTONDOWN:
-        case qxp::WM_RBUTTONDOWN:
-        case qxp::WM_LBUTTONUP:
-        case qxp::WM_RBUTTONUP:
-            OnMouseButton(msg);
-            return;
-        case WM_HOTKEY:
-            if (qxp::WindowHasKeyboardFocus()) RunMacro(static_cast<int32_t>(msg.wParam));
-            return;
-        case MM_MCINOTIFY:
-            MusicManager::OnSongEnded();
-            return;
-        default:
-            qxp::DefaultWindowProc(msg);
-            return;
+        }
+        qxp::DefaultWindowProc(msg);
+        return;
+    case qxp::WM_KEYDOWN:
+    case qxp::WM_SYSKEYDOWN:
+        g.control = KeyDown(qxp::VK_CONTROL);
+        g.shift = KeyDown(qxp::VK_SHIFT);
+        g.alt = KeyDown(qxp::VK_MENU) || (msg.lParam & qxp::kKeyAltBit) != 0;
+        OnKeyDown(msg);
+        return;
+    case qxp::WM_KEYUP: OnKeyUp(msg); return;
+    case qxp::WM_CHAR: DispatchCharCode(static_cast<int32_t>(msg.wParam & 0xffff)); return;
+    case qxp::WM_COMMAND: HandleMainWindowCommand(static_cast<int32_t>(msg.wParam & 0xffff)); return;
+    case qxp::WM_LBUTTONDOWN:
+    case qxp::WM_RBUTTONDOWN:
+    case qxp::WM_LBUTTONUP:
+    case qxp::WM_RBUTTONUP: OnMouseButton(msg); return;
+    case WM_HOTKEY:
+        if (qxp::WindowHasKeyboardFocus()) RunMacro(static_cast<int32_t>(msg.wParam));
+        return;
+    case MM_MCINOTIFY: MusicManager::OnSongEnded(); return;
+    default: qxp::DefaultWindowProc(msg); return;
     }
 }
 
@@ -621,4 +569,3 @@ void ResetMainWindowForTests() {
     KillMouseTimer();
     g = WindowState{};
 }
-

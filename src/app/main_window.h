@@ -13,7 +13,6 @@
 
 inline constexpr const char* kMainWindowTitle = "Tessaly";
 
-
 // The command table (WM_COMMAND, low word of the word parameter).
 enum MainWindowCommand : int32_t {
     kCmdExit = 40001,
@@ -22,10 +21,10 @@ enum MainWindowCommand : int32_t {
     kCmdToggleMusic = 40073,
     kCmdToggleSound = 40074,
     kCmdToggleScreenModeKey = 40089,
-    kCmdUndoKey = 40114,      // Control+Z: no handler
+    kCmdUndoKey = 40114,  // Control+Z: no handler
     kCmdToggleWar = 40115,
     kCmdOpenSpellbook = 40116,
-    kCmdAltZKey = 40117,      // Alt+Z: no handler
+    kCmdAltZKey = 40117,  // Alt+Z: no handler
     kCmdOpenRadar = 40120,
     kCmdToggleObscenityFilter = 40124,
     kCmdOptionsMenu = 40125,
@@ -52,7 +51,6 @@ void SetMainWindowTitle(const char* text);
 // The title made from the account name and the account holder's last name: both set gives
 // "Tessaly - <account> <last name>", else "Tessaly".
 std::string MainWindowTitleFor(std::string_view account, std::string_view lastName);
-
 
 // A message box with an OK button; with exitAfter set the process then ends with code 1.
 void ShowMessageBox(const char* text, const char* caption, int exitAfter);
@@ -91,17 +89,16 @@ struct BackBufferLayout {
     int offsetY = 0;
     bool operator==(const BackBufferLayout&) const = default;
 };
-BackBufferLayout SizeBackBufferToClient(int clientWidth, int clientHeight, bool allowResize,
-                                        int layoutWidth, int layoutHeight, int offsetX, int offsetY);
+BackBufferLayout SizeBackBufferToClient(int clientWidth, int clientHeight, bool allowResize, int layoutWidth,
+                                        int layoutHeight, int offsetX, int offsetY);
 // The client size the window may take for a requested one: with resizing allowed at least
 // the layout size, rounded up to a multiple of 4 and capped at the desktop; otherwise the
 // layout size.
-qxp::WindowSize ClampClientSize(int width, int height, bool allowResize, int layoutWidth,
-                                int layoutHeight, qxp::WindowSize desktop);
+qxp::WindowSize ClampClientSize(int width, int height, bool allowResize, int layoutWidth, int layoutHeight,
+                                qxp::WindowSize desktop);
 // The start-up rule: resizing is switched off on a 640 by 480 screen, and on an 800 by 600
 // screen when GamePlayWindowSize reads "800x600".
-bool WindowResizeAllowedOnScreen(bool allow, int screenWidth, int screenHeight,
-                                 std::string_view gamePlayWindowSize);
+bool WindowResizeAllowedOnScreen(bool allow, int screenWidth, int screenHeight, std::string_view gamePlayWindowSize);
 // Whether the system cursor should show: hidden while the window has the keyboard focus and
 // the display is full screen or the point lies on the game screen.
 bool SystemCursorWanted(bool hasFocus, bool fullScreen, int x, int y, int screenWidth, int screenHeight);

@@ -108,16 +108,15 @@ StepOutcome StartReport() {
 
 StepOutcome FirstInstanceCheck() {
     switch (gWindowClassLock.acquire("Tessaly")) {
-        case qxp::InstanceLock::Result::Acquired:
-            break;
-        case qxp::InstanceLock::Result::HeldElsewhere:
-            QXReport::message("WinMain: %s\n", kAnotherCopyText);
-            qxp::ShowMessageBox(kAnotherCopyText, "", qxp::MessageBoxIcon::Information);
-            return StepOutcome::Stop(0);
-        case qxp::InstanceLock::Result::Failed:
-            // Without a lock folder the check cannot be made; the second check may still be.
-            QXReport::warning("WinMain: the single-instance lock could not be made.\n");
-            break;
+    case qxp::InstanceLock::Result::Acquired: break;
+    case qxp::InstanceLock::Result::HeldElsewhere:
+        QXReport::message("WinMain: %s\n", kAnotherCopyText);
+        qxp::ShowMessageBox(kAnotherCopyText, "", qxp::MessageBoxIcon::Information);
+        return StepOutcome::Stop(0);
+    case qxp::InstanceLock::Result::Failed:
+        // Without a lock folder the check cannot be made; the second check may still be.
+        QXReport::warning("WinMain: the single-instance lock could not be made.\n");
+        break;
     }
     return StepOutcome::Continue();
 }
@@ -177,9 +176,7 @@ StepOutcome CreateLoginScreens() {
     return StepOutcome::Continue();
 }
 
-void RemoveLoginScreens() {
-    LoginGumps::Uninstall();
-}
+void RemoveLoginScreens() { LoginGumps::Uninstall(); }
 
 StepOutcome StartVersionManager() {
     CVersionManager::startup();
@@ -459,8 +456,8 @@ void ReleaseClientMapping() { gClientMappingLock.release(); }
 
 StepOutcome ApplyWindowSizeRule() {
     const qxp::WindowSize screen = qxp::DesktopSize();
-    SetWindowResizeAllowed(WindowResizeAllowedOnScreen(WindowResizeAllowed(), screen.width, screen.height,
-                                                       Options().gamePlayWindowSize));
+    SetWindowResizeAllowed(
+        WindowResizeAllowedOnScreen(WindowResizeAllowed(), screen.width, screen.height, Options().gamePlayWindowSize));
     return StepOutcome::Continue();
 }
 

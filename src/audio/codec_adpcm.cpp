@@ -10,8 +10,7 @@ bool ValidStep(const AdpcmChannel& c) { return c.step >= 0 && c.step < kAdpcmSte
 // One code of one channel: the sample it yields.
 int16_t Step(AdpcmChannel& c, unsigned code, const AdpcmTables& t) {
     // 64-bit sum: the caller's delta table may hold any 32-bit value.
-    const int64_t p = static_cast<int64_t>(c.predictor) +
-                      t.delta[static_cast<size_t>(c.step)][code & 15u];
+    const int64_t p = static_cast<int64_t>(c.predictor) + t.delta[static_cast<size_t>(c.step)][code & 15u];
     c.predictor = static_cast<int32_t>(std::clamp<int64_t>(p, -32768, 32767));
     const int64_t s = static_cast<int64_t>(c.step) + t.stepAdjust[code & 7u];
     c.step = static_cast<int32_t>(std::clamp<int64_t>(s, 0, kAdpcmSteps - 1));
@@ -20,8 +19,8 @@ int16_t Step(AdpcmChannel& c, unsigned code, const AdpcmTables& t) {
 
 }  // namespace
 
-bool DecodeAdpcmMono(std::span<const uint8_t> codes, size_t startNibble, size_t count,
-                     AdpcmChannel& state, const AdpcmTables& tables, std::span<int16_t> out) {
+bool DecodeAdpcmMono(std::span<const uint8_t> codes, size_t startNibble, size_t count, AdpcmChannel& state,
+                     const AdpcmTables& tables, std::span<int16_t> out) {
     if (!ValidStep(state) || out.size() < count) return false;
     const size_t nibbles = codes.size() * 2;
     if (startNibble > nibbles || count > nibbles - startNibble) return false;
@@ -34,8 +33,8 @@ bool DecodeAdpcmMono(std::span<const uint8_t> codes, size_t startNibble, size_t 
     return true;
 }
 
-bool DecodeAdpcmStereo(std::span<const uint8_t> codes, size_t count, AdpcmChannel& left,
-                       AdpcmChannel& right, const AdpcmTables& tables, std::span<int16_t> out) {
+bool DecodeAdpcmStereo(std::span<const uint8_t> codes, size_t count, AdpcmChannel& left, AdpcmChannel& right,
+                       const AdpcmTables& tables, std::span<int16_t> out) {
     if (!ValidStep(left) || !ValidStep(right)) return false;
     if (codes.size() < count || out.size() / 2 < count) return false;
     for (size_t i = 0; i < count; ++i) {

@@ -11,16 +11,14 @@ bool ReadHeader(std::span<const uint8_t> src, size_t& size, size_t& pos) {
     if (src.size() < 2) return false;
     pos = (src[0] & 1u) ? 5 : 2;
     if (src.size() < pos + 3) return false;
-    size = (static_cast<size_t>(src[pos]) << 16) | (static_cast<size_t>(src[pos + 1]) << 8) |
-           src[pos + 2];
+    size = (static_cast<size_t>(src[pos]) << 16) | (static_cast<size_t>(src[pos + 1]) << 8) | src[pos + 2];
     pos += 3;
     return true;
 }
 
 }  // namespace
 
-int DecompressBackref(std::span<const uint8_t> source, std::span<uint8_t> destination,
-                      BackrefMode mode) {
+int DecompressBackref(std::span<const uint8_t> source, std::span<uint8_t> destination, BackrefMode mode) {
     size_t size = 0;
     size_t in = 0;
     if (!ReadHeader(source, size, in)) return -1;

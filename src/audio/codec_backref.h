@@ -31,7 +31,6 @@ enum class BackrefMode {
 // output, output past the declared size or the destination, or a stream that ends (or runs
 // out) before it has produced exactly the declared size. In kSizeOnly mode only the header is
 // read and `destination` may be empty. On failure the destination may hold a partial result.
-int DecompressBackref(std::span<const uint8_t> source, std::span<uint8_t> destination,
-                      BackrefMode mode);
+int DecompressBackref(std::span<const uint8_t> source, std::span<uint8_t> destination, BackrefMode mode);
 
 }  // namespace qxcodec

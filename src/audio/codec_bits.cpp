@@ -2,8 +2,7 @@
 
 namespace qxcodec {
 
-bool UnpackBits(std::span<const uint8_t> packed, size_t count, int width,
-                std::span<uint32_t> out) {
+bool UnpackBits(std::span<const uint8_t> packed, size_t count, int width, std::span<uint32_t> out) {
     if (width < 1 || width > kMaxUnpackWidth || out.size() < count) return false;
     const size_t w = static_cast<size_t>(width);
     // count * width bits must fit; the division keeps a huge count from wrapping the product.

@@ -12,8 +12,7 @@ inline constexpr int kMaxUnpackWidth = 12;
 // Unpacks `count` values of `width` bits (1..12): value i is the `width` bits starting at bit
 // i * width of `packed`, least significant bit first. False, with nothing written, when the
 // width is out of range, `packed` holds fewer than count * width bits or `out` is too short.
-bool UnpackBits(std::span<const uint8_t> packed, size_t count, int width,
-                std::span<uint32_t> out);
+bool UnpackBits(std::span<const uint8_t> packed, size_t count, int width, std::span<uint32_t> out);
 
 // Bits from a byte stream, least significant bit of each byte first. A read past the end
 // yields 0 and sets a failure flag that stays set until the next SetInput.

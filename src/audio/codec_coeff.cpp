@@ -38,13 +38,11 @@ constexpr std::array<uint8_t, 64> MakeScanOrder() {
 // level * factor, held to the 32-bit range: the factors are the caller's and may be anything.
 int32_t Scale(int32_t level, int32_t factor) {
     const int64_t v = static_cast<int64_t>(level) * factor;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-int32_t SignedByte(uint32_t v) {
-    return v >= 128 ? static_cast<int32_t>(v) - 256 : static_cast<int32_t>(v);
-}
+int32_t SignedByte(uint32_t v) { return v >= 128 ? static_cast<int32_t>(v) - 256 : static_cast<int32_t>(v); }
 
 }  // namespace
 
@@ -65,29 +63,29 @@ bool DecodeCoefficients1(LsbBitReader& in, const DequantTable& dequant, Coeffici
         size_t zeros = 0;
         int32_t level = 0;
         switch (tag) {
-            case 0: zeros = 1; break;
-            case 1: zeros = 2; break;
-            case 2: level = 1; break;
-            case 3: level = -1; break;
-            case 4:
-            case 5: {
-                const uint32_t n = in.Read(5);
+        case 0: zeros = 1; break;
+        case 1: zeros = 2; break;
+        case 2: level = 1; break;
+        case 3: level = -1; break;
+        case 4:
+        case 5: {
+            const uint32_t n = in.Read(5);
+            if (in.failed()) return false;
+            zeros = 2 * n + (tag == 5 ? 1 : 0);
+            break;
+        }
+        default: {  // 6 and 7: the whole 8-bit code carries the level in its top 6 bits
+            const uint32_t code = tag | (in.Read(5) << 3);
+            if (in.failed()) return false;
+            const uint32_t top = code >> 2;
+            if (top == 0x3F) {
+                level = SignedByte(in.Read(8));
                 if (in.failed()) return false;
-                zeros = 2 * n + (tag == 5 ? 1 : 0);
-                break;
+            } else {
+                level = top >= 32 ? static_cast<int32_t>(top) - 64 : static_cast<int32_t>(top);
             }
-            default: {  // 6 and 7: the whole 8-bit code carries the level in its top 6 bits
-                const uint32_t code = tag | (in.Read(5) << 3);
-                if (in.failed()) return false;
-                const uint32_t top = code >> 2;
-                if (top == 0x3F) {
-                    level = SignedByte(in.Read(8));
-                    if (in.failed()) return false;
-                } else {
-                    level = top >= 32 ? static_cast<int32_t>(top) - 64 : static_cast<int32_t>(top);
-                }
-                break;
-            }
+            break;
+        }
         }
         if (tag >= 2 && tag != 4 && tag != 5) {
             const size_t pos = kScanOrder[i];
@@ -101,8 +99,8 @@ bool DecodeCoefficients1(LsbBitReader& in, const DequantTable& dequant, Coeffici
     return true;
 }
 
-bool DecodeCoefficients2(MsbBitReader& in, int32_t dc, const DequantTable& dequant,
-                         const RunLevelTable& table, CoefficientBlock& block) {
+bool DecodeCoefficients2(MsbBitReader& in, int32_t dc, const DequantTable& dequant, const RunLevelTable& table,
+                         CoefficientBlock& block) {
     block.fill(0);
     block[0] = Scale(dc, dequant[0]);
     if (table.indexBits < 1 || table.indexBits > 16) return false;

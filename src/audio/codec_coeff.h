@@ -52,7 +52,7 @@ struct RunLevelTable {
 // the byte minus 256); the end-of-block entry ends the block. Positions advance through the
 // scan order from position 1 upwards. False when the table is malformed, the bits run out
 // before the end of block or a run goes past position 63.
-bool DecodeCoefficients2(MsbBitReader& in, int32_t dc, const DequantTable& dequant,
-                         const RunLevelTable& table, CoefficientBlock& block);
+bool DecodeCoefficients2(MsbBitReader& in, int32_t dc, const DequantTable& dequant, const RunLevelTable& table,
+                         CoefficientBlock& block);
 
 }  // namespace qxcodec

@@ -30,8 +30,8 @@ int64_t RoundToInt(double v) {
 }
 
 int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The transposed flow graph of the scaled forward DCT: x[n] from X[k].
@@ -71,8 +71,7 @@ std::array<double, 8> FastIdct(std::span<const int32_t, 8> in) {
 }  // namespace
 
 void IdctColumn(std::span<const int32_t, 8> in, std::span<int32_t, 64> out) {
-    if (in[1] == 0 && in[2] == 0 && in[3] == 0 && in[4] == 0 && in[5] == 0 && in[6] == 0 &&
-        in[7] == 0) {
+    if (in[1] == 0 && in[2] == 0 && in[3] == 0 && in[4] == 0 && in[5] == 0 && in[6] == 0 && in[7] == 0) {
         for (size_t i = 0; i < 8; ++i) out[i * kIdctStride] = in[0];
         return;
     }

@@ -29,8 +29,7 @@ bool CopyBlocks(const BlockCopy& j) {
     if (j.pitch <= 0 || j.blocksPerRow < 0 || j.blockRows < 0 || j.codebookBase < 0) return false;
     if (static_cast<int64_t>(j.blocksPerRow) * kBlockSize > j.pitch) return false;
     const int64_t frame = FrameBytes(j);
-    if (static_cast<int64_t>(j.destination.size()) < frame ||
-        static_cast<int64_t>(j.previous.size()) < frame) {
+    if (static_cast<int64_t>(j.destination.size()) < frame || static_cast<int64_t>(j.previous.size()) < frame) {
         return false;
     }
     const int64_t blocks = static_cast<int64_t>(j.blocksPerRow) * j.blockRows;
@@ -65,9 +64,8 @@ bool CopyBlocks(const BlockCopy& j) {
 namespace {
 
 template <typename Pixel>
-void Convert(std::span<const uint8_t, 16> luma, std::span<const Pixel, 8> a,
-             std::span<const Pixel, 8> b, std::span<const Pixel, 128> table,
-             std::span<Pixel, 16> out) {
+void Convert(std::span<const uint8_t, 16> luma, std::span<const Pixel, 8> a, std::span<const Pixel, 8> b,
+             std::span<const Pixel, 128> table, std::span<Pixel, 16> out) {
     for (size_t i = 0; i < 16; ++i) {
         // Unsigned arithmetic: the sum of packed values wraps instead of overflowing.
         const uint32_t v = static_cast<uint32_t>(table[luma[i] & 0x7Fu]) + a[i / 2] + b[i / 2];

@@ -378,8 +378,9 @@ void DigitalMusicPlayer::ParseConfig(const char* text, size_t size, SongTable& t
             // one of them.
             if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
                 name.find("..") != std::string::npos || name.find(':') != std::string::npos) {
-                QXReport::message("DigitalMusicPlayer: skipped entry '%s' of song %d: not a file of the music folder.\n",
-                                  entry.c_str(), song);
+                QXReport::message(
+                    "DigitalMusicPlayer: skipped entry '%s' of song %d: not a file of the music folder.\n",
+                    entry.c_str(), song);
                 continue;
             }
             table[song].push_back(entry);

@@ -30,10 +30,9 @@ struct QuantClass {
     bool grouped;
 };
 constexpr QuantClass kClasses[] = {
-    {3, 5, true},      {5, 7, true},      {7, 3, false},     {9, 10, true},     {15, 4, false},
-    {31, 5, false},    {63, 6, false},    {127, 7, false},   {255, 8, false},   {511, 9, false},
-    {1023, 10, false}, {2047, 11, false}, {4095, 12, false}, {8191, 13, false}, {16383, 14, false},
-    {32767, 15, false}, {65535, 16, false},
+    {3, 5, true},      {5, 7, true},      {7, 3, false},      {9, 10, true},      {15, 4, false},     {31, 5, false},
+    {63, 6, false},    {127, 7, false},   {255, 8, false},    {511, 9, false},    {1023, 10, false},  {2047, 11, false},
+    {4095, 12, false}, {8191, 13, false}, {16383, 14, false}, {32767, 15, false}, {65535, 16, false},
 };
 // Class numbers of the level counts, by the order of kClasses.
 enum : int8_t { L3, L5, L7, L9, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383, L32767, L65535 };
@@ -44,13 +43,16 @@ struct AllocRow {
     int bits;
     int8_t classes[15];
 };
-constexpr AllocRow kRowHigh = {4, {L3, L7, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383, L32767, L65535}};
+constexpr AllocRow kRowHigh = {
+    4, {L3, L7, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383, L32767, L65535}};
 constexpr AllocRow kRowMid = {4, {L3, L5, L7, L9, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L65535}};
 constexpr AllocRow kRowLow3 = {3, {L3, L5, L7, L9, L15, L31, L65535}};
 constexpr AllocRow kRowLow2 = {2, {L3, L5, L65535}};
-constexpr AllocRow kRowLowRateHigh = {4, {L3, L5, L9, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383, L32767}};
+constexpr AllocRow kRowLowRateHigh = {
+    4, {L3, L5, L9, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383, L32767}};
 constexpr AllocRow kRowLowRateLow = {3, {L3, L5, L9, L15, L31, L63, L127}};
-constexpr AllocRow kRowLsfHigh = {4, {L3, L5, L7, L9, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383}};
+constexpr AllocRow kRowLsfHigh = {
+    4, {L3, L5, L7, L9, L15, L31, L63, L127, L255, L511, L1023, L2047, L4095, L8191, L16383}};
 constexpr AllocRow kRowLsfMid = {3, {L3, L5, L9, L15, L31, L63, L127}};
 constexpr AllocRow kRowLsfLow = {2, {L3, L5, L9}};
 

@@ -4,6 +4,8 @@
 #include "audio/mpeg_audio_huffman.h"
 
 namespace {
+// The code tables keep their rows of sixteen, as the standard prints them.
+// clang-format off
 const uint16_t kCode1[] = {
     1, 1, 1, 0,
 };
@@ -302,4 +304,5 @@ const CodeTable kQuadTables[2] = {
     {0, 16, kCodeB, kLengthB, 0},
 };
 
+// clang-format on
 }  // namespace mpeg_huffman

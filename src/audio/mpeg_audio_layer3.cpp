@@ -44,9 +44,9 @@ constexpr int kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 
 // MPEG-2 scale-factor partitions: bands per partition by [table][block kind][partition], the
 // block kind 0 long, 1 short, 2 mixed (short counts are bands x 3 windows).
 constexpr int kPartitions[6][3][4] = {
-    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},       {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
     {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
-    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
 struct Layer3Tables {
@@ -104,8 +104,8 @@ struct Layer3Tables {
                     }
                     const int m = i < 9 ? i + 9 : i < 27 ? 26 - i : i - 27;
                     const double sign = i < 9 ? 1.0 : -1.0;
-                    windowedLong[type][k][i] = static_cast<float>(
-                        sign * window[type][i] * std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1)));
+                    windowedLong[type][k][i] =
+                        static_cast<float>(sign * window[type][i] * std::cos(kPi / 72 * (2 * m + 1) * (2 * k + 1)));
                 }
         for (int m = 0; m < 6; ++m)
             for (int k = 0; k < 6; ++k)
@@ -410,7 +410,7 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     float* values = s.quantized[ch];
     const float* pow43 = Tables().pow43;
     const float* smallPow43 = Tables().signedPow43 + 15;
-    const float (*quadValues)[4] = Tables().quadValues;
+    const float(*quadValues)[4] = Tables().quadValues;
     const int rateIndex = header_.sampleRateIndex;
     const int64_t end = part2Start + g.part23Length;
 

@@ -61,7 +61,9 @@ struct DctFactors {
         f4[1] = Factor(1, 4);
         f2 = Factor(0, 2);
     }
-    static float Factor(int i, int n) { return static_cast<float>(1.0 / (2.0 * std::cos((2 * i + 1) * kPi / (2 * n)))); }
+    static float Factor(int i, int n) {
+        return static_cast<float>(1.0 / (2.0 * std::cos((2 * i + 1) * kPi / (2 * n))));
+    }
 };
 
 const DctFactors<F4> gFactors4;
@@ -70,9 +72,13 @@ const DctFactors<F8> gFactors8;
 template <typename V>
 const DctFactors<V>& Factors();
 template <>
-[[gnu::always_inline]] inline const DctFactors<F4>& Factors<F4>() { return gFactors4; }
+[[gnu::always_inline]] inline const DctFactors<F4>& Factors<F4>() {
+    return gFactors4;
+}
 template <>
-[[gnu::always_inline]] inline const DctFactors<F8>& Factors<F8>() { return gFactors8; }
+[[gnu::always_inline]] inline const DctFactors<F8>& Factors<F8>() {
+    return gFactors8;
+}
 
 template <typename V>
 [[gnu::always_inline]] inline V Reverse(V v) {

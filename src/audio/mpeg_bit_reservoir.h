@@ -25,7 +25,8 @@ public:
             const int run = n < static_cast<int>(kBytes - at) ? n : static_cast<int>(kBytes - at);
             std::memcpy(ring_ + at, bytes, static_cast<size_t>(run));
             if (at < kMirror) {
-                const uint32_t mirrored = run < static_cast<int>(kMirror - at) ? static_cast<uint32_t>(run) : kMirror - at;
+                const uint32_t mirrored =
+                    run < static_cast<int>(kMirror - at) ? static_cast<uint32_t>(run) : kMirror - at;
                 std::memcpy(ring_ + kBytes + at, bytes, mirrored);
             }
             write_ += static_cast<uint32_t>(run);

@@ -25,15 +25,13 @@ namespace {
 // The song table. The generic names are the ones the music folder has always used; the songs
 // of places carry names of our own.
 constexpr const char* kSongs[MusicManager::kSongCount] = {
-    "oldtsy01.mid",  "create1.mid",   "dragflit.mid",  "oldtsy02.mid",  "oldtsy03.mid",  "oldtsy04.mid",
-    "oldtsy05.mid",  "oldtsy06.mid",  "stones2.mid",   "citadel1.mid",  "citadel2.mid",  "harbor01.mid",
-    "hillvale.mid",  "kgcastle.mid",  "brookton.mid",  "eastmrch.mid",  "fenwick.mid",   "glenmoor.mid",
-    "highrock.mid",  "ironford.mid",  "lakeside.mid",  "millbrok.mid",  "northgat.mid",  "oakhaven.mid",
-    "riverbnd.mid",  "cave01.mid",    "dungeon9.mid",  "forest_a.mid",  "intown01.mid",  "jungle_a.mid",
-    "mountn_a.mid",  "plains_a.mid",  "sailing.mid",   "swamp_a.mid",   "tavern01.mid",  "tavern02.mid",
-    "tavern03.mid",  "tavern04.mid",  "combat1.mid",   "combat2.mid",   "combat3.mid",   "approach.mid",
-    "death.mid",     "victory.mid",   "gwcastle.mid",  "stonebrg.mid",  "dungeon2.mid",  "westfld.mid",
-    "willowdl.mid",
+    "oldtsy01.mid", "create1.mid",  "dragflit.mid", "oldtsy02.mid", "oldtsy03.mid", "oldtsy04.mid", "oldtsy05.mid",
+    "oldtsy06.mid", "stones2.mid",  "citadel1.mid", "citadel2.mid", "harbor01.mid", "hillvale.mid", "kgcastle.mid",
+    "brookton.mid", "eastmrch.mid", "fenwick.mid",  "glenmoor.mid", "highrock.mid", "ironford.mid", "lakeside.mid",
+    "millbrok.mid", "northgat.mid", "oakhaven.mid", "riverbnd.mid", "cave01.mid",   "dungeon9.mid", "forest_a.mid",
+    "intown01.mid", "jungle_a.mid", "mountn_a.mid", "plains_a.mid", "sailing.mid",  "swamp_a.mid",  "tavern01.mid",
+    "tavern02.mid", "tavern03.mid", "tavern04.mid", "combat1.mid",  "combat2.mid",  "combat3.mid",  "approach.mid",
+    "death.mid",    "victory.mid",  "gwcastle.mid", "stonebrg.mid", "dungeon2.mid", "westfld.mid",  "willowdl.mid",
 };
 
 struct MusicState {
@@ -265,6 +263,4 @@ void MusicManager::Update() {
 
 void MusicManager::SetShutdownSequenceStarted(bool started) { gShutdownStarted = started; }
 
-const char* MusicManager::SongFileName(int song) {
-    return song >= 0 && song < kSongCount ? kSongs[song] : nullptr;
-}
+const char* MusicManager::SongFileName(int song) { return song >= 0 && song < kSongCount ? kSongs[song] : nullptr; }

@@ -234,8 +234,8 @@ int SoundManager::PlaySoundAt(int soundId, const SoundPosition& position, float 
         px = player->x;
         py = player->y;
     }
-    const int32_t d = MapManager::GetDistance(
-        MapPoint{position.x, position.y}, MapPoint{static_cast<int16_t>(px), static_cast<int16_t>(py)});
+    const int32_t d = MapManager::GetDistance(MapPoint{position.x, position.y},
+                                              MapPoint{static_cast<int16_t>(px), static_cast<int16_t>(py)});
     const float a = std::min(static_cast<float>(d) * (1.0f / 18.0f), 1.0f);
     const int level = static_cast<int>(a * levelFactor * -2500.0f);
     float t = static_cast<float>((position.x - px) - (position.y - py)) * 0.5f * (1.0f / 18.0f);
@@ -275,7 +275,8 @@ void SoundManager::SetEnabled(bool on) {
     if (on) {
         if (g.primary) {
             ApplyVolumeToSlots();
-            if (!qxp::PlaySoundOutput()) ShowDirectSoundError("Failed to start playing primary buffer", kGenericError, "");
+            if (!qxp::PlaySoundOutput())
+                ShowDirectSoundError("Failed to start playing primary buffer", kGenericError, "");
         }
         if (g.current.id != 0 && g.current.id != 0xFFFF && g.current.slot < 0)
             g.current.slot = PlaySound(g.current.id, 0, g.current.level, 1, 0, 0);

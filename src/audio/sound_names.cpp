@@ -18,12 +18,12 @@ struct Family {
 
 // Where each family starts, in id order.
 constexpr Family kFamilies[] = {
-    {0, "aaaenvir"},    {23, "aaafoley"},   {42, "actions"},    {90, "animals"},    {234, "doors"},
-    {245, "dungeon"},   {263, "elementals"}, {283, "explosions"}, {287, "footstep"}, {309, "hits"},
-    {331, "human"},     {350, "magic"},     {353, "monsters"},  {476, "spells"},    {479, "creatures1"},
+    {0, "aaaenvir"},     {23, "aaafoley"},    {42, "actions"},     {90, "animals"},     {234, "doors"},
+    {245, "dungeon"},    {263, "elementals"}, {283, "explosions"}, {287, "footstep"},   {309, "hits"},
+    {331, "human"},      {350, "magic"},      {353, "monsters"},   {476, "spells"},     {479, "creatures1"},
     {486, "creatures2"}, {493, "creatures3"}, {500, "creatures4"}, {507, "creatures5"}, {514, "creatures6"},
-    {521, "creatures7"}, {528, "creatures8"}, {536, "traps"},   {562, "weapons"},   {573, "misc"},
-    {589, "monsters2"}, {654, "edition"},   {1218, "extras"},
+    {521, "creatures7"}, {528, "creatures8"}, {536, "traps"},      {562, "weapons"},    {573, "misc"},
+    {589, "monsters2"},  {654, "edition"},    {1218, "extras"},
 };
 
 struct NamedRow {
@@ -33,10 +33,10 @@ struct NamedRow {
 
 // Rows with names of their own (the sounds the client plays by number, and the ends).
 constexpr NamedRow kNamedRows[] = {
-    {0, "aaaenvir_d_frst01"},  {16, "aaaenvir_watr01_l"}, {20, "aaaenvir_wind01"},     {21, "aaaenvir_wind02"},
-    {22, "aaaenvir_wind03"},   {23, "aaafoley_bird01"},   {40, "aaafoley_thunder01"},  {41, "aaafoley_thunder02"},
-    {81, "actions_switch01"},  {85, "actions_turnpage"},  {234, "doors_open01a"},      {297, "footstep_feet10a"},
-    {298, "footstep_feet10b"}, {299, "footstep_feet11a"}, {300, "footstep_feet11b"},   {309, "hits_hit01"},
+    {0, "aaaenvir_d_frst01"},  {16, "aaaenvir_watr01_l"}, {20, "aaaenvir_wind01"},    {21, "aaaenvir_wind02"},
+    {22, "aaaenvir_wind03"},   {23, "aaafoley_bird01"},   {40, "aaafoley_thunder01"}, {41, "aaafoley_thunder02"},
+    {81, "actions_switch01"},  {85, "actions_turnpage"},  {234, "doors_open01a"},     {297, "footstep_feet10a"},
+    {298, "footstep_feet10b"}, {299, "footstep_feet11a"}, {300, "footstep_feet11b"},  {309, "hits_hit01"},
     {562, "weapons_axe01"},    {1236, "extras_llama3"},
 };
 

@@ -71,8 +71,8 @@ int32_t OpenVideo(const char* path, int32_t width, int32_t height, int32_t doubl
         return -2;
     }
     if (video->Width() != width || video->Height() != height) {
-        QXReport::message("OpenVideo: '%s' has %d x %d frames, not %d x %d.\n", path, video->Width(),
-                          video->Height(), width, height);
+        QXReport::message("OpenVideo: '%s' has %d x %d frames, not %d x %d.\n", path, video->Width(), video->Height(),
+                          width, height);
         return -2;
     }
     g.video = std::move(video);

@@ -148,12 +148,18 @@ struct PlainArg {
         return true;
     }
 };
-template <> struct Arg<int32_t> : PlainArg<int32_t> {};
-template <> struct Arg<uint32_t> : PlainArg<uint32_t> {};
-template <> struct Arg<uint8_t> : PlainArg<uint8_t> {};
-template <> struct Arg<uint16_t> : PlainArg<uint16_t> {};
-template <> struct Arg<HiveLocation> : PlainArg<HiveLocation> {};
-template <> struct Arg<HiveRect> : PlainArg<HiveRect> {};
+template <>
+struct Arg<int32_t> : PlainArg<int32_t> {};
+template <>
+struct Arg<uint32_t> : PlainArg<uint32_t> {};
+template <>
+struct Arg<uint8_t> : PlainArg<uint8_t> {};
+template <>
+struct Arg<uint16_t> : PlainArg<uint16_t> {};
+template <>
+struct Arg<HiveLocation> : PlainArg<HiveLocation> {};
+template <>
+struct Arg<HiveRect> : PlainArg<HiveRect> {};
 template <>
 struct Arg<const char*> {
     using Holder = XDRText;
@@ -270,47 +276,47 @@ bool PushResult(CXDRBuffer* b, const Header& h, const R& r) {
         uint32_t handle = 0;
         const std::string& kept = KeepText(r, &handle);
         switch (h.mode) {
-            case kHiveModeWord: b->PushInt(static_cast<int32_t>(handle)); return true;
-            case kHiveModeText:
-                if (r.bytesOnly) return false;
-                b->PushString(r.isNull ? nullptr : kept.c_str());
+        case kHiveModeWord: b->PushInt(static_cast<int32_t>(handle)); return true;
+        case kHiveModeText:
+            if (r.bytesOnly) return false;
+            b->PushString(r.isNull ? nullptr : kept.c_str());
+            return true;
+        case kHiveModeBytes:
+            if (h.length == 0) {
+                PushRaw<kCall>(b, handle);
                 return true;
-            case kHiveModeBytes:
-                if (h.length == 0) {
-                    PushRaw<kCall>(b, handle);
-                    return true;
-                }
-                // The copy holds its bytes and a terminator.
-                if (r.isNull || h.length > kept.size() + 1) return false;
-                PushMemory<kCall>(b, kept.c_str(), h.length);
-                return true;
-            default: return true;
+            }
+            // The copy holds its bytes and a terminator.
+            if (r.isNull || h.length > kept.size() + 1) return false;
+            PushMemory<kCall>(b, kept.c_str(), h.length);
+            return true;
+        default: return true;
         }
     } else if constexpr (std::is_same_v<R, HiveBlockResult>) {
         switch (h.mode) {
-            case kHiveModeWord: b->PushInt(static_cast<int32_t>(r.handle)); return true;
-            case kHiveModeText: return false;
-            case kHiveModeBytes: {
-                if (h.length == 0) {
-                    PushRaw<kCall>(b, r.handle);
-                    return true;
-                }
-                const void* data = HiveBlocks::Find(r.handle, h.length);
-                if (!data) return false;
-                PushMemory<kCall>(b, data, h.length);
+        case kHiveModeWord: b->PushInt(static_cast<int32_t>(r.handle)); return true;
+        case kHiveModeText: return false;
+        case kHiveModeBytes: {
+            if (h.length == 0) {
+                PushRaw<kCall>(b, r.handle);
                 return true;
             }
-            default: return true;
+            const void* data = HiveBlocks::Find(r.handle, h.length);
+            if (!data) return false;
+            PushMemory<kCall>(b, data, h.length);
+            return true;
+        }
+        default: return true;
         }
     } else {
         switch (h.mode) {
-            case kHiveModeWord: b->PushInt(static_cast<int32_t>(ResultTraits<R>::Word(r))); return true;
-            case kHiveModeBytes:
-                if (h.length != 0) return false;
-                PushRaw<kCall>(b, r);
-                return true;
-            case kHiveModeText: return false;
-            default: return true;
+        case kHiveModeWord: b->PushInt(static_cast<int32_t>(ResultTraits<R>::Word(r))); return true;
+        case kHiveModeBytes:
+            if (h.length != 0) return false;
+            PushRaw<kCall>(b, r);
+            return true;
+        case kHiveModeText: return false;
+        default: return true;
         }
     }
 }
@@ -339,10 +345,10 @@ void Serve(CXDRBuffer* b, Fn&& fn) {
 
     typename TargetRule<Target>::Resolved target;
     std::tuple<typename Arg<A>::Param...> params;
-    const bool ok = TargetRule<Target>::Get(h.target, target) &&
-                    [&]<size_t... I>(std::index_sequence<I...>) {
-                        return (Arg<A>::Get(std::get<I>(holders), std::get<I>(params)) && ...);
-                    }(std::index_sequence_for<A...>{});
+    const bool ok = TargetRule<Target>::Get(h.target, target)&& [&]<size_t... I>(std::index_sequence<I...>) {
+        return (Arg<A>::Get(std::get<I>(holders), std::get<I>(params)) && ...);
+    }
+    (std::index_sequence_for<A...>{});
     if (!ok) {
         b->PushInt(kHiveRefused);
         return;

@@ -46,8 +46,12 @@ void FillGlobalRows(HiveStub* rows) {
     };
     rows[1] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return Net().unencryptedAddress; }); };
     rows[2] = [](CXDRBuffer* b) { HiveProperty<int32_t>(b, [] { return Truth(CApp::state().inWorld); }); };
-    rows[3] = [](CXDRBuffer* b) { HiveProperty<int32_t>(b, [] { return static_cast<int32_t>(qxp::ClientSize().width); }); };
-    rows[4] = [](CXDRBuffer* b) { HiveProperty<int32_t>(b, [] { return static_cast<int32_t>(qxp::ClientSize().height); }); };
+    rows[3] = [](CXDRBuffer* b) {
+        HiveProperty<int32_t>(b, [] { return static_cast<int32_t>(qxp::ClientSize().width); });
+    };
+    rows[4] = [](CXDRBuffer* b) {
+        HiveProperty<int32_t>(b, [] { return static_cast<int32_t>(qxp::ClientSize().height); });
+    };
     rows[5] = &OptionByte<&OptionValues::sound>;
     rows[6] = &OptionByte<&OptionValues::music>;
     rows[7] = &OptionByte<&OptionValues::footsteps>;
@@ -57,7 +61,8 @@ void FillGlobalRows(HiveStub* rows) {
     rows[11] = &OptionByte<&OptionValues::allowPathfind>;
     rows[12] = &OptionByte<&OptionValues::notorietyQuery>;
     rows[13] = [](CXDRBuffer* b) {
-        HiveCall<HiveBlockResult, HiveGlobal, uint32_t>(b, [](uint32_t size) { return HiveBlockResult{HiveBlocks::Allocate(size)}; });
+        HiveCall<HiveBlockResult, HiveGlobal, uint32_t>(
+            b, [](uint32_t size) { return HiveBlockResult{HiveBlocks::Allocate(size)}; });
     };
     rows[14] = [](CXDRBuffer* b) {
         HiveVoid<HiveGlobal, HiveBlockArg<0>>(b, [](HiveBlock block) { HiveBlocks::Free(block.handle); });
@@ -94,12 +99,14 @@ void FillObjectRows(HiveStub* rows) {
     rows[22] = [](CXDRBuffer* b) { HiveCall<HiveTextResult, Obj>(b, [](CObj& o) { return o.GetTileName(); }); };
     rows[23] = [](CXDRBuffer* b) {
         HiveVoid<Obj, Box, HiveLocation>(b, [](CObj& o, CContainerObj* box, HiveLocation at) {
-            PlaceInContainer(&o, box, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), static_cast<int16_t>(at.z));
+            PlaceInContainer(&o, box, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y),
+                             static_cast<int16_t>(at.z));
         });
     };
     rows[24] = [](CXDRBuffer* b) { HiveVoid<Obj>(b, [](CObj& o) { o.Unlink(); }); };
     rows[25] = [](CXDRBuffer* b) {
-        HiveVoid<Dyn, Mob, int32_t>(b, [](CDynamicObj& o, CMobile* wearer, int32_t layer) { Equip(&o, wearer, layer); });
+        HiveVoid<Dyn, Mob, int32_t>(b,
+                                    [](CDynamicObj& o, CMobile* wearer, int32_t layer) { Equip(&o, wearer, layer); });
     };
     rows[26] = [](CXDRBuffer* b) { HiveCall<int32_t, Obj>(b, [](CObj& o) { return Truth(IsInRange(&o)); }); };
     rows[27] = [](CXDRBuffer* b) {
@@ -108,8 +115,8 @@ void FillObjectRows(HiveStub* rows) {
     rows[28] = [](CXDRBuffer* b) {
         HiveCall<uint32_t, Obj, const char*, int32_t, int32_t, HiveOptGump<>, int32_t>(
             b, [](CObj& o, const char* text, int32_t hue, int32_t font, CGump* parent, int32_t tag) {
-                CBarkGump* shown = AddOverheadText(&o, text, static_cast<uint16_t>(hue), static_cast<uint16_t>(font), parent,
-                                                   static_cast<uint32_t>(tag));
+                CBarkGump* shown = AddOverheadText(&o, text, static_cast<uint16_t>(hue), static_cast<uint16_t>(font),
+                                                   parent, static_cast<uint32_t>(tag));
                 return HiveHandleOf(static_cast<CGump*>(shown));
             });
     };
@@ -120,8 +127,12 @@ void FillObjectRows(HiveStub* rows) {
     rows[33] = [](CXDRBuffer* b) { HiveProperty<uint16_t, Obj>(b, [](CObj& o) { return o.graphic; }); };
     rows[34] = [](CXDRBuffer* b) { HiveProperty<uint16_t, Obj>(b, [](CObj& o) { return o.amount; }); };
     rows[35] = [](CXDRBuffer* b) { HiveProperty<uint16_t, Obj>(b, [](CObj& o) { return o.hue; }); };
-    rows[36] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Obj>(b, [](CObj& o) { return HiveHandleOf(o.contentsNext); }); };
-    rows[37] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Obj>(b, [](CObj& o) { return HiveHandleOf(o.contentsPrev); }); };
+    rows[36] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Obj>(b, [](CObj& o) { return HiveHandleOf(o.contentsNext); });
+    };
+    rows[37] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Obj>(b, [](CObj& o) { return HiveHandleOf(o.contentsPrev); });
+    };
     rows[38] = [](CXDRBuffer* b) { HiveCall<int32_t, Obj>(b, [](CObj& o) { return Truth(o.IsDynamic()); }); };
     rows[39] = [](CXDRBuffer* b) { HiveCall<int32_t, Obj>(b, [](CObj& o) { return Truth(o.IsEquipped()); }); };
     rows[40] = [](CXDRBuffer* b) {
@@ -140,22 +151,28 @@ void FillObjectRows(HiveStub* rows) {
     };
     rows[43] = [](CXDRBuffer* b) { HiveVoid<Dyn>(b, [](CDynamicObj& o) { CObjectManager::SendUse(&o); }); };
     rows[44] = [](CXDRBuffer* b) {
-        HiveVoid<Dyn, uint32_t>(b, [](CDynamicObj&, uint32_t containerSerial) { CObjectManager::DropIntoObject(containerSerial); });
+        HiveVoid<Dyn, uint32_t>(
+            b, [](CDynamicObj&, uint32_t containerSerial) { CObjectManager::DropIntoObject(containerSerial); });
     };
     rows[45] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Dyn>(b, [](CDynamicObj& o) { return o.serial; }); };
-    rows[46] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Dyn>(b, [](CDynamicObj& o) { return HiveHandleOf(o.container); }); };
+    rows[46] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Dyn>(b, [](CDynamicObj& o) { return HiveHandleOf(o.container); });
+    };
     rows[47] = [](CXDRBuffer* b) {
         HiveProperty<int32_t, Dyn>(b, [](CDynamicObj& o) { return static_cast<int32_t>(o.shopPrice); });
     };
     rows[48] = [](CXDRBuffer* b) {
         HiveProperty<HiveTextResult, Dyn>(b, [](CDynamicObj& o) { return o.shopDescription; });
     };
-    rows[49] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Box>(b, [](CContainerObj& o) { return HiveHandleOf(o.contents); }); };
+    rows[49] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Box>(b, [](CContainerObj& o) { return HiveHandleOf(o.contents); });
+    };
     rows[50] = [](CXDRBuffer* b) { HiveProperty<int32_t, Mob>(b, [](CMobile& m) { return m.warMode; }); };
     rows[51] = [](CXDRBuffer* b) { HiveCall<int32_t, Mob>(b, [](CMobile& m) { return Truth(m.IsDead()); }); };
     rows[52] = [](CXDRBuffer* b) {
         HiveCall<uint32_t, Mob, uint32_t>(b, [](CMobile& m, uint32_t layer) {
-            return HiveHandleOf(static_cast<CObj*>(m.GetLayerItem(layer < CMobile::kLayers ? static_cast<int32_t>(layer) : -1)));
+            return HiveHandleOf(
+                static_cast<CObj*>(m.GetLayerItem(layer < CMobile::kLayers ? static_cast<int32_t>(layer) : -1)));
         });
     };
 }
@@ -169,7 +186,8 @@ void FillManagerRows(HiveStub* rows) {
     // manager may use (nothing in the client restricts one), so the answer is 1 by design.
     // The arguments are still decoded, so a short request is refused like any other.
     rows[61] = [](CXDRBuffer* b) {
-        HiveCall<int32_t, HiveGlobal, int32_t, int32_t>(b, [](int32_t x, int32_t y) { return Truth(AlwaysTrue(x, y)); });
+        HiveCall<int32_t, HiveGlobal, int32_t, int32_t>(b,
+                                                        [](int32_t x, int32_t y) { return Truth(AlwaysTrue(x, y)); });
     };
     rows[62] = [](CXDRBuffer* b) {
         HiveCall<int32_t, HiveGlobal, uint16_t>(b, [](uint16_t graphic) { return Truth(IsContainerGraphic(graphic)); });
@@ -178,9 +196,8 @@ void FillManagerRows(HiveStub* rows) {
         HiveCall<int32_t, HiveGlobal, uint16_t>(b, [](uint16_t graphic) { return Truth(IsMapGraphic(graphic)); });
     };
     rows[64] = [](CXDRBuffer* b) {
-        HiveCall<uint32_t, HiveGlobal, uint32_t>(b, [](uint32_t serial) {
-            return HiveHandleOf(static_cast<CObj*>(CObjectManager::FindObject(serial)));
-        });
+        HiveCall<uint32_t, HiveGlobal, uint32_t>(
+            b, [](uint32_t serial) { return HiveHandleOf(static_cast<CObj*>(CObjectManager::FindObject(serial))); });
     };
     rows[65] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return HiveHandleOf(WorldLists::placed.head); }); };
 }

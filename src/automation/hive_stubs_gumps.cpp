@@ -66,7 +66,8 @@ void BookClick(CGump& g, int32_t x, int32_t y) {
 void FillGumpRows(HiveStub* rows) {
     rows[85] = [](CXDRBuffer* b) { HiveVoid<HiveGumpRef<>>(b, [](CGump& g) { g.BringToFront(false); }); };
     rows[86] = [](CXDRBuffer* b) {
-        HiveVoid<HiveGumpRef<>, int32_t, int32_t>(b, [](CGump& g, int32_t x, int32_t y) { g.MoveTo(x, y, true, false); });
+        HiveVoid<HiveGumpRef<>, int32_t, int32_t>(b,
+                                                  [](CGump& g, int32_t x, int32_t y) { g.MoveTo(x, y, true, false); });
     };
     rows[87] = [](CXDRBuffer* b) {
         HiveVoid<HiveGumpRef<>, int32_t, int32_t>(b, [](CGump& g, int32_t x, int32_t y) { g.OnLButtonDown(x, y); });
@@ -91,29 +92,45 @@ void FillGumpRows(HiveStub* rows) {
         });
     };
     rows[96] = [](CXDRBuffer* b) {
-        HiveCall<uint8_t, HiveGumpRef<>, const char*>(b, [](CGump& g, const char* path) {
-            return static_cast<uint8_t>(g.CompareWithBitmap(path) ? 1 : 0);
-        });
+        HiveCall<uint8_t, HiveGumpRef<>, const char*>(
+            b, [](CGump& g, const char* path) { return static_cast<uint8_t>(g.CompareWithBitmap(path) ? 1 : 0); });
     };
     // The name query and the name field both give the name tag.
-    rows[98] = [](CXDRBuffer* b) { HiveCall<HiveTextResult, HiveGumpRef<>>(b, [](CGump& g) { return HiveTextResult(g.nameTag); }); };
-    rows[99] = [](CXDRBuffer* b) { HiveCall<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.IsButtonGump()); }); };
-    rows[100] = [](CXDRBuffer* b) { HiveCall<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.IsContainerGump()); }); };
+    rows[98] = [](CXDRBuffer* b) {
+        HiveCall<HiveTextResult, HiveGumpRef<>>(b, [](CGump& g) { return HiveTextResult(g.nameTag); });
+    };
+    rows[99] = [](CXDRBuffer* b) {
+        HiveCall<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.IsButtonGump()); });
+    };
+    rows[100] = [](CXDRBuffer* b) {
+        HiveCall<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.IsContainerGump()); });
+    };
     rows[101] = [](CXDRBuffer* b) {
         HiveCall<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.IsListBoxControlGump()); });
     };
-    rows[102] = [](CXDRBuffer* b) { HiveProperty<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.visible); }); };
+    rows[102] = [](CXDRBuffer* b) {
+        HiveProperty<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return Flag(g.visible); });
+    };
     rows[103] = [](CXDRBuffer* b) {
         HiveProperty<HiveTextResult, HiveGumpRef<>>(b, [](CGump& g) { return HiveTextResult(g.nameTag); });
     };
-    rows[104] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.nextSibling); }); };
-    rows[105] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.prevSibling); }); };
-    rows[106] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.firstChild); }); };
-    rows[107] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.lastChild); }); };
+    rows[104] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.nextSibling); });
+    };
+    rows[105] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.prevSibling); });
+    };
+    rows[106] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.firstChild); });
+    };
+    rows[107] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return HiveHandleOf(g.lastChild); });
+    };
     rows[108] = [](CXDRBuffer* b) { HiveProperty<int32_t, HiveGumpRef<>>(b, [](CGump& g) { return g.artId; }); };
     // Objects live in type-stable pools: an owner that has gone reads as invalid and gets no handle.
     rows[109] = [](CXDRBuffer* b) {
-        HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return g.owner && g.owner->IsValid() ? HiveHandleOf(g.owner) : 0u; });
+        HiveProperty<uint32_t, HiveGumpRef<>>(
+            b, [](CGump& g) { return g.owner && g.owner->IsValid() ? HiveHandleOf(g.owner) : 0u; });
     };
     rows[110] = [](CXDRBuffer* b) { HiveProperty<uint32_t, HiveGumpRef<>>(b, [](CGump& g) { return g.ownerSerial; }); };
     rows[111] = [](CXDRBuffer* b) {
@@ -123,22 +140,22 @@ void FillGumpRows(HiveStub* rows) {
         HiveVoid<HiveGumpRef<OptionsGump>, int32_t>(b, [](OptionsGump& g, int32_t tab) { g.SelectTab(tab); });
     };
     rows[148] = [](CXDRBuffer* b) {
-        HiveVoid<HiveGumpRef<CListBoxControlGump>, int32_t>(b, [](CListBoxControlGump& g, int32_t direction) {
-            g.Scroll(direction);
-        });
+        HiveVoid<HiveGumpRef<CListBoxControlGump>, int32_t>(
+            b, [](CListBoxControlGump& g, int32_t direction) { g.Scroll(direction); });
     };
     rows[149] = [](CXDRBuffer* b) {
         HiveProperty<int32_t, HiveGumpRef<CListBoxControlGump>>(b, [](CListBoxControlGump& g) { return g.firstShown; });
     };
     rows[118] = [](CXDRBuffer* b) {
-        HiveVoid<HiveGumpRef<CInputControlGump>, const char*>(b, [](CInputControlGump& g, const char* text) {
-            SetInputControlText(&g, text);
-        });
+        HiveVoid<HiveGumpRef<CInputControlGump>, const char*>(
+            b, [](CInputControlGump& g, const char* text) { SetInputControlText(&g, text); });
     };
 }
 
 void FillManagerRows(HiveStub* rows) {
-    rows[120] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return HiveHandleOf(CGumpManager::GetBackGump()); }); };
+    rows[120] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t>(b, [] { return HiveHandleOf(CGumpManager::GetBackGump()); });
+    };
     rows[124] = [](CXDRBuffer* b) {
         HiveCall<uint32_t, HiveGlobal, HiveOptObj<>, int32_t, HiveOptGump<>, int32_t, int32_t>(
             b, [](CObj* owner, int32_t id, CGump* parent, int32_t asContainer, int32_t wantStatusBar) {
@@ -146,9 +163,8 @@ void FillManagerRows(HiveStub* rows) {
             });
     };
     rows[125] = [](CXDRBuffer* b) {
-        HiveCall<uint32_t, HiveGlobal, const char*>(b, [](const char* name) {
-            return HiveHandleOf(CGumpManager::FindGumpByName(name));
-        });
+        HiveCall<uint32_t, HiveGlobal, const char*>(
+            b, [](const char* name) { return HiveHandleOf(CGumpManager::FindGumpByName(name)); });
     };
     rows[126] = [](CXDRBuffer* b) { HiveVoid(b, [] { CGumpManager::CloseClosableGumps(); }); };
     rows[127] = [](CXDRBuffer* b) {
@@ -162,20 +178,33 @@ void FillManagerRows(HiveStub* rows) {
 
 void FillGenericRows(HiveStub* rows) {
     rows[66] = [](CXDRBuffer* b) { HiveProperty<int32_t, Generic>(b, [](GenericGump& g) { return g.currentPage; }); };
-    rows[67] = [](CXDRBuffer* b) { HiveProperty<int32_t, Generic>(b, [](GenericGump& g) { return Flag(g.mouseDown); }); };
-    rows[153] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Generic>(b, [](GenericGump& g) { return HiveHandleOf(g.root); }); };
-    rows[154] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Generic>(b, [](GenericGump& g) { return HiveHandleOf(g.pressed); }); };
-    rows[155] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Generic>(b, [](GenericGump& g) { return HiveHandleOf(g.focused); }); };
+    rows[67] = [](CXDRBuffer* b) {
+        HiveProperty<int32_t, Generic>(b, [](GenericGump& g) { return Flag(g.mouseDown); });
+    };
+    rows[153] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Generic>(b, [](GenericGump& g) { return HiveHandleOf(g.root); });
+    };
+    rows[154] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Generic>(b, [](GenericGump& g) { return HiveHandleOf(g.pressed); });
+    };
+    rows[155] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Generic>(b, [](GenericGump& g) { return HiveHandleOf(g.focused); });
+    };
     // The press may answer the server and delete the dialog (and with it the element).
     rows[84] = [](CXDRBuffer* b) {
-        HiveVoid<Element, int32_t, Generic>(b, [](GenericGumpElement& e, int32_t button, GenericGump* g) {
-            e.PressReplyButton(button, g);
-        });
+        HiveVoid<Element, int32_t, Generic>(
+            b, [](GenericGumpElement& e, int32_t button, GenericGump* g) { e.PressReplyButton(button, g); });
     };
-    rows[68] = [](CXDRBuffer* b) { HiveCall<int32_t, Element>(b, [](GenericGumpElement& e) { return Flag(e.IsHtml()); }); };
-    rows[69] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Element>(b, [](GenericGumpElement& e) { return HiveHandleOf(e.parent); }); };
+    rows[68] = [](CXDRBuffer* b) {
+        HiveCall<int32_t, Element>(b, [](GenericGumpElement& e) { return Flag(e.IsHtml()); });
+    };
+    rows[69] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Element>(b, [](GenericGumpElement& e) { return HiveHandleOf(e.parent); });
+    };
     rows[70] = [](CXDRBuffer* b) { HiveProperty<int32_t, Element>(b, [](GenericGumpElement& e) { return e.page; }); };
-    rows[71] = [](CXDRBuffer* b) { HiveProperty<int32_t, Element>(b, [](GenericGumpElement& e) { return e.ownPage; }); };
+    rows[71] = [](CXDRBuffer* b) {
+        HiveProperty<int32_t, Element>(b, [](GenericGumpElement& e) { return e.ownPage; });
+    };
     rows[72] = [](CXDRBuffer* b) { HiveProperty<int32_t, Element>(b, [](GenericGumpElement& e) { return e.group; }); };
     rows[73] = [](CXDRBuffer* b) { HiveProperty<int32_t, Element>(b, [](GenericGumpElement& e) { return e.x; }); };
     rows[74] = [](CXDRBuffer* b) { HiveProperty<int32_t, Element>(b, [](GenericGumpElement& e) { return e.y; }); };
@@ -187,7 +216,9 @@ void FillGenericRows(HiveStub* rows) {
     rows[80] = [](CXDRBuffer* b) {
         HiveProperty<uint32_t, Element>(b, [](GenericGumpElement& e) { return HiveHandleOf(e.firstChild); });
     };
-    rows[81] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Element>(b, [](GenericGumpElement& e) { return HiveHandleOf(e.next); }); };
+    rows[81] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t, Element>(b, [](GenericGumpElement& e) { return HiveHandleOf(e.next); });
+    };
     // The element keeps no link after its next one: the slot the interface reads there is
     // always empty.
     rows[82] = [](CXDRBuffer* b) { HiveProperty<uint32_t, Element>(b, [](GenericGumpElement&) { return 0u; }); };
@@ -205,9 +236,13 @@ void FillGenericRows(HiveStub* rows) {
 }
 
 void FillLoginRows(HiveStub* rows) {
-    rows[121] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return HiveHandleOf(CServerListGump::Current()); }); };
+    rows[121] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t>(b, [] { return HiveHandleOf(CServerListGump::Current()); });
+    };
     rows[122] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return HiveHandleOf(LoginGumps::AcctLogin()); }); };
-    rows[123] = [](CXDRBuffer* b) { HiveProperty<uint32_t>(b, [] { return HiveHandleOf(ProfessionGump::Current()); }); };
+    rows[123] = [](CXDRBuffer* b) {
+        HiveProperty<uint32_t>(b, [] { return HiveHandleOf(ProfessionGump::Current()); });
+    };
 }
 
 }  // namespace

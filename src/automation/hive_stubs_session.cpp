@@ -177,11 +177,10 @@ void FillNetworkRows(HiveStub* rows) {
         });
     };
     rows[112] = [](CXDRBuffer* b) {
-        HiveCall<int32_t, HiveGlobal, uint8_t>(b, [](uint8_t id) { return static_cast<int32_t>(GetMessageLength(id)); });
+        HiveCall<int32_t, HiveGlobal, uint8_t>(b,
+                                               [](uint8_t id) { return static_cast<int32_t>(GetMessageLength(id)); });
     };
-    rows[113] = [](CXDRBuffer* b) {
-        HiveCall<uint32_t>(b, [] { return static_cast<uint32_t>(GetMessageIdCount()); });
-    };
+    rows[113] = [](CXDRBuffer* b) { HiveCall<uint32_t>(b, [] { return static_cast<uint32_t>(GetMessageIdCount()); }); };
     rows[114] = [](CXDRBuffer* b) {
         HiveVoid<HiveGlobal, HiveBlockArg<0>, uint8_t, uint8_t, uint8_t, uint8_t>(
             b, [](HiveBlock block, uint8_t war, uint8_t b2, uint8_t b3, uint8_t b4) {
@@ -222,14 +221,12 @@ void FillNetworkRows(HiveStub* rows) {
 
 void FillLoginRows(HiveStub* rows) {
     rows[116] = [](CXDRBuffer* b) {
-        HiveVoid<HiveGumpRef<CServerListGump>, int32_t, const char*>(b, [](CServerListGump& g, int32_t id, const char*) {
-            g.SelectServer(static_cast<uint16_t>(id));
-        });
+        HiveVoid<HiveGumpRef<CServerListGump>, int32_t, const char*>(
+            b, [](CServerListGump& g, int32_t id, const char*) { g.SelectServer(static_cast<uint16_t>(id)); });
     };
     rows[117] = [](CXDRBuffer* b) {
-        HiveCall<int32_t, HiveGumpRef<CServerListGump>, ServerIndexArg>(b, [](CServerListGump&, size_t index) {
-            return static_cast<int32_t>(ServerList().entries[index].id);
-        });
+        HiveCall<int32_t, HiveGumpRef<CServerListGump>, ServerIndexArg>(
+            b, [](CServerListGump&, size_t index) { return static_cast<int32_t>(ServerList().entries[index].id); });
     };
     // The password is handed to the login panel's field and then wiped from the request's
     // copy; nothing here reports either text.
@@ -240,7 +237,9 @@ void FillLoginRows(HiveStub* rows) {
                 Wipe(password.text, password.length);
             });
     };
-    rows[97] = [](CXDRBuffer* b) { HiveVoid<HiveGumpRef<CCaldMapGump>>(b, [](CCaldMapGump& g) { CreateCharacter(&g); }); };
+    rows[97] = [](CXDRBuffer* b) {
+        HiveVoid<HiveGumpRef<CCaldMapGump>>(b, [](CCaldMapGump& g) { CreateCharacter(&g); });
+    };
 }
 
 void FillActionRows(HiveStub* rows) {
@@ -250,9 +249,8 @@ void FillActionRows(HiveStub* rows) {
         });
     };
     rows[150] = [](CXDRBuffer* b) {
-        HiveVoid<HiveGlobal, int32_t, int32_t>(b, [](int32_t spell, int32_t book) {
-            CastSpell(spell, static_cast<uint32_t>(book), 0);
-        });
+        HiveVoid<HiveGlobal, int32_t, int32_t>(
+            b, [](int32_t spell, int32_t book) { CastSpell(spell, static_cast<uint32_t>(book), 0); });
     };
     // The export posts its event before the stub returns, with the reply already in place.
     rows[144] = [](CXDRBuffer* b) { HiveVoid(b, [] { ExportMacros(); }); };

@@ -11,8 +11,8 @@ namespace {
 // most significant first. Fixed for the life of the interface; distinct by construction.
 constexpr std::array<HiveOperationKey, kHiveEntryCount> MakeKeys() {
     std::array<HiveOperationKey, kHiveEntryCount> keys{};
-    constexpr uint8_t kPrefix[14] = {0x51, 0x58, 0x48, 0x49, 0x56, 0x45, 0x2d, 0x4f,
-                                     0x50, 0x9e, 0x37, 0xc1, 0x02, 0x6b};
+    constexpr uint8_t kPrefix[14] = {0x51, 0x58, 0x48, 0x49, 0x56, 0x45, 0x2d,
+                                     0x4f, 0x50, 0x9e, 0x37, 0xc1, 0x02, 0x6b};
     for (int32_t n = 0; n < kHiveEntryCount; ++n) {
         for (int i = 0; i < 14; ++i) keys[n].id[i] = kPrefix[i];
         keys[n].id[14] = static_cast<uint8_t>(n >> 8);

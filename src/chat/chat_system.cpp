@@ -187,8 +187,8 @@ void ChatApplyEvent(const ChatEventRecord& e) {
         // A line in another language goes to the translation server when automatic translation
         // is on; only its translation is shown, when it comes.
         if (Options().translationServerAutomatic && LanguageTranslationServer::setTargetLanguageCode(e.language) &&
-            LanguageTranslationServer::requestTranslation(name.c_str(), e.second.c_str(), &ChatLineTranslated,
-                                                          nullptr, 0) != -1)
+            LanguageTranslationServer::requestTranslation(name.c_str(), e.second.c_str(), &ChatLineTranslated, nullptr,
+                                                          0) != -1)
             return;
         chat->AddUserMessage(line, kind, first, last, e.language);
         return;
@@ -196,20 +196,14 @@ void ChatApplyEvent(const ChatEventRecord& e) {
     case 39:
         if (chat->minimized && !chat->newMessageMark) chat->ShowNewMessageMark();
         return;
-    case 1000:
-        chat->AddConference(e.first, !e.second.empty() && e.second[0] == u'1');
-        return;
-    case 1001:
-        chat->RemoveConference(e.first);
-        return;
+    case 1000: chat->AddConference(e.first, !e.second.empty() && e.second[0] == u'1'); return;
+    case 1001: chat->RemoveConference(e.first); return;
     case 1003: {
         const std::u16string message = ChatText(16), label = ChatText(17);
         new ChatDialog(nullptr, -1, message, label, nullptr);
         return;
     }
-    case 1004:
-        delete chat;
-        return;
+    case 1004: delete chat; return;
     case 1005: {
         if (chat != nullptr) {
             chat->chatName = e.first;
@@ -217,8 +211,8 @@ void ChatApplyEvent(const ChatEventRecord& e) {
             return;
         }
         const ChatSavedGeometry& g = g_saved;
-        ChatGump* opened = g.saved ? new ChatGump(g.x, g.y, g.width, g.height, e.first)
-                                   : new ChatGump(0, 0, 640, 480, e.first);
+        ChatGump* opened =
+            g.saved ? new ChatGump(g.x, g.y, g.width, g.height, e.first) : new ChatGump(0, 0, 640, 480, e.first);
         if (g.saved) {
             opened->listWidth = g.listWidth;
             opened->inputHeight = g.inputHeight;
@@ -231,14 +225,12 @@ void ChatApplyEvent(const ChatEventRecord& e) {
         if (e.first.empty()) return;
         const char16_t status = e.first[0];
         const int32_t colour = status == u'1' || status == u'3' ? o.chatColorOpsName
-                               : status == u'2'                  ? o.chatColorMutedName
-                                                                 : o.chatColorName;
+                               : status == u'2'                 ? o.chatColorMutedName
+                                                                : o.chatColorName;
         chat->userList->UpdateLine(e.first.substr(1), colour);
         return;
     }
-    case 1007:
-        chat->userList->RemoveLine(e.first);
-        return;
+    case 1007: chat->userList->RemoveLine(e.first); return;
     case 1008:
         chat->userList->Clear();
         SetHeader(chat->conferenceHeader, ChatText(1));
@@ -248,9 +240,7 @@ void ChatApplyEvent(const ChatEventRecord& e) {
         chat->messagePane->AddLine(ChatTextWith(95, e.first, e.second), o.chatColorSystemMessage,
                                    o.chatColorSystemMessage);
         return;
-    default:
-        chat->messagePane->AddLine(u"Error", o.chatColorText, o.chatColorName);
-        return;
+    default: chat->messagePane->AddLine(u"Error", o.chatColorText, o.chatColorName); return;
     }
 }
 
@@ -408,8 +398,8 @@ ChatGump::ChatGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16s
     messagePane->AddLine(ChatText(94), o.chatColorSystemMessage, o.chatColorSystemMessage);
     inputBox->AddLine(u"", o.chatColorInput);
     conferences.emplace_back(ChatText(0), std::u16string());
-    static const int32_t kCommandTexts[kCommandCount][2] = {{3, 68},  {4, 71},  {5, 84},  {6, 83},  {7, 80},
-                                                            {9, 72},  {10, 73}, {11, 75}, {12, 76}, {14, 85}};
+    static const int32_t kCommandTexts[kCommandCount][2] = {{3, 68}, {4, 71},  {5, 84},  {6, 83},  {7, 80},
+                                                            {9, 72}, {10, 73}, {11, 75}, {12, 76}, {14, 85}};
     for (const auto& c : kCommandTexts) commands.emplace_back(ChatText(c[0]), ChatText(c[1]));
     CGumpManager::AddGump(this, nullptr, 0);
     Layout(w, h);
@@ -602,9 +592,7 @@ void ChatGump::Draw(const ScreenRect& clip) {
     if (newMessageMark) DrawGumpArtOnScreen(kNewMessageArt, sx, sy, clip, false, 0);
 }
 
-bool ChatGump::HitTest(int32_t px, int32_t py) {
-    return visible && px >= 0 && py >= 0 && px < width && py < height;
-}
+bool ChatGump::HitTest(int32_t px, int32_t py) { return visible && px >= 0 && py >= 0 && px < width && py < height; }
 
 CGump* ChatGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
     // The icon is the whole window while minimised.
@@ -733,8 +721,10 @@ void ChatGump::ChooseCommand(const std::u16string& label) {
 
 void ChatGump::ChooseUser(const std::u16string& name) {
     if (!CGump::IsAlive(inputBox)) return;
-    if (inputBox->GetNewestText().empty()) inputBox->SetNewestText(ChatText(68) + name + u" ");
-    else inputBox->AppendToNewest(name);
+    if (inputBox->GetNewestText().empty())
+        inputBox->SetNewestText(ChatText(68) + name + u" ");
+    else
+        inputBox->AppendToNewest(name);
     FocusInput();
 }
 
@@ -757,8 +747,8 @@ constexpr int32_t kLineHeight = 20;
 constexpr int32_t kMessageHeight = 36;
 }  // namespace
 
-ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16string& text,
-                       const std::u16string& label1, const std::u16string* label2)
+ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16string& text, const std::u16string& label1,
+                       const std::u16string* label2)
     : number(dialogNumber), dialogOwner(ownerGump) {
     nameTag = "ChatDialog";
     const int32_t hE = std::max(ArtH(2700), 1), wE = std::max(ArtW(2701), 1);
@@ -833,8 +823,10 @@ void ChatDialog::Close(bool isAnswered) {
     CGump* owner = CGump::IsAlive(dialogOwner) && dialogOwner->IsChatWidget() ? dialogOwner : nullptr;
     if (owner != nullptr) {
         auto* widget = GumpAs<ChatWidget>(owner);
-        if (answered) widget->DialogAnswered(this, first, second);
-        else widget->DialogCancelled(this);
+        if (answered)
+            widget->DialogAnswered(this, first, second);
+        else
+            widget->DialogCancelled(this);
     } else if (dialogOwner == nullptr && answered && !CApp::state().quitPending && HasGameConnection()) {
         ChatSendOpen(first);
     }
@@ -847,7 +839,8 @@ bool ChatDialog::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && 
 
 void ChatDialog::OnLButtonDown(int32_t, int32_t py) {
     ChatTextBox* target = inputs[0];
-    if (CGump::IsAlive(inputs[1]) && CGump::IsAlive(inputs[0]) && py >= inputs[0]->y + inputs[0]->height) target = inputs[1];
+    if (CGump::IsAlive(inputs[1]) && CGump::IsAlive(inputs[0]) && py >= inputs[0]->y + inputs[0]->height)
+        target = inputs[1];
     if (!CGump::IsAlive(target)) return;
     if (CGump::IsAlive(focused) && focused != target) focused->FocusLost();
     focused = target;

@@ -104,8 +104,7 @@ public:
     // The current chat window, or null.
     static ChatGump* Instance();
 
-    void AddUserMessage(const std::u16string& text, int32_t kind, int32_t first, int32_t last,
-                        const char* language);
+    void AddUserMessage(const std::u16string& text, int32_t kind, int32_t first, int32_t last, const char* language);
     void AddConference(const std::u16string& label, bool hasPassword);
     void RemoveConference(const std::u16string& label);
     // Lays the children out for the size, list width and input height.

@@ -163,9 +163,12 @@ bool DecodeGlobalQueueCall(const uint8_t* msg, GlobalQueueCallRecord& out) {
 void HandleGlobalQueueCount(const uint8_t* msg) {
     uint32_t calls = 0;
     if (!DecodeGlobalQueueCount(msg, calls)) return ReportDroppedMessage("HandleGlobalQueueCount", msg);
-    if (calls == 0) SystemLine("There are currently 0 calls in the global queue that you can answer.");
-    else if (calls == 1) SystemLine("There is currently 1 call in the global queue that you can answer.");
-    else SystemLine(Format("There are currently %u calls in the global queue that you can answer.", calls).c_str());
+    if (calls == 0)
+        SystemLine("There are currently 0 calls in the global queue that you can answer.");
+    else if (calls == 1)
+        SystemLine("There is currently 1 call in the global queue that you can answer.");
+    else
+        SystemLine(Format("There are currently %u calls in the global queue that you can answer.", calls).c_str());
 }
 
 void HandleGlobalQueueCall(const uint8_t* msg) {
@@ -197,11 +200,11 @@ std::string CallTimeText(uint32_t seconds) {
 std::u16string CallHTML(const GlobalQueueCallRecord& c) {
     const std::u16string name = Escaped(Widen(c.customerName));
     const std::u16string server = Escaped(Widen(c.serverName));
-    std::u16string html = u"Customer: " + name +
-                          Widen(Format(" %u (%u) %s<BR>", c.customer, c.queueNumber,
-                                       c.customerSerial == 0xFFFFFFFFu ? "Offline" : ""));
-    html += u"Coords: " + server + Widen(Format(" (%u,%u,%d) map %s<BR>", uint32_t(c.x), uint32_t(c.y), c.z,
-                                                 GetFacetName(c.facet)));
+    std::u16string html =
+        u"Customer: " + name +
+        Widen(Format(" %u (%u) %s<BR>", c.customer, c.queueNumber, c.customerSerial == 0xFFFFFFFFu ? "Offline" : ""));
+    html += u"Coords: " + server +
+            Widen(Format(" (%u,%u,%d) map %s<BR>", uint32_t(c.x), uint32_t(c.y), c.z, GetFacetName(c.facet)));
     html += Widen(Format("ID: %u  Rank: %u  Volume: %u<BR>", c.callId, uint32_t(c.rank), uint32_t(c.volume)));
     html += Widen(std::string("Type: ") + TypeText(c.type));
     html += Widen("Call Time: " + CallTimeText(c.seconds) + "<BR>");
@@ -287,11 +290,19 @@ void ShowGMCallMenu(HTMLBox* window) {
                       item(u"&Transfer", C::Transfer),      item(u"&Jail", C::Jail),
                       item(u"See Skills", C::SeeSkills),    item(u"Follow", C::Follow),
                       item(u"Stop Follow", C::StopFollow)};
-    static const char16_t* const kResolutions[kResolutionCount] = {
-        u"&Valid Counselor Call", u"&Harassment",           u"&Stuck In Map",      u"&Improper Counselor Call",
-        u"&Lag",                  u"&Repeat Caller",        u"&Done without Response", u"&Macroer - Done",
-        u"Macroer - &Not Macroing", u"Macroer - &Busted",   u"Improper H&ousing",  u"&Treasure Chest",
-        u"&Unreachable Corpse"};
+    static const char16_t* const kResolutions[kResolutionCount] = {u"&Valid Counselor Call",
+                                                                   u"&Harassment",
+                                                                   u"&Stuck In Map",
+                                                                   u"&Improper Counselor Call",
+                                                                   u"&Lag",
+                                                                   u"&Repeat Caller",
+                                                                   u"&Done without Response",
+                                                                   u"&Macroer - Done",
+                                                                   u"Macroer - &Not Macroing",
+                                                                   u"Macroer - &Busted",
+                                                                   u"Improper H&ousing",
+                                                                   u"&Treasure Chest",
+                                                                   u"&Unreachable Corpse"};
     MenuGumpItem done{u"&Done", 0, {}, false};
     for (int32_t i = 0; i < kResolutionCount; ++i)
         done.submenu.push_back(MenuGumpItem{kResolutions[i], int32_t(C::ResolutionBase) + i, {}, false});
@@ -356,8 +367,7 @@ int32_t MenuHeight(const std::vector<MenuGumpItem>& items) {
 }
 }  // namespace
 
-CMenuGump::CMenuGump(int32_t px, int32_t py, std::vector<MenuGumpItem> items, Callback callback,
-                     CMenuGump* parentMenu)
+CMenuGump::CMenuGump(int32_t px, int32_t py, std::vector<MenuGumpItem> items, Callback callback, CMenuGump* parentMenu)
     : items_(std::move(items)), callback_(callback), parentMenu_(parentMenu) {
     nameTag = "MenuGump";
     int32_t widest = 0;
@@ -447,7 +457,8 @@ void CMenuGump::Paint() {
             const int32_t left = kMenuPad + UnicodeCharsWidth(int32_t(amp), shown.c_str());
             const int32_t w = UnicodeCharWidth(shown[amp]);
             const int32_t row = top + kRowHeight - 3;
-            if (row < height && left + w <= width) std::fill_n(px + size_t(row) * size_t(width) + left, size_t(w), kMenuText);
+            if (row < height && left + w <= width)
+                std::fill_n(px + size_t(row) * size_t(width) + left, size_t(w), kMenuText);
         }
         if (!items_[i].submenu.empty())
             UnicodeDrawText(px, width, u">", width - kSubmenuMark, top + 2, kMenuText, clip);
@@ -626,8 +637,8 @@ void CEscalateGump::Redraw() {
     DrawResizeFrame(0, 0, width, height, kFrameArt, block, FrameOrnaments::None);
     const ScreenRect clip{kEscalateMargin, kEscalateMargin, width - kEscalateMargin - ThumbWidth(), TextBottom()};
     const int32_t textWidth = std::max(clip.right - kEscalateMargin, 1);
-    UnicodeDrawTextWrapped(px, textWidth, width, kEscalatePrompt, kEscalateMargin, kEscalateMargin, kEscalateText,
-                           clip, TextAlign::Left);
+    UnicodeDrawTextWrapped(px, textWidth, width, kEscalatePrompt, kEscalateMargin, kEscalateMargin, kEscalateText, clip,
+                           TextAlign::Left);
     // The text with the caret drawn in it; the view follows the caret.
     std::u16string shown = text;
     if (CGumpManager::GetFocusGump() == this) shown.insert(size_t(std::clamp(caret, 0, int32_t(text.size()))), 1, u'_');
@@ -644,8 +655,8 @@ void CEscalateGump::Redraw() {
     }
     scrollOffset = std::clamp(scrollOffset, 0, std::max(textHeight - visible, 0));
     if (CGump::IsAlive(thumb)) thumb->SetPosition(scrollOffset, std::max(textHeight - visible, 1));
-    UnicodeDrawTextWrapped(px, textWidth, width, shown.c_str(), kEscalateMargin, kTextTop - scrollOffset,
-                           kEscalateText, ScreenRect{clip.left, kTextTop, clip.right, clip.bottom}, TextAlign::Left);
+    UnicodeDrawTextWrapped(px, textWidth, width, shown.c_str(), kEscalateMargin, kTextTop - scrollOffset, kEscalateText,
+                           ScreenRect{clip.left, kTextTop, clip.right, clip.bottom}, TextAlign::Left);
 }
 
 void CEscalateGump::Draw(const ScreenRect& clip) {
@@ -712,7 +723,8 @@ void CEscalateGump::HandleKey(uint32_t key) {
     default: {
         if (len >= kMaxText) return;
         char16_t c = 0;
-        if (key == 13) c = u'\n';
+        if (key == 13)
+            c = u'\n';
         else if (key >= 32 && key <= 0xFFFF && !(key >= 0xE000 && key <= 0xE0FF) && UnicodeHasGlyph(char16_t(key)))
             c = char16_t(key);
         if (c == 0) return;

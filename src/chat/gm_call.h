@@ -46,10 +46,10 @@ std::u16string CallHTML(const GlobalQueueCallRecord& call);
 struct GMCallState {
     bool haveCall = false;
     GlobalQueueCallRecord call;
-    HTMLBox* window = nullptr;                 // the current call window, or null
-    uint32_t windowGeneration = 0;             // its generation: the address alone may be reused
-    int32_t rect[4] = {10, 10, 300, 170};      // x, y, width, height the window reopens at
-    uint32_t markedCustomer = 0;               // drawn highlighted in the world
+    HTMLBox* window = nullptr;             // the current call window, or null
+    uint32_t windowGeneration = 0;         // its generation: the address alone may be reused
+    int32_t rect[4] = {10, 10, 300, 170};  // x, y, width, height the window reopens at
+    uint32_t markedCustomer = 0;           // drawn highlighted in the world
 };
 GMCallState& GMCall();
 // The live call window, or null.
@@ -59,7 +59,15 @@ void ResetGMCall();
 
 // The GM tool menu's commands.
 enum class GMCommand : int32_t {
-    FindPlayer = 100, GotoScene, Transfer, Jail, SeeSkills, Follow, StopFollow, Escalate, Close,
+    FindPlayer = 100,
+    GotoScene,
+    Transfer,
+    Jail,
+    SeeSkills,
+    Follow,
+    StopFollow,
+    Escalate,
+    Close,
     // Resolutions 0-12 are ResolutionBase + code.
     ResolutionBase = 200,
 };

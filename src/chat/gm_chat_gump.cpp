@@ -139,9 +139,19 @@ void CGMChatGump::AddMessage(const std::u16string& text, int32_t speakerType, in
     const OptionValues& o = Options();
     int32_t colour = o.chatColorText, second = o.chatColorName;
     switch (speakerType) {
-    case 1: case 3: colour = o.chatColorOpsText; second = o.chatColorOpsName; break;
-    case 2: colour = o.chatColorMutedText; second = o.chatColorMutedName; break;
-    case 4: colour = o.chatColorSelfText; second = o.chatColorSelfName; break;
+    case 1:
+    case 3:
+        colour = o.chatColorOpsText;
+        second = o.chatColorOpsName;
+        break;
+    case 2:
+        colour = o.chatColorMutedText;
+        second = o.chatColorMutedName;
+        break;
+    case 4:
+        colour = o.chatColorSelfText;
+        second = o.chatColorSelfName;
+        break;
     case 5: colour = second = o.chatColorSystemMessage; break;
     default: break;
     }

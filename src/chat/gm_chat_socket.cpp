@@ -76,7 +76,6 @@ int32_t ParseDecimal(const std::u16string& text, size_t& end) {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-
 uint16_t ConfiguredPort() {
     const uint16_t port = Config().messengerPort;
     return port != 0 ? port : CGMSSock::kDefaultPort;
@@ -94,8 +93,7 @@ char16_t UnitAt(const uint8_t* at) { return char16_t(at[0] | (at[1] << 8)); }
 // ---------------------------------------------------------------------------------------------
 // CGMSSock
 
-CGMSSock::CGMSSock()
-    : input_(new uint8_t[kBufferSize]), output_(new uint8_t[kBufferSize]) {
+CGMSSock::CGMSSock() : input_(new uint8_t[kBufferSize]), output_(new uint8_t[kBufferSize]) {
     QXReport::message("CGMSSock::CGMSSock(): begin.\n");
     localAddress = qxp::LocalAddress();
 }
@@ -116,8 +114,8 @@ bool CGMSSock::Connect(uint16_t port) {
     if (handle == qxp::kInvalidSocket) return false;
     int error = 0;
     if (qxp::TcpConnectStart(handle, address, port, &error) == qxp::ConnectResult::Failed) {
-        QXReport::message("CGMSSock::Connect: no connection to the messenger service on port %u (%d)\n",
-                          unsigned(port), error);
+        QXReport::message("CGMSSock::Connect: no connection to the messenger service on port %u (%d)\n", unsigned(port),
+                          error);
         qxp::SocketClose(handle);
         handle = qxp::kInvalidSocket;
         return false;
@@ -139,20 +137,19 @@ void CGMSSock::Poll() {
     if (!st.ok) return;
     if (st.exception) return Fail();
     if (st.readable && inputCount_ < kBufferSize) {
-        const qxp::IoResult r = qxp::SocketReceive(handle, input_.get() + inputCount_, size_t(kBufferSize - inputCount_));
+        const qxp::IoResult r =
+            qxp::SocketReceive(handle, input_.get() + inputCount_, size_t(kBufferSize - inputCount_));
         switch (r.status) {
         case qxp::IoStatus::Ok:
             inputCount_ += int32_t(r.bytes);
             AddReceivedBytes(uint32_t(r.bytes));
             break;
-        case qxp::IoStatus::WouldBlock:
-            break;
+        case qxp::IoStatus::WouldBlock: break;
         case qxp::IoStatus::Closed:
             // The service hung up: polling a closed peer would find it readable forever.
             QXReport::message("CGMSSock::Poll: the messenger service closed the connection\n");
             return Fail();
-        case qxp::IoStatus::Error:
-            return Fail();
+        case qxp::IoStatus::Error: return Fail();
         }
     }
     if (st.writable) Flush();
@@ -332,10 +329,10 @@ std::u16string MessengerSenderName(bool fromAccount) {
     return name;
 }
 
-void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress,
-                          const std::u16string& recipientName, bool fromAccount, bool editableSubject,
-                          const std::u16string& subject, bool editableBody, const std::u16string& body,
-                          const std::u16string& windowTitle, const std::u16string* senderAddress) {
+void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress, const std::u16string& recipientName,
+                          bool fromAccount, bool editableSubject, const std::u16string& subject, bool editableBody,
+                          const std::u16string& body, const std::u16string& windowTitle,
+                          const std::u16string* senderAddress) {
     if (openWindow || editableSubject || editableBody) {
         // The window takes the open message list's size; without one nothing opens.
         if (CMessageListGump* list = CMessageListGump::Instance())
@@ -368,11 +365,12 @@ void GMChatHandleLine(const std::u16string& received) {
     if (IsCommand(line, u'h')) {
         if (CMessengerMainGump* main = CMessengerMainGump::Instance()) main->SetPage(PayloadFrom(line, 4));
     } else if (IsCommand(line, u'f')) {
-        if (CMessengerMainGump* main = CMessengerMainGump::Instance()) main->SetPage(u"Cannot load the requested page.");
+        if (CMessengerMainGump* main = CMessengerMainGump::Instance())
+            main->SetPage(u"Cannot load the requested page.");
     } else if (IsCommand(line, u'e')) {
         if (chat == nullptr) return;
-        new CMessengerNoticeGump(nullptr, chat->x + chat->width / 2 - 75, chat->y + chat->height / 2 - 50, 150, 100,
-                                 0, u"The GM has ended this chat session.");
+        new CMessengerNoticeGump(nullptr, chat->x + chat->width / 2 - 75, chat->y + chat->height / 2 - 50, 150, 100, 0,
+                                 u"The GM has ended this chat session.");
         delete chat;  // its destructor says goodbye ("/e")
     } else if (IsCommand(line, u'i')) {
         if (chat != nullptr) return;
@@ -384,9 +382,8 @@ void GMChatHandleLine(const std::u16string& received) {
         session.requester = blank == std::u16string::npos ? std::u16string() : payload.substr(blank + 1);
         if (session.requester.size() > GMChatSessionRecord::kMaxNameUnits)
             session.requester.resize(GMChatSessionRecord::kMaxNameUnits);
-        new CMessengerConfirmGump(nullptr, (WindowWidth() - 150) / 2, (WindowHeight() - 100) / 2,
-                                  150, 100, CMessengerConfirmGump::kOpenGMChat,
-                                  u"A GM is requesting a chat session.");
+        new CMessengerConfirmGump(nullptr, (WindowWidth() - 150) / 2, (WindowHeight() - 100) / 2, 150, 100,
+                                  CMessengerConfirmGump::kOpenGMChat, u"A GM is requesting a chat session.");
     } else if (IsCommand(line, u'm')) {
         if (chat != nullptr) chat->AddServiceLine(line);
     } else if (IsCommand(line, u'p')) {

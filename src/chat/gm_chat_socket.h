@@ -106,10 +106,10 @@ void GMChatSendLineA(int32_t code, const char* text);
 // it to the new-message window (opened only over an open message list). The addresses, the
 // names and the subject are cleaned as header fields (control units and their field's
 // delimiters dropped), so no text can end its field or add header lines of its own.
-void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress,
-                          const std::u16string& recipientName, bool fromAccount, bool editableSubject,
-                          const std::u16string& subject, bool editableBody, const std::u16string& body,
-                          const std::u16string& windowTitle, const std::u16string* senderAddress);
+void ComposeMessengerMail(bool openWindow, const std::u16string& recipientAddress, const std::u16string& recipientName,
+                          bool fromAccount, bool editableSubject, const std::u16string& subject, bool editableBody,
+                          const std::u16string& body, const std::u16string& windowTitle,
+                          const std::u16string* senderAddress);
 
 // The sender's name in a mail: the account name, or the character's name " of " the shard.
 std::u16string MessengerSenderName(bool fromAccount);

@@ -133,8 +133,10 @@ CInputGump::CInputGump(CInputWindow* window, const char16_t* text, uint16_t hue,
     x = 0;
     y = GraphicManager::GetScreenHeight();
     lastRedraw_ = qxp::TickCount();
-    if (unicode) RedrawUnicode(text, hue, font);
-    else Redraw(Narrow(text ? std::u16string(text) : std::u16string()).c_str(), hue, font);
+    if (unicode)
+        RedrawUnicode(text, hue, font);
+    else
+        Redraw(Narrow(text ? std::u16string(text) : std::u16string()).c_str(), hue, font);
     if (CGumpManager::IsStarted()) CGumpManager::AddGump(this, nullptr, 1);
 }
 
@@ -180,7 +182,8 @@ void CInputGump::Redraw(const char* text, uint16_t hue, uint16_t font) {
     h = std::max(h, 1);
     x = 0;
     y = GraphicManager::GetScreenHeight() - h;
-    if (uint16_t* px = Frame(w, h)) FontManager::DrawString(0, top, font, hue, shown.c_str(), px, w, ScreenRect{0, 0, w, h});
+    if (uint16_t* px = Frame(w, h))
+        FontManager::DrawString(0, top, font, hue, shown.c_str(), px, w, ScreenRect{0, 0, w, h});
 }
 
 void CInputGump::RedrawUnicode(const char16_t* text, uint16_t hue, uint16_t) {
@@ -269,16 +272,30 @@ void CInputWindow::OnChar(int code) {
         Redraw();
         return;
     case 13:
-    case 10:
-        Enter();
-        return;
+    case 10: Enter(); return;
     case u' ':
         if (line_.size() == 1) {
             switch (line_[0]) {
-            case u'!': mode_ = kYell; line_.clear(); Redraw(); return;
-            case u'\'': mode_ = kNormal; line_.clear(); Redraw(); return;
-            case u':': mode_ = kEmote; line_.clear(); Redraw(); return;
-            case u';': mode_ = kWhisper; line_.clear(); Redraw(); return;
+            case u'!':
+                mode_ = kYell;
+                line_.clear();
+                Redraw();
+                return;
+            case u'\'':
+                mode_ = kNormal;
+                line_.clear();
+                Redraw();
+                return;
+            case u':':
+                mode_ = kEmote;
+                line_.clear();
+                Redraw();
+                return;
+            case u';':
+                mode_ = kWhisper;
+                line_.clear();
+                Redraw();
+                return;
             default: break;
             }
         }
@@ -305,8 +322,7 @@ void CInputWindow::OnChar(int code) {
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     const bool glyph = UnicodeLine(mode_) ? UnicodeHasGlyph(c) : (c < 256 && FontManager::HasGlyph(3, c));
     if (!glyph) return;
@@ -366,18 +382,23 @@ void CInputWindow::HandlePartyLine(const std::u16string& wideLine) {
     std::string word;
     ReadLowerWord(line, 0, word);
     if (word == "rem") {
-        if (inParty) SendPartyRemoveMember(0);
-        else SystemLine("You are not in a party.");
+        if (inParty)
+            SendPartyRemoveMember(0);
+        else
+            SystemLine("You are not in a party.");
     } else if (word == "add") {
         if (!CApp::IsTargeting()) SendPartyAddMember(0);
     } else if (word == "quit") {
         SendPartyRemoveMember(self);
     } else if (word == "accept") {
-        if (party.invitePending) SendPartyAccept();
-        else SystemLine(inParty ? "You have already joined the party." : "No one has invited you to be in a party.");
+        if (party.invitePending)
+            SendPartyAccept();
+        else
+            SystemLine(inParty ? "You have already joined the party." : "No one has invited you to be in a party.");
         party.invitePending = 0;
     } else if (word == "decline") {
-        if (party.invitePending) SendPartyDecline();
+        if (party.invitePending)
+            SendPartyDecline();
         else
             SystemLine(inParty ? "Too late to decline, you are already in the party. Try /quit."
                                : "No one has invited you to be in a party.");
@@ -459,10 +480,16 @@ std::u16string CInputWindow::DisplayText(bool caret, uint16_t* hue) const {
     std::u16string body = line_;
     uint16_t h = s.speechHue;
     switch (mode_) {
-    case kEmote: prefix = u"Emote: "; h = s.emoteHue; break;
+    case kEmote:
+        prefix = u"Emote: ";
+        h = s.emoteHue;
+        break;
     case kWhisper: prefix = u"Whisper: "; break;
     case kYell: prefix = u"Yell: "; break;
-    case kClientCommand: prefix = u"C: "; h = kClientCommandHue; break;
+    case kClientCommand:
+        prefix = u"C: ";
+        h = kClientCommandHue;
+        break;
     case kParty: {
         h = kPartyHue;
         prefix = u"Party: ";
@@ -497,8 +524,10 @@ void CInputWindow::Redraw() {
         return;
     }
     gump_->visible = true;
-    if (unicode) gump_->RedrawUnicode(shown.c_str(), hue, font);
-    else gump_->Redraw(Narrow(shown).c_str(), hue, font);
+    if (unicode)
+        gump_->RedrawUnicode(shown.c_str(), hue, font);
+    else
+        gump_->Redraw(Narrow(shown).c_str(), hue, font);
 }
 
 CInputWindow* GetInputWindow() { return gInputWindow; }

@@ -88,8 +88,8 @@ private:
 
     std::u16string line_;
     int32_t mode_ = kNormal;
-    int32_t swallow_ = 0;        // "+" and "-" still to drop
-    bool swallowNext_ = false;   // the character of Ctrl+Q
+    int32_t swallow_ = 0;       // "+" and "-" still to drop
+    bool swallowNext_ = false;  // the character of Ctrl+Q
     std::u16string lastLine_;
     int32_t lastMode_ = kNormal;
     CInputGump* gump_ = nullptr;

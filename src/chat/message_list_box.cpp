@@ -277,7 +277,9 @@ void CMessageListBox::RebuildRows() {
         if (pass == 1) DeleteRows();
         int64_t y = int64_t(list_.top) - scrollOffset_ + kRowHeight;
         int64_t counted = 0;
-        auto visible = [&](int64_t rowY) { return rowY >= list_.top + kRowHeight && rowY + kRowHeight <= list_.bottom; };
+        auto visible = [&](int64_t rowY) {
+            return rowY >= list_.top + kRowHeight && rowY + kRowHeight <= list_.bottom;
+        };
         const ScreenRect rowSpan{list_.left, 0, list_.right, kRowHeight};
 
         int32_t groupStart = 0;
@@ -294,10 +296,9 @@ void CMessageListBox::RebuildRows() {
                     // A group holding an unread message is headed in italics, whatever the
                     // other messages' read values are.
                     const int32_t readValue = groupUnread ? 0 : groupLowest;
-                    auto* header = new CMessageGroupRowGump(this, groupStart, messages[size_t(groupStart)].number,
-                                                            MessageGroupHeaderText(i - groupStart, last.toName,
-                                                                                   last.fromName),
-                                                            readValue);
+                    auto* header = new CMessageGroupRowGump(
+                        this, groupStart, messages[size_t(groupStart)].number,
+                        MessageGroupHeaderText(i - groupStart, last.toName, last.fromName), readValue);
                     header->openGroup = isOpen ? 1 : 0;
                     header->SetRow(ScreenRect{rowSpan.left, int32_t(y), rowSpan.right, int32_t(y) + kRowHeight});
                     headers.push_back(header);
@@ -312,11 +313,12 @@ void CMessageListBox::RebuildRows() {
                     for (int32_t k = groupStart; k < i; ++k) {
                         const MessengerMessage& m = messages[size_t(k)];
                         if (visible(y) && int32_t(rows_.size()) < kMaxRows) {
-                            auto* row = new CMessageRowGump(this, k, m.number, m.fromName, m.subject, m.dateText,
-                                                            m.readValue);
+                            auto* row =
+                                new CMessageRowGump(this, k, m.number, m.fromName, m.subject, m.dateText, m.readValue);
                             row->selected = IsSelected(m.number) ? 1 : 0;
-                            row->SetColumns(ScreenRect{rowSpan.left, int32_t(y), rowSpan.right, int32_t(y) + kRowHeight},
-                                            fromX_ - list_.left + 30, subjectX_ - list_.left, dateX_ - list_.left);
+                            row->SetColumns(
+                                ScreenRect{rowSpan.left, int32_t(y), rowSpan.right, int32_t(y) + kRowHeight},
+                                fromX_ - list_.left + 30, subjectX_ - list_.left, dateX_ - list_.left);
                             rows_.push_back(row);
                         }
                         y += kRowHeight;
@@ -499,7 +501,8 @@ void CAddressListBox::RebuildRows() {
             const int64_t y = int64_t(list_.top) - scrollOffset_ + int64_t(kRowHeight) * j;
             if (y < list_.top || y + kRowHeight > list_.bottom) continue;
             const AddressBookEntry& e = entries[size_t(j)];
-            auto* row = new CAddressRowGump(this, j, e.address, AddressRowText(e.name, e.description, e.systemFlag != 0));
+            auto* row =
+                new CAddressRowGump(this, j, e.address, AddressRowText(e.name, e.description, e.systemFlag != 0));
             row->selected = j == selectedIndex ? 1 : 0;
             row->SetRow(ScreenRect{list_.left, int32_t(y), list_.right, int32_t(y) + kRowHeight});
             rows_.push_back(row);
@@ -539,9 +542,7 @@ void CAddressListBox::AddressRowClicked(const std::u16string& address) {
 
 std::u16string CAddressListBox::SelectedAddress() const { return SelectedIndex() >= 0 ? selected_ : std::u16string(); }
 
-int32_t CAddressListBox::SelectedIndex() const {
-    return hasSelection_ ? MessageStore::FindAddress(selected_) : -1;
-}
+int32_t CAddressListBox::SelectedIndex() const { return hasSelection_ ? MessageStore::FindAddress(selected_) : -1; }
 
 void CAddressListBox::SelectAddress(const std::u16string& address) {
     hasSelection_ = true;

@@ -34,12 +34,12 @@ class HTMLBox;
 
 namespace MessageListLook {
 constexpr int32_t kRowHeight = 18;
-constexpr int32_t kMaxRows = 500;           // per row array
-constexpr int32_t kFrameArt = 3500;         // nine pieces, 3500..3508
+constexpr int32_t kMaxRows = 500;    // per row array
+constexpr int32_t kFrameArt = 3500;  // nine pieces, 3500..3508
 constexpr int32_t kScrollTrackArt = 252;
-constexpr int32_t kReadFlags = 439;         // one read-only plain line, "..." when too long
-constexpr int32_t kUnreadFlags = 4535;      // the same, every run italic
-constexpr int32_t kReadCommand = 49;        // sent to the window on a second click
+constexpr int32_t kReadFlags = 439;     // one read-only plain line, "..." when too long
+constexpr int32_t kUnreadFlags = 4535;  // the same, every run italic
+constexpr int32_t kReadCommand = 49;    // sent to the window on a second click
 constexpr int32_t kNotAvailableColour = 0x3C00;
 // The column titles and the waiting texts lie on the list's paper above the rows' black names:
 // a dark grey (9 of 31 in each channel) keeps them apart from the names and readable on that

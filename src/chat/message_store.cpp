@@ -687,8 +687,7 @@ std::u16string MessageDateText(const std::tm& time) {
 }
 
 int64_t MessageDateKey(const std::tm& time) {
-    return ((((365 * int64_t(time.tm_year) + time.tm_yday) * 24 + time.tm_hour) * 60 + time.tm_min) * 60) +
-           time.tm_sec;
+    return ((((365 * int64_t(time.tm_year) + time.tm_yday) * 24 + time.tm_hour) * 60 + time.tm_min) * 60) + time.tm_sec;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,12 +32,12 @@ struct MessengerMessage {
     std::u16string fromName;     // the quoted part of the "From: " header
     std::u16string fromAddress;  // the part in angle brackets of the "From: " header
     std::u16string subject;
-    std::u16string dateText;     // month/day/yy, empty when the date could not be read
-    int64_t dateKey = 0;         // seconds-like sort key of the date; 0 without a date
-    int32_t number = 0;          // the service's number ("/r", "/o", "/j")
-    uint8_t bodyLoaded = 0;      // 1 once a "/r" answer stored the body
-    std::u16string body;         // empty until loaded
-    int32_t readValue = 0;       // 0 unread, anything else read
+    std::u16string dateText;  // month/day/yy, empty when the date could not be read
+    int64_t dateKey = 0;      // seconds-like sort key of the date; 0 without a date
+    int32_t number = 0;       // the service's number ("/r", "/o", "/j")
+    uint8_t bodyLoaded = 0;   // 1 once a "/r" answer stored the body
+    std::u16string body;      // empty until loaded
+    int32_t readValue = 0;    // 0 unread, anything else read
 };
 
 // One address-book entry. Texts hold at most 255 units.
@@ -50,9 +50,9 @@ struct AddressBookEntry {
 
 // What changed, told to the observers registered with `AddMessageStoreObserver`.
 enum class MessageStoreEvent {
-    kRefresh,           // `RefreshMessengerWindows`: lay the open windows out again
-    kMessagesParsed,    // a message list was parsed: the message list box redraws
-    kAddressesParsed,   // an address book was parsed: the address list boxes redraw
+    kRefresh,          // `RefreshMessengerWindows`: lay the open windows out again
+    kMessagesParsed,   // a message list was parsed: the message list box redraws
+    kAddressesParsed,  // an address book was parsed: the address list boxes redraw
 };
 using MessageStoreObserver = std::function<void(MessageStoreEvent)>;
 
@@ -86,14 +86,14 @@ void ParseAddressList(std::u16string_view payload);
 bool ParseAddressLine(std::u16string_view line);
 
 // ---- changes ----
-void DeleteMessage(int32_t index);            // nothing for an index outside the list
-bool DeleteMessageNumber(int32_t number);     // false when no message has that number
+void DeleteMessage(int32_t index);         // nothing for an index outside the list
+bool DeleteMessageNumber(int32_t number);  // false when no message has that number
 void ClearMessages();
-void ResetMessages();                          // list state 3, then cleared
+void ResetMessages();  // list state 3, then cleared
 void DeleteAddress(int32_t index);
 bool DeleteAddressNamed(std::u16string_view address);  // the first entry with that address
 void ClearAddresses();
-void ResetAddresses();                         // leaves the list state alone
+void ResetAddresses();  // leaves the list state alone
 // Read value 1 (the windows mark read locally and send "/j"); false when the number is gone.
 bool MarkRead(int32_t number);
 // A new description for the first entry with that address (at most 255 units); false when gone.

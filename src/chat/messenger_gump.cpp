@@ -206,7 +206,10 @@ void CMessengerGump::LayoutChildren() {
         case 5: bx = W - bw - e - 5; break;
         case 3: bx = e + 5 + bw + d4 / 3; break;
         case 4: bx = W - (e + 5 + 2 * bw + d4 / 3); break;
-        case 6: case 7: case 8: case 9: {
+        case 6:
+        case 7:
+        case 8:
+        case 9: {
             const int32_t k = placements[kind] - 5;
             bx = e + 5 + k * bw + (k * d6) / 5;
             break;
@@ -379,6 +382,7 @@ CMessengerNoticeGump::CMessengerNoticeGump(CGump* parentGump, int32_t px, int32_
 
 void CMessengerNoticeGump::HandleButtonPress(int32_t command) {
     if (command != kMessengerAnswer) return;
-    if (!CGump::IsAlive(parent) || !parent->IsMessengerGump() || GumpAs<CMessengerGump>(parent)->HandleCommand(code, 0, 0))
+    if (!CGump::IsAlive(parent) || !parent->IsMessengerGump() ||
+        GumpAs<CMessengerGump>(parent)->HandleCommand(code, 0, 0))
         OnCloseWindow(this);
 }

@@ -63,8 +63,8 @@ std::u16string Field(HeaderFieldKind kind, const std::u16string& text) { return 
 // "<address> \"name\" (description)": the form the service reads an address-book entry in.
 std::u16string AddressLine(const std::u16string& address, const std::u16string& name,
                            const std::u16string& description) {
-    return u"<" + Field(HeaderFieldKind::kAddress, address) + u"> \"" + Field(HeaderFieldKind::kName, name) +
-           u"\" (" + Field(HeaderFieldKind::kDescription, description) + u")";
+    return u"<" + Field(HeaderFieldKind::kAddress, address) + u"> \"" + Field(HeaderFieldKind::kName, name) + u"\" (" +
+           Field(HeaderFieldKind::kDescription, description) + u")";
 }
 
 // The name, and " (description)" unless the description is empty or marks a system entry.
@@ -197,9 +197,7 @@ void CMessengerMainGump::HandleButtonPress(int32_t command) {
         ++history.current;
 }
 
-void CMessengerMainGump::UpdateButtons() {
-    EnableButton(kMessengerBack, VisitedAddressHistory::Get().current >= 0);
-}
+void CMessengerMainGump::UpdateButtons() { EnableButton(kMessengerBack, VisitedAddressHistory::Get().current >= 0); }
 
 // ---------------------------------------------------------------------------------------------
 // CMessageListGump
@@ -239,9 +237,7 @@ CMessageListGump::~CMessageListGump() {
 
 CMessageListGump* CMessageListGump::Instance() { return Open(g_slots.list); }
 
-CMessageListBox* CMessageListGump::listBox() const {
-    return CGump::IsAlive(messageList) ? messageList : nullptr;
-}
+CMessageListBox* CMessageListGump::listBox() const { return CGump::IsAlive(messageList) ? messageList : nullptr; }
 
 std::vector<int32_t> CMessageListGump::SelectedNumbers() const {
     CMessageListBox* box = listBox();
@@ -275,9 +271,7 @@ void CMessageListGump::HandleButtonPress(int32_t command) {
     case kMessengerForward:
         if (!Open(g_slots.compose)) OpenOrRequest(command);
         return;
-    case kMessengerRead:
-        OpenOrRequest(command);
-        return;
+    case kMessengerRead: OpenOrRequest(command); return;
     case kMessengerDelete:
     case kMessengerDeleteCard: {
         std::vector<int32_t> selected = SelectedNumbers();
@@ -304,11 +298,8 @@ void CMessageListGump::HandleButtonPress(int32_t command) {
     case kMessengerNewMessage:
         if (!Open(g_slots.compose)) new CComposeMessageGump(this, 5, 5, width, height, {}, -1, -1);
         return;
-    case kMessengerAddressBook:
-        new CAddressBookGump(this, width / 4, height / 4, width / 2, height / 2);
-        return;
-    default:
-        return;
+    case kMessengerAddressBook: new CAddressBookGump(this, width / 4, height / 4, width / 2, height / 2); return;
+    default: return;
     }
 }
 
@@ -339,8 +330,7 @@ bool CMessageListGump::HandleCommand(int32_t code, int32_t, int32_t) {
         }
         break;
     }
-    default:
-        return true;
+    default: return true;
     }
     if (CGump::IsAlive(this)) Relayout(0, 0);
     return true;
@@ -383,9 +373,7 @@ CAddressBookGump::~CAddressBookGump() {
 
 CAddressBookGump* CAddressBookGump::Instance() { return Open(g_slots.book); }
 
-CAddressListBox* CAddressBookGump::listBox() const {
-    return CGump::IsAlive(addressList) ? addressList : nullptr;
-}
+CAddressListBox* CAddressBookGump::listBox() const { return CGump::IsAlive(addressList) ? addressList : nullptr; }
 
 std::u16string CAddressBookGump::SelectedAddress() const {
     CAddressListBox* box = listBox();
@@ -420,8 +408,7 @@ void CAddressBookGump::HandleButtonPress(int32_t command) {
         new CEditDescriptionGump(this, width / 2 - 125, height / 2 - 75, 250, 150, kMessengerEditDescription, e.name,
                                  e.description);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -497,9 +484,7 @@ CAddressPickerGump::~CAddressPickerGump() {
 
 CAddressPickerGump* CAddressPickerGump::Instance() { return Open(g_slots.picker); }
 
-CAddressListBox* CAddressPickerGump::listBox() const {
-    return CGump::IsAlive(addressList) ? addressList : nullptr;
-}
+CAddressListBox* CAddressPickerGump::listBox() const { return CGump::IsAlive(addressList) ? addressList : nullptr; }
 
 void CAddressPickerGump::HandleButtonPress(int32_t command) {
     if (command == kMessengerAnswer) {
@@ -701,9 +686,7 @@ CComposeMessageGump::CComposeMessageGump(CGump* owner, int32_t px, int32_t py, i
 
 void CComposeMessageGump::HandleButtonPress(int32_t command) {
     switch (command) {
-    case kMessengerCancel:
-        AskDiscard();
-        return;
+    case kMessengerCancel: AskDiscard(); return;
     case kMessengerWrite: {
         AddressBookEntry e;
         if (recipientAddress.empty() || !MessageStore::GetAddress(recipientAddress, e) || BodyUntouched()) return;
@@ -731,8 +714,7 @@ void CComposeMessageGump::HandleButtonPress(int32_t command) {
     case kMessengerChooseRecipient:
         if (!replying) ChooseRecipient();
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -797,9 +779,7 @@ bool CNewMessageGump::Sendable() const {
 
 void CNewMessageGump::HandleButtonPress(int32_t command) {
     switch (command) {
-    case kMessengerCancel:
-        AskDiscard();
-        return;
+    case kMessengerCancel: AskDiscard(); return;
     case kMessengerWrite: {
         if (!Sendable()) return;
         AddressBookEntry e;
@@ -812,8 +792,7 @@ void CNewMessageGump::HandleButtonPress(int32_t command) {
     case kMessengerChooseRecipient:
         if (CGump::IsAlive(recipientBox)) ChooseRecipient();
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -839,8 +818,8 @@ CReadMessageGump::CReadMessageGump(CGump*, int32_t px, int32_t py, int32_t w, in
     fromText = m.fromName;
     dateText = m.dateText;
     subjectText = m.subject;
-    bodyBox = new HTMLBox(this, 0, m.toName.empty() ? HTMLDocFlags::kReadOnly
-                                                    : HTMLDocFlags::kReadOnly | HTMLDocFlags::kNoLinks,
+    bodyBox = new HTMLBox(this, 0,
+                          m.toName.empty() ? HTMLDocFlags::kReadOnly : HTMLDocFlags::kReadOnly | HTMLDocFlags::kNoLinks,
                           0, true);
     bodyBox->SetHTML(PlainLines(m.body).c_str(), 1);
     bodyBox->placeholder = 0;
@@ -890,8 +869,7 @@ void CReadMessageGump::HandleButtonPress(int32_t command) {
                 u"This will permanently delete the greeting card you gave " + fromText +
                     u". Are you sure you want to do this?");
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -921,8 +899,7 @@ void CReadMessageGump::UpdateButtons() {
 // CEditDescriptionGump
 
 CEditDescriptionGump::CEditDescriptionGump(CGump* parentGump, int32_t px, int32_t py, int32_t w, int32_t h,
-                                           int32_t commandCode, const std::u16string& text,
-                                           const std::u16string& html)
+                                           int32_t commandCode, const std::u16string& text, const std::u16string& html)
     : code(commandCode) {
     nameTag = "EditDescription";
     minWidth = 150;
@@ -962,8 +939,9 @@ void OpenPendingMessageWindow(int32_t number) {
     switch (request.command) {
     case kMessengerReply:
     case kMessengerForward: {
-        CMessengerGump* over = request.overList ? GumpAs<CMessengerGump>(list)
-                                                : request.overRead ? Open(g_slots.read) : nullptr;
+        CMessengerGump* over = request.overList   ? GumpAs<CMessengerGump>(list)
+                               : request.overRead ? Open(g_slots.read)
+                                                  : nullptr;
         if (over == nullptr) return;
         new CComposeMessageGump(over, 0, 0, over->width, over->height, {},
                                 request.command == kMessengerReply ? number : -1,
@@ -973,7 +951,6 @@ void OpenPendingMessageWindow(int32_t number) {
     case kMessengerRead:
         if (request.overList) new CReadMessageGump(list, 0, 0, list->width, list->height, number);
         return;
-    default:
-        return;
+    default: return;
     }
 }

@@ -23,7 +23,7 @@ class CAddressListBox;
 // The commands of the windows' bar buttons and boxes (the kinds 5..13 are bar buttons).
 enum MessengerCommand : int32_t {
     kMessengerBack = 5,
-    kMessengerWrite = 6,          // compose to the selected address; send in a compose window
+    kMessengerWrite = 6,  // compose to the selected address; send in a compose window
     kMessengerReply = 7,
     kMessengerDelete = 8,
     kMessengerDeleteCard = 9,
@@ -34,7 +34,7 @@ enum MessengerCommand : int32_t {
     kMessengerQuote = 14,
     kMessengerDeleteMany = 47,
     kMessengerDeleteCards = 48,
-    kMessengerRead = 49,          // raised by the message list box on a second click
+    kMessengerRead = 49,  // raised by the message list box on a second click
     kMessengerChooseRecipient = 50,
 };
 
@@ -177,9 +177,9 @@ public:
 class CNewMessageGump : public CMessengerComposeBase {
 public:
     CNewMessageGump(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, bool pickRecipient,
-                    const std::u16string& address, const std::u16string& name, bool fromAccount,
-                    bool editableSubject, const std::u16string& subject, bool editableBody,
-                    const std::u16string& body, const std::u16string& windowTitle);
+                    const std::u16string& address, const std::u16string& name, bool fromAccount, bool editableSubject,
+                    const std::u16string& subject, bool editableBody, const std::u16string& body,
+                    const std::u16string& windowTitle);
 
     void HandleButtonPress(int32_t command) override;
     void UpdateButtons() override;

@@ -48,8 +48,10 @@ void DropOldest() {
     // An open journal window showing the oldest line moves on to the next one.
     CTextGump::OnJournalLineDropping(old);
     g.oldest = old->next;
-    if (g.oldest) g.oldest->prev = nullptr;
-    else g.newest = nullptr;
+    if (g.oldest)
+        g.oldest->prev = nullptr;
+    else
+        g.newest = nullptr;
     delete old;
     --g.count;
 }
@@ -57,8 +59,10 @@ void DropOldest() {
 void Append(JournalLine* line) {
     if (g.count >= TextManager::kJournalCapacity) DropOldest();
     line->prev = g.newest;
-    if (g.newest) g.newest->next = line;
-    else g.oldest = line;
+    if (g.newest)
+        g.newest->next = line;
+    else
+        g.oldest = line;
     g.newest = line;
     ++g.count;
 }

@@ -11,8 +11,8 @@
 class CBarkGump;
 
 struct JournalLine {
-    std::string text;       // 8-bit text (when !unicode)
-    std::u16string wide;    // UTF-16 text (when unicode)
+    std::string text;     // 8-bit text (when !unicode)
+    std::u16string wide;  // UTF-16 text (when unicode)
     uint32_t hue = 0;
     int32_t height = 0;
     int32_t baseline = 0;
@@ -39,8 +39,7 @@ public:
     // A system line at the bottom left (8-bit): nothing when the font is not loaded.
     static CBarkGump* SystemMessage(uint16_t hue, uint16_t font, const char* text);
     // The same for UTF-16 text with a language code (null allowed).
-    static CBarkGump* SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text,
-                                           const char* languageCode);
+    static CBarkGump* SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* languageCode);
 
     // The journal, oldest first.
     static const JournalLine* Oldest();

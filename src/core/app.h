@@ -26,15 +26,15 @@ using TargetCallback = void (*)(CDrawItem* picked);
 
 // What the player picked last for a server's target request.
 struct LastTargetRecord {
-    uint8_t kind = 0;        // 0 none, 1 server object, 2 land location, 3 static object
-    uint32_t serial = 0;     // server objects
-    uint32_t position = 0;   // x in the low 16 bits, y in the high 16 bits
+    uint8_t kind = 0;       // 0 none, 1 server object, 2 land location, 3 static object
+    uint32_t serial = 0;    // server objects
+    uint32_t position = 0;  // x in the low 16 bits, y in the high 16 bits
     int32_t z = 0;
-    uint16_t graphic = 0;    // statics
+    uint16_t graphic = 0;  // statics
 };
 
 struct LoginServerEntry {
-    std::string host;     // dotted numbers when `numeric`, else a host name
+    std::string host;  // dotted numbers when `numeric`, else a host name
     uint16_t port = 0;
     bool numeric = false;
 };
@@ -74,7 +74,7 @@ public:
         uint32_t playerSerial = 0;  // the player object (CObjectManager::GetPlayer) follows it
         int32_t stepLength = 50;
         uint32_t mapFileMask = 0;
-        bool inWorld = false;          // set by the login flow when the player enters
+        bool inWorld = false;  // set by the login flow when the player enters
         std::vector<LoginServerEntry> loginServers;
         std::vector<LoginServerEntry> backupLoginServers;
         int32_t loginServerIndex = -1;
@@ -83,14 +83,14 @@ public:
         int32_t cacheSize = 0;
 
         // ---- login road and connections (app_connections.cpp) ----
-        bool loginConnection = false;  // a login connection record was created
-        bool gameLoginSent = false;    // 0x91 was queued; cleared by a refusal
-        bool loginScreens = true;      // the login screens are up (clear while in the world)
-        bool quitPending = false;      // `QuitPending` / `ApplicationClosing`
+        bool loginConnection = false;     // a login connection record was created
+        bool gameLoginSent = false;       // 0x91 was queued; cleared by a refusal
+        bool loginScreens = true;         // the login screens are up (clear while in the world)
+        bool quitPending = false;         // `QuitPending` / `ApplicationClosing`
         uint32_t chosenLoginAddress = 0;  // host order, written by ChooseServer
         uint16_t chosenLoginPort = 0;
-        uint32_t hostLookupCounter = 0;   // round robin over a host's addresses
-        std::string windowTitle;          // the text after the product name
+        uint32_t hostLookupCounter = 0;          // round robin over a host's addresses
+        std::string windowTitle;                 // the text after the product name
         int32_t slotValue1 = 0, slotValue2 = 0;  // the per-slot values copied on play
         uint8_t chosenProfession = 0;
         // The player's place, look and view range live in the player object
@@ -103,9 +103,9 @@ public:
 
         // ---- targeting and war mode (app_targeting.cpp) ----
         int32_t targeting = 0;
-        uint32_t targetKind = 0;        // the request's kind: 0 object, 1 location (2: a player pick)
-        uint32_t targetRequestId = 0;   // the server's id of the pending target request
-        uint8_t targetFlags = 0;        // the request's cursor flags, echoed in the answer
+        uint32_t targetKind = 0;       // the request's kind: 0 object, 1 location (2: a player pick)
+        uint32_t targetRequestId = 0;  // the server's id of the pending target request
+        uint8_t targetFlags = 0;       // the request's cursor flags, echoed in the answer
         TargetCallback targetCallback = nullptr;
         LastTargetRecord lastTarget;
         int32_t criminalCheckMode = 0;

@@ -68,7 +68,8 @@ const char* CApp::MakeInstallPath(const char* file) {
 const char* CApp::get_CDpath(const char* file) {
     static char buffer[kPathBuffer];
     const char* folder = FileManager::isStarted() ? FileManager::getCDPath() : "";
-    if (!folder[0]) QXReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
+    if (!folder[0])
+        QXReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
     size_t n = std::strlen(folder);
     const bool hasSeparator = folder[n - 1] == '/' || folder[n - 1] == '\\';
     std::snprintf(buffer, sizeof buffer, "%s%s%s", folder, hasSeparator ? "" : "/", file ? file : "");

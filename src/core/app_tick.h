@@ -37,15 +37,15 @@ struct TickOutcome {
     bool guiStep = false;
     bool secondPassed = false;
     bool worldStep = false;
-    bool frameDrawn = false;           // the world step drew a frame (never in a catch-up tick)
-    bool gumpsRedrawnForVideo = false; // no world step, but a video plays: gumps redrawn
+    bool frameDrawn = false;            // the world step drew a frame (never in a catch-up tick)
+    bool gumpsRedrawnForVideo = false;  // no world step, but a video plays: gumps redrawn
 };
 
 namespace SessionTick {
 
-inline constexpr uint32_t kGuiStepAfter = 32;     // a GUI step needs strictly more than this
-inline constexpr uint32_t kSecondAfter = 1000;    // the game clock needs at least this
-inline constexpr uint32_t kWorldStepAfter = 75;   // a world step needs strictly more than this
+inline constexpr uint32_t kGuiStepAfter = 32;    // a GUI step needs strictly more than this
+inline constexpr uint32_t kSecondAfter = 1000;   // the game clock needs at least this
+inline constexpr uint32_t kWorldStepAfter = 75;  // a world step needs strictly more than this
 
 // The clocks and the step times. The session tick (app/session_tick.h, above the managers it
 // drives) advances them; everything else reads them through the functions above.

@@ -17,7 +17,8 @@ bool HaveCharacterNames() { return !CApp::state().shardName.empty() && CApp::sta
 
 std::string CharacterFilePath(const std::string& file) {
     const CApp::State& s = CApp::state();
-    std::string character = SanitizeFolderName(std::string(s.characterName, strnlen(s.characterName, CApp::kNameField)));
+    std::string character =
+        SanitizeFolderName(std::string(s.characterName, strnlen(s.characterName, CApp::kNameField)));
     return "Desktop/" + SafePathComponent(std::string(s.accountName, strnlen(s.accountName, CApp::kNameField))) + "/" +
            SafePathComponent(s.shardName) + "/" + SafePathComponent(character) + "/" + SafePathComponent(file);
 }

@@ -72,8 +72,8 @@ size_t MegaCliloc::load(const uint8_t* data, size_t size, const char* fileName) 
         pos += kRecordHeaderSize;
         if (length > size - pos) {
             QXReport::warning(
-                "LanguageManager::Preload() Error: record %d in file '%s' runs past the end of the file!\n",
-                number, name);
+                "LanguageManager::Preload() Error: record %d in file '%s' runs past the end of the file!\n", number,
+                name);
             break;
         }
         size_t kept = length;

@@ -21,9 +21,9 @@ class MegaCliloc {
 public:
     static constexpr size_t kHeaderSize = 6;
     static constexpr size_t kRecordHeaderSize = 7;
-    static constexpr size_t kMaxTextBytes = 4080;    // longer texts are cut
-    static constexpr size_t kMaxTextUnits = 8191;    // a looked-up or formatted text is cut
-    static constexpr size_t kMaxTemplateUnits = 503; // a template is read this far
+    static constexpr size_t kMaxTextBytes = 4080;     // longer texts are cut
+    static constexpr size_t kMaxTextUnits = 8191;     // a looked-up or formatted text is cut
+    static constexpr size_t kMaxTemplateUnits = 503;  // a template is read this far
     static constexpr size_t kMaxArguments = 32;
     static constexpr int32_t kFirstTokenNumber = 500000;
     static constexpr int32_t kLastTokenNumber = 1999999;

@@ -28,84 +28,163 @@ constexpr DirectiveScope I = DirectiveScope::Interface;
 constexpr DirectiveScope L = DirectiveScope::LocalOnly;
 
 const ConfigDirective kDirectives[] = {
-    {"CdRomDataPath", D::CdRomDataPath, L}, {"CacheSize", D::CacheSize, L}, {"HdUsage", D::HdUsage, L},
-    {"PlayerName", D::PlayerName, L}, {"Password", D::Password, L}, {"Sound", D::Sound, I},
-    {"SoundVol", D::SoundVol, I}, {"Music", D::Music, I}, {"MusicVol", D::MusicVol, I},
-    {"ObscenityFilter", D::ObscenityFilter, I}, {"ObsceneWord", D::ObsceneWord, I},
-    {"FilterPassword", D::FilterPassword, L}, {"PageFlip", D::PageFlip, I}, {"GDIFullScreen", D::GDIFullScreen, I},
-    {"FrameCounter", D::FrameCounter, I}, {"SavePassword", D::SavePassword, L}, {"FullScreen", D::FullScreen, I},
-    {"FullScreenRes", D::FullScreenRes, I}, {"GamePlayWindowSize", D::GamePlayWindowSize, I},
-    {"UserLanguageCodeString", D::UserLanguageCodeString, L}, {"EditServer", D::EditServer, L},
-    {"UserCentral", D::UserCentral, L}, {"ShowIntroAnim", D::ShowIntroAnim, I}, {"use565", D::use565, I},
-    {"EnableMessenger", D::EnableMessenger, L}, {"QXMessengerPing", D::QXMessengerPing, L},
-    {"autoLogIn", D::autoLogIn, L}, {"OrderCache", D::OrderCache, I},
-    {"OrderCacheOnStartup", D::OrderCacheOnStartup, I}, {"RememberAcctPW", D::RememberAcctPW, L},
-    {"GlobalQueue", D::GlobalQueue, L}, {"LoginServerFile", D::LoginServerFile, L},
-    {"LoginServer", D::LoginServer, L}, {"BackupLoginServer", D::BackupLoginServer, L}, {"AcctID", D::AcctID, L},
-    {"AcctLastName", D::AcctLastName, L}, {"AcctPassword", D::AcctPassword, L},
-    {"NextLoginKey", D::NextLoginKey, L}, {"DefaultChar", D::DefaultChar, L}, {"Mouse", D::Mouse, I},
-    {"MouseThread", D::MouseThread, I}, {"UseVerData", D::UseVerData, L}, {"SaveJournal", D::SaveJournal, L},
-    {"JournalSaveFile", D::JournalSaveFile, L}, {"JournalSaveUnicode", D::JournalSaveUnicode, I},
-    {"NotorietyQuery", D::NotorietyQuery, I}, {"UseCircleTrans", D::UseCircleTrans, I},
-    {"CircleTransRadius", D::CircleTransRadius, I}, {"CircleTransPos", D::CircleTransPos, I},
-    {"FilterPWOn", D::FilterPWOn, L}, {"Footsteps", D::Footsteps, I}, {"ShowTips", D::ShowTips, I},
-    {"LastTip", D::LastTip, I}, {"CurrentVer", D::CurrentVer, L}, {"BarkTimeModifier", D::BarkTimeModifier, I},
-    {"ScaleBarkTimes", D::ScaleBarkTimes, I}, {"CombatHueColor", D::CombatHueColor, I},
-    {"FrameSkipping", D::FrameSkipping, I}, {"AllowPathfind", D::AllowPathfind, I},
-    {"HoldTabForCombat", D::HoldTabForCombat, I}, {"OffsetGumps", D::OffsetGumps, I},
-    {"AutoArrangeMinimized", D::AutoArrangeMinimized, I}, {"UnicodeSpeech", D::UnicodeSpeech, I},
-    {"AltKeyModNum", D::AltKeyModNum, I}, {"Sound8Bit", D::Sound8Bit, I}, {"ReverseSpeakers", D::ReverseSpeakers, I},
-    {"ChatColorSelfText", D::ChatColorSelfText, I}, {"ChatColorSelfName", D::ChatColorSelfName, I},
-    {"ChatColorOpsText", D::ChatColorOpsText, I}, {"ChatColorOpsName", D::ChatColorOpsName, I},
-    {"ChatColorMutedText", D::ChatColorMutedText, I}, {"ChatColorMutedName", D::ChatColorMutedName, I},
-    {"ChatColorText", D::ChatColorText, I}, {"ChatColorName", D::ChatColorName, I},
-    {"ChatColorMenuOption", D::ChatColorMenuOption, I}, {"ChatColorInput", D::ChatColorInput, I},
+    {"CdRomDataPath", D::CdRomDataPath, L},
+    {"CacheSize", D::CacheSize, L},
+    {"HdUsage", D::HdUsage, L},
+    {"PlayerName", D::PlayerName, L},
+    {"Password", D::Password, L},
+    {"Sound", D::Sound, I},
+    {"SoundVol", D::SoundVol, I},
+    {"Music", D::Music, I},
+    {"MusicVol", D::MusicVol, I},
+    {"ObscenityFilter", D::ObscenityFilter, I},
+    {"ObsceneWord", D::ObsceneWord, I},
+    {"FilterPassword", D::FilterPassword, L},
+    {"PageFlip", D::PageFlip, I},
+    {"GDIFullScreen", D::GDIFullScreen, I},
+    {"FrameCounter", D::FrameCounter, I},
+    {"SavePassword", D::SavePassword, L},
+    {"FullScreen", D::FullScreen, I},
+    {"FullScreenRes", D::FullScreenRes, I},
+    {"GamePlayWindowSize", D::GamePlayWindowSize, I},
+    {"UserLanguageCodeString", D::UserLanguageCodeString, L},
+    {"EditServer", D::EditServer, L},
+    {"UserCentral", D::UserCentral, L},
+    {"ShowIntroAnim", D::ShowIntroAnim, I},
+    {"use565", D::use565, I},
+    {"EnableMessenger", D::EnableMessenger, L},
+    {"QXMessengerPing", D::QXMessengerPing, L},
+    {"autoLogIn", D::autoLogIn, L},
+    {"OrderCache", D::OrderCache, I},
+    {"OrderCacheOnStartup", D::OrderCacheOnStartup, I},
+    {"RememberAcctPW", D::RememberAcctPW, L},
+    {"GlobalQueue", D::GlobalQueue, L},
+    {"LoginServerFile", D::LoginServerFile, L},
+    {"LoginServer", D::LoginServer, L},
+    {"BackupLoginServer", D::BackupLoginServer, L},
+    {"AcctID", D::AcctID, L},
+    {"AcctLastName", D::AcctLastName, L},
+    {"AcctPassword", D::AcctPassword, L},
+    {"NextLoginKey", D::NextLoginKey, L},
+    {"DefaultChar", D::DefaultChar, L},
+    {"Mouse", D::Mouse, I},
+    {"MouseThread", D::MouseThread, I},
+    {"UseVerData", D::UseVerData, L},
+    {"SaveJournal", D::SaveJournal, L},
+    {"JournalSaveFile", D::JournalSaveFile, L},
+    {"JournalSaveUnicode", D::JournalSaveUnicode, I},
+    {"NotorietyQuery", D::NotorietyQuery, I},
+    {"UseCircleTrans", D::UseCircleTrans, I},
+    {"CircleTransRadius", D::CircleTransRadius, I},
+    {"CircleTransPos", D::CircleTransPos, I},
+    {"FilterPWOn", D::FilterPWOn, L},
+    {"Footsteps", D::Footsteps, I},
+    {"ShowTips", D::ShowTips, I},
+    {"LastTip", D::LastTip, I},
+    {"CurrentVer", D::CurrentVer, L},
+    {"BarkTimeModifier", D::BarkTimeModifier, I},
+    {"ScaleBarkTimes", D::ScaleBarkTimes, I},
+    {"CombatHueColor", D::CombatHueColor, I},
+    {"FrameSkipping", D::FrameSkipping, I},
+    {"AllowPathfind", D::AllowPathfind, I},
+    {"HoldTabForCombat", D::HoldTabForCombat, I},
+    {"OffsetGumps", D::OffsetGumps, I},
+    {"AutoArrangeMinimized", D::AutoArrangeMinimized, I},
+    {"UnicodeSpeech", D::UnicodeSpeech, I},
+    {"AltKeyModNum", D::AltKeyModNum, I},
+    {"Sound8Bit", D::Sound8Bit, I},
+    {"ReverseSpeakers", D::ReverseSpeakers, I},
+    {"ChatColorSelfText", D::ChatColorSelfText, I},
+    {"ChatColorSelfName", D::ChatColorSelfName, I},
+    {"ChatColorOpsText", D::ChatColorOpsText, I},
+    {"ChatColorOpsName", D::ChatColorOpsName, I},
+    {"ChatColorMutedText", D::ChatColorMutedText, I},
+    {"ChatColorMutedName", D::ChatColorMutedName, I},
+    {"ChatColorText", D::ChatColorText, I},
+    {"ChatColorName", D::ChatColorName, I},
+    {"ChatColorMenuOption", D::ChatColorMenuOption, I},
+    {"ChatColorInput", D::ChatColorInput, I},
     {"ChatColorSystemMessage", D::ChatColorSystemMessage, I},
     {"ChatColorConferenceMenuBackground", D::ChatColorConferenceMenuBackground, I},
     {"ChatColorCommandMenuBackground", D::ChatColorCommandMenuBackground, I},
     {"ChatColorUserListBackground", D::ChatColorUserListBackground, I},
     {"ChatColorTextBackground", D::ChatColorTextBackground, I},
     {"ChatColorInputBackground", D::ChatColorInputBackground, I},
-    {"ChatColorDialogBackground", D::ChatColorDialogBackground, I}, {"ChatFontNumber", D::ChatFontNumber, I},
-    {"ChatSpaceWidth", D::ChatSpaceWidth, I}, {"ChatAntiAlias", D::ChatAntiAlias, I},
-    {"BarkFontNumber", D::BarkFontNumber, I}, {"ProfileColor1", D::ProfileColor1, I},
-    {"ProfileColor2", D::ProfileColor2, I}, {"HighlightColorInnocent", D::HighlightColorInnocent, I},
-    {"HighlightColorFriend", D::HighlightColorFriend, I}, {"HighlightColorCanAttack", D::HighlightColorCanAttack, I},
-    {"HighlightColorCriminal", D::HighlightColorCriminal, I}, {"HighlightColorEnemy", D::HighlightColorEnemy, I},
-    {"HighlightColorMurderer", D::HighlightColorMurderer, I}, {"AssumePlayAsGhost", D::AssumePlayAsGhost, I},
-    {"UseToolTips", D::UseToolTips, I}, {"ToolTipPreDelay", D::ToolTipPreDelay, I},
-    {"ToolTipFont", D::ToolTipFont, I}, {"ToolTipTextColor", D::ToolTipTextColor, I},
-    {"PopupHelpEnabled", D::PopupHelpEnabled, I}, {"PopupHelpPreDelay", D::PopupHelpPreDelay, I},
-    {"PopupHelpTextColor", D::PopupHelpTextColor, I}, {"PopupHelpTextFont", D::PopupHelpTextFont, I},
-    {"PopupHelpSticky", D::PopupHelpSticky, I}, {"PopupHelpPersistant", D::PopupHelpPersistant, I},
-    {"PartyMessageColor", D::PartyMessageColor, I}, {"CensorFlesh", D::CensorFlesh, I},
-    {"CensorBlood", D::CensorBlood, I}, {"CensoredBloodColor", D::CensoredBloodColor, I},
-    {"TranslationServer", D::TranslationServer, L}, {"TranslationServerIPAddress", D::TranslationServerIPAddress, L},
+    {"ChatColorDialogBackground", D::ChatColorDialogBackground, I},
+    {"ChatFontNumber", D::ChatFontNumber, I},
+    {"ChatSpaceWidth", D::ChatSpaceWidth, I},
+    {"ChatAntiAlias", D::ChatAntiAlias, I},
+    {"BarkFontNumber", D::BarkFontNumber, I},
+    {"ProfileColor1", D::ProfileColor1, I},
+    {"ProfileColor2", D::ProfileColor2, I},
+    {"HighlightColorInnocent", D::HighlightColorInnocent, I},
+    {"HighlightColorFriend", D::HighlightColorFriend, I},
+    {"HighlightColorCanAttack", D::HighlightColorCanAttack, I},
+    {"HighlightColorCriminal", D::HighlightColorCriminal, I},
+    {"HighlightColorEnemy", D::HighlightColorEnemy, I},
+    {"HighlightColorMurderer", D::HighlightColorMurderer, I},
+    {"AssumePlayAsGhost", D::AssumePlayAsGhost, I},
+    {"UseToolTips", D::UseToolTips, I},
+    {"ToolTipPreDelay", D::ToolTipPreDelay, I},
+    {"ToolTipFont", D::ToolTipFont, I},
+    {"ToolTipTextColor", D::ToolTipTextColor, I},
+    {"PopupHelpEnabled", D::PopupHelpEnabled, I},
+    {"PopupHelpPreDelay", D::PopupHelpPreDelay, I},
+    {"PopupHelpTextColor", D::PopupHelpTextColor, I},
+    {"PopupHelpTextFont", D::PopupHelpTextFont, I},
+    {"PopupHelpSticky", D::PopupHelpSticky, I},
+    {"PopupHelpPersistant", D::PopupHelpPersistant, I},
+    {"PartyMessageColor", D::PartyMessageColor, I},
+    {"CensorFlesh", D::CensorFlesh, I},
+    {"CensorBlood", D::CensorBlood, I},
+    {"CensoredBloodColor", D::CensoredBloodColor, I},
+    {"TranslationServer", D::TranslationServer, L},
+    {"TranslationServerIPAddress", D::TranslationServerIPAddress, L},
     {"TranslationServerTranslatorName", D::TranslationServerTranslatorName, L},
     {"TranslationServerSystranNFWMarker", D::TranslationServerSystranNFWMarker, L},
     {"TranslationServerSystranTopicalGlossaries", D::TranslationServerSystranTopicalGlossaries, L},
     {"TranslationServerSystranDocumentType", D::TranslationServerSystranDocumentType, L},
     {"TranslationServerAutomatic", D::TranslationServerAutomatic, L},
-    {"AllowWindowResize", D::AllowWindowResize, I}, {"SpamLimit", D::SpamLimit, I},
+    {"AllowWindowResize", D::AllowWindowResize, I},
+    {"SpamLimit", D::SpamLimit, I},
     {"FileManagerAddSearchPath", D::FileManagerAddSearchPath, L},
     {"GMHelpQueueLinesPerRequest", D::GMHelpQueueLinesPerRequest, I},
     {"GMHelpQueueMaxCharactersPerLine", D::GMHelpQueueMaxCharactersPerLine, I},
-    {"ColoredLighting", D::ColoredLighting, I}, {"ShadedFonts", D::ShadedFonts, I},
-    {"ClientFirstLaunch", D::ClientFirstLaunch, L}, {"SkillReportDiff", D::SkillReportDiff, I},
-    {"ShowIncomingNames", D::ShowIncomingNames, I}, {"StatReport", D::StatReport, I},
-    {"LastServerID", D::LastServerID, L}, {"DarkNights", D::DarkNights, I}, {"AlwaysRun", D::AlwaysRun, I},
-    {"NewbieDesktop", D::NewbieDesktop, I}, {"SaveDesktop", D::SaveDesktop, I},
-    {"CancelGumpOpen", D::CancelGumpOpen, I}, {"FilterWeather", D::FilterWeather, I}, {"Season", D::Season, I},
-    {"NumPassTries", D::NumPassTries, L}, {"TreeCanopies", D::TreeCanopies, I}, {"Desolation", D::Desolation, I},
-    {"CombatMusic", D::CombatMusic, I}, {"ClientLogin", D::ClientLogin, L},
-    {"ColorOutOfRange", D::ColorOutOfRange, I}, {"RuntimeDebugMsg", D::RuntimeDebugMsg, I},
-    {"ShiftForContext", D::ShiftForContext, I}, {"QuestionFlags", D::QuestionFlags, I},
-    {"DisableMenubar", D::DisableMenubar, I}, {"ItemPropsMode", D::ItemPropsMode, I},
-    {"ItemPropsIcon", D::ItemPropsIcon, I}, {"HouseCacheSize", D::HouseCacheSize, I},
+    {"ColoredLighting", D::ColoredLighting, I},
+    {"ShadedFonts", D::ShadedFonts, I},
+    {"ClientFirstLaunch", D::ClientFirstLaunch, L},
+    {"SkillReportDiff", D::SkillReportDiff, I},
+    {"ShowIncomingNames", D::ShowIncomingNames, I},
+    {"StatReport", D::StatReport, I},
+    {"LastServerID", D::LastServerID, L},
+    {"DarkNights", D::DarkNights, I},
+    {"AlwaysRun", D::AlwaysRun, I},
+    {"NewbieDesktop", D::NewbieDesktop, I},
+    {"SaveDesktop", D::SaveDesktop, I},
+    {"CancelGumpOpen", D::CancelGumpOpen, I},
+    {"FilterWeather", D::FilterWeather, I},
+    {"Season", D::Season, I},
+    {"NumPassTries", D::NumPassTries, L},
+    {"TreeCanopies", D::TreeCanopies, I},
+    {"Desolation", D::Desolation, I},
+    {"CombatMusic", D::CombatMusic, I},
+    {"ClientLogin", D::ClientLogin, L},
+    {"ColorOutOfRange", D::ColorOutOfRange, I},
+    {"RuntimeDebugMsg", D::RuntimeDebugMsg, I},
+    {"ShiftForContext", D::ShiftForContext, I},
+    {"QuestionFlags", D::QuestionFlags, I},
+    {"DisableMenubar", D::DisableMenubar, I},
+    {"ItemPropsMode", D::ItemPropsMode, I},
+    {"ItemPropsIcon", D::ItemPropsIcon, I},
+    {"HouseCacheSize", D::HouseCacheSize, I},
     // The connection's transform constants: a server-stored copy never changes them.
-    {"CipherSeedMixA", D::CipherSeedMixA, L}, {"CipherSeedMixB", D::CipherSeedMixB, L},
-    {"CipherSeedMixC", D::CipherSeedMixC, L}, {"CipherSeedMixD", D::CipherSeedMixD, L},
-    {"CipherStep1", D::CipherStep1, L}, {"CipherStep2", D::CipherStep2, L}, {"CipherStep3", D::CipherStep3, L},
+    {"CipherSeedMixA", D::CipherSeedMixA, L},
+    {"CipherSeedMixB", D::CipherSeedMixB, L},
+    {"CipherSeedMixC", D::CipherSeedMixC, L},
+    {"CipherSeedMixD", D::CipherSeedMixD, L},
+    {"CipherStep1", D::CipherStep1, L},
+    {"CipherStep2", D::CipherStep2, L},
+    {"CipherStep3", D::CipherStep3, L},
     {"CipherLoginMix", D::CipherLoginMix, L},
     {"MessengerPort", D::MessengerPort, L},
 };
@@ -120,9 +199,7 @@ bool EqualCaseBlind(const char* a, const char* b) {
 }
 
 bool IsSwitchOn(const std::string& v) { return EqualCaseBlind(v.c_str(), "on") || EqualCaseBlind(v.c_str(), "yes"); }
-bool IsWideSwitchOn(const std::string& v) {
-    return IsSwitchOn(v) || EqualCaseBlind(v.c_str(), "true") || v == "1";
-}
+bool IsWideSwitchOn(const std::string& v) { return IsSwitchOn(v) || EqualCaseBlind(v.c_str(), "true") || v == "1"; }
 bool IsWideSwitchOff(const std::string& v) {
     return EqualCaseBlind(v.c_str(), "off") || EqualCaseBlind(v.c_str(), "no") || EqualCaseBlind(v.c_str(), "false") ||
            v == "0";
@@ -133,15 +210,27 @@ int32_t Number(const std::string& v) { return static_cast<int32_t>(std::strtol(v
 // The copy the directives of a per-character read must not change.
 bool NotFromCopy(DirectiveId id) {
     switch (id) {
-    case D::RememberAcctPW: case D::GlobalQueue: case D::AcctPassword: case D::NextLoginKey:
-    case D::TranslationServer: case D::TranslationServerIPAddress: case D::TranslationServerTranslatorName:
-    case D::TranslationServerSystranNFWMarker: case D::TranslationServerSystranTopicalGlossaries:
-    case D::TranslationServerSystranDocumentType: case D::NumPassTries: case D::ClientLogin:
-    case D::CipherSeedMixA: case D::CipherSeedMixB: case D::CipherSeedMixC: case D::CipherSeedMixD:
-    case D::CipherStep1: case D::CipherStep2: case D::CipherStep3: case D::CipherLoginMix:
-        return true;
-    default:
-        return false;
+    case D::RememberAcctPW:
+    case D::GlobalQueue:
+    case D::AcctPassword:
+    case D::NextLoginKey:
+    case D::TranslationServer:
+    case D::TranslationServerIPAddress:
+    case D::TranslationServerTranslatorName:
+    case D::TranslationServerSystranNFWMarker:
+    case D::TranslationServerSystranTopicalGlossaries:
+    case D::TranslationServerSystranDocumentType:
+    case D::NumPassTries:
+    case D::ClientLogin:
+    case D::CipherSeedMixA:
+    case D::CipherSeedMixB:
+    case D::CipherSeedMixC:
+    case D::CipherSeedMixD:
+    case D::CipherStep1:
+    case D::CipherStep2:
+    case D::CipherStep3:
+    case D::CipherLoginMix: return true;
+    default: return false;
     }
 }
 
@@ -473,9 +562,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::DefaultChar:
         if (num >= 0 && num < CApp::kCharacterSlots) s.currentSlot = num;
         break;
-    case D::MouseThread:
-        o.mouseThread = (IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "fast")) ? 1 : 0;
-        break;
+    case D::MouseThread: o.mouseThread = (IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "fast")) ? 1 : 0; break;
     case D::Mouse:
         if (EqualCaseBlind(value.c_str(), "slow")) o.mouseThread = 0;
         if (EqualCaseBlind(value.c_str(), "fast")) o.mouseThread = 1;
@@ -495,8 +582,12 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         }
         break;
     }
-    case D::HighlightColorInnocent: case D::HighlightColorFriend: case D::HighlightColorCanAttack:
-    case D::HighlightColorCriminal: case D::HighlightColorEnemy: case D::HighlightColorMurderer: {
+    case D::HighlightColorInnocent:
+    case D::HighlightColorFriend:
+    case D::HighlightColorCanAttack:
+    case D::HighlightColorCriminal:
+    case D::HighlightColorEnemy:
+    case D::HighlightColorMurderer: {
         const int32_t level = static_cast<int32_t>(d.id) - static_cast<int32_t>(D::HighlightColorInnocent) + 1;
         CurrentOptionOwners().SetNotorietyHue(level, num);
         break;
@@ -526,8 +617,8 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
             std::snprintf(host, sizeof host, "%d.%d.%d.%d", a, b, cc, dd);
             c.translationServerAddress = host;
             c.translationServerPort = static_cast<uint16_t>(port);
-            LanguageTranslationServer::setAddress(static_cast<uint32_t>((a & 0xFF) << 24 | (b & 0xFF) << 16 |
-                                                                        (cc & 0xFF) << 8 | (dd & 0xFF)));
+            LanguageTranslationServer::setAddress(
+                static_cast<uint32_t>((a & 0xFF) << 24 | (b & 0xFF) << 16 | (cc & 0xFF) << 8 | (dd & 0xFF)));
             LanguageTranslationServer::setPort(port);
         } else {
             c.translationServerAddress = "127.0.0.1";
@@ -550,8 +641,10 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         break;
     }
     case D::AllowWindowResize:
-        if (IsWideSwitchOn(value)) c.allowWindowResize = 1;
-        else if (IsWideSwitchOff(value)) c.allowWindowResize = 0;
+        if (IsWideSwitchOn(value))
+            c.allowWindowResize = 1;
+        else if (IsWideSwitchOff(value))
+            c.allowWindowResize = 0;
         break;
     case D::FileManagerAddSearchPath:
         if (FileManager::getNumSearchPaths() < FileManager::MAX_SEARCH_PATHS - 1 &&
@@ -575,8 +668,14 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         o.houseCacheSize = num;
         CurrentOptionOwners().TrimHouseCache();
         break;
-    case D::CipherSeedMixA: case D::CipherSeedMixB: case D::CipherSeedMixC: case D::CipherSeedMixD:
-    case D::CipherStep1: case D::CipherStep2: case D::CipherStep3: case D::CipherLoginMix:
+    case D::CipherSeedMixA:
+    case D::CipherSeedMixB:
+    case D::CipherSeedMixC:
+    case D::CipherSeedMixD:
+    case D::CipherStep1:
+    case D::CipherStep2:
+    case D::CipherStep3:
+    case D::CipherLoginMix:
         if (!CurrentOptionOwners().SetCipherConstant(d.key, value.c_str()))
             QXReport::warning("CApp::readConfig: '%s' needs a 32-bit number; ignored.\n", d.key);
         break;
@@ -587,10 +686,16 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     }
     // The language manager reads UserLanguageCodeString itself (getQXCfgDirective).
     case D::UserLanguageCodeString:
-    case D::ObsceneWord: case D::SavePassword: case D::SaveJournal: case D::GMHelpQueueLinesPerRequest:
-    case D::GMHelpQueueMaxCharactersPerLine: case D::SaveDesktop: case D::CancelGumpOpen: case D::Season:
-    case D::NumPassTries: case D::Count:
-        break;
+    case D::ObsceneWord:
+    case D::SavePassword:
+    case D::SaveJournal:
+    case D::GMHelpQueueLinesPerRequest:
+    case D::GMHelpQueueMaxCharactersPerLine:
+    case D::SaveDesktop:
+    case D::CancelGumpOpen:
+    case D::Season:
+    case D::NumPassTries:
+    case D::Count: break;
     }
     return true;
 }

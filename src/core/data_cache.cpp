@@ -88,8 +88,14 @@ int32_t BucketOf(int32_t file, int32_t key) { return file * kBuckets + (key & (k
 
 void UsedUnlink(int32_t b) {
     CacheBlockHeader& h = g.blocks[b];
-    if (h.prev != kEnd) g.blocks[h.prev].next = h.next; else g.header->usedHead = h.next;
-    if (h.next != kEnd) g.blocks[h.next].prev = h.prev; else g.header->usedTail = h.prev;
+    if (h.prev != kEnd)
+        g.blocks[h.prev].next = h.next;
+    else
+        g.header->usedHead = h.next;
+    if (h.next != kEnd)
+        g.blocks[h.next].prev = h.prev;
+    else
+        g.header->usedTail = h.prev;
     h.next = h.prev = kEnd;
 }
 
@@ -97,14 +103,23 @@ void UsedPushHead(int32_t b) {
     CacheBlockHeader& h = g.blocks[b];
     h.prev = kEnd;
     h.next = g.header->usedHead;
-    if (h.next != kEnd) g.blocks[h.next].prev = b; else g.header->usedTail = b;
+    if (h.next != kEnd)
+        g.blocks[h.next].prev = b;
+    else
+        g.header->usedTail = b;
     g.header->usedHead = b;
 }
 
 void FreeUnlink(int32_t b) {
     CacheBlockHeader& h = g.blocks[b];
-    if (h.prev != kEnd) g.blocks[h.prev].next = h.next; else g.header->freeHead = h.next;
-    if (h.next != kEnd) g.blocks[h.next].prev = h.prev; else g.header->freeTail = h.prev;
+    if (h.prev != kEnd)
+        g.blocks[h.prev].next = h.next;
+    else
+        g.header->freeHead = h.next;
+    if (h.next != kEnd)
+        g.blocks[h.next].prev = h.prev;
+    else
+        g.header->freeTail = h.prev;
     h.next = h.prev = kEnd;
 }
 
@@ -116,7 +131,10 @@ void SparePushHead(int32_t b) {
     h.key = kEnd;
     h.prev = kEnd;
     h.next = g.header->spareHead;
-    if (h.next != kEnd) g.blocks[h.next].prev = b; else g.header->spareTail = b;
+    if (h.next != kEnd)
+        g.blocks[h.next].prev = b;
+    else
+        g.header->spareTail = b;
     g.header->spareHead = b;
 }
 
@@ -125,7 +143,10 @@ int32_t SparePopHead() {
     if (b == kEnd) return kEnd;
     CacheBlockHeader& h = g.blocks[b];
     g.header->spareHead = h.next;
-    if (h.next != kEnd) g.blocks[h.next].prev = kEnd; else g.header->spareTail = kEnd;
+    if (h.next != kEnd)
+        g.blocks[h.next].prev = kEnd;
+    else
+        g.header->spareTail = kEnd;
     h.next = h.prev = kEnd;
     return b;
 }
@@ -154,7 +175,10 @@ void NodeRemoveForBlock(int32_t block) {
     for (int32_t n = g.buckets[bucket]; n != kEnd; n = g.nodes[n].next) {
         CacheNode& node = g.nodes[n];
         if (node.block != block) continue;
-        if (node.prev != kEnd) g.nodes[node.prev].next = node.next; else g.buckets[bucket] = node.next;
+        if (node.prev != kEnd)
+            g.nodes[node.prev].next = node.next;
+        else
+            g.buckets[bucket] = node.next;
         if (node.next != kEnd) g.nodes[node.next].prev = node.prev;
         node.next = g.nodeFree;
         node.prev = kEnd;
@@ -178,8 +202,9 @@ int32_t FirstFit(int32_t size) {
 }
 
 void ReportCacheFilled() {
-    QXReport::error("CDHDCache::GetCacheSpace: %s\n",
-                    "Cache is entirely filled with versioned data.  Please increase your cache size, or buy an updated cd.");
+    QXReport::error(
+        "CDHDCache::GetCacheSpace: %s\n",
+        "Cache is entirely filled with versioned data.  Please increase your cache size, or buy an updated cd.");
 }
 
 // ---- rows --------------------------------------------------------------------------
@@ -342,8 +367,9 @@ void CDHDCache::Init() {
             } else if (g_DataFileTable[i].required) {
                 QXReport::error("CDHDCache::Init(): cannot open file '%s'.\n", path.c_str());
                 CloseRows();
-                QXReport::fatal("Failed to open '%s' from HD using a maximum install. Either this file is not readable, your system needs to be rebooted, or the file does not exist and you either need to reinstall or switch to a non-maximum install.\n",
-                                path.c_str());
+                QXReport::fatal(
+                    "Failed to open '%s' from HD using a maximum install. Either this file is not readable, your system needs to be rebooted, or the file does not exist and you either need to reinstall or switch to a non-maximum install.\n",
+                    path.c_str());
             }
         }
         for (int32_t i = 0; i < NUM_DATA_FILES; ++i)
@@ -359,8 +385,9 @@ void CDHDCache::Init() {
         if (OpenRow(i, cdPath)) continue;
         if (row.required) {
             CloseRows();
-            QXReport::fatal("CDHDCache::Init(): cannot open file '%s' from either HD or CD. Please insert the Tesslay CD and try again. If the problems persist, try a re-installation of the game. For further information, write to the support address given with your copy of the game.\n",
-                            row.name);
+            QXReport::fatal(
+                "CDHDCache::Init(): cannot open file '%s' from either HD or CD. Please insert the Tesslay CD and try again. If the problems persist, try a re-installation of the game. For further information, write to the support address given with your copy of the game.\n",
+                row.name);
         }
     }
 }
@@ -466,7 +493,8 @@ const uint8_t* CDHDCache::GetCacheItem(int32_t indexFile, int32_t dataFile, int3
         }
     }
     if (g.shutdownStarted) {
-        QXReport::error("CDHDCache::GetCacheItem: 'shutdownSequenceStarted'. program would probably crash if we did not set '*size = 0' and 'return NULL'!");
+        QXReport::error(
+            "CDHDCache::GetCacheItem: 'shutdownSequenceStarted'. program would probably crash if we did not set '*size = 0' and 'return NULL'!");
         *length = 0;
         return nullptr;
     }
@@ -638,8 +666,14 @@ int32_t CDHDCache::FreeBlock(int32_t block) {
     }
     b.prev = prev;
     b.next = cur;
-    if (prev != kEnd) g.blocks[prev].next = block; else g.header->freeHead = block;
-    if (cur != kEnd) g.blocks[cur].prev = block; else g.header->freeTail = block;
+    if (prev != kEnd)
+        g.blocks[prev].next = block;
+    else
+        g.header->freeHead = block;
+    if (cur != kEnd)
+        g.blocks[cur].prev = block;
+    else
+        g.header->freeTail = block;
     return block;
 }
 
@@ -710,7 +744,8 @@ bool CDHDCache::checkCacheConsistency(const char** reason) {
     for (int32_t b = g.header->usedHead; b != kEnd; b = g.blocks[b].next) {
         spans.push_back({g.blocks[b].offset, g.blocks[b].size});
         ++usedCount;
-        if (findCachedBlock(g.blocks[b].fileId, g.blocks[b].key) != b) return *reason = "used block not in lookup", false;
+        if (findCachedBlock(g.blocks[b].fileId, g.blocks[b].key) != b)
+            return *reason = "used block not in lookup", false;
     }
     std::sort(spans.begin(), spans.end());
     int64_t at = 24 + int64_t{24} * g.numBlocks;
@@ -797,8 +832,9 @@ bool WriteRecordAt(FILE* f, int64_t at, const IndexRecord& rec) {
 }
 
 void ReportNotWritable(const char* path) {
-    QXReport::error("CDHDCache::AddVersionedItem: failed to open file '%s' with mode 'r+b'. check file attributes. file should be writable. the item is not stored.\n",
-                    path);
+    QXReport::error(
+        "CDHDCache::AddVersionedItem: failed to open file '%s' with mode 'r+b'. check file attributes. file should be writable. the item is not stored.\n",
+        path);
 }
 
 void Remap(int32_t file) {
@@ -815,7 +851,8 @@ bool CDHDCache::AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t it
                                  int32_t length) {
     if (!IsDataFileId(indexFile) || !IsDataFileId(dataFile) ||
         g_DataFileTable[indexFile].recordSize != kIndexRecordSize || g_DataFileTable[dataFile].recordSize != -1) {
-        QXReport::error("CDHDCache::AddVersionedItem: files %d/%d are not an index and data pair.\n", indexFile, dataFile);
+        QXReport::error("CDHDCache::AddVersionedItem: files %d/%d are not an index and data pair.\n", indexFile,
+                        dataFile);
         return false;
     }
     if (item < 0 || length < 0 || length > kMaxVersionedItemLength || (length > 0 && !data)) {

@@ -22,9 +22,9 @@
 
 // The block cache's structures inside the disk cache file (six i32 each).
 struct CacheHeader {
-    int32_t usedHead;   // most recently used block
-    int32_t usedTail;   // least recently used block
-    int32_t freeHead;   // free extents in increasing offset order
+    int32_t usedHead;  // most recently used block
+    int32_t usedTail;  // least recently used block
+    int32_t freeHead;  // free extents in increasing offset order
     int32_t freeTail;
     int32_t spareHead;  // headers that describe nothing
     int32_t spareTail;
@@ -35,7 +35,7 @@ struct CacheBlockHeader {
     int32_t offset;  // of the block's bytes, from the start of the cache file
     int32_t next;
     int32_t prev;
-    int32_t key;     // first record of the cached unit, or the item of a data file
+    int32_t key;  // first record of the cached unit, or the item of a data file
 };
 static_assert(sizeof(CacheHeader) == 24 && sizeof(CacheBlockHeader) == 24);
 
@@ -44,8 +44,8 @@ public:
     // What Init builds from. Init runs before the configuration file is read, so the
     // program always starts with these built-in values; tests may set others.
     struct Config {
-        int32_t cacheSize = 25;          // CacheSize: the disk cache holds cacheSize * 1,000,000 bytes
-        bool maxHD = false;              // HdUsage "max": every row must be on the hard disk
+        int32_t cacheSize = 25;  // CacheSize: the disk cache holds cacheSize * 1,000,000 bytes
+        bool maxHD = false;      // HdUsage "max": every row must be on the hard disk
         // When set (> 0), override the sizes derived from cacheSize (tests).
         int64_t cacheBytesOverride = 0;
         int32_t blockHeadersOverride = 0;
@@ -65,8 +65,8 @@ public:
     // Item `item` of an index/data pair: its bytes, length and extra word; null for no
     // item (length 0). When either file of the pair was not found: null, and length and
     // extra are left as they were.
-    static const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t item,
-                                       int32_t* length, int32_t* extra);
+    static const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t item, int32_t* length,
+                                       int32_t* extra);
     // Makes the next GetCacheItem for index file 5 use the pair 32/33 (set 1) or 34/35
     // (set 2) when both files of that pair were found; consumed by that call.
     static void SelectAnimFileSet(int32_t set);
@@ -74,8 +74,8 @@ public:
     // Writes a server-sent item into the install's index and data files and remaps them.
     // Returns false (with a report) when the item number, length or data are unusable or
     // the files cannot be written (e.g. a read-only install); nothing is changed then.
-    static bool AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t item, int32_t extra,
-                                 const void* data, int32_t length);
+    static bool AddVersionedItem(int32_t indexFile, int32_t dataFile, int32_t item, int32_t extra, const void* data,
+                                 int32_t length);
 
     // Per-facet difference lookups. The counts are the server's patch counts per facet
     // (statics and map separately); values below 0 count as 0.

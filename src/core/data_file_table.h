@@ -52,8 +52,8 @@ struct DataFileEntry {
     int32_t recordsPerUnit;  // records one cache unit of a CD file holds
     int32_t recordSize;      // bytes per record; -1 for data files of variable-length items
     char name[40];
-    uint8_t required;        // 1 when the program cannot run without the file
-    uint8_t found;           // set by CDHDCache::Init
+    uint8_t required;  // 1 when the program cannot run without the file
+    uint8_t found;     // set by CDHDCache::Init
 };
 
 // The 12-byte record of every index file (little-endian on disk).

@@ -64,7 +64,9 @@ void SetPathSeparator() {
 void SetHDPath() {
     std::string install = qxp::SettingsStore::InstallPath();
     if (install.empty() || !qxp::FolderExists(install))
-        QXReport::fatal("%s", "Tessaly does not appear to be installed correctly on your system. Please re-install QX by running the setup.exe program located on your QX CD-ROM\n");
+        QXReport::fatal(
+            "%s",
+            "Tessaly does not appear to be installed correctly on your system. Please re-install QX by running the setup.exe program located on your QX CD-ROM\n");
     g.hdPath = install;
     g.hdPathSet = true;
     QXReport::print("FileManager::setHDPath: set HDPath to '%s'\n", g.hdPath.c_str());
@@ -113,8 +115,9 @@ FILE* ReopenClosedRow(const char* name, const char* mode, const char* who) {
         if (row.isOpen || !SameName(row.givenName, name)) continue;
         FILE* f = qxp::OpenFile(row.actualName, mode, qxp::CaseLookup::Exact);
         if (!f) {
-            QXReport::error("%s: file '%s' was opened before, but cannot be opened again. check for illegal access mode.\n",
-                            who, row.givenName);
+            QXReport::error(
+                "%s: file '%s' was opened before, but cannot be opened again. check for illegal access mode.\n", who,
+                row.givenName);
             continue;
         }
         row.file = f;
@@ -180,9 +183,11 @@ bool FileManager::isStarted() { return g.started; }
 void FileManager::addSearchPath(const char* path, uint8_t flagA, uint8_t flagB) {
     if (!path) return;
     if (std::strlen(path) >= static_cast<size_t>(SearchPathInfo::MAX_PATH_LENGTH))
-        QXReport::fatal("FileManager::addSearchPath: strlen(new_path) >= SearchPathInfo::MAX_PATH_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
+        QXReport::fatal(
+            "FileManager::addSearchPath: strlen(new_path) >= SearchPathInfo::MAX_PATH_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
     if (g.numSearchPaths >= MAX_SEARCH_PATHS - 1)
-        QXReport::fatal("FileManager::addSearchPath: numSearchPaths >= MAX_SEARCH_PATHS. QX startup code needs to be re-designed so we can allocate memory here!\n");
+        QXReport::fatal(
+            "FileManager::addSearchPath: numSearchPaths >= MAX_SEARCH_PATHS. QX startup code needs to be re-designed so we can allocate memory here!\n");
     SearchPathInfo& row = g.searchPaths[g.numSearchPaths++];
     std::snprintf(row.path, sizeof row.path, "%s", path);
     row.flagA = flagA;
@@ -198,7 +203,8 @@ const char* FileManager::getSearchPath(int i) {
 
 char* FileManager::getHDPath() {
     if (!g.started && !g.starting) {
-        QXReport::warning("FileManager::getHDPath: had to startup FileManager. QX startup code needs to be re-designed!\n");
+        QXReport::warning(
+            "FileManager::getHDPath: had to startup FileManager. QX startup code needs to be re-designed!\n");
         startup();
     }
     if (!g.hdPathSet)
@@ -208,7 +214,8 @@ char* FileManager::getHDPath() {
 
 char* FileManager::getCDPath() {
     if (!g.started && !g.starting) {
-        QXReport::warning("FileManager::getCDPath: had to startup FileManager. QX startup code needs to be re-designed!\n");
+        QXReport::warning(
+            "FileManager::getCDPath: had to startup FileManager. QX startup code needs to be re-designed!\n");
         startup();
     }
     if (!g.cdPath)
@@ -244,9 +251,11 @@ FILE* FileManager::open(const char* name, const char* mode) {
         }
     }
     if (!f) {
-        QXReport::warning("FileManager::open: failed to open '%s' with given mode '%s' on any of paths in searchPaths.\n",
-                          name, mode);
-        QXReport::warning("FileManager::open ('fuzzy find'): looking for '%s' on searchPaths, but ignoring case.\n", name);
+        QXReport::warning(
+            "FileManager::open: failed to open '%s' with given mode '%s' on any of paths in searchPaths.\n", name,
+            mode);
+        QXReport::warning("FileManager::open ('fuzzy find'): looking for '%s' on searchPaths, but ignoring case.\n",
+                          name);
         // The disk is case-sensitive: look for a name that matches ignoring case, component
         // by component, on each search path in order.
         for (int i = 0; i < g.numSearchPaths && !f; ++i) {
@@ -262,8 +271,9 @@ FILE* FileManager::open(const char* name, const char* mode) {
             }
         }
         if (!f) {
-            QXReport::warning("FileManager::open: failed to open '%s' with given mode '%s' on any of paths in searchPaths, even by ignoring case.\n",
-                              name, mode);
+            QXReport::warning(
+                "FileManager::open: failed to open '%s' with given mode '%s' on any of paths in searchPaths, even by ignoring case.\n",
+                name, mode);
             return nullptr;
         }
     }
@@ -358,7 +368,7 @@ int32_t FileManager::load(const char* name, uint8_t** buffer) {
             // The file changed under us; the caller gets nothing rather than half a file.
             QXReport::error("FileManager::load: file '%s'. loaded(%d) != len(%d)\n", name, loaded, size);
             if (allocated) {
-                delete[] *buffer;
+                delete[] * buffer;
                 *buffer = nullptr;
             }
             loaded = 0;
@@ -372,15 +382,18 @@ int32_t FileManager::load(const char* name, uint8_t** buffer) {
 bool FileManager::addFile(const char* givenName, const char* actualName, const char* mode, FILE* file) {
     if (!g.openFiles) startup();
     if (std::strlen(givenName) >= static_cast<size_t>(OpenFileRecord::MAX_NAME_LENGTH)) {
-        QXReport::error("FileManager::addFile: strlen(given_filename) > SearchPathInfo::MAX_PATH_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
+        QXReport::error(
+            "FileManager::addFile: strlen(given_filename) > SearchPathInfo::MAX_PATH_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
         return false;
     }
     if (std::strlen(actualName) >= static_cast<size_t>(OpenFileRecord::MAX_NAME_LENGTH)) {
-        QXReport::error("FileManager::addFile: strlen(actual_filename) > SearchPathInfo::MAX_PATH_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
+        QXReport::error(
+            "FileManager::addFile: strlen(actual_filename) > SearchPathInfo::MAX_PATH_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
         return false;
     }
     if (std::strlen(mode) >= static_cast<size_t>(OpenFileRecord::MAX_ACCESS_MODE_LENGTH)) {
-        QXReport::error("FileManager::addFile: strlen(access_mode) > SearchPathInfo::MAX_ACCESS_MODE_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
+        QXReport::error(
+            "FileManager::addFile: strlen(access_mode) > SearchPathInfo::MAX_ACCESS_MODE_LENGTH. QX startup code needs to be re-designed so we can allocate memory here!\n");
         return false;
     }
     OpenFileRecord* row = nullptr;
@@ -391,8 +404,9 @@ bool FileManager::addFile(const char* givenName, const char* actualName, const c
         for (int i = 0; i < g.numOpenFiles && !row; ++i)
             if (!g.openFiles[i].isOpen) row = &g.openFiles[i];
         if (!row) {
-            QXReport::error("FileManager::addOpenFile: numOpenFiles >= MAX_OPEN_FILES. every row holds an open file; '%s' not opened.\n",
-                            givenName);
+            QXReport::error(
+                "FileManager::addOpenFile: numOpenFiles >= MAX_OPEN_FILES. every row holds an open file; '%s' not opened.\n",
+                givenName);
             return false;
         }
     }
@@ -406,8 +420,8 @@ void FileManager::reportOpenFiles() {
     QXReport::print(" open timesOpened         size numreads            givenName actualName\n");
     for (int i = 0; i < g.numOpenFiles; ++i) {
         const OpenFileRecord& row = g.openFiles[i];
-        QXReport::print(row.isOpen ? "  yes %11d %12d %8d %20s %s\n" : "   no %11d %12d %8d %20s %s\n",
-                        row.timesOpened, row.size, row.numReads, row.givenName, row.actualName);
+        QXReport::print(row.isOpen ? "  yes %11d %12d %8d %20s %s\n" : "   no %11d %12d %8d %20s %s\n", row.timesOpened,
+                        row.size, row.numReads, row.givenName, row.actualName);
     }
 }
 

@@ -79,7 +79,7 @@ public:
     static void reportOpenFiles();
 
     // Table access for diagnostics and tests.
-    static int getNumOpenFiles();                      // rows in use (open or closed)
+    static int getNumOpenFiles();                           // rows in use (open or closed)
     static const OpenFileRecord* getOpenFileRecord(int i);  // null outside the rows
     static const OpenFileRecord* findOpenFile(FILE* file);  // the open row of a handle
 };

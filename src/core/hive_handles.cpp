@@ -35,7 +35,8 @@ Registry& R() {
 }
 
 uint32_t MakeHandle(uint32_t slot, const Slot& s) {
-    return slot | (static_cast<uint32_t>(s.kind) << kKindShift) | (static_cast<uint32_t>(s.generation) << kGenerationShift);
+    return slot | (static_cast<uint32_t>(s.kind) << kKindShift) |
+           (static_cast<uint32_t>(s.generation) << kGenerationShift);
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ void TagText(IffTag tag, char out[5]) {
 
 }  // namespace
 
-Iff::Iff(const uint8_t* data, size_t length)
-    : end_(data ? data + length : nullptr), cursor_(data) {
+Iff::Iff(const uint8_t* data, size_t length) : end_(data ? data + length : nullptr), cursor_(data) {
     stack_.reserve(kInitialStackCapacity);
 }
 
@@ -60,9 +59,7 @@ bool Iff::isForm(IffTag tag) {
     return tag == 0 || readU32BigAt(cursor_ + 8) == tag;
 }
 
-bool Iff::isChunk(IffTag tag) const {
-    return tag != 0 && peekTag() == tag;
-}
+bool Iff::isChunk(IffTag tag) const { return tag != 0 && peekTag() == tag; }
 
 void Iff::push(const uint8_t* start, uint32_t size, const uint8_t* tagBytes) {
     // The vector doubles its storage when the capacity is reached; entries are kept.
@@ -159,9 +156,7 @@ bool Iff::exitForm(IffTag tag) {
     return true;
 }
 
-bool Iff::atEndOfChunk() const {
-    return !stack_.empty() && cursor_ == parentEnd();
-}
+bool Iff::atEndOfChunk() const { return !stack_.empty() && cursor_ == parentEnd(); }
 
 uint32_t Iff::charsLeft() {
     if (stack_.empty()) {

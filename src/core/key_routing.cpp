@@ -7,19 +7,17 @@ namespace {
 
 bool IsNavigationKey(uint32_t vk) {
     switch (vk) {
-        case qxp::VK_PRIOR:
-        case qxp::VK_NEXT:
-        case qxp::VK_END:
-        case qxp::VK_HOME:
-        case qxp::VK_LEFT:
-        case qxp::VK_UP:
-        case qxp::VK_RIGHT:
-        case qxp::VK_DOWN:
-        case qxp::VK_INSERT:
-        case qxp::VK_DELETE:
-            return true;
-        default:
-            return false;
+    case qxp::VK_PRIOR:
+    case qxp::VK_NEXT:
+    case qxp::VK_END:
+    case qxp::VK_HOME:
+    case qxp::VK_LEFT:
+    case qxp::VK_UP:
+    case qxp::VK_RIGHT:
+    case qxp::VK_DOWN:
+    case qxp::VK_INSERT:
+    case qxp::VK_DELETE: return true;
+    default: return false;
     }
 }
 

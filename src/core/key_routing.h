@@ -68,9 +68,9 @@ inline constexpr int32_t kFocusKeyBase = 0xE000;
 
 struct CharRouteState {
     FocusKind focus = FocusKind::None;
-    bool promptPending = false;         // a server text prompt waits for its answer
-    bool targeting = false;             // a target cursor is up
-    bool houseComponentsOpen = false;   // the house components window exists
+    bool promptPending = false;        // a server text prompt waits for its answer
+    bool targeting = false;            // a target cursor is up
+    bool houseComponentsOpen = false;  // the house components window exists
 };
 
 enum class CharActionKind {

@@ -32,11 +32,11 @@ const char* const kSectionsToPreload[] = {"intro",   "gt_0000", "gt_1010", "gt_2
 // shut it down and start it afresh.
 struct LanguageState {
     bool started = false;
-    LanguageCode* codes = nullptr;           // owned list, newest first
-    LanguageCode* defaultCode = nullptr;     // also on the list
-    LanguageCode* current = nullptr;         // list entry of the user code, or null
+    LanguageCode* codes = nullptr;        // owned list, newest first
+    LanguageCode* defaultCode = nullptr;  // also on the list
+    LanguageCode* current = nullptr;      // list entry of the user code, or null
     char userCode[4] = {};
-    LanguageSection* sections = nullptr;     // owned list of loaded sections
+    LanguageSection* sections = nullptr;  // owned list of loaded sections
     // Requests that found no file, so that a window asking again each time it opens gets its
     // null without another search and another report.
     std::vector<std::string> missingSections;
@@ -49,9 +49,7 @@ LanguageState g_state;
 // The cliloc table stays until the process ends; preLoad fills it afresh.
 MegaCliloc g_cliloc;
 
-bool SameCode(const char* a, const char* b) {
-    return a && b && strcasecmp(a, b) == 0;
-}
+bool SameCode(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
 // A language code names files ("cliloc.<code>", "<section>.<code>"), so only three ASCII
 // letters are accepted; they are kept in lower case.
@@ -72,8 +70,7 @@ LanguageCode* FindCode(const char* code) {
 
 void SetCodeText(LanguageCode& entry, const char* code) {
     size_t i = 0;
-    for (; i < 3 && code[i]; ++i)
-        entry.code[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+    for (; i < 3 && code[i]; ++i) entry.code[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
     entry.code[i] = 0;
 }
 
@@ -250,20 +247,20 @@ void LanguageManager::setLanguageDefaults() {
             std::memcpy(g_state.userCode, code, sizeof code);
         } else {
             if (!g_state.defaultCode)
-                QXReport::fatal("LanguageManager::setLanguageDefaults: shouldn't really be here. perhaps "
-                                "'defaultLanguageCode' was not set?\n");
+                QXReport::fatal(
+                    "LanguageManager::setLanguageDefaults: shouldn't really be here. perhaps "
+                    "'defaultLanguageCode' was not set?\n");
             std::memcpy(g_state.userCode, g_state.defaultCode->code, sizeof g_state.userCode);
         }
-        QXReport::print("LanguageManager::setUserLanguageCodeString: userLanguageCodeString='%s'.\n",
-                        g_state.userCode);
+        QXReport::print("LanguageManager::setUserLanguageCodeString: userLanguageCodeString='%s'.\n", g_state.userCode);
     }
     g_state.current = FindCode(g_state.userCode);
     if (!g_state.current) {
-        QXReport::warning("LanguageManager::setLanguageDefaults: Your O.S. is currently running in a language not "
-                          "supported by the Translation Server. Text may not be translated for you.\n");
+        QXReport::warning(
+            "LanguageManager::setLanguageDefaults: Your O.S. is currently running in a language not "
+            "supported by the Translation Server. Text may not be translated for you.\n");
         std::memcpy(g_state.userCode, "enu", 4);
-        QXReport::print("LanguageManager::setUserLanguageCodeString: userLanguageCodeString='%s'.\n",
-                        g_state.userCode);
+        QXReport::print("LanguageManager::setUserLanguageCodeString: userLanguageCodeString='%s'.\n", g_state.userCode);
         g_state.current = FindCode(g_state.userCode);
     }
     QXReport::print("LanguageManager::setLanguageDefaults: stop...\n");
@@ -280,8 +277,7 @@ void LanguageManager::preLoad() {
         Preload(name);
     }
     QXReport::print("LanguageManager::preLoad: user language set to '%s'.\n", g_state.userCode);
-    for (const char* section : kSectionsToPreload)
-        loadSection(section, g_state.userCode, section, false, false, false);
+    for (const char* section : kSectionsToPreload) loadSection(section, g_state.userCode, section, false, false, false);
     for (int32_t i = 0; i < kPreloadedTextCount; ++i) {
         const std::u16string text = g_cliloc.getString(kFirstPreloadedCliloc + i, false);
         const size_t n = text.size() < kPreloadedTextUnits - 1 ? text.size() : kPreloadedTextUnits - 1;
@@ -292,9 +288,7 @@ void LanguageManager::preLoad() {
 
 const char* LanguageManager::getUserLanguageCodeString() { return g_state.userCode; }
 
-const char* LanguageManager::getLanguageCode() {
-    return g_state.current ? g_state.current->code : nullptr;
-}
+const char* LanguageManager::getLanguageCode() { return g_state.current ? g_state.current->code : nullptr; }
 
 uint8_t LanguageManager::getLanguageId(const char* code) {
     if (code) {
@@ -312,8 +306,9 @@ const char* LanguageManager::getLanguageName() {
 
 const char* LanguageManager::getDefaultFileExtension() {
     if (!g_state.defaultCode)
-        QXReport::fatal("LanguageManager::getDefaultFileExtension: shouldn't really be here. perhaps "
-                        "'defaultLanguageCode' was not set?\n");
+        QXReport::fatal(
+            "LanguageManager::getDefaultFileExtension: shouldn't really be here. perhaps "
+            "'defaultLanguageCode' was not set?\n");
     return g_state.defaultCode->code;
 }
 
@@ -331,8 +326,8 @@ std::string MissKey(const char* file, const char* code, const char* name, bool o
 
 }  // namespace
 
-LanguageSection* LanguageManager::loadSection(const char* file, const char* code, const char* name,
-                                              bool forceReload, bool mustExist, bool onlyThisCode) {
+LanguageSection* LanguageManager::loadSection(const char* file, const char* code, const char* name, bool forceReload,
+                                              bool mustExist, bool onlyThisCode) {
     if (!file || !name) return nullptr;
     const std::string missKey = MissKey(file, code, name, onlyThisCode);
     std::vector<std::string>& misses = g_state.missingSections;

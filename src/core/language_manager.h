@@ -24,7 +24,7 @@ struct LanguageCode {
 class LanguageManager {
 public:
     static constexpr int32_t kDefaultLanguageId = 101;
-    static constexpr int32_t kMaxCodeChunk = 1024;      // larger CODE chunks are skipped
+    static constexpr int32_t kMaxCodeChunk = 1024;  // larger CODE chunks are skipped
     static constexpr int32_t kPreloadedTextCount = 52;
     static constexpr int32_t kPreloadedTextUnits = 80;  // 79 code units and the terminator
     static constexpr int32_t kFirstPreloadedCliloc = 1044060;
@@ -49,8 +49,8 @@ public:
     // The default entry's code, or null before startup (no report).
     static const char* getDefaultCodeOrNull();
 
-    static LanguageSection* loadSection(const char* file, const char* code, const char* name,
-                                        bool forceReload, bool mustExist, bool onlyThisCode);
+    static LanguageSection* loadSection(const char* file, const char* code, const char* name, bool forceReload,
+                                        bool mustExist, bool onlyThisCode);
 
     // Reads one cliloc file into the table; its texts replace those already there.
     static void Preload(const char* fileName);

@@ -71,8 +71,7 @@ bool LanguageSection::load(const char* file, const char* code, bool onlyThisCode
     return false;
 }
 
-bool LanguageSection::loadFromImage(const uint8_t* data, size_t size, const char* fileName,
-                                    const char* baseName) {
+bool LanguageSection::loadFromImage(const uint8_t* data, size_t size, const char* fileName, const char* baseName) {
     clear();
     Iff iff(data, size);
     iff.setName(fileName);
@@ -99,17 +98,17 @@ bool LanguageSection::loadFromImage(const uint8_t* data, size_t size, const char
             continue;
         }
         switch (tag) {
-            case kText: readText(iff); break;
-            case kColr: readColors(iff); break;
-            case kFont: readInts(iff, kFont, fonts_, nullptr); break;
-            case kPosn: readInts(iff, kPosn, xs_, &ys_); break;
-            case kTime: readInts(iff, kTime, firstTimes_, &lastTimes_); break;
-            case kTkey: readKeys(iff); break;
-            default:
-                iff.error("LanguageSection::load:", "Ignoring Unexpected FORM or CHUNK.", false);
-                iff.enterChunk(tag);
-                iff.exitChunk(tag, false);
-                break;
+        case kText: readText(iff); break;
+        case kColr: readColors(iff); break;
+        case kFont: readInts(iff, kFont, fonts_, nullptr); break;
+        case kPosn: readInts(iff, kPosn, xs_, &ys_); break;
+        case kTime: readInts(iff, kTime, firstTimes_, &lastTimes_); break;
+        case kTkey: readKeys(iff); break;
+        default:
+            iff.error("LanguageSection::load:", "Ignoring Unexpected FORM or CHUNK.", false);
+            iff.enterChunk(tag);
+            iff.exitChunk(tag, false);
+            break;
         }
     }
     iff.exitForm(kLang);
@@ -176,8 +175,7 @@ void LanguageSection::readText(Iff& iff) {
     iff.exitChunk(kText, false);
 }
 
-void LanguageSection::readInts(Iff& iff, IffTag tag, std::vector<int32_t>& first,
-                               std::vector<int32_t>* second) {
+void LanguageSection::readInts(Iff& iff, IffTag tag, std::vector<int32_t>& first, std::vector<int32_t>* second) {
     iff.enterChunk(tag);
     first.assign(static_cast<size_t>(stringCount_), 0);
     if (second) second->assign(static_cast<size_t>(stringCount_), 0);
@@ -209,8 +207,7 @@ void LanguageSection::readKeys(Iff& iff) {
         const int32_t count = iff.readInt32(false);
         // The key count is checked against its limit and against the bytes left before the
         // list is made; a bad entry drops every key list of the section.
-        if (count < 0 || count > kMaxKeysPerEntry ||
-            static_cast<uint32_t>(count) > iff.charsLeft() / 4) {
+        if (count < 0 || count > kMaxKeysPerEntry || static_cast<uint32_t>(count) > iff.charsLeft() / 4) {
             iff.error("LanguageSection::load:", "Bad key count in CHUNK TKEY. Key lists ignored.", false);
             keyIndex_.clear();
             keys_.clear();
@@ -252,16 +249,16 @@ CWideString* LanguageSection::getStr(int32_t number, bool quiet) {
         if (!quiet) {
             QXReport::error("FILE:%s, Function:LanguageSection::getStr: given string number (%d) out of range (0-%d)\n",
                             kSourcePath, number, stringCount_ - 1);
-            QXReport::error("FILE:%s, Function:LanguageSection::getStr: string number (%d) is NULL !\n",
-                            kSourcePath, number);
+            QXReport::error("FILE:%s, Function:LanguageSection::getStr: string number (%d) is NULL !\n", kSourcePath,
+                            number);
             QXReport::error("LanguageSection::getStr:string number (%d) is NULL !\n", number);
         }
         return nullptr;
     }
     CWideString* s = strings_[static_cast<size_t>(number)].get();
     if (!s && !quiet) {
-        QXReport::error("FILE:%s, Function:LanguageSection::getStr: string number (%d) is NULL !\n",
-                        kSourcePath, number);
+        QXReport::error("FILE:%s, Function:LanguageSection::getStr: string number (%d) is NULL !\n", kSourcePath,
+                        number);
         QXReport::error("LanguageSection::getStr:string number (%d) is NULL !\n", number);
     }
     return s;

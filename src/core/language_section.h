@@ -57,7 +57,7 @@ public:
     bool hasColors() const { return !colors_.empty(); }
     uint32_t getColor(int32_t number) const;  // r << 16 | g << 8 | b, 0 when absent
     bool hasFonts() const { return !fonts_.empty(); }
-    int32_t getFont(int32_t number) const;    // 0 when absent
+    int32_t getFont(int32_t number) const;  // 0 when absent
     bool hasPositions() const { return !xs_.empty(); }
     int32_t getX(int32_t number) const;
     int32_t getY(int32_t number) const;

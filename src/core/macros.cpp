@@ -244,15 +244,11 @@ void RebuildBindings() {
 
 void SetMacroNameSource(MacroNameSource* names) { gNames = names ? names : &gNoNames; }
 
-bool MacroActionNeedsWorld(int32_t code) {
-    return code >= 0 && code < kMacroActionNames && kActions[code].needsWorld;
-}
+bool MacroActionNeedsWorld(int32_t code) { return code >= 0 && code < kMacroActionNames && kActions[code].needsWorld; }
 
 // ---- tables and records ------------------------------------------------------------------
 
-const char* MacroActionName(int32_t code) {
-    return code >= 0 && code < kMacroActionNames ? kActions[code].name : "";
-}
+const char* MacroActionName(int32_t code) { return code >= 0 && code < kMacroActionNames ? kActions[code].name : ""; }
 MacroArgKind MacroActionArgKind(int32_t code) {
     return code >= 0 && code < kMacroActionNames ? kActions[code].arg : MacroArgKind::None;
 }
@@ -331,43 +327,40 @@ bool ParseMacroAction(std::u16string_view line, MacroAction& action) {
     const std::u16string rest = JoinFrom(parts, 1);
     const std::string next = parts.size() > 1 ? Narrow(parts[1]) : std::string();
     switch (kActions[code].arg) {
-        case MacroArgKind::Text:
-            out.text = rest;
-            break;
-        case MacroArgKind::Direction:
-            for (int32_t i = 0; i < 8; ++i)
-                if (next == kDirectionNames[i]) out.number = i;
-            break;
-        case MacroArgKind::Window:
-            if (next == "Spellbook")
-                out.number = kWinMageSpellbook;
-            else
-                for (int32_t i = 0; i < kMacroWindowCount; ++i)
-                    if (next == kWindowNames[i]) out.number = i;
-            break;
-        case MacroArgKind::Skill: {
-            const std::string wanted = Narrow(rest);
-            for (int32_t i = 0; i < gNames->SkillCount(); ++i)
-                if (const std::string skill = gNames->SkillName(i); !skill.empty() && wanted == skill) out.number = i;
-            break;
+    case MacroArgKind::Text: out.text = rest; break;
+    case MacroArgKind::Direction:
+        for (int32_t i = 0; i < 8; ++i)
+            if (next == kDirectionNames[i]) out.number = i;
+        break;
+    case MacroArgKind::Window:
+        if (next == "Spellbook")
+            out.number = kWinMageSpellbook;
+        else
+            for (int32_t i = 0; i < kMacroWindowCount; ++i)
+                if (next == kWindowNames[i]) out.number = i;
+        break;
+    case MacroArgKind::Skill: {
+        const std::string wanted = Narrow(rest);
+        for (int32_t i = 0; i < gNames->SkillCount(); ++i)
+            if (const std::string skill = gNames->SkillName(i); !skill.empty() && wanted == skill) out.number = i;
+        break;
+    }
+    case MacroArgKind::Spell: {
+        const std::string wanted = Narrow(rest);
+        for (int32_t n = 0; n < gNames->SpellCount(); ++n) {
+            const int32_t id = gNames->SpellIdByIndex(n);
+            if (wanted == gNames->SpellName(id)) out.number = id;
         }
-        case MacroArgKind::Spell: {
-            const std::string wanted = Narrow(rest);
-            for (int32_t n = 0; n < gNames->SpellCount(); ++n) {
-                const int32_t id = gNames->SpellIdByIndex(n);
-                if (wanted == gNames->SpellName(id)) out.number = id;
-            }
-            break;
-        }
-        case MacroArgKind::Hand: {
-            std::string lower = next;
-            for (char& c : lower)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            out.number = lower == "lefthand" ? 1 : 2;
-            break;
-        }
-        case MacroArgKind::None:
-            break;
+        break;
+    }
+    case MacroArgKind::Hand: {
+        std::string lower = next;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        out.number = lower == "lefthand" ? 1 : 2;
+        break;
+    }
+    case MacroArgKind::None: break;
     }
     action = std::move(out);
     return true;
@@ -377,26 +370,13 @@ std::u16string FormatMacroAction(const MacroAction& action) {
     std::u16string out = Widen(MacroActionName(action.code));
     out.push_back(u' ');
     switch (MacroActionArgKind(action.code)) {
-        case MacroArgKind::Text:
-            out += action.text;
-            break;
-        case MacroArgKind::Direction:
-            out += Widen(MacroDirectionName(action.number));
-            break;
-        case MacroArgKind::Window:
-            out += Widen(MacroWindowName(action.number));
-            break;
-        case MacroArgKind::Skill:
-            out += Widen(gNames->SkillName(action.number));
-            break;
-        case MacroArgKind::Spell:
-            out += Widen(gNames->SpellName(action.number));
-            break;
-        case MacroArgKind::Hand:
-            out += action.number == 1 ? u"LeftHand" : u"RightHand";
-            break;
-        case MacroArgKind::None:
-            break;
+    case MacroArgKind::Text: out += action.text; break;
+    case MacroArgKind::Direction: out += Widen(MacroDirectionName(action.number)); break;
+    case MacroArgKind::Window: out += Widen(MacroWindowName(action.number)); break;
+    case MacroArgKind::Skill: out += Widen(gNames->SkillName(action.number)); break;
+    case MacroArgKind::Spell: out += Widen(gNames->SpellName(action.number)); break;
+    case MacroArgKind::Hand: out += action.number == 1 ? u"LeftHand" : u"RightHand"; break;
+    case MacroArgKind::None: break;
     }
     return out;
 }

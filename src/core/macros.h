@@ -167,8 +167,7 @@ std::u16string FormatMacroAction(const MacroAction& action);
 // A whole "macros.txt" in and out. Blocks whose key name is not in the table are skipped;
 // a macro whose scan code has no name cannot be written and is left out (counted in *skipped).
 MacroList ParseMacrosFile(std::span<const uint8_t> bytes, const KeyNameTable& names);
-std::vector<uint8_t> FormatMacrosFile(const MacroList& macros, const KeyNameTable& names,
-                                      int32_t* skipped = nullptr);
+std::vector<uint8_t> FormatMacrosFile(const MacroList& macros, const KeyNameTable& names, int32_t* skipped = nullptr);
 
 // The path macros are read from and written to for the current character ("" when a name is
 // missing), before the plain "macros.txt" fallback.

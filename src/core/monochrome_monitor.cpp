@@ -33,19 +33,16 @@ void MonochromeMonitor::init() {
 
 void MonochromeMonitor::setMode(int mode) {
     switch (mode) {
-        case 0:
-            g_monitor.mode = 0;
-            break;
-        case 1:
-            g_monitor.scroll = false;
-            g_monitor.mode = 1;
-            break;
-        case 2:
-            g_monitor.scroll = true;
-            g_monitor.mode = 2;
-            break;
-        default:
-            break;
+    case 0: g_monitor.mode = 0; break;
+    case 1:
+        g_monitor.scroll = false;
+        g_monitor.mode = 1;
+        break;
+    case 2:
+        g_monitor.scroll = true;
+        g_monitor.mode = 2;
+        break;
+    default: break;
     }
 }
 

@@ -127,9 +127,12 @@ const BoolRow kBoolRows[] = {
 static_assert(std::size(kBoolRows) == 41);
 
 const HiddenRow kHiddenRows[] = {
-    {"Sound8Bit", &O::sound8Bit, 0},       {"ReverseSpeakers", &O::reverseSpeakers, 0},
-    {"UnicodeSpeech", &O::unicodeSpeech, 0}, {"MouseThread", &O::mouseThread, 1},
-    {"PageFlip", &O::pageFlip, 1},         {"GDIFullScreen", &O::gdiFullScreen, 0},
+    {"Sound8Bit", &O::sound8Bit, 0},
+    {"ReverseSpeakers", &O::reverseSpeakers, 0},
+    {"UnicodeSpeech", &O::unicodeSpeech, 0},
+    {"MouseThread", &O::mouseThread, 1},
+    {"PageFlip", &O::pageFlip, 1},
+    {"GDIFullScreen", &O::gdiFullScreen, 0},
     {"Use565", nullptr, 0, &Use565, &SetUse565},
     {"EnableMessenger", &O::enableMessenger, 1},
     {"QXMessengerPing", &O::qxMessengerPing, 1},
@@ -167,11 +170,14 @@ const ColourRow kColourRows[] = {
 static_assert(std::size(kColourRows) == 26);
 
 const NumberRow kNumericRows[] = {
-    {"SkillReportDiff", &O::skillReportDiff, 10},   {"SoundVol", &O::soundVol, 255},
-    {"MusicVol", &O::musicVol, 255},                {"BarkTimeModifier", &O::barkTimeModifier, 100},
+    {"SkillReportDiff", &O::skillReportDiff, 10},
+    {"SoundVol", &O::soundVol, 255},
+    {"MusicVol", &O::musicVol, 255},
+    {"BarkTimeModifier", &O::barkTimeModifier, 100},
     {"CircleTransRadius", nullptr, 64, &CircleRadius, &SetCircleRadius},
     {"ToolTipPreDelay", &O::toolTipPreDelay, 1000},
-    {"PopupHelpPreDelay", &O::popupHelpPreDelay, 1000}, {"QuestionFlags", &O::questionFlags, 0},
+    {"PopupHelpPreDelay", &O::popupHelpPreDelay, 1000},
+    {"QuestionFlags", &O::questionFlags, 0},
     {"HouseCacheSize", &O::houseCacheSize, 300},
 };
 
@@ -496,7 +502,8 @@ void SetSavedRadioConfigOption(const char16_t* key, const char16_t* value) {
         gOwners->SetFullScreen(true);
     }
     if (EqualCaseBlind(g_options.fullScreenRes, "640x480") && EqualCaseBlind(g_options.gamePlayWindowSize, "800x600")) {
-        QXReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless 'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
+        QXReport::warning(
+            "SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless 'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
         SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");
     }
 }
@@ -547,7 +554,8 @@ std::string OptionBlock(bool leaveOutRememberPassword) {
         if (r.isHue)
             std::snprintf(buf, sizeof buf, "%s=%d", r.key, v);
         else
-            std::snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", r.key, (v >> 7) & 0xF8, (v >> 2) & 0xF8, (v & 0x1F) << 3);
+            std::snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", r.key, (v >> 7) & 0xF8, (v >> 2) & 0xF8,
+                          (v & 0x1F) << 3);
         AddLine(out, buf);
     }
     for (const NumberRow& r : kNumericRows) {

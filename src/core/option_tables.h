@@ -15,13 +15,13 @@
 struct OptionValues {
     // boolean table
     uint8_t sound = 1, music = 1, footsteps = 1, allowPathfind = 1, holdTabForCombat = 1, offsetGumps = 1,
-            autoArrangeMinimized = 1, assumePlayAsGhost = 0, useCircleTrans = 0, scaleBarkTimes = 1,
-            frameSkipping = 0, notorietyQuery = 1, showIntroAnim = 0, orderCacheOnStartup = 0, saveJournal = 0,
-            journalSaveUnicode = 0, rememberAcctPW = 0, globalQueue = 0, filterPWOn = 0, obscenityFilter = 1,
-            fullScreen = 0, useToolTips = 1, popupHelpEnabled = 1, popupHelpSticky = 0, popupHelpPersistant = 1,
-            translationServer = 1, translationServerAutomatic = 1, coloredLighting = 1, showIncomingNames = 1,
-            statReport = 1, darkNights = 0, alwaysRun = 0, newbieDesktop = 0, treeCanopies = 0, desolation = 1,
-            combatMusic = 1, shiftForContext = 0, disableMenubar = 0, itemPropsIcon = 1;
+            autoArrangeMinimized = 1, assumePlayAsGhost = 0, useCircleTrans = 0, scaleBarkTimes = 1, frameSkipping = 0,
+            notorietyQuery = 1, showIntroAnim = 0, orderCacheOnStartup = 0, saveJournal = 0, journalSaveUnicode = 0,
+            rememberAcctPW = 0, globalQueue = 0, filterPWOn = 0, obscenityFilter = 1, fullScreen = 0, useToolTips = 1,
+            popupHelpEnabled = 1, popupHelpSticky = 0, popupHelpPersistant = 1, translationServer = 1,
+            translationServerAutomatic = 1, coloredLighting = 1, showIncomingNames = 1, statReport = 1, darkNights = 0,
+            alwaysRun = 0, newbieDesktop = 0, treeCanopies = 0, desolation = 1, combatMusic = 1, shiftForContext = 0,
+            disableMenubar = 0, itemPropsIcon = 1;
     // ShadedFonts (FontManager) and ColorOutOfRange (the update range) live with their owners.
     // hidden table: the value read from the configuration (the renderer and the other
     // readers use these); a change made by the options window is kept as an override.
@@ -33,9 +33,9 @@ struct OptionValues {
     uint8_t hiddenOverride[kHiddenRows] = {};
     // colour table (15-bit colours, or hue numbers in the is-hue rows); the six highlight
     // colours are the notoriety hue table's levels 1 to 6 (mobile drawing).
-    int32_t chatColorInput = 0, chatColorMenuOption = 0, chatColorName = 0, chatColorText = 0,
-            chatColorMutedName = 0, chatColorMutedText = 0, chatColorOpsName = 0, chatColorOpsText = 0,
-            chatColorSelfName = 0, chatColorSelfText = 0, chatColorSystemMessage = 0, chatColorTextBackground = 0,
+    int32_t chatColorInput = 0, chatColorMenuOption = 0, chatColorName = 0, chatColorText = 0, chatColorMutedName = 0,
+            chatColorMutedText = 0, chatColorOpsName = 0, chatColorOpsText = 0, chatColorSelfName = 0,
+            chatColorSelfText = 0, chatColorSystemMessage = 0, chatColorTextBackground = 0,
             chatColorInputBackground = 0, chatColorUserListBackground = 0, chatColorConferenceMenuBackground = 0,
             chatColorCommandMenuBackground = 0, chatColorDialogBackground = 0, toolTipTextColor = 0,
             popupHelpTextColor = 0, partyMessageColor = 368;
@@ -61,7 +61,8 @@ void ResetOptionValues();
 
 // "#rrggbb" written as 0xRRGGBB, as a 15-bit colour.
 constexpr int32_t Rgb15(uint32_t rgb) {
-    return static_cast<int32_t>((((rgb >> 16) & 0xff) >> 3) << 10 | (((rgb >> 8) & 0xff) >> 3) << 5 | ((rgb & 0xff) >> 3));
+    return static_cast<int32_t>((((rgb >> 16) & 0xff) >> 3) << 10 | (((rgb >> 8) & 0xff) >> 3) << 5 |
+                                ((rgb & 0xff) >> 3));
 }
 
 bool IsBoolOption(const char16_t* key);

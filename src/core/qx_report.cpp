@@ -72,15 +72,11 @@ void OpenLogFile(const char* pattern) {
 
 void CountInstances() {
     switch (g_startupMutex.create("QXReport::startup")) {
-        case qxp::NamedMutex::CreateResult::Created:
-            g_state.instanceCount = 0;
-            break;
-        case qxp::NamedMutex::CreateResult::AlreadyExists:
-            g_state.instanceCount += 1;
-            break;
-        case qxp::NamedMutex::CreateResult::Failed:
-            qxp::ShowMessageBox("Cannot CreateMutex.", "QXReport::startup:", qxp::MessageBoxIcon::Error);
-            break;
+    case qxp::NamedMutex::CreateResult::Created: g_state.instanceCount = 0; break;
+    case qxp::NamedMutex::CreateResult::AlreadyExists: g_state.instanceCount += 1; break;
+    case qxp::NamedMutex::CreateResult::Failed:
+        qxp::ShowMessageBox("Cannot CreateMutex.", "QXReport::startup:", qxp::MessageBoxIcon::Error);
+        break;
     }
 }
 
@@ -94,8 +90,7 @@ void QXReport::start() {
             g_state.errata = true;
             char name[64];
             std::snprintf(name, sizeof(name), "QXErrata%d.log", g_state.instanceCount);
-            warning("QXReport::start: already started & stopped! look in file '%s' for further information.\n",
-                    name);
+            warning("QXReport::start: already started & stopped! look in file '%s' for further information.\n", name);
             OpenLogFile("QXErrata%d.log");
         }
     } else {
@@ -168,12 +163,12 @@ void QXReport::fatal(const char* format, ...) {
     std::exit(EXIT_FAILURE);
 }
 
-#define QX_DEFINE_WRITER(name, level, caption)            \
-    void QXReport::name(const char* format, ...) {        \
-        va_list args;                                     \
-        va_start(args, format);                           \
-        Emit(level, caption, format, args);               \
-        va_end(args);                                     \
+#define QX_DEFINE_WRITER(name, level, caption)     \
+    void QXReport::name(const char* format, ...) { \
+        va_list args;                              \
+        va_start(args, format);                    \
+        Emit(level, caption, format, args);        \
+        va_end(args);                              \
     }
 
 QX_DEFINE_WRITER(error, LevelError, "QXReport::error: ")

@@ -7,8 +7,8 @@
 
 namespace RunningManagers {
 
-void Mark(const char* name);     // called at the end of a successful startup
-void Unmark(const char* name);   // called by shutdown
+void Mark(const char* name);    // called at the end of a successful startup
+void Unmark(const char* name);  // called by shutdown
 bool IsRunning(const char* name);
 std::vector<std::string> List();  // names of the managers currently started
 

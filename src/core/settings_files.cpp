@@ -32,18 +32,24 @@ const char* BaseName(int32_t kind) {
     switch (kind) {
     case 0: return "ignore.lst";
     case 1: return "qxbscene.lst";
-    case 2: case 3: return "qx.cfg";
-    case 4: case 5: return "chardata.mul";
-    case 6: case 7: return "skillgrp.mul";
-    case 8: case 9: return "desktop.qxs";
-    case 10: case 11: return "macros.txt";
+    case 2:
+    case 3: return "qx.cfg";
+    case 4:
+    case 5: return "chardata.mul";
+    case 6:
+    case 7: return "skillgrp.mul";
+    case 8:
+    case 9: return "desktop.qxs";
+    case 10:
+    case 11: return "macros.txt";
     default: return "IGRerror.txt";
     }
 }
 
 void Apply(int32_t kind) {
     switch (kind) {
-    case 0: case 1: CApp::LoadTextLists(); break;
+    case 0:
+    case 1: CApp::LoadTextLists(); break;
     case 3: CApp::readConfig(kMainConfigFile, 1); break;
     case 5: CApp::LoadCharData(); break;
     case 7: LoadSkillGroups(); break;
@@ -66,7 +72,9 @@ bool CServerConfigFiles::IsEnabled() { return g.enabled != 0; }
 void CServerConfigFiles::SetWillUse(uint8_t willUse) { g.willUse = willUse; }
 uint8_t CServerConfigFiles::GetWillUse() { return g.willUse; }
 bool CServerConfigFiles::CheckDue() { return g.checkDue != 0; }
-uint32_t CServerConfigFiles::StoredChecksum(int32_t kind) { return (kind >= 0 && kind < kKinds) ? g.checksums[kind] : 0; }
+uint32_t CServerConfigFiles::StoredChecksum(int32_t kind) {
+    return (kind >= 0 && kind < kKinds) ? g.checksums[kind] : 0;
+}
 void CServerConfigFiles::Reset() { g = ServerConfigState{}; }
 
 void CServerConfigFiles::SetSender(Sender sender) { g.sender = sender; }
@@ -146,8 +154,9 @@ void CServerConfigFiles::Receive(int32_t kind, const uint8_t* data, int32_t leng
         if (uncompress(content.data(), &size, data, static_cast<uLong>(length)) != Z_OK) {
             // The local file stays as it was: a broken payload must not wipe the player's
             // settings.
-            QXReport::warning("CServerConfigFiles::Receive: the settings file of kind %d does not decompress; the local file is kept.\n",
-                              kind);
+            QXReport::warning(
+                "CServerConfigFiles::Receive: the settings file of kind %d does not decompress; the local file is kept.\n",
+                kind);
             return;
         }
         content.resize(size);

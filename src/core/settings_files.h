@@ -12,13 +12,13 @@
 
 // Kinds 0..11; the even kinds 2..10 are never checked, uploaded or written.
 enum class SettingsFileKind : uint8_t {
-    IgnoreList = 0,    // "ignore.lst"
-    ObsceneList = 1,   // "qxbscene.lst"
-    Config = 3,        // "Desktop/common/qx.cfg"
-    CharData = 5,      // "Desktop/common/chardata.mul"
-    SkillGroups = 7,   // "Desktop/common/skillgrp.mul"
-    Desktop = 9,       // "Desktop/common/desktop.qxs"
-    Macros = 11,       // "Desktop/common/macros.txt"
+    IgnoreList = 0,   // "ignore.lst"
+    ObsceneList = 1,  // "qxbscene.lst"
+    Config = 3,       // "Desktop/common/qx.cfg"
+    CharData = 5,     // "Desktop/common/chardata.mul"
+    SkillGroups = 7,  // "Desktop/common/skillgrp.mul"
+    Desktop = 9,      // "Desktop/common/desktop.qxs"
+    Macros = 11,      // "Desktop/common/macros.txt"
 };
 
 class CServerConfigFiles {

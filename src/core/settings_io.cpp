@@ -78,8 +78,7 @@ bool WriteAtomic(const std::string& relative, const void* data, size_t size, Fil
         // the file's own content: it stays as it is until the user can read it again.
         const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (probe < 0) {
-            QXReport::error("settings_io::WriteAtomic: '%s' cannot be read; it is left as it is.\n",
-                            relative.c_str());
+            QXReport::error("settings_io::WriteAtomic: '%s' cannot be read; it is left as it is.\n", relative.c_str());
             return false;
         }
         ::close(probe);

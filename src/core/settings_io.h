@@ -34,7 +34,6 @@ bool FolderOfExists(const std::string& relative);
 // Writes the bytes aside and renames them over the file; false (and the old file kept)
 // when anything fails. OwnerOnly makes the file mode 0600. A file that is there but cannot
 // be read is never replaced: the write is refused with a report, whatever the caller read.
-bool WriteAtomic(const std::string& relative, const void* data, size_t size,
-                 FileAccess access = FileAccess::Normal);
+bool WriteAtomic(const std::string& relative, const void* data, size_t size, FileAccess access = FileAccess::Normal);
 
 }  // namespace settings_io

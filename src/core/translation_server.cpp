@@ -85,9 +85,10 @@ void TryConnect() {
     if (qxp::TickElapsed(qxp::TickCount(), g.installTick) > LanguageTranslationServer::kConnectGiveUpMs) {
         g.gaveUp = true;
         g.sock.reset();
-        QXReport::warning("LanguageTranslationServer: the translation program never answered on port %d; "
-                          "translations are off.\n",
-                          g.port);
+        QXReport::warning(
+            "LanguageTranslationServer: the translation program never answered on port %d; "
+            "translations are off.\n",
+            g.port);
         return;
     }
     if (!g.sock || g.sock->handle == qxp::kInvalidSocket)
@@ -231,8 +232,9 @@ int32_t LanguageTranslationServer::requestTranslation(const char16_t* prefix, co
         BuildRequest(id, LanguageManager::getLanguageId(g.targetCode), g.targetCode,
                      LanguageManager::getLanguageId(g.userCode[0] ? g.userCode : nullptr), g.userCode, text);
     if (g.outbox.size() + bytes.size() > kMaxOutgoingBytes) {
-        QXReport::warning("LanguageTranslationServer::requestTranslation: the program is not keeping up; "
-                          "request dropped.\n");
+        QXReport::warning(
+            "LanguageTranslationServer::requestTranslation: the program is not keeping up; "
+            "request dropped.\n");
         return -1;
     }
     PendingRequest p;
@@ -279,9 +281,10 @@ void LanguageTranslationServer::Packet::takeReceived(const uint8_t* data, size_t
             }
         if (end == 0) {
             if (g.inbox.size() >= kMaxReplyBytes) {
-                QXReport::warning("LanguageTranslationServer::Packet::update: a reply longer than %zu bytes; "
-                                  "dropped.\n",
-                                  kMaxReplyBytes);
+                QXReport::warning(
+                    "LanguageTranslationServer::Packet::update: a reply longer than %zu bytes; "
+                    "dropped.\n",
+                    kMaxReplyBytes);
                 g.inbox.clear();
             }
             return;

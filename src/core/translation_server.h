@@ -26,8 +26,8 @@ public:
     static constexpr const char* kProgramName = "XlatHost.exe";
     static constexpr const char* kMutexName = "Tessaly Local Translation Server";
     static constexpr size_t kMaxPending = 256;
-    static constexpr size_t kMaxTextUnits = 2048;     // a request's text, without its terminator
-    static constexpr size_t kMaxReplyBytes = 1024;    // one reply: header, text and terminator
+    static constexpr size_t kMaxTextUnits = 2048;   // a request's text, without its terminator
+    static constexpr size_t kMaxReplyBytes = 1024;  // one reply: header, text and terminator
     static constexpr size_t kMaxOutgoingBytes = 64 * 1024;
     // The connection is retried from the poll until this long after installation.
     static constexpr uint32_t kConnectGiveUpMs = 30000;
@@ -58,12 +58,12 @@ public:
 
     // Queues a translation of `text` into the target language; the id, or -1 when the client is
     // not installed, enabled and started, the target is unusable or the text is null.
-    static int32_t requestTranslation(const char16_t* prefix, const char16_t* text, Callback callback,
-                                      void* userData, int32_t value);
+    static int32_t requestTranslation(const char16_t* prefix, const char16_t* text, Callback callback, void* userData,
+                                      int32_t value);
 
     // The request's bytes (little-endian, as the program reads them).
-    static std::vector<uint8_t> BuildRequest(int32_t textId, uint8_t targetId, const char* targetCode,
-                                             uint8_t sourceId, const char* sourceCode, const char16_t* text);
+    static std::vector<uint8_t> BuildRequest(int32_t textId, uint8_t targetId, const char* targetCode, uint8_t sourceId,
+                                             const char* sourceCode, const char16_t* text);
 
     class Packet {
     public:

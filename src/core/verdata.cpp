@@ -103,8 +103,8 @@ bool VersionPatches::isLoaded() { return g.loaded; }
 
 const VerdataEntry* VersionPatches::find(int32_t fileId, int32_t blockId) {
     if (!g.loaded || !IsDataFileId(fileId)) return nullptr;
-    for (int32_t n = g.heads[static_cast<size_t>(fileId * kBucketsPerFile + (blockId & (kBucketsPerFile - 1)))];
-         n >= 0; n = g.nodes[static_cast<size_t>(n)].next)
+    for (int32_t n = g.heads[static_cast<size_t>(fileId * kBucketsPerFile + (blockId & (kBucketsPerFile - 1)))]; n >= 0;
+         n = g.nodes[static_cast<size_t>(n)].next)
         if (g.nodes[static_cast<size_t>(n)].entry.blockId == blockId) return &g.nodes[static_cast<size_t>(n)].entry;
     return nullptr;
 }
@@ -164,7 +164,8 @@ void VersionPatches::loadFrom(const uint8_t* base, int64_t size) {
             if (!AddFont(e.blockId, p, e.length)) ++bad;
         }
     }
-    if (bad) QXReport::error("LoadVersionFile(): %d records lie outside the version file or are cut short; ignored.\n", bad);
+    if (bad)
+        QXReport::error("LoadVersionFile(): %d records lie outside the version file or are cut short; ignored.\n", bad);
     g.loaded = true;
 }
 

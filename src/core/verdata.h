@@ -37,7 +37,7 @@ public:
     struct AnimDataPatch {
         int8_t frames[64];
         uint8_t unknown;
-        uint8_t frameCount;     // at most 64
+        uint8_t frameCount;  // at most 64
         uint8_t frameInterval;
         uint8_t startInterval;
     };
@@ -45,7 +45,7 @@ public:
         uint16_t colors[32];
         uint16_t tableStart;
         uint16_t tableEnd;
-        char name[20];          // the 20th byte is always 0
+        char name[20];  // the 20th byte is always 0
     };
     struct FontGlyph {
         uint8_t width;

@@ -8,9 +8,9 @@ public:
     // The versioned data kinds, each owning a range of item numbers.
     enum Kind : int32_t {
         KindArt,
-        KindTileData,   // blocks of 32 entries
-        KindAnimData,   // blocks of 8 entries
-        KindHues,       // blocks of 8 hues
+        KindTileData,  // blocks of 32 entries
+        KindAnimData,  // blocks of 8 entries
+        KindHues,      // blocks of 8 hues
         KindRegions,
         KindSkills,
         KindMultis,

@@ -9,8 +9,8 @@
 
 class CWideString {
 public:
-    CWideString();                            // empty text: buffer of one unit, capacity 1
-    CWideString(const CWideString& other);    // a source without buffer gives no buffer
+    CWideString();                          // empty text: buffer of one unit, capacity 1
+    CWideString(const CWideString& other);  // a source without buffer gives no buffer
     CWideString(CWideString&& other) noexcept;
     explicit CWideString(const char16_t* text);  // null gives a string without buffer
     explicit CWideString(const char* text);      // widens bytes unsigned; null: no buffer
@@ -30,7 +30,7 @@ public:
     void append(const CWideString& other);
     CWideString& operator+=(const char16_t* text);
     CWideString& operator+=(const CWideString& other);
-    void appendInt(int32_t value);   // "%d"
+    void appendInt(int32_t value);  // "%d"
     void appendChar(char16_t ch);
     // Puts the other string's text in front of this one's.
     void prepend(const CWideString& other);
@@ -55,9 +55,9 @@ public:
     const char16_t* at(int32_t index) const;
     bool isEmpty() const;
 
-    void toUpper();            // ASCII letters only
-    void toLower();            // ASCII letters only
-    void capitalizeWords();    // an ASCII letter at index 0 and after each blank
+    void toUpper();          // ASCII letters only
+    void toLower();          // ASCII letters only
+    void capitalizeWords();  // an ASCII letter at index 0 and after each blank
 
     // `out` receives the text after the first occurrence of `key`; empty when the key is
     // absent or this string has no buffer.

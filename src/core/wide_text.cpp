@@ -17,25 +17,21 @@ struct FoldPair {
     char16_t to;
 };
 constexpr FoldPair kFoldTable[] = {
-    {0x80, 0xC7}, {0x81, 0xFC}, {0x82, 0xE9}, {0x83, 0xE3}, {0x84, 0xE4},
-    {0x85, 0xE0}, {0x87, 0xE7}, {0x88, 0xEA}, {0x89, 0xEB}, {0x8A, 0xE8},
-    {0x8B, 0xEF}, {0x8C, 0xEE}, {0x8E, 0xC4}, {0x90, 0xEB}, {0x93, 0xF4},
-    {0x94, 0xF6}, {0x96, 0xFB}, {0x97, 0xF9}, {0x99, 0xD6}, {0x9A, 0xDC},
+    {0x80, 0xC7}, {0x81, 0xFC}, {0x82, 0xE9}, {0x83, 0xE3}, {0x84, 0xE4}, {0x85, 0xE0}, {0x87, 0xE7},
+    {0x88, 0xEA}, {0x89, 0xEB}, {0x8A, 0xE8}, {0x8B, 0xEF}, {0x8C, 0xEE}, {0x8E, 0xC4}, {0x90, 0xEB},
+    {0x93, 0xF4}, {0x94, 0xF6}, {0x96, 0xFB}, {0x97, 0xF9}, {0x99, 0xD6}, {0x9A, 0xDC},
 };
 
 // The lists are in ascending order: line breaking asks about every character of a text.
-bool InList(char16_t c, const char16_t* list, size_t count) {
-    return std::binary_search(list, list + count, c);
-}
+bool InList(char16_t c, const char16_t* list, size_t count) { return std::binary_search(list, list + count, c); }
 
 bool IsIdeographic(char16_t c) {
-    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-           (c >= 0xF900 && c <= 0xFAFF);
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
 // Opening quotes and brackets and currency signs: a line may not end after them.
 constexpr char16_t kNoLineEnd[] = {
-    0x22, 0x24, 0x27, 0x28, 0x5B, 0x5C, 0x7B, 0xA3, 0xA5, 0x3008, 0x300A,
+    0x22,   0x24,   0x27,   0x28,   0x5B,   0x5C,   0x7B,   0xA3,   0xA5,   0x3008, 0x300A,
     0x300C, 0x300E, 0x3010, 0x3014, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62, 0xFFE1, 0xFFE5,
 };
 static_assert(std::is_sorted(std::begin(kNoLineEnd), std::end(kNoLineEnd)));
@@ -43,11 +39,10 @@ static_assert(std::is_sorted(std::begin(kNoLineEnd), std::end(kNoLineEnd)));
 // Closing punctuation, marks and units: a line may not start with them.
 bool MayNotStartLine(char16_t c) {
     static constexpr char16_t kList[] = {
-        0x21,   0x22,   0x25,   0x27,   0x29,   0x2C,   0x2E,   0x3A,   0x3B,   0x3F,
-        0x5D,   0x7D,   0xA2,   0xB0,   0x2030, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002,
-        0x3005, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0x30FB, 0x30FD, 0x30FE,
-        0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D,
-        0xFF61, 0xFF63, 0xFF64, 0xFF65, 0xFF9E, 0xFF9F, 0xFFE0,
+        0x21,   0x22,   0x25,   0x27,   0x29,   0x2C,   0x2E,   0x3A,   0x3B,   0x3F,   0x5D,   0x7D,
+        0xA2,   0xB0,   0x2030, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002, 0x3005, 0x3009, 0x300B, 0x300D,
+        0x300F, 0x3011, 0x3015, 0x30FB, 0x30FD, 0x30FE, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A,
+        0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF61, 0xFF63, 0xFF64, 0xFF65, 0xFF9E, 0xFF9F, 0xFFE0,
     };
     static_assert(std::is_sorted(std::begin(kList), std::end(kList)));
     if (c >= 0x309B && c <= 0x309E) return true;
@@ -88,8 +83,7 @@ char16_t DecodeOne(const unsigned char* src, size_t len, size_t& i) {
         // soon as the second byte shows them, so the bytes after are decoded afresh.
         if (k == 0) {
             const unsigned char b = src[i];
-            if ((lead == 0xE0 && b < 0xA0) || (lead == 0xF0 && b < 0x90) ||
-                (lead == 0xF4 && b > 0x8F))
+            if ((lead == 0xE0 && b < 0xA0) || (lead == 0xF0 && b < 0x90) || (lead == 0xF4 && b > 0x8F))
                 return kReplacement;
         }
         value = (value << 6) | (src[i++] & 0x3F);
@@ -154,8 +148,7 @@ int32_t WideStrNICmp(const char16_t* a, const char16_t* b, int32_t n) {
 }
 
 void WideStrCopy(char16_t* dst, const char16_t* src) {
-    while ((*dst++ = *src++) != 0) {
-    }
+    while ((*dst++ = *src++) != 0) {}
 }
 
 void WideStrNCopy(char16_t* dst, const char16_t* src, int32_t n) {
@@ -186,8 +179,7 @@ void WideStrNCat(char16_t* dst, const char16_t* src, int32_t size) {
 
 void NarrowToWide(char16_t* dst, const char* text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while ((*dst++ = *s++) != 0) {
-    }
+    while ((*dst++ = *s++) != 0) {}
 }
 
 void NarrowToWideN(char16_t* dst, const char* text, int32_t n) {
@@ -200,15 +192,13 @@ void NarrowToWideN(char16_t* dst, const char* text, int32_t n) {
 
 void NarrowToWideSigned(char16_t* dst, const char* text) {
     const auto* s = reinterpret_cast<const signed char*>(text);
-    while ((*dst++ = static_cast<char16_t>(static_cast<int16_t>(*s++))) != 0) {
-    }
+    while ((*dst++ = static_cast<char16_t>(static_cast<int16_t>(*s++))) != 0) {}
 }
 
 void WideStrCatNarrow(char16_t* dst, const char* text) { NarrowToWide(dst + WideStrLen(dst), text); }
 
 void WideToNarrow(char* dst, const char16_t* text) {
-    while ((*dst++ = static_cast<char>(*text++ & 0xFF)) != 0) {
-    }
+    while ((*dst++ = static_cast<char>(*text++ & 0xFF)) != 0) {}
 }
 
 void WideToAscii(char* dst, const char16_t* text) {

@@ -28,7 +28,8 @@ int32_t FindCaseBlind(const std::string& text, const char* word, size_t from) {
     if (n == 0 || text.size() < n) return -1;
     for (size_t i = from; i + n <= text.size(); ++i) {
         size_t k = 0;
-        while (k < n && LowerAscii(static_cast<unsigned char>(text[i + k])) == LowerAscii(static_cast<unsigned char>(word[k])))
+        while (k < n &&
+               LowerAscii(static_cast<unsigned char>(text[i + k])) == LowerAscii(static_cast<unsigned char>(word[k])))
             ++k;
         if (k == n) return static_cast<int32_t>(i);
     }
@@ -39,16 +40,24 @@ bool StartsWithCaseBlind(const std::string& text, const char* word) {
     const size_t n = std::strlen(word);
     if (text.size() < n) return false;
     for (size_t k = 0; k < n; ++k)
-        if (LowerAscii(static_cast<unsigned char>(text[k])) != LowerAscii(static_cast<unsigned char>(word[k]))) return false;
+        if (LowerAscii(static_cast<unsigned char>(text[k])) != LowerAscii(static_cast<unsigned char>(word[k])))
+            return false;
     return true;
 }
 
 bool IsFolderBreak(char ch) {
     switch (ch) {
-    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '.':
-        return true;
-    default:
-        return false;
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case '.': return true;
+    default: return false;
     }
 }
 
@@ -120,8 +129,9 @@ void LoadObsceneList() {
     }
     finishWord();
     if (dropped > 0)
-        QXReport::warning("CApp::LoadTextLists: %d words of '%s' were too long or beyond the %d the list holds; dropped.\n",
-                          dropped, kObsceneFile, WordListState::kMaxObsceneWords);
+        QXReport::warning(
+            "CApp::LoadTextLists: %d words of '%s' were too long or beyond the %d the list holds; dropped.\n", dropped,
+            kObsceneFile, WordListState::kMaxObsceneWords);
 }
 
 void LoadIgnoreList() {
@@ -137,7 +147,8 @@ void LoadIgnoreList() {
         const uint8_t* rec = bytes.data() + r * kIgnoreRecordSize;
         const void* end = std::memchr(rec, 0, IgnoreEntry::kNameField);
         if (!end) {
-            QXReport::warning("CApp::LoadTextLists: entry %zu of '%s' has an unterminated name; dropped.\n", r, kIgnoreFile);
+            QXReport::warning("CApp::LoadTextLists: entry %zu of '%s' has an unterminated name; dropped.\n", r,
+                              kIgnoreFile);
             continue;
         }
         uint32_t serial = rec[30] | (rec[31] << 8) | (rec[32] << 16) | (static_cast<uint32_t>(rec[33]) << 24);
@@ -233,8 +244,9 @@ void CApp::LoadSpeechKeywords() {
         uint16_t length = static_cast<uint16_t>((bytes[pos + 2] << 8) | bytes[pos + 3]);
         pos += 4;
         if (length > bytes.size() - pos) {
-            QXReport::warning("CApp::LoadSpeechKeywords: record %zu of '%s' runs past the end of the file; the rest is dropped.\n",
-                              g_lists.keywords.size(), kKeywordFile);
+            QXReport::warning(
+                "CApp::LoadSpeechKeywords: record %zu of '%s' runs past the end of the file; the rest is dropped.\n",
+                g_lists.keywords.size(), kKeywordFile);
             return;
         }
         if (g_lists.keywords.size() >= WordListState::kMaxSpeechKeywords) {
@@ -263,18 +275,91 @@ const std::vector<const char*>& ReservedNamePrefixes() {
 const std::vector<const char*>& ReservedNameWords() {
     static const std::vector<const char*> words = {
         // titles
-        "Adept", "Alchemist", "Apprentice", "Archer", "Assassin", "Bard", "Beggar", "Greywater", "Greywatere",
-        "Bowyer", "Carpenter", "Chef", "Expert", "Fisherman", "Grandmaster", "Healer", "Journeyman", "Mage",
-        "Master", "Medium", "Merchant", "Neophyte", "Novice", "Ranger", "Rogue", "Scholar", "Smith", "Tailor",
-        "Tinker", "Warrior", "Vaelorn", "Ysmeralde",
+        "Adept",
+        "Alchemist",
+        "Apprentice",
+        "Archer",
+        "Assassin",
+        "Bard",
+        "Beggar",
+        "Greywater",
+        "Greywatere",
+        "Bowyer",
+        "Carpenter",
+        "Chef",
+        "Expert",
+        "Fisherman",
+        "Grandmaster",
+        "Healer",
+        "Journeyman",
+        "Mage",
+        "Master",
+        "Medium",
+        "Merchant",
+        "Neophyte",
+        "Novice",
+        "Ranger",
+        "Rogue",
+        "Scholar",
+        "Smith",
+        "Tailor",
+        "Tinker",
+        "Warrior",
+        "Vaelorn",
+        "Ysmeralde",
         // staff words
-        "Brenholt", "BHS", "invulnerable", "squelched", "frozen", "gamemaster",
+        "Brenholt",
+        "BHS",
+        "invulnerable",
+        "squelched",
+        "frozen",
+        "gamemaster",
         // obscene words, first list
-        "ass", "asshole", "bastard", "bitch", "bollocks", "bugger", "bullshit", "cock", "crap", "cunt", "damn",
-        "dick", "dickhead", "dildo", "fag", "fuck", "fucker", "motherfucker", "piss", "prick", "pussy", "shit",
+        "ass",
+        "asshole",
+        "bastard",
+        "bitch",
+        "bollocks",
+        "bugger",
+        "bullshit",
+        "cock",
+        "crap",
+        "cunt",
+        "damn",
+        "dick",
+        "dickhead",
+        "dildo",
+        "fag",
+        "fuck",
+        "fucker",
+        "motherfucker",
+        "piss",
+        "prick",
+        "pussy",
+        "shit",
         // obscene words, second list
-        "slut", "twat", "wank", "wanker", "whore", "jackass", "jerkoff", "shithead", "fuckface", "dumbass", "arse",
-        "arsehole", "bellend", "knob", "knobhead", "tosser", "skank", "hooker", "boner", "tits", "titties", "turd",
+        "slut",
+        "twat",
+        "wank",
+        "wanker",
+        "whore",
+        "jackass",
+        "jerkoff",
+        "shithead",
+        "fuckface",
+        "dumbass",
+        "arse",
+        "arsehole",
+        "bellend",
+        "knob",
+        "knobhead",
+        "tosser",
+        "skank",
+        "hooker",
+        "boner",
+        "tits",
+        "titties",
+        "turd",
         "douche",
     };
     return words;
@@ -288,7 +373,8 @@ int32_t CApp::ValidateCharacterName(const char* name) {
         if (IsInvalidNameChar(static_cast<unsigned char>(c))) return 1;
     // Every pair, the last one included.
     for (size_t i = 0; i + 1 < s.size(); ++i)
-        if (IsNamePunctuation(static_cast<unsigned char>(s[i])) && IsNamePunctuation(static_cast<unsigned char>(s[i + 1])))
+        if (IsNamePunctuation(static_cast<unsigned char>(s[i])) &&
+            IsNamePunctuation(static_cast<unsigned char>(s[i + 1])))
             return 1;
     for (const char* prefix : ReservedNamePrefixes())
         if (StartsWithCaseBlind(s, prefix)) return 1;
@@ -296,7 +382,8 @@ int32_t CApp::ValidateCharacterName(const char* name) {
     // occurrence.
     for (const char* word : ReservedNameWords()) {
         const size_t n = std::strlen(word);
-        for (int32_t at = FindCaseBlind(s, word, 0); at >= 0; at = FindCaseBlind(s, word, static_cast<size_t>(at) + 1)) {
+        for (int32_t at = FindCaseBlind(s, word, 0); at >= 0;
+             at = FindCaseBlind(s, word, static_cast<size_t>(at) + 1)) {
             if (at > 0 && !IsNamePunctuation(static_cast<unsigned char>(s[at - 1]))) continue;
             size_t end = static_cast<size_t>(at) + n;
             if (end == s.size() || IsNamePunctuation(static_cast<unsigned char>(s[end]))) return 1;

@@ -198,8 +198,10 @@ void CEditListBase::ScrollDown() {
 
 void CEditListBase::RemoveLine(int32_t index) {
     if (index < 0 || index >= LineCount()) return;
-    if (selected == index) selected = -1;
-    else if (selected > index) --selected;
+    if (selected == index)
+        selected = -1;
+    else if (selected > index)
+        --selected;
     CGump* line = lines[size_t(index)];
     lines.erase(lines.begin() + index);
     if (CGumpManager::GetFocusGump() == line) CGumpManager::KillFocus();
@@ -280,21 +282,22 @@ CEditListGump::CEditListGump(int32_t px, int32_t py, int32_t a, int32_t most)
 int32_t CEditListGump::RowY(int32_t row) const {
     // The first rows sit a little apart: 3, 20, 38, 55, 73, then every 17 pixels from 88.
     int32_t v = 17 * row + 3;
-    if (v == 37) v = 38;
-    else if (v == 54) v = 55;
-    else if (v == 71) v = 73;
+    if (v == 37)
+        v = 38;
+    else if (v == 54)
+        v = 55;
+    else if (v == 71)
+        v = 73;
     return v;
 }
 
-CInputControlGump* CEditListGump::LineControl(int32_t index) const {
-    return GumpAs<CInputControlGump>(Line(index));
-}
+CInputControlGump* CEditListGump::LineControl(int32_t index) const { return GumpAs<CInputControlGump>(Line(index)); }
 
 void CEditListGump::AddLine(const char* text, uint32_t number) {
     if (LineCount() >= maxLines) return;
-    auto* line = new CInputControlGump(lineX, LineY(LineCount()), this, kLineWidth, 17, kInputText,
-                                       std::min(lineMaxLength, CInputControlGump::kMaxText), 1, kLineHue, false,
-                                       false, false);
+    auto* line =
+        new CInputControlGump(lineX, LineY(LineCount()), this, kLineWidth, 17, kInputText,
+                              std::min(lineMaxLength, CInputControlGump::kMaxText), 1, kLineHue, false, false, false);
     line->playerPick = true;
     line->SetText(text != nullptr ? text : "");
     line->numberValue = number;
@@ -367,9 +370,7 @@ void CUnicodeEditListGump::AddLine(const char* text) {
 
 uint16_t CUnicodeEditListGump::HighlightValue() const { return HueColour(kHighlightHue); }
 
-uint16_t CUnicodeEditListGump::LineHue(CGump* line) const {
-    return GumpAs<CUnicodeInputControlGump>(line)->textColour;
-}
+uint16_t CUnicodeEditListGump::LineHue(CGump* line) const { return GumpAs<CUnicodeInputControlGump>(line)->textColour; }
 
 void CUnicodeEditListGump::SetLineHue(CGump* line, uint16_t colour) {
     GumpAs<CUnicodeInputControlGump>(line)->textColour = colour;

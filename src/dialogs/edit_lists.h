@@ -34,8 +34,7 @@ public:
 
 protected:
     // Up and down arrows: repeat buttons, hidden at first, calling `up` and `down`.
-    void MakeArrows(int32_t upX, int32_t upY, int32_t downX, int32_t downY, void (*up)(CGump*),
-                    void (*down)(CGump*));
+    void MakeArrows(int32_t upX, int32_t upY, int32_t downX, int32_t downY, void (*up)(CGump*), void (*down)(CGump*));
 };
 
 // What the two edit lists share; the line controls differ.

@@ -21,24 +21,31 @@ constexpr uint16_t kHue = 902;
 constexpr int32_t kTextLength = 80;
 constexpr int32_t kSelectorLength = 16;
 
-constexpr const char* kDirectionNames[8] = {"NW (top)",        "N (topright)",   "NE (right)",   "E (bottomright)",
-                                            "SE (bottom)",     "S (bottomleft)", "SW (left)",    "W (topleft)"};
-constexpr const char* kWindowNames[15] = {"Configuration", "Paperdoll",     "Status",           "Journal",
-                                          "Skills",        "MageSpellbook", "Chat",             "Backpack",
-                                          "Overview",      "Mail",          "PartyManifest",    "PartyChat",
-                                          "NecroSpellbook", "PaladinSpellbook", "CombatBook"};
+constexpr const char* kDirectionNames[8] = {"NW (top)",    "N (topright)",   "NE (right)", "E (bottomright)",
+                                            "SE (bottom)", "S (bottomleft)", "SW (left)",  "W (topleft)"};
+constexpr const char* kWindowNames[15] = {
+    "Configuration", "Paperdoll", "Status",         "Journal",          "Skills",
+    "MageSpellbook", "Chat",      "Backpack",       "Overview",         "Mail",
+    "PartyManifest", "PartyChat", "NecroSpellbook", "PaladinSpellbook", "CombatBook"};
 
 // What the row shows beside the action selector.
 enum class Param { None, Text, Direction, Window, SmallWindow, Skill, Spell, Hand };
 
 Param ParamOf(int32_t action) {
     switch (action) {
-    case kMacroSay: case kMacroEmote: case kMacroWhisper: case kMacroYell: case kMacroDelay: case kMacroCommand:
-    case kMacroSetUpdateRange: case kMacroModifyUpdateRange:
-        return Param::Text;
+    case kMacroSay:
+    case kMacroEmote:
+    case kMacroWhisper:
+    case kMacroYell:
+    case kMacroDelay:
+    case kMacroCommand:
+    case kMacroSetUpdateRange:
+    case kMacroModifyUpdateRange: return Param::Text;
     case kMacroWalk: return Param::Direction;
-    case kMacroOpen: case kMacroClose: return Param::Window;
-    case kMacroMinimize: case kMacroMaximize: return Param::SmallWindow;
+    case kMacroOpen:
+    case kMacroClose: return Param::Window;
+    case kMacroMinimize:
+    case kMacroMaximize: return Param::SmallWindow;
     case kMacroUseSkill: return Param::Skill;
     case kMacroCastSpell: return Param::Spell;
     case kMacroArmDisarm: return Param::Hand;
@@ -111,8 +118,7 @@ void ListDown(CGump* g) {
 }
 }  // namespace
 
-CMacroListGump::CMacroListGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t, int32_t limit)
-    : rowLimit(limit) {
+CMacroListGump::CMacroListGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t, int32_t limit) : rowLimit(limit) {
     nameTag = "macro list gump";
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
@@ -232,8 +238,8 @@ CMacroCmdGump::CMacroCmdGump(int32_t px, int32_t py, int32_t w, int32_t h, int32
     stride = width;
     AllocFrameTable(1);
     frames[0] = AllocPixelBlock(width, height, "macro cmd frame0");
-    actionSelector = new CInputControlGump(4, 4, this, kSelectorArt, 0, kInputSelect, kSelectorLength, kFont, kHue,
-                                           false, false, 0);
+    actionSelector =
+        new CInputControlGump(4, 4, this, kSelectorArt, 0, kInputSelect, kSelectorLength, kFont, kHue, false, false, 0);
     actionSelector->topMargin = 4;
     actionSelector->numberValue = uint32_t(std::max(action, 0));
     if (action != 0) {
@@ -252,9 +258,7 @@ CMacroCmdGump::CMacroCmdGump(int32_t px, int32_t py, int32_t w, int32_t h, int32
 
 int32_t CMacroCmdGump::Action() const { return actionSelector != nullptr ? int32_t(actionSelector->numberValue) : 0; }
 
-int32_t CMacroCmdGump::Argument() const {
-    return paramSelector != nullptr ? int32_t(paramSelector->numberValue) : 0;
-}
+int32_t CMacroCmdGump::Argument() const { return paramSelector != nullptr ? int32_t(paramSelector->numberValue) : 0; }
 
 const char16_t* CMacroCmdGump::Text() const { return textInput != nullptr ? textInput->GetText() : nullptr; }
 
@@ -267,8 +271,7 @@ void CMacroCmdGump::BuildParamControls() {
     textInput = nullptr;
     const int32_t px = actionSelector->x + actionSelector->width + 4;
     switch (ParamOf(Action())) {
-    case Param::None:
-        return;
+    case Param::None: return;
     case Param::Text:
         textInput = new CUnicodeInputControlGump(px, 4, this, kParamArt, 0, kTextLength, kHue, true);
         textInput->leftMargin = 10;
@@ -320,8 +323,7 @@ void CMacroCmdGump::FillParameter(int32_t argument, bool fresh) {
         if (fresh) argument = 0;
         name = HandName(argument);
         break;
-    default:
-        break;
+    default: break;
     }
     paramSelector->numberValue = uint32_t(std::max(argument, 0));
     paramSelector->SetText(name);
@@ -329,8 +331,7 @@ void CMacroCmdGump::FillParameter(int32_t argument, bool fresh) {
 }
 
 CMacroListGump* CMacroCmdGump::List() const {
-    return parent != nullptr && CGump::IsValid(parent, __FILE__, __LINE__) ? GumpAs<CMacroListGump>(parent)
-                                                                           : nullptr;
+    return parent != nullptr && CGump::IsValid(parent, __FILE__, __LINE__) ? GumpAs<CMacroListGump>(parent) : nullptr;
 }
 
 void CMacroCmdGump::HandleChildSelect(CGump* selector) {
@@ -380,8 +381,7 @@ void CMacroCmdGump::HandleChildSelect(CGump* selector) {
             entries.emplace_back(1, "Left Hand");
             entries.emplace_back(2, "Right Hand");
             break;
-        default:
-            return;
+        default: return;
         }
     }
     auto* list = new MacroDropDownGump(lx, ly, kDropDownArt, 0, 0, kFont, kHue, rows);

@@ -57,8 +57,7 @@ int32_t ArtHeight(int32_t art) {
 
 void DrawArt(SpanOp op, int32_t art, int32_t ax, int32_t ay, uint16_t* frame, const ScreenRect& clip) {
     if (frame == nullptr) return;
-    DrawGumpArtClipped(op, art, clip, ax, ay, PixelBlockPixels(frame), PixelBlockWidth(frame),
-                       PixelBlockHeight(frame));
+    DrawGumpArtClipped(op, art, clip, ax, ay, PixelBlockPixels(frame), PixelBlockWidth(frame), PixelBlockHeight(frame));
 }
 
 void DrawText(uint16_t* frame, const char16_t* text, int32_t tx, int32_t ty, const ScreenRect& clip) {
@@ -251,9 +250,7 @@ OptionItemSlider::OptionItemSlider(int32_t t, std::u16string l, std::u16string k
     value = GetNumericOption(key.c_str());
 }
 
-int32_t OptionItemSlider::TrackLength() {
-    return ArtWidth(kLeftArt) + 3 * ArtWidth(kMiddleArt) + ArtWidth(kRightArt);
-}
+int32_t OptionItemSlider::TrackLength() { return ArtWidth(kLeftArt) + 3 * ArtWidth(kMiddleArt) + ArtWidth(kRightArt); }
 
 int32_t OptionItemSlider::ThumbX() const {
     // Equal bounds leave no room to move: the thumb stays at the start of the bar.
@@ -395,8 +392,7 @@ void OptionItemRadio::Draw(uint16_t* frame, int32_t top, const ScreenRect& clip)
     RowFont font;
     for (int32_t i = 0; i < choiceCount; ++i) {
         const int32_t ry = rows + 25 * i;
-        DrawArt(&SpanCopyTransparent, EqualCaseBlind(choices[i], value) ? kOnArt : kOffArt, kControlX, ry, frame,
-                clip);
+        DrawArt(&SpanCopyTransparent, EqualCaseBlind(choices[i], value) ? kOnArt : kOffArt, kControlX, ry, frame, clip);
         DrawText(frame, choices[i].c_str(), 76 + ArtWidth(kOffArt), ry, clip);
     }
 }

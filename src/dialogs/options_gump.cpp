@@ -43,9 +43,19 @@ constexpr int32_t kPasswordLength = 16;
 
 // Cancel, Apply, Default, Okay.
 enum ButtonParam : int32_t {
-    kPasswordOk = 1, kShowProfanity = 2, kChangePassword = 3, kCancelChange = 4, kOkChange = 5,
-    kNewMacro = 10, kDeleteMacro = 11, kPreviousMacro = 12, kNextMacro = 13,
-    kCancel = 20, kOkay = 21, kApply = 22, kDefault = 23,
+    kPasswordOk = 1,
+    kShowProfanity = 2,
+    kChangePassword = 3,
+    kCancelChange = 4,
+    kOkChange = 5,
+    kNewMacro = 10,
+    kDeleteMacro = 11,
+    kPreviousMacro = 12,
+    kNextMacro = 13,
+    kCancel = 20,
+    kOkay = 21,
+    kApply = 22,
+    kDefault = 23,
 };
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
@@ -281,8 +291,8 @@ void OptionsGump::BuildItems(const OptionsSectionContent& content) {
                                                          record.kind == OptionDirectiveKind::Hue);
             break;
         case OptionDirectiveKind::Radio:
-            item = std::make_unique<OptionItemRadio>(record.tab, std::move(label), std::move(key), this,
-                                                     record.directive);
+            item =
+                std::make_unique<OptionItemRadio>(record.tab, std::move(label), std::move(key), this, record.directive);
             break;
         case OptionDirectiveKind::Unifont:
             item = std::make_unique<OptionItemUnifont>(record.tab, std::move(label), std::move(key), this);
@@ -296,8 +306,7 @@ void OptionsGump::BuildItems(const OptionsSectionContent& content) {
         case OptionDirectiveKind::Dummy:
             item = std::make_unique<OptionItemDummy>(record.tab, std::move(label), this);
             break;
-        case OptionDirectiveKind::Unknown:
-            break;
+        case OptionDirectiveKind::Unknown: break;
         }
         if (item) items.push_back(std::move(item));
     }
@@ -371,8 +380,8 @@ void OptionsGump::BuildFilterPage() {
     ignoreListEditor->AddLine("(new)", 0);
 
     auto makeBox = [this](int32_t bx, int32_t by, bool checked) {
-        auto* box = new CToggleControlGump(bx, by, this, kBoxArt, kBoxCheckedArt, kControlFont, kControlHue, "",
-                                           checked, 0, 0);
+        auto* box =
+            new CToggleControlGump(bx, by, this, kBoxArt, kBoxCheckedArt, kControlFont, kControlHue, "", checked, 0, 0);
         box->hoverArt = kBoxHoverArt;
         box->hoverCheckedArt = kBoxHoverCheckedArt;
         box->group = kFilterPage;
@@ -390,8 +399,7 @@ void OptionsGump::BuildFilterPage() {
         profanityEditor->AddLine(lists.obscene[i]);
     profanityEditor->AddLine(u"");
 
-    profanityHotArea =
-        new CButtonGump(122, 141, 210, 211, this, kPushButton, 0, &CallHandleButtonPress, false);
+    profanityHotArea = new CButtonGump(122, 141, 210, 211, this, kPushButton, 0, &CallHandleButtonPress, false);
     profanityHotArea->parameter = kShowProfanity;
     profanityHotArea->storeParameter = true;
     profanityHotArea->group = kFilterPage;
@@ -436,8 +444,8 @@ void OptionsGump::BuildMacroPage() {
                            AddPageButton(367, 111, 2469, 2470, 2471, kNextMacro, kMacroPage)})
         b->type = kRepeatButton;
     auto makeBox = [this](int32_t bx, int32_t by) {
-        auto* box = new CToggleControlGump(bx, by, this, kBoxArt, kBoxCheckedArt, kControlFont, kControlHue, "",
-                                           false, 0, 0);
+        auto* box =
+            new CToggleControlGump(bx, by, this, kBoxArt, kBoxCheckedArt, kControlFont, kControlHue, "", false, 0, 0);
         box->hoverArt = kBoxHoverArt;
         box->hoverCheckedArt = kBoxHoverCheckedArt;
         box->group = kMacroPage;
@@ -458,8 +466,8 @@ void OptionsGump::BuildMacroPage() {
 }
 
 void OptionsGump::RefreshMacroPage() {
-    const Macro* m = currentMacro >= 0 && currentMacro < int32_t(macros.size()) ? &macros[size_t(currentMacro)]
-                                                                                : nullptr;
+    const Macro* m =
+        currentMacro >= 0 && currentMacro < int32_t(macros.size()) ? &macros[size_t(currentMacro)] : nullptr;
     std::string name = m != nullptr && (m->virtualKey != 0 || m->keyData != 0)
                            ? qxp::KeyNameFromLParam(int64_t(m->keyData) & ~(int64_t(1) << 30))
                            : std::string();
@@ -704,9 +712,7 @@ void OptionsGump::HandleButtonPress(int32_t param) {
             input->Redraw();
         }
         return;
-    case kCancelChange:
-        group = kFilterPage;
-        return;
+    case kCancelChange: group = kFilterPage; return;
     case kOkChange:
         if (std::strcmp(newPasswordInput->GetText(), confirmPasswordInput->GetText()) != 0) {
             CGumpManager::MessageBox("Passwords did not match!", nullptr, false, false, false);
@@ -738,21 +744,14 @@ void OptionsGump::HandleButtonPress(int32_t param) {
         }
         RefreshMacroPage();
         return;
-    case kCancel:
-        delete this;
-        return;
+    case kCancel: delete this; return;
     case kOkay:
         Apply();
         delete this;
         return;
-    case kApply:
-        Apply();
-        return;
-    case kDefault:
-        ResetTabToDefaults();
-        return;
-    default:
-        return;
+    case kApply: Apply(); return;
+    case kDefault: ResetTabToDefaults(); return;
+    default: return;
     }
 }
 

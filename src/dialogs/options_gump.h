@@ -179,8 +179,8 @@ private:
     void BuildFilterPage();
     void BuildMacroPage();
     // A push button on a page whose release calls HandleButtonPress(param).
-    CButtonGump* AddPageButton(int32_t bx, int32_t by, int32_t normal, int32_t pressedArt, int32_t hover,
-                               int32_t param, int32_t page);
+    CButtonGump* AddPageButton(int32_t bx, int32_t by, int32_t normal, int32_t pressedArt, int32_t hover, int32_t param,
+                               int32_t page);
     CInputControlGump* AddPasswordInput(int32_t ix, int32_t iy, int32_t page);
     // Labels of a special page: the labels of its tab's "#DUMMY" rows at the given places.
     void AddPageLabels(int32_t tab, int32_t page, const int32_t (*places)[2], int32_t placeCount);

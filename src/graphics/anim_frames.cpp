@@ -137,8 +137,7 @@ bool LoadAnimRecord(int32_t fileSet, int32_t record, AnimRecord* out) {
     return true;
 }
 
-bool LoadAnimFrame(int32_t fileSet, int32_t record, int32_t frameIndex, AnimRecord* recordOut,
-                   AnimFrame* frameOut) {
+bool LoadAnimFrame(int32_t fileSet, int32_t record, int32_t frameIndex, AnimRecord* recordOut, AnimFrame* frameOut) {
     *frameOut = AnimFrame{};
     if (!LoadAnimRecord(fileSet, record, recordOut)) return false;
     if (frameIndex < 0 || frameIndex >= recordOut->FrameCount()) return false;

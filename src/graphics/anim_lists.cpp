@@ -127,9 +127,7 @@ void Forget(const CDrawItem* object) {
     if (it != g_list.end()) g_list.erase(it);
 }
 
-bool IsOnList(const CDrawItem* object) {
-    return std::find(g_list.begin(), g_list.end(), object) != g_list.end();
-}
+bool IsOnList(const CDrawItem* object) { return std::find(g_list.begin(), g_list.end(), object) != g_list.end(); }
 
 int32_t Count() { return static_cast<int32_t>(g_list.size()); }
 

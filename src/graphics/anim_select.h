@@ -23,13 +23,13 @@ AnimMirror AnimMirrorOf(int32_t direction);
 // mobile drawing fills it from the mobile and its layer items; a null pointer stands for a
 // mobile with none of these (not moving, no items, not mounted).
 struct MobileAnimFacts {
-    int32_t ownBody = 0;          // the mobile's own body (not the equipment id being drawn)
-    bool moving = false;          // it has steps to walk (else it stands)
-    bool hasMount = false;        // an item in layer 25
+    int32_t ownBody = 0;    // the mobile's own body (not the equipment id being drawn)
+    bool moving = false;    // it has steps to walk (else it stands)
+    bool hasMount = false;  // an item in layer 25
     bool warMode = false;
     bool dead = false;
-    int32_t layer1Anim = -1;      // tile data animation id of the layer-1 item; -1: none
-    int32_t layer2Anim = -1;      // of the layer-2 item; -1: none
+    int32_t layer1Anim = -1;         // tile data animation id of the layer-1 item; -1: none
+    int32_t layer2Anim = -1;         // of the layer-2 item; -1: none
     bool layer2LightSource = false;  // the layer-2 item's tile data has the light-source flag
 };
 
@@ -49,8 +49,7 @@ struct AnimSelection {
 // the movement group or the mapped action as the selection decides; `actionOffset` is its
 // repeat counter. Body 0 gives record 0, frame 0 and body 0.
 AnimSelection SelectMobileAnimation(int32_t body, int32_t direction, int32_t frameCounter, int32_t actionFrame,
-                                    int32_t* action, int32_t actionOffset, bool running,
-                                    const MobileAnimFacts* mobile);
+                                    int32_t* action, int32_t actionOffset, bool running, const MobileAnimFacts* mobile);
 
 // The death frame of a corpse of `body`; bit 7 of `direction` is the fall variant.
 AnimSelection SelectCorpseAnimation(int32_t body, int32_t direction);

@@ -34,8 +34,7 @@ CBigMobComponent* CBigMobComponent::Create(int32_t cellX, int32_t cellY, int32_t
     return piece;
 }
 
-CBigMobComponent::CBigMobComponent(int32_t cellX, int32_t cellY, int32_t top, int32_t bottom,
-                                   CContainerObj* pieceOwner)
+CBigMobComponent::CBigMobComponent(int32_t cellX, int32_t cellY, int32_t top, int32_t bottom, CContainerObj* pieceOwner)
     : owner(pieceOwner), firstRow(top), lastRow(bottom) {
     x = static_cast<int16_t>(cellX);
     y = static_cast<int16_t>(cellY);
@@ -50,8 +49,10 @@ CBigMobComponent::CBigMobComponent(int32_t cellX, int32_t cellY, int32_t top, in
 
 CBigMobComponent::~CBigMobComponent() {
     if (inList) CDrawItem::RemoveFromDrawList();
-    if (prevPiece) prevPiece->nextPiece = nextPiece;
-    else if (owner && owner->bigMobComponents == this) owner->bigMobComponents = nextPiece;
+    if (prevPiece)
+        prevPiece->nextPiece = nextPiece;
+    else if (owner && owner->bigMobComponents == this)
+        owner->bigMobComponents = nextPiece;
     if (nextPiece) nextPiece->prevPiece = prevPiece;
     nextPiece = prevPiece = nullptr;
     owner = nullptr;

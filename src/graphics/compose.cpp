@@ -56,8 +56,7 @@ void DrawWorldRect(const ScreenRect& rect) {
 
     const uint16_t* order = DrawMapThingie::ViewCellOrder();
     for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
-        for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item && !IsPointerPattern(item);
-             item = item->next) {
+        for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item && !IsPointerPattern(item); item = item->next) {
             const ScreenRect& r = item->rect;
             if (r.top > view.bottom || r.bottom < view.top || r.left > view.right || r.right < view.left) continue;
             if (!item->IsHidden()) {

@@ -190,8 +190,8 @@ void PresentBackBuffer() {
         frame.height = st.surfaces.surfaceHeight;
         frame.pitch = st.surfaces.surfaceWidth;
         frame.ringStart = 0;
-        frame.format = st.surfaces.surfaceIs565 || PixelFormat::Is565() ? qxp::PixelFormat16::Rgb565
-                                                                         : qxp::PixelFormat16::Rgb555;
+        frame.format =
+            st.surfaces.surfaceIs565 || PixelFormat::Is565() ? qxp::PixelFormat16::Rgb565 : qxp::PixelFormat16::Rgb555;
         qxp::PresentFrame(frame);
     } else {
         qxp::FrameView frame;

@@ -17,10 +17,10 @@ struct DisplaySurfaces {
     bool object = false;       // the full-screen service is held
     int32_t surfaceWidth = 0;  // the mode's size
     int32_t surfaceHeight = 0;
-    bool flip = false;         // a double-buffered chain was made
+    bool flip = false;  // a double-buffered chain was made
     bool surfaceIs565 = false;
-    bool active = false;       // from a completed full-screen set-up until release
-    int32_t savedWidth = 0;    // back-buffer size when switching to full screen
+    bool active = false;     // from a completed full-screen set-up until release
+    int32_t savedWidth = 0;  // back-buffer size when switching to full screen
     int32_t savedHeight = 0;
     std::vector<uint16_t> surface;  // the drawing surface's pixels (pitch = surfaceWidth)
 };

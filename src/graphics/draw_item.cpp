@@ -147,9 +147,10 @@ void InvalidateDrawItem(const CDrawItem* item) {
 
 bool ValidateDrawItem(const CDrawItem* item, const char* operation) {
     if (item && !IsPointerPattern(item) && item->validity == CDrawItem::kValid) return true;
-    QXReport::warning("%s: either pointer 'pItem' (%p) is not valid, or the data it points to is not valid. "
-                      "the program may crash!\n",
-                      operation ? operation : "CDrawItem", static_cast<const void*>(item));
+    QXReport::warning(
+        "%s: either pointer 'pItem' (%p) is not valid, or the data it points to is not valid. "
+        "the program may crash!\n",
+        operation ? operation : "CDrawItem", static_cast<const void*>(item));
     return false;
 }
 

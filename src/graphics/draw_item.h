@@ -106,7 +106,7 @@ public:
 
     // ---- fields, in declaration order ----
     uint32_t validity = kValid;
-    ScreenRect rect;  // view pixels
+    ScreenRect rect;            // view pixels
     CDrawItem* next = nullptr;  // drawn later
     CDrawItem* prev = nullptr;  // null for the cell's first item
     int32_t inList = 0;

@@ -181,8 +181,7 @@ void InvalidateRangeChanges(int32_t x1, int32_t y1, int32_t range1, int32_t x2, 
     ScreenRect view{sx, sy, sx + GraphicManager::GetScreenWidth(), sy + GraphicManager::GetScreenHeight()};
     const uint16_t* order = DrawMapThingie::ViewCellOrder();
     for (int32_t i = 0; i < DrawMapThingie::kViewCellCount; ++i) {
-        for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item && !IsPointerPattern(item);
-             item = item->next) {
+        for (CDrawItem* item = DrawMapThingie::ViewCell(order[i]); item && !IsPointerPattern(item); item = item->next) {
             if (!Touches(item->rect, view)) continue;
             if (item->IsHidden() && !(item->IsObject() && (item->GetTileFlags() & 0x20000))) continue;
             bool in1 = item->IsWithinRangeOf(range1, x1, y1);
@@ -207,7 +206,8 @@ void RefreshItemsOfTile(int32_t tileId) {
         for (int32_t lx = 0; lx < 64; ++lx)
             for (CDrawItem* item = DrawMapThingie::table[ly][lx]; item && !IsPointerPattern(item); item = item->next)
                 if (item->IsObject() && !item->IsMobile())
-                    if (const auto* o = dynamic_cast<const CObj*>(item); o && o->graphic + o->graphicIncrement == tileId)
+                    if (const auto* o = dynamic_cast<const CObj*>(item);
+                        o && o->graphic + o->graphicIncrement == tileId)
                         items.push_back(item);
     for (CDrawItem* item : items) {
         item->RemoveFromDrawList();
@@ -219,12 +219,15 @@ void MobileFrontCell(int32_t x, int32_t y, int32_t direction, bool stepsPending,
     int32_t cx = x, cy = y;
     if (stepsPending) {
         switch (direction & 7) {
-            case 0:
-            case 1: cy = y + 1; break;
-            case 5:
-            case 6: cx = x + 1; break;
-            case 7: cx = x + 1; cy = y + 1; break;
-            default: break;
+        case 0:
+        case 1: cy = y + 1; break;
+        case 5:
+        case 6: cx = x + 1; break;
+        case 7:
+            cx = x + 1;
+            cy = y + 1;
+            break;
+        default: break;
         }
     }
     *cellX = cx;
@@ -235,12 +238,15 @@ void PlayerFrontCell(int32_t x, int32_t y, int32_t direction, bool stepInProgres
     int32_t cx = x, cy = y;
     if (stepInProgress) {
         switch (direction & 7) {
-            case 1:
-            case 2: cx = x + 1; break;
-            case 3: cx = x + 1; cy = y + 1; break;
-            case 4:
-            case 5: cy = y + 1; break;
-            default: break;
+        case 1:
+        case 2: cx = x + 1; break;
+        case 3:
+            cx = x + 1;
+            cy = y + 1;
+            break;
+        case 4:
+        case 5: cy = y + 1; break;
+        default: break;
         }
     }
     *cellX = cx;

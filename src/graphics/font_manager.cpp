@@ -164,8 +164,8 @@ std::string WorkCopy(const char* text, const char* who) {
 }
 
 struct LineBreak {
-    bool last;    // the text is the last line
-    size_t end;   // index of the line's last character (when not last)
+    bool last;   // the text is the last line
+    size_t end;  // index of the line's last character (when not last)
 };
 
 // Line breaking on the remaining text R, whose first `prefix` characters are indent spaces
@@ -450,8 +450,8 @@ int32_t FontManager::DrawWideString2(int32_t x, int32_t y, int32_t font, int32_t
     return DrawWideString(x, y, font, hue, text, dst, pitch, clip);
 }
 
-int32_t FontManager::CalcInfoWrap(int32_t font, const char* text, int32_t width, int32_t* widest,
-                                  int32_t* totalHeight, int32_t* topOffset, int32_t indent) {
+int32_t FontManager::CalcInfoWrap(int32_t font, const char* text, int32_t width, int32_t* widest, int32_t* totalHeight,
+                                  int32_t* topOffset, int32_t indent) {
     const CFont* f = Font(font);
     if (!f || !text) return 0;
     std::string work = WorkCopy(text, "CalcInfoWrap");

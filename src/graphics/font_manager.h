@@ -71,23 +71,22 @@ public:
     static bool HasGlyph(int32_t font, int32_t c);
     static int32_t GetGlyphWidth(int32_t font, int32_t c);
     static int32_t GetStringWidth(int32_t font, int32_t count, const char* text);
-    static int32_t GetStringExtent(int32_t font, const char* text, int32_t* width, int32_t* height,
-                                   int32_t* topOffset);
+    static int32_t GetStringExtent(int32_t font, const char* text, int32_t* width, int32_t* height, int32_t* topOffset);
 
-    static int32_t DrawString(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text,
-                              uint16_t* dst, int32_t pitch, const ScreenRect& clip);
-    static int32_t DrawstringBuf(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text,
-                                 int32_t width, uint16_t* dst, int32_t pitch, const ScreenRect& clip,
-                                 int32_t indent, int32_t lineHeight, TextAlign align);
-    static int32_t DrawStringBufEllips(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text,
-                                       uint16_t* dst, int32_t pitch, const ScreenRect& clip);
-    static int32_t DrawWideString(int32_t x, int32_t y, int32_t font, int32_t hue, const char16_t* text,
-                                  uint16_t* dst, int32_t pitch, const ScreenRect& clip);
-    static int32_t DrawWideString2(int32_t x, int32_t y, int32_t font, int32_t hue, const char16_t* text,
-                                   uint16_t* dst, int32_t pitch, const ScreenRect& clip);
+    static int32_t DrawString(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text, uint16_t* dst,
+                              int32_t pitch, const ScreenRect& clip);
+    static int32_t DrawstringBuf(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text, int32_t width,
+                                 uint16_t* dst, int32_t pitch, const ScreenRect& clip, int32_t indent,
+                                 int32_t lineHeight, TextAlign align);
+    static int32_t DrawStringBufEllips(int32_t x, int32_t y, int32_t font, int32_t hue, const char* text, uint16_t* dst,
+                                       int32_t pitch, const ScreenRect& clip);
+    static int32_t DrawWideString(int32_t x, int32_t y, int32_t font, int32_t hue, const char16_t* text, uint16_t* dst,
+                                  int32_t pitch, const ScreenRect& clip);
+    static int32_t DrawWideString2(int32_t x, int32_t y, int32_t font, int32_t hue, const char16_t* text, uint16_t* dst,
+                                   int32_t pitch, const ScreenRect& clip);
 
-    static int32_t CalcInfoWrap(int32_t font, const char* text, int32_t width, int32_t* widest,
-                                int32_t* totalHeight, int32_t* topOffset, int32_t indent);
+    static int32_t CalcInfoWrap(int32_t font, const char* text, int32_t width, int32_t* widest, int32_t* totalHeight,
+                                int32_t* topOffset, int32_t indent);
     static int32_t FindLineBreak(int32_t font, const char* text, int32_t width);
     static void GetStringWrapEndXY(int32_t font, int32_t index, const char* text, int32_t width, int32_t* x,
                                    int32_t* y);

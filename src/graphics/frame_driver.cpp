@@ -172,8 +172,7 @@ void DarkenPixels(uint16_t* pixels, int32_t count) {
     } else {
         for (int32_t i = 0; i < count; ++i) {
             const uint32_t p = pixels[i];
-            pixels[i] =
-                static_cast<uint16_t>((down((p >> 10) & 31) << 10) | (down((p >> 5) & 31) << 5) | down(p & 31));
+            pixels[i] = static_cast<uint16_t>((down((p >> 10) & 31) << 10) | (down((p >> 5) & 31) << 5) | down(p & 31));
         }
     }
 }

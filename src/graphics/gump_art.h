@@ -58,16 +58,16 @@ struct GumpArtSeam {
 GumpArtSeam& GumpArtTestSeam();
 void DrawGumpArt(SpanOp op, int32_t gumpId, int32_t x, int32_t y, uint16_t* surface, int32_t pitch,
                  int32_t surfaceHeight);
-void DrawGumpArtClipped(SpanOp op, int32_t gumpId, const ScreenRect& clip, int32_t x, int32_t y,
-                        uint16_t* surface, int32_t pitch, int32_t surfaceHeight);
+void DrawGumpArtClipped(SpanOp op, int32_t gumpId, const ScreenRect& clip, int32_t x, int32_t y, uint16_t* surface,
+                        int32_t pitch, int32_t surfaceHeight);
 // The same on an image already fetched.
-void DrawGumpArtImageClipped(SpanOp op, const GumpArtImage& image, const ScreenRect& clip, int32_t x,
-                             int32_t y, uint16_t* surface, int32_t pitch, int32_t surfaceHeight);
+void DrawGumpArtImageClipped(SpanOp op, const GumpArtImage& image, const ScreenRect& clip, int32_t x, int32_t y,
+                             uint16_t* surface, int32_t pitch, int32_t surfaceHeight);
 // Plain 16-bit bitmaps, row by row through `op`; both clip to the surface on all sides.
-void Blit(SpanOp op, const uint16_t* bitmap, int32_t width, int32_t height, int32_t x, int32_t y,
-          uint16_t* surface, int32_t pitch, int32_t surfaceHeight);
-void BlitClipped(SpanOp op, const uint16_t* bitmap, const ScreenRect& clip, int32_t width, int32_t height,
-                 int32_t x, int32_t y, uint16_t* surface, int32_t pitch, int32_t surfaceHeight);
+void Blit(SpanOp op, const uint16_t* bitmap, int32_t width, int32_t height, int32_t x, int32_t y, uint16_t* surface,
+          int32_t pitch, int32_t surfaceHeight);
+void BlitClipped(SpanOp op, const uint16_t* bitmap, const ScreenRect& clip, int32_t width, int32_t height, int32_t x,
+                 int32_t y, uint16_t* surface, int32_t pitch, int32_t surfaceHeight);
 // Colour of pixel (x, y), 0 outside, transparent or without an entry; in 565 layout when
 // the back buffer is 565.
 uint16_t GetGumpArtPixel(int32_t gumpId, int32_t x, int32_t y);

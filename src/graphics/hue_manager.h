@@ -20,7 +20,7 @@ public:
     static constexpr int32_t kEntriesPerBlock = 8;
     static constexpr size_t kEntryBytes = 88;
     static constexpr size_t kBlockBytes = 4 + kEntriesPerBlock * kEntryBytes;  // 708
-    static constexpr int32_t kBlockCount = kHueCount / kEntriesPerBlock;      // 375
+    static constexpr int32_t kBlockCount = kHueCount / kEntriesPerBlock;       // 375
 
     // Loads "hues.mul" through the file manager. A missing file is reported and leaves a
     // table of near-black ramps (every colour 1).

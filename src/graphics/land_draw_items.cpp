@@ -51,9 +51,7 @@ bool PlayerIsDead() {
     return player && player->IsDead();
 }
 
-bool GreyGround(const CDrawItem* item) {
-    return PlayerIsDead() || (GetColorOutOfRange() && !item->IsInUpdateRange());
-}
+bool GreyGround(const CDrawItem* item) { return PlayerIsDead() || (GetColorOutOfRange() && !item->IsInUpdateRange()); }
 
 }  // namespace
 
@@ -78,9 +76,10 @@ const uint16_t* GetTexture(int32_t textureId, int32_t* sizeFlag) {
         if ((item.extra != 0 && item.extra != 1) || item.length < need) {
             if (!e.reported) {
                 e.reported = true;
-                QXReport::error("CStretchedLandTile::Draw: texture 0x%x holds %d bytes with size flag %d, needs %d; "
-                                "not drawn.\n",
-                                textureId, item.length, item.extra, need);
+                QXReport::error(
+                    "CStretchedLandTile::Draw: texture 0x%x holds %d bytes with size flag %d, needs %d; "
+                    "not drawn.\n",
+                    textureId, item.length, item.extra, need);
             }
         } else if (reinterpret_cast<uintptr_t>(item.data) % alignof(uint16_t) != 0) {
             e.copy.reset(new uint16_t[side * side]);
@@ -100,7 +99,8 @@ const uint16_t* GetTexture(int32_t textureId, int32_t* sizeFlag) {
 CLandTile* CLandTile::Create() { return LandPool().New(); }
 
 void CLandTile::Release() {
-    if (!LandPool().Delete(this)) QXReport::warning("CLandTile::Release: tile %p is not from the pool.\n", static_cast<void*>(this));
+    if (!LandPool().Delete(this))
+        QXReport::warning("CLandTile::Release: tile %p is not from the pool.\n", static_cast<void*>(this));
 }
 
 void CLandTile::Init(uint16_t g, int16_t tx, int16_t ty, int16_t tz) {

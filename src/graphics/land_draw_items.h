@@ -55,13 +55,13 @@ public:
     int32_t GetEdgeZ(int32_t direction) const override;
 
     uint16_t graphic = 0;
-    int32_t cornerLight[4] = {};      // 0..15: top, right, bottom, left
-    int32_t firstTriangle[3] = {};    // corner indices (0 top, 1 right, 2 bottom, 3 left)
+    int32_t cornerLight[4] = {};    // 0..15: top, right, bottom, left
+    int32_t firstTriangle[3] = {};  // corner indices (0 top, 1 right, 2 bottom, 3 left)
     int32_t secondTriangle[3] = {};
-    int32_t firstMarkedCorner = 0;    // highest corner of each triangle
+    int32_t firstMarkedCorner = 0;  // highest corner of each triangle
     int32_t secondMarkedCorner = 0;
     int8_t cornerZ[4] = {};
-    int32_t turnedAway = 0;           // bottom at least 11 above top: never drawn
+    int32_t turnedAway = 0;  // bottom at least 11 above top: never drawn
 
     // Times the tile's picture was made (tests).
     int32_t PictureBuilds() const { return image_.Builds(); }

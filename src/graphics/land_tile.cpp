@@ -75,8 +75,8 @@ const uint16_t* LandArtExact(int32_t id) {
         if (e.bad) {
             if (!e.reported) {
                 e.reported = true;
-                QXReport::error("GraphicManager::GetLandArt: land art 0x%x holds %d bytes, needs %d; not drawn.\n",
-                                id, item.length, kLandTilePixels * 2);
+                QXReport::error("GraphicManager::GetLandArt: land art 0x%x holds %d bytes, needs %d; not drawn.\n", id,
+                                item.length, kLandTilePixels * 2);
             }
         } else if (reinterpret_cast<uintptr_t>(item.data) % alignof(uint16_t) != 0) {
             e.copy.reset(new uint16_t[kLandTilePixels]);

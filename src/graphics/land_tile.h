@@ -22,5 +22,5 @@ void DrawLandTileGrey(int32_t landArtId, int32_t x, int32_t y, const ScreenRect&
 
 enum class LandTileColour { Own, Grey };
 // The drawing itself, on a given tile image and buffer.
-void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenRect& clip,
-                       BackBuffer& target, LandTileColour colour);
+void DrawLandTileImage(const uint16_t* tile, int32_t x, int32_t y, const ScreenRect& clip, BackBuffer& target,
+                       LandTileColour colour);

@@ -61,13 +61,13 @@ Kind KindOf(uint16_t graphic) {
     return Kind::White;
 }
 
-constexpr uint8_t kC1[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4,
+constexpr uint8_t kC1[32] = {0, 0, 0, 0, 0, 0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,
                              5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27};
-constexpr uint8_t kC2[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+constexpr uint8_t kC2[32] = {0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
                              1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28};
 constexpr uint8_t kC3[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                              0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-constexpr uint8_t kC4[32] = {0, 1, 2, 4, 6, 8, 11, 14, 17, 20, 23, 26, 29, 30, 31, 31,
+constexpr uint8_t kC4[32] = {0,  1,  2,  4,  6,  8,  11, 14, 17, 20, 23, 26, 29, 30, 31, 31,
                              31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31};
 
 // What a shape strength v takes off the red, green and blue levels for a kind of light.
@@ -75,14 +75,42 @@ void KindLoss(Kind kind, int32_t v, int32_t out[3]) {
     switch (kind) {
     case Kind::White: out[0] = out[1] = out[2] = v; return;
     case Kind::WeakWhite: out[0] = out[1] = out[2] = kC1[v]; return;
-    case Kind::Blue: out[0] = out[1] = v / 2; out[2] = v; return;
-    case Kind::Green: out[0] = 0; out[1] = kC2[v]; out[2] = 0; return;
-    case Kind::Violet: out[0] = kC3[v]; out[1] = 0; out[2] = kC2[v]; return;
-    case Kind::Fire: out[0] = kC4[v]; out[1] = kC4[v] / 2; out[2] = 0; return;
-    case Kind::WeakFire: out[0] = kC2[v]; out[1] = kC2[v] / 2; out[2] = 0; return;
-    case Kind::Red: out[0] = v; out[1] = out[2] = 0; return;
-    case Kind::WeakYellow: out[0] = out[1] = kC2[v]; out[2] = 0; return;
-    case Kind::Yellow: out[0] = out[1] = kC1[v]; out[2] = 0; return;
+    case Kind::Blue:
+        out[0] = out[1] = v / 2;
+        out[2] = v;
+        return;
+    case Kind::Green:
+        out[0] = 0;
+        out[1] = kC2[v];
+        out[2] = 0;
+        return;
+    case Kind::Violet:
+        out[0] = kC3[v];
+        out[1] = 0;
+        out[2] = kC2[v];
+        return;
+    case Kind::Fire:
+        out[0] = kC4[v];
+        out[1] = kC4[v] / 2;
+        out[2] = 0;
+        return;
+    case Kind::WeakFire:
+        out[0] = kC2[v];
+        out[1] = kC2[v] / 2;
+        out[2] = 0;
+        return;
+    case Kind::Red:
+        out[0] = v;
+        out[1] = out[2] = 0;
+        return;
+    case Kind::WeakYellow:
+        out[0] = out[1] = kC2[v];
+        out[2] = 0;
+        return;
+    case Kind::Yellow:
+        out[0] = out[1] = kC1[v];
+        out[2] = 0;
+        return;
     }
 }
 
@@ -222,7 +250,7 @@ using U8x16v = uint8_t __attribute__((vector_size(16)));
 
 template <bool To565>
 __attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const uint8_t* levels, int32_t n,
-                                                          int32_t uniform) {
+                                                         int32_t uniform) {
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         U16x16 p, keep;
@@ -254,7 +282,7 @@ __attribute__((target("avx2"))) void DarkenRunLevelsWide(uint16_t* dst, const ui
 // registers for the narrower code (whose upper-lane state change costs more than the pixels).
 template <bool To565>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(uint16_t* dst, const uint8_t* levels,
-                                                                        int32_t n, int32_t uniform) {
+                                                                                int32_t n, int32_t uniform) {
     const __m512i mask31 = _mm512_set1_epi16(31);
     if (!levels) {
         // One level throughout: the scale table's row for it is 32 entries, one register per
@@ -305,11 +333,11 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void DarkenRunLevelsWidest(
 
 enum class Lanes { Portable, Wide, Widest };
 Lanes BestLanes() {
-    static const Lanes best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                      __builtin_cpu_supports("avx512vl")
-                                  ? Lanes::Widest
-                              : __builtin_cpu_supports("avx2")                                       ? Lanes::Wide
-                                                                                                     : Lanes::Portable;
+    static const Lanes best =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            ? Lanes::Widest
+        : __builtin_cpu_supports("avx2") ? Lanes::Wide
+                                         : Lanes::Portable;
     return best;
 }
 #endif
@@ -419,7 +447,8 @@ void LightBlockColoured(const ScreenRect& block, const std::vector<LitArea>& lit
                 const int32_t r = t.scale[l[0]][(p >> 10) & 31];
                 const int32_t g = t.scale[l[1]][(p >> 5) & 31];
                 const int32_t b = t.scale[l[2]][p & 31];
-                dst[i] = to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
+                dst[i] =
+                    to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
             }
         });
     }
@@ -479,9 +508,10 @@ int32_t LoadFromBytes(const std::vector<uint8_t>& index, const std::vector<uint8
         if (offset == 0xffffffffu || w == 0 || h == 0) continue;
         const uint64_t size = uint64_t(w) * h;
         if (w > uint32_t(kMaxShapeSide) || h > uint32_t(kMaxShapeSide) || uint64_t(offset) + size > data.size()) {
-            QXReport::warning("thelightthingie::startup: light shape %zu (%ux%u at %u) does not fit \"light.mul\"; "
-                              "skipped.\n",
-                              i, unsigned(w), unsigned(h), unsigned(offset));
+            QXReport::warning(
+                "thelightthingie::startup: light shape %zu (%ux%u at %u) does not fit \"light.mul\"; "
+                "skipped.\n",
+                i, unsigned(w), unsigned(h), unsigned(offset));
             continue;
         }
         usable[i] = true;

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct LightScaleTable {
-    uint8_t scale[32][32];      // [level][channel]
-    uint16_t red[32][32];       // scale << 10
-    uint16_t green[32][32];     // scale << 5
-    uint16_t blue[32][32];      // scale
+    uint8_t scale[32][32];   // [level][channel]
+    uint16_t red[32][32];    // scale << 10
+    uint16_t green[32][32];  // scale << 5
+    uint16_t blue[32][32];   // scale
 };
 
 const LightScaleTable& GetLightScaleTable();

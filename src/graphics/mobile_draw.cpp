@@ -37,10 +37,9 @@ constexpr int32_t kDefaultNotorietyHues[8] = {0, 89, 63, 946, 946, 144, 34, 53};
 int32_t g_notorietyHues[8] = {0, 89, 63, 946, 946, 144, 34, 53};
 
 constexpr MountRow kMountRows[] = {
-    {16045, 132, 4, 160, 195}, {16052, 122, 9, 160, 215}, {16056, 188, 7, 160, 200},
-    {16058, 187, 7, 260, 200}, {16059, 793, 9, 120, 200}, {16060, 791, -5, 160, 180},
-    {16061, 794, 1, 260, 180}, {16062, 799, 1, 260, 180}, {16028, 191, 4, 160, 195},
-    {16027, 192, 9, 160, 215}, {16029, 192, 9, 160, 215}, {16026, 193, 7, 160, 200},
+    {16045, 132, 4, 160, 195},  {16052, 122, 9, 160, 215},  {16056, 188, 7, 160, 200}, {16058, 187, 7, 260, 200},
+    {16059, 793, 9, 120, 200},  {16060, 791, -5, 160, 180}, {16061, 794, 1, 260, 180}, {16062, 799, 1, 260, 180},
+    {16028, 191, 4, 160, 195},  {16027, 192, 9, 160, 215},  {16029, 192, 9, 160, 215}, {16026, 193, 7, 160, 200},
     {16023, 195, -5, 160, 180}, {16024, 194, 1, 260, 180},
 };
 
@@ -78,18 +77,21 @@ const OrderB g_orderB = BuildOrderB();
 
 int32_t OrderARow(int32_t d) {
     switch (d & 7) {
-        case 0: return 0;
-        case 3: return 2;
-        case 6: case 7: return 3;
-        default: return 1;
+    case 0: return 0;
+    case 3: return 2;
+    case 6:
+    case 7: return 3;
+    default: return 1;
     }
 }
 int32_t OrderCRow(int32_t d) {
     switch (d & 7) {
-        case 1: case 2: return 1;
-        case 3: return 2;
-        case 4: case 5: return 3;
-        default: return 0;
+    case 1:
+    case 2: return 1;
+    case 3: return 2;
+    case 4:
+    case 5: return 3;
+    default: return 0;
     }
 }
 
@@ -215,14 +217,14 @@ Mount ResolveMount(const MobileFigure& f) {
         const int32_t r = BodyRemap()->Remap(static_cast<uint16_t>(mountBody), 0);
         int32_t g = 16031;
         switch (r) {
-            case 204: g = 16034; break;
-            case 210: g = 16035; break;
-            case 218: g = 16036; break;
-            case 219: g = 16037; break;
-            case 220: g = 16038; break;
-            case 226: g = 16032; break;
-            case 228: g = 16033; break;
-            default: break;
+        case 204: g = 16034; break;
+        case 210: g = 16035; break;
+        case 218: g = 16036; break;
+        case 219: g = 16037; break;
+        case 220: g = 16038; break;
+        case 226: g = 16032; break;
+        case 228: g = 16033; break;
+        default: break;
         }
         m.animBody = GetItemTileData(g).animation;
         if (m.hue == 0) m.hue = RemapDefaultHue(mountBody);
@@ -431,16 +433,17 @@ void SetNotorietyHue(int32_t level, int32_t hue) {
     if (level >= 1 && level <= 6) g_notorietyHues[level] = hue;
 }
 
-void ResetNotorietyHues() { std::copy(std::begin(kDefaultNotorietyHues), std::end(kDefaultNotorietyHues), g_notorietyHues); }
+void ResetNotorietyHues() {
+    std::copy(std::begin(kDefaultNotorietyHues), std::end(kDefaultNotorietyHues), g_notorietyHues);
+}
 
 int32_t MountGraphicToBody(int32_t graphic) {
     static constexpr int32_t kPairs[][2] = {
-        {16023, 195}, {16024, 194}, {16026, 193}, {16027, 192}, {16028, 191}, {16029, 192}, {16030, 190},
-        {16032, 226}, {16033, 228}, {16034, 204}, {16035, 210}, {16036, 218}, {16037, 219}, {16038, 220},
-        {16039, 116}, {16040, 117}, {16041, 114}, {16042, 115}, {16043, 170}, {16044, 171}, {16045, 132},
-        {16047, 120}, {16048, 121}, {16049, 119}, {16050, 118}, {16051, 144}, {16052, 122}, {16053, 177},
-        {16054, 178}, {16055, 179}, {16056, 188}, {16058, 187}, {16059, 793}, {16060, 791}, {16061, 794},
-        {16062, 799},
+        {16023, 195}, {16024, 194}, {16026, 193}, {16027, 192}, {16028, 191}, {16029, 192}, {16030, 190}, {16032, 226},
+        {16033, 228}, {16034, 204}, {16035, 210}, {16036, 218}, {16037, 219}, {16038, 220}, {16039, 116}, {16040, 117},
+        {16041, 114}, {16042, 115}, {16043, 170}, {16044, 171}, {16045, 132}, {16047, 120}, {16048, 121}, {16049, 119},
+        {16050, 118}, {16051, 144}, {16052, 122}, {16053, 177}, {16054, 178}, {16055, 179}, {16056, 188}, {16058, 187},
+        {16059, 793}, {16060, 791}, {16061, 794}, {16062, 799},
     };
     for (const auto& p : kPairs)
         if (p[0] == graphic) return p[1];
@@ -467,16 +470,21 @@ bool IsHairLayerItem(uint16_t graphic) {
 
 bool HasShadow(int32_t body) {
     switch (body) {
-        case 21: case 52: case 95: case 150: case 151: case 221: return false;
-        default: return true;
+    case 21:
+    case 52:
+    case 95:
+    case 150:
+    case 151:
+    case 221: return false;
+    default: return true;
     }
 }
 
 const uint8_t* GetLayerOrder(LayerOrder order, int32_t direction) {
     switch (order) {
-        case LayerOrder::B: return g_orderB.rows[OrderARow(direction)];
-        case LayerOrder::C: return kOrderC[OrderCRow(direction)];
-        default: return kOrderA[OrderARow(direction)];
+    case LayerOrder::B: return g_orderB.rows[OrderARow(direction)];
+    case LayerOrder::C: return kOrderC[OrderCRow(direction)];
+    default: return kOrderA[OrderARow(direction)];
     }
 }
 

@@ -44,9 +44,9 @@ struct MobileFigure {
     int32_t action = 0;        // the stored action; the selection rewrites it
     int32_t actionOffset = 0;  // its repeat counter
     bool running = false;
-    bool moving = false;  // steps left to walk (the player: the walk queue holds steps)
+    bool moving = false;         // steps left to walk (the player: the walk queue holds steps)
     bool stepAnimating = false;  // within a step (the player: the frame within the step is not 0)
-    bool idle = false;    // the idle flag of the mobile's movement state
+    bool idle = false;           // the idle flag of the mobile's movement state
     bool warMode = false;
     bool dead = false;
     bool hidden = false;
@@ -118,8 +118,8 @@ bool FigureHitTest(MobileFigure& figure, int32_t px, int32_t py);
 struct BigImagePiece {
     int32_t cellX, cellY, top, bottom;
 };
-std::vector<BigImagePiece> ComputeBigImagePieces(const MobileFigure& figure, const ScreenRect& rect,
-                                                 int32_t cellX, int32_t cellY);
+std::vector<BigImagePiece> ComputeBigImagePieces(const MobileFigure& figure, const ScreenRect& rect, int32_t cellX,
+                                                 int32_t cellY);
 
 // ---- seated figures (CMobile::DrawSeated draws one) ----
 // CMobile::IsSeated for the figure in draw cell of `self`; sets the seated canvas's seat row

@@ -32,7 +32,8 @@ CMultiPreviewObj::CMultiPreviewObj(uint16_t newGraphic, int16_t atX, int16_t atY
     graphicIncrement = 0;
     hue = newHue;
     drawHue = newHue;
-    drawGraphic = static_cast<uint16_t>((RemapId(ArtTableId::Art, static_cast<uint16_t>(newGraphic + 0x4000)) - 0x4000) & 0x3fff);
+    drawGraphic =
+        static_cast<uint16_t>((RemapId(ArtTableId::Art, static_cast<uint16_t>(newGraphic + 0x4000)) - 0x4000) & 0x3fff);
     PlaceInWorld(atX, atY, atZ);
 }
 
@@ -116,9 +117,9 @@ void CMultiPreview::PlaceAt(int32_t tileX, int32_t tileY) {
     }
     for (const MultiPreviewComponent& c : components_) {
         componentZ_ = base + c.z;
-        auto* obj = new CMultiPreviewObj(c.graphic, static_cast<int16_t>(tileX + c.x),
-                                         static_cast<int16_t>(tileY + c.y), static_cast<int16_t>(componentZ_), c.hue,
-                                         kind);
+        auto* obj =
+            new CMultiPreviewObj(c.graphic, static_cast<int16_t>(tileX + c.x), static_cast<int16_t>(tileY + c.y),
+                                 static_cast<int16_t>(componentZ_), c.hue, kind);
         InvalidatePredecessor(obj);
     }
     lastX_ = tileX;

@@ -19,9 +19,7 @@ public:
     static void SetFromDirective(const char* value);
 
     // 555 to 565 as windows writing the back buffer convert it.
-    static constexpr uint16_t To565(uint16_t c) {
-        return static_cast<uint16_t>(((c & 0xffe0) << 1) | (c & 0x1f));
-    }
+    static constexpr uint16_t To565(uint16_t c) { return static_cast<uint16_t>(((c & 0xffe0) << 1) | (c & 0x1f)); }
 
 private:
     static inline bool s_is565 = false;

@@ -49,8 +49,8 @@ const uint16_t* RampOf(int32_t hueIndex) {
 // The shared walk: every screen pixel of the clipped area maps back to an image pixel; the
 // writer gets the destination and the non-zero source pixel.
 template <typename Write>
-void Rotated(const RleImage* image, const ScreenRect& box, int32_t x, int32_t y, int32_t angle,
-             const ScreenRect& clip, Write&& write) {
+void Rotated(const RleImage* image, const ScreenRect& box, int32_t x, int32_t y, int32_t angle, const ScreenRect& clip,
+             Write&& write) {
     if (!image || !image->Valid()) return;
     uint16_t* base = nullptr;
     int32_t pitch = 0, targetHeight = 0;
@@ -76,10 +76,13 @@ void Rotated(const RleImage* image, const ScreenRect& box, int32_t x, int32_t y,
     const int32_t dx0 = c0 - hw;
     int32_t up = hh - r0;
     for (int32_t Y = area.top; Y < area.bottom; ++Y, --up) {
-        uint32_t v = static_cast<uint32_t>(dx0) * static_cast<uint32_t>(cs) - static_cast<uint32_t>(up) * static_cast<uint32_t>(sn);
-        uint32_t u = static_cast<uint32_t>(dx0) * static_cast<uint32_t>(sn) + static_cast<uint32_t>(up) * static_cast<uint32_t>(cs);
+        uint32_t v = static_cast<uint32_t>(dx0) * static_cast<uint32_t>(cs) -
+                     static_cast<uint32_t>(up) * static_cast<uint32_t>(sn);
+        uint32_t u = static_cast<uint32_t>(dx0) * static_cast<uint32_t>(sn) +
+                     static_cast<uint32_t>(up) * static_cast<uint32_t>(cs);
         uint16_t* row = base + static_cast<intptr_t>(Y) * pitch;
-        for (int32_t X = area.left; X < area.right; ++X, v += static_cast<uint32_t>(cs), u += static_cast<uint32_t>(sn)) {
+        for (int32_t X = area.left; X < area.right;
+             ++X, v += static_cast<uint32_t>(cs), u += static_cast<uint32_t>(sn)) {
             const int32_t sx = hw + (static_cast<int32_t>(v) >> 16);
             const int32_t sy = hh - (static_cast<int32_t>(u) >> 16);
             if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;

@@ -80,15 +80,24 @@ std::vector<WarpTables> BuildWarp() {
                 int32_t sc = c, sr = r;
                 const int32_t t = r - 56;
                 switch (f) {
-                    case 0: sc = c - 3; sr = r - 26; break;
-                    case 3: sc = c + 3; sr = r - 26; break;
-                    default: {
-                        const int32_t sign = f == 1 ? -1 : 1;
-                        if (r < 56) sc = c, sr = r - 12;
-                        else if (r < 72) sc = c + sign * FloorDiv(t, 2), sr = 44 + t + FloorDiv(t, 4);
-                        else sc = c + sign * 8, sr = r - 8;
-                        break;
-                    }
+                case 0:
+                    sc = c - 3;
+                    sr = r - 26;
+                    break;
+                case 3:
+                    sc = c + 3;
+                    sr = r - 26;
+                    break;
+                default: {
+                    const int32_t sign = f == 1 ? -1 : 1;
+                    if (r < 56)
+                        sc = c, sr = r - 12;
+                    else if (r < 72)
+                        sc = c + sign * FloorDiv(t, 2), sr = 44 + t + FloorDiv(t, 4);
+                    else
+                        sc = c + sign * 8, sr = r - 8;
+                    break;
+                }
                 }
                 int32_t index = 0;
                 if (sr >= 0) {

@@ -39,7 +39,7 @@ public:
     static int32_t seatRow;
     static ScreenRect clip;
     static uint16_t canvas[kHeight][kWidth];  // 0: empty
-    static int32_t canvasLeft;  // screen pixels
+    static int32_t canvasLeft;                // screen pixels
     static int32_t canvasTop;
     static int32_t mirrored;
     static int32_t facing;  // 0, 2, 4 or 6

@@ -125,8 +125,8 @@ const RleImage* GetArtImage(int32_t artId) {
         e.bad = !e.image.Assign(item.data, static_cast<size_t>(item.length));
         if (e.bad && !e.reported) {
             e.reported = true;
-            QXReport::error("SkipDrawHandler::GetArtImage: art 0x%x (%d bytes) is malformed; not drawn.\n",
-                            artId, item.length);
+            QXReport::error("SkipDrawHandler::GetArtImage: art 0x%x (%d bytes) is malformed; not drawn.\n", artId,
+                            item.length);
         }
     }
     return e.bad ? nullptr : &e.image;

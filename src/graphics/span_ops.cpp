@@ -103,7 +103,7 @@ bool HueLanesAvailable() {
 // Partial: only grey pixels ((p >> 5) == (p & 0x3ff)) take the ramp, the others stay.
 template <int Shift, bool Partial>
 __attribute__((target("avx512f,avx512bw"))) void HueRunWide(uint16_t* dst, const uint16_t* src, int32_t count,
-                                                             const uint16_t* ramp) {
+                                                            const uint16_t* ramp) {
     const __m512i table = _mm512_loadu_si512(ramp);
     const __m512i mask31 = _mm512_set1_epi16(31);
     int32_t i = 0;
@@ -114,8 +114,8 @@ __attribute__((target("avx512f,avx512bw"))) void HueRunWide(uint16_t* dst, const
         const __m512i index = _mm512_and_si512(_mm512_srli_epi16(p, Shift), mask31);
         __m512i out = _mm512_permutexvar_epi16(index, table);
         if constexpr (Partial) {
-            const __mmask32 grey = _mm512_cmpeq_epi16_mask(_mm512_srli_epi16(p, 5),
-                                                           _mm512_and_si512(p, _mm512_set1_epi16(0x3ff)));
+            const __mmask32 grey =
+                _mm512_cmpeq_epi16_mask(_mm512_srli_epi16(p, 5), _mm512_and_si512(p, _mm512_set1_epi16(0x3ff)));
             out = _mm512_mask_blend_epi16(grey, p, out);
         }
         _mm512_mask_storeu_epi16(dst + i, lanes, out);
@@ -126,7 +126,7 @@ __attribute__((target("avx512f,avx512bw"))) void HueRunWide(uint16_t* dst, const
 // whole-pixel arithmetic as one pixel). Over75: three quarters source over the destination.
 template <bool Over75>
 __attribute__((target("avx512f,avx512bw"))) void QuarterBlendRunWide(uint16_t* dst, const uint16_t* src,
-                                                                      int32_t count) {
+                                                                     int32_t count) {
     const __m512i quarter = _mm512_set1_epi16(0x739c);
     const __m512i half = _mm512_set1_epi16(0x7bde);
     const __m512i one = _mm512_set1_epi16(1);
@@ -136,10 +136,10 @@ __attribute__((target("avx512f,avx512bw"))) void QuarterBlendRunWide(uint16_t* d
         const __m512i d = _mm512_maskz_loadu_epi16(lanes, dst + i);
         const __m512i s = _mm512_maskz_loadu_epi16(lanes, src + i);
         const __m512i major = Over75 ? s : d;
-        const __m512i sum = _mm512_srli_epi16(
-            _mm512_add_epi16(_mm512_and_si512(d, quarter), _mm512_and_si512(s, quarter)), 1);
-        const __m512i out = _mm512_or_si512(
-            _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_and_si512(major, half)), 1), one);
+        const __m512i sum =
+            _mm512_srli_epi16(_mm512_add_epi16(_mm512_and_si512(d, quarter), _mm512_and_si512(s, quarter)), 1);
+        const __m512i out =
+            _mm512_or_si512(_mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_and_si512(major, half)), 1), one);
         _mm512_mask_storeu_epi16(dst + i, lanes, out);
     }
 }

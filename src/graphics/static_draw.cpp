@@ -58,9 +58,7 @@ void ClearPlayerHighlight() {
 void SetHighlightedObject(const CObj* object) { g_highlighted = object; }
 const CObj* GetHighlightedObject() { return g_highlighted; }
 
-bool IsNeverDrawnGraphic(uint16_t g) {
-    return g == 1 || (g >= 8600 && g <= 8610) || g == 8612 || g == 8636;
-}
+bool IsNeverDrawnGraphic(uint16_t g) { return g == 1 || (g >= 8600 && g <= 8610) || g == 8612 || g == 8636; }
 
 SpanOp SpanOpForMode(int32_t mode) {
     switch (mode) {
@@ -123,17 +121,19 @@ void DrawWorldObject(CObj* o, const ScreenRect& clip) {
     if (!look.drawn) return;
     const ScreenRect r = o->ScreenRectOf();
     if (look.placeholder) {
-        if (look.dim) DrawLandTileGrey(0, r.left, r.top, clip);
-        else DrawLandTile(0, r.left, r.top, clip);
+        if (look.dim)
+            DrawLandTileGrey(0, r.left, r.top, clip);
+        else
+            DrawLandTile(0, r.left, r.top, clip);
         return;
     }
     const RleImage* image = o->GetObjectArt();
     const bool doubled = o->IsDrawnDoubled();
-    const bool clipped = r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom ||
-                         doubled;
+    const bool clipped =
+        r.left < clip.left || r.top < clip.top || r.right > clip.right || r.bottom > clip.bottom || doubled;
     SpanHueIndex = look.spanHueIndex;
-    const bool circle = !HouseDesign::IsActive() && Options().useCircleTrans && look.op != &SpanBlend25 &&
-                        IsUnderTransparencyCircle(o);
+    const bool circle =
+        !HouseDesign::IsActive() && Options().useCircleTrans && look.op != &SpanBlend25 && IsUnderTransparencyCircle(o);
     if (circle) {
         BlitRleCircle(look.op, image, clip, r.left, r.top);
         if (doubled) BlitRleCircle(look.op, image, clip, r.left + 5, r.top + 5);

@@ -187,8 +187,7 @@ double Luminance555(uint16_t colour) {
         const double c = v / 31.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel((colour >> 10) & 31) + 0.7152 * channel((colour >> 5) & 31) +
-           0.0722 * channel(colour & 31);
+    return 0.2126 * channel((colour >> 10) & 31) + 0.7152 * channel((colour >> 5) & 31) + 0.0722 * channel(colour & 31);
 }
 
 double ContrastRatio(double a, double b) {

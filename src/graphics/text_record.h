@@ -52,8 +52,7 @@ void CopyTarget(const uint16_t* from, size_t pixelCount, const uint16_t* to);
 // the lines take the paragraph's box.
 class RunScope {
 public:
-    RunScope(const uint16_t* target, int32_t pitch, const ScreenRect& clip, std::u16string_view text,
-             uint16_t colour);
+    RunScope(const uint16_t* target, int32_t pitch, const ScreenRect& clip, std::u16string_view text, uint16_t colour);
     RunScope(const uint16_t* target, int32_t pitch, const ScreenRect& clip, std::string_view text, uint16_t colour);
     ~RunScope();
     RunScope(const RunScope&) = delete;

@@ -78,8 +78,8 @@ constexpr int32_t kGroup = 8;
 // floor(channel * keep / 32) for each channel, keep = 32 - level: exactly the light scale
 // table's entry, without three table reads.
 inline uint16_t DarkenOne(uint32_t texel, uint32_t keep) {
-    return static_cast<uint16_t>(((((texel >> 10) & 31) * keep) >> 5) << 10 |
-                                 ((((texel >> 5) & 31) * keep) >> 5) << 5 | (((texel & 31) * keep) >> 5));
+    return static_cast<uint16_t>(((((texel >> 10) & 31) * keep) >> 5) << 10 | ((((texel >> 5) & 31) * keep) >> 5) << 5 |
+                                 (((texel & 31) * keep) >> 5));
 }
 
 // The portable path (baseline x86-64 has no gather): lanes of 4 x 32 bits for the addresses,
@@ -175,8 +175,8 @@ __attribute__((target("avx2"), always_inline)) inline U32x8 LaneTimes(uint32_t s
 // up 16 bits) so one multiply scales all three without carries between them.
 template <bool Grey>
 __attribute__((target("avx2"), always_inline)) inline U16x8 GroupWide(const uint16_t* texture, uint32_t shift,
-                                                                       const U32x8& u, const U32x8& v,
-                                                                       const U32x8& l, const U32x8& valid) {
+                                                                      const U32x8& u, const U32x8& v, const U32x8& l,
+                                                                      const U32x8& valid) {
     const U32x8 index = (((v >> 12) << shift) + (u >> 12)) & valid;
     U32x8 texel = GatherTexels(texture, index);
     if constexpr (Grey) texel = GatherTexels(GreyTable, texel & 0x7fffu);
@@ -247,8 +247,8 @@ QX_TARGET_512 void Group16(uint16_t* dst, const uint16_t* texture, uint32_t shif
 
 template <bool Grey>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void FillRunWidest(uint16_t* dst, int32_t n,
-                                                                         const uint16_t* texture, uint32_t shift,
-                                                                         const RunValues& r) {
+                                                                        const uint16_t* texture, uint32_t shift,
+                                                                        const RunValues& r) {
     const U32x16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     U32x16 u = r.u + lane * r.du, v = r.v + lane * r.dv, l = r.light + lane * r.dlight;
     const uint32_t su = kWideGroup * r.du, sv = kWideGroup * r.dv, sl = kWideGroup * r.dlight;
@@ -269,8 +269,8 @@ bool WidePathAvailable() {
 }
 
 bool WidestPathAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vl");
+    static const bool available =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     return available;
 }
 #endif
@@ -302,10 +302,13 @@ void Fill(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const T
     auto corner = [&](const TriangleVertex& t, int32_t light) {
         int64_t u = 0, v = 0;
         switch (t.corner) {
-            case 2: u = max; break;
-            case 3: u = max; v = max; break;
-            case 4: v = max; break;
-            default: break;
+        case 2: u = max; break;
+        case 3:
+            u = max;
+            v = max;
+            break;
+        case 4: v = max; break;
+        default: break;
         }
         return Corner{t.x, t.y, u * kOne, v * kOne, int64_t(std::clamp(light, 0, 31)) * kOne};
     };
@@ -438,9 +441,9 @@ void FillTexturedTriangle(BackBuffer& target, const uint16_t* texture, int32_t s
     Fill<false>(target, texture, sizeFlag, v0, v1, v2, light0, light1, light2, clip);
 }
 
-void FillTexturedTriangleGrey(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag,
-                              const TriangleVertex& v0, const TriangleVertex& v1, const TriangleVertex& v2,
-                              int32_t light0, int32_t light1, int32_t light2, const ScreenRect& clip) {
+void FillTexturedTriangleGrey(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const TriangleVertex& v0,
+                              const TriangleVertex& v1, const TriangleVertex& v2, int32_t light0, int32_t light1,
+                              int32_t light2, const ScreenRect& clip) {
     Fill<true>(target, texture, sizeFlag, v0, v1, v2, light0, light1, light2, clip);
 }
 

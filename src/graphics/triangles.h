@@ -24,9 +24,9 @@ void FillTexturedTriangle(BackBuffer& target, const uint16_t* texture, int32_t s
                           const TriangleVertex& v1, const TriangleVertex& v2, int32_t light0, int32_t light1,
                           int32_t light2, const ScreenRect& clip);
 // The same with each texel replaced by its grey value first.
-void FillTexturedTriangleGrey(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag,
-                              const TriangleVertex& v0, const TriangleVertex& v1, const TriangleVertex& v2,
-                              int32_t light0, int32_t light1, int32_t light2, const ScreenRect& clip);
+void FillTexturedTriangleGrey(BackBuffer& target, const uint16_t* texture, int32_t sizeFlag, const TriangleVertex& v0,
+                              const TriangleVertex& v1, const TriangleVertex& v2, int32_t light0, int32_t light1,
+                              int32_t light2, const ScreenRect& clip);
 
 // Which inner loop fills the rows: the widest one the processor supports (the default), the
 // 256-bit one (when supported), or the portable one every processor runs. All write the same

@@ -157,8 +157,7 @@ void Underline(const DrawTarget& t, int32_t from, int32_t to, int32_t y, uint16_
 
 // Draws one character at pen position px, text top y; returns the new pen position.
 // `soft` applies the soft edge; `advanceSoft` takes the soft-edge pixel off the advance.
-int32_t DrawChar(const DrawTarget& t, char16_t c, int32_t px, int32_t y, uint16_t colour, bool soft,
-                 bool advanceSoft) {
+int32_t DrawChar(const DrawTarget& t, char16_t c, int32_t px, int32_t y, uint16_t colour, bool soft, bool advanceSoft) {
     const bool italic = Italic(), bold = Bold();
     int32_t next;
     if (c == u' ') {
@@ -579,12 +578,11 @@ int32_t ParseColorName(const char16_t* text) {
         int32_t colour;
     };
     static constexpr Named kNames[] = {
-        {"BLACK", 0x0001},      {"RED", 0x7c00},       {"LIME", 0x03e0},   {"BLUE", 0x001f},
-        {"YELLOW", 0x7fe0},     {"MAGENTA", 0x7c1f},   {"FUCHSIA", 0x7c1f}, {"CYAN", 0x03ff},
-        {"AQUA", 0x03ff},       {"WHITE", 0x7bde},     {"DARKRED", 0x3c00}, {"MAROON", 0x3c00},
-        {"GREEN", 0x01e0},      {"DARKGREEN", 0x0168}, {"DARKBLUE", 0x000f}, {"NAVY", 0x000f},
-        {"DARKYELLOW", 0x3de0}, {"OLIVE", 0x3de0},     {"DARKMAGENTA", 0x3c0f}, {"PURPLE", 0x3c0f},
-        {"DARKCYAN", 0x01ef},   {"TEAL", 0x01ef},      {"GRAY", 0x3def},   {"GREY", 0x3def},
+        {"BLACK", 0x0001},    {"RED", 0x7c00},        {"LIME", 0x03e0},  {"BLUE", 0x001f},        {"YELLOW", 0x7fe0},
+        {"MAGENTA", 0x7c1f},  {"FUCHSIA", 0x7c1f},    {"CYAN", 0x03ff},  {"AQUA", 0x03ff},        {"WHITE", 0x7bde},
+        {"DARKRED", 0x3c00},  {"MAROON", 0x3c00},     {"GREEN", 0x01e0}, {"DARKGREEN", 0x0168},   {"DARKBLUE", 0x000f},
+        {"NAVY", 0x000f},     {"DARKYELLOW", 0x3de0}, {"OLIVE", 0x3de0}, {"DARKMAGENTA", 0x3c0f}, {"PURPLE", 0x3c0f},
+        {"DARKCYAN", 0x01ef}, {"TEAL", 0x01ef},       {"GRAY", 0x3def},  {"GREY", 0x3def},
     };
     if (!text) return -1;
     auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };

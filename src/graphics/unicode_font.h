@@ -65,8 +65,8 @@ int32_t UnicodeDrawTextSelected(uint16_t* dst, int32_t pitch, const char16_t* te
                                 int32_t last);
 int32_t UnicodeDrawTextEllipsis(uint16_t* dst, int32_t pitch, const char16_t* text, int32_t x, int32_t y,
                                 uint16_t colour, const ScreenRect& clip);
-int32_t UnicodeDrawTextWrapped(uint16_t* dst, int32_t width, int32_t pitch, const char16_t* text, int32_t x,
-                               int32_t y, uint16_t colour, const ScreenRect& clip, TextAlign align);
+int32_t UnicodeDrawTextWrapped(uint16_t* dst, int32_t width, int32_t pitch, const char16_t* text, int32_t x, int32_t y,
+                               uint16_t colour, const ScreenRect& clip, TextAlign align);
 int32_t UnicodeDrawTextWrappedSelected(uint16_t* dst, int32_t width, int32_t pitch, const char16_t* text, int32_t x,
                                        int32_t y, uint16_t colour, const ScreenRect& clip, uint16_t selectionColour,
                                        int32_t first, int32_t last);

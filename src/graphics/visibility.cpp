@@ -33,9 +33,7 @@ int32_t GroupOf(uint16_t g) {
     return -1;
 }
 
-bool IsBadPointer(const CDrawItem* p) {
-    return !p || reinterpret_cast<uintptr_t>(p) == CDrawItem::kFreedPattern;
-}
+bool IsBadPointer(const CDrawItem* p) { return !p || reinterpret_cast<uintptr_t>(p) == CDrawItem::kFreedPattern; }
 
 uint32_t ItemFlags(const CDrawItem* item) {
     if (!item->IsObject()) return 0;
@@ -55,8 +53,7 @@ CPlayerMobile* LinkedPlayer() {
 // Whether a land tile before `item` in its cell reaches the below-land cut-off.
 bool LandAboveCutoffBefore(const CDrawItem* item, bool orEqual) {
     const int32_t height = Visibility::BelowLandHeight();
-    for (CDrawItem* i = DrawMapThingie::table[item->y & 63][item->x & 63]; !IsBadPointer(i) && i != item;
-         i = i->next) {
+    for (CDrawItem* i = DrawMapThingie::table[item->y & 63][item->x & 63]; !IsBadPointer(i) && i != item; i = i->next) {
         if (!i->IsLand()) continue;
         if (orEqual ? i->z >= height : i->z > height) return true;
     }

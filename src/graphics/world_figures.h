@@ -8,8 +8,8 @@ class CDrawItem;
 
 // What picking needs of a world object that is not a mobile.
 struct ObjectPickInfo {
-    int32_t graphic = 0;        // the object's graphic (not the draw graphic)
-    int32_t artGraphic = -1;    // the image it draws (draw graphic + increment, pile art); -1: none
+    int32_t graphic = 0;      // the object's graphic (not the draw graphic)
+    int32_t artGraphic = -1;  // the image it draws (draw graphic + increment, pile art); -1: none
     uint32_t drawModeBits = 0;
     bool drawnDoubled = false;
     bool isCorpse = false;

@@ -143,7 +143,8 @@ namespace {
 std::string SpeakerPrefix() {
     if (TextManager::SpeakerMode == TextManager::kSpeech)
         return std::string(TextManager::SpeakerName,
-                           strnlen(TextManager::SpeakerName, sizeof TextManager::SpeakerName)) + ": ";
+                           strnlen(TextManager::SpeakerName, sizeof TextManager::SpeakerName)) +
+               ": ";
     if (TextManager::SpeakerMode == TextManager::kLabel) return "You see: ";
     return {};
 }
@@ -169,7 +170,7 @@ CBarkGump::CBarkGump(CObj* who, const char* value, uint16_t newHue, uint16_t new
     // The automation host gets the line as the journal shows it, prefix and all.
     const std::string shown = SpeakerPrefix() + text;
     HiveEvents::Server()->PostEvent(25, "isii", HiveEvents::GumpValue(this), shown.c_str(),
-        HiveEvents::GumpValue(anchorGump), HiveEvents::ObjectValue(speaker));
+                                    HiveEvents::GumpValue(anchorGump), HiveEvents::ObjectValue(speaker));
 }
 
 CBarkGump::~CBarkGump() {
@@ -184,9 +185,12 @@ CBarkGump::~CBarkGump() {
 }
 
 void CBarkGump::Unstack() {
-    if (newer) newer->older = older;
-    else if (speaker && speaker->overheadTexts == this) speaker->overheadTexts = older;
-    else if (!speaker && g_systemNewest == this) g_systemNewest = older;
+    if (newer)
+        newer->older = older;
+    else if (speaker && speaker->overheadTexts == this)
+        speaker->overheadTexts = older;
+    else if (!speaker && g_systemNewest == this)
+        g_systemNewest = older;
     if (older) older->newer = newer;
     older = newer = nullptr;
     speaker = nullptr;
@@ -406,8 +410,10 @@ void CBarkGump::HandleMouseIdle() {
     if (press.clickState != 1) return;
     if (qxp::TickElapsed(qxp::TickCount(), press.firstPressTick) <= GetDoubleClickTime()) return;
     press.clickState = 0;
-    if (press.mouseDown) press.dragging = true;
-    else SingleClick();
+    if (press.mouseDown)
+        press.dragging = true;
+    else
+        SingleClick();
 }
 
 void CBarkGump::SingleClick() {
@@ -503,8 +509,7 @@ bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, ui
 
 }  // namespace
 
-CBarkGump* MakeBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump,
-                        uint32_t tag) {
+CBarkGump* MakeBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump, uint32_t tag) {
     if (!JournalAndCheck(speaker, text ? text : "", nullptr, hue)) return nullptr;
     auto* g = new CBarkGump(speaker, text, hue, font, anchorGump, tag);
     TextManager::ResetSpeaker();
@@ -647,8 +652,10 @@ CDamageNumbersGump::CDamageNumbersGump(uint32_t mobileSerial, int32_t amount, ui
     AnchorToMobile();
     UpdatePosition();
     prevNumber = g_lastNumber;
-    if (g_lastNumber) g_lastNumber->nextNumber = this;
-    else g_firstNumber = this;
+    if (g_lastNumber)
+        g_lastNumber->nextNumber = this;
+    else
+        g_firstNumber = this;
     g_lastNumber = this;
     // Numbers on one mobile in quick succession start below each other.
     for (CDamageNumbersGump* n = g_firstNumber; n; n = n->nextNumber) {
@@ -664,10 +671,14 @@ CDamageNumbersGump::CDamageNumbersGump(uint32_t mobileSerial, int32_t amount, ui
 }
 
 CDamageNumbersGump::~CDamageNumbersGump() {
-    if (prevNumber) prevNumber->nextNumber = nextNumber;
-    else if (g_firstNumber == this) g_firstNumber = nextNumber;
-    if (nextNumber) nextNumber->prevNumber = prevNumber;
-    else if (g_lastNumber == this) g_lastNumber = prevNumber;
+    if (prevNumber)
+        prevNumber->nextNumber = nextNumber;
+    else if (g_firstNumber == this)
+        g_firstNumber = nextNumber;
+    if (nextNumber)
+        nextNumber->prevNumber = prevNumber;
+    else if (g_lastNumber == this)
+        g_lastNumber = prevNumber;
     prevNumber = nextNumber = nullptr;
 }
 
@@ -708,8 +719,8 @@ void DrawBlended(CGump& g, const ScreenRect& clip) {
     g.GumpToScreenCoords(sx, sy);
     BackBuffer& bb = TheBackBuffer();
     uint16_t* block = g.frames != nullptr && g.currentFrame >= 0 && g.currentFrame < g.frameCount
-                                ? g.frames[g.currentFrame]
-                                : nullptr;
+                          ? g.frames[g.currentFrame]
+                          : nullptr;
     if (bb.Pixels() == nullptr || block == nullptr) return;
     const int32_t bw = PixelBlockWidth(block);
     const int32_t w = std::min(g.width, bw), h = std::min(g.height, PixelBlockHeight(block));
@@ -755,14 +766,18 @@ bool CBarkGump::IsCovered() {
 
 void CBarkGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
-    if (IsCovered()) DrawBlended(*this, clip);
-    else CGump::Draw(clip);
+    if (IsCovered())
+        DrawBlended(*this, clip);
+    else
+        CGump::Draw(clip);
 }
 
 void CDamageNumbersGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
-    if (qxp::TickElapsed(qxp::TickCount(), shownAt) > fadeAt - shownAt) DrawBlended(*this, clip);
-    else CGump::Draw(clip);
+    if (qxp::TickElapsed(qxp::TickCount(), shownAt) > fadeAt - shownAt)
+        DrawBlended(*this, clip);
+    else
+        CGump::Draw(clip);
 }
 
 bool CDamageNumbersGump::Expired(uint32_t now) const { return qxp::TickElapsed(now, shownAt) > 1500; }

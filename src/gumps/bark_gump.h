@@ -176,8 +176,7 @@ public:
 
 // Makes an 8-bit speech gump: journals the line with the speaker state (and resets it);
 // null when the text is not shown (an item in a closed container, or no gump layer).
-CBarkGump* MakeBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump,
-                        uint32_t tag);
+CBarkGump* MakeBarkGump(CObj* speaker, const char* text, uint16_t hue, uint16_t font, CGump* anchorGump, uint32_t tag);
 CBarkGump* MakeUnicodeBarkGump(CObj* speaker, const char16_t* text, uint16_t hue, uint16_t font,
                                const char* languageCode, CGump* anchorGump);
 // The localized text of an object; the object's previous one goes. Null without a gump layer.

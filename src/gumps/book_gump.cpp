@@ -137,8 +137,8 @@ CBookGump::CBookGump(int32_t px, int32_t py, int32_t art, CDynamicObj* book, std
 
     titleInput = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, 38, 62, this, 157,
                                               (lineHeight + 4) * 2, kTitleChars, 0, true);
-    authorInput = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, 38, 156, this, 157,
-                                               lineHeight + 4, kAuthorChars, 0, true);
+    authorInput = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, 38, 156, this, 157, lineHeight + 4,
+                                               kAuthorChars, 0, true);
     for (CUnicodeInputControlGump* input : {titleInput, authorInput}) {
         input->fixedWidth = 1;
         input->disabled = Editable() ? 0 : 1;
@@ -284,8 +284,8 @@ void CBookGump::RedrawPages() {
         if (focused && Editable() && side == caretSide) {
             const int32_t rowTop = kTextTop + caretLine * kRowPitch;
             int32_t cx = left;
-            if (caretLine < p->lineCount) cx += UnicodeCharsWidth(std::min(caretColumn, Len(p->lines[caretLine])),
-                                                                  p->lines[caretLine]);
+            if (caretLine < p->lineCount)
+                cx += UnicodeCharsWidth(std::min(caretColumn, Len(p->lines[caretLine])), p->lines[caretLine]);
             if (rowTop + kRowPitch <= kTextBottom) UnicodeDrawText(pixels, w, u"_", cx, rowTop + 4, kCaretColour, clip);
         }
     }
@@ -364,8 +364,10 @@ void CBookGump::CommitChanges() {
         const size_t an = AppendUtf8(std::u16string_view(author), kAuthorChars, a);
         const std::string_view tv(reinterpret_cast<const char*>(t), tn), av(reinterpret_cast<const char*>(a), an);
         PacketBuffer msg;
-        if (headerVersion == 2) BuildBookHeaderVariable(msg, bookSerial, tv, av);
-        else BuildBookHeader(msg, bookSerial, tv, av);
+        if (headerVersion == 2)
+            BuildBookHeaderVariable(msg, bookSerial, tv, av);
+        else
+            BuildBookHeader(msg, bookSerial, tv, av);
         unsent |= !Send(msg);
         titleChanged = false;
     }
@@ -439,8 +441,10 @@ void CBookGump::HandleMouseIdle() {
     if (clickState != 1) return;
     if (qxp::TickElapsed(qxp::TickCount(), firstClickTick) <= GetDoubleClickTime()) return;
     clickState = 0;
-    if (!buttonDown) HandleClick(clickX, clickY);
-    else longPress = true;
+    if (!buttonDown)
+        HandleClick(clickX, clickY);
+    else
+        longPress = true;
 }
 
 void CBookGump::OnLButtonUp(int32_t px, int32_t py) {
@@ -714,8 +718,10 @@ bool CBookGump::KeyNavigate(uint32_t key) {
                 caretLine = 0;
             }
         } else {
-            if (caretLine < p->lineCount && Fits(caretLine + 1)) ++caretLine;
-            else return false;
+            if (caretLine < p->lineCount && Fits(caretLine + 1))
+                ++caretLine;
+            else
+                return false;
         }
         limitColumn();
         return true;
@@ -749,8 +755,7 @@ bool CBookGump::KeyNavigate(uint32_t key) {
         limitColumn();
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -795,7 +800,8 @@ void CBookGump::KeyEnter() {
     char16_t* line = p->lines[caretLine];
     const int32_t n = Len(line);
     caretColumn = std::clamp(caretColumn, 0, n);
-    for (int32_t i = p->lineCount; i > caretLine + 1; --i) std::memcpy(p->lines[i], p->lines[i - 1], sizeof p->lines[i]);
+    for (int32_t i = p->lineCount; i > caretLine + 1; --i)
+        std::memcpy(p->lines[i], p->lines[i - 1], sizeof p->lines[i]);
     p->lineCount = uint16_t(p->lineCount + 1);
     SetLine(p->lines[caretLine + 1], std::u16string_view(line + caretColumn, size_t(n - caretColumn)));
     line[caretColumn] = 0;

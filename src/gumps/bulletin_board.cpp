@@ -79,7 +79,8 @@ std::u16string PlayerName() {
 }
 
 void ClearBlock(uint16_t* block) {
-    if (block != nullptr) std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * PixelBlockHeight(block), 0);
+    if (block != nullptr)
+        std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * PixelBlockHeight(block), 0);
 }
 
 }  // namespace
@@ -563,17 +564,20 @@ CBBMsgGump::CBBMsgGump(CObj* obj, uint32_t reply, const std::u16string& who, con
     CGumpManager::AddGump(thumb, this, 1);
     thumb->SetPosition(0, 1);
     const int32_t gripH = ArtHeight(kGripArt);
-    grip = new CButtonGump(139, height - gripH - 3, this, kPushButton, 0, &ResizeCallbacks::OnResizeBulletin, kGripArt, kGripArt, false);
+    grip = new CButtonGump(139, height - gripH - 3, this, kPushButton, 0, &ResizeCallbacks::OnResizeBulletin, kGripArt,
+                           kGripArt, false);
     grip->hoverArt = kGripHoverArt;
     CGumpManager::AddGump(grip, this, 1);
     upButton = new CButtonGump(246, 106, this, kRepeatButton, 0, &BodyScrollUp, kUpArt, kUpArt, false);
     CGumpManager::AddGump(upButton, this, 1);
-    downButton = new CButtonGump(246, bodyBottom - 2, this, kRepeatButton, 0, &BodyScrollDown, kDownArt, kDownArt, false);
+    downButton =
+        new CButtonGump(246, bodyBottom - 2, this, kRepeatButton, 0, &BodyScrollDown, kDownArt, kDownArt, false);
     CGumpManager::AddGump(downButton, this, 1);
     if (mode == Mode::Compose)
         actionButton = new CButtonGump(37, height - gripH - 24, this, kPushButton, 0, &Post, kPostArt, kPostArt, false);
     else
-        actionButton = new CButtonGump(37, height - gripH - 24, this, kPushButton, 0, &Reply, kReplyArt, kReplyArt, false);
+        actionButton =
+            new CButtonGump(37, height - gripH - 24, this, kPushButton, 0, &Reply, kReplyArt, kReplyArt, false);
     CGumpManager::AddGump(actionButton, this, 1);
 }
 
@@ -657,8 +661,7 @@ void CBBMsgGump::RedrawBody() {
     const int32_t n = LineCount();
     int32_t row = std::max(firstShown, 0);
     for (int32_t yy = kBodyTop; yy + lineSpacing < bodyBottom && row <= n; yy += lineSpacing, ++row) {
-        if (row < n)
-            UnicodeDrawTextEllipsis(px16, width, lines[size_t(row)].c_str(), kBodyLeft, yy, kTextColour, body);
+        if (row < n) UnicodeDrawTextEllipsis(px16, width, lines[size_t(row)].c_str(), kBodyLeft, yy, kTextColour, body);
         if (!focused || row != caretRow) continue;
         int32_t cx = kBodyLeft;
         if (row < n) {
@@ -808,48 +811,48 @@ void CBBMsgGump::HandleKey(uint32_t key) {
     caretRow = std::clamp(caretRow, 0, n);
     auto rowLength = [this](int32_t r) { return r < LineCount() ? int32_t(lines[size_t(r)].size()) : 0; };
     switch (key) {
-        case 13: Enter(); break;
-        case 8: Backspace(); break;
-        case kKeyHome: caretCol = 0; break;
-        case kKeyEnd: caretCol = rowLength(caretRow); break;
-        case kKeyLeft:
-            if (caretCol > 0) {
-                --caretCol;
-            } else if (caretRow > 0) {
-                --caretRow;
-                caretCol = rowLength(caretRow);
-            }
-            KeepCaretOnView();
-            break;
-        case kKeyRight:
-            if (caretCol < rowLength(caretRow)) {
-                ++caretCol;
-            } else if (caretRow < n) {
-                ++caretRow;
-                caretCol = 0;
-            }
-            KeepCaretOnView();
-            break;
-        case kKeyUp:
-        case kKeyDown:
-            if (key == kKeyUp && caretRow > 0) --caretRow;
-            if (key == kKeyDown && caretRow < n && caretRow <= kLastDownRow) ++caretRow;
-            caretCol = std::min(caretCol, rowLength(caretRow));
-            KeepCaretOnView();
-            SetThumb();
-            break;
-        case kKeyPageUp:
-        case kKeyPageDown:
-            caretRow = key == kKeyPageUp ? 0 : std::max(n - 1, 0);
-            caretCol = std::min(caretCol, rowLength(caretRow));
-            KeepCaretOnView();
-            SetThumb();
-            break;
-        default:
-            // Printable characters only; other control codes and keys are not text.
-            if (key < 32 || key == 127 || key >= 0xE000) return;
-            InsertChar(char16_t(key));
-            break;
+    case 13: Enter(); break;
+    case 8: Backspace(); break;
+    case kKeyHome: caretCol = 0; break;
+    case kKeyEnd: caretCol = rowLength(caretRow); break;
+    case kKeyLeft:
+        if (caretCol > 0) {
+            --caretCol;
+        } else if (caretRow > 0) {
+            --caretRow;
+            caretCol = rowLength(caretRow);
+        }
+        KeepCaretOnView();
+        break;
+    case kKeyRight:
+        if (caretCol < rowLength(caretRow)) {
+            ++caretCol;
+        } else if (caretRow < n) {
+            ++caretRow;
+            caretCol = 0;
+        }
+        KeepCaretOnView();
+        break;
+    case kKeyUp:
+    case kKeyDown:
+        if (key == kKeyUp && caretRow > 0) --caretRow;
+        if (key == kKeyDown && caretRow < n && caretRow <= kLastDownRow) ++caretRow;
+        caretCol = std::min(caretCol, rowLength(caretRow));
+        KeepCaretOnView();
+        SetThumb();
+        break;
+    case kKeyPageUp:
+    case kKeyPageDown:
+        caretRow = key == kKeyPageUp ? 0 : std::max(n - 1, 0);
+        caretCol = std::min(caretCol, rowLength(caretRow));
+        KeepCaretOnView();
+        SetThumb();
+        break;
+    default:
+        // Printable characters only; other control codes and keys are not text.
+        if (key < 32 || key == 127 || key >= 0xE000) return;
+        InsertChar(char16_t(key));
+        break;
     }
     RedrawBody();
 }

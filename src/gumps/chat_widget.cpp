@@ -174,7 +174,8 @@ void ChatBorder::SetEdge(bool vertical, int32_t art, int32_t px, int32_t py, int
     height = vertical ? length : std::max(ah, 1);
     stride = width;
     uint16_t* block = NewBlock(width, height, "ChatBorder frame0");
-    if (block != nullptr) TileArt(PixelBlockPixels(block), PixelBlockWidth(block), PixelBlockHeight(block), art, vertical);
+    if (block != nullptr)
+        TileArt(PixelBlockPixels(block), PixelBlockWidth(block), PixelBlockHeight(block), art, vertical);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +252,10 @@ void ChatScrollBar::HandleThumbMove(int32_t position, int32_t range, CGump*) {
 
 ChatTextBox::ChatTextBox(CGump* owner, bool wrapLines, bool selectableLines, int32_t limit, int32_t source,
                          int32_t backgroundValue)
-    : sourceId(source), wrap(wrapLines), selectable(selectableLines), lineLimit(std::max(limit, 1)),
+    : sourceId(source),
+      wrap(wrapLines),
+      selectable(selectableLines),
+      lineLimit(std::max(limit, 1)),
       background(backgroundValue) {
     nameTag = "ChatTextBox";
     width = height = stride = 1;
@@ -455,53 +459,48 @@ void ChatTextBox::HandleKey(uint32_t key) {
     const int32_t len = int32_t(text.size());
     caret = std::clamp(caret, 0, len);
     switch (key) {
-        case 8:
-            if (caret == 0) return;
-            text.erase(size_t(--caret), 1);
-            break;
-        case 9:
-            return;
-        case 13:
-            Submit();
-            return;
-        case 27:
-            CGumpManager::KillFocus();
-            return;
-        case kKeyEnd:
-        case kKeyDown:
-            caret = len;
-            Redraw();
-            return;
-        case kKeyHome:
-        case kKeyUp:
-            caret = 0;
-            Redraw();
-            return;
-        case kKeyLeft:
-            caret = std::max(caret - 1, 0);
-            Redraw();
-            return;
-        case kKeyRight:
-            caret = std::min(caret + 1, len);
-            Redraw();
-            return;
-        case kKeyDelete:
-            if (caret >= len) return;
-            text.erase(size_t(caret), 1);
-            break;
-        default: {
-            if (key < 32 || key > 0xFFFF || (key >= 0xE000 && key <= 0xE0FF)) return;
-            if (len >= kMaxEditLength) return;  // at most 1022 characters take one more
-            bool glyph;
-            {
-                ChatFontScope font(fontFamily);
-                glyph = UnicodeHasGlyph(char16_t(key));
-            }
-            if (!glyph) return;
-            text.insert(size_t(caret), 1, char16_t(key));
-            ++caret;
-            break;
+    case 8:
+        if (caret == 0) return;
+        text.erase(size_t(--caret), 1);
+        break;
+    case 9: return;
+    case 13: Submit(); return;
+    case 27: CGumpManager::KillFocus(); return;
+    case kKeyEnd:
+    case kKeyDown:
+        caret = len;
+        Redraw();
+        return;
+    case kKeyHome:
+    case kKeyUp:
+        caret = 0;
+        Redraw();
+        return;
+    case kKeyLeft:
+        caret = std::max(caret - 1, 0);
+        Redraw();
+        return;
+    case kKeyRight:
+        caret = std::min(caret + 1, len);
+        Redraw();
+        return;
+    case kKeyDelete:
+        if (caret >= len) return;
+        text.erase(size_t(caret), 1);
+        break;
+    default: {
+        if (key < 32 || key > 0xFFFF || (key >= 0xE000 && key <= 0xE0FF)) return;
+        if (len >= kMaxEditLength) return;  // at most 1022 characters take one more
+        bool glyph;
+        {
+            ChatFontScope font(fontFamily);
+            glyph = UnicodeHasGlyph(char16_t(key));
         }
+        if (!glyph) return;
+        text.insert(size_t(caret), 1, char16_t(key));
+        ++caret;
+        break;
+    }
     }
     NewestChanged();
 }
@@ -616,8 +615,8 @@ void ChatTextBox::Redraw() {
             const int32_t ly = int32_t(std::max<int64_t>(top, INT32_MIN / 2));
             const uint16_t colour = ScreenColour(line.colour), second = ScreenColour(line.secondColour);
             if (wrap)
-                UnicodeDrawTextWrappedSelected(px, std::max(w - 4, 1), w, line.text.c_str(), 2, ly, colour, clip, second,
-                                               line.first, line.last);
+                UnicodeDrawTextWrappedSelected(px, std::max(w - 4, 1), w, line.text.c_str(), 2, ly, colour, clip,
+                                               second, line.first, line.last);
             else
                 UnicodeDrawTextSelected(px, w, line.text.c_str(), 2, ly, colour, clip, second, line.first, line.last);
             if (caret >= 0 && i == int32_t(lines.size()) - 1) {

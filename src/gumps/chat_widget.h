@@ -117,7 +117,7 @@ struct ChatLine {
     int32_t secondColour = 0;  // the colour of characters first..last
     int32_t first = -1, last = -1;
     int32_t height = 18;
-    char tag[4] = {};          // language code of the text, or empty
+    char tag[4] = {};  // language code of the text, or empty
 };
 
 class ChatTextBox : public ChatWidget {

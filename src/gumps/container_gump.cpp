@@ -119,8 +119,8 @@ ContainerKindSounds GetContainerKindSounds(int32_t kind) {
     }
 }
 
-CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* container, int32_t count,
-                               int32_t w, int32_t h, int32_t kind) {
+CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* container, int32_t count, int32_t w,
+                               int32_t h, int32_t kind) {
     nameTag = "container gump";
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
@@ -158,8 +158,7 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
             BankBoxGump = this;
     }
     SoundManager::PlaySound(GetContainerKindSounds(kind).open, 0, 0, 0, 0, 0);
-    HiveEvents::Server()->PostEvent(11, "ii", HiveEvents::ObjectValue(container),
-        HiveEvents::GumpValue(this));
+    HiveEvents::Server()->PostEvent(11, "ii", HiveEvents::ObjectValue(container), HiveEvents::GumpValue(this));
 }
 
 CContainerGump::~CContainerGump() {
@@ -255,8 +254,8 @@ void CContainerGump::DrawItems(const ScreenRect& clipIn) {
     // What was drawn there before goes: an item that left must not stay behind on transparent
     // parts of the art.
     for (int32_t row = clip.top; row < clip.bottom; ++row)
-        std::fill(pixels + size_t(row) * size_t(bw) + size_t(clip.left), pixels + size_t(row) * size_t(bw) + size_t(clip.right),
-                  uint16_t{0});
+        std::fill(pixels + size_t(row) * size_t(bw) + size_t(clip.left),
+                  pixels + size_t(row) * size_t(bw) + size_t(clip.right), uint16_t{0});
     DrawGumpArtClipped(&SpanCopyTransparent, artId, clip, 0, backgroundOffset, pixels, bw, bh);
     if (artId == kDefaultKind && decorationFrame != 0)
         DrawGumpArtClipped(&SpanCopyTransparent, kDecorationArt + decorationFrame, clip, kDecorationX, kDecorationY,
@@ -275,8 +274,8 @@ void CContainerGump::DrawItems(const ScreenRect& clipIn) {
         const bool hued = isHover || h != 0;
         SpanHueIndex = isHover ? kHoverHueIndex : (h > 60000 ? 1 : int32_t(h) - 1);
         if (IsBoardKind()) {
-            DrawGumpArtClipped(hued ? &SpanHueTransparent : &SpanCopyTransparent, int32_t(item->graphic) - kBoardArtBase,
-                               clip, item->x, item->y, pixels, bw, bh);
+            DrawGumpArtClipped(hued ? &SpanHueTransparent : &SpanCopyTransparent,
+                               int32_t(item->graphic) - kBoardArtBase, clip, item->x, item->y, pixels, bw, bh);
             continue;
         }
         const RleImage* image = item->GetObjectArt();
@@ -483,8 +482,10 @@ void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
     if (minimized) return;
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
-    if (hoverSerial != 0) ItemProps::ShowForObject(hoverSerial, false, false);
-    else GetGumpHost().ItemPropsHide();
+    if (hoverSerial != 0)
+        ItemProps::ShowForObject(hoverSerial, false, false);
+    else
+        GetGumpHost().ItemPropsHide();
 }
 
 void CContainerGump::OnRButtonUp(int32_t px, int32_t py) {

@@ -29,7 +29,7 @@ constexpr int32_t kSearchLength = 80;
 
 ContextHelp* LiveWindow() {
     return ContextHelpWindow != nullptr && CGump::IsValid(ContextHelpWindow, __FILE__, __LINE__) ? ContextHelpWindow
-                                                                                                   : nullptr;
+                                                                                                 : nullptr;
 }
 
 void PressBack(CGump*) {
@@ -123,10 +123,8 @@ void ContextHelp::HandleButtonPress(int32_t button) {
         ContextHelpManager::BuildRecentTopicsPage(page);
         ShowPage(page);
         return;
-    case 3:
-        break;
-    default:
-        return;
+    case 3: break;
+    default: return;
     }
     if (searchBox == nullptr) {
         searchBox = new CUnicodeInputControlGump(searchX, searchY, this, kSearchArt, kSearchArt, kSearchLength,

@@ -41,7 +41,8 @@ int32_t ReadNumber(std::string_view s) {
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     int64_t value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = std::min<int64_t>(value * 10 + (s[i] - '0'), int64_t(1) << 31);
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (s[i] - '0'), int64_t(1) << 31);
     if (negative) value = -value;
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -147,7 +148,7 @@ void AppendTopicLine(std::u16string& out, int32_t topic) {
 
 ContextHelp* Window() {
     return ContextHelpWindow != nullptr && CGump::IsValid(ContextHelpWindow, __FILE__, __LINE__) ? ContextHelpWindow
-                                                                                                   : nullptr;
+                                                                                                 : nullptr;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ struct HelpIndexEntry {
     int32_t titleNumber = 0;
     int32_t bodyNumber = 0;
     int32_t keywordsNumber = 0;
-    uint8_t listed = 1;             // 0 for a line marked '@': not on the index page
-    std::vector<int32_t> related;   // in file order, duplicates kept
+    uint8_t listed = 1;            // 0 for a line marked '@': not on the index page
+    std::vector<int32_t> related;  // in file order, duplicates kept
 };
 
 enum HelpPageKind : int32_t { kHelpIndexPage = 0, kHelpTopicPage = 1, kHelpRelatedPage = 2, kHelpSearchPage = 3 };

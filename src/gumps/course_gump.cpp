@@ -125,7 +125,8 @@ CCourseGump::CCourseGump(int32_t px, int32_t py, int32_t artId_, CMapObj* map, i
     if (uint16_t* m = PixelBlockPixels(frames[1])) std::fill(m, m + 40 * 20, uint16_t(0x1414));
     backup = AllocPixelBlock(width, height, "course backup");
     RenderWorldMap();
-    clearButton = new CButtonGump(width / 2 - 55, height - 24, this, kPushButton, 0, &ClearCallback, kClearArt, 0, false);
+    clearButton =
+        new CButtonGump(width / 2 - 55, height - 24, this, kPushButton, 0, &ClearCallback, kClearArt, 0, false);
     clearButton->visible = false;
     CGumpManager::AddGump(clearButton, this, 1);
     editButton = new CButtonGump(width / 2 - 70, 5, this, kToggleButton, 0, &EditCallback, kEditArt, kEditOnArt, false);
@@ -243,7 +244,8 @@ void CCourseGump::RenderWorldMap() {
         if (int32_t(i) == hiddenLine) continue;
         DrawLine16(pins[i].first, pins[i].second, pins[i + 1].first, pins[i + 1].second, 0x7fff, block);
     }
-    for (size_t i = 0; i < pins.size(); ++i) DrawPinAndNumber(block, pins[i].first, pins[i].second, int32_t(i) + 1, false);
+    for (size_t i = 0; i < pins.size(); ++i)
+        DrawPinAndNumber(block, pins[i].first, pins[i].second, int32_t(i) + 1, false);
     if (markerShown) DrawPinAndNumber(block, markerX, markerY, 0, true);
 }
 
@@ -356,7 +358,8 @@ void CCourseGump::PickUpPin(int32_t px, int32_t py) {
 void CCourseGump::EraseRubber() {
     if (!rubberShown || backup == nullptr || frames[0] == nullptr) return;
     // The rubber lines and the neighbours' pins are copied back from the map as it was.
-    for (int32_t i = 0; i < neighbourCount; ++i) CopyLine16(rubberX, rubberY, neighbourX[i], neighbourY[i], frames[0], backup);
+    for (int32_t i = 0; i < neighbourCount; ++i)
+        CopyLine16(rubberX, rubberY, neighbourX[i], neighbourY[i], frames[0], backup);
     rubberShown = false;
 }
 

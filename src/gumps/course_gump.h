@@ -95,7 +95,7 @@ private:
     uint32_t firstClickTick = 0;
     bool pinDrag = false;
     bool longPress = false;
-    int32_t picked = -1;       // the picked pin's number, or -1
+    int32_t picked = -1;  // the picked pin's number, or -1
     int32_t pickedX = 0, pickedY = 0;
     int32_t hiddenLine = -1;  // the pin whose outgoing line is not drawn
     int32_t neighbourCount = 0;

@@ -189,7 +189,8 @@ void MouseManager::LoadCursors() {
                 }
                 for (int32_t row = 0; row < image.height; ++row) {
                     const uint16_t* line = &image.pixels[size_t(row) * size_t(image.width)];
-                    const uint16_t* firstSet = std::find_if(line, line + image.width, [](uint16_t p) { return p != 0; });
+                    const uint16_t* firstSet =
+                        std::find_if(line, line + image.width, [](uint16_t p) { return p != 0; });
                     if (firstSet != line + image.width && *firstSet == kHotspotColour) {
                         entry.hotspotY = uint8_t(std::min(row, 255));
                         break;

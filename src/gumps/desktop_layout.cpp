@@ -47,8 +47,8 @@ namespace DesktopLayout {
 namespace {
 
 constexpr int32_t kMaxCoordinate = 16384;  // a position beyond this is no screen position
-constexpr int32_t kMaxWindowSize = 4096;  // the largest client area and window geometry
-constexpr int32_t kMaxGumpSize = 2048;    // the largest journal or skill window kept
+constexpr int32_t kMaxWindowSize = 4096;   // the largest client area and window geometry
+constexpr int32_t kMaxGumpSize = 2048;     // the largest journal or skill window kept
 // The journal is resized in height only, so its width is its art's, a few hundred pixels; a
 // wider record comes from a damaged or made-up file, and each of the journal's two pixel
 // blocks would be as wide (2048 square is 8 MB a block).
@@ -172,7 +172,8 @@ void KeepLoadedWindowsInReach() {
     if (desktop.width > 0) w = std::min(w, desktop.width);
     if (desktop.height > 0) h = std::min(h, desktop.height);
     ScreenRect bar{};
-    if (CMenuBarGump* menu = CMenuBarGump::Current(); menu != nullptr && CGump::IsValid(menu, __FILE__, __LINE__) && menu->visible)
+    if (CMenuBarGump* menu = CMenuBarGump::Current();
+        menu != nullptr && CGump::IsValid(menu, __FILE__, __LINE__) && menu->visible)
         bar = ScreenRect{menu->x, menu->y, menu->x + menu->width, menu->y + menu->height};
     for (CGump* g : g_load.windows) {
         bool open = false;
@@ -205,275 +206,272 @@ CGump* FindGMChat() {
 bool ApplyRecord(uint8_t tag, Reader& r) {
     State& s = g_state;
     switch (tag) {
-        case kPaperdoll: {
-            Placement p{kPaperdoll};
-            if (!r.I32(p.x) || !r.I32(p.y) || !r.Flag(p.minimized)) return false;
-            p.x = ClampCoordinate(p.x);
-            p.y = ClampCoordinate(p.y);
-            StorePlacement(p);
-            GetGumpHost().RequestOwnPaperdoll();
+    case kPaperdoll: {
+        Placement p{kPaperdoll};
+        if (!r.I32(p.x) || !r.I32(p.y) || !r.Flag(p.minimized)) return false;
+        p.x = ClampCoordinate(p.x);
+        p.y = ClampCoordinate(p.y);
+        StorePlacement(p);
+        GetGumpHost().RequestOwnPaperdoll();
+        return true;
+    }
+    case kStatus: {
+        int32_t x = 0, y = 0;
+        bool small = false;
+        if (!r.I32(x) || !r.I32(y) || !r.Flag(small)) return false;
+        if (CPlayerMobile* player = Player()) {
+            auto* bar = new CStatusGump(player, small);
+            PlaceGump(bar, x, y);
+            CGumpManager::AddGump(bar, nullptr, 0);
+            SendStatusRequest(kStatusRequestStats);
+            s.desktopStatusBar = bar;
+        }
+        return true;
+    }
+    case kText: {
+        int32_t x = 0, y = 0;
+        bool minimized = false;
+        uint16_t width = 0, height = 0;
+        if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized) || !r.U16(width) || !r.U16(height)) return false;
+        CGump* journal = CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
+        if (!journal) {
+            QXReport::warning("CGumpManager::LoadDesktop, case 'DSK_TEXT': the journal window could not be opened.\n");
             return true;
         }
-        case kStatus: {
-            int32_t x = 0, y = 0;
-            bool small = false;
-            if (!r.I32(x) || !r.I32(y) || !r.Flag(small)) return false;
-            if (CPlayerMobile* player = Player()) {
-                auto* bar = new CStatusGump(player, small);
-                PlaceGump(bar, x, y);
-                CGumpManager::AddGump(bar, nullptr, 0);
-                SendStatusRequest(kStatusRequestStats);
-                s.desktopStatusBar = bar;
-            }
+        journal->Resize(std::min<int32_t>(width, kMaxJournalWidth), std::min<int32_t>(height, kMaxGumpSize), 0);
+        if (minimized && !journal->minimized) journal->Minimize();
+        // No clamp to the screen here: the window's own size comes back with the record
+        // of tag 16, written after this one, and the gump layer keeps every new window
+        // within reach at its first drawing, against the size the window then has.
+        PlaceGump(journal, x, y);
+        return true;
+    }
+    case kContainer: {
+        Placement p{kContainer};
+        if (!r.I32(p.x) || !r.I32(p.y) || !r.U32(p.serial) || !r.Flag(p.minimized)) return false;
+        p.x = ClampCoordinate(p.x);
+        p.y = ClampCoordinate(p.y);
+        if (s.defaultDesktop) {
+            const CPlayerMobile* player = Player();
+            const CDynamicObj* pack = player ? GetLayerItem(player, CPaperdollGump::kBackpackLayer) : nullptr;
+            if (!pack) return true;
+            p.serial = pack->serial;
+        }
+        StorePlacement(p);
+        QueueReopen(p.serial);
+        return true;
+    }
+    case kSkills: {
+        Placement p{kSkills};
+        if (!r.I32(p.x) || !r.I32(p.y) || !r.Flag(p.minimized) || !r.U16(p.width) || !r.U16(p.height)) return false;
+        p.x = ClampCoordinate(p.x);
+        p.y = ClampCoordinate(p.y);
+        p.width = static_cast<uint16_t>(std::min<int32_t>(p.width, kMaxGumpSize));
+        p.height = static_cast<uint16_t>(std::min<int32_t>(p.height, kMaxGumpSize));
+        StorePlacement(p);
+        GetGumpHost().RequestSkills();
+        return true;
+    }
+    case kSpellbook: {
+        Placement p{kSpellbook};
+        if (!r.I32(p.x) || !r.I32(p.y) || !r.Flag(p.minimized) || !r.U8(p.openPage) || !r.U32(p.serial)) return false;
+        p.x = static_cast<int16_t>(p.x & 0xffff);
+        p.y = static_cast<int16_t>(p.y & 0xffff);
+        StorePlacement(p);
+        QueueReopen(p.serial);
+        return true;
+    }
+    case kClientCfg: {
+        int32_t x = 0, y = 0;
+        bool minimized = false;
+        if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized)) return false;
+        CGump* options = CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
+        if (!options) {
+            QXReport::warning(
+                "CGumpManager::LoadDesktop, case 'DSK_CLIENTCFG': the options window could not be opened.\n");
             return true;
         }
-        case kText: {
-            int32_t x = 0, y = 0;
-            bool minimized = false;
-            uint16_t width = 0, height = 0;
-            if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized) || !r.U16(width) || !r.U16(height)) return false;
-            CGump* journal = CGumpManager::OpenGump(nullptr, 7, nullptr, false, false);
-            if (!journal) {
-                QXReport::warning("CGumpManager::LoadDesktop, case 'DSK_TEXT': the journal window could not be opened.\n");
-                return true;
-            }
-            journal->Resize(std::min<int32_t>(width, kMaxJournalWidth), std::min<int32_t>(height, kMaxGumpSize), 0);
-            if (minimized && !journal->minimized) journal->Minimize();
-            // No clamp to the screen here: the window's own size comes back with the record
-            // of tag 16, written after this one, and the gump layer keeps every new window
-            // within reach at its first drawing, against the size the window then has.
-            PlaceGump(journal, x, y);
+        if (minimized && !options->minimized) options->Minimize();
+        PlaceGump(options, x, y);
+        options->ClampSizeToScreen();
+        return true;
+    }
+    case kFighting: {
+        int32_t x = 0, y = 0;
+        bool minimized = false;
+        if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized)) return false;
+        CFightingGump* fighting = nullptr;
+        if (minimized) {
+            fighting = new CFightingGump(0, 0);
+            fighting->Minimize();
+            PlaceGump(fighting, x, y);
+        } else {
+            fighting = new CFightingGump(ClampCoordinate(x), ClampCoordinate(y));
+        }
+        CGumpManager::AddGump(fighting, nullptr, 0);
+        if (g_load.reading) g_load.windows.push_back(fighting);
+        fighting->ClampSizeToScreen();
+        return true;
+    }
+    case kSpellIcon:
+    case kSkillIcon:
+    case kAbilityIcon: {
+        int32_t x = 0, y = 0;
+        uint8_t number = 0;
+        if (!r.I32(x) || !r.I32(y) || !r.U8(number)) return false;
+        int32_t subject = number;
+        bool valid = true;
+        if (tag == kSpellIcon) {
+            subject = number + 1;
+            valid = GetSpellName(subject) != "Bad Spell";
+        } else if (tag == kSkillIcon) {
+            valid = subject < SkillTable::kSkills;
+        } else {
+            valid = subject == 1 || subject == 2;
+        }
+        if (!valid) {
+            QXReport::warning("CGumpManager::LoadDesktop: icon record %u with number %u dropped.\n", tag, number);
             return true;
         }
-        case kContainer: {
-            Placement p{kContainer};
-            if (!r.I32(p.x) || !r.I32(p.y) || !r.U32(p.serial) || !r.Flag(p.minimized)) return false;
-            p.x = ClampCoordinate(p.x);
-            p.y = ClampCoordinate(p.y);
-            if (s.defaultDesktop) {
-                const CPlayerMobile* player = Player();
-                const CDynamicObj* pack = player ? GetLayerItem(player, CPaperdollGump::kBackpackLayer) : nullptr;
-                if (!pack) return true;
-                p.serial = pack->serial;
-            }
-            StorePlacement(p);
-            QueueReopen(p.serial);
+        if (CGump* icon = CreateIconFromDesktopRecord(tag, ClampCoordinate(x), ClampCoordinate(y), subject))
+            icon->ClampToScreen();
+        return true;
+    }
+    case kHelpPopup: {
+        int32_t x = 0, y = 0;
+        if (!r.I32(x) || !r.I32(y)) return false;
+        s.helpPopupX = ClampCoordinate(x);
+        s.helpPopupY = ClampCoordinate(y);
+        return true;
+    }
+    case kChat: {
+        ChatGeometry c;
+        int32_t open = 0;
+        if (!r.I32(c.x) || !r.I32(c.y) || !r.I32(c.width) || !r.I32(c.height) || !r.I32(c.listWidth) ||
+            !r.I32(c.inputHeight) || !r.I32(c.minimized) || !r.I32(open))
+            return false;
+        if (c.x != -1) c.x = ClampCoordinate(c.x);
+        c.y = ClampCoordinate(c.y);
+        c.width = std::clamp(c.width, 0, kMaxWindowSize);
+        c.height = std::clamp(c.height, 0, kMaxWindowSize);
+        c.listWidth = std::clamp(c.listWidth, 0, kMaxWindowSize);
+        c.inputHeight = std::clamp(c.inputHeight, 0, kMaxWindowSize);
+        c.minimized = c.minimized != 0;
+        // The chat window keeps where it reopens; the layout only fills it in.
+        ChatSavedGeometry& saved = ChatSavedLayout();
+        saved.saved = c.x != -1;
+        if (saved.saved) {
+            saved.x = c.x;
+            saved.y = c.y;
+            saved.width = c.width;
+            saved.height = c.height;
+            saved.listWidth = c.listWidth;
+            saved.inputHeight = c.inputHeight;
+            saved.minimized = c.minimized != 0;
+        }
+        if (open != 0 && !FindChatGump()) ButtonCallbacks::OpenChat(nullptr);
+        return true;
+    }
+    case kWindowShort:
+    case kWindow: {
+        int32_t areaX = 0, areaY = 0, left = 0, top = 0, width = 0, height = 0;
+        bool maximized = false;
+        if (!r.I32(areaX) || !r.I32(areaY) || !r.I32(left) || !r.I32(top) || !r.I32(width) || !r.I32(height))
+            return false;
+        if (tag == kWindow && !r.Flag(maximized)) return false;
+        if (width <= 0 || height <= 0 || width > kMaxWindowSize || height > kMaxWindowSize) {
+            QXReport::warning("CGumpManager::LoadDesktop: window record of %d x %d dropped.\n", width, height);
             return true;
         }
-        case kSkills: {
-            Placement p{kSkills};
-            if (!r.I32(p.x) || !r.I32(p.y) || !r.Flag(p.minimized) || !r.U16(p.width) || !r.U16(p.height))
-                return false;
-            p.x = ClampCoordinate(p.x);
-            p.y = ClampCoordinate(p.y);
-            p.width = static_cast<uint16_t>(std::min<int32_t>(p.width, kMaxGumpSize));
-            p.height = static_cast<uint16_t>(std::min<int32_t>(p.height, kMaxGumpSize));
-            StorePlacement(p);
-            GetGumpHost().RequestSkills();
-            return true;
-        }
-        case kSpellbook: {
-            Placement p{kSpellbook};
-            if (!r.I32(p.x) || !r.I32(p.y) || !r.Flag(p.minimized) || !r.U8(p.openPage) || !r.U32(p.serial))
-                return false;
-            p.x = static_cast<int16_t>(p.x & 0xffff);
-            p.y = static_cast<int16_t>(p.y & 0xffff);
-            StorePlacement(p);
-            QueueReopen(p.serial);
-            return true;
-        }
-        case kClientCfg: {
-            int32_t x = 0, y = 0;
-            bool minimized = false;
-            if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized)) return false;
-            CGump* options = CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
-            if (!options) {
-                QXReport::warning(
-                    "CGumpManager::LoadDesktop, case 'DSK_CLIENTCFG': the options window could not be opened.\n");
-                return true;
-            }
-            if (minimized && !options->minimized) options->Minimize();
-            PlaceGump(options, x, y);
-            options->ClampSizeToScreen();
-            return true;
-        }
-        case kFighting: {
-            int32_t x = 0, y = 0;
-            bool minimized = false;
-            if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized)) return false;
-            CFightingGump* fighting = nullptr;
-            if (minimized) {
-                fighting = new CFightingGump(0, 0);
-                fighting->Minimize();
-                PlaceGump(fighting, x, y);
-            } else {
-                fighting = new CFightingGump(ClampCoordinate(x), ClampCoordinate(y));
-            }
-            CGumpManager::AddGump(fighting, nullptr, 0);
-            if (g_load.reading) g_load.windows.push_back(fighting);
-            fighting->ClampSizeToScreen();
-            return true;
-        }
-        case kSpellIcon:
-        case kSkillIcon:
-        case kAbilityIcon: {
-            int32_t x = 0, y = 0;
-            uint8_t number = 0;
-            if (!r.I32(x) || !r.I32(y) || !r.U8(number)) return false;
-            int32_t subject = number;
-            bool valid = true;
-            if (tag == kSpellIcon) {
-                subject = number + 1;
-                valid = GetSpellName(subject) != "Bad Spell";
-            } else if (tag == kSkillIcon) {
-                valid = subject < SkillTable::kSkills;
-            } else {
-                valid = subject == 1 || subject == 2;
-            }
-            if (!valid) {
-                QXReport::warning("CGumpManager::LoadDesktop: icon record %u with number %u dropped.\n", tag, number);
-                return true;
-            }
-            if (CGump* icon = CreateIconFromDesktopRecord(tag, ClampCoordinate(x), ClampCoordinate(y), subject))
-                icon->ClampToScreen();
-            return true;
-        }
-        case kHelpPopup: {
-            int32_t x = 0, y = 0;
-            if (!r.I32(x) || !r.I32(y)) return false;
-            s.helpPopupX = ClampCoordinate(x);
-            s.helpPopupY = ClampCoordinate(y);
-            return true;
-        }
-        case kChat: {
-            ChatGeometry c;
-            int32_t open = 0;
-            if (!r.I32(c.x) || !r.I32(c.y) || !r.I32(c.width) || !r.I32(c.height) || !r.I32(c.listWidth) ||
-                !r.I32(c.inputHeight) || !r.I32(c.minimized) || !r.I32(open))
-                return false;
-            if (c.x != -1) c.x = ClampCoordinate(c.x);
-            c.y = ClampCoordinate(c.y);
-            c.width = std::clamp(c.width, 0, kMaxWindowSize);
-            c.height = std::clamp(c.height, 0, kMaxWindowSize);
-            c.listWidth = std::clamp(c.listWidth, 0, kMaxWindowSize);
-            c.inputHeight = std::clamp(c.inputHeight, 0, kMaxWindowSize);
-            c.minimized = c.minimized != 0;
-            // The chat window keeps where it reopens; the layout only fills it in.
-            ChatSavedGeometry& saved = ChatSavedLayout();
-            saved.saved = c.x != -1;
-            if (saved.saved) {
-                saved.x = c.x;
-                saved.y = c.y;
-                saved.width = c.width;
-                saved.height = c.height;
-                saved.listWidth = c.listWidth;
-                saved.inputHeight = c.inputHeight;
-                saved.minimized = c.minimized != 0;
-            }
-            if (open != 0 && !FindChatGump()) ButtonCallbacks::OpenChat(nullptr);
-            return true;
-        }
-        case kWindowShort:
-        case kWindow: {
-            int32_t areaX = 0, areaY = 0, left = 0, top = 0, width = 0, height = 0;
-            bool maximized = false;
-            if (!r.I32(areaX) || !r.I32(areaY) || !r.I32(left) || !r.I32(top) || !r.I32(width) || !r.I32(height))
-                return false;
-            if (tag == kWindow && !r.Flag(maximized)) return false;
-            if (width <= 0 || height <= 0 || width > kMaxWindowSize || height > kMaxWindowSize) {
-                QXReport::warning("CGumpManager::LoadDesktop: window record of %d x %d dropped.\n", width, height);
-                return true;
-            }
-            const bool fullScreen = qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen;
-            if (fullScreen) {
-                SetGameAreaOffset(0, 0);
-                CGumpManager::CreateGumpDC();
-                return true;
-            }
-            SetGameAreaOffset(std::clamp(areaX, 0, width), std::clamp(areaY, 0, height));
-            SetMainWindowRect(ClampCoordinate(left), ClampCoordinate(top), width, height);
-            g_load.clientWidth = width;
-            g_load.clientHeight = height;
+        const bool fullScreen = qxp::CurrentScreenMode() == qxp::ScreenMode::FullScreen;
+        if (fullScreen) {
+            SetGameAreaOffset(0, 0);
             CGumpManager::CreateGumpDC();
-            // The platform window has no maximised state: the saved client size stands for it.
-            (void)maximized;
-            s.windowPlaced = true;
-            s.loading = false;
             return true;
         }
-        case kGMChat:
-        case kMessenger:
-        case kMessageList: {
-            WindowGeometry w;
-            int32_t open = 0;
-            if (!r.I32(w.x) || !r.I32(w.y) || !r.I32(w.width) || !r.I32(w.height) || !r.I32(w.minimized) ||
-                !r.I32(open))
-                return false;
-            if (w.x != -1) w.x = ClampCoordinate(w.x);
-            w.y = ClampCoordinate(w.y);
-            w.width = std::clamp(w.width, 0, kMaxWindowSize);
-            w.height = std::clamp(w.height, 0, kMaxWindowSize);
-            w.minimized = w.minimized != 0;
-            if (tag == kGMChat) {
-                s.gmChat = w;
-            } else if (tag == kMessenger) {
-                s.messenger = w;
-                if (open != 0 && !FindMessengerGump() && GMChatConnected()) OpenMessengerGump();
-            } else {
-                s.messageList = w;
-                if (open != 0 && !FindMessageList() && GMChatConnected()) OpenMessageListGump();
+        SetGameAreaOffset(std::clamp(areaX, 0, width), std::clamp(areaY, 0, height));
+        SetMainWindowRect(ClampCoordinate(left), ClampCoordinate(top), width, height);
+        g_load.clientWidth = width;
+        g_load.clientHeight = height;
+        CGumpManager::CreateGumpDC();
+        // The platform window has no maximised state: the saved client size stands for it.
+        (void)maximized;
+        s.windowPlaced = true;
+        s.loading = false;
+        return true;
+    }
+    case kGMChat:
+    case kMessenger:
+    case kMessageList: {
+        WindowGeometry w;
+        int32_t open = 0;
+        if (!r.I32(w.x) || !r.I32(w.y) || !r.I32(w.width) || !r.I32(w.height) || !r.I32(w.minimized) || !r.I32(open))
+            return false;
+        if (w.x != -1) w.x = ClampCoordinate(w.x);
+        w.y = ClampCoordinate(w.y);
+        w.width = std::clamp(w.width, 0, kMaxWindowSize);
+        w.height = std::clamp(w.height, 0, kMaxWindowSize);
+        w.minimized = w.minimized != 0;
+        if (tag == kGMChat) {
+            s.gmChat = w;
+        } else if (tag == kMessenger) {
+            s.messenger = w;
+            if (open != 0 && !FindMessengerGump() && GMChatConnected()) OpenMessengerGump();
+        } else {
+            s.messageList = w;
+            if (open != 0 && !FindMessageList() && GMChatConnected()) OpenMessageListGump();
+        }
+        return true;
+    }
+    case kRadar: {
+        int32_t x = 0, y = 0;
+        bool small = false;
+        if (!r.I32(x) || !r.I32(y) || !r.Flag(small)) return false;
+        const int32_t art = small ? CRadarGump::kSmallArt : CRadarGump::kLargeArt;
+        if (CGump* radar = CGumpManager::OpenGump(nullptr, art, nullptr, false, false)) {
+            PlaceGump(radar, x, y);
+            radar->ClampToScreen();
+            s.desktopRadar = radar;
+        }
+        return true;
+    }
+    case kAbilityBook: {
+        int32_t x = 0, y = 0;
+        bool minimized = false;
+        uint8_t page = 0;
+        if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized) || !r.U8(page)) return false;
+        CGump* g = CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false);
+        if (g && g->IsAbilityBookGump()) {
+            auto* book = GumpAs<CAbilityBookGump>(g);
+            if (minimized && !book->minimized) book->Minimize();
+            PlaceGump(book, static_cast<int16_t>(x & 0xffff), static_cast<int16_t>(y & 0xffff));
+            if (page >= 1 && page <= book->pageCount) book->currentPage = SpellbookPages::MakeOdd(page);
+            book->ClampToScreen();
+            book->RedrawPages();
+        }
+        return true;
+    }
+    case kItemProps: {
+        int32_t x = 0, y = 0;
+        if (!r.I32(x) || !r.I32(y)) return false;
+        x = static_cast<int16_t>(x & 0xffff);
+        y = static_cast<int16_t>(y & 0xffff);
+        CGump* shown = nullptr;
+        GumpWalk walk(CGumpManager::GetFrontGump());
+        while (CGump* g = walk.Next())
+            if (g->IsItemPropGump()) {
+                shown = g;
+                break;
             }
-            return true;
-        }
-        case kRadar: {
-            int32_t x = 0, y = 0;
-            bool small = false;
-            if (!r.I32(x) || !r.I32(y) || !r.Flag(small)) return false;
-            const int32_t art = small ? CRadarGump::kSmallArt : CRadarGump::kLargeArt;
-            if (CGump* radar = CGumpManager::OpenGump(nullptr, art, nullptr, false, false)) {
-                PlaceGump(radar, x, y);
-                radar->ClampToScreen();
-                s.desktopRadar = radar;
-            }
-            return true;
-        }
-        case kAbilityBook: {
-            int32_t x = 0, y = 0;
-            bool minimized = false;
-            uint8_t page = 0;
-            if (!r.I32(x) || !r.I32(y) || !r.Flag(minimized) || !r.U8(page)) return false;
-            CGump* g = CGumpManager::OpenGump(nullptr, 11010, nullptr, false, false);
-            if (g && g->IsAbilityBookGump()) {
-                auto* book = GumpAs<CAbilityBookGump>(g);
-                if (minimized && !book->minimized) book->Minimize();
-                PlaceGump(book, static_cast<int16_t>(x & 0xffff), static_cast<int16_t>(y & 0xffff));
-                if (page >= 1 && page <= book->pageCount) book->currentPage = SpellbookPages::MakeOdd(page);
-                book->ClampToScreen();
-                book->RedrawPages();
-            }
-            return true;
-        }
-        case kItemProps: {
-            int32_t x = 0, y = 0;
-            if (!r.I32(x) || !r.I32(y)) return false;
-            x = static_cast<int16_t>(x & 0xffff);
-            y = static_cast<int16_t>(y & 0xffff);
-            CGump* shown = nullptr;
-            GumpWalk walk(CGumpManager::GetFrontGump());
-            while (CGump* g = walk.Next())
-                if (g->IsItemPropGump()) {
-                    shown = g;
-                    break;
-                }
-            if (shown)
-                PlaceGump(shown, x, y);
-            else
-                ItemProps::SetSavedPosition(x, y);
-            return true;
-        }
-        default:
-            // Tags 17-19 and above 23 carry nothing.
-            return true;
+        if (shown)
+            PlaceGump(shown, x, y);
+        else
+            ItemProps::SetSavedPosition(x, y);
+        return true;
+    }
+    default:
+        // Tags 17-19 and above 23 carry nothing.
+        return true;
     }
 }
 
@@ -659,8 +657,13 @@ std::vector<uint8_t> BuildDesktop() {
 
     // A chat window never opened leaves an empty record (x = -1).
     const ChatSavedGeometry& saved = ChatSavedLayout();
-    const ChatGeometry chat = saved.saved ? ChatGeometry{saved.x, saved.y, saved.width, saved.height, saved.listWidth,
-                                                         saved.inputHeight, saved.minimized ? 1 : 0}
+    const ChatGeometry chat = saved.saved ? ChatGeometry{saved.x,
+                                                         saved.y,
+                                                         saved.width,
+                                                         saved.height,
+                                                         saved.listWidth,
+                                                         saved.inputHeight,
+                                                         saved.minimized ? 1 : 0}
                                           : ChatGeometry{-1, 0, 0, 0, 0, 0, 0};
     w.U8(kChat);
     w.I32(chat.x);
@@ -803,7 +806,8 @@ bool PlaceReopenedContainer(uint32_t serial, CGump* container, CGump* spellbook)
             auto* book = GumpAs<CBookFamilyGump>(spellbook);
             if (p.minimized && !book->minimized) book->Minimize();
             PlaceGump(book, p.x, p.y);
-            if (p.openPage >= 1 && p.openPage <= book->pageCount) book->currentPage = SpellbookPages::MakeOdd(p.openPage);
+            if (p.openPage >= 1 && p.openPage <= book->pageCount)
+                book->currentPage = SpellbookPages::MakeOdd(p.openPage);
             book->ClampToScreen();
             book->RedrawPages();
         } else if (container) {
@@ -851,8 +855,8 @@ CGump* OpenMessengerGump() {
     }
     const WindowGeometry& at = g_state.messenger;
     const bool remembered = at.x != -1;
-    auto* window = remembered ? new CMessengerMainGump(at.x, at.y, at.width, at.height)
-                              : new CMessengerMainGump(0, 0, 640, 480);
+    auto* window =
+        remembered ? new CMessengerMainGump(at.x, at.y, at.width, at.height) : new CMessengerMainGump(0, 0, 640, 480);
     if (remembered && at.minimized) window->Minimize();
     GMChatSendLineA(kGMChatPage, MessengerHomePage());
     return window;
@@ -867,8 +871,8 @@ CGump* OpenMessageListGump() {
     }
     const WindowGeometry& at = g_state.messageList;
     const bool remembered = at.x != -1;
-    auto* window = remembered ? new CMessageListGump(at.x, at.y, at.width, at.height)
-                              : new CMessageListGump(120, 90, 400, 400);
+    auto* window =
+        remembered ? new CMessageListGump(at.x, at.y, at.width, at.height) : new CMessageListGump(120, 90, 400, 400);
     if (remembered && at.minimized) window->Minimize();
     return window;
 }

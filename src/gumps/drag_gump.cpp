@@ -44,8 +44,7 @@ int32_t LayerUnder(CGump* paperdoll, int32_t x, int32_t y) {
     return GumpAs<CPaperdollGump>(paperdoll)->LayerAt(x, y, true);
 }
 void ShowSlot(CGump* paperdoll, int32_t layer) {
-    if (paperdoll != nullptr && paperdoll->IsPaperdollGump())
-        GumpAs<CPaperdollGump>(paperdoll)->SetShownLayer(layer);
+    if (paperdoll != nullptr && paperdoll->IsPaperdollGump()) GumpAs<CPaperdollGump>(paperdoll)->SetShownLayer(layer);
 }
 
 constexpr int32_t kRefusalSound = 81;
@@ -179,8 +178,7 @@ CDragGump::~CDragGump() {
     if (g_current == this) g_current = nullptr;
     if (releasesHold) CObjectManager::ReleaseHeld();
     MouseManager::ReleaseCaptureOf(this);
-    if (hoverPaperdoll != nullptr && CGump::IsValid(hoverPaperdoll, __FILE__, __LINE__))
-        ShowSlot(hoverPaperdoll, -1);
+    if (hoverPaperdoll != nullptr && CGump::IsValid(hoverPaperdoll, __FILE__, __LINE__)) ShowSlot(hoverPaperdoll, -1);
     hoverPaperdoll = nullptr;
 }
 
@@ -204,8 +202,7 @@ void CDragGump::HandleMouseDrag(int32_t px, int32_t py) {
     CGump* under = CGumpManager::GetGumpAt(sx, sy, this, true);
     const DragState& s = CObjectManager::GetDragState();
     if (under != nullptr && under->IsPaperdollGump()) {
-        if (s.active && under != hoverPaperdoll &&
-            (GetItemTileData(s.graphic & 0x3fff).flags & kTileWearable) != 0) {
+        if (s.active && under != hoverPaperdoll && (GetItemTileData(s.graphic & 0x3fff).flags & kTileWearable) != 0) {
             const int32_t layer = DragWearLayer(s.graphic);
             CDynamicObj* o = CObjectManager::FindObject(under->ownerSerial);
             if (o != nullptr && o->IsMobile() && layer > 0 && layer < CMobile::kLayers &&

@@ -144,38 +144,37 @@ bool CSequence::PlayOne(const Step& step) {
     const uint32_t mode = IsHued(step.type) ? e.renderMode : 0;
     CMobile* source = nullptr;
     CMobile* target = nullptr;
-    const bool needsSource = plain == kOnMobile || plain == kLightning || plain == kMovingObjToLoc ||
-                             plain == kMovingObjToObj;
+    const bool needsSource =
+        plain == kOnMobile || plain == kLightning || plain == kMovingObjToLoc || plain == kMovingObjToObj;
     const bool needsTarget = plain == kMovingLocToObj || plain == kMovingObjToObj;
     if (needsSource && !(source = FindMobile(e.sourceSerial))) return false;
     if (needsTarget && !(target = FindMobile(e.targetSerial))) return false;
 
     CMissileGump* g = nullptr;
     switch (plain) {
-        case kAtLocation:
-            g = CMissileGump::AtLocation(SourceOf(e), e.graphic, e.speed, e.duration, e.reverse, e.bounce, hue, mode);
-            break;
-        case kOnMobile:
-            g = CMissileGump::OnMobile(source, e.graphic, e.speed, e.duration, e.reverse, e.bounce, hue, mode);
-            break;
-        case kLightning: g = CMissileGump::Lightning(source, hue, mode); break;
-        case kMovingLocToLoc:
-            g = CMissileGump::MovingLocToLoc(SourceOf(e), TargetOf(e), e.graphic, e.speed, e.fixedDirection, e.explode,
-                                             hue, mode);
-            break;
-        case kMovingLocToObj:
-            g = CMissileGump::MovingLocToObj(SourceOf(e), target, e.graphic, e.speed, e.fixedDirection, e.explode, hue,
-                                             mode);
-            break;
-        case kMovingObjToLoc:
-            g = CMissileGump::MovingObjToLoc(source, TargetOf(e), e.graphic, e.speed, e.fixedDirection, e.explode, hue,
-                                             mode);
-            break;
-        case kMovingObjToObj:
-            g = CMissileGump::MovingObjToObj(source, target, e.graphic, e.speed, e.fixedDirection, e.explode, hue,
-                                             mode);
-            break;
-        default: return false;
+    case kAtLocation:
+        g = CMissileGump::AtLocation(SourceOf(e), e.graphic, e.speed, e.duration, e.reverse, e.bounce, hue, mode);
+        break;
+    case kOnMobile:
+        g = CMissileGump::OnMobile(source, e.graphic, e.speed, e.duration, e.reverse, e.bounce, hue, mode);
+        break;
+    case kLightning: g = CMissileGump::Lightning(source, hue, mode); break;
+    case kMovingLocToLoc:
+        g = CMissileGump::MovingLocToLoc(SourceOf(e), TargetOf(e), e.graphic, e.speed, e.fixedDirection, e.explode, hue,
+                                         mode);
+        break;
+    case kMovingLocToObj:
+        g = CMissileGump::MovingLocToObj(SourceOf(e), target, e.graphic, e.speed, e.fixedDirection, e.explode, hue,
+                                         mode);
+        break;
+    case kMovingObjToLoc:
+        g = CMissileGump::MovingObjToLoc(source, TargetOf(e), e.graphic, e.speed, e.fixedDirection, e.explode, hue,
+                                         mode);
+        break;
+    case kMovingObjToObj:
+        g = CMissileGump::MovingObjToObj(source, target, e.graphic, e.speed, e.fixedDirection, e.explode, hue, mode);
+        break;
+    default: return false;
     }
     CGumpManager::AddGump(g, nullptr, 0);
     g->owningSequence = this;
@@ -234,8 +233,8 @@ void CSequence::OnAnimationEnded(CMobile* mobile) {
         s->Next();
 }
 
-bool RecordActionStep(const CMobile& mobile, uint16_t action, uint16_t frameCount, uint16_t delay,
-                      uint16_t repeatCount, uint16_t backward, uint16_t repeat) {
+bool RecordActionStep(const CMobile& mobile, uint16_t action, uint16_t frameCount, uint16_t delay, uint16_t repeatCount,
+                      uint16_t backward, uint16_t repeat) {
     if (!CSequence::IsRecording() || !CSequence::Current()) return false;
     CSequence::ActionStep a;
     a.serial = mobile.serial;

@@ -106,7 +106,7 @@ private:
 
 // The animation request of a mobile recorded while a sequence is recorded: true when it was
 // recorded (the caller then does not play it).
-bool RecordActionStep(const CMobile& mobile, uint16_t action, uint16_t frameCount, uint16_t delay,
-                      uint16_t repeatCount, uint16_t backward, uint16_t repeat);
+bool RecordActionStep(const CMobile& mobile, uint16_t action, uint16_t frameCount, uint16_t delay, uint16_t repeatCount,
+                      uint16_t backward, uint16_t repeat);
 // The positioned sound: recorded while a sequence is recorded (true), else the caller plays it.
 bool RecordSoundStep(uint16_t soundId, int16_t x, int16_t y, int16_t z);

@@ -101,10 +101,22 @@ void GameAreaEdgeGump::Layout(int32_t whichStrip) {
     width = horizontal ? W + 2 * w1 : w1;
     height = horizontal ? h0 : H;
     switch (whichStrip) {
-        case kTop: x = -w1; y = -h0; break;
-        case kBottom: x = -w1; y = H; break;
-        case kLeft: x = -w1; y = 0; break;
-        default: x = W; y = 0; break;
+    case kTop:
+        x = -w1;
+        y = -h0;
+        break;
+    case kBottom:
+        x = -w1;
+        y = H;
+        break;
+    case kLeft:
+        x = -w1;
+        y = 0;
+        break;
+    default:
+        x = W;
+        y = 0;
+        break;
     }
     stride = width;
     AllocFrameTable(1);

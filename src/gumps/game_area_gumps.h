@@ -72,7 +72,7 @@ public:
     int32_t locationY = 0;
     int32_t kind = 0;
     int32_t pulseCounter = 0;
-    int32_t shownArt = 0;     // art drawn by the last update
+    int32_t shownArt = 0;      // art drawn by the last update
     bool highlighted = false;  // the last update drew the pulse
 
 private:

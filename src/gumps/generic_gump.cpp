@@ -264,8 +264,10 @@ void GenericGump::ParseCommand(std::string_view command, const std::vector<std::
         const int32_t ex = n.Next(), ey = n.Next();
         int32_t g = n.Next();
         int32_t h = 0;
-        if (keyword == "tilepichue") h = n.Next();
-        else if (n.TakeComma()) h = n.Next();
+        if (keyword == "tilepichue")
+            h = n.Next();
+        else if (n.TakeComma())
+            h = n.Next();
         if (n.overflow()) return;
         if (const ArtTable* art = GetArtTable(ArtTableId::Art); art != nullptr && g >= 0 && g < 0x10000 - 0x4000) {
             const uint16_t id = uint16_t(0x4000 + g);
@@ -446,8 +448,10 @@ void GenericGump::Redraw() {
     GrowFrame(w, h);
     for (GenericGumpElement* e = root; e != nullptr; e = e->next) {
         if (!e->ShowsOn(currentPage)) continue;
-        if (e->IsHtml()) static_cast<GenericGumpHtmlElement*>(e)->ShowBox(true);
-        else e->Draw(this);
+        if (e->IsHtml())
+            static_cast<GenericGumpHtmlElement*>(e)->ShowBox(true);
+        else
+            e->Draw(this);
     }
 }
 

@@ -25,8 +25,8 @@
 #include "world/objects.h"
 
 const VirtueRow VirtueTable[8] = {
-    {108, {1153, 2403, 2405}}, {110, {1546, 1551, 42}},  {105, {2212, 2215, 52}}, {111, {2405, 2301, 1152}},
-    {112, {234, 2117, 32}},    {107, {17, 617, 317}},    {109, {2209, 2211, 66}}, {106, {1347, 1351, 97}},
+    {108, {1153, 2403, 2405}}, {110, {1546, 1551, 42}}, {105, {2212, 2215, 52}}, {111, {2405, 2301, 1152}},
+    {112, {234, 2117, 32}},    {107, {17, 617, 317}},   {109, {2209, 2211, 66}}, {106, {1347, 1351, 97}},
 };
 
 namespace {
@@ -68,8 +68,7 @@ BlockView View(GenericGump* gump) {
 uint16_t ForDisplay(uint16_t c) { return PixelFormat::Is565() ? PixelFormat::To565(c) : c; }
 
 // Copies the non-zero pixels of a 15-bit scratch of w by h to (x, y) of the block, clipped.
-void CopyScratch(const std::vector<uint16_t>& scratch, int32_t w, int32_t h, int32_t x, int32_t y,
-                 const BlockView& b) {
+void CopyScratch(const std::vector<uint16_t>& scratch, int32_t w, int32_t h, int32_t x, int32_t y, const BlockView& b) {
     for (int32_t row = 0; row < h; ++row) {
         const int32_t by = y + row;
         if (by < 0 || by >= b.h) continue;
@@ -157,25 +156,15 @@ void GenericGumpElement::Draw(GenericGump* gump) {
         const BlockView b = View(gump);
         if (b.px != nullptr) {
             switch (kind) {
-            case kPicture:
-                DrawArt(gump, value1);
-                break;
+            case kPicture: DrawArt(gump, value1); break;
             case kButton:
             case kCheckBox:
-            case kRadio:
-                DrawArt(gump, state != 0 ? value2 : value1);
-                break;
-            case kTilePicture:
-                DrawTile(gump);
-                break;
-            case kFrame:
-                DrawResizeFrame(x, y, width, height, value1, gump->Block(), FrameOrnaments::None);
-                break;
+            case kRadio: DrawArt(gump, state != 0 ? value2 : value1); break;
+            case kTilePicture: DrawTile(gump); break;
+            case kFrame: DrawResizeFrame(x, y, width, height, value1, gump->Block(), FrameOrnaments::None); break;
             case kText:
             case kTextEntry:
-            case kCroppedText:
-                DrawText(gump);
-                break;
+            case kCroppedText: DrawText(gump); break;
             case kChecker: {
                 const int32_t top = std::max(y, 0), bottom = std::min(y + height, b.h);
                 const int32_t left = std::max(x, 0), right = std::min(x + width, b.w);
@@ -185,18 +174,17 @@ void GenericGumpElement::Draw(GenericGump* gump) {
                     ClearEveryOther(b.px + size_t(row) * size_t(b.w), left + (((row - y) + (left - x)) & 1), right);
                 break;
             }
-            case kTiledPicture:
-                DrawTiledRect(x, y, width, height, value1, gump->Block(), TileMode::Plain);
-                break;
-            default:
-                break;
+            case kTiledPicture: DrawTiledRect(x, y, width, height, value1, gump->Block(), TileMode::Plain); break;
+            default: break;
             }
         }
     }
     for (GenericGumpElement* c = firstChild; c != nullptr; c = c->next) {
         if (!c->ShowsOn(ownPage)) continue;
-        if (c->IsHtml()) static_cast<GenericGumpHtmlElement*>(c)->ShowBox(true);
-        else c->Draw(gump);
+        if (c->IsHtml())
+            static_cast<GenericGumpHtmlElement*>(c)->ShowBox(true);
+        else
+            c->Draw(gump);
     }
 }
 
@@ -298,9 +286,7 @@ int32_t GenericGumpElement::OnMouseDown(int32_t, int32_t, GenericGump* gump) {
         gump->Redraw();
         break;
     case kCheckBox:
-    case kRadio:
-        gump->pressed = this;
-        break;
+    case kRadio: gump->pressed = this; break;
     case kTextEntry:
         CGumpManager::KillFocus();
         CGumpManager::SetFocus(gump);
@@ -308,8 +294,7 @@ int32_t GenericGumpElement::OnMouseDown(int32_t, int32_t, GenericGump* gump) {
         state = 1;
         gump->Redraw();
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }
@@ -325,8 +310,10 @@ int32_t GenericGumpElement::OnMouseUp(int32_t px, int32_t py, GenericGump* gump)
             return 0;
         }
         if (inside && (flags & kPageBit) != 0) {
-            if (parent != nullptr) parent->ownPage = parameter;
-            else gump->currentPage = parameter;
+            if (parent != nullptr)
+                parent->ownPage = parameter;
+            else
+                gump->currentPage = parameter;
         }
         state = 0;
         gump->Redraw();
@@ -348,8 +335,7 @@ int32_t GenericGumpElement::OnMouseUp(int32_t px, int32_t py, GenericGump* gump)
             gump->Redraw();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }
@@ -365,14 +351,10 @@ void GenericGumpElement::HandleKey(uint32_t key, GenericGump* gump) {
             gump->Redraw();
         }
         return;
-    case 9:
-        return;
+    case 9: return;
     case 13:
-    case 27:
-        CGumpManager::KillFocus();
-        return;
-    default:
-        break;
+    case 27: CGumpManager::KillFocus(); return;
+    default: break;
     }
     if (key >= 0xE023 && key <= 0xE028) return;
     if (key == 0 || key > 0xFFFF) return;
@@ -433,9 +415,8 @@ void GenericGumpElement::WriteEntries(PacketBuffer& msg) const {
 
 // ---- HTML -----------------------------------------------------------------------------------
 
-GenericGumpHtmlElement::GenericGumpHtmlElement(GenericGump* gump, const char16_t* t, int32_t px, int32_t py,
-                                               int32_t w, int32_t h, int32_t colour, bool background,
-                                               bool scrollBar)
+GenericGumpHtmlElement::GenericGumpHtmlElement(GenericGump* gump, const char16_t* t, int32_t px, int32_t py, int32_t w,
+                                               int32_t h, int32_t colour, bool background, bool scrollBar)
     : GenericGumpElement(kHtml, t) {
     x = px;
     y = py;

@@ -406,8 +406,8 @@ void CGump::MoveBy(int32_t dx, int32_t dy, bool isRoot, bool keepOnScreen) {
 }
 
 void CGump::MoveTo(int32_t newX, int32_t newY, bool isRoot, bool keepOnScreen) {
-    MoveBy(ClampInt(int64_t(newX) - x, INT32_MIN, INT32_MAX), ClampInt(int64_t(newY) - y, INT32_MIN, INT32_MAX),
-           isRoot, keepOnScreen);
+    MoveBy(ClampInt(int64_t(newX) - x, INT32_MIN, INT32_MAX), ClampInt(int64_t(newY) - y, INT32_MIN, INT32_MAX), isRoot,
+           keepOnScreen);
 }
 
 void CGump::BringToFront(bool keepFocus) {

@@ -80,7 +80,8 @@ void DrawGumpArtOnScreen(int32_t art, int32_t sx, int32_t sy, const ScreenRect& 
 }
 
 namespace {
-void BlitBlockOnScreen(uint16_t* block, int32_t sx, int32_t sy, const ScreenRect& clip, SpanOp op = &SpanCopyTransparent) {
+void BlitBlockOnScreen(uint16_t* block, int32_t sx, int32_t sy, const ScreenRect& clip,
+                       SpanOp op = &SpanCopyTransparent) {
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     const uint16_t* px = PixelBlockPixels(block);
@@ -272,9 +273,7 @@ void CTextButtonGump::SetText(const CWideString& text) {
     CentreCaption();
 }
 
-void CTextButtonGump::SetTextFromCliloc(int32_t number) {
-    SetText(LanguageManager::GetClilocString(number, 0, 1));
-}
+void CTextButtonGump::SetTextFromCliloc(int32_t number) { SetText(LanguageManager::GetClilocString(number, 0, 1)); }
 
 void CTextButtonGump::Update() {
     if (flashArt == 0) {

@@ -37,8 +37,8 @@ public:
     CButtonGump(int32_t x, int32_t y, CGump* parent, ButtonType type, int32_t state, ButtonCallback callback,
                 int32_t normalArt, int32_t pressedArt, bool shownWhileMinimized);
     // An art-less hot area over part of the parent's background (inclusive corners).
-    CButtonGump(int32_t left, int32_t top, int32_t right, int32_t bottom, CGump* parent, ButtonType type,
-                int32_t state, ButtonCallback callback, bool shownWhileMinimized);
+    CButtonGump(int32_t left, int32_t top, int32_t right, int32_t bottom, CGump* parent, ButtonType type, int32_t state,
+                ButtonCallback callback, bool shownWhileMinimized);
     ~CButtonGump() override;
 
     void Draw(const ScreenRect& clip) override;

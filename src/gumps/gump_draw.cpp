@@ -52,10 +52,9 @@ void CGump::SaveUnder(const ScreenRect& clip) {
     if (!Usable(bb)) return;
     int32_t sx = 0, sy = 0;
     GumpToScreenCoords(sx, sy);
-    const ScreenRect r =
-        ScreenRect{sx, sy, int32_t(std::min<int64_t>(int64_t(sx) + width, INT32_MAX)),
-                   int32_t(std::min<int64_t>(int64_t(sy) + height, INT32_MAX))}
-            .Intersect(bb.Bounds());
+    const ScreenRect r = ScreenRect{sx, sy, int32_t(std::min<int64_t>(int64_t(sx) + width, INT32_MAX)),
+                                    int32_t(std::min<int64_t>(int64_t(sy) + height, INT32_MAX))}
+                             .Intersect(bb.Bounds());
     if (r.IsEmpty() || !RectsOverlap(r, clip)) return;
     const ScreenRect i = r.Intersect(clip);
     if (i.IsEmpty()) return;
@@ -82,7 +81,8 @@ void CGump::SaveProtrudingChildren(CGump* gump, const ScreenRect& kept, const Sc
         const ScreenRect c = ScreenRect{sx, sy, int32_t(std::min<int64_t>(int64_t(sx) + child->width, INT32_MAX)),
                                         int32_t(std::min<int64_t>(int64_t(sy) + child->height, INT32_MAX))}
                                  .Intersect(bb.Bounds());
-        if (!c.IsEmpty() && (c.left < kept.left || c.top < kept.top || c.right > kept.right || c.bottom > kept.bottom)) {
+        if (!c.IsEmpty() &&
+            (c.left < kept.left || c.top < kept.top || c.right > kept.right || c.bottom > kept.bottom)) {
             const ScreenRect i = c.Intersect(clip);
             if (!i.IsEmpty()) SaveArea(bb, i);
         }

@@ -115,9 +115,8 @@ void DrawTiled(int32_t art, uint16_t* block) {
 void DrawTiledRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t art, uint16_t* block, TileMode mode) {
     const Block b = Open(block);
     if (!b.ok() || width <= 0 || height <= 0) return;
-    const ScreenRect area =
-        ScreenRect{x, y, int32_t(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
-                   int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX))};
+    const ScreenRect area = ScreenRect{x, y, int32_t(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
+                                       int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX))};
     const ScreenRect clipped = area.Intersect(b.bounds());
     if (clipped.IsEmpty()) return;
     // Tiles start at the rectangle's own corner; only what lies inside the block is drawn.
@@ -163,8 +162,7 @@ void DrawResizeFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_
     TileRun(N + 5, right - s[5].w, y + s[2].h, bottom - s[8].h, false, frame, b);
     Put(t, N + 8, frame, right - s[8].w, bottom - s[8].h, b);
     TileRun(N + 7, bottom - s[7].h, x + s[6].w, right - s[8].w, true, frame, b);
-    const ScreenRect centre =
-        ScreenRect{x + s[3].w, y + s[1].h, right - s[5].w, bottom - s[7].h}.Intersect(frame);
+    const ScreenRect centre = ScreenRect{x + s[3].w, y + s[1].h, right - s[5].w, bottom - s[7].h}.Intersect(frame);
     Tile(t, N + 4, centre, b);
 
     if (ornaments == FrameOrnaments::None) return;

@@ -266,61 +266,56 @@ void CInputControlGump::HandleKey(uint32_t key) {
     if (readOnly) return;
     CGump* p = parent != nullptr && IsValid(parent, "gumps", __LINE__) ? parent : nullptr;
     switch (key) {
-        case 9:
-            if (p) p->HandleTab();
-            return;
-        case 13:
-            if (p) p->HandleEnter();
-            return;
-        case 27:
-            if (p) p->HandleEscape();
-            return;
-        default:
-            break;
+    case 9:
+        if (p) p->HandleTab();
+        return;
+    case 13:
+        if (p) p->HandleEnter();
+        return;
+    case 27:
+        if (p) p->HandleEscape();
+        return;
+    default: break;
     }
     const int32_t len = TextLength();
     switch (key) {
-        case kKeyHome:
-            if (mode == kInputText) {
-                if (caret > 0) caret = scrollStart = 0;
-                Redraw();
-            }
-            return;
-        case kKeyEnd: {
-            int32_t end = len;
-            if (mode == kInputNumber) {
-                char digits[16];
-                std::snprintf(digits, sizeof digits, "%d", int32_t(numberValue));
-                end = int32_t(std::strlen(digits));
-            }
-            if (caret < end) caret = end;
-            ScrollToCaret();
+    case kKeyHome:
+        if (mode == kInputText) {
+            if (caret > 0) caret = scrollStart = 0;
             Redraw();
-            return;
         }
-        case kKeyUp:
-        case kKeyDown:
-            return;
-        case kKeyLeft:
-            if (mode != kInputText) return;
-            if (caret > 0) {
-                --caret;
-                if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
-            }
-            Redraw();
-            return;
-        case kKeyRight:
-            if (mode != kInputText) return;
-            if (caret < len) ++caret;
-            ScrollToCaret();
-            Redraw();
-            return;
-        case 8:
-        case kKeyDelete:
-            EraseKey(key == kKeyDelete);
-            return;
-        default:
-            break;
+        return;
+    case kKeyEnd: {
+        int32_t end = len;
+        if (mode == kInputNumber) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", int32_t(numberValue));
+            end = int32_t(std::strlen(digits));
+        }
+        if (caret < end) caret = end;
+        ScrollToCaret();
+        Redraw();
+        return;
+    }
+    case kKeyUp:
+    case kKeyDown: return;
+    case kKeyLeft:
+        if (mode != kInputText) return;
+        if (caret > 0) {
+            --caret;
+            if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
+        }
+        Redraw();
+        return;
+    case kKeyRight:
+        if (mode != kInputText) return;
+        if (caret < len) ++caret;
+        ScrollToCaret();
+        Redraw();
+        return;
+    case 8:
+    case kKeyDelete: EraseKey(key == kKeyDelete); return;
+    default: break;
     }
     if (mode == kInputNumber) {
         if (!IsDigit(key)) return;
@@ -559,8 +554,8 @@ uint16_t CFramedInputControlGump::TextHue() const {
 }
 
 void CFramedInputControlGump::PaintBackground(uint16_t* block, int32_t) {
-    std::fill(PixelBlockPixels(block), PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block),
-              uint16_t(0));
+    std::fill(PixelBlockPixels(block),
+              PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block), uint16_t(0));
     DrawResizeFrameSurface(3000, block, FrameOrnaments::Draw);
     if (highlight && highlightHue != 0) LightenField(block);
 }

@@ -55,8 +55,7 @@ CListBoxControlGump::CListBoxControlGump(int32_t px, int32_t py, int32_t art, ui
     font = fontNumber;
     hue = textHue;
     AllocFrameTable(1);
-    if (event == AutomationEvent::Post)
-        HiveEvents::Server()->PostEvent(22, "i", HiveEvents::GumpValue(this));
+    if (event == AutomationEvent::Post) HiveEvents::Server()->PostEvent(22, "i", HiveEvents::GumpValue(this));
 }
 
 CListBoxControlGump::~CListBoxControlGump() = default;
@@ -107,8 +106,7 @@ CListBoxControlGump::TextArea CListBoxControlGump::Area() const {
 
 void CListBoxControlGump::DrawRowText(uint16_t* block, int32_t entry, const TextArea& a) {
     const int32_t row = entry - firstShown;
-    const ScreenRect clip =
-        ScreenRect{a.left, a.top, a.right, a.bottom}.Intersect(ScreenRect{0, 0, width, height});
+    const ScreenRect clip = ScreenRect{a.left, a.top, a.right, a.bottom}.Intersect(ScreenRect{0, 0, width, height});
     FontManager::DrawStringBufEllips(a.left, a.top + row * kRowHeight + Baseline(font) + 1, font, hue, names[entry],
                                      PixelBlockPixels(block), PixelBlockWidth(block), clip);
 }
@@ -247,7 +245,8 @@ void CFramedListBoxControlGump::Redraw(int32_t index) {
     uint16_t* block = frames[0];
     FontManager::DrawStringBufEllips(0, index * kRowHeight + Baseline(font) + 1, font,
                                      index == hovered ? kFramedHoverHue : hue, names[index], PixelBlockPixels(block),
-                                     PixelBlockWidth(block), ScreenRect{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)});
+                                     PixelBlockWidth(block),
+                                     ScreenRect{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)});
 }
 
 void CFramedListBoxControlGump::HandleMouseDrag(int32_t px, int32_t py) {
@@ -330,8 +329,7 @@ void OptScrollBar::HandleMouseIdle() {
 void OptScrollBar::OnLButtonUp(int32_t px, int32_t py) {
     trackPressed = false;
     MouseManager::SetCapture(nullptr);
-    if (CGump::IsAlive(routedButton))
-        routedButton->OnLButtonUp(px - routedButton->x, py - routedButton->y);
+    if (CGump::IsAlive(routedButton)) routedButton->OnLButtonUp(px - routedButton->x, py - routedButton->y);
 }
 
 namespace {

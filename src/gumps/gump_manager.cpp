@@ -77,8 +77,10 @@ void CommitFocusLoss(CGump* former) {
     if (former->IsInputControlGump() || former->IsUnicodeInputControlGump()) {
         if (former->artId == 2444) former->artId = 2443;
         // The caret goes when the focus does.
-        if (former->IsUnicodeInputControlGump()) GumpAs<CUnicodeInputControlGump>(former)->Redraw();
-        else if (auto* input = dynamic_cast<CInputControlGump*>(former)) input->Redraw();
+        if (former->IsUnicodeInputControlGump())
+            GumpAs<CUnicodeInputControlGump>(former)->Redraw();
+        else if (auto* input = dynamic_cast<CInputControlGump*>(former))
+            input->Redraw();
     }
     // The amount gump loses its caret.
     if (former->IsStackGump()) GumpAs<CStackGump>(former)->RedrawAmount();
@@ -123,7 +125,7 @@ struct GumpTextRange {
 };
 // Tried in this order: the first loaded section whose base and entry count hold the number.
 constexpr GumpTextRange kGumpTextRanges[] = {
-    {"gt_5400", 5400}, {"gt_5000", 5000}, {"gt_4000", 4000}, {"gt_2400", 2400}, {"gt_2310", 2310},
+    {"gt_5400", 5400}, {"gt_5000", 5000}, {"gt_4000", 4000}, {"gt_2400", 2400},    {"gt_2310", 2310},
     {"gt_2000", 2000}, {"gt_1010", 1010}, {"gt_0000", 0},    {"tooltips", 100000},
 };
 constexpr int32_t kFirstClilocGumpText = 500000;
@@ -314,8 +316,7 @@ CGump* CGumpManager::GetGumpAt(int32_t x, int32_t y, CGump* exclude, bool passBa
     return nullptr;
 }
 
-CGump* CGumpManager::FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop, CGump* first,
-                                    bool wantStatusBar) {
+CGump* CGumpManager::FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop, CGump* first, bool wantStatusBar) {
     if (obj == nullptr) return nullptr;
     const bool isMobile = obj->IsMobile();
     const bool isContainer = obj->IsContainer();
@@ -329,8 +330,8 @@ CGump* CGumpManager::FindObjectGump(CObj* obj, bool wantPaperdoll, bool wantShop
                              (wantStatusBar && g->IsStatusGump())))
                 return g;
             if (isMobile && noWants && !g->IsPaperdollGump() && !g->IsShopGump() && !g->IsStatusGump()) return g;
-        } else if (g->owner == nullptr && g->ownerSerial != 0 && g->ownerSerial == CObj::SerialOf(obj) &&
-                   isMobile && g->IsStatusGump()) {
+        } else if (g->owner == nullptr && g->ownerSerial != 0 && g->ownerSerial == CObj::SerialOf(obj) && isMobile &&
+                   g->IsStatusGump()) {
             return g;
         }
         if (CGump* hit = FindObjectGump(obj, wantPaperdoll, wantShop, g->firstChild, false)) return hit;
@@ -393,88 +394,86 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         return doll;
     }
     switch (id) {
-        case 48:
-            if (owner == nullptr) {
-                QXReport::warning(
-                    "CGumpManager::OpenGump, case '48': Prevented client crash by not calling 'NEW CShopGump(150, 5, "
-                    "pObj);' when pObj==NULL. Return value will also be NULL.\n");
-                return nullptr;
-            }
-            if (!owner->IsMobile()) {
-                QXReport::warning("CGumpManager::OpenGump: a shop needs a vendor mobile; 0x%08X is none\n",
-                                  CObj::SerialOf(owner));
-                return nullptr;
-            }
-            {
-                // One vendor's shop at a time: any other shop (and its bill) goes first.
-                CloseWhere([](CGump* g) { return g->IsShopGump(); });
-                // The shop adds its bill itself.
-                CGump* shopGump = new CShopGump(150, 5, static_cast<CMobile*>(owner));
-                AddGump(shopGump, parent, 1);
-                return shopGump;
-            }
-        case 49: {
-            // The amount gump opens under the mouse, its OK button near the pointer.
-            int32_t mx = 0, my = 0;
-            MouseManager::GetPosition(mx, my);
-            CGump* stack = new CStackGump(mx - 50, my - 37, owner);
-            AddGump(stack, parent, 1);
-            return stack;
-        }
-        case 7: {
-            // One journal window: a second request brings the open one up.
-            if (CTextGump* open = CTextGump::Open()) return BringUp(open);
-            auto* journal = new CTextGump(0, 0);
-            AddGump(journal, parent, 1);
-            return journal;
-        }
-        case 5010:
-        case 5011: {
-            // One radar: asking again swaps the open one for the other size at its place.
-            int32_t art = id;
-            int32_t rx = 0, ry = 0;
-            bool swapped = false;
-            if (CRadarGump* open = CRadarGump::Open()) {
-                art = open->MapColumns() <= 100 ? CRadarGump::kLargeArt : CRadarGump::kSmallArt;
-                rx = open->x;
-                ry = open->y;
-                swapped = true;
-                delete open;
-            }
-            auto* radar = new CRadarGump(rx, ry, art);
-            if (swapped) radar->ClampToScreen();
-            AddGump(radar, parent, 1);
-            return radar;
-        }
-        case 11010:
-            return OpenAbilityBook();
-        case 5000: {
-            int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-            GetGumpArtSize(5000, w0, h0);
-            GetGumpArtSize(5001, w1, h1);
-            if ((w0 == 0 && h0 == 0) || (w1 == 0 && h1 == 0)) {
-                qxp::ShowMessageBox("Missing ClientCfg GUMP art!", "Error", qxp::MessageBoxIcon::Error);
-                return nullptr;
-            }
-            // One options window: asking again keeps the open one on the screen.
-            for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
-                if (!Valid(g, __LINE__)) break;
-                if (g->IsOptionsGump()) {
-                    g->ClampToScreen();
-                    return g;
-                }
-            }
-            CGump* options = CreateOptionsGump();
-            AddGump(options, nullptr, 1);
-            return options;
-        }
-        case 8:
-        case 10:
-            // Status bars and paperdolls open above and need a mobile.
-            QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d without a mobile\n", id);
+    case 48:
+        if (owner == nullptr) {
+            QXReport::warning(
+                "CGumpManager::OpenGump, case '48': Prevented client crash by not calling 'NEW CShopGump(150, 5, "
+                "pObj);' when pObj==NULL. Return value will also be NULL.\n");
             return nullptr;
-        default:
-            break;
+        }
+        if (!owner->IsMobile()) {
+            QXReport::warning("CGumpManager::OpenGump: a shop needs a vendor mobile; 0x%08X is none\n",
+                              CObj::SerialOf(owner));
+            return nullptr;
+        }
+        {
+            // One vendor's shop at a time: any other shop (and its bill) goes first.
+            CloseWhere([](CGump* g) { return g->IsShopGump(); });
+            // The shop adds its bill itself.
+            CGump* shopGump = new CShopGump(150, 5, static_cast<CMobile*>(owner));
+            AddGump(shopGump, parent, 1);
+            return shopGump;
+        }
+    case 49: {
+        // The amount gump opens under the mouse, its OK button near the pointer.
+        int32_t mx = 0, my = 0;
+        MouseManager::GetPosition(mx, my);
+        CGump* stack = new CStackGump(mx - 50, my - 37, owner);
+        AddGump(stack, parent, 1);
+        return stack;
+    }
+    case 7: {
+        // One journal window: a second request brings the open one up.
+        if (CTextGump* open = CTextGump::Open()) return BringUp(open);
+        auto* journal = new CTextGump(0, 0);
+        AddGump(journal, parent, 1);
+        return journal;
+    }
+    case 5010:
+    case 5011: {
+        // One radar: asking again swaps the open one for the other size at its place.
+        int32_t art = id;
+        int32_t rx = 0, ry = 0;
+        bool swapped = false;
+        if (CRadarGump* open = CRadarGump::Open()) {
+            art = open->MapColumns() <= 100 ? CRadarGump::kLargeArt : CRadarGump::kSmallArt;
+            rx = open->x;
+            ry = open->y;
+            swapped = true;
+            delete open;
+        }
+        auto* radar = new CRadarGump(rx, ry, art);
+        if (swapped) radar->ClampToScreen();
+        AddGump(radar, parent, 1);
+        return radar;
+    }
+    case 11010: return OpenAbilityBook();
+    case 5000: {
+        int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+        GetGumpArtSize(5000, w0, h0);
+        GetGumpArtSize(5001, w1, h1);
+        if ((w0 == 0 && h0 == 0) || (w1 == 0 && h1 == 0)) {
+            qxp::ShowMessageBox("Missing ClientCfg GUMP art!", "Error", qxp::MessageBoxIcon::Error);
+            return nullptr;
+        }
+        // One options window: asking again keeps the open one on the screen.
+        for (CGump* g = g_state.front; g != nullptr; g = g->nextSibling) {
+            if (!Valid(g, __LINE__)) break;
+            if (g->IsOptionsGump()) {
+                g->ClampToScreen();
+                return g;
+            }
+        }
+        CGump* options = CreateOptionsGump();
+        AddGump(options, nullptr, 1);
+        return options;
+    }
+    case 8:
+    case 10:
+        // Status bars and paperdolls open above and need a mobile.
+        QXReport::warning("CGumpManager::OpenGump: no window class for gump id %d without a mobile\n", id);
+        return nullptr;
+    default: break;
     }
 
     int32_t w = 0, h = 0;
@@ -565,8 +564,10 @@ void CGumpManager::UpdateBarks() {
     GumpWalk walk(g_state.front);
     while (CGump* g = walk.Next()) {
         if (!Valid(g, __LINE__)) break;
-        if (auto* bark = dynamic_cast<CBarkGump*>(g); bark && bark->Expired(now)) delete g;
-        else if (auto* number = dynamic_cast<CDamageNumbersGump*>(g); number && number->Expired(now)) delete g;
+        if (auto* bark = dynamic_cast<CBarkGump*>(g); bark && bark->Expired(now))
+            delete g;
+        else if (auto* number = dynamic_cast<CDamageNumbersGump*>(g); number && number->Expired(now))
+            delete g;
     }
 }
 
@@ -594,9 +595,9 @@ void CGumpManager::CloseGumpsOnDeath() {
 
 void CGumpManager::CloseItemGumps() {
     CloseWhere([](CGump* g) {
-        return g->IsClosable() && (g->IsContainerGump() || g->IsBookGump() || g->IsShopGump() || g->IsBillGump() ||
-                                   g->IsPaperdollGump() || g->IsSkillGump() || g->IsStatusGump() ||
-                                   g->IsTradeGump() || g->IsGenericGump());
+        return g->IsClosable() &&
+               (g->IsContainerGump() || g->IsBookGump() || g->IsShopGump() || g->IsBillGump() || g->IsPaperdollGump() ||
+                g->IsSkillGump() || g->IsStatusGump() || g->IsTradeGump() || g->IsGenericGump());
     });
 }
 
@@ -676,14 +677,12 @@ void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out) {
         ScreenRect r;
     };
     static constexpr Area kTable[] = {
-        {7, {30, 30, 270, 170}},   {9, {20, 85, 124, 196}},     {60, {44, 65, 186, 159}},
-        {61, {29, 34, 137, 128}},  {62, {33, 36, 142, 148}},    {63, {19, 47, 182, 123}},
-        {64, {16, 38, 152, 125}},  {65, {35, 38, 145, 116}},    {66, {18, 105, 162, 178}},
-        {73, {18, 105, 162, 178}}, {74, {18, 105, 162, 178}},   {67, {16, 51, 184, 124}},
-        {75, {16, 51, 184, 124}},  {68, {20, 10, 170, 100}},    {71, {16, 10, 148, 138}},
-        {72, {16, 10, 154, 94}},   {81, {16, 10, 154, 94}},     {76, {46, 74, 196, 184}},
-        {77, {76, 12, 140, 68}},   {78, {24, 96, 196, 152}},    {79, {24, 96, 196, 152}},
-        {82, {0, 0, 110, 62}},     {2330, {0, 0, 282, 230}},    {2350, {0, 0, 282, 210}},
+        {7, {30, 30, 270, 170}},     {9, {20, 85, 124, 196}},   {60, {44, 65, 186, 159}},  {61, {29, 34, 137, 128}},
+        {62, {33, 36, 142, 148}},    {63, {19, 47, 182, 123}},  {64, {16, 38, 152, 125}},  {65, {35, 38, 145, 116}},
+        {66, {18, 105, 162, 178}},   {73, {18, 105, 162, 178}}, {74, {18, 105, 162, 178}}, {67, {16, 51, 184, 124}},
+        {75, {16, 51, 184, 124}},    {68, {20, 10, 170, 100}},  {71, {16, 10, 148, 138}},  {72, {16, 10, 154, 94}},
+        {81, {16, 10, 154, 94}},     {76, {46, 74, 196, 184}},  {77, {76, 12, 140, 68}},   {78, {24, 96, 196, 152}},
+        {79, {24, 96, 196, 152}},    {82, {0, 0, 110, 62}},     {2330, {0, 0, 282, 230}},  {2350, {0, 0, 282, 210}},
         {10851, {60, 33, 460, 348}},
     };
     for (const Area& a : kTable) {

@@ -60,7 +60,7 @@ struct BarButton {
 // Each button has a tooltip of its own (CMenuBarGump::kFirstTooltip + its place): four of them
 // share one art and three another, so the art's text could not say what any of them does.
 constexpr BarButton kButtons[7] = {
-    {2443, 3000430, &OpenRadar},  {2445, 3001020, &OpenPaperdoll}, {2445, 3000431, &OpenBackpack},
+    {2443, 3000430, &OpenRadar},   {2445, 3001020, &OpenPaperdoll}, {2445, 3000431, &OpenBackpack},
     {2445, 3000129, &OpenJournal}, {2443, 3000130, &OpenSkills},    {2443, 3000134, &AskForHelp},
     {2443, 0, &OpenHelp},
 };

@@ -32,7 +32,6 @@ void SharedPressDrag(CGump* gump, GumpPressRecord& press, int32_t x, int32_t y) 
 bool SharedPixelHitTest(const CGump* gump, int32_t x, int32_t y) {
     if (gump == nullptr) return false;
     uint16_t* block = gump->frames != nullptr && gump->frameCount > 0 ? gump->frames[0] : nullptr;
-    if (block == nullptr || x < 0 || y < 0 || x >= PixelBlockWidth(block) || y >= PixelBlockHeight(block))
-        return false;
+    if (block == nullptr || x < 0 || y < 0 || x >= PixelBlockWidth(block) || y >= PixelBlockHeight(block)) return false;
     return PixelBlockPixels(block)[size_t(y) * size_t(PixelBlockWidth(block)) + size_t(x)] != 0;
 }

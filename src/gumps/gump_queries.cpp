@@ -58,8 +58,9 @@ bool CGump::CompareWithBitmap(const char* fileName) {
             const uint32_t value = uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 1]) << 8 | file[at];
             if (value == 0) continue;
             const uint16_t p = pixels[size_t(i) * size_t(width) + size_t(j)];
-            const uint32_t wide = is565 ? (((p >> 11) & 31u) * 8u) << 16 | (((p >> 5) & 63u) * 4u) << 8 | (p & 31u) * 8u
-                                        : (((p >> 10) & 31u) * 8u) << 16 | (((p >> 5) & 31u) * 8u) << 8 | (p & 31u) * 8u;
+            const uint32_t wide = is565
+                                      ? (((p >> 11) & 31u) * 8u) << 16 | (((p >> 5) & 63u) * 4u) << 8 | (p & 31u) * 8u
+                                      : (((p >> 10) & 31u) * 8u) << 16 | (((p >> 5) & 31u) * 8u) << 8 | (p & 31u) * 8u;
             if (wide != value) return false;
         }
     }

@@ -125,8 +125,8 @@ CSignGump::CSignGump(int32_t px, int32_t py, int32_t art, const char* /*firstTex
     if (secondText == nullptr) return;
     ScreenRect area;
     GetContainerItemArea(art, area);
-    const ScreenRect clip = ScreenRect{area.left, area.top, area.right + 1, area.bottom + 1}.Intersect(
-        ScreenRect{0, 0, width, height});
+    const ScreenRect clip =
+        ScreenRect{area.left, area.top, area.right + 1, area.bottom + 1}.Intersect(ScreenRect{0, 0, width, height});
     FontManager::DrawstringBuf(area.left, area.top, 1, 902, secondText, area.right - area.left + 1, dst, width, clip, 0,
                                0, TextAlign::Left);
 }
@@ -171,8 +171,8 @@ CWaitingGump::CWaitingGump(int32_t, int32_t, const char* text, CGump* ownerWindo
     Build(cancelStyle, innerFrame);
 }
 
-CWaitingGump::CWaitingGump(int32_t, int32_t, const char16_t* text, CGump* ownerWindow, bool cancelStyle,
-                           bool isLarge, bool disconnects, bool innerFrame) {
+CWaitingGump::CWaitingGump(int32_t, int32_t, const char16_t* text, CGump* ownerWindow, bool cancelStyle, bool isLarge,
+                           bool disconnects, bool innerFrame) {
     large = isLarge;
     closeDisconnects = disconnects;
     wide = true;
@@ -330,8 +330,8 @@ void CWaitingGump::ComposeText() {
     GetGumpArtSize(kBoxArt, w0, h0);
     GetGumpArtSize(kButtonSizeArt, bw, bh);
     const int32_t wrapWidth = large ? kLargeTextWidth : kSmallTextWidth;
-    const ScreenRect textRect = ScreenRect{w0, h0, w0 + wrapWidth, height - 2 * bh - kTextButtonGap}
-                                    .Intersect(ScreenRect{0, 0, width - w0, height - h0});
+    const ScreenRect textRect = ScreenRect{w0, h0, w0 + wrapWidth, height - 2 * bh - kTextButtonGap}.Intersect(
+        ScreenRect{0, 0, width - w0, height - h0});
     if (wide) {
         if (!UnicodeFontsLoaded()) return;
         char16_t units[kTextBytes / 2];

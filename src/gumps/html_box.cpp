@@ -157,8 +157,8 @@ void HTMLBox::Redraw() {
     if (!(flags & HTMLDocFlags::kNoFrame)) PaintFrame(px, w, h);
     int32_t rendered = 0;
     if (document)
-        rendered = document->Render(px, w, h, &textRect, scroll, caret, selectionEnd,
-                                    (flags & HTMLDocFlags::kNoFrame) != 0);
+        rendered =
+            document->Render(px, w, h, &textRect, scroll, caret, selectionEnd, (flags & HTMLDocFlags::kNoFrame) != 0);
     const int64_t m = int64_t(rendered) + textRect.top - textRect.bottom;
     maxScroll = int32_t(std::clamp<int64_t>(m, 1, INT32_MAX));
     UpdateThumb();
@@ -211,9 +211,12 @@ void HTMLBox::ScrollToCaret() {
     int64_t next = scroll;
     const int64_t top = int64_t(textRect.top) + document->marginTop;
     const int64_t below = int64_t(cy) + document->marginBottom + kScrollStep - textRect.bottom;
-    if (cy < top) next += cy - top;
-    else if (below > 0) next += below;
-    else return;
+    if (cy < top)
+        next += cy - top;
+    else if (below > 0)
+        next += below;
+    else
+        return;
     SetScroll(int32_t(std::clamp<int64_t>(next, 0, maxScroll)));
     Redraw();
 }
@@ -290,85 +293,85 @@ void HTMLBox::HandleKey(uint32_t key) {
     const int32_t len = FirstRunLength();
     bool moved = true;
     switch (key) {
-        case kKeyUp:
-        case kKeyDown: {
-            if (flags & (HTMLDocFlags::kSingleLine | HTMLDocFlags::kReadOnly) || !document) return;
-            const int32_t from = shift ? selectionEnd : caret;
-            int32_t cx = 0, cy = 0;
-            if (!document->CharPosition(from, &cx, &cy, &textRect, scroll)) return;
-            const int32_t ty = cy + (key == kKeyUp ? -kScrollStep : kScrollStep);
-            const int32_t idx = document->CharIndexAt(cx, ty, &textRect, scroll);
-            if (shift) {
-                if (idx >= 0) selectionEnd = idx;
-            } else if (idx >= 0) {
-                caret = selectionEnd = idx;
-            } else {
-                selectionEnd = caret;
-            }
-            break;
+    case kKeyUp:
+    case kKeyDown: {
+        if (flags & (HTMLDocFlags::kSingleLine | HTMLDocFlags::kReadOnly) || !document) return;
+        const int32_t from = shift ? selectionEnd : caret;
+        int32_t cx = 0, cy = 0;
+        if (!document->CharPosition(from, &cx, &cy, &textRect, scroll)) return;
+        const int32_t ty = cy + (key == kKeyUp ? -kScrollStep : kScrollStep);
+        const int32_t idx = document->CharIndexAt(cx, ty, &textRect, scroll);
+        if (shift) {
+            if (idx >= 0) selectionEnd = idx;
+        } else if (idx >= 0) {
+            caret = selectionEnd = idx;
+        } else {
+            selectionEnd = caret;
         }
-        case kKeyLeft:
-        case kKeyRight: {
-            if (readOnly || caret < 0) return;
-            const int32_t step = key == kKeyLeft ? -1 : 1;
-            if (shift) {
-                selectionEnd = std::clamp(selectionEnd + step, 0, len);
-            } else {
-                caret = std::clamp(caret + step, 0, len);
-                selectionEnd = caret;
-            }
-            break;
+        break;
+    }
+    case kKeyLeft:
+    case kKeyRight: {
+        if (readOnly || caret < 0) return;
+        const int32_t step = key == kKeyLeft ? -1 : 1;
+        if (shift) {
+            selectionEnd = std::clamp(selectionEnd + step, 0, len);
+        } else {
+            caret = std::clamp(caret + step, 0, len);
+            selectionEnd = caret;
         }
-        case kKeyHome:
-        case kKeyEnd: {
-            if (readOnly || caret < 0) return;
-            const int32_t to = key == kKeyHome ? 0 : len;
-            selectionEnd = to;
-            if (!shift) caret = to;
-            break;
+        break;
+    }
+    case kKeyHome:
+    case kKeyEnd: {
+        if (readOnly || caret < 0) return;
+        const int32_t to = key == kKeyHome ? 0 : len;
+        selectionEnd = to;
+        if (!shift) caret = to;
+        break;
+    }
+    case kKeyInsert:
+        if (readOnly || !shift) return;
+        DeleteSelection(false);
+        InsertText(HTMLBoxCutBuffer);
+        return;
+    case kKeyDelete:
+        if (readOnly) return;
+        if (caret != selectionEnd)
+            DeleteSelection(shift);
+        else
+            DeleteAtCaret();
+        return;
+    case 8:
+        if (readOnly) return;
+        if (caret != selectionEnd) {
+            DeleteSelection(false);
+        } else if (caret > 0) {
+            --caret;
+            selectionEnd = caret;
+            DeleteAtCaret();
         }
-        case kKeyInsert:
-            if (readOnly || !shift) return;
-            DeleteSelection(false);
-            InsertText(HTMLBoxCutBuffer);
+        return;
+    case 9:
+        if (readOnly) return;
+        if (tabToOwner) {
+            if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) parent->HandleTab();
             return;
-        case kKeyDelete:
-            if (readOnly) return;
-            if (caret != selectionEnd) DeleteSelection(shift);
-            else DeleteAtCaret();
-            return;
-        case 8:
-            if (readOnly) return;
-            if (caret != selectionEnd) {
-                DeleteSelection(false);
-            } else if (caret > 0) {
-                --caret;
-                selectionEnd = caret;
-                DeleteAtCaret();
-            }
-            return;
-        case 9:
-            if (readOnly) return;
-            if (tabToOwner) {
-                if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) parent->HandleTab();
-                return;
-            }
-            DeleteSelection(false);
-            InsertText(u"    ");
-            return;
-        case 13:
-            if (flags & (HTMLDocFlags::kSingleLine | HTMLDocFlags::kReadOnly)) return;
-            DeleteSelection(false);
-            InsertText(std::u16string(1, char16_t(10)));
-            return;
-        case 27:
-            CGumpManager::KillFocus();
-            caret = selectionEnd = -1;
-            Redraw();
-            return;
-        default:
-            moved = false;
-            break;
+        }
+        DeleteSelection(false);
+        InsertText(u"    ");
+        return;
+    case 13:
+        if (flags & (HTMLDocFlags::kSingleLine | HTMLDocFlags::kReadOnly)) return;
+        DeleteSelection(false);
+        InsertText(std::u16string(1, char16_t(10)));
+        return;
+    case 27:
+        CGumpManager::KillFocus();
+        caret = selectionEnd = -1;
+        Redraw();
+        return;
+    default: moved = false; break;
     }
     if (moved) {
         Redraw();
@@ -402,8 +405,10 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
     if (!(flags & HTMLDocFlags::kReadOnly) && InText(px, py) && document) {
         ClearPlaceholder();
         const int32_t idx = document->CharIndexAt(px, py, &textRect, scroll);
-        if (idx >= 0) caret = selectionEnd = idx;
-        else if (caret < 0) caret = selectionEnd = FirstRunLength();
+        if (idx >= 0)
+            caret = selectionEnd = idx;
+        else if (caret < 0)
+            caret = selectionEnd = FirstRunLength();
         Redraw();
         CGumpManager::KillFocus();
         CGumpManager::SetFocus(this);

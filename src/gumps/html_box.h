@@ -90,4 +90,3 @@ private:
     void UpdateThumb();
     void FollowLinkAt(int32_t x, int32_t y);
 };
-

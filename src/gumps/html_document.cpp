@@ -43,8 +43,10 @@ size_t TagEnd(const std::u16string& text, size_t pos) {
     for (size_t i = pos; i < text.size(); ++i) {
         char16_t c = text[i];
         if (quoted) {
-            if (c == u'\\') ++i;
-            else if (c == u'"') quoted = false;
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
         } else if (c == u'"') {
             quoted = true;
         } else if (c == u'>') {
@@ -60,12 +62,16 @@ size_t FindWord(const std::u16string& text, size_t from, size_t end, const char*
     for (size_t i = from; i < end; ++i) {
         char16_t c = text[i];
         if (quoted) {
-            if (c == u'\\') ++i;
-            else if (c == u'"') quoted = false;
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
             continue;
         }
-        if (c == u'"') quoted = true;
-        else if (StartsWithI(text, i, word)) return i;
+        if (c == u'"')
+            quoted = true;
+        else if (StartsWithI(text, i, word))
+            return i;
     }
     return std::u16string::npos;
 }
@@ -73,8 +79,7 @@ size_t FindWord(const std::u16string& text, size_t from, size_t end, const char*
 // The value after an attribute word: blanks, '=' and quotes skipped, then up to a blank,
 // quote or the tag's end (at most 31 units), terminated.
 void ValueAt(const std::u16string& text, size_t pos, size_t end, char16_t (&out)[32]) {
-    while (pos < end && (text[pos] == u' ' || text[pos] == u'=' || text[pos] == u'"' || text[pos] == u'\''))
-        ++pos;
+    while (pos < end && (text[pos] == u' ' || text[pos] == u'=' || text[pos] == u'"' || text[pos] == u'\'')) ++pos;
     size_t n = 0;
     while (pos < end && n < 31 && text[pos] != u' ' && text[pos] != u'"' && text[pos] != u'\'' && text[pos] != u'>')
         out[n++] = text[pos++];
@@ -253,9 +258,8 @@ void HTMLDocument::ParseHeader(std::u16string& text) {
             Target target;
         };
         static constexpr Word kWords[] = {
-            {"VLINK", kVLink},         {"BGCOLOR", kBg},         {"TEXT", kText},
-            {"LINK", kLink},           {"TOPMARGIN", kTop},      {"BOTTOMMARGIN", kBottom},
-            {"LEFTMARGIN", kLeft},     {"RIGHTMARGIN", kRight},
+            {"VLINK", kVLink},   {"BGCOLOR", kBg},          {"TEXT", kText},       {"LINK", kLink},
+            {"TOPMARGIN", kTop}, {"BOTTOMMARGIN", kBottom}, {"LEFTMARGIN", kLeft}, {"RIGHTMARGIN", kRight},
         };
         for (size_t j = i + 5; j < end;) {
             const Word* hit = nullptr;
@@ -274,19 +278,27 @@ void HTMLDocument::ParseHeader(std::u16string& text) {
             if (hit->target <= kVLink) {
                 int32_t colour = ColourOf(value);
                 if (colour >= 0) {
-                    if (hit->target == kText) textColour = colour;
-                    else if (hit->target == kBg) backgroundColour = colour;
-                    else if (hit->target == kLink) linkColour = colour;
-                    else visitedColour = colour;
+                    if (hit->target == kText)
+                        textColour = colour;
+                    else if (hit->target == kBg)
+                        backgroundColour = colour;
+                    else if (hit->target == kLink)
+                        linkColour = colour;
+                    else
+                        visitedColour = colour;
                 }
             } else {
                 int32_t m = ParseColorValue(value);
                 if (m >= 0) {
                     m = std::min(m, kMaxMargin);
-                    if (hit->target == kTop) marginTop = m;
-                    else if (hit->target == kBottom) marginBottom = m;
-                    else if (hit->target == kLeft) marginLeft = m;
-                    else marginRight = m;
+                    if (hit->target == kTop)
+                        marginTop = m;
+                    else if (hit->target == kBottom)
+                        marginBottom = m;
+                    else if (hit->target == kLeft)
+                        marginLeft = m;
+                    else
+                        marginRight = m;
                 }
             }
         }
@@ -312,8 +324,10 @@ void HTMLDocument::AddRun(const std::u16string& text, size_t start, size_t end, 
     if (RunCount() >= kMaxRuns) return;
     end = std::min(end, text.size());
     start = std::min(start, end);
-    if (flags & HTMLDocFlags::kAllBold) style |= HTMLStyle::kBold;
-    else if (flags & HTMLDocFlags::kAllItalic) style |= HTMLStyle::kItalic;
+    if (flags & HTMLDocFlags::kAllBold)
+        style |= HTMLStyle::kBold;
+    else if (flags & HTMLDocFlags::kAllItalic)
+        style |= HTMLStyle::kItalic;
     auto run = std::make_unique<HTMLRun>();
     run->text = text.substr(start, end - start);
     run->style = style;
@@ -364,10 +378,9 @@ void HTMLDocument::ParseBody(std::u16string& text) {
             start = i = after;
             continue;
         }
-        static constexpr const char* kNames[] = {"BASEFONT", "STRONG", "CENTER", "SMALL", "BIG", "DIV",
-                                                 "BQ",       "BR",     "EM",     "H1",    "H2",  "H3",
-                                                 "H4",       "H5",     "H6",     "B",     "I",   "U",
-                                                 "P",        "A"};
+        static constexpr const char* kNames[] = {"BASEFONT", "STRONG", "CENTER", "SMALL", "BIG", "DIV", "BQ",
+                                                 "BR",       "EM",     "H1",     "H2",    "H3",  "H4",  "H5",
+                                                 "H6",       "B",      "I",      "U",     "P",   "A"};
         const char* name = nullptr;
         for (const char* candidate : kNames)
             if (StartsWithI(text, nameAt, candidate)) {
@@ -386,8 +399,7 @@ void HTMLDocument::ParseBody(std::u16string& text) {
             continue;
         }
         bool take = name != nullptr && levels.size() < size_t(kMaxDepth);
-        if (take && tag == "A")
-            take = !(flags & HTMLDocFlags::kNoLinks) && cur.link < 0 && LinkCount() < kMaxLinks;
+        if (take && tag == "A") take = !(flags & HTMLDocFlags::kNoLinks) && cur.link < 0 && LinkCount() < kMaxLinks;
         if (!take) {
             start = i = after;
             continue;
@@ -409,12 +421,17 @@ void HTMLDocument::ParseBody(std::u16string& text) {
                 char16_t value[32];
                 ValueAt(text, at + 4, end, value);
                 int32_t size = 4;
-                if (IsWideDigit(value[0])) size = std::min(WideToInt(value), 99);
-                else if (StartsWithI(std::u16string(value), 0, "BIG")) size = 7;
-                else if (StartsWithI(std::u16string(value), 0, "SMALL")) size = 1;
+                if (IsWideDigit(value[0]))
+                    size = std::min(WideToInt(value), 99);
+                else if (StartsWithI(std::u16string(value), 0, "BIG"))
+                    size = 7;
+                else if (StartsWithI(std::u16string(value), 0, "SMALL"))
+                    size = 1;
                 next.style &= ~(HTMLStyle::kSmall | HTMLStyle::kBig);
-                if (size <= 3) next.style |= HTMLStyle::kSmall;
-                else if (size >= 5) next.style |= HTMLStyle::kBig;
+                if (size <= 3)
+                    next.style |= HTMLStyle::kSmall;
+                else if (size >= 5)
+                    next.style |= HTMLStyle::kBig;
             }
         } else if (tag == "STRONG") {
             next.style = (next.style | HTMLStyle::kStrong) & ~HTMLStyle::kEm;
@@ -432,8 +449,10 @@ void HTMLDocument::ParseBody(std::u16string& text) {
                 ValueAt(text, at + 5, end, value);
                 std::u16string v(value);
                 next.style &= ~(HTMLStyle::kCentre | HTMLStyle::kRight);
-                if (StartsWithI(v, 0, "CENTER")) next.style |= HTMLStyle::kCentre;
-                else if (StartsWithI(v, 0, "RIGHT")) next.style |= HTMLStyle::kRight;
+                if (StartsWithI(v, 0, "CENTER"))
+                    next.style |= HTMLStyle::kCentre;
+                else if (StartsWithI(v, 0, "RIGHT"))
+                    next.style |= HTMLStyle::kRight;
             }
             breakAtEnd = true;
         } else if (tag == "BQ") {
@@ -456,8 +475,10 @@ void HTMLDocument::ParseBody(std::u16string& text) {
             for (size_t j = attrs; j < end;) {
                 char16_t ch = text[j];
                 if (quoted) {
-                    if (ch == u'\\') ++j;
-                    else if (ch == u'"') quoted = false;
+                    if (ch == u'\\')
+                        ++j;
+                    else if (ch == u'"')
+                        quoted = false;
                     ++j;
                 } else if (StartsWithI(text, j, "HREF")) {
                     j = QuotedValue(text, j + 4, end, link->address);
@@ -671,8 +692,10 @@ int32_t HTMLDocument::Layout(uint16_t* pixels, int32_t rowLength, const ScreenRe
             }
     };
     auto select = [&](int32_t cx, int32_t cy, int32_t w) {
-        if (counter > selLow && counter <= selHigh) invert(cx, cy, w);
-        else if (selStart >= 0 && counter == selStart + 1) invert(cx, cy, 1);
+        if (counter > selLow && counter <= selHigh)
+            invert(cx, cy, w);
+        else if (selStart >= 0 && counter == selStart + 1)
+            invert(cx, cy, 1);
     };
     if (measuring) {
         x = left + (out->firstLineStart != 0 ? out->firstLineStart : LineStart(0, 0, avail));
@@ -873,8 +896,8 @@ int32_t HTMLDocument::Render(uint16_t* pixels, int32_t rowLength, int32_t height
     return Layout(pixels, rowLength, area, scrollY, selectionStart, selectionEnd, nullptr);
 }
 
-void HTMLDocument::Measure(int32_t width, int32_t* widest, int32_t* height, int32_t firstLineStart,
-                           int32_t firstChar, bool star) {
+void HTMLDocument::Measure(int32_t width, int32_t* widest, int32_t* height, int32_t firstLineStart, int32_t firstChar,
+                           bool star) {
     int32_t w = 0, h = 0;
     if (!runs.empty()) {
         if (!UnicodeFontsLoaded()) LoadUnicodeFont();
@@ -952,8 +975,7 @@ int32_t HTMLDocument::CharIndexAt(int32_t x, int32_t y, const ScreenRect* textRe
     return -1;
 }
 
-bool HTMLDocument::CharPosition(int32_t index, int32_t* x, int32_t* y, const ScreenRect* textRect,
-                                int32_t scrollY) {
+bool HTMLDocument::CharPosition(int32_t index, int32_t* x, int32_t* y, const ScreenRect* textRect, int32_t scrollY) {
     if ((flags & HTMLDocFlags::kReadOnly) || runs.empty() || !textRect || index < 0) return false;
     if (!UnicodeFontsLoaded()) LoadUnicodeFont();
     FontStateGuard guard;
@@ -962,9 +984,12 @@ bool HTMLDocument::CharPosition(int32_t index, int32_t* x, int32_t* y, const Scr
     out.firstRunOnly = true;
     Layout(nullptr, 0, *textRect, scrollY, -1, -1, &out);
     LayoutOut::Cell c;
-    if (size_t(index) < out.cells.size()) c = out.cells[size_t(index)];
-    else if (size_t(index) == out.cells.size()) c = out.end;
-    else return false;
+    if (size_t(index) < out.cells.size())
+        c = out.cells[size_t(index)];
+    else if (size_t(index) == out.cells.size())
+        c = out.end;
+    else
+        return false;
     if (x) *x = c.x;
     if (y) *y = c.y;
     return true;
@@ -985,4 +1010,3 @@ int OpenHTMLLinkAddress(const std::u16string& address) {
     WideToNarrow(narrow.data(), address.c_str());
     return OpenWebBrowser(narrow.c_str());
 }
-

@@ -30,9 +30,9 @@ constexpr int32_t kClickReports = 0x200;  // (box) a click in the text reports t
 constexpr int32_t kFirstRunOnly = 0x400;  // only the first run is drawn
 constexpr int32_t kAllBold = 0x800;
 constexpr int32_t kAllItalic = 0x1000;
-constexpr int32_t kSmallFrame = 0x2000;   // (box) frame arts 3000
-constexpr int32_t kShadow = 0x4000;       // dark shadow right and below each glyph
-constexpr int32_t kOutline = 0x8000;      // dark outline on all four sides
+constexpr int32_t kSmallFrame = 0x2000;  // (box) frame arts 3000
+constexpr int32_t kShadow = 0x4000;      // dark shadow right and below each glyph
+constexpr int32_t kOutline = 0x8000;     // dark outline on all four sides
 }  // namespace HTMLDocFlags
 
 namespace HTMLStyle {
@@ -69,7 +69,7 @@ struct HTMLLink {
     std::u16string address;  // HREF, at most 255 units
     uint8_t internal = 0;    // the tag held the word INT outside quotes
     uint8_t visited = 0;
-    int32_t firstY = -1;     // document y of the link's first line at the last render
+    int32_t firstY = -1;               // document y of the link's first line at the last render
     std::vector<ScreenRect> hitAreas;  // one per laid-out piece, at most 50
 };
 
@@ -105,8 +105,7 @@ public:
     int32_t Render(uint16_t* pixels, int32_t rowLength, int32_t height, const ScreenRect* clip, int32_t scrollY,
                    int32_t selectionStart, int32_t selectionEnd, bool fill);
     // Lays out as Render does without drawing.
-    void Measure(int32_t width, int32_t* widest, int32_t* height, int32_t firstLineStart, int32_t firstChar,
-                 bool star);
+    void Measure(int32_t width, int32_t* widest, int32_t* height, int32_t firstLineStart, int32_t firstChar, bool star);
     // -1 (nothing to do), a scroll target y (an anchor), or 0 / 1 (external / internal address
     // copied to `address`).
     int32_t FollowLinkAt(int32_t x, int32_t y, std::u16string& address);
@@ -146,4 +145,3 @@ private:
 // (anything else is refused with a report) narrowed to 8 bits, and only http or https
 // addresses (the browser service refuses others). 1 when the browser was started.
 int OpenHTMLLinkAddress(const std::u16string& address);
-

@@ -37,7 +37,8 @@ void Fill(uint16_t* block, int32_t left, int32_t top, int32_t right, int32_t bot
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
     for (int32_t yy = std::max(top, 0); yy < std::min(bottom, bh); ++yy)
-        for (int32_t xx = std::max(left, 0); xx < std::min(right, bw); ++xx) px[size_t(yy) * size_t(bw) + size_t(xx)] = colour;
+        for (int32_t xx = std::max(left, 0); xx < std::min(right, bw); ++xx)
+            px[size_t(yy) * size_t(bw) + size_t(xx)] = colour;
 }
 
 void Plot(uint16_t* block, int32_t x, int32_t y, uint16_t colour) { Fill(block, x, y, x + 1, y + 1, colour); }
@@ -54,12 +55,21 @@ bool HuePickerCancelled() { return g_cancelled; }
 
 void CHueControl::LayoutShape(int32_t type, int32_t& r, int32_t& c) {
     switch (type) {
-        case 1:
-        case 2: r = 8; c = 6; return;
-        case 3:
-        case 4:
-        case 5: r = 50; c = 20; return;
-        default: r = 8; c = 8; return;
+    case 1:
+    case 2:
+        r = 8;
+        c = 6;
+        return;
+    case 3:
+    case 4:
+    case 5:
+        r = 50;
+        c = 20;
+        return;
+    default:
+        r = 8;
+        c = 8;
+        return;
     }
 }
 
@@ -122,7 +132,8 @@ void CHueControl::DrawSwatches() {
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c) {
             const int32_t cx = leftMargin + c * cellWidth, cy = topMargin + r * cellHeight;
-            Fill(block, cx, cy, cx + cellWidth, cy + cellHeight, RampColour(cells[size_t(r) * size_t(columns) + size_t(c)]));
+            Fill(block, cx, cy, cx + cellWidth, cy + cellHeight,
+                 RampColour(cells[size_t(r) * size_t(columns) + size_t(c)]));
         }
     const int32_t sx = leftMargin + selectedColumn * cellWidth, sy = topMargin + selectedRow * cellHeight;
     Plot(block, sx + cellWidth / 2 - 1, sy + cellHeight / 2, 0x7fff);
@@ -217,7 +228,8 @@ void CHueGump::DrawSwatches() {
     // small block, and the grid and preview places are fixed.
     uint32_t entry = step + 1u;
     for (int32_t yy = kGridTop; yy <= kGridBottom; yy += 8)
-        for (int32_t xx = kGridLeft; xx <= kGridRight; xx += 8, entry += 5) Fill(block, xx, yy, xx + 8, yy + 8, RampColour(entry));
+        for (int32_t xx = kGridLeft; xx <= kGridRight; xx += 8, entry += 5)
+            Fill(block, xx, yy, xx + 8, yy + 8, RampColour(entry));
     const int32_t k = int32_t(selectedHue) - 2;
     if (k >= 0) {
         const int32_t mx = kGridLeft + 8 * ((k % 100) / 5) + 3, my = kGridTop + 8 * (k / 100) + 3;

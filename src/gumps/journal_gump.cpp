@@ -33,8 +33,7 @@ void FollowLockCallback(CGump* g) {
 
 }  // namespace
 
-CTextGump::CTextGump(int32_t px, int32_t py)
-    : CScrollPaperGump(px, py, 55, kMinimizedArt, "gumpbak textgump") {
+CTextGump::CTextGump(int32_t px, int32_t py) : CScrollPaperGump(px, py, 55, kMinimizedArt, "gumpbak textgump") {
     nameTag = "text gump";
     AddCommonChildren(&ScrollUpCallback, &ScrollDownCallback);
     followLock = new CButtonGump(233, height - BottomRodHeight() - 52, this, kToggleButton, 0, &FollowLockCallback, 0,
@@ -132,8 +131,8 @@ void CTextGump::Redraw() {
             const uint16_t colour = HueManager::GetEntry(int32_t(l->hue)).colors[kUnicodeColour];
             UnicodeDrawTextWrapped(px, wrap, width, l->wide.c_str(), areaLeft, yy, colour, clip, TextAlign::Left);
         } else {
-            FontManager::DrawstringBuf(areaLeft, yy, kTextFont, int32_t(l->hue), l->text.c_str(), wrap, px, width,
-                                       clip, 0, 0, TextAlign::Left);
+            FontManager::DrawstringBuf(areaLeft, yy, kTextFont, int32_t(l->hue), l->text.c_str(), wrap, px, width, clip,
+                                       0, 0, TextAlign::Left);
         }
         yy += LineHeight(l);
     }

@@ -101,9 +101,7 @@ void CMapGump::OnLButtonDown(int32_t px, int32_t py) {
 
 namespace {
 // The target cursor in either cursor set: outside war mode the normal set's copy shows.
-bool ShowsTargetCursor() {
-    return MouseManager::GetCurrentCursor() % MouseManager::kNormalSetOffset == kTargetCursor;
-}
+bool ShowsTargetCursor() { return MouseManager::GetCurrentCursor() % MouseManager::kNormalSetOffset == kTargetCursor; }
 }  // namespace
 
 void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
@@ -281,8 +279,10 @@ void DoubleClickWorldObject(CObj* object) {
     if (!object || !w.IsDynamic(object) || w.Targeting()) return;
     const uint32_t serial = w.SerialOf(object);
     if (w.IsPlayer(object) || (w.IsMobile(object) && !w.PlayerWarMode())) {
-        if (w.IsPlayer(object) && w.PlayerPaperdollState() == 0) w.RequestOwnPaperdoll();
-        else w.SendUse(serial);
+        if (w.IsPlayer(object) && w.PlayerPaperdollState() == 0)
+            w.RequestOwnPaperdoll();
+        else
+            w.SendUse(serial);
         return;
     }
     if (serial & kItemSerialBit) {
@@ -294,8 +294,10 @@ void DoubleClickWorldObject(CObj* object) {
         return;
     }
     // A mobile in war mode.
-    if (w.UsesNotorietyQueryHere() && w.NotorietyQuery() && w.NotorietyHue(object) == 89) w.ConfirmAttack(serial);
-    else w.SendAttack(serial);
+    if (w.UsesNotorietyQueryHere() && w.NotorietyQuery() && w.NotorietyHue(object) == 89)
+        w.ConfirmAttack(serial);
+    else
+        w.SendAttack(serial);
 }
 
 void CMapGump::BeginDrag(int32_t px, int32_t py) {

@@ -22,7 +22,7 @@ public:
     virtual ~MapGumpWorld() = default;
 
     // ---- objects (the world model's, passed through untouched) ----
-    virtual CObj* ObjectAt(int32_t, int32_t) { return nullptr; }      // drawn at a screen point
+    virtual CObj* ObjectAt(int32_t, int32_t) { return nullptr; }  // drawn at a screen point
     virtual CObj* PickAt(int32_t, int32_t, bool /*mobiles*/) { return nullptr; }
     virtual CObj* FindObject(uint32_t) { return nullptr; }
     virtual bool IsDynamic(CObj*) { return false; }
@@ -74,19 +74,19 @@ public:
     virtual bool ShiftAtPress() { return false; }
 
     // ---- actions ----
-    virtual void SendUse(uint32_t) {}             // 0x06
-    virtual void SendAttack(uint32_t) {}          // 0x05
-    virtual void SendObjectClick(CObj*) {}        // the look request or the properties
+    virtual void SendUse(uint32_t) {}       // 0x06
+    virtual void SendAttack(uint32_t) {}    // 0x05
+    virtual void SendObjectClick(CObj*) {}  // the look request or the properties
     virtual void RequestPopupMenu(uint32_t) {}
     virtual void RequestOwnPaperdoll() {}
-    virtual void UseItem(CObj*) {}                // the item's own double-click action
+    virtual void UseItem(CObj*) {}  // the item's own double-click action
     virtual void ShowNameLabel(CObj*) {}
     virtual bool Dragging() { return false; }
     virtual void PickUp(CObj*) {}
     virtual bool IsPartyMember(uint32_t) { return false; }
     // Pulls out the mobile's status bar; answers whether a bar hangs on the pointer now.
     virtual bool PullStatusBar(CObj*) { return false; }
-    virtual void SendStatusRequest(uint32_t) {}   // 0x34 type 4
+    virtual void SendStatusRequest(uint32_t) {}  // 0x34 type 4
     virtual void ConfirmCriminalAction(uint32_t) {}
     virtual void ConfirmAttack(uint32_t) {}
     virtual void HideItemProperties() {}

@@ -33,7 +33,7 @@ public:
     CObj* ObjectAt(int32_t x, int32_t y) override {
         CDrawItem* item = PickObjectAtScreenPoint(x, y, PickLand::Ignore);
         return item && item->IsObject() && ValidateDrawItem(item, "CMapGump::ObjectAt") ? static_cast<CObj*>(item)
-                                                                                          : nullptr;
+                                                                                        : nullptr;
     }
     // A target pick may land on a land tile, which is no world object: it is kept aside for
     // the target handler that follows.
@@ -59,9 +59,7 @@ public:
     bool IsPlayer(CObj* o) override { return o->IsPlayer(); }
     bool IsMovable(CObj* o) override { return o->IsMovable(); }
     bool IsCorpse(CObj* o) override { return o->IsCorpse(); }
-    bool IsInnocent(CObj* o) override {
-        return o->IsMobile() && static_cast<CMobile*>(o)->GetNotoriety() == 1;
-    }
+    bool IsInnocent(CObj* o) override { return o->IsMobile() && static_cast<CMobile*>(o)->GetNotoriety() == 1; }
     bool IsCriminal(CObj* o) override {
         if (!o->IsMobile()) return false;
         const int32_t n = static_cast<CMobile*>(o)->GetNotoriety();

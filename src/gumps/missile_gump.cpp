@@ -73,10 +73,14 @@ void DrawEffectImage(const RleImage* image, int32_t angle, int32_t left, int32_t
         ScreenRect box{0, 0, image->Width(), image->Height()};
         RotateRectBounds(angle, box);
         const int32_t x = left + box.left, y = top + box.top;
-        if (hue == 0 && opaque) BlitRleRotated(image, box, x, y, angle, clip);
-        else if (hue == 0) BlitRleRotatedBlend(image, box, x, y, angle, clip);
-        else if (opaque) BlitRleRotatedHue(image, box, x, y, angle, clip, hueIndex);
-        else BlitRleRotatedHueBlend(image, box, x, y, angle, clip, hueIndex);
+        if (hue == 0 && opaque)
+            BlitRleRotated(image, box, x, y, angle, clip);
+        else if (hue == 0)
+            BlitRleRotatedBlend(image, box, x, y, angle, clip);
+        else if (opaque)
+            BlitRleRotatedHue(image, box, x, y, angle, clip, hueIndex);
+        else
+            BlitRleRotatedHueBlend(image, box, x, y, angle, clip, hueIndex);
         return;
     }
     SpanOp op = &SpanCopy;
@@ -216,8 +220,7 @@ void CMissileGump::AimAtLocation(int32_t sx, int32_t sy, int32_t tx, int32_t ty,
     }
 }
 
-void CMissileGump::AimAtMobile(int32_t sx, int32_t sy, const MapLocation& fromMap, uint8_t speed,
-                               bool fixedDirection) {
+void CMissileGump::AimAtMobile(int32_t sx, int32_t sy, const MapLocation& fromMap, uint8_t speed, bool fixedDirection) {
     CMobile* m = targetMobile;
     currentX = sx;
     currentY = sy;
@@ -565,15 +568,15 @@ CSequence::EffectStep StepOf(CMobile* source, CMobile* target, uint16_t graphic,
 // The step type of a kind and the mobiles given (plain types; hued ones are 9 more).
 int32_t StepTypeOf(uint8_t kind, CMobile* source, CMobile* target) {
     switch (kind) {
-        case 0:
-            if (source && target) return CSequence::kMovingObjToObj;
-            if (source) return CSequence::kMovingObjToLoc;
-            if (target) return CSequence::kMovingLocToObj;
-            return CSequence::kMovingLocToLoc;
-        case 1: return CSequence::kLightning;
-        case 2: return CSequence::kAtLocation;
-        case 3: return CSequence::kOnMobile;
-        default: return -1;
+    case 0:
+        if (source && target) return CSequence::kMovingObjToObj;
+        if (source) return CSequence::kMovingObjToLoc;
+        if (target) return CSequence::kMovingLocToObj;
+        return CSequence::kMovingLocToLoc;
+    case 1: return CSequence::kLightning;
+    case 2: return CSequence::kAtLocation;
+    case 3: return CSequence::kOnMobile;
+    default: return -1;
     }
 }
 
@@ -584,9 +587,9 @@ void Create(bool hued, uint8_t kind, CMobile* source, CMobile* target, uint16_t 
     if (type < 0) return;
     if (CSequence::IsRecording()) {
         if (CSequence* s = CSequence::Current()) {
-            const CSequence::EffectStep step = StepOf(source, target, graphic, from, to, speed, duration, reverse,
-                                                      bounce, fixedDirection, explode, hued ? hue : 0,
-                                                      hued ? renderMode : 0);
+            const CSequence::EffectStep step =
+                StepOf(source, target, graphic, from, to, speed, duration, reverse, bounce, fixedDirection, explode,
+                       hued ? hue : 0, hued ? renderMode : 0);
             s->AddStep(static_cast<uint32_t>(type + (hued ? 9 : 0)), &step, sizeof step);
         }
         return;
@@ -594,26 +597,24 @@ void Create(bool hued, uint8_t kind, CMobile* source, CMobile* target, uint16_t 
     if (!hued) hue = renderMode = 0;
     CMissileGump* g = nullptr;
     switch (kind) {
-        case 0:
-            if (source && target)
-                g = CMissileGump::MovingObjToObj(source, target, graphic, speed, fixedDirection, explode, hue, renderMode);
-            else if (source)
-                g = CMissileGump::MovingObjToLoc(source, to, graphic, speed, fixedDirection, explode, hue, renderMode);
-            else if (target)
-                g = CMissileGump::MovingLocToObj(from, target, graphic, speed, fixedDirection, explode, hue, renderMode);
-            else
-                g = CMissileGump::MovingLocToLoc(from, to, graphic, speed, fixedDirection, explode, hue, renderMode);
-            break;
-        case 1:
-            if (source) g = CMissileGump::Lightning(source, hue, renderMode);
-            break;
-        case 2:
-            g = CMissileGump::AtLocation(from, graphic, speed, duration, reverse, bounce, hue, renderMode);
-            break;
-        case 3:
-            if (source) g = CMissileGump::OnMobile(source, graphic, speed, duration, reverse, bounce, hue, renderMode);
-            break;
-        default: break;
+    case 0:
+        if (source && target)
+            g = CMissileGump::MovingObjToObj(source, target, graphic, speed, fixedDirection, explode, hue, renderMode);
+        else if (source)
+            g = CMissileGump::MovingObjToLoc(source, to, graphic, speed, fixedDirection, explode, hue, renderMode);
+        else if (target)
+            g = CMissileGump::MovingLocToObj(from, target, graphic, speed, fixedDirection, explode, hue, renderMode);
+        else
+            g = CMissileGump::MovingLocToLoc(from, to, graphic, speed, fixedDirection, explode, hue, renderMode);
+        break;
+    case 1:
+        if (source) g = CMissileGump::Lightning(source, hue, renderMode);
+        break;
+    case 2: g = CMissileGump::AtLocation(from, graphic, speed, duration, reverse, bounce, hue, renderMode); break;
+    case 3:
+        if (source) g = CMissileGump::OnMobile(source, graphic, speed, duration, reverse, bounce, hue, renderMode);
+        break;
+    default: break;
     }
     if (g) CGumpManager::AddGump(g, nullptr, 0);
 }
@@ -628,8 +629,8 @@ CMissileGump* Added(CMissileGump* g) {
 void CreateGraphicEffect(uint8_t kind, CMobile* source, CMobile* target, uint16_t graphic, const MapLocation& from,
                          const MapLocation& to, uint8_t speed, uint8_t duration, uint8_t reverse, uint8_t bounce,
                          uint8_t fixedDirection, uint8_t explode) {
-    Create(false, kind, source, target, graphic, from, to, speed, duration, reverse, bounce, fixedDirection, explode,
-           0, 0);
+    Create(false, kind, source, target, graphic, from, to, speed, duration, reverse, bounce, fixedDirection, explode, 0,
+           0);
 }
 
 void CreateEffect(uint8_t kind, CMobile* source, CMobile* target, uint16_t graphic, const MapLocation& from,
@@ -759,8 +760,8 @@ void DeleteEffectsOfMobile(CMobile* mobile) {
 
 void InstallClientEffects() {
     static const EffectPort kClientEffects = {
-        &DrawMobileEffects, &WidenByMobileEffects, &DeleteEffectsOfMobile, &DeleteAllMissileGumps,
-        &CSequence::OnAnimationEnded, &RecordActionStep, &RecordSoundStep,
+        &DrawMobileEffects,           &WidenByMobileEffects, &DeleteEffectsOfMobile, &DeleteAllMissileGumps,
+        &CSequence::OnAnimationEnded, &RecordActionStep,     &RecordSoundStep,
     };
     SetEffectPort(&kClientEffects);
 }

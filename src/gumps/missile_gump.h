@@ -57,13 +57,17 @@ public:
 
     // ---- the constructors (hue 0 and render mode 0 give the plain form) ----
     static CMissileGump* MovingLocToLoc(const MapLocation& from, const MapLocation& to, uint16_t graphic, uint8_t speed,
-                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0, uint32_t renderMode = 0);
+                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0,
+                                        uint32_t renderMode = 0);
     static CMissileGump* MovingLocToObj(const MapLocation& from, CMobile* to, uint16_t graphic, uint8_t speed,
-                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0, uint32_t renderMode = 0);
+                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0,
+                                        uint32_t renderMode = 0);
     static CMissileGump* MovingObjToLoc(CMobile* from, const MapLocation& to, uint16_t graphic, uint8_t speed,
-                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0, uint32_t renderMode = 0);
+                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0,
+                                        uint32_t renderMode = 0);
     static CMissileGump* MovingObjToObj(CMobile* from, CMobile* to, uint16_t graphic, uint8_t speed,
-                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0, uint32_t renderMode = 0);
+                                        uint8_t fixedDirection, uint8_t explode, uint32_t hue = 0,
+                                        uint32_t renderMode = 0);
     static CMissileGump* AtLocation(const MapLocation& at, uint16_t graphic, uint8_t speed, uint8_t duration,
                                     uint8_t reverse, uint8_t bounce, uint32_t hue = 0, uint32_t renderMode = 0);
     static CMissileGump* OnMobile(CMobile* on, uint16_t graphic, uint8_t speed, uint8_t duration, uint8_t reverse,

@@ -338,9 +338,10 @@ void MouseManager::OnLButtonDown(int32_t x, int32_t y) {
     ButtonStart(x, y, px, py);
     S().pressedObject = 0;
     if (S().capture == nullptr) S().capture = CGumpManager::GetGumpAt(px, py, nullptr, true);
-    CGump* capture = ValidCapture("MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the data "
-                                  "it points to is not valid. setting 'pCapture = 0'.\n",
-                                  __LINE__);
+    CGump* capture = ValidCapture(
+        "MouseManager::OnLButtonDown: either pointer 'pCapture' is not valid, or the data "
+        "it points to is not valid. setting 'pCapture = 0'.\n",
+        __LINE__);
     if (capture != nullptr) {
         int32_t lx, ly;
         Local(capture, px, py, lx, ly);
@@ -362,9 +363,10 @@ void MouseManager::OnLButtonUp(int32_t x, int32_t y) {
     S().shiftAtRelease = (qxp::KeyState(qxp::VK_SHIFT) & qxp::kKeyDownBit) != 0;
     int32_t px, py;
     ButtonStart(x, y, px, py);
-    CGump* capture = ValidCapture("MouseManager::OnLButtonUp: either pointer 'pCapture' is not valid, or the data it "
-                                  "points to is not valid. setting 'pCapture = 0'.\n",
-                                  __LINE__);
+    CGump* capture = ValidCapture(
+        "MouseManager::OnLButtonUp: either pointer 'pCapture' is not valid, or the data it "
+        "points to is not valid. setting 'pCapture = 0'.\n",
+        __LINE__);
     if (capture == nullptr) return;
     CGump* help = CGumpManager::GetHelpTextGump();
     if (help != nullptr && capture->parent == help) {
@@ -460,7 +462,7 @@ void MouseManager::Update() {
     CGump* g = CGumpManager::GetGumpAt(px, py, nullptr, false);
     CGump* previous = CGumpManager::GetGumpAt(S().lastX, S().lastY, nullptr, true);
     if (previous != nullptr && previous != g && previous->IsGenericGump()) {
-        previous->HandleMouseMove(-1, -1);  // the server-described gump learns the pointer left it
+        previous->HandleMouseMove(-1, -1);                    // the server-described gump learns the pointer left it
         g = CGumpManager::GetGumpAt(px, py, nullptr, false);  // the notice may have changed the screen
     }
     S().lastX = px;
@@ -509,38 +511,39 @@ void MouseManager::UpdateHelpHovering() {
     CObj* candidate = GetGumpHost().HelpCandidateAt(px, py);
     if (candidate == nullptr) s.hoverObject = nullptr;
     switch (s.hoverState) {
-        case 0:
-            s.hoverStart = now;
-            if (candidate != nullptr && candidate != s.hoverObject) {
-                s.hoverObject = candidate;
-                s.hoverState = 1;
-            }
-            break;
-        case 1:
-            // Moving does not restart the wait; resting on the same spot ends it.
-            if (px == s.hoverX && py == s.hoverY && qxp::TickElapsed(now, s.hoverStart) >= uint32_t(std::max(Options().popupHelpPreDelay, 0))) {
-                s.hoverState = 2;
-            } else {
-                s.hoverX = px;
-                s.hoverY = py;
-            }
-            break;
-        case 2:
-            // The object remembered at the start of the wait may have been released since;
-            // it is only used while it is still the one drawn under the pointer, which the
-            // picking has just checked.
-            if (s.hoverObject != nullptr && s.hoverObject != candidate) s.hoverObject = nullptr;
-            if (s.hoverObject != nullptr && Options().popupHelpEnabled) SendObjectHelpRequest(s.hoverObject);
-            s.requestTime = now;
-            s.hoverState = 3;
-            break;
-        case 3:
-            if (CGumpManager::GetHelpTextGump() != nullptr || qxp::TickElapsed(now, s.requestTime) >= 2000)
-                s.hoverState = 4;
-            break;
-        default:
-            if (!Options().popupHelpPersistant || CGumpManager::GetHelpTextGump() == nullptr) s.hoverState = 0;
-            break;
+    case 0:
+        s.hoverStart = now;
+        if (candidate != nullptr && candidate != s.hoverObject) {
+            s.hoverObject = candidate;
+            s.hoverState = 1;
+        }
+        break;
+    case 1:
+        // Moving does not restart the wait; resting on the same spot ends it.
+        if (px == s.hoverX && py == s.hoverY &&
+            qxp::TickElapsed(now, s.hoverStart) >= uint32_t(std::max(Options().popupHelpPreDelay, 0))) {
+            s.hoverState = 2;
+        } else {
+            s.hoverX = px;
+            s.hoverY = py;
+        }
+        break;
+    case 2:
+        // The object remembered at the start of the wait may have been released since;
+        // it is only used while it is still the one drawn under the pointer, which the
+        // picking has just checked.
+        if (s.hoverObject != nullptr && s.hoverObject != candidate) s.hoverObject = nullptr;
+        if (s.hoverObject != nullptr && Options().popupHelpEnabled) SendObjectHelpRequest(s.hoverObject);
+        s.requestTime = now;
+        s.hoverState = 3;
+        break;
+    case 3:
+        if (CGumpManager::GetHelpTextGump() != nullptr || qxp::TickElapsed(now, s.requestTime) >= 2000)
+            s.hoverState = 4;
+        break;
+    default:
+        if (!Options().popupHelpPersistant || CGumpManager::GetHelpTextGump() == nullptr) s.hoverState = 0;
+        break;
     }
 
     CGump* help = CGumpManager::GetHelpTextGump();

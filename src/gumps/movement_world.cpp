@@ -89,7 +89,7 @@ public:
             dz = e.targetZ;
         }
         const ViewPosition::StepTile tile = ViewPosition::PlayerStepTile(p->x, p->y, p->z, p->direction & 7, q.frame,
-                                                                          animating, p->x + dx, p->y + dy, dz);
+                                                                         animating, p->x + dx, p->y + dy, dz);
         p->drawZ = ViewPosition::PlayerDrawZ(tile, MobileMotion::ObjectStoodOn(tile.x, tile.y, tile.z), q.fall.active,
                                              q.fall.startZ, q.fall.endZ, q.frame, q.framesForStep);
         ViewPosition::ApplyPlayerView(p->x, p->y, p->drawZ, q.stepOffsetX, q.stepOffsetY);
@@ -135,9 +135,9 @@ public:
         MapManager::SetCenter(x, y, z, MapManager::GetServerIndex());
     }
     bool CheckStep(int32_t* direction, int32_t* z, Movement::StepKind kind) override {
-        return Movement::CheckStep(direction, z,
-                                   kind == Movement::StepKind::MayMove ? Movement::StepCheck::Full
-                                                                       : Movement::StepCheck::TurnOnly);
+        return Movement::CheckStep(
+            direction, z,
+            kind == Movement::StepKind::MayMove ? Movement::StepCheck::Full : Movement::StepCheck::TurnOnly);
     }
     int32_t WalkFrames(uint16_t body) override { return AnimInfoTable::Get(body).walkFrames; }
     int32_t RunFrames(uint16_t body) override { return AnimInfoTable::Get(body).runFrames; }
@@ -164,9 +164,7 @@ public:
         *y = m->y;
         return true;
     }
-    uint64_t SecondsClock() override {
-        return AppHooks().currentSeconds ? AppHooks().currentSeconds() : 0;
-    }
+    uint64_t SecondsClock() override { return AppHooks().currentSeconds ? AppHooks().currentSeconds() : 0; }
 };
 
 }  // namespace

@@ -130,8 +130,8 @@ void RestoreOverheadTexts(CObj* object) {
         TextManager::SuppressJournal = true;
         CBarkGump* gump = it->kind == 1
                               ? AddOverheadText(object, it->text.c_str(), it->hue, it->font, nullptr, 0)
-                              : ShowOverheadText(object, it->wideText.GetText() ? it->wideText.GetText() : u"",
-                                                 it->hue, it->font, it->languageCode.c_str(), nullptr);
+                              : ShowOverheadText(object, it->wideText.GetText() ? it->wideText.GetText() : u"", it->hue,
+                                                 it->font, it->languageCode.c_str(), nullptr);
         if (gump) {
             gump->shownAt = it->shownAt;
             gump->lifetime = it->lifetime;

@@ -57,9 +57,9 @@ constexpr int32_t kOrders[3][kPaperdollOrderLength] = {
 
 const int32_t* PaperdollLayerOrder(PaperdollOrder order) {
     switch (order) {
-        case PaperdollOrder::A: return kOrders[1];
-        case PaperdollOrder::B: return kOrders[2];
-        default: return kOrders[0];
+    case PaperdollOrder::A: return kOrders[1];
+    case PaperdollOrder::B: return kOrders[2];
+    default: return kOrders[0];
     }
 }
 
@@ -91,9 +91,7 @@ constexpr uint32_t kItemSerialBit = 0x40000000u;
 constexpr uint16_t kGemTextHue = 995;
 constexpr uint16_t kGemTextFont = 3;
 
-int32_t AnimationOf(const CDynamicObj* item) {
-    return item != nullptr ? GetItemTileData(item->graphic).animation : 0;
-}
+int32_t AnimationOf(const CDynamicObj* item) { return item != nullptr ? GetItemTileData(item->graphic).animation : 0; }
 
 bool HasArt(int32_t id) {
     int32_t w = 0, h = 0;
@@ -129,7 +127,9 @@ bool FemaleBody(int32_t body, bool femaleFlag) {
     if (body == 401 || body == 403 || body == 745) return true;
     return femaleFlag;
 }
-bool HumanBody(int32_t body) { return body == 400 || body == 401 || body == 402 || body == 403 || body == 744 || body == 745; }
+bool HumanBody(int32_t body) {
+    return body == 400 || body == 401 || body == 402 || body == 403 || body == 744 || body == 745;
+}
 
 // A picture pixel seen through the gump layer's art access (test seams included).
 bool PixelVisible(int32_t art, int32_t x, int32_t y) {
@@ -321,7 +321,8 @@ void CPaperdollGump::Repaint() {
                 SpanHueIndex = HueIndexOf(hue);
                 op = partial ? &SpanPartialHueBlend75Transparent : &SpanHueBlend75Transparent;
             }
-            DrawGumpArt(op, art, px, kPictureY, PixelBlockPixels(block), PixelBlockWidth(block), PixelBlockHeight(block));
+            DrawGumpArt(op, art, px, kPictureY, PixelBlockPixels(block), PixelBlockWidth(block),
+                        PixelBlockHeight(block));
         }
     }
     if (isPlayer && NewerFeatures()) DrawArt(block, kAbilityArt, kAbilityX, kAbilityY, -1, false);
@@ -364,8 +365,7 @@ int32_t CPaperdollGump::LayerAt(int32_t px, int32_t py, bool includeBackpack) {
         const int32_t left = layer == kBackpackLayer ? kBackpackX : kPictureX;
         uint16_t hue = 0;
         const int32_t art = RemappedPicture(kItemPictureBase + anim, hue);
-        if (px >= left && py >= kPictureY && PixelVisible(art, px - left, py - kPictureY))
-            return layer;
+        if (px >= left && py >= kPictureY && PixelVisible(art, px - left, py - kPictureY)) return layer;
     }
     return -1;
 }
@@ -427,22 +427,28 @@ void CPaperdollGump::HandleMouseIdle() {
 void CPaperdollGump::HandleMouseMoveAway() {
     if (press.clickState == 1) {
         press.clickState = 0;
-        if (!press.mouseDown) SingleClickAt(press.pressX, press.pressY);
-        else if (shownLayer >= 0) TakeOff();
+        if (!press.mouseDown)
+            SingleClickAt(press.pressX, press.pressY);
+        else if (shownLayer >= 0)
+            TakeOff();
         if (!CGump::IsAlive(this)) return;
     }
     CGump::HandleMouseMoveAway();
 }
 
 void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
-    if (CApp::IsTargeting()) MouseManager::SetCursor(19);
-    else ::ResetGameCursor(0);
+    if (CApp::IsTargeting())
+        MouseManager::SetCursor(19);
+    else
+        ::ResetGameCursor(0);
     // The worn item under the point shows its properties; no item hides them.
     const int32_t layer = LayerAt(px, py, true);
     CMobile* m = layer >= 0 ? Mobile() : nullptr;
     CDynamicObj* item = m != nullptr ? m->GetLayerItem(layer) : nullptr;
-    if (item != nullptr) ItemProps::ShowForObject(item->serial, false, false);
-    else GetGumpHost().ItemPropsHide();
+    if (item != nullptr)
+        ItemProps::ShowForObject(item->serial, false, false);
+    else
+        GetGumpHost().ItemPropsHide();
 }
 
 void CPaperdollGump::TakeOff() {
@@ -483,8 +489,10 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
     }
     const bool onGem = PointIn(px, py, kGemX, kGemY, kGemArt);
     const bool onSecondGem = isPlayer && PointIn(px, py, kSecondGemX, kGemY, kGemArt) && !onGem;
-    if (onGem) MakeBarkGump(nullptr, "Character Profile", kGemTextHue, kGemTextFont, this, 0);
-    else if (onSecondGem) MakeBarkGump(nullptr, "Party Manifest", kGemTextHue, kGemTextFont, this, 0);
+    if (onGem)
+        MakeBarkGump(nullptr, "Character Profile", kGemTextHue, kGemTextFont, this, 0);
+    else if (onSecondGem)
+        MakeBarkGump(nullptr, "Party Manifest", kGemTextHue, kGemTextFont, this, 0);
 }
 
 void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {

@@ -106,7 +106,8 @@ public:
     }
     void HandleMouseDrag(int32_t px, int32_t py) override {
         // The handle moves with the corner, so the press point stays under the pointer.
-        if (pressed && CGump::IsAlive(window)) window->Resize(window->width + px - pressX, window->height + py - pressY);
+        if (pressed && CGump::IsAlive(window))
+            window->Resize(window->width + px - pressX, window->height + py - pressY);
     }
 
 private:
@@ -133,8 +134,7 @@ PartyGump::PartyGump() {
     frames[1] = AllocPixelBlock(kFrameWidth, kFrameHeight, "Party frame1");
 
     const Party& party = Party::Get();
-    for (int32_t row = 0; row < kRows; ++row)
-        MakeButton(35, RowY(row), 4029, 4031, 4030, kTellFirst + row);
+    for (int32_t row = 0; row < kRows; ++row) MakeButton(35, RowY(row), 4029, 4031, 4030, kTellFirst + row);
     MakeButton(70, 310, 4029, 4031, 4030, kPartyLine);
     lootToggle = new CToggleControlGump(70, 335, this, 4002, 4009, 1, kTextHue, "", party.lootPermission != 0, 0, 0);
     CGumpManager::AddGump(lootToggle, this, 0);
@@ -168,7 +168,8 @@ CButtonGump* PartyGump::MakeButton(int32_t bx, int32_t by, int32_t art, int32_t 
 void PartyGump::AddKickButtons() {
     if (!Party::Get().leader) return;
     for (int32_t row = 0; row < kRows; ++row)
-        if (!CGump::IsAlive(kickButtons[row])) kickButtons[row] = MakeButton(80, RowY(row), 4017, 4019, 4018, kKickFirst + row);
+        if (!CGump::IsAlive(kickButtons[row]))
+            kickButtons[row] = MakeButton(80, RowY(row), 4017, 4019, 4018, kKickFirst + row);
 }
 
 void PartyGump::RemoveKickButtons() {
@@ -306,8 +307,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
         MouseManager::ReleaseCaptureOf(this);
         delete this;
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -347,7 +347,8 @@ CPartyChatGump::~CPartyChatGump() {
 CPartyChatGump* CPartyChatGump::Instance() { return CGump::IsAlive(g_partyChat) ? g_partyChat : nullptr; }
 
 void CPartyChatGump::AddMessage(const std::u16string& text) {
-    if (CGump::IsAlive(textBox)) textBox->AddLine(text, BarkHueColour(static_cast<uint16_t>(Options().partyMessageColor)));
+    if (CGump::IsAlive(textBox))
+        textBox->AddLine(text, BarkHueColour(static_cast<uint16_t>(Options().partyMessageColor)));
 }
 
 void CPartyChatGump::Resize(int32_t w, int32_t h) {

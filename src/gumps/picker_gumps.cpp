@@ -232,8 +232,10 @@ void CObjPickerGump::Update() {
     const int32_t w = PictureWidth(firstVisible);
     const bool missing = w < 0;
     int32_t step = scrollStep;
-    if (scrollStep > 0 && scrollOffset >= (missing ? 38 : w - 6)) step = 3;
-    else if (scrollStep <= 0 && scrollOffset <= 6) step = -3;
+    if (scrollStep > 0 && scrollOffset >= (missing ? 38 : w - 6))
+        step = 3;
+    else if (scrollStep <= 0 && scrollOffset <= 6)
+        step = -3;
     scrollOffset += step;
     if (scrollStep > 0) {
         if (missing || scrollOffset >= w - 1) {
@@ -249,8 +251,8 @@ void CObjPickerGump::Update() {
 // =============================================================================================
 // CStringPickerGump
 
-CStringPickerGump::CStringPickerGump(const std::string& title, uint32_t s, uint16_t id,
-                                     const std::vector<uint16_t>& g, const std::vector<std::string>& names)
+CStringPickerGump::CStringPickerGump(const std::string& title, uint32_t s, uint16_t id, const std::vector<uint16_t>& g,
+                                     const std::vector<std::string>& names)
     : serial(s), menuId(id), graphics(g) {
     nameTag = "stringpicker gump";
     const int32_t titleHeight = WrappedHeight(kTextFont, title, 360);
@@ -367,8 +369,9 @@ CStringQueryGump::CStringQueryGump(uint32_t s, uint16_t id, const std::string& p
     }
     if (style == 1 || style == 2) {
         // The field's buffer bounds what the server may ask for.
-        const int32_t maximum = style == 1 ? static_cast<int32_t>(std::min<uint32_t>(limit, CInputControlGump::kMaxText))
-                                           : static_cast<int32_t>(std::min<uint32_t>(limit, 0x7fffffff));
+        const int32_t maximum = style == 1
+                                    ? static_cast<int32_t>(std::min<uint32_t>(limit, CInputControlGump::kMaxText))
+                                    : static_cast<int32_t>(std::min<uint32_t>(limit, 0x7fffffff));
         input = new CInputControlGump(60, 130, this, 1141, 1143, style == 1 ? kInputText : kInputNumber, maximum,
                                       kTextFont, kTextHue, true, false, 0);
         input->hoverArt = 1142;

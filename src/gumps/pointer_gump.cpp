@@ -12,8 +12,7 @@ CPointerGump* g_pointer = nullptr;
 
 CPointerGump* GetPointerGump() {
     // The gump manager may have deleted it (closing every window): a dead one is forgotten.
-    if (g_pointer != nullptr && !CGump::IsAlive(g_pointer))
-        g_pointer = nullptr;
+    if (g_pointer != nullptr && !CGump::IsAlive(g_pointer)) g_pointer = nullptr;
     return g_pointer;
 }
 

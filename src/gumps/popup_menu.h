@@ -17,10 +17,10 @@ struct Record;
 struct PopupMenuEntry {
     int32_t textNumber = 0;  // localized text number: 3000000 + the wire number
     uint16_t tag = 0;
-    uint16_t colour = 0;     // valid with flag 0x20
-    uint16_t flags = 0;      // 0x01 disabled, 0x02 hidden in the short menu, 0x20 coloured
-    uint16_t fieldA = 0;     // announced by 0x04 or 0x80, read by nothing
-    uint16_t fieldB = 0;     // announced by 0x40, read by nothing
+    uint16_t colour = 0;  // valid with flag 0x20
+    uint16_t flags = 0;   // 0x01 disabled, 0x02 hidden in the short menu, 0x20 coloured
+    uint16_t fieldA = 0;  // announced by 0x04 or 0x80, read by nothing
+    uint16_t fieldB = 0;  // announced by 0x40, read by nothing
 };
 
 enum class PopupMenuMode : int32_t { Short = 1, Full = 2 };

@@ -306,19 +306,12 @@ void CProfileGump::HandleKey(uint32_t key) {
         --caret;
         text.erase(size_t(caret), 1);
         break;
-    case 9:
-        return;
-    case 27:
-        CGumpManager::KillFocus();
-        return;
+    case 9: return;
+    case 27: CGumpManager::KillFocus(); return;
     case kKeyHome:
-    case kKeyUp:
-        caret = 0;
-        break;
+    case kKeyUp: caret = 0; break;
     case kKeyEnd:
-    case kKeyDown:
-        caret = n;
-        break;
+    case kKeyDown: caret = n; break;
     case kKeyLeft:
         if (caret > 0) --caret;
         break;

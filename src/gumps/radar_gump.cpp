@@ -132,9 +132,7 @@ void CRadarGump::DrawFrameArt() {
             if (px[i] != 0) px[i] = PixelFormat::To565(px[i]);
 }
 
-const uint16_t* CRadarGump::TurnedPixels() const {
-    return frames != nullptr ? PixelBlockPixels(frames[0]) : nullptr;
-}
+const uint16_t* CRadarGump::TurnedPixels() const { return frames != nullptr ? PixelBlockPixels(frames[0]) : nullptr; }
 
 uint16_t CRadarGump::FinishColour(uint16_t c, int32_t light) {
     if (c == 0x7fff) c = GraphicManager::RGBToPixel(243, 243, 243);
@@ -227,8 +225,7 @@ void CRadarGump::BuildMap() {
                 z = c.z;
             }
             heights[cell] = uint8_t(int32_t(z) + 128);
-            mapImage[cell] =
-                (id >= kItemColours || id == 2) ? keyColour : FinishColour(colours[size_t(id)], light);
+            mapImage[cell] = (id >= kItemColours || id == 2) ? keyColour : FinishColour(colours[size_t(id)], light);
         }
     }
     if (!haveMap) return;
@@ -246,7 +243,8 @@ void CRadarGump::BuildMap() {
     const int32_t blocksAcross = MapManager::GetBlocksAcross(), blocksDown = MapManager::GetBlocksDown();
     const bool beyond = lastX >= wrapW;
     const int32_t bx0 = std::max(left / 8, 0), by0 = std::max(top / 8, 0);
-    const int32_t bx1 = std::min(left / 8 + mapW / 8, blocksAcross - 1), by1 = std::min(top / 8 + mapH / 8, blocksDown - 1);
+    const int32_t bx1 = std::min(left / 8 + mapW / 8, blocksAcross - 1),
+                  by1 = std::min(top / 8 + mapH / 8, blocksDown - 1);
     for (int32_t bx = bx0; bx <= bx1; ++bx) {
         if ((bx * 8 >= wrapW) != beyond) continue;
         for (int32_t by = by0; by <= by1; ++by) {

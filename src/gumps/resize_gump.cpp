@@ -21,8 +21,8 @@ constexpr int32_t kLargest = 0x7ffe;
 
 }  // namespace
 
-CResizeGump::CResizeGump(int32_t px, int32_t py, int32_t /*w*/, int32_t /*h*/, int32_t minW, int32_t minH,
-                         int32_t maxW, int32_t maxH, CGump* targetGump, int32_t modeFlag) {
+CResizeGump::CResizeGump(int32_t px, int32_t py, int32_t /*w*/, int32_t /*h*/, int32_t minW, int32_t minH, int32_t maxW,
+                         int32_t maxH, CGump* targetGump, int32_t modeFlag) {
     nameTag = "resize gump";
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
@@ -53,9 +53,7 @@ CResizeGump::CResizeGump(int32_t px, int32_t py, int32_t /*w*/, int32_t /*h*/, i
     MouseManager::SetCapture(this);
 }
 
-CResizeGump::~CResizeGump() {
-    MouseManager::ReleaseCaptureOf(this);
-}
+CResizeGump::~CResizeGump() { MouseManager::ReleaseCaptureOf(this); }
 
 void CResizeGump::SetCurrentSize(int32_t w, int32_t h) {
     currentWidth = EvenUp(std::clamp(w, minWidth, maxWidth));
@@ -66,10 +64,8 @@ void CResizeGump::SetCurrentSize(int32_t w, int32_t h) {
 void CResizeGump::RefillEdges() {
     // top, right, bottom, left
     const int32_t cw = std::max(currentWidth, kEdge), ch = std::max(currentHeight, kEdge);
-    const int32_t sizes[4][4] = {{0, 0, cw, kEdge},
-                                 {cw - kEdge, 0, kEdge, ch},
-                                 {0, ch - kEdge, cw, kEdge},
-                                 {0, 0, kEdge, ch}};
+    const int32_t sizes[4][4] = {
+        {0, 0, cw, kEdge}, {cw - kEdge, 0, kEdge, ch}, {0, ch - kEdge, cw, kEdge}, {0, 0, kEdge, ch}};
     for (int32_t i = 0; i < 4; ++i) {
         CDumbGump* e = edges[i];
         if (!CGump::IsAlive(e)) continue;

@@ -84,8 +84,8 @@ void CScrollPaperGump::AddCommonChildren(void (*scrollUp)(CGump*), void (*scroll
     CGumpManager::AddGump(resize, this, 1);
     auto* up = new CButtonGump(249, 56, this, kRepeatButton, 0, scrollUp, kScrollUpArt, 0, false);
     CGumpManager::AddGump(up, this, 1);
-    auto* down = new CButtonGump(249, height - bottomRod - 52, this, kRepeatButton, 0, scrollDown, kScrollDownArt, 0,
-                                 false);
+    auto* down =
+        new CButtonGump(249, height - bottomRod - 52, this, kRepeatButton, 0, scrollDown, kScrollDownArt, 0, false);
     CGumpManager::AddGump(down, this, 1);
 }
 

@@ -212,8 +212,8 @@ int32_t shop::StepSize(int32_t counter) {
 }
 
 std::u16string shop::RowText(uint32_t serial, const std::string& name, uint32_t price, const char* languageCode) {
-    const bool english = languageCode != nullptr && std::strlen(languageCode) >= 2 &&
-                         (languageCode[0] | 0x20) == 'e' && (languageCode[1] | 0x20) == 'n';
+    const bool english = languageCode != nullptr && std::strlen(languageCode) >= 2 && (languageCode[0] | 0x20) == 'e' &&
+                         (languageCode[1] | 0x20) == 'n';
     char tail[48];
     std::snprintf(tail, sizeof tail, english ? " at %ugp" : " : %u", price);
     const std::u16string suffix = Widen(tail);
@@ -258,8 +258,10 @@ void CShopGump::Build(int32_t px, int32_t py, CMobile* vendor) {
     if (vendor != nullptr) {
         ownerSerial = vendor->serial;
         // The vendor's gump links: the object clears them (and this gump's owner) when it goes.
-        if (vendor->attachedGump == nullptr) vendor->attachedGump = this;
-        else vendor->messageGump = this;
+        if (vendor->attachedGump == nullptr)
+            vendor->attachedGump = this;
+        else
+            vendor->messageGump = this;
     }
     AllocFrameTable(1);
     MakeFrame(this, sellForm ? shop::kSellArt : shop::kBuyArt, "shop frame");
@@ -274,8 +276,8 @@ void CShopGump::Build(int32_t px, int32_t py, CMobile* vendor) {
     thumb = new CThumbGump(236, 66, true, 188, this, shop::kThumbArt);
     CGumpManager::AddGump(thumb, this, 0);
     CGumpManager::AddGump(new StepButton(232, 48, 251, 61, this, kRepeatButton, &ScrollShopUp, &stepCounter), this, 0);
-    CGumpManager::AddGump(new StepButton(234, 192, 252, 206, this, kRepeatButton, &ScrollShopDown, &stepCounter),
-                          this, 0);
+    CGumpManager::AddGump(new StepButton(234, 192, 252, 206, this, kRepeatButton, &ScrollShopDown, &stepCounter), this,
+                          0);
     bill = new CBillGump(px + kBillOffsetX, py + kBillOffsetY, this, sellForm);
     AddTopLevel(bill);
     RedrawList();
@@ -418,11 +420,16 @@ void CShopGump::ChangeBuyQuantity(int32_t layer, uint32_t serial, int32_t delta)
         if (list.size() == 1 && bill != nullptr) bill->firstVisible = 0;
     } else {
         int64_t q = int64_t(list[size_t(at)].quantity) + delta;
-        if (layer == shop::kUniqueLayer) q = std::min<int64_t>(q, 1);
-        else q = std::min<int64_t>(q, amount);
-        if (q > shop::kMaxQuantity) list[size_t(at)].quantity = shop::kMaxQuantity;
-        else if (q >= 1) list[size_t(at)].quantity = uint16_t(q);
-        else RemoveEntry(at);
+        if (layer == shop::kUniqueLayer)
+            q = std::min<int64_t>(q, 1);
+        else
+            q = std::min<int64_t>(q, amount);
+        if (q > shop::kMaxQuantity)
+            list[size_t(at)].quantity = shop::kMaxQuantity;
+        else if (q >= 1)
+            list[size_t(at)].quantity = uint16_t(q);
+        else
+            RemoveEntry(at);
     }
     if (bill != nullptr) {
         bill->RecomputeTotal();
@@ -442,9 +449,12 @@ void CShopGump::ChangeSellQuantity(int32_t index, int32_t delta) {
         if (list.size() == 1 && bill != nullptr) bill->firstVisible = 0;
     } else {
         const int64_t q = std::min<int64_t>(int64_t(list[size_t(at)].quantity) + delta, amount);
-        if (q > shop::kMaxQuantity) list[size_t(at)].quantity = shop::kMaxQuantity;
-        else if (q >= 1) list[size_t(at)].quantity = uint16_t(q);
-        else RemoveEntry(at);
+        if (q > shop::kMaxQuantity)
+            list[size_t(at)].quantity = shop::kMaxQuantity;
+        else if (q >= 1)
+            list[size_t(at)].quantity = uint16_t(q);
+        else
+            RemoveEntry(at);
     }
     if (bill != nullptr) {
         bill->RecomputeTotal();
@@ -523,7 +533,8 @@ void CShopGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
 
 std::u16string CShopGump::TextOfRow(const Row& row) const {
     const char* language = LanguageManager::getUserLanguageCodeString();
-    if (row.item != nullptr) return shop::RowText(row.item->serial, row.item->shopDescription, row.item->shopPrice, language);
+    if (row.item != nullptr)
+        return shop::RowText(row.item->serial, row.item->shopDescription, row.item->shopPrice, language);
     const SellListEntry& offer = offers[size_t(row.index)];
     return shop::RowText(offer.serial, offer.name, offer.price, language);
 }
@@ -691,8 +702,10 @@ void CShopGump::OnRButtonUp(int32_t, int32_t) {
 void CShopGump::HandleMouseMove(int32_t px, int32_t py) {
     ::ResetGameCursor(0);
     const int32_t row = RowAt(px, py);
-    if (row >= 0) ShowItemProperties(RowSerial(row), false);
-    else GetGumpHost().ItemPropsHide();
+    if (row >= 0)
+        ShowItemProperties(RowSerial(row), false);
+    else
+        GetGumpHost().ItemPropsHide();
 }
 
 void CShopGump::SendTransaction() {
@@ -730,8 +743,8 @@ CBillGump::CBillGump(int32_t px, int32_t py, CShopGump* owningShop, bool isSell)
     thumb = new CThumbGump(236, 66, true, 154, this, shop::kThumbArt);
     CGumpManager::AddGump(thumb, this, 0);
     CGumpManager::AddGump(new StepButton(232, 50, 251, 62, this, kRepeatButton, &ScrollBillUp, &stepCounter), this, 0);
-    CGumpManager::AddGump(new StepButton(232, 156, 251, 171, this, kRepeatButton, &ScrollBillDown, &stepCounter),
-                          this, 0);
+    CGumpManager::AddGump(new StepButton(232, 156, 251, 171, this, kRepeatButton, &ScrollBillDown, &stepCounter), this,
+                          0);
     CGumpManager::AddGump(new StepButton(34, 196, 54, 218, this, kPushButton, &AcceptBill, &stepCounter), this, 0);
     CGumpManager::AddGump(new StepButton(207, 200, 223, 215, this, kPushButton, &ClearBill, &stepCounter), this, 0);
     RedrawList();
@@ -857,8 +870,10 @@ void CBillGump::Increase(uint32_t serial) {
     if (at < 0) return;
     const ShoppingListEntry e = shop->list[size_t(at)];
     const int32_t step = NextStep();
-    if (sellForm) shop->ChangeSellQuantity(e.sellIndex, step);
-    else shop->ChangeBuyQuantity(e.layer, e.serial, step);
+    if (sellForm)
+        shop->ChangeSellQuantity(e.sellIndex, step);
+    else
+        shop->ChangeBuyQuantity(e.layer, e.serial, step);
     if (CGump::IsAlive(shop)) shop->RedrawList();
 }
 
@@ -868,8 +883,10 @@ void CBillGump::Decrease(uint32_t serial) {
     if (at < 0) return;
     const ShoppingListEntry e = shop->list[size_t(at)];
     const int32_t step = NextStep();
-    if (sellForm) shop->ChangeSellQuantity(e.sellIndex, -step);
-    else shop->ChangeBuyQuantity(e.layer, e.serial, -step);
+    if (sellForm)
+        shop->ChangeSellQuantity(e.sellIndex, -step);
+    else
+        shop->ChangeBuyQuantity(e.layer, e.serial, -step);
     if (CGump::IsAlive(shop)) shop->RedrawList();
 }
 
@@ -898,8 +915,10 @@ void CBillGump::Clear() {
     while (!shop->list.empty()) {
         const ShoppingListEntry e = shop->list.front();
         const size_t before = shop->list.size();
-        if (sellForm) shop->ChangeSellQuantity(e.sellIndex, -int32_t(e.quantity));
-        else shop->ChangeBuyQuantity(e.layer, e.serial, -int32_t(e.quantity));
+        if (sellForm)
+            shop->ChangeSellQuantity(e.sellIndex, -int32_t(e.quantity));
+        else
+            shop->ChangeBuyQuantity(e.layer, e.serial, -int32_t(e.quantity));
         if (shop->list.size() == before) shop->RemoveEntry(0);  // never loop on a line that stays
     }
     firstVisible = 0;
@@ -918,10 +937,11 @@ void CBillGump::Accept() {
 void CBillGump::Update() {
     if (!signing) return;
     const char* stored = CApp::state().characterName;
-    const std::string name = stored[0] != '\0' ? std::string(stored, strnlen(stored, sizeof CApp::state().characterName))
-                                               : std::string("NoName");
-    const int32_t w = std::min(FontManager::GetStringWidth(kSignatureFont, int32_t(name.size()), name.c_str()) + 2,
-                               kSignatureMax);
+    const std::string name = stored[0] != '\0'
+                                 ? std::string(stored, strnlen(stored, sizeof CApp::state().characterName))
+                                 : std::string("NoName");
+    const int32_t w =
+        std::min(FontManager::GetStringWidth(kSignatureFont, int32_t(name.size()), name.c_str()) + 2, kSignatureMax);
     progress += kSignatureStep;
     const bool finished = progress >= w;
     progress = std::min(progress, w);
@@ -968,8 +988,10 @@ void CBillGump::Draw(const ScreenRect& clip) {
     const ScreenRect inner = clip.Intersect(list);
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {
-        if (child == thumb) child->Draw(clip);
-        else if (!inner.IsEmpty()) child->Draw(inner);
+        if (child == thumb)
+            child->Draw(clip);
+        else if (!inner.IsEmpty())
+            child->Draw(inner);
     }
 }
 
@@ -977,8 +999,10 @@ bool CBillGump::HitTest(int32_t px, int32_t py) { return SharedPixelHitTest(this
 
 void CBillGump::OnLButtonDown(int32_t px, int32_t py) {
     // The shop comes to the front, and with it this bill.
-    if (CGump::IsAlive(shop)) shop->BringToFront(false);
-    else BringToFront(false);
+    if (CGump::IsAlive(shop))
+        shop->BringToFront(false);
+    else
+        BringToFront(false);
     press.pressX = px;
     press.pressY = py;
     press.mouseDown = true;
@@ -1023,8 +1047,10 @@ void CBillGump::OnRButtonUp(int32_t, int32_t) {
 void CBillGump::HandleMouseMove(int32_t px, int32_t py) {
     ::ResetGameCursor(0);
     const int32_t line = LineAt(px, py);
-    if (line >= 0) ShowItemProperties(LineSerial(line), false);
-    else GetGumpHost().ItemPropsHide();
+    if (line >= 0)
+        ShowItemProperties(LineSerial(line), false);
+    else
+        GetGumpHost().ItemPropsHide();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1068,7 +1094,9 @@ void SetShopGold(uint32_t gold) {
 
 void RedrawAllShops() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (g->IsShopGump()) GumpAs<CShopGump>(g)->RedrawList();
-        else if (g->IsBillGump()) GumpAs<CBillGump>(g)->RedrawList();
+        if (g->IsShopGump())
+            GumpAs<CShopGump>(g)->RedrawList();
+        else if (g->IsBillGump())
+            GumpAs<CBillGump>(g)->RedrawList();
     }
 }

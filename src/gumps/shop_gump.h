@@ -33,7 +33,7 @@ struct SellListEntry {
 
 // One line of the shopping list.
 struct ShoppingListEntry {
-    uint8_t layer = 0;       // buy form: 26 or 27
+    uint8_t layer = 0;  // buy form: 26 or 27
     uint32_t serial = 0;
     uint16_t sellIndex = 0;  // sell form: index into the offers
     uint16_t quantity = 0;   // 1..999

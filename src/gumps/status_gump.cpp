@@ -244,8 +244,8 @@ void CStatusGump::Build(bool small) {
     AddPartySpellButtons();
     static constexpr ButtonCallback kLockCallbacks[3] = {&OnLock<0>, &OnLock<1>, &OnLock<2>};
     for (int32_t i = 0; i < 3; ++i) {
-        auto* b = new CButtonGump(40, kLockY[i], this, kPushButton, 0, kLockCallbacks[i], kLockArts[0], kLockArts[0],
-                                  false);
+        auto* b =
+            new CButtonGump(40, kLockY[i], this, kPushButton, 0, kLockCallbacks[i], kLockArts[0], kLockArts[0], false);
         b->visible = false;
         lockButtons[i] = b;
         CGumpManager::AddGump(b, this, 1);
@@ -318,7 +318,8 @@ void CStatusGump::TakeSlot() {
         }
         // A closing window tells the server itself; a slot left without a window does not.
         if (closed == 0) SendStatusBarClosed(old);
-        TextManager::SystemMessage(0, 3, "You have too many non-party status bars open, reusing old status bar for new one.");
+        TextManager::SystemMessage(0, 3,
+                                   "You have too many non-party status bars open, reusing old status bar for new one.");
         return;
     }
 }
@@ -408,8 +409,7 @@ void CStatusGump::RefreshSerial(uint32_t serial, bool anyMax, bool hits, bool ma
     ++g_refreshRequests;
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
-        if (g->IsStatusGump() && g->ownerSerial == serial)
-            GumpAs<CStatusGump>(g)->Refresh(anyMax, hits, mana, stamina);
+        if (g->IsStatusGump() && g->ownerSerial == serial) GumpAs<CStatusGump>(g)->Refresh(anyMax, hits, mana, stamina);
 }
 
 uint32_t CStatusGump::RefreshRequests() { return g_refreshRequests; }
@@ -499,8 +499,10 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
             AddPartySpellButtons();
         }
     }
-    if (!minimized) DrawTexts();
-    else DrawSmallName(m);
+    if (!minimized)
+        DrawTexts();
+    else
+        DrawSmallName(m);
 }
 
 void CStatusGump::RepaintSmallFrame(CMobile* m) {
@@ -665,31 +667,31 @@ void CStatusGump::JoinGroup(CStatusGump* c, int32_t side) {
         if (other != nullptr) other->*back = from;
     };
     switch (side) {
-        case kSnapRight:
-            c->right = this;
-            left = c;
-            link(this, &CStatusGump::upper, &CStatusGump::lower, c->upper ? c->upper->right : nullptr);
-            link(this, &CStatusGump::lower, &CStatusGump::upper, c->lower ? c->lower->right : nullptr);
-            break;
-        case kSnapLeft:
-            c->left = this;
-            right = c;
-            link(this, &CStatusGump::upper, &CStatusGump::lower, c->upper ? c->upper->left : nullptr);
-            link(this, &CStatusGump::lower, &CStatusGump::upper, c->lower ? c->lower->left : nullptr);
-            break;
-        case kSnapBelow:
-            c->lower = this;
-            upper = c;
-            link(this, &CStatusGump::left, &CStatusGump::right, c->left ? c->left->lower : nullptr);
-            link(this, &CStatusGump::right, &CStatusGump::left, c->right ? c->right->lower : nullptr);
-            break;
-        case kSnapAbove:
-            c->upper = this;
-            lower = c;
-            link(this, &CStatusGump::left, &CStatusGump::right, c->left ? c->left->upper : nullptr);
-            link(this, &CStatusGump::right, &CStatusGump::left, c->right ? c->right->upper : nullptr);
-            break;
-        default: return;
+    case kSnapRight:
+        c->right = this;
+        left = c;
+        link(this, &CStatusGump::upper, &CStatusGump::lower, c->upper ? c->upper->right : nullptr);
+        link(this, &CStatusGump::lower, &CStatusGump::upper, c->lower ? c->lower->right : nullptr);
+        break;
+    case kSnapLeft:
+        c->left = this;
+        right = c;
+        link(this, &CStatusGump::upper, &CStatusGump::lower, c->upper ? c->upper->left : nullptr);
+        link(this, &CStatusGump::lower, &CStatusGump::upper, c->lower ? c->lower->left : nullptr);
+        break;
+    case kSnapBelow:
+        c->lower = this;
+        upper = c;
+        link(this, &CStatusGump::left, &CStatusGump::right, c->left ? c->left->lower : nullptr);
+        link(this, &CStatusGump::right, &CStatusGump::left, c->right ? c->right->lower : nullptr);
+        break;
+    case kSnapAbove:
+        c->upper = this;
+        lower = c;
+        link(this, &CStatusGump::left, &CStatusGump::right, c->left ? c->left->upper : nullptr);
+        link(this, &CStatusGump::right, &CStatusGump::left, c->right ? c->right->upper : nullptr);
+        break;
+    default: return;
     }
     if (c->leader == nullptr) {
         c->leader = c;
@@ -815,10 +817,10 @@ void CStatusGump::HandleMouseDrag(int32_t px, int32_t py) {
         snapSide = side;
         int32_t nx = x, ny = y;
         switch (side) {
-            case kSnapRight: nx = c->x + c->minimizedWidth, ny = c->y; break;
-            case kSnapLeft: nx = c->x - minimizedWidth, ny = c->y; break;
-            case kSnapBelow: nx = c->x, ny = c->y + c->minimizedHeight; break;
-            default: nx = c->x, ny = c->y - minimizedHeight; break;
+        case kSnapRight: nx = c->x + c->minimizedWidth, ny = c->y; break;
+        case kSnapLeft: nx = c->x - minimizedWidth, ny = c->y; break;
+        case kSnapBelow: nx = c->x, ny = c->y + c->minimizedHeight; break;
+        default: nx = c->x, ny = c->y - minimizedHeight; break;
         }
         MoveTo(nx, ny, true, false);
         break;
@@ -858,15 +860,19 @@ void CStatusGump::OnLButtonUp(int32_t, int32_t) {
 
 void CStatusGump::OnRButtonUp(int32_t, int32_t) {
     MouseManager::SetCapture(nullptr);
-    if (leader != nullptr) DeleteGroup();
-    else delete this;
+    if (leader != nullptr)
+        DeleteGroup();
+    else
+        delete this;
 }
 
 void CStatusGump::HandleMouseIdle() { SharedPressIdle(press); }
 
 void CStatusGump::HandleMouseMove(int32_t, int32_t) {
-    if (CApp::IsTargeting()) MouseManager::SetCursor(19);
-    else ::ResetGameCursor(0);
+    if (CApp::IsTargeting())
+        MouseManager::SetCursor(19);
+    else
+        ::ResetGameCursor(0);
     if (CMobile* m = Mobile()) InvalidateDrawItem(m);
 }
 

@@ -41,8 +41,7 @@ public:
     // twice the height the text lays out to at that width. A text that lays out to no height,
     // and the screen's width, end the search too. `layoutHeight` is the height at a width; the
     // height at the chosen width is left in `height`.
-    static int32_t FindWidth(const std::function<int32_t(int32_t)>& layoutHeight, int32_t screenWidth,
-                             int32_t& height);
+    static int32_t FindWidth(const std::function<int32_t(int32_t)>& layoutHeight, int32_t screenWidth, int32_t& height);
 
     // True when another visible top-level window meets the box on screen.
     bool OverAnotherWindow();
@@ -51,7 +50,7 @@ public:
     static constexpr int32_t kSeeThroughFrame = 0;
     static constexpr int32_t kWholeFrame = 1;
 
-    std::u16string text;     // as given, before wrapping
+    std::u16string text;  // as given, before wrapping
     HTMLBox* box = nullptr;
     int32_t textWidth = 0;   // the chosen layout width
     int32_t textHeight = 0;  // the text's height at that width

@@ -72,8 +72,8 @@ CTradeGump::CTradeGump(CMobile* partner, uint32_t ownContainer, uint32_t partner
     CGumpManager::AddGump(ownBox, this, 0);
     ownBox->Redraw();
     // The partner's box only shows what the server says; it cannot be clicked.
-    partnerBox = new CToggleControlGump(266, 160, this, kBoxArt, kCheckedArt, 1, kTextHue, "", false, kBoxArt,
-                                        kCheckedArt);
+    partnerBox =
+        new CToggleControlGump(266, 160, this, kBoxArt, kCheckedArt, 1, kTextHue, "", false, kBoxArt, kCheckedArt);
     partnerBox->hoverArt = kBoxHoverArt;
     partnerBox->hoverCheckedArt = kCheckedHoverArt;
     partnerBox->disabled = true;

@@ -24,9 +24,7 @@ constexpr uint32_t kKeyDown = 0xE028;
 constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr int32_t kTextFont = 1;
 
-bool IsAlnum(uint32_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAlnum(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Text is set and measured in unicode font 1; the caller's font comes back afterwards.
 struct TextFont {
@@ -208,51 +206,47 @@ void CUnicodeInputControlGump::HandleKey(uint32_t key) {
     const int32_t len = TextLength();
     caret = std::clamp(caret, 0, len);
     switch (key) {
-        case 9:
-            if (p) p->HandleTab();
-            return;
-        case 13:
-            if (p) p->HandleEnter();
-            return;
-        case 27:
-            if (p) p->HandleEscape();
-            return;
-        case kKeyHome:
-            if (caret > 0) {
-                caret = firstVisible = 0;
-                Redraw();
-            }
-            return;
-        case kKeyEnd:
-            if (caret < len) {
-                caret = len;
-                KeepCaretVisible();
-                Redraw();
-            }
-            return;
-        case kKeyUp:
-        case kKeyDown:
-            return;
-        case kKeyLeft:
-            if (caret > 0) {
-                --caret;
-                StepBackVisible();
-                Redraw();
-            }
-            return;
-        case kKeyRight:
-            if (caret < len) {
-                ++caret;
-                KeepCaretVisible();
-                Redraw();
-            }
-            return;
-        case 8:
-        case kKeyDelete:
-            Erase(key == kKeyDelete);
-            return;
-        default:
-            break;
+    case 9:
+        if (p) p->HandleTab();
+        return;
+    case 13:
+        if (p) p->HandleEnter();
+        return;
+    case 27:
+        if (p) p->HandleEscape();
+        return;
+    case kKeyHome:
+        if (caret > 0) {
+            caret = firstVisible = 0;
+            Redraw();
+        }
+        return;
+    case kKeyEnd:
+        if (caret < len) {
+            caret = len;
+            KeepCaretVisible();
+            Redraw();
+        }
+        return;
+    case kKeyUp:
+    case kKeyDown: return;
+    case kKeyLeft:
+        if (caret > 0) {
+            --caret;
+            StepBackVisible();
+            Redraw();
+        }
+        return;
+    case kKeyRight:
+        if (caret < len) {
+            ++caret;
+            KeepCaretVisible();
+            Redraw();
+        }
+        return;
+    case 8:
+    case kKeyDelete: Erase(key == kKeyDelete); return;
+    default: break;
     }
     if (key > 0xFFFF || key < 32) return;
     {
@@ -337,10 +331,14 @@ void CUnicodeInputControlGump::Redraw() {
     uint16_t* px = PixelBlockPixels(block);
     if (bw <= 0 || bh <= 0) return;
     int32_t background;
-    if (showPressedArt && pressedArt != 0) background = pressedArt;
-    else if (hovering && hoverArt != 0) background = hoverArt;
-    else if (text[0] == 0 && emptyArt != 0) background = emptyArt;
-    else background = disabled ? disabledArt : art;
+    if (showPressedArt && pressedArt != 0)
+        background = pressedArt;
+    else if (hovering && hoverArt != 0)
+        background = hoverArt;
+    else if (text[0] == 0 && emptyArt != 0)
+        background = emptyArt;
+    else
+        background = disabled ? disabledArt : art;
     std::fill(px, px + size_t(bw) * size_t(bh), uint16_t(0));
     if (!clearBackground) DrawGumpArt(&SpanCopyTransparent, background, 0, 0, px, bw, bh);
 

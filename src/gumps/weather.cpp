@@ -206,31 +206,31 @@ void WeatherManager::SetWeather(uint8_t type, uint8_t count, int8_t /*temperatur
     g_w.wantedCount = static_cast<int8_t>(n);
     if (g_w.state == kNone) {
         switch (type) {
-            case 0:
-                TextManager::SystemMessage(0, 3, "It begins to rain.");
-                g_w.state = kRain;
-                g_w.weatherCount = 23;
-                for (int32_t i = 0; i < 23; ++i) AddRaindrop();
-                break;
-            case 1:
-                TextManager::SystemMessage(0, 3, "A fierce storm approaches.");
-                Thunder();
-                g_w.state = kRain;
-                g_w.weatherCount = static_cast<int8_t>(n);
-                for (int32_t i = 0; i < n; ++i) AddRaindrop();
-                break;
-            case 2:
-                TextManager::SystemMessage(0, 3, "It begins to snow.");
-                EffectSound::Play(22);
-                g_w.state = kSnow;
-                g_w.weatherCount = static_cast<int8_t>(n);
-                for (int32_t i = 0; i < n; ++i) AddSnowflake();
-                break;
-            case 3:
-                TextManager::SystemMessage(0, 3, "A storm is brewing.");
-                Thunder();
-                break;
-            default: break;
+        case 0:
+            TextManager::SystemMessage(0, 3, "It begins to rain.");
+            g_w.state = kRain;
+            g_w.weatherCount = 23;
+            for (int32_t i = 0; i < 23; ++i) AddRaindrop();
+            break;
+        case 1:
+            TextManager::SystemMessage(0, 3, "A fierce storm approaches.");
+            Thunder();
+            g_w.state = kRain;
+            g_w.weatherCount = static_cast<int8_t>(n);
+            for (int32_t i = 0; i < n; ++i) AddRaindrop();
+            break;
+        case 2:
+            TextManager::SystemMessage(0, 3, "It begins to snow.");
+            EffectSound::Play(22);
+            g_w.state = kSnow;
+            g_w.weatherCount = static_cast<int8_t>(n);
+            for (int32_t i = 0; i < n; ++i) AddSnowflake();
+            break;
+        case 3:
+            TextManager::SystemMessage(0, 3, "A storm is brewing.");
+            Thunder();
+            break;
+        default: break;
         }
         return;
     }
@@ -240,7 +240,8 @@ void WeatherManager::SetWeather(uint8_t type, uint8_t count, int8_t /*temperatur
     }
     // More or fewer particles of the weather that is running: rain keeps falling as rain
     // whatever type the message names.
-    if (n > g_w.weatherCount) AddOfState(n - g_w.weatherCount);
+    if (n > g_w.weatherCount)
+        AddOfState(n - g_w.weatherCount);
     else
         for (int32_t i = n; i < g_w.weatherCount; ++i) RemoveLowest();
     g_w.weatherCount = static_cast<int8_t>(n);
@@ -252,8 +253,10 @@ void WeatherManager::Update() {
         return;
     }
     const bool snow = g_w.state == kSnow;
-    if (g_w.liveCount < g_w.wantedCount) AddParticle(snow);
-    else if (g_w.liveCount > g_w.wantedCount) RemoveLowest();
+    if (g_w.liveCount < g_w.wantedCount)
+        AddParticle(snow);
+    else if (g_w.liveCount > g_w.wantedCount)
+        RemoveLowest();
 
     if (++g_w.decayCounter > 360) {
         g_w.weatherCount = static_cast<int8_t>(g_w.weatherCount - 2);
@@ -266,8 +269,10 @@ void WeatherManager::Update() {
     if (++g_w.stormCounter > 90) {
         if (g_w.state == kRain) {
             const int32_t d = RandomInt(100);
-            if (d < 20) Flash();
-            else if (d > 90) Thunder();
+            if (d < 20)
+                Flash();
+            else if (d > 90)
+                Thunder();
         }
         g_w.stormCounter = 0;
     }
@@ -314,9 +319,7 @@ int32_t WeatherManager::LiveCount() { return g_w.liveCount; }
 int32_t WeatherManager::WantedCount() { return g_w.wantedCount; }
 int32_t WeatherManager::WeatherCount() { return g_w.weatherCount; }
 int32_t WeatherManager::WindCurrent() { return g_w.wind.current; }
-CGump* WeatherManager::Particle(int32_t slot) {
-    return slot >= 0 && slot < kMaxParticles ? g_w.slots[slot] : nullptr;
-}
+CGump* WeatherManager::Particle(int32_t slot) { return slot >= 0 && slot < kMaxParticles ? g_w.slots[slot] : nullptr; }
 bool WeatherManager::IsSnowflake(const CGump* particle) {
     return particle && GumpAs<CWeatherParticle>(particle)->snowflake;
 }

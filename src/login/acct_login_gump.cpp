@@ -73,8 +73,8 @@ int32_t ParsePatchLine(const char* line, const char* identifier) {
 
 int32_t ReadPatchNumber() {
     static constexpr const char* kBuilds[] = {
-        "Win32_SOV3D",          "Win32_SOV2D", "Win32_KRV3D_FanEvent", "Win32_KRV3D",     "Win32_KRV2D_FanEvent",
-        "Win32_KRV2D",          "Win32_QXEF",  "Win32_QX_Opal",        "Win32_client_555",
+        "Win32_SOV3D", "Win32_SOV2D", "Win32_KRV3D_FanEvent", "Win32_KRV3D",      "Win32_KRV2D_FanEvent",
+        "Win32_KRV2D", "Win32_QXEF",  "Win32_QX_Opal",        "Win32_client_555",
     };
     FILE* file = FileManager::open("verinfo", "r");
     if (file == nullptr) return -1;
@@ -176,9 +176,7 @@ void CAcctLoginGump::SetCredentials(const char* account, const char* password) {
     SetInputControlText(passwordField, password);
 }
 
-bool CAcctLoginGump::HitTest(int32_t px, int32_t py) {
-    return px >= 0 && py >= 0 && px < width && py < height;
-}
+bool CAcctLoginGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }
 
 void CAcctLoginGump::OnLButtonDown(int32_t, int32_t) { BringToFront(false); }
 void CAcctLoginGump::OnLButtonUp(int32_t, int32_t) { MouseManager::SetCapture(nullptr); }

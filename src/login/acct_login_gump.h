@@ -18,7 +18,7 @@ public:
     static constexpr int32_t kArt = 1040;
     static constexpr int32_t kFrameArt = 5054;  // the 9 pieces of the box
     static constexpr int32_t kLogoArt = 1418;
-    static constexpr int32_t kOkArt = 5540;     // 5541 hover, 5542 pressed
+    static constexpr int32_t kOkArt = 5540;  // 5541 hover, 5542 pressed
     static constexpr int32_t kFieldLength = 16;
 
     CAcctLoginGump();

@@ -15,17 +15,58 @@
 namespace {
 
 constexpr const char* kSkillNames[] = {
-    "Alchemy",      "Anatomy",          "AnimalLore",   "ItemID",          "ArmsLore",
-    "Parrying",     "Begging",          "Blacksmith",   "Bowcraft",        "Peacemaking",
-    "Camping",      "Carpentry",        "Cartography",  "Cooking",         "DetectHidden",
-    "Enticement",   "EvaluateIntelligence", "Healing",  "Fishing",         "ForensicEvaluation",
-    "Herding",      "Hiding",           "Provocation",  "Inscription",     "Lockpicking",
-    "Magery",       "ResistingSpells",  "Tactics",      "Snooping",        "Musicianship",
-    "Poisoning",    "Archery",          "SpiritSpeak",  "Stealing",        "Tailoring",
-    "AnimalTaming", "TasteIdentification", "Tinkering", "Tracking",        "Veterinary",
-    "Swordsmanship", "MaceFighting",    "Fencing",      "Wrestling",       "Lumberjacking",
-    "Mining",       "Meditation",       "Stealth",      "Disarm",          "Necromancy",
-    "Focus",        "Chivalry",
+    "Alchemy",
+    "Anatomy",
+    "AnimalLore",
+    "ItemID",
+    "ArmsLore",
+    "Parrying",
+    "Begging",
+    "Blacksmith",
+    "Bowcraft",
+    "Peacemaking",
+    "Camping",
+    "Carpentry",
+    "Cartography",
+    "Cooking",
+    "DetectHidden",
+    "Enticement",
+    "EvaluateIntelligence",
+    "Healing",
+    "Fishing",
+    "ForensicEvaluation",
+    "Herding",
+    "Hiding",
+    "Provocation",
+    "Inscription",
+    "Lockpicking",
+    "Magery",
+    "ResistingSpells",
+    "Tactics",
+    "Snooping",
+    "Musicianship",
+    "Poisoning",
+    "Archery",
+    "SpiritSpeak",
+    "Stealing",
+    "Tailoring",
+    "AnimalTaming",
+    "TasteIdentification",
+    "Tinkering",
+    "Tracking",
+    "Veterinary",
+    "Swordsmanship",
+    "MaceFighting",
+    "Fencing",
+    "Wrestling",
+    "Lumberjacking",
+    "Mining",
+    "Meditation",
+    "Stealth",
+    "Disarm",
+    "Necromancy",
+    "Focus",
+    "Chivalry",
 };
 static_assert(std::size(kSkillNames) == 52);
 
@@ -273,16 +314,28 @@ void BalanceSliders(SliderGroupValues& g, int32_t changed) {
 // ---- appearance ------------------------------------------------------------------------------
 
 const HairStyle HairStyleTable[kHairStyles] = {
-    {"NONE", 0, 0, 0},           {"Short", 8251, 1875, 1847},   {"Long", 8252, 1876, 1842},
-    {"Pony Tail", 8253, 1879, 1845}, {"Mohawk", 8260, 1877, 1843}, {"Pageboy", 8261, 1871, 1844},
-    {"Topknot", 8266, 1874, 1840}, {"Curly", 8263, 1873, 1839},  {"Receding", 8264, 1880, 1846},
-    {"2 Tails", 8265, 1870, 1836}, {"Buns", 8262, 1841, 1841},
+    {"NONE", 0, 0, 0},
+    {"Short", 8251, 1875, 1847},
+    {"Long", 8252, 1876, 1842},
+    {"Pony Tail", 8253, 1879, 1845},
+    {"Mohawk", 8260, 1877, 1843},
+    {"Pageboy", 8261, 1871, 1844},
+    {"Topknot", 8266, 1874, 1840},
+    {"Curly", 8263, 1873, 1839},
+    {"Receding", 8264, 1880, 1846},
+    {"2 Tails", 8265, 1870, 1836},
+    {"Buns", 8262, 1841, 1841},
 };
 
 const FacialHairStyle FacialHairTable[kFacialHairStyles] = {
-    {"NONE", 0, 0},          {"Goatee", 8256, 1881},          {"Long beard", 8254, 1883},
-    {"Short beard", 8255, 1885}, {"Moustache", 8257, 1884},   {"Short beard/moustache", 8267, 1886},
-    {"Long beard/moustache", 8268, 1882}, {"Vandyke", 8269, 1887},
+    {"NONE", 0, 0},
+    {"Goatee", 8256, 1881},
+    {"Long beard", 8254, 1883},
+    {"Short beard", 8255, 1885},
+    {"Moustache", 8257, 1884},
+    {"Short beard/moustache", 8267, 1886},
+    {"Long beard/moustache", 8268, 1882},
+    {"Vandyke", 8269, 1887},
 };
 
 int32_t FindSubstringNoCase(std::string_view pattern, std::string_view text) {
@@ -332,9 +385,9 @@ const char* CheckCharacterName(const char* name) {
 // ---- cities ----------------------------------------------------------------------------------
 
 const MapCity MapCityTable[kMapCities] = {
-    {"Harrowmoor", 101, 143, 101, 143}, {"Lakeshire", 247, 96, 247, 96},   {"Brightwater", 173, 203, 173, 203},
-    {"Thornhold", 335, 160, 395, 160}, {"Saltmere", 200, 307, 200, 307},  {"Emberfall", 335, 252, 335, 252},
-    {"Duskvale", 161, 396, 161, 396},  {"Greywick", 99, 247, 99, 247},    {"Oakhollow", 277, 133, 277, 133},
+    {"Harrowmoor", 101, 143, 101, 143}, {"Lakeshire", 247, 96, 247, 96},  {"Brightwater", 173, 203, 173, 203},
+    {"Thornhold", 335, 160, 395, 160},  {"Saltmere", 200, 307, 200, 307}, {"Emberfall", 335, 252, 335, 252},
+    {"Duskvale", 161, 396, 161, 396},   {"Greywick", 99, 247, 99, 247},   {"Oakhollow", 277, 133, 277, 133},
 };
 
 bool CityShown(int32_t city, bool advanced) {

@@ -14,7 +14,7 @@
 
 struct Profession {
     static constexpr size_t kTextBytes = 127;  // 128-byte fields with their terminator
-    static constexpr size_t kMaxSkills = 16;    // more skill lines than this are ignored
+    static constexpr size_t kMaxSkills = 16;   // more skill lines than this are ignored
     static constexpr size_t kMaxChildren = 32;
 
     std::string name;

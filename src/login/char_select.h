@@ -72,7 +72,7 @@ CharacterAction NewAction(const CharacterSlotList& slots);
 CharacterAction DoubleClickAction(const CharacterSlotList& slots, std::string_view password);
 
 // The texts of the dialogs, with the name in them.
-std::string PlayAsText(std::string_view name);            // "Play as %s?"
+std::string PlayAsText(std::string_view name);             // "Play as %s?"
 std::string PermanentlyDeleteText(std::string_view name);  // "Permanently delete %s?"
 
 // The delete request for the selected character: an empty password (30 zero bytes), its server

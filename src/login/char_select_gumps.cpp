@@ -108,14 +108,15 @@ CLoginGump::CLoginGump(bool singleSlot, int32_t selected)
     // The gump is hit where its frame is; the art id only names it.
     artId = -1;
 
-    auto* title = new CInputControlGump(cw + 220, ch + 60, this, 320, 30, kInputSelect, 16, 2, 847, false, false, false);
+    auto* title =
+        new CInputControlGump(cw + 220, ch + 60, this, 320, 30, kInputSelect, 16, 2, 847, false, false, false);
     title->SetText("Character Selection");
     CGumpManager::AddGump(title, this, 0);
     title->Redraw();
 
     for (int32_t i = 0; i < CharacterSlotList::kSlots; ++i) {
-        auto* slot =
-            new CFramedInputControlGump(cw + 180, 150 + 40 * i, this, 280, 30, kInputText, 30, 5, 902, true, false, false);
+        auto* slot = new CFramedInputControlGump(cw + 180, 150 + 40 * i, this, 280, 30, kInputText, 30, 5, 902, true,
+                                                 false, false);
         slot->centred = true;
         slot->highlightHue = 35;
         slot->hoverHue = 696;
@@ -137,8 +138,8 @@ CLoginGump::CLoginGump(bool singleSlot, int32_t selected)
     playButton = PushButton(this, 610, 445, 5540, 5542, 5541, &OnPlayButton, 100027);
     backButton = PushButton(this, 586, 445, 5537, 5539, 5538, &OnBackButton, 100026);
     if (CServerConfigFiles::IsEnabled()) {
-        storedSettingsBox = new CToggleControlGump(200, 420, this, 210, 211, 1, 902, "",
-                                                   CServerConfigFiles::GetWillUse() != 0, 0, 0);
+        storedSettingsBox =
+            new CToggleControlGump(200, 420, this, 210, 211, 1, 902, "", CServerConfigFiles::GetWillUse() != 0, 0, 0);
         CGumpManager::AddGump(storedSettingsBox, this, 0);
         DrawClilocLabel(this, 1043323, 230, 420, 1, 0x7BDE);
     }
@@ -236,19 +237,20 @@ void CLoginGump::Play(const std::string& password) {
 }
 
 void CLoginGump::PlayCharacter() {
-    const std::string password = slots_.SelectedFilled() ? PasswordOf(slots_.SelectedSlot().serverIndex) : std::string();
+    const std::string password =
+        slots_.SelectedFilled() ? PasswordOf(slots_.SelectedSlot().serverIndex) : std::string();
     switch (PlayAction(slots_, password)) {
-        case CharacterAction::NoCharacterToPlay:
-            visible = false;
-            CGumpManager::MessageBox(kNoCharacterToPlayText, this, false, false, false);
-            return;
-        case CharacterAction::AskPassword: {
-            auto* dialog = new CPlayCharGump(slots_.SelectedSlot().name.c_str());
-            CGumpManager::AddGump(dialog, nullptr, 0);
-            visible = false;
-            return;
-        }
-        default: Play(std::string()); return;
+    case CharacterAction::NoCharacterToPlay:
+        visible = false;
+        CGumpManager::MessageBox(kNoCharacterToPlayText, this, false, false, false);
+        return;
+    case CharacterAction::AskPassword: {
+        auto* dialog = new CPlayCharGump(slots_.SelectedSlot().name.c_str());
+        CGumpManager::AddGump(dialog, nullptr, 0);
+        visible = false;
+        return;
+    }
+    default: Play(std::string()); return;
     }
 }
 
@@ -378,8 +380,7 @@ void CCharDialogGump::HandleEscape() {
     delete this;
 }
 
-CPlayCharGump::CPlayCharGump(const char* name)
-    : CCharDialogGump(121, 102, ArtWidth(1140), ArtHeight(1140)) {
+CPlayCharGump::CPlayCharGump(const char* name) : CCharDialogGump(121, 102, ArtWidth(1140), ArtHeight(1140)) {
     nameTag = "PlayChar gump";
     uint16_t* block = frames[0];
     DrawGumpArt(SpanCopyTransparent, 1140, 0, 0, block + 2, PixelBlockWidth(block), PixelBlockHeight(block));

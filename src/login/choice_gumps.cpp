@@ -194,7 +194,8 @@ void CScrollChoiceGump::PaintRow(uint16_t* block, int32_t row, int32_t y, int32_
     const uint16_t own = rows.hues[row];
     uint16_t hue = own != 0 ? own : kChoiceDefaultHue;
     if (hovered) hue = serverMode ? kChoiceServerHoverHue : kChoiceHoverHue;
-    FontManager::DrawStringBufEllips(rows.list.left, y + baseline, kRowFont, hue, rows.texts[row], px, pitch, rows.list);
+    FontManager::DrawStringBufEllips(rows.list.left, y + baseline, kRowFont, hue, rows.texts[row], px, pitch,
+                                     rows.list);
     if (!serverMode) return;
     // A row with a hue of its own shows only its name.
     if (!hovered && own != 0) return;
@@ -255,9 +256,7 @@ void CScrollChoiceGump::Choose(int32_t px, int32_t py) {
 
 void CScrollChoiceGump::Draw(const ScreenRect& clip) { CGump::Draw(clip); }
 
-bool CScrollChoiceGump::HitTest(int32_t px, int32_t py) {
-    return px >= 0 && py >= 0 && px < width && py < height;
-}
+bool CScrollChoiceGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }
 
 void CScrollChoiceGump::OnLButtonDown(int32_t px, int32_t py) { RecordPress(this, rows, px, py); }
 

@@ -26,8 +26,8 @@ struct ChoiceRows {
     uint16_t hues[kMaxRows] = {};
     char texts[kMaxRows][kTextBytes] = {};
     int32_t count = 0;
-    int32_t scroll = 0;     // first row shown
-    int32_t hovered = -1;   // -1 none
+    int32_t scroll = 0;    // first row shown
+    int32_t hovered = -1;  // -1 none
     int32_t marked[3] = {-1, -1, -1};
 
     // Press and idle choice.
@@ -52,8 +52,8 @@ public:
     static constexpr int32_t kRowFont = 5;
 
     // `target` and `wide` are kept for the callers' sake (always null and false).
-    CScrollChoiceGump(CGump* owner, int32_t frameArt, int32_t x, int32_t y, int32_t width, int32_t height,
-                      void* target, bool serverMode, bool wide);
+    CScrollChoiceGump(CGump* owner, int32_t frameArt, int32_t x, int32_t y, int32_t width, int32_t height, void* target,
+                      bool serverMode, bool wide);
     ~CScrollChoiceGump() override;
 
     // Appends a row (texts cut to 79 bytes; null texts are empty). False when 100 rows exist.

@@ -30,8 +30,8 @@ bool DrawClilocLabel(CGump* window, int32_t number, int32_t x, int32_t y, int32_
 
 CUnicodeInputControlGump* AddClilocLabel(CGump* owner, int32_t number, int32_t x, int32_t y, int32_t w, int32_t h,
                                          int32_t maxLength, int32_t hue) {
-    auto* label = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, x, y, owner, w, h, maxLength, hue,
-                                               false);
+    auto* label =
+        new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, x, y, owner, w, h, maxLength, hue, false);
     if (LanguageManager::isStarted()) {
         const CWideString text = LanguageManager::GetClilocString(number, 0, 1);
         label->SetText(text.GetText());

@@ -65,7 +65,8 @@ void TextInto(uint16_t* block, int32_t x, int32_t y, int32_t font, int32_t hue, 
 }
 
 void ClearBlock(uint16_t* block) {
-    if (block) std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), 0);
+    if (block)
+        std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), 0);
 }
 
 CButtonGump* PushButton(CGump* parent, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
@@ -96,8 +97,8 @@ const std::vector<Profession>& Professions() { return ProfessionList(); }
 // ================================================================================================
 // Sliders
 
-ProfessionSlider::ProfessionSlider(int32_t px, int32_t py, CGump* parent, int32_t sliderId, SliderGroup* g,
-                                   int32_t lo, int32_t hi, int32_t v)
+ProfessionSlider::ProfessionSlider(int32_t px, int32_t py, CGump* parent, int32_t sliderId, SliderGroup* g, int32_t lo,
+                                   int32_t hi, int32_t v)
     : CGump(px, py, parent, nullptr, 0, kTrack + 20, 16), id(sliderId), group(g), minimum(lo), maximum(hi), value(v) {
     nameTag = "slidergump";
     ArtSize(216, thumbWidth, thumbHeight);
@@ -135,7 +136,9 @@ void ProfessionSlider::Draw(const ScreenRect& clip) {
     DrawGumpArtOnScreen(216, sx + thumbX, sy, clip, false, 0);
 }
 
-bool ProfessionSlider::HitTest(int32_t px, int32_t py) { return visible && px >= 0 && py >= 0 && px < width && py < height; }
+bool ProfessionSlider::HitTest(int32_t px, int32_t py) {
+    return visible && px >= 0 && py >= 0 && px < width && py < height;
+}
 
 void ProfessionSlider::OnLButtonDown(int32_t px, int32_t py) {
     pressX = px;
@@ -206,8 +209,8 @@ void ProfessionButton::Paint() {
     } else {
         ArtInto(block, pressed ? 5506 : 5504, 130, 0);
         if (LanguageManager::isStarted())
-            if (LanguageSection* s = LanguageManager::loadSection("professn", LanguageManager::getLanguageCode(), "professn",
-                                                                  false, false, false))
+            if (LanguageSection* s = LanguageManager::loadSection("professn", LanguageManager::getLanguageCode(),
+                                                                  "professn", false, false, false))
                 if (CWideString* w = s->getStr(0, true)) text = w->GetText();
         if (text.empty()) text = u"Advanced";
     }
@@ -223,7 +226,9 @@ void ProfessionButton::Paint() {
 
 void ProfessionButton::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip); }
 
-bool ProfessionButton::HitTest(int32_t px, int32_t py) { return visible && px >= 0 && py >= 0 && px < width && py < height; }
+bool ProfessionButton::HitTest(int32_t px, int32_t py) {
+    return visible && px >= 0 && py >= 0 && px < width && py < height;
+}
 
 void ProfessionButton::OnLButtonDown(int32_t, int32_t) {
     pressed = true;
@@ -440,7 +445,8 @@ void ProfessionGump::ShowCategory(int32_t p) {
         sliders[1]->value = pr.dex;
         sliders[2]->value = pr.intel;
         for (int32_t i = 0; i < 3; ++i) {
-            const Profession::Skill s = size_t(i) < pr.skills.size() ? pr.skills[size_t(i)] : Profession::Skill{kNoSkill, 0};
+            const Profession::Skill s =
+                size_t(i) < pr.skills.size() ? pr.skills[size_t(i)] : Profession::Skill{kNoSkill, 0};
             sliders[3 + i]->value = s.value;
             chosenSkills[i] = s.index == kNoSkill ? -1 - i : s.index;  // an empty entry never counts as chosen
         }
@@ -452,10 +458,11 @@ void ProfessionGump::ShowCategory(int32_t p) {
             const int32_t child = FindProfession(list, cat.children[i]);
             if (child < 0) {
                 char text[256];
-                std::snprintf(text, sizeof text,
-                              "Couldn't find Profession %s in profession.txt.  Please insure that QX is fully installed "
-                              "on your computer.",
-                              cat.children[i].c_str());
+                std::snprintf(
+                    text, sizeof text,
+                    "Couldn't find Profession %s in profession.txt.  Please insure that QX is fully installed "
+                    "on your computer.",
+                    cat.children[i].c_str());
                 CGumpManager::MessageBox(text, nullptr, false, false, false);
                 break;
             }
@@ -500,8 +507,8 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
         const bool allowed =
             HasFeature(0x10) && (CharacterListFlags().newerContent != 0 || Net().unencryptedAddress != 0);
         if ((id == 4 || id == 5) && !allowed) {
-            const CWideString text = LanguageManager::isStarted() ? LanguageManager::GetClilocString(1062042, 0, 1)
-                                                                  : CWideString();
+            const CWideString text =
+                LanguageManager::isStarted() ? LanguageManager::GetClilocString(1062042, 0, 1) : CWideString();
             CGumpManager::MessageBox(text.GetText() ? text.GetText() : u"", nullptr, false, false, false);
             return;
         }
@@ -533,31 +540,31 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
 
 void ProfessionGump::OnEvent(int32_t event) {
     switch (event) {
-        case 0: {
-            const std::vector<Profession>& list = Professions();
-            previous = current;
-            current = current >= 0 && size_t(current) < list.size() ? list[size_t(current)].parent : -1;
-            DeleteButtons();
-            ShowCategory(current);
-            ShowDescription(-1);
-            break;
+    case 0: {
+        const std::vector<Profession>& list = Professions();
+        previous = current;
+        current = current >= 0 && size_t(current) < list.size() ? list[size_t(current)].parent : -1;
+        DeleteButtons();
+        ShowCategory(current);
+        ShowDescription(-1);
+        break;
+    }
+    case 7:
+    case 8:
+    case 9:
+        listField = event - 7;
+        skillList->visible = true;
+        skillList->BringToFront(false);
+        break;
+    case 10: {
+        const int32_t skill = skillList->chosenSkill;
+        if (skill >= 0 && skill < SkillTable::kSkills) {
+            chosenSkills[listField] = skill;
+            fields[listField]->SetText(SkillTable::Name(skill));
         }
-        case 7:
-        case 8:
-        case 9:
-            listField = event - 7;
-            skillList->visible = true;
-            skillList->BringToFront(false);
-            break;
-        case 10: {
-            const int32_t skill = skillList->chosenSkill;
-            if (skill >= 0 && skill < SkillTable::kSkills) {
-                chosenSkills[listField] = skill;
-                fields[listField]->SetText(SkillTable::Name(skill));
-            }
-            break;
-        }
-        default: break;
+        break;
+    }
+    default: break;
     }
     CopyValues();
     Paint();
@@ -781,9 +788,7 @@ void CCharCreationGump::Draw(const ScreenRect& clip) {
         if (c->visible) c->Draw(clip);
 }
 
-bool CCharCreationGump::HitTest(int32_t px, int32_t py) {
-    return px >= 0 && py >= 0 && px < width && py < height;
-}
+bool CCharCreationGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < width && py < height; }
 
 void CCharCreationGump::OnLButtonDown(int32_t px, int32_t py) {
     pressX = px;

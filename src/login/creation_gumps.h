@@ -51,7 +51,8 @@ public:
 
 class SliderGroup {
 public:
-    SliderGroup(int32_t total, ProfessionEvents* listener, int32_t event) : total(total), listener(listener), event(event) {}
+    SliderGroup(int32_t total, ProfessionEvents* listener, int32_t event)
+        : total(total), listener(listener), event(event) {}
     void Add(ProfessionSlider* s) { sliders.push_back(s); }
     // Slider `changed` took a new value: the others follow so the total holds.
     void Balance(ProfessionSlider* changed);

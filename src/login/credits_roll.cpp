@@ -94,7 +94,8 @@ bool CreditsRoll::LoadFromText(std::string_view text) {
         // A directive line's first token, split at blanks and '=', is "!".
         const size_t start = line.find_first_not_of(" \t\r\n\f=");
         const size_t stop = start == std::string::npos ? start : line.find_first_of(" \t\r\n\f=", start);
-        if (start != std::string::npos && line.compare(start, stop == std::string::npos ? line.size() - start : stop - start, "!") == 0) {
+        if (start != std::string::npos &&
+            line.compare(start, stop == std::string::npos ? line.size() - start : stop - start, "!") == 0) {
             std::string rest = stop == std::string::npos ? std::string() : line.substr(stop + 1);
             ParseDirective(rest.data(), colour, font);
             continue;
@@ -145,27 +146,24 @@ bool CreditsRoll::Play() {
 
 void CreditsRoll::HandleMessage(const qxp::Message& message) {
     switch (message.message) {
-        case qxp::WM_DESTROY:
-        case qxp::WM_CLOSE:
-        case qxp::WM_QUIT:
-            done = true;
-            windowClosed_ = true;
-            return;
-        case qxp::WM_KEYDOWN:
-        case qxp::WM_LBUTTONDOWN:
-        case qxp::WM_LBUTTONUP:
-        case qxp::WM_RBUTTONDOWN:
-        case qxp::WM_RBUTTONUP:
-            done = true;
-            return;
-        case MM_MCINOTIFY:
-            if (songs.count > 0) {
-                songs.current = (songs.current + 1) % songs.count;
-                MusicManager::PlaySong(songs.songs[songs.current], 1, 0);
-            }
-            return;
-        default:
-            return;  // nothing else reaches the window procedure while the roll plays
+    case qxp::WM_DESTROY:
+    case qxp::WM_CLOSE:
+    case qxp::WM_QUIT:
+        done = true;
+        windowClosed_ = true;
+        return;
+    case qxp::WM_KEYDOWN:
+    case qxp::WM_LBUTTONDOWN:
+    case qxp::WM_LBUTTONUP:
+    case qxp::WM_RBUTTONDOWN:
+    case qxp::WM_RBUTTONUP: done = true; return;
+    case MM_MCINOTIFY:
+        if (songs.count > 0) {
+            songs.current = (songs.current + 1) % songs.count;
+            MusicManager::PlaySong(songs.songs[songs.current], 1, 0);
+        }
+        return;
+    default: return;  // nothing else reaches the window procedure while the roll plays
     }
 }
 

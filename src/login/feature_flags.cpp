@@ -63,9 +63,9 @@ bool HasFeature(uint32_t mask) { return (g_features & mask) != 0; }
 
 bool AnimationFileSetAvailable(int kind) {
     switch (kind) {
-        case 1: return HasFeature(0x08) && AnimationSetPresent(0);
-        case 2: return HasFeature(0x10) && AnimationSetPresent(1);
-        default: return false;
+    case 1: return HasFeature(0x08) && AnimationSetPresent(0);
+    case 2: return HasFeature(0x10) && AnimationSetPresent(1);
+    default: return false;
     }
 }
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 struct CharacterListFlagValues {
-    uint8_t bit0 = 0;                    // read by nothing
-    uint8_t serverSettings = 0;          // bit 1: settings files stored by the server
+    uint8_t bit0 = 0;                      // read by nothing
+    uint8_t serverSettings = 0;            // bit 1: settings files stored by the server
     uint8_t notorietyQueryEverywhere = 0;  // bit 2
-    uint8_t contextMenus = 0;            // bit 3
-    uint8_t singleSlot = 0;              // bit 4: one character slot
-    uint8_t newerContent = 0;            // bit 5
+    uint8_t contextMenus = 0;              // bit 3
+    uint8_t singleSlot = 0;                // bit 4: one character slot
+    uint8_t newerContent = 0;              // bit 5
 };
 CharacterListFlagValues& CharacterListFlags();
 

@@ -145,7 +145,7 @@ bool Decode(const std::string& hex, HardwareProfile& p) {
         pos += n;
         return true;
     };
-    auto takeText = [&](char (&field)[HardwareProfile::kTextSize]) {
+    auto takeText = [&](char(&field)[HardwareProfile::kTextSize]) {
         if (raw.size() - pos < HardwareProfile::kTextSize) return false;
         SetText(field, std::string_view(reinterpret_cast<const char*>(raw.data() + pos), HardwareProfile::kTextSize));
         pos += HardwareProfile::kTextSize;
@@ -158,8 +158,7 @@ bool Decode(const std::string& hex, HardwareProfile& p) {
     p.processorClock = static_cast<uint16_t>(v);
     if (!take(1, v)) return false;
     p.processorCount = static_cast<uint8_t>(v);
-    if (!takeText(p.display1) || !takeText(p.display2) || !takeText(p.modemManufacturer) ||
-        !takeText(p.modemModel))
+    if (!takeText(p.display1) || !takeText(p.display2) || !takeText(p.modemManufacturer) || !takeText(p.modemModel))
         return false;
     if (!take(2, v)) return false;
     p.memoryMB = static_cast<uint16_t>(v);
@@ -296,10 +295,10 @@ bool HardwareProfile::Collect(HardwareProfile& out) {
 bool HardwareProfile::Collect(HardwareProfile& out, HardwareSources& sources) {
     out = HardwareProfile{};
     switch (sources.processorFamily()) {
-        case 3: out.processorClass = 1; break;
-        case 4: out.processorClass = 2; break;
-        case 0: out.processorClass = 4; break;
-        default: out.processorClass = 3; break;  // the Pentium and everything x86 after it
+    case 3: out.processorClass = 1; break;
+    case 4: out.processorClass = 2; break;
+    case 0: out.processorClass = 4; break;
+    default: out.processorClass = 3; break;  // the Pentium and everything x86 after it
     }
     out.processorCount = static_cast<uint8_t>(sources.processorCount() & 0xFF);
     const uint32_t mhz = sources.processorMHz();

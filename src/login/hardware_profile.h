@@ -67,8 +67,8 @@ struct HardwareProfile {
     // The clock above which the clock is reported as unknown.
     static constexpr uint32_t kMaxReportedMHz = 750;
 
-    uint8_t processorClass = 0;  // 1 386, 2 486, 3 586 and later x86, 4 anything else
-    uint16_t processorClock = 0; // MHz, 0 when unknown or above kMaxReportedMHz
+    uint8_t processorClass = 0;   // 1 386, 2 486, 3 586 and later x86, 4 anything else
+    uint16_t processorClock = 0;  // MHz, 0 when unknown or above kMaxReportedMHz
     uint8_t processorCount = 0;
     char display1[kTextSize] = {};
     char display2[kTextSize] = {};

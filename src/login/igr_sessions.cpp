@@ -316,8 +316,8 @@ bool SendPingMessage(const char* host, int32_t port, const char* path, const cha
     std::string request;
     if (ok) {
         request = std::string("POST ") + (path[0] == '/' ? "" : "/") + path + " HTTP/1.0\r\nHost: " + host +
-                  "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                  std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+                  "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(length) +
+                  "\r\nConnection: close\r\n\r\n";
         request.append(body ? body : "", static_cast<size_t>(length));
     }
     size_t sent = 0;

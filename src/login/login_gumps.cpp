@@ -19,8 +19,8 @@ struct State {
     CMainMenuGump* mainMenu = nullptr;
     CAcctLoginGump* acctLogin = nullptr;  // the main menu's panel
     CGump* box = nullptr;
-    LoginBox shownBox;                    // what `box` shows
-    uint32_t menuGeneration = 0;          // LoginScreenState().mainMenusBuilt of `mainMenu`
+    LoginBox shownBox;            // what `box` shows
+    uint32_t menuGeneration = 0;  // LoginScreenState().mainMenusBuilt of `mainMenu`
     bool syncing = false;
     bool again = false;
 };
@@ -35,12 +35,9 @@ bool SameBox(const LoginBox& a, const LoginBox& b) {
 CGump* OwnerOf(BoxOwner owner) {
     switch (owner) {
     case BoxOwner::MainMenu:
-    case BoxOwner::AcctLogin:
-        return g.acctLogin;
-    case BoxOwner::CharacterSelection:
-        return CLoginGump::Current();
-    case BoxOwner::None:
-        break;
+    case BoxOwner::AcctLogin: return g.acctLogin;
+    case BoxOwner::CharacterSelection: return CLoginGump::Current();
+    case BoxOwner::None: break;
     }
     return nullptr;
 }
@@ -101,8 +98,7 @@ void OnChange(LoginScreens::ScreenChange change) {
     LoginRedraw::NoteActivity();
     LoginGumps::Sync();
     switch (change) {
-    case LoginScreens::ScreenChange::Screens:
-        break;
+    case LoginScreens::ScreenChange::Screens: break;
     case LoginScreens::ScreenChange::Credentials:
         if (g.acctLogin != nullptr) {
             const LoginScreenStateValues& st = LoginScreenState();

@@ -7,14 +7,14 @@
 #include <vector>
 
 struct ServerListEntry {
-    bool present = false;        // entries with an empty name leave their slot unset
-    uint16_t id = 0;             // the value sent back in 0xA0
-    std::string name;            // at most 15 characters
+    bool present = false;  // entries with an empty name leave their slot unset
+    uint16_t id = 0;       // the value sent back in 0xA0
+    std::string name;      // at most 15 characters
     uint8_t percentFull = 0;
-    int8_t timeZone = 0;         // hours
+    int8_t timeZone = 0;  // hours
     uint8_t timeZoneDistance = 0;
     uint16_t pingDisplay = 0;
-    uint32_t address = 0;        // host order
+    uint32_t address = 0;  // host order
 };
 
 struct ServerListValues {

@@ -47,7 +47,8 @@ void AddGump(Look& look, const CGump* gump, int32_t depth) {
         look.Add(reinterpret_cast<uintptr_t>(node));
         look.Add(uint64_t(uint32_t(node->x)) << 32 | uint32_t(node->y));
         look.Add(uint64_t(uint32_t(node->width)) << 32 | uint32_t(node->height));
-        look.Add(uint64_t(node->visible) | uint64_t(node->minimized) << 1 | uint64_t(uint32_t(node->currentFrame)) << 2);
+        look.Add(uint64_t(node->visible) | uint64_t(node->minimized) << 1 |
+                 uint64_t(uint32_t(node->currentFrame)) << 2);
         look.Add(reinterpret_cast<uintptr_t>(node->frames));
         if (const auto* b = dynamic_cast<const CButtonGump*>(node)) {
             // The flash phase runs all the time but shows only with a flash picture; a control

@@ -171,8 +171,7 @@ void CloseWaitingGump() {
     case BoxOwner::CharacterSelection:
         if (g_login.characterSelection) g_login.characterSelectionVisible = true;
         break;
-    case BoxOwner::None:
-        break;
+    case BoxOwner::None: break;
     }
     g_login.box = LoginBox{};
     Changed();
@@ -254,9 +253,10 @@ static void ChooseFirstServer() {
     // listed server is chosen at once.
     for (const ServerListEntry& e : ServerList().entries) {
         if (!e.present) continue;
-        QXReport::message("LoginScreens: no server list screen; choosing the first server "
-                          "'%s'.\n",
-                          e.name.c_str());
+        QXReport::message(
+            "LoginScreens: no server list screen; choosing the first server "
+            "'%s'.\n",
+            e.name.c_str());
         SelectServer(e.id);
         return;
     }
@@ -283,8 +283,9 @@ void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) 
         // An account without characters goes straight to character creation.
         g_login.profession = true;
         if (OpenCreationScreens()) return;
-        QXReport::warning("LoginScreens::OpenCharacterSelection: the account has no characters and no screen "
-                          "runs to create one.\n");
+        QXReport::warning(
+            "LoginScreens::OpenCharacterSelection: the account has no characters and no screen "
+            "runs to create one.\n");
         OpenMessageBox("This account has no characters yet.", BoxOwner::None, BoxClose::DisconnectAll);
         return;
     }
@@ -294,9 +295,10 @@ void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) 
     if (OpenCharacterSelectionScreen(characters)) return;
     // FIXME: the character selection screen is built later; until then the first character is
     // played at once.
-    QXReport::message("LoginScreens::OpenCharacterSelection: no character selection screen yet; playing the first "
-                      "character '%s'.\n",
-                      characters.front().name.c_str());
+    QXReport::message(
+        "LoginScreens::OpenCharacterSelection: no character selection screen yet; playing the first "
+        "character '%s'.\n",
+        characters.front().name.c_str());
     PlayCharacter(0);
 }
 

@@ -17,7 +17,7 @@ enum class BoxClose : uint8_t { CloseOnly, DisconnectAll };
 
 struct LoginBox {
     bool open = false;
-    bool isMessageBox = false;   // a message box with an OK button, else a waiting box
+    bool isMessageBox = false;  // a message box with an OK button, else a waiting box
     std::string text;
     BoxOwner owner = BoxOwner::None;
     BoxClose onClose = BoxClose::CloseOnly;
@@ -47,8 +47,8 @@ struct LoginScreenStateValues {
     int32_t selectedCharacter = 0;
     // The remember-password flag is the `RememberAcctPW` option, the do-not-remember flag
     // `Config().forgetPassword` and the global-queue flag the `GlobalQueue` option.
-    bool rememberChoice = false;    // the remember-password box of the account login gump
-    uint32_t mainMenusBuilt = 0;    // counts fresh main menus (tests and the automation layer)
+    bool rememberChoice = false;  // the remember-password box of the account login gump
+    uint32_t mainMenusBuilt = 0;  // counts fresh main menus (tests and the automation layer)
     // A logout with server-stored settings waits for the server's answer.
     bool logoutPending = false;
     void* quitRequester = nullptr;

@@ -31,14 +31,14 @@ inline constexpr uint32_t kPingInitialMinimum = 1000;
 // One server being probed. The counters are written by the monitor's round and read by the main
 // thread without the lock; a reader may see figures one echo old.
 struct PingTarget {
-    uint32_t address = 0;  // host order
-    uint16_t port = 0;     // the probe port
+    uint32_t address = 0;               // host order
+    uint16_t port = 0;                  // the probe port
     std::atomic<uint32_t> sent{0};      // probes sent successfully
     std::atomic<uint32_t> received{0};  // echoes matched
     std::atomic<uint32_t> minimum{kPingInitialMinimum};
     std::atomic<uint32_t> maximum{0};
-    std::atomic<uint32_t> mean{0};      // running mean of every echo
-    uint32_t lastSend = 0;              // tick of the last probe (creation time at first)
+    std::atomic<uint32_t> mean{0};  // running mean of every echo
+    uint32_t lastSend = 0;          // tick of the last probe (creation time at first)
 };
 
 // Where the probes go and how the monitor runs. The defaults are the protocol's; tests and the

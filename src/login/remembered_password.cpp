@@ -122,7 +122,8 @@ std::string Protect(const std::string& plain) {
     }
     const std::array<uint8_t, 64> stream = ChaChaBlock(*key, nonce);
     std::string sealed = plain + std::string(kCheckBytes, '\0');
-    for (size_t i = 0; i < sealed.size(); ++i) sealed[i] = static_cast<char>(static_cast<uint8_t>(sealed[i]) ^ stream[i]);
+    for (size_t i = 0; i < sealed.size(); ++i)
+        sealed[i] = static_cast<char>(static_cast<uint8_t>(sealed[i]) ^ stream[i]);
     return kPrefix + Hex(nonce.data(), nonce.size()) +
            Hex(reinterpret_cast<const uint8_t*>(sealed.data()), sealed.size());
 }

@@ -101,14 +101,14 @@ void ServerListOrder::Sort(ServerSort sort, std::span<const ServerColumns> serve
         // A nameless entry is no server to recommend: it only ever moves back.
         if (!s.present || s.timeZone == kUnsortedTimeZone) return std::nullopt;
         switch (sort) {
-            case ServerSort::TimeZone: return s.timeZoneDistance;
-            case ServerSort::Load: return s.percentFull;
-            case ServerSort::Ping: {
-                const PingTarget* t = TargetFor(e, monitor, targets);
-                if (!t) return std::nullopt;
-                return t->received.load(std::memory_order_acquire) > 0 ? t->mean.load(std::memory_order_relaxed)
-                                                                       : kNoPingKey;
-            }
+        case ServerSort::TimeZone: return s.timeZoneDistance;
+        case ServerSort::Load: return s.percentFull;
+        case ServerSort::Ping: {
+            const PingTarget* t = TargetFor(e, monitor, targets);
+            if (!t) return std::nullopt;
+            return t->received.load(std::memory_order_acquire) > 0 ? t->mean.load(std::memory_order_relaxed)
+                                                                   : kNoPingKey;
+        }
         }
         return std::nullopt;
     };
@@ -128,7 +128,8 @@ void ServerListOrder::Sort(ServerSort sort, std::span<const ServerColumns> serve
         // with equal keys (the servers that never answered, say) keep their received order and
         // no entry that may not be picked is ever moved forward.
         if (best && *best != i)
-            std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.begin() + static_cast<std::ptrdiff_t>(*best),
+            std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i),
+                        order_.begin() + static_cast<std::ptrdiff_t>(*best),
                         order_.begin() + static_cast<std::ptrdiff_t>(*best) + 1);
     }
 

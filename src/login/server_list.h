@@ -53,13 +53,13 @@ ServerPingTargets& ServerListPingTargets();
 struct ServerRow {
     size_t server = 0;  // position in the server list
     uint16_t id = 0;
-    std::string name;   // empty for a nameless entry
-    std::string ping;   // "-" without figures
-    std::string loss;   // "-" without figures or when every probe was lost
+    std::string name;  // empty for a nameless entry
+    std::string ping;  // "-" without figures
+    std::string loss;  // "-" without figures or when every probe was lost
 };
 
 // The figures of one server as the rows show them.
-std::string PingText(uint32_t meanMs);        // "%3.1dms"
+std::string PingText(uint32_t meanMs);                   // "%3.1dms"
 std::string LossText(uint32_t sent, uint32_t received);  // "%3.0f%%", or "-"
 
 // The display order and markers of the list.
@@ -72,7 +72,9 @@ public:
     // is a stable selection (equal keys keep their order); entries it may not pick (time zone
     // 50, nameless entries, and for the ping sort servers without a target) are never moved
     // forward. The best server carries the sort's marker; markers of other sorts stay.
-    void SortServersByTimeZone(std::span<const ServerColumns> servers) { Sort(ServerSort::TimeZone, servers, nullptr, {}); }
+    void SortServersByTimeZone(std::span<const ServerColumns> servers) {
+        Sort(ServerSort::TimeZone, servers, nullptr, {});
+    }
     void SortServersByLoad(std::span<const ServerColumns> servers) { Sort(ServerSort::Load, servers, nullptr, {}); }
     void SortServersByPing(std::span<const ServerColumns> servers, const CPingMonitor* monitor,
                            const ServerPingTargets& targets) {

@@ -125,8 +125,7 @@ void CServerListGump::UpdateServerRows() {
     if (!list_ || !order_.HasOrder()) return;
     rows_ = order_.Rows(servers_, GetPingMonitor(), ServerListPingTargets());
     list_->Clear();
-    for (const ServerRow& r : rows_)
-        list_->AddRow(r.id, r.name.c_str(), 0, r.ping.c_str(), r.loss.c_str());
+    for (const ServerRow& r : rows_) list_->AddRow(r.id, r.name.c_str(), 0, r.ping.c_str(), r.loss.c_str());
     for (int32_t m = 0; m < 3; ++m) list_->rows.marked[m] = order_.Marker(static_cast<ServerSort>(m));
     list_->Fill();
 }
@@ -195,9 +194,9 @@ void CServerListGump::HandleChildSelect(CGump* child) {
 void CServerListGump::HandleButtonPress(int32_t parameter) {
     const int32_t sort = parameter - CScrollChoiceGump::kSortButtonBase;
     switch (sort) {
-        case 0: SortServersByTimeZone(); break;
-        case 1: SortServersByLoad(); break;
-        case 2: SortServersByPing(); break;
-        default: break;
+    case 0: SortServersByTimeZone(); break;
+    case 1: SortServersByLoad(); break;
+    case 2: SortServersByPing(); break;
+    default: break;
     }
 }

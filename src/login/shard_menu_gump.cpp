@@ -16,8 +16,7 @@ constexpr size_t kMaxText = 128;
 
 }  // namespace
 
-CShardMenuGump::CShardMenuGump(int32_t px, int32_t py, std::vector<ShardMenuEntry> rows)
-    : entries(std::move(rows)) {
+CShardMenuGump::CShardMenuGump(int32_t px, int32_t py, std::vector<ShardMenuEntry> rows) : entries(std::move(rows)) {
     nameTag = "shard menu";
     if (entries.size() > kMaxRows) entries.resize(kMaxRows);
     int32_t widest = 40;
@@ -51,15 +50,17 @@ void CShardMenuGump::Paint() {
     if (px == nullptr) return;
     std::fill(px, px + size_t(width) * size_t(height), kBackground);
     for (int32_t i = 0; i < width; ++i) px[i] = px[size_t(height - 1) * size_t(width) + size_t(i)] = kBorder;
-    for (int32_t j = 0; j < height; ++j) px[size_t(j) * size_t(width)] = px[size_t(j) * size_t(width) + size_t(width - 1)] = kBorder;
+    for (int32_t j = 0; j < height; ++j)
+        px[size_t(j) * size_t(width)] = px[size_t(j) * size_t(width) + size_t(width - 1)] = kBorder;
     for (int32_t row = 0; row < int32_t(entries.size()); ++row) {
         const int32_t top = 1 + row * rowHeight;
         if (row == highlighted && !entries[size_t(row)].greyed)
             for (int32_t j = top; j < top + rowHeight; ++j)
-                std::fill(px + size_t(j) * size_t(width) + 1, px + size_t(j) * size_t(width) + size_t(width - 1), kHighlight);
+                std::fill(px + size_t(j) * size_t(width) + 1, px + size_t(j) * size_t(width) + size_t(width - 1),
+                          kHighlight);
         const ScreenRect clip{1, top, width - 1, top + rowHeight};
-        FontManager::DrawstringBuf(kMargin, top + 2, kFont, 0, entries[size_t(row)].text.c_str(), width - 2 * kMargin, px,
-                                   width, clip, 0, 0, TextAlign::Left);
+        FontManager::DrawstringBuf(kMargin, top + 2, kFont, 0, entries[size_t(row)].text.c_str(), width - 2 * kMargin,
+                                   px, width, clip, 0, 0, TextAlign::Left);
         if (entries[size_t(row)].greyed) {
             // Greyed: the row's text drawn at half brightness.
             for (int32_t j = top; j < top + rowHeight; ++j)

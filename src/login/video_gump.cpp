@@ -46,10 +46,10 @@ CVideoGump* g_current = nullptr;
 
 // The keyboard over the videos (VideoKeys).
 struct KeyState {
-    std::vector<uint32_t> held;   // keys that went down over a video and are not up yet
-    bool charsUsedUp = false;     // the last key down was used up: its characters go too
-    bool endedAlone = false;      // a video played to its end ...
-    uint32_t endedAloneAt = 0;    // ... at this tick
+    std::vector<uint32_t> held;  // keys that went down over a video and are not up yet
+    bool charsUsedUp = false;    // the last key down was used up: its characters go too
+    bool endedAlone = false;     // a video played to its end ...
+    uint32_t endedAloneAt = 0;   // ... at this tick
 };
 KeyState g_keys;
 
@@ -152,21 +152,15 @@ CVideoGump::~CVideoGump() {
     MusicManager::SetEnabled(musicWasOn != 0);
     CGumpManager::KillFocus();
     switch (chainMode) {
-        case kFirstLogoWithIntro:
-            new CVideoGump("bhslogo.bik", kSecondLogoWithIntro);
-            break;
-        case kSecondLogoWithIntro:
-            new CIntroVideoGump(kLastVideo);
-            break;
-        case kFirstLogoOnly:
-            new CVideoGump("bhslogo.bik", kLastVideo);
-            break;
-        default:
-            if (CMainMenuGump* menu = LoginGumps::MainMenu())
-                FocusLoginPanel(menu);
-            else
-                LoginScreens::CreateMainMenu();
-            break;
+    case kFirstLogoWithIntro: new CVideoGump("bhslogo.bik", kSecondLogoWithIntro); break;
+    case kSecondLogoWithIntro: new CIntroVideoGump(kLastVideo); break;
+    case kFirstLogoOnly: new CVideoGump("bhslogo.bik", kLastVideo); break;
+    default:
+        if (CMainMenuGump* menu = LoginGumps::MainMenu())
+            FocusLoginPanel(menu);
+        else
+            LoginScreens::CreateMainMenu();
+        break;
     }
 }
 

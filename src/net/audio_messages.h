@@ -6,7 +6,7 @@
 
 namespace AudioMsg {
 
-struct Sound {  // 0x54
+struct Sound {         // 0x54
     uint8_t mode = 0;  // 0: the ambient loop
     uint16_t id = 0;
     uint16_t unused = 0;

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 struct CipherConstants {
-    uint32_t seedMixA;   // K_A: mixed into key-stream word 0 (from the seed)
-    uint32_t seedMixB;   // K_B: mixed into key-stream word 0 (from the complemented seed)
-    uint32_t seedMixC;   // K_C: mixed into key-stream word 1 (from the seed)
-    uint32_t seedMixD;   // K_D: mixed into key-stream word 1 (from the complemented seed)
-    uint32_t step1;      // K_1: key-stream step
-    uint32_t step2;      // K_2: key-stream step
-    uint32_t step3;      // K_3: key-stream step
-    uint32_t loginMix;   // K_L: XORed into the cipher key of a login-server connection
+    uint32_t seedMixA;  // K_A: mixed into key-stream word 0 (from the seed)
+    uint32_t seedMixB;  // K_B: mixed into key-stream word 0 (from the complemented seed)
+    uint32_t seedMixC;  // K_C: mixed into key-stream word 1 (from the seed)
+    uint32_t seedMixD;  // K_D: mixed into key-stream word 1 (from the complemented seed)
+    uint32_t step1;     // K_1: key-stream step
+    uint32_t step2;     // K_2: key-stream step
+    uint32_t step3;     // K_3: key-stream step
+    uint32_t loginMix;  // K_L: XORed into the cipher key of a login-server connection
 };
 
 // The values in force. They start as the built-in defaults.

@@ -20,10 +20,10 @@ struct CreateCharacterValues {
     std::string_view name;
     ClientInfoBlock info;
     uint8_t female = 0;
-    uint8_t stats[3] = {};                   // in the order of the profession screen's sliders
+    uint8_t stats[3] = {};  // in the order of the profession screen's sliders
     uint8_t skillNumber[3] = {};
     uint8_t skillValue[3] = {};
-    uint16_t skinHue = 0;                    // hues as sent (the screen's choice plus 1)
+    uint16_t skinHue = 0;  // hues as sent (the screen's choice plus 1)
     uint16_t hairStyle = 0;
     uint16_t hairHue = 0;
     uint16_t facialHairStyle = 0;
@@ -48,8 +48,8 @@ struct SellItem {
 };
 
 struct HardwareSurvey {
-    uint8_t processorClass = 0;     // 1 386, 2 486, 3 586, 4 otherwise
-    uint16_t clockMHz = 0;          // 0 when above 750
+    uint8_t processorClass = 0;  // 1 386, 2 486, 3 586, 4 otherwise
+    uint16_t clockMHz = 0;       // 0 when above 750
     uint8_t processorCount = 0;
     std::string_view display1, display2, modemMaker, modemModel;
     uint16_t memoryMB = 0;

@@ -37,7 +37,8 @@ const char* GetWinsockErrorText(int code) {
     case 10041: return "The specified protocol is the wrong type for this socket.";
     case 10045: return "The referenced socket is not of a type that supports the listen operation.";
     case 10047: return "The specified address family is not supported.";
-    case 10048: return "The specified address is already in use. (See the SO_REUSEADDR socket option under setsockopt.)";
+    case 10048:
+        return "The specified address is already in use. (See the SO_REUSEADDR socket option under setsockopt.)";
     case 10049: return "The specified address is not available from the local machine.";
     case 10050: return "The network subsystem or the associated service provider has failed.";
     case 10051: return "The network cannot be reached from this host at this time.";

@@ -7,11 +7,19 @@
 
 bool IsSecondaryConnectionMessage(uint8_t id) {
     switch (id) {
-    case 0x0E: case 0x1B: case 0x33: case 0x35: case 0x73: case 0x8C:
-    case 0xA9: case 0xBD: case 0xBE: case 0xBF: case 0xC3: case 0xCB:
-        return true;
-    default:
-        return false;
+    case 0x0E:
+    case 0x1B:
+    case 0x33:
+    case 0x35:
+    case 0x73:
+    case 0x8C:
+    case 0xA9:
+    case 0xBD:
+    case 0xBE:
+    case 0xBF:
+    case 0xC3:
+    case 0xCB: return true;
+    default: return false;
     }
 }
 

@@ -90,11 +90,8 @@ bool DecodeParty(ByteReader& r, Record& o) {
         }
         return true;
     }
-    case 7:
-        o.partySerial = r.readU32BE();
-        return r.ok();
-    default:
-        return true;  // unknown actions are ignored
+    case 7: o.partySerial = r.readU32BE(); return r.ok();
+    default: return true;  // unknown actions are ignored
     }
 }
 

@@ -20,14 +20,13 @@ extern const HuffmanCode kHuffmanCodes[kHuffmanSymbolCount];
 void BuildHuffmanTree();
 
 struct HuffmanDecodeResult {
-    size_t produced = 0;      // bytes appended to the output
-    size_t wholeBytes = 0;    // input bytes fully consumed (to remove from the front)
-    int bitPosition = 0;      // 0-7: first not yet decoded bit inside the next input byte
+    size_t produced = 0;    // bytes appended to the output
+    size_t wholeBytes = 0;  // input bytes fully consumed (to remove from the front)
+    int bitPosition = 0;    // 0-7: first not yet decoded bit inside the next input byte
 };
 
 // Decodes `in` (starting at bit `bitPosition` of in[0], counted from the most significant bit)
 // into `out`, stopping when `outSpace` bytes were produced or the input ends. Bits of a code
 // that is incomplete at the end of the input are not consumed: the result's position stays at
 // the end of the last complete code, and a later call decodes them again with more input.
-HuffmanDecodeResult HuffmanDecode(const uint8_t* in, size_t inLen, int bitPosition, uint8_t* out,
-                                  size_t outSpace);
+HuffmanDecodeResult HuffmanDecode(const uint8_t* in, size_t inLen, int bitPosition, uint8_t* out, size_t outSpace);

@@ -15,15 +15,15 @@ class CSocketBase;
 struct NetworkGlobals {
     CGameSock* mainConnection = nullptr;
     ShardConnectionList connections;
-    ShardConnection* current = nullptr;       // the record being serviced
-    CGameSock* dispatching = nullptr;          // the connection whose message is being handled
+    ShardConnection* current = nullptr;         // the record being serviced
+    CGameSock* dispatching = nullptr;           // the connection whose message is being handled
     std::vector<CSocketBase*> deferredDeletes;  // no duplicates
-    uint32_t connectionSeed = 0;              // `ConnectionSeed`, host order
-    uint32_t unencryptedAddress = 0;          // `UnencryptedServer`, 0 when not configured
+    uint32_t connectionSeed = 0;                // `ConnectionSeed`, host order
+    uint32_t unencryptedAddress = 0;            // `UnencryptedServer`, 0 when not configured
     uint16_t unencryptedPort = 0;
-    uint64_t lastKeepAlive = 0;               // seconds
-    bool keepAliveForced = false;             // `KeepAliveForced`
-    bool loginReplyPending = false;           // `LoginReplyPending`
+    uint64_t lastKeepAlive = 0;      // seconds
+    bool keepAliveForced = false;    // `KeepAliveForced`
+    bool loginReplyPending = false;  // `LoginReplyPending`
     int32_t lostConnectionCounter = 0;
 };
 NetworkGlobals& Net();

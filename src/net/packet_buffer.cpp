@@ -145,9 +145,7 @@ bool PacketFindString(const uint8_t* msg, uint32_t& pos, const char*& out) {
     return true;
 }
 
-bool PacketReadString(const uint8_t* msg, uint32_t& pos, const char*& out) {
-    return PacketFindString(msg, pos, out);
-}
+bool PacketReadString(const uint8_t* msg, uint32_t& pos, const char*& out) { return PacketFindString(msg, pos, out); }
 
 ByteReader PacketPayload(const uint8_t* msg) {
     const uint32_t total = GetPacketLength(msg);

@@ -119,8 +119,7 @@ void ReadEncodedValues(ByteReader& r, std::vector<CEncodedValue>& list, int32_t 
             node.kind = CEncodedValue::kList;
             ReadEncodedValues(r, node.children, depth + 1);
             break;
-        default:
-            continue;  // a type the client does not know carries nothing
+        default: continue;  // a type the client does not know carries nothing
         }
         list.push_back(std::move(node));
     }
@@ -149,8 +148,7 @@ void BuildEncodedCommand(PacketBuffer& msg, uint32_t serial, uint16_t command, s
             PacketWriteWord(msg, a.b);
             PacketWriteByte(msg, a.c);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     PacketWriteByte(msg, kTypeEnd);
@@ -197,13 +195,11 @@ PropertyListDecode DecodePropertyList(const uint8_t* msg, PropertyListRecord& ou
 void HandlePropertyList(const uint8_t* msg) {
     PropertyListRecord o;
     switch (DecodePropertyList(msg, o)) {
-    case PropertyListDecode::Ignored:
-        return;
+    case PropertyListDecode::Ignored: return;
     case PropertyListDecode::Malformed:
         QXReport::warning("HandlePropertyList: malformed property list (%u bytes); dropped\n", GetPacketLength(msg));
         return;
-    case PropertyListDecode::Ok:
-        break;
+    case PropertyListDecode::Ok: break;
     }
     CItemPropertyCache::ClearProperties(o.serial);
     for (const PropertyListEntry& e : o.entries) {

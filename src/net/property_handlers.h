@@ -43,10 +43,10 @@ void ReadEncodedValues(ByteReader& r, std::vector<CEncodedValue>& list, int32_t 
 // One (type, value) pair of a client value list.
 struct EncodedArg {
     int32_t type = -1;
-    uint32_t integer = 0;        // type 0
-    std::u16string text;         // type 2
-    uint16_t a = 0, b = 0;       // type 3
-    uint8_t c = 0;               // type 3
+    uint32_t integer = 0;   // type 0
+    std::u16string text;    // type 2
+    uint16_t a = 0, b = 0;  // type 3
+    uint8_t c = 0;          // type 3
 
     static EncodedArg Integer(uint32_t v) { return EncodedArg{0, v, {}, 0, 0, 0}; }
     static EncodedArg Text(std::u16string t) { return EncodedArg{2, 0, std::move(t), 0, 0, 0}; }

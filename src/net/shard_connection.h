@@ -14,19 +14,19 @@ struct ShardConnection {
     static constexpr uint8_t kDefaultViewRange = 18;
     static constexpr size_t kNameBlockSize = 20;
 
-    std::string shardName;         // empty for the first login connection until a server is chosen
+    std::string shardName;  // empty for the first login connection until a server is chosen
     CGameSock* connection = nullptr;
-    int32_t closeRequest = 0;      // drop flag: the next poll closes the connection
-    uint8_t pendingConnect = 0;    // pending relay: the next poll connects to the pending address
-    uint32_t pendingAddress = 0;   // host order
+    int32_t closeRequest = 0;     // drop flag: the next poll closes the connection
+    uint8_t pendingConnect = 0;   // pending relay: the next poll connects to the pending address
+    uint32_t pendingAddress = 0;  // host order
     uint16_t pendingPort = 0;
-    std::string characterName;     // written by the automatic-shard path of the character list
-    uint32_t savedSerial = 0;      // 0xFFFFFFFF for a shard opened by name until it confirms
+    std::string characterName;  // written by the automatic-shard path of the character list
+    uint32_t savedSerial = 0;   // 0xFFFFFFFF for a shard opened by name until it confirms
     uint16_t savedX = 0, savedY = 0, savedZ = 0;
     int32_t savedZWord = 0;
     uint8_t direction = 0;
     uint16_t facet = 0;
-    int32_t companionValue = 0;    // saved and restored with the facet
+    int32_t companionValue = 0;  // saved and restored with the facet
     uint8_t nameBlock[kNameBlockSize] = {};
     uint8_t viewRange = kDefaultViewRange;
     int32_t presetIndex = -1;

@@ -118,8 +118,12 @@ std::u16string LocalizedText(const SpeechRecord& record, bool withAffix) {
         std::u16string affix;
         for (char c : record.affix) affix += static_cast<char16_t>(static_cast<unsigned char>(c));
         switch (record.affixFlags) {
-        case 1: case 3: case 5: out = affix + out; break;
-        case 0: case 2: case 4: out += affix; break;
+        case 1:
+        case 3:
+        case 5: out = affix + out; break;
+        case 0:
+        case 2:
+        case 4: out += affix; break;
         default: break;
         }
     }

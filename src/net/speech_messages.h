@@ -16,9 +16,9 @@ struct SpeechRecord {
     uint16_t hue = 0;
     uint16_t font = 0;
     char language[4] = {};
-    std::string name;      // at most 29 characters
-    std::string text;      // 0x1C
-    std::u16string wide;   // 0xAE, 0xC1, 0xCC (the formatted text)
+    std::string name;     // at most 29 characters
+    std::string text;     // 0x1C
+    std::u16string wide;  // 0xAE, 0xC1, 0xCC (the formatted text)
     // 0xC1 and 0xCC
     uint32_t number = 0;
     std::u16string arguments;

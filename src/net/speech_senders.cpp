@@ -75,8 +75,7 @@ bool IsBoundary(char c) {
 bool Matches(const std::string& text, const std::string& pattern) {
     const auto stars = std::count(pattern.begin(), pattern.end(), '*');
     switch (stars) {
-    case 0:
-        return text == pattern;
+    case 0: return text == pattern;
     case 1:
         if (pattern[0] == '*') {
             const std::string rest = pattern.substr(1);
@@ -88,8 +87,7 @@ bool Matches(const std::string& text, const std::string& pattern) {
     case 2:
         if (pattern.size() < 2) return false;
         return MatchWholeWord(text, std::string_view(pattern).substr(1, pattern.size() - 2));
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -2,9 +2,7 @@
 
 #include "platform/clock.h"
 
-CByteRateStats::CByteRateStats() {
-    first_ = next_ = qxp::TickCount() / kBucketMillis;
-}
+CByteRateStats::CByteRateStats() { first_ = next_ = qxp::TickCount() / kBucketMillis; }
 
 void CByteRateStats::Add(uint32_t n) {
     const uint32_t t = qxp::TickCount() / kBucketMillis;

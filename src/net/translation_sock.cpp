@@ -30,8 +30,7 @@ bool CTranslationSock::Connect() {
         }
         return false;
     }
-    case qxp::ConnectResult::Failed:
-        break;
+    case qxp::ConnectResult::Failed: break;
     }
     lastError = error;
     if (error == qxp::kSocketErrorInvalid) return true;  // the classic "already connected" answer

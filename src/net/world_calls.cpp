@@ -56,10 +56,9 @@ CMobile* FindMobile(uint32_t serial) {
 CPlayerMobile* Player() { return CObjectManager::GetPlayer(); }
 uint32_t PlayerSerial() { return CApp::state().playerSerial; }
 
-void HandleMove(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y,
-                int8_t z, uint8_t direction, uint16_t hue, uint8_t flags) {
-    CObjectManager::HandleMove(serial, graphic, static_cast<int8_t>(increment), amount, x, y, z, direction, hue,
-                               flags);
+void HandleMove(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y, int8_t z,
+                uint8_t direction, uint16_t hue, uint8_t flags) {
+    CObjectManager::HandleMove(serial, graphic, static_cast<int8_t>(increment), amount, x, y, z, direction, hue, flags);
 }
 
 void AddToContainer(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y,
@@ -123,8 +122,7 @@ void RestoreDraggedObject() {
         }
     } else if (s.previousContainer) {
         CObj* box = FindObject(s.previousContainer);
-        if (box && box->IsContainer() &&
-            PlaceInContainer(item, static_cast<CContainerObj*>(box), s.x, s.y, s.z))
+        if (box && box->IsContainer() && PlaceInContainer(item, static_cast<CContainerObj*>(box), s.x, s.y, s.z))
             return;
     } else {
         item->PlaceInWorld(s.x, s.y, s.z);
@@ -208,8 +206,10 @@ void SetPlayerFlags(uint8_t flags) {
 uint8_t PlayerFlags() { return Player() ? Player()->serverFlags : 0; }
 
 void SetMapCenter(int32_t x, int32_t y, int32_t z, int32_t facet) {
-    if (MapManager::isStarted()) MapManager::SetCenter(x, y, z, facet);
-    else Movement::GetWorld().SetMapCenter(x, y, z);
+    if (MapManager::isStarted())
+        MapManager::SetCenter(x, y, z, facet);
+    else
+        Movement::GetWorld().SetMapCenter(x, y, z);
 }
 
 void PlacePlayer(int32_t x, int32_t y, int32_t z) {

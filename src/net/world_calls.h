@@ -17,8 +17,8 @@ CMobile* FindMobile(uint32_t serial);
 CPlayerMobile* Player();
 uint32_t PlayerSerial();
 
-void HandleMove(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y,
-                int8_t z, uint8_t direction, uint16_t hue, uint8_t flags);
+void HandleMove(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y, int8_t z,
+                uint8_t direction, uint16_t hue, uint8_t flags);
 void AddToContainer(uint32_t serial, uint16_t graphic, uint8_t increment, uint16_t amount, uint16_t x, uint16_t y,
                     uint32_t container, uint16_t hue);
 // 1 while a 0x3C message adds its items.

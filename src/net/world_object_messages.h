@@ -13,8 +13,8 @@
 
 namespace WorldMsg {
 
-constexpr int32_t kMobileLayers = 30;     // equipment layers of a mobile
-constexpr int32_t kCorpseLayers = 26;     // equipment slots of a corpse
+constexpr int32_t kMobileLayers = 30;  // equipment layers of a mobile
+constexpr int32_t kCorpseLayers = 26;  // equipment slots of a corpse
 constexpr int32_t kCorpseRecordLimit = 40;
 
 struct WorldItem {  // 0x1A

@@ -9,8 +9,8 @@ namespace qxp {
 class ClockSource {
 public:
     virtual ~ClockSource() = default;
-    virtual uint32_t tickMillis() = 0;      // monotonic, wraps after ~49.7 days
-    virtual uint64_t wallMillis() = 0;      // milliseconds since 1970-01-01 UTC
+    virtual uint32_t tickMillis() = 0;  // monotonic, wraps after ~49.7 days
+    virtual uint64_t wallMillis() = 0;  // milliseconds since 1970-01-01 UTC
     virtual void sleepMillis(uint32_t ms) = 0;
 };
 

@@ -148,9 +148,7 @@ void PostMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     WakeWindowBackend();
 }
 
-void PostQuitMessage(int exitCode) {
-    PostMessage(WM_QUIT, static_cast<uint64_t>(static_cast<uint32_t>(exitCode)), 0);
-}
+void PostQuitMessage(int exitCode) { PostMessage(WM_QUIT, static_cast<uint64_t>(static_cast<uint32_t>(exitCode)), 0); }
 
 void ClearMessageQueue() {
     std::lock_guard<std::mutex> lock(gQueueMutex);
@@ -222,8 +220,7 @@ void TranslateMouseButton(MouseButton button, bool down, int x, int y) {
     bool isDouble = false;
     if (gInput.doubleClicks == DoubleClicks::On && gInput.havePress && gInput.lastButton == button &&
         TickElapsed(now, gInput.lastPressTick) <= DoubleClickTime() &&
-        std::abs(x - gInput.lastPressX) <= kDoubleClickSlop &&
-        std::abs(y - gInput.lastPressY) <= kDoubleClickSlop) {
+        std::abs(x - gInput.lastPressX) <= kDoubleClickSlop && std::abs(y - gInput.lastPressY) <= kDoubleClickSlop) {
         isDouble = true;
     }
     // A double click consumes the press, so a third quick press starts a new pair.
@@ -252,9 +249,7 @@ void TranslateActivate(bool active) {
     Enqueue(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
-void TranslateSize(int width, int height, SizeKind kind) {
-    Enqueue(WM_SIZE, kind, MakeLParam(width, height));
-}
+void TranslateSize(int width, int height, SizeKind kind) { Enqueue(WM_SIZE, kind, MakeLParam(width, height)); }
 
 void SetDoubleClickMessages(DoubleClicks doubleClicks) { gInput.doubleClicks = doubleClicks; }
 
@@ -279,11 +274,17 @@ bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
         if (b0 < 0x80) {
             cp = b0;
         } else if ((b0 & 0xE0) == 0xC0) {
-            cp = b0 & 0x1F; extra = 1; minimum = 0x80;
+            cp = b0 & 0x1F;
+            extra = 1;
+            minimum = 0x80;
         } else if ((b0 & 0xF0) == 0xE0) {
-            cp = b0 & 0x0F; extra = 2; minimum = 0x800;
+            cp = b0 & 0x0F;
+            extra = 2;
+            minimum = 0x800;
         } else if ((b0 & 0xF8) == 0xF0) {
-            cp = b0 & 0x07; extra = 3; minimum = 0x10000;
+            cp = b0 & 0x07;
+            extra = 3;
+            minimum = 0x10000;
         } else {
             return false;
         }

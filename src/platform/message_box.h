@@ -14,7 +14,6 @@ enum class MessageBoxResult : int {
 
 // Shows `text` with `caption` as title; blocks until the user closes the box. Null text or
 // caption count as empty. The texts are shown as they are, never used as a format.
-MessageBoxResult ShowMessageBox(const char* text, const char* caption,
-                                MessageBoxIcon icon = MessageBoxIcon::None);
+MessageBoxResult ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon = MessageBoxIcon::None);
 
 }  // namespace qxp

@@ -96,7 +96,8 @@ void CloseSong() {
 }
 
 std::string FindSoundfont() {
-    if (const char* env = std::getenv("QX_SOUNDFONT"); env && *env) return FileExists(env, CaseLookup::Exact) ? env : "";
+    if (const char* env = std::getenv("QX_SOUNDFONT"); env && *env)
+        return FileExists(env, CaseLookup::Exact) ? env : "";
     for (const char* path : kSoundfonts)
         if (FileExists(path, CaseLookup::Exact)) return path;
     return "";

@@ -86,8 +86,8 @@ void SocketClose(SocketHandle s);
 
 // Zero-time-out readiness of one socket (or a bounded wait when `timeoutMs` > 0).
 struct PollState {
-    bool ok = false;  // false when the poll itself failed (e.g. not a socket)
-    bool readable = false;   // data, an orderly close or an error waits to be read
+    bool ok = false;        // false when the poll itself failed (e.g. not a socket)
+    bool readable = false;  // data, an orderly close or an error waits to be read
     bool writable = false;
     bool exception = false;  // the socket is in an error state
 };

@@ -230,10 +230,10 @@ void MixSoundDevice(int16_t* out, uint32_t frames) {
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
     // Nothing to mix is the usual state between sounds: the period is silence, made without
     // the float mix and its conversion (the audio thread wakes for every period).
-    const bool anything = d.outputPlaying && (!d.sources.empty() ||
-                                              std::any_of(d.buffers.begin(), d.buffers.end(), [](const SoundBuffer* b) {
-                                                  return SoundDeviceAccess::Playing(*b);
-                                              }));
+    const bool anything =
+        d.outputPlaying &&
+        (!d.sources.empty() || std::any_of(d.buffers.begin(), d.buffers.end(),
+                                           [](const SoundBuffer* b) { return SoundDeviceAccess::Playing(*b); }));
     if (!anything) {
         if (out) std::memset(out, 0, size_t{frames} * 2 * sizeof(int16_t));
         return;
@@ -264,7 +264,10 @@ uint32_t StepSoundDevice(int16_t* out, uint32_t frames) {
 // ---- SoundBuffer ----------------------------------------------------------------------
 
 SoundBuffer::SoundBuffer(int channels, uint32_t rate, uint32_t bytes)
-    : channels_(channels), rate_(rate), size_(bytes), frameCount_(bytes / (static_cast<uint32_t>(channels) * 2)),
+    : channels_(channels),
+      rate_(rate),
+      size_(bytes),
+      frameCount_(bytes / (static_cast<uint32_t>(channels) * 2)),
       ring_(new uint8_t[bytes]()) {}
 
 bool SoundBuffer::Lock(uint32_t offset, uint32_t bytes, uint8_t** first, uint32_t* firstBytes, uint8_t** second,

@@ -114,7 +114,6 @@ public:
     int channels() const { return channels_; }
     uint32_t rate() const { return rate_; }
 
-
 private:
     friend struct SoundDeviceAccess;
     SoundBuffer(int channels, uint32_t rate, uint32_t bytes);

@@ -16,24 +16,19 @@ struct LocaleRow {
 
 // The language's default row (country "") comes last in each group.
 constexpr LocaleRow kLocales[] = {
-    {"en", "US", "enu"}, {"en", "GB", "eng"}, {"en", "AU", "ena"}, {"en", "CA", "enc"},
-    {"en", "NZ", "enz"}, {"en", "IE", "eni"}, {"en", "ZA", "ens"}, {"en", "", "enu"},
-    {"fr", "FR", "fra"}, {"fr", "BE", "frb"}, {"fr", "CA", "frc"}, {"fr", "CH", "frs"},
-    {"fr", "LU", "frl"}, {"fr", "", "fra"},
-    {"de", "DE", "deu"}, {"de", "AT", "dea"}, {"de", "CH", "des"}, {"de", "LU", "del"},
-    {"de", "LI", "dec"}, {"de", "", "deu"},
-    {"es", "ES", "esn"}, {"es", "MX", "esm"}, {"es", "", "esn"},
-    {"it", "CH", "its"}, {"it", "", "ita"},
-    {"pt", "BR", "ptb"}, {"pt", "", "ptg"},
-    {"nl", "BE", "nlb"}, {"nl", "", "nld"},
-    {"zh", "TW", "cht"}, {"zh", "HK", "zhh"}, {"zh", "SG", "zhi"}, {"zh", "", "chs"},
-    {"sv", "", "sve"}, {"nb", "", "nor"}, {"no", "", "nor"}, {"nn", "", "non"},
-    {"da", "", "dan"}, {"fi", "", "fin"}, {"is", "", "isl"}, {"ja", "", "jpn"},
-    {"ko", "", "kor"}, {"ru", "", "rus"}, {"pl", "", "plk"}, {"cs", "", "csy"},
-    {"sk", "", "sky"}, {"hu", "", "hun"}, {"tr", "", "trk"}, {"el", "", "ell"},
-    {"he", "", "heb"}, {"ar", "", "ara"}, {"th", "", "tha"}, {"uk", "", "ukr"},
-    {"ro", "", "rom"}, {"hr", "", "hrv"}, {"sl", "", "slv"}, {"bg", "", "bgr"},
-    {"ca", "", "cat"}, {"et", "", "eti"}, {"lv", "", "lvi"}, {"lt", "", "lth"},
+    {"en", "US", "enu"}, {"en", "GB", "eng"}, {"en", "AU", "ena"}, {"en", "CA", "enc"}, {"en", "NZ", "enz"},
+    {"en", "IE", "eni"}, {"en", "ZA", "ens"}, {"en", "", "enu"},   {"fr", "FR", "fra"}, {"fr", "BE", "frb"},
+    {"fr", "CA", "frc"}, {"fr", "CH", "frs"}, {"fr", "LU", "frl"}, {"fr", "", "fra"},   {"de", "DE", "deu"},
+    {"de", "AT", "dea"}, {"de", "CH", "des"}, {"de", "LU", "del"}, {"de", "LI", "dec"}, {"de", "", "deu"},
+    {"es", "ES", "esn"}, {"es", "MX", "esm"}, {"es", "", "esn"},   {"it", "CH", "its"}, {"it", "", "ita"},
+    {"pt", "BR", "ptb"}, {"pt", "", "ptg"},   {"nl", "BE", "nlb"}, {"nl", "", "nld"},   {"zh", "TW", "cht"},
+    {"zh", "HK", "zhh"}, {"zh", "SG", "zhi"}, {"zh", "", "chs"},   {"sv", "", "sve"},   {"nb", "", "nor"},
+    {"no", "", "nor"},   {"nn", "", "non"},   {"da", "", "dan"},   {"fi", "", "fin"},   {"is", "", "isl"},
+    {"ja", "", "jpn"},   {"ko", "", "kor"},   {"ru", "", "rus"},   {"pl", "", "plk"},   {"cs", "", "csy"},
+    {"sk", "", "sky"},   {"hu", "", "hun"},   {"tr", "", "trk"},   {"el", "", "ell"},   {"he", "", "heb"},
+    {"ar", "", "ara"},   {"th", "", "tha"},   {"uk", "", "ukr"},   {"ro", "", "rom"},   {"hr", "", "hrv"},
+    {"sl", "", "slv"},   {"bg", "", "bgr"},   {"ca", "", "cat"},   {"et", "", "eti"},   {"lv", "", "lvi"},
+    {"lt", "", "lth"},
 };
 
 }  // namespace

@@ -93,8 +93,8 @@ uint16_t PackVideoPixel(uint32_t rgb, VideoPixelLayout layout) {
     return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
-void CopyFrameDoubled(const uint32_t* frame, int32_t width, int32_t height, uint16_t* destination,
-                      int32_t pitchBytes, int32_t destinationHeight, int32_t x, int32_t y, VideoPixelLayout layout) {
+void CopyFrameDoubled(const uint32_t* frame, int32_t width, int32_t height, uint16_t* destination, int32_t pitchBytes,
+                      int32_t destinationHeight, int32_t x, int32_t y, VideoPixelLayout layout) {
     if (frame == nullptr || destination == nullptr || width <= 0 || height <= 0 || pitchBytes < 2 ||
         destinationHeight <= 0)
         return;

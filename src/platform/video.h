@@ -66,8 +66,8 @@ std::unique_ptr<VideoStream> OpenVideoImage(const uint8_t* data, size_t size, Vi
                                             std::string* why = nullptr, const char* backendName = nullptr);
 
 // The doubled copy itself: `frame` holds width x height pixels 0x00RRGGBB, row after row.
-void CopyFrameDoubled(const uint32_t* frame, int32_t width, int32_t height, uint16_t* destination,
-                      int32_t pitchBytes, int32_t destinationHeight, int32_t x, int32_t y, VideoPixelLayout layout);
+void CopyFrameDoubled(const uint32_t* frame, int32_t width, int32_t height, uint16_t* destination, int32_t pitchBytes,
+                      int32_t destinationHeight, int32_t x, int32_t y, VideoPixelLayout layout);
 uint16_t PackVideoPixel(uint32_t rgb, VideoPixelLayout layout);
 
 }  // namespace qxp

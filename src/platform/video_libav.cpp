@@ -29,32 +29,32 @@ namespace {
 // and what it pulls in hold some twenty megabytes of memory, and the client plays its videos
 // only at the start. The functions are looked up by name in the libraries of the version the
 // client was built against (the major version names the binary interface).
-#define QX_LIBAV_FUNCTIONS(X) \
-    X(avutil, av_dict_free) \
-    X(avutil, av_dict_set) \
-    X(avutil, av_frame_alloc) \
-    X(avutil, av_frame_free) \
-    X(avutil, av_frame_unref) \
-    X(avutil, av_free) \
-    X(avutil, av_freep) \
-    X(avutil, av_log_set_level) \
-    X(avutil, av_malloc) \
-    X(avcodec, av_packet_alloc) \
-    X(avcodec, av_packet_free) \
-    X(avcodec, av_packet_unref) \
-    X(avcodec, avcodec_alloc_context3) \
-    X(avcodec, avcodec_find_decoder) \
-    X(avcodec, avcodec_free_context) \
-    X(avcodec, avcodec_open2) \
+#define QX_LIBAV_FUNCTIONS(X)                 \
+    X(avutil, av_dict_free)                   \
+    X(avutil, av_dict_set)                    \
+    X(avutil, av_frame_alloc)                 \
+    X(avutil, av_frame_free)                  \
+    X(avutil, av_frame_unref)                 \
+    X(avutil, av_free)                        \
+    X(avutil, av_freep)                       \
+    X(avutil, av_log_set_level)               \
+    X(avutil, av_malloc)                      \
+    X(avcodec, av_packet_alloc)               \
+    X(avcodec, av_packet_free)                \
+    X(avcodec, av_packet_unref)               \
+    X(avcodec, avcodec_alloc_context3)        \
+    X(avcodec, avcodec_find_decoder)          \
+    X(avcodec, avcodec_free_context)          \
+    X(avcodec, avcodec_open2)                 \
     X(avcodec, avcodec_parameters_to_context) \
-    X(avcodec, avcodec_receive_frame) \
-    X(avcodec, avcodec_send_packet) \
-    X(avformat, av_find_input_format) \
-    X(avformat, av_read_frame) \
-    X(avformat, avformat_alloc_context) \
-    X(avformat, avformat_close_input) \
-    X(avformat, avformat_open_input) \
-    X(avformat, avio_alloc_context) \
+    X(avcodec, avcodec_receive_frame)         \
+    X(avcodec, avcodec_send_packet)           \
+    X(avformat, av_find_input_format)         \
+    X(avformat, av_read_frame)                \
+    X(avformat, avformat_alloc_context)       \
+    X(avformat, avformat_close_input)         \
+    X(avformat, avformat_open_input)          \
+    X(avformat, avio_alloc_context)           \
     X(avformat, avio_context_free)
 
 struct LibavApi {
@@ -121,13 +121,13 @@ bool AcquireLibav(std::string* why) {
             break;
         }
     }
-#define QX_LIBAV_LOOKUP(library, name)                                                              \
-    if (ok) {                                                                                       \
-        l.api.name = reinterpret_cast<decltype(&::name)>(l.library.symbol(#name));                 \
-        if (l.api.name == nullptr) {                                                                \
-            if (why) *why = "the video library has no " #name;                                      \
-            ok = false;                                                                             \
-        }                                                                                           \
+#define QX_LIBAV_LOOKUP(library, name)                                             \
+    if (ok) {                                                                      \
+        l.api.name = reinterpret_cast<decltype(&::name)>(l.library.symbol(#name)); \
+        if (l.api.name == nullptr) {                                               \
+            if (why) *why = "the video library has no " #name;                     \
+            ok = false;                                                            \
+        }                                                                          \
     }
     QX_LIBAV_FUNCTIONS(QX_LIBAV_LOOKUP)
 #undef QX_LIBAV_LOOKUP
@@ -170,7 +170,6 @@ private:
     bool held_ = false;
 };
 
-
 constexpr int kIoBufferSize = 4096;
 
 void Say(std::string* why, const std::string& text) {
@@ -200,10 +199,10 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
     if (whence & AVSEEK_SIZE) return int64_t(f->size);
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = int64_t(f->position); break;
-        case SEEK_END: base = int64_t(f->size); break;
-        default: return -1;
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = int64_t(f->position); break;
+    case SEEK_END: base = int64_t(f->size); break;
+    default: return -1;
     }
     if (offset > int64_t(f->size) || offset < -int64_t(f->size)) return -1;
     const int64_t to = base + offset;
@@ -409,9 +408,9 @@ private:
                 height_ = p->height;
                 rateNum_ = rate.num;
                 rateDen_ = rate.den;
-            } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && audioStream_ < 0 && p->codec_id == AV_CODEC_ID_PCM_S16LE &&
-                       p->ch_layout.nb_channels >= 1 && p->ch_layout.nb_channels <= 2 && p->sample_rate >= 8000 &&
-                       p->sample_rate <= 48000) {
+            } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && audioStream_ < 0 &&
+                       p->codec_id == AV_CODEC_ID_PCM_S16LE && p->ch_layout.nb_channels >= 1 &&
+                       p->ch_layout.nb_channels <= 2 && p->sample_rate >= 8000 && p->sample_rate <= 48000) {
                 audioStream_ = int(i);
                 audioChannels_ = p->ch_layout.nb_channels;
                 audioRate_ = uint32_t(p->sample_rate);

@@ -135,8 +135,16 @@ bool ClipToScreen(int& x, int& y, int& w, int& h, int& dx, int& dy) {
     dx = 0;
     dy = 0;
     if (w <= 0 || h <= 0) return false;
-    if (x < 0) { dx = -x; w += x; x = 0; }
-    if (y < 0) { dy = -y; h += y; y = 0; }
+    if (x < 0) {
+        dx = -x;
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        dy = -y;
+        h += y;
+        y = 0;
+    }
     if (x >= gScreen.width || y >= gScreen.height) return false;
     if (w > gScreen.width - x) w = gScreen.width - x;
     if (h > gScreen.height - y) h = gScreen.height - y;
@@ -192,11 +200,9 @@ void StopVideo() {
 bool VideoStarted() { return gBackend != nullptr; }
 const char* VideoBackendName() { return gBackend ? gBackend->name() : ""; }
 
-bool CreateWindow(const char* titleUtf8, int clientWidth, int clientHeight,
-                  const WindowOptions& options) {
+bool CreateWindow(const char* titleUtf8, int clientWidth, int clientHeight, const WindowOptions& options) {
     if (!gBackend || gBackend->windowExists()) return false;
-    if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > kMaxFrameSide ||
-        clientHeight > kMaxFrameSide)
+    if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > kMaxFrameSide || clientHeight > kMaxFrameSide)
         return false;
     SetDoubleClickMessages(options.doubleClicks);
     const char* title = titleUtf8 ? titleUtf8 : "";
@@ -229,9 +235,7 @@ void SetWindowTitle(const char* titleUtf8) {
 std::string WindowTitle() { return WindowExists() ? gTitle : std::string(); }
 
 void SetClientSize(int width, int height) {
-    if (!WindowExists() || width <= 0 || height <= 0 || width > kMaxFrameSide ||
-        height > kMaxFrameSide)
-        return;
+    if (!WindowExists() || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) return;
     gBackend->setClientSize(width, height);
 }
 
@@ -256,9 +260,7 @@ void SetMinimumClientSize(int width, int height) {
 }
 
 bool SetScreenMode(ScreenMode mode) { return WindowExists() && gBackend->setScreenMode(mode); }
-ScreenMode CurrentScreenMode() {
-    return WindowExists() ? gBackend->screenMode() : ScreenMode::Windowed;
-}
+ScreenMode CurrentScreenMode() { return WindowExists() ? gBackend->screenMode() : ScreenMode::Windowed; }
 
 void ShowWindow(Visibility visibility) {
     if (WindowExists()) gBackend->show(visibility);

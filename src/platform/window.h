@@ -54,8 +54,7 @@ struct WindowOptions {
 // Creates the main window with a client area of width x height (title in UTF-8). Queues
 // WM_CREATE and then WM_SIZE with the client size, as a freshly created window receives them.
 // False when no backend runs, a window already exists or creation failed.
-bool CreateWindow(const char* titleUtf8, int clientWidth, int clientHeight,
-                  const WindowOptions& options = {});
+bool CreateWindow(const char* titleUtf8, int clientWidth, int clientHeight, const WindowOptions& options = {});
 // Destroys the window and queues WM_DESTROY. Nothing when there is none.
 void DestroyWindow();
 bool WindowExists();

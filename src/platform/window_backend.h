@@ -15,8 +15,7 @@ public:
     virtual ~WindowBackend() = default;
     virtual const char* name() const = 0;
 
-    virtual bool createWindow(const char* titleUtf8, int width, int height,
-                              const WindowOptions& options) = 0;
+    virtual bool createWindow(const char* titleUtf8, int width, int height, const WindowOptions& options) = 0;
     virtual void destroyWindow() = 0;
     virtual bool windowExists() const = 0;
     virtual void setTitle(const char* titleUtf8) = 0;

@@ -35,7 +35,6 @@ constexpr int32_t kCounterY = 152;
 constexpr uint16_t kCounterHue = 1153;
 constexpr uint16_t kFullHue = 38;
 
-
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, &w, &h);
@@ -108,7 +107,8 @@ CHouseComponentsGump::CHouseComponentsGump(int32_t px, int32_t py) {
     g_open = this;
     if (HouseDesign::HouseSerial() == 0)
         if (const CPlayerMobile* player = CObjectManager::GetPlayer())
-            if (CDynamicObj* house = HouseDesign::FindHouseAt(player->x, player->y)) HouseDesign::AdoptHouse(house->serial);
+            if (CDynamicObj* house = HouseDesign::FindHouseAt(player->x, player->y))
+                HouseDesign::AdoptHouse(house->serial);
     // The bar is as wide as the smaller game area. Where the window has room below the game
     // area it sits there, under the world it edits, so that it covers none of the house (whose
     // upper floors are drawn high up the game area); otherwise it is kept inside the game area.
@@ -180,8 +180,8 @@ CHouseComponentsGump::CHouseComponentsGump(int32_t px, int32_t py) {
     }
     alternatesToggle = Toggle(this, 229, 9, 22059, 22062, 1061026);
     alternatesToggle->visible = false;
-    backButton = Button(this, 175 - ArtWidth(5538) / 2, 5, 22050, 22052, 1061025,
-                        [](CGump* g) { g->HouseCmdToggleCategory(); });
+    backButton =
+        Button(this, 175 - ArtWidth(5538) / 2, 5, 22050, 22052, 1061025, [](CGump* g) { g->HouseCmdToggleCategory(); });
     backButton->visible = false;
     Button(this, 460, 18, 22153, 22155, 1061037, [](CGump* g) { g->HouseCmdHelp(); });
     const int32_t labelText[2] = {1062113, 1062114};
@@ -249,16 +249,28 @@ void CHouseComponentsGump::FillSlots() {
     int32_t* out = slots.data();
     switch (mode) {
     case kCommands: slots.fill(0); break;
-    case kWallGroups: slots.fill(0); HouseDesign::GetWallSlots(-1, -1, false, out); break;
+    case kWallGroups:
+        slots.fill(0);
+        HouseDesign::GetWallSlots(-1, -1, false, out);
+        break;
     case kWallPages:
         slots.fill(0);
         HouseDesign::GetWallSlots(group, pages[0], alternatesToggle && alternatesToggle->checked, out);
         break;
     case kFloors: HouseDesign::GetPageGraphics(pages[1], 2, out); break;
-    case kDoors: slots.fill(0); HouseDesign::GetPageGraphics(pages[2], 3, out); break;
+    case kDoors:
+        slots.fill(0);
+        HouseDesign::GetPageGraphics(pages[2], 3, out);
+        break;
     case kStairs: HouseDesign::GetStairsSlots(pages[3], out, 0); break;
-    case kMiscGroups: slots.fill(0); HouseDesign::GetMiscSlots(-1, -1, out); break;
-    case kMiscPages: slots.fill(0); HouseDesign::GetMiscSlots(group, pages[4], out); break;
+    case kMiscGroups:
+        slots.fill(0);
+        HouseDesign::GetMiscSlots(-1, -1, out);
+        break;
+    case kMiscPages:
+        slots.fill(0);
+        HouseDesign::GetMiscSlots(group, pages[4], out);
+        break;
     case kTeleporters: HouseDesign::GetPageGraphics(pages[5], 6, out); break;
     default: break;
     }
@@ -296,7 +308,8 @@ void CHouseComponentsGump::DrawFrame() {
         for (int32_t i = 0; i < 8; ++i)
             DrawGumpArt(&SpanCopyTransparent, 22400 + i, kDoorArtPos[i][0], kDoorArtPos[i][1], pixels, kWidth, kHeight);
     }
-    if (mode == kWallPages || mode == kMiscPages) DrawGumpArt(&SpanCopyTransparent, 22003, 152, 0, pixels, kWidth, kHeight);
+    if (mode == kWallPages || mode == kMiscPages)
+        DrawGumpArt(&SpanCopyTransparent, 22003, 152, 0, pixels, kWidth, kHeight);
     if (mode == kWallPages) DrawGumpArt(&SpanCopyTransparent, 22004, 218, 4, pixels, kWidth, kHeight);
 
     const ScreenRect clip{0, 0, kWidth, kHeight};
@@ -304,15 +317,16 @@ void CHouseComponentsGump::DrawFrame() {
     char text[32];
     const int32_t ordinary = HouseDesign::ComponentCount() - HouseDesign::DoorCount();
     std::snprintf(text, sizeof text, "%d", ordinary);
-    const int32_t textW = FontManager::GetStringWidth(kCounterFont, static_cast<int32_t>(std::char_traits<char>::length(text)), text);
+    const int32_t textW =
+        FontManager::GetStringWidth(kCounterFont, static_cast<int32_t>(std::char_traits<char>::length(text)), text);
     FontManager::DrawString(79 - textW, counterY, kCounterFont,
                             ordinary < HouseDesign::GetMaxComponents() ? kCounterHue : kFullHue, text, pixels, kWidth,
                             clip);
     FontManager::DrawString(84, counterY, kCounterFont, kCounterHue, ":", pixels, kWidth, clip);
     std::snprintf(text, sizeof text, "%d", HouseDesign::DoorCount());
     FontManager::DrawString(94, counterY, kCounterFont,
-                            HouseDesign::DoorCount() < HouseDesign::GetMaxDoors() ? kCounterHue : kFullHue, text, pixels,
-                            kWidth, clip);
+                            HouseDesign::DoorCount() < HouseDesign::GetMaxDoors() ? kCounterHue : kFullHue, text,
+                            pixels, kWidth, clip);
     std::snprintf(text, sizeof text, "%d", HouseDesign::GetCost());
     FontManager::DrawString(524, counterY, kCounterFont, kCounterHue, text, pixels, kWidth, clip);
 }
@@ -388,13 +402,17 @@ void CHouseComponentsGump::UpdateFloorButtons() {
     if (floorButtons[0]) floorButtons[0]->visible = four;
     if (floorButtons[4]) floorButtons[4]->visible = four;
     SetArts(floorButtons[0], c == 4 ? 22253 : 22250, c == 4 ? 22255 : 22252);
-    if (four) SetArts(floorButtons[1], c == 3 ? 22259 : 22256, c == 3 ? 22261 : 22258);
-    else SetArts(floorButtons[1], c == 3 ? 22253 : 22250, c == 3 ? 22255 : 22252);
+    if (four)
+        SetArts(floorButtons[1], c == 3 ? 22259 : 22256, c == 3 ? 22261 : 22258);
+    else
+        SetArts(floorButtons[1], c == 3 ? 22253 : 22250, c == 3 ? 22255 : 22252);
     SetArts(floorButtons[2], c == 2 ? 22259 : 22256, c == 2 ? 22261 : 22258);
     SetArts(floorButtons[3], c == 1 ? 22265 : 22262, c == 1 ? 22267 : 22264);
     SetArts(floorButtons[4], c == 4 ? 22228 : 22224, c == 4 ? 22224 : 22228);
-    if (four) SetArts(floorButtons[5], c == 3 ? 22226 : 22222, c == 3 ? 22222 : 22226);
-    else SetArts(floorButtons[5], c == 3 ? 22228 : 22224, c == 3 ? 22224 : 22228);
+    if (four)
+        SetArts(floorButtons[5], c == 3 ? 22226 : 22222, c == 3 ? 22222 : 22226);
+    else
+        SetArts(floorButtons[5], c == 3 ? 22228 : 22224, c == 3 ? 22224 : 22228);
     SetArts(floorButtons[6], c == 2 ? 22226 : 22222, c == 2 ? 22222 : 22226);
     SetArts(floorButtons[7], c == 1 ? 22225 : 22221, c == 1 ? 22221 : 22225);
 }
@@ -589,10 +607,22 @@ void CHouseComponentsGump::HouseCmdToggleCategory() {
     if (eraseToggle) eraseToggle->Redraw();
 }
 
-void CHouseComponentsGump::HouseCmdLevel4() { HouseDesign::CycleFloorView(4); UpdateLevelButtons(); }
-void CHouseComponentsGump::HouseCmdLevel3() { HouseDesign::CycleFloorView(3); UpdateLevelButtons(); }
-void CHouseComponentsGump::HouseCmdLevel2() { HouseDesign::CycleFloorView(2); UpdateLevelButtons(); }
-void CHouseComponentsGump::HouseCmdLevel1() { HouseDesign::CycleFloorView(1); UpdateLevelButtons(); }
+void CHouseComponentsGump::HouseCmdLevel4() {
+    HouseDesign::CycleFloorView(4);
+    UpdateLevelButtons();
+}
+void CHouseComponentsGump::HouseCmdLevel3() {
+    HouseDesign::CycleFloorView(3);
+    UpdateLevelButtons();
+}
+void CHouseComponentsGump::HouseCmdLevel2() {
+    HouseDesign::CycleFloorView(2);
+    UpdateLevelButtons();
+}
+void CHouseComponentsGump::HouseCmdLevel1() {
+    HouseDesign::CycleFloorView(1);
+    UpdateLevelButtons();
+}
 void CHouseComponentsGump::HouseCmdHelp() { ContextHelpManager::ShowTopic(kHelpTopic, true); }
 void CHouseComponentsGump::HouseCmdBackup() { HouseDesign::Backup(); }
 void CHouseComponentsGump::HouseCmdCommit() { HouseDesign::Commit(); }

@@ -21,8 +21,15 @@ public:
 
     // Modes of the picture field.
     enum Mode : int32_t {
-        kCommands = -1, kWallGroups = 0, kWallPages = 1, kFloors = 2, kDoors = 3, kStairs = 4,
-        kMiscGroups = 5, kMiscPages = 6, kTeleporters = 7
+        kCommands = -1,
+        kWallGroups = 0,
+        kWallPages = 1,
+        kFloors = 2,
+        kDoors = 3,
+        kStairs = 4,
+        kMiscGroups = 5,
+        kMiscPages = 6,
+        kTeleporters = 7
     };
 
     CHouseComponentsGump(int32_t x, int32_t y);
@@ -99,8 +106,8 @@ public:
     CButtonGump* backButton = nullptr;
     CButtonGump* prevPageButton = nullptr;
     CButtonGump* nextPageButton = nullptr;
-    std::array<CButtonGump*, 4> viewButtons{};     // floors 4, 3, 2, 1
-    std::array<CButtonGump*, 8> floorButtons{};    // first set 4..1, second set 4..1
+    std::array<CButtonGump*, 4> viewButtons{};         // floors 4, 3, 2, 1
+    std::array<CButtonGump*, 8> floorButtons{};        // first set 4..1, second set 4..1
     std::array<CTextButtonGump*, 6> commandButtons{};  // Backup, Commit, Restore, Synch, Clear, Revert
     std::array<HTMLBox*, 2> labels{};
 

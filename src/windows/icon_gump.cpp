@@ -219,9 +219,12 @@ void RedrawAbilityIcons() {
 
 CIconGump* CreateIconFromDesktopRecord(int32_t tag, int32_t x, int32_t y, int32_t subject) {
     CIconGump* icon = nullptr;
-    if (tag == 8) icon = new CSpellIconGump(x, y, subject);
-    else if (tag == 20 && subject >= 0 && subject < SkillTable::kSkills) icon = new CSkillIconGump(x, y, subject);
-    else if (tag == 21) icon = new CAbilityIconGump(x, y, subject);
+    if (tag == 8)
+        icon = new CSpellIconGump(x, y, subject);
+    else if (tag == 20 && subject >= 0 && subject < SkillTable::kSkills)
+        icon = new CSkillIconGump(x, y, subject);
+    else if (tag == 21)
+        icon = new CAbilityIconGump(x, y, subject);
     if (icon != nullptr) CGumpManager::AddGump(icon, nullptr, 0);
     return icon;
 }

@@ -138,8 +138,9 @@ void Show(uint32_t serial) {
     g.shownSerial = serial;
     ItemProps::Relayout(false);
     if (ModeNow() == ItemProps::kSingleClick)
-        g.hideTime = Deadline(qxp::TickCount() + ItemProps::kClickShowMs +
-                              ItemProps::kClickShowPerPropertyMs * uint32_t(CItemPropertyCache::CountProperties(serial)));
+        g.hideTime =
+            Deadline(qxp::TickCount() + ItemProps::kClickShowMs +
+                     ItemProps::kClickShowPerPropertyMs * uint32_t(CItemPropertyCache::CountProperties(serial)));
     g.pendingTime = 0;
     PostShownEvent(d);
 }
@@ -228,7 +229,7 @@ void CNewItemPropGump::Redraw() {
     std::fill(px, px + size_t(w) * size_t(h), uint16_t(0));
     const int32_t mode = ModeNow();
     if (minimized) {
-        const int32_t art = mode == ItemProps::kFollowMouse  ? kIconFollowArt
+        const int32_t art = mode == ItemProps::kFollowMouse   ? kIconFollowArt
                             : mode == ItemProps::kSingleClick ? kIconClickArt
                                                               : kIconArt;
         DrawGumpArt(&SpanCopyTransparent, art, 0, 0, px, w, h);
@@ -307,13 +308,12 @@ void CNewItemPropGump::HandleMouseDrag(int32_t px, int32_t py) {
 
 CItemPropertiesIconGump::CItemPropertiesIconGump(int32_t px, int32_t py) : CIconGump(px, py) {
     nameTag = "ItemPropertiesIcon gump";
-    const int32_t art = ModeNow() == ItemProps::kFollowMouse ? CNewItemPropGump::kIconFollowArt
-                                                            : CNewItemPropGump::kIconClickArt;
+    const int32_t art =
+        ModeNow() == ItemProps::kFollowMouse ? CNewItemPropGump::kIconFollowArt : CNewItemPropGump::kIconClickArt;
     int32_t w = 0, h = 0;
     ArtSize(art, w, h);
     MakeFrame(w, h);
-    if (frames[0] != nullptr)
-        DrawGumpArt(&SpanCopyTransparent, art, 0, 0, PixelBlockPixels(frames[0]), width, height);
+    if (frames[0] != nullptr) DrawGumpArt(&SpanCopyTransparent, art, 0, 0, PixelBlockPixels(frames[0]), width, height);
     visible = ItemProps::Enabled();
     CGumpManager::AddGump(this, nullptr, 1);
 }
@@ -388,8 +388,7 @@ void ForgetIcon(CItemPropertiesIconGump* icon) {
 }
 
 bool IsIgnoredGraphic(uint32_t graphic) {
-    static constexpr uint32_t kRanges[][2] = {
-        {2979, 3086}, {4759, 4766}, {15946, 15957}, {3796, 3806}, {4453, 4484}};
+    static constexpr uint32_t kRanges[][2] = {{2979, 3086}, {4759, 4766}, {15946, 15957}, {3796, 3806}, {4453, 4484}};
     for (const auto& r : kRanges)
         if (graphic >= r[0] && graphic <= r[1]) return true;
     return false;
@@ -563,8 +562,10 @@ void Relayout(bool keepPosition) {
     if (!keepPosition) {
         if (TopMode()) {
             int32_t mx = 0, my = 0;
-            if (mode == kFollowMouse) MouseManager::GetPosition(mx, my);
-            else MouseManager::GetPressPosition(mx, my);
+            if (mode == kFollowMouse)
+                MouseManager::GetPosition(mx, my);
+            else
+                MouseManager::GetPressPosition(mx, my);
             d->x = mx - d->width;
             d->y = my + 10;
             const int32_t x0 = d->x, y0 = d->y;

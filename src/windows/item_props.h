@@ -23,8 +23,8 @@ public:
     static constexpr GumpKind kKind = GumpKind::ItemProp;
     [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kBackgroundArt = 9274;
-    static constexpr int32_t kEdgeArt = 9204;      // title strip and bottom edge, modes 0 and 1
-    static constexpr int32_t kSideArt = 9203;      // left and right edges, modes 0 and 1
+    static constexpr int32_t kEdgeArt = 9204;  // title strip and bottom edge, modes 0 and 1
+    static constexpr int32_t kSideArt = 9203;  // left and right edges, modes 0 and 1
     static constexpr int32_t kCloseArt = 2710;
     static constexpr int32_t kClosePressedArt = 2711;
     static constexpr int32_t kIconFollowArt = 225;  // minimised in mode 2

@@ -94,9 +94,7 @@ void SetGroupName(int32_t group, const char* text) {
     out[n] = 0;
 }
 
-CSkillGump* Owner(CGump* g) {
-    return CGump::IsAlive(g) && g->IsSkillGump() ? GumpAs<CSkillGump>(g) : nullptr;
-}
+CSkillGump* Owner(CGump* g) { return CGump::IsAlive(g) && g->IsSkillGump() ? GumpAs<CSkillGump>(g) : nullptr; }
 
 void OnScrollUp(CGump* g) {
     if (CSkillGump* s = Owner(g)) s->ScrollUp();
@@ -239,9 +237,11 @@ void CSkillGump::BuildChildren() {
     CGumpManager::AddGump(newGroup, this, 1);
     thumb = new CThumbGump(width - 50, 72, true, height - h94 - 70, this, 2088);
     CGumpManager::AddGump(thumb, this, 1);
-    realBox = new CToggleControlGump(width - 150, kToggleY(height), this, 2360, 2361, 1, 902, "- Show Real", false, 2360, 2361);
+    realBox = new CToggleControlGump(width - 150, kToggleY(height), this, 2360, 2361, 1, 902, "- Show Real", false,
+                                     2360, 2361);
     CGumpManager::AddGump(realBox, this, 1);
-    capsBox = new CToggleControlGump(width - 150, height - 48, this, 2360, 2361, 1, 902, "- Show Caps", false, 2360, 2361);
+    capsBox =
+        new CToggleControlGump(width - 150, height - 48, this, 2360, 2361, 1, 902, "- Show Caps", false, 2360, 2361);
     CGumpManager::AddGump(capsBox, this, 1);
 }
 
@@ -267,7 +267,8 @@ std::vector<CSkillGump::Row> CSkillGump::Rows() const {
     const SkillTable::Data& t = SkillTable::Get();
     const SkillGroups::Data& g = SkillGroups::Get();
     const int32_t count = std::clamp(t.count, 0, SkillTable::kSkills);
-    const int32_t dragged = skillDrag && draggedPosition >= 0 && draggedPosition < count ? t.order[draggedPosition] : -1;
+    const int32_t dragged =
+        skillDrag && draggedPosition >= 0 && draggedPosition < count ? t.order[draggedPosition] : -1;
     for (int32_t group = 0; group < std::clamp(g.count, 1, SkillGroups::kMaxGroups); ++group) {
         rows.push_back(Row{true, group, -1, false, false});
         if (!expanded[group]) continue;
@@ -341,8 +342,10 @@ void CSkillGump::Redraw(int32_t) {
     if (block == nullptr) return;
     std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t(0));
     const int32_t h93 = ArtH(kMinimiseBarArt), h94 = ArtH(kResizeArt);
-    if (ArtW(kScrollArt) > 0) DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);
-    else Art(block, kOldScrollArt, 0, 0);
+    if (ArtW(kScrollArt) > 0)
+        DrawTiledScroll(kScrollArt, 2, block, h93 - 1, h94);
+    else
+        Art(block, kOldScrollArt, 0, 0);
     Art(block, 2100, 150, h93 + 10);
     Art(block, 2102, 30, height - h94 - 56);
     Art(block, 2091, 65, h93 + 36);
@@ -389,7 +392,8 @@ void CSkillGump::DrawRows(uint16_t* block) {
             if (GroupSkillCount(row.group) > 0) Art(block, expanded[row.group] ? 2086 : 2087, kListLeft, ry - 1);
             Text(block, kListLeft + 16, ry, kGroupFont, 0, shown.c_str(), kListRight);
             const int32_t dotW = std::max(1, ArtW(2101));
-            for (int32_t dx = kListLeft + 20 + nameW; dx + dotW <= kListRight - 12; dx += dotW) Art(block, 2101, dx, ry + 4);
+            for (int32_t dx = kListLeft + 20 + nameW; dx + dotW <= kListRight - 12; dx += dotW)
+                Art(block, 2101, dx, ry + 4);
             continue;
         }
         const int32_t skill = t.order[row.position];
@@ -422,7 +426,8 @@ void CSkillGump::RebuildLineButtons() {
         auto* state = new CSkillStateButton(kListRight + 24, RowY(v), this, skill, lock, anotherList);
         CGumpManager::AddGump(state, this, 1);
         if (SkillTable::IsUsable(skill)) {
-            auto* use = new CButtonGump(kListLeft + 8, RowY(v) + 1, this, kPushButton, 0, &OnUseButton, 2103, 2104, false);
+            auto* use =
+                new CButtonGump(kListLeft + 8, RowY(v) + 1, this, kPushButton, 0, &OnUseButton, 2103, 2104, false);
             use->nameTag = "skill use button";
             use->storeParameter = true;
             use->parameter = skill;
@@ -515,7 +520,8 @@ void CSkillGump::StartDrag() {
 void CSkillGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (!pressed) return;
     if (!skillDrag && !windowDrag) {
-        if (clickState == 1 && (std::abs(px - pressPointX) > kDragThreshold || std::abs(py - pressPointY) > kDragThreshold))
+        if (clickState == 1 &&
+            (std::abs(px - pressPointX) > kDragThreshold || std::abs(py - pressPointY) > kDragThreshold))
             StartDrag();
         else
             return;
@@ -539,7 +545,8 @@ void CSkillGump::HandleMouseDrag(int32_t px, int32_t py) {
     }
     Row row;
     int32_t target = SkillGroups::Get().groupOf[skill];
-    if (RowAt(px, py, row)) target = row.header ? row.group : SkillGroups::Get().groupOf[SkillTable::Get().order[row.position]];
+    if (RowAt(px, py, row))
+        target = row.header ? row.group : SkillGroups::Get().groupOf[SkillTable::Get().order[row.position]];
     if (target != dropGroup) {
         dropGroup = target;
         Redraw(-1);
@@ -551,8 +558,10 @@ void CSkillGump::HandleMouseIdle() {
         int32_t mx = 0, my = 0;
         MouseManager::GetPosition(mx, my);
         ScreenToGumpCoords(mx, my);
-        if (my < kListTop) ScrollUp();
-        else if (my > listBottom) ScrollDown();
+        if (my < kListTop)
+            ScrollUp();
+        else if (my > listBottom)
+            ScrollDown();
         return;
     }
     if (clickState != 1 || qxp::TickCount() - firstPressTime <= GetDoubleClickTime()) return;

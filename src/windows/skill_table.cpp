@@ -147,7 +147,8 @@ bool Parse(std::span<const uint8_t> bytes, Data& out, std::string& why) {
             why = "cut short in the group names";
             return false;
         }
-        for (int32_t c = 0; c < kNameBytes - 1; ++c) d.name[g][c] = char(wide ? field[size_t(c) * 2] : field[size_t(c)]);
+        for (int32_t c = 0; c < kNameBytes - 1; ++c)
+            d.name[g][c] = char(wide ? field[size_t(c) * 2] : field[size_t(c)]);
         d.name[g][kNameBytes - 1] = 0;
         d.name[g][strnlen(d.name[g], kNameBytes - 1)] = 0;
     }

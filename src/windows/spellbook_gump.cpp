@@ -120,15 +120,14 @@ void TextCut(uint16_t* block, int32_t x, int32_t y, int32_t font, int32_t hue, c
 }
 
 // Returns the height drawn.
-int32_t TextWrapped(uint16_t* block, int32_t x, int32_t y, int32_t font, int32_t hue, const char* text,
-                    int32_t width) {
+int32_t TextWrapped(uint16_t* block, int32_t x, int32_t y, int32_t font, int32_t hue, const char* text, int32_t width) {
     if (block == nullptr || width <= 0) return 0;
     return FontManager::DrawstringBuf(x, y, font, hue, text, width, PixelBlockPixels(block), PixelBlockWidth(block),
                                       Whole(block), 0, 14, TextAlign::Left);
 }
 
 std::string CircleName(int32_t circle) {
-    static const char* const kNames[8] = {"First Circle", "Second Circle", "Third Circle", "Fourth Circle",
+    static const char* const kNames[8] = {"First Circle", "Second Circle", "Third Circle",   "Fourth Circle",
                                           "Fifth Circle", "Sixth Circle",  "Seventh Circle", "Eighth Circle"};
     return circle >= 1 && circle <= 8 ? kNames[circle - 1] : "Bad Circle";
 }
@@ -142,7 +141,8 @@ std::string WeaponName(uint16_t graphic) {
     std::string name = GetItemTileData(graphic).name;
     bool start = true;
     for (char& c : name) {
-        if (start && std::isalpha(static_cast<unsigned char>(c))) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (start && std::isalpha(static_cast<unsigned char>(c)))
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         start = c == ' ';
     }
     return name;
@@ -188,13 +188,12 @@ int32_t MakeOdd(int32_t page) {
 
 const char* SpellInitials(int32_t id) {
     static const char* const kInitials[64] = {
-        "U J",   "I M Y", "R W",   "I M",   "I P Y", "I L",   "S F",     "D M",     "E U",     "U W",
-        "A N",   "A M",   "I J",   "A J",   "U S",   "U M",   "R S",     "V F",     "A P",     "I N",
-        "O P Y", "R P",   "E P",   "I S Y", "V A N", "V U S", "D S",     "I F G",   "I V M",   "P O G",
-        "O R",   "K O P", "I J H Y", "A G", "K I E", "I J S", "P C W",   "A E P",   "I N G",   "K X",
-        "A O",   "C P",   "V O F", "A L X", "K P Y", "V D S", "I E G",   "W Q",     "V O G",   "I S G",
-        "K V F", "V R P", "O S",   "V A O", "K D F Y", "V Y R", "I V P", "V C P",   "A C",     "K V X H",
-        "K V X C", "K V X Y", "K V X F", "KVXAF"};
+        "U J",   "I M Y", "R W",   "I M",   "I P Y",   "I L",     "S F",     "D M",     "E U",  "U W",   "A N",
+        "A M",   "I J",   "A J",   "U S",   "U M",     "R S",     "V F",     "A P",     "I N",  "O P Y", "R P",
+        "E P",   "I S Y", "V A N", "V U S", "D S",     "I F G",   "I V M",   "P O G",   "O R",  "K O P", "I J H Y",
+        "A G",   "K I E", "I J S", "P C W", "A E P",   "I N G",   "K X",     "A O",     "C P",  "V O F", "A L X",
+        "K P Y", "V D S", "I E G", "W Q",   "V O G",   "I S G",   "K V F",   "V R P",   "O S",  "V A O", "K D F Y",
+        "V Y R", "I V P", "V C P", "A C",   "K V X H", "K V X C", "K V X Y", "K V X F", "KVXAF"};
     return id >= 1 && id <= 64 ? kInitials[id - 1] : "";
 }
 
@@ -224,9 +223,12 @@ void CBookFamilyGump::BuildBook(int32_t px, int32_t py, int32_t bookArt, int32_t
     }
     x = normalX = minimizedX = px;
     y = normalY = minimizedY = py;
-    auto* area = new CButtonGump(3, 100, 21, 118, this, kPushButton, 0, [](CGump* g) {
-        if (g != nullptr) g->Minimize();
-    }, false);
+    auto* area = new CButtonGump(
+        3, 100, 21, 118, this, kPushButton, 0,
+        [](CGump* g) {
+            if (g != nullptr) g->Minimize();
+        },
+        false);
     CGumpManager::AddGump(area, this, 0);
 }
 
@@ -346,9 +348,9 @@ CSpellbookGump::CSpellbookGump(int32_t px, int32_t py, CSpellbookObj* book) {
     RedrawPages();
     PlayBookSound();
     const CObj* object = book;
-    HiveEvents::Server()->PostEvent(23, "iiiiii", HiveEvents::GumpValue(this),
-        HiveEvents::ObjectValue(object), int32_t(object != nullptr ? object->graphic : 0), int32_t(ownerSerial),
-        int32_t(indexPageCount), int32_t(bookType));
+    HiveEvents::Server()->PostEvent(23, "iiiiii", HiveEvents::GumpValue(this), HiveEvents::ObjectValue(object),
+                                    int32_t(object != nullptr ? object->graphic : 0), int32_t(ownerSerial),
+                                    int32_t(indexPageCount), int32_t(bookType));
 }
 
 CSpellbookGump::~CSpellbookGump() {
@@ -430,8 +432,7 @@ void CSpellbookGump::DrawIndexSpread(CSpellbookObj* book) {
             ++k;
         }
     }
-    if (last > 0 && GetSpellCircle(last) == rightCircle && last >= firstId && last <= lastId)
-        Art(page, 2222, 203, 3);
+    if (last > 0 && GetSpellCircle(last) == rightCircle && last >= firstId && last <= lastId) Art(page, 2222, 203, 3);
     if (bookType == 3) {
         const CPlayerMobile* player = CObjectManager::GetPlayer();
         char text[48];
@@ -470,8 +471,10 @@ void CSpellbookGump::DrawSpellPage(int32_t id, bool right) {
         const int32_t nameHeight = TextWrapped(page, L + w + 6, 34, 6, 0, name.c_str(), wrap);
         TextWrapped(page, L + w + 6, nameHeight + 38, 8, kTextHue, SpellInitials(id), wrap);
     } else {
-        if (!right) TextWrapped(page, headingX, 6, 6, 0, name.c_str(), 195 - headingX);
-        else TextWrapped(page, kRightX, 6, 6, 0, name.c_str(), 109);
+        if (!right)
+            TextWrapped(page, headingX, 6, 6, 0, name.c_str(), 195 - headingX);
+        else
+            TextWrapped(page, kRightX, 6, 6, 0, name.c_str(), 109);
         TextWrapped(page, L + w + 6, 38, 6, kTextHue, GetSpellWords(id).c_str(), wrap);
     }
     Art(page, GetSpellIconGump(id), L, 40, &SpanCopy);
@@ -516,9 +519,12 @@ int32_t CSpellbookGump::IndexRowAt(int32_t px, int32_t py) const {
     CSpellbookObj* book = Book();
     if (book == nullptr || currentPage > indexPageCount || py <= 9 || py > 194) return -1;
     int32_t circle = 0;
-    if (px >= 56 && px <= 195) circle = currentPage;
-    else if (px >= 223 && px <= 352) circle = currentPage + 1;
-    else return -1;
+    if (px >= 56 && px <= 195)
+        circle = currentPage;
+    else if (px >= 223 && px <= 352)
+        circle = currentPage + 1;
+    else
+        return -1;
     const int32_t row = (py - 48) / RowHeight(9);
     if (row < 0) return -1;
     int32_t k = 0;
@@ -537,8 +543,10 @@ int32_t CSpellbookGump::SpellAt(int32_t px, int32_t py, bool withIndex) const {
         GetGumpArtSize(kIconSizeArt, w, h);
         const int32_t left = SpellbookPages::SpellPosition(bookType, currentPage);
         int32_t id = -1;
-        if (Inside(px, py, kLeftX, 40, w, h)) id = book->GetSpell(left);
-        else if (Inside(px, py, kRightX, 40, w, h) && currentPage + 1 <= pageCount) id = book->GetSpell(left + 1);
+        if (Inside(px, py, kLeftX, 40, w, h))
+            id = book->GetSpell(left);
+        else if (Inside(px, py, kRightX, 40, w, h) && currentPage + 1 <= pageCount)
+            id = book->GetSpell(left + 1);
         return id > 0 ? id : -1;
     }
     if (!withIndex) return -1;
@@ -674,8 +682,10 @@ void CAbilityBookGump::RedrawPages() {
     const int32_t count = GetAbilityWeapons(a, weapons, 16);
     for (int32_t j = 0; j < count; ++j) {
         const std::string name = WeaponName(weapons[j]);
-        if (j < 6) Text(page, 56, (j + 1) * (rh + 2) + 85, 9, kTextHue, name.c_str());
-        else if (currentPage + 1 <= kPageCount) Text(page, kAbilityRightX, (j - 5) * (rh + 2) + 20, 9, kTextHue, name.c_str());
+        if (j < 6)
+            Text(page, 56, (j + 1) * (rh + 2) + 85, 9, kTextHue, name.c_str());
+        else if (currentPage + 1 <= kPageCount)
+            Text(page, kAbilityRightX, (j - 5) * (rh + 2) + 20, 9, kTextHue, name.c_str());
     }
 }
 
@@ -720,8 +730,10 @@ void CAbilityBookGump::HandleMouseIdle() {
         return;
     }
     const int32_t icon = IconAt(mx, my);
-    if (icon == 1) tooltipTextNumber = kAbilityNameText + GetCurrentPrimaryAbility();
-    else if (icon == 2) tooltipTextNumber = kAbilityNameText + GetCurrentSecondaryAbility();
+    if (icon == 1)
+        tooltipTextNumber = kAbilityNameText + GetCurrentPrimaryAbility();
+    else if (icon == 2)
+        tooltipTextNumber = kAbilityNameText + GetCurrentSecondaryAbility();
 }
 
 void CAbilityBookGump::HandleClick(int32_t px, int32_t py) {
@@ -737,8 +749,10 @@ void CAbilityBookGump::HandleClick(int32_t px, int32_t py) {
     if (currentPage > 2 || py < 43 || py < 5 || py > 199) return;
     const int32_t row = (py - 43) / RowHeight(9);
     int32_t a = 0;
-    if (px >= 56 && px <= 199 && row < 9) a = row + 1;
-    else if (px >= kAbilityRightX && px <= 361 && row < 4) a = row + 10;
+    if (px >= 56 && px <= 199 && row < 9)
+        a = row + 1;
+    else if (px >= kAbilityRightX && px <= 361 && row < 4)
+        a = row + 10;
     if (a == 0) return;
     currentPage = 2 * a + 1;
     RedrawPages();
@@ -763,8 +777,10 @@ void CAbilityBookGump::HandleDoubleClick(int32_t px, int32_t py) {
         return;
     }
     const int32_t icon = IconAt(px, py);
-    if (icon == 1) SetWeaponAbility(GetCurrentPrimaryAbility());
-    else if (icon == 2) SetWeaponAbility(GetCurrentSecondaryAbility());
+    if (icon == 1)
+        SetWeaponAbility(GetCurrentPrimaryAbility());
+    else if (icon == 2)
+        SetWeaponAbility(GetCurrentSecondaryAbility());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -809,8 +825,7 @@ void RedrawAbilityBooks() {
 
 CSpellbookGump* FindOpenSpellbook(int32_t type) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-        if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == type)
-            return GumpAs<CSpellbookGump>(g);
+        if (g->IsSpellbookGump() && GumpAs<CSpellbookGump>(g)->GetBookType() == type) return GumpAs<CSpellbookGump>(g);
     return nullptr;
 }
 

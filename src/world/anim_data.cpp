@@ -70,8 +70,8 @@ bool LoadFromBytes(const uint8_t* data, size_t size) {
         ++entries;
     }
     if (entries < kCount) {
-        QXReport::warning("AnimDataTable::LoadFromBytes: '%s' holds %zu of %zu bytes; %d entries read.\n",
-                          kFileName, size, kFileSize, entries);
+        QXReport::warning("AnimDataTable::LoadFromBytes: '%s' holds %zu of %zu bytes; %d entries read.\n", kFileName,
+                          size, kFileSize, entries);
         return false;
     }
     return true;
@@ -101,9 +101,7 @@ bool Load() {
     return LoadFromBytes(bytes->data(), bytes->size());
 }
 
-const AnimDataEntry& Get(int graphic) {
-    return graphic >= 0 && graphic < kCount ? Table()[graphic] : kNotAnimated;
-}
+const AnimDataEntry& Get(int graphic) { return graphic >= 0 && graphic < kCount ? Table()[graphic] : kNotAnimated; }
 
 bool Advance(int graphic, uint32_t t, int8_t& increment) {
     if (graphic < 0 || graphic >= kCount) return false;
@@ -133,8 +131,9 @@ void Update() {
     const uint32_t t = NextTick();
     for (CObj* o = WorldLists::animated.head; o; o = o->animNext) {
         if (!ValidateWorldObject(
-                o, "animCrap::Update: either pointer 'pObj' is not valid, or the data it points to is not valid. "
-                   "breaking out of loop.\n"))
+                o,
+                "animCrap::Update: either pointer 'pObj' is not valid, or the data it points to is not valid. "
+                "breaking out of loop.\n"))
             break;
         if (o->IsHidden()) continue;
         int8_t increment = 0;

@@ -22,7 +22,7 @@ constexpr size_t kEntrySize = 68;
 constexpr size_t kEntriesPerBlock = 8;
 constexpr size_t kBlockHeaderSize = 4;
 constexpr size_t kBlockSize = kBlockHeaderSize + kEntriesPerBlock * kEntrySize;  // 548
-constexpr size_t kBlockCount = kCount / kEntriesPerBlock;                         // 2048
+constexpr size_t kBlockCount = kCount / kEntriesPerBlock;                        // 2048
 constexpr size_t kFileSize = kBlockCount * kBlockSize;
 constexpr const char* kFileName = "animdata.mul";
 

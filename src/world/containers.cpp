@@ -27,14 +27,18 @@ void InsertContentBefore(CContainerObj* container, CObj* object, CObj* before) {
         while (last && last->contentsNext) last = last->contentsNext;
         object->contentsPrev = last;
         object->contentsNext = nullptr;
-        if (last) last->contentsNext = object;
-        else container->contents = object;
+        if (last)
+            last->contentsNext = object;
+        else
+            container->contents = object;
         return;
     }
     object->contentsNext = before;
     object->contentsPrev = before->contentsPrev;
-    if (before->contentsPrev) before->contentsPrev->contentsNext = object;
-    else container->contents = object;
+    if (before->contentsPrev)
+        before->contentsPrev->contentsNext = object;
+    else
+        container->contents = object;
     before->contentsPrev = object;
 }
 
@@ -161,9 +165,10 @@ CObj* CObjectManager::AddToContainer(uint32_t serial, uint16_t graphic, int8_t i
     }
     if (CDynamicObj* old = FindObject(serial)) {
         if (IsPlayerObject(old) || container->IsInside(old)) {
-            QXReport::warning("CObjectManager::AddToContainer: 0x%08x in 0x%08x would hold the player or form a "
-                              "cycle; dropped.\n",
-                              serial, containerSerial);
+            QXReport::warning(
+                "CObjectManager::AddToContainer: 0x%08x in 0x%08x would hold the player or form a "
+                "cycle; dropped.\n",
+                serial, containerSerial);
             return nullptr;
         }
         // Contained objects are always made anew, so their class follows their present graphic.
@@ -175,8 +180,10 @@ CObj* CObjectManager::AddToContainer(uint32_t serial, uint16_t graphic, int8_t i
         old->Release();
     }
     CDynamicObj* obj = nullptr;
-    if (serial & CObjectManager::kItemSerialBit) obj = NewItemForGraphic(serial, graphic, increment);
-    else obj = new CMobile(serial, graphic, increment);
+    if (serial & CObjectManager::kItemSerialBit)
+        obj = NewItemForGraphic(serial, graphic, increment);
+    else
+        obj = new CMobile(serial, graphic, increment);
     if (!obj) return nullptr;
     obj->hue = MakeHue(hue);
     obj->drawHue = ObjectDrawHue(graphic, hue);
@@ -258,23 +265,16 @@ void PlayDeath(CMobile* mobile, uint32_t corpseSerial, bool fallVariant) {
         return;
     }
     mobile->serial |= CObjectManager::kDeadMarkBit;
-    if (corpseSerial != 0)
-        AddCorpseLink(corpseSerial, mobile->serial, mobile->direction & 7u, fallVariant ? 1u : 0u);
+    if (corpseSerial != 0) AddCorpseLink(corpseSerial, mobile->serial, mobile->direction & 7u, fallVariant ? 1u : 0u);
     int32_t action = 0, frames = 5;
     switch (BodyTypeTable::GetBodyType(mobile->graphic)) {
-    case kBodyMonster:
-        action = fallVariant ? 2 : 3;
-        break;
+    case kBodyMonster: action = fallVariant ? 2 : 3; break;
     case kBodySeaCreature:
         action = 8;
         frames = 15;
         break;
-    case kBodyAnimal:
-        action = fallVariant ? 8 : 12;
-        break;
-    default:
-        action = fallVariant ? 21 : 22;
-        break;
+    case kBodyAnimal: action = fallVariant ? 8 : 12; break;
+    default: action = fallVariant ? 21 : 22; break;
     }
     MobileMotion::ActionRequest request;
     request.action = static_cast<uint16_t>(action);

@@ -28,15 +28,11 @@ int32_t GetMapWidthByFacet(int facet) { return Checked(facet, "GetMapWidthByFace
 int32_t GetMapHeightByFacet(int facet) { return Checked(facet, "GetMapHeightByFacet").height; }
 int32_t GetMapRWRAPByFacet(int facet) { return Checked(facet, "GetMapRWRAPByFacet").rwrap; }
 int32_t GetMapBWRAPByFacet(int facet) { return Checked(facet, "GetMapBWRAPByFacet").bwrap; }
-int32_t GetStaticFileNumByFacetId(int facet) {
-    return Checked(facet, "GetStaticFileNumByFacetId").staticsFile;
-}
+int32_t GetStaticFileNumByFacetId(int facet) { return Checked(facet, "GetStaticFileNumByFacetId").staticsFile; }
 int32_t GetStaticIndexFileNumByFacetId(int facet) {
     return Checked(facet, "GetStaticIndexFileNumByFacetId").staticsIndexFile;
 }
-int32_t GetMapDiffFileNumByFacetId(int facet) {
-    return Checked(facet, "GetMapDiffFileNumByFacetId").mapDiffFile;
-}
+int32_t GetMapDiffFileNumByFacetId(int facet) { return Checked(facet, "GetMapDiffFileNumByFacetId").mapDiffFile; }
 int32_t GetStaticDiffFileNumByFacetId(int facet) {
     return Checked(facet, "GetStaticDiffFileNumByFacetId").staticsDiffFile;
 }

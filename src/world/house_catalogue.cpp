@@ -33,7 +33,8 @@ const char* HouseCatalogueFile(HouseCategory category) {
     return "";
 }
 
-HouseCatalogueRecord::HouseCatalogueRecord(HouseCategory category) : category_(category), columns_(ColumnsOf(category)) {}
+HouseCatalogueRecord::HouseCatalogueRecord(HouseCategory category)
+    : category_(category), columns_(ColumnsOf(category)) {}
 
 bool HouseCatalogueRecord::Parse(std::string_view line) {
     for (int32_t i = 0; i < columns_; ++i)
@@ -79,7 +80,8 @@ HouseComponentCatalogue::HouseComponentCatalogue(const char* fileName, HouseCate
     Read(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-HouseComponentCatalogue::HouseComponentCatalogue(std::string_view text, HouseCategory category, int) : category_(category) {
+HouseComponentCatalogue::HouseComponentCatalogue(std::string_view text, HouseCategory category, int)
+    : category_(category) {
     Read(text);
 }
 

@@ -33,9 +33,9 @@ public:
     // for stairs the eight pieces (the first four are the directions 1..4).
     int32_t GraphicCount() const;
     int32_t Graphic(int32_t i) const;
-    int32_t Alternate(int32_t i) const;        // walls, 0..3
-    int32_t StairsBlock() const;               // stairs
-    int32_t StairsMultiId(int32_t i) const;    // stairs, 0..3
+    int32_t Alternate(int32_t i) const;      // walls, 0..3
+    int32_t StairsBlock() const;             // stairs
+    int32_t StairsMultiId(int32_t i) const;  // stairs, 0..3
 
 private:
     HouseCategory category_;

@@ -28,7 +28,7 @@ constexpr int32_t kTallDrawMode[kFloorViewCount] = {0, 8, 4, 0, 0, 8, 4};
 
 // The catalogues in the order they are kept and read.
 constexpr HouseCategory kCatalogueOrder[6] = {HouseCategory::Walls, HouseCategory::Floors, HouseCategory::Doors,
-                                               HouseCategory::Misc,  HouseCategory::Stairs, HouseCategory::Teleporters};
+                                              HouseCategory::Misc,  HouseCategory::Stairs, HouseCategory::Teleporters};
 
 struct State {
     std::unique_ptr<CHouseDesignGrid> grid;
@@ -310,7 +310,8 @@ void HouseDesign::RemoveComponent(uint32_t serial, const HouseComponentPlacement
     const MultiCacheComponent c{placed.graphic, placed.hue, placed.x, placed.y, placed.z};
     if (!list || !list->RemoveComponent(c)) return;
     CMultiCache::RemoveComponent(serial, c);
-    if (IsFlatHousePiece(placed.graphic)) CreateFloorMarker(house->x + placed.x, house->y + placed.y, house->z + placed.z);
+    if (IsFlatHousePiece(placed.graphic))
+        CreateFloorMarker(house->x + placed.x, house->y + placed.y, house->z + placed.z);
     MoveAndPlace(house);
     State& s = S();
     --s.count;
@@ -374,12 +375,14 @@ void HouseDesign::CreateFloorMarker(int32_t x, int32_t y, int32_t z) {
             break;
         }
     }
-    auto* marker = new HousePreviewComponent(static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                             static_cast<int16_t>(z), hue);
+    auto* marker =
+        new HousePreviewComponent(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z), hue);
     S().markers.push_back(marker);
     const CPlayerMobile* player = Player();
-    if (player && player->z >= z) Redraw(marker);
-    else marker->Hide();
+    if (player && player->z >= z)
+        Redraw(marker);
+    else
+        marker->Hide();
 }
 
 void HouseDesign::RemoveFloorMarkersAt(int32_t x, int32_t y, int32_t z) {
@@ -393,8 +396,10 @@ void HouseDesign::UpdateFloorMarkers() {
     const CPlayerMobile* player = Player();
     if (!player) return;
     for (HousePreviewComponent* m : S().markers) {
-        if (m->z > player->z) m->Hide();
-        else if (!m->IsShown()) m->Show();
+        if (m->z > player->z)
+            m->Hide();
+        else if (!m->IsShown())
+            m->Show();
     }
 }
 
@@ -603,8 +608,7 @@ bool HouseDesign::Commit() {
 
 // ---- messages of the server -------------------------------------------------------------
 
-void HouseDesign::OnCustomizeMessage(uint32_t serial, int32_t type, uint16_t graphic, int16_t x, int16_t y,
-                                     int16_t z) {
+void HouseDesign::OnCustomizeMessage(uint32_t serial, int32_t type, uint16_t graphic, int16_t x, int16_t y, int16_t z) {
     switch (type) {
     case 1: AddComponent(serial, {graphic, 0, x, y, z}); break;
     case 2: RemoveComponent(serial, {graphic, 0, x, y, z}); break;
@@ -748,9 +752,9 @@ int32_t HouseDesign::CountStairsPages() { return static_cast<int32_t>(Catalogue(
 HouseCatalogueHit HouseDesign::FindInCatalogues(int32_t graphic) {
     HouseCatalogueHit hit;
     if (graphic <= 0) return hit;
-    static constexpr HouseCategory kSearch[6] = {HouseCategory::Walls,  HouseCategory::Floors, HouseCategory::Doors,
-                                                 HouseCategory::Stairs, HouseCategory::Misc,
-                                                 HouseCategory::Teleporters};
+    static constexpr HouseCategory kSearch[6] = {HouseCategory::Walls, HouseCategory::Floors,
+                                                 HouseCategory::Doors, HouseCategory::Stairs,
+                                                 HouseCategory::Misc,  HouseCategory::Teleporters};
     for (HouseCategory c : kSearch) {
         for (const auto& r : Catalogue(c).Records()) {
             bool found = false, alternate = false;

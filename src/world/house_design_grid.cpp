@@ -129,10 +129,14 @@ const DesignGridCell* CHouseDesignGrid::WorldToCell(int32_t x, int32_t y, int32_
     const int32_t column = x + houseX_ - minX_;
     const int32_t row = y + houseY_ - minY_;
     int32_t floor = -1;
-    if (z >= 67) floor = 3;
-    else if (z >= 47) floor = 2;
-    else if (z >= 27) floor = 1;
-    else if (z >= 7) floor = 0;
+    if (z >= 67)
+        floor = 3;
+    else if (z >= 47)
+        floor = 2;
+    else if (z >= 27)
+        floor = 1;
+    else if (z >= 7)
+        floor = 0;
     if (floor < 0 || !InArea(column, row)) return nullptr;
     return &cells_[Index(column, row, floor)];
 }
@@ -187,8 +191,10 @@ void CHouseDesignGrid::HeldFromBelow(int32_t x, int32_t y, int32_t f, uint16_t o
     auto support = [&](int32_t nx, int32_t ny) {
         if (InArea(nx, ny)) Cell(nx, ny, f).supported = true;
     };
-    if (table.IsWestEdgePiece(objectBelow)) support(x + 1, y);
-    else if (table.IsNorthEdgePiece(objectBelow)) support(x, y + 1);
+    if (table.IsWestEdgePiece(objectBelow))
+        support(x + 1, y);
+    else if (table.IsNorthEdgePiece(objectBelow))
+        support(x, y + 1);
     if (cell.floorGraphic != 0) {
         support(x + 1, y);
         support(x - 1, y);

@@ -20,7 +20,14 @@ struct SupportRecord {
     enum Flag : int32_t {
         Unused = 0,
         ObjectAllowed,
-        NorthA, NorthB, EastA, EastB, SouthA, SouthB, WestA, WestB,
+        NorthA,
+        NorthB,
+        EastA,
+        EastB,
+        SouthA,
+        SouthB,
+        WestA,
+        WestB,
         HoldsFloorAbove,
         WestEdge,
         NorthEdge,
@@ -101,9 +108,7 @@ public:
     bool DimensionsValid() const;
 
 private:
-    static size_t Index(int32_t x, int32_t y, int32_t f) {
-        return static_cast<size_t>((f * kSize + y) * kSize + x);
-    }
+    static size_t Index(int32_t x, int32_t y, int32_t f) { return static_cast<size_t>((f * kSize + y) * kSize + x); }
     static bool InArea(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < kSize && y < kSize; }
     int32_t UsedWidth() const;
     int32_t UsedDepth() const;

@@ -31,7 +31,9 @@ HouseComponentPlacement* FindMark(std::vector<HouseComponentPlacement>& marks, c
     return nullptr;
 }
 
-std::vector<HouseComponentPlacement>& MutableMarks() { return const_cast<std::vector<HouseComponentPlacement>&>(HouseDesign::Marks()); }
+std::vector<HouseComponentPlacement>& MutableMarks() {
+    return const_cast<std::vector<HouseComponentPlacement>&>(HouseDesign::Marks());
+}
 
 void Unmark(const CObj* o) {
     auto& marks = MutableMarks();
@@ -43,8 +45,10 @@ void Unmark(const CObj* o) {
 
 void Mark(const CObj* o, uint16_t hue) {
     auto& marks = MutableMarks();
-    if (HouseComponentPlacement* m = FindMark(marks, o)) m->hue = hue;
-    else marks.push_back({o->graphic, hue, o->x, o->y, o->z});
+    if (HouseComponentPlacement* m = FindMark(marks, o))
+        m->hue = hue;
+    else
+        marks.push_back({o->graphic, hue, o->x, o->y, o->z});
     Redraw(o);
 }
 
@@ -98,7 +102,8 @@ void UpdatePlacementMarks(CDynamicObj* house, int32_t px, int32_t py, int32_t fo
         }
         bool hit = false;
         if (tool == kHouseToolStairs)
-            hit = part->x >= fx0 && part->x <= fx1 && part->y >= fy0 && part->y <= fy1 && part->z >= lo && part->z <= hi;
+            hit =
+                part->x >= fx0 && part->x <= fx1 && part->y >= fy0 && part->y <= fy1 && part->z >= lo && part->z <= hi;
         else
             hit = part->x == tx && part->y == ty && part->z >= lo && part->z <= hi && part->graphic != selected;
         if (!hit) {
@@ -132,8 +137,10 @@ void UpdateEraseMark(CDynamicObj* house, int32_t px, int32_t py, int32_t force) 
     for (CMultiCompList::Node* node = house->multiData->head; node; node = node->next) {
         CObj* part = node->part;
         if (!part) continue;
-        if (part == item && part->z >= lo && part->z <= hi) Mark(part, HouseMarkHue::kDisplaced);
-        else Unmark(part);
+        if (part == item && part->z >= lo && part->z <= hi)
+            Mark(part, HouseMarkHue::kDisplaced);
+        else
+            Unmark(part);
     }
 }
 
@@ -209,7 +216,8 @@ void HouseDesign::PlaceSelected(CDynamicObj* house) {
     const int32_t offZ = z - house->z;
     CMultiCompList* list = ListOf(house);
     const uint16_t graphic = static_cast<uint16_t>(GetSelected());
-    if (!list || list->Find(static_cast<int16_t>(offX), static_cast<int16_t>(offY), static_cast<int16_t>(offZ), graphic))
+    if (!list ||
+        list->Find(static_cast<int16_t>(offX), static_cast<int16_t>(offY), static_cast<int16_t>(offZ), graphic))
         return;
     SendCommand(HouseCommand::kPlace, {graphic, offX, offY});
     PlaceLocal(house, offX, offY, offZ, graphic, 0, 20);
@@ -236,7 +244,8 @@ void HouseDesign::PlaceLocal(CDynamicObj* house, int32_t x, int32_t y, int32_t z
             break;
         }
     }
-    AddComponent(HouseSerial(), {graphic, hue, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)});
+    AddComponent(HouseSerial(),
+                 {graphic, hue, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)});
 }
 
 void HouseDesign::PlaceStairs(CDynamicObj* house) {
@@ -279,8 +288,8 @@ void HouseDesign::EraseComponent(CDynamicObj* house, CDrawItem* clicked) {
     for (CMultiCompList::Node* n = list->head; n && !held; n = n->next) held = n->part == object;
     if (!held) return;
     const HouseComponentPlacement record{object->graphic, object->hue, static_cast<int16_t>(object->x - house->x),
-                                    static_cast<int16_t>(object->y - house->y),
-                                    static_cast<int16_t>(object->z - house->z)};
+                                         static_cast<int16_t>(object->y - house->y),
+                                         static_cast<int16_t>(object->z - house->z)};
     const int32_t worldY = object->y;
     SendCommand(HouseCommand::kErase, {record.graphic, record.x, record.y, record.z});
     RemoveComponent(HouseSerial(), record);  // `object` is gone from here on
@@ -318,10 +327,22 @@ void HouseDesign::RemoveStairsRun(const HouseComponentPlacement& record) {
     }
     int32_t sx = record.x, sy = record.y, stepX = 0, stepY = 0;
     switch (dir) {
-    case 1: sy = record.y + steps; stepY = -1; break;
-    case 3: sy = record.y - steps; stepY = 1; break;
-    case 2: sx = record.x - steps; stepX = 1; break;
-    case 4: sx = record.x + steps; stepX = -1; break;
+    case 1:
+        sy = record.y + steps;
+        stepY = -1;
+        break;
+    case 3:
+        sy = record.y - steps;
+        stepY = 1;
+        break;
+    case 2:
+        sx = record.x - steps;
+        stepX = 1;
+        break;
+    case 4:
+        sx = record.x + steps;
+        stepX = -1;
+        break;
     default: return;
     }
     const int32_t floor = GetCurrentFloor();
@@ -372,8 +393,7 @@ bool HouseDesign::CanPlaceAt(int32_t x, int32_t y) {
     const int32_t max = GetMaxComponents();
     const int32_t ordinary = ComponentCount() - DoorCount();
     const int32_t selected = GetSelected();
-    if (tool == kHouseToolStairPiece)
-        return x > b.minX && x <= b.maxX && y == b.maxY && floor <= 1 && ordinary < max;
+    if (tool == kHouseToolStairPiece) return x > b.minX && x <= b.maxX && y == b.maxY && floor <= 1 && ordinary < max;
     if (tool == kHouseToolStairs) {
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, n = 0;
         if (selected <= 0 || floor == GetFloorCount()) return false;
@@ -396,8 +416,10 @@ bool HouseDesign::CanPlaceAt(int32_t x, int32_t y) {
         const CObj* p = n->part;
         if (!p || p->x != x || p->y != y || p->z != player->z) continue;
         if (IsStairsGraphic(p->graphic)) return false;
-        if (Flat(p->graphic)) flatOne = p;
-        else tallOne = p;
+        if (Flat(p->graphic))
+            flatOne = p;
+        else
+            tallOne = p;
     }
     const bool pieceDoor = IsDoorOrTeleporter(piece);
     const bool pieceFlat = CHouseSupportTable::IsFlatOrSurface(piece);

@@ -128,10 +128,14 @@ void CreateTileFrom(int32_t x, int32_t y, int32_t sx, int32_t sy, bool outside) 
 
 void CreateWrappedLandTile(int32_t x, int32_t y) {
     int32_t sx = x, sy = y;
-    if (sx < 0) sx += g_state.rwrap;
-    else if (sx >= g_state.rwrap) sx -= g_state.rwrap;
-    if (sy < 0) sy += g_state.bwrap;
-    else if (sy >= g_state.bwrap) sy -= g_state.bwrap;
+    if (sx < 0)
+        sx += g_state.rwrap;
+    else if (sx >= g_state.rwrap)
+        sx -= g_state.rwrap;
+    if (sy < 0)
+        sy += g_state.bwrap;
+    else if (sy >= g_state.bwrap)
+        sy -= g_state.bwrap;
     CreateTileFrom(x, y, sx, sy, false);
 }
 
@@ -319,8 +323,8 @@ void MoveCenterBy(int32_t dx, int32_t dy, int32_t z) {
         // step is drawn again in its new look (a wrap above has redrawn everything already).
         if (GetColorOutOfRange()) {
             const int32_t range = CObjectManager::GetPlayer()->GetViewRange();
-            InvalidateRangeChanges(g_state.centerX - dx, g_state.centerY - dy, range, g_state.centerX,
-                                   g_state.centerY, range, MarkOutside::No);
+            InvalidateRangeChanges(g_state.centerX - dx, g_state.centerY - dy, range, g_state.centerX, g_state.centerY,
+                                   range, MarkOutside::No);
         }
     }
 }
@@ -426,11 +430,10 @@ const uint8_t* GetStaticBlock(int32_t block, int32_t* length, int32_t* extra) {
     if (block < 0 || block >= BlockCount() || !CDHDCache::isInitialised()) return nullptr;
     const int32_t f = g_state.facet;
     const int32_t diff = CDHDCache::ChunkUsesStaticDiff(block, f);
-    const uint8_t* data =
-        diff >= 0 ? CDHDCache::GetCacheItem(GetStaticDiffIndexFileNumByFacetId(f), GetStaticDiffFileNumByFacetId(f), diff,
-                                            &len, &ext)
-                  : CDHDCache::GetCacheItem(GetStaticIndexFileNumByFacetId(f), GetStaticFileNumByFacetId(f), block,
-                                            &len, &ext);
+    const uint8_t* data = diff >= 0 ? CDHDCache::GetCacheItem(GetStaticDiffIndexFileNumByFacetId(f),
+                                                              GetStaticDiffFileNumByFacetId(f), diff, &len, &ext)
+                                    : CDHDCache::GetCacheItem(GetStaticIndexFileNumByFacetId(f),
+                                                              GetStaticFileNumByFacetId(f), block, &len, &ext);
     if (!data || len <= 0) return nullptr;
     // Whole records only: a trailing partial record is never read.
     len -= len % static_cast<int32_t>(StaticRecord::kSize);
@@ -454,7 +457,7 @@ bool IsPathClear(MapPoint3 from, MapPoint3 to, uint32_t mask) {
         py += sy;
         pz += sz;
         CObj* obj = CObjectManager::FindObjectAt(static_cast<int32_t>(px >> 16), static_cast<int32_t>(py >> 16),
-                                               static_cast<int32_t>(pz >> 16));
+                                                 static_cast<int32_t>(pz >> 16));
         if (obj && (obj->GetTileFlags() & mask)) return false;
     }
     return true;

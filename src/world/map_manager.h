@@ -21,8 +21,8 @@ struct MapPoint3 {
 
 namespace MapManager {
 
-constexpr int32_t kViewRadius = 18;       // land tiles within this many tiles of the centre
-constexpr int32_t kWindowBlocks = 6;      // statics window: 6 x 6 map blocks
+constexpr int32_t kViewRadius = 18;   // land tiles within this many tiles of the centre
+constexpr int32_t kWindowBlocks = 6;  // statics window: 6 x 6 map blocks
 constexpr int32_t kWindowSlots = kWindowBlocks * kWindowBlocks;
 constexpr int32_t kNoWindow = -9999;
 constexpr uint16_t kMissingLand = 0x8001;

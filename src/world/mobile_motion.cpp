@@ -74,7 +74,7 @@ ViewPosition::StandingObject ObjectStoodOn(int32_t x, int32_t y, int32_t z) {
 void UpdateDrawnZ(CMobile& m) {
     const int32_t n = SafeFramesPerTile(FramesOf(m.graphic, m.running != 0, m.descending != 0, m.drop));
     const ViewPosition::StepTile tile = ViewPosition::MobileStepTile(m.x, m.y, m.z, m.previousX, m.previousY,
-                                                                      m.previousZ, m.direction & 7, m.stepsLeft, n);
+                                                                     m.previousZ, m.direction & 7, m.stepsLeft, n);
     m.drawZ = ViewPosition::MobileDrawZ(tile, ObjectStoodOn(tile.x, tile.y, tile.z), m.z, m.descending != 0, m.drop,
                                         m.stepsLeft, n);
 }
@@ -108,36 +108,37 @@ ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice) {
     ActionRequest r;
     const bool first = choice == 0;
     switch (bodyType) {
-        case kBodyMonster:
-            r.action = first ? 18 : 17;
+    case kBodyMonster:
+        r.action = first ? 18 : 17;
+        r.frameCount = 5;
+        r.repeat = body == 21;
+        break;
+    case kBodySeaCreature:
+        r.action = first ? 4 : 3;
+        r.frameCount = first ? 20 : 15;
+        break;
+    case kBodyAnimal:
+        if (first && body != 5) {
+            r.action = 10;
+            r.frameCount = 3;
+        } else {
+            r.action = 9;
             r.frameCount = 5;
-            r.repeat = body == 21;
-            break;
-        case kBodySeaCreature:
-            r.action = first ? 4 : 3;
-            r.frameCount = first ? 20 : 15;
-            break;
-        case kBodyAnimal:
-            if (first && body != 5) {
-                r.action = 10;
-                r.frameCount = 3;
-            } else {
-                r.action = 9;
-                r.frameCount = 5;
-            }
-            break;
-        default:
-            r.action = first ? 6 : 5;
-            r.frameCount = 5;
-            r.repeat = !first;
-            break;
+        }
+        break;
+    default:
+        r.action = first ? 6 : 5;
+        r.frameCount = 5;
+        r.repeat = !first;
+        break;
     }
     return r;
 }
 
 void PlayAction(CMobile& m, const ActionRequest& r) {
     // While the server records an effect sequence the request becomes one of its steps.
-    if (Effects().recordActionStep(m, r.action, r.frameCount, r.delay, r.repeatCount, r.backward ? 1 : 0, r.repeat ? 1 : 0))
+    if (Effects().recordActionStep(m, r.action, r.frameCount, r.delay, r.repeatCount, r.backward ? 1 : 0,
+                                   r.repeat ? 1 : 0))
         return;
     m.lastMoveTime = qxp::TickCount();
     const bool linked = m.inList != 0;

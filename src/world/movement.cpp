@@ -48,8 +48,10 @@ void AcknowledgeEntry(uint8_t sequence) {
     if (e.IsMove()) GetWorld().MoveMapCenterBy(kStepDx[e.direction], kStepDy[e.direction], e.targetZ);
     if (index < q.animatedIndex) {
         // Already animated: it may leave only in order.
-        if (index == 0) q.RemoveFirst();
-        else Resynchronise();
+        if (index == 0)
+            q.RemoveFirst();
+        else
+            Resynchronise();
     } else {
         e.acknowledged = 1;
     }
@@ -103,9 +105,12 @@ void ResetWalkQueue() { M().queue.Reset(); }
 int32_t FramesForPlayerStep(bool mounted, bool running, int32_t walkFrames, int32_t runFrames, bool falling,
                             int32_t fallStartZ, int32_t fallEndZ) {
     int32_t frames = 0;
-    if (mounted) frames = (running ? runFrames : walkFrames) / 2;
-    else if (falling) frames = walkFrames + ((fallStartZ - fallEndZ) / 11) * 2;
-    else frames = running ? runFrames : walkFrames;
+    if (mounted)
+        frames = (running ? runFrames : walkFrames) / 2;
+    else if (falling)
+        frames = walkFrames + ((fallStartZ - fallEndZ) / 11) * 2;
+    else
+        frames = running ? runFrames : walkFrames;
     // A mount with a run count of 1, or animation info giving 0, still takes one frame.
     return frames > 0 ? frames : 1;
 }
@@ -212,8 +217,8 @@ void Update() {
     ++q.animationCounter;
     ++q.frame;
     const uint16_t body = w.GetPlayerBody();
-    q.framesForStep = FramesForPlayerStep(w.IsPlayerMounted(), q.currentRun != 0, w.WalkFrames(body),
-                                          w.RunFrames(body), q.fall.active, q.fall.startZ, q.fall.endZ);
+    q.framesForStep = FramesForPlayerStep(w.IsPlayerMounted(), q.currentRun != 0, w.WalkFrames(body), w.RunFrames(body),
+                                          q.fall.active, q.fall.startZ, q.fall.endZ);
     const uint8_t direction = e.direction;
     const bool move = e.IsMove();
 

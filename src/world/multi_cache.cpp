@@ -108,8 +108,7 @@ void CMultiCache::Apply(uint32_t serial) {
     if (!obj) return;
     CMultiCacheEntry* entry = Find(serial);
     if (!entry || entry->components.empty()) return;
-    MzoroVanager::SetComponentsFromList(obj, static_cast<int32_t>(entry->components.size()),
-                                        entry->components.data());
+    MzoroVanager::SetComponentsFromList(obj, static_cast<int32_t>(entry->components.size()), entry->components.data());
 }
 
 bool CMultiCache::AddComponent(uint32_t serial, const MultiCacheComponent& component) {
@@ -161,15 +160,17 @@ void CMultiCache::LoadFromText(const std::string& text) {
             entry.x = static_cast<int16_t>(v[3]);
             entry.y = static_cast<int16_t>(v[4]);
             entry.z = static_cast<int16_t>(v[5]);
-            entry.useCount = n == 7 ? static_cast<int32_t>(std::min<long long>(v[6], CMultiCacheEntry::kMaxUseCount)) : 1;
+            entry.useCount =
+                n == 7 ? static_cast<int32_t>(std::min<long long>(v[6], CMultiCacheEntry::kMaxUseCount)) : 1;
             wanted = static_cast<size_t>(v[2]);
             entry.components.reserve(std::min<size_t>(wanted, 4096));
             inEntry = true;
             continue;
         }
         if (ReadNumbers(line, v, 5) != 5) continue;
-        entry.components.push_back({static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<int16_t>(v[2]),
-                                    static_cast<int16_t>(v[3]), static_cast<int16_t>(v[4])});
+        entry.components.push_back({static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]),
+                                    static_cast<int16_t>(v[2]), static_cast<int16_t>(v[3]),
+                                    static_cast<int16_t>(v[4])});
         if (entry.components.size() == wanted) {
             g_entries.push_back(std::exchange(entry, CMultiCacheEntry{}));
             inEntry = false;

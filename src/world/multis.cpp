@@ -24,9 +24,7 @@ void DeleteList(CDynamicObj* object) {
 }
 
 uint16_t U16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32LE(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t U32LE(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 }  // namespace
 
@@ -52,16 +50,22 @@ void CMultiCompList::Clear() {
 
 void CMultiCompList::Append(CObj* part, int16_t offX, int16_t offY, int16_t offZ) {
     auto* node = new Node{part, offX, offY, offZ, tail, nullptr};
-    if (tail) tail->next = node;
-    else head = node;
+    if (tail)
+        tail->next = node;
+    else
+        head = node;
     tail = node;
 }
 
 void CMultiCompList::Unlink(Node* node) {
-    if (node->prev) node->prev->next = node->next;
-    else head = node->next;
-    if (node->next) node->next->prev = node->prev;
-    else tail = node->prev;
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        tail = node->prev;
 }
 
 int32_t CMultiCompList::Count() const {
@@ -209,8 +213,7 @@ void UpdateMultiObject(CDynamicObj* object, int16_t atX, int16_t atY, int16_t at
         return;
     }
     CMultiCompList* list = object->multiData;
-    if (list->placed && object->inList && !object->detached && object->x == atX && object->y == atY &&
-        object->z == atZ)
+    if (list->placed && object->inList && !object->detached && object->x == atX && object->y == atY && object->z == atZ)
         return;
     object->MoveTo(atX, atY, atZ);
     object->PlaceMultiComponents(atX, atY, atZ);

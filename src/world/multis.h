@@ -96,8 +96,8 @@ bool LoadMultiData(int32_t multiId, CDynamicObj* object);
 bool SetComponentsFromList(CDynamicObj* object, int32_t count, const MultiCacheComponent* components);
 // One record: the first sets the multi object's own look; later ones with flags exactly 1
 // become parts.
-void AddComponent(CDynamicObj* object, int16_t offX, int16_t offY, int16_t offZ, uint16_t graphic,
-                  int32_t* extent, bool first, uint32_t flags, uint16_t hue);
+void AddComponent(CDynamicObj* object, int16_t offX, int16_t offY, int16_t offZ, uint16_t graphic, int32_t* extent,
+                  bool first, uint32_t flags, uint16_t hue);
 // The object manager's server update of a multi.
 void UpdateMultiObject(CDynamicObj* object, int16_t atX, int16_t atY, int16_t atZ, int32_t multiId);
 // A copy of `length` bytes of server-sent multi records with every field turned from

@@ -182,12 +182,16 @@ void WrapPosition(int32_t* x, int32_t* y) {
     const int32_t cx = MapManager::GetCenterX(), cy = MapManager::GetCenterY();
     const int32_t w = MapManager::GetMapWidth(), h = MapManager::GetMapHeight();
     if (cx < MapManager::GetRWRAP()) {
-        if (cx < 18 && *x > w - 18) *x -= w;
-        else if (cx >= w - 18 && *x <= 18) *x += w;
+        if (cx < 18 && *x > w - 18)
+            *x -= w;
+        else if (cx >= w - 18 && *x <= 18)
+            *x += w;
     }
     if (cy < MapManager::GetBWRAP()) {
-        if (cy < 18 && *y > h - 18) *y -= h;
-        else if (cy >= h - 18 && *y <= 18) *y += h;
+        if (cy < 18 && *y > h - 18)
+            *y -= h;
+        else if (cy >= h - 18 && *y <= 18)
+            *y += h;
     }
 }
 
@@ -393,8 +397,10 @@ void AdvanceStandingFrame(CMobile& m) {
 void StepPlayer(CPlayerMobile& p) {
     if (p.detached || !p.idle) return;
     if (CarriesLight(p)) AdvanceStandingFrame(p);
-    if (p.warMode) Movement::FaceCombatant();
-    else if (!p.actionActive) MobileMotion::StartIdleAnimation(p);
+    if (p.warMode)
+        Movement::FaceCombatant();
+    else if (!p.actionActive)
+        MobileMotion::StartIdleAnimation(p);
 }
 
 void StepOtherMobile(CMobile& m) {
@@ -429,8 +435,10 @@ void UpdateMovement() {
     for (CMobile* m = WorldLists::mobiles.head; m;) {
         if (!ValidateWorldObject(m, kDropDynamicBad)) break;
         CMobile* next = m->mobNext;
-        if (m == player) StepPlayer(*player);
-        else if (!m->detached) StepOtherMobile(*m);
+        if (m == player)
+            StepPlayer(*player);
+        else if (!m->detached)
+            StepOtherMobile(*m);
         m = next;
     }
     animCrap::Update();
@@ -670,7 +678,8 @@ void DoubleClick(CObj* object) {
 
 void ShowNameLabel(CObj* object) {
     if (!object || object->IsDynamic() || object->overheadTexts) return;
-    GetWorldWindows().ShowOverheadText(object, GetDisplayName(object), 995, 3, LanguageManager::getUserLanguageCodeString());
+    GetWorldWindows().ShowOverheadText(object, GetDisplayName(object), 995, 3,
+                                       LanguageManager::getUserLanguageCodeString());
 }
 
 uint32_t LastUsedSerial() { return g_state.lastUsedSerial; }

@@ -156,9 +156,7 @@ int32_t CObj::GetTopZ() const {
 
 bool CObj::HasAmountArt() const { return HasAmountArtGraphic(graphic); }
 
-bool CObj::IsDrawnDoubled() const {
-    return (GetTileFlags() & kTileStackable) && !HasAmountArt() && amount > 1;
-}
+bool CObj::IsDrawnDoubled() const { return (GetTileFlags() & kTileStackable) && !HasAmountArt() && amount > 1; }
 
 uint32_t CObj::SerialOf(const CObj* object) {
     return object != nullptr && object->IsDynamic() ? static_cast<const CDynamicObj*>(object)->serial : 0;
@@ -399,8 +397,10 @@ void CDynamicObj::Unlink() {
         }
         if (container->IsContainer()) {
             auto* box = static_cast<CContainerObj*>(container);
-            if (contentsPrev) contentsPrev->contentsNext = contentsNext;
-            else if (box->contents == this) box->contents = contentsNext;
+            if (contentsPrev)
+                contentsPrev->contentsNext = contentsNext;
+            else if (box->contents == this)
+                box->contents = contentsNext;
             if (contentsNext) contentsNext->contentsPrev = contentsPrev;
             contentsNext = contentsPrev = nullptr;
         }
@@ -449,9 +449,7 @@ CMapObj::~CMapObj() {
     mapGump = nullptr;
 }
 
-bool CMapObj::RaiseMapGump() {
-    return GetWorldWindows().RaiseWindowIfLive(mapGump);
-}
+bool CMapObj::RaiseMapGump() { return GetWorldWindows().RaiseWindowIfLive(mapGump); }
 
 int32_t CMapObj::EditPins(int32_t operation, int32_t index, uint16_t pinX, uint16_t pinY) {
     // The link that points at pin `index` (the end link for index == count).
@@ -583,7 +581,8 @@ int32_t CSpellbookObj::GetSpellCount() const {
 
 int32_t CSpellbookObj::GetSpell(int32_t n) const {
     if (n < 0) return -1;
-    if (GetContentFeatures().NewerContent()) return n < static_cast<int32_t>(spellIds.size()) ? spellIds[size_t(n)] : -1;
+    if (GetContentFeatures().NewerContent())
+        return n < static_cast<int32_t>(spellIds.size()) ? spellIds[size_t(n)] : -1;
     for (const CObj* item = contents; item; item = item->contentsNext)
         if (n-- == 0) return item->amount;
     return -1;

@@ -39,13 +39,13 @@ class RleImage;
 class CMultiCompList;
 
 namespace WorldLists {
-extern ObjList<CObj> placed;            // every placed object, appended at the tail
-extern ObjList<CDynamicObj> dynamic;    // every server object alive, pushed at the front
-extern ObjList<CMobile> mobiles;        // every mobile alive, pushed at the front
-extern ObjList<CObj> lights;            // placed or worn light sources
-extern ObjList<CObj> animated;          // placed objects whose art animates
-extern ObjList<CObj> foliage;           // placed foliage
-extern ObjList<CObj> multiComponents;   // components of multis
+extern ObjList<CObj> placed;           // every placed object, appended at the tail
+extern ObjList<CDynamicObj> dynamic;   // every server object alive, pushed at the front
+extern ObjList<CMobile> mobiles;       // every mobile alive, pushed at the front
+extern ObjList<CObj> lights;           // placed or worn light sources
+extern ObjList<CObj> animated;         // placed objects whose art animates
+extern ObjList<CObj> foliage;          // placed foliage
+extern ObjList<CObj> multiComponents;  // components of multis
 // Sum of the personal light levels of the placed player (the light map reads it).
 extern int32_t personalLightSum;
 // Forgets every list (the objects are not touched); start-up and tests.

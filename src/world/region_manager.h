@@ -8,7 +8,7 @@
 
 struct RegionRecord {
     static constexpr size_t kNameLength = 40;
-    char name[kNameLength + 1] = {};        // always terminated
+    char name[kNameLength + 1] = {};  // always terminated
     int16_t values[6] = {};
     char secondName[kNameLength + 1] = {};  // empty in the oldest layout
     uint16_t valueA = 0;

@@ -231,14 +231,10 @@ int32_t GetSpellMinSkill(int32_t id) {
 int32_t GetSpellbookType(uint16_t graphic) {
     switch (graphic) {
     case 3643:
-    case 3834:
-        return 1;
-    case 8787:
-        return 2;
-    case 8786:
-        return 3;
-    default:
-        return 0;
+    case 3834: return 1;
+    case 8787: return 2;
+    case 8786: return 3;
+    default: return 0;
     }
 }
 

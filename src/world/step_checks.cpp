@@ -49,10 +49,14 @@ bool Add(TileSurfaceEntry* out, int32_t& count, int16_t kind, int32_t z, int32_t
 void WrapIntoBounds(int32_t& x, int32_t& y) {
     const int32_t rwrap = MapManager::GetRWRAP(), bwrap = MapManager::GetBWRAP();
     if (MapManager::GetCenterX() >= rwrap) return;
-    if (x < 0) x += rwrap;
-    else if (x >= rwrap) x -= rwrap;
-    if (y < 0) y += bwrap;
-    else if (y >= bwrap) y -= bwrap;
+    if (x < 0)
+        x += rwrap;
+    else if (x >= rwrap)
+        x -= rwrap;
+    if (y < 0)
+        y += bwrap;
+    else if (y >= bwrap)
+        y -= bwrap;
 }
 
 }  // namespace
@@ -205,8 +209,8 @@ bool CheckStep(int32_t* direction, int32_t* outZ, StepCheck check) {
     // The facing the walk queue will leave the player in: its last entry's, else the player's.
     const WalkQueue& queue = Movement::Queue();
     const CPlayerMobile* player = CObjectManager::GetPlayer();
-    const int32_t last = (queue.count > 0 ? queue.entries[queue.count - 1].direction
-                                          : (player ? player->direction : 0)) & 7;
+    const int32_t last =
+        (queue.count > 0 ? queue.entries[queue.count - 1].direction : (player ? player->direction : 0)) & 7;
     int32_t d = *direction & 7;
     if (check == StepCheck::TurnOnly) return d != last;
 

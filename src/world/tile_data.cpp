@@ -118,9 +118,10 @@ bool LoadFromBytes(const uint8_t* data, size_t size) {
                             [](int n, const uint8_t* p) { WrittenItem(n) = DecodeItemRecord(p); });
     }
     if (land < static_cast<size_t>(kGraphicCount) || items < static_cast<size_t>(kGraphicCount)) {
-        QXReport::warning("TileData::LoadFromBytes: '%s' holds %zu of %zu bytes; %zu land and %zu item "
-                          "records read, the rest stay empty.\n",
-                          kFileName, size, kFileSize, land, items);
+        QXReport::warning(
+            "TileData::LoadFromBytes: '%s' holds %zu of %zu bytes; %zu land and %zu item "
+            "records read, the rest stay empty.\n",
+            kFileName, size, kFileSize, land, items);
         return false;
     }
     return true;
@@ -166,13 +167,9 @@ void ClearItemFlags(int graphic, uint32_t bits) {
 
 }  // namespace TileData
 
-const TileDataItem& GetItemTileData(int graphic) {
-    return InTable(graphic) ? State().items[graphic] : kNoItem;
-}
+const TileDataItem& GetItemTileData(int graphic) { return InTable(graphic) ? State().items[graphic] : kNoItem; }
 
-const TileDataLand& GetLandTileData(int graphic) {
-    return InTable(graphic) ? State().land[graphic] : kNoLand;
-}
+const TileDataLand& GetLandTileData(int graphic) { return InTable(graphic) ? State().land[graphic] : kNoLand; }
 
 bool IsContainerGraphic(int graphic) { return (GetItemTileData(graphic).flags & kTileContainer) != 0; }
 
@@ -208,10 +205,10 @@ const char* FormatTileName(int graphic, bool plural) {
     if (!plural) {
         const char* article = "";
         switch (tile.flags & (kTileArticleA | kTileArticleAn)) {
-            case kTileArticleA: article = "a "; break;
-            case kTileArticleAn: article = "an "; break;
-            case kTileArticleA | kTileArticleAn: article = "the "; break;
-            default: break;
+        case kTileArticleA: article = "a "; break;
+        case kTileArticleAn: article = "an "; break;
+        case kTileArticleA | kTileArticleAn: article = "the "; break;
+        default: break;
         }
         for (const char* a = article; *a; ++a) put(*a);
     }
@@ -228,8 +225,7 @@ const char* FormatTileName(int graphic, bool plural) {
             part = Part::SingularText;
             continue;
         }
-        if (part == Part::Outside || (part == Part::PluralText && plural) ||
-            (part == Part::SingularText && !plural))
+        if (part == Part::Outside || (part == Part::PluralText && plural) || (part == Part::SingularText && !plural))
             put(c);
     }
     buffer[out] = '\0';

@@ -7,25 +7,25 @@
 
 // Bits of an item record's flags, named by what the client does with them.
 enum TileFlags : uint32_t {
-    kTileSortLower = 0x1,          // draw key lowered by one: sorts below others at its height
-    kTileDrawModeA = 0x4,          // drawing mode; also does not block light
-    kTileDrawModeB = 0x8,          // drawing mode
-    kTileBlocking = 0x40,          // blocks walking
-    kTileSurface = 0x200,          // can be stood on; roof and visibility tests read it too
-    kTileHalfHeight = 0x400,       // its top counts half its height
-    kTileStackable = 0x800,        // a pile: plural names and amount labels
-    kTileArticleA = 0x4000,        // "a "
-    kTileArticleAn = 0x8000,       // "an " (both bits: "the ")
-    kTileNoDraw = 0x10000,         // not drawn, counts as hidden
-    kTileFoliage = 0x20000,        // foliage list; bare in winter seasons
-    kTilePartialHue = 0x40000,     // hued only in its grey pixels
-    kTileMap = 0x100000,           // objects of this graphic are map objects
-    kTileContainer = 0x200000,     // objects of this graphic are containers
-    kTileWearable = 0x400000,      // worn on the layer its quality field names
-    kTileLightSource = 0x800000,   // light-source list
-    kTileAnimated = 0x1000000,     // animated-tile list
-    kTileRoof = 0x10000000,        // roof cut-off
-    kTileStairA = 0x40000000,      // stair tests of the step height
+    kTileSortLower = 0x1,         // draw key lowered by one: sorts below others at its height
+    kTileDrawModeA = 0x4,         // drawing mode; also does not block light
+    kTileDrawModeB = 0x8,         // drawing mode
+    kTileBlocking = 0x40,         // blocks walking
+    kTileSurface = 0x200,         // can be stood on; roof and visibility tests read it too
+    kTileHalfHeight = 0x400,      // its top counts half its height
+    kTileStackable = 0x800,       // a pile: plural names and amount labels
+    kTileArticleA = 0x4000,       // "a "
+    kTileArticleAn = 0x8000,      // "an " (both bits: "the ")
+    kTileNoDraw = 0x10000,        // not drawn, counts as hidden
+    kTileFoliage = 0x20000,       // foliage list; bare in winter seasons
+    kTilePartialHue = 0x40000,    // hued only in its grey pixels
+    kTileMap = 0x100000,          // objects of this graphic are map objects
+    kTileContainer = 0x200000,    // objects of this graphic are containers
+    kTileWearable = 0x400000,     // worn on the layer its quality field names
+    kTileLightSource = 0x800000,  // light-source list
+    kTileAnimated = 0x1000000,    // animated-tile list
+    kTileRoof = 0x10000000,       // roof cut-off
+    kTileStairA = 0x40000000,     // stair tests of the step height
     kTileStairB = 0x80000000,
 };
 
@@ -33,20 +33,20 @@ constexpr size_t kTileNameLength = 20;  // the fixed name field of both record k
 
 struct TileDataLand {
     uint32_t flags = 0;
-    uint16_t texture = 0;                  // texture of the stretched drawing; 0 = none
-    char name[kTileNameLength + 1] = {};   // always terminated
+    uint16_t texture = 0;                 // texture of the stretched drawing; 0 = none
+    char name[kTileNameLength + 1] = {};  // always terminated
 };
 
 struct TileDataItem {
     uint32_t flags = 0;
     uint8_t weight = 0;
-    uint8_t quality = 0;       // layer of a wearable item; light id of a light source
-    uint32_t quantity = 0;     // low 16 bits: a static's amount
+    uint8_t quality = 0;    // layer of a wearable item; light id of a light source
+    uint32_t quantity = 0;  // low 16 bits: a static's amount
     uint16_t animation = 0;
     uint16_t hue = 0;
     uint16_t lightIndex = 0;
     uint8_t height = 0;
-    char name[kTileNameLength + 1] = {};   // always terminated
+    char name[kTileNameLength + 1] = {};  // always terminated
 };
 
 namespace TileData {
@@ -59,7 +59,7 @@ constexpr size_t kLandRecordSize = 26;
 constexpr size_t kItemRecordSize = 37;
 constexpr size_t kLandGroupSize = kGroupHeaderSize + kRecordsPerGroup * kLandRecordSize;  // 836
 constexpr size_t kItemGroupSize = kGroupHeaderSize + kRecordsPerGroup * kItemRecordSize;  // 1188
-constexpr size_t kLandSectionSize = kGroupCount * kLandGroupSize;                        // 428032
+constexpr size_t kLandSectionSize = kGroupCount * kLandGroupSize;                         // 428032
 constexpr size_t kItemSectionSize = kGroupCount * kItemGroupSize;
 constexpr size_t kFileSize = kLandSectionSize + kItemSectionSize;
 constexpr int kFirstItemGroup = 512;  // item groups are numbered 512..1023 in the write-back

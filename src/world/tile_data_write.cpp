@@ -33,8 +33,8 @@ FILE* OpenForRewrite(const char* reportName) {
 
 // Writes one group's bytes at `offset`; false (reported) when the file refuses them.
 bool WriteGroup(FILE* file, long offset, const uint8_t* data, size_t size, const char* reportName) {
-    const bool ok = std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(data, 1, size, file) == size &&
-                    std::fflush(file) == 0;
+    const bool ok =
+        std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
     if (!ok) QXReport::error("%s: writing '%s' failed; the group is not stored.\n", reportName, kFileName);
     return ok;
 }

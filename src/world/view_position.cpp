@@ -14,10 +14,10 @@ bool WithinOne(int32_t d, int32_t r) {
 
 int32_t StairRiseDirection(uint32_t tileFlags) {
     switch (tileFlags & 0xC0000000u) {
-        case 0x40000000u: return 2;
-        case 0x80000000u: return 6;
-        case 0xC0000000u: return 4;
-        default: return 0;
+    case 0x40000000u: return 2;
+    case 0x80000000u: return 6;
+    case 0xC0000000u: return 4;
+    default: return 0;
     }
 }
 
@@ -46,8 +46,8 @@ int32_t FallDrawZ(int32_t startZ, int32_t endZ, int32_t frame, int32_t frames) {
     return startZ + (endZ - startZ) * (frame - 2) / (frames - 2);
 }
 
-StepTile MobileStepTile(int32_t x, int32_t y, int32_t z, int32_t prevX, int32_t prevY, int32_t prevZ,
-                        int32_t facing, int32_t stepsLeft, int32_t frames) {
+StepTile MobileStepTile(int32_t x, int32_t y, int32_t z, int32_t prevX, int32_t prevY, int32_t prevZ, int32_t facing,
+                        int32_t stepsLeft, int32_t frames) {
     StepTile t;
     if (stepsLeft <= 0) {
         t = {x, y, z, facing & 7, 0};
@@ -59,8 +59,8 @@ StepTile MobileStepTile(int32_t x, int32_t y, int32_t z, int32_t prevX, int32_t 
     return t;
 }
 
-StepTile PlayerStepTile(int32_t x, int32_t y, int32_t z, int32_t facing, int32_t frame, bool animating,
-                        int32_t destX, int32_t destY, int32_t destZ) {
+StepTile PlayerStepTile(int32_t x, int32_t y, int32_t z, int32_t facing, int32_t frame, bool animating, int32_t destX,
+                        int32_t destY, int32_t destZ) {
     if (frame >= 3 && animating) return {destX, destY, destZ, (facing + 4) & 7, 4 - frame};
     return {x, y, z, facing & 7, frame};
 }
@@ -73,8 +73,8 @@ int32_t MobileDrawZ(const StepTile& tile, const StandingObject& on, int32_t mobi
     return on.found ? on.topZ : tile.z;
 }
 
-int32_t PlayerDrawZ(const StepTile& tile, const StandingObject& on, bool falling, int32_t fallStartZ,
-                    int32_t fallEndZ, int32_t frame, int32_t frames) {
+int32_t PlayerDrawZ(const StepTile& tile, const StandingObject& on, bool falling, int32_t fallStartZ, int32_t fallEndZ,
+                    int32_t frame, int32_t frames) {
     if (on.found && (on.tileFlags & kStairFlag))
         return StairDrawZ(tile.direction, StairRiseDirection(on.tileFlags), tile.phase, on.z, on.height);
     if (falling) return FallDrawZ(fallStartZ, fallEndZ, frame, frames);

@@ -48,18 +48,18 @@ int32_t DescendingDrawZ(int32_t z, int32_t drop, int32_t framesDone, int32_t fra
 int32_t FallDrawZ(int32_t startZ, int32_t endZ, int32_t frame, int32_t frames);
 
 // Other mobiles: s steps left of n.
-StepTile MobileStepTile(int32_t x, int32_t y, int32_t z, int32_t prevX, int32_t prevY, int32_t prevZ,
-                        int32_t facing, int32_t stepsLeft, int32_t frames);
+StepTile MobileStepTile(int32_t x, int32_t y, int32_t z, int32_t prevX, int32_t prevY, int32_t prevZ, int32_t facing,
+                        int32_t stepsLeft, int32_t frames);
 // The player at frame f; `animating` when an entry is being animated, whose destination
 // (dx, dy from the player's tile, target z) is passed.
-StepTile PlayerStepTile(int32_t x, int32_t y, int32_t z, int32_t facing, int32_t frame, bool animating,
-                        int32_t destX, int32_t destY, int32_t destZ);
+StepTile PlayerStepTile(int32_t x, int32_t y, int32_t z, int32_t facing, int32_t frame, bool animating, int32_t destX,
+                        int32_t destY, int32_t destZ);
 
 // Height rules on the chosen tile.
 int32_t MobileDrawZ(const StepTile& tile, const StandingObject& on, int32_t mobileZ, bool descending, int32_t drop,
                     int32_t stepsLeft, int32_t frames);
-int32_t PlayerDrawZ(const StepTile& tile, const StandingObject& on, bool falling, int32_t fallStartZ,
-                    int32_t fallEndZ, int32_t frame, int32_t frames);
+int32_t PlayerDrawZ(const StepTile& tile, const StandingObject& on, bool falling, int32_t fallStartZ, int32_t fallEndZ,
+                    int32_t frame, int32_t frames);
 
 // The view scroll position (view pixels) for the player's tile, drawn z and step offset.
 void ScrollPosition(int32_t playerX, int32_t playerY, int32_t drawZ, int32_t mapWidth, int32_t screenCenterX,

@@ -29,9 +29,7 @@ void WalkQueue::RemoveAt(int32_t index) {
 
 void WalkQueue::RemoveFirst() { RemoveAt(0); }
 
-uint8_t WalkQueue::LastDirection(uint8_t facing) const {
-    return count > 0 ? entries[count - 1].direction : facing;
-}
+uint8_t WalkQueue::LastDirection(uint8_t facing) const { return count > 0 ? entries[count - 1].direction : facing; }
 
 void StepScreenOffset(int32_t direction, int32_t frame, int32_t frames, int32_t* outX, int32_t* outY) {
     static constexpr int32_t kX[8] = {22, 44, 22, 0, -22, -44, -22, 0};

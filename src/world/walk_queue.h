@@ -10,13 +10,13 @@
 #include <cstdint>
 
 struct WalkQueueEntry {
-    uint8_t direction = 0;      // 0..7, 0 north then clockwise
-    uint8_t facingBefore = 0;   // the facing the entry starts from
+    uint8_t direction = 0;     // 0..7, 0 north then clockwise
+    uint8_t facingBefore = 0;  // the facing the entry starts from
     uint8_t sequence = 0;
-    int32_t acknowledged = 0;   // the server answered before the animation ended
+    int32_t acknowledged = 0;  // the server answered before the animation ended
     uint8_t run = 0;
-    uint8_t fall = 0;           // a move that drops 11 or more
-    uint32_t sendTime = 0;      // tick count when queued
+    uint8_t fall = 0;       // a move that drops 11 or more
+    uint32_t sendTime = 0;  // tick count when queued
     int8_t targetZ = 0;
 
     // An entry whose direction is the facing it starts from moves; any other only turns.
@@ -28,15 +28,15 @@ struct WalkQueue {
 
     WalkQueueEntry entries[kCapacity] = {};
     int32_t count = 0;
-    int32_t animatedIndex = 0;       // leading entries whose animation has finished
+    int32_t animatedIndex = 0;  // leading entries whose animation has finished
     uint8_t nextSequence = 0;
-    bool resyncPending = false;      // no step is requested or taken while set
-    bool resyncRequested = false;    // a 0x22 request is outstanding
-    bool acknowledgedOnly = false;   // animate an entry only once acknowledged (following)
+    bool resyncPending = false;     // no step is requested or taken while set
+    bool resyncRequested = false;   // a 0x22 request is outstanding
+    bool acknowledgedOnly = false;  // animate an entry only once acknowledged (following)
     int32_t currentRun = 0;
-    int32_t frame = 0;               // frame within the step being animated
+    int32_t frame = 0;  // frame within the step being animated
     int32_t framesForStep = 0;
-    int32_t animationCounter = 0;    // the player drawing's walk frame counter
+    int32_t animationCounter = 0;  // the player drawing's walk frame counter
     struct Fall {
         bool active = false;
         int32_t startZ = 0;
@@ -44,9 +44,9 @@ struct WalkQueue {
     } fall;
     int32_t unacknowledgedRequests = 0;
     uint64_t lastRequestSeconds = 0;
-    int32_t stepOffsetX = 0;         // screen pixels of the player within the step
+    int32_t stepOffsetX = 0;  // screen pixels of the player within the step
     int32_t stepOffsetY = 0;
-    bool playerWalking = false;      // the rest/walk state the player drawing sorts by
+    bool playerWalking = false;  // the rest/walk state the player drawing sorts by
 
     // Zeroes everything the session resets clear (not the resync-requested flag, which only
     // the server's player update clears).

@@ -39,10 +39,14 @@ struct ListOps {
     // Unlinks a member; a non-member is left alone (false).
     static bool Remove(ObjList<T>& list, T* item) {
         if (!Contains(list, item)) return false;
-        if (item->*Prev) item->*Prev->*Next = item->*Next;
-        else list.head = item->*Next;
-        if (item->*Next) item->*Next->*Prev = item->*Prev;
-        else list.tail = item->*Prev;
+        if (item->*Prev)
+            item->*Prev->*Next = item->*Next;
+        else
+            list.head = item->*Next;
+        if (item->*Next)
+            item->*Next->*Prev = item->*Prev;
+        else
+            list.tail = item->*Prev;
         item->*Next = nullptr;
         item->*Prev = nullptr;
         --list.count;

@@ -108,11 +108,8 @@ TEST(GameClockTest, RollsOverTicksMinutesAndHours) {
         GameClock after;
     };
     const Case cases[] = {
-        {{23, 59, 19}, {0, 0, 0}},
-        {{0, 0, 0}, {0, 0, 1}},
-        {{3, 59, 19}, {4, 0, 0}},
-        {{3, 12, 19}, {3, 13, 0}},
-        {{12, 30, 18}, {12, 30, 19}},
+        {{23, 59, 19}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 1}},       {{3, 59, 19}, {4, 0, 0}},
+        {{3, 12, 19}, {3, 13, 0}}, {{12, 30, 18}, {12, 30, 19}},
     };
     for (const Case& c : cases) {
         GameClock clock = c.before;

@@ -36,8 +36,7 @@ TEST_F(ExitListTest, RunsNewestFirstAndOnlyOnce) {
     ExitList::Run();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"b", "a"}));
     EXPECT_TRUE(ExitList::Pending().empty());
-    EXPECT_EQ(ExitList::CallLog(),
-              (std::vector<std::string>{"register a", "register b", "run b", "run a"}));
+    EXPECT_EQ(ExitList::CallLog(), (std::vector<std::string>{"register a", "register b", "run b", "run a"}));
 }
 
 TEST_F(ExitListTest, ARoutineRegisteredWhileRunningRunsInTheSamePass) {

@@ -34,18 +34,17 @@ TEST_P(FixedStepTable, DecidesTicksAndTheNextStepClock) {
         EXPECT_EQ(plan.stepClock, stepClock + 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, FixedStepTable,
-    testing::Values(StepCase{0, FrameSkipping::Off, false, false, false},
-                    StepCase{49, FrameSkipping::Off, false, false, false},
-                    StepCase{49, FrameSkipping::On, false, false, false},
-                    StepCase{50, FrameSkipping::Off, false, true, false},
-                    StepCase{50, FrameSkipping::On, false, true, false},
-                    StepCase{99, FrameSkipping::Off, false, true, false},
-                    StepCase{99, FrameSkipping::On, false, true, false},
-                    StepCase{100, FrameSkipping::Off, false, true, true},
-                    StepCase{100, FrameSkipping::On, true, true, true},
-                    StepCase{5000, FrameSkipping::On, true, true, true}));
+INSTANTIATE_TEST_SUITE_P(Thresholds, FixedStepTable,
+                         testing::Values(StepCase{0, FrameSkipping::Off, false, false, false},
+                                         StepCase{49, FrameSkipping::Off, false, false, false},
+                                         StepCase{49, FrameSkipping::On, false, false, false},
+                                         StepCase{50, FrameSkipping::Off, false, true, false},
+                                         StepCase{50, FrameSkipping::On, false, true, false},
+                                         StepCase{99, FrameSkipping::Off, false, true, false},
+                                         StepCase{99, FrameSkipping::On, false, true, false},
+                                         StepCase{100, FrameSkipping::Off, false, true, true},
+                                         StepCase{100, FrameSkipping::On, true, true, true},
+                                         StepCase{5000, FrameSkipping::On, true, true, true}));
 
 TEST(FixedStep, ElapsedTimeSurvivesTheTickWrap) {
     // 30 ms before the wrap to 30 ms after it: 60 ms elapsed, one step.

@@ -124,8 +124,22 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
     qxtest::DummySdlVideo video;
     qxtest::WorldEntry entry;
     enum class Phase {
-        Enter, UseBoard, WaitLines, Shoot, OpenThread, WaitReader, PressReply, WaitComposer,
-        TypeBody, PressPost, WaitNewLine, NewPost, WaitSecondComposer, TypeSecond, WaitSecondPost, Done
+        Enter,
+        UseBoard,
+        WaitLines,
+        Shoot,
+        OpenThread,
+        WaitReader,
+        PressReply,
+        WaitComposer,
+        TypeBody,
+        PressPost,
+        WaitNewLine,
+        NewPost,
+        WaitSecondComposer,
+        TypeSecond,
+        WaitSecondPost,
+        Done
     } phase = Phase::Enter;
     Seen seen;
     int pass = 0, waitFrom = 0;
@@ -201,7 +215,8 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::PressReply: {
             CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read);
             if (reader == nullptr || reader->actionButton == nullptr) return fail();
-            Click(qxtest::ScreenPointOfGump(reader->actionButton, reader->actionButton->width / 2, reader->actionButton->height / 2));
+            Click(qxtest::ScreenPointOfGump(reader->actionButton, reader->actionButton->width / 2,
+                                            reader->actionButton->height / 2));
             phase = Phase::WaitComposer;
             return;
         }
@@ -227,7 +242,8 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::PressPost: {
             CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
             if (composer == nullptr || composer->actionButton == nullptr) return fail();
-            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
+            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2,
+                                            composer->actionButton->height / 2));
             phase = Phase::WaitNewLine;
             return;
         }
@@ -265,7 +281,8 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
         case Phase::TypeSecond: {
             CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
             if (composer == nullptr || composer->actionButton == nullptr) return fail();
-            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2, composer->actionButton->height / 2));
+            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2,
+                                            composer->actionButton->height / 2));
             phase = Phase::WaitSecondPost;
             return;
         }
@@ -278,8 +295,7 @@ TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
             qxp::PostQuitMessage(0);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -108,8 +108,7 @@ protected:
                     qxp::PostQuitMessage(0);
                 }
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }
@@ -128,7 +127,20 @@ void TypeText(const char* text) { qxtest::Type(text); }
 
 TEST_F(LiveBook, AWritableBookSendsItsNewTitleAndTheChangedPagesWithTheWrappedLines) {
     enum class Step {
-        Open, WaitOpen, Drag, Drop, ToTitle, Title, Page, Lines, Words, WaitWords, WaitTurn, Close, WaitClosed, Done
+        Open,
+        WaitOpen,
+        Drag,
+        Drop,
+        ToTitle,
+        Title,
+        Page,
+        Lines,
+        Words,
+        WaitWords,
+        WaitTurn,
+        Close,
+        WaitClosed,
+        Done
     };
     Step step = Step::Open;
     Point grab;
@@ -221,8 +233,7 @@ TEST_F(LiveBook, AWritableBookSendsItsNewTitleAndTheChangedPagesWithTheWrappedLi
             if (book != nullptr) return false;
             step = Step::Done;
             return true;
-        case Step::Done:
-            return true;
+        case Step::Done: return true;
         }
         return true;
     });
@@ -317,8 +328,7 @@ TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
             g_presented.part = ScreenRect{};
             step = Step::Done;
             return true;
-        case Step::Done:
-            return true;
+        case Step::Done: return true;
         }
         return true;
     });
@@ -328,9 +338,9 @@ TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
     EXPECT_EQ(page3, u"Page 3 of");
     const std::string sealed = std::to_string(ShardBooks::kSealedBook);
     const std::vector<std::string> requests = ShardNotes(0x66);
-    EXPECT_EQ(requests, (std::vector<std::string>{"book " + sealed + " page request 1",
-                                                  "book " + sealed + " page request 2",
-                                                  "book " + sealed + " page request 3"}));
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"book " + sealed + " page request 1", "book " + sealed + " page request 2",
+                                        "book " + sealed + " page request 3"}));
     ASSERT_FALSE(shot.empty());
     qxgfxtest::ExpectGoldenRgb("live_book.png", rect.Width(), rect.Height(), shot);
 }
@@ -402,8 +412,7 @@ TEST_F(LiveBook, TheProfileGemOpensTheProfileAndAnEditSendsOneUpdate) {
             if (pass < from + 10) return false;
             step = Step::Done;
             return true;
-        case Step::Done:
-            return true;
+        case Step::Done: return true;
         }
         return true;
     });

@@ -80,8 +80,17 @@ TEST_F(LiveCharList, DeleteAsksAndTheNewAccountButtonOpensTheRegistrationPage) {
     {
         qxtest::ScopedEnv video("QX_VIDEO", "sdl");
         qxtest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-        enum class Phase { TypeLogin, ChooseServer, PressDelete, WaitAsk, WaitList, PressNewAccount,
-                           PressAgain, WaitBox, Done } phase = Phase::TypeLogin;
+        enum class Phase {
+            TypeLogin,
+            ChooseServer,
+            PressDelete,
+            WaitAsk,
+            WaitList,
+            PressNewAccount,
+            PressAgain,
+            WaitBox,
+            Done
+        } phase = Phase::TypeLogin;
         int pass = 0, waitFrom = 0, listPasses = 0;
         bool serverChosen = false;
         auto next = [&](Phase p) {
@@ -129,7 +138,8 @@ TEST_F(LiveCharList, DeleteAsksAndTheNewAccountButtonOpensTheRegistrationPage) {
                 // The question's Cancel (its right button) leaves the list as it was.
                 CButtonGump* cancel = nullptr;
                 for (CGump* c = ask->firstChild; c != nullptr; c = c->nextSibling)
-                    if (c->IsButtonGump() && (cancel == nullptr || c->x > cancel->x)) cancel = static_cast<CButtonGump*>(c);
+                    if (c->IsButtonGump() && (cancel == nullptr || c->x > cancel->x))
+                        cancel = static_cast<CButtonGump*>(c);
                 if (cancel == nullptr) return fail("no cancel on the question");
                 qxtest::Click(CentreOf(cancel));
                 next(Phase::WaitList);
@@ -162,8 +172,7 @@ TEST_F(LiveCharList, DeleteAsksAndTheNewAccountButtonOpensTheRegistrationPage) {
                 qxp::PostQuitMessage(0);
                 return;
             }
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

@@ -43,8 +43,8 @@ Point Middle(CGump* g) { return qxtest::ScreenPointOfGump(g, g->width / 2, g->he
 
 // A point on a menu's row (rows of 18 pixels from y 2; `separators` above it of 6).
 Point MenuRow(CMenuGump* menu, int32_t row, int32_t separators = 0) {
-    return qxtest::ScreenPointOfGump(menu, 10, 2 + (row - separators) * CMenuGump::kRowHeight +
-                                                   separators * CMenuGump::kSeparatorHeight + 9);
+    return qxtest::ScreenPointOfGump(
+        menu, 10, 2 + (row - separators) * CMenuGump::kRowHeight + separators * CMenuGump::kSeparatorHeight + 9);
 }
 
 struct Seen {
@@ -94,10 +94,35 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
     qxtest::DummySdlVideo video;
     qxtest::WorldEntry entry;
     enum class Phase {
-        Enter, SayChat, WaitDialog, WaitWindow, Shoot, ClickInput, TypeLine, WaitEcho, CloseWindow, WaitClosed,
-        SayCall, WaitCall, OpenMenu, ChoosePlayer, ChooseFind, WaitFind, OpenMenu2, ChooseDone, ChooseResolution,
-        WaitResolution, SayCall2, WaitCall2, OpenMenu3, ChooseDone3, ChooseEscalate, TypeEscalation, PressSend,
-        WaitEscalation, Done
+        Enter,
+        SayChat,
+        WaitDialog,
+        WaitWindow,
+        Shoot,
+        ClickInput,
+        TypeLine,
+        WaitEcho,
+        CloseWindow,
+        WaitClosed,
+        SayCall,
+        WaitCall,
+        OpenMenu,
+        ChoosePlayer,
+        ChooseFind,
+        WaitFind,
+        OpenMenu2,
+        ChooseDone,
+        ChooseResolution,
+        WaitResolution,
+        SayCall2,
+        WaitCall2,
+        OpenMenu3,
+        ChooseDone3,
+        ChooseEscalate,
+        TypeEscalation,
+        PressSend,
+        WaitEscalation,
+        Done
     } phase = Phase::Enter;
     Seen seen;
     int pass = 0, waitFrom = 0;
@@ -302,8 +327,7 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

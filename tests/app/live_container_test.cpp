@@ -115,9 +115,23 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
     qxtest::WorldEntry entry;
     enum class Phase {
-        Enter, OpenChest, WaitWindow, PressCoins, DragCoins, WaitAmount, TypeAmount, WaitHeld,
-        DropOnGround, WaitGround, PressGroundCoins, DragGroundCoins, WaitSecondAmount, WaitSecondHeld, DropInChest,
-        WaitChest, Done
+        Enter,
+        OpenChest,
+        WaitWindow,
+        PressCoins,
+        DragCoins,
+        WaitAmount,
+        TypeAmount,
+        WaitHeld,
+        DropOnGround,
+        WaitGround,
+        PressGroundCoins,
+        DragGroundCoins,
+        WaitSecondAmount,
+        WaitSecondHeld,
+        DropInChest,
+        WaitChest,
+        Done
     } phase = Phase::Enter;
     Seen seen;
     int pass = 0, waitFrom = 0;
@@ -181,8 +195,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
             phase = Phase::DragCoins;
             return;
         }
-        case Phase::PressCoins:
-            return;
+        case Phase::PressCoins: return;
         case Phase::DragCoins:
             // More than 4 pixels with the button held: the pile is picked up, which asks for the
             // amount first.
@@ -318,8 +331,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
             qxp::PostQuitMessage(0);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -142,7 +142,8 @@ protected:
                     list->ChooseSelectedServer();
                     return;
                 }
-                if (fromCharacterList && CLoginGump::Current() && CLoginGump::Current()->visible) phase = Phase::PressNew;
+                if (fromCharacterList && CLoginGump::Current() && CLoginGump::Current()->visible)
+                    phase = Phase::PressNew;
                 if (!fromCharacterList && ProfessionGump::Current()) phase = Phase::PickProfession;
                 return;
             case Phase::PressNew: {
@@ -252,9 +253,9 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
     EXPECT_TRUE(seen.shirtPickerOpened);
     EXPECT_TRUE(seen.pantsPickerOpened);
     // The screens count hues from 0, the request from 1.
-    EXPECT_NE(note.find(" shirt " + std::to_string(seen.shirtHue + 1) + " pants " + std::to_string(seen.pantsHue + 1) +
-                        " "),
-              std::string::npos)
+    EXPECT_NE(
+        note.find(" shirt " + std::to_string(seen.shirtHue + 1) + " pants " + std::to_string(seen.pantsHue + 1) + " "),
+        std::string::npos)
         << note;
     EXPECT_EQ(note.find("refused"), std::string::npos) << note;
     // A ready-made profession starts in a city drawn at random from the map's nine; the shard lists
@@ -297,8 +298,21 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     StartShard(options);
     ScopedEnv video("QX_VIDEO", "sdl");
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-    enum class Phase { TypeLogin, ChooseServer, Advanced, OpenList, PressRow, ReleaseRow, Next, Name, AppearanceNext,
-                       PickCity, DoubleClick, WaitWorld, Done };
+    enum class Phase {
+        TypeLogin,
+        ChooseServer,
+        Advanced,
+        OpenList,
+        PressRow,
+        ReleaseRow,
+        Next,
+        Name,
+        AppearanceNext,
+        PickCity,
+        DoubleClick,
+        WaitWorld,
+        Done
+    };
     Phase phase = Phase::TypeLogin;
     int pass = 0, field = 0, lastPhase = 0;
     bool serverChosen = false, listShown = false, mapShown = false, entered = false;
@@ -341,7 +355,8 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
             listShown = true;
             // A different row for each field.
             const int32_t h = list->RowHeight();
-            row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10, list->rows.list.top + h * (2 * field) + h / 2);
+            row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10,
+                                            list->rows.list.top + h * (2 * field) + h / 2);
             qxtest::Press(row);
             phase = Phase::ReleaseRow;
             return;

@@ -112,8 +112,20 @@ qxtest::Point MarkerPoint(int32_t dx, int32_t dy) {
 TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
     StartShard(TesterShard(), 150000, LoginFile::KeepGenerated);
     enum class Phase {
-        Videos, Password, Shards, Characters, World, Paperdoll, Design, Floors, Piece, Place, EndDesign,
-        LogOut, Answer, Done
+        Videos,
+        Password,
+        Shards,
+        Characters,
+        World,
+        Paperdoll,
+        Design,
+        Floors,
+        Piece,
+        Place,
+        EndDesign,
+        LogOut,
+        Answer,
+        Done
     } phase = Phase::Videos;
     struct {
         std::vector<std::string> videos;
@@ -253,8 +265,8 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
                 late(100, "the placed piece");
                 return;
             }
-            seen.pieceSent = ShardLogged(0xD7, "house command 6 " + std::to_string(mkdata::house::kItemFloorPlank) + " " +
-                                                   std::to_string(kDx) + " " + std::to_string(kDy));
+            seen.pieceSent = ShardLogged(0xD7, "house command 6 " + std::to_string(mkdata::house::kItemFloorPlank) +
+                                                   " " + std::to_string(kDx) + " " + std::to_string(kDy));
             qxtest::RightClick(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 300, 100));
             next(Phase::EndDesign);
             return;
@@ -300,14 +312,14 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
             qxp::PostMessage(qxp::WM_CLOSE);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     EXPECT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(seen.stoppedAt, "");
-    EXPECT_EQ(seen.videos, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
+    EXPECT_EQ(seen.videos,
+              (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
     EXPECT_EQ(seen.account, "tester");
     EXPECT_EQ(seen.password, "") << "a key of the videos reached the login panel";
     EXPECT_TRUE(seen.accountLogin);

@@ -91,7 +91,17 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
     // First run: open, move, quit.
     {
         qxtest::WorldEntry entry;
-        enum class Phase { Enter, Open, Press, Drag, Drop, OpenBackpack, WaitBackpack, Quit, Done } phase = Phase::Enter;
+        enum class Phase {
+            Enter,
+            Open,
+            Press,
+            Drag,
+            Drop,
+            OpenBackpack,
+            WaitBackpack,
+            Quit,
+            Done
+        } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
         qxtest::Point grab{};
         const int exitCode = RunProgram(kLimit, timedOut, [&] {
@@ -146,8 +156,7 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
                 qxp::PostMessage(qxp::WM_CLOSE);
                 phase = Phase::Done;
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
         ASSERT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
@@ -190,8 +199,7 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
                 qxp::PostMessage(qxp::WM_CLOSE);
                 phase = Phase::Done;
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
         EXPECT_FALSE(timedOut);
@@ -215,7 +223,8 @@ protected:
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
         std::string macros;
-        for (const auto& [key, action] : kKeys) macros += std::string(key) + " 0 0 0\r\n" + PlusLine(action) + "########\r\n";
+        for (const auto& [key, action] : kKeys)
+            macros += std::string(key) + " 0 0 0\r\n" + PlusLine(action) + "########\r\n";
         install.write("macros.txt", macros);
         StartShard(TesterShard(), 90000);
     }
@@ -314,8 +323,7 @@ TEST_F(LiveDesktopWindows, ThePaperdollJournalSkillsAndBackpackComeBackWhereThey
                 qxp::PostMessage(qxp::WM_CLOSE);
                 phase = Phase::Done;
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
         ASSERT_FALSE(timedOut) << "phase " << static_cast<int>(phase) << ", keys " << nextKey;
@@ -432,8 +440,7 @@ TEST_F(LiveDesktopWindows, TheLogOutQuestionIsAnsweredOnItsPaperAndThePaperdollC
             qxp::PostMessage(qxp::WM_CLOSE);
             phase = Phase::Done;
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     EXPECT_FALSE(timedOut) << "phase " << static_cast<int>(phase);

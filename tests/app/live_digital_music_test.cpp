@@ -89,8 +89,7 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -57,7 +57,8 @@ public:
             got += static_cast<size_t>(n);
         }
         close(fds[0]);
-        if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9') name_ = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n'));
+        if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9')
+            name_ = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n'));
     }
     ~VirtualDisplay() { End(); }
 

@@ -49,7 +49,8 @@ void CapturePresented(const ScreenRect&) {
     g_frameWidth = bb.Width();
     g_frame.resize(size_t(bb.Width()) * size_t(bb.Height()));
     for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x) g_frame[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
+        for (int32_t x = 0; x < bb.Width(); ++x)
+            g_frame[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
     ::PresentBackBuffer();
 }
 
@@ -76,10 +77,10 @@ struct Seen {
     bool timedOut = false;
     bool entered = false;
     // The first show.
-    bool boltFlying = false;     // hued, turned, following the guard
+    bool boltFlying = false;  // hued, turned, following the guard
     bool boltTurned = false;
     bool explosionAtPlace = false;
-    bool sparkOnGuard = false;   // in the guard's chain, blended
+    bool sparkOnGuard = false;  // in the guard's chain, blended
     bool lightning = false;
     int32_t raindrops = 0;
     int32_t liveDrops = 0;
@@ -150,7 +151,8 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
                     seen.boltFlying = true;
                     seen.boltTurned = e->angle != 0;
                 }
-                if (e->stationary && e->drawItem && e->firstGraphic == mkdata::fx::kExplosion) seen.explosionAtPlace = true;
+                if (e->stationary && e->drawItem && e->firstGraphic == mkdata::fx::kExplosion)
+                    seen.explosionAtPlace = true;
                 if (e->randomFrames && e->firstGraphic == CMissileGump::kLightningFirst) seen.lightning = true;
             }
             seen.sparkOnGuard = guard && guard->effectChain && guard->effectChain->renderMode == 3 &&
@@ -213,8 +215,7 @@ TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

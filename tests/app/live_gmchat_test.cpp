@@ -81,8 +81,19 @@ protected:
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::LoginChoices choices;
         enum class Phase {
-            TypeLogin, WaitWorld, WaitSocket, WaitBox, Accept, WaitWindow, Focus, TypeLine, WaitEcho, Shoot, End,
-            WaitEnd, Done
+            TypeLogin,
+            WaitWorld,
+            WaitSocket,
+            WaitBox,
+            Accept,
+            WaitWindow,
+            Focus,
+            TypeLine,
+            WaitEcho,
+            Shoot,
+            End,
+            WaitEnd,
+            Done
         } phase = Phase::TypeLogin;
         int pass = 0, waitFrom = 0;
         auto fail = [&] {
@@ -189,8 +200,7 @@ protected:
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

@@ -202,8 +202,7 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
             if (!open.empty() || ShardNotes("dialog reply").size() < 3) return;
             quit(0);
             return;
-        default:
-            return;
+        default: return;
         }
     });
 
@@ -216,10 +215,12 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
     EXPECT_EQ(entryText, "Rowan");
     const std::vector<std::string> replies = ShardNotes("dialog reply");
     ASSERT_EQ(replies.size(), 3u);
-    EXPECT_EQ(replies[0], "dialog reply serial 0xD1A0001 gump 0xDEA1 button 5 switches [102,201,301] entries [7:'Rowan']");
+    EXPECT_EQ(replies[0],
+              "dialog reply serial 0xD1A0001 gump 0xDEA1 button 5 switches [102,201,301] entries [7:'Rowan']");
     // One close request: both dialogs answer with its button, each with its own serial.
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_EQ(replies[i].substr(replies[i].find(" gump")), " gump 0xDEA1 button 42 switches [101,202] entries [7:'']");
+        EXPECT_EQ(replies[i].substr(replies[i].find(" gump")),
+                  " gump 0xDEA1 button 42 switches [101,202] entries [7:'']");
     std::vector<std::string> serials{replies[1].substr(20, 9), replies[2].substr(20, 9)};
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<std::string>{"0xD1A0002", "0xD1A0003"}));

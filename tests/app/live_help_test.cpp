@@ -113,8 +113,23 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
     StartShard(options, 90000);
     qxtest::LoginChoices choices;
     enum class Phase {
-        TypeLogin, WaitWorld, WaitWindow, Shot, ClickRelated, ReleaseRelated, WaitRelated, PressBack, ReleaseBack,
-        CloseWindow, CloseRelease, PressF1, CheckF1, AskUnforced, WaitFlash, PressHelpButton, ReleaseHelpButton,
+        TypeLogin,
+        WaitWorld,
+        WaitWindow,
+        Shot,
+        ClickRelated,
+        ReleaseRelated,
+        WaitRelated,
+        PressBack,
+        ReleaseBack,
+        CloseWindow,
+        CloseRelease,
+        PressF1,
+        CheckF1,
+        AskUnforced,
+        WaitFlash,
+        PressHelpButton,
+        ReleaseHelpButton,
         Done
     };
     Phase phase = Phase::TypeLogin;
@@ -270,8 +285,7 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
             qxp::PostQuitMessage(0);
             next(Phase::Done);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 
@@ -370,7 +384,8 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
             popupText = popup->Text();
             popupRect = ScreenRectOf(popup);
             boxRect = ScreenRectOf(popup->textBox);
-            popupUnderPointer = popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
+            popupUnderPointer =
+                popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
             qxtest::Presented().part = popupRect;
             from = pass;
             phase = Phase::Look;
@@ -394,7 +409,8 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
                 }
                 for (int32_t y = boxRect.top; y < boxRect.bottom; ++y)
                     for (int32_t x = boxRect.left; x < boxRect.right; ++x) {
-                        const uint8_t* p = &rgb[(size_t(y - popupRect.top) * size_t(w) + size_t(x - popupRect.left)) * 3];
+                        const uint8_t* p =
+                            &rgb[(size_t(y - popupRect.top) * size_t(w) + size_t(x - popupRect.left)) * 3];
                         textPixels += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
                     }
             }
@@ -427,8 +443,7 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
             qxp::PostQuitMessage(0);
             phase = Phase::Done;
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -230,9 +230,7 @@ TEST_F(HiveLibrary, PathsItMustNotTakeAreRefusedAndLeftAsTheyWere) {
              fs::create_symlink(f / "target", f / "hive.sock");
              return f / "hive.sock";
          },
-         [&](const TempFolder& f) {
-             return fs::is_symlink(f / "hive.sock") && readFile(f / "target") == "keep me";
-         }},
+         [&](const TempFolder& f) { return fs::is_symlink(f / "hive.sock") && readFile(f / "target") == "keep me"; }},
         {"a dangling link",
          [](const TempFolder& f) {
              fs::create_symlink(f / "nowhere", f / "hive.sock");
@@ -254,8 +252,7 @@ TEST_F(HiveLibrary, PathsItMustNotTakeAreRefusedAndLeftAsTheyWere) {
          [](const TempFolder& f) { return !fs::exists(f / "open/hive.sock"); }},
         {"a relative path", [](const TempFolder&) { return std::string("hive.sock"); },
          [](const TempFolder&) { return !fs::exists("hive.sock"); }},
-        {"a path too long for a socket",
-         [](const TempFolder& f) { return f / std::string(120, 'x'); },
+        {"a path too long for a socket", [](const TempFolder& f) { return f / std::string(120, 'x'); },
          [](const TempFolder&) { return true; }},
     };
     for (const Case& c : cases) {
@@ -364,8 +361,8 @@ TEST_F(HiveLibrary, RequestsOfOnePollAreAnsweredInOrderAndAPartFrameWaitsForItsR
         ASSERT_TRUE(r);
         replies.push_back(r->reply);
     }
-    EXPECT_EQ(replies, (std::vector<std::vector<uint8_t>>{Words({1, 1, 0, 0, 42}), Words({1, 1, 1}),
-                                                          Words({1, 1, 0, 0, 42})}));
+    EXPECT_EQ(replies,
+              (std::vector<std::vector<uint8_t>>{Words({1, 1, 0, 0, 42}), Words({1, 1, 1}), Words({1, 1, 0, 0, 42})}));
 
     // A frame cut in two: nothing is served until its last byte is in.
     gRequests.clear();

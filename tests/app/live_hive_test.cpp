@@ -228,17 +228,19 @@ TEST_F(LiveHive, AToolOnTheLibrarysSocketReadsTheRunningClient) {
     std::vector<uint8_t> outsideTable;
     std::vector<std::optional<uint32_t>> lengths(::kMessageIdCount, std::nullopt);
 
-    const int exitCode = RunWithTool(tool, {[&] {
-        tool.Ask(entry::kInterfaceVersion, Request(0, 0), ValueInto(version));
-        tool.Ask(entry::kMessageIdCount, Request(0, 0), ValueInto(idCount));
-        for (uint32_t id = 0; id < lengths.size(); ++id)
-            tool.Ask(entry::kMessageLength, Request(0, 0).Int(static_cast<int32_t>(id)), ValueInto(lengths[id]));
-        tool.Ask(entry::kPlayer, Request(0, 0), ValueInto(player));
-        tool.Ask(entry::kFindObject, Request(0, 0).Int(static_cast<int32_t>(playerSerial)), ValueInto(playerFound));
-        tool.Ask(entry::kFindObject, Request(0, 0).Int(static_cast<int32_t>(kNoSuchSerial)), ValueInto(absentFound));
-        tool.Ask(kHiveEntryCount, Request(0, 0), [&](const Reply& r) { outsideTable = r.bytes; });
-        return true;
-    }});
+    const int exitCode = RunWithTool(
+        tool, {[&] {
+            tool.Ask(entry::kInterfaceVersion, Request(0, 0), ValueInto(version));
+            tool.Ask(entry::kMessageIdCount, Request(0, 0), ValueInto(idCount));
+            for (uint32_t id = 0; id < lengths.size(); ++id)
+                tool.Ask(entry::kMessageLength, Request(0, 0).Int(static_cast<int32_t>(id)), ValueInto(lengths[id]));
+            tool.Ask(entry::kPlayer, Request(0, 0), ValueInto(player));
+            tool.Ask(entry::kFindObject, Request(0, 0).Int(static_cast<int32_t>(playerSerial)), ValueInto(playerFound));
+            tool.Ask(entry::kFindObject, Request(0, 0).Int(static_cast<int32_t>(kNoSuchSerial)),
+                     ValueInto(absentFound));
+            tool.Ask(kHiveEntryCount, Request(0, 0), [&](const Reply& r) { outsideTable = r.bytes; });
+            return true;
+        }});
 
     EXPECT_FALSE(timedOut) << "stopped in phase " << phase;
     EXPECT_EQ(exitCode, 0) << "stopped in phase " << phase;
@@ -284,42 +286,45 @@ TEST_F(LiveHive, AToolAnswersTheShardsDialogFromTheEventsItHears) {
         tool.Ask(entry::kElementNext, Request(0, e), [&](const Reply& r) { visit(r.Value().value_or(0)); });
     };
 
-    const int exitCode = RunWithTool(tool, {
-        [&] {  // the player says the shard's dialog word
-            tool.Ask(entry::kSpeak, Request(0, 0).Text("dialog").Int(6).Int(0), [&](const Reply& r) {
-                speak = r.wellFormed() ? std::optional<uint32_t>(r.status()) : std::nullopt;
-            });
-            return true;
-        },
-        [&] {  // the dialog's event brings its handle; its elements are walked
-            const hivewire::Record* opened = tool.Event(51);
-            if (!opened || !tool.idle() || opened->values.empty()) return false;
-            dialog = static_cast<uint32_t>(opened->values[0].integer);
-            tool.Ask(entry::kGumpVisible, Request(0, dialog), ValueInto(visibleBefore));
-            tool.Ask(entry::kDialogRoot, Request(0, dialog), [&](const Reply& r) {
-                root = r.Value().value_or(0);
-                visit(root);
-            });
-            return true;
-        },
-        [&] {  // the reply button found: pressed
-            if (!tool.idle()) return false;
-            for (const ElementSeen& e : elements)
-                if (e.kind == kButtonKind && e.id == kReplyButtonId) button = e.handle;
-            if (button == 0) return false;
-            tool.Ask(entry::kPressReplyButton, Request(0, button).Int(kReplyButtonId).Int(static_cast<int32_t>(dialog)),
-                     [&](const Reply& r) { pressReply = r.bytes; });
-            return true;
-        },
-        [&] {  // the shard has the answer and the dialog is gone: its handles are refused
-            if (!tool.idle() || ShardNotes("dialog reply").empty() || OpenDialogCount() != 0) return false;
-            tool.Ask(entry::kDialogRoot, Request(0, dialog), [&](const Reply& r) { staleRoot = r.bytes; });
-            tool.Ask(entry::kGumpVisible, Request(0, dialog), [&](const Reply& r) { staleVisible = r.bytes; });
-            tool.Ask(entry::kElementId, Request(0, button), [&](const Reply& r) { staleElement = r.bytes; });
-            return true;
-        },
-        [&] { return tool.idle(); },
-    });
+    const int exitCode = RunWithTool(
+        tool, {
+                  [&] {  // the player says the shard's dialog word
+                      tool.Ask(entry::kSpeak, Request(0, 0).Text("dialog").Int(6).Int(0), [&](const Reply& r) {
+                          speak = r.wellFormed() ? std::optional<uint32_t>(r.status()) : std::nullopt;
+                      });
+                      return true;
+                  },
+                  [&] {  // the dialog's event brings its handle; its elements are walked
+                      const hivewire::Record* opened = tool.Event(51);
+                      if (!opened || !tool.idle() || opened->values.empty()) return false;
+                      dialog = static_cast<uint32_t>(opened->values[0].integer);
+                      tool.Ask(entry::kGumpVisible, Request(0, dialog), ValueInto(visibleBefore));
+                      tool.Ask(entry::kDialogRoot, Request(0, dialog), [&](const Reply& r) {
+                          root = r.Value().value_or(0);
+                          visit(root);
+                      });
+                      return true;
+                  },
+                  [&] {  // the reply button found: pressed
+                      if (!tool.idle()) return false;
+                      for (const ElementSeen& e : elements)
+                          if (e.kind == kButtonKind && e.id == kReplyButtonId) button = e.handle;
+                      if (button == 0) return false;
+                      tool.Ask(entry::kPressReplyButton,
+                               Request(0, button).Int(kReplyButtonId).Int(static_cast<int32_t>(dialog)),
+                               [&](const Reply& r) { pressReply = r.bytes; });
+                      return true;
+                  },
+                  [&] {  // the shard has the answer and the dialog is gone: its handles are refused
+                      if (!tool.idle() || ShardNotes("dialog reply").empty() || OpenDialogCount() != 0) return false;
+                      tool.Ask(entry::kDialogRoot, Request(0, dialog), [&](const Reply& r) { staleRoot = r.bytes; });
+                      tool.Ask(entry::kGumpVisible, Request(0, dialog),
+                               [&](const Reply& r) { staleVisible = r.bytes; });
+                      tool.Ask(entry::kElementId, Request(0, button), [&](const Reply& r) { staleElement = r.bytes; });
+                      return true;
+                  },
+                  [&] { return tool.idle(); },
+              });
 
     EXPECT_FALSE(timedOut) << "stopped in phase " << phase;
     EXPECT_EQ(exitCode, 0) << "stopped in phase " << phase;

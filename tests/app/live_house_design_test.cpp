@@ -103,9 +103,28 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     StartShard(options, 120000);
     qxtest::Presented() = qxtest::PresentedPart{};
     enum class Phase {
-        Login, Speak, WaitBar, Shot, FloorsButton, FloorSlot, PlacePiece, CheckLocal, WaitDesign, EraseToggle,
-        EraseClick, WaitErase, WallsButton, WallGroup, WallPiece, PlaceWall, WaitWall, CommandsButton, Commit,
-        CloseBar, WaitEnd, Done
+        Login,
+        Speak,
+        WaitBar,
+        Shot,
+        FloorsButton,
+        FloorSlot,
+        PlacePiece,
+        CheckLocal,
+        WaitDesign,
+        EraseToggle,
+        EraseClick,
+        WaitErase,
+        WallsButton,
+        WallGroup,
+        WallPiece,
+        PlaceWall,
+        WaitWall,
+        CommandsButton,
+        Commit,
+        CloseBar,
+        WaitEnd,
+        Done
     };
     Phase phase = Phase::Login;
     int pass = 0, phasePass = 0;
@@ -120,7 +139,9 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
         phase = p;
         phasePass = pass;
     };
-    auto barPoint = [](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y); };
+    auto barPoint = [](int32_t x, int32_t y) {
+        return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y);
+    };
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
         ++pass;
@@ -185,13 +206,15 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
             return;
         case Phase::WaitDesign:
             if (pass < phasePass + 10) return;  // the shard's new design has come and been applied
-            stayedAfterDesign = house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank) != nullptr;
+            stayedAfterDesign =
+                house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank) != nullptr;
             qxtest::Click(barPoint(9 + 8, 100 + 8));  // the erase toggle
             next(Phase::EraseToggle);
             return;
         case Phase::EraseToggle: {
             if (HouseDesign::GetTool() != kHouseToolErase) return;
-            const CMultiCompList::Node* n = house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank);
+            const CMultiCompList::Node* n =
+                house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank);
             if (!n) return next(Phase::Done);
             qxtest::Click(qxtest::ScreenPointOfObject(n->part));
             next(Phase::EraseClick);
@@ -245,7 +268,8 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
             if (pass < phasePass + 10) return;
             const std::vector<std::string> lines = qxtest::JournalLines();
             for (size_t i = 0; i + 1 < lines.size(); ++i)
-                if (lines[i] == "Illegal Object!" && lines[i + 1] == "House not legal, not committing!") illegalObjectLine = true;
+                if (lines[i] == "Illegal Object!" && lines[i + 1] == "House not legal, not committing!")
+                    illegalObjectLine = true;
             commitRefused = CountCommand(*shard, HouseCommand::kCommit) == 0;
             qxtest::RightClick(barPoint(300, 100));
             next(Phase::CloseBar);
@@ -260,9 +284,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
             endedByBar = HouseDesign::HouseSerial() == 0 && HouseDesign::GetTool() == kHouseToolNone;
             next(Phase::Done);
             return;
-        case Phase::Done:
-            qxp::PostQuitMessage(0);
-            return;
+        case Phase::Done: qxp::PostQuitMessage(0); return;
         }
     });
 
@@ -286,7 +308,8 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     EXPECT_TRUE(illegalObjectLine);
     EXPECT_EQ(CountCommand(*shard, HouseCommand::kExit), 1u);
     EXPECT_TRUE(endedByBar);
-    if (!shot.empty()) qxgfxtest::ExpectGoldenRgb("live_house_design.png", kDesignShot.Width(), kDesignShot.Height(), shot);
+    if (!shot.empty())
+        qxgfxtest::ExpectGoldenRgb("live_house_design.png", kDesignShot.Width(), kDesignShot.Height(), shot);
 }
 
 }  // namespace

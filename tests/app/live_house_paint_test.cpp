@@ -102,7 +102,9 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
         phase = p;
         phasePass = pass;
     };
-    auto barPoint = [](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y); };
+    auto barPoint = [](int32_t x, int32_t y) {
+        return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y);
+    };
     auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };  // a mouse tick
 
     const int exitCode = RunProgram(kLimit, timedOut, [&] {
@@ -124,8 +126,9 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
             if (pass < phasePass + 6) return;
             barRect = ScreenRect{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
             windowHeight = TheBackBuffer().Height();
-            gameArea = ScreenRect{GameAreaOffsetX(), GameAreaOffsetY(), GameAreaOffsetX() + GraphicManager::GetScreenWidth(),
-                                  GameAreaOffsetY() + GraphicManager::GetScreenHeight()};
+            gameArea =
+                ScreenRect{GameAreaOffsetX(), GameAreaOffsetY(), GameAreaOffsetX() + GraphicManager::GetScreenWidth(),
+                           GameAreaOffsetY() + GraphicManager::GetScreenHeight()};
             // The lowest row the counters' digits reach, in the bar's coordinates.
             int32_t w = 0, h = 0, top = 0;
             FontManager::GetStringExtent(9, "0123456789:", &w, &h, &top);
@@ -176,13 +179,11 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
         case Phase::WaitDesign:
             if (pass < phasePass + 20) return;  // the shard's new design has come and been applied
             for (int32_t x = kFirstX; x <= kLastX; ++x)
-                kept.push_back(house->multiData &&
-                               house->multiData->Find(static_cast<int16_t>(x), kRowY, 27, mkdata::house::kItemFloorPlank));
+                kept.push_back(house->multiData && house->multiData->Find(static_cast<int16_t>(x), kRowY, 27,
+                                                                          mkdata::house::kItemFloorPlank));
             next(Phase::Done);
             return;
-        case Phase::Done:
-            qxp::PostQuitMessage(0);
-            return;
+        case Phase::Done: qxp::PostQuitMessage(0); return;
         }
     });
 

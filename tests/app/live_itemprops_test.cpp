@@ -72,9 +72,9 @@ struct Seen {
     bool enabled = false;
     int32_t mode = -1;
     bool backpackOpened = false;
-    uint32_t requestTick = 0;   // when the hover request was made
+    uint32_t requestTick = 0;  // when the hover request was made
     bool shownBeforeDelay = false;
-    uint32_t shownAfter = 0;    // ms from the request
+    uint32_t shownAfter = 0;  // ms from the request
     bool shown = false;
     uint32_t shownSerial = 0;
     int32_t pointerX = 0, pointerY = 0;
@@ -102,8 +102,16 @@ protected:
         qxtest::LoginChoices choices;
         // Installed once start-up has loaded the host's server, which it then stands in for.
         std::optional<qxtest::HiveEventRecorder> hive;
-        enum class Phase { TypeLogin, WaitWorld, OpenBackpack, WaitBackpack, Hover, Rest, Shoot, Done } phase =
-            Phase::TypeLogin;
+        enum class Phase {
+            TypeLogin,
+            WaitWorld,
+            OpenBackpack,
+            WaitBackpack,
+            Hover,
+            Rest,
+            Shoot,
+            Done
+        } phase = Phase::TypeLogin;
         int pass = 0, waitFrom = 0;
         auto fail = [&] {
             phase = Phase::Done;
@@ -136,8 +144,8 @@ protected:
                 const std::vector<CGump*> buttons = BarButtons();
                 if (buttons.size() < 3) return fail();
                 CGump* backpackButton = buttons[2];
-                const Point at = qxtest::ScreenPointOfGump(backpackButton, backpackButton->width / 2,
-                                                           backpackButton->height / 2);
+                const Point at =
+                    qxtest::ScreenPointOfGump(backpackButton, backpackButton->width / 2, backpackButton->height / 2);
                 // A name label that came in since the last frame lies in front of the bar until
                 // the next frame raises the bar again: click what the user sees there, the button.
                 if (CGumpManager::GetGumpAt(at.x, at.y, nullptr, false) != backpackButton) {
@@ -159,7 +167,8 @@ protected:
             }
             case Phase::Hover: {
                 if (pass < waitFrom + 3) return;  // drawn where the pointer finds it
-                const Point at = qxtest::ScreenPointInWindow(ContainerGumpOf(Backpack()), CObjectManager::FindObject(kSword));
+                const Point at =
+                    qxtest::ScreenPointInWindow(ContainerGumpOf(Backpack()), CObjectManager::FindObject(kSword));
                 if (!at.found()) return fail();
                 seen.pointerX = at.x;
                 seen.pointerY = at.y;
@@ -203,8 +212,7 @@ protected:
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

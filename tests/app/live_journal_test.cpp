@@ -178,8 +178,10 @@ public:
     // Runs the current step; true once all are done.
     bool Pass() {
         if (at_ >= steps_.size()) return true;
-        if (steps_[at_].step()) ++at_;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (steps_[at_].step())
+            ++at_;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return at_ >= steps_.size();
     }
     const char* Where() const { return at_ < steps_.size() ? steps_[at_].name : "done"; }
@@ -226,7 +228,8 @@ protected:
             if (!inWorld) {
                 if (choices.Drive()) return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || CObjectManager::GetPlayer() == nullptr)
+                if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr ||
+                    CObjectManager::GetPlayer() == nullptr)
                     return;
                 inWorld = true;
                 settle = g_presented.count;
@@ -449,7 +452,8 @@ TEST_F(LiveWindows, TheMapItemOpensACourseMapAndTheShardGrantsEditing) {
     s.Add("closed", [&] {
         if (!ShardNoted(0x56, "map plot 6")) return false;
         int sixes = 0;
-        for (const testshard::LoggedMessage& m : shard->Log()) sixes += m.id == 0x56 && m.note.rfind("map plot 6", 0) == 0;
+        for (const testshard::LoggedMessage& m : shard->Log())
+            sixes += m.id == 0x56 && m.note.rfind("map plot 6", 0) == 0;
         endedOnClose = sixes == 2;
         return endedOnClose;
     });

@@ -193,8 +193,7 @@ TEST_F(LiveLight, ThePlayersLightFollowsTheWalkingFigureNotItsTile) {
             qxp::PostQuitMessage(0);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     if (held) qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);

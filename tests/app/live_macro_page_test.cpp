@@ -125,9 +125,26 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::WorldEntry entry;
         enum class Phase {
-            Enter, WaitSocket, OpenPaperdoll, PressOptions, WaitWindow, Tabs, MacroTab, NewMacro, KeyField, PressKey,
-            ActionClick, ActionOpen, ActionEntry, WindowClick, WindowOpen, WindowEntry, WaitClosed, PlayKey,
-            WaitList, Done
+            Enter,
+            WaitSocket,
+            OpenPaperdoll,
+            PressOptions,
+            WaitWindow,
+            Tabs,
+            MacroTab,
+            NewMacro,
+            KeyField,
+            PressKey,
+            ActionClick,
+            ActionOpen,
+            ActionEntry,
+            WindowClick,
+            WindowOpen,
+            WindowEntry,
+            WaitClosed,
+            PlayKey,
+            WaitList,
+            Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0, tab = 0;
         bool moved = false;
@@ -145,9 +162,9 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
         exitCode = RunProgram(kLimit, seen.timedOut, [&] {
             ++pass;
             OptionsGump* w = OptionsWindow();
-            CMacroCmdGump* row =
-                w != nullptr && w->commandList != nullptr && !w->commandList->Rows().empty() ? w->commandList->Rows().front()
-                                                                                            : nullptr;
+            CMacroCmdGump* row = w != nullptr && w->commandList != nullptr && !w->commandList->Rows().empty()
+                                     ? w->commandList->Rows().front()
+                                     : nullptr;
             switch (phase) {
             case Phase::Enter:
                 if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer(); }))
@@ -287,7 +304,8 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
             case Phase::WindowEntry: {
                 rest();
                 if (DropDown() != nullptr) return late(40) ? fail("the window list stayed") : void();
-                seen.windowChosen = row != nullptr && row->paramSelector != nullptr ? row->paramSelector->GetText() : "";
+                seen.windowChosen =
+                    row != nullptr && row->paramSelector != nullptr ? row->paramSelector->GetText() : "";
                 CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == kOkayParam; });
                 if (okay == nullptr) return fail("Okay button");
                 qxtest::Click(Centre(okay));
@@ -315,8 +333,7 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
                 qxp::PostQuitMessage(0);
                 return;
             }
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

@@ -33,9 +33,8 @@ protected:
     void SetUp() override {
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
-        install.write("macros.txt", "F10 0 0 0\r\n" + PlusLine(u"Say Macro hello") + "########\r\n" +
-                                        "F10 0 0 1\r\n" + PlusLine(u"Delay 3") + PlusLine(u"Emote bows deeply") +
-                                        "########\r\n");
+        install.write("macros.txt", "F10 0 0 0\r\n" + PlusLine(u"Say Macro hello") + "########\r\n" + "F10 0 0 1\r\n" +
+                                        PlusLine(u"Delay 3") + PlusLine(u"Emote bows deeply") + "########\r\n");
         StartShard(TesterShard(), 90000);
     }
 
@@ -99,8 +98,7 @@ TEST_F(LiveMacros, AMacroKeyMakesTheShardHearItsLines) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     EXPECT_FALSE(timedOut);

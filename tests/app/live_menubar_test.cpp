@@ -56,7 +56,8 @@ void CapturePresented(const ScreenRect&) {
     g_presented.height = bb.Height();
     g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
     for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x) g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
+        for (int32_t x = 0; x < bb.Width(); ++x)
+            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
     ++g_presented.count;
     ::PresentBackBuffer();
 }
@@ -116,9 +117,9 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     int32_t seenThroughTooltip = -1;  // pixels of the tooltip that show what lies behind it
     int32_t tooltipTextPixels = 0;
     std::u16string tooltipText;
-    bool goneAfterLeave = false;     // the pointer left, and the tooltip went
-    bool seenAgain = false;          // back on the button, the tooltip came again
-    int32_t faceWhilePressed = 0;    // tooltip-face pixels in the frames while the button is held
+    bool goneAfterLeave = false;   // the pointer left, and the tooltip went
+    bool seenAgain = false;        // back on the button, the tooltip came again
+    int32_t faceWhilePressed = 0;  // tooltip-face pixels in the frames while the button is held
     bool shownWhilePressed = false;
     size_t pressedFrames = 0;
 
@@ -145,7 +146,8 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
             buttonCount = buttons.size();
             for (CTextButtonGump* b : buttons)
                 captionPixels.push_back(g_presented.Count(ScreenRectOf(b), b->captionColour));
-            facePixelsBeforeHover = g_presented.Count(ScreenRect{0, 0, g_presented.width, g_presented.height}, kTooltipFace);
+            facePixelsBeforeHover =
+                g_presented.Count(ScreenRect{0, 0, g_presented.width, g_presented.height}, kTooltipFace);
             if (MenuBarHelpButton == nullptr) {
                 qxp::PostQuitMessage(1);
                 phase = Phase::Done;
@@ -228,8 +230,7 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
                 qxp::PostQuitMessage(0);
             }
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 
@@ -241,8 +242,8 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     EXPECT_EQ(facePixelsBeforeHover, 0) << "no tooltip while the pointer rests on the world";
     ASSERT_TRUE(tooltipSeen);
     EXPECT_GT(tooltipTextPixels, 10) << "the tooltip's text";
-    EXPECT_TRUE(IsUsableText(tooltipText)) << "the tooltip reads '" << std::string(tooltipText.begin(), tooltipText.end())
-                                           << "'";
+    EXPECT_TRUE(IsUsableText(tooltipText))
+        << "the tooltip reads '" << std::string(tooltipText.begin(), tooltipText.end()) << "'";
     EXPECT_EQ(tooltipText, u"Open the help window");
     EXPECT_TRUE(tooltipInFront) << "the tooltip is a window in front of the bar while it stands";
     EXPECT_EQ(seenThroughTooltip, 0) << "nothing of the bar shows through the tooltip";

@@ -116,8 +116,7 @@ protected:
                 qxp::PostQuitMessage(0);
                 return;
             }
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

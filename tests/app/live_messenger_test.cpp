@@ -127,9 +127,33 @@ protected:
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::WorldEntry entry;
         enum class Phase {
-            Enter, WaitSocket, PressMail, WaitList, Shoot, ClickBob, WaitBobOpen, ClickMessage, WaitRead, Reply,
-            WaitCompose, FocusBody, TypeBody, Send, WaitSent, CloseRead, WaitReadClosed, ClickAnn, WaitAnnOpen, ClickAnnRow, Delete,
-            WaitQuestion, PushList, WaitList2, Answer, WaitDeleted, Done
+            Enter,
+            WaitSocket,
+            PressMail,
+            WaitList,
+            Shoot,
+            ClickBob,
+            WaitBobOpen,
+            ClickMessage,
+            WaitRead,
+            Reply,
+            WaitCompose,
+            FocusBody,
+            TypeBody,
+            Send,
+            WaitSent,
+            CloseRead,
+            WaitReadClosed,
+            ClickAnn,
+            WaitAnnOpen,
+            ClickAnnRow,
+            Delete,
+            WaitQuestion,
+            PushList,
+            WaitList2,
+            Answer,
+            WaitDeleted,
+            Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
         auto fail = [&](const char* why) {
@@ -288,7 +312,8 @@ protected:
                 return;
             case Phase::Delete: {
                 if (!late(3)) return;
-                const std::vector<int32_t> chosen = box != nullptr ? box->SelectedMessageNumbers() : std::vector<int32_t>{};
+                const std::vector<int32_t> chosen =
+                    box != nullptr ? box->SelectedMessageNumbers() : std::vector<int32_t>{};
                 if (chosen != std::vector<int32_t>{12}) return fail("message 12 is not the selection");
                 CButtonGump* del = list->button(kMessengerDelete);
                 qxtest::Click(Middle(del));
@@ -336,8 +361,7 @@ protected:
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }
@@ -369,8 +393,7 @@ TEST_F(LiveMessenger, TheMailMacroListsReadsRepliesAndDeletesTheChosenMessage) {
     EXPECT_EQ(seen.headersAfterDelete,
               (std::vector<std::string>{"1 Message for Aaron", "1 Message for Ann", "1 Message for Bob"}));
     ASSERT_FALSE(seen.listShot.empty());
-    qxgfxtest::ExpectGoldenRgb("live_messenger_list.png", seen.listRect.Width(), seen.listRect.Height(),
-                               seen.listShot);
+    qxgfxtest::ExpectGoldenRgb("live_messenger_list.png", seen.listRect.Width(), seen.listRect.Height(), seen.listShot);
 }
 
 }  // namespace

@@ -136,8 +136,7 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
             next(Phase::Done);
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 
@@ -268,8 +267,7 @@ TEST_F(LiveMulti, TheShardsHouseDesignIsCachedAndSurvivesARelog) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -127,9 +127,27 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::WorldEntry entry;
         enum class Phase {
-            Enter, OpenPaperdoll, PressOptions, WaitWindow, Shoot, Tick, SliderPress, SliderDrag, SliderRelease,
-            Radio, MacroTab, KeyField, PressKey, ActionPress, ActionMove, ActionRelease, TextField, TypeText, Okay,
-            WaitClosed, Done
+            Enter,
+            OpenPaperdoll,
+            PressOptions,
+            WaitWindow,
+            Shoot,
+            Tick,
+            SliderPress,
+            SliderDrag,
+            SliderRelease,
+            Radio,
+            MacroTab,
+            KeyField,
+            PressKey,
+            ActionPress,
+            ActionMove,
+            ActionRelease,
+            TextField,
+            TypeText,
+            Okay,
+            WaitClosed,
+            Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0, dragSteps = 0;
         Point at;
@@ -336,8 +354,7 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

@@ -155,9 +155,27 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     qxtest::DummySdlVideo video;
     qxtest::LoginChoices choices;
     enum class Phase {
-        TypeLogin, WaitWorld, Pull, PullMove, PullRelease, WaitPulled, WaitPaperdoll, WaitStatus, WaitLock, Shot,
-        WaitUse, WaitBackpack, TakeOffDrag, TakeOffOverPack, TakeOffDrop, WaitTakenOff, DragShirt, OverFigure,
-        DropShirt, WaitWorn, Done
+        TypeLogin,
+        WaitWorld,
+        Pull,
+        PullMove,
+        PullRelease,
+        WaitPulled,
+        WaitPaperdoll,
+        WaitStatus,
+        WaitLock,
+        Shot,
+        WaitUse,
+        WaitBackpack,
+        TakeOffDrag,
+        TakeOffOverPack,
+        TakeOffDrop,
+        WaitTakenOff,
+        DragShirt,
+        OverFigure,
+        DropShirt,
+        WaitWorn,
+        Done
     };
     Phase phase = Phase::TypeLogin;
     int pass = 0;
@@ -324,7 +342,8 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
             CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
             CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
             CPaperdollGump* doll = PlayerPaperdoll();
-            if (window == nullptr || shirt == nullptr || doll == nullptr || !PointInWindow(window, shirt, shirtX, shirtY))
+            if (window == nullptr || shirt == nullptr || doll == nullptr ||
+                !PointInWindow(window, shirt, shirtX, shirtY))
                 return;
             backpackOpened = true;
             // The shirt slot is taken: first the worn shirt comes off the figure into the pack.
@@ -432,8 +451,7 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
             qxp::PostQuitMessage(0);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -105,8 +105,21 @@ protected:
         });
         qxtest::LoginChoices choices;
         enum class Phase {
-            TypeLogin, WaitWorld, OpenPaperdoll, WaitPaperdoll, WaitPartyWindow, WaitParty, TypeLine, WaitLine,
-            SayPointer, WaitPointer, ClickPointer, WaitClick, SayWeb, WaitWeb, Done
+            TypeLogin,
+            WaitWorld,
+            OpenPaperdoll,
+            WaitPaperdoll,
+            WaitPartyWindow,
+            WaitParty,
+            TypeLine,
+            WaitLine,
+            SayPointer,
+            WaitPointer,
+            ClickPointer,
+            WaitClick,
+            SayWeb,
+            WaitWeb,
+            Done
         } phase = Phase::TypeLogin;
         int pass = 0, waitFrom = 0;
         auto fail = [&] {
@@ -145,8 +158,8 @@ protected:
                 CPaperdollGump* doll = PlayerPaperdoll();
                 if (doll == nullptr) return;
                 // A double click on the party gem.
-                const Point gem = qxtest::ScreenPointOfGump(doll, CPaperdollGump::kSecondGemX + 4,
-                                                            CPaperdollGump::kGemY + 4);
+                const Point gem =
+                    qxtest::ScreenPointOfGump(doll, CPaperdollGump::kSecondGemX + 4, CPaperdollGump::kGemY + 4);
                 qxtest::Click(gem);
                 qxtest::Click(gem);
                 waitFrom = pass;
@@ -233,8 +246,7 @@ protected:
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

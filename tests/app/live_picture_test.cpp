@@ -50,8 +50,8 @@ struct Leg {
     const char* name;
     int32_t dx, dy;
 };
-constexpr Leg kLegs[] = {{"east", 110, 110}, {"south", -110, 110}, {"west", -110, -110}, {"north", 110, -110},
-                         {"south-east", 0, 150}, {"north-west", 0, -150}};
+constexpr Leg kLegs[] = {{"east", 110, 110},   {"south", -110, 110},   {"west", -110, -110},
+                         {"north", 110, -110}, {"south-east", 0, 150}, {"north-west", 0, -150}};
 
 CGump* PlayerPaperdoll() {
     const CPlayerMobile* player = CObjectManager::GetPlayer();
@@ -240,8 +240,7 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
             check("the light changed");
             startLeg();
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

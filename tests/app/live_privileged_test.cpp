@@ -96,7 +96,7 @@ TEST_F(LivePrivileged, AnEditingClientStoresTheTileDataAndArtItIsSent) {
     const size_t group = TileData::kLandSectionSize;  // item group 512
     for (size_t n = 0; n < 32; ++n) {
         const uint8_t* record = after.data() + group + TileData::kGroupHeaderSize + n * TileData::kItemRecordSize;
-        EXPECT_EQ(record[4], 1) << n;                       // weight
+        EXPECT_EQ(record[4], 1) << n;  // weight
         EXPECT_EQ(record[16], testshard::kEditedHeight) << n;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 17)), testshard::kEditedName) << n;
     }

@@ -109,8 +109,7 @@ TEST_F(LiveProps, APropertyListBecomesTooltipTextAndCastsReachTheShard) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

@@ -150,8 +150,7 @@ TEST_F(LiveShardMenu, SwitchGreysTheShardInPlayAndDropLetsTheUserDropIt) {
             next(Phase::Done);
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

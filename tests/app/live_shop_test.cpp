@@ -96,7 +96,15 @@ protected:
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::WorldEntry entry;
         enum class Phase {
-            Enter, UseVendor, WaitShop, ShootShop, ShootBill, Choose, WaitChosen, Accept, WaitClosed,
+            Enter,
+            UseVendor,
+            WaitShop,
+            ShootShop,
+            ShootBill,
+            Choose,
+            WaitChosen,
+            Accept,
+            WaitClosed,
             Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
@@ -201,8 +209,7 @@ protected:
                 qxp::PostQuitMessage(0);
                 return;
             }
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }
@@ -221,8 +228,7 @@ protected:
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::WorldEntry entry;
-        enum class Phase { Enter, Speak, WaitSellForm, Choose, Accept, WaitClosed, Done } phase =
-            Phase::Enter;
+        enum class Phase { Enter, Speak, WaitSellForm, Choose, Accept, WaitClosed, Done } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
         auto fail = [&] {
             phase = Phase::Done;
@@ -282,8 +288,7 @@ protected:
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

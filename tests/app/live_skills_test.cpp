@@ -139,8 +139,23 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     qxtest::DummySdlVideo video;
     qxtest::LoginChoices choices;
     enum class Phase {
-        TypeLogin, WaitWorld, WaitPaperdoll, WaitSkills, Expand, Shot, WaitLock, WaitGain, DragPress, DragOut,
-        DragRelease, WaitIcon, WaitSecondUse, Speak, WaitBar, WaitWeapon, Done
+        TypeLogin,
+        WaitWorld,
+        WaitPaperdoll,
+        WaitSkills,
+        Expand,
+        Shot,
+        WaitLock,
+        WaitGain,
+        DragPress,
+        DragOut,
+        DragRelease,
+        WaitIcon,
+        WaitSecondUse,
+        Speak,
+        WaitBar,
+        WaitWeapon,
+        Done
     };
     Phase phase = Phase::TypeLogin;
     int pass = 0, waits = 0;
@@ -365,8 +380,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

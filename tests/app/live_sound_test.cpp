@@ -60,7 +60,7 @@ struct Energy {
 struct Seen {
     bool timedOut = false;
     bool entered = false;
-    bool quietened = false;          // music and footsteps off through the window's menu commands
+    bool quietened = false;  // music and footsteps off through the window's menu commands
     Energy east, eastReversed;
     int eastPan = 0, eastReversedPan = 0;
     bool ambientStarted = false;
@@ -204,8 +204,7 @@ TEST_F(LiveSound, TheRunningClientPlaysTheShardsSoundsSongsAndFootsteps) {
             qxp::PostQuitMessage(0);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 

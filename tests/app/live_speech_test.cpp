@@ -183,8 +183,22 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
     qxtest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     Seen seen;
     qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, ShootSystem, Speak, WaitEcho, ClickItem, WaitLabel, DoubleClick, SecondClick, WaitGuard,
-                       ClickGuardText, SecondTextClick, WaitSecondAnswer, Done };
+    enum class Phase {
+        TypeLogin,
+        WaitWorld,
+        ShootSystem,
+        Speak,
+        WaitEcho,
+        ClickItem,
+        WaitLabel,
+        DoubleClick,
+        SecondClick,
+        WaitGuard,
+        ClickGuardText,
+        SecondTextClick,
+        WaitSecondAnswer,
+        Done
+    };
     Phase phase = Phase::TypeLogin;
     int pass = 0, waitUntil = 0, echoPass = 0, guardX = 0, guardY = 0, itemClickX = 0, itemClickY = 0;
     // The system lines at the bottom left, below where the guard's name label may hang.
@@ -320,8 +334,7 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
             phase = Phase::Done;
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     // The journal outlives the program's run (its lines are read below).

@@ -91,8 +91,21 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     qxtest::LoginChoices choices;
     Seen seen;
     enum class Phase {
-        TypeLogin, WaitWorld, WaitBookItem, UseBook, WaitWindow, Shoot, ClickRow, WaitSpread, DragPress, DragMove,
-        DragRelease, WaitIcon, Cast, WaitCast, Done
+        TypeLogin,
+        WaitWorld,
+        WaitBookItem,
+        UseBook,
+        WaitWindow,
+        Shoot,
+        ClickRow,
+        WaitSpread,
+        DragPress,
+        DragMove,
+        DragRelease,
+        WaitIcon,
+        Cast,
+        WaitCast,
+        Done
     } phase = Phase::TypeLogin;
     int pass = 0, waitFrom = 0, waits = 0, dragStep = 0;
     qxtest::Point press;
@@ -235,14 +248,14 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
 
     EXPECT_FALSE(seen.timedOut);
     EXPECT_EQ(exitCode, 0) << "failed in phase " << failedIn;
-    for (const testshard::LoggedMessage& m : shard->Log()) if (!m.note.empty()) std::printf("LOG %s\n", m.note.c_str());
+    for (const testshard::LoggedMessage& m : shard->Log())
+        if (!m.note.empty()) std::printf("LOG %s\n", m.note.c_str());
     ASSERT_TRUE(seen.entered);
     ASSERT_TRUE(seen.opened);
     EXPECT_TRUE(ShardNoted("use " + std::to_string(testshard::kPropsBook)));

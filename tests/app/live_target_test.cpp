@@ -301,7 +301,8 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
             if (!menu || menu->mode != PopupMenuMode::Full) return;
             fullRows = menu->rowCount;
             // The fifth row of the full menu: "Sell", tag 5.
-            click(ScreenOf(menu, CPopupMenuMgr::kMargin + 4, CPopupMenuMgr::kMargin + 4 * menu->rowHeight + menu->rowHeight / 2));
+            click(ScreenOf(menu, CPopupMenuMgr::kMargin + 4,
+                           CPopupMenuMgr::kMargin + 4 * menu->rowHeight + menu->rowHeight / 2));
             next();
             return;
         }
@@ -309,8 +310,7 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
             if (ShardNotes("menu choice") == 0) return;
             quit(0);
             return;
-        default:
-            return;
+        default: return;
         }
     });
 

@@ -422,8 +422,8 @@ void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop) {
         const char* stop;
     };
     static constexpr DollButton kDollButtons[] = {
-        {2031, "paperdoll tooltip help"},   {2006, "paperdoll tooltip options"}, {2009, "paperdoll tooltip log out"},
-        {2012, "paperdoll tooltip journal"}, {2015, "paperdoll tooltip skills"}, {2018, "paperdoll tooltip chat"},
+        {2031, "paperdoll tooltip help"},    {2006, "paperdoll tooltip options"}, {2009, "paperdoll tooltip log out"},
+        {2012, "paperdoll tooltip journal"}, {2015, "paperdoll tooltip skills"},  {2018, "paperdoll tooltip chat"},
         {2021, "paperdoll tooltip war"},     {2027, "paperdoll tooltip status"},
     };
     for (const DollButton& b : kDollButtons)
@@ -441,7 +441,9 @@ void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop) {
     s.Add("chest", [] { return Use(testshard::ShardWorld::kLootChest); });
     s.Add("chest opens", [] {
         CContainerGump* w = ChestWindow();
-        if (w == nullptr || Thing(testshard::ShardWorld::kLootCoins) == nullptr || Thing(testshard::ShardWorld::kLootShirt) == nullptr) return false;
+        if (w == nullptr || Thing(testshard::ShardWorld::kLootCoins) == nullptr ||
+            Thing(testshard::ShardWorld::kLootShirt) == nullptr)
+            return false;
         PointerAway();
         return true;
     });
@@ -1131,7 +1133,8 @@ TEST_F(LiveTextLayout, TheCreationScreensShowReadableTextsInsideTheirBoxes) {
         ClickCentre(screen()->nextButton);
         return true;
     });
-    s.Add("appearance", [] { return CCharCreationGump::Current() != nullptr && CCharCreationGump::Current()->visible; });
+    s.Add("appearance",
+          [] { return CCharCreationGump::Current() != nullptr && CCharCreationGump::Current()->visible; });
     s.Add("name", [] {
         qxtest::Type("Odo");
         return true;

@@ -96,8 +96,20 @@ protected:
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::WorldEntry entry;
         enum class Phase {
-            Enter, OpenChest, WaitChest, DragShirt, WaitHeld, ToGuard, DropOnGuard, WaitTrade,
-            Shoot, Accept, WaitEcho, Cancel, WaitClosed, Done
+            Enter,
+            OpenChest,
+            WaitChest,
+            DragShirt,
+            WaitHeld,
+            ToGuard,
+            DropOnGuard,
+            WaitTrade,
+            Shoot,
+            Accept,
+            WaitEcho,
+            Cancel,
+            WaitClosed,
+            Done
         } phase = Phase::Enter;
         int pass = 0, waitFrom = 0;
         Point at;
@@ -162,14 +174,14 @@ protected:
                     !IsIn(ShardWorld::kTradeCoins, ShardWorld::kTradePartner))
                     return;
                 seen.tradeOpened = true;
-                seen.shirtInOwnPane = window->ownPane != nullptr &&
-                                      qxtest::ScreenPointInWindow(window->ownPane,
-                                                                  CObjectManager::FindObject(ShardWorld::kLootShirt))
-                                          .found();
-                seen.coinsInPartnerPane =
-                    window->partnerPane != nullptr &&
-                    qxtest::ScreenPointInWindow(window->partnerPane, CObjectManager::FindObject(ShardWorld::kTradeCoins))
+                seen.shirtInOwnPane =
+                    window->ownPane != nullptr &&
+                    qxtest::ScreenPointInWindow(window->ownPane, CObjectManager::FindObject(ShardWorld::kLootShirt))
                         .found();
+                seen.coinsInPartnerPane = window->partnerPane != nullptr &&
+                                          qxtest::ScreenPointInWindow(
+                                              window->partnerPane, CObjectManager::FindObject(ShardWorld::kTradeCoins))
+                                              .found();
                 seen.partnerName = window->partnerName;
                 const Point corner = qxtest::ScreenPointOfGump(window, 0, 0);
                 seen.windowRect = ScreenRect{corner.x, corner.y, corner.x + window->width, corner.y + window->height};
@@ -223,8 +235,7 @@ protected:
                 phase = Phase::Done;
                 qxp::PostQuitMessage(0);
                 return;
-            case Phase::Done:
-                return;
+            case Phase::Done: return;
             }
         });
     }

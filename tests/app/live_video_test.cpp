@@ -181,7 +181,8 @@ TEST_F(LiveVideo, TheFirstLaunchPlaysBothLogosAndTheIntroThenTheMenuTakesTheKeyb
     size_t wrong = 0;
     for (int32_t y = 0; y < 480; ++y)
         for (int32_t x = 0; x < 640; ++x) {
-            const uint32_t rgb = mkdata::InstallVideoPixel(mkdata::kFirstLogoVideo, int32_t(seen.shotFrame) - 1, x / 2, y / 2);
+            const uint32_t rgb =
+                mkdata::InstallVideoPixel(mkdata::kFirstLogoVideo, int32_t(seen.shotFrame) - 1, x / 2, y / 2);
             const uint16_t p = qxp::PackVideoPixel(rgb, qxp::VideoPixelLayout::Rgb555);
             const uint8_t* got = seen.shot.data() + (size_t(y) * 640 + x) * 3;
             wrong += got[0] != uint8_t(((p >> 10) & 31) << 3) || got[1] != uint8_t(((p >> 5) & 31) << 3) ||
@@ -190,7 +191,8 @@ TEST_F(LiveVideo, TheFirstLaunchPlaysBothLogosAndTheIntroThenTheMenuTakesTheKeyb
     EXPECT_EQ(wrong, 0u);
     std::vector<uint8_t> part;
     for (int32_t y = 40; y < 200; ++y)  // the sweeping band, the background and the mark's corner
-        part.insert(part.end(), seen.shot.begin() + (size_t(y) * 640 + 100) * 3, seen.shot.begin() + (size_t(y) * 640 + 420) * 3);
+        part.insert(part.end(), seen.shot.begin() + (size_t(y) * 640 + 100) * 3,
+                    seen.shot.begin() + (size_t(y) * 640 + 420) * 3);
     qxgfxtest::ExpectGoldenRgb("video_first_logo.png", 320, 160, part);
 
     EXPECT_TRUE(seen.secondLogo);
@@ -263,7 +265,8 @@ TEST_F(LiveVideo, EachSpaceEndsOneVideoAndNoneReachesTheLoginPanel) {
     });
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(played, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
+    EXPECT_EQ(played,
+              (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
     ASSERT_EQ(presses.size(), 3u);
     EXPECT_EQ(presses[0].over, mkdata::kFirstLogoVideo);
     EXPECT_EQ(presses[1].over, mkdata::kSecondLogoVideo);
@@ -350,7 +353,8 @@ TEST_F(LiveVideo, AHeldKeyEndsOneVideoAndALateOneEndsNone) {
     });
     EXPECT_FALSE(timedOut) << "phase " << int(phase);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(played, (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
+    EXPECT_EQ(played,
+              (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
     EXPECT_GE(secondLastFrame, lateFrame + 20) << "the late key ended the second logo";
     EXPECT_TRUE(secondEndedByHold);
     EXPECT_TRUE(introPlayedThroughRepeats) << "the repeats of the held key ended the intro";
@@ -371,8 +375,10 @@ TEST_F(LiveVideo, WithoutTheIntroFileTheLogosLeadToTheMenu) {
 
 TEST_F(LiveVideo, ATruncatedOrForeignFileIsSkippedWithADiagnostic) {
     const std::vector<uint8_t>& logo = mkdata::InstallVideoBytes(mkdata::kFirstLogoVideo);
-    install.write(std::string("music/") + mkdata::kFirstLogoVideo, std::vector<uint8_t>(logo.begin(), logo.begin() + 300));
-    install.write(std::string("music/") + mkdata::kSecondLogoVideo, std::string("This is a text file, not a video.\r\n"));
+    install.write(std::string("music/") + mkdata::kFirstLogoVideo,
+                  std::vector<uint8_t>(logo.begin(), logo.begin() + 300));
+    install.write(std::string("music/") + mkdata::kSecondLogoVideo,
+                  std::string("This is a text file, not a video.\r\n"));
     qxtest::ReportCapture reports;
     Chain chain;
     bool timedOut = false;
@@ -389,10 +395,11 @@ TEST_F(LiveVideo, WithTheNullLayerTheChainGoesToTheMenuAtOnce) {
     int passes = 0;
     bool timedOut = false;
     auto follow = Follow(chain, 3);
-    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
-                  ++passes;
-                  follow();
-              }),
+    EXPECT_EQ(RunProgram(kLimit, timedOut,
+                         [&] {
+                             ++passes;
+                             follow();
+                         }),
               0);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(chain.played.empty());
@@ -403,14 +410,16 @@ TEST_F(LiveVideo, WithTheNullLayerTheChainGoesToTheMenuAtOnce) {
 TEST_F(LiveVideo, QuittingDuringALogoClosesItWithoutGoingOnToTheNext) {
     std::vector<std::string> seen;
     bool quit = false, timedOut = false;
-    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
-                  CVideoGump* v = CVideoGump::Current();
-                  if (v != nullptr && (seen.empty() || seen.back() != v->videoName)) seen.push_back(v->videoName);
-                  if (!quit && v != nullptr && v->playing && GetVideoFrameNumber() >= 3) {
-                      quit = true;
-                      qxp::PostMessage(qxp::WM_CLOSE);
-                  }
-              }),
+    EXPECT_EQ(RunProgram(kLimit, timedOut,
+                         [&] {
+                             CVideoGump* v = CVideoGump::Current();
+                             if (v != nullptr && (seen.empty() || seen.back() != v->videoName))
+                                 seen.push_back(v->videoName);
+                             if (!quit && v != nullptr && v->playing && GetVideoFrameNumber() >= 3) {
+                                 quit = true;
+                                 qxp::PostMessage(qxp::WM_CLOSE);
+                             }
+                         }),
               0);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(quit);
@@ -425,32 +434,35 @@ TEST_F(LiveVideo, TheMenusIntroButtonPlaysTheIntroAndReturnsToTheMenu) {
     bool clicked = false, introSeen = false, back = false;
     bool timedOut = false;
     auto follow = Follow(chain, 3);
-    EXPECT_EQ(RunProgram(kLimit, timedOut, [&] {
-                  Capture();
-                  CVideoGump* v = CVideoGump::Current();
-                  if (!clicked) {
-                      if (v != nullptr || FocusedLoginField() == nullptr) {
-                          if (v && v->playing && GetVideoFrameNumber() >= 3) qxtest::PostKey(qxp::VK_ESCAPE, 27);
-                          return;
-                      }
-                      CAcctLoginGump* panel = LoginGumps::AcctLogin();
-                      for (CGump* c = panel->firstChild; c != nullptr; c = c->nextSibling) {
-                          if (!c->IsButtonGump() || static_cast<CButtonGump*>(c)->callback != &ReplayIntro) continue;
-                          qxtest::Click(qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2));
-                          clicked = true;
-                      }
-                      return;
-                  }
-                  if (v != nullptr && v->playing && v->videoName == mkdata::kIntroVideo) {
-                      introSeen = v->chainMode == CVideoGump::kLastVideo;
-                      if (GetVideoFrameNumber() >= 5) qxtest::Click(qxtest::Point{10, 10});
-                      return;
-                  }
-                  if (introSeen && v == nullptr && FocusedLoginField() != nullptr && !back) {
-                      back = true;
-                      qxp::PostMessage(qxp::WM_CLOSE);
-                  }
-              }),
+    EXPECT_EQ(RunProgram(kLimit, timedOut,
+                         [&] {
+                             Capture();
+                             CVideoGump* v = CVideoGump::Current();
+                             if (!clicked) {
+                                 if (v != nullptr || FocusedLoginField() == nullptr) {
+                                     if (v && v->playing && GetVideoFrameNumber() >= 3)
+                                         qxtest::PostKey(qxp::VK_ESCAPE, 27);
+                                     return;
+                                 }
+                                 CAcctLoginGump* panel = LoginGumps::AcctLogin();
+                                 for (CGump* c = panel->firstChild; c != nullptr; c = c->nextSibling) {
+                                     if (!c->IsButtonGump() || static_cast<CButtonGump*>(c)->callback != &ReplayIntro)
+                                         continue;
+                                     qxtest::Click(qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2));
+                                     clicked = true;
+                                 }
+                                 return;
+                             }
+                             if (v != nullptr && v->playing && v->videoName == mkdata::kIntroVideo) {
+                                 introSeen = v->chainMode == CVideoGump::kLastVideo;
+                                 if (GetVideoFrameNumber() >= 5) qxtest::Click(qxtest::Point{10, 10});
+                                 return;
+                             }
+                             if (introSeen && v == nullptr && FocusedLoginField() != nullptr && !back) {
+                                 back = true;
+                                 qxp::PostMessage(qxp::WM_CLOSE);
+                             }
+                         }),
               0);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(clicked);

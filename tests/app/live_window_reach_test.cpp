@@ -145,8 +145,26 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
     qxtest::WorldEntry entry;
     enum class Phase {
-        Enter, WaitSocket, WaitBox, Accept, WaitWindow, Focus, TypeLine, WaitEcho, Shoot, OpenDoll, WaitDoll, Press,
-        Drag, WaitPickUp, OverSlot, Drop, WaitWorn, CloseChat, WaitClosed, Done
+        Enter,
+        WaitSocket,
+        WaitBox,
+        Accept,
+        WaitWindow,
+        Focus,
+        TypeLine,
+        WaitEcho,
+        Shoot,
+        OpenDoll,
+        WaitDoll,
+        Press,
+        Drag,
+        WaitPickUp,
+        OverSlot,
+        Drop,
+        WaitWorn,
+        CloseChat,
+        WaitClosed,
+        Done
     } phase = Phase::Enter;
     int pass = 0, waitFrom = 0;
     bool timedOut = false;
@@ -220,9 +238,8 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
             if (lines.size() < 2 && !expired(400)) return;
             if (lines.size() >= 2) echoed = lines.back().text;
             // The pane's top right corner holds no text: only its background.
-            const Point corner =
-                qxtest::ScreenPointOfGump(chat, chat->messagePane->x + chat->messagePane->width - 24,
-                                          chat->messagePane->y + 4);
+            const Point corner = qxtest::ScreenPointOfGump(chat, chat->messagePane->x + chat->messagePane->width - 24,
+                                                           chat->messagePane->y + 4);
             qxtest::Presented().part = ScreenRect{corner.x, corner.y, corner.x + 16, corner.y + 12};
             qxp::TranslateMouseMove(5, chatReach.screenHeight - 5);
             waitFrom = pass;
@@ -311,8 +328,7 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     EXPECT_FALSE(timedOut);
@@ -339,8 +355,18 @@ TEST_F(LiveWindowReach, TheCallWindowAndTheRadarOpenInReachAndTheCallMenuLosesNo
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
     qxtest::WorldEntry entry;
-    enum class Phase { Enter, Ask, WaitCall, OpenRadar, WaitRadar, Menu, WaitMenu, Type, WaitSpeech, Done } phase =
-        Phase::Enter;
+    enum class Phase {
+        Enter,
+        Ask,
+        WaitCall,
+        OpenRadar,
+        WaitRadar,
+        Menu,
+        WaitMenu,
+        Type,
+        WaitSpeech,
+        Done
+    } phase = Phase::Enter;
     int pass = 0, waitFrom = 0;
     bool timedOut = false, menuOpened = false, spoken = false;
     Reach callReach, radarReach;
@@ -351,7 +377,8 @@ TEST_F(LiveWindowReach, TheCallWindowAndTheRadarOpenInReachAndTheCallMenuLosesNo
         qxtest::CapturePresentedFrames();
         switch (phase) {
         case Phase::Enter:
-            if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr; }))
+            if (!entry.Drive(
+                    [] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr; }))
                 return;
             phase = Phase::Ask;
             return;
@@ -413,8 +440,7 @@ TEST_F(LiveWindowReach, TheCallWindowAndTheRadarOpenInReachAndTheCallMenuLosesNo
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     EXPECT_FALSE(timedOut);

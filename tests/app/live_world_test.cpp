@@ -108,9 +108,9 @@ struct Seen {
     int playerWornDrawn = 0, guardWornDrawn = 0;
     bool walkerFound = false;
     std::vector<uint8_t> worldShot;  // a frame after the shard's world arrived
-    int32_t walkerMoves = 0;  // tiles the walker's position changed by, as the client saw it
-    int32_t walkerMostQueued = 0;  // its longest queue of steps not yet taken
-    int32_t walkerFrames = 0;      // frames it glided
+    int32_t walkerMoves = 0;         // tiles the walker's position changed by, as the client saw it
+    int32_t walkerMostQueued = 0;    // its longest queue of steps not yet taken
+    int32_t walkerFrames = 0;        // frames it glided
     int32_t walkedX = -1, walkedY = -1;
     size_t acceptedWalks = 0;
     size_t dynamicCount = 0;  // server objects alive in the first session
@@ -144,7 +144,8 @@ protected:
     // The shard's serial for the player (what its login confirmation carried).
     uint32_t ShardPlayerSerial() const {
         for (const auto& m : shard->Log())
-            if (m.id == 0x34 && m.note.rfind("status ", 0) == 0) return static_cast<uint32_t>(std::stoul(m.note.substr(7)));
+            if (m.id == 0x34 && m.note.rfind("status ", 0) == 0)
+                return static_cast<uint32_t>(std::stoul(m.note.substr(7)));
         return 0;
     }
 };
@@ -277,14 +278,13 @@ TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
             if (static_cast<size_t>(WorldLists::dynamic.count) < seen.dynamicCount) return;
             seen.reentered = true;
             seen.dynamicSecond = WorldLists::dynamic.count;
-            seen.playerPlacedAgain = player->detached == 0 && player->x == mkdata::world::kStartX &&
-                                     player->y == mkdata::world::kStartY;
+            seen.playerPlacedAgain =
+                player->detached == 0 && player->x == mkdata::world::kStartX && player->y == mkdata::world::kStartY;
             phase = Phase::Done;
             qxp::PostQuitMessage(0);
             return;
         }
-        case Phase::Done:
-            return;
+        case Phase::Done: return;
         }
     });
     const int exitCode = WinMain();

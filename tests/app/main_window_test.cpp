@@ -82,11 +82,8 @@ TEST(WindowSizeRules, StartUpRuleSwitchesResizingOffOnSmallScreens) {
         bool allowOut;
     };
     const Case cases[] = {
-        {640, 480, "640x480", true, false},
-        {800, 600, "800x600", true, false},
-        {800, 600, "640x480", true, true},
-        {800, 600, "640x480", false, false},
-        {1024, 768, "800x600", true, true},
+        {640, 480, "640x480", true, false},  {800, 600, "800x600", true, false}, {800, 600, "640x480", true, true},
+        {800, 600, "640x480", false, false}, {1024, 768, "800x600", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.gamePlay);
@@ -433,39 +430,38 @@ TEST_F(RunningClient, TabInTheWorldAsksTheShardForWar) {
         ++pass;
         CAcctLoginGump* panel = LoginGumps::AcctLogin();
         switch (step) {
-            case Step::Menu:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                step = Step::Typing;
-                return;
-            case Step::Typing:
-                if (panel && panel->passwordField->TextLength() == 6) {
-                    qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                    step = Step::Road;
-                }
-                return;
-            case Step::Road:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
-                    Options().holdTabForCombat = 0;
-                    qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_TAB, 1);
-                    step = Step::World;
-                }
-                return;
-            case Step::World:
-                if (pendingAfterTab == -2) pendingAfterTab = CApp::state().pendingWarMode;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                // The shard grants the request; its answer is what sets the player's war flag.
-                if (ShardCount(0x72) > 0 && CObjectManager::GetPlayer() && CObjectManager::GetPlayer()->warMode) {
-                    warAfterAnswer = CObjectManager::GetPlayer()->warMode;
-                    pendingAfterAnswer = CApp::state().pendingWarMode;
-                    step = Step::Done;
-                    qxp::PostQuitMessage(0);
-                }
-                return;
-            case Step::Done:
-                return;
+        case Step::Menu:
+            if (pass < 5) return;
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            step = Step::Typing;
+            return;
+        case Step::Typing:
+            if (panel && panel->passwordField->TextLength() == 6) {
+                qxtest::PostKey(qxp::VK_RETURN, u'\r');
+                step = Step::Road;
+            }
+            return;
+        case Step::Road:
+            if (choices.Drive()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            if (CApp::state().inWorld && ShardSaw(0xBF, 15)) {
+                Options().holdTabForCombat = 0;
+                qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_TAB, 1);
+                step = Step::World;
+            }
+            return;
+        case Step::World:
+            if (pendingAfterTab == -2) pendingAfterTab = CApp::state().pendingWarMode;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
+            // The shard grants the request; its answer is what sets the player's war flag.
+            if (ShardCount(0x72) > 0 && CObjectManager::GetPlayer() && CObjectManager::GetPlayer()->warMode) {
+                warAfterAnswer = CObjectManager::GetPlayer()->warMode;
+                pendingAfterAnswer = CApp::state().pendingWarMode;
+                step = Step::Done;
+                qxp::PostQuitMessage(0);
+            }
+            return;
+        case Step::Done: return;
         }
     });
     EXPECT_FALSE(timedOut);

@@ -36,15 +36,15 @@ void CollectBlocks(CGump* g, std::vector<Block>& out) {
     if (uint16_t* block = g->CurrentFrameBlock()) {
         int32_t sx = 0, sy = 0;
         g->GumpToScreenCoords(sx, sy);
-        out.push_back(Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy, block[0],
-                            block[1]});
+        out.push_back(
+            Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), sx, sy, block[0], block[1]});
         // A window may lay a second frame of its own size over the first (the texts that
         // change over the background).
         for (int32_t k = 0; g->frames != nullptr && k < g->frameCount; ++k) {
             uint16_t* more = g->frames[k];
             if (more == nullptr || more == block || more[0] != block[0] || more[1] != block[1]) continue;
-            out.push_back(Block{g, PixelBlockPixels(more), size_t(more[0]) * size_t(more[1]), sx, sy, more[0],
-                                more[1], true});
+            out.push_back(
+                Block{g, PixelBlockPixels(more), size_t(more[0]) * size_t(more[1]), sx, sy, more[0], more[1], true});
         }
     }
     // A child of another group than its parent's (a page of a tabbed window) is not shown.
@@ -55,7 +55,7 @@ void CollectBlocks(CGump* g, std::vector<Block>& out) {
 struct Placed {
     const textrec::TextRun* run;
     const Block* block;
-    ScreenRect screen;                           // glyph cells
+    ScreenRect screen;                             // glyph cells
     std::vector<std::pair<int32_t, int32_t>> ink;  // screen points
     std::vector<uint16_t> inkValue;
 };
@@ -111,8 +111,12 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
             if (live * 4 < last.size() * 3) break;
             const int32_t ox = b.sx + int32_t(base % size_t(run.pitch));
             const int32_t oy = b.sy + int32_t(base / size_t(run.pitch));
-            Placed p{&run, &b, ScreenRect{ox + run.layout.left, oy + run.layout.top, ox + run.layout.right,
-                                          oy + run.layout.bottom}, {}, {}};
+            Placed p{
+                &run,
+                &b,
+                ScreenRect{ox + run.layout.left, oy + run.layout.top, ox + run.layout.right, oy + run.layout.bottom},
+                {},
+                {}};
             for (const auto& [off, value] : last) {
                 p.ink.emplace_back(ox + int32_t(off % uint32_t(run.pitch)), oy + int32_t(off / uint32_t(run.pitch)));
                 p.inkValue.push_back(value);
@@ -325,8 +329,7 @@ ScreenRect WindowRect(CGump* window) {
 // Strokes of the line that the frame shows altered with nothing drawn over them: no control of
 // its window and no window in front has a pixel there. The line was drawn faded, blended with
 // what lies behind it.
-size_t AlteredWithNothingInFront(const Placed& p, CGump* window, const std::vector<Block>& blocks,
-                                 const Frame& frame) {
+size_t AlteredWithNothingInFront(const Placed& p, CGump* window, const std::vector<Block>& blocks, const Frame& frame) {
     // A window in front may paint without pixel blocks of its own: its rectangle is enough, as a
     // stroke it lets through shows unaltered.
     std::vector<ScreenRect> front;
@@ -427,7 +430,7 @@ bool OneRule(const std::u16string& first, const std::u16string& second) {
 bool ScrolledPartlyAway(const ScreenRect& glyphs, const ScreenRect& box, bool windowScrolls) {
     if (!windowScrolls || glyphs.IsEmpty()) return false;
     if (glyphs.left < box.left || glyphs.right > box.right) return false;
-    const bool overTop = glyphs.top < box.top, overBottom = glyphs.bottom > box.bottom;
+    const bool overTop = glyphs.top<box.top, overBottom = glyphs.bottom> box.bottom;
     // Across one edge, and still partly inside: a line wholly outside is not shown at all, a
     // line over both edges is taller than the area.
     if (overTop == overBottom) return false;
@@ -451,8 +454,8 @@ size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRec
         if (frame.At(s.x, s.y) != s.value || own(s.x, s.y) != 0) continue;
         // Through the ground: the front window leaves the point out but paints round it (a hole
         // of the window's shape, with nothing of it around, is no ground).
-        const int32_t around = (own(s.x - 1, s.y) != 0) + (own(s.x + 1, s.y) != 0) + (own(s.x, s.y - 1) != 0) +
-                               (own(s.x, s.y + 1) != 0);
+        const int32_t around =
+            (own(s.x - 1, s.y) != 0) + (own(s.x + 1, s.y) != 0) + (own(s.x, s.y - 1) != 0) + (own(s.x, s.y + 1) != 0);
         if (around >= 2) ++shown;
     }
     return shown;
@@ -510,9 +513,8 @@ bool Scrolls(CGump* g) {
 std::vector<uint16_t> OwnPicture(const ScreenRect& w, const std::vector<Block>& blocks, const Frame& frame) {
     std::vector<uint16_t> out(size_t(std::max(w.Width(), 0)) * size_t(std::max(w.Height(), 0)), 0);
     for (const Block& b : blocks) {
-        const ScreenRect r = ScreenRect{b.sx, b.sy, b.sx + b.width, b.sy + b.height}
-                                 .Intersect(w)
-                                 .Intersect(ScreenRect{0, 0, frame.width, frame.height});
+        const ScreenRect r = ScreenRect{b.sx, b.sy, b.sx + b.width, b.sy + b.height}.Intersect(w).Intersect(
+            ScreenRect{0, 0, frame.width, frame.height});
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x)
                 if (const uint16_t v = b.At(x, y); v != 0 && (!b.other || frame.At(x, y) == v))
@@ -523,7 +525,8 @@ std::vector<uint16_t> OwnPicture(const ScreenRect& w, const std::vector<Block>& 
 
 }  // namespace
 
-std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const std::vector<std::u16string>& inactive) {
+std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
+                                        const std::vector<std::u16string>& inactive) {
     std::vector<TextFault> faults;
     const ScreenRect w = WindowRect(window);
     const bool scrolls = Scrolls(window);
@@ -551,8 +554,10 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const
         const textrec::TextRun& r = *p.run;
         if (Placeholder(r.text)) fault(p, "placeholder text");
         const bool scrolledAway = ScrolledPartlyAway(r.layout, r.box, scrolls);
-        if (r.cut && !scrolledAway) fault(p, "cut off");
-        else if (EllipsisCut(r.text)) fault(p, "cut with an ellipsis");
+        if (r.cut && !scrolledAway)
+            fault(p, "cut off");
+        else if (EllipsisCut(r.text))
+            fault(p, "cut with an ellipsis");
         if (!Inside(r.layout, r.box) && !scrolledAway) {
             std::snprintf(buf, sizeof buf, "runs out of its box: glyphs %d,%d-%d,%d box %d,%d-%d,%d", r.layout.left,
                           r.layout.top, r.layout.right, r.layout.bottom, r.box.left, r.box.top, r.box.right,
@@ -627,8 +632,9 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame, const
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling)
         if (g->visible) inFront.push_back(WindowRect(g));
     auto hidden = [&](int32_t x, int32_t y) {
-        return std::any_of(inFront.begin(), inFront.end(),
-                           [&](const ScreenRect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+        return std::any_of(inFront.begin(), inFront.end(), [&](const ScreenRect& r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        });
     };
     for (CGump* g = window->nextSibling; g != nullptr; g = g->nextSibling) {
         if (!g->visible || !Meets(WindowRect(g), w)) continue;

@@ -32,8 +32,8 @@ struct Frame {
 struct ShownText {
     CGump* window = nullptr;  // the top-level window
     std::u16string text;
-    ScreenRect screen{};      // the line's glyph cells on screen
-    double contrast = 0;      // 0: not measured (covered or no background around it)
+    ScreenRect screen{};  // the line's glyph cells on screen
+    double contrast = 0;  // 0: not measured (covered or no background around it)
 };
 
 struct TextFault {

@@ -20,17 +20,17 @@ struct WrapCase {
 
 TEST(TextLayoutRules, AWrappedLineBreaksAWordOnlyWhereItsParagraphHadNoBreak) {
     const WrapCase cases[] = {
-        {u"Feeblemin", u"Feeblemind", true},      // cut inside the only word
-        {u"d", u"Feeblemind", false},             // the paragraph's last line
-        {u"Magic", u"Magic Arrow", false},        // broken at the blank
+        {u"Feeblemin", u"Feeblemind", true},  // cut inside the only word
+        {u"d", u"Feeblemind", false},         // the paragraph's last line
+        {u"Magic", u"Magic Arrow", false},    // broken at the blank
         {u"Arrow", u"Magic Arrow", false},
         {u"Summ. Crea", u"Summ. Creature", true},
         {u"Summ.", u"Summ. Creature", false},
-        {u"  rest", u"first rest", false},        // an indent before the rest
-        {u"and/", u"and/or", false},              // a break after a mark reads as a break
-        {u"12", u"123 gold", true},               // digits are a word too
-        {u"Heal", u"", false},                    // a line drawn on its own
-        {u"ab", u"ab abc", false},                // one place where the line ends at a blank
+        {u"  rest", u"first rest", false},  // an indent before the rest
+        {u"and/", u"and/or", false},        // a break after a mark reads as a break
+        {u"12", u"123 gold", true},         // digits are a word too
+        {u"Heal", u"", false},              // a line drawn on its own
+        {u"ab", u"ab abc", false},          // one place where the line ends at a blank
     };
     for (const WrapCase& c : cases)
         EXPECT_EQ(qxtest::BreaksAWord(c.line, c.paragraph), c.broken)
@@ -47,14 +47,14 @@ struct SideCase {
 
 TEST(TextLayoutRules, TwoLinesRunTogetherWhereAWordMeetsAWordWithLessThanABlankBetween) {
     const SideCase cases[] = {
-        {{40, 30, 77, 40}, u"Tell", {80, 30, 116, 40}, u"Kick", true},     // 3 pixels apart
-        {{80, 30, 116, 40}, u"Kick", {40, 30, 77, 40}, u"Tell", true},     // either order
-        {{40, 30, 71, 40}, u"Tell", {80, 30, 116, 40}, u"Kick", false},    // 9 pixels apart
-        {{40, 30, 76, 40}, u"Tell", {80, 30, 116, 40}, u"Kick", false},    // a blank's width
-        {{10, 10, 34, 22}, u"500", {35, 10, 43, 22}, u"_", false},         // a field's caret
-        {{10, 10, 34, 22}, u"Name:", {35, 10, 70, 22}, u"Odo", false},     // a label's colon
-        {{40, 30, 77, 40}, u"Tell", {78, 45, 116, 55}, u"Kick", false},    // rows apart
-        {{40, 30, 77, 40}, u"Tell", {78, 33, 116, 43}, u"Kick", true},     // most rows shared
+        {{40, 30, 77, 40}, u"Tell", {80, 30, 116, 40}, u"Kick", true},   // 3 pixels apart
+        {{80, 30, 116, 40}, u"Kick", {40, 30, 77, 40}, u"Tell", true},   // either order
+        {{40, 30, 71, 40}, u"Tell", {80, 30, 116, 40}, u"Kick", false},  // 9 pixels apart
+        {{40, 30, 76, 40}, u"Tell", {80, 30, 116, 40}, u"Kick", false},  // a blank's width
+        {{10, 10, 34, 22}, u"500", {35, 10, 43, 22}, u"_", false},       // a field's caret
+        {{10, 10, 34, 22}, u"Name:", {35, 10, 70, 22}, u"Odo", false},   // a label's colon
+        {{40, 30, 77, 40}, u"Tell", {78, 45, 116, 55}, u"Kick", false},  // rows apart
+        {{40, 30, 77, 40}, u"Tell", {78, 33, 116, 43}, u"Kick", true},   // most rows shared
     };
     for (const SideCase& c : cases)
         EXPECT_EQ(qxtest::RunTogether(c.a, c.first, c.b, c.second), c.together)
@@ -69,16 +69,15 @@ struct RuleCase {
 
 TEST(TextLayoutRules, TwoLinesOfUnderscoresOnEachOtherAreOneRule) {
     const RuleCase cases[] = {
-        {u"____", u"___", true},   // the status sheet's fraction bar, its gaps closed
-        {u"___", u"____", true},   // either order
-        {u"_", u"_", true},
-        {u"____", u"180", false},  // a rule through a number's digits
-        {u"40", u"___", false},
-        {u"_a_", u"___", false},   // a word with underscores is text
+        {u"____", u"___", true},                            // the status sheet's fraction bar, its gaps closed
+        {u"___", u"____", true},                            // either order
+        {u"_", u"_", true},      {u"____", u"180", false},  // a rule through a number's digits
+        {u"40", u"___", false},  {u"_a_", u"___", false},   // a word with underscores is text
         {u"", u"___", false},
     };
     for (const RuleCase& c : cases)
-        EXPECT_EQ(qxtest::OneRule(c.first, c.second), c.one) << qxtest::Utf8(c.first) << " on " << qxtest::Utf8(c.second);
+        EXPECT_EQ(qxtest::OneRule(c.first, c.second), c.one)
+            << qxtest::Utf8(c.first) << " on " << qxtest::Utf8(c.second);
 }
 
 struct ScrollCase {
@@ -112,12 +111,10 @@ struct ContrastCase {
 
 TEST(TextLayoutRules, TooLittleContrastIsAFaultUnlessTheTextIsShownInactive) {
     const ContrastCase cases[] = {
-        {3.08, false, true},   // a choosable entry in grey
-        {3.08, true, false},   // the same grey on an entry that cannot be chosen now
-        {1.2, true, false},
-        {4.49, false, true},
-        {4.5, false, false},
-        {0, false, false},     // not measured: covered, or nothing around it
+        {3.08, false, true},  // a choosable entry in grey
+        {3.08, true, false},  // the same grey on an entry that cannot be chosen now
+        {1.2, true, false},  {4.49, false, true},
+        {4.5, false, false}, {0, false, false},  // not measured: covered, or nothing around it
     };
     for (const ContrastCase& c : cases)
         EXPECT_EQ(qxtest::ContrastFault(c.contrast, c.inactive), c.fault) << c.contrast << " inactive " << c.inactive;

@@ -43,8 +43,8 @@ TEST_F(WebBrowserTest, DoubleQuotesAreLeftOutOfTheAddress) {
 
 TEST_F(WebBrowserTest, OtherSchemesAndBadAddressesOpenNothing) {
     qxtest::ReportCapture reports;
-    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "http://exa mple.test/",
-                                "--help", "", "http://"}) {
+    for (const char* address :
+         {"file:///etc/passwd", "javascript:alert(1)", "http://exa mple.test/", "--help", "", "http://"}) {
         SCOPED_TRACE(address);
         EXPECT_EQ(OpenWebBrowser(address), 0);
     }

@@ -13,11 +13,11 @@
 namespace qxaudio {
 
 // Sample ids of the table.
-constexpr int kShort = 3;        // 2000 samples
-constexpr int kOther = 4;        // 2000 samples
-constexpr int kLong = 5;         // three rings long
-constexpr int kEmpty = 9;        // a header and nothing else
-constexpr int kLoopA = 16;       // loops
+constexpr int kShort = 3;   // 2000 samples
+constexpr int kOther = 4;   // 2000 samples
+constexpr int kLong = 5;    // three rings long
+constexpr int kEmpty = 9;   // a header and nothing else
+constexpr int kLoopA = 16;  // loops
 constexpr int kLoopB = 17;
 constexpr int kRemapped = 1200;  // not in the table: the remap table sends it to kRemapTarget
 constexpr int kRemapTarget = 7;

@@ -19,8 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The plain header: a type word without the extra bytes and the 24-bit size.
 Bytes Header(size_t size) {
-    return {0x10, 0xFB, static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 8),
-            static_cast<uint8_t>(size)};
+    return {0x10, 0xFB, static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
 }
 
 Bytes Stream(size_t size, const Bytes& commands) {
@@ -39,38 +38,31 @@ struct GoodCase {
 
 TEST(CodecBackref, EachCommandDecodes) {
     const GoodCase cases[] = {
-        {"two-byte command, overlapping copy",
-         Stream(9, {0x0F, 0x02, 'a', 'b', 'c', 0xFC}), Text("abcabcabc")},
-        {"two-byte command, distance as far back as the output goes",
-         Stream(5, {0x02, 0x01, 'a', 'b', 0xFC}), Text("ababa")},
+        {"two-byte command, overlapping copy", Stream(9, {0x0F, 0x02, 'a', 'b', 'c', 0xFC}), Text("abcabcabc")},
+        {"two-byte command, distance as far back as the output goes", Stream(5, {0x02, 0x01, 'a', 'b', 0xFC}),
+         Text("ababa")},
         {"two-byte command, distance bits in the control byte",
          // 300 literal bytes would be needed for a 257+ distance: covered by the round trip;
          // here the top distance bits are zero and the length bits are all ones (10 bytes).
          Stream(11, {0x1D, 0x00, 'x', 0xFC}), Bytes(11, 'x')},
-        {"three-byte command, literals from the second byte",
-         Stream(6, {0x80, 0x80, 0x01, 'x', 'y', 0xFC}), Text("xyxyxy")},
-        {"three-byte command, longest copy",
-         Stream(68, {0xBF, 0x40, 0x00, 'k', 0xFC}), Bytes(68, 'k')},
-        {"four-byte command",
-         Stream(6, {0xC1, 0x00, 0x00, 0x00, 'z', 0xFC}), Bytes(6, 'z')},
-        {"four-byte command, length bits in the control byte",
-         Stream(262, {0xC5, 0x00, 0x00, 0x00, 'q', 0xFC}), Bytes(262, 'q')},
-        {"literal block of 4 and end with 1",
-         Stream(5, {0xE0, 'a', 'b', 'c', 'd', 0xFD, 'e'}), Text("abcde")},
+        {"three-byte command, literals from the second byte", Stream(6, {0x80, 0x80, 0x01, 'x', 'y', 0xFC}),
+         Text("xyxyxy")},
+        {"three-byte command, longest copy", Stream(68, {0xBF, 0x40, 0x00, 'k', 0xFC}), Bytes(68, 'k')},
+        {"four-byte command", Stream(6, {0xC1, 0x00, 0x00, 0x00, 'z', 0xFC}), Bytes(6, 'z')},
+        {"four-byte command, length bits in the control byte", Stream(262, {0xC5, 0x00, 0x00, 0x00, 'q', 0xFC}),
+         Bytes(262, 'q')},
+        {"literal block of 4 and end with 1", Stream(5, {0xE0, 'a', 'b', 'c', 'd', 0xFD, 'e'}), Text("abcde")},
         {"end with 3 literals", Stream(3, {0xFF, 'a', 'b', 'c'}), Text("abc")},
         {"empty output", Stream(0, {0xFC}), Bytes{}},
-        {"type word with three extra bytes",
-         Bytes{0x11, 0xFB, 0xAA, 0xBB, 0xCC, 0x00, 0x00, 0x02, 0xFE, 'h', 'i'}, Text("hi")},
-        {"bytes after the end command are ignored",
-         Stream(1, {0xFD, 'a', 0x99, 0x98}), Text("a")},
+        {"type word with three extra bytes", Bytes{0x11, 0xFB, 0xAA, 0xBB, 0xCC, 0x00, 0x00, 0x02, 0xFE, 'h', 'i'},
+         Text("hi")},
+        {"bytes after the end command are ignored", Stream(1, {0xFD, 'a', 0x99, 0x98}), Text("a")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes out(c.expected.size() + 4, 0xEE);
-        ASSERT_EQ(DecompressBackref(c.stream, out, BackrefMode::kDecode),
-                  static_cast<int>(c.expected.size()));
-        EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.expected.size())),
-                  c.expected);
+        ASSERT_EQ(DecompressBackref(c.stream, out, BackrefMode::kDecode), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.expected.size())), c.expected);
         for (size_t i = c.expected.size(); i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << i;
     }
 }
@@ -83,16 +75,14 @@ TEST(CodecBackref, LiteralBlockLengths) {
         for (size_t i = 0; i < n; ++i) cmds.push_back(static_cast<uint8_t>(i * 7));
         cmds.push_back(0xFC);
         Bytes out(n);
-        ASSERT_EQ(DecompressBackref(Stream(n, cmds), out, BackrefMode::kDecode),
-                  static_cast<int>(n)) << c0;
+        ASSERT_EQ(DecompressBackref(Stream(n, cmds), out, BackrefMode::kDecode), static_cast<int>(n)) << c0;
         EXPECT_EQ(out[n - 1], static_cast<uint8_t>((n - 1) * 7));
     }
 }
 
 TEST(CodecBackref, SizeOnlyReadsJustTheHeader) {
     // The commands are garbage; only the size is wanted, and no destination is given.
-    EXPECT_EQ(DecompressBackref(Stream(0x123456, {0x00, 0x00}), {}, BackrefMode::kSizeOnly),
-              0x123456);
+    EXPECT_EQ(DecompressBackref(Stream(0x123456, {0x00, 0x00}), {}, BackrefMode::kSizeOnly), 0x123456);
     EXPECT_EQ(DecompressBackref(Bytes{0x01, 0, 9, 9, 9, 0, 1, 0}, {}, BackrefMode::kSizeOnly), 256);
     EXPECT_EQ(DecompressBackref(Bytes{0x01, 0, 9, 9, 9, 0, 1}, {}, BackrefMode::kSizeOnly), -1);
     EXPECT_EQ(DecompressBackref(Bytes{0x10}, {}, BackrefMode::kSizeOnly), -1);
@@ -113,8 +103,7 @@ TEST(CodecBackref, HostileStreamsFail) {
         {"back-reference with no output yet", Stream(4, {0x00, 0x00, 0xFC}), 16},
         {"back-reference one byte before the start", Stream(5, {0x02, 0x02, 'a', 'b', 0xFC}), 16},
         {"three-byte back-reference before the start", Stream(8, {0x80, 0x40, 0x05, 'a', 0xFC}), 16},
-        {"four-byte back-reference before the start",
-         Stream(8, {0xD1, 0x00, 0x00, 0x00, 'a', 0xFC}), 16},
+        {"four-byte back-reference before the start", Stream(8, {0xD1, 0x00, 0x00, 0x00, 'a', 0xFC}), 16},
         {"literals past the source", Stream(3, {0xFF, 'a'}), 16},
         {"literal block past the source", Stream(8, {0xE1, 'a', 'b', 'c'}), 16},
         {"two-byte command cut", Stream(3, {0x00}), 16},
@@ -143,9 +132,7 @@ public:
         std::unordered_map<uint32_t, std::vector<size_t>> seen;
         size_t i = 0;
         size_t literalStart = 0;
-        auto key = [&](size_t p) {
-            return static_cast<uint32_t>(in[p] | in[p + 1] << 8 | in[p + 2] << 16);
-        };
+        auto key = [&](size_t p) { return static_cast<uint32_t>(in[p] | in[p + 1] << 8 | in[p + 2] << 16); };
         while (i + 3 <= in.size()) {
             size_t bestLen = 0, bestDist = 0;
             auto& cands = seen[key(i)];
@@ -182,9 +169,7 @@ public:
 private:
     static constexpr size_t kMaxDistance = 131072;
 
-    static bool Usable(size_t len, size_t d) {
-        return (len >= 3 && d <= 1024) || (len >= 4 && d <= 16384) || len >= 5;
-    }
+    static bool Usable(size_t len, size_t d) { return (len >= 3 && d <= 1024) || (len >= 4 && d <= 16384) || len >= 5; }
     // The longest length the chosen command form can carry.
     static size_t Fit(size_t len, size_t d) {
         if (d <= 1024 && len <= 10) return len;

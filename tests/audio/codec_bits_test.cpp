@@ -27,9 +27,8 @@ TEST(CodecBits, UnpackEveryWidthAndCount) {
     for (int width = 1; width <= kMaxUnpackWidth; ++width) {
         // Counts around the multiples of 4 and 8 and a long one, each with an exactly sized
         // input, so the last value ends at the last bit that is there.
-        for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
-                             size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{16}, size_t{17},
-                             size_t{1000}}) {
+        for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{8},
+                             size_t{9}, size_t{15}, size_t{16}, size_t{17}, size_t{1000}}) {
             SCOPED_TRACE(testing::Message() << "width " << width << " count " << count);
             std::vector<uint32_t> values(count);
             for (auto& v : values) {
@@ -50,12 +49,10 @@ TEST(CodecBits, UnpackKnownBytes) {
     const std::vector<uint8_t> packed = {0xB4, 0x1F};
     std::vector<uint32_t> out(16);
     ASSERT_TRUE(UnpackBits(packed, 8, 1, out));
-    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + 8),
-              (std::vector<uint32_t>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + 8), (std::vector<uint32_t>{0, 0, 1, 0, 1, 1, 0, 1}));
     ASSERT_TRUE(UnpackBits(packed, 5, 3, out));
     // 0x1FB4 = 0001 1111 1011 0100: 100, 110, 110, 111, 001 from the bottom.
-    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + 5),
-              (std::vector<uint32_t>{4, 6, 6, 7, 1}));
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + 5), (std::vector<uint32_t>{4, 6, 6, 7, 1}));
     ASSERT_TRUE(UnpackBits(packed, 1, 12, out));
     EXPECT_EQ(out[0], 0xFB4u);
 }
@@ -70,7 +67,7 @@ TEST(CodecBits, UnpackRefusesBadArguments) {
         size_t outSize;
     };
     const Case cases[] = {
-        {"width 0", 1, 0, 4},        {"width 13", 1, 13, 4},       {"negative width", 1, -3, 4},
+        {"width 0", 1, 0, 4},         {"width 13", 1, 13, 4},        {"negative width", 1, -3, 4},
         {"input too short", 3, 9, 4}, {"output too short", 4, 2, 3}, {"huge count", SIZE_MAX, 1, 4},
     };
     for (const auto& c : cases) {
@@ -87,9 +84,9 @@ TEST(CodecBits, LsbReaderTakesLowBitsFirstAndFailsAtTheEnd) {
     const std::vector<uint8_t> bytes = {0xA5, 0x3C};
     LsbBitReader in;
     in.SetInput(bytes);
-    EXPECT_EQ(in.Read(3), 5u);      // 101
-    EXPECT_EQ(in.Read(8), 0x94u);   // 0xA5 >> 3 = 10100, then 100 from 0x3C
-    EXPECT_EQ(in.Read(5), 0x07u);   // 0x3C >> 3 = 00111
+    EXPECT_EQ(in.Read(3), 5u);     // 101
+    EXPECT_EQ(in.Read(8), 0x94u);  // 0xA5 >> 3 = 10100, then 100 from 0x3C
+    EXPECT_EQ(in.Read(5), 0x07u);  // 0x3C >> 3 = 00111
     EXPECT_FALSE(in.failed());
     EXPECT_EQ(in.Read(1), 0u);
     EXPECT_TRUE(in.failed());

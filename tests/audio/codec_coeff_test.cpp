@@ -112,8 +112,7 @@ TEST(CodecCoefficients, Decoder1Codes) {
         LsbWriter w;
         // 1 + 2 * 5 zeros, then levels +5 (code 22), -3 (code 247), +31 and -31 in six bits.
         w.Put(0x7F, 8).Put(5 | 5 << 3, 8).Put(22, 8).Put(247, 8).Put(0x7F, 8).Put(0x86, 8);
-        cases.push_back({"six-bit levels", ZerosFrom(w, 15),
-                         Expect(127, {{11, 5}, {12, -3}, {13, 31}, {14, -31}})});
+        cases.push_back({"six-bit levels", ZerosFrom(w, 15), Expect(127, {{11, 5}, {12, -3}, {13, 31}, {14, -31}})});
     }
     {
         LsbWriter w;
@@ -166,10 +165,8 @@ TEST(CodecCoefficients, Decoder1RefusesRunsPastTheEndAndCutInput) {
     }
     cases.push_back({"cut in an escape level", LsbWriter().Put(1, 8).Put(0xFF, 8)});
     cases.push_back({"zeros one past the end", LsbWriter().Put(1, 8).Put(4 | 31 << 3, 8).Put(1, 3)});
-    cases.push_back({"odd run past the end",
-                     LsbWriter().Put(1, 8).Put(4 | 31 << 3, 8).Put(5 | 1 << 3, 8)});
-    cases.push_back({"stops short of the last position",
-                     LsbWriter().Put(1, 8).Put(4 | 31 << 3, 8)});
+    cases.push_back({"odd run past the end", LsbWriter().Put(1, 8).Put(4 | 31 << 3, 8).Put(5 | 1 << 3, 8)});
+    cases.push_back({"stops short of the last position", LsbWriter().Put(1, 8).Put(4 | 31 << 3, 8)});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         LsbBitReader in;
@@ -217,27 +214,54 @@ TEST(CodecCoefficients, Decoder2Codes) {
     std::vector<Decoder2Case> cases;
     cases.push_back({"end of block at once", MsbWriter().Bits("10"), {}});
     cases.push_back({"runs and signs",
-                     MsbWriter().Bits("110" "0111" "00010" "0101" "00100" "10"),
+                     MsbWriter().Bits("110"
+                                      "0111"
+                                      "00010"
+                                      "0101"
+                                      "00100"
+                                      "10"),
                      {{1, 1}, {3, -1}, {9, 4}, {10, -2}, {11, 3}}});
     cases.push_back({"escape levels",
                      MsbWriter()
-                         .Bits("0011").Put(0, 6).Put(5, 8)           // +5 at 1
-                         .Bits("0011").Put(2, 6).Put(0xF0, 8)        // -16 at 4
-                         .Bits("0011").Put(0, 6).Put(0, 8).Put(200, 8)      // +200 at 5
-                         .Bits("0011").Put(0, 6).Put(0x80, 8).Put(56, 8)    // -200 at 6
-                         .Bits("0011").Put(0, 6).Put(0x81, 8)        // -127 at 7
-                         .Bits("0011").Put(0, 6).Put(0x7F, 8)        // +127 at 8
+                         .Bits("0011")
+                         .Put(0, 6)
+                         .Put(5, 8)  // +5 at 1
+                         .Bits("0011")
+                         .Put(2, 6)
+                         .Put(0xF0, 8)  // -16 at 4
+                         .Bits("0011")
+                         .Put(0, 6)
+                         .Put(0, 8)
+                         .Put(200, 8)  // +200 at 5
+                         .Bits("0011")
+                         .Put(0, 6)
+                         .Put(0x80, 8)
+                         .Put(56, 8)  // -200 at 6
+                         .Bits("0011")
+                         .Put(0, 6)
+                         .Put(0x81, 8)  // -127 at 7
+                         .Bits("0011")
+                         .Put(0, 6)
+                         .Put(0x7F, 8)  // +127 at 8
                          .Bits("10"),
                      {{1, 5}, {4, -16}, {5, 200}, {6, -200}, {7, -127}, {8, 127}}});
     cases.push_back({"the last position reached exactly",
-                     MsbWriter().Bits("00000" "10"), {{63, 1}}});
+                     MsbWriter().Bits("00000"
+                                      "10"),
+                     {{63, 1}}});
     cases.push_back({"escape run to the last position",
-                     MsbWriter().Bits("11" "0").Bits("0011").Put(61, 6).Put(9, 8).Bits("10"),
+                     MsbWriter()
+                         .Bits("11"
+                               "0")
+                         .Bits("0011")
+                         .Put(61, 6)
+                         .Put(9, 8)
+                         .Bits("10"),
                      {{1, 1}, {63, 9}}});
     cases.push_back({"end of block in the last bits of the input",
-                     MsbWriter().Bits("110110110110110110110110110110" "10"),
-                     {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1},
-                      {10, 1}}});
+                     MsbWriter().Bits("110110110110110110110110110110"
+                                      "10"),
+                     {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}}});
 
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,18 +293,33 @@ TEST(CodecCoefficients, Decoder2RefusesBadStreamsAndTables) {
     std::vector<Case> cases;
     cases.push_back({"no end of block", MsbWriter().Bits("110"), entries, 4});
     cases.push_back({"no input", MsbWriter(), entries, 4});
-    cases.push_back({"cut sign", MsbWriter().Bits("110110110110110110110110110110" "11"), entries, 4});
+    cases.push_back({"cut sign",
+                     MsbWriter().Bits("110110110110110110110110110110"
+                                      "11"),
+                     entries, 4});
     cases.push_back({"cut escape",
-                     MsbWriter().Bits("110110110110110110" "0011").Put(0, 6).Put(0, 4), entries, 4});
-    cases.push_back({"a level after the last position", MsbWriter().Bits("00000" "110" "10"), entries, 4});
-    cases.push_back({"escape run past the last position",
-                     MsbWriter().Bits("0011").Put(63, 6).Put(1, 8).Bits("10"), entries, 4});
+                     MsbWriter()
+                         .Bits("110110110110110110"
+                               "0011")
+                         .Put(0, 6)
+                         .Put(0, 4),
+                     entries, 4});
+    cases.push_back({"a level after the last position",
+                     MsbWriter().Bits("00000"
+                                      "110"
+                                      "10"),
+                     entries, 4});
+    cases.push_back(
+        {"escape run past the last position", MsbWriter().Bits("0011").Put(63, 6).Put(1, 8).Bits("10"), entries, 4});
     cases.push_back({"table run past the last position",
-                     MsbWriter().Bits("110" "00000" "10"), entries, 4});
+                     MsbWriter().Bits("110"
+                                      "00000"
+                                      "10"),
+                     entries, 4});
     cases.push_back({"code of no bits", MsbWriter().Bits("0000"), bad, 4});
     cases.push_back({"code longer than the index", MsbWriter().Bits("0000"), tooLong, 4});
-    cases.push_back({"table too small", MsbWriter().Bits("10"),
-                     std::vector<RunLevelEntry>(entries.begin(), entries.end() - 1), 4});
+    cases.push_back(
+        {"table too small", MsbWriter().Bits("10"), std::vector<RunLevelEntry>(entries.begin(), entries.end() - 1), 4});
     cases.push_back({"index of no bits", MsbWriter().Bits("10"), entries, 0});
     cases.push_back({"index too wide", MsbWriter().Bits("10"), entries, 17});
     for (auto& c : cases) {

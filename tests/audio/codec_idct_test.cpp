@@ -112,8 +112,7 @@ TEST(CodecIdct, BlockMatchesTheDirectSum) {
 }
 
 TEST(CodecIdct, ColumnDcAloneFillsTheColumnAndNothingElse) {
-    for (int32_t dc : {0, 1, -1, 12345, std::numeric_limits<int32_t>::min(),
-                       std::numeric_limits<int32_t>::max()}) {
+    for (int32_t dc : {0, 1, -1, 12345, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
         std::array<int32_t, 64> ws;
         ws.fill(-7);
         IdctColumn(std::array<int32_t, 8>{dc, 0, 0, 0, 0, 0, 0, 0}, ws);

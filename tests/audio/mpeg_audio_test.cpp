@@ -90,10 +90,9 @@ TEST(MpegHeader, ARefusedHeaderChangesNothing) {
     MpegAudioDecoder d;
     ASSERT_EQ(d.ParseHeader(qxtest::MpegHeaderWord({1, 2, false, 10, 0, true, 1, 2})), 0);
     const int length = d.frameLength();
-    for (const MpegHeaderFields& bad : {MpegHeaderFields{1, 1, true, 15, 1, false, 3, 0},
-                                        MpegHeaderFields{1, 3, true, 0, 2, false, 3, 0},
-                                        MpegHeaderFields{1, 1, true, 4, 3, false, 3, 0},
-                                        MpegHeaderFields{25, 1, true, 4, 1, false, 3, 0}}) {
+    for (const MpegHeaderFields& bad :
+         {MpegHeaderFields{1, 1, true, 15, 1, false, 3, 0}, MpegHeaderFields{1, 3, true, 0, 2, false, 3, 0},
+          MpegHeaderFields{1, 1, true, 4, 3, false, 3, 0}, MpegHeaderFields{25, 1, true, 4, 1, false, 3, 0}}) {
         EXPECT_EQ(d.ParseHeader(qxtest::MpegHeaderWord(bad)), -1);
         EXPECT_EQ(d.frameLength(), length);
         EXPECT_EQ(d.layer(), 2);
@@ -293,7 +292,7 @@ TEST(MpegHostile, RandomBodiesDecodeToWholeFrames) {
         }
         MpegAudioDecoder d;
         ASSERT_EQ(d.Open(bytes.data(), static_cast<int>(bytes.size())), 0);
-        const int delay = h.layer == 1 ? MpegAudioDecoder::kLayer1Delay
+        const int delay = h.layer == 1   ? MpegAudioDecoder::kLayer1Delay
                           : h.layer == 2 ? MpegAudioDecoder::kLayer2Delay
                                          : MpegAudioDecoder::kLayer3Delay;
         const std::vector<int16_t> pcm = DecodeAll(d);
@@ -462,10 +461,11 @@ TEST(MpegBits, TheReservoirReadsAcrossTheRingsEnd) {
     // Reading the ring up to 3 bits before its end, then 24 bits across it.
     for (int i = 0; i < MpegBitReservoir::kBytes - 1; ++i) ASSERT_EQ(r.ReadBits(8), bytes[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(r.ReadBits(5), uint32_t{bytes[MpegBitReservoir::kBytes - 1]} >> 3);
-    const uint32_t across = ((uint32_t{bytes[MpegBitReservoir::kBytes - 1]} << 24) |
-                             (uint32_t{bytes[MpegBitReservoir::kBytes]} << 16) |
-                             (uint32_t{bytes[MpegBitReservoir::kBytes + 1]} << 8) | bytes[MpegBitReservoir::kBytes + 2]) >>
-                            3 & 0xffffff;
+    const uint32_t across =
+        ((uint32_t{bytes[MpegBitReservoir::kBytes - 1]} << 24) | (uint32_t{bytes[MpegBitReservoir::kBytes]} << 16) |
+         (uint32_t{bytes[MpegBitReservoir::kBytes + 1]} << 8) | bytes[MpegBitReservoir::kBytes + 2]) >>
+            3 &
+        0xffffff;
     EXPECT_EQ(r.ReadBits(24), across);
     EXPECT_EQ(r.BitCount(), int64_t{MpegBitReservoir::kBytes} * 8 + 21);
     r.WindBackBits(21 + 8);
@@ -526,11 +526,8 @@ TEST(MpegSynth, BothChannelsAtOnceMatchOneAtATime) {
     const struct {
         std::vector<float> left, right;
     } cases[] = {
-        {noise(1.0f), noise(1.0f)},
-        {noise(30000.0f), noise(0.001f)},
-        {impulse, silence},
-        {silence, impulse},
-        {noise(1.0f), noise(1.0f)},
+        {noise(1.0f), noise(1.0f)}, {noise(30000.0f), noise(0.001f)}, {impulse, silence},
+        {silence, impulse},         {noise(1.0f), noise(1.0f)},
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         float left[64], right[64], wantLeft[64], wantRight[64];
@@ -672,8 +669,8 @@ TEST(MpegLayer3, AStreamThatStartsInTheMiddle) {
     if (!qxtest::ToolAvailable("lame")) GTEST_SKIP() << "lame is not installed (scripts/setup installs it)";
     qxtest::TempInstall dir;
     qxtest::WriteWav(dir.path() / "in.wav", qxtest::MakeMusicPcm(44100, 2, 44100), 44100, 2);
-    ASSERT_TRUE(qxtest::RunTool({"lame", "-t", "-b", "96", "-m", "j", "--resample", "44.1", (dir.path() / "in.wav").string(),
-                                 (dir.path() / "out.mp3").string()}));
+    ASSERT_TRUE(qxtest::RunTool({"lame", "-t", "-b", "96", "-m", "j", "--resample", "44.1",
+                                 (dir.path() / "in.wav").string(), (dir.path() / "out.mp3").string()}));
     const std::vector<uint8_t> whole = qxtest::ReadBytes(dir.path() / "out.mp3");
     const std::vector<size_t> offsets = FrameOffsets(whole);
     ASSERT_GT(offsets.size(), 30u);

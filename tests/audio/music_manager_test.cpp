@@ -63,12 +63,9 @@ TEST_F(Music, TheTenSecondRuleAndItsExceptions) {
         int song, force;
         int result, current;
     } const steps[] = {
-        {"within 10 s", 0, other, 0, 1, first},
-        {"9.999 s after the start", 9999, other, 0, 1, first},
-        {"10 s after the start", 1, other, 0, 1, other},
-        {"forced at once", 0, 14, 1, 1, 14},
-        {"the current song, forced", 0, 14, 1, 1, 14},
-        {"number 49", 0, 49, 1, 0, 14},
+        {"within 10 s", 0, other, 0, 1, first},          {"9.999 s after the start", 9999, other, 0, 1, first},
+        {"10 s after the start", 1, other, 0, 1, other}, {"forced at once", 0, 14, 1, 1, 14},
+        {"the current song, forced", 0, 14, 1, 1, 14},   {"number 49", 0, 49, 1, 0, 14},
     };
     for (const Step& s : steps) {
         clock.advance(s.advance);
@@ -110,8 +107,9 @@ TEST_F(Music, InPeaceTheSequenceRunsThroughTheFirstNineSongs) {
     std::vector<int> played;
     for (int i = 0; i < 11; ++i) {
         RunToSongEnd();
-        ASSERT_EQ(DeliverSongNotices(), 1) << "after " << ::testing::PrintToString(played) << " current "
-                                           << MusicManager::GetCurrentSong() << " playing " << MusicManager::IsPlaying();
+        ASSERT_EQ(DeliverSongNotices(), 1)
+            << "after " << ::testing::PrintToString(played) << " current " << MusicManager::GetCurrentSong()
+            << " playing " << MusicManager::IsPlaying();
         played.push_back(MusicManager::GetCurrentSong());
         EXPECT_LT(MusicManager::GetSequenceCounter(), 9);
     }

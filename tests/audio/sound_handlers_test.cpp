@@ -12,8 +12,18 @@ namespace qxaudio {
 namespace {
 
 std::vector<uint8_t> SoundMessage(uint8_t mode, uint16_t id, uint16_t x = 0, uint16_t y = 0) {
-    return {0x54, mode, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0, static_cast<uint8_t>(x >> 8),
-            static_cast<uint8_t>(x), static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y), 0, 0};
+    return {0x54,
+            mode,
+            static_cast<uint8_t>(id >> 8),
+            static_cast<uint8_t>(id),
+            0,
+            0,
+            static_cast<uint8_t>(x >> 8),
+            static_cast<uint8_t>(x),
+            static_cast<uint8_t>(y >> 8),
+            static_cast<uint8_t>(y),
+            0,
+            0};
 }
 
 using SoundMessages = AudioRig;
@@ -24,8 +34,8 @@ TEST_F(SoundMessages, ModesIdsAndRemapping) {
         const char* what;
         uint8_t mode;
         uint16_t id;
-        int ambient;        // the current ambient id afterwards
-        int playingAs;      // a slot carries this id afterwards; -1: no slot is busy
+        int ambient;    // the current ambient id afterwards
+        int playingAs;  // a slot carries this id afterwards; -1: no slot is busy
     } const cases[] = {
         {"mode 0: the ambient loop", 0, kLoopA, kLoopA, kLoopA},
         {"mode 1: a sound at a place", 1, kShort, 0, kShort},

@@ -35,8 +35,8 @@ TEST_F(SoundPlay, WhichIdsPlayAndUnderWhichId) {
     struct Case {
         const char* what;
         int id;
-        int slot;             // -1: nothing plays
-        uint32_t playingAs;   // the id the slot carries
+        int slot;            // -1: nothing plays
+        uint32_t playingAs;  // the id the slot carries
     } const cases[] = {
         {"one past the last id", 1237, -1, 0},
         {"a negative id", -1, -1, 0},
@@ -148,8 +148,8 @@ TEST(SoundVolumeFormula, LevelsAtTheEffectsVolume) {
         int volume;
         int32_t expected;
     } const cases[] = {
-        {0, 255, 0},         {-1000, 255, -1000}, {-2500, 255, -2500}, {-2200, 255, -2200},
-        {0, 0, -2500},       {-1000, 0, -2500},   {0, 128, -1245},     {-1000, 128, -1747},
+        {0, 255, 0},   {-1000, 255, -1000}, {-2500, 255, -2500}, {-2200, 255, -2200},
+        {0, 0, -2500}, {-1000, 0, -2500},   {0, 128, -1245},     {-1000, 128, -1747},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundManager::VolumeFor(c.level, static_cast<float>(c.volume) / 255.0f), c.expected)
@@ -280,8 +280,8 @@ TEST(SoundNames, RowsFamiliesAndIndex) {
     struct Row {
         int id;
         const char* name;
-    } const rows[] = {{0, "aaaenvir_d_frst01"}, {16, "aaaenvir_watr01_l"}, {23, "aaafoley_bird01"},
-                      {81, "actions_switch01"}, {85, "actions_turnpage"},  {234, "doors_open01a"},
+    } const rows[] = {{0, "aaaenvir_d_frst01"},  {16, "aaaenvir_watr01_l"}, {23, "aaafoley_bird01"},
+                      {81, "actions_switch01"},  {85, "actions_turnpage"},  {234, "doors_open01a"},
                       {297, "footstep_feet10a"}, {309, "hits_hit01"},       {562, "weapons_axe01"},
                       {1236, "extras_llama3"}};
     for (const Row& r : rows) EXPECT_STREQ(SoundNameTable::Name(r.id), r.name);

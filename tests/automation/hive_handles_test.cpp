@@ -40,10 +40,11 @@ TEST_F(HiveHandlesTest, AHandleNeverResolvesAsAnotherKind) {
     const uint32_t asObject = HiveHandles::Of(&a, HiveHandleKind::Object);
     const uint32_t asGump = HiveHandles::Of(&a, HiveHandleKind::Gump);
     EXPECT_NE(asObject, asGump);
-    const HiveHandleKind kinds[] = {HiveHandleKind::Gump,  HiveHandleKind::Element, HiveHandleKind::Macro,
-                                    HiveHandleKind::Action, HiveHandleKind::Block,  HiveHandleKind::Window,
+    const HiveHandleKind kinds[] = {HiveHandleKind::Gump,    HiveHandleKind::Element, HiveHandleKind::Macro,
+                                    HiveHandleKind::Action,  HiveHandleKind::Block,   HiveHandleKind::Window,
                                     HiveHandleKind::HtmlBox, HiveHandleKind::Text};
-    for (HiveHandleKind kind : kinds) EXPECT_EQ(HiveHandles::Resolve(asObject, kind), nullptr) << static_cast<int>(kind);
+    for (HiveHandleKind kind : kinds)
+        EXPECT_EQ(HiveHandles::Resolve(asObject, kind), nullptr) << static_cast<int>(kind);
     EXPECT_EQ(HiveHandles::Resolve(asGump, HiveHandleKind::Gump), &a);
 }
 

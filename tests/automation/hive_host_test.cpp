@@ -149,7 +149,7 @@ TEST_F(HiveHostTest, LibrariesThatDoNotStart) {
     // The failing library stored its server before it failed: the host did not keep it, and
     // did not hand it the table.
     auto table = Export<const HiveStubEntry* (*)()>((root / "entry point fails" / CHiveHost::kLibraryName).string(),
-                                                     "HiveTestTable");
+                                                    "HiveTestTable");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table(), nullptr);
 }

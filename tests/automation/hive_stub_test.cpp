@@ -122,7 +122,8 @@ void PropWord(CXDRBuffer* b) {
     HiveProperty<uint16_t>(b, [] { return static_cast<uint16_t>(0xfffe); });
 }
 void NewBlock(CXDRBuffer* b) {
-    HiveCall<HiveBlockResult, HiveGlobal, uint32_t>(b, [](uint32_t n) { return HiveBlockResult{HiveBlocks::Allocate(n)}; });
+    HiveCall<HiveBlockResult, HiveGlobal, uint32_t>(
+        b, [](uint32_t n) { return HiveBlockResult{HiveBlocks::Allocate(n)}; });
 }
 void FillBlock(CXDRBuffer* b) {
     HiveVoid<HiveGlobal, HiveBlockArg<8>>(b, [](HiveBlock block) {
@@ -235,9 +236,14 @@ TEST_F(HiveStubTest, ModesOfAPropertyAndOfACall) {
         {"mode 1 for a number is refused", &PropInt, {1, 0}, Words({1, 1, 1})},
         {"mode 2 with L for a number is refused", &CallTrue, {2, 4, 0}, Words({1, 1, 1})},
         {"location, mode 0: x + 65536 y", &PropLocation, {0, 0}, Words({1, 1, 0, 0, 3 + 65536 * 2})},
-        {"location, mode 2: six bytes and padding", &PropLocation, {2, 0, 0}, Words({1, 1, 0, 2}, {3, 0, 2, 0, 0xfe, 0xff, 0, 0})},
+        {"location, mode 2: six bytes and padding",
+         &PropLocation,
+         {2, 0, 0},
+         Words({1, 1, 0, 2}, {3, 0, 2, 0, 0xfe, 0xff, 0, 0})},
         {"rectangle, mode 0: x", &CallRect, {0, 0}, Words({1, 1, 0, 0, 7})},
-        {"rectangle, call mode 2: size 16 and the bytes", &CallRect, {2, 0, 0},
+        {"rectangle, call mode 2: size 16 and the bytes",
+         &CallRect,
+         {2, 0, 0},
          Words({1, 1, 0, 2, 16}, {7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 10, 0, 0, 0})},
         {"word, mode 0 zero-extended", &PropWord, {0, 0}, Words({1, 1, 0, 0, 0xfffe})},
     };
@@ -264,8 +270,14 @@ TEST_F(HiveStubTest, TextResultsByMode) {
         {"property, mode 1", &PropText, {1, 0}, Words({1, 1, 0, 1, 5}, {'h', 'e', 'l', 'l', 'o', 0, 0, 0})},
         {"call, mode 1", &CallText, {1, 0}, Words({1, 1, 0, 1, 5}, {'h', 'e', 'l', 'l', 'o', 0, 0, 0})},
         {"property, mode 2 with L 3: PushBytes", &PropText, {2, 3, 0}, Words({1, 1, 0, 2, 3}, {'h', 'e', 'l', 0})},
-        {"call, mode 2 with L 3: L then PushBytes", &CallText, {2, 3, 0}, Words({1, 1, 0, 2, 3, 3}, {'h', 'e', 'l', 0})},
-        {"property, L takes the terminator", &PropText, {2, 6, 0}, Words({1, 1, 0, 2, 6}, {'h', 'e', 'l', 'l', 'o', 0, 0, 0})},
+        {"call, mode 2 with L 3: L then PushBytes",
+         &CallText,
+         {2, 3, 0},
+         Words({1, 1, 0, 2, 3, 3}, {'h', 'e', 'l', 0})},
+        {"property, L takes the terminator",
+         &PropText,
+         {2, 6, 0},
+         Words({1, 1, 0, 2, 6}, {'h', 'e', 'l', 'l', 'o', 0, 0, 0})},
         {"L beyond the text is refused", &PropText, {2, 7, 0}, Words({1, 1, 1})},
         {"L far beyond the text is refused", &CallText, {2, 0x7fffffff, 0}, Words({1, 1, 1})},
         {"null text, mode 1: -1", &NullText, {1, 0}, Words({1, 1, 0, 1, -1})},
@@ -315,7 +327,8 @@ TEST_F(HiveStubTest, ShortOrRefusedRequestsAnswerOneOneOne) {
         {"no arguments", Words({0, 0})},
         {"text missing", Words({0, 0, kHiveArgText})},
         {"integer missing", Words({0, 0}, Words({kHiveArgText, 1}, {'x', 0, 0, 0}))},
-        {"kind 1 into an integer", Words({0, 0}, Words({kHiveArgText, 1}, Words({'x' << 24, kHiveArgText, 1}, {'y', 0, 0, 0})))},
+        {"kind 1 into an integer",
+         Words({0, 0}, Words({kHiveArgText, 1}, Words({'x' << 24, kHiveArgText, 1}, {'y', 0, 0, 0})))},
         {"unknown kind", Words({0, 0}, Words({kHiveArgText, 1}, Words({'x' << 24, 9, 5})))},
         {"null text", Words({0, 0, kHiveArgText, -1, kHiveArgInteger, 5})},
         {"cut inside the text", Words({0, 0, kHiveArgText, 8}, {'a', 'b'})},

@@ -181,14 +181,10 @@ TEST_F(HiveCoreStubsTest, RowsRefuseObjectsOfTheWrongClass) {
         int32_t entry;
         const CObj* target;
     } cases[] = {
-        {"serial of a static", 45, statik},
-        {"container of a static", 46, statik},
-        {"shop price of a static", 47, statik},
-        {"contents of a plain item", 49, item},
-        {"war mode of an item", 50, item},
-        {"dead flag of a box", 51, box},
-        {"use request of a static", 43, statik},
-        {"graphic of nothing", 33, nullptr},
+        {"serial of a static", 45, statik},      {"container of a static", 46, statik},
+        {"shop price of a static", 47, statik},  {"contents of a plain item", 49, item},
+        {"war mode of an item", 50, item},       {"dead flag of a box", 51, box},
+        {"use request of a static", 43, statik}, {"graphic of nothing", 33, nullptr},
     };
     for (const auto& c : cases) EXPECT_TRUE(Call(c.entry).On(H(c.target)).Refused()) << c.name;
     EXPECT_TRUE(Call(52).On(H(item)).Int(1).Refused()) << "layer of an item";
@@ -264,10 +260,10 @@ TEST_F(HiveCoreStubsTest, ObjectManagerQueries) {
         int32_t graphic;
         int32_t expected;
     } cases[] = {
-        {62, 0x0e01, 1}, {62, 0x14eb, 0}, {62, 0x0e00, 0},
-        {63, 0x14eb, 1}, {63, 0x0e01, 0}, {63, 0x0e00, 0},
+        {62, 0x0e01, 1}, {62, 0x14eb, 0}, {62, 0x0e00, 0}, {63, 0x14eb, 1}, {63, 0x0e01, 0}, {63, 0x0e00, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(Call(c.entry).Int(c.graphic).Value(), c.expected) << c.entry << " " << c.graphic;
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(c.entry).Int(c.graphic).Value(), c.expected) << c.entry << " " << c.graphic;
     TileData::Clear();
 }
 

@@ -133,12 +133,18 @@ TEST_F(EventFeed, EachMessagePostsItsEventsInOrderOrNothing) {
         std::vector<Expected> expected;
     };
     const std::vector<Case> cases = {
-        {"target request", &HandleTargetRequest, M(0x6C).u8(1).u32(0x11223344).u8(2),
+        {"target request",
+         &HandleTargetRequest,
+         M(0x6C).u8(1).u32(0x11223344).u8(2),
          {{13, "iii", {1, 0x11223344, 2}, {}}}},
         {"target request withdrawn (cursor type 3)", &HandleTargetRequest, M(0x6C).u8(0).u32(0x11223344).u8(3), {}},
-        {"one skill without a cap", &HandleSkills, M(0x3A).u8(0xFF).u16(3).u16(500).u16(450).u8(1),
+        {"one skill without a cap",
+         &HandleSkills,
+         M(0x3A).u8(0xFF).u16(3).u16(500).u16(450).u8(1),
          {{17, "iiiii", {3, 500, 450, 1, 1000}, {}}}},
-        {"one skill with its cap", &HandleSkills, M(0x3A).u8(0xDF).u16(7).u16(20).u16(10).u8(2).u16(700),
+        {"one skill with its cap",
+         &HandleSkills,
+         M(0x3A).u8(0xDF).u16(7).u16(20).u16(10).u8(2).u16(700),
          {{17, "iiiii", {7, 20, 10, 2, 700}, {}}}},
         {"full skill list", &HandleSkills, M(0x3A).u8(0).u16(1).u16(500).u16(450).u8(0).u16(0), {}},
         {"full skill list with caps", &HandleSkills, M(0x3A).u8(2).u16(1).u16(5).u16(4).u8(0).u16(900).u16(0), {}},
@@ -146,16 +152,23 @@ TEST_F(EventFeed, EachMessagePostsItsEventsInOrderOrNothing) {
         {"encoded command other than 17", &HandleEncodedCommand, M(0xD7).u32(kPlayer).u16(0x10).u8(0).u32(5).u8(7), {}},
         {"drag ended", &HandleDragEnd, M(0x28), {{14, "i", {0}, {}}}},
         {"drag end acknowledged", &HandleDragEndAck, M(0x29), {{14, "i", {1}, {}}}},
-        {"fight report", &HandleFightReport, M(0x2F).u8(0).u32(0x2002).u32(0x2003), {{19, "iii", {0x2002, 0x2003, 0}, {}}}},
+        {"fight report",
+         &HandleFightReport,
+         M(0x2F).u8(0).u32(0x2002).u32(0x2003),
+         {{19, "iii", {0x2002, 0x2003, 0}, {}}}},
         {"move accepted, notoriety sign-extended", &HandleMoveAck, M(0x22).u8(5).u8(0xFE), {{10, "ii", {5, -2}, {}}}},
         {"move accepted, plain notoriety", &HandleMoveAck, M(0x22).u8(200).u8(3), {{10, "ii", {200, 3}, {}}}},
-        {"8-bit speech", &HandleAsciiSpeech, Speech(0x1C, kSpeaker, 5).field("Bob", 30).raw("hail").u8(0),
+        {"8-bit speech",
+         &HandleAsciiSpeech,
+         Speech(0x1C, kSpeaker, 5).field("Bob", 30).raw("hail").u8(0),
          {{8, "iiiiiss", {int32_t(kSpeaker), 0x0190, 5, 0x35, 3}, {"Bob", "hail"}}}},
-        {"UTF-16 speech: event 16 before event 8", &HandleUnicodeSpeech,
+        {"UTF-16 speech: event 16 before event 8",
+         &HandleUnicodeSpeech,
          Speech(0xAE, kSpeaker, 5).raw("DEU").u8(0).field("Bob", 30).wideBE(u"gr\u00FC\u00DF").u16(0),
          {{16, "iiiiiss", {int32_t(kSpeaker), 0x0190, 5, 0x35, 3}, {"Bob", "gr\xC3\xBC\xC3\x9F"}},
           {8, "iiiiiss", {int32_t(kSpeaker), 0x0190, 5, 0x35, 3}, {"DEU", "Bob"}}}},
-        {"localized message: event 16 only", &HandleLocalizedMessage,
+        {"localized message: event 16 only",
+         &HandleLocalizedMessage,
          Speech(0xC1, kSpeaker, 5).u32(3000001).field("Ann", 30).wideLE(u"").u16(0),
          {{16, "iiiiiss", {int32_t(kSpeaker), 0x0190, 5, 0x35, 3}, {"Ann", ""}}}},
     };
@@ -230,9 +243,17 @@ TEST_F(EventFeed, APickerPostsItsGumpTitleAndEntriesAsOneText) {
                                .u8(5)
                                .raw("Pick!")
                                .u8(3)
-                               .u16(0).u16(0).u8(5).raw("first")
-                               .u16(0).u16(0).u8(0)
-                               .u16(0).u16(0).u8(6).raw("th\r\nrd"));
+                               .u16(0)
+                               .u16(0)
+                               .u8(5)
+                               .raw("first")
+                               .u16(0)
+                               .u16(0)
+                               .u8(0)
+                               .u16(0)
+                               .u16(0)
+                               .u8(6)
+                               .raw("th\r\nrd"));
     CGump* picker = CGumpManager::FindGumpByName("stringpicker gump");
     ASSERT_NE(picker, nullptr);
     ASSERT_EQ(hive.Count(21), 1u);
@@ -266,9 +287,16 @@ TEST_F(EventFeed, CommandSeventeenPostsItsValueTree) {
     Deliver(&HandleEncodedCommand, M(0xD7)
                                        .u32(kPlayer)
                                        .u16(17)
-                                       .u8(0).u32(0x01020304)
-                                       .u8(2).u16(2).u16('o').u16('k')
-                                       .u8(5).u8(0).u32(9).u8(7)
+                                       .u8(0)
+                                       .u32(0x01020304)
+                                       .u8(2)
+                                       .u16(2)
+                                       .u16('o')
+                                       .u16('k')
+                                       .u8(5)
+                                       .u8(0)
+                                       .u32(9)
+                                       .u8(7)
                                        .u8(7));
     ASSERT_EQ(hive.events.size(), 1u);
     const PostedHiveEvent& e = hive.events[0];

@@ -208,28 +208,36 @@ TEST_F(GumpEvents, GumpsAnnounceThemselvesByHandle) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"a dialog from the layout parser", 51, "is",
+        {"a dialog from the layout parser",
+         51,
+         "is",
          [] {
              const std::vector<uint8_t> m = DialogMessage("{page 0}{text 10 10 0 0}", {u"hello"});
              HandleGenericGump(m.data());
              return CGumpManager::FindGumpByName("generic gump");
          },
          {""}},
-        {"a list box", 22, "i",
+        {"a list box",
+         22,
+         "i",
          []() -> CGump* {
              auto* list = new CListBoxControlGump(100, 100, 0x0150, 0, 0, 1, 0, 3);
              CGumpManager::AddGump(list, nullptr, 1);
              return list;
          },
          {}},
-        {"the options window", 7, "i",
+        {"the options window",
+         7,
+         "i",
          []() -> CGump* {
              auto* options = new OptionsGump(OptionsSectionContent{});
              CGumpManager::AddGump(options, nullptr, 1);
              return options;
          },
          {}},
-        {"a yes/no box", 26, "is",
+        {"a yes/no box",
+         26,
+         "is",
          []() -> CGump* {
              auto* box = new CYesNoGump("Really?", nullptr, nullptr);
              CGumpManager::AddGump(box, nullptr, 1);

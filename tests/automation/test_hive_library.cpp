@@ -21,7 +21,9 @@ public:
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
     void SetStubTable(const HiveStubEntry* t) override { table = t; }
-    void PostValueList(int32_t event, const std::vector<CEncodedValue>*) override { events.push_back(std::to_string(event) + ":list"); }
+    void PostValueList(int32_t event, const std::vector<CEncodedValue>*) override {
+        events.push_back(std::to_string(event) + ":list");
+    }
     void PostEvent(int32_t event, const char* signature, ...) override {
         std::string record = std::to_string(event) + ":";
         va_list values;

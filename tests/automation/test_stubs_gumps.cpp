@@ -89,16 +89,10 @@ TEST_F(GumpStubs, ReadsOfAGumpTheManagerOpened) {
         int32_t entry;
         uint32_t expected;
     } cases[] = {
-        {91, 440u},
-        {92, 0u},
-        {94, (200u << 16) | 100u},
+        {91, 440u}, {92, 0u},    {94, (200u << 16) | 100u},
         {95, 440u},  // a rectangle as a word is its x
-        {102, 1u},
-        {108, 555u},
-        {110, 0x4455u},
-        {99, 0u},
-        {100, 0u},
-        {101, 0u},
+        {102, 1u},  {108, 555u}, {110, 0x4455u},
+        {99, 0u},   {100, 0u},   {101, 0u},
         {109, 0u},  // no owner
     };
     for (const Case& c : cases) {
@@ -152,9 +146,8 @@ TEST_F(GumpStubs, LinksOfTheGumpTree) {
         CGump* target;
         CGump* expected;
     } cases[] = {
-        {104, parent, rear},  {105, rear, parent},   {104, rear, nullptr},  {105, parent, nullptr},
-        {106, parent, newer}, {107, parent, older},  {106, newer, nullptr}, {104, newer, older},
-        {105, older, newer},
+        {104, parent, rear},  {105, rear, parent},   {104, rear, nullptr}, {105, parent, nullptr}, {106, parent, newer},
+        {107, parent, older}, {106, newer, nullptr}, {104, newer, older},  {105, older, newer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.entry << " of " << c.target->nameTag);
@@ -205,8 +198,8 @@ TEST_F(GumpStubs, FindByNameIgnoresCaseAndSearchesOnlyTopLevelGumps) {
         const char* name;
         CGump* expected;
     } cases[] = {
-        {"waiting gump", rear}, {"WAITING Gump", rear}, {"Dumb GUMP", parent},
-        {"child gump", nullptr}, {"waiting", nullptr},  {"", nullptr},
+        {"waiting gump", rear},  {"WAITING Gump", rear}, {"Dumb GUMP", parent},
+        {"child gump", nullptr}, {"waiting", nullptr},   {"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +246,8 @@ TEST_F(GumpStubs, OpenGumpRefusesHandlesThatNameNothingOfTheirKind) {
         EXPECT_EQ(parent->firstChild, nullptr);
     }
     // With a live parent the new gump becomes its child.
-    const uint32_t child = stubtest::WordResult(Request(0).Handle(0).Int(kPlainArt).Handle(H(parent)).Int(0).Int(0).Serve(124));
+    const uint32_t child =
+        stubtest::WordResult(Request(0).Handle(0).Int(kPlainArt).Handle(H(parent)).Int(0).Int(0).Serve(124));
     EXPECT_NE(child, 0u);
     EXPECT_EQ(H(parent->firstChild), child);
     // An id that names no window opens nothing and gives 0.
@@ -280,10 +274,10 @@ TEST_F(GumpStubs, GumpRowsServeOnlyLiveGumps) {
     auto point = [](Request& r) { r.Int(1).Int(2); };
     const std::vector<Row> rows = {
         {85, none},  {86, point}, {87, point}, {88, point}, {89, point}, {90, none},
-        {91, none},  {92, none},  {93, none},  {94, none},  {95, none},
-        {96, [](Request& r) { r.Text("/none.bmp"); }},
+        {91, none},  {92, none},  {93, none},  {94, none},  {95, none},  {96, [](Request& r) { r.Text("/none.bmp"); }},
         {98, none},  {99, none},  {100, none}, {101, none}, {102, none}, {103, none},
-        {104, none}, {105, none}, {106, none}, {107, none}, {108, none}, {109, none}, {110, none},
+        {104, none}, {105, none}, {106, none}, {107, none}, {108, none}, {109, none},
+        {110, none},
     };
     TestGump* live = AddTestGump(0, 0, 20, 20);
     const uint32_t stale = StaleGumpHandle();

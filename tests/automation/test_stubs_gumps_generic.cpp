@@ -130,7 +130,8 @@ TEST_F(GenericGumpStubs, EveryElementFieldComesFromItsOwnRow) {
     };
     for (E* e : dialog->AllElements()) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(testing::Message() << "kind " << e->kind << " at " << e->x << "," << e->y << " entry " << row.entry);
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << e->kind << " at " << e->x << "," << e->y << " entry " << row.entry);
             EXPECT_EQ(Word(row.entry, H(e)), row.field(*e));
         }
     }

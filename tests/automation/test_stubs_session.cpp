@@ -159,9 +159,9 @@ TEST_F(SessionStubs, TheEncodedCommandRefusesSmallBlocksAndValuesItCannotCarry) 
         int32_t type;
         bool built;
     } cases[] = {
-        {9, -1, false},  {10, -1, true},  // header 3, serial 4, command 2, end 1
-        {14, 0, false},  {15, 0, true},   // and the number pair, 5
-        {64, 2, false},  {64, 3, false},  // a text or a triple cannot come from one number
+        {9, -1, false}, {10, -1, true},  // header 3, serial 4, command 2, end 1
+        {14, 0, false}, {15, 0, true},   // and the number pair, 5
+        {64, 2, false}, {64, 3, false},  // a text or a triple cannot come from one number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes, type " << c.type);

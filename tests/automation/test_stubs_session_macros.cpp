@@ -50,8 +50,8 @@ protected:
         HiveHandles::Reset();
         FreeMacros();
         install.write("keynames.txt", KeyNamesFile());
-        install.write("macros.txt", "A 1 0 1\r\n" + PlusLine(u"Say hello there") + PlusLine(u"Walk SW") + "########\r\n" +
-                                        "F10 0 1 0\r\n" + PlusLine(u"Bow") + "########\r\n" +
+        install.write("macros.txt", "A 1 0 1\r\n" + PlusLine(u"Say hello there") + PlusLine(u"Walk SW") +
+                                        "########\r\n" + "F10 0 1 0\r\n" + PlusLine(u"Bow") + "########\r\n" +
                                         "1 0 0 0\r\n########\r\n");
         ASSERT_EQ(CApp::LoadMacros(), 1);
         ASSERT_EQ(Macros().size(), 3u);

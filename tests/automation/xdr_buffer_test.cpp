@@ -64,10 +64,10 @@ TEST(XdrBuffer, PushIntIsBigEndianWhilePushObjectKeepsMemoryOrder) {
     XDRWord word(0x1234);
     XDRLocation at(HiveLocation{1, 2, 3});
     objects.PushObject(&one).PushObject(&byte).PushObject(&word).PushObject(&at);
-    EXPECT_EQ(Bytes(objects), (std::vector<uint8_t>{1, 0, 0, 0,                     // int: memory order
-                                                    0xab, 0, 0, 0,                  // byte and 3 padding
-                                                    0x34, 0x12, 0, 0,               // word and 2 padding
-                                                    1, 0, 2, 0, 3, 0, 0, 0}));      // location and 2 padding
+    EXPECT_EQ(Bytes(objects), (std::vector<uint8_t>{1,    0,    0, 0,                 // int: memory order
+                                                    0xab, 0,    0, 0,                 // byte and 3 padding
+                                                    0x34, 0x12, 0, 0,                 // word and 2 padding
+                                                    1,    0,    2, 0, 3, 0, 0, 0}));  // location and 2 padding
 }
 
 TEST(XdrBuffer, PopIntReadsBigEndianAndRemovesFromTheFront) {
@@ -87,16 +87,8 @@ TEST(XdrBuffer, CapacityStartsSmallAndGrowsByQuarters) {
         std::vector<uint32_t> appends;
         uint32_t capacity;
     } cases[] = {
-        {{}, 0},
-        {{0}, 0},
-        {{1}, 16},
-        {{4}, 16},
-        {{16}, 16},
-        {{16, 1}, 20},
-        {{17}, 20},
-        {{21}, 25},
-        {{1024}, 1035},
-        {{1000, 1000, 1000}, 3156},
+        {{}, 0},       {{0}, 0},   {{1}, 16},  {{4}, 16},      {{16}, 16},
+        {{16, 1}, 20}, {{17}, 20}, {{21}, 25}, {{1024}, 1035}, {{1000, 1000, 1000}, 3156},
     };
     for (const auto& c : cases) {
         CXDRBuffer b;

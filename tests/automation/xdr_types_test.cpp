@@ -74,7 +74,9 @@ TEST(XdrTypes, LocationAndRectangle) {
         {"kind 0 fills the first four bytes", {0, 0, 0, 0, 0, 2, 0, 1}, HiveLocation{1, 2, 0}},
     });
     RunCases<HiveRect>({
-        {"kind 2 takes sixteen bytes", {0, 0, 0, 2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}, HiveRect{1, 2, 3, 4}},
+        {"kind 2 takes sixteen bytes",
+         {0, 0, 0, 2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0},
+         HiveRect{1, 2, 3, 4}},
         {"kind 0 fills x only", {0, 0, 0, 0, 0, 0, 0, 9}, HiveRect{9, 0, 0, 0}},
     });
 }

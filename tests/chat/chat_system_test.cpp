@@ -151,7 +151,7 @@ TEST_F(ChatWorld, UserListColoursFollowTheStatus) {
         std::u16string arg;
         int32_t colour;
     } cases[] = {
-        {u"3Oren", o.chatColorOpsName}, {u"1Kai", o.chatColorOpsName},    {u"2Mute", o.chatColorMutedName},
+        {u"3Oren", o.chatColorOpsName}, {u"1Kai", o.chatColorOpsName}, {u"2Mute", o.chatColorMutedName},
         {u"0Wren", o.chatColorName},    {u"9Other", o.chatColorName},
     };
     for (const auto& c : cases) {
@@ -256,10 +256,17 @@ TEST_F(ChatWorld, TypedLinesGoOutWithTheirCommandLetter) {
         char16_t letter;
         std::u16string text;
     } cases[] = {
-        {u"hello", u'a', u"hello"},   {u"/b Oren hi", u'b', u"Oren hi"}, {u"/B loud", u'b', u"loud"},
-        {u"/e", u'e', u""},           {u"/z last", u'z', u"last"},        {u"/bx", u'b', u"x"},
-        {u"#ALL x", u'A', u"x"},      {u"#zz y", u'z', u"y"},             {u"#yy", u'z', u""},
-        {u"#none z", u'a', u"#none z"}, {u"", u'a', u""},
+        {u"hello", u'a', u"hello"},
+        {u"/b Oren hi", u'b', u"Oren hi"},
+        {u"/B loud", u'b', u"loud"},
+        {u"/e", u'e', u""},
+        {u"/z last", u'z', u"last"},
+        {u"/bx", u'b', u"x"},
+        {u"#ALL x", u'A', u"x"},
+        {u"#zz y", u'z', u"y"},
+        {u"#yy", u'z', u""},
+        {u"#none z", u'a', u"#none z"},
+        {u"", u'a', u""},
     };
     for (const auto& c : cases) {
         const ChatCommandLine m = MatchChatCommand(c.typed);

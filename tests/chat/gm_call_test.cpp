@@ -96,8 +96,8 @@ TEST(GMCallTimes, HoursOnlyAboveAnHourAndMinutesOnlyAboveAMinute) {
     const struct {
         uint32_t seconds;
         const char* shown;
-    } cases[] = {{3725, "1h 2m 5s"}, {45, "45s"}, {3600, "60m 0s"}, {60, "60s"}, {61, "1m 1s"}, {0, "0s"},
-                 {3601, "1h 1s"}};
+    } cases[] = {{3725, "1h 2m 5s"}, {45, "45s"}, {3600, "60m 0s"}, {60, "60s"},
+                 {61, "1m 1s"},      {0, "0s"},   {3601, "1h 1s"}};
     for (const auto& c : cases) EXPECT_EQ(CallTimeText(c.seconds), c.shown) << c.seconds;
 }
 
@@ -144,7 +144,7 @@ TEST_F(GMCalls, QueueCountLines) {
         {7, "There are currently 7 calls in the global queue that you can answer."},
     };
     for (const auto& c : cases) {
-        const std::vector<uint8_t> m = {0xCB, 0, 0, uint8_t(c.n >> 24), uint8_t(c.n >> 16), uint8_t(c.n >> 8),
+        const std::vector<uint8_t> m = {0xCB,        0, 0, uint8_t(c.n >> 24), uint8_t(c.n >> 16), uint8_t(c.n >> 8),
                                         uint8_t(c.n)};
         HandleGlobalQueueCount(m.data());
         EXPECT_EQ(NewestSystemLine(), c.line);
@@ -247,9 +247,9 @@ TEST_F(GMCalls, MenuCommandsSendTheirLines) {
         GMCommand command;
         std::string said;
     } cases[] = {
-        {GMCommand::FindPlayer, "=go #77"}, {GMCommand::GotoScene, "=tp (100 200 -5) " + facetLetter},
-        {GMCommand::Transfer, "=tr #77"},   {GMCommand::Jail, "=ip #77"},
-        {GMCommand::SeeSkills, "=ss 77"},   {GMCommand::Follow, "=fl #77"},
+        {GMCommand::FindPlayer, "=go #77"},      {GMCommand::GotoScene, "=tp (100 200 -5) " + facetLetter},
+        {GMCommand::Transfer, "=tr #77"},        {GMCommand::Jail, "=ip #77"},
+        {GMCommand::SeeSkills, "=ss 77"},        {GMCommand::Follow, "=fl #77"},
         {GMCommand::StopFollow, "=fl #" + self},
     };
     for (const auto& c : cases) {

@@ -68,11 +68,11 @@ TEST_F(GMChatModuleTest, FormatLineWritesThePrefixOfEachCode) {
     };
     const std::u16string domain = u"messenger.invalid";
     const Case cases[] = {
-        {0, u"ECHO: T\r\n"},       {1, u"/g T\r\n"},  {2, u"/b \r\n"},
-        {3, u"/a <5@" + domain + u"> T\r\n"},         {4, u"/d T\r\n"},  {5, u"/v T\r\n"},
-        {6, u"/r T\r\n"},          {7, u"/x\r\nT\r\n"}, {8, u"/o T\r\n"}, {9, u"/s \r\n"},
-        {10, u"/i T\r\n"},         {11, u"/e T\r\n"}, {12, u"/m T\r\n"}, {13, u"/y \r\n"},
-        {14, u"/j T 1\r\n"},       {15, u"/q T\r\n"}, {16, u"ECHO: T\r\n"}, {-1, u"ECHO: T\r\n"},
+        {0, u"ECHO: T\r\n"},  {1, u"/g T\r\n"},     {2, u"/b \r\n"},     {3, u"/a <5@" + domain + u"> T\r\n"},
+        {4, u"/d T\r\n"},     {5, u"/v T\r\n"},     {6, u"/r T\r\n"},    {7, u"/x\r\nT\r\n"},
+        {8, u"/o T\r\n"},     {9, u"/s \r\n"},      {10, u"/i T\r\n"},   {11, u"/e T\r\n"},
+        {12, u"/m T\r\n"},    {13, u"/y \r\n"},     {14, u"/j T 1\r\n"}, {15, u"/q T\r\n"},
+        {16, u"ECHO: T\r\n"}, {-1, u"ECHO: T\r\n"},
     };
     for (const Case& c : cases) {
         std::u16string out;
@@ -279,8 +279,10 @@ TEST_F(GMChatConnection, LinesTravelBothWaysOverLoopback) {
         sock->Poll();
         uint8_t buffer[256];
         const qxp::IoResult r = qxp::SocketReceive(peer, buffer, sizeof buffer);
-        if (r.status == qxp::IoStatus::Ok) got.insert(got.end(), buffer, buffer + r.bytes);
-        else qxp::SocketPoll(peer, false, 5);
+        if (r.status == qxp::IoStatus::Ok)
+            got.insert(got.end(), buffer, buffer + r.bytes);
+        else
+            qxp::SocketPoll(peer, false, 5);
     }
     EXPECT_EQ(got, Bytes(std::u16string(u"/i 17 Ann\r\n") + u'\0'));
     EXPECT_EQ(sock->outputCount(), 0);

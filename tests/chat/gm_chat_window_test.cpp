@@ -19,7 +19,9 @@
 
 namespace {
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+bool Live(const CGump* g) {
+    return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN;
+}
 
 CGump* FrontNamed(const char* tag) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)

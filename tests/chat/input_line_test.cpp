@@ -32,8 +32,8 @@ TEST_F(InputLine, AModeCharacterAndABlankPickTheMode) {
         int32_t mode;
         const char* line;
     };
-    const Case cases[] = {{"! ", CInputWindow::kYell, ""},    {": ", CInputWindow::kEmote, ""},
-                          {"; ", CInputWindow::kWhisper, ""}, {"' ", CInputWindow::kNormal, ""},
+    const Case cases[] = {{"! ", CInputWindow::kYell, ""},     {": ", CInputWindow::kEmote, ""},
+                          {"; ", CInputWindow::kWhisper, ""},  {"' ", CInputWindow::kNormal, ""},
                           {"!a", CInputWindow::kNormal, "!a"}, {"a ", CInputWindow::kNormal, "a "},
                           {"/", CInputWindow::kParty, ""}};
     for (const Case& c : cases) {
@@ -177,9 +177,8 @@ TEST_F(InputLine, KeywordFormPacksTwelveBitIdsAndKeepsTheCase) {
         const char* text;
         std::vector<uint16_t> ids;
     };
-    const Case cases[] = {{"guards", {3}},          {"Bank! Guards!", {3, 5}}, {"bankguards", {}},
-                          {"hello", {2}},           {"hello there", {}},       {"please open", {7}},
-                          {"close the door", {8}},  {"opened", {}}};
+    const Case cases[] = {{"guards", {3}},     {"Bank! Guards!", {3, 5}}, {"bankguards", {}},      {"hello", {2}},
+                          {"hello there", {}}, {"please open", {7}},      {"close the door", {8}}, {"opened", {}}};
     for (const Case& c : cases) {
         std::string lower = c.text;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

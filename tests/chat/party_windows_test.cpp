@@ -79,7 +79,7 @@ protected:
 TEST_F(PartyWindows, ButtonsSendSayOrFillTheInputLine) {
     struct Case {
         const char* what;
-        bool inParty;        // the player leads a party with Wren
+        bool inParty;  // the player leads a party with Wren
         bool leader;
         int32_t parameter;
         std::vector<uint8_t> sent;  // the party message (action first), or none
@@ -91,10 +91,20 @@ TEST_F(PartyWindows, ButtonsSendSayOrFillTheInputLine) {
     const Case cases[] = {
         {"tell an empty row", true, true, PartyGump::kTellFirst + 5, {}, "There is no one in that party slot.", u""},
         {"tell Wren", true, true, PartyGump::kTellFirst + 1, {}, nullptr, u"t2 "},
-        {"kick an empty row as leader", true, true, PartyGump::kKickFirst + 4, {}, "There is no one in that party slot.",
+        {"kick an empty row as leader",
+         true,
+         true,
+         PartyGump::kKickFirst + 4,
+         {},
+         "There is no one in that party slot.",
          u""},
-        {"kick without leading", true, false, PartyGump::kKickFirst + 1, {},
-         "You are not the party leader. You shouldn't have this button.", u""},
+        {"kick without leading",
+         true,
+         false,
+         PartyGump::kKickFirst + 1,
+         {},
+         "You are not the party leader. You shouldn't have this button.",
+         u""},
         {"kick Wren", true, true, PartyGump::kKickFirst + 1, removeWren, nullptr, u""},
         {"add a member", false, true, PartyGump::kAddMember, {1, 0, 0, 0, 0}, nullptr, u""},
         {"message the party", true, true, PartyGump::kPartyLine, {}, nullptr, u" "},
@@ -122,8 +132,10 @@ TEST_F(PartyWindows, ButtonsSendSayOrFillTheInputLine) {
             ASSERT_EQ(sent.size(), sentBefore + 1);
             EXPECT_EQ(sent.back(), c.sent);
         }
-        if (c.said) EXPECT_EQ(NewestSystemLine(), c.said);
-        else EXPECT_EQ(NewestSystemLine(), lastLine);
+        if (c.said)
+            EXPECT_EQ(NewestSystemLine(), c.said);
+        else
+            EXPECT_EQ(NewestSystemLine(), lastLine);
         if (!c.inputLine.empty()) {
             EXPECT_EQ(input->Line(), c.inputLine);
             EXPECT_EQ(input->GetMode(), CInputWindow::kParty);

@@ -283,7 +283,8 @@ TEST_F(SpeechGumps, ClicksOnASpeakersTextActOnTheSpeakerThroughTheGameArea) {
     doubleClick(overMobile);
     const auto used = server.WithId(0x06);
     ASSERT_EQ(used.size(), 1u);
-    EXPECT_EQ((std::vector<uint8_t>(used[0].begin() + 1, used[0].begin() + 5)), (std::vector<uint8_t>{0, 0, 0x20, 0x01}));
+    EXPECT_EQ((std::vector<uint8_t>(used[0].begin() + 1, used[0].begin() + 5)),
+              (std::vector<uint8_t>{0, 0, 0x20, 0x01}));
     doubleClick(overItem);
     EXPECT_EQ(server.WithId(0x06).size(), 1u);
     clock.advance(GetDoubleClickTime() + 1);

@@ -90,8 +90,8 @@ TEST_F(SpeechMessages, AsciiSpeechIsRoutedByTypeAndSpeaker) {
     struct Case {
         uint32_t serial;
         uint8_t type;
-        bool overGuard;   // a new text over the guard
-        bool systemLine;  // a new system line
+        bool overGuard;       // a new text over the guard
+        bool systemLine;      // a new system line
         const char* journal;  // the journal's newest line afterwards ("" = none added)
     };
     const Case cases[] = {
@@ -112,7 +112,8 @@ TEST_F(SpeechMessages, AsciiSpeechIsRoutedByTypeAndSpeaker) {
         const size_t system = BarkTexts(nullptr).size();
         M m = Ascii(c.serial, c.type, "Oren", "news");
         HandleAsciiSpeech(m.data());
-        EXPECT_EQ(CountOverheadTexts(guard) > overGuard || (c.overGuard && CountOverheadTexts(guard) == 3), c.overGuard);
+        EXPECT_EQ(CountOverheadTexts(guard) > overGuard || (c.overGuard && CountOverheadTexts(guard) == 3),
+                  c.overGuard);
         EXPECT_EQ(BarkTexts(nullptr).size() > system, c.systemLine);
         EXPECT_EQ(Newest(), c.journal);
     }
@@ -157,9 +158,9 @@ TEST_F(SpeechMessages, UnicodeSpeechIsRoutedByType) {
         uint8_t type;
         const char* journal;
     };
-    const Case cases[] = {{kGuard, 0, "Oren: hi"},     {kGuard, 9, "Oren: hi"},  {kGuard, 6, "You see: hi"},
-                          {kSystem, 6, "hi"},          {kNobody, 2, "hi"},       {kGuard, 1, ""},
-                          {kGuard, 5, ""},             {kGuard, 10, ""},         {kGuard, 7, "Oren: hi"}};
+    const Case cases[] = {{kGuard, 0, "Oren: hi"}, {kGuard, 9, "Oren: hi"}, {kGuard, 6, "You see: hi"},
+                          {kSystem, 6, "hi"},      {kNobody, 2, "hi"},      {kGuard, 1, ""},
+                          {kGuard, 5, ""},         {kGuard, 10, ""},        {kGuard, 7, "Oren: hi"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.serial) + " type " + std::to_string(c.type));
         TextManager::startup();

@@ -26,7 +26,9 @@ namespace {
 
 using namespace MessageListLook;
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+bool Live(const CGump* g) {
+    return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN;
+}
 
 std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -80,8 +82,8 @@ protected:
         ResetGMChatModule();
         ResetMessageStoreModule();
         // Frame pieces 6 wide and 8 high: the list area starts at (6, 8); the scroll track is 14.
-        const std::map<int32_t, std::pair<int32_t, int32_t>> sizes = {
-            {252, {14, 12}}, {250, {14, 12}}, {251, {14, 12}}, {253, {14, 12}}, {254, {14, 10}}, {256, {14, 8}}};
+        const std::map<int32_t, std::pair<int32_t, int32_t>> sizes = {{252, {14, 12}}, {250, {14, 12}}, {251, {14, 12}},
+                                                                      {253, {14, 12}}, {254, {14, 10}}, {256, {14, 8}}};
         GumpArtTestSeam().size = [sizes](int32_t id, int32_t& w, int32_t& h) {
             const auto it = sizes.find(id);
             w = it != sizes.end() ? it->second.first : 6;
@@ -99,8 +101,10 @@ protected:
         HTMLBox::SetShiftProbe(nullptr);
         ResetMessageStoreModule();
         ResetGMChatModule();
-        if (hadTz) setenv("TZ", savedTz.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz)
+            setenv("TZ", savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
         SpeechWorld::TearDown();
     }
@@ -194,14 +198,17 @@ TEST_F(MessageListBoxTest, MessagesAreGroupedByRecipientOrSenderWithCountedHeade
         {"no recipient name: grouped by sender",
          {{1, "", "Cat", "x", 1}, {2, "", "Cat", "y", 2}, {3, "", "Cat", "z", 3}},
          {u"3 Messages from Cat"}},
-        {"no recipient name and two senders", {{1, "", "Cat", "x"}, {2, "", "Dan", "y"}},
+        {"no recipient name and two senders",
+         {{1, "", "Cat", "x"}, {2, "", "Dan", "y"}},
          {u"1 Message from Cat", u"1 Message from Dan"}},
-        {"one recipient, two senders: one group", {{1, "Ann", "Cat", "x"}, {2, "Ann", "Dan", "y", 2}},
+        {"one recipient, two senders: one group",
+         {{1, "Ann", "Cat", "x"}, {2, "Ann", "Dan", "y", 2}},
          {u"2 Messages for Ann"}},
         {"arrival order does not split a group",
          {{1, "Ann", "Zoe", "x", 1}, {2, "Bob", "Zoe", "y"}, {3, "Ann", "Zoe", "z", 2}},
          {u"2 Messages for Ann", u"1 Message for Bob"}},
-        {"code-unit order: Zed before ann", {{1, "ann", "Zoe", "x"}, {2, "Zed", "Zoe", "y"}},
+        {"code-unit order: Zed before ann",
+         {{1, "ann", "Zoe", "x"}, {2, "Zed", "Zoe", "y"}},
          {u"1 Message for Zed", u"1 Message for ann"}},
     };
     MakeBox();
@@ -373,7 +380,7 @@ TEST_F(MessageListBoxTest, TheListStateDecidesBetweenATextAndTheRows) {
         int32_t state;
         bool messages;
         int32_t stateAfter;
-        int32_t colour;   // a pixel of this colour is painted
+        int32_t colour;  // a pixel of this colour is painted
         size_t headers;
     };
     const Case cases[] = {
@@ -582,8 +589,8 @@ TEST_F(MessageListBoxTest, TheSelectionSurvivesANewListAndDeletesByNumber) {
 TEST_F(MessageListBoxTest, ARangeLosesOnlyTheDeletedMessages) {
     struct Case {
         const char* what;
-        int32_t messages;   // to Ann, numbered 1..n
-        int32_t rangeEnd;   // the range 1..rangeEnd is chosen with Shift
+        int32_t messages;  // to Ann, numbered 1..n
+        int32_t rangeEnd;  // the range 1..rangeEnd is chosen with Shift
         std::vector<int32_t> deleted;
         std::vector<int32_t> left;
         int32_t firstIndex;
@@ -643,7 +650,7 @@ TEST_F(MessageListBoxTest, RowsPlaceTheirColumnsFromTheBoxColumns) {
     struct Case {
         const char* what;
         int32_t boxWidth;
-        int32_t fromX, subjectX, dateX;          // given to SetRect
+        int32_t fromX, subjectX, dateX;           // given to SetRect
         int32_t wantFrom, wantSubject, wantDate;  // -1: the default, checked by relation
     };
     const Case cases[] = {
@@ -881,7 +888,8 @@ protected:
         GumpArtTestSeam().size = nullptr;
         static bool loaded = false;
         if (!loaded) {
-            const auto dir = std::filesystem::temp_directory_path() / ("qx_msglist_gumps_" + std::to_string(::getpid()));
+            const auto dir =
+                std::filesystem::temp_directory_path() / ("qx_msglist_gumps_" + std::to_string(::getpid()));
             std::filesystem::create_directories(dir);
             mkdata::WriteGumpArt(dir.string());
             qxgfxtest::MemoryDataFiles::Get().Load(ArtFiles::kGumpIndex, dir / mkdata::gfx::kGumpIndexFile,

@@ -25,9 +25,9 @@ size_t Count(const std::u16string& haystack, const std::u16string& needle) {
 std::u16string Listed(int number, const std::u16string& to, const std::u16string& date, int read = 0,
                       const std::u16string& subject = u"S") {
     const std::string n = std::to_string(number);
-    return std::u16string(n.begin(), n.end()) + u"\r\nTo: <" + to + u"@x> \"" + to + u"\" (c)\r\nFrom: <f@x> \"F\" (c)\r\n" +
-           (date.empty() ? u"" : u"Date: " + date + u"\r\n") + u"Subject: " + subject + u"\r\nRead: " +
-           char16_t(u'0' + read) + u"\r\n";
+    return std::u16string(n.begin(), n.end()) + u"\r\nTo: <" + to + u"@x> \"" + to +
+           u"\" (c)\r\nFrom: <f@x> \"F\" (c)\r\n" + (date.empty() ? u"" : u"Date: " + date + u"\r\n") + u"Subject: " +
+           subject + u"\r\nRead: " + char16_t(u'0' + read) + u"\r\n";
 }
 
 std::vector<int32_t> Numbers() {
@@ -97,8 +97,9 @@ TEST_F(MessageStoreTest, ListedMessagesKeepTheirHeaderFields) {
     const std::u16string longText(400, u'a');
     const Case cases[] = {
         {"only To and Subject", u"3\r\nTo: <x> \"Ann\"\r\nSubject: Hi\r\n", 3, u"Ann", u"x", u"", u"", u"Hi", u"", 0},
-        {"every header, prefixes in any case", u"7\r\nto: <t@x> \"Tom\" (c)\r\nFROM: <f@x> \"Fay\" (d)\r\n"
-                                               u"DATE: Fri, Mar 7 10:00:00 2003 GMT\r\nsubject: Re: Hi\r\nREAD: 1\r\n",
+        {"every header, prefixes in any case",
+         u"7\r\nto: <t@x> \"Tom\" (c)\r\nFROM: <f@x> \"Fay\" (d)\r\n"
+         u"DATE: Fri, Mar 7 10:00:00 2003 GMT\r\nsubject: Re: Hi\r\nREAD: 1\r\n",
          7, u"Tom", u"t@x", u"Fay", u"f@x", u"Re: Hi", u"3/7/03", 1},
         {"line feeds alone", u"4\nTo: <a> \"A\"\nSubject: s\nRead: 1\n", 4, u"A", u"a", u"", u"", u"s", u"", 1},
         {"unknown lines skipped", u"5\r\nX-Thing: 9\r\nSubject: s\r\n\r\n", 5, u"", u"", u"", u"", u"s", u"", 0},
@@ -106,8 +107,9 @@ TEST_F(MessageStoreTest, ListedMessagesKeepTheirHeaderFields) {
         {"any other Read character is read", u"8\r\nRead: x\r\n", 8, u"", u"", u"", u"", u"", u"", 'x' - '0'},
         {"an empty Read line is unread", u"9\r\nRead: \r\nSubject: s\r\n", 9, u"", u"", u"", u"", u"s", u"", 0},
         {"fields stop at their line", u"2\r\nTo: <abc\r\nFrom: \"Fay\r\n", 2, u"", u"abc", u"Fay", u"", u"", u"", 0},
-        {"fields bounded at 255 units", u"1\r\nTo: <" + longText + u"> \"" + longText + u"\"\r\nSubject: " + longText + u"\r\n",
-         1, longText.substr(0, 255), longText.substr(0, 255), u"", u"", longText.substr(0, 255), u"", 0},
+        {"fields bounded at 255 units",
+         u"1\r\nTo: <" + longText + u"> \"" + longText + u"\"\r\nSubject: " + longText + u"\r\n", 1,
+         longText.substr(0, 255), longText.substr(0, 255), u"", u"", longText.substr(0, 255), u"", 0},
         {"a bad date leaves an empty date text", u"10\r\nDate: yesterday\r\n", 10, u"", u"", u"", u"", u"", u"", 0},
     };
     for (const Case& c : cases) {
@@ -153,22 +155,30 @@ TEST_F(MessageStoreTest, MessagesSortByToNameByCodeUnitThenOlderFirst) {
         std::vector<int32_t> order;
     };
     const Case cases[] = {
-        {"same name: the older first", {{u"Ann", u"Tue, Jan 7 10:00:00 2003 GMT"}, {u"Ann", u"Mon, Jan 6 10:00:00 2003 GMT"}},
+        {"same name: the older first",
+         {{u"Ann", u"Tue, Jan 7 10:00:00 2003 GMT"}, {u"Ann", u"Mon, Jan 6 10:00:00 2003 GMT"}},
          {2, 1}},
-        {"Ann before Bob whatever the dates", {{u"Bob", u"Mon, Jan 6 10:00:00 2003 GMT"}, {u"Ann", u"Mon, Jan 6 10:00:00 2020 GMT"}},
+        {"Ann before Bob whatever the dates",
+         {{u"Bob", u"Mon, Jan 6 10:00:00 2003 GMT"}, {u"Ann", u"Mon, Jan 6 10:00:00 2020 GMT"}},
          {2, 1}},
         {"code units: Zed before ann", {{u"ann", u""}, {u"Zed", u""}}, {2, 1}},
         {"equal name and date keep arrival order", {{u"Ann", u""}, {u"Ann", u""}, {u"Ann", u""}}, {1, 2, 3}},
         {"a date past 2038 sorts after one before it",
-         {{u"Ann", u"Mon, Jan 1 00:00:00 2100 GMT"}, {u"Ann", u"Mon, Jan 1 00:00:00 2030 GMT"}}, {2, 1}},
-        {"three names mixed", {{u"Cy", u""}, {u"Ann", u"Tue, Jan 7 10:00:00 2003 GMT"}, {u"Bo", u""},
-                               {u"Ann", u"Mon, Jan 6 10:00:00 2003 GMT"}}, {4, 2, 3, 1}},
+         {{u"Ann", u"Mon, Jan 1 00:00:00 2100 GMT"}, {u"Ann", u"Mon, Jan 1 00:00:00 2030 GMT"}},
+         {2, 1}},
+        {"three names mixed",
+         {{u"Cy", u""},
+          {u"Ann", u"Tue, Jan 7 10:00:00 2003 GMT"},
+          {u"Bo", u""},
+          {u"Ann", u"Mon, Jan 6 10:00:00 2003 GMT"}},
+         {4, 2, 3, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MessageStore::ResetMessages();
         std::u16string payload;
-        for (size_t i = 0; i < c.listed.size(); ++i) payload += Listed(int(i + 1), c.listed[i].first, c.listed[i].second);
+        for (size_t i = 0; i < c.listed.size(); ++i)
+            payload += Listed(int(i + 1), c.listed[i].first, c.listed[i].second);
         MessageStore::ParseMessageList(payload);
         EXPECT_EQ(Numbers(), c.order);
     }
@@ -183,14 +193,22 @@ TEST_F(MessageStoreTest, ANewAddressNoticeIsAnsweredAndNeverStored) {
     };
     const std::u16string notice = u"14\r\nTo: <a> \"Ann\" (0)\r\nFrom: \"0\"<0@0>(0)\r\nSubject: NEW_ADDRESS Carl\r\n";
     const Case cases[] = {
-        {"a notice among messages", Listed(11, u"Ann", u"") + notice + Listed(12, u"Bob", u""), {11, 12},
+        {"a notice among messages",
+         Listed(11, u"Ann", u"") + notice + Listed(12, u"Bob", u""),
+         {11, 12},
          {u"/o 14", u"/b "}},
-        {"the sender's case does not matter", u"15\r\nFrom: \"0\"<0@0>(0) more\r\nSubject: new_address\r\n", {},
+        {"the sender's case does not matter",
+         u"15\r\nFrom: \"0\"<0@0>(0) more\r\nSubject: new_address\r\n",
+         {},
          {u"/o 15", u"/b "}},
         {"two notices ask for the book once",
-         notice + u"16\r\nFrom: \"0\"<0@0>(0)\r\nSubject: NEW_ADDRESS Dee\r\n", {},
+         notice + u"16\r\nFrom: \"0\"<0@0>(0)\r\nSubject: NEW_ADDRESS Dee\r\n",
+         {},
          {u"/o 14", u"/o 16", u"/b "}},
-        {"the subject from anyone else is a message", u"17\r\nFrom: <0@0> \"0\" (0)\r\nSubject: NEW_ADDRESS\r\n", {17}, {}},
+        {"the subject from anyone else is a message",
+         u"17\r\nFrom: <0@0> \"0\" (0)\r\nSubject: NEW_ADDRESS\r\n",
+         {17},
+         {}},
         {"the service's other subjects are messages", u"18\r\nFrom: \"0\"<0@0>(0)\r\nSubject: Welcome\r\n", {18}, {}},
     };
     for (const Case& c : cases) {
@@ -312,7 +330,8 @@ TEST_F(MessageStoreTest, TheAddressBookSortsSystemEntriesFirstThenByNameAndDescr
 
 TEST_F(MessageStoreTest, AFullAddressBookRefusesFurtherLinesWithOneReport) {
     std::u16string payload;
-    for (int n = 0; n < MessageStore::kMaxEntries + 2; ++n) payload += u"<a" + std::u16string(1, char16_t(u'0' + n % 10)) + u"> \"N\" (d)\r\n";
+    for (int n = 0; n < MessageStore::kMaxEntries + 2; ++n)
+        payload += u"<a" + std::u16string(1, char16_t(u'0' + n % 10)) + u"> \"N\" (d)\r\n";
     qxtest::ReportCapture reports;
     MessageStore::ParseAddressList(payload);
     EXPECT_EQ(MessageStore::AddressCount(), MessageStore::kMaxEntries);
@@ -487,7 +506,7 @@ TEST_F(MessageStoreTest, MailDatesParseWithTheirZones) {
 
 TEST_F(MessageStoreTest, MonthsAreKnownByTheirLetters) {
     const std::pair<const char*, int> months[] = {
-        {"Jan", 0}, {"Feb", 1}, {"Mar", 2}, {"Apr", 3}, {"May", 4}, {"Jun", 5}, {"Jul", 6}, {"Aug", 7},
+        {"Jan", 0}, {"Feb", 1}, {"Mar", 2},  {"Apr", 3},  {"May", 4}, {"Jun", 5}, {"Jul", 6}, {"Aug", 7},
         {"Sep", 8}, {"Oct", 9}, {"Nov", 10}, {"Dec", 11}, {"jAN", 0}, {"Axx", 7}, {"Jxn", 5}, {"Mxr", 2},
     };
     for (const auto& [name, month] : months) {
@@ -521,7 +540,8 @@ TEST_F(MessageStoreTest, DateTextsAndKeysOfParsedDates) {
         EXPECT_EQ(MessageDateText(t), c.text);
         EXPECT_EQ(MessageDateKey(t), c.key);
         MessageStore::ResetMessages();
-        MessageStore::ParseMessageList(Listed(1, u"Ann", std::u16string(c.date, c.date + std::char_traits<char>::length(c.date))));
+        MessageStore::ParseMessageList(
+            Listed(1, u"Ann", std::u16string(c.date, c.date + std::char_traits<char>::length(c.date))));
         MessengerMessage m;
         ASSERT_TRUE(MessageStore::GetMessage(1, m));
         EXPECT_EQ(m.dateText, c.text);
@@ -597,8 +617,8 @@ TEST_F(MessageStoreTest, SanitizedFieldsCannotEndTheirFieldOrForgeAnother) {
     };
     for (const Case& c : cases) EXPECT_EQ(SanitizeHeaderField(c.kind, c.text), c.out);
     // A sanitised entry read back as an address line keeps every field in its place.
-    const std::u16string line = u"<" + SanitizeHeaderField(HeaderFieldKind::kAddress, u"e@x> \"Boss\" (\u0001") + u"> \"" +
-                                SanitizeHeaderField(HeaderFieldKind::kName, u"N\" (\u0002") + u"\" (" +
+    const std::u16string line = u"<" + SanitizeHeaderField(HeaderFieldKind::kAddress, u"e@x> \"Boss\" (\u0001") +
+                                u"> \"" + SanitizeHeaderField(HeaderFieldKind::kName, u"N\" (\u0002") + u"\" (" +
                                 SanitizeHeaderField(HeaderFieldKind::kDescription, u"\u0001d)(e") + u")";
     ASSERT_TRUE(MessageStore::ParseAddressLine(line));
     AddressBookEntry a;

@@ -115,7 +115,11 @@ TEST_F(MailboxStoreTest, ClientLinesChangeTheMailbox) {
     const Case cases[] = {
         {"delete a message", u"/o 11", {12, 13, 14}, {0, 1, 0}, 3},
         {"mark one read", u"/j 12 1", {11, 12, 13, 14}, {1, 1, 1, 0}, 3},
-        {"delete a greeting card", u"/v <bob@messenger.invalid> \"Bob\" (Neighbour)", {11, 12, 13, 14}, {1, 0, 1, 0}, 2},
+        {"delete a greeting card",
+         u"/v <bob@messenger.invalid> \"Bob\" (Neighbour)",
+         {11, 12, 13, 14},
+         {1, 0, 1, 0},
+         2},
         {"delete an address", u"/d <ann@messenger.invalid> \"Ann\" (Friend)", {11, 12, 13, 14}, {1, 0, 1, 0}, 2},
         {"an unknown number changes nothing", u"/o 99", {11, 12, 13, 14}, {1, 0, 1, 0}, 3},
         {"a chat line changes nothing", u"/m 17 Ann hi", {11, 12, 13, 14}, {1, 0, 1, 0}, 3},
@@ -133,8 +137,9 @@ TEST_F(MailboxStoreTest, ClientLinesChangeTheMailbox) {
 
     box.Answer(u"/a <-1@messenger.invalid> <ann@messenger.invalid> \"Ann\" (Best friend)");
     EXPECT_EQ(box.AddressBook().at(1).description, u"Best friend");
-    box.Answer(u"/x\r\nTo: <bob@messenger.invalid> \"Bob\" (Neighbour)\r\nFrom: <-1@messenger.invalid> \"Tessa of QX\"\r\n"
-               u"Subject: Hi\r\n\r\nBody\r\nline");
+    box.Answer(
+        u"/x\r\nTo: <bob@messenger.invalid> \"Bob\" (Neighbour)\r\nFrom: <-1@messenger.invalid> \"Tessa of QX\"\r\n"
+        u"Subject: Hi\r\n\r\nBody\r\nline");
     ASSERT_EQ(box.SentMail().size(), 1u);
     EXPECT_EQ(box.SentMail()[0].to, u"<bob@messenger.invalid> \"Bob\" (Neighbour)");
     EXPECT_EQ(box.SentMail()[0].subject, u"Hi");

@@ -25,7 +25,9 @@
 
 namespace {
 
-bool Live(const CGump* g) { return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN; }
+bool Live(const CGump* g) {
+    return g != nullptr && CGump::ValidityWordOf(g) == MemoryManager::VALID_OBJECT_BIT_PATTERN;
+}
 
 CMessengerConfirmGump* QuestionIn(CGump* window) {
     if (!Live(window)) return nullptr;
@@ -40,8 +42,7 @@ std::u16string Listed(int32_t number, const std::u16string& to, const std::u16st
                       const std::u16string& date = u"Mon, Jan 6 10:00:00 2003 EST") {
     const std::string n = std::to_string(number);
     return std::u16string(n.begin(), n.end()) + u"\r\nTo: <me@x> \"" + to + u"\" (t)\r\nFrom: <" + fromAddress +
-           u"> \"" + from + u"\" (f)\r\nDate: " + date + u"\r\nSubject: " + subject + u"\r\nRead: " + read +
-           u"\r\n";
+           u"> \"" + from + u"\" (f)\r\nDate: " + date + u"\r\nSubject: " + subject + u"\r\nRead: " + read + u"\r\n";
 }
 
 // Two messages to Ann (12 unread, 11 read) and one to Bob (30, from Cid).
@@ -72,11 +73,10 @@ protected:
         ResetMessengerWindowSlots();
         VisitedAddressHistory::Get().Reset();
         const std::map<int32_t, std::pair<int32_t, int32_t>> sizes = {
-            {2700, {8, 4}},   {252, {14, 12}},  {256, {14, 8}},   {250, {14, 12}},  {253, {14, 12}},
-            {251, {14, 12}},  {254, {14, 10}},  {2703, {10, 10}}, {2708, {12, 12}}, {2709, {12, 12}},
-            {2710, {12, 12}}, {2711, {12, 12}}, {2602, {10, 20}}, {2601, {10, 20}}, {2603, {10, 10}},
-            {4001, {40, 40}}, {4000, {40, 40}}, {211, {16, 16}},  {210, {16, 16}},  {3501, {4, 4}},
-            {3503, {4, 4}}};
+            {2700, {8, 4}},   {252, {14, 12}},  {256, {14, 8}},   {250, {14, 12}},  {253, {14, 12}},  {251, {14, 12}},
+            {254, {14, 10}},  {2703, {10, 10}}, {2708, {12, 12}}, {2709, {12, 12}}, {2710, {12, 12}}, {2711, {12, 12}},
+            {2602, {10, 20}}, {2601, {10, 20}}, {2603, {10, 10}}, {4001, {40, 40}}, {4000, {40, 40}}, {211, {16, 16}},
+            {210, {16, 16}},  {3501, {4, 4}},   {3503, {4, 4}}};
         GumpArtTestSeam().size = [sizes](int32_t id, int32_t& w, int32_t& h) {
             const auto it = sizes.find(id);
             // Every bar button is 30 by 20.
@@ -161,32 +161,68 @@ TEST_F(MessengerWindows, EachWindowHasItsTitleBarAndMinimum) {
     Book(AddressBook());
     Body(30, u"Hi Bob");
     const std::vector<BarCase> cases = {
-        {"main", [](MessengerWindows&) { return new CMessengerMainGump(0, 0, 100, 100); }, u"LOADING",
-         {{2, 0}, {0, 0}, {5, 5}}, 320, 160},
-        {"list", [](MessengerWindows&) { return new CMessageListGump(0, 0, 100, 100); }, u"Messages",
-         {{1, 0}, {2, 0}, {0, 0}, {12, 1}, {7, 6}, {9, 7}, {10, 8}, {8, 9}, {13, 5}}, 400, 300},
-        {"book", [](MessengerWindows&) { return new CAddressBookGump(nullptr, 0, 0, 100, 100); }, u"Addresses",
-         {{2, 0}, {0, 0}, {6, 1}, {9, 2}, {11, 5}}, 400, 400},
-        {"picker", [](MessengerWindows&) { return new CAddressPickerGump(nullptr, 0, 0, 100, 100); }, u"Addresses",
-         {{2, 0}, {0, 0}, {3, 1}, {4, 5}}, 400, 200},
-        {"new mail", [](MessengerWindows&) { return new CComposeMessageGump(nullptr, 0, 0, 1, 1, {}, -1, -1); },
-         u"Send Message", {{1, 0}, {2, 0}, {0, 0}, {6, 1}, {4, 5}}, 450, 300},
-        {"reply", [](MessengerWindows&) { return new CComposeMessageGump(nullptr, 0, 0, 1, 1, {}, 30, -1); },
-         u"Reply To Message", {{1, 0}, {2, 0}, {0, 0}, {14, 1}, {6, 4}, {4, 5}}, 450, 300},
-        {"forward", [](MessengerWindows&) { return new CComposeMessageGump(nullptr, 0, 0, 1, 1, {}, -1, 30); },
-         u"Forward Message", {{1, 0}, {2, 0}, {0, 0}, {6, 1}, {4, 5}}, 450, 300},
+        {"main",
+         [](MessengerWindows&) { return new CMessengerMainGump(0, 0, 100, 100); },
+         u"LOADING",
+         {{2, 0}, {0, 0}, {5, 5}},
+         320,
+         160},
+        {"list",
+         [](MessengerWindows&) { return new CMessageListGump(0, 0, 100, 100); },
+         u"Messages",
+         {{1, 0}, {2, 0}, {0, 0}, {12, 1}, {7, 6}, {9, 7}, {10, 8}, {8, 9}, {13, 5}},
+         400,
+         300},
+        {"book",
+         [](MessengerWindows&) { return new CAddressBookGump(nullptr, 0, 0, 100, 100); },
+         u"Addresses",
+         {{2, 0}, {0, 0}, {6, 1}, {9, 2}, {11, 5}},
+         400,
+         400},
+        {"picker",
+         [](MessengerWindows&) { return new CAddressPickerGump(nullptr, 0, 0, 100, 100); },
+         u"Addresses",
+         {{2, 0}, {0, 0}, {3, 1}, {4, 5}},
+         400,
+         200},
+        {"new mail",
+         [](MessengerWindows&) { return new CComposeMessageGump(nullptr, 0, 0, 1, 1, {}, -1, -1); },
+         u"Send Message",
+         {{1, 0}, {2, 0}, {0, 0}, {6, 1}, {4, 5}},
+         450,
+         300},
+        {"reply",
+         [](MessengerWindows&) { return new CComposeMessageGump(nullptr, 0, 0, 1, 1, {}, 30, -1); },
+         u"Reply To Message",
+         {{1, 0}, {2, 0}, {0, 0}, {14, 1}, {6, 4}, {4, 5}},
+         450,
+         300},
+        {"forward",
+         [](MessengerWindows&) { return new CComposeMessageGump(nullptr, 0, 0, 1, 1, {}, -1, 30); },
+         u"Forward Message",
+         {{1, 0}, {2, 0}, {0, 0}, {6, 1}, {4, 5}},
+         450,
+         300},
         {"program mail",
          [](MessengerWindows&) {
              return new CNewMessageGump(nullptr, 0, 0, 1, 1, false, u"gm@x", u"GM", false, true, {}, true, {}, {});
          },
-         u"Send Message", {{1, 0}, {2, 0}, {0, 0}, {6, 1}, {4, 5}}, 450, 300},
-        {"read", [](MessengerWindows&) { return new CReadMessageGump(nullptr, 0, 0, 1, 1, 30); }, u"Read Message",
-         {{1, 0}, {2, 0}, {0, 0}, {7, 1}, {10, 3}, {8, 4}, {9, 5}}, 450, 300},
+         u"Send Message",
+         {{1, 0}, {2, 0}, {0, 0}, {6, 1}, {4, 5}},
+         450,
+         300},
+        {"read",
+         [](MessengerWindows&) { return new CReadMessageGump(nullptr, 0, 0, 1, 1, 30); },
+         u"Read Message",
+         {{1, 0}, {2, 0}, {0, 0}, {7, 1}, {10, 3}, {8, 4}, {9, 5}},
+         450,
+         300},
         {"description",
-         [](MessengerWindows&) {
-             return new CEditDescriptionGump(nullptr, 0, 0, 1, 1, 11, u"Cid", u"friend");
-         },
-         u"Edit Description", {{3, 1}, {4, 5}}, 150, 75},
+         [](MessengerWindows&) { return new CEditDescriptionGump(nullptr, 0, 0, 1, 1, 11, u"Cid", u"friend"); },
+         u"Edit Description",
+         {{3, 1}, {4, 5}},
+         150,
+         75},
     };
     for (const BarCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +247,7 @@ TEST_F(MessengerWindows, ButtonsOfOneBarSitWhereTheirPlacementsPutThem) {
     auto* w = new CMessageListGump(0, 0, 600, 400);
     // e = 10 (art 2602), button width 30, D6 = 600 - 20 - 180 - 10 = 390.
     const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {kMessengerNewMessage, 15}, {kMessengerReply, 15 + 30 + 78}, {kMessengerDeleteCard, 15 + 60 + 156},
+        {kMessengerNewMessage, 15},         {kMessengerReply, 15 + 30 + 78},    {kMessengerDeleteCard, 15 + 60 + 156},
         {kMessengerForward, 15 + 90 + 234}, {kMessengerDelete, 15 + 120 + 312}, {kMessengerAddressBook, 600 - 30 - 15}};
     for (const auto& [kind, x] : expected) {
         SCOPED_TRACE(kind);
@@ -238,10 +274,8 @@ TEST_F(MessengerWindows, TheMessageListEnablesCommandsBySelectionAndOpenCompose)
         bool reply, forward, del, card, write;
     };
     const std::vector<Case> cases = {
-        {{}, false, false, false, false, false, true},
-        {{30}, false, true, true, true, true, true},
-        {{11, 12}, false, true, true, true, true, true},
-        {{30}, true, false, false, true, true, false},
+        {{}, false, false, false, false, false, true},   {{30}, false, true, true, true, true, true},
+        {{11, 12}, false, true, true, true, true, true}, {{30}, true, false, false, true, true, false},
         {{}, true, false, false, false, false, false},
     };
     CMessageListGump* list = OpenList();
@@ -298,27 +332,20 @@ TEST_F(MessengerWindows, SendIsEnabledOnlyWithARecipientAndAnEditedBody) {
     };
     const std::vector<Case> cases = {
         {"no recipient", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, {}, -1, -1); }, u"hi", false},
-        {"untouched body", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1); }, u"",
+        {"untouched body", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1); }, u"", false},
+        {"recipient and body", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1); }, u"hi",
+         true},
+        {"unknown recipient", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"nobody@x", -1, -1); }, u"hi",
          false},
-        {"recipient and body", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1); },
-         u"hi", true},
-        {"unknown recipient", [] { return new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"nobody@x", -1, -1); },
-         u"hi", false},
         {"fixed recipient",
-         [] {
-             return new CNewMessageGump(nullptr, 0, 0, 0, 0, false, u"gm@x", u"GM", false, true, {}, true, {}, {});
-         },
+         [] { return new CNewMessageGump(nullptr, 0, 0, 0, 0, false, u"gm@x", u"GM", false, true, {}, true, {}, {}); },
          u"hi", true},
         {"fixed recipient, untouched",
-         [] {
-             return new CNewMessageGump(nullptr, 0, 0, 0, 0, false, u"gm@x", u"GM", false, true, {}, true, {}, {});
-         },
+         [] { return new CNewMessageGump(nullptr, 0, 0, 0, 0, false, u"gm@x", u"GM", false, true, {}, true, {}, {}); },
          u"", false},
         {"recipient to pick",
-         [] {
-             return new CNewMessageGump(nullptr, 0, 0, 0, 0, true, {}, {}, false, true, {}, true, {}, {});
-         },
-         u"hi", false},
+         [] { return new CNewMessageGump(nullptr, 0, 0, 0, 0, true, {}, {}, false, true, {}, true, {}, {}); }, u"hi",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -499,37 +526,65 @@ TEST_F(MessengerWindows, CommandsActOnTheChosenMessageAfterTheStoreMoved) {
         };
     };
     const std::vector<StaleCase> cases = {
-        {"delete after a new list", chooseInList({30}, kMessengerDelete), [&] { List(shifted); }, answerList,
-         {u"/o 30"}, {5, 11, 12}},
-        {"delete after the message went", chooseInList({30}, kMessengerDelete), [&] { List(without30); },
-         answerList, {}, {11}},
-        {"delete two after a new list", chooseInList({11, 30}, kMessengerDelete), [&] { List(shifted); },
-         answerList, {u"/o 11", u"/o 30"}, {5, 12}},
-        {"delete after a neighbour was deleted", chooseInList({30}, kMessengerDelete),
-         [] { MessageStore::DeleteMessageNumber(11); }, answerList, {u"/o 30"}, {12}},
-        {"greeting card after a new list", chooseInList({30}, kMessengerDeleteCard), [&] { List(shifted); },
-         answerList, {u"/v <cid@x> \"Cid\" (friend)", u"/s "}, {5, 11, 12}},
+        {"delete after a new list",
+         chooseInList({30}, kMessengerDelete),
+         [&] { List(shifted); },
+         answerList,
+         {u"/o 30"},
+         {5, 11, 12}},
+        {"delete after the message went",
+         chooseInList({30}, kMessengerDelete),
+         [&] { List(without30); },
+         answerList,
+         {},
+         {11}},
+        {"delete two after a new list",
+         chooseInList({11, 30}, kMessengerDelete),
+         [&] { List(shifted); },
+         answerList,
+         {u"/o 11", u"/o 30"},
+         {5, 12}},
+        {"delete after a neighbour was deleted",
+         chooseInList({30}, kMessengerDelete),
+         [] { MessageStore::DeleteMessageNumber(11); },
+         answerList,
+         {u"/o 30"},
+         {12}},
+        {"greeting card after a new list",
+         chooseInList({30}, kMessengerDeleteCard),
+         [&] { List(shifted); },
+         answerList,
+         {u"/v <cid@x> \"Cid\" (friend)", u"/s "},
+         {5, 11, 12}},
         {"read window delete after a new list",
          [](MessengerWindows&) {
              MessageStore::StoreMessageBody(u"30\r\nX: y\r\n\r\nbody");
              auto* read = new CReadMessageGump(nullptr, 0, 0, 0, 0, 30);
              read->HandleButtonPress(kMessengerDelete);
          },
-         [&] { List(shifted); }, answerRead, {u"/o 30"}, {5, 11, 12}},
+         [&] { List(shifted); },
+         answerRead,
+         {u"/o 30"},
+         {5, 11, 12}},
         {"read window delete after the message went",
          [](MessengerWindows&) {
              MessageStore::StoreMessageBody(u"30\r\nX: y\r\n\r\nbody");
              auto* read = new CReadMessageGump(nullptr, 0, 0, 0, 0, 30);
              read->HandleButtonPress(kMessengerDelete);
          },
-         [&] { List(without30); }, answerRead, {}, {11}},
+         [&] { List(without30); },
+         answerRead,
+         {},
+         {11}},
         {"reply from the read window after a delete moved it",
          [](MessengerWindows&) {
              MessageStore::StoreMessageBody(u"30\r\nX: y\r\n\r\nbody");
              new CReadMessageGump(nullptr, 0, 0, 0, 0, 30);
          },
          [] { MessageStore::DeleteMessageNumber(11); },
-         [] { CReadMessageGump::Instance()->HandleButtonPress(kMessengerReply); }, {u"/j 30 1"}, {12, 30}},
+         [] { CReadMessageGump::Instance()->HandleButtonPress(kMessengerReply); },
+         {u"/j 30 1"},
+         {12, 30}},
     };
     for (const StaleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -577,7 +632,9 @@ TEST_F(MessengerWindows, TheAddressBookActsOnTheChosenAddressAfterANewBook) {
         std::vector<std::u16string> lines;
     };
     const std::vector<Case> cases = {
-        {"delete card after a new book", kMessengerDeleteCard, u"<abe@x> \"Abe\" (a)\r\n" + AddressBook(),
+        {"delete card after a new book",
+         kMessengerDeleteCard,
+         u"<abe@x> \"Abe\" (a)\r\n" + AddressBook(),
          {u"/v <cid@x> \"Cid\" (friend)", u"/s "}},
         {"delete card after the entry went", kMessengerDeleteCard, u"<abe@x> \"Abe\" (a)\r\n", {}},
     };
@@ -624,11 +681,10 @@ TEST_F(MessengerWindows, ClosingAnEditedMailAsksFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CMessengerComposeBase* w =
-            c.newMessage
-                ? static_cast<CMessengerComposeBase*>(new CNewMessageGump(nullptr, 0, 0, 0, 0, false, u"gm@x", u"GM",
-                                                                          false, true, {}, true, {}, {}))
-                : new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1);
+        CMessengerComposeBase* w = c.newMessage
+                                       ? static_cast<CMessengerComposeBase*>(new CNewMessageGump(
+                                             nullptr, 0, 0, 0, 0, false, u"gm@x", u"GM", false, true, {}, true, {}, {}))
+                                       : new CComposeMessageGump(nullptr, 0, 0, 0, 0, u"cid@x", -1, -1);
         if (c.edited) Type(w->bodyBox, u"draft");
         switch (c.how) {
         case How::CloseButton: {

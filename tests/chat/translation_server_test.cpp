@@ -80,8 +80,8 @@ TEST_F(TranslationTest, TheTargetMustDifferFromTheUsersLanguageInItsFirstTwoLett
     struct Case {
         const char* code;
         bool accepted;
-    } cases[] = {{"ENG", false}, {"enu", false}, {"eNx", false}, {"", false}, {nullptr, false},
-                 {"deu", true},  {"fra", true},  {"esp", true}};
+    } cases[] = {{"ENG", false},   {"enu", false}, {"eNx", false}, {"", false},
+                 {nullptr, false}, {"deu", true},  {"fra", true},  {"esp", true}};
     for (const Case& c : cases) EXPECT_EQ(LTS::setTargetLanguageCode(c.code), c.accepted) << (c.code ? c.code : "null");
 }
 

@@ -104,8 +104,8 @@ TEST_F(SessionTest, DesktopPathsStayUnderDesktop) {
 
     SetNames("", "Shard/../../x", "...");
     path = CharacterFilePath("chardata.mul");
-    EXPECT_EQ(path, std::string("Desktop/") + kFallbackComponent + "/Shard_.._.._x/" + kFallbackComponent +
-                        "/chardata.mul");
+    EXPECT_EQ(path,
+              std::string("Desktop/") + kFallbackComponent + "/Shard_.._.._x/" + kFallbackComponent + "/chardata.mul");
     EXPECT_EQ(CommonFilePath("qx.cfg"), "Desktop/common/qx.cfg");
     EXPECT_EQ(CommonFilePath("../x"), "Desktop/common/.._x");
 }

@@ -180,9 +180,9 @@ TEST_P(BlockCacheWorkload, MatchesTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Caches, BlockCacheWorkload,
-                         testing::Values(Workload{8, 64 * 1024, 9000, 40, 1},      // few headers: splits wait for a spare
-                                         Workload{400, 64 * 1024, 3000, 200, 2},   // many small blocks, coalescing
-                                         Workload{50, 20000, 20000, 30, 3}));      // requests up to the whole area
+                         testing::Values(Workload{8, 64 * 1024, 9000, 40, 1},  // few headers: splits wait for a spare
+                                         Workload{400, 64 * 1024, 3000, 200, 2},  // many small blocks, coalescing
+                                         Workload{50, 20000, 20000, 30, 3}));     // requests up to the whole area
 
 TEST(BlockCache, OversizedRequestsAndExactFits) {
     qxtest::CoreInstall inst;

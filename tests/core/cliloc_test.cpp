@@ -89,8 +89,8 @@ TEST(Cliloc, ArgumentTokensAreReplacedWhole) {
     EXPECT_EQ(Format(t, u"~2_B~ then ~1_A~", u"first\tsecond"), u"second then first");
     EXPECT_EQ(Format(t, u"You learn ~1_SKILL~.", u"#1044060"), u"You learn Skill one.");
     EXPECT_EQ(Format(t, u"Use ~#1044060~ now", u"x"), u"Use Skill one now");
-    EXPECT_EQ(Format(t, u"[~1~]", u"a\t"), u"[a]");               // trailing tab: no empty argument
-    EXPECT_EQ(Format(t, u"[~2~]", u"a\t\tc"), u"[]");              // empty argument between tabs
+    EXPECT_EQ(Format(t, u"[~1~]", u"a\t"), u"[a]");    // trailing tab: no empty argument
+    EXPECT_EQ(Format(t, u"[~2~]", u"a\t\tc"), u"[]");  // empty argument between tabs
     EXPECT_EQ(Format(t, u"[~3~]", u"a\t\tc"), u"[c]");
 }
 

@@ -81,9 +81,9 @@ TEST(ConfigDirectives, NumericAddresses) {
         const char* text;
         bool numeric;
     } cases[] = {
-        {"127.0.0.1,7775", true},     {"10.20.30.40,12345", true}, {"1.2.3.4,123", false},
-        {"1.2.3.4,123456", false},    {"1.2.3,7775", false},       {"1234.2.3.4,7775", false},
-        {"login.example.net,7775", false}, {"1.2.3.4 ,7775", false},  {"", false},
+        {"127.0.0.1,7775", true},          {"10.20.30.40,12345", true}, {"1.2.3.4,123", false},
+        {"1.2.3.4,123456", false},         {"1.2.3,7775", false},       {"1234.2.3.4,7775", false},
+        {"login.example.net,7775", false}, {"1.2.3.4 ,7775", false},    {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsNumericAddress(c.text), c.numeric) << c.text;
 }
@@ -121,8 +121,9 @@ TEST_F(SessionTest, DirectiveValuesAreAppliedByForm) {
 }
 
 TEST_F(SessionTest, LoginServersComeOnlyFromTheLoginFile) {
-    install.write("login.cfg", "LoginServer=127.0.0.1,7775\r\nLoginServer=shard.example.net,7775\r\n"
-                               "BackupLoginServer=10.0.0.2,7775\r\n");
+    install.write("login.cfg",
+                  "LoginServer=127.0.0.1,7775\r\nLoginServer=shard.example.net,7775\r\n"
+                  "BackupLoginServer=10.0.0.2,7775\r\n");
     CApp::readConfig("login.cfg", 0);
     ASSERT_EQ(CApp::state().loginServers.size(), 2u);
     EXPECT_EQ(CApp::state().loginServerIndex, 0);
@@ -142,7 +143,8 @@ TEST_F(SessionTest, LoginServersComeOnlyFromTheLoginFile) {
 
 TEST_F(SessionTest, CharacterCopyDoesNotSetAccountDirectives) {
     SetNames("acct", "Shard", "Hero");
-    install.write("Desktop/acct/Shard/Hero/qx.cfg", "NextLoginKey=9\r\nClientLogin=4\r\nFullScreen=on\r\nMusic=off\r\n");
+    install.write("Desktop/acct/Shard/Hero/qx.cfg",
+                  "NextLoginKey=9\r\nClientLogin=4\r\nFullScreen=on\r\nMusic=off\r\n");
     CApp::readConfig("qx.cfg", 1);
     EXPECT_EQ(CApp::state().nextLoginKey, 0);
     EXPECT_EQ(Config().clientLogin, 0);

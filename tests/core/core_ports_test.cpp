@@ -34,7 +34,8 @@ protected:
 TEST_F(MainWindowPort, ThePointerAndTheScreenModeGoThroughTheHost) {
     SetMainWindowHost(&host_);
     // Game-area cursor types give the game-area pointer, the rest the plain one.
-    const std::pair<int32_t, int32_t> cases[] = {{1, 0}, {8, 0}, {31, 0}, {38, 0}, {0, 17}, {9, 17}, {30, 17}, {39, 17}};
+    const std::pair<int32_t, int32_t> cases[] = {{1, 0},  {8, 0},  {31, 0},  {38, 0},
+                                                 {0, 17}, {9, 17}, {30, 17}, {39, 17}};
     std::vector<int32_t> wanted;
     for (const auto& [type, cursor] : cases) {
         ResetGameCursor(type);

@@ -16,7 +16,9 @@ namespace {
 
 using qxtest::Bytes;
 
-std::string Str(const uint8_t* p, int32_t n) { return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string("<null>"); }
+std::string Str(const uint8_t* p, int32_t n) {
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string("<null>");
+}
 
 // One item as text (evaluated in order: the length is known only after the call).
 std::string Item(int32_t indexFile, int32_t dataFile, int32_t n, int32_t* extra = nullptr) {
@@ -29,7 +31,8 @@ std::string Item(int32_t indexFile, int32_t dataFile, int32_t n, int32_t* extra 
 bool HasWarningOrWorse(const qxtest::ReportCapture& reports, std::string* first) {
     for (const auto& r : reports.reports()) {
         if (r.text.rfind("QXReport::", 0) == 0) continue;  // the report channel's own start-up notes
-        if (r.caption == "QXReport::warning: " || r.caption == "QXReport::error: " || r.caption == "QXReport::fatal: ") {
+        if (r.caption == "QXReport::warning: " || r.caption == "QXReport::error: " ||
+            r.caption == "QXReport::fatal: ") {
             *first = r.caption + r.text;
             return true;
         }
@@ -104,14 +107,14 @@ TEST_F(DataCacheTest, AbsentAndOutOfFileRecordsGiveNoItem) {
         mkdata::PutU32(idx, static_cast<uint32_t>(len));
         mkdata::PutU32(idx, 0);
     };
-    rec(-1, -1);         // 0: absent
-    rec(-1, 4);          // 1: negative offset
-    rec(0, -5);          // 2: negative length
-    rec(100, 4);         // 3: past the end
-    rec(6, 4);           // 4: runs over the end
-    rec(2, 0x7fffffff);  // 5: a length that would overflow 32-bit arithmetic
-    rec(0, 8);           // 6: the whole file
-    rec(8, 0);           // 7: empty item at the very end
+    rec(-1, -1);                 // 0: absent
+    rec(-1, 4);                  // 1: negative offset
+    rec(0, -5);                  // 2: negative length
+    rec(100, 4);                 // 3: past the end
+    rec(6, 4);                   // 4: runs over the end
+    rec(2, 0x7fffffff);          // 5: a length that would overflow 32-bit arithmetic
+    rec(0, 8);                   // 6: the whole file
+    rec(8, 0);                   // 7: empty item at the very end
     idx.resize(idx.size() + 5);  // a partial record 8
     inst.install.write("artidx.mul", idx);
     inst.install.write("art.mul", Bytes("ABCDEFGH"));
@@ -341,11 +344,11 @@ TEST_F(VerdataTest, LastRecordWinsAndLengthZeroRemoves) {
     mkdata::VerdataWriter v;
     v.add(DF_ART, 0, Bytes("first"), 1);
     v.add(DF_ART, 0, Bytes("second"), 2);
-    v.add(DF_ART, 2, {}, 0);                      // removes an installed item
-    v.add(DF_ART, 1024 + 0, Bytes("other"), 3);   // same bucket, other block
+    v.add(DF_ART, 2, {}, 0);                     // removes an installed item
+    v.add(DF_ART, 1024 + 0, Bytes("other"), 3);  // same bucket, other block
     std::vector<uint8_t> block(196, 0xAB);
-    v.add(DF_MAP0, 5, block);                     // a whole map block
-    v.add(DF_MAP0, 6, Bytes("short"));            // shorter than a block: unusable
+    v.add(DF_MAP0, 5, block);           // a whole map block
+    v.add(DF_MAP0, 6, Bytes("short"));  // shorter than a block: unusable
     v.add(77, 0, Bytes("unknown kind"));
     ASSERT_TRUE(v.write(inst.hd() + "verdata.mul"));
     inst.start();
@@ -382,10 +385,10 @@ TEST_F(VerdataTest, MalformedRecordsAreIgnored) {
     writeArt(inst.hd());
     mkdata::VerdataWriter v;
     v.add(DF_ART, 0, Bytes("good"));
-    v.addRaw(DF_ART, 2, 100000, 4, 0);       // offset past the end
-    v.addRaw(DF_ART, 2, -8, 4, 0);           // negative offset
-    v.addRaw(DF_ART, 2, 8, -1, 0);           // negative length
-    v.addRaw(DF_ART, 2, 8, 0x7ffffff0, 0);   // runs past the end
+    v.addRaw(DF_ART, 2, 100000, 4, 0);      // offset past the end
+    v.addRaw(DF_ART, 2, -8, 4, 0);          // negative offset
+    v.addRaw(DF_ART, 2, 8, -1, 0);          // negative length
+    v.addRaw(DF_ART, 2, 8, 0x7ffffff0, 0);  // runs past the end
     v.add(VersionPatches::kHueFileId, 3, Bytes("too short for eight hues"));
     v.add(VersionPatches::kAnimDataFileId, 5000, std::vector<uint8_t>(548));  // outside the table
     mkdata::VerdataWriter::Glyph g{2, 1, 0, {1, 2}};
@@ -495,7 +498,7 @@ TEST_F(VersionedItemTest, SmallerItemsOverwriteLargerOnesAppend) {
 
 TEST_F(VersionedItemTest, UnusableRequestsAreRefused) {
     qxtest::ReportCapture reports;
-    EXPECT_FALSE(CDHDCache::AddVersionedItem(DF_MULTIIDX, DF_MULTI, 2, 0, "x", 1));   // outside the index
+    EXPECT_FALSE(CDHDCache::AddVersionedItem(DF_MULTIIDX, DF_MULTI, 2, 0, "x", 1));  // outside the index
     EXPECT_FALSE(CDHDCache::AddVersionedItem(DF_MULTIIDX, DF_MULTI, -1, 0, "x", 1));
     EXPECT_FALSE(CDHDCache::AddVersionedItem(DF_MULTIIDX, DF_MULTI, 0, 0, "x", -4));
     EXPECT_FALSE(CDHDCache::AddVersionedItem(DF_MULTIIDX, DF_MULTI, 0, 0, nullptr, 4));

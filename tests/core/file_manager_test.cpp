@@ -11,7 +11,7 @@ namespace {
 
 class FileManagerTest : public testing::Test {
 protected:
-    void SetUp() override { }
+    void SetUp() override {}
     void TearDown() override { FileManager::shutdown(); }
     qxtest::CoreInstall inst;
 };
@@ -115,10 +115,10 @@ TEST_F(FileManagerTest, ExistsAnswersAsOpenWouldWithoutReportingOrRecording) {
     } cases[] = {
         {"language\\intro.enu", true},  // separators and letter case as open() takes them
         {"Language/Intro.ENU", true},
-        {"cdonly.mul", true},            // on a later search path
-        {"lesson.txt", true},            // in the tutorial folder
-        {"folder", false},               // a folder is no file
-        {"intro.enu", false},            // not at the root
+        {"cdonly.mul", true},  // on a later search path
+        {"lesson.txt", true},  // in the tutorial folder
+        {"folder", false},     // a folder is no file
+        {"intro.enu", false},  // not at the root
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(FileManager::exists(c.name), c.found) << c.name;

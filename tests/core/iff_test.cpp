@@ -19,9 +19,7 @@ constexpr IffTag kCode = MakeIffTag("CODE");
 constexpr IffTag kAbcd = MakeIffTag("ABCD");
 constexpr IffTag kNext = MakeIffTag("NEXT");
 
-TEST(Iff, TagIsPackedWithTheFirstCharacterHigh) {
-    EXPECT_EQ(MakeIffTag("DATA"), 0x44415441u);
-}
+TEST(Iff, TagIsPackedWithTheFirstCharacterHigh) { EXPECT_EQ(MakeIffTag("DATA"), 0x44415441u); }
 
 TEST(Iff, FormWithTypeOnlyEndsTwelveBytesAfterItsStart) {
     mkdata::IffWriter w;
@@ -157,31 +155,51 @@ struct BadIffCase {
 
 TEST(Iff, StructuralErrorsAreFatalAndStayInsideTheBuffer) {
     const std::vector<BadIffCase> cases = {
-        {"form larger than file", {'F', 'O', 'R', 'M', 0, 0, 1, 0, 'D', 'A', 'T', 'A'},
-         [](Iff& i) { i.enterForm(0); }, "FORM size does not fit inside its parent."},
-        {"form size below its type", {'F', 'O', 'R', 'M', 0, 0, 0, 2, 'D', 'A', 'T', 'A'},
-         [](Iff& i) { i.enterForm(0); }, "FORM size does not fit inside its parent."},
-        {"form header cut", {'F', 'O', 'R', 'M', 0, 0, 0},
-         [](Iff& i) { i.enterForm(0); }, "Cannot enter FORM"},
+        {"form larger than file",
+         {'F', 'O', 'R', 'M', 0, 0, 1, 0, 'D', 'A', 'T', 'A'},
+         [](Iff& i) { i.enterForm(0); },
+         "FORM size does not fit inside its parent."},
+        {"form size below its type",
+         {'F', 'O', 'R', 'M', 0, 0, 0, 2, 'D', 'A', 'T', 'A'},
+         [](Iff& i) { i.enterForm(0); },
+         "FORM size does not fit inside its parent."},
+        {"form header cut", {'F', 'O', 'R', 'M', 0, 0, 0}, [](Iff& i) { i.enterForm(0); }, "Cannot enter FORM"},
         {"chunk larger than its form",
          {'F', 'O', 'R', 'M', 0, 0, 0, 14, 'D', 'A', 'T', 'A', 'A', 'B', 'C', 'D', 0, 0, 0, 9, 1, 2},
-         [](Iff& i) { i.enterForm(kData); i.enterChunk(kAbcd); }, "CHUNK size does not fit inside its parent."},
+         [](Iff& i) {
+             i.enterForm(kData);
+             i.enterChunk(kAbcd);
+         },
+         "CHUNK size does not fit inside its parent."},
         {"chunk header cut by its form",
          {'F', 'O', 'R', 'M', 0, 0, 0, 8, 'D', 'A', 'T', 'A', 'A', 'B', 'C', 'D', 0, 0, 0, 0},
-         [](Iff& i) { i.enterForm(kData); i.enterChunk(kAbcd); }, "Cannot enter CHUNK 'ABCD'"},
-        {"integer past the chunk", {'A', 'B', 'C', 'D', 0, 0, 0, 2, 1, 2, 3, 4},
-         [](Iff& i) { i.enterChunk(kAbcd); i.readInt32(false); }, "At end of CHUNK. Not enough data ?"},
-        {"string without terminator", {'A', 'B', 'C', 'D', 0, 0, 0, 2, 'h', 'i', 0, 0},
-         [](Iff& i) { char b[8]; i.enterChunk(kAbcd); i.readString(b, sizeof b); },
+         [](Iff& i) {
+             i.enterForm(kData);
+             i.enterChunk(kAbcd);
+         },
+         "Cannot enter CHUNK 'ABCD'"},
+        {"integer past the chunk",
+         {'A', 'B', 'C', 'D', 0, 0, 0, 2, 1, 2, 3, 4},
+         [](Iff& i) {
+             i.enterChunk(kAbcd);
+             i.readInt32(false);
+         },
          "At end of CHUNK. Not enough data ?"},
-        {"chars left at depth 0", {'A', 'B', 'C', 'D'},
-         [](Iff& i) { i.charsLeft(); }, "depth <= 0"},
-        {"exit chunk at depth 0", {'A', 'B', 'C', 'D'},
-         [](Iff& i) { i.exitChunk(kAbcd, false); }, "depth <= 0. Cannot exit CHUNK 'ABCD'"},
-        {"exit form at depth 0", {'A', 'B', 'C', 'D'},
-         [](Iff& i) { i.exitForm(0); }, "depth <= 0. Cannot exit FORM"},
-        {"no data at all", {},
-         [](Iff& i) { i.enterForm(0); }, "Cannot enter FORM"},
+        {"string without terminator",
+         {'A', 'B', 'C', 'D', 0, 0, 0, 2, 'h', 'i', 0, 0},
+         [](Iff& i) {
+             char b[8];
+             i.enterChunk(kAbcd);
+             i.readString(b, sizeof b);
+         },
+         "At end of CHUNK. Not enough data ?"},
+        {"chars left at depth 0", {'A', 'B', 'C', 'D'}, [](Iff& i) { i.charsLeft(); }, "depth <= 0"},
+        {"exit chunk at depth 0",
+         {'A', 'B', 'C', 'D'},
+         [](Iff& i) { i.exitChunk(kAbcd, false); },
+         "depth <= 0. Cannot exit CHUNK 'ABCD'"},
+        {"exit form at depth 0", {'A', 'B', 'C', 'D'}, [](Iff& i) { i.exitForm(0); }, "depth <= 0. Cannot exit FORM"},
+        {"no data at all", {}, [](Iff& i) { i.enterForm(0); }, "Cannot enter FORM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

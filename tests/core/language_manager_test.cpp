@@ -69,7 +69,8 @@ protected:
     }
     // `configured`: the UserLanguageCodeString line the configuration file holds.
     void start(const char* configured = nullptr) {
-        if (configured) install.write("qx.cfg", std::string("Sound=on\r\nUserLanguageCodeString=") + configured + "\r\n");
+        if (configured)
+            install.write("qx.cfg", std::string("Sound=on\r\nUserLanguageCodeString=") + configured + "\r\n");
         LanguageManager::startup();
     }
 
@@ -96,9 +97,9 @@ TEST_F(LanguageManagerTest, UserLanguageComesFromConfigurationThenLocaleThenDefa
         {nullptr, "fr_FR.UTF-8", "fra", false},
         {nullptr, "de_DE.UTF-8", "enu", true},  // a language the code list does not know
         {"jpn", "fr_FR.UTF-8", "jpn", false},
-        {"FRAnce", nullptr, "fra", false},        // first three letters, kept in lower case
+        {"FRAnce", nullptr, "fra", false},  // first three letters, kept in lower case
         {"xyz", "fr_FR.UTF-8", "enu", true},
-        {"../", "fr_FR.UTF-8", "fra", false},     // not letters: ignored, the locale decides
+        {"../", "fr_FR.UTF-8", "fra", false},  // not letters: ignored, the locale decides
         {"", "ja_JP", "jpn", false},
     };
     writeCodes(kCodes);
@@ -113,8 +114,7 @@ TEST_F(LanguageManagerTest, UserLanguageComesFromConfigurationThenLocaleThenDefa
         EXPECT_STREQ(LanguageManager::getUserLanguageCodeString(), c.expected);
         ASSERT_NE(LanguageManager::getLanguageCode(), nullptr);
         EXPECT_STREQ(LanguageManager::getLanguageCode(), c.expected);
-        EXPECT_EQ(capture.contains("Your O.S. is currently running in a language not supported"),
-                  c.unsupportedWarning);
+        EXPECT_EQ(capture.contains("Your O.S. is currently running in a language not supported"), c.unsupportedWarning);
         LanguageManager::shutdown();
     }
 }
@@ -230,7 +230,8 @@ TEST_F(LanguageManagerTest, PreloadFillsTheFiftyTwoTexts) {
     start();
     EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(0)), u"First");
     EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(51)).size(), 79u);
-    EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(1)), u"Error (MegaCliloc) : StringId Not Found : 1044061");
+    EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(1)),
+              u"Error (MegaCliloc) : StringId Not Found : 1044061");
     EXPECT_EQ(std::u16string(LanguageManager::getPreloadedText(52)), u"");
 }
 
@@ -267,7 +268,8 @@ TEST_F(LanguageManagerTest, ForcedReloadReplacesAndMustExistIsFatal) {
     EXPECT_TRUE(capture.contains("LanguageManager::loadSection: forcing load of section 'menu' from file 'menu'"));
     EXPECT_EQ(Text(second->getStr(0, false)), u"new");
 
-    EXPECT_TRUE(qxtest::EndsInFatal([] { LanguageManager::loadSection("absent", "enu", "absent", false, true, false); }));
+    EXPECT_TRUE(
+        qxtest::EndsInFatal([] { LanguageManager::loadSection("absent", "enu", "absent", false, true, false); }));
     EXPECT_EQ(qxtest::LastFatalText(),
               "LanguageManager::loadSection: no section <absent> found for language <enu> in file <absent>.\n\n");
 }
@@ -352,9 +354,15 @@ TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
         const char* name;
         int32_t base;
     };
-    for (const GumpTextSection& g : {GumpTextSection{"gt_0000", 0}, {"gt_1010", 1010}, {"gt_2000", 2000},
-                                     {"gt_2310", 2310}, {"gt_2400", 2400}, {"gt_4000", 4000}, {"gt_5000", 5000},
-                                     {"gt_5400", 5400}, {"tooltips", 100000}}) {
+    for (const GumpTextSection& g : {GumpTextSection{"gt_0000", 0},
+                                     {"gt_1010", 1010},
+                                     {"gt_2000", 2000},
+                                     {"gt_2310", 2310},
+                                     {"gt_2400", 2400},
+                                     {"gt_4000", 4000},
+                                     {"gt_5000", 5000},
+                                     {"gt_5400", 5400},
+                                     {"tooltips", 100000}}) {
         LanguageSection* texts = LanguageManager::loadSection(g.name, "enu", g.name, false, true, false);
         ASSERT_NE(texts, nullptr) << g.name;
         for (int32_t i = 0; i < texts->getStringCount(); ++i) {
@@ -407,10 +415,10 @@ TEST_F(LanguageManagerTest, WrittenInstallHoldsEveryPreloadedSection) {
 
 TEST(SystemLanguage, LocaleNamesMapToThreeLetterCodes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en_US.UTF-8", "enu"}, {"en_GB", "eng"},     {"en", "enu"},         {"fr_CA.UTF-8@euro", "frc"},
-        {"fr_FR", "fra"},       {"de_AT.utf8", "dea"}, {"de_XX", "deu"},      {"pt_BR", "ptb"},
-        {"zh_TW.Big5", "cht"},  {"zh_CN", "chs"},     {"ja_JP.eucJP", "jpn"}, {"C", ""},
-        {"POSIX", ""},          {"C.UTF-8", ""},      {"xx_YY", ""},         {"", ""},
+        {"en_US.UTF-8", "enu"}, {"en_GB", "eng"},      {"en", "enu"},          {"fr_CA.UTF-8@euro", "frc"},
+        {"fr_FR", "fra"},       {"de_AT.utf8", "dea"}, {"de_XX", "deu"},       {"pt_BR", "ptb"},
+        {"zh_TW.Big5", "cht"},  {"zh_CN", "chs"},      {"ja_JP.eucJP", "jpn"}, {"C", ""},
+        {"POSIX", ""},          {"C.UTF-8", ""},       {"xx_YY", ""},          {"", ""},
     };
     for (const auto& [locale, code] : cases) EXPECT_EQ(qxp::LanguageCodeForLocale(locale), code) << locale;
 }

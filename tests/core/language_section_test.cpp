@@ -291,8 +291,7 @@ TEST(LanguageSection, ShortOrLongPerStringChunksAreFatal) {
         data.fonts.assign(n, 1);
         LanguageSection s;
         EXPECT_TRUE(qxtest::EndsInFatal([&] { Load(s, mkdata::BuildLanguageSection(data)); }));
-        EXPECT_NE(qxtest::LastFatalText().find(n == 2 ? "At end of CHUNK" : "extra data in CHUNK"),
-                  std::string::npos);
+        EXPECT_NE(qxtest::LastFatalText().find(n == 2 ? "At end of CHUNK" : "extra data in CHUNK"), std::string::npos);
     }
 }
 

@@ -150,8 +150,8 @@ TEST_F(MacrosTest, KeyLinesGiveKeyAndModifiers) {
         {"1 0 0 0", kScanOne, 0, 0, 0},
         {"Space 0 1 0", 57, 0, 1, 0},
         {"A 1 1 1", kScanA, 1, 1, 1},
-        {"Z 0 0 0", -1, 0, 0, 0},      // not a key of the table
-        {"0 1", -1, 0, 0, 0},          // fewer than three flags: the scan stays inside the line
+        {"Z 0 0 0", -1, 0, 0, 0},  // not a key of the table
+        {"0 1", -1, 0, 0, 0},      // fewer than three flags: the scan stays inside the line
         {"110", -1, 0, 0, 0},
         {"F10", -1, 0, 0, 0},
     };
@@ -176,8 +176,8 @@ TEST_F(MacrosTest, KeyLinesGiveKeyAndModifiers) {
 
 TEST_F(MacrosTest, BlocksSkipWhatTheyCannotRead) {
     std::string file;
-    file += "Z 0 0 0\r\n" + PlusLine(u"Say lost") + "########\r\n";        // unknown key: skipped
-    file += "\r\n\r\n";                                                     // empty lines
+    file += "Z 0 0 0\r\n" + PlusLine(u"Say lost") + "########\r\n";  // unknown key: skipped
+    file += "\r\n\r\n";                                              // empty lines
     file += "A 0 0 0\r\n" + PlusLine(u"Say kept") + PlusLine(u"Jump") + PlusLine(u"Say after") + "########\r\n";
     file += "1 0 0 0\r\nBow \r\n" + PlusLine(u"Salute ") + "########\r\n";  // an 8-bit action line
     std::string eleven = "F10 0 0 0\r\n";
@@ -212,9 +212,9 @@ TEST_F(MacrosTest, LineWithBlanksForZeroBytesIsMended) {
 
 TEST_F(MacrosTest, FilesRoundTripEveryArgumentKind) {
     MacroList list;
-    Macro a = MacroOf({u"Say Hello, w\u00f6rld \u4e16", u"WresDisarm", u"Open Spellbook", u"Walk SW",
-                       u"Arm/Disarm LeftHand", u"Delay 25", u"UseSkill", u"SetUpdateRange 9", u"Command go",
-                       u"WaitForTarg"});
+    Macro a =
+        MacroOf({u"Say Hello, w\u00f6rld \u4e16", u"WresDisarm", u"Open Spellbook", u"Walk SW", u"Arm/Disarm LeftHand",
+                 u"Delay 25", u"UseSkill", u"SetUpdateRange 9", u"Command go", u"WaitForTarg"});
     a.ctrl = 1;
     a.shift = 1;
     list.push_back(a);
@@ -260,8 +260,8 @@ TEST_F(MacrosTest, CharactersThatWouldEndTheLineAreNotWritten) {
 
 TEST_F(MacrosTest, MacroOnAKeyWithoutANameIsLeftOutAndCounted) {
     int32_t skipped = 0;
-    const std::vector<uint8_t> bytes = FormatMacrosFile({MakeMacroForScanCode(80, false, false, false)}, TestKeyNames(),
-                                                        &skipped);
+    const std::vector<uint8_t> bytes =
+        FormatMacrosFile({MakeMacroForScanCode(80, false, false, false)}, TestKeyNames(), &skipped);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(skipped, 1);
 }

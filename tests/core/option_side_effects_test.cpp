@@ -77,12 +77,15 @@ using Self = OptionSideEffects;
 TEST_F(OptionSideEffects, DirectivesReachTheirOwners) {
     Run({
         {"GamePlayWindowSize", [](Self& t) { t.ReadLine("GamePlayWindowSize=800x600"); },
-         [] { return GraphicManager::GetScreenWidth() == 800 && GraphicManager::GetScreenHeight() == 600 &&
-                     TheBackBuffer().Width() >= 800 && TheBackBuffer().Height() >= 600; }},
+         [] {
+             return GraphicManager::GetScreenWidth() == 800 && GraphicManager::GetScreenHeight() == 600 &&
+                    TheBackBuffer().Width() >= 800 && TheBackBuffer().Height() >= 600;
+         }},
         {"GamePlayWindowSize other", [](Self& t) { t.ReadLine("GamePlayWindowSize=1024x768"); },
          [] { return GraphicManager::GetScreenWidth() == 640 && GraphicManager::GetScreenHeight() == 480; }},
         {"use565 on", [](Self& t) { t.ReadLine("use565=yes"); }, [] { return PixelFormat::Is565(); }},
-        {"use565 other", [](Self& t) {
+        {"use565 other",
+         [](Self& t) {
              PixelFormat::Set565(true);
              t.ReadLine("use565=565");
          },
@@ -120,8 +123,7 @@ TEST_F(OptionSideEffects, DirectivesReachTheirOwners) {
          [] { return std::string(Options().fullScreenRes) == "1024x768"; }},
         {"RuntimeDebugMsg", [](Self& t) { t.ReadLine("RuntimeDebugMsg=on"); },
          [] { return Config().runtimeDebugMsg == 1; }},
-        {"UseVerData", [](Self& t) { t.ReadLine("UseVerData=no"); },
-         [] { return !VersionPatches::GetUseVerData(); }},
+        {"UseVerData", [](Self& t) { t.ReadLine("UseVerData=no"); }, [] { return !VersionPatches::GetUseVerData(); }},
         {"AllowWindowResize", [](Self& t) { t.ReadLine("AllowWindowResize=true"); },
          [] { return WindowResizeAllowed(); }},
         {"PopupHelpPersistant", [](Self& t) { t.ReadLine("PopupHelpPersistant=false"); },

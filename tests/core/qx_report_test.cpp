@@ -287,4 +287,3 @@ TEST(DebugTrace, FormatsFileAndLineAndCutsAt255) {
 }
 
 }  // namespace
-

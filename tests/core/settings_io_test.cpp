@@ -101,9 +101,9 @@ TEST_F(SettingsLoad, WrittenInstallHoldsThePlayersStartingFiles) {
 // ---- every settings file is replaced whole, or not at all ----------------------------
 
 struct SettingsWriter {
-    const char* file;                   // relative to the install folder
-    std::function<void()> save;         // the save as the client makes it
-    bool characterNames = false;        // the save runs for a character in the world
+    const char* file;             // relative to the install folder
+    std::function<void()> save;   // the save as the client makes it
+    bool characterNames = false;  // the save runs for a character in the world
 };
 
 std::vector<SettingsWriter> SettingsWriters() {

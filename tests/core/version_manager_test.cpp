@@ -44,11 +44,7 @@ TEST(TickDelta, WrapsOneShortAsTheStepClockExpects) {
         uint32_t earlier;
         uint32_t delta;
     } cases[] = {
-        {150, 100, 50},
-        {100, 100, 0},
-        {10, 0xFFFFFFF0u, 25},
-        {0, 0xFFFFFFFFu, 0},
-        {0xFFFFFFFFu, 0, 0xFFFFFFFFu},
+        {150, 100, 50},      {100, 100, 0}, {10, 0xFFFFFFF0u, 25}, {0, 0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 0, 0xFFFFFFFFu},
         {5, 6, 0xFFFFFFFEu},
     };
     for (const auto& c : cases) EXPECT_EQ(TickDelta(c.now, c.earlier), c.delta) << c.now << " " << c.earlier;

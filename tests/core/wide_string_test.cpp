@@ -122,12 +122,8 @@ TEST(CWideString, PrefixTests) {
         bool prefixOf;
         bool startsWith;
     } cases[] = {
-        {u"ab", "abc", true, false},
-        {u"abc", "ab", false, true},
-        {u"abc", "abc", true, true},
-        {u"", "abc", true, false},
-        {u"", "", true, true},
-        {u"Ab", "abc", false, false},
+        {u"ab", "abc", true, false},       {u"abc", "ab", false, true}, {u"abc", "abc", true, true},
+        {u"", "abc", true, false},         {u"", "", true, true},       {u"Ab", "abc", false, false},
         {u"\u00e9", "\xE9x", true, false},  // bytes compare unsigned, like construction
     };
     for (const auto& c : cases) {
@@ -172,8 +168,7 @@ TEST(CWideString, IndexingCaseAndParsing) {
         int32_t first;
         int32_t second;
     } ranges[] = {
-        {u"skill [12-34]", 12, 34}, {u"[5-]", 5, 0}, {u"[7", 7, 0},
-        {u"none", 0, 0},            {u"[1-2", 1, 2}, {u"[a-1]", 49, 1},
+        {u"skill [12-34]", 12, 34}, {u"[5-]", 5, 0}, {u"[7", 7, 0}, {u"none", 0, 0}, {u"[1-2", 1, 2}, {u"[a-1]", 49, 1},
     };
     for (const auto& r : ranges) {
         int32_t first = -1, second = -1;

@@ -32,14 +32,8 @@ TEST(WideTextUtf8, EncodesEachFormAtItsBoundary) {
         char16_t unit;
         std::string bytes;
     } cases[] = {
-        {0x41, "\x41"},
-        {0x7F, "\x7F"},
-        {0x80, "\xC2\x80"},
-        {0xE9, "\xC3\xA9"},
-        {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"},
-        {0x20AC, "\xE2\x82\xAC"},
-        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x41, "\x41"},      {0x7F, "\x7F"},          {0x80, "\xC2\x80"},       {0xE9, "\xC3\xA9"},
+        {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0x20AC, "\xE2\x82\xAC"}, {0xFFFF, "\xEF\xBF\xBF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.unit));
@@ -73,7 +67,10 @@ TEST(WideTextUtf8, MalformedInputBecomesReplacementAndNeverReadsPastTheEnd) {
         std::string bytes;
         u16string expected;
     } cases[] = {
-        {"stray continuation", "a\x80" "b", {u'a', R, u'b'}},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         {u'a', R, u'b'}},
         {"overlong two-byte lead", "\xC0\x80x", {R, R, u'x'}},
         {"overlong three-byte", "\xE0\x80\x80", {R, R, R}},
         {"lead cut by the end", "ab\xE2\x82", {u'a', u'b', R}},
@@ -115,13 +112,9 @@ TEST(WideTextCompare, OnlyAsciiLettersAreCaseBlind) {
         int cmp;
         int icmp;
     } cases[] = {
-        {u"ABC", u"abc", -1, 0},
-        {u"abc", u"abd", -1, -1},
-        {u"abc", u"ab", 1, 1},
-        {u"", u"", 0, 0},
-        {u"\u00c4", u"\u00e4", -1, -1},
-        {u"\uffff", u"a", 1, 1},  // unsigned comparison
-        {u"[", u"a", -1, -1},     // '[' sits between 'Z' and 'a'
+        {u"ABC", u"abc", -1, 0}, {u"abc", u"abd", -1, -1},       {u"abc", u"ab", 1, 1},
+        {u"", u"", 0, 0},        {u"\u00c4", u"\u00e4", -1, -1}, {u"\uffff", u"a", 1, 1},  // unsigned comparison
+        {u"[", u"a", -1, -1},  // '[' sits between 'Z' and 'a'
         {u"[", u"A", 1, -1},
     };
     for (const auto& c : cases) {
@@ -141,12 +134,11 @@ TEST(WideTextFold, FoldTableAndRanges) {
         char16_t in;
         char16_t out;
     } cases[] = {
-        {0x41, 0x61}, {0x5A, 0x7A}, {0x61, 0x61}, {0x40, 0x40},  {0x5B, 0x5B},
-        {0x80, 0xE7}, {0x81, 0xFC}, {0x8E, 0xE4}, {0x90, 0xEB},  {0x99, 0xF6},
-        {0x9A, 0xFC}, {0x86, 0x86}, {0x9B, 0x9B}, {0xC0, 0xE0},  {0xDD, 0xFD},
-        {0xDE, 0xDE}, {0xD7, 0xF7}, {0x100, 0x101}, {0x101, 0x101}, {0x176, 0x177},
-        {0x177, 0x177}, {0x178, 0x178}, {0x179, 0x17A}, {0x17B, 0x17C}, {0x17D, 0x17E},
-        {0x17E, 0x17E}, {0x3042, 0x3042},
+        {0x41, 0x61},   {0x5A, 0x7A},   {0x61, 0x61},     {0x40, 0x40},   {0x5B, 0x5B},   {0x80, 0xE7},
+        {0x81, 0xFC},   {0x8E, 0xE4},   {0x90, 0xEB},     {0x99, 0xF6},   {0x9A, 0xFC},   {0x86, 0x86},
+        {0x9B, 0x9B},   {0xC0, 0xE0},   {0xDD, 0xFD},     {0xDE, 0xDE},   {0xD7, 0xF7},   {0x100, 0x101},
+        {0x101, 0x101}, {0x176, 0x177}, {0x177, 0x177},   {0x178, 0x178}, {0x179, 0x17A}, {0x17B, 0x17C},
+        {0x17D, 0x17E}, {0x17E, 0x17E}, {0x3042, 0x3042},
     };
     for (const auto& c : cases) EXPECT_EQ(WideCharFold(c.in), c.out) << std::hex << int(c.in);
 }
@@ -167,9 +159,9 @@ TEST(WideTextFind, FindsTheFirstFoldedOccurrence) {
         const char16_t* text;
         int32_t index;
     } cases[] = {
-        {u"cbc", u"aabcbc", 3},  {u"ABC", u"xxabcxx", 2}, {u"", u"abc", 0},
-        {u"abcd", u"abc", -1},   {u"abc", u"abc", 0},     {u"x", u"abc", -1},
-        {u"aa", u"aaaa", 0},     {u"\u0080", u"x\u00c7y", 1}, {u"abab", u"abaabab", 3},
+        {u"cbc", u"aabcbc", 3}, {u"ABC", u"xxabcxx", 2},     {u"", u"abc", 0},
+        {u"abcd", u"abc", -1},  {u"abc", u"abc", 0},         {u"x", u"abc", -1},
+        {u"aa", u"aaaa", 0},    {u"\u0080", u"x\u00c7y", 1}, {u"abab", u"abaabab", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(WideStrFind(c.pattern, c.text), c.index) << WideStrLen(c.pattern);
 }
@@ -194,8 +186,7 @@ TEST(WideTextFind, AgreesWithAPlainSearchOnRandomText) {
     for (int round = 0; round < 2000; ++round) {
         const u16string pattern = randomText(1 + rng() % 6);
         const u16string text = randomText(rng() % 40);
-        ASSERT_EQ(WideStrFind(pattern.c_str(), text.c_str()), NaiveFind(pattern, text))
-            << "round " << round;
+        ASSERT_EQ(WideStrFind(pattern.c_str(), text.c_str()), NaiveFind(pattern, text)) << "round " << round;
     }
 }
 
@@ -233,14 +224,8 @@ TEST(WideTextNumbers, ParsingStopsAtTheFirstOtherUnit) {
         int32_t dec;
         int32_t hex;
     } cases[] = {
-        {u"--12", 12, 0x12},
-        {u"+7x9", 7, 7},
-        {u"-42", -42, -0x42},
-        {u"", 0, 0},
-        {u"1aF", 1, 0x1AF},
-        {u"zz", 0, 0},
-        {u"2147483647", 2147483647, 0},
-        {u"-2147483648", INT32_MIN, 0},
+        {u"--12", 12, 0x12},          {u"+7x9", 7, 7}, {u"-42", -42, -0x42},           {u"", 0, 0},
+        {u"1aF", 1, 0x1AF},           {u"zz", 0, 0},   {u"2147483647", 2147483647, 0}, {u"-2147483648", INT32_MIN, 0},
         {u"7fffffff", 7, 0x7FFFFFFF},
     };
     for (const auto& c : cases) {
@@ -262,22 +247,43 @@ TEST(WideTextLineBreak, CanBreakBetween) {
         char16_t after;
         bool result;
     } cases[] = {
-        {u'a', u'b', false},      {u' ', u'b', true},       {u' ', 0x3002, true},
-        {ideo, ideo2, true},      {ideo, u'a', true},       {u'a', ideo, true},
-        {hangul, hangul, true},   {compat, u'x', true},     {ideo, 0x3002, false},
-        {0x300C, ideo, false},    {ideo, 0, true},          {0, ideo, true},
-        {0, 0, false},            {u'(', ideo, false},      {ideo, u')', false},
-        {ideo, 0x309B, false},    {ideo, 0x309E, false},    {ideo, 0x309F, true},
-        {0xFFE5, ideo, false},    {ideo, 0xFFE0, false},    {0x3001, ideo, true},
-        {ideo, u'A', true},       {0x2FFF, u'a', false},    {0xA000, 0xA000, false},
+        {u'a', u'b', false},
+        {u' ', u'b', true},
+        {u' ', 0x3002, true},
+        {ideo, ideo2, true},
+        {ideo, u'a', true},
+        {u'a', ideo, true},
+        {hangul, hangul, true},
+        {compat, u'x', true},
+        {ideo, 0x3002, false},
+        {0x300C, ideo, false},
+        {ideo, 0, true},
+        {0, ideo, true},
+        {0, 0, false},
+        {u'(', ideo, false},
+        {ideo, u')', false},
+        {ideo, 0x309B, false},
+        {ideo, 0x309E, false},
+        {ideo, 0x309F, true},
+        {0xFFE5, ideo, false},
+        {ideo, 0xFFE0, false},
+        {0x3001, ideo, true},
+        {ideo, u'A', true},
+        {0x2FFF, u'a', false},
+        {0xA000, 0xA000, false},
         // The first and last of each list, and neighbours that are not in them.
-        {u'"', ideo, false},      {0x21, ideo, true},       {0xFFE6, ideo, true},
-        {ideo, u'!', false},      {ideo, 0x20, true},       {ideo, 0xFFE1, true},
-        {ideo, 0x3005, false},    {ideo, 0x3006, true},     {0x3008, ideo, false},
+        {u'"', ideo, false},
+        {0x21, ideo, true},
+        {0xFFE6, ideo, true},
+        {ideo, u'!', false},
+        {ideo, 0x20, true},
+        {ideo, 0xFFE1, true},
+        {ideo, 0x3005, false},
+        {ideo, 0x3006, true},
+        {0x3008, ideo, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CanBreakBetween(c.before, c.after), c.result)
-            << std::hex << int(c.before) << " " << int(c.after);
+        EXPECT_EQ(CanBreakBetween(c.before, c.after), c.result) << std::hex << int(c.before) << " " << int(c.after);
 }
 
 TEST(WideTextCopies, BoundedCopiesAndConversions) {

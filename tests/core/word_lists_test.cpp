@@ -26,10 +26,10 @@ TEST(CharacterNames, RulesRefuseAndAccept) {
         {"Mage", 1},
         {"Bob the Mage", 1},
         {"Bob the mage.", 1},
-        {"Bob-.Smith", 1},      // two punctuation characters in a row
-        {"Bob .", 1},           // the last pair counts too
+        {"Bob-.Smith", 1},  // two punctuation characters in a row
+        {"Bob .", 1},       // the last pair counts too
         {"Bo b ", 0},
-        {"Magellan Mage", 1},   // a later occurrence of a reserved word
+        {"Magellan Mage", 1},  // a later occurrence of a reserved word
         {"Smithy Smith", 1},
         {"Smithy Smithson", 0},
         {"1Bob", 1},
@@ -59,9 +59,9 @@ TEST(FolderNames, SanitizeTable) {
         const char* name;
         const char* folder;
     } cases[] = {
-        {"Anne", "Anne"},       {"Jo.Anne", "Jo_Anne_"}, {"Anne ", "Anne_"},   {"..", ""},
-        {"a/b\\c", "a_b_c_"},   {"x:y*z", "x_y_z_"},     {"?<>|\"", ""},       {"a..b", "a_b_"},
-        {"Bob Smith", "Bob Smith"},
+        {"Anne", "Anne"}, {"Jo.Anne", "Jo_Anne_"}, {"Anne ", "Anne_"},
+        {"..", ""},       {"a/b\\c", "a_b_c_"},    {"x:y*z", "x_y_z_"},
+        {"?<>|\"", ""},   {"a..b", "a_b_"},        {"Bob Smith", "Bob Smith"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SanitizeFolderName(std::string(c.name)), c.folder) << c.name;
@@ -163,7 +163,7 @@ TEST_F(WordListTest, ObsceneFileReadsLineEndsOfBothKinds) {
     std::vector<uint8_t> bytes;
     for (char16_t c : std::u16string(u"one")) put(bytes, c + kObsceneFileShift);
     put(bytes, u'\r' + kObsceneFileShift);
-    put(bytes, u'\n');  // raw line feed after a carriage return belongs to it
+    put(bytes, u'\n');                      // raw line feed after a carriage return belongs to it
     put(bytes, u'\n' + kObsceneFileShift);  // an empty line
     for (char16_t c : std::u16string(40, u'y')) put(bytes, c + kObsceneFileShift);  // too long
     put(bytes, u'\n' + kObsceneFileShift);
@@ -176,8 +176,8 @@ TEST_F(WordListTest, ObsceneFileReadsLineEndsOfBothKinds) {
 }
 
 TEST_F(WordListTest, SpeechKeywordRecords) {
-    std::vector<uint8_t> bytes = {0x00, 0x10, 0x00, 0x04, 'b', 'a', 'n', 'k', 0x00, 0x10, 0x00, 0x04, 'b', 'a', 'n', 'k',
-                                  0x01, 0x02, 0x00, 0x05, 'g', 'u', 'a', 'r', 'd'};
+    std::vector<uint8_t> bytes = {0x00, 0x10, 0x00, 0x04, 'b',  'a',  'n',  'k', 0x00, 0x10, 0x00, 0x04, 'b',
+                                  'a',  'n',  'k',  0x01, 0x02, 0x00, 0x05, 'g', 'u',  'a',  'r',  'd'};
     install.write("speech.mul", bytes);
     CApp::LoadSpeechKeywords();
     ASSERT_EQ(WordLists().keywords.size(), 3u);  // equal texts are not merged

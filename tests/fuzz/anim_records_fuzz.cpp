@@ -72,10 +72,10 @@ void BuildFrame(Input& in, std::vector<uint8_t>& out) {
         int32_t r = row;
         if (wild && i == runs / 2) {
             switch ((shape >> 5) & 3) {
-                case 0: length += 1 + (shape >> 7); break;  // past the box's right edge
-                case 1: r = top - 1; break;                 // above the box (and out of order)
-                case 2: col = -cx - 1; break;               // left of the box
-                default: length = 0xFFF; break;             // past the record's end
+            case 0: length += 1 + (shape >> 7); break;  // past the box's right edge
+            case 1: r = top - 1; break;                 // above the box (and out of order)
+            case 2: col = -cx - 1; break;               // left of the box
+            default: length = 0xFFF; break;             // past the record's end
             }
         }
         Put32(out, EncodeAnimRun(length, r, col));

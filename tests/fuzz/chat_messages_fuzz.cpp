@@ -17,11 +17,27 @@ constexpr uint8_t kIds[] = {0xB2, 0xB3, 0xC3, 0xCB};
 
 void Decode(const uint8_t* msg) {
     switch (msg[0]) {
-        case 0xB2: { ChatEventRecord r; DecodeChatEvent(msg, r); break; }
-        case 0xB3: { ChatTextRecord r; DecodeChatText(msg, r); break; }
-        case 0xC3: { GlobalQueueCallRecord r; if (DecodeGlobalQueueCall(msg, r)) (void)CallHTML(r); break; }
-        case 0xCB: { uint32_t n = 0; DecodeGlobalQueueCount(msg, n); break; }
-        default: break;
+    case 0xB2: {
+        ChatEventRecord r;
+        DecodeChatEvent(msg, r);
+        break;
+    }
+    case 0xB3: {
+        ChatTextRecord r;
+        DecodeChatText(msg, r);
+        break;
+    }
+    case 0xC3: {
+        GlobalQueueCallRecord r;
+        if (DecodeGlobalQueueCall(msg, r)) (void)CallHTML(r);
+        break;
+    }
+    case 0xCB: {
+        uint32_t n = 0;
+        DecodeGlobalQueueCount(msg, n);
+        break;
+    }
+    default: break;
     }
 }
 

@@ -186,14 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1u << 20)) return 0;
     Input in(data + 1, size - 1);
     switch (data[0] % 8) {
-        case 0: Adpcm(in, false); break;
-        case 1: Adpcm(in, true); break;
-        case 2: Backref(in); break;
-        case 3: Unpack(in); break;
-        case 4: Coefficients1(in); break;
-        case 5: Coefficients2(in); break;
-        case 6: Blocks(in); break;
-        default: Pictures(in); break;
+    case 0: Adpcm(in, false); break;
+    case 1: Adpcm(in, true); break;
+    case 2: Backref(in); break;
+    case 3: Unpack(in); break;
+    case 4: Coefficients1(in); break;
+    case 5: Coefficients2(in); break;
+    case 6: Blocks(in); break;
+    default: Pictures(in); break;
     }
     return 0;
 }

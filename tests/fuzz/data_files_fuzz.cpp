@@ -164,12 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - 1;
     uint32_t sum = 0;
     switch (data[0] % 6) {
-        case 0: sum = VersionFile(body, n); break;
-        case 1: sum = MultiRecords(body, n); break;
-        case 2: sum = SpeechKeywords(body, n); break;
-        case 3: sum = WordList("ignore.lst", body, n); break;
-        case 4: sum = WordList("qxbscene.lst", body, n); break;
-        default: sum = ReceivedSettings(body, n); break;
+    case 0: sum = VersionFile(body, n); break;
+    case 1: sum = MultiRecords(body, n); break;
+    case 2: sum = SpeechKeywords(body, n); break;
+    case 3: sum = WordList("ignore.lst", body, n); break;
+    case 4: sum = WordList("qxbscene.lst", body, n); break;
+    default: sum = ReceivedSettings(body, n); break;
     }
     g_sink = sum;
     return 0;

@@ -68,11 +68,11 @@ void EmptyUsedCache() {
     ForgetValidatedArt();
     int32_t flag = 0;
     switch (g_used) {
-        case Cache::Art: GetArtImage(0x4001); break;
-        case Cache::Land: GetLandArt(1); break;
-        case Cache::Gump: GetGumpArtImage(7); break;
-        case Cache::Texture: GetTexture(5, &flag); break;
-        case Cache::None: break;
+    case Cache::Art: GetArtImage(0x4001); break;
+    case Cache::Land: GetLandArt(1); break;
+    case Cache::Gump: GetGumpArtImage(7); break;
+    case Cache::Texture: GetTexture(5, &flag); break;
+    case Cache::None: break;
     }
     g_used = Cache::None;
 }
@@ -291,27 +291,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint16_t> target(kW * kH);
     uint32_t sum = 0;
     switch (data[0] % 11) {
-        case 0: sum = ItemArt(body, n, target); break;
-        case 1: sum = LandTile(body, n); break;
-        case 2: sum = GumpArt(body, n, target); break;
-        case 3: sum = Texture(body, n); break;
-        case 4: sum = Hues(body, n); break;
-        case 5: sum = Fonts(body, n, target); break;
-        case 6: sum = UnicodeFont(body, n, target); break;
-        case 7: {
-            std::vector<uint8_t> copy(body, body + n);
-            sum = GraphicManager::LoadPaletteFromBytes(copy.data(), copy.size());
-            sum += GraphicManager::Palette()[0];
-            break;
-        }
-        case 8: {
-            std::vector<uint8_t> copy(body, body + n);
-            sum = AnimInfoTable::LoadFromBytes(copy.data(), copy.size());
-            for (int32_t b : {-1, 0, 999, 1000}) sum += static_cast<uint32_t>(AnimInfoTable::Get(b).walkFrames);
-            break;
-        }
-        case 9: sum = HuePatch(body, n); break;
-        default: sum = FontPatch(body, n, target); break;
+    case 0: sum = ItemArt(body, n, target); break;
+    case 1: sum = LandTile(body, n); break;
+    case 2: sum = GumpArt(body, n, target); break;
+    case 3: sum = Texture(body, n); break;
+    case 4: sum = Hues(body, n); break;
+    case 5: sum = Fonts(body, n, target); break;
+    case 6: sum = UnicodeFont(body, n, target); break;
+    case 7: {
+        std::vector<uint8_t> copy(body, body + n);
+        sum = GraphicManager::LoadPaletteFromBytes(copy.data(), copy.size());
+        sum += GraphicManager::Palette()[0];
+        break;
+    }
+    case 8: {
+        std::vector<uint8_t> copy(body, body + n);
+        sum = AnimInfoTable::LoadFromBytes(copy.data(), copy.size());
+        for (int32_t b : {-1, 0, 999, 1000}) sum += static_cast<uint32_t>(AnimInfoTable::Get(b).walkFrames);
+        break;
+    }
+    case 9: sum = HuePatch(body, n); break;
+    default: sum = FontPatch(body, n, target); break;
     }
     g_sink = sum + Sum(target);
     EmptyUsedCache();

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CHM::BuildRelatedTopicsPage(topic, page);
         if (CHM::History().size() > CHM::kHistoryLimit || CHM::RecentTopics().size() > CHM::kRecentLimit) std::abort();
     }
-    const std::u16string words(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + std::min<size_t>(size, 64));
+    const std::u16string words(reinterpret_cast<const char*>(data),
+                               reinterpret_cast<const char*>(data) + std::min<size_t>(size, 64));
     CHM::Search(words);
     CHM::GoBack(page);
     CHM::BuildSearchResultsPage(page);

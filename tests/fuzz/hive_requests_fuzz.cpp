@@ -66,9 +66,15 @@ struct Fixture {
         gumps[0] = new CGump(10, 20, nullptr, nullptr, 1, 30, 40);
         // Owned by the static: no request releases a static, and a gump's owner must outlive it.
         gumps[1] = new CGump(0, 0, gumps[0], statik, 1, 8, 8);
-        handles = {HiveHandleOf(static_cast<CObj*>(player)), HiveHandleOf(item), HiveHandleOf(box),
-                   HiveHandleOf(mobile), HiveHandleOf(statik), HiveHandleOf(gumps[0]), HiveHandleOf(gumps[1]),
-                   HiveBlocks::Allocate(64), HiveBlocks::Allocate(2)};
+        handles = {HiveHandleOf(static_cast<CObj*>(player)),
+                   HiveHandleOf(item),
+                   HiveHandleOf(box),
+                   HiveHandleOf(mobile),
+                   HiveHandleOf(statik),
+                   HiveHandleOf(gumps[0]),
+                   HiveHandleOf(gumps[1]),
+                   HiveBlocks::Allocate(64),
+                   HiveBlocks::Allocate(2)};
     }
     ~Fixture() {
         // Windows a request opened or linked (entry 124 may give them fixture objects as

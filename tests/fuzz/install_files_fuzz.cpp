@@ -239,11 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - 1;
     uint32_t sum = 0;
     switch (data[0] % 5) {
-        case 0: sum = SkillsMul(body, n); break;
-        case 1: sum = SkillsIdx(body, n); break;
-        case 2: sum = Differences(body, n); break;
-        case 3: sum = CacheFile(body, n); break;
-        default: sum = SoundRecord(body, n); break;
+    case 0: sum = SkillsMul(body, n); break;
+    case 1: sum = SkillsIdx(body, n); break;
+    case 2: sum = Differences(body, n); break;
+    case 3: sum = CacheFile(body, n); break;
+    default: sum = SoundRecord(body, n); break;
     }
     g_sink = sum;
     return 0;

@@ -57,17 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     SetGMChatSocket(new CGMSSock);
     switch (selector & 3) {
-    case 0:
-        MessageStore::ParseMessageList(Units(data, size));
-        break;
+    case 0: MessageStore::ParseMessageList(Units(data, size)); break;
     case 1:
-        if (selector & 4)
-            MessageStore::ParseMessageList(u"1\r\nTo: <a> \"A\"\r\n2\r\nTo: <b> \"B\"\r\n");
+        if (selector & 4) MessageStore::ParseMessageList(u"1\r\nTo: <a> \"A\"\r\n2\r\nTo: <b> \"B\"\r\n");
         MessageStore::StoreMessageBody(Units(data, size));
         break;
-    case 2:
-        MessageStore::ParseAddressList(Units(data, size));
-        break;
+    case 2: MessageStore::ParseAddressList(Units(data, size)); break;
     case 3: {
         const std::string text(reinterpret_cast<const char*>(data), size);
         std::tm t{};

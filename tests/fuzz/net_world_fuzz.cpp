@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     net.current = nullptr;
     net.dispatching = nullptr;
     // Whatever the messages left: a replaced main connection, deferred deletes, records.
-    const bool owned = net.mainConnection == sock ||
-                       std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(), sock) != net.deferredDeletes.end();
+    const bool owned = net.mainConnection == sock || std::find(net.deferredDeletes.begin(), net.deferredDeletes.end(),
+                                                               sock) != net.deferredDeletes.end();
     if (!owned) DeferSocketDelete(sock);
     std::vector<CGameSock*> others;
     for (ShardConnection* r = net.connections.First(); r; r = net.connections.Next(r))

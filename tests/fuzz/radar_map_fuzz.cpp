@@ -42,41 +42,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     switch (pick) {
-        case 0: {
-            const std::vector<uint8_t> m = Message(0xA6, data, size);
-            MapTipsMsg::Tips t;
-            if (MapTipsMsg::DecodeTips(m.data(), t)) {
-                static char lines[CTipsGump::kMaxLines][CTipsGump::kLineBytes];
-                SplitTipText(t.text.data(), t.text.size(), 214, lines, CTipsGump::kMaxLines);
-            }
-            break;
+    case 0: {
+        const std::vector<uint8_t> m = Message(0xA6, data, size);
+        MapTipsMsg::Tips t;
+        if (MapTipsMsg::DecodeTips(m.data(), t)) {
+            static char lines[CTipsGump::kMaxLines][CTipsGump::kLineBytes];
+            SplitTipText(t.text.data(), t.text.size(), 214, lines, CTipsGump::kMaxLines);
         }
-        case 1: {
-            const std::vector<uint8_t> m = Message(0x90, data, size);
-            MapTipsMsg::CourseMap c;
-            MapTipsMsg::DecodeCourseMap(m.data(), c);
-            break;
-        }
-        case 2: {
-            const std::vector<uint8_t> m = Message(0x56, data, size);
-            MapTipsMsg::MapPins p;
-            MapTipsMsg::DecodeMapPins(m.data(), p);
-            break;
-        }
-        case 3: {
-            std::vector<uint16_t> table;
-            CRadarGump::ColoursFromBytes(data, size, table);
-            break;
-        }
-        case 4: {
-            // Rectangle and bitmap size from the first 12 bytes, the file after them.
-            if (size < 12) return 0;
-            auto word = [&](size_t at) { return int32_t(data[at] | (data[at + 1] << 8)); };
-            std::vector<uint8_t> levels;
-            DecodeOverviewDensity(data + 12, size - 12, word(0), word(2), word(4), word(6), word(8) % 257,
-                                  word(10) % 257, levels);
-            break;
-        }
+        break;
+    }
+    case 1: {
+        const std::vector<uint8_t> m = Message(0x90, data, size);
+        MapTipsMsg::CourseMap c;
+        MapTipsMsg::DecodeCourseMap(m.data(), c);
+        break;
+    }
+    case 2: {
+        const std::vector<uint8_t> m = Message(0x56, data, size);
+        MapTipsMsg::MapPins p;
+        MapTipsMsg::DecodeMapPins(m.data(), p);
+        break;
+    }
+    case 3: {
+        std::vector<uint16_t> table;
+        CRadarGump::ColoursFromBytes(data, size, table);
+        break;
+    }
+    case 4: {
+        // Rectangle and bitmap size from the first 12 bytes, the file after them.
+        if (size < 12) return 0;
+        auto word = [&](size_t at) { return int32_t(data[at] | (data[at + 1] << 8)); };
+        std::vector<uint8_t> levels;
+        DecodeOverviewDensity(data + 12, size - 12, word(0), word(2), word(4), word(6), word(8) % 257, word(10) % 257,
+                              levels);
+        break;
+    }
     }
     return 0;
 }

@@ -55,7 +55,9 @@ void GroupsFile(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (data[0] & 1) GroupsFile(data + 1, size - 1);
-    else SkillsMessage(data + 1, size - 1);
+    if (data[0] & 1)
+        GroupsFile(data + 1, size - 1);
+    else
+        SkillsMessage(data + 1, size - 1);
     return 0;
 }

@@ -47,51 +47,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(body), n);
     uint32_t sum = 0;
     switch (mode) {
-        case 0:
-            TileData::LoadFromBytes(body, n);
-            for (int g : {0, 1, 100, 0x3fff}) {
-                sum += GetItemTileData(g).flags + GetLandTileData(g).texture;
-                sum += FormatTileName(g, g & 1)[0];
-            }
-            break;
-        case 1: {
-            AnimDataTable::LoadFromBytes(body, n);
-            // Animate a few graphics for longer than any frame interval.
-            for (uint32_t t = 1; t < 600; ++t) {
-                int8_t inc = 0;
-                for (int g : {0, 7, 8, 16383})
-                    if (AnimDataTable::Advance(g, t, inc)) sum += static_cast<uint8_t>(inc);
-            }
-            AnimDataTable::Reset();
-            break;
+    case 0:
+        TileData::LoadFromBytes(body, n);
+        for (int g : {0, 1, 100, 0x3fff}) {
+            sum += GetItemTileData(g).flags + GetLandTileData(g).texture;
+            sum += FormatTileName(g, g & 1)[0];
         }
-        case 2:
-            sum += static_cast<uint32_t>(RegionManager::readRegionsFromBytes(body, n));
-            for (int i : {0, 1, 8191})
-                if (const RegionRecord* r = RegionManager::GetRegion(i)) sum += r->name[0] + r->secondName[0];
-            RegionManager::shutdown();
-            break;
-        case 3: {
-            ArtTable table;
-            sum += static_cast<uint32_t>(table.LoadFromText(text));
-            for (uint16_t id : {0, 1, 2, 0x4000, 0xffff}) sum += table.Remap(id, 0);
-            break;
+        break;
+    case 1: {
+        AnimDataTable::LoadFromBytes(body, n);
+        // Animate a few graphics for longer than any frame interval.
+        for (uint32_t t = 1; t < 600; ++t) {
+            int8_t inc = 0;
+            for (int g : {0, 7, 8, 16383})
+                if (AnimDataTable::Advance(g, t, inc)) sum += static_cast<uint8_t>(inc);
         }
-        case 4:
-            sum += static_cast<uint32_t>(BodyConv::LoadFromText(text));
-            sum += static_cast<uint32_t>(ConvertBody(300).index);
-            BodyConv::Clear();
-            break;
-        case 5: {
-            MapBlock block;
-            if (DecodeMapBlock(body, n, block)) sum += block.cells[63].graphic;
-            break;
-        }
-        default: {
-            std::vector<StaticRecord> records;
-            sum += static_cast<uint32_t>(DecodeStatics(body, n, records));
-            break;
-        }
+        AnimDataTable::Reset();
+        break;
+    }
+    case 2:
+        sum += static_cast<uint32_t>(RegionManager::readRegionsFromBytes(body, n));
+        for (int i : {0, 1, 8191})
+            if (const RegionRecord* r = RegionManager::GetRegion(i)) sum += r->name[0] + r->secondName[0];
+        RegionManager::shutdown();
+        break;
+    case 3: {
+        ArtTable table;
+        sum += static_cast<uint32_t>(table.LoadFromText(text));
+        for (uint16_t id : {0, 1, 2, 0x4000, 0xffff}) sum += table.Remap(id, 0);
+        break;
+    }
+    case 4:
+        sum += static_cast<uint32_t>(BodyConv::LoadFromText(text));
+        sum += static_cast<uint32_t>(ConvertBody(300).index);
+        BodyConv::Clear();
+        break;
+    case 5: {
+        MapBlock block;
+        if (DecodeMapBlock(body, n, block)) sum += block.cells[63].graphic;
+        break;
+    }
+    default: {
+        std::vector<StaticRecord> records;
+        sum += static_cast<uint32_t>(DecodeStatics(body, n, records));
+        break;
+    }
     }
     g_sink = sum;
     return 0;

@@ -157,8 +157,8 @@ TEST(AnimFrameBlit, ClippedAndMirroredPicturesMatchTheWholePicture) {
     const uint16_t background = 0x4e73;
     constexpr int32_t kW = 40, kH = 12, kAx = 20, kAy = 8;
     const uint16_t hueWords[] = {0x0000, 0x0005, 0x8005, 0x4005, 0xC005};
-    const ScreenRect clips[] = {{0, 0, kW, kH}, {16, 0, kW, kH}, {0, 0, 23, kH},  {17, 5, 22, 7},
-                                {19, 0, 20, kH}, {25, 0, kW, kH}, {0, 6, kW, 8}, {10, 0, 14, kH}};
+    const ScreenRect clips[] = {{0, 0, kW, kH},  {16, 0, kW, kH}, {0, 0, 23, kH}, {17, 5, 22, 7},
+                                {19, 0, 20, kH}, {25, 0, kW, kH}, {0, 6, kW, 8},  {10, 0, 14, kH}};
     for (uint16_t hueWord : hueWords) {
         TargetSurface plain(kW, kH, background);
         DrawAnimFrame(AnimMirror::No, hueWord, kAx, kAy, plain.all(), rec.Palette(), frame);
@@ -173,7 +173,8 @@ TEST(AnimFrameBlit, ClippedAndMirroredPicturesMatchTheWholePicture) {
             for (int32_t x = 0; x < kW; ++x) {
                 const int32_t flipped = 2 * kAx - 1 - x;
                 const uint16_t want = flipped >= 0 && flipped < kW ? plainPx[size_t(y) * kW + flipped] : background;
-                ASSERT_EQ(mirroredPx[size_t(y) * kW + x], want) << std::hex << hueWord << std::dec << " " << x << "," << y;
+                ASSERT_EQ(mirroredPx[size_t(y) * kW + x], want)
+                    << std::hex << hueWord << std::dec << " " << x << "," << y;
             }
         for (const AnimMirror mirror : {AnimMirror::No, AnimMirror::Yes}) {
             const std::vector<uint16_t>& whole = mirror == AnimMirror::Yes ? mirroredPx : plainPx;
@@ -184,9 +185,9 @@ TEST(AnimFrameBlit, ClippedAndMirroredPicturesMatchTheWholePicture) {
                     for (int32_t x = 0; x < kW; ++x) {
                         const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
                         ASSERT_EQ(s.at(x, y), inside ? whole[size_t(y) * kW + x] : background)
-                            << std::hex << hueWord << std::dec << " mirrored " << (mirror == AnimMirror::Yes) << " clip "
-                            << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom << " at " << x
-                            << "," << y;
+                            << std::hex << hueWord << std::dec << " mirrored " << (mirror == AnimMirror::Yes)
+                            << " clip " << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom
+                            << " at " << x << "," << y;
                     }
                 // The shadow is cut the same way.
                 TargetSurface whole2(kW, kH, background), cut(kW, kH, background);
@@ -239,9 +240,9 @@ TEST(AnimHitTest, PointsOnAndBesideTheRuns) {
         AnimMirror mirror;
         bool hit;
     } cases[] = {
-        {97, 99, AnimMirror::No, true},   {98, 99, AnimMirror::No, true},   {96, 99, AnimMirror::No, false},
-        {99, 99, AnimMirror::No, false},  {97, 98, AnimMirror::No, false},  {97, 100, AnimMirror::No, false},
-        {101, 99, AnimMirror::Yes, true}, {102, 99, AnimMirror::Yes, true}, {100, 99, AnimMirror::Yes, false},
+        {97, 99, AnimMirror::No, true},    {98, 99, AnimMirror::No, true},   {96, 99, AnimMirror::No, false},
+        {99, 99, AnimMirror::No, false},   {97, 98, AnimMirror::No, false},  {97, 100, AnimMirror::No, false},
+        {101, 99, AnimMirror::Yes, true},  {102, 99, AnimMirror::Yes, true}, {100, 99, AnimMirror::Yes, false},
         {103, 99, AnimMirror::Yes, false}, {97, 99, AnimMirror::Yes, false},
     };
     for (const Case& c : cases)

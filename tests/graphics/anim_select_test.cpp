@@ -179,14 +179,9 @@ TEST(SelectMobileAnimation, RemappedBodiesMapActionsAcrossKinds) {
         int32_t body, action, wantRecordAction, wantStored;
         int32_t baseRecord;
     } cases[] = {
-        {2, 1, 4, 4, 35000},
-        {2, 2, 21, 21, 35000},
-        {2, 25, 4, 4, 35000},                // above 21 (kept by the human kind's limits)
-        {3, 2, 8, 8, 22000},
-        {3, 11, 3, 3, 22000},
-        {791, 3, 11, 11, 110},
-        {791, 8, 2, 2, 110},
-        {791, 12, 1, 1, 110},  // 12 is missing on monster 1: 4 first, then mapped to 1
+        {2, 1, 4, 4, 35000}, {2, 2, 21, 21, 35000}, {2, 25, 4, 4, 35000},  // above 21 (kept by the human kind's limits)
+        {3, 2, 8, 8, 22000}, {3, 11, 3, 3, 22000},  {791, 3, 11, 11, 110},
+        {791, 8, 2, 2, 110}, {791, 12, 1, 1, 110},  // 12 is missing on monster 1: 4 first, then mapped to 1
     };
     for (const Case& c : cases) {
         int32_t action = c.action;

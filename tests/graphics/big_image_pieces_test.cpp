@@ -25,9 +25,9 @@ using qxgfxtest::WorldFixture;
 
 namespace {
 
-constexpr int kCreature = 1;       // a monster body
-constexpr int kColour = 40;        // palette entry of the test creature: (31, 8, 0)
-constexpr int kReachBelow = 60;    // rows the creature reaches below its anchor
+constexpr int kCreature = 1;     // a monster body
+constexpr int kColour = 40;      // palette entry of the test creature: (31, 8, 0)
+constexpr int kReachBelow = 60;  // rows the creature reaches below its anchor
 constexpr int kReachAbove = 40;
 constexpr int16_t kX = 100, kY = 100;
 
@@ -39,7 +39,8 @@ TestFrame TallFrame() {
     f.cy = -kReachBelow;
     f.w = 21;
     f.h = kReachAbove + kReachBelow;
-    for (int row = -kReachAbove; row < kReachBelow; ++row) f.runs.push_back({row, -10, std::vector<uint8_t>(21, kColour)});
+    for (int row = -kReachAbove; row < kReachBelow; ++row)
+        f.runs.push_back({row, -10, std::vector<uint8_t>(21, kColour)});
     return f;
 }
 
@@ -55,7 +56,8 @@ protected:
         // The standing frame of direction 3, and the corpse's last death frame.
         source_.Put(0, kCreature * 110 + 5, RecordBytes({TallFrame()}));
         const AnimSelection death = SelectCorpseAnimation(kCreature, 3);
-        source_.Put(death.fileSet, death.record, RecordBytes(std::vector<TestFrame>(size_t(death.frame) + 1, TallFrame())));
+        source_.Put(death.fileSet, death.record,
+                    RecordBytes(std::vector<TestFrame>(size_t(death.frame) + 1, TallFrame())));
     }
     ~BigImagePieces() override {
         for (CObj* o : placed_) {
@@ -112,19 +114,28 @@ TEST_F(BigImagePieces, BandsAndCells) {
         const char* name;
         int body;
         MobileFigure::Kind kind;
-        uint16_t mountGraphic;  // 0: none
-        int reach;              // rect bottom - e
+        uint16_t mountGraphic;            // 0: none
+        int reach;                        // rect bottom - e
         std::vector<BigImagePiece> want;  // rows relative to e
     };
     const Case cases[] = {
         {"no reach below the anchor", kCreature, MobileFigure::Kind::Mobile, 0, 0, {}},
         {"one band", kCreature, MobileFigure::Kind::Mobile, 0, 30, {{51, 61, 0, 30}}},
         {"exactly one band", kCreature, MobileFigure::Kind::Mobile, 0, 44, {{51, 61, 0, 44}}},
-        {"three bands", kCreature, MobileFigure::Kind::Mobile, 0, 100, {{51, 61, 0, 44}, {52, 62, 44, 88}, {53, 63, 88, 100}}},
+        {"three bands",
+         kCreature,
+         MobileFigure::Kind::Mobile,
+         0,
+         100,
+         {{51, 61, 0, 44}, {52, 62, 44, 88}, {53, 63, 88, 100}}},
         {"a human has none", 400, MobileFigure::Kind::Mobile, 0, 100, {}},
         {"a human corpse has them", 400, MobileFigure::Kind::Corpse, 0, 50, {{51, 61, 0, 44}, {52, 62, 44, 50}}},
         {"a human on a creature mount", 400, MobileFigure::Kind::Mobile, 16060, 10, {{51, 61, 0, 10}}},
-        {"the tall mounts add a band above the anchor", 400, MobileFigure::Kind::Mobile, 16024, 30,
+        {"the tall mounts add a band above the anchor",
+         400,
+         MobileFigure::Kind::Mobile,
+         16024,
+         30,
          {{51, 61, -22, 22}, {51, 61, 0, 30}}},
         {"a tall mount and no reach", 400, MobileFigure::Kind::Mobile, 16062, 0, {{51, 61, -22, 0}}},
     };

@@ -344,7 +344,9 @@ TEST(CompareScreen, RingPaddingSizesAnd565) {
     auto black = dir.write("black.bmp", Bmp(642, 480, [](int, int) { return 0u; })).string();
     EXPECT_TRUE(GraphicManager::CompareScreenWithBitmap(black.c_str()));
     // One differing pixel fails.
-    auto off = dir.write("off.bmp", Bmp(642, 480, [&](int x, int y) { return x == 5 && y == 7 ? 0xf8f8f8u : screen(x, y); })).string();
+    auto off =
+        dir.write("off.bmp", Bmp(642, 480, [&](int x, int y) { return x == 5 && y == 7 ? 0xf8f8f8u : screen(x, y); }))
+            .string();
     EXPECT_FALSE(GraphicManager::CompareScreenWithBitmap(off.c_str()));
     // Wrong sizes and cut-off files fail.
     auto tall = dir.write("tall.bmp", Bmp(642, 479, screen)).string();
@@ -427,7 +429,8 @@ TEST(GoldenGround, SlopedGroundLitAndComposedThroughTheRing) {
     ComposeFrame();
     int bad = 0;
     for (int y = 0; y < 480 - 22; ++y)
-        for (int x = 0; x < 640 - 44; ++x) bad += *TheBackBuffer().PixelAt(x, y) != straight[size_t(y + 22) * 640 + x + 44];
+        for (int x = 0; x < 640 - 44; ++x)
+            bad += *TheBackBuffer().PixelAt(x, y) != straight[size_t(y + 22) * 640 + x + 44];
     EXPECT_EQ(bad, 0);
 }
 

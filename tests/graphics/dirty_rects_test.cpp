@@ -65,7 +65,8 @@ TEST_F(DirtyRects, NullRectIsReported) {
 TEST_F(DirtyRects, The257thRectGivesAWholeScreenRedraw) {
     TheBackBuffer().SetRingOffset(640 * 7 + 3);
     TheBackBuffer().Pixels()[1234] = 0x7fff;
-    for (int i = 0; i < 256; ++i) DirtyRect(ScreenRect{(i % 32) * 20, (i / 32) * 20, (i % 32) * 20 + 5, (i / 32) * 20 + 5});
+    for (int i = 0; i < 256; ++i)
+        DirtyRect(ScreenRect{(i % 32) * 20, (i / 32) * 20, (i % 32) * 20 + 5, (i / 32) * 20 + 5});
     ASSERT_EQ(DirtyRectList::Count(), 256);
     EXPECT_FALSE(DirtyRectList::WholeScreenInvalid());
     DirtyRect(ScreenRect{0, 400, 5, 405});
@@ -79,7 +80,8 @@ TEST_F(DirtyRects, The257thRectGivesAWholeScreenRedraw) {
 
 TEST_F(DirtyRects, PreviewCapacityIsLarger) {
     DirtyRectList::SetPreviewRedraw(true);
-    for (int i = 0; i < 300; ++i) DirtyRect(ScreenRect{(i % 32) * 20, (i / 32) * 20, (i % 32) * 20 + 5, (i / 32) * 20 + 5});
+    for (int i = 0; i < 300; ++i)
+        DirtyRect(ScreenRect{(i % 32) * 20, (i / 32) * 20, (i % 32) * 20 + 5, (i / 32) * 20 + 5});
     DirtyRectList::SetPreviewRedraw(false);
     EXPECT_EQ(DirtyRectList::Count(), 300);
 }

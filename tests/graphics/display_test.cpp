@@ -35,9 +35,7 @@ using qxgfxtest::WorldFixture;
 
 class VideoSession {
 public:
-    VideoSession() {
-        started = qxp::StartVideo("null") && qxp::CreateWindow("test", 640, 480);
-    }
+    VideoSession() { started = qxp::StartVideo("null") && qxp::CreateWindow("test", 640, 480); }
     ~VideoSession() {
         ReleaseDisplaySurfaces();
         qxp::StopVideo();

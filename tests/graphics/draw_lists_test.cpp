@@ -21,8 +21,7 @@ std::vector<std::string>* g_drawLog = nullptr;
 class TestItem : public CDrawItem {
 public:
     enum Kind { Plain, Land, Static, Player, BigPiece, Mobile };
-    TestItem(std::string name, Kind kind, int16_t tx, int16_t ty, int16_t tz)
-        : name_(std::move(name)), kind_(kind) {
+    TestItem(std::string name, Kind kind, int16_t tx, int16_t ty, int16_t tz) : name_(std::move(name)), kind_(kind) {
         x = tx;
         y = ty;
         z = tz;

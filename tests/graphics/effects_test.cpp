@@ -133,8 +133,8 @@ TEST_F(EffectsTest, LocationTargetsEndAfterTheirStepCount) {
         uint8_t speed;
         int ticks;  // n + 1 in 8 bits
     } cases[] = {
-        {"six tiles south-east", At(106, 106), 3, 17},     // 264 px / 16 steps, and the last tick
-        {"closer than one step", At(100, 100, 1), 3, 1},   // n = 0: stays put, one tick
+        {"six tiles south-east", At(106, 106), 3, 17},    // 264 px / 16 steps, and the last tick
+        {"closer than one step", At(100, 100, 1), 3, 1},  // n = 0: stays put, one tick
         {"same place", At(100, 100), 0, 1},
         {"far and slow: the count wraps", At(160, 160), 0, (2640 / 10 + 1) & 0xff},
     };

@@ -75,8 +75,8 @@ void ReferenceTriangle(BackBuffer& bb, const uint16_t* texture, int32_t sizeFlag
         int64_t u = l.at.u, v = l.at.v, light = l.at.light;
         for (int64_t x = xl; x < std::min<int64_t>(xr, clip.right); ++x, u += du, v += dv, light += dl) {
             if (x < clip.left) continue;
-            uint16_t texel = texture[std::clamp<int64_t>(v >> 12, 0, max) * (max + 1) +
-                                     std::clamp<int64_t>(u >> 12, 0, max)];
+            uint16_t texel =
+                texture[std::clamp<int64_t>(v >> 12, 0, max) * (max + 1) + std::clamp<int64_t>(u >> 12, 0, max)];
             if (grey) texel = GreyTable[texel & 0x7fff];
             const int level = int(std::clamp<int64_t>(light >> 12, 0, 31));
             *bb.PixelAt(int32_t(x), int32_t(y)) =
@@ -213,12 +213,12 @@ TEST_P(TriangleFillPaths, RandomTrianglesMatchTheReference) {
             FillTexturedTriangle(buffers.fast, tex, sizeFlag, t[0], t[1], t[2], lights[0], lights[1], lights[2], clip);
         ReferenceTriangle(buffers.ref, tex, sizeFlag, t, lights, clip, grey);
         const int64_t at = buffers.FirstDifference();
-        ASSERT_EQ(at, -1) << "round " << round << ": (" << t[0].x << "," << t[0].y << "," << int(t[0].corner)
-                          << ") (" << t[1].x << "," << t[1].y << "," << int(t[1].corner) << ") (" << t[2].x << ","
-                          << t[2].y << "," << int(t[2].corner) << ") lights " << lights[0] << "," << lights[1]
-                          << "," << lights[2] << " size " << sizeFlag << " grey " << grey << " clip " << clip.left
-                          << "," << clip.top << "," << clip.right << "," << clip.bottom << " ring "
-                          << buffers.fast.RingOffset() << " storage index " << at;
+        ASSERT_EQ(at, -1) << "round " << round << ": (" << t[0].x << "," << t[0].y << "," << int(t[0].corner) << ") ("
+                          << t[1].x << "," << t[1].y << "," << int(t[1].corner) << ") (" << t[2].x << "," << t[2].y
+                          << "," << int(t[2].corner) << ") lights " << lights[0] << "," << lights[1] << "," << lights[2]
+                          << " size " << sizeFlag << " grey " << grey << " clip " << clip.left << "," << clip.top << ","
+                          << clip.right << "," << clip.bottom << " ring " << buffers.fast.RingOffset()
+                          << " storage index " << at;
         drawnCases += buffers.ReferenceDrew();
     }
     // Most cases must draw something, or the comparison proves little.
@@ -237,7 +237,8 @@ TEST_P(TriangleFillPaths, EveryRowLengthAndPhaseMatchesTheReference) {
         const int32_t lights[3] = {0, 17, 31};
         for (bool grey : {false, true}) {
             if (grey)
-                FillTexturedTriangleGrey(buffers.fast, tex.data(), 1, t[0], t[1], t[2], 0, 17, 31, buffers.fast.Bounds());
+                FillTexturedTriangleGrey(buffers.fast, tex.data(), 1, t[0], t[1], t[2], 0, 17, 31,
+                                         buffers.fast.Bounds());
             else
                 FillTexturedTriangle(buffers.fast, tex.data(), 1, t[0], t[1], t[2], 0, 17, 31, buffers.fast.Bounds());
             ReferenceTriangle(buffers.ref, tex.data(), 1, t, lights, buffers.ref.Bounds(), grey);
@@ -286,9 +287,9 @@ TEST(LandTileFill, RandomPlacementsMatchTheReference) {
         const bool grey = Pick(rng, 0, 2) == 0;
         DrawLandTileImage(tile.data(), x, y, clip, buffers.fast, grey ? LandTileColour::Grey : LandTileColour::Own);
         ReferenceLandTile(buffers.ref, tile.data(), x, y, clip, grey);
-        ASSERT_EQ(buffers.FirstDifference(), -1) << "round " << round << " at " << x << "," << y << " clip "
-                                                 << clip.left << "," << clip.top << "," << clip.right << ","
-                                                 << clip.bottom << " ring " << buffers.fast.RingOffset();
+        ASSERT_EQ(buffers.FirstDifference(), -1)
+            << "round " << round << " at " << x << "," << y << " clip " << clip.left << "," << clip.top << ","
+            << clip.right << "," << clip.bottom << " ring " << buffers.fast.RingOffset();
     }
 }
 

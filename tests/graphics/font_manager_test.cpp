@@ -14,8 +14,8 @@ namespace {
 using qxtest::Surface;
 using qxtest::TestHues;
 
-constexpr uint16_t kInk = 0x4210;       // grey: red = green = blue = 16
-constexpr uint16_t kOutline = 0x0001;   // coloured (not grey)
+constexpr uint16_t kInk = 0x4210;      // grey: red = green = blue = 16
+constexpr uint16_t kOutline = 0x0001;  // coloured (not grey)
 
 // Letters a-z: 5 wide, 7 high, baseline 6, grey ink with a coloured last column. Space: 3
 // wide. '.': 2 wide. 'W': 9 wide. 0xE9: 5 wide. Everything else has no glyph.
@@ -162,7 +162,10 @@ TEST_F(FontFixture, EllipsisCutsToFit) {
     FontManager::DrawStringBufEllips(0, 0, 0, 0, "abc", t.px.data(), 64, ScreenRect{0, 0, 20, 8});
     EXPECT_EQ(t.at(14, 0), kOutline) << "fits: no dots";
     Surface w(64, 8);
-    FontManager::DrawWideString(0, 0, 0, 0, u"ab\x4e2d" u"cdef", w.px.data(), 64, ScreenRect{0, 0, 20, 8});
+    FontManager::DrawWideString(0, 0, 0, 0,
+                                u"ab\x4e2d"
+                                u"cdef",
+                                w.px.data(), 64, ScreenRect{0, 0, 20, 8});
     EXPECT_EQ(w.at(10, 0), kInk) << "characters outside 32-255 measure 0 and draw nothing";
 }
 

@@ -77,12 +77,12 @@ inline ::testing::AssertionResult IncrementalFrameEqualsScratch() {
                          std::max(box.bottom, y + 1)};
     }
     if (differing == 0 && outsideLit == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << differing << " pixels differ from the frame composed from scratch (" << outside
-           << " of them outside the game area {" << area.left << "," << area.top << "," << area.right << ","
-           << area.bottom << "}), within {" << box.left << "," << box.top << "," << box.right << "," << box.bottom
-           << "}, the first at (" << firstX << "," << firstY << "); " << outsideLit
-           << " world pixels lie outside the game area";
+    return ::testing::AssertionFailure() << differing << " pixels differ from the frame composed from scratch ("
+                                         << outside << " of them outside the game area {" << area.left << ","
+                                         << area.top << "," << area.right << "," << area.bottom << "}), within {"
+                                         << box.left << "," << box.top << "," << box.right << "," << box.bottom
+                                         << "}, the first at (" << firstX << "," << firstY << "); " << outsideLit
+                                         << " world pixels lie outside the game area";
 }
 
 }  // namespace qxgfxtest

@@ -52,7 +52,9 @@ inline std::vector<uint8_t> EncodePng(int w, int h, const std::vector<uint8_t>& 
 inline bool DecodePng(const std::vector<uint8_t>& png, int w, int h, std::vector<uint8_t>* rgb) {
     std::vector<uint8_t> z;
     size_t at = 8;
-    auto be32 = [&](size_t o) { return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | png[o + 2] << 8 | png[o + 3]; };
+    auto be32 = [&](size_t o) {
+        return uint32_t(png[o]) << 24 | uint32_t(png[o + 1]) << 16 | png[o + 2] << 8 | png[o + 3];
+    };
     while (at + 12 <= png.size()) {
         uint32_t len = be32(at);
         if (at + 12 + len > png.size()) return false;
@@ -98,7 +100,8 @@ inline void ExpectGoldenRgb(const char* name, int width, int height, const std::
     if (!std::filesystem::exists(path)) {
         std::filesystem::create_directories(path.parent_path());
         auto png = EncodePng(width, height, rgb);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         GTEST_SKIP() << "wrote the golden image " << path << "; check it by eye";
     }
     std::ifstream in(path, std::ios::binary);

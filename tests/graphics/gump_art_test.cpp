@@ -54,15 +54,15 @@ TEST_F(GumpFixture, ClipRectangles) {
         int32_t drawn;
     };
     const Case cases[] = {
-        {{0, 0, 50, 50}, 600},         {{0, 0, 100, 100}, 600},    {{0, 0, 10, 100}, 0},  // ends at the left edge
-        {{15, 12, 20, 14}, 10},        {{-100, -100, 12, 11}, 2},  {{39, 29, 100, 100}, 1},
-        {{40, 0, 100, 100}, 0},        {{0, 30, 100, 100}, 0},
+        {{0, 0, 50, 50}, 600},  {{0, 0, 100, 100}, 600},   {{0, 0, 10, 100}, 0},  // ends at the left edge
+        {{15, 12, 20, 14}, 10}, {{-100, -100, 12, 11}, 2}, {{39, 29, 100, 100}, 1},
+        {{40, 0, 100, 100}, 0}, {{0, 30, 100, 100}, 0},
     };
     for (const auto& c : cases) {
         Surface s(64, 64);
         DrawGumpArtClipped(&SpanCopy, 7, c.clip, 10, 10, s.px.data(), 64, 64);
-        EXPECT_EQ(s.CountNot(0), c.drawn) << c.clip.left << "," << c.clip.top << "," << c.clip.right << ","
-                                          << c.clip.bottom;
+        EXPECT_EQ(s.CountNot(0), c.drawn)
+            << c.clip.left << "," << c.clip.top << "," << c.clip.right << "," << c.clip.bottom;
     }
     Surface s(64, 64);
     DrawGumpArtClipped(&SpanCopy, 7, ScreenRect{15, 12, 20, 14}, 10, 10, s.px.data(), 64, 64);

@@ -81,7 +81,8 @@ TEST_F(HueTableFixture, HueNumberFallbacks) {
         int32_t hue;
         uint16_t colour;
     };
-    const Case cases[] = {{1, 1}, {2, 2}, {3000, 3000}, {0, 1}, {-1, 1}, {3001, 1}, {0x7fffffff, 1}, {-2147483647 - 1, 1}};
+    const Case cases[] = {{1, 1},  {2, 2},    {3000, 3000},    {0, 1},
+                          {-1, 1}, {3001, 1}, {0x7fffffff, 1}, {-2147483647 - 1, 1}};
     for (const auto& c : cases) EXPECT_EQ(HueManager::GetHue(c.hue).colors[0], c.colour) << "hue " << c.hue;
     EXPECT_EQ(HueManager::GetEntry(3000).colors[0], 1);
     EXPECT_EQ(HueManager::GetEntry(-5).colors[0], 1);

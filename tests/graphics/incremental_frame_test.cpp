@@ -53,7 +53,7 @@ TEST(IncrementalFrame, StepsInEveryDirectionKeepTheWorldInsideTheGameArea) {
     struct Step {
         int32_t dx, dy;
     };
-    const Step steps[] = {{22, 22},  {44, 0},   {22, -22}, {0, -44}, {-22, -22},
+    const Step steps[] = {{22, 22}, {44, 0},   {22, -22}, {0, -44}, {-22, -22},
                           {-44, 0}, {-22, 22}, {0, 44},   {44, 44}, {-44, -44}};
     for (const Step& s : steps) {
         for (int half = 0; half < 2; ++half) {

@@ -30,7 +30,8 @@ LandTriangles RandomTile(std::mt19937& rng, const uint16_t* texture, int32_t siz
     const int32_t spread = Pick(rng, 0, 2) == 0 ? 127 : 12;
     int32_t z[4];
     for (int32_t& c : z) c = Pick(rng, -spread, spread);
-    TriangleVertex v[4] = {{22, -z[0] * 4 - 1, 1}, {46, -z[1] * 4 + 22, 2}, {23, -z[2] * 4 + 45, 3}, {0, -z[3] * 4 + 22, 4}};
+    TriangleVertex v[4] = {
+        {22, -z[0] * 4 - 1, 1}, {46, -z[1] * 4 + 22, 2}, {23, -z[2] * 4 + 45, 3}, {0, -z[3] * 4 + 22, 4}};
     int32_t light[4];
     for (int32_t& l : light) l = Pick(rng, 0, 9) == 0 ? Pick(rng, -5, 40) : Pick(rng, 0, 31);
     const bool steep = Pick(rng, 0, 1) == 0;
@@ -94,8 +95,8 @@ TEST(LandTriangleImage, DrawsWhatTheFillerDrawsAtAnyPlaceClipAndRing) {
             }
             image.Draw(t, x, y, pair.kept, clip);
             FillDirectly(pair.direct, t, x, y, clip);
-            ASSERT_EQ(pair.FirstDifference(), -1) << "round " << round << " place " << place << " at " << x << ","
-                                                  << y << " ring " << pair.kept.RingOffset();
+            ASSERT_EQ(pair.FirstDifference(), -1) << "round " << round << " place " << place << " at " << x << "," << y
+                                                  << " ring " << pair.kept.RingOffset();
         }
         EXPECT_EQ(image.Builds(), 1) << "an unchanged tile is filled once";
     }

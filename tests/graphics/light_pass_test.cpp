@@ -30,7 +30,8 @@ TEST(LightPassDarkening, EveryPixelValueAtEveryLevelMatchesTheScaleTable) {
             for (const ScreenRect& rect : rects) {
                 PixelFormat::Set565(to565);
                 LightMap::SetOverallLevel(level);
-                for (int32_t i = 0; i < kValues; ++i) *bb.PixelAt(i % bb.Width(), i / bb.Width()) = static_cast<uint16_t>(i);
+                for (int32_t i = 0; i < kValues; ++i)
+                    *bb.PixelAt(i % bb.Width(), i / bb.Width()) = static_cast<uint16_t>(i);
                 MonochromeLightPass(rect);
                 int32_t mismatches = 0;
                 for (int32_t i = 0; i < kValues; ++i) {

@@ -349,7 +349,8 @@ TEST_F(MobileDrawTest, DirectionsAndMirroring) {
     };
     EXPECT_NE(columns(east), std::make_pair(1000, -1));
     // Every direction draws something different from its neighbours.
-    for (int d = 0; d < 8; ++d) EXPECT_NE(Render(Dressed(400, d), region), Render(Dressed(400, (d + 1) & 7), region)) << d;
+    for (int d = 0; d < 8; ++d)
+        EXPECT_NE(Render(Dressed(400, d), region), Render(Dressed(400, (d + 1) & 7), region)) << d;
 }
 
 TEST_F(MobileDrawTest, NotorietyHues) {
@@ -523,7 +524,10 @@ TEST_F(MobileDrawTest, SeatedFigures) {
         void (*change)(MobileFigure&);
     } notSeated[] = {
         {"within a step", [](MobileFigure& f) { f.stepAnimating = true; }},
-        {"mounted", [](MobileFigure& f) { f.layers[25] = FigureItem{true, 1, 16060, 0}; }},
+        {"mounted",
+         [](MobileFigure& f) {
+             f.layers[25] = FigureItem{true, 1, 16060, 0};
+         }},
         {"dead", [](MobileFigure& f) { f.dead = true; }},
         {"two above the seat", [](MobileFigure& f) { f.z = 2; }},
         {"not human", [](MobileFigure& f) { f.body = 1; }},
@@ -697,7 +701,7 @@ TEST_F(MobileDrawTest, WalkingMobilesAreListedInTheCellTheyAreDrawnFrom) {
         int dx, dy;
     };
     const Case cases[] = {
-        {false, 0, true, 0, 1}, {false, 1, true, 0, 1}, {false, 5, true, 1, 0}, {false, 6, true, 1, 0},
+        {false, 0, true, 0, 1}, {false, 1, true, 0, 1}, {false, 5, true, 1, 0},  {false, 6, true, 1, 0},
         {false, 7, true, 1, 1}, {false, 3, true, 0, 0}, {false, 0, false, 0, 0}, {true, 1, true, 1, 0},
         {true, 2, true, 1, 0},  {true, 3, true, 1, 1},  {true, 4, true, 0, 1},   {true, 5, true, 0, 1},
         {true, 6, true, 0, 0},  {true, 3, false, 0, 0},

@@ -26,7 +26,9 @@ Picture SmallPicture() {
 struct Image {
     std::vector<uint8_t> bytes;
     RleImage image;
-    explicit Image(const Picture& p) : bytes(mkdata::EncodeRleArt(p)) { EXPECT_TRUE(image.Assign(bytes.data(), bytes.size())); }
+    explicit Image(const Picture& p) : bytes(mkdata::EncodeRleArt(p)) {
+        EXPECT_TRUE(image.Assign(bytes.data(), bytes.size()));
+    }
 };
 
 // The pixels a blit should leave: the picture's non-zero pixels at (x, y) inside clip.
@@ -237,11 +239,11 @@ TEST(RleBlit, RunsOfEveryLengthCopyExactlyWithinTheClip) {
     }
     Image img(pic);
     const ScreenRect clips[] = {
-        {0, 0, 400, 300},     // roomy
-        {15, 0, 400, 300},    // cuts the left end of every run longer than a few pixels
-        {0, 0, 43, 300},      // cuts the right ends
-        {20, 3, 60, 12},      // both ends and some rows
-        {11, 0, 12, 300},     // one column
+        {0, 0, 400, 300},   // roomy
+        {15, 0, 400, 300},  // cuts the left end of every run longer than a few pixels
+        {0, 0, 43, 300},    // cuts the right ends
+        {20, 3, 60, 12},    // both ends and some rows
+        {11, 0, 12, 300},   // one column
     };
     const ScreenRect roomy = clips[0];
     for (size_t c = 0; c <= std::size(clips); ++c) {

@@ -21,7 +21,9 @@ using qxtest::TestHues;
 struct Image {
     std::vector<uint8_t> bytes;
     RleImage image;
-    explicit Image(const Picture& p) : bytes(mkdata::EncodeRleArt(p)) { EXPECT_TRUE(image.Assign(bytes.data(), bytes.size())); }
+    explicit Image(const Picture& p) : bytes(mkdata::EncodeRleArt(p)) {
+        EXPECT_TRUE(image.Assign(bytes.data(), bytes.size()));
+    }
 };
 
 // 10 x 10, every pixel distinct and non-zero but a hole at (4, 4) and an empty row 7.

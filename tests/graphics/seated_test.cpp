@@ -26,9 +26,8 @@ TEST(SeatTable, RowsAndFlags) {
         int32_t offset24, offset06;
         uint32_t back;
     } cases[] = {
-        {2862, 4, 6, 6, 0},   {2898, 2, 0, 0, 0},   {2900, 1, 0, 0, 1},   {4635, 8, 0, 8, 3},
-        {2920, 5, 3, 10, 0},  {15872, 10, 2, 2, 0}, {2603, 15, -8, -8, 0}, {3315, 26, 2, 8, 0},
-        {6009, 31, 0, 0, 0},  {7634, 10, 3, 10, 0},
+        {2862, 4, 6, 6, 0},   {2898, 2, 0, 0, 0},    {2900, 1, 0, 0, 1},  {4635, 8, 0, 8, 3},  {2920, 5, 3, 10, 0},
+        {15872, 10, 2, 2, 0}, {2603, 15, -8, -8, 0}, {3315, 26, 2, 8, 0}, {6009, 31, 0, 0, 0}, {7634, 10, 3, 10, 0},
     };
     for (const Case& c : cases) {
         const int32_t row = FindSeatRow(c.graphic);
@@ -50,13 +49,11 @@ TEST(SeatedCanvas, FacingSearch) {
         uint32_t seat;
         int32_t direction, facing;
     } cases[] = {
-        {2862, 1, 4},  // only facing 4: tries 1, 2, 0, 3, 7, 4
-        {2896, 6, 0},  // only facing 0: 6, 7, 5, 0
-        {2896, 0, 0},
-        {4604, 3, 4},  // every facing: 3 is odd, d + 1 = 4
-        {4604, 7, 0},
-        {2863, 6, 2},  // only facing 2: 6, 7, 5, 0, 4, 1, 3 fail; d + 4 = 2
-        {1113, 2, 4},  // facings 0 and 4: 2, 3, 1, 4
+        {2862, 1, 4},                // only facing 4: tries 1, 2, 0, 3, 7, 4
+        {2896, 6, 0},                // only facing 0: 6, 7, 5, 0
+        {2896, 0, 0}, {4604, 3, 4},  // every facing: 3 is odd, d + 1 = 4
+        {4604, 7, 0}, {2863, 6, 2},  // only facing 2: 6, 7, 5, 0, 4, 1, 3 fail; d + 4 = 2
+        {1113, 2, 4},                // facings 0 and 4: 2, 3, 1, 4
     };
     for (const Case& c : cases) {
         SeatRowScope scope(c.seat);

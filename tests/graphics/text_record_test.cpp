@@ -100,12 +100,12 @@ TEST_F(TextRecordFixture, OutlinePixelsJoinTheLineTheySurround) {
         int32_t x, y;
         int line;  // -1: none
     } cases[] = {
-        {10, 21, 0},  // the corner just outside the first line's cells
-        {23, 31, 0},  // the far corner, one pixel out
-        {24, 26, -1}, // two pixels right of the cells
-        {15, 40, -1}, // between the lines
-        {15, 51, 1},  // just above the second line
-        {9, 55, -1},  // two pixels left of the second line
+        {10, 21, 0},   // the corner just outside the first line's cells
+        {23, 31, 0},   // the far corner, one pixel out
+        {24, 26, -1},  // two pixels right of the cells
+        {15, 40, -1},  // between the lines
+        {15, 51, 1},   // just above the second line
+        {9, 55, -1},   // two pixels left of the second line
     };
     std::vector<std::pair<uint32_t, uint16_t>> added;
     for (const Case& c : cases) added.emplace_back(at(c.x, c.y), 1);
@@ -158,8 +158,8 @@ TEST_F(TextRecordFixture, CutLinesAreMarkedWhateverTheRoutine) {
         EXPECT_EQ(textrec::Runs()[0].cut, c.cut) << c.name;
         const ScreenRect& cells = textrec::Runs()[0].layout;
         const ScreenRect& box = textrec::Runs()[0].box;
-        const bool outside = cells.left < box.left || cells.top < box.top || cells.right > box.right ||
-                             cells.bottom > box.bottom;
+        const bool outside =
+            cells.left < box.left || cells.top < box.top || cells.right > box.right || cells.bottom > box.bottom;
         EXPECT_EQ(outside, c.cut && std::string(c.name).find("ellipsis") == std::string::npos)
             << c.name << ": the cells of a clipped line reach past the clip";
     }

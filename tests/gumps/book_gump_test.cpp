@@ -85,16 +85,16 @@ constexpr char kHome = '\x01', kEnd = '\x02', kLeft = '\x03', kRight = '\x04', k
 
 uint32_t KeyCode(char c) {
     switch (c) {
-        case kHome: return 0xE024;
-        case kEnd: return 0xE023;
-        case kLeft: return 0xE025;
-        case kRight: return 0xE027;
-        case kUp: return 0xE026;
-        case kDown: return 0xE028;
-        case kPageUp: return 0xE021;
-        case kPageDown: return 0xE022;
-        case kDelete: return 0xE02E;
-        default: return uint8_t(c);
+    case kHome: return 0xE024;
+    case kEnd: return 0xE023;
+    case kLeft: return 0xE025;
+    case kRight: return 0xE027;
+    case kUp: return 0xE026;
+    case kDown: return 0xE028;
+    case kPageUp: return 0xE021;
+    case kPageDown: return 0xE022;
+    case kDelete: return 0xE02E;
+    default: return uint8_t(c);
     }
 }
 
@@ -131,9 +131,10 @@ protected:
 
     CDynamicObj* PlaceBook(uint32_t serial = kBook) { return Item(serial, bk::kItemBook); }
 
-    static void Header(uint16_t pages, bool writable, const std::string& title = "Tales", const std::string& author = "Ann",
-                       uint32_t serial = kBook) {
-        HandleBookHeader(M(0x93, false).u32(serial).u8(writable).u8(writable).u16(pages).fixed(title, 60).fixed(author, 30).data());
+    static void Header(uint16_t pages, bool writable, const std::string& title = "Tales",
+                       const std::string& author = "Ann", uint32_t serial = kBook) {
+        HandleBookHeader(
+            M(0x93, false).u32(serial).u8(writable).u8(writable).u16(pages).fixed(title, 60).fixed(author, 30).data());
     }
     static void HeaderVariable(uint16_t pages, bool writable, const std::string& title = "Tales",
                                const std::string& author = "Ann", uint32_t serial = kBook) {
@@ -348,6 +349,8 @@ struct Script {
 const std::string kFull19 = "aaaa bbbb cccc dddd";  // one whole line: 19 characters of 8 pixels
 
 TEST_F(Book, KeystrokeScripts) {
+    // One script a line: the columns read as a table.
+    // clang-format off
     const std::vector<Script> scripts = {
         {"typing on an empty page", 2, {}, 1, 0, 0, "Hello", {{1, {"Hello"}}}, 1, 0, 5},
         {"a word that no longer fits moves to the next line", 2, {}, 1, 0, 0, kFull19 + "e",
@@ -390,6 +393,7 @@ TEST_F(Book, KeystrokeScripts) {
         {"Page Up goes to the left page's top", 3, {{2, {"ab", "cd"}}, {3, {"ef", "gh"}}}, 3, 1, 1,
          std::string{kPageUp, kPageUp, 'X'}, {{2, {"aXb", "cd"}}}, 2, 0, 2},
     };
+    // clang-format on
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
         CBookGump* b = Writable(s.pages);
@@ -576,8 +580,10 @@ TEST_F(Book, AChangedTitleGoesBackInTheHeaderFormTheBookCameIn) {
     for (int version : {1, 2}) {
         SCOPED_TRACE(version);
         PlaceBook();
-        if (version == 1) Header(2, true, "Old", "Me");
-        else HeaderVariable(2, true, "Old", "Me");
+        if (version == 1)
+            Header(2, true, "Old", "Me");
+        else
+            HeaderVariable(2, true, "Old", "Me");
         CBookGump* b = Window();
         CGumpManager::SetFocus(b->TitleInput());
         b->TitleInput()->HandleKey(u'!');

@@ -81,15 +81,15 @@ constexpr char kHome = '\x01', kEnd = '\x02', kLeft = '\x03', kRight = '\x04', k
 
 uint32_t KeyCode(char c) {
     switch (c) {
-        case kHome: return 0xE024;
-        case kEnd: return 0xE023;
-        case kLeft: return 0xE025;
-        case kRight: return 0xE027;
-        case kUp: return 0xE026;
-        case kDown: return 0xE028;
-        case kPageUp: return 0xE021;
-        case kPageDown: return 0xE022;
-        default: return uint8_t(c);
+    case kHome: return 0xE024;
+    case kEnd: return 0xE023;
+    case kLeft: return 0xE025;
+    case kRight: return 0xE027;
+    case kUp: return 0xE026;
+    case kDown: return 0xE028;
+    case kPageUp: return 0xE021;
+    case kPageDown: return 0xE022;
+    default: return uint8_t(c);
     }
 }
 

@@ -95,7 +95,8 @@ TEST_F(ChatWidgetTest, LinesScrollAndTheLimit) {
     for (const ChatLine& l : box->Lines()) EXPECT_GE(l.height, ChatTextBox::kMinLineHeight);
     EXPECT_EQ(box->scrollRange, Total(box) - 90);
     EXPECT_EQ(box->scrollPos, box->scrollRange) << "at the bottom it follows";
-    EXPECT_EQ(owner->Last(), "scroll " + std::to_string(box->scrollPos) + "/" + std::to_string(box->scrollRange) + " #7");
+    EXPECT_EQ(owner->Last(),
+              "scroll " + std::to_string(box->scrollPos) + "/" + std::to_string(box->scrollRange) + " #7");
 
     // Scrolled up, it stays where it is while lines arrive; a full box still drops the oldest,
     // and the view moves up by that line's height.
@@ -148,10 +149,10 @@ TEST_F(ChatWidgetTest, TheEditorOverTheNewestLine) {
         int32_t caret;
     };
     const Step steps[] = {
-        {'h', "h", 1},      {'e', "he", 2},     {'y', "hey", 3},    {0xE025, "hey", 2},  // left
-        {8, "hy", 1},       {0xE024, "hy", 0},  {0xE02E, "y", 0},   {0xE027, "y", 1},    // home, delete, right
-        {0xE025, "y", 0},   {0xE023, "y", 1},   {'!', "y!", 2},     {0xE026, "y!", 0},   // end, up
-        {0xE028, "y!", 2},  {9, "y!", 2},       {0xE000 + 0x70, "y!", 2},                // down, tab, F1
+        {'h', "h", 1},     {'e', "he", 2},    {'y', "hey", 3},          {0xE025, "hey", 2},  // left
+        {8, "hy", 1},      {0xE024, "hy", 0}, {0xE02E, "y", 0},         {0xE027, "y", 1},    // home, delete, right
+        {0xE025, "y", 0},  {0xE023, "y", 1},  {'!', "y!", 2},           {0xE026, "y!", 0},   // end, up
+        {0xE028, "y!", 2}, {9, "y!", 2},      {0xE000 + 0x70, "y!", 2},                      // down, tab, F1
     };
     for (const Step& s : steps) {
         box->HandleKey(s.key);
@@ -269,7 +270,8 @@ TEST_F(ChatWidgetTest, TheScrollBarReportsStepsAndThumbMoves) {
 TEST_F(ChatWidgetTest, TheListSizesItselfAndPassesItsChoiceOn) {
     std::vector<std::pair<std::u16string, std::u16string>> items;
     for (int i = 0; i < 14; ++i)
-        items.push_back({u"item " + std::u16string(1, char16_t(u'a' + i)), u"/cmd" + std::u16string(1, char16_t(u'a' + i))});
+        items.push_back(
+            {u"item " + std::u16string(1, char16_t(u'a' + i)), u"/cmd" + std::u16string(1, char16_t(u'a' + i))});
     auto* list = new ChatList(owner, items, 0x0010);
     int32_t w2701 = 0, h2701 = 0, w2700 = 0, h2700 = 0, w252 = 0, h252 = 0;
     GetGumpArtSize(2701, w2701, h2701);

@@ -116,8 +116,8 @@ protected:
 CObjPickerGump* NewPicker(const std::vector<uint16_t>& graphics, const std::vector<uint16_t>& hues = {}) {
     std::vector<std::string> names;
     for (uint16_t g : graphics) names.push_back("item " + std::to_string(g));
-    auto* p = new CObjPickerGump(0, 0, "Pick", 0x7C01, 9, graphics, hues.empty() ? std::vector<uint16_t>(graphics.size(), 0) : hues,
-                                 names);
+    auto* p = new CObjPickerGump(0, 0, "Pick", 0x7C01, 9, graphics,
+                                 hues.empty() ? std::vector<uint16_t>(graphics.size(), 0) : hues, names);
     CGumpManager::AddGump(p, nullptr, 1);
     return p;
 }
@@ -298,10 +298,8 @@ TEST_F(ChoiceLayer, QueryAnswersByStyle) {
         std::string text;
         bool answered;
     } cases[] = {
-        {"number", 2, 0, false, "42", 1, "42", true},
-        {"text", 1, 1, false, "Rex", 1, "Rex", true},
-        {"escape offered", 1, 1, true, "x", 0, "x", true},
-        {"escape refused", 1, 0, true, "x", 0, "", false},
+        {"number", 2, 0, false, "42", 1, "42", true},      {"text", 1, 1, false, "Rex", 1, "Rex", true},
+        {"escape offered", 1, 1, true, "x", 0, "x", true}, {"escape refused", 1, 0, true, "x", 0, "", false},
         {"no field", 3, 0, false, "", 1, "", true},
     };
     for (const Case& c : cases) {
@@ -313,8 +311,10 @@ TEST_F(ChoiceLayer, QueryAnswersByStyle) {
         EXPECT_EQ(CGumpManager::GetModalGump(), q);
         EXPECT_FALSE(q->IsClosable());
         for (const char* k = c.typed; *k && q->input; ++k) q->input->HandleKey(uint32_t(*k));
-        if (c.escape) q->HandleEscape();
-        else q->HandleEnter();
+        if (c.escape)
+            q->HandleEscape();
+        else
+            q->HandleEnter();
         const auto answers = SentWith(0xAC);
         if (!c.answered) {
             EXPECT_EQ(answers.size(), before);
@@ -389,8 +389,10 @@ TEST_F(ChoiceLayer, HuePickerDrawsOnlyInsideItsBlock) {
     PutItemPicture(0x30, 40, 40);
     for (auto [w, h] : {std::pair{20, 20}, std::pair{200, 60}, std::pair{0, 0}}) {
         SCOPED_TRACE(w);
-        if (w == 0) GumpRecords().erase(CHueGump::kArt);
-        else PutGumpArt(CHueGump::kArt, w, h);
+        if (w == 0)
+            GumpRecords().erase(CHueGump::kArt);
+        else
+            PutGumpArt(CHueGump::kArt, w, h);
         ForgetValidatedArt();
         auto* g = new CHueGump(1, 2, 0x30);
         CGumpManager::AddGump(g, nullptr, 1);
@@ -445,7 +447,7 @@ TEST(ParseColourForms, HashDecimalAndNegative) {
         {"#ff8000", orange},
         {"16744448", orange},  // 255 * 65536 + 128 * 256
         {"-42", -42},
-        {"#GG8000", 16 << 5},  // a bad digit counts 0
+        {"#GG8000", 16 << 5},       // a bad digit counts 0
         {"#F", (0xF0 >> 3) << 10},  // the missing digits count 0
         {"", 0},
     };
@@ -492,7 +494,8 @@ TEST_F(PopupMenus, ShortFormLeavesHiddenRowsForTheMoreButton) {
     EXPECT_EQ(Be16(requests[0], 3), 0x13);
     EXPECT_EQ(Be32(requests[0], 5), 0x2002u);
     // Flags 0x04 and 0x80 together announce one word, 0x40 another, 0x20 the colour.
-    Deliver(Menu(0x2002, {{1, 6100, 0}, {2, 6101, 0x02}, {3, 6102, 0x04 | 0x80, 9}, {4, 6103, 0x40 | 0x20, 10, 0x7C00}}));
+    Deliver(
+        Menu(0x2002, {{1, 6100, 0}, {2, 6101, 0x02}, {3, 6102, 0x04 | 0x80, 9}, {4, 6103, 0x40 | 0x20, 10, 0x7C00}}));
     ASSERT_TRUE(IsPopupMenuOpen());
     ASSERT_EQ(PopupMenuData().entries.size(), 4u);
     EXPECT_EQ(PopupMenuData().entries[2].fieldA, 9);
@@ -605,7 +608,8 @@ TEST_F(PopupMenus, HoverHighlightsTheRowAgainAfterLeaving) {
     auto highlighted = [&] {
         const uint16_t* px = PixelBlockPixels(menu->frames[0]);
         int32_t n = 0;
-        for (int32_t yy = CPopupMenuMgr::kMargin + menu->rowHeight; yy < CPopupMenuMgr::kMargin + 2 * menu->rowHeight; ++yy)
+        for (int32_t yy = CPopupMenuMgr::kMargin + menu->rowHeight; yy < CPopupMenuMgr::kMargin + 2 * menu->rowHeight;
+             ++yy)
             for (int32_t xx = CPopupMenuMgr::kMargin; xx < CPopupMenuMgr::kMargin + menu->maxTextWidth; ++xx)
                 n += px[size_t(yy) * size_t(menu->width) + size_t(xx)] == CPopupMenuMgr::kHighlightColour ? 1 : 0;
         return n;

@@ -45,7 +45,7 @@ namespace {
 using namespace objmgrtest;
 namespace ca = mkdata::container;
 
-constexpr uint16_t kWide = 0x0e10;  // an 80 x 70 block, wider than some item areas
+constexpr uint16_t kWide = 0x0e10;    // an 80 x 70 block, wider than some item areas
 constexpr uint16_t kSmallBox = 2711;  // a container whose window (kind 77) has a 64 x 56 item area
 
 std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
@@ -194,10 +194,10 @@ TEST_F(Inventory, ADropOnAnEmptySpotIsCentredOnThePointAndKeptInTheItemArea) {
 TEST_F(Inventory, PilesAndContainersInAWindowTakeTheDrop) {
     CContainerGump* window = OpenChest();
     ASSERT_NE(window, nullptr);
-    Put(0x40000101, ca::kItemGoldCoin, 40, 120, 0x40000100, 50);        // gold, unhued
-    Put(0x40000102, ca::kItemGoldCoin, 100, 120, 0x40000100, 50, 33);   // gold of another hue
-    Put(0x40000103, ca::kItemBackpack, 40, 150, 0x40000100);            // a backpack (kind 60)
-    Put(0x40000104, kSmallBox, 130, 140, 0x40000100);                   // a box with a small window
+    Put(0x40000101, ca::kItemGoldCoin, 40, 120, 0x40000100, 50);       // gold, unhued
+    Put(0x40000102, ca::kItemGoldCoin, 100, 120, 0x40000100, 50, 33);  // gold of another hue
+    Put(0x40000103, ca::kItemBackpack, 40, 150, 0x40000100);           // a backpack (kind 60)
+    Put(0x40000104, kSmallBox, 130, 140, 0x40000100);                  // a box with a small window
     Hold(0x40000200, ca::kItemGoldCoin, 10);
     auto pointOf = [&](uint32_t serial) {
         CObj* o = CObjectManager::FindObject(serial);
@@ -394,7 +394,8 @@ TEST_F(Inventory, TheHeldImageHonoursCensoredFleshAndBlood) {
         struct Look {
             int32_t w, h;
             uint16_t centre;
-        } look{drag->width, drag->height, PixelBlockPixels(drag->frames[0])[size_t(drag->height / 2) * drag->width + drag->width / 2]};
+        } look{drag->width, drag->height,
+               PixelBlockPixels(drag->frames[0])[size_t(drag->height / 2) * drag->width + drag->width / 2]};
         CDragGump::DeleteCurrent();
         return look;
     };
@@ -429,9 +430,9 @@ TEST_F(Inventory, TheAmountGumpTakesDigitsUpToThePile) {
         int32_t amount;
     };
     const Typing cases[] = {
-        {"700", "70", 70},   // the third digit would make 700
-        {"0", "", 0},        // 0 is refused as a first digit
-        {"25\b", "2", 2},    // backspace takes the last digit
+        {"700", "70", 70},  // the third digit would make 700
+        {"0", "", 0},       // 0 is refused as a first digit
+        {"25\b", "2", 2},   // backspace takes the last digit
         {"499", "499", 499},
     };
     for (const Typing& c : cases) {
@@ -610,8 +611,13 @@ TEST_F(Inventory, TheOpenGumpMessageOpensOneWindowPerContainer) {
     Item(0x40000100, ca::kItemWoodenChest, kCentre + 1, kCentre);
     Item(0x40000101, kPlain, kCentre + 1, kCentre);
     auto message = [](uint32_t serial, uint16_t gump) {
-        return std::vector<uint8_t>{0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
-                                    uint8_t(serial), uint8_t(gump >> 8), uint8_t(gump)};
+        return std::vector<uint8_t>{0x24,
+                                    uint8_t(serial >> 24),
+                                    uint8_t(serial >> 16),
+                                    uint8_t(serial >> 8),
+                                    uint8_t(serial),
+                                    uint8_t(gump >> 8),
+                                    uint8_t(gump)};
     };
     ASSERT_EQ(GetMessageLength(0x24), 7);
     HandleOpenContainer(message(0x40000100, 73).data());
@@ -750,7 +756,8 @@ protected:
     static std::vector<CBarkGump*> LabelsOf(const CGump* window) {
         std::vector<CBarkGump*> out;
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-            if (g->IsBarkGump() && CBarkGump::AnchorOf(g) == window) out.insert(out.begin(), static_cast<CBarkGump*>(g));
+            if (g->IsBarkGump() && CBarkGump::AnchorOf(g) == window)
+                out.insert(out.begin(), static_cast<CBarkGump*>(g));
         return out;
     }
 

@@ -66,8 +66,8 @@ TEST_F(HelpFixture, IndexLinesAreReadAsTheFileFormatSays) {
     struct Case {
         const char* what;
         std::string text;
-        std::vector<int32_t> topics;     // the topics stored, ascending
-        std::vector<int32_t> related7;   // topic 7's related list (when stored)
+        std::vector<int32_t> topics;    // the topics stored, ascending
+        std::vector<int32_t> related7;  // topic 7's related list (when stored)
         bool listed7;
     };
     const std::string crlf = "7\t700\t701\t702\t8\r\n8\t800\t801\t802\r\n";
@@ -172,7 +172,8 @@ TEST_F(HelpFixture, PagesAreBuiltFromTheIndex) {
     EXPECT_EQ(page, U("<U>TITLE 2</U><BR>Body of 2"));
     // The unlisted topic has its pages; a related number without an entry is left out.
     CHM::BuildRelatedTopicsPage(4, page);
-    EXPECT_EQ(page, U("<A HREF=\"?4\">TITLE 4</A><BR><A HREF=\"?RelatedTopics1\">[+]</A> <A HREF=\"?1\">Title 1</A><BR>"));
+    EXPECT_EQ(page,
+              U("<A HREF=\"?4\">TITLE 4</A><BR><A HREF=\"?RelatedTopics1\">[+]</A> <A HREF=\"?1\">Title 1</A><BR>"));
     CHM::BuildTopicPage(99, page);
     EXPECT_TRUE(page.empty());
     CHM::BuildRelatedTopicsPage(99, page);
@@ -207,12 +208,12 @@ TEST_F(HelpFixture, SearchMatchesEveryWordInTitleBodyAndKeywords) {
         std::vector<int32_t> found;
     };
     const Case cases[] = {
-        {"Gold  Bank", {50}},              // both words find topic 50: listed once
+        {"Gold  Bank", {50}},  // both words find topic 50: listed once
         {"BANK\tgold", {50}},
-        {"title", {1, 2, 12}},             // every numbered title
-        {"key coins 2", {1, 2, 12, 50}},   // keywords; then "2" adds nothing new
-        {"silver KEY", {50, 1, 2, 12}},    // in the order the words found them
-        {"<b>", {50}},                     // tags of the body are searched too
+        {"title", {1, 2, 12}},            // every numbered title
+        {"key coins 2", {1, 2, 12, 50}},  // keywords; then "2" adds nothing new
+        {"silver KEY", {50, 1, 2, 12}},   // in the order the words found them
+        {"<b>", {50}},                    // tags of the body are searched too
         {"nothing-like-this", {}},
         {"   ", {}},
     };
@@ -333,7 +334,10 @@ TEST_F(HelpWindowFixture, ServerCommandsPlaceFixAndPinTheWindow) {
         uint8_t value;
         int32_t x, y;
     };
-    const Case cases[] = {{5, (W - 400) / 2, (H - 300) / 2}, {9, W - 400, H - 300}, {1, 0, 0}, {6, W - 400, (H - 300) / 2},
+    const Case cases[] = {{5, (W - 400) / 2, (H - 300) / 2},
+                          {9, W - 400, H - 300},
+                          {1, 0, 0},
+                          {6, W - 400, (H - 300) / 2},
                           {8, (W - 400) / 2, H - 300}};
     for (const Case& c : cases) {
         CHM::HandleHelpMessage(3, 0, c.value);
@@ -392,7 +396,7 @@ TEST_F(HelpWindowFixture, LinksLeadToHelpPages) {
         {u"?index", kHelpIndexPage, 0, u"[+]"},
         {u"?12", kHelpTopicPage, 12, u"TITLE 12"},
         {u"?+3", kHelpTopicPage, 3, u"TITLE 3"},
-        {u"?0", kHelpTopicPage, 3, u"TITLE 3"},     // nothing changes
+        {u"?0", kHelpTopicPage, 3, u"TITLE 3"},       // nothing changes
         {u"?Search", kHelpTopicPage, 3, u"TITLE 3"},  // a letter: nothing changes
     };
     for (const Case& c : cases) {
@@ -477,8 +481,9 @@ TEST_F(HelpWindowFixture, HelpPageLinksToTheWebOpenTheBrowserAndAnchorsScroll) {
     });
     const std::vector<uint8_t> cliloc = mkdata::BuildCliloc(
         {{6000, "Links"},
-         {6001, "<A HREF=\"http://help.qx.test/a\">web</A> <A HREF=\"#end\">down</A><BR><BR><BR><BR><BR><BR><BR><BR>"
-                "<BR><BR><BR><BR><BR><BR><BR><BR><BR><BR><A NAME=\"end\">end</A>"},
+         {6001,
+          "<A HREF=\"http://help.qx.test/a\">web</A> <A HREF=\"#end\">down</A><BR><BR><BR><BR><BR><BR><BR><BR>"
+          "<BR><BR><BR><BR><BR><BR><BR><BR><BR><BR><A NAME=\"end\">end</A>"},
          {6002, "k"}});
     LanguageManager::clilocTable().clear();
     LanguageManager::clilocTable().load(cliloc.data(), cliloc.size(), "cliloc.enu");

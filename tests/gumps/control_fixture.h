@@ -33,7 +33,8 @@ private:
 // "released", "select", "button 3", "thumb 5/90", "thumbrelease 5/90".
 class RecordingParent : public TestGump {
 public:
-    RecordingParent(int32_t px, int32_t py, int32_t w, int32_t h) : TestGump(px, py, w, h, 0x0421, "recording parent") {}
+    RecordingParent(int32_t px, int32_t py, int32_t w, int32_t h)
+        : TestGump(px, py, w, h, 0x0421, "recording parent") {}
     void HandleChildChanged(CGump*) override { log.push_back("changed"); }
     void HandleTab() override { log.push_back("tab"); }
     void HandleEnter() override { log.push_back("enter"); }

@@ -70,8 +70,17 @@ struct CourseLayer {
 };
 
 std::vector<uint8_t> MapPins(uint32_t serial, uint8_t action, uint8_t pin, uint16_t x, uint16_t y) {
-    return {0x56, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8), uint8_t(serial), action, pin,
-            uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+    return {0x56,
+            uint8_t(serial >> 24),
+            uint8_t(serial >> 16),
+            uint8_t(serial >> 8),
+            uint8_t(serial),
+            action,
+            pin,
+            uint8_t(x >> 8),
+            uint8_t(x),
+            uint8_t(y >> 8),
+            uint8_t(y)};
 }
 
 using Pins = std::vector<std::pair<int32_t, int32_t>>;
@@ -93,8 +102,11 @@ TEST(CourseOverview, DensityCountsLandPerCellAndIsBounded) {
     struct Case {
         std::vector<uint8_t> bytes;
     };
-    const Case bad[] = {{{}}, {{1, 0, 0}}, {{0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f, 0xff}},
-                        {{4, 0, 0, 0, 2, 0, 0, 0}}, {{4, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff}}};
+    const Case bad[] = {{{}},
+                        {{1, 0, 0}},
+                        {{0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f, 0xff}},
+                        {{4, 0, 0, 0, 2, 0, 0, 0}},
+                        {{4, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff}}};
     for (const Case& c : bad) {
         const int32_t h = DecodeOverviewDensity(c.bytes.data(), c.bytes.size(), 0, 0, 5120, 4096, 3, 3, levels);
         EXPECT_GE(h, 1);
@@ -166,9 +178,9 @@ TEST(CourseGump, AddPinGoesToTheNearestMidpointOrTheEnd) {
     CourseLayer layer;
     CCourseGump* g = layer.Open();
     HandleMapPins(MapPins(kMapSerial, 7, 1, 0, 0).data());
-    HandleMapPins(MapPins(kMapSerial, 1, 0, 16, 9).data());    // (40, 40)
-    HandleMapPins(MapPins(kMapSerial, 1, 0, 116, 9).data());   // (140, 40)
-    HandleMapPins(MapPins(kMapSerial, 1, 0, 116, 109).data()); // (140, 140)
+    HandleMapPins(MapPins(kMapSerial, 1, 0, 16, 9).data());     // (40, 40)
+    HandleMapPins(MapPins(kMapSerial, 1, 0, 116, 9).data());    // (140, 40)
+    HandleMapPins(MapPins(kMapSerial, 1, 0, 116, 109).data());  // (140, 140)
     // Near the first line: a pin at its exact middle, numbered between its ends.
     g->AddPin(95, 44);
     EXPECT_EQ(g->Pins(), (Pins{{40, 40}, {90, 40}, {140, 40}, {140, 140}}));
@@ -284,8 +296,13 @@ TEST(CourseMapMessage, OpensOnlyForAMapItemAndCapsTheSize) {
         {kMapSerial, 5021, 60000, 60000, true, CCourseGump::kLargestMap + 44, CCourseGump::kLargestMap + 61},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> m = {0x90, uint8_t(c.serial >> 24), uint8_t(c.serial >> 16), uint8_t(c.serial >> 8),
-                                  uint8_t(c.serial), uint8_t(c.art >> 8), uint8_t(c.art)};
+        std::vector<uint8_t> m = {0x90,
+                                  uint8_t(c.serial >> 24),
+                                  uint8_t(c.serial >> 16),
+                                  uint8_t(c.serial >> 8),
+                                  uint8_t(c.serial),
+                                  uint8_t(c.art >> 8),
+                                  uint8_t(c.art)};
         for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(5120), uint16_t(4096), c.w, c.h}) {
             m.push_back(uint8_t(v >> 8));
             m.push_back(uint8_t(v));

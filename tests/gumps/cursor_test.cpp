@@ -121,11 +121,9 @@ TEST_F(CursorTest, ShapeFollowsDirectionDistanceAndWarMode) {
         bool war;
         int32_t x, y, want;
     } cases[] = {
-        {false, 700, 240, 17 + 23},  // outside the game area: the plain pointer
-        {true, 700, 240, 17},
-        {false, 420, 240, 2 + 8 + 23},  // near the centre, direction 2
-        {true, 420, 240, 2 + 8},
-        {true, 630, 240, 2},  // far
+        {false, 700, 240, 17 + 23},                                 // outside the game area: the plain pointer
+        {true, 700, 240, 17},       {false, 420, 240, 2 + 8 + 23},  // near the centre, direction 2
+        {true, 420, 240, 2 + 8},    {true, 630, 240, 2},            // far
     };
     gumptest::ScopedPlayer player;
     for (const Case& c : cases) {
@@ -174,10 +172,10 @@ TEST_F(CursorTest, TheMainThreadSeesTheGameAreaAtOnceAndTheTimerAtTheNextTick) {
         int32_t direction, directionOutside;
         bool near;
     } cases[] = {
-        {300, 0, 6, 6, true},      // centre 620, 240: 200 pixels west of it
-        {-150, 0, 2, 2, false},    // centre 170, 240: 250 east, beyond the walking ellipse
-        {0, 100, 1, 1, true},      // centre 320, 340: 100 east and 100 north
-        {500, 0, -1, 6, false},    // the game area begins right of the pointer
+        {300, 0, 6, 6, true},    // centre 620, 240: 200 pixels west of it
+        {-150, 0, 2, 2, false},  // centre 170, 240: 250 east, beyond the walking ellipse
+        {0, 100, 1, 1, true},    // centre 320, 340: 100 east and 100 north
+        {500, 0, -1, 6, false},  // the game area begins right of the pointer
     };
     for (const Case& c : cases) {
         SetGameAreaOffset(c.offsetX, c.offsetY);
@@ -291,9 +289,9 @@ TEST_F(CursorTest, GumpsAndCursorAreGoneFromTheBackBufferAfterTheFrame) {
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
     EXPECT_EQ(gumptest::BackBufferStorage(), world);
     EXPECT_EQ(CGumpManager::GetSaveRecordCount(), 0);
-    EXPECT_EQ(shown.At(27, 27), 0x1111);  // the gump
+    EXPECT_EQ(shown.At(27, 27), 0x1111);                              // the gump
     EXPECT_EQ(shown.At(8, 8), world[TheBackBuffer().IndexOf(8, 8)]);  // its transparent pixel
-    EXPECT_EQ(shown.At(11, 11), 0x2222);  // the child over it
+    EXPECT_EQ(shown.At(11, 11), 0x2222);                              // the child over it
     EXPECT_EQ(shown.At(30, 30), world[TheBackBuffer().IndexOf(30, 30)]);
 }
 

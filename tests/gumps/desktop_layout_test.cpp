@@ -51,17 +51,17 @@ struct Bytes {
 
 // The records of a layout after its header, as tag -> payloads.
 std::multimap<uint8_t, std::vector<uint8_t>> Records(const std::vector<uint8_t>& file) {
-    static const std::map<uint8_t, size_t> kSizes = {{0, 9},  {1, 9},  {2, 13}, {3, 13}, {4, 13}, {5, 14},
-                                                     {6, 9},  {7, 9},  {8, 9},  {9, 8},  {10, 32}, {12, 24},
-                                                     {13, 24}, {14, 24}, {15, 9}, {16, 25}, {20, 9}, {21, 9},
-                                                     {22, 10}, {23, 8}};
+    static const std::map<uint8_t, size_t> kSizes = {{0, 9},  {1, 9},   {2, 13}, {3, 13},  {4, 13},  {5, 14},  {6, 9},
+                                                     {7, 9},  {8, 9},   {9, 8},  {10, 32}, {12, 24}, {13, 24}, {14, 24},
+                                                     {15, 9}, {16, 25}, {20, 9}, {21, 9},  {22, 10}, {23, 8}};
     std::multimap<uint8_t, std::vector<uint8_t>> out;
     size_t at = 4;
     while (at < file.size()) {
         const uint8_t tag = file[at++];
         const size_t n = kSizes.at(tag);
         EXPECT_LE(at + n, file.size());
-        out.emplace(tag, std::vector<uint8_t>(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n)));
+        out.emplace(tag,
+                    std::vector<uint8_t>(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + n)));
         at += n;
     }
     return out;
@@ -142,12 +142,37 @@ TEST_F(DesktopLayoutTest, EveryLayoutEndsWithTheChatTheWindowAndThePopup) {
 
 TEST_F(DesktopLayoutTest, ContainersSpellbooksAndRequestedWindowsWaitAsPlacements) {
     DesktopLayout::LoadDesktop(File(Bytes()
-                                        .u8(0).i32(11).i32(12).u8(1)
-                                        .u8(4).i32(21).i32(22).u8(0).u16(320).u16(400)
-                                        .u8(3).i32(31).i32(32).u32(0x40000200).u8(0)
-                                        .u8(5).i32(0x10041).i32(42).u8(1).u8(7).u32(0x40000300)
-                                        .u8(12).i32(1).i32(2).i32(3).i32(4).i32(1).i32(1)
-                                        .u8(17).u8(19).u8(200)));
+                                        .u8(0)
+                                        .i32(11)
+                                        .i32(12)
+                                        .u8(1)
+                                        .u8(4)
+                                        .i32(21)
+                                        .i32(22)
+                                        .u8(0)
+                                        .u16(320)
+                                        .u16(400)
+                                        .u8(3)
+                                        .i32(31)
+                                        .i32(32)
+                                        .u32(0x40000200)
+                                        .u8(0)
+                                        .u8(5)
+                                        .i32(0x10041)
+                                        .i32(42)
+                                        .u8(1)
+                                        .u8(7)
+                                        .u32(0x40000300)
+                                        .u8(12)
+                                        .i32(1)
+                                        .i32(2)
+                                        .i32(3)
+                                        .i32(4)
+                                        .i32(1)
+                                        .i32(1)
+                                        .u8(17)
+                                        .u8(19)
+                                        .u8(200)));
     const DesktopLayout::State& s = DesktopLayout::Get();
     ASSERT_EQ(s.placements.size(), 4u);
     EXPECT_TRUE(s.placementPending);
@@ -210,11 +235,29 @@ TEST_F(DesktopLayoutTest, ForeignCutAndOutOfRangeFilesAreReadSafely) {
     // of an impossible size changes nothing, positions are brought into range.
     CGumpManager::CloseAllGumps();
     DesktopLayout::LoadDesktop(File(Bytes()
-                                        .u8(8).i32(1).i32(1).u8(250)
-                                        .u8(20).i32(1).i32(1).u8(200)
-                                        .u8(21).i32(1).i32(1).u8(9)
-                                        .u8(16).i32(0).i32(0).i32(0).i32(0).i32(-5).i32(100000).u8(1)
-                                        .u8(9).i32(INT32_MIN).i32(INT32_MAX)));
+                                        .u8(8)
+                                        .i32(1)
+                                        .i32(1)
+                                        .u8(250)
+                                        .u8(20)
+                                        .i32(1)
+                                        .i32(1)
+                                        .u8(200)
+                                        .u8(21)
+                                        .i32(1)
+                                        .i32(1)
+                                        .u8(9)
+                                        .u8(16)
+                                        .i32(0)
+                                        .i32(0)
+                                        .i32(0)
+                                        .i32(0)
+                                        .i32(-5)
+                                        .i32(100000)
+                                        .u8(1)
+                                        .u8(9)
+                                        .i32(INT32_MIN)
+                                        .i32(INT32_MAX)));
     EXPECT_EQ(CGumpManager::GetFrontGump(), nullptr);
     EXPECT_FALSE(DesktopLayout::Get().windowPlaced);
     EXPECT_GE(DesktopLayout::Get().helpPopupX, -16384);
@@ -233,11 +276,8 @@ TEST_F(DesktopLayoutTest, AJournalRecordOfAnyWidthAndHeightMakesAJournalOfBounde
         int32_t wantWidth, wantHeight;
     };
     const Case cases[] = {
-        {320, 240, 320, 240},
-        {640, 2048, 640, 2048},
-        {648, 300, 640, 300},
-        {2048, 2048, 640, 2048},
-        {65535, 65535, 640, 2048},
+        {320, 240, 320, 240},    {640, 2048, 640, 2048},    {648, 300, 640, 300},
+        {2048, 2048, 640, 2048}, {65535, 65535, 640, 2048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);

@@ -14,9 +14,21 @@ protected:
     GameAreaGumps() {
         GumpArtSeam& svc = GumpArtTestSeam();
         svc.size = [](int32_t id, int32_t& w, int32_t& h) {
-            if (id == GameAreaEdgeGump::kHorizontalArt) { w = 30; h = 8; return true; }
-            if (id == GameAreaEdgeGump::kVerticalArt) { w = 8; h = 30; return true; }
-            if (id >= 4500 && id < 4508) { w = 10; h = 10; return true; }
+            if (id == GameAreaEdgeGump::kHorizontalArt) {
+                w = 30;
+                h = 8;
+                return true;
+            }
+            if (id == GameAreaEdgeGump::kVerticalArt) {
+                w = 8;
+                h = 30;
+                return true;
+            }
+            if (id >= 4500 && id < 4508) {
+                w = 10;
+                h = 10;
+                return true;
+            }
             return false;
         };
         svc.pixel = [](int32_t id, int32_t x, int32_t) { return uint16_t(x == 0 ? 0 : 0x100 + (id - 4500)); };

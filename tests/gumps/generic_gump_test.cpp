@@ -59,8 +59,7 @@ DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
 
 // Arts of the tests: 2000 a 20 by 10 button face, 2001 its pressed face, 2010/2011 a 12 by 12
 // box off and on, 2020/2021 a radio off and on, 108 and 105 virtue pictures of 30 by 30.
-constexpr int32_t kButton = 2000, kButtonDown = 2001, kBoxOff = 2010, kBoxOn = 2011, kRadioOff = 2020,
-                  kRadioOn = 2021;
+constexpr int32_t kButton = 2000, kButtonDown = 2001, kBoxOff = 2010, kBoxOn = 2011, kRadioOff = 2020, kRadioOn = 2021;
 
 class GenericGumps : public testing::Test {
 protected:
@@ -173,12 +172,14 @@ TEST_F(GenericGumps, KeywordsAreCaseBlindWholeWordsAndNumbersAreChecked) {
          {E::kCroppedText, E::kChecker, E::kTiledPicture, E::kFrame}},
         {"{htmlgump 0 0 50 50 0 1 1}{xmfhtmlgump 0 0 50 50 1000 0 0}{xmfhtmlgumpcolor 0 0 5 5 1 0 0 31}",
          {E::kHtml, E::kHtml, E::kHtml}},
-        {"{checkbox 0 0 2010 2011 1 7}{radio 0 0 2020 2021 0 8}{tilepichue 0 0 1 5}", {E::kCheckBox, E::kRadio, E::kTilePicture}},
-        {"{unknown 1 2 3}{gumppic 1 2}", {}},                                     // unknown, too few words
+        {"{checkbox 0 0 2010 2011 1 7}{radio 0 0 2020 2021 0 8}{tilepichue 0 0 1 5}",
+         {E::kCheckBox, E::kRadio, E::kTilePicture}},
+        {"{unknown 1 2 3}{gumppic 1 2}", {}},                                       // unknown, too few words
         {"{button 1 2 2000 2001 1 0 99999999999}{button 1 2 2000}", {E::kButton}},  // a number past 32 bits
         {"{text 1 2 0 -2147483649}{page 5000000000}{text 1 1 0 0}", {E::kText}},
         {"no braces at all", {}},
-        {"{group 1}{group 2}{text 0 0 0 0}{group 0}{text 0 0 0 0}", {E::kGroup, E::kGroup, E::kText, E::kGroup, E::kText}},
+        {"{group 1}{group 2}{text 0 0 0 0}{group 0}{text 0 0 0 0}",
+         {E::kGroup, E::kGroup, E::kText, E::kGroup, E::kText}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -191,9 +192,10 @@ TEST_F(GenericGumps, KeywordsAreCaseBlindWholeWordsAndNumbersAreChecked) {
 }
 
 TEST_F(GenericGumps, ArgumentsMissingReadZeroAndTextsOutsideTheListAreEmpty) {
-    GenericGump* g = Open("{button 10 20}{text 5 6 33 9}{gumppic 1 2 2000 HUE=5 hue=7 class=virtuegumpitem}"
-                          "{button 0 0 2000 2001 1 0 4294967295}{tilepic 3 4 1,9}",
-                          {u"only"});
+    GenericGump* g = Open(
+        "{button 10 20}{text 5 6 33 9}{gumppic 1 2 2000 HUE=5 hue=7 class=virtuegumpitem}"
+        "{button 0 0 2000 2001 1 0 4294967295}{tilepic 3 4 1,9}",
+        {u"only"});
     const auto all = g->AllElements();
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[0]->x, 10);
@@ -213,9 +215,10 @@ TEST_F(GenericGumps, ArgumentsMissingReadZeroAndTextsOutsideTheListAreEmpty) {
 }
 
 TEST_F(GenericGumps, GroupsNestAndReusedNumbersGoToTheFirstElementOfTheGroup) {
-    GenericGump* g = Open("{radio 0 0 2020 2021 0 1}{group 1}{radio 0 0 2020 2021 0 2}{group 2}"
-                          "{radio 0 0 2020 2021 0 3}{group 1}{radio 0 0 2020 2021 0 4}{group 0}"
-                          "{radio 0 0 2020 2021 0 5}{group 9}{group 8}{radio 0 0 2020 2021 0 6}");
+    GenericGump* g = Open(
+        "{radio 0 0 2020 2021 0 1}{group 1}{radio 0 0 2020 2021 0 2}{group 2}"
+        "{radio 0 0 2020 2021 0 3}{group 1}{radio 0 0 2020 2021 0 4}{group 0}"
+        "{radio 0 0 2020 2021 0 5}{group 9}{group 8}{radio 0 0 2020 2021 0 6}");
     // root: r1, G1 { r2, G2 { r3, G1' }, r4, G0 }, r5, G9 { G8 { r6 } }: a group opens inside
     // the first element of the group current before it.
     GenericGumpElement* r = g->root;
@@ -230,7 +233,7 @@ TEST_F(GenericGumps, GroupsNestAndReusedNumbersGoToTheFirstElementOfTheGroup) {
     GenericGumpElement* g2 = g1->firstChild->next;
     EXPECT_EQ(g2->group, 2);
     EXPECT_EQ(g2->firstChild->id, 3);
-    EXPECT_EQ(g2->firstChild->next->group, 1);  // the reused number's group element
+    EXPECT_EQ(g2->firstChild->next->group, 1);             // the reused number's group element
     EXPECT_EQ(g2->firstChild->next->firstChild, nullptr);  // r4 went to the first of group 1
     EXPECT_EQ(g1->firstChild->next->next->next->group, 0);
     EXPECT_EQ(g1->next->id, 5);
@@ -244,9 +247,9 @@ TEST_F(GenericGumps, GroupsNestAndReusedNumbersGoToTheFirstElementOfTheGroup) {
 
 TEST_F(GenericGumps, TooltipsNameTheElementMadeLastAndCommandsAreCutAt1024Bytes) {
     const std::string padding(1100, ' ');
-    GenericGump* g = Open("{tooltip 5}{text 0 0 0 0}{tooltip 1011}{text 0 20 0 1" + padding + "}{text 0 40 0" +
-                              padding + "1}",
-                          {u"a", u"b"});
+    GenericGump* g =
+        Open("{tooltip 5}{text 0 0 0 0}{tooltip 1011}{text 0 20 0 1" + padding + "}{text 0 40 0" + padding + "1}",
+             {u"a", u"b"});
     const auto all = g->AllElements();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0]->tooltip, 1011);
@@ -298,8 +301,8 @@ TEST_F(GenericGumps, ACheckerClearsEveryOtherPixelFromItsOwnCornerAndOnlyInsideT
     struct Case {
         int32_t x, y, w, h;
     };
-    for (const Case c : {Case{0, 0, 5, 5}, Case{3, -2, 9, 12}, Case{-3, 5, 8, 3}, Case{7, 1, 20, 1},
-                         Case{0, 0, 16, 16}, Case{1, 3, 14, 7}, Case{-5, -4, 30, 30}}) {
+    for (const Case c : {Case{0, 0, 5, 5}, Case{3, -2, 9, 12}, Case{-3, 5, 8, 3}, Case{7, 1, 20, 1}, Case{0, 0, 16, 16},
+                         Case{1, 3, 14, 7}, Case{-5, -4, 30, 30}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
         GenericGump* g = Open("{gumppictiled 0 0 16 16 3000}{checkertrans " + std::to_string(c.x) + " " +
                               std::to_string(c.y) + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "}");
@@ -370,7 +373,8 @@ TEST_F(GenericGumps, On565DisplaysThePixelsAreConverted) {
         for (bool is565 : {false, true}) {
             PixelFormat::Set565(is565);
             GenericGump* g = Open(c.layout);
-            EXPECT_EQ(PixelBlockPixels(g->Block())[5 * g->width + 5], is565 ? PixelFormat::To565(c.want555) : c.want555);
+            EXPECT_EQ(PixelBlockPixels(g->Block())[5 * g->width + 5],
+                      is565 ? PixelFormat::To565(c.want555) : c.want555);
             delete g;
         }
     }
@@ -380,10 +384,11 @@ TEST_F(GenericGumps, On565DisplaysThePixelsAreConverted) {
 // ---- pages, groups and hit tests ---------------------------------------------------------------
 
 TEST_F(GenericGumps, HitTestsFollowThePageOfTheGumpAndOfTheGroup) {
-    GenericGump* g = Open("{page 0}{resizepic 0 0 3000 200 100}{page 1}{button 10 10 2000 2001 0 2 1}"
-                          "{page 2}{text 50 50 0 0}{page 1}{group 4}{button 100 10 2000 2001 0 2 2}"
-                          "{page 2}{text 100 50 0 0}",
-                          {u"shown"});
+    GenericGump* g = Open(
+        "{page 0}{resizepic 0 0 3000 200 100}{page 1}{button 10 10 2000 2001 0 2 1}"
+        "{page 2}{text 50 50 0 0}{page 1}{group 4}{button 100 10 2000 2001 0 2 2}"
+        "{page 2}{text 100 50 0 0}",
+        {u"shown"});
     struct Case {
         int32_t x, y;
         int32_t wantKind;  // -1: nothing but the frame
@@ -419,11 +424,14 @@ TEST_F(GenericGumps, HitTestsFollowThePageOfTheGumpAndOfTheGroup) {
 TEST_F(GenericGumps, ARedrawOfTheSameSizeKeepsNothingOfThePageBefore) {
     // Pages 1 and 2 need the same 32 by 12 block: after the flip, the red box of page 1 is gone
     // also where the checker of page 2 leaves pixels alone.
-    GenericGump* g = Open("{page 0}{button 0 0 2000 2001 0 2 0}{page 1}{gumppic 20 0 2011}"
-                          "{page 2}{checkertrans 20 0 12 12}");
+    GenericGump* g = Open(
+        "{page 0}{button 0 0 2000 2001 0 2 0}{page 1}{gumppic 20 0 2011}"
+        "{page 2}{checkertrans 20 0 12 12}");
     ASSERT_EQ(g->width, 32);
     ASSERT_EQ(g->height, 12);
-    const auto pixel = [&](int32_t px, int32_t py) { return PixelBlockPixels(g->Block())[size_t(py) * 32 + size_t(px)]; };
+    const auto pixel = [&](int32_t px, int32_t py) {
+        return PixelBlockPixels(g->Block())[size_t(py) * 32 + size_t(px)];
+    };
     EXPECT_EQ(pixel(21, 0), 0x7C00);
     Click(g, 5, 5);
     ASSERT_EQ(g->currentPage, 2);
@@ -440,9 +448,10 @@ TEST_F(GenericGumps, ARedrawOfTheSameSizeKeepsNothingOfThePageBefore) {
 
 TEST_F(GenericGumps, GroupedHtmlBoxesHideWithTheirPageAndGroupedHoversEnd) {
     // An HTML box inside a group shown on page 1: leaving the page hides it too.
-    GenericGump* g = Open("{page 1}{group 1}{htmlgump 0 0 50 50 0 1 1}{group 0}"
-                          "{button 60 0 2000 2001 0 2 0}{page 2}{text 0 0 0 0}",
-                          {u"html"});
+    GenericGump* g = Open(
+        "{page 1}{group 1}{htmlgump 0 0 50 50 0 1 1}{group 0}"
+        "{button 60 0 2000 2001 0 2 0}{page 2}{text 0 0 0 0}",
+        {u"html"});
     auto* html = static_cast<GenericGumpHtmlElement*>(g->root->firstChild);
     ASSERT_TRUE(html->IsHtml());
     EXPECT_TRUE(html->box->visible);
@@ -465,8 +474,8 @@ TEST_F(GenericGumps, GroupedHtmlBoxesHideWithTheirPageAndGroupedHoversEnd) {
 // ---- presses -----------------------------------------------------------------------------------
 
 TEST_F(GenericGumps, ButtonsReplyOrFlipOrComeBackWhenReleasedOutside) {
-    GenericGump* g = Open("{button 0 0 2000 2001 0 2 1}{button 0 20 2000 2001 5 3 9}{page 2}{text 0 40 0 0}",
-                          {u"page two"});
+    GenericGump* g =
+        Open("{button 0 0 2000 2001 0 2 1}{button 0 20 2000 2001 5 3 9}{page 2}{text 0 40 0 0}", {u"page two"});
     // Pressed then released outside: the normal face again, nothing sent, same page.
     g->OnLButtonDown(5, 5);
     EXPECT_EQ(PixelBlockPixels(g->Block())[5 * g->width + 5], 0x03E0);
@@ -486,8 +495,9 @@ TEST_F(GenericGumps, ButtonsReplyOrFlipOrComeBackWhenReleasedOutside) {
 }
 
 TEST_F(GenericGumps, CheckBoxesAndRadiosChangeOnlyWhenReleasedOnThem) {
-    GenericGump* g = Open("{checkbox 0 0 2010 2011 0 1}{group 1}{radio 20 0 2020 2021 1 11}{radio 40 0 2020 2021 0 12}"
-                          "{group 2}{radio 20 20 2020 2021 0 21}{radio 40 20 2020 2021 1 22}");
+    GenericGump* g = Open(
+        "{checkbox 0 0 2010 2011 0 1}{group 1}{radio 20 0 2020 2021 1 11}{radio 40 0 2020 2021 0 12}"
+        "{group 2}{radio 20 20 2020 2021 0 21}{radio 40 20 2020 2021 1 22}");
     const auto all = g->AllElements();
     auto states = [&] {
         std::vector<int32_t> s;
@@ -566,9 +576,9 @@ TEST_F(GenericGumps, TextEntryKeys) {
         size_t length;
         char16_t last;
     } steps[] = {
-        {'b', 239, u'b'},  {'c', 239, u'b'},  // full at 239
-        {8, 238, u'a'},    {0xE02E, 237, u'a'}, {0xE025, 237, u'a'}, {0xE028, 237, u'a'}, {9, 237, u'a'},
-        {' ', 238, u' '},  {0xE021, 238, u' '},  // no glyph for that key
+        {'b', 239, u'b'}, {'c', 239, u'b'},  // full at 239
+        {8, 238, u'a'},   {0xE02E, 237, u'a'}, {0xE025, 237, u'a'}, {0xE028, 237, u'a'},
+        {9, 237, u'a'},   {' ', 238, u' '},    {0xE021, 238, u' '},  // no glyph for that key
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
@@ -600,7 +610,8 @@ TEST_F(GenericGumps, CroppedTextsEndInDotsOnlyWhenTheyDoNotFit) {
         SCOPED_TRACE(c.boxWidth);
         GenericGump* g = Open("{croppedtext 0 0 " + std::to_string(c.boxWidth - 2) + " 18 0 0}", {u"abcd"});
         const std::u16string shown = g->root->ShownText();
-        EXPECT_EQ(shown.size() >= 3 && shown.substr(shown.size() - 3) == u"...", c.cut) << std::string(shown.begin(), shown.end());
+        EXPECT_EQ(shown.size() >= 3 && shown.substr(shown.size() - 3) == u"...", c.cut)
+            << std::string(shown.begin(), shown.end());
         if (c.cut) {
             const size_t kept = shown.size() - 3;
             EXPECT_GE(UnicodeCharsWidth(int32_t(kept), u"abcd") + UnicodeStringWidth(u"..."), c.boxWidth);
@@ -669,8 +680,9 @@ TEST_F(GenericGumps, TwoQuickPressesOnAVirtueSendTheShortReply) {
 TEST_F(GenericGumps, TheTooltipIsTheGumpTextOfTheFirstElementWithOneUnderThePoint) {
     const std::vector<uint8_t> cliloc = mkdata::BuildCliloc({{500123, "Press to answer"}});
     LanguageManager::clilocTable().load(cliloc.data(), cliloc.size(), "cliloc.enu");
-    GenericGump* g = Open("{gumppic 0 0 2000}{tooltip 500123}{gumppic 0 20 2000}{gumppic 0 40 2000}{tooltip -1}"
-                          "{gumppic 0 60 2000}{tooltip 500999}");
+    GenericGump* g = Open(
+        "{gumppic 0 0 2000}{tooltip 500123}{gumppic 0 20 2000}{gumppic 0 40 2000}{tooltip -1}"
+        "{gumppic 0 60 2000}{tooltip 500999}");
     g->x = 100;
     g->y = 50;
     struct Case {
@@ -689,11 +701,12 @@ TEST_F(GenericGumps, TheTooltipIsTheGumpTextOfTheFirstElementWithOneUnderThePoin
 // ---- the reply -----------------------------------------------------------------------------------
 
 TEST_F(GenericGumps, TheReplyListsSwitchesAndEntriesInSubtreeOrderOnEveryPage) {
-    GenericGump* g = Open("{checkbox 0 0 2010 2011 1 1}{textentry 0 0 10 10 0 100 0}{group 1}"
-                          "{checkbox 0 0 2010 2011 1 2}{textentry 0 0 10 10 0 101 1}{group 2}"
-                          "{page 3}{checkbox 0 0 2010 2011 1 3}{textentry 0 0 10 10 0 102 2}{group 0}"
-                          "{checkbox 0 0 2010 2011 1 4}{checkbox 0 0 2010 2011 0 5}",
-                          {u"one", std::u16string(300, u'x'), u""});
+    GenericGump* g = Open(
+        "{checkbox 0 0 2010 2011 1 1}{textentry 0 0 10 10 0 100 0}{group 1}"
+        "{checkbox 0 0 2010 2011 1 2}{textentry 0 0 10 10 0 101 1}{group 2}"
+        "{page 3}{checkbox 0 0 2010 2011 1 3}{textentry 0 0 10 10 0 102 2}{group 0}"
+        "{checkbox 0 0 2010 2011 1 4}{checkbox 0 0 2010 2011 0 5}",
+        {u"one", std::u16string(300, u'x'), u""});
     g->SendReply(6);
     const auto replies = Replies();
     ASSERT_EQ(replies.size(), 1u);

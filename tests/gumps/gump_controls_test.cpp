@@ -101,7 +101,8 @@ TEST_F(ControlsTest, ToggleButtonFlipsAndCallsBackBeforeTheChangeNotice) {
 
 TEST_F(ControlsTest, CallbackThatClosesTheWindowEndsTheRelease) {
     RecordingParent* p = AddParent(100, 100, 200, 100);
-    auto* b = new CButtonGump(10, 10, p, kToggleButton, 0, [](CGump* parent) { delete parent; }, 1153, 1155, false);
+    auto* b = new CButtonGump(
+        10, 10, p, kToggleButton, 0, [](CGump* parent) { delete parent; }, 1153, 1155, false);
     CGumpManager::AddGump(b, p, 1);
     b->OnLButtonDown(5, 5);
     b->OnLButtonUp(5, 5);  // deletes the parent and the button: nothing may touch them after

@@ -27,7 +27,7 @@ struct GumpDrawTest : ::testing::Test {
 
 TEST_F(GumpDrawTest, DrawsClippedWithTransparencyAndChildrenOnTop) {
     TestGump* g = AddTestGump(-2, 10, 8, 8, nullptr, 0x1111);  // off the left and bottom edges
-    g->placementChecked = true;  // put there on purpose, as a user's drag would
+    g->placementChecked = true;                                // put there on purpose, as a user's drag would
     g->SetPixel(3, 0, 0);
     AddTestGump(4, 2, 2, 2, g, 0x2222);
     TestGump* hidden = AddTestGump(20, 0, 4, 4, nullptr, 0x3333);

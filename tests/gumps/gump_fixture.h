@@ -90,9 +90,7 @@ public:
     SentMessages(const SentMessages&) = delete;
     SentMessages& operator=(const SentMessages&) = delete;
 
-    std::vector<std::vector<uint8_t>> All() const {
-        return qxtest::QueuedMainConnectionMessages();
-    }
+    std::vector<std::vector<uint8_t>> All() const { return qxtest::QueuedMainConnectionMessages(); }
     std::vector<uint8_t> Ids() const {
         std::vector<uint8_t> ids;
         for (const auto& m : All()) ids.push_back(m[0]);

@@ -33,7 +33,7 @@ void PaintWorld(int32_t w, int32_t h, int32_t ringOffset) {
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const int32_t n = (x * 7 + y * 13 + (x * y) % 5) % 4;
-            uint16_t c = uint16_t((3 + n / 2) << 10 | (12 + n) << 5 | 3);  // grass
+            uint16_t c = uint16_t((3 + n / 2) << 10 | (12 + n) << 5 | 3);                                  // grass
             if (std::abs((x - y / 2) % 97) < 9) c = uint16_t((17 + n / 2) << 10 | (13 + n / 2) << 5 | 8);  // road
             if ((x - 250) * (x - 250) / 4 + (y - 30) * (y - 30) < 900) c = uint16_t(3 << 10 | (8 + n / 2) << 5 | 22);
             if (y > 150 && y < 162 && x > 20 && x < 120) c = uint16_t((14 + n) << 10 | (14 + n) << 5 | (15 + n));
@@ -104,7 +104,8 @@ TEST_F(FramePassTest, ChildrenReachingPastTheirWindowLeaveTheWorldCleanToo) {
     gumptest::AddTestGump(15, 5, 30, 8, button, 0x7C1F);
     Frame();
     BackBuffer& bb = TheBackBuffer();
-    ASSERT_EQ(frame[size_t(50 + 20 + 22) * size_t(bb.Width()) + 50 + 10 + 5], 0x7C1F) << "the button below the box was drawn";
+    ASSERT_EQ(frame[size_t(50 + 20 + 22) * size_t(bb.Width()) + 50 + 10 + 5], 0x7C1F)
+        << "the button below the box was drawn";
     ASSERT_EQ(frame[size_t(50 + 20 + 5 + 2) * size_t(bb.Width()) + 50 + 10 + 15 + 28], 0x7C1F) << "the mark was drawn";
     EXPECT_EQ(Storage(), world);
     delete box;
@@ -184,8 +185,8 @@ TEST_F(FramePassTest, TooltipOpensBesideThePointerAfterTheDelay) {
 TEST_F(FramePassTest, GoldenMessageBoxWithButtonsAndATextField) {
     PaintWorld(320, 200, 0);
     SetGameAreaOffset(160 - 320, 100 - 240);  // the box centres on (320, 240) of the game area
-    auto* box = static_cast<CWaitingGump*>(
-        CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
+    auto* box =
+        static_cast<CWaitingGump*>(CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
     auto* field = new CFramedInputControlGump(40, 76, box, 216, 24, kInputText, 20, 1, 0, true, false, false);
     CGumpManager::AddGump(field, box, 1);
     CGumpManager::SetFocus(field);

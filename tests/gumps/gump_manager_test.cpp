@@ -271,8 +271,8 @@ TEST(GumpTables, ContainerGumpIdsAndItemAreas) {
     struct Case {
         uint16_t graphic;
         int32_t art;
-    } cases[] = {{2448, 65}, {3645, 68}, {2625, 81}, {2617, 72}, {3612, 2350}, {6871, 62},
-                 {9755, 10851}, {16057, 76}, {0, 9}, {65535, 9}};
+    } cases[] = {{2448, 65}, {3645, 68},    {2625, 81},  {2617, 72}, {3612, 2350},
+                 {6871, 62}, {9755, 10851}, {16057, 76}, {0, 9},     {65535, 9}};
     for (const Case& c : cases) EXPECT_EQ(GetContainerGumpId(c.graphic), c.art) << c.graphic;
 
     ScreenRect r;

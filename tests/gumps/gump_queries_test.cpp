@@ -72,13 +72,17 @@ struct CompareWithBitmapTest : ::testing::Test {
 
 TEST_F(CompareWithBitmapTest, MatchingPictureAndBlackWildcards) {
     TestGump* g = MakeGump(8, 5);
-    EXPECT_TRUE(g->CompareWithBitmap(Write("same.bmp", MakeBitmap(8, 5, [](int32_t r, int32_t c) {
-        return Widen(PixelOf(r, c));
-    })).c_str()));
-    EXPECT_TRUE(g->CompareWithBitmap(Write("black.bmp", MakeBitmap(8, 5, [](int32_t, int32_t) { return 0u; })).c_str()));
-    EXPECT_FALSE(g->CompareWithBitmap(Write("off.bmp", MakeBitmap(8, 5, [](int32_t r, int32_t c) {
-        return r == 4 && c == 7 ? Widen(PixelOf(r, c)) ^ 8u : Widen(PixelOf(r, c));
-    })).c_str()));
+    EXPECT_TRUE(g->CompareWithBitmap(
+        Write("same.bmp", MakeBitmap(8, 5, [](int32_t r, int32_t c) { return Widen(PixelOf(r, c)); })).c_str()));
+    EXPECT_TRUE(
+        g->CompareWithBitmap(Write("black.bmp", MakeBitmap(8, 5, [](int32_t, int32_t) { return 0u; })).c_str()));
+    EXPECT_FALSE(g->CompareWithBitmap(Write("off.bmp", MakeBitmap(8, 5,
+                                                                  [](int32_t r, int32_t c) {
+                                                                      return r == 4 && c == 7
+                                                                                 ? Widen(PixelOf(r, c)) ^ 8u
+                                                                                 : Widen(PixelOf(r, c));
+                                                                  }))
+                                          .c_str()));
 }
 
 TEST_F(CompareWithBitmapTest, WidthRulesAndSizeMismatch) {
@@ -99,9 +103,13 @@ TEST_F(CompareWithBitmapTest, RowsOfAWidthThatIsNoMultipleOfFourAreReadPastTheir
         TestGump* g = MakeGump(w, 6);
         const auto same = [](int32_t r, int32_t c) { return Widen(PixelOf(r, c)); };
         EXPECT_TRUE(g->CompareWithBitmap(Write("padded.bmp", MakeBitmap(w, 6, same, 0xee)).c_str()));
-        EXPECT_FALSE(g->CompareWithBitmap(Write("off.bmp", MakeBitmap(w, 6, [&](int32_t r, int32_t c) {
-            return r == 5 && c == w - 1 ? same(r, c) ^ 8u : same(r, c);
-        })).c_str())) << "the last pixel of the last row is read";
+        EXPECT_FALSE(g->CompareWithBitmap(Write("off.bmp", MakeBitmap(w, 6,
+                                                                      [&](int32_t r, int32_t c) {
+                                                                          return r == 5 && c == w - 1 ? same(r, c) ^ 8u
+                                                                                                      : same(r, c);
+                                                                      }))
+                                              .c_str()))
+            << "the last pixel of the last row is read";
     }
 }
 
@@ -145,7 +153,8 @@ TEST_F(CompareWithBitmapTest, MissingOrMalformedFilesAndGumpsWithoutPixels) {
 
     CGump* empty = new CGump(0, 0, nullptr, nullptr, 1, 8, 5);
     CGumpManager::AddGump(empty, nullptr, 1);
-    EXPECT_FALSE(empty->CompareWithBitmap(Write("black2.bmp", MakeBitmap(8, 5, [](int32_t, int32_t) { return 0u; })).c_str()));
+    EXPECT_FALSE(
+        empty->CompareWithBitmap(Write("black2.bmp", MakeBitmap(8, 5, [](int32_t, int32_t) { return 0u; })).c_str()));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST_F(GumpTest, HitTestFollowsFramePixelsAndEdges) {
         int32_t x, y;
         bool hit;
     } cases[] = {
-        {0, 0, true}, {9, 7, true},  {10, 0, false}, {0, 8, false},   // right and bottom edges miss
-        {-1, 0, false}, {0, -1, false}, {2, 3, false},                 // outside and on the hole
+        {0, 0, true},   {9, 7, true},   {10, 0, false}, {0, 8, false},  // right and bottom edges miss
+        {-1, 0, false}, {0, -1, false}, {2, 3, false},                  // outside and on the hole
     };
     for (const Case& c : cases) EXPECT_EQ(g->HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
 
@@ -72,7 +72,7 @@ TEST_F(GumpTest, ChildSearchFindsFrontChildAndSkipsTransparentPixels) {
 
     EXPECT_EQ(window->GetGumpAt(30, 30, nullptr), front);  // overlap: the front child
     EXPECT_EQ(window->GetGumpAt(15, 15, nullptr), back);
-    EXPECT_EQ(window->GetGumpAt(30, 30, front), back);      // the excluded child is passed over
+    EXPECT_EQ(window->GetGumpAt(30, 30, front), back);            // the excluded child is passed over
     EXPECT_EQ(window->GetGumpAt(20 + 5, 20 + 5, nullptr), back);  // through the front child's hole
     EXPECT_EQ(window->GetGumpAt(150, 80, nullptr), window);
     EXPECT_EQ(window->GetGumpAt(250, 80, nullptr), nullptr);
@@ -130,9 +130,9 @@ TEST_F(GumpTest, MoveKeepsFiftyPixelsOnScreen) {
     struct Case {
         int32_t w, h, toX, toY, wantX, wantY;
     } cases[] = {
-        {30, 30, -100, 10, 0, 10},        // a small gump stops at the edge
-        {200, 100, -400, 10, -150, 10},   // a wide one keeps 50 pixels inside
-        {200, 100, 1000, 1000, 590, 430}, // right and bottom
+        {30, 30, -100, 10, 0, 10},         // a small gump stops at the edge
+        {200, 100, -400, 10, -150, 10},    // a wide one keeps 50 pixels inside
+        {200, 100, 1000, 1000, 590, 430},  // right and bottom
         {200, 100, 100, 100, 100, 100},
     };
     for (const Case& c : cases) {
@@ -323,9 +323,9 @@ namespace {
 // One 2 x 2 gump art record (id 500): row 0 is {transparent, 0x1234}, row 1 two of 0x1234.
 DataItem GumpArtSource(int32_t indexFile, int32_t, int32_t item) {
     static const uint16_t words[] = {
-        2, 0,       // row 0 at word 2
-        4, 0,       // row 1 at word 4
-        0, 1,       // row 0: one transparent pixel
+        2,      0,  // row 0 at word 2
+        4,      0,  // row 1 at word 4
+        0,      1,  // row 0: one transparent pixel
         0x1234, 1,  //        one coloured pixel
         0x1234, 2,  // row 1: two coloured pixels
     };

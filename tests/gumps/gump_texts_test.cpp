@@ -72,9 +72,9 @@ TEST_F(GumpTexts, NumbersMapToTheirSectionByRange) {
         {5, Entry("gt_0000", 5)},
         {100005, Entry("tooltips", 5)},
         {500123, u"A localized gump text"},
-        {100090, u"<null>"},   // beyond the tooltips
-        {500124, u"<null>"},   // no such localized message
-        {2000, u"<null>"},     // "gt_2000" is missing and "gt_0000" is short
+        {100090, u"<null>"},  // beyond the tooltips
+        {500124, u"<null>"},  // no such localized message
+        {2000, u"<null>"},    // "gt_2000" is missing and "gt_0000" is short
         {-1, u"<null>"},
     };
     for (const Case& c : cases) EXPECT_EQ(Text(GetGumpText(c.number)), c.want) << c.number;
@@ -87,8 +87,16 @@ TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
     Options().disableMenubar = 0;
     // Opaque art for the bar's frame and its buttons.
     GumpArtTestSeam().size = [](int32_t id, int32_t& w, int32_t& h) {
-        if (id == 2443 || id == 2445) { w = 60; h = 20; return true; }
-        if (id >= 5054 && id <= 5062) { w = 10; h = 9; return true; }
+        if (id == 2443 || id == 2445) {
+            w = 60;
+            h = 20;
+            return true;
+        }
+        if (id >= 5054 && id <= 5062) {
+            w = 10;
+            h = 9;
+            return true;
+        }
         return false;
     };
     GumpArtTestSeam().pixel = [](int32_t, int32_t, int32_t) { return uint16_t(0x1234); };
@@ -176,12 +184,12 @@ TEST(MenuBarActions, ButtonsSendTheirRequestsForThePlayer) {
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0], (std::vector<uint8_t>{0x06, 0x80, 0, 0x10, 0}));  // own paperdoll
     EXPECT_EQ(all[1], (std::vector<uint8_t>{0x06, 0x40, 0, 0x05, 0}));  // the backpack
-    EXPECT_EQ(all[2][0], 0x34);                                        // skills of the player
+    EXPECT_EQ(all[2][0], 0x34);                                         // skills of the player
     EXPECT_EQ(all[2][5], 5);
     EXPECT_EQ(all[2].back(), 0x00);
     EXPECT_TRUE(IsSkillGumpRequested());
     SetSkillGumpRequested(false);
-    EXPECT_EQ(all[3][0], 0x9B);                                        // the help request
+    EXPECT_EQ(all[3][0], 0x9B);  // the help request
     player->layers[21] = nullptr;
     delete pack;
     CApp::state().inWorld = false;

@@ -17,8 +17,7 @@ using gumptest::AddParent;
 using gumptest::ControlLayer;
 using gumptest::RecordingParent;
 
-constexpr uint32_t kLeft = 0xE025, kRight = 0xE027, kHome = 0xE024, kEnd = 0xE023, kInsert = 0xE02D,
-                   kDelete = 0xE02E;
+constexpr uint32_t kLeft = 0xE025, kRight = 0xE027, kHome = 0xE024, kEnd = 0xE023, kInsert = 0xE02D, kDelete = 0xE02E;
 
 struct HtmlBoxTest : ::testing::Test {
     ControlLayer layer;
@@ -59,15 +58,12 @@ TEST_F(HtmlBoxTest, EditorKeys) {
         int32_t caret, selectionEnd;
     };
     const Step steps[] = {
-        {kRight, false, u"abc", 1, 1},       {kRight, false, u"abc", 2, 2},
-        {'X', false, u"abXc", 3, 3},         {kEnd, true, u"abXc", 3, 4},
-        {kDelete, true, u"abX", 3, 3},       {kHome, false, u"abX", 0, 0},
-        {kInsert, true, u"cabX", 1, 1},      {kLeft, false, u"cabX", 0, 0},
-        {kLeft, false, u"cabX", 0, 0},       {kDelete, false, u"abX", 0, 0},
-        {8, false, u"abX", 0, 0},            {kEnd, false, u"abX", 3, 3},
-        {8, false, u"ab", 2, 2},             {13, false, u"ab\n", 3, 3},
-        {9, false, u"ab\n    ", 7, 7},       {kHome, true, u"ab\n    ", 7, 0},
-        {'Z', false, u"Z", 1, 1},            {27, false, u"Z", -1, -1},
+        {kRight, false, u"abc", 1, 1},    {kRight, false, u"abc", 2, 2}, {'X', false, u"abXc", 3, 3},
+        {kEnd, true, u"abXc", 3, 4},      {kDelete, true, u"abX", 3, 3}, {kHome, false, u"abX", 0, 0},
+        {kInsert, true, u"cabX", 1, 1},   {kLeft, false, u"cabX", 0, 0}, {kLeft, false, u"cabX", 0, 0},
+        {kDelete, false, u"abX", 0, 0},   {8, false, u"abX", 0, 0},      {kEnd, false, u"abX", 3, 3},
+        {8, false, u"ab", 2, 2},          {13, false, u"ab\n", 3, 3},    {9, false, u"ab\n    ", 7, 7},
+        {kHome, true, u"ab\n    ", 7, 0}, {'Z', false, u"Z", 1, 1},      {27, false, u"Z", -1, -1},
     };
     HTMLBox* box = Make(u"abc");
     box->TakeFocus();

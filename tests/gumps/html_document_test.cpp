@@ -159,8 +159,8 @@ TEST_F(HtmlFixture, LinksTakeTheirAttributesAndDoNotNest) {
 
 TEST_F(HtmlFixture, LimitsHold) {
     std::u16string longName(400, u'n');
-    std::u16string html = u"<TITLE>" + std::u16string(300, u't') + u"</TITLE><BODY><A HREF=\"" + longName + u"\" NAME=\"" +
-                          longName + u"\">x</A>";
+    std::u16string html = u"<TITLE>" + std::u16string(300, u't') + u"</TITLE><BODY><A HREF=\"" + longName +
+                          u"\" NAME=\"" + longName + u"\">x</A>";
     for (int i = 0; i < 1500; ++i) html += u"<B>b</B>";
     for (int i = 0; i < 600; ++i) html += u"<A HREF=\"h\">l</A>";
     HTMLDocument doc(html.c_str(), 0, 5);

@@ -25,8 +25,10 @@ struct JournalLayer {
 
 void AddLines(int32_t n, int32_t from = 0) {
     for (int32_t i = 0; i < n; ++i) {
-        const std::string text = "line " + std::to_string(from + i) + (i % 3 == 0 ? " with some more words that wrap "
-                                                                               "across the width of the scroll" : "");
+        const std::string text = "line " + std::to_string(from + i) +
+                                 (i % 3 == 0 ? " with some more words that wrap "
+                                               "across the width of the scroll"
+                                             : "");
         if (i % 2 == 0)
             TextManager::AddJournalLine(text.c_str(), 0x22);
         else

@@ -317,8 +317,8 @@ TEST_F(MapGumpTest, PathWalkSendsNothingWhileThreeStepsAreQueued) {
     PathNode* goal = PathManager::FindPath(100, 100, 0, 100, 90, 0, 500, 0);
     ASSERT_NE(goal, nullptr);
     BeginPathWalk(goal, 0);
-    for (int i = 0; i < 3; ++i) Movement::RequestStep(Movement::DirectionCode(0), Movement::RunMode::Walk,
-                                                     Movement::StepKind::MayMove);
+    for (int i = 0; i < 3; ++i)
+        Movement::RequestStep(Movement::DirectionCode(0), Movement::RunMode::Walk, Movement::StepKind::MayMove);
     const size_t sent = walk.sent.size();
     CMapGump::StepPathWalk();
     EXPECT_EQ(walk.sent.size(), sent);

@@ -147,9 +147,7 @@ namespace {
 class ResizableGump : public TestGump {
 public:
     using TestGump::TestGump;
-    void Resize(int32_t w, int32_t h, int32_t mode) override {
-        resized.push_back({w, h, mode});
-    }
+    void Resize(int32_t w, int32_t h, int32_t mode) override { resized.push_back({w, h, mode}); }
     struct Call {
         int32_t w, h, mode;
     };

@@ -60,8 +60,8 @@ TEST(OptionsSection, ReadingStopsAtTheFirstBadRecordAndKeepsWhatCameBefore) {
         {"prefix is case-sensitive", with({u"##", u"#tab1", u"T", u"D"}), Stop::BadTabDirective, 0},
         {"tab record cut before its text", with({u"A", u"#DUMMY", u"##", u"#TAB1", u"T"}), Stop::CutTabRecord, 1},
         {"item record cut", with({u"A", u"#DUMMY", u"B"}), Stop::CutItemRecord, 1},
-        {"unknown directive", with({u"A", u"#DUMMY", u"B", u"#BUTTON%Sound", u"C", u"#DUMMY"}),
-         Stop::UnknownDirective, 1},
+        {"unknown directive", with({u"A", u"#DUMMY", u"B", u"#BUTTON%Sound", u"C", u"#DUMMY"}), Stop::UnknownDirective,
+         1},
         {"prefix of a directive is case-sensitive", with({u"A", u"#checkbox%Sound"}), Stop::UnknownDirective, 0},
     };
     for (const ReaderCase& c : cases) {
@@ -72,9 +72,9 @@ TEST(OptionsSection, ReadingStopsAtTheFirstBadRecordAndKeepsWhatCameBefore) {
 }
 
 TEST(OptionsSection, TabsItemsAndTheirTextsAreKept) {
-    const OptionsSectionContent c = Read({u"Restart please", u"##", u"#TAB3", u"Old", u"Old text", u"A",
-                                          u"#SLIDER[1-9]%SoundVol", u"##", u"#TAB3", u"New", u"New text", u"##",
-                                          u"#TAB0", u"Zero", u"Zero text", u"B", u"#HUE%%SpeechHue"});
+    const OptionsSectionContent c =
+        Read({u"Restart please", u"##", u"#TAB3", u"Old", u"Old text", u"A", u"#SLIDER[1-9]%SoundVol", u"##", u"#TAB3",
+              u"New", u"New text", u"##", u"#TAB0", u"Zero", u"Zero text", u"B", u"#HUE%%SpeechHue"});
     EXPECT_EQ(c.restartMessage, u"Restart please");
     EXPECT_EQ(c.tabTitle[3], u"New") << "a later record of a tab replaces its texts";
     EXPECT_EQ(c.tabText[3], u"New text");
@@ -157,8 +157,8 @@ protected:
 };
 
 TEST_F(OptionsWindow, RecordsWhoseKeyIsNoOptionAreSkippedAndReadingGoesOn) {
-    OptionsGump* w = OpenTab0({u"A", u"#CHECKBOX%NoSuchKey", u"B", u"#COLOR%Sound", u"C", u"#CHECKBOX%Footsteps",
-                               u"D", u"#SLIDER%NoSuchKey"});
+    OptionsGump* w = OpenTab0({u"A", u"#CHECKBOX%NoSuchKey", u"B", u"#COLOR%Sound", u"C", u"#CHECKBOX%Footsteps", u"D",
+                               u"#SLIDER%NoSuchKey"});
     ASSERT_EQ(w->items.size(), 2u) << "check box and colour records need a key of their kind";
     EXPECT_EQ(w->items[0]->label, u"C");
     auto* slider = dynamic_cast<OptionItemSlider*>(w->items[1].get());
@@ -233,9 +233,9 @@ TEST_F(OptionsWindow, RowClicksAtTheirEdges) {
     Options().soundVol = 100;
     Options().chatFontNumber = 1;
     std::snprintf(Options().itemPropsMode, sizeof Options().itemPropsMode, "%s", "always up");
-    OptionsGump* w = OpenTab0({u"Box", u"#CHECKBOX%Footsteps", u"Volume", u"#SLIDER[0-200]%SoundVol", u"Font",
-                               u"#UNIFONT%ChatFontNumber", u"Mode",
-                               u"#RADIO[At Icon|Always Up|Follow Mouse]%ItemPropsMode"});
+    OptionsGump* w =
+        OpenTab0({u"Box", u"#CHECKBOX%Footsteps", u"Volume", u"#SLIDER[0-200]%SoundVol", u"Font",
+                  u"#UNIFONT%ChatFontNumber", u"Mode", u"#RADIO[At Icon|Always Up|Follow Mouse]%ItemPropsMode"});
     auto* box = static_cast<OptionItemCheckbox*>(w->items[0].get());
     auto* slider = static_cast<OptionItemSlider*>(w->items[1].get());
     auto* font = static_cast<OptionItemUnifont*>(w->items[2].get());
@@ -303,9 +303,9 @@ TEST_F(OptionsWindow, RadioChoicesAreReadFromTheDirective) {
 }
 
 TEST_F(OptionsWindow, ApplyWritesTheRowsAndDefaultRestoresTheTab) {
-    OptionsGump* w = OpenTab0({u"Box", u"#CHECKBOX%Footsteps", u"Volume", u"#SLIDER[0-255]%SoundVol", u"Mode",
-                               u"#RADIO[At Icon|Always Up|Follow Mouse]%ItemPropsMode", u"Hidden",
-                               u"#CHECKBOX%PageFlip$"});
+    OptionsGump* w =
+        OpenTab0({u"Box", u"#CHECKBOX%Footsteps", u"Volume", u"#SLIDER[0-255]%SoundVol", u"Mode",
+                  u"#RADIO[At Icon|Always Up|Follow Mouse]%ItemPropsMode", u"Hidden", u"#CHECKBOX%PageFlip$"});
     auto* box = static_cast<OptionItemCheckbox*>(w->items[0].get());
     auto* slider = static_cast<OptionItemSlider*>(w->items[1].get());
     auto* radio = static_cast<OptionItemRadio*>(w->items[2].get());

@@ -20,10 +20,9 @@ TEST(PaperdollRules, CoveredLayers) {
         bool covered;
     };
     const Case cases[] = {
-        {13, {{22, 1000}}, true},   {19, {{22, 1000}}, true},    {4, {{22, 1000}}, false},
-        {4, {{24, 1}}, true},       {3, {{24, 1}}, true},        {3, {{4, 5137}}, true},
-        {3, {{4, 5138}}, false},    {11, {{22, 8270}}, true},    {11, {{22, 9862}}, true},
-        {11, {{22, 9863}}, false},  {11, {{22, 1000}}, false},   {5, {{22, 1}, {24, 1}}, false},
+        {13, {{22, 1000}}, true}, {19, {{22, 1000}}, true},  {4, {{22, 1000}}, false},  {4, {{24, 1}}, true},
+        {3, {{24, 1}}, true},     {3, {{4, 5137}}, true},    {3, {{4, 5138}}, false},   {11, {{22, 8270}}, true},
+        {11, {{22, 9862}}, true}, {11, {{22, 9863}}, false}, {11, {{22, 1000}}, false}, {5, {{22, 1}, {24, 1}}, false},
     };
     for (const Case& c : cases) {
         int32_t g[kCoverSlots];
@@ -69,12 +68,11 @@ TEST(StatusRules, TooltipRegions) {
     struct Case {
         int32_t x, y, want;
     };
-    const Case cases[] = {{56, 69, 1061146},  {121, 123, 1061147}, {150, 130, 1061151}, {330, 151, 1061157},
-                          {340, 70, 1061158}, {340, 140, 1061162}, {122, 80, 0},        {20, 80, 0},
-                          {340, 90, 0}};
+    const Case cases[] = {{56, 69, 1061146},   {121, 123, 1061147}, {150, 130, 1061151},
+                          {330, 151, 1061157}, {340, 70, 1061158},  {340, 140, 1061162},
+                          {122, 80, 0},        {20, 80, 0},         {340, 90, 0}};
     for (const Case& c : cases) EXPECT_EQ(CStatusGump::TooltipNumberAt(c.x, c.y), c.want) << c.x << "," << c.y;
 }
-
 
 // The install's figure as the paperdoll draws it: each body with the trousers it wears (the
 // female picture where the install has one). From the waist of the trousers down to the

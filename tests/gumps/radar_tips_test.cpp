@@ -304,8 +304,16 @@ namespace {
 
 std::vector<uint8_t> TipsMessage(uint8_t kind, uint32_t number, const std::string& text, int32_t lengthDelta = 0) {
     const uint16_t n = uint16_t(int32_t(text.size()) + lengthDelta);
-    const uint8_t head[] = {0xA6, 0, 0, kind, uint8_t(number >> 24), uint8_t(number >> 16), uint8_t(number >> 8),
-                            uint8_t(number), uint8_t(n >> 8), uint8_t(n)};
+    const uint8_t head[] = {0xA6,
+                            0,
+                            0,
+                            kind,
+                            uint8_t(number >> 24),
+                            uint8_t(number >> 16),
+                            uint8_t(number >> 8),
+                            uint8_t(number),
+                            uint8_t(n >> 8),
+                            uint8_t(n)};
     std::vector<uint8_t> m(sizeof head + text.size());
     std::copy(std::begin(head), std::end(head), m.begin());
     std::copy(text.begin(), text.end(), m.begin() + sizeof head);
@@ -374,8 +382,13 @@ TEST(TipsMessage, BesideTheGameAreaWithTheDefaultDesktopInALargeWindow) {
 TEST(RadarMessage, OpenGumpOpensWithOneAndClosesWithZero) {
     RadarLayer layer;
     auto message = [](uint32_t serial, uint16_t id) {
-        return std::vector<uint8_t>{0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
-                                    uint8_t(serial), uint8_t(id >> 8), uint8_t(id)};
+        return std::vector<uint8_t>{0x24,
+                                    uint8_t(serial >> 24),
+                                    uint8_t(serial >> 16),
+                                    uint8_t(serial >> 8),
+                                    uint8_t(serial),
+                                    uint8_t(id >> 8),
+                                    uint8_t(id)};
     };
     HandleOpenContainer(message(1, 5011).data());
     ASSERT_NE(CRadarGump::Open(), nullptr);
@@ -396,9 +409,9 @@ TEST(RadarGump, WrapsAroundTheFacetOnlyInsideTheWrapWidth) {
     };
     // The small radar is 68 columns wide: its left column is player x - 34.
     const Case cases[] = {
-        {5130, 100, 0, 24},  // beyond the wrap width: x below 5120 is not land
-        {10, 10, 0, 0},      // inside: the columns left of x 0 wrap to the far side
-        {6130, 100, 48, 68}, // beyond: x at or past the map width (6144) neither
+        {5130, 100, 0, 24},   // beyond the wrap width: x below 5120 is not land
+        {10, 10, 0, 0},       // inside: the columns left of x 0 wrap to the far side
+        {6130, 100, 48, 68},  // beyond: x at or past the map width (6144) neither
     };
     for (const Case& c : cases) {
         player->x = int16_t(c.px);

@@ -153,8 +153,8 @@ protected:
 };
 
 TEST_F(Shop, StepSizesGrowWithTheCounter) {
-    const std::pair<int32_t, int32_t> cases[] = {{1, 1},  {9, 1},  {10, 2},  {19, 2}, {20, 5},
-                                                 {49, 5}, {50, 10}, {100, 10}};
+    const std::pair<int32_t, int32_t> cases[] = {{1, 1},  {9, 1},  {10, 2},  {19, 2},
+                                                 {20, 5}, {49, 5}, {50, 10}, {100, 10}};
     for (const auto& [counter, step] : cases) EXPECT_EQ(shop::StepSize(counter), step) << counter;
 }
 
@@ -425,8 +425,8 @@ TEST_F(Shop, EmptyListsNeverUnderflow) {
     sell->ScrollDown();
     EXPECT_EQ(sell->topIndex, 0);
     // And one without offers.
-    auto* none = new CShopGump(100, 0, static_cast<CMobile*>(CObjectManager::FindObject(kVendor)),
-                               std::vector<SellListEntry>{});
+    auto* none =
+        new CShopGump(100, 0, static_cast<CMobile*>(CObjectManager::FindObject(kVendor)), std::vector<SellListEntry>{});
     CGumpManager::AddGump(none, nullptr, 1);
     none->ScrollDown();
     none->ScrollUp();
@@ -518,7 +518,7 @@ TEST_F(Shop, TheSignatureSendsTheListOnceItIsWritten) {
     EXPECT_GT(updates, 1);
     EXPECT_TRUE(s->pending);
     ASSERT_EQ(sent.size(), 1u);
-    const std::vector<uint8_t> want = {0x3B, 22,   0x00, 0x00, 0x00, 0x20, 0x10, 0x02, 26, 0x40, 0x00,
+    const std::vector<uint8_t> want = {0x3B, 22,   0x00, 0x00, 0x00, 0x20, 0x10, 0x02, 26,   0x40, 0x00,
                                        0x0F, 0x01, 0x00, 0x02, 27,   0x40, 0x00, 0x0F, 0x11, 0x00, 0x01};
     EXPECT_EQ(sent[0], want);
     // The list stays; the server's answer 1 clears the pending flag, 0 closes both windows.
@@ -553,8 +553,10 @@ TEST_F(Shop, ClosingEitherClosesBothAndReleasesTheStock) {
         CShopGump* s = OpenShop();
         ASSERT_NE(s, nullptr);
         CGump* b = s->bill;
-        if (closeBill) b->OnRButtonUp(1, 1);
-        else s->OnRButtonUp(1, 1);
+        if (closeBill)
+            b->OnRButtonUp(1, 1);
+        else
+            s->OnRButtonUp(1, 1);
         for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling) {
             EXPECT_FALSE(g->IsShopGump());
             EXPECT_FALSE(g->IsBillGump());
@@ -578,7 +580,8 @@ TEST_F(Shop, PricesGoToTheContainersWaresInOrder) {
     Ware(kAle, kStock, 10, 20, 99, "old");
     Ware(kSword, kStock, 20, 5, 99, "old");
     // One entry with a name, one whose name has length 0; a third entry finds no ware.
-    HandleShopPrices(Msg(0x74).u32(kStock).u8(3).u32(12).u8(6).bytes("ale!!").u8(0).u32(150).u8(0).u32(7).u8(1).u8(0).done());
+    HandleShopPrices(
+        Msg(0x74).u32(kStock).u8(3).u32(12).u8(6).bytes("ale!!").u8(0).u32(150).u8(0).u32(7).u8(1).u8(0).done());
     auto* ale = CObjectManager::FindObject(kAle);
     auto* sword = CObjectManager::FindObject(kSword);
     EXPECT_EQ(ale->shopPrice, 12u);
@@ -611,9 +614,12 @@ TEST_F(Shop, MalformedVendorMessagesAreDroppedWhole) {
         c.msg[1] = uint8_t(c.msg.size());
         c.msg[2] = uint8_t(c.msg.size() >> 8);
         qxtest::ReportCapture reports;
-        if (c.msg[0] == 0x74) HandleShopPrices(c.msg.data());
-        else if (c.msg[0] == 0x9E) HandleSellList(c.msg.data());
-        else HandleShopEnded(c.msg.data());
+        if (c.msg[0] == 0x74)
+            HandleShopPrices(c.msg.data());
+        else if (c.msg[0] == 0x9E)
+            HandleSellList(c.msg.data());
+        else
+            HandleShopEnded(c.msg.data());
         EXPECT_TRUE(reports.contains("malformed")) << c.what;
         EXPECT_EQ(ale->shopPrice, 99u) << c.what;
         EXPECT_EQ(ale->shopDescription, "old") << c.what;
@@ -627,8 +633,20 @@ TEST_F(Shop, ASellListOpensTheSellFormAndSellsWhatWasChosen) {
     HandleSellList(Msg(0x9E)
                        .u32(kVendor)
                        .u16(2)
-                       .u32(0x40000201).u16(kPlain).u16(0).u16(250).u16(1).u16(5).bytes("coins")
-                       .u32(0x40000202).u16(kPlain).u16(33).u16(1).u16(9).u16(8).bytes("a bottle")
+                       .u32(0x40000201)
+                       .u16(kPlain)
+                       .u16(0)
+                       .u16(250)
+                       .u16(1)
+                       .u16(5)
+                       .bytes("coins")
+                       .u32(0x40000202)
+                       .u16(kPlain)
+                       .u16(33)
+                       .u16(1)
+                       .u16(9)
+                       .u16(8)
+                       .bytes("a bottle")
                        .done());
     // The buy form closed; a sell form stands at (100, 0) with its own copies of the offers.
     std::vector<CShopGump*> shops = ShopGumpsOf(kVendor);

@@ -37,18 +37,25 @@ constexpr uint32_t kPlayer = 0x1000;
 // Window art sizes as the generated install has them; every pixel opaque.
 bool ArtSize(int32_t id, int32_t& w, int32_t& h) {
     switch (id) {
-        case 10860: w = 432, h = 184; return true;
-        case 2051: case 2052: case 2055: w = 150, h = 60; return true;
-        case 2000: case 2001: case 10: case 11: w = 262, h = 324; return true;
-        case 2030: w = 80, h = 26; return true;
-        case 2435: case 2437: case 2092: w = 16, h = 16; return true;
-        default:
-            if (id >= 2006 && id <= 2033) {
-                w = 62, h = 22;
-                return true;
-            }
-            w = h = 0;
-            return false;
+    case 10860: w = 432, h = 184; return true;
+    case 2051:
+    case 2052:
+    case 2055: w = 150, h = 60; return true;
+    case 2000:
+    case 2001:
+    case 10:
+    case 11: w = 262, h = 324; return true;
+    case 2030: w = 80, h = 26; return true;
+    case 2435:
+    case 2437:
+    case 2092: w = 16, h = 16; return true;
+    default:
+        if (id >= 2006 && id <= 2033) {
+            w = 62, h = 22;
+            return true;
+        }
+        w = h = 0;
+        return false;
     }
 }
 
@@ -114,7 +121,8 @@ TEST_F(StatusWindows, OthersTakeSlotsTenToNineteenAndTheEleventhReusesTheFirst) 
     const auto closed = GeneralInfo(0x0C);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0], (std::vector<uint8_t>{0, 0, 0x20, 0x01}));
-    EXPECT_TRUE(qxtest::JournalHas("You have too many non-party status bars open, reusing old status bar for new one."));
+    EXPECT_TRUE(
+        qxtest::JournalHas("You have too many non-party status bars open, reusing old status bar for new one."));
 }
 
 TEST_F(StatusWindows, ClosingTellsTheServerOnlyForTheLastWindowOfTheSerial) {
@@ -141,8 +149,8 @@ TEST_F(StatusWindows, ADroppedBarSnapsGroupsMovesAndClosesAsOne) {
         int32_t dx, dy;
         int32_t side;
     };
-    const Case cases[] = {{10, 0, kSnapRight}, {-10, 0, kSnapLeft}, {0, 10, kSnapBelow}, {0, -10, kSnapAbove},
-                          {150, 0, kSnapNone}, {10, 60, kSnapNone}};
+    const Case cases[] = {{10, 0, kSnapRight},  {-10, 0, kSnapLeft}, {0, 10, kSnapBelow},
+                          {0, -10, kSnapAbove}, {150, 0, kSnapNone}, {10, 60, kSnapNone}};
     for (const Case& c : cases) {
         b->MoveTo(a->x + c.dx, a->y + c.dy, true, false);
         EXPECT_EQ(b->SnapSide(a), c.side) << c.dx << "," << c.dy;
@@ -175,8 +183,8 @@ TEST_F(StatusWindows, ADroppedBarSnapsGroupsMovesAndClosesAsOne) {
         int32_t dx, dy;
         int32_t ax, ay;  // where the first (left) bar ends
     };
-    const Edge edges[] = {{5000, 0, W - 51 - 150, 130}, {-5000, 0, 50 - 150, 130},
-                          {0, 5000, 120, H - 51}, {0, -5000, 120, 50 - 60}};
+    const Edge edges[] = {
+        {5000, 0, W - 51 - 150, 130}, {-5000, 0, 50 - 150, 130}, {0, 5000, 120, H - 51}, {0, -5000, 120, 50 - 60}};
     for (const Edge& e : edges) {
         a->MoveTo(120, 130, true, false);
         b->MoveTo(270, 130, true, false);
@@ -213,11 +221,8 @@ TEST_F(StatusWindows, APressWhileTargetingAnInnocentHarmfullyAsksFirst) {
         int32_t notoriety, mode;
         bool asks;
     } const cases[] = {
-        {"harm to an innocent", 1, 1, true},
-        {"help to a criminal", 4, 2, true},
-        {"harm to a criminal", 4, 1, false},
-        {"help to an innocent", 1, 2, false},
-        {"no check", 1, 0, false},
+        {"harm to an innocent", 1, 1, true},  {"help to a criminal", 4, 2, true}, {"harm to a criminal", 4, 1, false},
+        {"help to an innocent", 1, 2, false}, {"no check", 1, 0, false},
     };
     uint32_t serial = 0x2001;
     for (const Case& c : cases) {

@@ -75,8 +75,8 @@ Answer Decode6C(const std::vector<uint8_t>& m) {
     return Answer{m[1], Be32(m, 2), m[6], Be32(m, 7), Be16(m, 11), Be16(m, 13), Be16(m, 15), Be16(m, 17)};
 }
 std::ostream& operator<<(std::ostream& os, const Answer& a) {
-    return os << "kind " << int(a.kind) << " id " << a.requestId << " flags " << int(a.flags) << " serial "
-              << a.serial << " at " << a.x << "," << a.y << "," << a.z << " graphic " << a.graphic;
+    return os << "kind " << int(a.kind) << " id " << a.requestId << " flags " << int(a.flags) << " serial " << a.serial
+              << " at " << a.x << "," << a.y << "," << a.z << " graphic " << a.graphic;
 }
 
 class Targeting : public testing::Test {
@@ -236,7 +236,8 @@ TEST_F(Targeting, TheNameReplyCompletesAnInputControlsPick) {
 
 TEST_F(Targeting, PickersOpenByTheirFirstGraphicAndOneHuePickerPerSerial) {
     // A first entry without a graphic lists texts, modal, even when later entries have one.
-    HandlePicker(M(0x7C).u32(1).u16(2).u8(1).raw("T").u8(2).u16(0).u16(0).u8(1).raw("a").u16(0x30).u16(0).u8(1).raw("b").data());
+    HandlePicker(
+        M(0x7C).u32(1).u16(2).u8(1).raw("T").u8(2).u16(0).u16(0).u8(1).raw("a").u16(0x30).u16(0).u8(1).raw("b").data());
     CGump* strings = CGumpManager::FindGumpByName("stringpicker gump");
     ASSERT_NE(strings, nullptr);
     EXPECT_EQ(CGumpManager::GetModalGump(), strings);

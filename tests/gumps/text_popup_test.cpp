@@ -26,7 +26,7 @@ namespace {
 // 0xB7 for `serial` with the text (UTF-16, network order, terminated), cut to `cut` bytes when
 // that is not 0.
 std::vector<uint8_t> HelpText(uint32_t serial, const std::u16string& text, size_t cut = 0) {
-    std::vector<uint8_t> m = {0xB7, 0, 0, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
+    std::vector<uint8_t> m = {0xB7,           0, 0, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
                               uint8_t(serial)};
     for (char16_t c : text) {
         m.push_back(uint8_t(c >> 8));

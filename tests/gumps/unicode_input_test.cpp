@@ -20,8 +20,8 @@ struct UnicodeInputTest : ::testing::Test {
     void SetUp() override { parent = AddParent(50, 50, 300, 100); }
 
     CUnicodeInputControlGump* Add(int32_t maxLength, int32_t width = 200, bool focus = true) {
-        auto* c = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, 10, 10, parent, width, 22,
-                                               maxLength, 902, true);
+        auto* c = new CUnicodeInputControlGump(CUnicodeInputControlGump::NoArt{}, 10, 10, parent, width, 22, maxLength,
+                                               902, true);
         CGumpManager::AddGump(c, parent, 1);
         if (focus) CGumpManager::SetFocus(c);
         return c;

@@ -155,12 +155,20 @@ TEST(CaseBlindSearch, FindsTheFirstOccurrence) {
     const std::string longPattern(150, 'a');
     const std::string longText = std::string(300, 'b') + longPattern + "c";
     const Case cases[] = {
-        {"lord", "Lordship", 0},     {"GM", "Agma", 1},         {"aba", "bbbbabab", 4},
-        {"toolong", "short", -1},    {"", "anything", 0},       {"x", "", -1},
-        {"abcabd", "abcabcabd", 3},  {"NAME", "my name is", 3}, {"aa", "aaaa", 0},
-        {"ab", "ba", -1},            {"anpanman", "xxanpanmananpanman", 2},
+        {"lord", "Lordship", 0},
+        {"GM", "Agma", 1},
+        {"aba", "bbbbabab", 4},
+        {"toolong", "short", -1},
+        {"", "anything", 0},
+        {"x", "", -1},
+        {"abcabd", "abcabcabd", 3},
+        {"NAME", "my name is", 3},
+        {"aa", "aaaa", 0},
+        {"ab", "ba", -1},
+        {"anpanman", "xxanpanmananpanman", 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindSubstringNoCase(c.pattern, c.text), c.at) << c.pattern << " in " << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(FindSubstringNoCase(c.pattern, c.text), c.at) << c.pattern << " in " << c.text;
     // Patterns of any length.
     EXPECT_EQ(FindSubstringNoCase(longPattern, longText), 300);
     EXPECT_EQ(FindSubstringNoCase(longPattern + "d", longText), -1);
@@ -191,9 +199,8 @@ TEST(NameChecks, ShortAndRefusedNames) {
         const char* refusal;
     };
     const Case cases[] = {
-        {"", kNameTooShortText},       {"A", kNameTooShortText}, {"Al", nullptr},
-        {"Wren", nullptr},             {"Wren2", kUnacceptableNameText},
-        {"  ", kUnacceptableNameText},
+        {"", kNameTooShortText}, {"A", kNameTooShortText},         {"Al", nullptr},
+        {"Wren", nullptr},       {"Wren2", kUnacceptableNameText}, {"  ", kUnacceptableNameText},
     };
     for (const Case& c : cases) {
         const char* got = CheckCharacterName(c.name);

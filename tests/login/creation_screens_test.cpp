@@ -80,7 +80,7 @@ TEST_F(CreationScreens, TheNewerProfessionsNeedTheFeatureAndNewerContentOrAnUnci
         bool allowed;
     };
     const Case cases[] = {
-        {0, 1, 0x7F000001, false},   // without the feature bit nothing opens them
+        {0, 1, 0x7F000001, false},  // without the feature bit nothing opens them
         {0x10, 0, 0, false},
         {0x10, 1, 0, true},
         {0x10, 0, 0x7F000001, true},  // the unciphered address stands in for newer content

@@ -50,13 +50,13 @@ TEST_F(CreditsTest, DirectivesSetTheNextLineAndLineEndsOfEveryKindSplit) {
         std::string file;
         std::vector<Expected> lines;
     } cases[] = {
-        {"colour and font for one line", "! color #FF0000 font 3\nA\nB",
-         {{u"A", 0x7C00, 3}, {u"B", 0x7777, 0}}},
+        {"colour and font for one line", "! color #FF0000 font 3\nA\nB", {{u"A", 0x7C00, 3}, {u"B", 0x7777, 0}}},
         {"unknown word skipped", "! shiny color 5\nX", {{u"X", ParseColour("5"), 0}}},
         {"keyword without value ends the line", "! font\nX", {{u"X", 0x7777, 0}}},
         {"first token split at '='", "!=font 2\nX", {{u"X", 0x7777, 2}}},
         {"not a directive", "!! font 2\nX", {{u"!! font 2", 0x7777, 0}, {u"X", 0x7777, 0}}},
-        {"every line end, a final one adds an empty line", "a\r\nb\n\rc\rd\n",
+        {"every line end, a final one adds an empty line",
+         "a\r\nb\n\rc\rd\n",
          {{u"a", 0x7777, 0}, {u"b", 0x7777, 0}, {u"c", 0x7777, 0}, {u"d", 0x7777, 0}, {u"", 0x7777, 0}}},
         {"empty lines are lines", "\n\nx", {{u"", 0x7777, 0}, {u"", 0x7777, 0}, {u"x", 0x7777, 0}}},
         {"8-bit text widens", "caf\xe9", {{u"caf\u00e9", 0x7777, 0}}},
@@ -126,12 +126,11 @@ TEST_F(CreditsTest, KeysAndButtonsEndTheRollAndClosingTheWindowIsReported) {
         uint32_t message;
         bool done;
         bool closed;
-    } cases[] = {{qxp::WM_KEYDOWN, true, false},     {qxp::WM_LBUTTONDOWN, true, false},
-                 {qxp::WM_LBUTTONUP, true, false},   {qxp::WM_RBUTTONDOWN, true, false},
-                 {qxp::WM_RBUTTONUP, true, false},   {qxp::WM_CLOSE, true, true},
-                 {qxp::WM_DESTROY, true, true},      {qxp::WM_QUIT, true, true},
-                 {qxp::WM_MOUSEMOVE, false, false},  {qxp::WM_CHAR, false, false},
-                 {qxp::WM_KEYUP, false, false}};
+    } cases[] = {
+        {qxp::WM_KEYDOWN, true, false},     {qxp::WM_LBUTTONDOWN, true, false}, {qxp::WM_LBUTTONUP, true, false},
+        {qxp::WM_RBUTTONDOWN, true, false}, {qxp::WM_RBUTTONUP, true, false},   {qxp::WM_CLOSE, true, true},
+        {qxp::WM_DESTROY, true, true},      {qxp::WM_QUIT, true, true},         {qxp::WM_MOUSEMOVE, false, false},
+        {qxp::WM_CHAR, false, false},       {qxp::WM_KEYUP, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         CreditsRoll roll;

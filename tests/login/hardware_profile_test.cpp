@@ -64,8 +64,8 @@ TEST(HardwareProfile, CollectsProcessorClockAndClass) {
         uint16_t clock;
     };
     const Case cases[] = {
-        {3, 33, 1, 33}, {4, 66, 2, 66}, {5, 200, 3, 200}, {6, 733, 3, 733},
-        {6, 750, 3, 750}, {6, 751, 3, 0}, {6, 1000, 3, 0}, {0, 0, 4, 0},
+        {3, 33, 1, 33},   {4, 66, 2, 66}, {5, 200, 3, 200}, {6, 733, 3, 733},
+        {6, 750, 3, 750}, {6, 751, 3, 0}, {6, 1000, 3, 0},  {0, 0, 4, 0},
     };
     for (const Case& c : cases) {
         FakeSources s;
@@ -111,8 +111,8 @@ TEST(HardwareProfile, LargestDiskAndMemory) {
         uint16_t expected;
     };
     const Case cases[] = {
-        {{20000, 40000}, 40000}, {{40000, 20000}, 40000}, {{70000}, 4464},
-        {{}, 0}, {{70000, 20000}, 4464}, {{65535}, 65535},
+        {{20000, 40000}, 40000}, {{40000, 20000}, 40000}, {{70000}, 4464}, {{}, 0},
+        {{70000, 20000}, 4464},  {{65535}, 65535},
     };
     for (const Case& c : cases) {
         FakeSources s;
@@ -215,8 +215,8 @@ TEST(HardwareProfile, LoadStopsAtTheFirstMissingOrBadField) {
     EXPECT_EQ(loaded.largestDiskMB, p.largestDiskMB);
     EXPECT_EQ(loaded.timeZoneBias, 0);
 
-    for (const std::string& bad : {std::string(), full + "00", full.substr(1), std::string(full).replace(2, 1, "g"),
-                                   std::string(280, 'z')}) {
+    for (const std::string& bad :
+         {std::string(), full + "00", full.substr(1), std::string(full).replace(2, 1, "g"), std::string(280, 'z')}) {
         ASSERT_TRUE(qxp::SettingsStore::Set(qxp::SettingsStore::kHardwareProfile, bad));
         HardwareProfile q;
         EXPECT_FALSE(HardwareProfile::Load(q)) << bad.size();
@@ -261,13 +261,13 @@ TEST_F(LinuxTree, ReadsProcessorMemoryDisksAndDisplays) {
     put("sys/block/sda/removable", "0\n");
     put("sys/block/sda/size", "1000\n");
     put("sys/block/sda/sda1/partition", "1\n");
-    put("sys/block/sda/sda1/size", "204800\n");   // 100 MB
+    put("sys/block/sda/sda1/size", "204800\n");  // 100 MB
     put("sys/block/sda/sda2/partition", "2\n");
     put("sys/block/sda/sda2/size", "4194304\n");  // 2048 MB
     put("sys/block/nvme0n1/removable", "0\n");
-    put("sys/block/nvme0n1/size", "2097152\n");   // 1024 MB, no partitions
+    put("sys/block/nvme0n1/size", "2097152\n");  // 1024 MB, no partitions
     put("sys/block/sdb/removable", "1\n");
-    put("sys/block/sdb/size", "99999999\n");      // a stick: not a fixed disk
+    put("sys/block/sdb/size", "99999999\n");  // a stick: not a fixed disk
     put("sys/block/loop0/removable", "0\n");
     put("sys/block/loop0/size", "99999999\n");
     put("sys/class/drm/card0/device/drivers/i915/.keep", "");

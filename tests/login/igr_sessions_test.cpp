@@ -105,9 +105,15 @@ TEST_F(IGRTest, HostsAndPathsMustBeShortPrintableAndUnbroken) {
     struct Case {
         std::string text;
         bool usable;
-    } cases[] = {{"127.0.0.1", true},   {"/igr/ping?x=1", true}, {"", false},
-                 {"a b", false},        {"a\r\nHost: x", false}, {std::string(256, 'h'), true},
-                 {std::string(257, 'h'), false}, {"caf\xc3\xa9", false}, {"tab\t", false}};
+    } cases[] = {{"127.0.0.1", true},
+                 {"/igr/ping?x=1", true},
+                 {"", false},
+                 {"a b", false},
+                 {"a\r\nHost: x", false},
+                 {std::string(256, 'h'), true},
+                 {std::string(257, 'h'), false},
+                 {"caf\xc3\xa9", false},
+                 {"tab\t", false}};
     for (const Case& c : cases) EXPECT_EQ(IsUsableIGRText(c.text), c.usable) << c.text;
 }
 
@@ -182,8 +188,7 @@ TEST_F(IGRTest, ASessionStartsBeatsAtItsIntervalAndEndsWhenStopped) {
         ASSERT_TRUE(WaitFor([&] { return IGRNewestRequestCount() == 1 + beat; }));
         EXPECT_EQ(CountOf(s.service.Commands(), "IGRHEARTBEAT"), size_t(beat));
     }
-    EXPECT_EQ(s.service.Bodies()[0],
-              "command=IGRSTARTGAME&username=tester&igrID=ROOM-1&contextID=ctx&serviceID=7");
+    EXPECT_EQ(s.service.Bodies()[0], "command=IGRSTARTGAME&username=tester&igrID=ROOM-1&contextID=ctx&serviceID=7");
     StopIGRSessionsAndWait();
     const std::vector<std::string> commands = s.service.Commands();
     EXPECT_EQ(commands, (std::vector<std::string>{"IGRSTARTGAME", "IGRHEARTBEAT", "IGRHEARTBEAT", "IGRENDGAME"}));

@@ -107,9 +107,7 @@ protected:
 
     // The messages queued on the main connection so far (an unconnected connection sends
     // plain bytes), split by the message length table.
-    std::vector<std::vector<uint8_t>> Sent() const {
-        return qxtest::QueuedMainConnectionMessages();
-    }
+    std::vector<std::vector<uint8_t>> Sent() const { return qxtest::QueuedMainConnectionMessages(); }
     std::vector<uint8_t> SentIds() const {
         std::vector<uint8_t> ids;
         for (const auto& m : Sent()) ids.push_back(m[0]);

@@ -64,8 +64,8 @@ TEST_P(LoginRefusal, ShowsTheReasonAndClosesTheConnection) {
     EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << box.text;
     EXPECT_EQ(box.owner, BoxOwner::AcctLogin);
     if (c.reason >= 5 && c.reason <= 7) {
-        EXPECT_TRUE(reports.contains("QXIGR: IGR acct login fail reason " + std::to_string(c.reason) +
-                                     ".  IsIGREnabled(0)"));
+        EXPECT_TRUE(
+            reports.contains("QXIGR: IGR acct login fail reason " + std::to_string(c.reason) + ".  IsIGREnabled(0)"));
     }
     // Dismissing the box: a fresh main menu, or the same account login gump for the player to
     // try again.
@@ -173,7 +173,7 @@ TEST_F(LoginHandlers, LoginAnswersInTheWorldEndTheSessionWithABox) {
 
 TEST_F(LoginHandlers, ServerListIsStoredAndTheFirstServerChosen) {
     Msg m(0xA8);
-    m.u8(9).u16(0x0302);  // only the low byte counts: 2 servers
+    m.u8(9).u16(0x0302);                          // only the low byte counts: 2 servers
     m.u16(0x11).text("", 32).u8(0).u8(0).u32(0);  // an empty name leaves its slot unset
     m.u16(0x22).text("A Rather Long Shard Name", 32).u8(40).u8(static_cast<uint8_t>(-5)).u8(4).u8(3).u8(2).u8(10);
     HandleServerList(m.data());
@@ -222,8 +222,9 @@ Msg ShardListWithCities(const std::vector<std::pair<std::string, std::string>>& 
     m.u8(1).u8(4).text("Shard", 16);
     m.u8(static_cast<uint32_t>(cities.size()));
     for (size_t i = 0; i < cities.size(); ++i)
-        m.u8(static_cast<int>(i) == badIndexAt ? 99 : static_cast<uint32_t>(i)).text(cities[i].first, 31).text(
-            cities[i].second, 31);
+        m.u8(static_cast<int>(i) == badIndexAt ? 99 : static_cast<uint32_t>(i))
+            .text(cities[i].first, 31)
+            .text(cities[i].second, 31);
     return m;
 }
 
@@ -358,8 +359,9 @@ TEST_F(LoginHandlers, DeleteRefusalTexts) {
         {0, "That character password is invalid."},
         {1, "That character does not exist."},
         {2, "That character is being played right now."},
-        {3, "That character is not old enough to delete. The character must be 7 days old before it can be "
-            "deleted."},
+        {3,
+         "That character is not old enough to delete. The character must be 7 days old before it can be "
+         "deleted."},
         {4, "That character is currently queued for backup and cannot be deleted."},
         {9, "Couldn't carry out your request."},
     };

@@ -402,12 +402,11 @@ TEST_P(PatchNumber, ComesFromTheFirstBuildLine) {
     EXPECT_EQ(ReadPatchNumber(), c.patch);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Verinfo, PatchNumber,
-    ::testing::Values(PatchCase{nullptr, -1}, PatchCase{"# patch notes\nWin32_KRV2D 17\n", 17},
-                      PatchCase{"Win32_SOV3D abc\nWin32_SOV3D 4\n", -1}, PatchCase{"Win32_KRV3D_FanEvent 5\n", 5},
-                      PatchCase{"Win32_KRV3D 5\n", 5}, PatchCase{"nothing here\n", -1},
-                      PatchCase{"Win32_client_555 0\n", 0}));
+INSTANTIATE_TEST_SUITE_P(Verinfo, PatchNumber,
+                         ::testing::Values(PatchCase{nullptr, -1}, PatchCase{"# patch notes\nWin32_KRV2D 17\n", 17},
+                                           PatchCase{"Win32_SOV3D abc\nWin32_SOV3D 4\n", -1},
+                                           PatchCase{"Win32_KRV3D_FanEvent 5\n", 5}, PatchCase{"Win32_KRV3D 5\n", 5},
+                                           PatchCase{"nothing here\n", -1}, PatchCase{"Win32_client_555 0\n", 0}));
 
 TEST(VersionLine, EndsWithThePatchOrUnknown) {
     char line[96];
@@ -475,8 +474,10 @@ TEST_F(LoginScreensTest, AutoLogInPlaysTheSelectedCharacterOfAGameServersCombine
         const std::vector<uint8_t> ids = SentIds();
         const bool played = std::find(ids.begin(), ids.end(), 0x5D) != ids.end();
         EXPECT_EQ(played, autoLogIn);
-        if (autoLogIn) EXPECT_STREQ(CApp::state().characterName, "Ada");
-        else EXPECT_NE(CLoginGump::Current(), nullptr);
+        if (autoLogIn)
+            EXPECT_STREQ(CApp::state().characterName, "Ada");
+        else
+            EXPECT_NE(CLoginGump::Current(), nullptr);
         LoginScreens::CloseAllScreens();
         Net().mainConnection->Close();
         EnsureGameConnection();

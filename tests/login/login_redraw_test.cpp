@@ -90,7 +90,10 @@ TEST_F(LoginRedrawTest, EveryChangeOfTheGumpsOrTheScreenBringsOneFrame) {
         {"a gump hidden", [&] { added->visible = false; }},
         {"a gump's frame", [&] { shown->currentFrame = 1; }},
         {"a gump deleted", [&] { delete added; }},
-        {"a dirty rectangle", [] { DirtyRect(ScreenRect{5, 5, 40, 40}); }},
+        {"a dirty rectangle",
+         [] {
+             DirtyRect(ScreenRect{5, 5, 40, 40});
+         }},
         {"the whole screen", [] { ResetScreen(); }},
     };
     for (const Case& c : cases) {

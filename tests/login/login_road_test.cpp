@@ -88,8 +88,10 @@ TEST_F(LoginRoad, AccountLoginReachesTheWorld) {
     for (const auto& m : shard->Log()) {
         if (m.note.find("secret") != std::string::npos) ADD_FAILURE() << "the password reached the log";
         if (m.id == 0x73) continue;  // keep-alives may come at any time
-        if (played) afterConfirm.emplace_back(m.id, m.subCommand);
-        else road.emplace_back(m.game, m.id);
+        if (played)
+            afterConfirm.emplace_back(m.id, m.subCommand);
+        else
+            road.emplace_back(m.game, m.id);
         if (m.id == 0x5D) played = true;
     }
     EXPECT_EQ(road, (std::vector<std::pair<bool, uint8_t>>{

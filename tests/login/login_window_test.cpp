@@ -327,7 +327,8 @@ void ExpectGoldenPart(const char* name, const PresentedFrame& f, const ScreenRec
     const std::filesystem::path path = std::filesystem::path(QX_TEST_DATA_DIR) / "golden" / name;
     if (!std::filesystem::exists(path)) {
         const std::vector<uint8_t> png = qxgfxtest::EncodePng(r.Width(), r.Height(), got);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         ADD_FAILURE() << "wrote the golden image " << path << "; check it by eye and run again";
         return;
     }
@@ -404,8 +405,7 @@ TEST_F(LoginScreensAsShown, TextsStayInsideTheirFrames) {
                 step = Step::Done;
             }
             break;
-        case Step::Done:
-            break;
+        case Step::Done: break;
         }
     });
     ASSERT_FALSE(timedOut);

@@ -80,9 +80,9 @@ TEST_F(RememberedPasswordTest, MalformedSealedValuesGiveNoPassword) {
     const std::string sealed = RememberedPassword::Protect("pw");
     ASSERT_FALSE(sealed.empty());
     const std::string nonce = sealed.substr(4, 24);
-    for (const std::string& bad : {std::string("qx1:"), std::string("qx1:zz"), "qx1:" + nonce,
-                                   "qx1:" + nonce + "00", sealed + "0", sealed.substr(0, sealed.size() - 2),
-                                   "qx1:" + nonce + std::string(200, '0'), "qx1:" + nonce + "0g0g0g0g0g"})
+    for (const std::string& bad :
+         {std::string("qx1:"), std::string("qx1:zz"), "qx1:" + nonce, "qx1:" + nonce + "00", sealed + "0",
+          sealed.substr(0, sealed.size() - 2), "qx1:" + nonce + std::string(200, '0'), "qx1:" + nonce + "0g0g0g0g0g"})
         EXPECT_EQ(RememberedPassword::Reveal(bad), "") << bad;
 }
 

@@ -80,9 +80,9 @@ TEST(ServerListSort, TimeZone50IsNeverMovedForward) {
     for (ServerSort sort : {ServerSort::TimeZone, ServerSort::Load, ServerSort::Ping}) {
         ServerListOrder order;
         switch (sort) {
-            case ServerSort::TimeZone: order.SortServersByTimeZone(s); break;
-            case ServerSort::Load: order.SortServersByLoad(s); break;
-            case ServerSort::Ping: order.SortServersByPing(s, f.monitor.get(), f.targets); break;
+        case ServerSort::TimeZone: order.SortServersByTimeZone(s); break;
+        case ServerSort::Load: order.SortServersByLoad(s); break;
+        case ServerSort::Ping: order.SortServersByPing(s, f.monitor.get(), f.targets); break;
         }
         const std::vector<uint16_t> ids = IdsInOrder(order, s);
         // The eligible two lead; the zone-50 entries only move back, in their order.
@@ -134,8 +134,8 @@ TEST(ServerListRows, FiguresAndTexts) {
         uint32_t sent, received;
         const char* text;
     };
-    for (const Case& c : {Case{4, 3, " 25%"}, Case{4, 4, "  0%"}, Case{4, 0, "-"}, Case{0, 0, "-"},
-                          Case{3, 1, " 67%"}, Case{2, 3, "  0%"}})
+    for (const Case& c : {Case{4, 3, " 25%"}, Case{4, 4, "  0%"}, Case{4, 0, "-"}, Case{0, 0, "-"}, Case{3, 1, " 67%"},
+                          Case{2, 3, "  0%"}})
         EXPECT_EQ(LossText(c.sent, c.received), c.text) << c.sent << "/" << c.received;
 }
 

@@ -62,7 +62,10 @@ TEST(CSockCipher, KeyIsTheSeedInNetworkOrderRepeated) {
     // The same table made directly with the library: key bytes 0A 0B 0C 0D four times.
     uint8_t key[16];
     for (int i = 0; i < 16; i += 4) {
-        key[i] = 0x0A; key[i + 1] = 0x0B; key[i + 2] = 0x0C; key[i + 3] = 0x0D;
+        key[i] = 0x0A;
+        key[i + 1] = 0x0B;
+        key[i + 2] = 0x0C;
+        key[i + 3] = 0x0D;
     }
     twofish_ctx ctx;
     twofish_set_key(&ctx, 16, key);
@@ -101,7 +104,10 @@ TEST(CSockCipher, TableIsEncryptedAgainAtByte256) {
     EXPECT_EQ(0, std::memcmp(zeros.data(), first, 256));
     uint8_t key[16];
     for (int i = 0; i < 16; i += 4) {
-        key[i] = 1; key[i + 1] = 2; key[i + 2] = 3; key[i + 3] = 4;
+        key[i] = 1;
+        key[i + 1] = 2;
+        key[i + 2] = 3;
+        key[i + 3] = 4;
     }
     twofish_ctx ctx;
     twofish_set_key(&ctx, 16, key);

@@ -33,8 +33,8 @@ protected:
 };
 
 const std::vector<uint8_t> kCharList = Bytes().u8(0xA9).u16(0).u8(0).u8(0).wireLength();
-const std::vector<uint8_t> kWorldItem = Bytes().u8(0x1A).u16(0).u32(0x40000001).u16(0x0EED).u16(10).u16(10).u8(0)
-                                            .wireLength();
+const std::vector<uint8_t> kWorldItem =
+    Bytes().u8(0x1A).u16(0).u32(0x40000001).u16(0x0EED).u16(10).u16(10).u8(0).wireLength();
 
 TEST_F(Dispatcher, SecondaryConnectionInTheGamePhasePassesOnlyItsWhitelist) {
     HandledLog::RegisterFor({0xA9, 0x1A});
@@ -87,12 +87,15 @@ TEST_F(Dispatcher, EveryEntryCarriesItsLengthRule) {
 
 // A version request answered from its handler goes back on the connection that asked.
 TEST_F(Dispatcher, RepliesGoToTheAskingConnection) {
-    PacketManager::RegisterHandler(0xBD, [](const uint8_t*) {
-        PacketBuffer answer;
-        PacketBegin(answer, 0xBD);
-        PacketWriteBytes(answer, "1.0", 4);
-        SendReplyPacket(answer);
-    }, "version");
+    PacketManager::RegisterHandler(
+        0xBD,
+        [](const uint8_t*) {
+            PacketBuffer answer;
+            PacketBegin(answer, 0xBD);
+            PacketWriteBytes(answer, "1.0", 4);
+            SendReplyPacket(answer);
+        },
+        "version");
     Deliver(second, Bytes().u8(0xBD).u16(3).wireLength());
     EXPECT_EQ(second->sendLength(), 7u);
     EXPECT_EQ(main->sendLength(), 0u);
@@ -103,7 +106,8 @@ TEST_F(Dispatcher, RepliesGoToTheAskingConnection) {
 
 TEST_F(Dispatcher, CurrentRecordIsTheDeliveringConnection) {
     static ShardConnection* seen = nullptr;
-    PacketManager::RegisterHandler(0x6E, [](const uint8_t*) { seen = Net().current; }, "current");
+    PacketManager::RegisterHandler(
+        0x6E, [](const uint8_t*) { seen = Net().current; }, "current");
     Deliver(second, Bytes().u8(0x6E).zeros(13));
     EXPECT_EQ(seen, secondRecord);
 }

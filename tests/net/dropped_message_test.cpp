@@ -37,7 +37,8 @@ TEST(DroppedMessageReport, NamesTheHandlerTheIdAndTheLength) {
         std::vector<uint8_t> msg;
         std::string text;
     } cases[] = {
-        {"HandlePointer", fixed, "HandlePointer: malformed message 0xBA (" + std::to_string(fixed.size()) + " bytes); dropped\n"},
+        {"HandlePointer", fixed,
+         "HandlePointer: malformed message 0xBA (" + std::to_string(fixed.size()) + " bytes); dropped\n"},
         {"HandleOpenWebPage", Variable(0xA5, 9), "HandleOpenWebPage: malformed message 0xA5 (9 bytes); dropped\n"},
         {"X", Variable(0x1C, 2), "X: malformed message 0x1C (2 bytes); dropped\n"},
     };

@@ -243,8 +243,8 @@ namespace {
 // id, so the shows exercise the handlers rather than the framing's error path.
 TEST(ShardEffectShows, MessagesHaveTheClientsLengths) {
     const testshard::ShardWorld world(0x1000, 100, 100, 0, 0);
-    const char* words[] = {"bolt", "boom", "lightning", "sequence", "rain", "snow",
-                           "storm", "dark", "bright", "drag", "showcase"};
+    const char* words[] = {"bolt",  "boom", "lightning", "sequence", "rain",    "snow",
+                           "storm", "dark", "bright",    "drag",     "showcase"};
     size_t total = 0;
     for (const char* word : words) {
         testshard::EffectShow show;

@@ -21,8 +21,8 @@ TEST(MessageLengthTable, RowsAndAccessors) {
     struct Row {
         uint8_t id;
         uint16_t length;
-    } rows[] = {{0x00, 104}, {0x16, 1}, {0x81, 0x8000}, {0x0B, 266}, {0x35, 653}, {0x44, 713},
-                {0x9C, 309}, {0xA4, 149}, {0xCF, 78},    {0xD2, 25},  {0xD8, 0x8000}, {0x55, 1}};
+    } rows[] = {{0x00, 104}, {0x16, 1},   {0x81, 0x8000}, {0x0B, 266}, {0x35, 653},    {0x44, 713},
+                {0x9C, 309}, {0xA4, 149}, {0xCF, 78},     {0xD2, 25},  {0xD8, 0x8000}, {0x55, 1}};
     for (const Row& r : rows) EXPECT_EQ(GetMessageLength(r.id), r.length) << int(r.id);
     EXPECT_EQ(GetMessageLength(0xD9), 0);
     EXPECT_FALSE(IsKnownMessageId(0xFF));
@@ -84,8 +84,8 @@ TEST(PacketBuffer, UnicodeAndFixedText) {
     PacketWriteUnicodeBE(m, t, 2);
     PacketWriteFixedText(m, "abcdef", 4);  // cut without terminator
     PacketWriteFixedText(m, "ab", 4);      // zero-padded
-    const std::vector<uint8_t> want = {0xC2, 0, 0, 'A', 0, 0x42, 0x01, 0, 'A', 0x01, 0x42,
-                                       'a', 'b', 'c', 'd', 'a', 'b', 0, 0};
+    const std::vector<uint8_t> want = {0xC2, 0,   0,   'A', 0,   0x42, 0x01, 0, 'A', 0x01,
+                                       0x42, 'a', 'b', 'c', 'd', 'a',  'b',  0, 0};
     std::vector<uint8_t> got(m.bytes().begin(), m.bytes().end());
     got[1] = got[2] = 0;
     EXPECT_EQ(got, want);

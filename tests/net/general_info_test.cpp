@@ -147,19 +147,19 @@ TEST(GeneralInfoDecode, FieldsLandInTheRecord) {
     EXPECT_EQ(r.arguments[0].value, 9u);
     EXPECT_TRUE(r.endedByMinusFour);
 
-    ASSERT_EQ(DecodeBody(Sub(20).u16(1).u32(9).u8(2).u16(1).u16(10).u16(0x60).u16(3).u16(0x7FFF).u16(2).u16(11)
-                             .u16(0x84).u16(5),
-                         r),
-              DecodeResult::Ok);
+    ASSERT_EQ(
+        DecodeBody(
+            Sub(20).u16(1).u32(9).u8(2).u16(1).u16(10).u16(0x60).u16(3).u16(0x7FFF).u16(2).u16(11).u16(0x84).u16(5), r),
+        DecodeResult::Ok);
     ASSERT_EQ(r.popupEntries.size(), 2u);
     EXPECT_EQ(r.popupEntries[0].extraB, 3u);
     EXPECT_EQ(r.popupEntries[0].colour, 0x7FFFu);
     EXPECT_EQ(r.popupEntries[1].extraA, 5u);
 
-    ASSERT_EQ(DecodeBody(Sub(24).u32(6).u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).u32(7).u32(8).u32(9).u32(10).u32(11)
-                             .u32(12),
-                         r),
-              DecodeResult::Ok);
+    ASSERT_EQ(
+        DecodeBody(
+            Sub(24).u32(6).u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).u32(7).u32(8).u32(9).u32(10).u32(11).u32(12), r),
+        DecodeResult::Ok);
     EXPECT_EQ(r.facetCount, 6u) << "every pair is read";
     ASSERT_EQ(r.staticsCounts.size(), 4u) << "only the client's four facets are kept";
     EXPECT_EQ(r.staticsCounts[3], 7u);

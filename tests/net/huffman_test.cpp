@@ -119,7 +119,6 @@ TEST(Huffman, IncompleteCodeIsNotConsumed) {
     EXPECT_EQ(r.bitPosition, 2);
 }
 
-
 // The decoder written the plain way, one bit at a time against the code table: the fast
 // decoder must agree with it on every stream, start bit and output space.
 HuffmanDecodeResult ReferenceDecode(const std::vector<uint8_t>& in, int bitPosition, size_t outSpace,
@@ -212,7 +211,8 @@ TEST(Huffman, EveryStartBitAndOutputSpaceMatchesThePlainDecoder) {
     std::vector<uint8_t> z;
     for (const auto& msg : MixedMessages(7, 30)) shardwire::HuffmanCompress(msg, z);
     for (const auto* stream : {&noise, &z}) {
-        for (size_t len : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{16}, stream->size()}) {
+        for (size_t len :
+             {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{16}, stream->size()}) {
             const std::vector<uint8_t> in(stream->begin(), stream->begin() + static_cast<std::ptrdiff_t>(len));
             for (int bit = 0; bit < 8; ++bit) {
                 for (size_t space : {0u, 1u, 2u, 3u, 9u, 10u, 11u, 12u, 13u, 14u, 40u, 5000u}) {
@@ -230,7 +230,6 @@ TEST(Huffman, EveryStartBitAndOutputSpaceMatchesThePlainDecoder) {
         }
     }
 }
-
 
 TEST(Huffman, LongReadsAgreeWithThePlainDecoder) {
     // Long reads are decoded from two places at once; the result must not show it. Streams:

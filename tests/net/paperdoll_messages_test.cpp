@@ -102,7 +102,8 @@ TEST(PaperdollMessages, BulletinBoardModes) {
 
     // A body of 81 lines keeps 80.
     M body(0x71, true);
-    body.u8(2).u32(2).u32(3).u8(1).bytes("P").u8(1).bytes("S").u8(1).bytes("T").u16(7).u16(8).u8(1).u16(1).u16(2).u8(81);
+    body.u8(2).u32(2).u32(3).u8(1).bytes("P").u8(1).bytes("S").u8(1).bytes("T").u16(7).u16(8).u8(1).u16(1).u16(2).u8(
+        81);
     for (int i = 0; i < 81; ++i) body.u8(2).bytes("l").u8(0);
     ASSERT_TRUE(PaperdollMsg::DecodeBulletinBoard(body.data(), b));
     EXPECT_EQ(b.lines.size(), 80u);

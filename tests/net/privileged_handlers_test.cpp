@@ -53,7 +53,15 @@ std::vector<uint8_t> GroupMessage(uint32_t group, size_t groupBytes) {
         if (land) {
             b.u32(0x01000000 + n).u16(0x100 + n).text(name, 20);
         } else {
-            b.u32(0x01000000 + n).u8(7).u8(3).u32(0x20000 + n).u16(0x300 + n).u16(0x100 + n).u16(9).u8(5).text(name, 20);
+            b.u32(0x01000000 + n)
+                .u8(7)
+                .u8(3)
+                .u32(0x20000 + n)
+                .u16(0x300 + n)
+                .u16(0x100 + n)
+                .u16(9)
+                .u8(5)
+                .text(name, 20);
         }
     }
     b.zeros(kTileDataMessageGroupBytes - (land ? 836 : 1188));

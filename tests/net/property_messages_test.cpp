@@ -115,8 +115,9 @@ TEST(EncodedValues, ServerListsOfEveryTypeNestedSkippedAndCut) {
     EXPECT_EQ(list[0].AsInteger(), 0x01020304u);
 
     // Bytes, a text as UTF-8, and a list in a list.
-    list = Read(Bytes().u8(1).u16(2).u8(0xAA).u8(0xBB).u8(2).u16(2).u16('h').u16(0xE9).u8(5).u8(5).u8(0).u32(1).u8(7)
-                    .u8(7).u8(7));
+    list = Read(
+        Bytes().u8(1).u16(2).u8(0xAA).u8(0xBB).u8(2).u16(2).u16('h').u16(0xE9).u8(5).u8(5).u8(0).u32(1).u8(7).u8(7).u8(
+            7));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].Bytes(), (std::vector<uint8_t>{0xAA, 0xBB}));
     EXPECT_EQ(list[1].Bytes(), (std::vector<uint8_t>{'h', 0xC3, 0xA9}));
@@ -139,7 +140,8 @@ TEST(EncodedValues, ServerListsOfEveryTypeNestedSkippedAndCut) {
     std::vector<uint8_t> deep(100000, 5);
     list = Read(deep);
     int32_t depth = 0;
-    for (const CEncodedValue* v = list.empty() ? nullptr : &list[0]; v; v = v->children.empty() ? nullptr : &v->children[0])
+    for (const CEncodedValue* v = list.empty() ? nullptr : &list[0]; v;
+         v = v->children.empty() ? nullptr : &v->children[0])
         ++depth;
     EXPECT_LE(depth, kMaxEncodedDepth);
 }

@@ -119,10 +119,13 @@ TEST_F(ReceivePath, GroupThatOutgrowsTheBufferIsReleasedEarly) {
 TEST_F(ReceivePath, HandlerThatClosesTheConnectionStopsTheSplitter) {
     static CGameSock* s_sock = nullptr;
     s_sock = sock;
-    PacketManager::RegisterHandler(0x6E, [](const uint8_t* msg) {
-        HandledLog::Handler(msg);
-        s_sock->Close();
-    }, "closer");
+    PacketManager::RegisterHandler(
+        0x6E,
+        [](const uint8_t* msg) {
+            HandledLog::Handler(msg);
+            s_sock->Close();
+        },
+        "closer");
     Feed(Concat({kAnim, kSpeech}));
     EXPECT_EQ(HandledLog::Messages().size(), 1u);
     EXPECT_EQ(sock->receiveLength(), 0u);
@@ -154,8 +157,8 @@ TEST_F(ReceivePath, GamePhaseDecodesPaddedCompressedDataInAnyChunking) {
 // Malformed streams kept as files; each is fed to a fresh login-phase connection.
 struct MalformedCase {
     const char* file;
-    bool closes;       // the connection is closed as undelimitable
-    size_t handled;    // messages that reached a handler before that
+    bool closes;     // the connection is closed as undelimitable
+    size_t handled;  // messages that reached a handler before that
 };
 
 TEST_F(ReceivePath, MalformedStreamsAreDroppedWithAReport) {

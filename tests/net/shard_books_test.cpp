@@ -29,7 +29,9 @@ std::vector<uint8_t> AsReceived(std::vector<uint8_t> msg, bool variable = true) 
     return msg;
 }
 
-std::vector<uint8_t> Wire(const PacketBuffer& msg) { return std::vector<uint8_t>(msg.data(), msg.data() + msg.length()); }
+std::vector<uint8_t> Wire(const PacketBuffer& msg) {
+    return std::vector<uint8_t>(msg.data(), msg.data() + msg.length());
+}
 
 TEST(ShardBooks, OpeningAndPageRequestsDecodeAsTheClientReadsThem) {
     ShardBooks books(100, 100, 0, 0x1000, "Tessa");

@@ -30,16 +30,20 @@ TEST(ShardParty, AnswersAndNotesByAction) {
         std::vector<std::vector<uint8_t>> answers;
     };
     const Case cases[] = {
-        {"add", Client({1, 0, 0, 0, 0}), "party add 0x0",
-         {{0xBF, 0, 15, 0, 6, 1, 2, 0, 0, 0x10, 0, 0, 0, 0x20, 0x02}}},
-        {"party line", Client({4, 0, 'h', 0, 'i', 0, 0}), "party line 'hi'",
+        {"add", Client({1, 0, 0, 0, 0}), "party add 0x0", {{0xBF, 0, 15, 0, 6, 1, 2, 0, 0, 0x10, 0, 0, 0, 0x20, 0x02}}},
+        {"party line",
+         Client({4, 0, 'h', 0, 'i', 0, 0}),
+         "party line 'hi'",
          {{0xBF, 0, 16, 0, 6, 4, 0, 0, 0x10, 0, 0, 'h', 0, 'i', 0, 0}}},
-        {"private line", Client({3, 0, 0, 0x20, 0x02, 0, 'y', 0, 0}), "party line 'y'",
+        {"private line",
+         Client({3, 0, 0, 0x20, 0x02, 0, 'y', 0, 0}),
+         "party line 'y'",
          {{0xBF, 0, 14, 0, 6, 4, 0, 0, 0x10, 0, 0, 'y', 0, 0}}},
-        {"line without its zero", Client({4, 0, 'h'}), "party line 'h'",
+        {"line without its zero",
+         Client({4, 0, 'h'}),
+         "party line 'h'",
          {{0xBF, 0, 14, 0, 6, 4, 0, 0, 0x10, 0, 0, 'h', 0, 0}}},
-        {"remove", Client({2, 0, 0, 0x10, 0}), "party remove 0x1000",
-         {{0xBF, 0, 11, 0, 6, 2, 0, 0, 0, 0x10, 0}}},
+        {"remove", Client({2, 0, 0, 0x10, 0}), "party remove 0x1000", {{0xBF, 0, 11, 0, 6, 2, 0, 0, 0, 0x10, 0}}},
         {"can loot", Client({6, 0}), "party can loot 0", {}},
         {"accept", Client({8, 0, 0, 0x20, 0x02}), "party accept 0x2002", {}},
     };

@@ -422,9 +422,8 @@ public:
         }
     }
     std::vector<uint8_t> WaitForId(uint8_t id, uint16_t sub = 0) {
-        return WaitFor([=](const std::vector<uint8_t>& m) {
-            return m[0] == id && (id != 0xBF || ((m[3] << 8) | m[4]) == sub);
-        });
+        return WaitFor(
+            [=](const std::vector<uint8_t>& m) { return m[0] == id && (id != 0xBF || ((m[3] << 8) | m[4]) == sub); });
     }
     std::vector<std::vector<uint8_t>> seen;
 

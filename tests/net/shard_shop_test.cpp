@@ -100,7 +100,8 @@ TEST(ShardShop, TheSellListOffersTheBackpackAndASaleIsLogged) {
     EXPECT_EQ(Be16(list, 7), w.backpackContents().size());
     EXPECT_EQ(Be16(list, 1), list.size());
     std::string note;
-    const std::vector<uint8_t> sale{0x9F, 0, 15, 0x00, 0x00, 0x20, 0x10, 0x00, 0x01, 0x40, 0x00, 0x02, 0x01, 0x00, 0x05};
+    const std::vector<uint8_t> sale{0x9F, 0,    15,   0x00, 0x00, 0x20, 0x10, 0x00,
+                                    0x01, 0x40, 0x00, 0x02, 0x01, 0x00, 0x05};
     const std::vector<WireMessage> out = w.OnSell(sale, note);
     EXPECT_EQ(note, "sell 9F000F000020100001400002010005");
     ASSERT_EQ(Ids(out), std::vector<uint8_t>{0x3B});

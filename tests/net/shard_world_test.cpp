@@ -68,7 +68,7 @@ TEST(ShardWorldWalk, WallsWaterAndMobilesBlock) {
     ShardWorld w = AtStart();
     EXPECT_TRUE(w.Blocked(layout::kStartX + house.dx, layout::kStartY + house.dy));  // a corner
     EXPECT_TRUE(w.Blocked(layout::kStartX + house.dx + layout::kDoorwayDx,
-                          layout::kStartY + house.dy + layout::kDoorwayDy));  // its door is closed
+                          layout::kStartY + house.dy + layout::kDoorwayDy));                  // its door is closed
     EXPECT_FALSE(w.Blocked(layout::kStartX + house.dx + 2, layout::kStartY + house.dy + 2));  // inside
     EXPECT_TRUE(w.Blocked(layout::kStartX + layout::kLakeDx, layout::kStartY + layout::kLakeDy));
     EXPECT_TRUE(w.Blocked(layout::kStartX + 3, layout::kStartY + 3));  // the guard stands there

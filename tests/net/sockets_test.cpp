@@ -55,9 +55,7 @@ TEST(Sockets, ConnectRefusedReportsTheCode) {
     qxp::SocketClose(c);
 }
 
-TEST(Sockets, PollOfAnInvalidHandleFails) {
-    EXPECT_FALSE(qxp::SocketPoll(qxp::kInvalidSocket, false).ok);
-}
+TEST(Sockets, PollOfAnInvalidHandleFails) { EXPECT_FALSE(qxp::SocketPoll(qxp::kInvalidSocket, false).ok); }
 
 TEST(Sockets, UdpLoopback) {
     qxp::SocketHandle a = qxp::UdpCreate();

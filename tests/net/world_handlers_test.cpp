@@ -264,8 +264,8 @@ TEST_F(WorldHandlers, StatAndNameReportsFollowTheirOptions) {
     // A mobile that comes into view is asked for its name only while ShowIncomingNames is on.
     gumptest::SentMessages sent;
     auto incoming = [](uint32_t serial) {
-        HandleMobileIncoming(M(0x78, true).u32(serial).u16(400).u16(110).u16(110).u8(0).u8(0).u16(0).u8(0).u8(1)
-                                 .u32(0).data());
+        HandleMobileIncoming(
+            M(0x78, true).u32(serial).u16(400).u16(110).u16(110).u8(0).u8(0).u16(0).u8(0).u8(1).u32(0).data());
     };
     auto nameRequests = [&sent] {
         const std::vector<uint8_t> ids = sent.Ids();
@@ -334,8 +334,18 @@ TEST_F(WorldHandlers, ItemsAndMobilesOfTheServerEnterTheWorldModel) {
 
     // A mobile with a worn item; then it moves one tile and queues the step.
     HandleMobileIncoming(M(0x78, true)
-                             .u32(0x3003).u16(400).u16(104).u16(100).u8(0).u8(2).u16(0).u8(0).u8(1)
-                             .u32(0x40000301).u16(0x1415).u8(5)
+                             .u32(0x3003)
+                             .u16(400)
+                             .u16(104)
+                             .u16(100)
+                             .u8(0)
+                             .u8(2)
+                             .u16(0)
+                             .u8(0)
+                             .u8(1)
+                             .u32(0x40000301)
+                             .u16(0x1415)
+                             .u8(5)
                              .u32(0)
                              .data());
     CDynamicObj* found = CObjectManager::FindObject(0x3003);
@@ -358,7 +368,8 @@ TEST_F(WorldHandlers, ContainerContentsRefillTheContainer) {
     CDynamicObj* box = CObjectManager::FindObject(0x40000201);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->IsContainer());
-    HandleAddToContainer(M(0x25).u32(0x40000202).u16(0x0EED).u8(0).u16(3).u16(10).u16(20).u32(0x40000201).u16(0).data());
+    HandleAddToContainer(
+        M(0x25).u32(0x40000202).u16(0x0EED).u8(0).u16(3).u16(10).u16(20).u32(0x40000201).u16(0).data());
     ASSERT_NE(CObjectManager::FindObject(0x40000202), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000202)->container, box);
 
@@ -389,7 +400,8 @@ TEST_F(WorldHandlers, ARefusedPickUpPutsTheObjectBackWhereItWas) {
     worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
     HandleWorldItem(M(0x1A, true).u32(0x40000501).u16(0x0EED).u16(101).u16(100).u8(0).data());
     HandleWorldItem(M(0x1A, true).u32(0x40000502).u16(0x0E75).u16(100).u16(101).u8(0).data());
-    HandleAddToContainer(M(0x25).u32(0x40000503).u16(0x0EED).u8(0).u16(1).u16(30).u16(40).u32(0x40000502).u16(0).data());
+    HandleAddToContainer(
+        M(0x25).u32(0x40000503).u16(0x0EED).u8(0).u16(1).u16(30).u16(40).u32(0x40000502).u16(0).data());
 
     // From the ground: refused, it lies where it lay.
     CObjectManager::GetObject(CObjectManager::FindObject(0x40000501), 0);

@@ -49,8 +49,8 @@ TEST(WorldItemDecode, EveryOptionalFieldInOrder) {
                           .u16(0)
                           .u32(0xC0001234)
                           .u16(0x8EED)
-                          .u8(2)        // increment
-                          .u16(500)     // amount
+                          .u8(2)     // increment
+                          .u16(500)  // amount
                           .u16(0x8000 | 100)
                           .u16(0xC000 | 200)
                           .u8(3)        // direction
@@ -81,7 +81,8 @@ TEST(WorldItemDecode, FlaggedFieldMissingIsMalformed) {
 TEST(ContainerContentsDecode, RecordsAndTheirCount) {
     Bytes b;
     b.u8(0x3C).u16(0).u16(2);
-    for (uint32_t i = 0; i < 2; ++i) b.u32(0x40000010 + i).u16(0x0F3F).u8(0).u16(7).u16(30 + i).u16(40).u32(0x40000001).u16(0);
+    for (uint32_t i = 0; i < 2; ++i)
+        b.u32(0x40000010 + i).u16(0x0F3F).u8(0).u16(7).u16(30 + i).u16(40).u32(0x40000001).u16(0);
     auto m = Variable(b);
     std::vector<WorldMsg::ContainerItem> items;
     ASSERT_TRUE(WorldMsg::DecodeContainerContents(m.data(), items));
@@ -123,7 +124,7 @@ TEST(MobileIncomingDecode, HeadAndEquipmentWithAndWithoutHue) {
     for (uint8_t id : {uint8_t(0x78), uint8_t(0xD3)}) {
         Bytes b = MobileHead(id, 0x00000042);
         b.u32(0x40000100).u16(0x8000 | 0x203B).u8(11).u16(0x044E);  // hair with hue
-        b.u32(0x40000101).u16(0x1517).u8(5);                         // shirt without
+        b.u32(0x40000101).u16(0x1517).u8(5);                        // shirt without
         b.u32(0);
         auto m = Variable(b);
         WorldMsg::MobileIncoming in;
@@ -341,9 +342,18 @@ TEST(SkillsDecode, ListUsesNumberMinusOneAndSkipsNumbersPastTheTable) {
                           .u8(0x3A)
                           .u16(0)
                           .u8(0)
-                          .u16(1).u16(100).u16(90).u8(0)
-                          .u16(60).u16(1).u16(1).u8(0)  // no such skill
-                          .u16(52).u16(200).u16(190).u8(2)
+                          .u16(1)
+                          .u16(100)
+                          .u16(90)
+                          .u8(0)
+                          .u16(60)
+                          .u16(1)
+                          .u16(1)
+                          .u8(0)  // no such skill
+                          .u16(52)
+                          .u16(200)
+                          .u16(190)
+                          .u8(2)
                           .u16(0));
     StatusMsg::Skills s;
     ASSERT_TRUE(StatusMsg::DecodeSkills(m.data(), s));
@@ -360,7 +370,8 @@ TEST(SkillsDecode, ListUsesNumberMinusOneAndSkipsNumbersPastTheTable) {
 }
 
 TEST(SkillsDecode, NamesStopAtAZeroAndCountIsChecked) {
-    auto m = Variable(Bytes().u8(0x3A).u16(0).u8(0xFE).u16(2).u8(1).u8(7).raw("Alch").u8(0).raw("xy").u8(0).u8(3).raw("Arc"));
+    auto m = Variable(
+        Bytes().u8(0x3A).u16(0).u8(0xFE).u16(2).u8(1).u8(7).raw("Alch").u8(0).raw("xy").u8(0).u8(3).raw("Arc"));
     StatusMsg::Skills s;
     ASSERT_TRUE(StatusMsg::DecodeSkills(m.data(), s));
     ASSERT_EQ(s.names.size(), 2u);
@@ -390,18 +401,15 @@ TEST(StatusDecode, StatPairsAndAttributes) {
 
 // ---- inputs that once broke a decoder ----
 
-
 namespace {
 
 // The files hold fuzzer inputs: the first byte picks the id from this list (as the harness
 // does), the rest is the payload.
 constexpr uint8_t kFuzzIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21,
                                 0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3,
-                                0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D,
-                                0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98,
-                                0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
-                                0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F,
-                                0x74, 0x9E, 0x3B};
+                                0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D, 0x6C, 0x99, 0xB4, 0x9A,
+                                0xC2, 0x7C, 0xAB, 0x95, 0x98, 0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F, 0x65, 0x24,
+                                0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F, 0x74, 0x9E, 0x3B};
 
 std::vector<uint8_t> AsMessage(const std::vector<uint8_t>& input) {
     const uint8_t id = kFuzzIds[input[0] % sizeof kFuzzIds];
@@ -428,18 +436,17 @@ TEST(MalformedWorldMessages, EveryKeptInputIsRefusedWithoutHarm) {
         const std::vector<uint8_t> msg = AsMessage(input);
         ++files;
         switch (msg[0]) {
-            case 0x11: {
-                StatusMsg::MobileStatus s;
-                EXPECT_FALSE(StatusMsg::DecodeMobileStatus(msg.data(), s)) << entry.path();
-                break;
-            }
-            case 0xBF: {
-                GeneralInfo::Record r;
-                EXPECT_EQ(GeneralInfo::Decode(msg.data(), r), GeneralInfo::DecodeResult::Malformed) << entry.path();
-                break;
-            }
-            default:
-                ADD_FAILURE() << "no decoder case for " << entry.path();
+        case 0x11: {
+            StatusMsg::MobileStatus s;
+            EXPECT_FALSE(StatusMsg::DecodeMobileStatus(msg.data(), s)) << entry.path();
+            break;
+        }
+        case 0xBF: {
+            GeneralInfo::Record r;
+            EXPECT_EQ(GeneralInfo::Decode(msg.data(), r), GeneralInfo::DecodeResult::Malformed) << entry.path();
+            break;
+        }
+        default: ADD_FAILURE() << "no decoder case for " << entry.path();
         }
     }
     EXPECT_GE(files, 1);

@@ -36,12 +36,8 @@ protected:
         qxp::ResetInputState();
     }
 
-    static void Press(KeyMapping key, KeyModifiers mods = {}) {
-        qxp::TranslateKey(key, KeyAction::Press, mods);
-    }
-    static void Release(KeyMapping key, KeyModifiers mods = {}) {
-        qxp::TranslateKey(key, KeyAction::Release, mods);
-    }
+    static void Press(KeyMapping key, KeyModifiers mods = {}) { qxp::TranslateKey(key, KeyAction::Press, mods); }
+    static void Release(KeyMapping key, KeyModifiers mods = {}) { qxp::TranslateKey(key, KeyAction::Release, mods); }
 
     static constexpr KeyMapping kA{'A', 0x1E, false};
     static constexpr KeyMapping kX{'X', 0x2D, false};
@@ -153,9 +149,8 @@ TEST_F(EventsTest, AltMakesSystemKeysAndCharacters) {
     Release(kX);
     Release(kLAlt);
     const auto m = Drain();
-    const uint32_t expected[] = {qxp::WM_SYSKEYDOWN, qxp::WM_SYSKEYDOWN, qxp::WM_SYSKEYDOWN,
-                                 qxp::WM_SYSCHAR,    qxp::WM_SYSCHAR,    qxp::WM_SYSKEYUP,
-                                 qxp::WM_SYSKEYUP};
+    const uint32_t expected[] = {qxp::WM_SYSKEYDOWN, qxp::WM_SYSKEYDOWN, qxp::WM_SYSKEYDOWN, qxp::WM_SYSCHAR,
+                                 qxp::WM_SYSCHAR,    qxp::WM_SYSKEYUP,   qxp::WM_SYSKEYUP};
     ASSERT_EQ(m.size(), std::size(expected));
     for (size_t i = 0; i < m.size(); ++i) EXPECT_EQ(m[i].message, expected[i]) << i;
     EXPECT_NE(m[1].lParam & qxp::kKeyAltBit, 0);
@@ -204,14 +199,14 @@ TEST_F(EventsTest, TextBecomesUtf16UnitsWithSurrogatePairs) {
 
 TEST_F(EventsTest, MalformedUtf8IsDroppedWhole) {
     const char* cases[] = {
-        "a\xC0\x80",          // overlong NUL
-        "\xE0\x80\xAF",       // overlong slash
-        "\xED\xA0\x80",       // a surrogate encoded as a character
-        "ok\xE2\x82",         // cut short
-        "\xF4\x90\x80\x80",   // beyond U+10FFFF
+        "a\xC0\x80",         // overlong NUL
+        "\xE0\x80\xAF",      // overlong slash
+        "\xED\xA0\x80",      // a surrogate encoded as a character
+        "ok\xE2\x82",        // cut short
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
         "\xF8\x88\x80\x80\x80",
-        "\x80",               // a lone continuation byte
-        "a\xC3(",             // continuation missing
+        "\x80",    // a lone continuation byte
+        "a\xC3(",  // continuation missing
     };
     for (const char* text : cases) {
         EXPECT_FALSE(qxp::TranslateText(text, {})) << text;
@@ -348,9 +343,8 @@ TEST_F(EventsTest, DoubleClicksOnlyWhenAskedForWithinTimeAndDistance) {
     click(7, 3);  // too late
     clock.advance(10);
     click(10, 3);  // too far
-    EXPECT_EQ(downs(), (std::vector<uint32_t>{qxp::WM_LBUTTONDOWN, qxp::WM_LBUTTONDBLCLK,
-                                              qxp::WM_LBUTTONDOWN, qxp::WM_LBUTTONDOWN,
-                                              qxp::WM_LBUTTONDOWN}));
+    EXPECT_EQ(downs(), (std::vector<uint32_t>{qxp::WM_LBUTTONDOWN, qxp::WM_LBUTTONDBLCLK, qxp::WM_LBUTTONDOWN,
+                                              qxp::WM_LBUTTONDOWN, qxp::WM_LBUTTONDOWN}));
 }
 
 TEST_F(EventsTest, UnknownKeysAreDropped) {
@@ -366,7 +360,8 @@ TEST(KeyNames, ScanCodesAndVirtualKeysHaveNames) {
         const char* name;
     };
     const Case cases[] = {
-        {0x1E, false, 'A', "A"},         {0x0B, false, '0', "0"},
+        {0x1E, false, 'A', "A"},
+        {0x0B, false, '0', "0"},
         {0x01, false, qxp::VK_ESCAPE, "Esc"},
         {0x1D, false, qxp::VK_CONTROL, "Ctrl"},
         {0x1D, true, qxp::VK_RCONTROL, "Right Ctrl"},

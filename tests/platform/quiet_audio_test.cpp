@@ -40,8 +40,14 @@ TEST(QuietAudio, AFailedAlsaOpenPrintsOnlyOurOneLine) {
     qxp::CloseSoundDevice();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-    if (oldDriver) setenv("SDL_AUDIODRIVER", keptDriver.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
-    if (oldDevice) setenv("AUDIODEV", keptDevice.c_str(), 1); else unsetenv("AUDIODEV");
+    if (oldDriver)
+        setenv("SDL_AUDIODRIVER", keptDriver.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    if (oldDevice)
+        setenv("AUDIODEV", keptDevice.c_str(), 1);
+    else
+        unsetenv("AUDIODEV");
 }
 
 }  // namespace

@@ -57,13 +57,12 @@ TEST(SettingsStore, RefusesUnstorableKeysAndValues) {
 TEST(SettingsStore, MalformedFileLinesAreIgnored) {
     SettingsFolder s;
     std::filesystem::create_directories(s.folder());
-    std::ofstream(s.folder() + "/settings", std::ios::binary)
-        << "good=1\r\n"
-        << "no equals sign\n"
-        << "=novalue\n"
-        << "long=" << std::string(5000, 'y') << "\n"
-        << "ctrl=a\x01z\n"
-        << "last=2";
+    std::ofstream(s.folder() + "/settings", std::ios::binary) << "good=1\r\n"
+                                                              << "no equals sign\n"
+                                                              << "=novalue\n"
+                                                              << "long=" << std::string(5000, 'y') << "\n"
+                                                              << "ctrl=a\x01z\n"
+                                                              << "last=2";
     auto all = qxp::SettingsStore::All();
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(all["good"], "1");
@@ -97,7 +96,10 @@ TEST(SettingsStore, EnvironmentChoosesTheFolder) {
     std::string savedXdg = xdg ? xdg : "";
     setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
     EXPECT_EQ(qxp::SettingsStore::Folder(), dir.str() + "/qx");
-    if (xdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (xdg)
+        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     if (qx) setenv("QX_CONFIG_HOME", savedQx.c_str(), 1);
 }
 

@@ -51,7 +51,10 @@ TEST(SoundDeviceBackends, OpenByName) {
         bool opens;
         const char* backend;
     } const cases[] = {
-        {"null", false, ""}, {"manual", true, "manual"}, {"nonsense", false, ""}, {"sdl", true, "sdl"},
+        {"null", false, ""},
+        {"manual", true, "manual"},
+        {"nonsense", false, ""},
+        {"sdl", true, "sdl"},
     };
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const Case& c : cases) {
@@ -104,8 +107,8 @@ TEST_F(SoundDevice, VolumePanAndTheOutputStage) {
         int32_t volume, pan;
         int left, right;
     } const cases[] = {
-        {0, 0, 16384, 16384},       {-600, 0, 8211, 8211},   {0, 10000, 0, 16384},
-        {0, -2000, 16384, 1638},    {-10000, 0, 0, 0},       {0, 600, 8211, 16384},
+        {0, 0, 16384, 16384},    {-600, 0, 8211, 8211}, {0, 10000, 0, 16384},
+        {0, -2000, 16384, 1638}, {-10000, 0, 0, 0},     {0, 600, 8211, 16384},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(b->SetVolume(c.volume));

@@ -79,7 +79,9 @@ std::vector<uint8_t> SmallVideo(int32_t frames, int32_t width = 8, int32_t heigh
     recipe.frames = frames;
     recipe.framesPerSecond = 10;
     recipe.sound = sound;
-    recipe.paint = [](int32_t f, int32_t x, int32_t y) { return uint32_t(f * 8) << 16 | uint32_t(x * 16) << 8 | uint32_t(y * 16); };
+    recipe.paint = [](int32_t f, int32_t x, int32_t y) {
+        return uint32_t(f * 8) << 16 | uint32_t(x * 16) << 8 | uint32_t(y * 16);
+    };
     return mkdata::VideoFileBytes(recipe);
 }
 
@@ -88,7 +90,8 @@ TEST(VideoLayer, OpensTheInstallVideosWithTheirSizeAndFrameCount) {
         const char* name;
         int32_t width, height;
         uint32_t frames;
-    } cases[] = {{mkdata::kFirstLogoVideo, 320, 240, 30}, {mkdata::kSecondLogoVideo, 320, 240, 150},
+    } cases[] = {{mkdata::kFirstLogoVideo, 320, 240, 30},
+                 {mkdata::kSecondLogoVideo, 320, 240, 150},
                  {mkdata::kIntroVideo, 320, 160, 200}};
     for (const Case& c : cases) {
         const std::vector<uint8_t>& bytes = mkdata::InstallVideoBytes(c.name);
@@ -154,7 +157,7 @@ TEST(VideoLayer, AFrameIsDueByTheInjectedClock) {
     ASSERT_TRUE(video);
     EXPECT_FALSE(video->Wait());  // frame 1 at once
     video->NextFrame();
-    EXPECT_TRUE(video->Wait());   // frame 2 after 100 ms at 10 per second
+    EXPECT_TRUE(video->Wait());  // frame 2 after 100 ms at 10 per second
     clock.advance(99);
     EXPECT_TRUE(video->Wait());
     clock.advance(1);

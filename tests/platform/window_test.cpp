@@ -254,9 +254,7 @@ TEST_P(WindowTest, ClipboardKeepsTextBeyondTheBasicPlane) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WindowTest, testing::Values("null", "sdl"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(WindowStart, UnknownBackendIsRefused) {
     EXPECT_FALSE(qxp::StartVideo("vga"));
@@ -286,24 +284,20 @@ TEST_P(UnrollTest, PictureFollowsTheRing) {
             buffer[static_cast<size_t>(r * c.pitch + x)] = static_cast<uint16_t>(r * c.width + x);
     const int total = c.width * c.height;
     std::vector<uint16_t> out(static_cast<size_t>(total), 0);
-    ASSERT_TRUE(qxp::UnrollFrame({buffer.data(), c.width, c.height, c.pitch, c.ringStart,
-                                  qxp::PixelFormat16::Rgb555},
+    ASSERT_TRUE(qxp::UnrollFrame({buffer.data(), c.width, c.height, c.pitch, c.ringStart, qxp::PixelFormat16::Rgb555},
                                  out.data(), c.width));
     const int64_t start = ((c.ringStart % total) + total) % total;
-    for (int k = 0; k < total; ++k)
-        ASSERT_EQ(out[static_cast<size_t>(k)], (start + k) % total) << "position " << k;
+    for (int k = 0; k < total; ++k) ASSERT_EQ(out[static_cast<size_t>(k)], (start + k) % total) << "position " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnrollTest,
-    testing::Values(RingCase{"StartZeroIsOneCopy", 6, 4, 6, 0},
-                    RingCase{"StartInFirstRow", 6, 4, 6, 4},
-                    RingCase{"StartOnARow", 6, 4, 6, 12},
-                    RingCase{"StartMidBuffer", 6, 4, 6, 15},
-                    RingCase{"StartInLastRowWraps", 6, 4, 6, 6 * 3 + 5},
-                    RingCase{"PitchWiderThanFrame", 5, 3, 8, 7},
-                    RingCase{"NegativeStartCountsFromTheEnd", 6, 4, 6, -6},
-                    RingCase{"StartBeyondTheBufferWraps", 6, 4, 6, 24 + 2}),
-    [](const testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnrollTest,
+                         testing::Values(RingCase{"StartZeroIsOneCopy", 6, 4, 6, 0},
+                                         RingCase{"StartInFirstRow", 6, 4, 6, 4}, RingCase{"StartOnARow", 6, 4, 6, 12},
+                                         RingCase{"StartMidBuffer", 6, 4, 6, 15},
+                                         RingCase{"StartInLastRowWraps", 6, 4, 6, 6 * 3 + 5},
+                                         RingCase{"PitchWiderThanFrame", 5, 3, 8, 7},
+                                         RingCase{"NegativeStartCountsFromTheEnd", 6, 4, 6, -6},
+                                         RingCase{"StartBeyondTheBufferWraps", 6, 4, 6, 24 + 2}),
+                         [](const testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

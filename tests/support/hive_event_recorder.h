@@ -15,10 +15,10 @@ namespace qxtest {
 struct PostedHiveEvent {
     int32_t number = 0;
     bool valueList = false;
-    std::string signature;             // "" for a value list
-    std::vector<int32_t> ints;         // the 'i' values in order
-    std::vector<std::string> texts;    // the 's' values in order (copied during the call)
-    std::vector<CEncodedValue> values; // a value list, copied during the call
+    std::string signature;              // "" for a value list
+    std::vector<int32_t> ints;          // the 'i' values in order
+    std::vector<std::string> texts;     // the 's' values in order (copied during the call)
+    std::vector<CEncodedValue> values;  // a value list, copied during the call
 };
 
 class HiveEventRecorder final : public IHiveServer {
@@ -41,8 +41,10 @@ public:
         PostedHiveEvent e;
         e.number = event;
         e.valueList = true;
-        if (list) e.values = *list;
-        else ++nullPointers;
+        if (list)
+            e.values = *list;
+        else
+            ++nullPointers;
         events.push_back(std::move(e));
     }
 

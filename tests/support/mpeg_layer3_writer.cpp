@@ -20,9 +20,9 @@ constexpr int kSlen[2][16] = {
     {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3},
 };
 constexpr int kPartitions[6][3][4] = {
-    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},       {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
     {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
-    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 constexpr int kBitRates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
                                   {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
@@ -52,8 +52,8 @@ struct Granule {
     Bits main;  // scale factors and Huffman codes
 };
 
-constexpr int kUsableTables[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19,
-                                 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+constexpr int kUsableTables[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16,
+                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
 int MaxValue(int table, int maxMagnitude) {
     const mpeg_huffman::CodeTable& t = mpeg_huffman::kPairTables[table];
@@ -164,7 +164,8 @@ std::vector<uint8_t> WriteLayer3Frames(const Layer3Options& options, int frames,
             }
         if (!mpeg2 && options.allowScfsi)
             for (int ch = 0; ch < nch; ++ch) {
-                const bool longBoth = !(gr[0][ch].ws && gr[0][ch].blockType == 2) && !(gr[1][ch].ws && gr[1][ch].blockType == 2);
+                const bool longBoth =
+                    !(gr[0][ch].ws && gr[0][ch].blockType == 2) && !(gr[1][ch].ws && gr[1][ch].blockType == 2);
                 for (int b = 0; b < 4; ++b) scfsi[ch][b] = longBoth ? static_cast<int>(rng.Next(2)) : 0;
             }
 
@@ -188,7 +189,8 @@ std::vector<uint8_t> WriteLayer3Frames(const Layer3Options& options, int frames,
                             if (x.mixed)
                                 for (int b = 0; b < 8; ++b) x.main.Put(static_cast<uint32_t>(sf(s1)), s1);
                             for (int b = x.mixed ? 3 : 0; b < 12; ++b)
-                                for (int w = 0; w < 3; ++w) x.main.Put(static_cast<uint32_t>(sf(b < 6 ? s1 : s2)), b < 6 ? s1 : s2);
+                                for (int w = 0; w < 3; ++w)
+                                    x.main.Put(static_cast<uint32_t>(sf(b < 6 ? s1 : s2)), b < 6 ? s1 : s2);
                         } else {
                             static constexpr int kGroups[5] = {0, 6, 11, 16, 21};
                             for (int group = 0; group < 4; ++group) {

@@ -26,8 +26,7 @@ TempInstall::~TempInstall() {
         unsetenv("QX_INSTALL");
 }
 
-std::filesystem::path TempInstall::write(const std::string& relative,
-                                         const std::vector<uint8_t>& bytes) const {
+std::filesystem::path TempInstall::write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
     auto p = root_ / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -21,7 +21,9 @@ public:
     bool ApplicationClosing() override { return closing; }
     bool MouseOption() override { return mouseOption; }
     uint16_t CombatHueColor() override { return combatHue; }
-    CObj* HelpCandidateAt(int32_t x, int32_t y) override { return objectUnderPointer ? objectUnderPointer(x, y) : nullptr; }
+    CObj* HelpCandidateAt(int32_t x, int32_t y) override {
+        return objectUnderPointer ? objectUnderPointer(x, y) : nullptr;
+    }
     void RedrawInputLine() override { requests.push_back("RedrawInputLine"); }
     void ItemPropsHide() override { requests.push_back("ItemPropsHide"); }
     void RequestOwnPaperdoll() override { requests.push_back("RequestOwnPaperdoll"); }

@@ -13,9 +13,7 @@
 
 namespace {
 
-void FailOnFatal(const char* text) {
-    ADD_FAILURE() << "fatal report: " << (text ? text : "");
-}
+void FailOnFatal(const char* text) { ADD_FAILURE() << "fatal report: " << (text ? text : ""); }
 
 class ManagerLeakListener : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo& info) override {
@@ -26,8 +24,7 @@ class ManagerLeakListener : public testing::EmptyTestEventListener {
             names += n + " ";
             RunningManagers::Unmark(n.c_str());
         }
-        ADD_FAILURE() << info.test_suite_name() << "." << info.name()
-                      << " left managers running: " << names;
+        ADD_FAILURE() << info.test_suite_name() << "." << info.name() << " left managers running: " << names;
     }
 };
 

@@ -63,15 +63,15 @@ TEST_F(ItemPropsTest, IgnoredGraphicsIncludeBothBoundsOfEveryRange) {
         uint32_t graphic;
         bool ignored;
     };
-    const Case cases[] = {{2978, false}, {2979, true},  {3086, true},  {3087, false}, {4758, false}, {4759, true},
+    const Case cases[] = {{2978, false}, {2979, true},  {3086, true},   {3087, false}, {4758, false}, {4759, true},
                           {4766, true},  {4767, false}, {15945, false}, {15946, true}, {15957, true}, {15958, false},
-                          {3795, false}, {3796, true},  {3806, true},  {3807, false}, {4452, false}, {4453, true},
+                          {3795, false}, {3796, true},  {3806, true},   {3807, false}, {4452, false}, {4453, true},
                           {4484, true},  {4485, false}, {0, false}};
     for (const Case& c : cases) EXPECT_EQ(ItemProps::IsIgnoredGraphic(c.graphic), c.ignored) << c.graphic;
 }
 
 TEST_F(ItemPropsTest, TitleColoursFollowTheNotorietyHue) {
-    const std::pair<int32_t, uint16_t> cases[] = {{34, 0x5C00}, {63, 0x03E0}, {89, 0x03FF}, {144, 0x7DE0},
+    const std::pair<int32_t, uint16_t> cases[] = {{34, 0x5C00},  {63, 0x03E0}, {89, 0x03FF}, {144, 0x7DE0},
                                                   {946, 0x5AD6}, {0, 0x7FE0},  {33, 0x7FE0}};
     for (const auto& [hue, colour] : cases) EXPECT_EQ(ItemProps::TitleColourForHue(hue), colour) << hue;
 }
@@ -150,9 +150,9 @@ TEST_F(ItemPropsTest, ModeTimingsAndRequestsByMode) {
         bool shown;
     };
     const Case cases[] = {
-        {ItemProps::kAtIcon, false, 0, false},        {ItemProps::kAtIcon, false, 400, true},
-        {ItemProps::kAlwaysUp, false, 0, true},       {ItemProps::kFollowMouse, false, 399, false},
-        {ItemProps::kFollowMouse, true, 400, false},  {ItemProps::kSingleClick, false, 400, false},
+        {ItemProps::kAtIcon, false, 0, false},       {ItemProps::kAtIcon, false, 400, true},
+        {ItemProps::kAlwaysUp, false, 0, true},      {ItemProps::kFollowMouse, false, 399, false},
+        {ItemProps::kFollowMouse, true, 400, false}, {ItemProps::kSingleClick, false, 400, false},
         {ItemProps::kSingleClick, true, 0, true},
     };
     for (const Case& c : cases) {
@@ -213,8 +213,8 @@ TEST_F(ItemPropsTest, SizesByMode) {
         int32_t mode;
         bool click;
     };
-    for (const Case& c : {Case{ItemProps::kAtIcon, false}, Case{ItemProps::kAlwaysUp, false},
-                          Case{ItemProps::kSingleClick, true}}) {
+    for (const Case& c :
+         {Case{ItemProps::kAtIcon, false}, Case{ItemProps::kAlwaysUp, false}, Case{ItemProps::kSingleClick, true}}) {
         SCOPED_TRACE(c.mode);
         ItemProps::Reset();
         Mode(c.mode);

@@ -25,12 +25,14 @@ std::vector<uint8_t> U32(std::initializer_list<int32_t> values) {
 }
 
 // A groups file of the first layout: count, names of groups 1.., 52 group numbers.
-std::vector<uint8_t> GroupsFile(int32_t count, const std::vector<std::string>& names, const std::vector<int32_t>& groups) {
+std::vector<uint8_t> GroupsFile(int32_t count, const std::vector<std::string>& names,
+                                const std::vector<int32_t>& groups) {
     std::vector<uint8_t> b = U32({count});
     for (const std::string& n : names)
         for (size_t i = 0; i < 17; ++i) b.push_back(i < n.size() ? uint8_t(n[i]) : 0);
     for (int32_t s = 0; s < 52; ++s)
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(s < int32_t(groups.size()) ? groups[size_t(s)] : 0) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(uint32_t(s < int32_t(groups.size()) ? groups[size_t(s)] : 0) >> (8 * i)));
     return b;
 }
 
@@ -103,7 +105,8 @@ TEST(SkillTableNames, TheServersNamesReplaceTheTableAndSortAgain) {
     SkillTable::Free();
     std::vector<SkillTable::NameEntry> names;
     // Two alike names keep their skill order; names past the table are dropped.
-    for (int i = 0; i < 60; ++i) names.push_back({uint8_t(i % 2), i == 3 || i == 1 ? "Same" : "N" + std::to_string(100 + i)});
+    for (int i = 0; i < 60; ++i)
+        names.push_back({uint8_t(i % 2), i == 3 || i == 1 ? "Same" : "N" + std::to_string(100 + i)});
     names[5].name = std::string(200, 'q');
     SkillTable::ReplaceNames(names);
     const SkillTable::Data& t = SkillTable::Get();

@@ -36,7 +36,8 @@ protected:
         FileManager::startup();
         ResetFeatureFlags();
         std::vector<SkillTable::NameEntry> names;
-        for (int32_t i = 0; i < 52; ++i) names.push_back({mkdata::SkillRecords()[i].usable, mkdata::SkillRecords()[i].name});
+        for (int32_t i = 0; i < 52; ++i)
+            names.push_back({mkdata::SkillRecords()[i].usable, mkdata::SkillRecords()[i].name});
         SkillTable::ReplaceNames(names);
         SkillGroups::SetDefaults(SkillGroups::Get());
         SetSkillGumpRequested(false);
@@ -220,7 +221,7 @@ TEST_F(SkillWindow, ShowRealAndShowCapsExcludeEachOther) {
 // right, whatever its width and the window's height.
 TEST_F(SkillWindow, TheTotalKeepsAGapToTheShowRealBoxAndTheScrollButton) {
     struct Case {
-        int32_t value;  // tenths, on skill 0
+        int32_t value;          // tenths, on skill 0
         int32_t wider, taller;  // pixels the window is resized by
         const char16_t* text;
     } cases[] = {{0, 0, 0, u"0.0"},

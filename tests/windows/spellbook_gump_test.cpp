@@ -81,7 +81,8 @@ protected:
     }
     static std::vector<uint16_t> Pixels(CGump* g) {
         uint16_t* block = g->frames[0];
-        return {PixelBlockPixels(block), PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block)};
+        return {PixelBlockPixels(block),
+                PixelBlockPixels(block) + size_t(PixelBlockWidth(block)) * PixelBlockHeight(block)};
     }
 
     gumptest::ControlLayer layer;
@@ -97,8 +98,8 @@ TEST(SpellbookPageArithmetic, EachTypeSplitsIndexAndSpellPages) {
         int32_t indexPages, firstSpellPage, pageCount;
     };
     const Case cases[] = {
-        {1, 0, 8, 9, 8},   {1, 4, 8, 9, 12},  {1, 64, 8, 9, 72}, {2, 0, 2, 3, 2},
-        {2, 5, 2, 3, 7},   {3, 10, 2, 3, 12}, {0, 3, 2, 3, 5},
+        {1, 0, 8, 9, 8}, {1, 4, 8, 9, 12},  {1, 64, 8, 9, 72}, {2, 0, 2, 3, 2},
+        {2, 5, 2, 3, 7}, {3, 10, 2, 3, 12}, {0, 3, 2, 3, 5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SpellbookPages::IndexPageCount(c.type), c.indexPages) << c.type;
@@ -309,8 +310,8 @@ TEST_F(SpellbookWindows, AScrollPutIntoAnOpenBookRedrawsIt) {
 TEST_F(SpellbookWindows, TheOpenMessageWithTheSpellbookIdOpensOnlyBooks) {
     CSpellbookObj* book = Book(8787, {101, 105});
     auto open = [](uint32_t serial) {
-        const uint8_t msg[7] = {0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8), uint8_t(serial),
-                                0xFF, 0xFF};
+        const uint8_t msg[7] = {
+            0x24, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8), uint8_t(serial), 0xFF, 0xFF};
         HandleOpenContainer(msg);
     };
     open(kBook);
@@ -319,7 +320,7 @@ TEST_F(SpellbookWindows, TheOpenMessageWithTheSpellbookIdOpensOnlyBooks) {
     EXPECT_EQ(static_cast<CSpellbookGump*>(book->openGump)->pageCount, 4);
     open(kBook);
     EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1) << "an open book is only redrawn";
-    open(0x40000FFF);  // nobody
+    open(0x40000FFF);      // nobody
     open(player->serial);  // not a book
     EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1);
 }

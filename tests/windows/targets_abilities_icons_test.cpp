@@ -166,8 +166,8 @@ TEST_F(Windows, AbilityTablesAnswerForEveryWeapon) {
         uint16_t graphic;
         int32_t primary, secondary;
     };
-    const Case cases[] = {{0, 5, 11},    {7026, 5, 11},  {3937, 1, 3},   {5176, 13, 4},   {9914, 2, 11},
-                          {3573, 6, 5},  {9918, 11, 8},  {5116, 10, 6},  {3915, 7, 13},   {4021, 4, 12}};
+    const Case cases[] = {{0, 5, 11},   {7026, 5, 11}, {3937, 1, 3},  {5176, 13, 4}, {9914, 2, 11},
+                          {3573, 6, 5}, {9918, 11, 8}, {5116, 10, 6}, {3915, 7, 13}, {4021, 4, 12}};
     for (const Case& c : cases) {
         EXPECT_EQ(GetPrimaryAbility(c.graphic), c.primary) << c.graphic;
         EXPECT_EQ(GetSecondaryAbility(c.graphic), c.secondary) << c.graphic;

@@ -17,7 +17,8 @@ using worldtest::ScopedWorldTables;
 std::vector<uint8_t> FileWith(int graphic, std::vector<int8_t> offsets, uint8_t current, uint8_t count,
                               uint8_t interval, uint8_t start) {
     std::vector<uint8_t> file(AnimDataTable::kFileSize, 0);
-    uint8_t* e = file.data() + (graphic / 8) * AnimDataTable::kBlockSize + 4 + (graphic % 8) * AnimDataTable::kEntrySize;
+    uint8_t* e =
+        file.data() + (graphic / 8) * AnimDataTable::kBlockSize + 4 + (graphic % 8) * AnimDataTable::kEntrySize;
     for (size_t i = 0; i < offsets.size(); ++i) e[i] = static_cast<uint8_t>(offsets[i]);
     e[64] = current;
     e[65] = count;
@@ -51,8 +52,8 @@ TEST(AnimDataTable, ResetRestoresEveryEntryLoadedOrMovedOn) {
     // on as it is animated: after a reset both are as they started.
     const size_t blocks = 700 / AnimDataTable::kEntriesPerBlock + 1;
     qxtest::ReportCapture capture;
-    ASSERT_FALSE(AnimDataTable::LoadFromBytes(FileWith(700, {0, 1, 2}, 1, 3, 2, 0).data(),
-                                              blocks * AnimDataTable::kBlockSize));
+    ASSERT_FALSE(
+        AnimDataTable::LoadFromBytes(FileWith(700, {0, 1, 2}, 1, 3, 2, 0).data(), blocks * AnimDataTable::kBlockSize));
     for (int graphic : {700, 9000}) {
         ChangeTicks(graphic, 16);
         EXPECT_NE(AnimDataTable::Get(graphic).lastTick, 0u) << graphic;
@@ -150,8 +151,8 @@ TEST(AnimDataTable, VersionPatchesReplaceTheirEntriesWithinLimits) {
     entries[1].frames[1] = 8;
     entries[1].frameCount = 2;
     entries[1].frameInterval = 5;
-    entries[2].frameCount = 90;   // more than 64 frames
-    entries[2].unknown = 200;     // a current frame outside the count
+    entries[2].frameCount = 90;  // more than 64 frames
+    entries[2].unknown = 200;    // a current frame outside the count
     entries[2].frameInterval = 1;
     verdata.addAnimDataBlock(2, entries);
     const std::vector<uint8_t> bytes = verdata.bytes();

@@ -30,7 +30,7 @@ TEST(ArtTableLine, AcceptsTheDocumentedFormsAndSkipsTheRest) {
         {"   7\t{1, 2,3} -5", true, 7, {1, 2, 3}, -5},
         {"8 {1,2,} 3 # trailing comment", true, 8, {1, 2}, 3},
         {"9 {} 12", true, 9, {}, 12},
-        {"10 { 1 x, y 2 } 4", true, 10, {1, 2}, 4},   // other characters are skipped
+        {"10 { 1 x, y 2 } 4", true, 10, {1, 2}, 4},  // other characters are skipped
         {"11 {5} hue 6", true, 11, {5}, 6},          // the hue starts at the next digit
         {"-1 {5} 0", true, 0xffff, {5}, 0},          // a 16-bit id keeps its bit pattern
         {"70000 {70001} 0", true, 70000 & 0xffff, {70001 & 0xffff}, 0},
@@ -39,15 +39,15 @@ TEST(ArtTableLine, AcceptsTheDocumentedFormsAndSkipsTheRest) {
         {"   ", false, 0, {}, 0},
         {"# 1 {2} 3", false, 0, {}, 0},
         {"  #1 {2} 3", false, 0, {}, 0},
-        {"1 2} 3", false, 0, {}, 0},       // missing '{'
-        {"1 {2 3", false, 0, {}, 0},       // missing '}'
-        {"1 {2 3} 4", false, 0, {}, 0},    // two numbers without a comma
-        {"1 {2}", false, 0, {}, 0},        // missing hue
-        {"1 {2} -", false, 0, {}, 0},      // a sign is not a hue
-        {"1 {2} # 5", false, 0, {}, 0},    // the comment starts before any hue
-        {"1 {2} 3 x", false, 0, {}, 0},    // text after the hue
+        {"1 2} 3", false, 0, {}, 0},     // missing '{'
+        {"1 {2 3", false, 0, {}, 0},     // missing '}'
+        {"1 {2 3} 4", false, 0, {}, 0},  // two numbers without a comma
+        {"1 {2}", false, 0, {}, 0},      // missing hue
+        {"1 {2} -", false, 0, {}, 0},    // a sign is not a hue
+        {"1 {2} # 5", false, 0, {}, 0},  // the comment starts before any hue
+        {"1 {2} 3 x", false, 0, {}, 0},  // text after the hue
         {"1 {2} 3 4", false, 0, {}, 0},
-        {"x 1 {2} 3", false, 0, {}, 0},    // no id
+        {"x 1 {2} 3", false, 0, {}, 0},  // no id
         {"1 x {2} 3", false, 0, {}, 0},
     };
     for (const LineCase& c : cases) {

@@ -21,10 +21,10 @@ TEST(BodyTypeTable, TypesOfListedAndUnsetBodies) {
         int type;
     };
     const Case cases[] = {
-        {1, kBodyMonster},    {4, kBodyMonster},      {5, kBodyAnimal},     {144, kBodySeaCreature},
-        {151, kBodySeaCreature}, {183, kBodyHuman},   {400, kBodyHuman},    {401, kBodyHuman},
-        {404, kBodyEquipment}, {999, kBodyMonster},   {1973, kBodyEquipment},
-        {0, kBodyEquipment},   {1000, kBodyEquipment}, {2000, kBodyEquipment}, {-3, kBodyEquipment},
+        {1, kBodyMonster},       {4, kBodyMonster},      {5, kBodyAnimal},       {144, kBodySeaCreature},
+        {151, kBodySeaCreature}, {183, kBodyHuman},      {400, kBodyHuman},      {401, kBodyHuman},
+        {404, kBodyEquipment},   {999, kBodyMonster},    {1973, kBodyEquipment}, {0, kBodyEquipment},
+        {1000, kBodyEquipment},  {2000, kBodyEquipment}, {-3, kBodyEquipment},
     };
     for (const Case& c : cases) EXPECT_EQ(BodyTypeTable::GetBodyType(c.body), c.type) << c.body;
 }
@@ -42,12 +42,12 @@ TEST(BodyTypeTable, PredicatesOverEntriesAnswerFalseForUnsetBodies) {
     EXPECT_TRUE(BodyTypeTable::IsAnimal(5));
     EXPECT_FALSE(BodyTypeTable::IsAnimal(2500));
 
-    EXPECT_TRUE(BodyTypeTable::IsCreature(0));     // every body below 400
+    EXPECT_TRUE(BodyTypeTable::IsCreature(0));  // every body below 400
     EXPECT_TRUE(BodyTypeTable::IsCreature(399));
-    EXPECT_FALSE(BodyTypeTable::IsCreature(400));  // human
-    EXPECT_TRUE(BodyTypeTable::IsCreature(574));   // monster
-    EXPECT_TRUE(BodyTypeTable::IsCreature(791));   // animal
-    EXPECT_FALSE(BodyTypeTable::IsCreature(1000)); // unset
+    EXPECT_FALSE(BodyTypeTable::IsCreature(400));   // human
+    EXPECT_TRUE(BodyTypeTable::IsCreature(574));    // monster
+    EXPECT_TRUE(BodyTypeTable::IsCreature(791));    // animal
+    EXPECT_FALSE(BodyTypeTable::IsCreature(1000));  // unset
     EXPECT_FALSE(BodyTypeTable::IsCreature(2100));
 }
 
@@ -92,12 +92,12 @@ TEST(BodyConv, LinesNeedThreeNumbersAndABodyInTheTable) {
         "\n"
         "300 12 -1\n"
         "301\t-1\t5\r\n"
-        "302 7\n"          // two numbers
+        "302 7\n"  // two numbers
         "x 1 2\n"
-        "-1 1 1\n"         // body outside the table
+        "-1 1 1\n"  // body outside the table
         "16384 1 1\n"
         "16383 2 3\n"
-        "300 14 15\n");    // replaces the first line for 300
+        "300 14 15\n");  // replaces the first line for 300
     EXPECT_EQ(applied, 4);
     EXPECT_EQ(BodyConv::SecondIndex(300), 14);
     EXPECT_EQ(BodyConv::ThirdIndex(300), 15);
@@ -121,9 +121,9 @@ TEST(ConvertBody, FollowsTheFeaturesAndTheConversionLimit) {
     const Case cases[] = {
         {false, false, 300, AnimFilePair::First, 300},
         {true, false, 300, AnimFilePair::Second, 12},
-        {false, true, 300, AnimFilePair::First, 300},   // no third index
+        {false, true, 300, AnimFilePair::First, 300},  // no third index
         {false, true, 301, AnimFilePair::Third, 5},
-        {true, true, 302, AnimFilePair::Second, 13},    // both set: the second pair wins
+        {true, true, 302, AnimFilePair::Second, 13},  // both set: the second pair wins
         {false, true, 302, AnimFilePair::Third, 6},
         {true, true, 3000, AnimFilePair::First, 3000},  // only bodies below 2048
         {true, true, 400, AnimFilePair::First, 400},

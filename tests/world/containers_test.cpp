@@ -16,7 +16,8 @@ using namespace objmgrtest;
 
 std::vector<uint32_t> ContentSerials(const CContainerObj* box) {
     std::vector<uint32_t> out;
-    for (const CObj* c = box->contents; c; c = c->contentsNext) out.push_back(static_cast<const CDynamicObj*>(c)->serial);
+    for (const CObj* c = box->contents; c; c = c->contentsNext)
+        out.push_back(static_cast<const CDynamicObj*>(c)->serial);
     return out;
 }
 

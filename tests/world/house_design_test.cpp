@@ -100,22 +100,20 @@ protected:
                                            " " + w + " 0 0 0 0 " + N(kAltWall) + " 0 0",
                                        "0 1 0 " + w + " 0 0 0 0 0 0 0 0 0 0 0",
                                        "1 0 1 " + N(kAltWall) + " 0 0 0 " + N(kAltWall) + " 0 0 0 0 0 0 0"});
-        WriteText(dir + "/floors.txt", {"0 " + f + " " + N(kFloor2) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-                                        "1 " + f + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-                                        "2 " + N(kFloor2) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"});
+        WriteText(dir + "/floors.txt",
+                  {"0 " + f + " " + N(kFloor2) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+                   "1 " + f + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "2 " + N(kFloor2) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"});
         WriteText(dir + "/doors.txt", {"0 " + N(kDoor) + " 0 0 0 0 0 0 0"});
-        WriteText(dir + "/stairs.txt", {"0 " + N(kStairBlock) + " " + N(kStairNorth) + " 0 0 0 0 0 0 0 " +
-                                        N(kStaircase) + " 0 0 0"});
+        WriteText(dir + "/stairs.txt",
+                  {"0 " + N(kStairBlock) + " " + N(kStairNorth) + " 0 0 0 0 0 0 0 " + N(kStaircase) + " 0 0 0"});
         WriteText(dir + "/misc.txt", {"0 0 1 0 0 0 0 " + N(kMisc) + " 0 0 0"});
         WriteText(dir + "/teleprts.txt", {"0 " + N(kTeleporter) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"});
         auto row = [](uint16_t g, const char* flags) { return "piece " + N(g) + " " + flags; };
-        WriteText(dir + "/suppinfo.txt", {row(kFloor, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                                          row(kFloor2, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                                          row(kWall, "0 1 0 0 1 0 0 0 1 0 1 0 0 0"),
-                                          row(kWestWall, "0 1 0 0 1 0 0 0 1 0 1 1 0 0"),
-                                          row(kNorthWall, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
-                                          row(kCornerWall, "0 1 0 0 1 0 0 0 1 0 1 1 1 1"),
-                                          row(kDoor, "0 1 0 0 1 0 0 0 1 0 0 0 0 0")});
+        WriteText(dir + "/suppinfo.txt",
+                  {row(kFloor, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"), row(kFloor2, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                   row(kWall, "0 1 0 0 1 0 0 0 1 0 1 0 0 0"), row(kWestWall, "0 1 0 0 1 0 0 0 1 0 1 1 0 0"),
+                   row(kNorthWall, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"), row(kCornerWall, "0 1 0 0 1 0 0 0 1 0 1 1 1 1"),
+                   row(kDoor, "0 1 0 0 1 0 0 0 1 0 0 0 0 0")});
         using worldtest::ObjectWorld;
         for (uint16_t g : {kFloor, kFloor2, kBareFloor}) ObjectWorld::Item(g, 0, 0);
         for (uint16_t g : {kWall, kWestWall, kNorthWall, kCornerWall, kDoor, kTeleporter, kMisc, kAltWall})
@@ -157,7 +155,8 @@ protected:
         for (const auto& m : qxtest::QueuedMainConnectionMessages()) {
             if (m[0] != 0xD7 || m.size() < 10) continue;
             std::vector<int32_t> c = {Be16(m, 7)};
-            for (size_t at = 9; at + 5 <= m.size() && m[at] == 0; at += 5) c.push_back(static_cast<int32_t>(Be32(m, at + 1)));
+            for (size_t at = 9; at + 5 <= m.size() && m[at] == 0; at += 5)
+                c.push_back(static_cast<int32_t>(Be32(m, at + 1)));
             out.push_back(c);
         }
         return out;
@@ -185,7 +184,9 @@ protected:
 
 TEST_F(HouseDesignTest, FloorsFromThePlayersHeight) {
     Designing();
-    struct Case { int32_t z, floor; };
+    struct Case {
+        int32_t z, floor;
+    };
     for (const Case c : {Case{0, 0}, {6, 0}, {7, 1}, {26, 1}, {27, 2}, {46, 2}, {47, 3}, {67, 4}}) {
         PlayerZ(c.z);
         EXPECT_EQ(HouseDesign::GetCurrentFloor(), c.floor) << "z " << c.z;
@@ -203,12 +204,15 @@ TEST_F(HouseDesignTest, FloorsFromThePlayersHeight) {
 }
 
 TEST_F(HouseDesignTest, LimitsOfFoundations) {
-    struct Case { FoundationBounds b; int32_t floors, max, doors; };
+    struct Case {
+        FoundationBounds b;
+        int32_t floors, max, doors;
+    };
     const Case cases[] = {
-        {{-3, -3, 3, 4}, 3, 237, 11},   // 7 x 7
-        {{-7, -3, 6, 4}, 4, 0, 0},      // 14 x 7 (and the steps row)
-        {{0, 0, 12, 13}, 3, 0, 0},      // 13 x 13
-        {{0, 0, 12, 14}, 4, 0, 0},      // 13 x 14
+        {{-3, -3, 3, 4}, 3, 237, 11},  // 7 x 7
+        {{-7, -3, 6, 4}, 4, 0, 0},     // 14 x 7 (and the steps row)
+        {{0, 0, 12, 13}, 3, 0, 0},     // 13 x 13
+        {{0, 0, 12, 14}, 4, 0, 0},     // 13 x 14
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HouseDesign::FloorCountFor(c.b), c.floors) << c.b.Width() << "x" << c.b.Depth();
@@ -320,7 +324,9 @@ TEST_F(HouseDesignTest, FloorViewsCycleAndChoosingAFloorResetsThem) {
     HouseDesign::AddComponent(kHouseSerial, {kWall, 0, 1, 1, 7});
     CObj* wall = house->multiData->Find(1, 1, 7, kWall)->part;
     CObj* floor = house->multiData->Find(0, 0, 7, kFloor)->part;
-    struct Case { int32_t mode, flat, tall; };
+    struct Case {
+        int32_t mode, flat, tall;
+    };
     const Case cases[] = {{1, 0, 8}, {2, 0, 4}, {3, 8, 0}, {4, 4, 0}, {5, 8, 8}, {6, 4, 4}, {0, 0, 0}};
     for (const Case& c : cases) {
         HouseDesign::CycleFloorView(1);
@@ -340,7 +346,11 @@ TEST_F(HouseDesignTest, PlacementRulesOfEachTool) {
     CDynamicObj* house = Designing();
     PlayerZ(7);
     const int32_t hx = house->x, hy = house->y;  // bounds: x -3..3, y -3..4 (the steps row)
-    struct Case { const char* what; int32_t tool, piece, dx, dy, playerZ; bool can; };
+    struct Case {
+        const char* what;
+        int32_t tool, piece, dx, dy, playerZ;
+        bool can;
+    };
     const Case cases[] = {
         {"a wall inside", kHouseToolWall, kWall, 0, 1, 7, true},
         {"a wall on the west column", kHouseToolWall, kWall, -3, 1, 7, false},
@@ -428,9 +438,15 @@ TEST_F(HouseDesignTest, PieceListQueries) {
     for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(slots[i], stairs[i]) << i;
     EXPECT_EQ(HouseDesign::GetStairsMultiId(4, 0), kStaircase);
     EXPECT_EQ(HouseDesign::GetStairsMultiId(16, 0), 0);
-    struct Case { int32_t graphic; bool found; int32_t category, page; bool alternate; };
-    const Case cases[] = {{kWall, true, 1, 0, false},    {kAltWall, true, 1, 0, true}, {kFloor2, true, 2, 0, false},
-                          {kStairBlock, true, 4, 0, false}, {kMisc, true, 5, 0, false}, {kTeleporter, true, 6, 0, false},
+    struct Case {
+        int32_t graphic;
+        bool found;
+        int32_t category, page;
+        bool alternate;
+    };
+    const Case cases[] = {{kWall, true, 1, 0, false},   {kAltWall, true, 1, 0, true},
+                          {kFloor2, true, 2, 0, false}, {kStairBlock, true, 4, 0, false},
+                          {kMisc, true, 5, 0, false},   {kTeleporter, true, 6, 0, false},
                           {0x7777, false, 0, 0, false}};
     for (const Case& c : cases) {
         const HouseCatalogueHit hit = HouseDesign::FindInCatalogues(c.graphic);
@@ -449,7 +465,10 @@ TEST_F(HouseDesignTest, PieceListQueries) {
 TEST_F(HouseDesignTest, TheFullDesignKeepsTheFloorViewsAndIsCountedAgain) {
     CDynamicObj* house = Designing();
     HouseDesign::CycleFloorView(1);  // tall pieces of the first floor translucent
-    struct Piece { uint16_t graphic; int8_t x, y, z; };
+    struct Piece {
+        uint16_t graphic;
+        int8_t x, y, z;
+    };
     const Piece pieces[] = {{kFloor, 0, 0, 7}, {kWall, 1, 1, 7}, {kDoor, 2, 1, 7}, {kFloor, 1, 1, 27}};
     std::vector<uint8_t> m = {0xD8, 0, 0, 0, 0};
     for (int s = 24; s >= 0; s -= 8) m.push_back(static_cast<uint8_t>(kHouseSerial >> s));
@@ -476,10 +495,14 @@ TEST_F(HouseDesignTest, TheFullDesignKeepsTheFloorViewsAndIsCountedAgain) {
 // ---- the tool bar ----
 
 TEST(HouseToolBar, SlotOfAPointOfThePictureField) {
-    struct Case { int32_t x, y; bool twoRows; int32_t slot; };
-    const Case cases[] = {{270, 50, false, 2}, {132, 36, false, 0}, {178, 50, false, 0}, {179, 50, false, 1},
+    struct Case {
+        int32_t x, y;
+        bool twoRows;
+        int32_t slot;
+    };
+    const Case cases[] = {{270, 50, false, 2}, {132, 36, false, 0},  {178, 50, false, 0},  {179, 50, false, 1},
                           {507, 50, false, 7}, {131, 50, false, -1}, {508, 50, false, -1}, {200, 156, false, -1},
-                          {200, 95, true, 1}, {200, 96, true, 9}, {200, 96, false, 1}};
+                          {200, 95, true, 1},  {200, 96, true, 9},   {200, 96, false, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(CHouseComponentsGump::SlotAt(c.x, c.y, c.twoRows), c.slot) << c.x << "," << c.y << " " << c.twoRows;
 }
@@ -560,7 +583,8 @@ TEST_F(HouseDesignTest, ErasingAPieceOfAStaircaseTakesItsWholeRunOnTheFloor) {
     PlayerZ(7);
     // A run rising north: the foot at y 2, each step 5 higher.
     for (int16_t i = 0; i < 4; ++i)
-        HouseDesign::AddComponent(kHouseSerial, {kStairNorth, 0, 1, static_cast<int16_t>(2 - i), static_cast<int16_t>(7 + 5 * i)});
+        HouseDesign::AddComponent(kHouseSerial,
+                                  {kStairNorth, 0, 1, static_cast<int16_t>(2 - i), static_cast<int16_t>(7 + 5 * i)});
     HouseDesign::AddComponent(kHouseSerial, {kStairNorth, 0, 2, 2, 7});  // beside the run: stays
     HouseDesign::SetTool(kHouseToolErase);
     HouseDesign::EraseComponent(house, house->multiData->Find(1, 1, 12, kStairNorth)->part);

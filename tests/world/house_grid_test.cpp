@@ -31,16 +31,15 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // name graphic unused allowed nA nB eA eB sA sB wA wB holds west north corner
 std::string SupportText() {
-    auto row = [](const char* name, uint16_t g, const char* flags) { return std::string(name) + " " + std::to_string(g) + " " + flags; };
+    auto row = [](const char* name, uint16_t g, const char* flags) {
+        return std::string(name) + " " + std::to_string(g) + " " + flags;
+    };
     return Lines({
-        row("floor", kFloor, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-        row("wall", kWall, "0 1 0 0 1 0 0 0 1 0 1 0 0 0"),
+        row("floor", kFloor, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"), row("wall", kWall, "0 1 0 0 1 0 0 0 1 0 1 0 0 0"),
         row("westwall", kWestWall, "0 1 0 0 1 0 0 0 1 0 1 1 0 0"),
         row("northwall", kNorthWall, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
-        row("corner", kCornerWall, "0 1 0 0 1 0 0 0 1 0 1 1 1 1"),
-        row("door", kDoor, "0 1 0 0 1 0 0 0 1 0 0 0 0 0"),
-        row("loose", kLoose, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-        row("table", kTallSurface, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+        row("corner", kCornerWall, "0 1 0 0 1 0 0 0 1 0 1 1 1 1"), row("door", kDoor, "0 1 0 0 1 0 0 0 1 0 0 0 0 0"),
+        row("loose", kLoose, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"), row("table", kTallSurface, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
         row("wall", kWall, "0 0 0 0 0 0 0 0 0 0 0 0 0 0"),  // a second line: the first counts
     });
 }
@@ -50,7 +49,8 @@ protected:
     void SetUp() override {
         using worldtest::ObjectWorld;
         ObjectWorld::Item(kFloor, 0, 0);
-        for (uint16_t g : {kWall, kWestWall, kNorthWall, kCornerWall, kDoor, kLoose}) ObjectWorld::Item(g, kTileBlocking, 20);
+        for (uint16_t g : {kWall, kWestWall, kNorthWall, kCornerWall, kDoor, kLoose})
+            ObjectWorld::Item(g, kTileBlocking, 20);
         ObjectWorld::Item(kTallSurface, kTileSurface, 5);
         // A grid reads the support file of the install; here there is none.
         FileManager::startup();
@@ -68,7 +68,8 @@ protected:
         return grid;
     }
     static bool FloorLegal(const CHouseDesignGrid& g, int32_t x, int32_t y, int32_t z) {
-        return g.IsLegal({kFloor, 0, static_cast<int16_t>(100 + x), static_cast<int16_t>(100 + y), static_cast<int16_t>(z)});
+        return g.IsLegal(
+            {kFloor, 0, static_cast<int16_t>(100 + x), static_cast<int16_t>(100 + y), static_cast<int16_t>(z)});
     }
     static int32_t ObjectLevel(const CHouseDesignGrid& g, int32_t x, int32_t y, int32_t z) {
         const DesignGridCell* c = g.WorldToCell(x, y, z, true);
@@ -85,9 +86,13 @@ TEST_F(HouseGridTest, TheSupportTableKeepsTheFirstLineOfAGraphicAndJoinsFacingSi
     EXPECT_TRUE(t.Has(kWall, SupportRecord::HoldsFloorAbove)) << "the first line of a graphic counts";
     EXPECT_TRUE(t.IsCornerPiece(kCornerWall));
     EXPECT_FALSE(t.IsWestEdgePiece(0));
-    struct Case { uint16_t a, b; int32_t dx, dy; bool joins; };
+    struct Case {
+        uint16_t a, b;
+        int32_t dx, dy;
+        bool joins;
+    };
     const Case cases[] = {
-        {kWall, kWall, -1, 0, true},  {kWall, kWall, 1, 0, true},   {kDoor, kWall, -1, 0, true},
+        {kWall, kWall, -1, 0, true},  {kWall, kWall, 1, 0, true},    {kDoor, kWall, -1, 0, true},
         {kWall, kWall, 0, -1, false}, {kLoose, kWall, -1, 0, false}, {kWall, 0x7777, 1, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(t.Joins(c.a, c.b, c.dx, c.dy), c.joins) << c.a << " " << c.dx << "," << c.dy;
@@ -97,8 +102,12 @@ TEST_F(HouseGridTest, TheSupportTableKeepsTheFirstLineOfAGraphicAndJoinsFacingSi
 
 TEST_F(HouseGridTest, CellsOfPositionsAndFloors) {
     CHouseDesignGrid g = Grid();
-    struct Case { int32_t x, y, z; bool cell; int32_t floor; };
-    const Case cases[] = {{1, 1, 6, false, 0}, {1, 1, 7, true, 0},  {1, 1, 26, true, 0}, {1, 1, 27, true, 1},
+    struct Case {
+        int32_t x, y, z;
+        bool cell;
+        int32_t floor;
+    };
+    const Case cases[] = {{1, 1, 6, false, 0}, {1, 1, 7, true, 0},  {1, 1, 26, true, 0},  {1, 1, 27, true, 1},
                           {1, 1, 47, true, 2}, {1, 1, 67, true, 3}, {32, 1, 7, false, 0}, {-1, 1, 7, false, 0}};
     for (const Case& c : cases) {
         const DesignGridCell* cell = g.WorldToCell(c.x, c.y, c.z, true);
@@ -140,7 +149,10 @@ TEST_F(HouseGridTest, AnUpperFloorIsCarriedByAHoldingWallAndItsNeighbours) {
 TEST_F(HouseGridTest, SupportSpreadsEighteenCellsAlongAStraightRun) {
     // Two north-edge walls below carry the cells south of them; the run between them is
     // carried when its ends are at most 18 cells apart.
-    struct Case { int32_t end; bool carried; };
+    struct Case {
+        int32_t end;
+        bool carried;
+    };
     for (const Case c : {Case{20, true}, Case{21, false}}) {
         CHouseDesignGrid g = Grid(32);
         g.SetCell(2, 4, 7, kNorthWall);
@@ -149,15 +161,16 @@ TEST_F(HouseGridTest, SupportSpreadsEighteenCellsAlongAStraightRun) {
         g.Evaluate();
         EXPECT_TRUE(FloorLegal(g, 2, 5, 27));
         EXPECT_TRUE(FloorLegal(g, c.end, 5, 27));
-        for (int32_t x = 3; x < c.end; ++x) EXPECT_EQ(FloorLegal(g, x, 5, 27), c.carried) << "end " << c.end << " x " << x;
+        for (int32_t x = 3; x < c.end; ++x)
+            EXPECT_EQ(FloorLegal(g, x, 5, 27), c.carried) << "end " << c.end << " x " << x;
     }
 }
 
 TEST_F(HouseGridTest, EdgeFlagsAndNeighbourJoins) {
     CHouseDesignGrid g = Grid();
-    g.SetCell(0, 3, 7, kWall);         // west column without the west-edge flag
-    g.SetCell(0, 4, 7, kWestWall);     // with it
-    g.SetCell(4, 0, 7, kWestWall);     // north row without the north-edge flag
+    g.SetCell(0, 3, 7, kWall);      // west column without the west-edge flag
+    g.SetCell(0, 4, 7, kWestWall);  // with it
+    g.SetCell(4, 0, 7, kWestWall);  // north row without the north-edge flag
     g.SetCell(5, 0, 7, kNorthWall);
     g.SetCell(0, 0, 7, kCornerWall);
     g.SetCell(1, 3, 7, kFloor);
@@ -171,8 +184,10 @@ TEST_F(HouseGridTest, EdgeFlagsAndNeighbourJoins) {
     g.SetCell(10, 8, 27, kWall);
     g.SetCell(8, 9, 27, kLoose);
     g.Evaluate();
-    struct Case { int32_t x, y, z, level; };
-    const Case cases[] = {{0, 3, 7, 0},  {0, 4, 7, 1},  {4, 0, 7, 0},   {5, 0, 7, 1},  {0, 0, 7, 1},
+    struct Case {
+        int32_t x, y, z, level;
+    };
+    const Case cases[] = {{0, 3, 7, 0},  {0, 4, 7, 1},  {4, 0, 7, 0},   {5, 0, 7, 1}, {0, 0, 7, 1},
                           {8, 8, 27, 1}, {9, 8, 27, 2}, {10, 8, 27, 0}, {8, 9, 27, 0}};
     for (const Case& c : cases) EXPECT_EQ(ObjectLevel(g, c.x, c.y, c.z), c.level) << c.x << "," << c.y << "," << c.z;
     qxtest::ScopedJournalFonts fonts;
@@ -203,7 +218,12 @@ TEST_F(HouseGridTest, ATallSurfaceBlocksTheCellAboveAndAGridWiderThanThirtyTwoNe
 // ---- piece lists ----
 
 TEST(HouseCatalogue, LinesAfterTheHeadingsWithAllTheirColumns) {
-    struct Case { const char* what; HouseCategory category; std::string text; size_t records; };
+    struct Case {
+        const char* what;
+        HouseCategory category;
+        std::string text;
+        size_t records;
+    };
     const std::string walls15 = "0 0 1 10 11 12 13 14 15 16 17 20 21 22 23";
     const std::string longLine = std::string(300, ' ') + "1 2 3 4 5 6 7 8 9";
     const Case cases[] = {

@@ -42,7 +42,8 @@ std::vector<uint8_t> ReadAt(const std::filesystem::path& path, uint64_t offset, 
 }
 
 int32_t I32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
+    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                (static_cast<uint32_t>(b[at + 3]) << 24));
 }
 
 // What facet 0 holds around the town: the land graphics of its map cells and the item
@@ -60,7 +61,8 @@ TownGraphics ReadTown(const std::filesystem::path& dir) {
     for (int bx = (layout::kStartX - r) / 8; bx <= (layout::kStartX + r) / 8; ++bx)
         for (int by = (layout::kStartY - r) / 8; by <= (layout::kStartY + r) / 8; ++by) {
             const int block = MapBlockNumber(bx * 8, by * 8, height);
-            const std::vector<uint8_t> map = ReadAt(dir / "map0.mul", static_cast<uint64_t>(block) * MapBlock::kSize, MapBlock::kSize);
+            const std::vector<uint8_t> map =
+                ReadAt(dir / "map0.mul", static_cast<uint64_t>(block) * MapBlock::kSize, MapBlock::kSize);
             MapBlock b;
             EXPECT_TRUE(DecodeMapBlock(map.data(), map.size(), b)) << bx << "," << by;
             for (const MapCell& cell : b.cells) out.land.insert(cell.graphic);
@@ -123,8 +125,8 @@ protected:
 TEST_F(InstallArt, EveryItemPlacedAroundTheTownHasArtAndTileData) {
     ASSERT_GT(town_->statics, 100u);
     // The town's own pieces are among them, so the check covers what the houses need.
-    for (uint16_t g : {art::kItemRoof, art::kItemWindowNS, art::kItemSign, art::kItemFlowers,
-                       art::kItemFountain, art::kItemWallPost})
+    for (uint16_t g : {art::kItemRoof, art::kItemWindowNS, art::kItemSign, art::kItemFlowers, art::kItemFountain,
+                       art::kItemWallPost})
         EXPECT_TRUE(town_->items.count(g)) << std::hex << g;
     // The houses' doors are the server's items, drawn from the same install.
     EXPECT_FALSE(town_->items.count(art::kItemDoorWE));
@@ -223,7 +225,8 @@ TEST_F(InstallArt, TileDataHeightsAndFlagsFitTheShapes) {
         EXPECT_EQ(a->Height(), wall->Height());
         for (int y = 0; y < a->Height(); ++y)
             for (int x = 0; x < a->Width(); ++x)
-                ASSERT_EQ(RleGetPixel(a, x, y) != 0, RleGetPixel(wall, x, y) != 0) << std::hex << g << " " << x << "," << y;
+                ASSERT_EQ(RleGetPixel(a, x, y) != 0, RleGetPixel(wall, x, y) != 0)
+                    << std::hex << g << " " << x << "," << y;
     }
 
     // Stairs: a surface that is not blocking and stands at half its height, with the stair

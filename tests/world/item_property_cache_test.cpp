@@ -121,7 +121,9 @@ TEST_F(ItemPropertyCacheTest, ServerArgumentsStayPlainTextInTheHtml) {
     // runs' looks of a plain argument, hold no link, and the lines after it still show.
     struct Look {
         int32_t colour, style, link;
-        bool operator<(const Look& o) const { return std::tie(colour, style, link) < std::tie(o.colour, o.style, o.link); }
+        bool operator<(const Look& o) const {
+            return std::tie(colour, style, link) < std::tie(o.colour, o.style, o.link);
+        }
     };
     const auto parse = [](const std::u16string& argument, bool tooltip, std::set<Look>& looks) {
         Cache::Reset();
@@ -129,8 +131,10 @@ TEST_F(ItemPropertyCacheTest, ServerArgumentsStayPlainTextInTheHtml) {
         Cache::AddProperty(kSword, 1, kWeight, argument);
         Cache::AddProperty(kSword, 1, kDurability, argument + u"\t" + argument);
         CWideString html;
-        if (tooltip) Cache::BuildTooltip(kSword, html, true, false);
-        else Cache::BuildPropertyList(kSword, html, true, false);
+        if (tooltip)
+            Cache::BuildTooltip(kSword, html, true, false);
+        else
+            Cache::BuildPropertyList(kSword, html, true, false);
         HTMLDocument doc(html.GetText(), 0, 0x7FFF);
         std::u16string shown;
         for (const auto& run : doc.runs) {

@@ -93,11 +93,11 @@ TEST_F(LightTest, ShapesAreCheckedWhenLoaded) {
 
     std::vector<uint8_t> data = {0, 5, 31, 40, 0xfb, 7};  // 40 and -5 are outside 0..31
     std::vector<uint8_t> index;
-    PutRecord(index, 0, 6, 3, 2);          // 0: fits
-    PutRecord(index, 4, 6, 3, 2);          // 1: runs past the data
-    PutRecord(index, 0, 0, 2000, 1);       // 2: wider than any light
+    PutRecord(index, 0, 6, 3, 2);           // 0: fits
+    PutRecord(index, 4, 6, 3, 2);           // 1: runs past the data
+    PutRecord(index, 0, 0, 2000, 1);        // 2: wider than any light
     PutRecord(index, 0xffffffff, 0, 0, 0);  // 3: absent
-    index.resize(index.size() + 5);        // a partial record is not read
+    index.resize(index.size() + 5);         // a partial record is not read
     EXPECT_EQ(thelightthingie::LoadFromBytes(index, data), 1);
     const thelightthingie::LightShape* s = thelightthingie::GetShape(0);
     ASSERT_NE(s, nullptr);
@@ -126,7 +126,7 @@ TEST_F(LightTest, AmbientLevelsOfBothPasses) {
     };
     const Case cases[] = {
         {false, 0, 0, 0, 0},  {false, 31, 0, 31, 31}, {true, 12, 0, 30, 12}, {true, 13, 0, 30, 24},
-        {true, 20, 16, 4, 8}, {true, 20, 23, 0, 6},    {false, 20, 23, 0, 0}, {false, 9, 2, 7, 7},
+        {true, 20, 16, 4, 8}, {true, 20, 23, 0, 6},   {false, 20, 23, 0, 0}, {false, 9, 2, 7, 7},
     };
     for (const Case& c : cases) {
         Options().darkNights = c.darkNights ? 1 : 0;
@@ -173,8 +173,8 @@ TEST_F(LightTest, UnlitBlocksAtFullLightMatchTheTablePass) {
                 Fill(p);
                 coloured ? ColoredLightPass(screen) : MonochromeLightPass(screen);
                 const uint16_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-                const uint16_t want = to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b)
-                                            : static_cast<uint16_t>(r << 10 | g << 5 | b);
+                const uint16_t want =
+                    to565 ? static_cast<uint16_t>(r << 11 | g << 6 | b) : static_cast<uint16_t>(r << 10 | g << 5 | b);
                 EXPECT_EQ(At(100, 100), want) << std::hex << p << " 565 " << to565 << " coloured " << coloured;
                 EXPECT_EQ(At(639, 479), want) << std::hex << p;
             }
@@ -311,7 +311,6 @@ TEST_F(LightTest, AWornLightShinesFromItsWearer) {
     EXPECT_EQ(worn.left, ground.left + 1);
     EXPECT_EQ(worn.top, ground.top - 23);
     EXPECT_EQ(worn.Width(), ground.Width());
-
 }
 
 TEST_F(LightTest, AStepMarksTheWornLightWhereItWasAndWhereItGoes) {
@@ -339,14 +338,14 @@ TEST_F(LightTest, AStepMarksTheWornLightWhereItWasAndWhereItGoes) {
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x) {
                 bool in = false;
-                for (const ScreenRect& d : marked) in = in || (x >= d.left && x < d.right && y >= d.top && y < d.bottom);
+                for (const ScreenRect& d : marked)
+                    in = in || (x >= d.left && x < d.right && y >= d.top && y < d.bottom);
                 if (!in) return false;
             }
         return true;
     };
     EXPECT_TRUE(covered(before)) << "the light is taken away where the mobile stood";
     EXPECT_TRUE(covered(after)) << "and marked where it stands now";
-
 }
 
 TEST_F(LightTest, ALightInAContainerLyingNowhereGivesNoLight) {

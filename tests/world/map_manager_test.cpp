@@ -37,7 +37,8 @@ struct MapRunning {
 
 int32_t CountLandTilesAt(int32_t x, int32_t y) {
     int32_t n = 0;
-    for (CDrawItem* i = DrawMapThingie::table[y & 63][x & 63]; i; i = i->next) n += i->IsLand() && i->x == x && i->y == y;
+    for (CDrawItem* i = DrawMapThingie::table[y & 63][x & 63]; i; i = i->next)
+        n += i->IsLand() && i->x == x && i->y == y;
     return n;
 }
 
@@ -51,17 +52,15 @@ TEST(MapDistance, WrapsAcrossTheWrapBoundsOfTheFirstFacet) {
         int32_t distance;
     };
     const Case cases[] = {
-        {{5119, 0}, {5120, 0}, 9999},    // one side of RWRAP only
-        {{5120, 0}, {5119, 0}, 9999},
-        {{0, 0}, {5119, 4095}, 1},       // across both wrap bounds
-        {{10, 10}, {5110, 10}, 20},
-        {{10, 4090}, {10, 5}, 11},
-        {{5200, 10}, {5300, 20}, 100},   // beyond RWRAP: no wrapping
-        {{5200, 10}, {6100, 4000}, 3990},
-        {{100, 100}, {103, 96}, 4},
+        {{5119, 0}, {5120, 0}, 9999},                                 // one side of RWRAP only
+        {{5120, 0}, {5119, 0}, 9999},     {{0, 0}, {5119, 4095}, 1},  // across both wrap bounds
+        {{10, 10}, {5110, 10}, 20},       {{10, 4090}, {10, 5}, 11},
+        {{5200, 10}, {5300, 20}, 100},  // beyond RWRAP: no wrapping
+        {{5200, 10}, {6100, 4000}, 3990}, {{100, 100}, {103, 96}, 4},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MapManager::GetDistance(c.a, c.b), c.distance) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(MapManager::GetDistance(c.a, c.b), c.distance)
+            << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
     EXPECT_EQ(MapManager::GetDistanceTo(MapPoint{0, 0}, 5119, 4095), 1);
 }
 
@@ -170,7 +169,8 @@ TEST(MapWindow, AStepRedrawsWhatCrossedTheUpdateRangeWhileItIsColoured) {
         ComposeFrame();
         ASSERT_EQ(DirtyRectList::Count(), 0);
         MapManager::MoveCenterBy(coloured ? 1 : -1, 0, 0);
-        const ScreenRect r = shown.Intersect(ScreenRect{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()});
+        const ScreenRect r =
+            shown.Intersect(ScreenRect{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()});
         if (coloured)
             EXPECT_EQ(DirtyAreaOver(shown), int64_t(r.Width()) * r.Height()) << "its look changed with the step";
         else
@@ -200,8 +200,7 @@ TEST(MapLines, PlacedBlockersBetweenTheEndsStopALine) {
         {{100, 100, 0}, {105, 100, 0}, true},    // the end points are not tested
         {{100, 100, 20}, {110, 100, 20}, true},  // above it
         {{100, 100, 0}, {100, 110, 0}, true},    // the floor does not match the mask
-        {{100, 100, 0}, {100, 100, 0}, true},
-        {{100, 100, 0}, {100, 100, 50}, true},
+        {{100, 100, 0}, {100, 100, 0}, true},   {{100, 100, 0}, {100, 100, 50}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MapManager::IsPathClear(c.from, c.to, kTileBlocking), c.clear)
@@ -348,9 +347,10 @@ TEST_F(GeneratedTown, TheCentreAtTheStartFillsTheWindowWithTheTown) {
     // The view looks a little south-east of the player, where the fountain square meets the
     // south-east house; the land window reaches well past the screen there.
     const int32_t vx = layout::kStartX + 4, vy = layout::kStartY + 4;
-    GraphicManager::SetProjection(qxgfxtest::WorldFixture::kMapWidth,
-                                  (qxgfxtest::WorldFixture::kMapWidth + vx - vy) * 22 - GraphicManager::GetScreenCenterX(),
-                                  (vx + vy) * 22 - GraphicManager::GetScreenCenterY());
+    GraphicManager::SetProjection(
+        qxgfxtest::WorldFixture::kMapWidth,
+        (qxgfxtest::WorldFixture::kMapWidth + vx - vy) * 22 - GraphicManager::GetScreenCenterX(),
+        (vx + vy) * 22 - GraphicManager::GetScreenCenterY());
     InvalidateScreen();
     ComposeFrame();
     qxgfxtest::ExpectGolden("town_start.png", ScreenRect{100, 40, 540, 440});

@@ -37,7 +37,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 }
 
 int32_t I32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
+    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                (static_cast<uint32_t>(b[at + 3]) << 24));
 }
 
 // The statics of one block through the index and data files of a facet.
@@ -47,7 +48,8 @@ std::vector<StaticRecord> StaticsOfBlock(const std::filesystem::path& dir, int f
     const std::vector<uint8_t> rec = ReadAt(dir / idx, static_cast<uint64_t>(block) * 12, 12);
     std::vector<StaticRecord> out;
     if (rec.size() != 12 || I32(rec, 0) < 0 || I32(rec, 4) <= 0) return out;  // zeros: no statics
-    const std::vector<uint8_t> data = ReadAt(dir / mul, static_cast<uint64_t>(I32(rec, 0)), static_cast<size_t>(I32(rec, 4)));
+    const std::vector<uint8_t> data =
+        ReadAt(dir / mul, static_cast<uint64_t>(I32(rec, 0)), static_cast<size_t>(I32(rec, 4)));
     DecodeStatics(data.data(), data.size(), out);
     return out;
 }
@@ -101,10 +103,11 @@ TEST_F(WrittenWorld, MapFilesHaveTheFacetSizesAndAreSparse) {
         const char* map;
         const char* index;
     };
-    for (const Case& c : {Case{0, "map0.mul", "staidx0.mul"}, Case{2, "map2.mul", "staidx2.mul"},
-                          Case{3, "map3.mul", "staidx3.mul"}}) {
+    for (const Case& c :
+         {Case{0, "map0.mul", "staidx0.mul"}, Case{2, "map2.mul", "staidx2.mul"}, Case{3, "map3.mul", "staidx3.mul"}}) {
         SCOPED_TRACE(c.map);
-        const uint64_t blocks = static_cast<uint64_t>(GetMapWidthByFacet(c.facet) / 8) * (GetMapHeightByFacet(c.facet) / 8);
+        const uint64_t blocks =
+            static_cast<uint64_t>(GetMapWidthByFacet(c.facet) / 8) * (GetMapHeightByFacet(c.facet) / 8);
         EXPECT_EQ(std::filesystem::file_size(dir() / c.map), blocks * MapBlock::kSize);
         EXPECT_EQ(std::filesystem::file_size(dir() / c.index), blocks * 12);
         for (const char* name : {c.map, c.index}) {
@@ -132,7 +135,8 @@ TEST_F(WrittenWorld, MapBlocksAroundTheStartParseBack) {
     };
     for (const Probe& p : probes) {
         const int block = MapBlockNumber(p.x, p.y, height);
-        const std::vector<uint8_t> bytes = ReadAt(dir() / "map0.mul", static_cast<uint64_t>(block) * MapBlock::kSize, MapBlock::kSize);
+        const std::vector<uint8_t> bytes =
+            ReadAt(dir() / "map0.mul", static_cast<uint64_t>(block) * MapBlock::kSize, MapBlock::kSize);
         MapBlock b;
         ASSERT_TRUE(DecodeMapBlock(bytes.data(), bytes.size(), b));
         const MapCell cell = b.cells[MapCellNumber(p.x, p.y)];
@@ -201,7 +205,8 @@ TEST_F(WrittenWorld, SmallFacetsHaveGrassAndTreesAtTheirCentre) {
         const int cx = GetMapWidthByFacet(facet) / 2, cy = GetMapHeightByFacet(facet) / 2;
         const char* map = facet == 2 ? "map2.mul" : "map3.mul";
         const int block = MapBlockNumber(cx, cy, GetMapHeightByFacet(facet));
-        const std::vector<uint8_t> bytes = ReadAt(dir() / map, static_cast<uint64_t>(block) * MapBlock::kSize, MapBlock::kSize);
+        const std::vector<uint8_t> bytes =
+            ReadAt(dir() / map, static_cast<uint64_t>(block) * MapBlock::kSize, MapBlock::kSize);
         MapBlock b;
         ASSERT_TRUE(DecodeMapBlock(bytes.data(), bytes.size(), b));
         const uint16_t g = b.cells[MapCellNumber(cx, cy)].graphic;

@@ -161,7 +161,7 @@ TEST(DrawnHeight, StairHeightsGoingUpDownAndAcross) {
     const Case cases[] = {
         {0, 0, 0, 14}, {0, 0, 1, 16}, {0, 0, 2, 18}, {1, 0, 1, 16}, {7, 0, 2, 18},  // up
         {4, 0, 0, 14}, {4, 0, 1, 12}, {4, 0, 2, 10}, {3, 0, 1, 12}, {5, 0, 2, 10},  // down
-        {2, 0, 1, 14}, {6, 0, 2, 14},                                              // across
+        {2, 0, 1, 14}, {6, 0, 2, 14},                                               // across
         {6, 6, 2, 18}, {2, 6, 2, 10},
     };
     for (const Case& c : cases)
@@ -245,7 +245,6 @@ TEST(ViewFollowsPlayer, ScrollPositionFromTileHeightAndStepOffset) {
 
 // ---- a real mobile on the world's draw lists ----
 
-
 namespace {
 
 TEST(MobileStepping, StepMobileGlidesAPlacedMobileAndEndsOnItsTile) {
@@ -310,9 +309,9 @@ TEST(MobileIdle, IdleActionsByBodyType) {
         bool repeat;
     };
     const Case cases[] = {
-        {0, 9, 0, 18, 5, false},  {0, 21, 1, 17, 5, true},  {1, 150, 0, 4, 20, false}, {1, 150, 1, 3, 15, false},
-        {2, 200, 0, 10, 3, false}, {2, 5, 0, 9, 5, false},   {2, 200, 1, 9, 5, false},  {3, 400, 0, 6, 5, false},
-        {3, 400, 1, 5, 5, true},
+        {0, 9, 0, 18, 5, false},   {0, 21, 1, 17, 5, true},   {1, 150, 0, 4, 20, false},
+        {1, 150, 1, 3, 15, false}, {2, 200, 0, 10, 3, false}, {2, 5, 0, 9, 5, false},
+        {2, 200, 1, 9, 5, false},  {3, 400, 0, 6, 5, false},  {3, 400, 1, 5, 5, true},
     };
     for (const Case& c : cases) {
         const MobileMotion::ActionRequest r = MobileMotion::IdleAction(c.type, c.body, c.choice);

@@ -55,12 +55,12 @@ class MultiTest : public objmgrtest::ObjMgrTest {
 protected:
     void SetUp() override {
         std::vector<uint8_t> house, single;
-        Record(house, 0x77, 0, 0, 0, 0);      // the house object itself
+        Record(house, 0x77, 0, 0, 0, 0);  // the house object itself
         Record(house, kPart, -1, -1, 0, 1);
         Record(house, kPart, 1, -1, 0, 1);
-        Record(house, kPart, 3, 2, 5, 1);      // the farthest: extent 3
-        Record(house, kOther, -5, 0, 0, 0);    // flags 0: no part
-        Record(house, kOther, 0, 6, 0, 2);     // flags 2: no part
+        Record(house, kPart, 3, 2, 5, 1);    // the farthest: extent 3
+        Record(house, kOther, -5, 0, 0, 0);  // flags 0: no part
+        Record(house, kOther, 0, 6, 0, 2);   // flags 2: no part
         Record(single, 0x55, 0, 0, 0, 0);
         mkdata::IdxMulWriter multis(8);
         multis.set(kHouse, house);
@@ -131,7 +131,7 @@ TEST_F(MultiTest, AOneRecordMultiHasNoPartsAndAMissingOneOnlyMoves) {
 
 TEST_F(MultiTest, TheExtentWidensTheRangeTests) {
     CDynamicObj* house = Multi(kHouse);
-    EXPECT_TRUE(house->IsWithinRangeOf(1, kCentre + 2 + 4, kCentre + 2));   // 4 <= 1 + 3
+    EXPECT_TRUE(house->IsWithinRangeOf(1, kCentre + 2 + 4, kCentre + 2));  // 4 <= 1 + 3
     EXPECT_FALSE(house->IsWithinRangeOf(1, kCentre + 2 + 5, kCentre + 2));
 }
 
@@ -246,8 +246,7 @@ TEST_F(MultiTest, EvictionSparesTheMostRecentTenthAndTakesTheLeastUsed) {
     for (const Case& c : cases) {
         CMultiCache::Clear();
         Options().houseCacheSize = c.size;
-        for (size_t i = 0; i < c.uses.size(); ++i)
-            CMultiCache::Insert(Entry(static_cast<uint32_t>(i + 1), c.uses[i]));
+        for (size_t i = 0; i < c.uses.size(); ++i) CMultiCache::Insert(Entry(static_cast<uint32_t>(i + 1), c.uses[i]));
         EXPECT_EQ(Serials(), c.left);
     }
     // Size 300 spares 30.
@@ -256,7 +255,7 @@ TEST_F(MultiTest, EvictionSparesTheMostRecentTenthAndTakesTheLeastUsed) {
     for (uint32_t s = 1; s <= 301; ++s) CMultiCache::Insert(Entry(s, s == 300 ? 0 : 40));
     EXPECT_EQ(CMultiCache::Size(), 300);
     const std::vector<uint32_t> left = Serials();
-    EXPECT_EQ(std::count(left.begin(), left.end(), 300u), 1);  // among the 30 spared
+    EXPECT_EQ(std::count(left.begin(), left.end(), 300u), 1);        // among the 30 spared
     EXPECT_EQ(std::find(left.begin(), left.end(), 1u), left.end());  // the later of the equal 40s
     Options().houseCacheSize = 2;
     CMultiCache::Trim();
@@ -319,7 +318,8 @@ TEST_F(MultiTest, TheCacheFileRoundTripsAndEachSaveLowersTheUseCounts) {
     CMultiCache::Insert(a);
     const std::string first = CMultiCache::SaveToText();
     EXPECT_EQ(first.substr(0, 7), " ver 5\n");
-    EXPECT_NE(first.find("1073741840\t12\t2\t-4\t1000\t0\t2\n1\t0\t0\t0\t0\n16383\t33059\t-7\t8\t-20\n"), std::string::npos);
+    EXPECT_NE(first.find("1073741840\t12\t2\t-4\t1000\t0\t2\n1\t0\t0\t0\t0\n16383\t33059\t-7\t8\t-20\n"),
+              std::string::npos);
     const std::string second = CMultiCache::SaveToText();
     EXPECT_NE(second.find("1073741840\t12\t2\t-4\t1000\t0\t1\n"), std::string::npos);
     EXPECT_NE(second.find("1073741841\t0\t2\t102\t102\t0\t1\n"), std::string::npos);  // stops at 1
@@ -351,8 +351,10 @@ TEST_F(MultiTest, BadCacheFilesLoadWhatIsSound) {
         {"negative use count refused", " ver 5\n5\t0\t1\t0\t0\t0\t-3\n1\t0\t0\t0\t0\n", {}, 0},
         {"zero and negative counts", " ver 5\n5\t0\t0\t0\t0\t0\t1\n6\t0\t-2\t0\t0\t0\t1\n", {}, 0},
         {"huge count", " ver 5\n5\t0\t2000000000\t0\t0\t0\t1\n1\t0\t0\t0\t0\n", {}, 0},
-        {"garbage and blank lines skipped", " ver 5\r\n\r\nhello\n7\t1\t2\t0\t0\t0\t2\nx y\n\n1\t0\t0\t0\t0\n2\t0\t1\t1\t0\n",
-         {7}, 2},
+        {"garbage and blank lines skipped",
+         " ver 5\r\n\r\nhello\n7\t1\t2\t0\t0\t0\t2\nx y\n\n1\t0\t0\t0\t0\n2\t0\t1\t1\t0\n",
+         {7},
+         2},
         {"file ends inside an entry", " ver 5\n8\t0\t3\t0\t0\t0\t1\n1\t0\t0\t0\t0\n", {}, 0},
         {"overlong numbers", " ver 5\n99999999999999999999999\t0\t1\t0\t0\t0\t1\n1\t0\t0\t0\t0\n", {0xffffffffu}, 1},
     };
@@ -492,7 +494,7 @@ TEST(CustomHouseDecode, PlanesOfTheThreeKindsFillInOrderAndStopAtNPlusOne) {
     // Floor type 2, grid: starts at (minX + 1, minY + 1), z 27; y runs to maxY, then x moves on.
     p = Plane(2, 2, {0x00, 0x30, 0x00, 0x00, 0x00, 0x31, 0x00, 0x00, 0x00, 0x32, 0x00, 0x33});
     data.insert(data.end(), p.begin(), p.end());
-    const std::vector<MultiCacheComponent> want = {{1, 0, 0, 0, 0},   {0x20, 0, 1, 1, 3},  {0x21, 0, -1, 2, 7},
+    const std::vector<MultiCacheComponent> want = {{1, 0, 0, 0, 0},       {0x20, 0, 1, 1, 3},   {0x21, 0, -1, 2, 7},
                                                    {0x30, 0, -1, -2, 27}, {0x31, 0, -1, 0, 27}, {0x32, 0, 0, -2, 27},
                                                    {0x33, 0, 0, -1, 27}};
     EXPECT_EQ(Decoded(CustomHouseMsg(3, 0, 20, data), box), want);
@@ -716,7 +718,6 @@ TEST_F(MultiTest, TheCharactersCacheFileRoundTripsAndWinsOverTheBareCopy) {
     EXPECT_EQ(back.components, e.components);
     st = saved;
 }
-
 
 TEST_F(MultiTest, TheFirstSaveOfACharacterMakesItsFolder) {
     CApp::State& st = CApp::state();

@@ -49,9 +49,8 @@ TEST_F(ObjMgrTest, TheClassFollowsGraphicAndTileDataAtCreationOnly) {
         bool container, corpse, map, spellbook;
     };
     const Case cases[] = {
-        {kPlain, false, false, false, false},  {kChest, true, false, false, false},
-        {8198, true, true, false, false},      {kMapItem, false, false, true, false},
-        {3834, true, false, false, true},      {3643, true, false, false, true},
+        {kPlain, false, false, false, false},  {kChest, true, false, false, false}, {8198, true, true, false, false},
+        {kMapItem, false, false, true, false}, {3834, true, false, false, true},    {3643, true, false, false, true},
     };
     uint32_t serial = 0x40000100;
     for (const Case& c : cases) {
@@ -200,8 +199,8 @@ TEST_F(ObjMgrTest, DeathActionsByBodyType) {
         int32_t action, frames;
     };
     // 1: monster, 150: sea creature, 200: animal, 400: human.
-    const Case cases[] = {{1, true, 2, 5},    {1, false, 3, 5},    {150, true, 8, 15},
-                          {200, true, 8, 5},  {200, false, 12, 5}, {400, false, 22, 5}};
+    const Case cases[] = {{1, true, 2, 5},   {1, false, 3, 5},    {150, true, 8, 15},
+                          {200, true, 8, 5}, {200, false, 12, 5}, {400, false, 22, 5}};
     uint32_t serial = 0x500;
     for (const Case& c : cases) {
         CMobile* m = Mobile(++serial, c.body, kCentre + 1, kCentre);
@@ -226,8 +225,7 @@ TEST_F(ObjMgrTest, TheServerCannotKillThePlayerAsAMobile) {
 
 TEST_F(ObjMgrTest, CorpseLinksAreBounded) {
     qxtest::ReportCapture reports;
-    for (uint32_t i = 0; i < CorpseLinks::kMaxLinks + 10; ++i)
-        AddCorpseLink(0x40001000 + i, 0x80000000 | i, 0, 0);
+    for (uint32_t i = 0; i < CorpseLinks::kMaxLinks + 10; ++i) AddCorpseLink(0x40001000 + i, 0x80000000 | i, 0, 0);
     EXPECT_EQ(CorpseLinks::Count(), CorpseLinks::kMaxLinks);
     EXPECT_EQ(CorpseLinks::At(0)->corpseSerial, 0x40001000u + 10) << "the oldest went first";
     EXPECT_TRUE(reports.contains("the oldest is forgotten"));
@@ -432,7 +430,7 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
         uint16_t graphic;
         int32_t textTargetKind;  // -1: the use message
     };
-    const Case cases[] = {{899, 2}, {3831, 2}, {3832, 2}, {3827, 1}, {3828, 1},
+    const Case cases[] = {{899, 2},  {3831, 2}, {3832, 2}, {3827, 1},   {3828, 1},
                           {3829, 0}, {3830, 0}, {3833, 0}, {kPlain, -1}};
     uint32_t serial = 0x40000100;
     for (const Case& c : cases) {
@@ -485,7 +483,8 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
 }
 
 TEST_F(ObjMgrTest, AStaticsNameLabelIsItsLocalizedNameInTheUsersLanguage) {
-    const std::vector<uint8_t> cliloc = mkdata::BuildCliloc({{1020000 + kWall, "stone wall"}, {1020000 + kCoins, "coin"}});
+    const std::vector<uint8_t> cliloc =
+        mkdata::BuildCliloc({{1020000 + kWall, "stone wall"}, {1020000 + kCoins, "coin"}});
     LanguageManager::clilocTable().load(cliloc.data(), cliloc.size(), "cliloc.enu");
     CObj* wall = NewStaticObj(kWall);
     wall->PlaceInWorld(kCentre + 1, kCentre, 0);

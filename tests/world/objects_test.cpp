@@ -30,8 +30,9 @@ TEST(MakeHue, NormalisesServerHues) {
     struct Case {
         uint16_t in, out;
     };
-    const Case cases[] = {{0x8000, 0x8000}, {0x4000, 0}, {0, 0},          {2999, 2999},
-                          {3000, 1},        {0xC000 + 3500, 0xC001},        {0x8000 | 5, 0x8000 | 5}};
+    const Case cases[] = {
+        {0x8000, 0x8000},        {0x4000, 0}, {0, 0}, {2999, 2999}, {3000, 1}, {0xC000 + 3500, 0xC001},
+        {0x8000 | 5, 0x8000 | 5}};
     for (const Case& c : cases) EXPECT_EQ(MakeHue(c.in), c.out) << std::hex << c.in;
 }
 

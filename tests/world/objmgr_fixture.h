@@ -74,8 +74,8 @@ protected:
     }
 
     // A world item (message 0x1A) at (x, y, z).
-    CDynamicObj* Item(uint32_t serial, uint16_t graphic, int32_t x = kCentre + 1, int32_t y = kCentre,
-                      int8_t z = 0, uint16_t amount = 1, uint16_t hue = 0) {
+    CDynamicObj* Item(uint32_t serial, uint16_t graphic, int32_t x = kCentre + 1, int32_t y = kCentre, int8_t z = 0,
+                      uint16_t amount = 1, uint16_t hue = 0) {
         CObjectManager::HandleMove(serial, graphic, 0, amount, x, y, z, 0, hue, 0);
         return CObjectManager::FindObject(serial);
     }

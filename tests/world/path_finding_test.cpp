@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // A map drawn in text: '.' floor at z 0, '#' wall, digits floor at 10 x the digit, 'S' and
 // 'G' floor at z 0 marking start and goal. A step may climb at most 10 at a time.
 class Grid {

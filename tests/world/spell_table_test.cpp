@@ -48,9 +48,9 @@ TEST_F(SpellTableTest, NinetyRowsInIdOrderWithTheirTexts) {
         EXPECT_EQ(GetSpellWords(r.id), r.words) << r.id;
     }
     // Every reagent line is one of the known reagents.
-    const std::set<std::string> known = {"Black Pearl",  "Bloodmoss",     "Garlic",       "Ginseng", "Mandrake Root",
-                                         "Nightshade",   "Spiders' Silk", "Sulfurous Ash", "Batwing", "Daemon Blood",
-                                         "Grave Dust",   "Nox Crystal",   "Pig Iron"};
+    const std::set<std::string> known = {"Black Pearl", "Bloodmoss",     "Garlic",        "Ginseng", "Mandrake Root",
+                                         "Nightshade",  "Spiders' Silk", "Sulfurous Ash", "Batwing", "Daemon Blood",
+                                         "Grave Dust",  "Nox Crystal",   "Pig Iron"};
     for (int32_t n = 0; n < GetSpellCount(); ++n) {
         const std::string all = GetSpellReagents(GetSpellIdByIndex(n));
         size_t start = 0;
@@ -68,16 +68,26 @@ TEST_F(SpellTableTest, RulesByIdRange) {
         int32_t id, circle, icon, cliloc, mana, tithing, skill;
     };
     const Row rows[] = {
-        {1, 1, 2240, 3002011, 4, 0, 0},         {8, 1, 2247, 3002018, 4, 0, 0},
-        {9, 2, 2248, 3002019, 6, 0, 0},         {64, 8, 2303, 3002074, 50, 0, 0},
-        {57, 8, 2296, 3002067, 50, 0, 0},       {101, 1, 20480, 1060509, 23, 0, 40},
-        {104, 1, 20483, 1060512, 7, 0, 0},      {109, 2, 20488, 1060517, 5, 0, 20},
-        {111, 2, 20490, 1060519, 29, 0, 65},    {113, 2, 20492, 1060521, 23, 0, 99},
-        {114, 2, 20493, 1060522, 41, 0, 80},    {116, 2, 20495, 1060524, 17, 0, 20},
-        {201, 1, 20736, 1060585, 10, 10, 5},    {202, 1, 20737, 1060586, 10, 10, 0},
-        {206, 2, 20741, 1060590, 20, 10, 45},   {208, 2, 20743, 1060592, 20, 30, 65},
-        {210, 2, 20745, 1060594, 20, 20, 15},   {300, 1, 0, 0, 0, 0, 0},
-        {0, 1, 0, 0, 0, 0, 0},                  {65, 1, 0, 0, 0, 0, 0},
+        {1, 1, 2240, 3002011, 4, 0, 0},
+        {8, 1, 2247, 3002018, 4, 0, 0},
+        {9, 2, 2248, 3002019, 6, 0, 0},
+        {64, 8, 2303, 3002074, 50, 0, 0},
+        {57, 8, 2296, 3002067, 50, 0, 0},
+        {101, 1, 20480, 1060509, 23, 0, 40},
+        {104, 1, 20483, 1060512, 7, 0, 0},
+        {109, 2, 20488, 1060517, 5, 0, 20},
+        {111, 2, 20490, 1060519, 29, 0, 65},
+        {113, 2, 20492, 1060521, 23, 0, 99},
+        {114, 2, 20493, 1060522, 41, 0, 80},
+        {116, 2, 20495, 1060524, 17, 0, 20},
+        {201, 1, 20736, 1060585, 10, 10, 5},
+        {202, 1, 20737, 1060586, 10, 10, 0},
+        {206, 2, 20741, 1060590, 20, 10, 45},
+        {208, 2, 20743, 1060592, 20, 30, 65},
+        {210, 2, 20745, 1060594, 20, 20, 15},
+        {300, 1, 0, 0, 0, 0, 0},
+        {0, 1, 0, 0, 0, 0, 0},
+        {65, 1, 0, 0, 0, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);

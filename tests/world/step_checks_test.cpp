@@ -97,49 +97,133 @@ struct StepCase {
 // North of (100, 100) is (100, 99); north-east (101, 99); east (101, 100).
 const StepCase kCases[] = {
     {"flat land", [](StepWorld& w) { w.Ground(); }, 0, Outcome::Step, 0, 0},
-    {"a wall", [](StepWorld& w) { w.Ground(); w.Static(kWall, 100, 99, 0); }, 0, Outcome::Refused, 0, 0},
-    {"blocked, but a turn", [](StepWorld& w) { w.Ground(); w.Static(kWall, 101, 100, 0); }, 2, Outcome::Turn, 0, 0},
+    {"a wall",
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 100, 99, 0);
+     },
+     0, Outcome::Refused, 0, 0},
+    {"blocked, but a turn",
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 101, 100, 0);
+     },
+     2, Outcome::Turn, 0, 0},
     {"low ceiling: a beam 15 above the ground",
-     [](StepWorld& w) { w.Ground(); w.Static(kBeam, 100, 99, 15); }, 0, Outcome::Refused, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kBeam, 100, 99, 15);
+     },
+     0, Outcome::Refused, 0, 0},
     {"a beam 16 above the ground leaves room",
-     [](StepWorld& w) { w.Ground(); w.Static(kBeam, 100, 99, 16); }, 0, Outcome::Step, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kBeam, 100, 99, 16);
+     },
+     0, Outcome::Step, 0, 0},
     {"+2 rule: a platform 3 high is too high",
-     [](StepWorld& w) { w.Ground(); w.Static(kPlatform3, 100, 99, 0); }, 0, Outcome::Refused, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kPlatform3, 100, 99, 0);
+     },
+     0, Outcome::Refused, 0, 0},
     {"+2 rule: a platform 2 high is stepped onto",
-     [](StepWorld& w) { w.Ground(); w.Static(kPlatform2, 100, 99, 0); }, 0, Outcome::Step, 0, 2},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kPlatform2, 100, 99, 0);
+     },
+     0, Outcome::Step, 0, 2},
     {"stairs whose base is within reach",
-     [](StepWorld& w) { w.Ground(); w.Static(kStairs, 100, 99, 0); }, 0, Outcome::Step, 0, 5},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kStairs, 100, 99, 0);
+     },
+     0, Outcome::Step, 0, 5},
     {"stairs whose base is out of reach",
-     [](StepWorld& w) { w.Ground(); w.Static(kStairs, 100, 99, 5); }, 0, Outcome::Refused, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kStairs, 100, 99, 5);
+     },
+     0, Outcome::Refused, 0, 0},
     {"down to lower ground",
-     [](StepWorld& w) { w.Ground([](int x, int y, uint16_t&, int& z) { if (y < 100 && x >= 100) z = -10; }); },
+     [](StepWorld& w) {
+         w.Ground([](int x, int y, uint16_t&, int& z) {
+             if (y < 100 && x >= 100) z = -10;
+         });
+     },
      0, Outcome::Step, 0, -10},
     {"water land blocks",
-     [](StepWorld& w) { w.Ground([](int x, int y, uint16_t& g, int&) { if (x == 100 && y == 99) g = kWater; }); },
+     [](StepWorld& w) {
+         w.Ground([](int x, int y, uint16_t& g, int&) {
+             if (x == 100 && y == 99) g = kWater;
+         });
+     },
      0, Outcome::Refused, 0, 0},
     {"diagonal, the west side blocked: slides east",
-     [](StepWorld& w) { w.Ground(); w.Static(kWall, 100, 99, 0); }, 1, Outcome::Step, 2, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 100, 99, 0);
+     },
+     1, Outcome::Step, 2, 0},
     {"diagonal, the east side blocked: slides north",
-     [](StepWorld& w) { w.Ground(); w.Static(kWall, 101, 100, 0); }, 1, Outcome::Step, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 101, 100, 0);
+     },
+     1, Outcome::Step, 0, 0},
     {"diagonal, the target blocked, both sides free: slides to direction + 1",
-     [](StepWorld& w) { w.Ground(); w.Static(kWall, 101, 99, 0); }, 1, Outcome::Step, 2, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 101, 99, 0);
+     },
+     1, Outcome::Step, 2, 0},
     {"diagonal, both sides blocked: a turn",
-     [](StepWorld& w) { w.Ground(); w.Static(kWall, 100, 99, 0); w.Static(kWall, 101, 100, 0); }, 1, Outcome::Turn, 0,
-     0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 100, 99, 0);
+         w.Static(kWall, 101, 100, 0);
+     },
+     1, Outcome::Turn, 0, 0},
     {"diagonal, all free", [](StepWorld& w) { w.Ground(); }, 1, Outcome::Step, 1, 0},
     {"a closed door stops the living",
-     [](StepWorld& w) { w.Ground(); w.Static(kDoor, 100, 99, 0); }, 0, Outcome::Refused, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kDoor, 100, 99, 0);
+     },
+     0, Outcome::Refused, 0, 0},
     {"a ghost walks through the door",
-     [](StepWorld& w) { w.Ground(); w.Static(kDoor, 100, 99, 0); w.player->SetDeadFlag(1); }, 0, Outcome::Step, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kDoor, 100, 99, 0);
+         w.player->SetDeadFlag(1);
+     },
+     0, Outcome::Step, 0, 0},
     {"a ghost still meets walls",
-     [](StepWorld& w) { w.Ground(); w.Static(kWall, 100, 99, 0); w.player->SetDeadFlag(1); }, 0, Outcome::Refused, 0,
-     0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Static(kWall, 100, 99, 0);
+         w.player->SetDeadFlag(1);
+     },
+     0, Outcome::Refused, 0, 0},
     {"another mobile blocks a tired player",
-     [](StepWorld& w) { w.Ground(); w.Mobile(100, 99, 0); }, 0, Outcome::Refused, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Mobile(100, 99, 0);
+     },
+     0, Outcome::Refused, 0, 0},
     {"at full stamina the player passes",
-     [](StepWorld& w) { w.Ground(); w.Mobile(100, 99, 0); w.player->stamina = 10; }, 0, Outcome::Step, 0, 0},
+     [](StepWorld& w) {
+         w.Ground();
+         w.Mobile(100, 99, 0);
+         w.player->stamina = 10;
+     },
+     0, Outcome::Step, 0, 0},
     {"a dead mobile never blocks",
-     [](StepWorld& w) { w.Ground(); w.Mobile(100, 99, 0)->direction = 0; static_cast<CMobile*>(w.objects.back())->SetDeadFlag(1); },
+     [](StepWorld& w) {
+         w.Ground();
+         w.Mobile(100, 99, 0)->direction = 0;
+         static_cast<CMobile*>(w.objects.back())->SetDeadFlag(1);
+     },
      0, Outcome::Step, 0, 0},
 };
 

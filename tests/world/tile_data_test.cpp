@@ -47,9 +47,11 @@ TEST(TileData, ItemFieldsInFileOrder) {
     rec[4] = 91;
     rec[5] = 12;
     Put32(rec + 6, 0x00050003u);
-    rec[10] = 0x34; rec[11] = 0x12;  // animation
-    rec[12] = 0x21; rec[13] = 0x04;  // hue
-    rec[14] = 7;                     // light index
+    rec[10] = 0x34;
+    rec[11] = 0x12;  // animation
+    rec[12] = 0x21;
+    rec[13] = 0x04;  // hue
+    rec[14] = 7;     // light index
     rec[16] = 15;
     std::memcpy(rec + 17, "lantern", 7);
     const TileDataItem r = TileData::DecodeItemRecord(rec);
@@ -114,19 +116,24 @@ TEST(TileData, ClearEmptiesEveryRecordWrittenHoweverItWasWritten) {
         int item;
         int land;
     } cases[] = {
-        {"whole file", [](const std::vector<uint8_t>& f, const TileDataItem&, const TileDataLand&) {
+        {"whole file",
+         [](const std::vector<uint8_t>& f, const TileDataItem&, const TileDataLand&) {
              TileData::LoadFromBytes(f.data(), f.size());
-         }, mkdata::art::kItemWallNS, mkdata::art::kLandGrass},
-        {"records set one by one", [](const std::vector<uint8_t>&, const TileDataItem& i, const TileDataLand& l) {
+         },
+         mkdata::art::kItemWallNS, mkdata::art::kLandGrass},
+        {"records set one by one",
+         [](const std::vector<uint8_t>&, const TileDataItem& i, const TileDataLand& l) {
              TileData::SetItemRecord(0x3fff, i);
              TileData::SetLandRecord(0x2000, l);
-         }, 0x3fff, 0x2000},
-        {"a short file, then a record past it", [](const std::vector<uint8_t>& f, const TileDataItem& i,
-                                                   const TileDataLand& l) {
+         },
+         0x3fff, 0x2000},
+        {"a short file, then a record past it",
+         [](const std::vector<uint8_t>& f, const TileDataItem& i, const TileDataLand& l) {
              TileData::LoadFromBytes(f.data(), LandOffset(40));
              TileData::SetLandRecord(7, l);
              TileData::SetItemRecord(5000, i);
-         }, 5000, 7},
+         },
+         5000, 7},
     };
     for (const auto& c : cases) {
         c.write(file, item, land);
@@ -204,7 +211,7 @@ TEST(FormatTileName, ArticlesAndPluralMarkers) {
         {kTileArticleA | kTileArticleAn, "sword", true, "sword"},
         {0, "tree", false, "tree"},
         {0, "tree", true, "tree"},
-        {0, "%open", true, "open"},         // unclosed section
+        {0, "%open", true, "open"},  // unclosed section
         {0, "%open", false, ""},
         {0, "%a/b%%c/d%", false, "bd"},
         {0, "%a/b%%c/d%", true, "ac"},
@@ -225,9 +232,9 @@ TEST(MakeHue, NormalisesServerHues) {
         uint16_t in;
         uint16_t out;
     };
-    const Case cases[] = {{0x8000, 0x8000}, {0x4000, 0},      {0xC000, 0x8000}, {0, 0},
-                          {2999, 2999},     {3000, 1},        {0xC000 + 3500, 0xC001},
-                          {0x8000 + 5, 0x8005}, {0x3fff, 1},  {1, 1}};
+    const Case cases[] = {{0x8000, 0x8000}, {0x4000, 0}, {0xC000, 0x8000},        {0, 0},
+                          {2999, 2999},     {3000, 1},   {0xC000 + 3500, 0xC001}, {0x8000 + 5, 0x8005},
+                          {0x3fff, 1},      {1, 1}};
     for (const Case& c : cases) EXPECT_EQ(MakeHue(c.in), c.out) << c.in;
 }
 

@@ -48,8 +48,8 @@ TEST_F(UpdateRangeTest, MacroActionsMoveTheDesiredRange) {
         void (*action)();
         int want;
     };
-    const Case cases[] = {{&MinUpdateRange, 5}, {&IncreaseUpdateRange, 6}, {&MaxUpdateRange, 18},
-                          {&DecreaseUpdateRange, 17}};
+    const Case cases[] = {
+        {&MinUpdateRange, 5}, {&IncreaseUpdateRange, 6}, {&MaxUpdateRange, 18}, {&DecreaseUpdateRange, 17}};
     for (const Case& c : cases) {
         clock.advance(1000);
         c.action();

@@ -105,8 +105,8 @@ TEST_F(VisibilityTest, FoliageInFrontOfThePlayerIsHidden) {
     CObj* front = Static(kBushG, kCentre + 1, kCentre, 0);
     CObj* behind = Static(kBushG, kCentre - 1, kCentre, 0);
     // The player's rectangle must overlap: give it one around its tile.
-    player->rect = ScreenRect{front->rect.left - 10, front->rect.top - 40, front->rect.right + 10,
-                              front->rect.bottom + 10};
+    player->rect =
+        ScreenRect{front->rect.left - 10, front->rect.top - 40, front->rect.right + 10, front->rect.bottom + 10};
     behind->rect = player->rect;
     ComputeRoofCutoff();
     EXPECT_TRUE(front->IsHidden());

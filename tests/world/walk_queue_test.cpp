@@ -81,7 +81,7 @@ TEST(WalkQueueAck, BeforeTheAnimationMarksTheEntryWhichLeavesWhenAnimated) {
     WalkQueue& q = Movement::Queue();
     ASSERT_EQ(q.count, 1);
     EXPECT_EQ(q.entries[0].acknowledged, 1);
-    EXPECT_EQ(w.cy, 99);  // the map centre moves on the acknowledgement
+    EXPECT_EQ(w.cy, 99);   // the map centre moves on the acknowledgement
     EXPECT_EQ(w.py, 100);  // the player on the last frame
     Frames(3);
     EXPECT_EQ(q.count, 1);
@@ -302,14 +302,10 @@ TEST(WalkQueueFrames, FramesPerPlayerStepNeverZero) {
         int32_t frames;
     };
     const Case cases[] = {
-        {false, false, 4, 2, false, 0, 0, 4},
-        {false, true, 4, 2, false, 0, 0, 2},
-        {true, false, 4, 2, false, 0, 0, 2},
-        {true, true, 4, 2, false, 0, 0, 1},
-        {true, true, 4, 1, false, 0, 0, 1},  // a run count of 1 halves to 0
-        {false, false, 0, 0, false, 0, 0, 1},  // animation info giving 0
-        {false, false, 4, 2, true, 30, 0, 8},
-        {false, false, 4, 2, true, 15, 0, 6},
+        {false, false, 4, 2, false, 0, 0, 4}, {false, true, 4, 2, false, 0, 0, 2},  {true, false, 4, 2, false, 0, 0, 2},
+        {true, true, 4, 2, false, 0, 0, 1},   {true, true, 4, 1, false, 0, 0, 1},  // a run count of 1 halves to 0
+        {false, false, 0, 0, false, 0, 0, 1},                                      // animation info giving 0
+        {false, false, 4, 2, true, 30, 0, 8}, {false, false, 4, 2, true, 15, 0, 6},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Movement::FramesForPlayerStep(c.mounted, c.running, c.walk, c.run, c.falling, c.from, c.to),
@@ -333,9 +329,9 @@ TEST(WalkQueueOffsets, StepScreenOffsetByDirectionAndFrame) {
         int32_t direction, frame, frames, x, y;
     };
     const Case cases[] = {
-        {0, 1, 4, 5, -5},  {1, 1, 4, 11, 0},  {2, 2, 4, 11, 11}, {3, 3, 4, 0, 33},
-        {4, 1, 4, -5, 5},  {5, 2, 4, -22, 0}, {6, 3, 4, -16, -16}, {7, 1, 4, 0, -11},
-        {1, 0, 4, 0, 0},   {1, 1, 0, 44, 0},  // 0 frames counts as 1
+        {0, 1, 4, 5, -5}, {1, 1, 4, 11, 0},  {2, 2, 4, 11, 11},   {3, 3, 4, 0, 33},
+        {4, 1, 4, -5, 5}, {5, 2, 4, -22, 0}, {6, 3, 4, -16, -16}, {7, 1, 4, 0, -11},
+        {1, 0, 4, 0, 0},  {1, 1, 0, 44, 0},  // 0 frames counts as 1
     };
     for (const Case& c : cases) {
         int32_t x = 0, y = 0;

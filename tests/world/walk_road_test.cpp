@@ -159,18 +159,18 @@ protected:
         MouseManager::SetPosition(px, py);
         gump->OnRButtonDown(px, py);
         bool holding = true;
-        const bool ok = PollUntil(
-            [&] { return !holding && Movement::Queue().count == 0 && !Movement::Queue().resyncPending; },
-            [&] {
-                if (holding && !more()) {
-                    holding = false;
-                    gump->rightDown = 0;
-                    gump->rightStepPending = 0;
-                    gump->rightClickState = 0;
-                }
-                if (holding) gump->HandleMouseIdle();
-                Movement::Update();
-            });
+        const bool ok =
+            PollUntil([&] { return !holding && Movement::Queue().count == 0 && !Movement::Queue().resyncPending; },
+                      [&] {
+                          if (holding && !more()) {
+                              holding = false;
+                              gump->rightDown = 0;
+                              gump->rightStepPending = 0;
+                              gump->rightClickState = 0;
+                          }
+                          if (holding) gump->HandleMouseIdle();
+                          Movement::Update();
+                      });
         return ok;
     }
 

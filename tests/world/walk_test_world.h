@@ -19,7 +19,11 @@ public:
         uint32_t key;
     };
 
-    WalkTestWorld() { Movement::SetWorld(this); Movement::ResetWalkQueue(); Movement::Queue().resyncRequested = false; }
+    WalkTestWorld() {
+        Movement::SetWorld(this);
+        Movement::ResetWalkQueue();
+        Movement::Queue().resyncRequested = false;
+    }
     ~WalkTestWorld() override {
         Movement::SetWorld(nullptr);
         Movement::ResetWalkQueue();

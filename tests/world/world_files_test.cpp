@@ -114,10 +114,10 @@ TEST(CompleteInstall, ArtAndSoundEntriesOnlyForMissingData) {
     LoadArtTables();
     const ArtTable* art = GetArtTable(ArtTableId::Art);
     ASSERT_NE(art, nullptr);
-    EXPECT_FALSE(art->Has(static_cast<uint16_t>(tree)));                  // drawn by the art writer
-    EXPECT_FALSE(art->Has(mkdata::art::kLandGrass));                      // a land tile with an image
-    EXPECT_TRUE(art->Has(static_cast<uint16_t>(missing)));                // no image of its own
-    EXPECT_TRUE(GetArtTable(ArtTableId::Sound)->Has(1202));              // no sound data installed
+    EXPECT_FALSE(art->Has(static_cast<uint16_t>(tree)));     // drawn by the art writer
+    EXPECT_FALSE(art->Has(mkdata::art::kLandGrass));         // a land tile with an image
+    EXPECT_TRUE(art->Has(static_cast<uint16_t>(missing)));   // no image of its own
+    EXPECT_TRUE(GetArtTable(ArtTableId::Sound)->Has(1202));  // no sound data installed
     FreeArtTables();
     inst.stop();
     ForgetValidatedArt();

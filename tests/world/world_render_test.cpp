@@ -96,9 +96,15 @@ TEST_F(TownRender, ItemsInTheirHues) {
     };
     using namespace mkdata::art;
     const Placed items[] = {
-        {kItemBarrel, 1, -1, 0, 1, 0},      {kItemBarrel, 2, -1, 38, 1, 0},     {kItemBarrel, 3, -1, 1150, 1, 0},
-        {kItemChest, 1, 1, 0, 1, 0},        {kItemChest, 2, 1, 2300, 1, 0},     {kItemChest, 3, 1, 0, 1, 0x80},
-        {mkdata::gfx::kItemCoins, -1, 1, 0, 7, 0},  {mkdata::gfx::kItemSword, -1, 2, 90, 1, 0}, {mkdata::gfx::kItemBottle, 0, 2, 600, 1, 0},
+        {kItemBarrel, 1, -1, 0, 1, 0},
+        {kItemBarrel, 2, -1, 38, 1, 0},
+        {kItemBarrel, 3, -1, 1150, 1, 0},
+        {kItemChest, 1, 1, 0, 1, 0},
+        {kItemChest, 2, 1, 2300, 1, 0},
+        {kItemChest, 3, 1, 0, 1, 0x80},
+        {mkdata::gfx::kItemCoins, -1, 1, 0, 7, 0},
+        {mkdata::gfx::kItemSword, -1, 2, 90, 1, 0},
+        {mkdata::gfx::kItemBottle, 0, 2, 600, 1, 0},
     };
     uint32_t serial = 0x40000100;
     for (const Placed& p : items)

@@ -143,9 +143,9 @@ void DataSeeds(const fs::path& root, const fs::path& scratch) {
     // Multi records in the server's byte order: graphic, x, y, z, flags.
     Bytes multi;
     for (int i = 0; i < 12; ++i)
-        for (uint8_t b : {uint8_t(0x00), uint8_t(0x64 + i), uint8_t(0), uint8_t(i % 3), uint8_t(0xFF),
-                          uint8_t(0xFF - i % 2), uint8_t(0), uint8_t(i * 5), uint8_t(0), uint8_t(0), uint8_t(0),
-                          uint8_t(1)})
+        for (uint8_t b :
+             {uint8_t(0x00), uint8_t(0x64 + i), uint8_t(0), uint8_t(i % 3), uint8_t(0xFF), uint8_t(0xFF - i % 2),
+              uint8_t(0), uint8_t(i * 5), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(1)})
             multi.push_back(b);
     Seed(root, h, "multi", 1, multi);
     Seed(root, h, "speech", 2, SpeechKeywordBytes(DefaultSpeechKeywords()));
@@ -230,19 +230,76 @@ std::vector<Bytes> WireMessages() {
     constexpr uint32_t kPlayer = 0x1000, kOther = 0x2002, kItem = 0x40000100, kPack = 0x40000200;
     std::vector<Bytes> out;
     out.push_back(Msg().u8(0x1A).u16(0).u32(kItem).u16(0x0E75).u16(101).u16(100).u8(0).length());
-    out.push_back(Msg().u8(0x1A).u16(0).u32(kItem | 0x80000000u).u16(0x0EED).u16(5).u16(0x8000 | 102).u16(0x4000 | 99)
-                      .u8(0x80 | 2).u8(5).u16(0x21).u8(0x20).length());
-    out.push_back(Msg().u8(0x78).u16(0).u32(kOther).u16(401).u16(102).u16(101).u8(0).u8(2).u16(0x83EA).u8(0).u8(3)
-                      .u32(kPack).u16(0x0E75).u8(0x15).u32(0x40000201).u16(0x8000 | 0x1517).u8(5).u16(0x44).u32(0)
+    out.push_back(Msg()
+                      .u8(0x1A)
+                      .u16(0)
+                      .u32(kItem | 0x80000000u)
+                      .u16(0x0EED)
+                      .u16(5)
+                      .u16(0x8000 | 102)
+                      .u16(0x4000 | 99)
+                      .u8(0x80 | 2)
+                      .u8(5)
+                      .u16(0x21)
+                      .u8(0x20)
+                      .length());
+    out.push_back(Msg()
+                      .u8(0x78)
+                      .u16(0)
+                      .u32(kOther)
+                      .u16(401)
+                      .u16(102)
+                      .u16(101)
+                      .u8(0)
+                      .u8(2)
+                      .u16(0x83EA)
+                      .u8(0)
+                      .u8(3)
+                      .u32(kPack)
+                      .u16(0x0E75)
+                      .u8(0x15)
+                      .u32(0x40000201)
+                      .u16(0x8000 | 0x1517)
+                      .u8(5)
+                      .u16(0x44)
+                      .u32(0)
                       .length());
     out.push_back(Msg().u8(0x77).u32(kOther).u16(401).u16(103).u16(101).u8(0).u8(3).u16(0x83EA).u8(0).u8(1).m);
     out.push_back(Msg().u8(0x20).u32(kPlayer).u16(400).u8(0).u16(0x83EA).u8(0).u16(100).u16(100).u16(0).u8(2).u8(0).m);
     out.push_back(Msg().u8(0x22).u8(0).u8(1).m);
     out.push_back(Msg().u8(0x21).u8(0).u16(100).u16(101).u8(2).u8(0).m);
-    out.push_back(Msg().u8(0x1C).u16(0).u32(kOther).u16(401).u8(0).u16(0x3B2).u16(3).text("Townsperson", 30)
-                      .text("hail traveller", 15).length());
-    out.push_back(Msg().u8(0x3C).u16(0).u16(2).u32(0x40000300).u16(0x0F0E).u8(0).u16(1).u16(40).u16(60).u32(kPack)
-                      .u16(0).u32(0x40000301).u16(0x0EED).u8(0).u16(30).u16(50).u16(70).u32(kPack).u16(0).length());
+    out.push_back(Msg()
+                      .u8(0x1C)
+                      .u16(0)
+                      .u32(kOther)
+                      .u16(401)
+                      .u8(0)
+                      .u16(0x3B2)
+                      .u16(3)
+                      .text("Townsperson", 30)
+                      .text("hail traveller", 15)
+                      .length());
+    out.push_back(Msg()
+                      .u8(0x3C)
+                      .u16(0)
+                      .u16(2)
+                      .u32(0x40000300)
+                      .u16(0x0F0E)
+                      .u8(0)
+                      .u16(1)
+                      .u16(40)
+                      .u16(60)
+                      .u32(kPack)
+                      .u16(0)
+                      .u32(0x40000301)
+                      .u16(0x0EED)
+                      .u8(0)
+                      .u16(30)
+                      .u16(50)
+                      .u16(70)
+                      .u32(kPack)
+                      .u16(0)
+                      .length());
     out.push_back(Msg().u8(0x24).u32(kPack).u16(0x3C).m);
     out.push_back(Msg().u8(0x11).u16(0).u32(kPlayer).text("Player", 30).u16(50).u16(60).u8(0).u8(1).length());
     out.push_back(Msg().u8(0x2E).u32(0x40000202).u16(0x1F03).u8(0).u8(0x16).u32(kPlayer).u16(0x21).m);
@@ -251,8 +308,23 @@ std::vector<Bytes> WireMessages() {
     out.push_back(Msg().u8(0x4F).u8(9).m);
     out.push_back(Msg().u8(0x65).u8(0).u8(30).u8(0x10).m);
     out.push_back(Msg().u8(0x54).u8(1).u16(0x2A).u16(0).u16(100).u16(101).u16(0).m);
-    out.push_back(Msg().u8(0x70).u8(0).u32(kPlayer).u32(kOther).u16(0x36D4).u16(100).u16(100).u8(0).u16(102)
-                      .u16(101).u8(0).u8(7).u8(0).u8(1).u8(0).m);
+    out.push_back(Msg()
+                      .u8(0x70)
+                      .u8(0)
+                      .u32(kPlayer)
+                      .u32(kOther)
+                      .u16(0x36D4)
+                      .u16(100)
+                      .u16(100)
+                      .u8(0)
+                      .u16(102)
+                      .u16(101)
+                      .u8(0)
+                      .u8(7)
+                      .u8(0)
+                      .u8(1)
+                      .u8(0)
+                      .m);
     for (testshard::Choice c : {testshard::Choice::Target, testshard::Choice::Prompt, testshard::Choice::UnicodePrompt,
                                 testshard::Choice::StringPicker, testshard::Choice::ObjectPicker,
                                 testshard::Choice::Query, testshard::Choice::Hue})
@@ -275,12 +347,11 @@ std::vector<Bytes> WireMessages() {
 // names its id by that table's position; the rest is the payload after the id (and after the
 // length of a variable id).
 void MessageSeeds(const fs::path& root) {
-    static const uint8_t kIds[] = {0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20,
-                                   0x21, 0x22, 0x77, 0xD2, 0x97, 0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1,
-                                   0xA2, 0xA3, 0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71, 0x54, 0x6D, 0x6C,
-                                   0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98, 0x23, 0x70, 0xC0, 0xC7, 0x7B,
-                                   0x4E, 0x4F, 0x65, 0x24, 0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F, 0x74,
-                                   0x9E, 0x3B, 0x93, 0xD4, 0x66, 0xB8};
+    static const uint8_t kIds[] = {
+        0x1A, 0x1D, 0x25, 0x3C, 0x27, 0x2E, 0x78, 0xD3, 0x89, 0xC4, 0xAF, 0x2F, 0x20, 0x21, 0x22, 0x77, 0xD2, 0x97,
+        0x38, 0x15, 0x30, 0x6E, 0x72, 0x11, 0x2D, 0xA1, 0xA2, 0xA3, 0x3A, 0x2C, 0x39, 0xAA, 0xBF, 0x88, 0x8B, 0x71,
+        0x54, 0x6D, 0x6C, 0x99, 0xB4, 0x9A, 0xC2, 0x7C, 0xAB, 0x95, 0x98, 0x23, 0x70, 0xC0, 0xC7, 0x7B, 0x4E, 0x4F,
+        0x65, 0x24, 0x1C, 0xAE, 0xC1, 0xCC, 0xD6, 0xD7, 0xD8, 0x6F, 0x74, 0x9E, 0x3B, 0x93, 0xD4, 0x66, 0xB8};
     const std::vector<Bytes> messages = WireMessages();
     Bytes stream;
     int n = 0;

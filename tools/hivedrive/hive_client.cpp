@@ -154,9 +154,7 @@ bool AddArgument(Request& request, const std::string& argument) {
         request.Int(static_cast<int32_t>(v));
         return true;
     }
-    case 's':
-        request.Text(value);
-        return true;
+    case 's': request.Text(value); return true;
     case 'b': {
         if (value.size() % 2 != 0) return false;
         std::vector<uint8_t> bytes;
@@ -174,8 +172,7 @@ bool AddArgument(Request& request, const std::string& argument) {
         request.Raw(bytes);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -276,7 +273,8 @@ std::optional<hivewire::Record> Client::Wait(int timeoutMs) {
     for (;;) {
         if (std::optional<hivewire::Record> r = Take()) return r;
         if (fd_ < 0 || broken_) return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         ReadAvailable(static_cast<int>(left.count()));
     }
@@ -285,7 +283,8 @@ std::optional<hivewire::Record> Client::Wait(int timeoutMs) {
 std::optional<Reply> Client::WaitReply(int timeoutMs, std::vector<hivewire::Record>* events) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         std::optional<hivewire::Record> r = Wait(static_cast<int>(std::max<int64_t>(left.count(), 0)));
         if (!r) return std::nullopt;
         if (r->kind == hivewire::kReply) return Reply{std::move(r->reply)};

@@ -73,8 +73,8 @@ std::string SocketPath(std::string& error) {
         }
         return configured;
     }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/' &&
-                                                              PrivateFolder(runtime, true))
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && runtime[0] == '/' && PrivateFolder(runtime, true))
         return std::string(runtime) + "/qx-hive.sock";
     const std::string folder = "/tmp/qx-hive-" + std::to_string(geteuid());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {

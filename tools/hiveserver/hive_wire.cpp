@@ -129,9 +129,7 @@ std::optional<Record> DecodeRecord(const std::vector<uint8_t>& body) {
     rec.number = r.Word();
     if (!r.ok()) return std::nullopt;
     switch (rec.kind) {
-    case kReply:
-        rec.reply = r.Rest();
-        return rec;
+    case kReply: rec.reply = r.Rest(); return rec;
     case kEvent: {
         const std::optional<std::string> signature = r.Text();
         if (!signature) return std::nullopt;
@@ -156,8 +154,7 @@ std::optional<Record> DecodeRecord(const std::vector<uint8_t>& body) {
         if (!r.ok() || !ReadNodes(r, count, 0, rec.nodes) || r.left() != 0) return std::nullopt;
         return rec;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -96,11 +96,11 @@ struct EventValue {
 };
 struct Record {
     uint32_t kind = 0;
-    uint32_t number = 0;              // the entry (reply) or the event
-    std::vector<uint8_t> reply;       // kReply: the buffer's bytes
-    std::string signature;            // kEvent
-    std::vector<EventValue> values;   // kEvent
-    std::vector<ValueNode> nodes;     // kValueList
+    uint32_t number = 0;             // the entry (reply) or the event
+    std::vector<uint8_t> reply;      // kReply: the buffer's bytes
+    std::string signature;           // kEvent
+    std::vector<EventValue> values;  // kEvent
+    std::vector<ValueNode> nodes;    // kValueList
 };
 // Decodes one record body; nullopt when it is malformed.
 std::optional<Record> DecodeRecord(const std::vector<uint8_t>& body);

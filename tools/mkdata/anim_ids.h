@@ -18,9 +18,9 @@ inline constexpr const char* kDataFile = "anim.mul";
 inline constexpr uint32_t kIndexCount = 35000 + 600 * 175;
 
 // Bodies.
-inline constexpr uint16_t kBodyCreature = 1;      // monster layout
-inline constexpr uint16_t kBodyMount = 791;       // animal layout, ridden
-inline constexpr uint16_t kBodyHumanMale = 400;   // human layout
+inline constexpr uint16_t kBodyCreature = 1;     // monster layout
+inline constexpr uint16_t kBodyMount = 791;      // animal layout, ridden
+inline constexpr uint16_t kBodyHumanMale = 400;  // human layout
 inline constexpr uint16_t kBodyHumanFemale = 401;
 
 // The mount item that rides as kBodyMount (lifts its rider by -5, i.e. draws it lower).
@@ -44,8 +44,8 @@ struct Wearable {
     uint8_t layer;
 };
 inline constexpr Wearable kWearables[] = {
-    {0x2040, kAnimHair, 11},  {0x2041, kAnimBeard, 16}, {0x2042, kAnimShirt, 5},       {0x2043, kAnimPants, 4},
-    {0x2044, kAnimBoots, 3},  {0x2045, kAnimSword, 1},  {0x2046, kAnimTwoHanded, 2},
+    {0x2040, kAnimHair, 11}, {0x2041, kAnimBeard, 16}, {0x2042, kAnimShirt, 5},     {0x2043, kAnimPants, 4},
+    {0x2044, kAnimBoots, 3}, {0x2045, kAnimSword, 1},  {0x2046, kAnimTwoHanded, 2},
 };
 
 // Actions written per layout (action numbers of the record layouts).

@@ -19,7 +19,7 @@ constexpr uint16_t kLandWater = gfx::kLandWater;
 constexpr uint16_t kLandRock = gfx::kLandStone;
 constexpr uint16_t kLandCobble = gfx::kLandCobbles;
 constexpr uint16_t kLandFloorBoards = gfx::kLandFloorBoards;  // inside the houses
-constexpr uint16_t kLandOutside = gfx::kLandOutside;  // shown for cells outside the map's unwrapped strip
+constexpr uint16_t kLandOutside = gfx::kLandOutside;          // shown for cells outside the map's unwrapped strip
 
 // Textures of the land graphics that can slope (0 = always drawn flat).
 constexpr uint16_t kTexGrass = gfx::kLandGrass;

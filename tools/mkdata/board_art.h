@@ -11,13 +11,13 @@
 namespace mkdata::board {
 
 // Gump art.
-inline constexpr uint16_t kGumpFolded = 55;          // a thread with folded replies
-inline constexpr uint16_t kGumpUnfolded = 56;        // a thread with its replies shown
+inline constexpr uint16_t kGumpFolded = 55;    // a thread with folded replies
+inline constexpr uint16_t kGumpUnfolded = 56;  // a thread with its replies shown
 inline constexpr uint16_t kGumpBodyUp = 2084;
 inline constexpr uint16_t kGumpBodyDown = 2085;
 inline constexpr uint16_t kGumpThumb = 2088;
 inline constexpr uint16_t kGumpSeparator = 2091;
-inline constexpr uint16_t kGumpGrip = 2094;          // 2095 hover
+inline constexpr uint16_t kGumpGrip = 2094;  // 2095 hover
 inline constexpr uint16_t kGumpRule = 2101;
 inline constexpr uint16_t kGumpBoard = 2170;
 inline constexpr uint16_t kGumpComposeHeader = 2179;

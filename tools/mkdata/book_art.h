@@ -11,13 +11,13 @@
 namespace mkdata::book {
 
 // Gump art.
-inline constexpr uint16_t kGumpBook = 510;         // the open book
-inline constexpr uint16_t kGumpBackCorner = 511;   // top left: turn back
-inline constexpr uint16_t kGumpNextCorner = 512;   // top right: turn forward
+inline constexpr uint16_t kGumpBook = 510;           // the open book
+inline constexpr uint16_t kGumpBackCorner = 511;     // top left: turn back
+inline constexpr uint16_t kGumpNextCorner = 512;     // top right: turn forward
 inline constexpr uint16_t kGumpProfileSmall = 2516;  // the profile scroll minimised
 inline constexpr uint16_t kGumpProfileThumb = 31;
-inline constexpr uint16_t kGumpTitleBar = 92;      // 92, 93, 94: the bar under a profile's title
-inline constexpr uint16_t kGumpLowerBar = 95;      // 95, 96, 97: the bar over its lower text
+inline constexpr uint16_t kGumpTitleBar = 92;  // 92, 93, 94: the bar under a profile's title
+inline constexpr uint16_t kGumpLowerBar = 95;  // 95, 96, 97: the bar over its lower text
 
 // Item graphics (art id = 0x4000 + graphic).
 inline constexpr uint16_t kItemBook = 0x0FEF;

@@ -6,9 +6,9 @@
 namespace mkdata::container {
 
 // Gump art: window backgrounds by container kind.
-inline constexpr uint16_t kGumpDefaultKind = 9;     // with its two decoration frames 69, 70
+inline constexpr uint16_t kGumpDefaultKind = 9;  // with its two decoration frames 69, 70
 inline constexpr uint16_t kGumpDecoration = 69;
-inline constexpr uint16_t kGumpBackpackKind = 60;   // minimised image 80
+inline constexpr uint16_t kGumpBackpackKind = 60;  // minimised image 80
 inline constexpr uint16_t kGumpBackpackMinimized = 80;
 inline constexpr uint16_t kGumpChestKind = 73;
 // The amount gump: background, OK button (pressed, hover) and the slider's thumb (pressed).

@@ -81,29 +81,29 @@ inline constexpr uint16_t kGumpPaperdoll = 0x0141;
 
 // Gump art of the window controls, at the numbers the client's controls ask for.
 // (255..257 are why the plain frame starts at 0x170 rather than at 0x100.)
-inline constexpr uint16_t kGumpScrollBarUp = 250;  // 251 pressed
+inline constexpr uint16_t kGumpScrollBarUp = 250;    // 251 pressed
 inline constexpr uint16_t kGumpScrollBarDown = 252;  // 253 pressed
 inline constexpr uint16_t kGumpScrollBarThumb = 254;
 inline constexpr uint16_t kGumpScrollBarTrackBottom = 255;  // 256 middle, 257 top
-inline constexpr uint16_t kGumpBoxButtonCancel = 1150;  // 1151 hover, 1152 pressed
-inline constexpr uint16_t kGumpBoxButtonOkay = 1153;    // 1154 hover, 1155 pressed
+inline constexpr uint16_t kGumpBoxButtonCancel = 1150;      // 1151 hover, 1152 pressed
+inline constexpr uint16_t kGumpBoxButtonOkay = 1153;        // 1154 hover, 1155 pressed
 inline constexpr uint16_t kGumpListArrowUp = 2435;
 inline constexpr uint16_t kGumpListArrowDown = 2437;
 inline constexpr uint16_t kGumpMenuButtonNarrow = 2443;
 inline constexpr uint16_t kGumpMenuButtonWide = 2445;
 inline constexpr uint16_t kGumpSelectBar = 2446;
-inline constexpr uint16_t kGumpBoxFrame = 2600;       // 9 pieces
-inline constexpr uint16_t kGumpInnerFrame = 3500;     // 9 pieces
-inline constexpr uint16_t kGumpTextBoxFrame = 3000;   // 9 pieces: the small frame of text boxes
+inline constexpr uint16_t kGumpBoxFrame = 2600;      // 9 pieces
+inline constexpr uint16_t kGumpInnerFrame = 3500;    // 9 pieces
+inline constexpr uint16_t kGumpTextBoxFrame = 3000;  // 9 pieces: the small frame of text boxes
 inline constexpr uint16_t kGumpSelectArrow = 5009;
 inline constexpr uint16_t kGumpMenuBarFrame = 5054;   // 9 pieces
 inline constexpr uint16_t kGumpHighlightBand = 5109;  // 5110 right end
-inline constexpr uint16_t kGumpBackButton = 5537;  // 5538 hover, 5539 pressed
-inline constexpr uint16_t kGumpNextButton = 5540;  // 5541 hover, 5542 pressed
+inline constexpr uint16_t kGumpBackButton = 5537;     // 5538 hover, 5539 pressed
+inline constexpr uint16_t kGumpNextButton = 5540;     // 5541 hover, 5542 pressed
 // The login screens.
 inline constexpr uint16_t kGumpLoginEmblem = 1418;
 inline constexpr uint16_t kGumpMainMenuTile = 3604;
-inline constexpr uint16_t kGumpMainMenu = 5500;       // 640 x 480
+inline constexpr uint16_t kGumpMainMenu = 5500;  // 640 x 480
 inline constexpr uint16_t kGumpMainMenuTitle = 5536;
 // The main menu's button row: normal, pressed, hover follow as +0, +2, +1.
 inline constexpr uint16_t kGumpRowCredits = 5507;

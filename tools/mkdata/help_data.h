@@ -27,10 +27,10 @@ constexpr int32_t HelpBodyNumber(int32_t t) { return kHelpTextBase + t * 10 + 1;
 constexpr int32_t HelpKeywordsNumber(int32_t t) { return kHelpTextBase + t * 10 + 2; }
 
 // The install's topics.
-constexpr int32_t kHelpStartTopic = 1;    // listed, related 2 and 3; the shard's forced topic
-constexpr int32_t kHelpMovingTopic = 2;   // listed, no related topics
-constexpr int32_t kHelpGoldTopic = 3;     // listed, related 2
-constexpr int32_t kHelpHiddenTopic = 4;   // unlisted ('@'), related 1
+constexpr int32_t kHelpStartTopic = 1;   // listed, related 2 and 3; the shard's forced topic
+constexpr int32_t kHelpMovingTopic = 2;  // listed, no related topics
+constexpr int32_t kHelpGoldTopic = 3;    // listed, related 2
+constexpr int32_t kHelpHiddenTopic = 4;  // unlisted ('@'), related 1
 const std::vector<HelpTopicData>& HelpTopics();
 
 // The index text: a comment line, then one tab-separated line per topic ('@' for unlisted).

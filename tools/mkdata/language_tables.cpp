@@ -185,47 +185,47 @@ LanguageSectionData ChatSection() {
     // conference. Events 37 and 38 are a user's line: the name, then the text; event 39 only
     // marks the minimized window.
     static constexpr const char16_t* kEvents[41] = {
-        u"You are already ignoring %1.",                      // 1
-        u"You are no longer ignoring %1.",                    // 2
-        u"%1 has left the conference.",                       // 3
-        u"You are now ignoring %1.",                          // 4
-        u"There is no one named %1 in the chat.",             // 5
-        u"Only a moderator can do that.",                     // 6
-        u"There is no conference named %1.",                  // 7
-        u"The conference %1 needs a password.",               // 8
-        u"That password is not right.",                       // 9
-        u"%1 has joined the conference.",                     // 10
-        u"%1 has been removed from the conference.",          // 11
-        u"%1 has removed you from the conference.",           // 12
-        u"%1 may speak now.",                                 // 13
-        u"%1 may no longer speak.",                           // 14
-        u"You may speak now.",                                // 15
-        u"You may no longer speak in this conference.",       // 16
-        u"%1 is now a moderator.",                            // 17
-        u"You are now a moderator.",                          // 18
-        u"%1 is no longer a moderator.",                      // 19
-        u"You are no longer a moderator.",                    // 20
-        u"The conference's password is now %1.",              // 21
-        u"The conference no longer has a password.",          // 22
-        u"%1 is ignoring you.",                               // 23
-        u"You cannot whisper to yourself.",                   // 24
-        u"%1 does not take private messages.",                // 25
-        u"%1 takes private messages again.",                  // 26
-        u"You no longer take private messages.",              // 27
-        u"You take private messages again.",                  // 28
-        u"The name %1 is already taken.",                     // 29
-        u"The name %1 cannot be used in the chat.",           // 30
-        u"Your chat name is %1.",                             // 31
-        u"A conference named %1 already exists.",             // 32
-        u"You are already in the conference %1.",             // 33
-        u"The chat does not know that command.",              // 34
-        u"Only moderators may speak in this conference now.", // 35
-        u"Everyone may speak in this conference now.",        // 36
-        u"%1: %2",                                            // 37
-        u"%1: %2",                                            // 38
-        u"New messages have come in.",                        // 39
-        u"%1 is in the conference %2.",                       // 40
-        u"The chat service is closing.",                      // 41
+        u"You are already ignoring %1.",                       // 1
+        u"You are no longer ignoring %1.",                     // 2
+        u"%1 has left the conference.",                        // 3
+        u"You are now ignoring %1.",                           // 4
+        u"There is no one named %1 in the chat.",              // 5
+        u"Only a moderator can do that.",                      // 6
+        u"There is no conference named %1.",                   // 7
+        u"The conference %1 needs a password.",                // 8
+        u"That password is not right.",                        // 9
+        u"%1 has joined the conference.",                      // 10
+        u"%1 has been removed from the conference.",           // 11
+        u"%1 has removed you from the conference.",            // 12
+        u"%1 may speak now.",                                  // 13
+        u"%1 may no longer speak.",                            // 14
+        u"You may speak now.",                                 // 15
+        u"You may no longer speak in this conference.",        // 16
+        u"%1 is now a moderator.",                             // 17
+        u"You are now a moderator.",                           // 18
+        u"%1 is no longer a moderator.",                       // 19
+        u"You are no longer a moderator.",                     // 20
+        u"The conference's password is now %1.",               // 21
+        u"The conference no longer has a password.",           // 22
+        u"%1 is ignoring you.",                                // 23
+        u"You cannot whisper to yourself.",                    // 24
+        u"%1 does not take private messages.",                 // 25
+        u"%1 takes private messages again.",                   // 26
+        u"You no longer take private messages.",               // 27
+        u"You take private messages again.",                   // 28
+        u"The name %1 is already taken.",                      // 29
+        u"The name %1 cannot be used in the chat.",            // 30
+        u"Your chat name is %1.",                              // 31
+        u"A conference named %1 already exists.",              // 32
+        u"You are already in the conference %1.",              // 33
+        u"The chat does not know that command.",               // 34
+        u"Only moderators may speak in this conference now.",  // 35
+        u"Everyone may speak in this conference now.",         // 36
+        u"%1: %2",                                             // 37
+        u"%1: %2",                                             // 38
+        u"New messages have come in.",                         // 39
+        u"%1 is in the conference %2.",                        // 40
+        u"The chat service is closing.",                       // 41
     };
     for (int event = 1; event <= 41; ++event) chat.strings[static_cast<size_t>(event + 20)] = kEvents[event - 1];
     // "/b " to "/z " for the words sent with the letters b to z, then four more.
@@ -244,18 +244,12 @@ LanguageSectionData ChatSection() {
 
 const std::vector<LanguageCodeRow>& LanguageCodeTable() {
     static const std::vector<LanguageCodeRow> rows = {
-        {"enu", 101, "English", "United States"},
-        {"eng", 102, "English", "United Kingdom"},
-        {"fra", 103, "French", "France"},
-        {"deu", 104, "German", "Germany"},
-        {"esn", 105, "Spanish", "Spain"},
-        {"ita", 106, "Italian", "Italy"},
-        {"ptb", 107, "Portuguese", "Brazil"},
-        {"jpn", 108, "Japanese", "Japan"},
-        {"kor", 109, "Korean", "Korea"},
-        {"chs", 110, "Chinese", "People's Republic of China"},
-        {"cht", 111, "Chinese", "Taiwan"},
-        {"rus", 112, "Russian", "Russia"},
+        {"enu", 101, "English", "United States"}, {"eng", 102, "English", "United Kingdom"},
+        {"fra", 103, "French", "France"},         {"deu", 104, "German", "Germany"},
+        {"esn", 105, "Spanish", "Spain"},         {"ita", 106, "Italian", "Italy"},
+        {"ptb", 107, "Portuguese", "Brazil"},     {"jpn", 108, "Japanese", "Japan"},
+        {"kor", 109, "Korean", "Korea"},          {"chs", 110, "Chinese", "People's Republic of China"},
+        {"cht", 111, "Chinese", "Taiwan"},        {"rus", 112, "Russian", "Russia"},
     };
     return rows;
 }
@@ -268,33 +262,33 @@ const std::vector<LanguageSectionData>& LanguageSectionTable() {
         LanguageSectionData tooltips;
         tooltips.name = "tooltips";
         tooltips.strings = {
-            u"Manage your account on the web",          // 100000 main menu: account page
-            u"Create a new account on the web",         // 100001 main menu: registration
-            u"Get help on the web",                     // 100002 main menu: support
-            u"",                                        // 100003
-            u"",                                        // 100004
-            u"Play the introduction again",             // 100005 main menu: intro
-            u"Show who made this game",                 // 100006 main menu: credits
-            u"",                                        // 100007
-            u"Log in",                                  // 100008 account login: OK
-            u"Type your account name here",             // 100009 account login: account field
-            u"Type your password here",                 // 100010 account login: password field
-            u"Quit",                                    // 100011 main menu: quit
-            u"",                                        // 100012
-            u"",                                        // 100013
-            u"",                                        // 100014
-            u"Play on the server you chose last time",  // 100015 server list: last server
-            u"",                                        // 100016
-            u"",                                        // 100017
-            u"Back to the main menu",                   // 100018 server list: back
-            u"Connect to the chosen server",            // 100019 server list: OK
-            u"",                                        // 100020
-            u"",                                        // 100021
-            u"Choose this character",                   // 100022 character list: a character
-            u"An empty place for a new character",      // 100023 character list: empty slot
-            u"Delete the chosen character",             // 100024 character list: delete
-            u"Make a new character",                    // 100025 character list: new
-            u"Back to the server list",                 // 100026 character list: back
+            u"Manage your account on the web",             // 100000 main menu: account page
+            u"Create a new account on the web",            // 100001 main menu: registration
+            u"Get help on the web",                        // 100002 main menu: support
+            u"",                                           // 100003
+            u"",                                           // 100004
+            u"Play the introduction again",                // 100005 main menu: intro
+            u"Show who made this game",                    // 100006 main menu: credits
+            u"",                                           // 100007
+            u"Log in",                                     // 100008 account login: OK
+            u"Type your account name here",                // 100009 account login: account field
+            u"Type your password here",                    // 100010 account login: password field
+            u"Quit",                                       // 100011 main menu: quit
+            u"",                                           // 100012
+            u"",                                           // 100013
+            u"",                                           // 100014
+            u"Play on the server you chose last time",     // 100015 server list: last server
+            u"",                                           // 100016
+            u"",                                           // 100017
+            u"Back to the main menu",                      // 100018 server list: back
+            u"Connect to the chosen server",               // 100019 server list: OK
+            u"",                                           // 100020
+            u"",                                           // 100021
+            u"Choose this character",                      // 100022 character list: a character
+            u"An empty place for a new character",         // 100023 character list: empty slot
+            u"Delete the chosen character",                // 100024 character list: delete
+            u"Make a new character",                       // 100025 character list: new
+            u"Back to the server list",                    // 100026 character list: back
             u"Enter the world with the chosen character",  // 100027 character list: play
         };
         for (const auto& [number, text] : MoreTooltips()) {
@@ -377,7 +371,8 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         }
         // Texts another table already gives keep their words.
         for (const ClilocRow& row : ToolClilocs()) {
-            const bool given = std::any_of(r.begin(), r.end(), [&](const ClilocRow& x) { return x.number == row.number; });
+            const bool given =
+                std::any_of(r.begin(), r.end(), [&](const ClilocRow& x) { return x.number == row.number; });
             if (!given) r.push_back(row);
         }
         return r;

@@ -18,8 +18,8 @@ inline uint16_t Rgb(int r, int g, int b) {
 
 // A value in [0, 1) that depends only on the point and the seed.
 inline double Noise(int x, int y, int seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 2654435761u + static_cast<uint32_t>(y) * 40503u +
-                 static_cast<uint32_t>(seed) * 97u;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 2654435761u + static_cast<uint32_t>(y) * 40503u + static_cast<uint32_t>(seed) * 97u;
     h = (h ^ (h >> 15)) * 2246822519u;
     h ^= h >> 13;
     return (h & 0xffff) / 65536.0;

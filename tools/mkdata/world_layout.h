@@ -15,11 +15,11 @@ constexpr int kStartZ = 0;
 constexpr int kWrittenRadius = 64;
 
 // Landmarks, relative to the start.
-constexpr int kTownHalfSize = 20;                         // flat town square of 41 by 41 tiles
-constexpr int kFountainDx = 2, kFountainDy = -2;          // the animated fountain
-constexpr int kLakeDx = -40, kLakeDy = 8, kLakeRadius = 14;  // water; sand shore 2 tiles wide
+constexpr int kTownHalfSize = 20;                             // flat town square of 41 by 41 tiles
+constexpr int kFountainDx = 2, kFountainDy = -2;              // the animated fountain
+constexpr int kLakeDx = -40, kLakeDy = 8, kLakeRadius = 14;   // water; sand shore 2 tiles wide
 constexpr int kHillDx = 40, kHillDy = -20, kHillRadius = 18;  // sloped ground, rock on top
-constexpr int kHillZPerTile = 2;                          // rise per tile towards the top
+constexpr int kHillZPerTile = 2;                              // rise per tile towards the top
 
 // Houses: x0, y0 (north-west corner) relative to the start, 5 by 5 tiles, walls 20 high,
 // a doorway in the middle of the south wall, roof at z 20. The map leaves the doorway empty:

@@ -116,24 +116,29 @@ enum class Part { Body, Hair, Beard, Shirt, Pants, Boots, Sword, TwoHanded };
 
 Part PartOf(uint16_t id) {
     switch (id) {
-        case kAnimHair: return Part::Hair;
-        case kAnimBeard: return Part::Beard;
-        case kAnimShirt: return Part::Shirt;
-        case kAnimPants: return Part::Pants;
-        case kAnimBoots: return Part::Boots;
-        case kAnimSword: return Part::Sword;
-        case kAnimTwoHanded: return Part::TwoHanded;
-        default: return Part::Body;
+    case kAnimHair: return Part::Hair;
+    case kAnimBeard: return Part::Beard;
+    case kAnimShirt: return Part::Shirt;
+    case kAnimPants: return Part::Pants;
+    case kAnimBoots: return Part::Boots;
+    case kAnimSword: return Part::Sword;
+    case kAnimTwoHanded: return Part::TwoHanded;
+    default: return Part::Body;
     }
 }
 
 bool IsHumanLayoutId(uint16_t id) {
     switch (id) {
-        case kBodyHumanMale: case kBodyHumanFemale: case kAnimHair: case kAnimBeard: case kAnimShirt:
-        case kAnimPants: case kAnimBoots: case kAnimSword: case kAnimTwoHanded:
-            return true;
-        default:
-            return false;
+    case kBodyHumanMale:
+    case kBodyHumanFemale:
+    case kAnimHair:
+    case kAnimBeard:
+    case kAnimShirt:
+    case kAnimPants:
+    case kAnimBoots:
+    case kAnimSword:
+    case kAnimTwoHanded: return true;
+    default: return false;
     }
 }
 
@@ -146,8 +151,8 @@ bool Has(const int (&list)[N], int v) {
 
 // ---- the human figure (40 x 64, anchor under the feet) ----
 struct Pose {
-    double stride = 0;     // foot offset, pixels
-    double armLift = 0;    // 0 down .. 1 straight up (right arm)
+    double stride = 0;   // foot offset, pixels
+    double armLift = 0;  // 0 down .. 1 straight up (right arm)
     bool bothArms = false;
     bool seated = false;
     bool war = false;
@@ -157,13 +162,25 @@ Pose HumanPose(int action, int frame, int frames) {
     Pose p;
     const double phase = frames > 1 ? std::sin(2 * M_PI * frame / frames) : 0;
     switch (action) {
-        case 0: case 1: case 15: p.stride = 4 * phase; break;
-        case 2: case 3: p.stride = 7 * phase; break;
-        case 7: case 8: p.war = true; break;
-        case 9: p.armLift = frames > 1 ? double(frame) / (frames - 1) : 1; break;
-        case 16: p.bothArms = true; p.armLift = 1; break;
-        case 23: case 24: case 25: p.seated = true; p.stride = action == 25 ? 0 : 2 * phase; break;
-        default: break;
+    case 0:
+    case 1:
+    case 15: p.stride = 4 * phase; break;
+    case 2:
+    case 3: p.stride = 7 * phase; break;
+    case 7:
+    case 8: p.war = true; break;
+    case 9: p.armLift = frames > 1 ? double(frame) / (frames - 1) : 1; break;
+    case 16:
+        p.bothArms = true;
+        p.armLift = 1;
+        break;
+    case 23:
+    case 24:
+    case 25:
+        p.seated = true;
+        p.stride = action == 25 ? 0 : 2 * phase;
+        break;
+    default: break;
     }
     if (action == 15) p.war = true;
     return p;
@@ -188,62 +205,62 @@ void DrawHuman(Canvas& c, Part part, bool female, const Pose& pose, int dirIndex
     };
     const int lastRow = pose.seated ? 52 : 63;
     switch (part) {
-        case Part::Body: {
-            c.Disc(20, 8, 5.5, skin);
-            c.Rect(19, 13, 21, 14, skin);
-            c.Rect(torsoL, 14, torsoR, 35, 20);
-            if (female) c.Rect(torsoL - 3, 30, torsoR + 3, 40, 18);  // skirt line of the body
-            leg(18, -pose.stride, skin, 36, lastRow);
-            leg(22, pose.stride, skin, 36, lastRow);
-            // Arms: the left hangs; the right rises with the action.
-            const double lift = pose.armLift * M_PI;
-            const int shoulderR = torsoR + 1, shoulderL = torsoL - 2;
-            c.Line(shoulderL, 15, shoulderL - (pose.war ? 5 : 1), pose.war ? 26 : 32, 2, skin);
-            c.Line(shoulderR, 15, shoulderR + 1 + 10 * std::sin(lift) + (pose.war ? 5 : 0),
-                   15 + 17 * std::cos(lift) - (pose.war ? 6 : 0), 2, skin);
-            if (pose.bothArms) c.Line(shoulderL, 15, shoulderL - 8, 2, 2, skin);
-            // Eyes (none from behind) and the nose on the side the figure faces.
-            if (dirIndex < 4) {
-                const double ex = 20 + fdx * 3.5, ey = 7 + (fdy < 0 ? -1 : 0);
-                c.Set(int(ex - 2 + (side ? 1 : 0)), int(ey), kEye);
-                if (!side && dirIndex != 3) c.Set(int(ex + 2), int(ey), kEye);
-                c.Set(int(20 + fdx * 6.5), 9, skin);
-            }
-            break;
+    case Part::Body: {
+        c.Disc(20, 8, 5.5, skin);
+        c.Rect(19, 13, 21, 14, skin);
+        c.Rect(torsoL, 14, torsoR, 35, 20);
+        if (female) c.Rect(torsoL - 3, 30, torsoR + 3, 40, 18);  // skirt line of the body
+        leg(18, -pose.stride, skin, 36, lastRow);
+        leg(22, pose.stride, skin, 36, lastRow);
+        // Arms: the left hangs; the right rises with the action.
+        const double lift = pose.armLift * M_PI;
+        const int shoulderR = torsoR + 1, shoulderL = torsoL - 2;
+        c.Line(shoulderL, 15, shoulderL - (pose.war ? 5 : 1), pose.war ? 26 : 32, 2, skin);
+        c.Line(shoulderR, 15, shoulderR + 1 + 10 * std::sin(lift) + (pose.war ? 5 : 0),
+               15 + 17 * std::cos(lift) - (pose.war ? 6 : 0), 2, skin);
+        if (pose.bothArms) c.Line(shoulderL, 15, shoulderL - 8, 2, 2, skin);
+        // Eyes (none from behind) and the nose on the side the figure faces.
+        if (dirIndex < 4) {
+            const double ex = 20 + fdx * 3.5, ey = 7 + (fdy < 0 ? -1 : 0);
+            c.Set(int(ex - 2 + (side ? 1 : 0)), int(ey), kEye);
+            if (!side && dirIndex != 3) c.Set(int(ex + 2), int(ey), kEye);
+            c.Set(int(20 + fdx * 6.5), 9, skin);
         }
-        case Part::Hair:
-            if (dirIndex == 4)
-                c.Disc(20, 7.5, 5.8, 12);
-            else
-                c.Rect(15, 2, 25, 4, 12), c.Rect(fdx > 0 ? 15 : 23, 4, fdx > 0 ? 17 : 25, 9, 12);
-            break;
-        case Part::Beard:
-            if (dirIndex < 4) c.Rect(17 + int(fdx * 2), 11, 23 + int(fdx * 2), 13, 10);
-            break;
-        case Part::Shirt:
-            c.Rect(torsoL, 14, torsoR, 30, 29);
-            c.Rect(torsoL - 2, 14, torsoL - 1, 20, 29);
-            c.Rect(torsoR + 1, 14, torsoR + 2, 20, 29);
-            break;
-        case Part::Pants:
-            c.Rect(torsoL, 30, torsoR, 35, 16);
-            leg(18, -pose.stride, 16, 36, pose.seated ? 48 : 56);
-            leg(22, pose.stride, 16, 36, pose.seated ? 48 : 56);
-            break;
-        case Part::Boots:
-            leg(18, -pose.stride, 5, pose.seated ? 48 : 57, lastRow);
-            leg(22, pose.stride, 5, pose.seated ? 48 : 57, lastRow);
-            break;
-        case Part::Sword:
-        case Part::TwoHanded: {
-            const double lift = pose.armLift * M_PI;
-            const double hx = torsoR + 2 + 10 * std::sin(lift) + (pose.war ? 5 : 0);
-            const double hy = 15 + 17 * std::cos(lift) - (pose.war ? 6 : 0);
-            const double len = part == Part::Sword ? 16 : 24;
-            c.Line(hx, hy, hx + (pose.war ? 6 : 2), hy - len, part == Part::Sword ? 1 : 2, 30);
-            c.Rect(int(hx) - 2, int(hy), int(hx) + 2, int(hy), kGold);
-            break;
-        }
+        break;
+    }
+    case Part::Hair:
+        if (dirIndex == 4)
+            c.Disc(20, 7.5, 5.8, 12);
+        else
+            c.Rect(15, 2, 25, 4, 12), c.Rect(fdx > 0 ? 15 : 23, 4, fdx > 0 ? 17 : 25, 9, 12);
+        break;
+    case Part::Beard:
+        if (dirIndex < 4) c.Rect(17 + int(fdx * 2), 11, 23 + int(fdx * 2), 13, 10);
+        break;
+    case Part::Shirt:
+        c.Rect(torsoL, 14, torsoR, 30, 29);
+        c.Rect(torsoL - 2, 14, torsoL - 1, 20, 29);
+        c.Rect(torsoR + 1, 14, torsoR + 2, 20, 29);
+        break;
+    case Part::Pants:
+        c.Rect(torsoL, 30, torsoR, 35, 16);
+        leg(18, -pose.stride, 16, 36, pose.seated ? 48 : 56);
+        leg(22, pose.stride, 16, 36, pose.seated ? 48 : 56);
+        break;
+    case Part::Boots:
+        leg(18, -pose.stride, 5, pose.seated ? 48 : 57, lastRow);
+        leg(22, pose.stride, 5, pose.seated ? 48 : 57, lastRow);
+        break;
+    case Part::Sword:
+    case Part::TwoHanded: {
+        const double lift = pose.armLift * M_PI;
+        const double hx = torsoR + 2 + 10 * std::sin(lift) + (pose.war ? 5 : 0);
+        const double hy = 15 + 17 * std::cos(lift) - (pose.war ? 6 : 0);
+        const double len = part == Part::Sword ? 16 : 24;
+        c.Line(hx, hy, hx + (pose.war ? 6 : 2), hy - len, part == Part::Sword ? 1 : 2, 30);
+        c.Rect(int(hx) - 2, int(hy), int(hx) + 2, int(hy), kGold);
+        break;
+    }
     }
 }
 
@@ -254,8 +271,7 @@ Canvas DeathFrame(const Canvas& standing, int frame, bool fallVariant) {
         const int h = standing.h - frame * 12;
         Canvas out(standing.w, standing.h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < standing.w; ++x)
-                out.Set(x, standing.h - h + y, standing.At(x, y * standing.h / h));
+            for (int x = 0; x < standing.w; ++x) out.Set(x, standing.h - h + y, standing.At(x, y * standing.h / h));
         return out;
     }
     Canvas out(standing.h, standing.w);
@@ -317,10 +333,18 @@ void DrawCreature(Canvas& c, int action, int frame, int frames, int dirIndex) {
 int FrameCountOf(uint16_t id, int action) {
     if (IsHumanLayoutId(id)) {
         switch (action) {
-            case 0: case 1: case 2: case 3: case 15: return 10;
-            case 4: case 7: case 8: case 25: return 1;
-            case 23: case 24: return 5;
-            default: return 7;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 15: return 10;
+        case 4:
+        case 7:
+        case 8:
+        case 25: return 1;
+        case 23:
+        case 24: return 5;
+        default: return 7;
         }
     }
     if (id == kBodyMount) return action == 2 ? 1 : action == 1 ? 5 : action == 0 ? 10 : 7;

@@ -118,8 +118,7 @@ Picture Wall(bool east, int r, int g, int b, bool bricks, const WallPaint& paint
         int top = east ? (w - 1 - x) : x;  // the slab's top edge slopes with the tile edge
         for (int y = top; y < top + 80; ++y) {
             int along = y - top;
-            bool mortar = bricks ? (along % 10 == 0 || ((x + (along / 10) % 2 * 5) % 11 == 0))
-                                 : (x % 6 == 0);
+            bool mortar = bricks ? (along % 10 == 0 || ((x + (along / 10) % 2 * 5) % 11 == 0)) : (x % 6 == 0);
             double f = (east ? 0.75 : 0.95) * (0.9 + 0.15 * Noise(x / 3, along / 5, r));
             p.at(x + 1, y + 1) = mortar ? Shade(r, g, b, 0.45) : Shade(r, g, b, f);
             if (paint)
@@ -170,7 +169,7 @@ Picture Chest() {
     Picture p(32, 24);
     Rect(p, 0, 8, 32, 24, Shade(18, 10, 4, 0.85));
     Rect(p, 0, 0, 32, 8, Shade(20, 12, 5, 1.0));
-    Rect(p, 0, 7, 32, 9, Shade(25, 21, 6, 1.0));   // brass band
+    Rect(p, 0, 7, 32, 9, Shade(25, 21, 6, 1.0));    // brass band
     Rect(p, 14, 9, 18, 14, Shade(27, 23, 7, 1.0));  // lock
     return p;
 }
@@ -188,7 +187,7 @@ Picture Sword() {
         p.at(7 + i, 23 - i) = Rgb(18, 19, 20);
     }
     for (int i = -3; i <= 3; ++i) p.at(6 + i, 23 + i) = Rgb(20, 15, 4);  // cross guard
-    for (int i = 0; i < 5; ++i) p.at(5 - i, 24 + i) = Rgb(12, 7, 3);      // grip
+    for (int i = 0; i < 5; ++i) p.at(5 - i, 24 + i) = Rgb(12, 7, 3);     // grip
     return p;
 }
 
@@ -233,7 +232,6 @@ Picture Lamp() {
     Disc(p, 6, 7, 5, 31, 28, 12, 70);
     return p;
 }
-
 
 // ------------------------------------------------------------------ isometric blocks
 //
@@ -283,7 +281,8 @@ Picture Roof() {
     Block(p, 0, 44, 0, 44, 0, 12, [](Face f, int u, int v, int h) {
         if (f != Face::Top) {
             const bool shingleEdge = h >= 9;
-            return shingleEdge ? Shade(20, 7, 4, FaceLight(f) * 0.8) : Shade(13, 8, 4, FaceLight(f) * (h % 4 ? 1 : 0.8));
+            return shingleEdge ? Shade(20, 7, 4, FaceLight(f) * 0.8)
+                               : Shade(13, 8, 4, FaceLight(f) * (h % 4 ? 1 : 0.8));
         }
         const int course = v / 11, inCourse = v % 11;
         const int joint = (u + (course % 2) * 5) % 11;
@@ -313,7 +312,9 @@ Picture Stairs() {
 // A sign post: a post at the west, an arm along x and a painted board hanging from it.
 Picture SignPost() {
     Picture p(44, 43 + 52);
-    const FaceColour wood = [](Face f, int, int, int h) { return Shade(15, 9, 4, FaceLight(f) * (h % 7 ? 1.0 : 0.85)); };
+    const FaceColour wood = [](Face f, int, int, int h) {
+        return Shade(15, 9, 4, FaceLight(f) * (h % 7 ? 1.0 : 0.85));
+    };
     Block(p, 6, 10, 20, 24, 0, 52, wood);
     Block(p, 10, 42, 20, 23, 48, 51, wood);
     Block(p, 14, 42, 21, 23, 24, 44, [](Face f, int u, int, int h) {
@@ -348,7 +349,8 @@ Picture Flowers() {
             Put(p, c + 1, RowOf(p, u + du, v + dv, 3), Rgb(6, 19, 5));
             const uint16_t bloom = blossoms[static_cast<int>(Noise(u, v, 103) * 4)];
             const int r = RowOf(p, u + du, v + dv, stem);
-            for (const auto& d : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) Put(p, c + d.first, r + d.second, bloom);
+            for (const auto& d : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                Put(p, c + d.first, r + d.second, bloom);
             Put(p, c, r, Rgb(30, 24, 4));  // the heart
         }
     }
@@ -389,7 +391,8 @@ Picture Fountain(int frame) {
         const double ex = std::cos(a), ey = std::sin(a);
         for (int i = 0; i <= 40; ++i) {
             const double t = i / 40.0, rad = 6 + 7 * t, h = 40 + 6 * t - 35 * t * t;
-            const int c = static_cast<int>(std::lround(cx + ex * rad)), r = static_cast<int>(std::lround(cy + ey * rad - h));
+            const int c = static_cast<int>(std::lround(cx + ex * rad)),
+                      r = static_cast<int>(std::lround(cy + ey * rad - h));
             const bool isDrop = ((i + 48 - 3 * frame) % 12) < 2;  // falling a quarter period a frame
             if (!dropsOnly || isDrop) Put(p, c, r, isDrop ? drop : spray);
         }
@@ -400,9 +403,11 @@ Picture Fountain(int frame) {
     wall(17, 0, 12, 19, 18, 16);
     disc(17, 12, [&](double dx, double dy) {
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (d > 14) return Shade(21, 20, 18, 1.05 - 0.2 * (dx / 17));  // the rim
+        if (d > 14) return Shade(21, 20, 18, 1.05 - 0.2 * (dx / 17));             // the rim
         const double ring = std::fabs(std::fmod(d + 24 - frame * 2.0, 8.0) - 4);  // rings spread outwards
-        return ring < 0.8 ? Rgb(14, 20, 27) : Rgb(4, 11 + static_cast<int>(Noise(static_cast<int>(dx), static_cast<int>(dy), 111) * 3), 22);
+        return ring < 0.8
+                   ? Rgb(14, 20, 27)
+                   : Rgb(4, 11 + static_cast<int>(Noise(static_cast<int>(dx), static_cast<int>(dy), 111) * 3), 22);
     });
     wall(14, 9, 11, 3, 9, 19);  // the water's edge inside the rim
     wall(3, 12, 34, 18, 17, 15);
@@ -505,21 +510,21 @@ std::map<int32_t, std::vector<uint8_t>> MakeArtRecords() {
     item(kItemRoof, Roof());
     // A plank door in the south wall: frame, planks, iron bands and a brass handle.
     item(kItemDoorWE, Wall(false, 18, 17, 15, true, [](int x, int along) -> uint16_t {
-        if (x < 6 || x > 16 || along < 30) return 0;
-        if (x == 6 || x == 16 || along <= 31) return Rgb(9, 5, 2);
-        if ((along == 38 || along == 39 || along == 69 || along == 70) && x < 15) return Rgb(9, 9, 10);
-        if ((x == 13 || x == 14) && (along == 54 || along == 55)) return Rgb(29, 24, 7);
-        if ((x - 7) % 3 == 0) return Rgb(11, 6, 2);
-        return Shade(19, 11, 5, 0.9 + 0.15 * Noise(x, along / 4, 120));
-    }));
+             if (x < 6 || x > 16 || along < 30) return 0;
+             if (x == 6 || x == 16 || along <= 31) return Rgb(9, 5, 2);
+             if ((along == 38 || along == 39 || along == 69 || along == 70) && x < 15) return Rgb(9, 9, 10);
+             if ((x == 13 || x == 14) && (along == 54 || along == 55)) return Rgb(29, 24, 7);
+             if ((x - 7) % 3 == 0) return Rgb(11, 6, 2);
+             return Shade(19, 11, 5, 0.9 + 0.15 * Noise(x, along / 4, 120));
+         }));
     // A window in the east wall: wooden frame, a cross of mullions, glass catching the sky.
     item(kItemWindowNS, Wall(true, 18, 17, 15, true, [](int x, int along) -> uint16_t {
-        if (x < 6 || x > 16 || along < 20 || along > 47) return 0;
-        if (along >= 46) return Rgb(23, 22, 20);  // the sill
-        if (x == 6 || x == 16 || along <= 21 || along >= 44 || x == 11 || along == 32) return Rgb(17, 11, 5);
-        const bool glint = (x + along) % 9 == 0 && x < 11;
-        return glint ? Rgb(24, 28, 31) : Shade(7, 12, 21, 0.85 + 0.2 * (along - 20) / 24.0);
-    }));
+             if (x < 6 || x > 16 || along < 20 || along > 47) return 0;
+             if (along >= 46) return Rgb(23, 22, 20);  // the sill
+             if (x == 6 || x == 16 || along <= 21 || along >= 44 || x == 11 || along == 32) return Rgb(17, 11, 5);
+             const bool glint = (x + along) % 9 == 0 && x < 11;
+             return glint ? Rgb(24, 28, 31) : Shade(7, 12, 21, 0.85 + 0.2 * (along - 20) / 24.0);
+         }));
     item(kItemSign, SignPost());
     item(kItemStairs, Stairs());
     item(kItemFlowers, Flowers());

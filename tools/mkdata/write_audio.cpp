@@ -42,7 +42,8 @@ std::vector<int16_t> Tone(int periods, int samplesPerPeriod, int amplitude) {
     const int n = periods * samplesPerPeriod;
     std::vector<int16_t> s(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * i / samplesPerPeriod)));
+        s[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * i / samplesPerPeriod)));
     return s;
 }
 
@@ -65,21 +66,29 @@ const std::vector<int>& SoundIds() {
     // close and open sounds 44 and 45, the switch 81, the
     // page turn 85, the footsteps 297..300, a hit 309 and a weapon's swing 562, and 1201 and 1203 (the remap table's stand-ins
     // for 1200 and 1202, which the install leaves out).
-    static const std::vector<int> ids = {0, 16, 17, 20, 21, 22, 40, 41, 44, 45, 81, 85, 297, 298, 299, 300, 309, 562, 1201, 1203};
+    static const std::vector<int> ids = {0,  16, 17,  20,  21,  22,  40,  41,  44,   45,
+                                         81, 85, 297, 298, 299, 300, 309, 562, 1201, 1203};
     return ids;
 }
 
 std::vector<int16_t> SoundSamples(int id) {
     switch (id) {
-    case 0: return Tone(300, 147, 6000);                      // 2 s
-    case kLongLoopSound: return Tone(600, 98, 8000);          // 2.7 s, 117600 bytes
+    case 0: return Tone(300, 147, 6000);              // 2 s
+    case kLongLoopSound: return Tone(600, 98, 8000);  // 2.7 s, 117600 bytes
     case 17: return Tone(400, 73, 7000);
-    case 20: case 21: case 22: return Burst(1000, 5000 + 1000 * (id - 20), 0x5EED0000u + id);
-    case 40: case 41: return Burst(800, 12000, 0x7417u + id);
-    case 44: case 45: return Burst(150, 6000, 0xC4E5u + id);
+    case 20:
+    case 21:
+    case 22: return Burst(1000, 5000 + 1000 * (id - 20), 0x5EED0000u + id);
+    case 40:
+    case 41: return Burst(800, 12000, 0x7417u + id);
+    case 44:
+    case 45: return Burst(150, 6000, 0xC4E5u + id);
     case 81: return Sweep(120, 1800, 900, 9000);
     case 85: return Burst(200, 7000, 0x85u);
-    case 297: case 298: case 299: case 300: return Burst(90, 9000, 0xF007u + id);
+    case 297:
+    case 298:
+    case 299:
+    case 300: return Burst(90, 9000, 0xF007u + id);
     case 309: return Burst(120, 10000, 0x309u);
     case 562: return Sweep(150, 1400, 500, 8000);
     case 1201: return Sweep(300, 400, 800, 8000);

@@ -46,15 +46,15 @@ Picture Board() {
     // The cork.
     for (int y = 16; y < 344; ++y)
         for (int x = 14; x < 386; ++x) p.at(x, y) = Shade(24, 15, 7, 0.8 + 0.2 * Noise(x, y, 82));
-    Paper(p, 150, 32, 330, 62, 83);                           // the name plate
+    Paper(p, 150, 32, 330, 62, 83);  // the name plate
     Fill(p, 150, 62, 330, 64, Shade(12, 8, 4, 1.0));
-    Paper(p, 21, 171, 93, 251, 84);                            // the note that starts a new post
+    Paper(p, 21, 171, 93, 251, 84);  // the note that starts a new post
     for (int y = 186; y < 240; y += 9) Fill(p, 29, y, 85, y + 1, Shade(14, 14, 18, 1.0));
-    Fill(p, 54, 165, 60, 177, Rgb(28, 4, 4));                  // its pin
-    Paper(p, 105, 155, 356, 328, 85);                          // the list of subjects
-    Fill(p, 356, 144, 375, 335, Shade(10, 6, 3, 1.0));         // the scroll track
-    Fill(p, 358, 145, 373, 156, Shade(19, 12, 6, 1.0));        // up
-    Fill(p, 358, 321, 373, 334, Shade(19, 12, 6, 1.0));        // down
+    Fill(p, 54, 165, 60, 177, Rgb(28, 4, 4));            // its pin
+    Paper(p, 105, 155, 356, 328, 85);                    // the list of subjects
+    Fill(p, 356, 144, 375, 335, Shade(10, 6, 3, 1.0));   // the scroll track
+    Fill(p, 358, 145, 373, 156, Shade(19, 12, 6, 1.0));  // up
+    Fill(p, 358, 321, 373, 334, Shade(19, 12, 6, 1.0));  // down
     for (int row = 0; row < 4; ++row) {
         Fill(p, 365 - row, 148 + row, 366 + row + 1, 149 + row, Rgb(28, 25, 14));
         Fill(p, 365 - row, 331 - row, 366 + row + 1, 332 - row, Rgb(28, 25, 14));
@@ -83,13 +83,13 @@ Picture Button(int r, int g, int b, int seed, bool post) {
 
 Picture BoardItem() {
     Picture p(40, 56);
-    Fill(p, 4, 20, 8, 56, Shade(14, 8, 3, 1.0));               // the posts
+    Fill(p, 4, 20, 8, 56, Shade(14, 8, 3, 1.0));  // the posts
     Fill(p, 32, 20, 36, 56, Shade(14, 8, 3, 1.0));
     for (int y = 0; y < 34; ++y)
         for (int x = 0; x < 40; ++x) p.at(x, y) = Shade(24, 15, 7, 0.8 + 0.2 * Noise(x, y, 88));
     Fill(p, 0, 0, 40, 2, Shade(14, 8, 3, 1.0));
     Fill(p, 0, 32, 40, 34, Shade(14, 8, 3, 1.0));
-    Fill(p, 6, 5, 18, 18, Rgb(30, 29, 24));                    // two notes
+    Fill(p, 6, 5, 18, 18, Rgb(30, 29, 24));  // two notes
     Fill(p, 22, 8, 34, 26, Rgb(30, 29, 24));
     return p;
 }

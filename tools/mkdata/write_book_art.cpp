@@ -24,7 +24,8 @@ Picture OpenBook() {
     Picture p(410, 230);
     Fill(p, 0, 6, p.width, p.height, Rgb(12, 5, 3));
     for (int y = 12; y < p.height - 8; ++y)
-        for (int x = 10; x < p.width - 10; ++x) p.at(x, y) = Rgb(28 - (x * 7 + y) % 9 / 4, 26 - (x + y * 3) % 7 / 3, 19);
+        for (int x = 10; x < p.width - 10; ++x)
+            p.at(x, y) = Rgb(28 - (x * 7 + y) % 9 / 4, 26 - (x + y * 3) % 7 / 3, 19);
     Fill(p, 203, 12, 215, p.height - 8, Rgb(17, 13, 8));
     return p;
 }

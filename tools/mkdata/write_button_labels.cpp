@@ -127,7 +127,6 @@ double Luminance(uint16_t c) {
     return 0.2126 * channel((c >> 10) & 31) + 0.7152 * channel((c >> 5) & 31) + 0.0722 * channel(c & 31);
 }
 
-
 // The options window's tabs (selected art, normal art), tab 0 to 9.
 constexpr int32_t kTabArts[10][2] = {{217, 218}, {219, 220}, {221, 222}, {223, 224}, {236, 237},
                                      {225, 226}, {227, 228}, {229, 230}, {231, 232}, {234, 235}};
@@ -211,42 +210,42 @@ bool DrawButtonLabel(Picture& face, const std::string& text) {
 
 const std::vector<ButtonLabel>& ButtonLabelTable() {
     static const std::vector<ButtonLabel> table = [] {
-    std::vector<ButtonLabel> rows = {
-        // The paperdoll's column: normal, pressed, hover of each.
-        {{2006, 2007, 2008}, "Options"},
-        {{2009, 2010, 2011}, "Log Out"},
-        {{2012, 2013, 2014}, "Journal"},
-        {{2015, 2016, 2017}, "Skills"},
-        {{2018, 2019, 2020}, "Chat"},
-        {{2021, 2022, 2023}, "Peace"},
-        {{2024, 2025, 2026}, "War"},
-        {{2027, 2028, 2029}, "Status"},
-        {{2031, 2032, 2033}, "Help"},
-        // The options window's bottom row.
-        {{241, 242, 243}, "Cancel"},
-        {{238, 239, 240}, "Apply"},
-        {{244, 245, 246}, "Default"},
-        {{247, 248, 249}, "Okay"},
-        // The macro page and the filter page's password buttons.
-        {{2460, 2461, 2462}, "New"},
-        {{2463, 2464, 2465}, "Delete"},
-        {{2466, 2467, 2468}, "Prev"},
-        {{2469, 2470, 2471}, "Next"},
-        {{2450, 2451, 2452}, "Okay"},
-        {{2453, 2454, 2455}, "Cancel"},
-        {{2472, 2473, 2474}, "Change"},
-        // The character list's New and Delete buttons.
-        {{5533, 5534, 5535}, "New"},
-        {{5530, 5531, 5532}, "Delete"},
-        // The server list's sort buttons: by time zone, by load, by round trip.
-        {{2363, 2364, 2365}, "Zone"},
-        {{2366, 2367, 2368}, "Load"},
-        {{2369, 2370, 2371}, "Ping"},
-        // The dialog's reply button, normal and pressed.
-        {{dialog::kReplyButton, dialog::kReplyButton + 1}, "Reply"},
-    };
-    for (ButtonLabel& tab : OptionsTabLabels()) rows.push_back(std::move(tab));
-    return rows;
+        std::vector<ButtonLabel> rows = {
+            // The paperdoll's column: normal, pressed, hover of each.
+            {{2006, 2007, 2008}, "Options"},
+            {{2009, 2010, 2011}, "Log Out"},
+            {{2012, 2013, 2014}, "Journal"},
+            {{2015, 2016, 2017}, "Skills"},
+            {{2018, 2019, 2020}, "Chat"},
+            {{2021, 2022, 2023}, "Peace"},
+            {{2024, 2025, 2026}, "War"},
+            {{2027, 2028, 2029}, "Status"},
+            {{2031, 2032, 2033}, "Help"},
+            // The options window's bottom row.
+            {{241, 242, 243}, "Cancel"},
+            {{238, 239, 240}, "Apply"},
+            {{244, 245, 246}, "Default"},
+            {{247, 248, 249}, "Okay"},
+            // The macro page and the filter page's password buttons.
+            {{2460, 2461, 2462}, "New"},
+            {{2463, 2464, 2465}, "Delete"},
+            {{2466, 2467, 2468}, "Prev"},
+            {{2469, 2470, 2471}, "Next"},
+            {{2450, 2451, 2452}, "Okay"},
+            {{2453, 2454, 2455}, "Cancel"},
+            {{2472, 2473, 2474}, "Change"},
+            // The character list's New and Delete buttons.
+            {{5533, 5534, 5535}, "New"},
+            {{5530, 5531, 5532}, "Delete"},
+            // The server list's sort buttons: by time zone, by load, by round trip.
+            {{2363, 2364, 2365}, "Zone"},
+            {{2366, 2367, 2368}, "Load"},
+            {{2369, 2370, 2371}, "Ping"},
+            // The dialog's reply button, normal and pressed.
+            {{dialog::kReplyButton, dialog::kReplyButton + 1}, "Reply"},
+        };
+        for (ButtonLabel& tab : OptionsTabLabels()) rows.push_back(std::move(tab));
+        return rows;
     }();
     return table;
 }

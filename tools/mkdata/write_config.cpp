@@ -51,7 +51,7 @@ std::vector<uint8_t> SpeechKeywordBytes(const std::vector<SpeechKeywordRecord>& 
 
 const std::vector<SpeechKeywordRecord>& DefaultSpeechKeywords() {
     static const std::vector<SpeechKeywordRecord> records = {
-        {0x0000, "bank"}, {0x0001, "balance"}, {0x0002, "guards"}, {0x0003, "train"},
+        {0x0000, "bank"},       {0x0001, "balance"},     {0x0002, "guards"},      {0x0003, "train"},
         {0x0004, "vendor buy"}, {0x0005, "vendor sell"}, {0x0002, "help guards"},
     };
     return records;

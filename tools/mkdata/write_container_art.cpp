@@ -32,10 +32,10 @@ Picture BackpackWindow() {
             if (dx * dx + dy * dy > 1.0 && y > 40) continue;
             p.at(x, y) = Shade(19, 12, 6, 0.75 + 0.2 * Noise(x / 3, y / 3, 31));
         }
-    Fill(p, 20, 0, 210, 44, Shade(22, 14, 7, 0.9));            // flap
-    Fill(p, 105, 30, 125, 52, Rgb(27, 23, 8));                  // buckle
-    Fill(p, 44, 65, 186, 159, Shade(11, 7, 4, 1.0));            // the inside
-    Fill(p, 103, 161, 124, 181, Rgb(25, 21, 12));               // the minimise tab
+    Fill(p, 20, 0, 210, 44, Shade(22, 14, 7, 0.9));   // flap
+    Fill(p, 105, 30, 125, 52, Rgb(27, 23, 8));        // buckle
+    Fill(p, 44, 65, 186, 159, Shade(11, 7, 4, 1.0));  // the inside
+    Fill(p, 103, 161, 124, 181, Rgb(25, 21, 12));     // the minimise tab
     return p;
 }
 
@@ -48,10 +48,10 @@ Picture BackpackMinimized() {
 // An open chest: lid behind, the box's inside where the items lie.
 Picture ChestWindow() {
     Picture p = Panel(180, 190, 20, 12, 5, 33);
-    Fill(p, 8, 8, 172, 90, Shade(17, 10, 4, 1.0));              // the lid's inside
+    Fill(p, 8, 8, 172, 90, Shade(17, 10, 4, 1.0));  // the lid's inside
     for (int x = 8; x < 172; x += 20) Fill(p, x, 8, x + 2, 90, Shade(12, 7, 3, 1.0));
-    Fill(p, 14, 100, 166, 182, Shade(9, 5, 2, 1.0));            // the box's inside
-    Fill(p, 0, 94, 180, 98, Rgb(25, 21, 6));                    // brass band
+    Fill(p, 14, 100, 166, 182, Shade(9, 5, 2, 1.0));  // the box's inside
+    Fill(p, 0, 94, 180, 98, Rgb(25, 21, 6));          // brass band
     return p;
 }
 
@@ -69,8 +69,8 @@ Picture Decoration(int frame) {
 
 Picture AmountBackground() {
     Picture p = Panel(160, 64, 24, 21, 14, 35);
-    Fill(p, 26, 18, 140, 24, Shade(10, 9, 6, 1.0));             // the slider's track
-    Fill(p, 26, 40, 96, 58, Shade(28, 26, 20, 1.0));            // the field the amount shows in
+    Fill(p, 26, 18, 140, 24, Shade(10, 9, 6, 1.0));   // the slider's track
+    Fill(p, 26, 40, 96, 58, Shade(28, 26, 20, 1.0));  // the field the amount shows in
     return p;
 }
 

@@ -45,9 +45,12 @@ void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, 
                 const int dTop = top ? y : 99, dLeft = left ? x : 99, dBottom = bottom ? h - 1 - y : 99,
                           dRight = right ? w - 1 - x : 99;
                 const int d = std::min(std::min(dTop, dLeft), std::min(dBottom, dRight));
-                if (d == 0) v = Rgb(2, 2, 3);
-                else if (d == 1) v = (dTop == 1 || dLeft == 1) ? face.Shade(150) : face.Shade(60);
-                else if (!isCentre && d == edge - 1) v = face.Shade(45);  // inner line toward the centre
+                if (d == 0)
+                    v = Rgb(2, 2, 3);
+                else if (d == 1)
+                    v = (dTop == 1 || dLeft == 1) ? face.Shade(150) : face.Shade(60);
+                else if (!isCentre && d == edge - 1)
+                    v = face.Shade(45);  // inner line toward the centre
                 p.at(x, y) = v;
             }
         return p;
@@ -93,26 +96,26 @@ void ExtendCornerDown(std::map<int32_t, Picture>& out, int base, int rows) {
 // A 5 x 7 block font for the words on the box buttons.
 const char* Glyph(char c) {
     switch (c) {
-        case 'A': return " ### #   ##   #######   ##   ##   #";
-        case 'C': return " #####    #    #    #    #     ####";
-        case 'E': return "######    #### #    #    #    #####";
-        case 'K': return "#   ##  # # #  ##   # #  #  # #   #";
-        case 'L': return "#    #    #    #    #    #    #####";
-        case 'N': return "#   ###  ## # ##  ###   ##   ##   #";
-        case 'O': return " ### #   ##   ##   ##   ##   # ### ";
-        case 'Y': return "#   ##   # # #   #    #    #    #  ";
-        case 'D': return "#### #   ##   ##   ##   ##   ##### ";
-        case 'H': return "#   ##   ##   #######   ##   ##   #";
-        case 'I': return " ###   #    #    #    #    #   ### ";
-        case 'P': return "#### #   ##   ##### #    #    #    ";
-        case 'Q': return " ### #   ##   ##   ## # ##  #  ## #";
-        case 'R': return "#### #   ##   ##### # #  #  # #   #";
-        case 'S': return " #####    #     ###     #    ##### ";
-        case 'T': return "#####  #    #    #    #    #    #  ";
-        case 'U': return "#   ##   ##   ##   ##   ##   # ### ";
-        case 'W': return "#   ##   ##   ## # ## # ### ### # #";
-        case 'X': return "#   ##   # # #   #   # # #   ##   #";
-        default: return "                                   ";
+    case 'A': return " ### #   ##   #######   ##   ##   #";
+    case 'C': return " #####    #    #    #    #     ####";
+    case 'E': return "######    #### #    #    #    #####";
+    case 'K': return "#   ##  # # #  ##   # #  #  # #   #";
+    case 'L': return "#    #    #    #    #    #    #####";
+    case 'N': return "#   ###  ## # ##  ###   ##   ##   #";
+    case 'O': return " ### #   ##   ##   ##   ##   # ### ";
+    case 'Y': return "#   ##   # # #   #    #    #    #  ";
+    case 'D': return "#### #   ##   ##   ##   ##   ##### ";
+    case 'H': return "#   ##   ##   #######   ##   ##   #";
+    case 'I': return " ###   #    #    #    #    #   ### ";
+    case 'P': return "#### #   ##   ##### #    #    #    ";
+    case 'Q': return " ### #   ##   ##   ## # ##  #  ## #";
+    case 'R': return "#### #   ##   ##### # #  #  # #   #";
+    case 'S': return " #####    #     ###     #    ##### ";
+    case 'T': return "#####  #    #    #    #    #    #  ";
+    case 'U': return "#   ##   ##   ##   ##   ##   # ### ";
+    case 'W': return "#   ##   ##   ## # ## # ### ### # #";
+    case 'X': return "#   ##   # # #   #   # # #   ##   #";
+    default: return "                                   ";
     }
 }
 
@@ -149,9 +152,9 @@ Picture RoundArrowButton(bool next, bool pressed, bool hover) {
         for (int x = 0; x < kSize; ++x) {
             const int dx = 2 * x - (kSize - 1), dy = 2 * y - (kSize - 1);
             const int d2 = dx * dx + dy * dy;
-            if (d2 > (kSize - 1) * (kSize - 1)) continue;  // transparent outside the plate
+            if (d2 > (kSize - 1) * (kSize - 1)) continue;      // transparent outside the plate
             int shade = 100 - (dx + dy) * (pressed ? -1 : 1);  // lit from the top left
-            if (d2 > (kSize - 5) * (kSize - 5)) shade -= 25;  // the rim
+            if (d2 > (kSize - 5) * (kSize - 5)) shade -= 25;   // the rim
             if (hover) shade += 20;
             p.at(x, y) = plate.Shade(std::clamp(shade, 40, 160));
         }
@@ -224,8 +227,10 @@ Picture Emblem() {
             const int dx = 2 * x - (kSize - 1), dy = 2 * y - (kSize - 1);
             const int d2 = dx * dx + dy * dy;
             if (d2 > (kSize - 1) * (kSize - 1)) continue;
-            if (d2 > (kSize - 9) * (kSize - 9)) p.at(x, y) = Rgb(27, 21, 6);
-            else p.at(x, y) = (std::abs(dx) < 26 - std::max(dy, 0) / 2 && dy < 40) ? Rgb(6, 9, 20) : Rgb(3, 3, 5);
+            if (d2 > (kSize - 9) * (kSize - 9))
+                p.at(x, y) = Rgb(27, 21, 6);
+            else
+                p.at(x, y) = (std::abs(dx) < 26 - std::max(dy, 0) / 2 && dy < 40) ? Rgb(6, 9, 20) : Rgb(3, 3, 5);
         }
     return p;
 }

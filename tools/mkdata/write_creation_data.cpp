@@ -128,9 +128,9 @@ std::vector<LanguageSectionData> CreationSections() {
     cities.name = "citytext";
     cities.strings = {u"Choose the town where your story begins.", u".END"};
     static const char16_t* const kTowns[9] = {
-        u"Harrowmoor lies among the northern fens.", u"Lakeshire keeps the town square by the water.",
-        u"Brightwater is a harbour of traders.",     u"Thornhold guards the mountain pass.",
-        u"Saltmere boils salt from the sea.",        u"Emberfall sits on an old burned hill.",
+        u"Harrowmoor lies among the northern fens.",    u"Lakeshire keeps the town square by the water.",
+        u"Brightwater is a harbour of traders.",        u"Thornhold guards the mountain pass.",
+        u"Saltmere boils salt from the sea.",           u"Emberfall sits on an old burned hill.",
         u"Duskvale is the last town before the wilds.", u"Greywick is a village of weavers.",
         u"Oakhollow hides in the deep wood.",
     };
@@ -148,12 +148,12 @@ void AddCreationClilocs(std::vector<ClilocRow>& rows) {
     rows.push_back({1062042, "That profession needs a newer edition of the game."});
     static const char* const kTexts[][2] = {
         {"Warrior", "A fighter with sword and bandage."},  // id 1
-        {"Mage", "A caster of spells."},                    // id 2
-        {"Crafters", "Makers of things."},                  // id 3
+        {"Mage", "A caster of spells."},                   // id 2
+        {"Crafters", "Makers of things."},                 // id 3
         {"", ""},
         {"", ""},
-        {"Smith", "Works metal at the forge."},     // id 6
-        {"Tailor", "Sews cloth and leather."},     // id 7
+        {"Smith", "Works metal at the forge."},  // id 6
+        {"Tailor", "Sews cloth and leather."},   // id 7
     };
     for (int32_t id = 1; id <= 7; ++id) {
         if (kTexts[id - 1][0][0] == 0) continue;
@@ -201,7 +201,7 @@ void AddCreationGumpPictures(std::map<int32_t, Picture>& g) {
     constexpr int W = 160, H = 300;
     Put(g, 1889, Shape(W, H, 50, 30, 110, 280, 22));  // male body
     Put(g, 1888, Shape(W, H, 54, 30, 106, 280, 23));  // female body
-    Put(g, 1890, Disc(W, H, 80, 45, 4, 6));            // eyes (never hued)
+    Put(g, 1890, Disc(W, H, 80, 45, 4, 6));           // eyes (never hued)
     Put(g, 1891, Disc(W, H, 80, 45, 4, 7));
     Put(g, 1848, Shape(W, H, 50, 160, 110, 260, 16));  // pants
     Put(g, 1892, Shape(W, H, 48, 160, 112, 240, 17));  // skirt

@@ -16,31 +16,40 @@ struct DefFile {
 
 // Each line: id {alternatives} hue.
 constexpr DefFile kDefFiles[] = {
-    {"sound.def", "# sound substitutes: id {alternatives} hue\n"
-                  "\n"
-                  "1200 {1201} 0\n"
-                  "1202 {1201, 1203} 0\n"},
-    {"gump.def", "# gump art substitutes\n"
-                 "60000 {50000} 0\n"},
-    {"anim1.def", "# animal actions\n"
-                  "9 {2} 0\n"},
-    {"anim2.def", "# human and equipment actions\n"
-                  "30 {4} 0\n"},
-    {"anim3.def", "# monster actions\n"
-                  "20 {4} 0\n"},
-    {"anim4.def", "# sea creature actions\n"
-                  "8 {2} 0\n"},
+    {"sound.def",
+     "# sound substitutes: id {alternatives} hue\n"
+     "\n"
+     "1200 {1201} 0\n"
+     "1202 {1201, 1203} 0\n"},
+    {"gump.def",
+     "# gump art substitutes\n"
+     "60000 {50000} 0\n"},
+    {"anim1.def",
+     "# animal actions\n"
+     "9 {2} 0\n"},
+    {"anim2.def",
+     "# human and equipment actions\n"
+     "30 {4} 0\n"},
+    {"anim3.def",
+     "# monster actions\n"
+     "20 {4} 0\n"},
+    {"anim4.def",
+     "# sea creature actions\n"
+     "8 {2} 0\n"},
     // Every graphic the world places has art of its own, so nothing needs a substitute.
     {"art.def", "# art substitutes: land ids, items as 16384 + graphic\n"},
-    {"texterr.def", "# land graphics drawn with another texture\n"
-                    "8 {4} 0\n"},
-    {"body.def", "# body substitutes: id {alternatives} hue\n"
-                 "\n"
-                 "1000 {400} 0\n"
-                 "1001 {401} 1109\n"
-                 "1002 {9, 10, 12} 0\n"},
-    {"corpse.def", "# corpse substitutes\n"
-                   "1000 {400} 0\n"},
+    {"texterr.def",
+     "# land graphics drawn with another texture\n"
+     "8 {4} 0\n"},
+    {"body.def",
+     "# body substitutes: id {alternatives} hue\n"
+     "\n"
+     "1000 {400} 0\n"
+     "1001 {401} 1109\n"
+     "1002 {9, 10, 12} 0\n"},
+    {"corpse.def",
+     "# corpse substitutes\n"
+     "1000 {400} 0\n"},
 };
 
 constexpr const char* kBodyConv =

@@ -25,7 +25,7 @@ std::string KeyNamesText() {
 
 std::vector<uint8_t> DefaultDesktopBytes() {
     std::vector<uint8_t> out;
-    PutU32(out, 0);  // player serial
+    PutU32(out, 0);     // player serial
     out.push_back(10);  // chat geometry: none remembered, closed
     for (int32_t v : {-1, 0, 0, 0, 0, 0, 0, 0}) PutU32(out, static_cast<uint32_t>(v));
     out.push_back(9);  // object help popup position

@@ -34,11 +34,11 @@ bool WriteDiffFiles(const std::string& folder) {
         // Statics: block 0 gets one static at its corner.
         IdxMulWriter statics;
         std::vector<uint8_t> rec;
-        PutU16(rec, 1);                              // graphic
-        PutU8(rec, 0);                               // x
-        PutU8(rec, 0);                               // y
-        PutU8(rec, static_cast<uint8_t>(facet));     // z
-        PutU16(rec, 0);                              // hue
+        PutU16(rec, 1);                           // graphic
+        PutU8(rec, 0);                            // x
+        PutU8(rec, 0);                            // y
+        PutU8(rec, static_cast<uint8_t>(facet));  // z
+        PutU16(rec, 0);                           // hue
         statics.set(0, rec);
         char idx[64], mul[64];
         std::snprintf(idx, sizeof idx, "/stadifi%d.mul", facet);

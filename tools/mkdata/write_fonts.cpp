@@ -43,7 +43,7 @@ constexpr int kCompactRows = 10;
 constexpr int kCompactBaseline = 9;  // the capitals' last row with its shadow
 
 Picture Compact(const Picture& cell) {
-    static constexpr int kFrom[kCompactRows][3] = {{0, 1, 2},  {3, 4, -1},   {5, -1, -1},  {6, -1, -1},  {7, 8, -1},
+    static constexpr int kFrom[kCompactRows][3] = {{0, 1, 2},   {3, 4, -1},   {5, -1, -1},  {6, -1, -1},  {7, 8, -1},
                                                    {9, -1, -1}, {10, 11, -1}, {12, -1, -1}, {13, -1, -1}, {14, 15, -1}};
     Picture p(16, 16);
     for (int t = 0; t < kCompactRows; ++t)
@@ -82,9 +82,7 @@ Picture Raised(const Picture& cell) {
 }
 
 FontGlyph MakeGlyph(uint16_t code, Look look) {
-    Picture ink = look == Look::Compact     ? Compact(Ink(code))
-                  : look == Look::RaisedInk ? Raised(Ink(code))
-                                            : Ink(code);
+    Picture ink = look == Look::Compact ? Compact(Ink(code)) : look == Look::RaisedInk ? Raised(Ink(code)) : Ink(code);
     int scale = look == Look::Large ? 2 : 1;
     bool outline = look == Look::Gold || look == Look::Outlined;
     // The compact font is shadowed rather than outlined: an outline would close the few rows
@@ -207,10 +205,9 @@ std::vector<uint8_t> MakeFontsMul() {
     // paper (tips, skill and spell names, the board's field labels) unhued or hued, and font 9
     // sets lists in rows of about 17 pixels, so both keep the glyphs' own height in dark ink;
     // font 6 is the narrower book hand, font 9 is raised two rows in its cell.
-    static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,
-                                                     Look::Outlined, Look::Shaded,   Look::BoldShaded,
-                                                     Look::BookInk, Look::Gold,      Look::Shaded,
-                                                     Look::RaisedInk};
+    static constexpr Look kLooks[gfx::kFontCount] = {Look::Plain,  Look::Compact,    Look::Bold,    Look::Outlined,
+                                                     Look::Shaded, Look::BoldShaded, Look::BookInk, Look::Gold,
+                                                     Look::Shaded, Look::RaisedInk};
     std::vector<std::optional<Font8>> fonts;
     for (Look l : kLooks) fonts.emplace_back(MakeFont(l));
     return EncodeFontsMul(fonts);

@@ -72,7 +72,8 @@ void NinePieces(std::map<int32_t, Picture>& out, int first, Palette3 c, int seed
     out[first + 1] = Surface(m, e, c, seed, true, false, false, false);
     out[first + 2] = Surface(e, e, c, seed, true, false, false, true);
     out[first + 3] = Surface(e, m, c, seed, false, true, false, false);
-    out[first + 4] = Surface(m, m, Palette3{c.r * 3 / 4, c.g * 3 / 4, c.b * 3 / 4}, seed + 1, false, false, false, false);
+    out[first + 4] =
+        Surface(m, m, Palette3{c.r * 3 / 4, c.g * 3 / 4, c.b * 3 / 4}, seed + 1, false, false, false, false);
     out[first + 5] = Surface(e, m, c, seed, false, false, false, true);
     out[first + 6] = Surface(e, e, c, seed, false, true, true, false);
     out[first + 7] = Surface(m, e, c, seed, false, false, true, false);
@@ -252,7 +253,8 @@ bool WriteGumpArt(const std::string& folder) {
     for (const std::string& t : twice) std::fprintf(stderr, "mkdata: %s\n", t.c_str());
     if (!twice.empty()) return false;
     IdxMulWriter w(gfx::kGumpIndexCount);
-    for (const auto& [id, pic] : MakeGumpPictures()) w.set(static_cast<uint32_t>(id), EncodeGumpArt(pic), GumpExtra(pic));
+    for (const auto& [id, pic] : MakeGumpPictures())
+        w.set(static_cast<uint32_t>(id), EncodeGumpArt(pic), GumpExtra(pic));
     return w.write(folder + "/" + gfx::kGumpIndexFile, folder + "/" + gfx::kGumpFile);
 }
 

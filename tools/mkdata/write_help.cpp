@@ -28,17 +28,27 @@ Picture Edge(int w, int h, bool horizontal) {
 
 const std::vector<HelpTopicData>& HelpTopics() {
     static const std::vector<HelpTopicData> topics = {
-        {kHelpStartTopic, true, {kHelpMovingTopic, kHelpGoldTopic}, "Getting started",
+        {kHelpStartTopic,
+         true,
+         {kHelpMovingTopic, kHelpGoldTopic},
+         "Getting started",
          "Welcome to the world. Read <A HREF=\"#walk\">how to walk</A> first, or see "
          "<A HREF=\"?Topic3\">gold and the bank</A>. More help lives at "
          "<A HREF=\"http://help.qx.test/start\">the help site</A>.<BR><BR><BR><BR><BR><BR><BR><BR>"
          "<A NAME=\"walk\">Walking</A>: hold the right button where you want to go.",
          "begin start new welcome"},
-        {kHelpMovingTopic, true, {}, "Moving about",
+        {kHelpMovingTopic,
+         true,
+         {},
+         "Moving about",
          "Hold the right button to walk; the farther the pointer, the faster. <A HREF=\"?RelatedTopics1\">More</A>.",
          "walk run move"},
-        {kHelpGoldTopic, true, {kHelpMovingTopic}, "Gold and the bank",
-         "Gold is kept in the bank. Say bank near a banker.", "gold bank money coins"},
+        {kHelpGoldTopic,
+         true,
+         {kHelpMovingTopic},
+         "Gold and the bank",
+         "Gold is kept in the bank. Say bank near a banker.",
+         "gold bank money coins"},
         {kHelpHiddenTopic, false, {kHelpStartTopic}, "Hidden notes", "Notes for the curious.", "secret hidden"},
     };
     return topics;

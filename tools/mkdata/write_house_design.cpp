@@ -79,11 +79,11 @@ struct FloorLook {
 };
 const FloorLook& ExtraFloorLook(int32_t i) {
     static const FloorLook kLooks[kExtraFloors] = {
-        {26, 18, 9, "light plank floor"}, {16, 10, 5, "dark plank floor"},  {24, 22, 18, "sandstone floor"},
-        {12, 12, 13, "slate floor"},      {22, 8, 6, "red tile floor"},     {8, 14, 22, "blue tile floor"},
-        {8, 18, 10, "green tile floor"},  {26, 24, 20, "marble floor"},     {20, 6, 12, "red carpet"},
-        {6, 8, 20, "blue carpet"},        {18, 16, 4, "gold carpet"},       {10, 18, 16, "teal carpet"},
-        {14, 10, 18, "violet carpet"},    {20, 14, 10, "cobble floor"},     {28, 20, 12, "straw floor"},
+        {26, 18, 9, "light plank floor"}, {16, 10, 5, "dark plank floor"},   {24, 22, 18, "sandstone floor"},
+        {12, 12, 13, "slate floor"},      {22, 8, 6, "red tile floor"},      {8, 14, 22, "blue tile floor"},
+        {8, 18, 10, "green tile floor"},  {26, 24, 20, "marble floor"},      {20, 6, 12, "red carpet"},
+        {6, 8, 20, "blue carpet"},        {18, 16, 4, "gold carpet"},        {10, 18, 16, "teal carpet"},
+        {14, 10, 18, "violet carpet"},    {20, 14, 10, "cobble floor"},      {28, 20, 12, "straw floor"},
         {10, 8, 6, "earth floor"},        {22, 22, 24, "white stone floor"}, {18, 12, 16, "rose floor"},
         {12, 16, 8, "moss floor"},        {24, 16, 18, "pink marble floor"},
     };
@@ -203,27 +203,30 @@ bool WriteHouseDesignFiles(const std::string& folder) {
             wood = {gfx::kItemWoodWallSouth, gfx::kItemWoodWallEast, a::kItemWallPost, a::kItemWindowNS};
     // Two groups of walls, each with two pages; the first line of a group is its icon line
     // (the icon is its fifth graphic) and carries four alternates.
-    ok &= WriteLines(folder + "/walls.txt",
-                     {"walls: group page icon 8 pieces 4 alternates", heading,
-                      Line("0 0 1", {stone[0], stone[1], stone[2], stone[3], stone[0], stone[1], stone[2], stone[3],
-                                     0, a::kItemWallNS, 0, 0},
-                           12),
-                      Line("0 1 0", {stone[2], stone[0], stone[1], stone[3], stone[0], stone[1], stone[2], stone[3]}, 12),
-                      Line("1 0 1", {wood[0], wood[1], wood[2], wood[3], wood[0], wood[1], wood[2], wood[3]}, 12),
-                      Line("1 1 0", {wood[1], wood[0], wood[2], wood[3], wood[1], wood[0], wood[2], wood[3]}, 12)});
+    ok &= WriteLines(
+        folder + "/walls.txt",
+        {"walls: group page icon 8 pieces 4 alternates", heading,
+         Line("0 0 1",
+              {stone[0], stone[1], stone[2], stone[3], stone[0], stone[1], stone[2], stone[3], 0, a::kItemWallNS, 0, 0},
+              12),
+         Line("0 1 0", {stone[2], stone[0], stone[1], stone[3], stone[0], stone[1], stone[2], stone[3]}, 12),
+         Line("1 0 1", {wood[0], wood[1], wood[2], wood[3], wood[0], wood[1], wood[2], wood[3]}, 12),
+         Line("1 1 0", {wood[1], wood[0], wood[2], wood[3], wood[1], wood[0], wood[2], wood[3]}, 12)});
     G floors0 = {kItemFloorPlank, kItemFloorStone}, floors1;
-    for (int32_t i = 0; i < kExtraFloors; ++i) (floors0.size() < 16 ? floors0 : floors1).push_back(uint32_t(kItemFloorFirstExtra + i));
+    for (int32_t i = 0; i < kExtraFloors; ++i)
+        (floors0.size() < 16 ? floors0 : floors1).push_back(uint32_t(kItemFloorFirstExtra + i));
     ok &= WriteLines(folder + "/floors.txt",
                      {"floors: page 16 pieces", heading, Line("0", floors0, 16), Line("1", floors1, 16)});
     ok &= WriteLines(folder + "/doors.txt", {"doors: page 8 pieces", heading, Line("0", {a::kItemDoorWE}, 8)});
-    ok &= WriteLines(folder + "/misc.txt",
-                     {"misc: group page icon 8 pieces", heading,
-                      Line("0 0 1", {a::kItemTable, gfx::kItemChest, gfx::kItemLamp, gfx::kItemBottle, a::kItemBarrel,
-                                     gfx::kItemSign, gfx::kItemRoof, a::kItemTable},
-                           8),
-                      Line("1 0 1", {gfx::kItemFlowers, gfx::kItemBush, gfx::kItemRock, gfx::kItemTreePine,
-                                     gfx::kItemFlowers, gfx::kItemBush, gfx::kItemRock, gfx::kItemTreeOak},
-                           8)});
+    ok &= WriteLines(folder + "/misc.txt", {"misc: group page icon 8 pieces", heading,
+                                            Line("0 0 1",
+                                                 {a::kItemTable, gfx::kItemChest, gfx::kItemLamp, gfx::kItemBottle,
+                                                  a::kItemBarrel, gfx::kItemSign, gfx::kItemRoof, a::kItemTable},
+                                                 8),
+                                            Line("1 0 1",
+                                                 {gfx::kItemFlowers, gfx::kItemBush, gfx::kItemRock, gfx::kItemTreePine,
+                                                  gfx::kItemFlowers, gfx::kItemBush, gfx::kItemRock, gfx::kItemTreeOak},
+                                                 8)});
     ok &= WriteLines(folder + "/stairs.txt",
                      {"stairs: page block 8 pieces 4 staircases", heading,
                       "0 " + N(kItemStairBlock) + " " + N(kItemStairNorth) + " " + N(kItemStairEast) + " " +
@@ -234,36 +237,39 @@ bool WriteHouseDesignFiles(const std::string& folder) {
     ok &= WriteLines(folder + "/teleprts.txt", {"teleporters: page 16 pieces", heading, Line("0", teleporters, 16)});
     // name graphic, then: unused, object allowed, joins north A B, east A B, south A B,
     // west A B, holds the floor above, west edge, north edge, corner.
-    auto row = [](const char* name, int32_t g, const char* flags) { return std::string(name) + " " + N(g) + " " + flags; };
-    std::vector<std::string> support = {"support of the house pieces", heading,
-                      row("wallWE", a::kItemWallWE, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
-                      row("wallNS", a::kItemWallNS, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
-                      row("post", a::kItemWallPost, "0 1 1 0 1 0 1 0 1 0 1 1 1 1"),
-                      row("door", a::kItemDoorWE, "0 1 0 0 1 0 0 0 1 0 0 0 1 0"),
-                      row("table", a::kItemTable, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("barrel", a::kItemBarrel, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("plank", kItemFloorPlank, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("stone", kItemFloorStone, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("bare", kItemBareFloor, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("block", kItemStairBlock, "0 1 0 0 0 0 0 0 0 0 1 0 0 0"),
-                      row("stairN", kItemStairNorth, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("stairE", kItemStairEast, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("stairS", kItemStairSouth, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("stairW", kItemStairWest, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("teleporter", kItemTeleporter, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("woodWE", gfx::kItemWoodWallSouth, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
-                      row("woodNS", gfx::kItemWoodWallEast, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
-                      row("window", a::kItemWindowNS, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
-                      row("chest", gfx::kItemChest, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("lamp", gfx::kItemLamp, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("bottle", gfx::kItemBottle, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("sign", gfx::kItemSign, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("roof", gfx::kItemRoof, "0 1 0 0 0 0 0 0 0 0 1 0 0 0"),
-                      row("flowers", gfx::kItemFlowers, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("bush", gfx::kItemBush, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("rock", gfx::kItemRock, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("pine", gfx::kItemTreePine, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
-                      row("oak", gfx::kItemTreeOak, "0 1 0 0 0 0 0 0 0 0 0 0 0 0")};
+    auto row = [](const char* name, int32_t g, const char* flags) {
+        return std::string(name) + " " + N(g) + " " + flags;
+    };
+    std::vector<std::string> support = {"support of the house pieces",
+                                        heading,
+                                        row("wallWE", a::kItemWallWE, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
+                                        row("wallNS", a::kItemWallNS, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
+                                        row("post", a::kItemWallPost, "0 1 1 0 1 0 1 0 1 0 1 1 1 1"),
+                                        row("door", a::kItemDoorWE, "0 1 0 0 1 0 0 0 1 0 0 0 1 0"),
+                                        row("table", a::kItemTable, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("barrel", a::kItemBarrel, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("plank", kItemFloorPlank, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("stone", kItemFloorStone, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("bare", kItemBareFloor, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("block", kItemStairBlock, "0 1 0 0 0 0 0 0 0 0 1 0 0 0"),
+                                        row("stairN", kItemStairNorth, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("stairE", kItemStairEast, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("stairS", kItemStairSouth, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("stairW", kItemStairWest, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("teleporter", kItemTeleporter, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("woodWE", gfx::kItemWoodWallSouth, "0 1 0 0 1 0 0 0 1 0 1 0 1 0"),
+                                        row("woodNS", gfx::kItemWoodWallEast, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
+                                        row("window", a::kItemWindowNS, "0 1 1 0 0 0 1 0 0 0 1 1 0 0"),
+                                        row("chest", gfx::kItemChest, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("lamp", gfx::kItemLamp, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("bottle", gfx::kItemBottle, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("sign", gfx::kItemSign, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("roof", gfx::kItemRoof, "0 1 0 0 0 0 0 0 0 0 1 0 0 0"),
+                                        row("flowers", gfx::kItemFlowers, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("bush", gfx::kItemBush, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("rock", gfx::kItemRock, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("pine", gfx::kItemTreePine, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"),
+                                        row("oak", gfx::kItemTreeOak, "0 1 0 0 0 0 0 0 0 0 0 0 0 0")};
     for (int32_t i = 0; i < kExtraFloors; ++i)
         support.push_back(row("floor", kItemFloorFirstExtra + i, "0 1 0 0 0 0 0 0 0 0 0 0 0 0"));
     for (int32_t i = 0; i < kExtraTeleporters; ++i)

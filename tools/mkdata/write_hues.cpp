@@ -15,12 +15,18 @@ namespace {
 uint16_t HsvTo555(double h, double s, double v) {
     double c = v * s, x = c * (1 - std::fabs(std::fmod(h / 60.0, 2) - 1)), m = v - c;
     double r = 0, g = 0, b = 0;
-    if (h < 60) r = c, g = x;
-    else if (h < 120) r = x, g = c;
-    else if (h < 180) g = c, b = x;
-    else if (h < 240) g = x, b = c;
-    else if (h < 300) r = x, b = c;
-    else r = c, b = x;
+    if (h < 60)
+        r = c, g = x;
+    else if (h < 120)
+        r = x, g = c;
+    else if (h < 180)
+        g = c, b = x;
+    else if (h < 240)
+        g = x, b = c;
+    else if (h < 300)
+        r = x, b = c;
+    else
+        r = c, b = x;
     auto ch = [](double f) { return static_cast<uint16_t>(std::lround(std::fmin(std::fmax(f, 0.0), 1.0) * 31)); };
     return static_cast<uint16_t>((ch(r + m) << 10) | (ch(g + m) << 5) | ch(b + m));
 }
@@ -30,7 +36,7 @@ uint16_t HsvTo555(double h, double s, double v) {
 // fields; every colour of the light hue reads on stone and over the world. (Fonts pick a ramp
 // colour by their own shade, so no single index of a ramp can be counted on.)
 struct TextHue {
-    int hue;  // hue number: table entry hue - 1
+    int hue;                              // hue number: table entry hue - 1
     double angle, saturation, low, high;  // HSV value from index 0 to index 31
     // Split: the lower half (indices 0-16) runs from `low` to a dark 0.3, the upper half from a
     // light 0.7 to `high`, for texts read on paper in the one and over the world in the other.
@@ -42,11 +48,11 @@ double RampValue(const TextHue& t, int i) {
     return i <= 16 ? t.low + (0.3 - t.low) * i / 16.0 : 0.7 + (t.high - 0.7) * (i - 17) / 14.0;
 }
 constexpr TextHue kTextHues[] = {
-    {847, 185, 0.85, 0.10, 0.30},   // the login screens' labels: a dark teal
-    {902, 220, 0.75, 0.10, 0.36},   // window labels on paper and fields: a dark slate blue
-    {543, 220, 0.75, 0.10, 0.36},   // the shop's and the bill's quantities on their parchment list
-    {1153, 0, 0.0, 0.86, 1.0},      // notices on stone and labels on dark panels: white
-    {1, 0, 0.0, 0.05, 0.30},        // the creation stats' labels and values on the light stone: a dark grey
+    {847, 185, 0.85, 0.10, 0.30},  // the login screens' labels: a dark teal
+    {902, 220, 0.75, 0.10, 0.36},  // window labels on paper and fields: a dark slate blue
+    {543, 220, 0.75, 0.10, 0.36},  // the shop's and the bill's quantities on their parchment list
+    {1153, 0, 0.0, 0.86, 1.0},     // notices on stone and labels on dark panels: white
+    {1, 0, 0.0, 0.05, 0.30},       // the creation stats' labels and values on the light stone: a dark grey
     // The city map's names (font 3, outlined in black) lie on land and on water alike: the
     // upper colours, which the font's fill takes, are light against the outline; the lowest
     // stay dark for the edit lists' highlighted line (88) on their light box.

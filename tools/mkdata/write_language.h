@@ -18,9 +18,9 @@ public:
     void endForm();
     void beginChunk(const char* tag);  // four characters
     void endChunk();
-    void putString(const std::string& text);     // 8-bit text and its terminator
+    void putString(const std::string& text);         // 8-bit text and its terminator
     void putWideString(const std::u16string& text);  // UTF-16LE and its terminator
-    void putI32(int32_t value);                  // little-endian
+    void putI32(int32_t value);                      // little-endian
     void putBytes(const std::vector<uint8_t>& bytes);
     const std::vector<uint8_t>& bytes() const { return out_; }
 
@@ -43,16 +43,16 @@ struct LanguageCodeRow {
 
 struct LanguageSectionData {
     std::string code = "enu";
-    std::string name;                  // the section name in INFO (also its file base name)
-    int32_t charSize = 2;              // 1: 8-bit strings, 2: UTF-16
+    std::string name;      // the section name in INFO (also its file base name)
+    int32_t charSize = 2;  // 1: 8-bit strings, 2: UTF-16
     int32_t infoValue1 = 0;
     int32_t infoValue2 = 0;
     std::vector<std::u16string> strings;
     // Optional per-string extras; a chunk is written only when its table is not empty.
-    std::vector<int32_t> colors;       // r, g, b per string
+    std::vector<int32_t> colors;  // r, g, b per string
     std::vector<int32_t> fonts;
-    std::vector<int32_t> positions;    // x, y per string
-    std::vector<int32_t> frameTimes;   // first, last per string
+    std::vector<int32_t> positions;   // x, y per string
+    std::vector<int32_t> frameTimes;  // first, last per string
     struct Keys {
         int32_t stringIndex;
         std::vector<int32_t> keys;

@@ -64,9 +64,7 @@ bool BlockWritten(int facet, int bx, int by) {
     return bx >= (cx - r) / 8 && bx <= (cx + r) / 8 && by >= (cy - r) / 8 && by <= (cy + r) / 8;
 }
 
-bool InLake(int dx, int dy, int extra) {
-    return Sq(dx - kLakeDx) + Sq(dy - kLakeDy) <= Sq(kLakeRadius + extra);
-}
+bool InLake(int dx, int dy, int extra) { return Sq(dx - kLakeDx) + Sq(dy - kLakeDy) <= Sq(kLakeRadius + extra); }
 
 bool InTown(int dx, int dy, int margin) {
     return std::abs(dx) <= kTownHalfSize + margin && std::abs(dy) <= kTownHalfSize + margin;
@@ -148,8 +146,7 @@ std::vector<Placed> StaticsOf(int facet) {
     return out;
 }
 
-bool WriteSparse(const std::string& path, uint64_t totalSize,
-                 const std::map<uint64_t, std::vector<uint8_t>>& pieces) {
+bool WriteSparse(const std::string& path, uint64_t totalSize, const std::map<uint64_t, std::vector<uint8_t>>& pieces) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::fprintf(stderr, "mkdata: cannot write '%s'\n", path.c_str());
@@ -158,8 +155,7 @@ bool WriteSparse(const std::string& path, uint64_t totalSize,
     bool ok = ::ftruncate(fd, static_cast<off_t>(totalSize)) == 0;
     for (const auto& [offset, bytes] : pieces) {
         if (!ok) break;
-        ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-             static_cast<ssize_t>(bytes.size());
+        ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes.size());
     }
     ok = ::close(fd) == 0 && ok;
     if (!ok) std::fprintf(stderr, "mkdata: writing '%s' failed\n", path.c_str());
@@ -170,19 +166,21 @@ bool WriteSparse(const std::string& path, uint64_t totalSize,
 
 int FacetMapWidth(int facet) {
     switch (facet) {
-        case 0: case 1: return 6144;
-        case 2: return 2304;
-        case 3: return 2560;
-        default: return 0;
+    case 0:
+    case 1: return 6144;
+    case 2: return 2304;
+    case 3: return 2560;
+    default: return 0;
     }
 }
 
 int FacetMapHeight(int facet) {
     switch (facet) {
-        case 0: case 1: return 4096;
-        case 2: return 1600;
-        case 3: return 2048;
-        default: return 0;
+    case 0:
+    case 1: return 4096;
+    case 2: return 1600;
+    case 3: return 2048;
+    default: return 0;
     }
 }
 

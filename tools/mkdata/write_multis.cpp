@@ -30,10 +30,11 @@ std::vector<uint8_t> House() {
         Record(out, corner ? art::kItemWallPost : art::kItemWallWE, i, -h, 0, 1);  // north wall
         if (!corner) Record(out, art::kItemWallNS, -h, i, 0, 1);                   // west wall
     }
-    for (int16_t i = -h + 1; i <= h; ++i) Record(out, art::kItemWallNS, h, i, 0, 1);   // east wall
-    for (int16_t i = -h; i < h; ++i) Record(out, i == 0 ? art::kItemDoorWE : art::kItemWallWE, i, h, 0, 1);  // south wall
+    for (int16_t i = -h + 1; i <= h; ++i) Record(out, art::kItemWallNS, h, i, 0, 1);  // east wall
+    for (int16_t i = -h; i < h; ++i)
+        Record(out, i == 0 ? art::kItemDoorWE : art::kItemWallWE, i, h, 0, 1);  // south wall
     Record(out, art::kItemRoof, 0, 0, 20, 1);
-    Record(out, art::kItemBarrel, 1, 1, 0, 0);  // flags 0: no part of the house
+    Record(out, art::kItemBarrel, 1, 1, 0, 0);    // flags 0: no part of the house
     Record(out, art::kItemSign, h + 1, h, 0, 2);  // flags 2: no part of the house
     return out;
 }

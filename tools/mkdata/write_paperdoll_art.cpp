@@ -55,12 +55,12 @@ Picture Body(bool female) {
     Picture p(kFigureW, kFigureH);
     const uint16_t skin = Grey(22);
     const int half = female ? kFemaleHalf : kMaleHalf;
-    FillEllipse(p, kCx, 30, 14, 17, skin);                        // head
-    FillRect(p, kCx - 5, 45, kCx + 5, 54, skin);                  // neck
-    FillRect(p, kCx - half, 54, kCx + half, 130, skin);           // trunk
+    FillEllipse(p, kCx, 30, 14, 17, skin);                           // head
+    FillRect(p, kCx - 5, 45, kCx + 5, 54, skin);                     // neck
+    FillRect(p, kCx - half, 54, kCx + half, 130, skin);              // trunk
     FillRect(p, kCx - half - kArmWidth, 58, kCx - half, 135, skin);  // arms
     FillRect(p, kCx + half, 58, kCx + half + kArmWidth, 135, skin);
-    FillRect(p, kCx - 22, 130, kCx - 3, 225, skin);               // legs
+    FillRect(p, kCx - 22, 130, kCx - 3, 225, skin);  // legs
     FillRect(p, kCx + 3, 130, kCx + 22, 225, skin);
     return p;
 }
@@ -158,9 +158,9 @@ void AddPaperdollGumpPictures(std::map<int32_t, Picture>& g) {
     struct Face {
         int first, r, gg, b;
     };
-    const Face faces[] = {{2006, 8, 12, 20}, {2009, 20, 8, 8},   {2012, 10, 16, 10}, {2015, 16, 14, 6},
-                          {2018, 6, 14, 18}, {2021, 10, 20, 10}, {2024, 24, 6, 6},   {2027, 14, 10, 20},
-                          {2031, 18, 18, 18}};
+    const Face faces[] = {{2006, 8, 12, 20}, {2009, 20, 8, 8},   {2012, 10, 16, 10},
+                          {2015, 16, 14, 6}, {2018, 6, 14, 18},  {2021, 10, 20, 10},
+                          {2024, 24, 6, 6},  {2027, 14, 10, 20}, {2031, 18, 18, 18}};
     for (const Face& f : faces) {
         g[f.first] = Panel(62, 22, f.r, f.gg, f.b);
         g[f.first + 1] = Panel(62, 22, f.r / 2, f.gg / 2, f.b / 2);
@@ -188,10 +188,23 @@ void AddPaperdollGumpPictures(std::map<int32_t, Picture>& g) {
 }
 
 void AddPaperdollClilocs(std::vector<ClilocRow>& r) {
-    const char* texts[] = {"Strength",       "Dexterity",      "Intelligence",  "Hit Points",   "Stamina",
-                           "Mana",           "Stat Cap",       "Luck",          "Weight",       "Damage",
-                           "Gold",           "Followers",      "Physical Resistance", "Fire Resistance",
-                           "Cold Resistance", "Poison Resistance", "Energy Resistance"};
+    const char* texts[] = {"Strength",
+                           "Dexterity",
+                           "Intelligence",
+                           "Hit Points",
+                           "Stamina",
+                           "Mana",
+                           "Stat Cap",
+                           "Luck",
+                           "Weight",
+                           "Damage",
+                           "Gold",
+                           "Followers",
+                           "Physical Resistance",
+                           "Fire Resistance",
+                           "Cold Resistance",
+                           "Poison Resistance",
+                           "Energy Resistance"};
     for (int32_t i = 0; i < 17; ++i) r.push_back({1061146 + i, texts[i]});
 }
 

@@ -70,7 +70,7 @@ Picture Arrow(int k) {
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x) {
             const double dx = x - 11.5, dy = y - 11.5;
-            const double along = dx * ux + dy * uy;        // toward the tip
+            const double along = dx * ux + dy * uy;  // toward the tip
             const double across = std::abs(dx * -uy + dy * ux);
             if (along > 10 || along < -10) continue;
             const double half = along > 0 ? (10 - along) * 0.7 : 3;
@@ -83,10 +83,10 @@ Picture Arrow(int k) {
 
 void AddPartyGumpPictures(std::map<int32_t, Picture>& g) {
     for (int look = 0; look < 3; ++look) {
-        g[4029 + (look == 0 ? 0 : look == 1 ? 2 : 1)] = Gem(look, 8, 14, 24);   // Tell / message
-        g[4017 + (look == 0 ? 0 : look == 1 ? 2 : 1)] = Gem(look, 24, 8, 6);    // Kick
-        g[4014 + (look == 0 ? 0 : look == 1 ? 2 : 1)] = Gem(look, 18, 16, 6);   // Leave
-        g[249 - look] = Wide(look);                                              // OK 249, 248, 247
+        g[4029 + (look == 0 ? 0 : look == 1 ? 2 : 1)] = Gem(look, 8, 14, 24);  // Tell / message
+        g[4017 + (look == 0 ? 0 : look == 1 ? 2 : 1)] = Gem(look, 24, 8, 6);   // Kick
+        g[4014 + (look == 0 ? 0 : look == 1 ? 2 : 1)] = Gem(look, 18, 16, 6);  // Leave
+        g[249 - look] = Wide(look);                                            // OK 249, 248, 247
     }
     // The Add button (4008, pressed 4010, hover 4009) shares 4009 with the checked can-loot
     // box; the box art wins, the button's hover look is the plain box then.

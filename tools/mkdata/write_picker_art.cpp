@@ -44,8 +44,8 @@ void ArrowIn(Picture& p, int left, int top, int right, int bottom, bool toRight,
 
 // 9 pieces of one face: corners `edge` square, edges and centre `middle` long.
 void Nine(std::map<int32_t, Picture>& g, int base, int edge, int middle, int r, int gr, int b) {
-    const int size[9][2] = {{edge, edge}, {middle, edge}, {edge, edge}, {edge, middle}, {middle, middle},
-                            {edge, middle}, {edge, edge}, {middle, edge}, {edge, edge}};
+    const int size[9][2] = {{edge, edge},   {middle, edge}, {edge, edge},   {edge, middle}, {middle, middle},
+                            {edge, middle}, {edge, edge},   {middle, edge}, {edge, edge}};
     for (int i = 0; i < 9; ++i) {
         Picture p(size[i][0], size[i][1]);
         for (int y = 0; y < p.height; ++y)

@@ -28,14 +28,16 @@ bool WriteSparseFile(const std::string& path, int64_t size) {
 
 FacetSize FacetOfFile(int32_t id) {
     switch (id) {
-        case DF_MAP0: case DF_STAIDX0: case DF_STATICS0:
-            return {6144, 4096};
-        case DF_MAP2: case DF_STAIDX2: case DF_STATICS2:
-            return {2304, 1600};
-        case DF_MAP3: case DF_STAIDX3: case DF_STATICS3:
-            return {2560, 2048};
-        default:
-            return {0, 0};
+    case DF_MAP0:
+    case DF_STAIDX0:
+    case DF_STATICS0: return {6144, 4096};
+    case DF_MAP2:
+    case DF_STAIDX2:
+    case DF_STATICS2: return {2304, 1600};
+    case DF_MAP3:
+    case DF_STAIDX3:
+    case DF_STATICS3: return {2560, 2048};
+    default: return {0, 0};
     }
 }
 

@@ -21,12 +21,20 @@ void PutName(std::vector<uint8_t>& out, const char* name) {
 std::vector<RegionEntry> SyntheticRegions() {
     using namespace mkdata::world;
     return {
-        {0, "Emberfield", "Emberfield Square", {kStartX - kTownHalfSize, kStartY - kTownHalfSize,
-                                                 kStartX + kTownHalfSize, kStartY + kTownHalfSize, 0, 0}},
-        {1, "Emberfield Lake", "", {kStartX + kLakeDx - kLakeRadius, kStartY + kLakeDy - kLakeRadius,
-                                    kStartX + kLakeDx + kLakeRadius, kStartY + kLakeDy + kLakeRadius, 0, 0}},
-        {2, "Redstone Hill", "", {kStartX + kHillDx - kHillRadius, kStartY + kHillDy - kHillRadius,
-                                  kStartX + kHillDx + kHillRadius, kStartY + kHillDy + kHillRadius, 0, 0}},
+        {0,
+         "Emberfield",
+         "Emberfield Square",
+         {kStartX - kTownHalfSize, kStartY - kTownHalfSize, kStartX + kTownHalfSize, kStartY + kTownHalfSize, 0, 0}},
+        {1,
+         "Emberfield Lake",
+         "",
+         {kStartX + kLakeDx - kLakeRadius, kStartY + kLakeDy - kLakeRadius, kStartX + kLakeDx + kLakeRadius,
+          kStartY + kLakeDy + kLakeRadius, 0, 0}},
+        {2,
+         "Redstone Hill",
+         "",
+         {kStartX + kHillDx - kHillRadius, kStartY + kHillDy - kHillRadius, kStartX + kHillDx + kHillRadius,
+          kStartY + kHillDy + kHillRadius, 0, 0}},
     };
 }
 

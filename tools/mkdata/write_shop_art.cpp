@@ -52,11 +52,11 @@ Picture Shop(bool sell) {
 Picture Bill(bool sell) {
     Picture p = Sheet(260, 232, sell);
     ListAndTrack(p, 32, 66, 228, 156, 50, 156);
-    Fill(p, 60, 168, 130, 186, Rgb(20, 17, 12));   // total
+    Fill(p, 60, 168, 130, 186, Rgb(20, 17, 12));              // total
     if (!sell) Fill(p, 178, 168, 228, 186, Rgb(20, 17, 12));  // the player's gold
-    Fill(p, 70, 212, 198, 214, Rgb(8, 6, 4));      // the signature line
-    Fill(p, 34, 196, 55, 219, Rgb(6, 16, 6));      // accept
-    Fill(p, 207, 200, 224, 216, Rgb(18, 5, 4));    // clear
+    Fill(p, 70, 212, 198, 214, Rgb(8, 6, 4));                 // the signature line
+    Fill(p, 34, 196, 55, 219, Rgb(6, 16, 6));                 // accept
+    Fill(p, 207, 200, 224, 216, Rgb(18, 5, 4));               // clear
     return p;
 }
 

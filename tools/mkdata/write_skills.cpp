@@ -17,17 +17,17 @@ namespace {
 // Names sort apart by byte order: the small letters of "bowyery" and "zoology" come after
 // every capital, and "Tracking" before "Tracking Lore".
 const SkillRecord kSkills[kSkillRecordCount] = {
-    {1, "Herbalism"},     {1, "Appraisal"},    {0, "Brewing"},      {1, "Ward Lore"},      {1, "Quarrying"},
-    {0, "Blocking"},      {0, "Fletching"},    {0, "Carving"},      {0, "Dueling"},        {1, "Calming"},
-    {0, "Tinkering"},     {0, "Woodcraft"},    {0, "Husbandry"},    {0, "Forging"},        {1, "Mending"},
-    {0, "Hauling"},       {1, "Concealment"},  {1, "Provoking"},    {1, "Scrutiny"},       {0, "Spellcraft"},
-    {0, "Lumbering"},     {0, "Bladework"},    {1, "Meditation"},   {0, "Fishing"},        {0, "Bludgeons"},
-    {0, "Archery"},       {1, "Lockpicking"},  {0, "Piercing"},     {0, "Wrestling"},      {1, "Pilfering"},
-    {0, "Tailoring"},     {1, "Snooping"},     {0, "Cooking"},      {1, "Tracking"},       {1, "Tracking Lore"},
-    {0, "Resisting"},     {1, "Taming"},       {0, "Mining"},       {1, "Veterinary"},     {0, "Tactics"},
-    {1, "Poisoning"},     {0, "bowyery"},      {1, "Sneaking"},     {1, "Remove Trap"},    {0, "Necrolore"},
-    {0, "Focus"},         {0, "Chivalry"},     {0, "Mysticism"},    {1, "Spirit Talk"},    {0, "Warding"},
-    {1, "Imbuing"},       {3, "zoology"},
+    {1, "Herbalism"}, {1, "Appraisal"},   {0, "Brewing"},    {1, "Ward Lore"},   {1, "Quarrying"},
+    {0, "Blocking"},  {0, "Fletching"},   {0, "Carving"},    {0, "Dueling"},     {1, "Calming"},
+    {0, "Tinkering"}, {0, "Woodcraft"},   {0, "Husbandry"},  {0, "Forging"},     {1, "Mending"},
+    {0, "Hauling"},   {1, "Concealment"}, {1, "Provoking"},  {1, "Scrutiny"},    {0, "Spellcraft"},
+    {0, "Lumbering"}, {0, "Bladework"},   {1, "Meditation"}, {0, "Fishing"},     {0, "Bludgeons"},
+    {0, "Archery"},   {1, "Lockpicking"}, {0, "Piercing"},   {0, "Wrestling"},   {1, "Pilfering"},
+    {0, "Tailoring"}, {1, "Snooping"},    {0, "Cooking"},    {1, "Tracking"},    {1, "Tracking Lore"},
+    {0, "Resisting"}, {1, "Taming"},      {0, "Mining"},     {1, "Veterinary"},  {0, "Tactics"},
+    {1, "Poisoning"}, {0, "bowyery"},     {1, "Sneaking"},   {1, "Remove Trap"}, {0, "Necrolore"},
+    {0, "Focus"},     {0, "Chivalry"},    {0, "Mysticism"},  {1, "Spirit Talk"}, {0, "Warding"},
+    {1, "Imbuing"},   {3, "zoology"},
 };
 
 uint16_t Rgb(int r, int g, int b) {
@@ -120,22 +120,22 @@ void AddSkillGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(8001, Paper(345, 60, 1, false, false));
     g.emplace(8002, Paper(345, 60, 2, false, false));
     g.emplace(8003, Paper(345, 40, 3, false, true));
-    g.emplace(2093, Box(40, 10, 16, 12, 6));   // minimise bar
+    g.emplace(2093, Box(40, 10, 16, 12, 6));  // minimise bar
     // The resize corner (2094, 2095), the arrows (2084, 2085), the thumb (2088), the rule (2091)
     // and the dots (2101) are the bulletin board's art of the same ids.
     g.emplace(2360, Box(14, 14, 26, 24, 18, true));
     Picture ticked = Box(14, 14, 26, 24, 18, true);
     for (int i = 3; i < 11; ++i) ticked.at(i, i) = ticked.at(13 - i, i) = Rgb(3, 3, 3);
     g.emplace(2361, ticked);
-    g.emplace(2103, Box(12, 12, 8, 14, 24));   // use a skill
+    g.emplace(2103, Box(12, 12, 8, 14, 24));  // use a skill
     g.emplace(2104, Box(12, 12, 5, 9, 16, true));
     g.emplace(2436, Lock(0));
     g.emplace(2438, Lock(1));
     g.emplace(2086, Expander(true));
     g.emplace(2087, Expander(false));
-    g.emplace(2100, Box(60, 16, 18, 8, 4));    // the title plate
+    g.emplace(2100, Box(60, 16, 18, 8, 4));  // the title plate
     g.emplace(2102, Box(24, 12, 18, 8, 4));
-    g.emplace(2105, Box(60, 20, 20, 16, 8));   // the minimised window
+    g.emplace(2105, Box(60, 20, 20, 16, 8));  // the minimised window
     // The skill icon's size and its 9-piece frame.
     g.emplace(2241, Emblem(44, 5, 8, 10, 22));
     const int e = 6, m = 20;

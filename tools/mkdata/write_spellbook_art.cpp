@@ -83,13 +83,13 @@ Picture BookItem(int r, int g, int b) {
 }  // namespace
 
 void AddSpellbookGumpPictures(std::map<int32_t, Picture>& g) {
-    g[2220] = OpenBook(14, 4, 4);       // the mage book (and every other kind)
+    g[2220] = OpenBook(14, 4, 4);  // the mage book (and every other kind)
     g[2234] = Minimised(14, 4, 4);
-    g[11008] = OpenBook(4, 4, 6);       // necro
+    g[11008] = OpenBook(4, 4, 6);  // necro
     g[11011] = Minimised(4, 4, 6);
-    g[11009] = OpenBook(18, 16, 4);     // paladin
+    g[11009] = OpenBook(18, 16, 4);  // paladin
     g[11012] = Minimised(18, 16, 4);
-    g[11010] = OpenBook(6, 8, 14);      // the ability book
+    g[11010] = OpenBook(6, 8, 14);  // the ability book
     g[11013] = Minimised(6, 8, 14);
     g[2235] = Corner(true);
     g[2236] = Corner(false);

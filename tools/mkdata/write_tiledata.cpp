@@ -55,14 +55,10 @@ struct LandTile {
     const char* name;
 };
 constexpr LandTile kLand[] = {
-    {kLandVoid, kBlocking, 0, "void"},
-    {kLandGrass, 0, kTexGrass, "grass"},
-    {kLandSand, 0, kTexSand, "sand"},
-    {kLandDirt, 0, kTexDirt, "dirt"},
-    {kLandWater, kBlocking, 0, "water"},
-    {kLandRock, 0, kTexRock, "rock"},
-    {kLandOutside, kBlocking, 0, "nothing"},
-    {kLandCobble, 0, 0, "cobblestones"},
+    {kLandVoid, kBlocking, 0, "void"},        {kLandGrass, 0, kTexGrass, "grass"},
+    {kLandSand, 0, kTexSand, "sand"},         {kLandDirt, 0, kTexDirt, "dirt"},
+    {kLandWater, kBlocking, 0, "water"},      {kLandRock, 0, kTexRock, "rock"},
+    {kLandOutside, kBlocking, 0, "nothing"},  {kLandCobble, 0, 0, "cobblestones"},
     {kLandFloorBoards, 0, 0, "wooden floor"},
 };
 
@@ -122,7 +118,7 @@ void PutItem(std::vector<uint8_t>& file, uint16_t graphic, uint32_t flags, uint8
     Put32At(p, flags);
     p[4] = weight;
     p[5] = quality;
-    Put32At(p + 6, 0);   // quantity
+    Put32At(p + 6, 0);  // quantity
     Put16At(p + 10, animation);
     Put16At(p + 12, 0);  // hue
     Put16At(p + 14, 0);  // light index
@@ -162,7 +158,8 @@ std::vector<uint8_t> BuildTileData() {
     for (const anim::Wearable& w : anim::kWearables)
         PutItem(file, w.graphic, kWearable, 1, w.layer, 1, "", w.animation);
     for (const WeaponTile& w : kWeaponTiles)
-        PutItem(file, w.graphic, kWearable, 6, w.layer, 1, w.name, w.layer == 2 ? anim::kAnimTwoHanded : anim::kAnimSword);
+        PutItem(file, w.graphic, kWearable, 6, w.layer, 1, w.name,
+                w.layer == 2 ? anim::kAnimTwoHanded : anim::kAnimSword);
     // The backpack worn on layer 21 shows its paperdoll picture through its animation number.
     Put16At(file.data() + ItemOffset(gfx::kItemChest) + 10, kAnimBackpack);
     PutItem(file, anim::kMountItemGraphic, 0, 255, kMountLayer, 0, "", anim::kBodyMount);

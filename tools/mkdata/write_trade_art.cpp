@@ -14,8 +14,7 @@ Picture TradeWindow() {
     Picture p(318, 202);
     Fill(p, 0, 0, p.width, p.height, Rgb(9, 6, 3));
     for (int y = 3; y < p.height - 3; ++y)
-        for (int x = 3; x < p.width - 3; ++x)
-            p.at(x, y) = Rgb(26 - (x + y) % 7 / 3, 23 - (x * 3 + y) % 5 / 2, 16);
+        for (int x = 3; x < p.width - 3; ++x) p.at(x, y) = Rgb(26 - (x + y) % 7 / 3, 23 - (x * 3 + y) % 5 / 2, 16);
     Fill(p, 158, 8, 160, p.height - 8, Rgb(14, 10, 6));
     return p;
 }

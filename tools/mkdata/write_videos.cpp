@@ -45,10 +45,10 @@ int64_t SeekSink(void* opaque, int64_t offset, int whence) {
     if (whence & AVSEEK_SIZE) return int64_t(s->bytes.size());
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = int64_t(s->position); break;
-        case SEEK_END: base = int64_t(s->bytes.size()); break;
-        default: return -1;
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = int64_t(s->position); break;
+    case SEEK_END: base = int64_t(s->bytes.size()); break;
+    default: return -1;
     }
     if (base + offset < 0) return -1;
     s->position = size_t(base + offset);

@@ -81,19 +81,19 @@ void AddWindowGumpPictures(std::map<int32_t, Picture>& g) {
     // The scroll thumb (31) is the books' art; the arrows (2084, 2085), the rule (2091) and the
     // bottom rods (2094, 2095) the bulletin board's, the follow lock (2092) the paperdoll's and
     // the top rod (2093) the skill window's minimise bar.
-    Put(g, 2090, Rod(80, 18, 20, 14, 6));    // journal header
-    Put(g, 2096, Rod(80, 26, 20, 14, 6));    // journal minimised
+    Put(g, 2090, Rod(80, 18, 20, 14, 6));  // journal header
+    Put(g, 2096, Rod(80, 26, 20, 14, 6));  // journal minimised
     // Tips.
-    Put(g, 2506, Rod(60, 18, 6, 14, 20));    // tip header
-    Put(g, 2507, Rod(80, 26, 6, 14, 20));    // tip minimised
+    Put(g, 2506, Rod(60, 18, 6, 14, 20));              // tip header
+    Put(g, 2507, Rod(80, 26, 6, 14, 20));              // tip minimised
     Put(g, 2508, Triangle(16, true, Rgb(4, 8, 16)));   // previous
     Put(g, 2509, Triangle(16, false, Rgb(4, 8, 16)));  // next
     // The box sets the height its label is centred in: tall enough for font 9's lines, which
     // the label lays three rows below the box's top.
-    Put(g, 2510, Solid(20, 20, Rgb(20, 20, 20)));      // box
-    Put(g, 2511, Solid(20, 20, Rgb(4, 20, 4)));        // checked box
-    Put(g, 2514, Rod(90, 18, 20, 6, 6));     // notice header
-    Put(g, 2515, Rod(80, 26, 20, 6, 6));     // notice minimised
+    Put(g, 2510, Solid(20, 20, Rgb(20, 20, 20)));  // box
+    Put(g, 2511, Solid(20, 20, Rgb(4, 20, 4)));    // checked box
+    Put(g, 2514, Rod(90, 18, 20, 6, 6));           // notice header
+    Put(g, 2515, Rod(80, 26, 20, 6, 6));           // notice minimised
     // Radar frames.
     Put(g, 5010, RadarFrame(136));
     Put(g, 5011, RadarFrame(264));

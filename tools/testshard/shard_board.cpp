@@ -37,10 +37,18 @@ ShardBoard::ShardBoard(int32_t x, int32_t y, int32_t facet)
     // window's width, as the client wraps what it posts. The replies' "RE: " subjects run past
     // their indented rows and show the shortening.
     posts_ = {
-        {kFirstPost, 0, "Oren", "Welcome!", "Day 1",
+        {kFirstPost,
+         0,
+         "Oren",
+         "Welcome!",
+         "Day 1",
          {"Be welcome, traveller.", "The inn serves meals", "until late, and the", "guards keep the square", "safe."}},
         {kFirstPost + 1, kFirstPost, "Mira", "RE: Welcome!", "Day 1", {"Thank you, Oren!"}},
-        {kFirstPost + 2, 0, "Mira", "Lost sword", "Day 2",
+        {kFirstPost + 2,
+         0,
+         "Mira",
+         "Lost sword",
+         "Day 2",
          {"I lost my sword near the", "square. A reward for", "the finder."}},
         {kFirstPost + 3, kFirstPost, "Rowan", "RE: Welcome!", "Day 2", {"The meals are good."}},
         {kFirstPost + 4, 0, "Wren", "Market day", "Day 3", {"Stalls open at dawn."}},
@@ -108,7 +116,8 @@ std::vector<ShardBoard::WireMessage> ShardBoard::OnMessage(const std::vector<uin
     std::vector<WireMessage> out;
     if (sub == 3 || sub == 4) {
         note += " message " + Hex(serial);
-        if (const Post* p = board == kBoard ? Find(serial) : nullptr) out.push_back(sub == 3 ? WholeMessage(*p) : SubjectLine(*p));
+        if (const Post* p = board == kBoard ? Find(serial) : nullptr)
+            out.push_back(sub == 3 ? WholeMessage(*p) : SubjectLine(*p));
     } else if (sub == 5) {
         note += " reply-to " + Hex(serial);
         Post post{next_, serial, player, "", kPostTime, {}};
@@ -121,8 +130,10 @@ std::vector<ShardBoard::WireMessage> ShardBoard::OnMessage(const std::vector<uin
             at += n;
         }
         size_t count = 0;
-        if (ok && at < msg.size()) count = msg[at++];
-        else ok = false;
+        if (ok && at < msg.size())
+            count = msg[at++];
+        else
+            ok = false;
         for (size_t i = 0; ok && i < count; ++i) {
             ok = at < msg.size();
             if (!ok) break;

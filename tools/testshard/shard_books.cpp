@@ -122,7 +122,8 @@ std::vector<ShardBooks::WireMessage> ShardBooks::OnBookMessage(const std::vector
             journalTitle_ = title;
             journalAuthor_ = author;
         }
-        note = "book " + std::to_string(FieldU32(msg, id == 0x93 ? 1 : 3)) + " title '" + title + "' author '" + author + "'";
+        note = "book " + std::to_string(FieldU32(msg, id == 0x93 ? 1 : 3)) + " title '" + title + "' author '" +
+               author + "'";
     }
     return out;
 }

@@ -36,7 +36,7 @@ constexpr uint32_t kHueSerial = 0x9501;
 constexpr uint16_t kHueWord = 0x0E77;
 // The object picker's three pictures and hues, the string picker's three texts.
 constexpr uint16_t kObjectGraphics[3] = {0x0030, 0x0031, 0x0030};  // barrel, chest, barrel
-constexpr uint16_t kStringGraphic = 0x0031;  // the string picker's second entry
+constexpr uint16_t kStringGraphic = 0x0031;                        // the string picker's second entry
 constexpr uint16_t kObjectHues[3] = {0, 0, 33};
 }  // namespace choice
 

@@ -19,7 +19,6 @@ namespace {
 // Hair is part of the body: the player cannot take it off.
 constexpr uint8_t kHairLayerNumber = 11;
 
-
 std::string Hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", v);
@@ -31,13 +30,25 @@ WireMessage GroundItem(uint32_t serial, uint16_t graphic, uint16_t amount, int32
     ShardMessage m(0x1A);
     m.u32(amount != 1 ? (serial | 0x80000000u) : serial).u16(graphic);
     if (amount != 1) m.u16(amount);
-    return m.u16(static_cast<uint32_t>(x)).u16(static_cast<uint32_t>(y)).u8(static_cast<uint8_t>(static_cast<int8_t>(z))).done();
+    return m.u16(static_cast<uint32_t>(x))
+        .u16(static_cast<uint32_t>(y))
+        .u8(static_cast<uint8_t>(static_cast<int8_t>(z)))
+        .done();
 }
 
 }  // namespace
 
 WireMessage AddToContainer(const ShardWorld::Item& i, uint32_t container) {
-    return ShardMessage(0x25).u32(i.serial).u16(i.graphic).u8(0).u16(i.amount).u16(i.x).u16(i.y).u32(container).u16(i.hue).done();
+    return ShardMessage(0x25)
+        .u32(i.serial)
+        .u16(i.graphic)
+        .u8(0)
+        .u16(i.amount)
+        .u16(i.x)
+        .u16(i.y)
+        .u32(container)
+        .u16(i.hue)
+        .done();
 }
 
 ShardWorld::Object ShardWorld::LootChest(int32_t x, int32_t y, int32_t z) const {
@@ -52,7 +63,8 @@ ShardWorld::Object ShardWorld::LootChest(int32_t x, int32_t y, int32_t z) const 
 }
 
 std::vector<WireMessage> ShardWorld::OpenContainer(const Object& container) const {
-    return {ShardMessage(0x24).u32(container.serial).u16(kChestGump).done(), ContainerContents(container.serial, container.contents)};
+    return {ShardMessage(0x24).u32(container.serial).u16(kChestGump).done(),
+            ContainerContents(container.serial, container.contents)};
 }
 
 std::vector<WireMessage> ShardWorld::OnPickUp(uint32_t serial, uint16_t amount, std::string& note) {
@@ -220,7 +232,8 @@ std::vector<WireMessage> ShardWorld::OnWear(uint32_t serial, uint8_t layer, uint
         break;
     }
     playerWorn_.push_back(item);
-    out.push_back(ShardMessage(0x2E).u32(item.serial).u16(item.graphic).u8(0).u8(layer).u32(playerSerial_).u16(item.hue).done());
+    out.push_back(
+        ShardMessage(0x2E).u32(item.serial).u16(item.graphic).u8(0).u8(layer).u32(playerSerial_).u16(item.hue).done());
     return out;
 }
 

@@ -72,10 +72,10 @@ std::string CreateNote(const CreateRequest& r) {
     std::snprintf(text, sizeof text,
                   "create '%s' female %u profession %u stats %u/%u/%u skills %u:%u %u:%u %u:%u skin %u hair %u/%u "
                   "beard %u/%u shirt %u pants %u server %u city %u slot %u%s%s",
-                  name.c_str(), r.female, r.profession, r.stats[0], r.stats[1], r.stats[2], r.skill[0],
-                  r.skillValue[0], r.skill[1], r.skillValue[1], r.skill[2], r.skillValue[2], r.skinHue, r.hairStyle,
-                  r.hairHue, r.facialHairStyle, r.facialHairHue, r.shirtHue, r.pantsHue, r.server, r.city,
-                  unsigned(r.slot), r.ok ? "" : " refused: ", r.ok ? "" : r.why.c_str());
+                  name.c_str(), r.female, r.profession, r.stats[0], r.stats[1], r.stats[2], r.skill[0], r.skillValue[0],
+                  r.skill[1], r.skillValue[1], r.skill[2], r.skillValue[2], r.skinHue, r.hairStyle, r.hairHue,
+                  r.facialHairStyle, r.facialHairHue, r.shirtHue, r.pantsHue, r.server, r.city, unsigned(r.slot),
+                  r.ok ? "" : " refused: ", r.ok ? "" : r.why.c_str());
     return text;
 }
 

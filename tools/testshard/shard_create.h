@@ -17,9 +17,9 @@ struct StartingCityEntry {
     const char* area;
 };
 inline constexpr StartingCityEntry kStartingCities[] = {
-    {"Harrowmoor", "The Old Gate"},  {"Lakeshire", "The Town Square"}, {"Brightwater", "The Mill"},
-    {"Thornhold", "The Keep"},       {"Saltmere", "The Harbour"},      {"Emberfall", "The Forge"},
-    {"Duskvale", "The Crossing"},    {"Greywick", "The Market"},       {"Oakhollow", "The Glade"},
+    {"Harrowmoor", "The Old Gate"}, {"Lakeshire", "The Town Square"}, {"Brightwater", "The Mill"},
+    {"Thornhold", "The Keep"},      {"Saltmere", "The Harbour"},      {"Emberfall", "The Forge"},
+    {"Duskvale", "The Crossing"},   {"Greywick", "The Market"},       {"Oakhollow", "The Glade"},
 };
 // Appends the city count and the city entries of the character list (0xA9).
 void AppendStartingCities(ShardMessage& list);

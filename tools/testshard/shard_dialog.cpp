@@ -47,8 +47,9 @@ std::vector<uint8_t> DialogMessage(uint32_t serial) {
     layout += "{button 290 100 " + n(kPageButton) + " " + n(kPageButton + 1) + " 0 2 0}";
     layout += "{page 2}{text 20 60 1152 8}";
     layout += "{button 290 100 " + n(kPageButton) + " " + n(kPageButton + 1) + " 0 1 0}";
-    const std::u16string texts[] = {u"QX test dialog", u"North", u"South", u"East", u"West",
-                                    u"Remember", u"", u"<b>Bold</b> and plain words", u"Second page"};
+    const std::u16string texts[] = {u"QX test dialog", u"North",    u"South", u"East",
+                                    u"West",           u"Remember", u"",      u"<b>Bold</b> and plain words",
+                                    u"Second page"};
     ShardMessage m(0xB0);
     m.u32(serial).u32(dialog::kGumpId).u32(uint32_t(dialog::kX)).u32(uint32_t(dialog::kY));
     m.u16(uint32_t(layout.size())).chars(layout);
@@ -77,7 +78,8 @@ std::string DialogReplyNote(const std::vector<uint8_t>& msg) {
     };
     uint32_t serial = 0, gump = 0, button = 0, count = 0;
     if (!u32(serial) || !u32(gump) || !u32(button)) return "dialog reply malformed";
-    std::string note = "dialog reply serial " + Hex(serial) + " gump " + Hex(gump) + " button " + std::to_string(button);
+    std::string note =
+        "dialog reply serial " + Hex(serial) + " gump " + Hex(gump) + " button " + std::to_string(button);
     if (msg.size() == 15) return note;  // the virtue form
     if (!u32(count)) return "dialog reply malformed";
     note += " switches [";

@@ -12,7 +12,7 @@ const std::vector<DesignPart>& HouseDesignParts() {
     // A small walled yard: a west-east wall with a door, two posts and a north-south wall,
     // nothing like the install's own house.
     static const std::vector<DesignPart> parts = {
-        {art::kItemWallPost, -2, -2, 0}, {art::kItemWallWE, -1, -2, 0}, {art::kItemDoorWE, 0, -2, 0},
+        {art::kItemWallPost, -2, -2, 0}, {art::kItemWallWE, -1, -2, 0},  {art::kItemDoorWE, 0, -2, 0},
         {art::kItemWallWE, 1, -2, 0},    {art::kItemWallPost, 2, -2, 0}, {art::kItemWallNS, 2, -1, 0},
         {art::kItemWallNS, 2, 0, 0},     {art::kItemBarrel, 0, 0, 0},
     };
@@ -42,8 +42,9 @@ namespace testshard {
 namespace {
 
 uint32_t U32At(const std::vector<uint8_t>& m, size_t at) {
-    return at + 4 <= m.size() ? (uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3])
-                              : 0;
+    return at + 4 <= m.size()
+               ? (uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3])
+               : 0;
 }
 
 std::vector<uint8_t> Customize(uint8_t type) {
@@ -57,7 +58,8 @@ std::vector<std::vector<uint8_t>> DesignSession::Begin(int32_t playerX, int32_t 
     parts_.clear();
     // The foundation's first floor: planks inside its west and north edges, down to the steps.
     for (int16_t y = -h::kFoundation7Half + 1; y <= h::kFoundation7Half; ++y)
-        for (int16_t x = -h::kFoundation7Half + 1; x <= h::kFoundation7Half; ++x) parts_.push_back({h::kItemFloorPlank, x, y, 7});
+        for (int16_t x = -h::kFoundation7Half + 1; x <= h::kFoundation7Half; ++x)
+            parts_.push_back({h::kItemFloorPlank, x, y, 7});
     ++revision_;
     floor_ = 2;
     active_ = true;
@@ -92,7 +94,8 @@ std::vector<std::vector<uint8_t>> DesignSession::OnCommand(const std::vector<uin
     if (msg.size() < 10) return {};
     const uint16_t command = static_cast<uint16_t>(msg[7] << 8 | msg[8]);
     std::vector<int32_t> values;
-    for (size_t at = 9; at + 5 <= msg.size() && msg[at] == 0; at += 5) values.push_back(static_cast<int32_t>(U32At(msg, at + 1)));
+    for (size_t at = 9; at + 5 <= msg.size() && msg[at] == 0; at += 5)
+        values.push_back(static_cast<int32_t>(U32At(msg, at + 1)));
     note = "house command " + std::to_string(command);
     for (int32_t v : values) note += " " + std::to_string(v);
     if (!active_) return {};
@@ -116,17 +119,12 @@ std::vector<std::vector<uint8_t>> DesignSession::OnCommand(const std::vector<uin
             }
         ++revision_;
         return {Design()};
-    case 13:
-        ++revision_;
-        return {Design()};
+    case 13: ++revision_; return {Design()};
     case 18:
         if (!values.empty() && values[0] >= 1 && values[0] <= 4) floor_ = values[0];
         return {};
-    case 12:
-        active_ = false;
-        return {Customize(5)};
-    default:
-        return {};
+    case 12: active_ = false; return {Customize(5)};
+    default: return {};
     }
 }
 

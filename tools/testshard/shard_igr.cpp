@@ -76,8 +76,8 @@ void IGRService::Serve(Client& c) {
     }
     std::printf("testshard: game-room service: %s\n", command.c_str());
     std::fflush(stdout);
-    const std::string answer = refusing ? "HTTP/1.0 503 Busy\r\nContent-Length: 0\r\n\r\n"
-                                        : "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+    const std::string answer =
+        refusing ? "HTTP/1.0 503 Busy\r\nContent-Length: 0\r\n\r\n" : "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
     qxp::SocketSend(c.socket, answer.data(), answer.size());
     c.done = true;
 }

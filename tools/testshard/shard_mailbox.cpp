@@ -47,7 +47,8 @@ std::u16string HeaderValue(const std::u16string& mail, const std::u16string& pre
         size_t end = mail.find(u"\r\n", at);
         if (end == std::u16string::npos) end = mail.size();
         if (end == at) break;  // the blank line before the body
-        if (mail.compare(at, prefix.size(), prefix) == 0) return mail.substr(at + prefix.size(), end - at - prefix.size());
+        if (mail.compare(at, prefix.size(), prefix) == 0)
+            return mail.substr(at + prefix.size(), end - at - prefix.size());
         at = end + 2;
     }
     return {};
@@ -66,10 +67,9 @@ ShardMailbox::ShardMailbox() {
          u"Hello Ann,\r\nthe harvest is in.\r\n.\r\n", 1, false},
         {12, u"Ann", kAnnAddress, u"Carl", kCarlAddress, u"Tue, Jan 7 09:30:00 2003 EST", u"Lunch",
          u"Lunch at noon?\r\n.\r\n", 0, false},
-        {13, u"Bob", kBobAddress, u"Ann", kAnnAddress, u"Wed, Feb 5 12:00:00 2003 GMT", u"Old news",
-         u"", 1, true},
-        {kNoticeNumber, u"0", u"0@0", u"0", u"0@0", u"Thu, Feb 6 08:00:00 2003 GMT", u"NEW_ADDRESS Carl",
-         u"", 0, false},
+        {13, u"Bob", kBobAddress, u"Ann", kAnnAddress, u"Wed, Feb 5 12:00:00 2003 GMT", u"Old news", u"", 1, true},
+        {kNoticeNumber, u"0", u"0@0", u"0", u"0@0", u"Thu, Feb 6 08:00:00 2003 GMT", u"NEW_ADDRESS Carl", u"", 0,
+         false},
     };
     addresses_ = {
         {u"0@0", u"Messenger Service", std::u16string(1, char16_t(1)) + u"Service"},
@@ -124,7 +124,8 @@ std::u16string ShardMailbox::AddressLine() const {
 
 void ShardMailbox::DeleteAddress(const std::u16string& line) {
     const std::u16string address = Between(line, u'<', u'>');
-    auto it = std::find_if(addresses_.begin(), addresses_.end(), [&](const Address& a) { return a.address == address; });
+    auto it =
+        std::find_if(addresses_.begin(), addresses_.end(), [&](const Address& a) { return a.address == address; });
     if (it != addresses_.end()) addresses_.erase(it);
 }
 
@@ -161,8 +162,9 @@ std::vector<std::u16string> ShardMailbox::Answer(const std::u16string& line) {
     }
     if (Starts(line, u"/o")) {
         const int32_t number = NumberAt(line, 2);
-        messages_.erase(std::remove_if(messages_.begin(), messages_.end(), [&](const Message& m) { return m.number == number; }),
-                        messages_.end());
+        messages_.erase(
+            std::remove_if(messages_.begin(), messages_.end(), [&](const Message& m) { return m.number == number; }),
+            messages_.end());
     } else if (Starts(line, u"/j")) {
         const int32_t number = NumberAt(line, 2);
         for (Message& m : messages_)

@@ -44,9 +44,7 @@ std::vector<std::vector<uint8_t>> MapPlotting::OnPlot(const std::vector<uint8_t>
     note = "map plot " + std::to_string(action) + " pin " + std::to_string(pin) + " at " + std::to_string(x) + "," +
            std::to_string(y);
     switch (action) {
-    case 1:
-        pins_.emplace_back(x, y);
-        break;
+    case 1: pins_.emplace_back(x, y); break;
     case 2:
         if (pin <= pins_.size()) pins_.insert(pins_.begin() + pin, {x, y});
         break;
@@ -56,16 +54,13 @@ std::vector<std::vector<uint8_t>> MapPlotting::OnPlot(const std::vector<uint8_t>
     case 4:
         if (pin < pins_.size()) pins_.erase(pins_.begin() + pin);
         break;
-    case 5:
-        pins_.clear();
-        break;
+    case 5: pins_.clear(); break;
     case 6: {
         editing_ = !editing_;
         const uint32_t serial = uint32_t(msg[1]) << 24 | uint32_t(msg[2]) << 16 | uint32_t(msg[3]) << 8 | msg[4];
         return {ShardMessage(0x56).u32(serial).u8(7).u8(editing_ ? 1 : 0).u16(0).u16(0).done()};
     }
-    default:
-        break;
+    default: break;
     }
     // The editing client has applied its own change already: the shard keeps it and says
     // nothing, or the pin would be applied twice.

@@ -13,13 +13,30 @@ std::string GeneralInfoNote(const std::vector<uint8_t>& msg) {
 }
 
 std::vector<uint8_t> StatLocksMessage(uint32_t serial) {
-    return {0xBF, 0x00, 0x0C, 0x00, 0x19, 0x02, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
-            uint8_t(serial), 0x00, 0x00};
+    return {0xBF,
+            0x00,
+            0x0C,
+            0x00,
+            0x19,
+            0x02,
+            uint8_t(serial >> 24),
+            uint8_t(serial >> 16),
+            uint8_t(serial >> 8),
+            uint8_t(serial),
+            0x00,
+            0x00};
 }
 
 std::vector<uint8_t> SignMessage(uint32_t serial, uint16_t art, const std::string& first, const std::string& second) {
-    std::vector<uint8_t> m = {0x8B, 0, 0, uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
-                              uint8_t(serial), uint8_t(art >> 8), uint8_t(art)};
+    std::vector<uint8_t> m = {0x8B,
+                              0,
+                              0,
+                              uint8_t(serial >> 24),
+                              uint8_t(serial >> 16),
+                              uint8_t(serial >> 8),
+                              uint8_t(serial),
+                              uint8_t(art >> 8),
+                              uint8_t(art)};
     for (const std::string* text : {&first, &second}) {
         const size_t n = text->size() + 1;
         m.push_back(uint8_t(n >> 8));

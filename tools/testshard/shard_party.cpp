@@ -80,18 +80,10 @@ std::vector<std::vector<uint8_t>> PartyAnswer(const std::vector<uint8_t>& msg, u
         answers.push_back(line);
         break;
     }
-    case 6:
-        note = "party can loot " + std::to_string(msg.size() > 6 ? msg[6] : 0);
-        break;
-    case 8:
-        note = "party accept " + Hex(U32(msg, 6));
-        break;
-    case 9:
-        note = "party decline " + Hex(U32(msg, 6));
-        break;
-    default:
-        note = "party action " + std::to_string(action);
-        break;
+    case 6: note = "party can loot " + std::to_string(msg.size() > 6 ? msg[6] : 0); break;
+    case 8: note = "party accept " + Hex(U32(msg, 6)); break;
+    case 9: note = "party decline " + Hex(U32(msg, 6)); break;
+    default: note = "party action " + std::to_string(action); break;
     }
     return answers;
 }

@@ -29,8 +29,9 @@ std::string Hex(const std::vector<uint8_t>& msg) {
 }
 
 uint32_t U32At(const std::vector<uint8_t>& m, size_t at) {
-    return at + 4 <= m.size() ? (uint32_t(m[at]) << 24) | (uint32_t(m[at + 1]) << 16) | (uint32_t(m[at + 2]) << 8) | m[at + 3]
-                              : 0;
+    return at + 4 <= m.size()
+               ? (uint32_t(m[at]) << 24) | (uint32_t(m[at + 1]) << 16) | (uint32_t(m[at + 2]) << 8) | m[at + 3]
+               : 0;
 }
 uint16_t U16At(const std::vector<uint8_t>& m, size_t at) {
     return at + 2 <= m.size() ? uint16_t((m[at] << 8) | m[at + 1]) : 0;
@@ -40,8 +41,9 @@ uint16_t U16At(const std::vector<uint8_t>& m, size_t at) {
 
 void ShardWorld::AddVendor() {
     if (HasVendor()) return;
-    Object vendor{kVendor, mkdata::anim::kBodyHumanMale, originX_ - 3, originY_ + 3, z_, "Tamsin the Merchant",
-                  true, 1, 2, {}, {}};
+    Object vendor{
+        kVendor, mkdata::anim::kBodyHumanMale, originX_ - 3, originY_ + 3, z_, "Tamsin the Merchant", true, 1, 2, {},
+        {}};
     const mkdata::anim::Wearable& shirt = mkdata::anim::kWearables[2];
     const mkdata::anim::Wearable& pants = mkdata::anim::kWearables[3];
     vendor.worn = {Item{0x40000F20, shirt.graphic, shirt.layer, 0x0151, 1, 0, 0},
@@ -81,13 +83,20 @@ std::vector<WireMessage> ShardWorld::OnBuy(const std::vector<uint8_t>& msg, std:
         const uint8_t layer = msg[at];
         const uint32_t serial = U32At(msg, at + 1);
         const uint16_t quantity = U16At(msg, at + 5);
-        std::vector<Ware>* wares = layer == kStockLayer ? &vendorStock_ : layer == kUniqueLayer ? &vendorUnique_ : nullptr;
+        std::vector<Ware>* wares = layer == kStockLayer    ? &vendorStock_
+                                   : layer == kUniqueLayer ? &vendorUnique_
+                                                           : nullptr;
         if (wares == nullptr || quantity == 0) continue;
         auto it = std::find_if(wares->begin(), wares->end(), [&](const Ware& w) { return w.item.serial == serial; });
         if (it == wares->end()) continue;
         const uint16_t taken = std::min(quantity, it->item.amount);
-        Item bought{nextBought_++, it->item.graphic, 0, it->item.hue, taken,
-                    uint16_t(40 + 10 * (backpack_.size() % 8)), uint16_t(90 + 5 * (backpack_.size() % 5))};
+        Item bought{nextBought_++,
+                    it->item.graphic,
+                    0,
+                    it->item.hue,
+                    taken,
+                    uint16_t(40 + 10 * (backpack_.size() % 8)),
+                    uint16_t(90 + 5 * (backpack_.size() % 5))};
         backpack_.push_back(bought);
         out.push_back(AddToContainer(bought, kBackpack));
         it->item.amount = uint16_t(it->item.amount - taken);

@@ -6,7 +6,6 @@
 namespace testshard {
 namespace {
 
-
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // UTF-8 to UTF-16 (characters above the basic plane become '?').
@@ -85,7 +84,15 @@ SpeechMessage EchoSpeech(const HeardSpeech& heard, uint32_t playerSerial, const 
 
 std::vector<SpeechMessage> LoginGreeting(const std::string& playerName) {
     std::vector<SpeechMessage> out;
-    out.push_back(ShardMessage(0x1C).u32(0xFFFFFFFF).u16(0xFFFF).u8(0).u16(0x3B2).u16(3).text("System", 30).cstr(kWelcomeLine).done());
+    out.push_back(ShardMessage(0x1C)
+                      .u32(0xFFFFFFFF)
+                      .u16(0xFFFF)
+                      .u8(0)
+                      .u16(0x3B2)
+                      .u16(3)
+                      .text("System", 30)
+                      .cstr(kWelcomeLine)
+                      .done());
     // The localized greeting's arguments lie little-endian in this message.
     out.push_back(ShardMessage(0xC1)
                       .u32(0xFFFFFFFF)

@@ -45,8 +45,7 @@ std::vector<WireMessage> ShardWorld::StartTrade(const Item& offered, std::string
     const Item coins{kTradeCoins, kItemGoldCoin, 0, 0, kTradeCoinAmount, 40, 20};
     return {Wear(kTradeOwn, kItemBackpack, kTradeLayer, playerSerial_),
             Wear(kTradePartner, kItemBackpack, kTradeLayer, kGuard),
-            TradeMessage(kOpen, kGuard, kTradeOwn, kTradePartner, "Guard"),
-            AddToContainer(item, kTradeOwn),
+            TradeMessage(kOpen, kGuard, kTradeOwn, kTradePartner, "Guard"), AddToContainer(item, kTradeOwn),
             AddToContainer(coins, kTradePartner)};
 }
 

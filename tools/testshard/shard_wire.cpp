@@ -91,7 +91,8 @@ bool ShardPeer::ReadSeed(uint32_t timeoutMs) {
     size_t got = 0;
     const auto start = std::chrono::steady_clock::now();
     while (got < 4) {
-        const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto used =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (used.count() >= timeoutMs) return false;
         qxp::PollState st = qxp::SocketPoll(socket_, false, timeoutMs - static_cast<uint32_t>(used.count()));
         if (!st.ok) return false;
@@ -139,7 +140,8 @@ bool ShardPeer::WaitMessage(std::vector<uint8_t>& msg, uint32_t timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (splitter_.Next(msg)) return true;
-        const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto used =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (used.count() >= timeoutMs) return false;
         if (!Receive(timeoutMs - static_cast<uint32_t>(used.count()))) return false;
     }

@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int32_t kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-
 // 0x1C: a text over an object (or a system line with serial 0xFFFFFFFF).
 WireMessage Speech(uint32_t serial, uint16_t graphic, const std::string& name, const std::string& text) {
     return ShardMessage(0x1C).u32(serial).u16(graphic).u8(6).u16(0x3B2).u16(3).text(name, 30).cstr(text).done();
@@ -28,7 +27,7 @@ uint8_t NextSequence(uint8_t s) { return s == 255 ? 1 : static_cast<uint8_t>(s +
 
 constexpr uint16_t kMobileHue = ShardWorld::kSkinHue;
 constexpr uint16_t kContainerGump = mkdata::gfx::kGumpBackpack;
-constexpr uint16_t kSwingAction = 9;    // a one-handed swing of the human body
+constexpr uint16_t kSwingAction = 9;  // a one-handed swing of the human body
 constexpr uint16_t kGestureAction = 16;
 constexpr int32_t kWalkKeySlots = 5;
 constexpr uint16_t kMobileMaxHits = 25;
@@ -58,8 +57,14 @@ WireMessage Animation(uint32_t serial, uint16_t action) {
 
 // 0x54: a sound effect at a place (mode 1).
 WireMessage Sound(uint16_t id, int32_t x, int32_t y, int32_t z) {
-    return ShardMessage(0x54).u8(1).u16(id).u16(0).u16(static_cast<uint16_t>(x)).u16(static_cast<uint16_t>(y))
-        .u16(static_cast<uint16_t>(z)).done();
+    return ShardMessage(0x54)
+        .u8(1)
+        .u16(id)
+        .u16(0)
+        .u16(static_cast<uint16_t>(x))
+        .u16(static_cast<uint16_t>(y))
+        .u16(static_cast<uint16_t>(z))
+        .done();
 }
 
 WireMessage Hits(uint32_t serial, uint16_t maxHits, uint16_t hits) {
@@ -96,9 +101,9 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
         MakeMobile(kGuard, x + 3, y + 3, z, "Oren the Guard",
                    {Wear(0x40000401, kHair, 0x044E), Wear(0x40000402, kShirt, 0x0386), Wear(0x40000403, kPants, 0x0455),
                     Wear(0x40000404, kBoots, 0x0000)}),
-        MakeMobile(kLoopMobile, x + kLoop[0].dx, y + kLoop[0].dy, z, "Mira the Walker",
-                   {Wear(0x40000501, kHair, 0x0456), Wear(0x40000502, kShirt, 0x0021),
-                    Wear(0x40000503, kPants, 0x01BB)}),
+        MakeMobile(
+            kLoopMobile, x + kLoop[0].dx, y + kLoop[0].dy, z, "Mira the Walker",
+            {Wear(0x40000501, kHair, 0x0456), Wear(0x40000502, kShirt, 0x0021), Wear(0x40000503, kPants, 0x01BB)}),
     };
     playerWorn_ = {Wear(0x40000301, kHair, 0x0451), Wear(0x40000302, kShirt, 0x0035), Wear(0x40000303, kPants, 0x0190),
                    Wear(0x40000304, kBoots, 0x0000),
@@ -117,9 +122,9 @@ ShardWorld::ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, i
 void ShardWorld::PlaceDoors() {
     for (const Door& d : doors_) {
         const uint32_t serial = d.serial;
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [&](const Object& o) { return o.serial == serial; }),
-                       objects_.end());
+        objects_.erase(
+            std::remove_if(objects_.begin(), objects_.end(), [&](const Object& o) { return o.serial == serial; }),
+            objects_.end());
     }
     doors_.clear();
     if (facet_ != mkdata::world::kStartFacet && facet_ != 1) return;
@@ -194,7 +199,7 @@ std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
                 .u16(7)   // luck
                 .u16(14)  // maximum and minimum damage
                 .u16(6)
-                .u32(0)   // tithing points
+                .u32(0)  // tithing points
                 .done()};
 }
 
@@ -386,15 +391,16 @@ std::vector<WireMessage> ShardWorld::OnDoubleClick(uint32_t serial) {
     if (o->serial == kVendor) return OpenShop();
     if (o->mobile) return {Speech(o->serial, o->graphic, o->name, "Greetings, traveller.")};
     if (o->graphic == kCorpseGraphic)
-        return {ShardMessage(0x24).u32(o->serial).u16(kContainerGump).done(), ContainerContents(o->serial, o->contents)};
+        return {ShardMessage(0x24).u32(o->serial).u16(kContainerGump).done(),
+                ContainerContents(o->serial, o->contents)};
     if (o->serial == kLootChest) return OpenContainer(*o);
     for (Door& d : doors_) {
         if (d.serial != serial || d.open) continue;
         d.open = true;
         d.closeAt = 0;
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [&](const Object& item) { return item.serial == serial; }),
-                       objects_.end());
+        objects_.erase(
+            std::remove_if(objects_.begin(), objects_.end(), [&](const Object& item) { return item.serial == serial; }),
+            objects_.end());
         return {ShardMessage(0x1D).u32(serial).done()};
     }
     return {Speech(0xFFFFFFFF, 0xFFFF, "System", "You use " + o->name + ".")};

@@ -28,10 +28,10 @@ public:
     struct Item {
         uint32_t serial;
         uint16_t graphic;
-        uint8_t layer;   // worn: the layer; in a container: 0
+        uint8_t layer;  // worn: the layer; in a container: 0
         uint16_t hue;
         uint16_t amount;
-        uint16_t x, y;   // in a container: the place in its window
+        uint16_t x, y;  // in a container: the place in its window
     };
     struct Object {
         uint32_t serial;
@@ -39,14 +39,13 @@ public:
         int32_t x, y, z;
         std::string name;
         bool mobile;
-        uint16_t amount = 1;          // a corpse: the body it was
+        uint16_t amount = 1;  // a corpse: the body it was
         uint8_t direction = 2;
-        std::vector<Item> worn;       // mobiles
-        std::vector<Item> contents;   // containers (a corpse)
+        std::vector<Item> worn;      // mobiles
+        std::vector<Item> contents;  // containers (a corpse)
     };
 
-    ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet,
-               std::string playerName = "Tessa");
+    ShardWorld(uint32_t playerSerial, int32_t x, int32_t y, int32_t z, int32_t facet, std::string playerName = "Tessa");
 
     // The player's update and clothes, and the items and mobiles around it, after the login
     // confirmation (the status follows the client's request).

@@ -36,15 +36,12 @@ constexpr uint8_t kLoginKey = 0x5A;
 constexpr uint32_t kSeedWaitMs = 2000;
 constexpr size_t kGameLoginLength = 65;  // carries both client transforms (see ShardPeer)
 
-
 // A fixed text field of a client message.
 std::string FieldText(const std::vector<uint8_t>& msg, size_t at, size_t width) {
     std::string s;
     for (size_t i = at; i < at + width && i < msg.size() && msg[i]; ++i) s += static_cast<char>(msg[i]);
     return s;
 }
-
-
 
 // A printable copy of a name for the log: no control characters, bounded.
 std::string Printable(const std::string& s, size_t limit = 32) {
@@ -164,15 +161,21 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name) {
     Send(peer, confirm.done());
     Send(peer, ShardMessage(0x55).done());
     Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
-    peer.world = std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ,
-                                              opt_.startFacet, name);
+    peer.world =
+        std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ, opt_.startFacet, name);
     peer.world->SetStill(opt_.stillTown);
     peer.world->SetPlayerBody(opt_.playerBody);
     if (opt_.vendor) peer.world->AddVendor();
     for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
     if (opt_.playerLamp)
-        Send(peer, ShardMessage(0x2E).u32(ShardOptions::kPlayerLamp).u16(mkdata::gfx::kItemLamp).u8(0).u8(2)
-                       .u32(opt_.playerSerial).u16(0).done());
+        Send(peer, ShardMessage(0x2E)
+                       .u32(ShardOptions::kPlayerLamp)
+                       .u16(mkdata::gfx::kItemLamp)
+                       .u8(0)
+                       .u8(2)
+                       .u32(opt_.playerSerial)
+                       .u16(0)
+                       .done());
     if (opt_.itemProps)
         for (const WireMessage& m : BackpackPropertyLists(peer.world->backpackContents())) Send(peer, m);
     if (opt_.house) Send(peer, StartHouseItem(opt_.startX, opt_.startY, opt_.startZ));
@@ -183,8 +186,8 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name) {
     }
     if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
     if (opt_.books) {
-        peer.books = std::make_unique<ShardBooks>(opt_.startX + 1, opt_.startY + 2, opt_.startZ, opt_.playerSerial,
-                                                  name);
+        peer.books =
+            std::make_unique<ShardBooks>(opt_.startX + 1, opt_.startY + 2, opt_.startZ, opt_.playerSerial, name);
         for (const WireMessage& m : peer.books->WorldItems()) Send(peer, m);
     }
     for (const SpeechMessage& m : LoginGreeting(name)) Send(peer, m);
@@ -305,8 +308,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     }
     case 0x91: {  // game login
         const std::string account = FieldText(msg, 5, 30);
-        const bool ok = FieldU32(msg, 1) == relayKey_ && account == opt_.account &&
-                        FieldText(msg, 35, 30) == opt_.password;
+        const bool ok =
+            FieldU32(msg, 1) == relayKey_ && account == opt_.account && FieldText(msg, 35, 30) == opt_.password;
         Note(peer.game, msg, "account '" + Printable(account) + (ok ? "' accepted" : "' refused"));
         if (!ok) {
             Send(peer, ShardMessage(0x82).u8(opt_.refusalReason).done());
@@ -342,7 +345,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         return;
     }
     case 0x5D: {  // play a character
-        Note(peer.game, msg, "play '" + Printable(FieldText(msg, 5, 30)) + "' slot " + std::to_string(FieldU32(msg, 65)));
+        Note(peer.game, msg,
+             "play '" + Printable(FieldText(msg, 5, 30)) + "' slot " + std::to_string(FieldU32(msg, 65)));
         if (!peer.loggedIn) return;
         if (opt_.playRefusedSlot >= 0 && FieldU32(msg, 65) == static_cast<uint32_t>(opt_.playRefusedSlot)) {
             Send(peer, ShardMessage(0x53).u8(opt_.playRefusalReason).done());
@@ -360,8 +364,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             std::lock_guard<std::mutex> lock(charactersMutex_);
             if (slot < 5) name = characters_[slot];
         }
-        Note(peer.game, msg, "delete slot " + std::to_string(slot) + " '" + Printable(name) + "'" +
-                                 (blankPassword ? "" : " with a password"));
+        Note(peer.game, msg,
+             "delete slot " + std::to_string(slot) + " '" + Printable(name) + "'" +
+                 (blankPassword ? "" : " with a password"));
         if (!peer.loggedIn) return;
         if (name.empty()) {
             Send(peer, ShardMessage(0x85).u8(1).done());  // that character does not exist
@@ -408,10 +413,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (const WireMessage& m : answers) Send(peer, m);
         return;
     }
-    case 0x03:    // speech
-    case 0xAD:
-        OnSpeech(peer, msg);
-        return;
+    case 0x03:  // speech
+    case 0xAD: OnSpeech(peer, msg); return;
     case 0x22: {  // resynchronisation request
         Note(peer.game, msg, "resync");
         if (peer.world)
@@ -443,9 +446,9 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const SpeechMessage& m : GuardAnswer(serial, "Oren the Guard", opt_.character)) Send(peer, m);
         return;
     }
-    case 0x07:    // pick up
-    case 0x08:    // drop
-    case 0x13:    // wear
+    case 0x07:  // pick up
+    case 0x08:  // drop
+    case 0x13:  // wear
         OnItemMove(peer, msg);
         return;
     case 0x34: {  // status request: the player's status, and for type 5 its skill list too
@@ -486,9 +489,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, "logout");
         if (opt_.serverStoredSettings) Send(peer, ShardMessage(0xD1).u8(0).done());
         return;
-    case 0x9B:
-        Note(peer.game, msg, "help request");
-        return;
+    case 0x9B: Note(peer.game, msg, "help request"); return;
     case 0xB3:  // the chat system: a command line, and the open request with a name
     case 0xB5: {
         std::string note;
@@ -506,8 +507,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         for (const WireMessage& m : answers) Send(peer, m);
         return;
     }
-    case 0x66:    // book pages: requests and changed pages
-    case 0x93:    // a book's new title
+    case 0x66:  // book pages: requests and changed pages
+    case 0x93:  // a book's new title
     case 0xD4:
     case 0xB8: {  // profile requests and updates
         std::string note;
@@ -535,9 +536,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
     case 0x95:
     case 0x9A:
     case 0xAC:
-    case 0xC2:
-        Note(peer.game, msg, DescribeAnswer(msg));
-        return;
+    case 0xC2: Note(peer.game, msg, DescribeAnswer(msg)); return;
     case 0xBF: {  // general information: stat locks and menu requests and choices are logged
         std::string note = GeneralInfoNote(msg);
         if (note.empty()) note = PointerClickNote(msg);
@@ -589,12 +588,8 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (peer.world && !echo.empty()) Send(peer, echo);
         return;
     }
-    case 0xBD:
-        Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'");
-        return;
-    default:
-        Note(peer.game, msg, "");
-        return;
+    case 0xBD: Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'"); return;
+    default: Note(peer.game, msg, ""); return;
     }
 }
 
@@ -603,9 +598,11 @@ void TestShard::OnItemMove(Peer& peer, const std::vector<uint8_t>& msg) {
     std::vector<WireMessage> answers;
     const uint8_t id = msg[0];
     if (!peer.world || msg.size() < (id == 0x07 ? 7u : id == 0x08 ? 14u : 10u)) return Note(peer.game, msg, "");
-    if (id == 0x07) answers = peer.world->OnPickUp(FieldU32(msg, 1), FieldU16(msg, 5), note);
+    if (id == 0x07)
+        answers = peer.world->OnPickUp(FieldU32(msg, 1), FieldU16(msg, 5), note);
     else if (id == 0x08)
-        answers = peer.world->OnDrop(FieldU32(msg, 1), FieldU16(msg, 5), FieldU16(msg, 7), msg[9], FieldU32(msg, 10), note);
+        answers =
+            peer.world->OnDrop(FieldU32(msg, 1), FieldU16(msg, 5), FieldU16(msg, 7), msg[9], FieldU32(msg, 10), note);
     else
         answers = peer.world->OnWear(FieldU32(msg, 1), msg[5], FieldU32(msg, 6), note);
     Note(peer.game, msg, note);
@@ -619,21 +616,29 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
     if (!peer.world) return;
     if (heard.ok) Send(peer, EchoSpeech(heard, opt_.playerSerial, opt_.character));
     for (const std::string& word : Words(text)) {
-        if (std::vector<uint8_t> audio; AudioForWord(word, peer.world->playerX(), peer.world->playerY(),
-                                                     peer.world->playerZ(), audio)) {
+        if (std::vector<uint8_t> audio;
+            AudioForWord(word, peer.world->playerX(), peer.world->playerY(), peer.world->playerZ(), audio)) {
             Send(peer, audio);
             continue;
         }
-        if (word == kForeignWord) Send(peer, ForeignSpeech(opt_.playerSerial, opt_.character));
+        if (word == kForeignWord)
+            Send(peer, ForeignSpeech(opt_.playerSerial, opt_.character));
         else if (word == kEditWord)
             for (const auto& m : EditMessages()) Send(peer, m);
-        else if (word == "season") Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
-        else if (word == "night") Apply(peer, {Request::Kind::Light, kNightLight});
-        else if (word == "day") Apply(peer, {Request::Kind::Light, 0});
-        else if (word == "props") Apply(peer, {Request::Kind::Props, 0});
-        else if (word == ShardMessenger::kInviteWord && messenger_) messenger_->Send(ShardMessenger::kInvite);
-        else if (word == kHelpWord) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
-        else if (word == "sell" && peer.world->HasVendor()) Send(peer, peer.world->SellList());
+        else if (word == "season")
+            Apply(peer, {Request::Kind::Season, static_cast<uint8_t>((season_ + 1) % kSeasons)});
+        else if (word == "night")
+            Apply(peer, {Request::Kind::Light, kNightLight});
+        else if (word == "day")
+            Apply(peer, {Request::Kind::Light, 0});
+        else if (word == "props")
+            Apply(peer, {Request::Kind::Props, 0});
+        else if (word == ShardMessenger::kInviteWord && messenger_)
+            messenger_->Send(ShardMessenger::kInvite);
+        else if (word == kHelpWord)
+            Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
+        else if (word == "sell" && peer.world->HasVendor())
+            Send(peer, peer.world->SellList());
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
         else if (word == "aa")
@@ -657,10 +662,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             const int32_t ground = peer.world->groundZ();
             Send(peer, peer.world->MovePlayerToZ(DesignSession::StandingZ(ground)));
             for (const auto& m : design_.Begin(peer.world->playerX(), peer.world->playerY(), ground)) Send(peer, m);
-        }
-        else if (word == kChatWord || word == kGMCallWord)
-            for (const auto& m : chat_.OnWord(word, opt_.shardName, ShardWorld::kGuard, uint16_t(peer.world->playerX() + 2),
-                                              uint16_t(peer.world->playerY()), int8_t(peer.world->playerZ())))
+        } else if (word == kChatWord || word == kGMCallWord)
+            for (const auto& m :
+                 chat_.OnWord(word, opt_.shardName, ShardWorld::kGuard, uint16_t(peer.world->playerX() + 2),
+                              uint16_t(peer.world->playerY()), int8_t(peer.world->playerZ())))
                 Send(peer, m);
         else if (word == "closedialogs")
             Send(peer, CloseDialogsMessage());
@@ -729,28 +734,23 @@ void TestShard::Apply(Peer& peer, const Request& request) {
         for (const WireMessage& m : peer.world->ChangeFacet(request.value)) Send(peer, m);
         std::printf("testshard: facet %d\n", peer.world->facet());
         break;
-    case Request::Kind::WalkKeys:
-        SendWalkKeys(peer);
-        break;
-    case Request::Kind::Choice:
-        Send(peer, ChoiceRequest(static_cast<Choice>(request.value)));
-        break;
+    case Request::Kind::WalkKeys: SendWalkKeys(peer); break;
+    case Request::Kind::Choice: Send(peer, ChoiceRequest(static_cast<Choice>(request.value))); break;
     case Request::Kind::HelpTopic:
         Send(peer, HelpTopicMessage(request.value & ~kForcedHelpBit, (request.value & kForcedHelpBit) != 0));
         std::printf("testshard: help topic %u\n", unsigned(request.value & ~kForcedHelpBit));
         break;
     case Request::Kind::Props:
-        for (const auto& m : PropsShow(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ())) Send(peer, m);
+        for (const auto& m : PropsShow(peer.world->playerX(), peer.world->playerY(), peer.world->playerZ()))
+            Send(peer, m);
         std::printf("testshard: spellbook and its properties\n");
         break;
-    case Request::Kind::Placement:
-        Send(peer, HousePlacementRequest());
-        break;
+    case Request::Kind::Placement: Send(peer, HousePlacementRequest()); break;
     case Request::Kind::Effect: {
         // A show goes out in one write, so the client takes it in one pass.
         std::vector<uint8_t> bytes;
-        for (const WireMessage& m : EffectShowMessages(static_cast<EffectShow>(request.value), *peer.world,
-                                                       opt_.playerSerial)) {
+        for (const WireMessage& m :
+             EffectShowMessages(static_cast<EffectShow>(request.value), *peer.world, opt_.playerSerial)) {
             const std::vector<uint8_t> encoded = peer.wire->Encode(m);
             bytes.insert(bytes.end(), encoded.begin(), encoded.end());
         }
@@ -796,7 +796,8 @@ void TestShard::Step(uint32_t timeoutMs) {
         for (auto& p : peers_)
             if (p->world && !p->closed) Send(*p, m);
     const uint64_t now = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     for (auto& p : peers_)
         if (p->world && !p->closed)
             for (const WireMessage& m : p->world->Tick(now)) Send(*p, m);

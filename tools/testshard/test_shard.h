@@ -40,7 +40,7 @@ struct ShardOptions {
     uint16_t loginPort = 0;  // 0: any free port
     uint16_t gamePort = 0;
     bool ciphered = true;
-    std::string logPath;     // appended to when not empty
+    std::string logPath;  // appended to when not empty
     // The refusal reason sent for a wrong account or password.
     uint8_t refusalReason = 0;
     // Not -1: playing the character of this slot is refused with 0x53 and `playRefusalReason`
@@ -103,11 +103,11 @@ struct ShardOptions {
 
 // One received client message, as logged.
 struct LoggedMessage {
-    bool game = false;   // received on a game connection
+    bool game = false;  // received on a game connection
     uint8_t id = 0;
     uint16_t subCommand = 0;  // for 0xBF
     size_t length = 0;
-    std::string note;    // what the shard made of it (never the password)
+    std::string note;  // what the shard made of it (never the password)
 };
 
 class TestShard {

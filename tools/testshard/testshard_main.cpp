@@ -109,10 +109,11 @@ int main(int argc, char** argv) {
     opt.shard.spellbookContent = true;
     if (const char* pw = std::getenv("QX_SHARD_PASSWORD")) opt.shard.password = pw;
     if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr,
-                     "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
-                     "[--game-port N] [--ping-port N] [--messenger-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS]\n",
-                     kMaxSeconds);
+        std::fprintf(
+            stderr,
+            "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
+            "[--game-port N] [--ping-port N] [--messenger-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS]\n",
+            kMaxSeconds);
         return 2;
     }
     testshard::TestShard shard(opt.shard);
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "testshard: cannot listen on 127.0.0.1:%u\n", opt.shard.loginPort);
         return 1;
     }
-    std::printf("testshard: login on 127.0.0.1:%u, game on 127.0.0.1:%u, account '%s', for %ld s\n",
-                shard.loginPort(), shard.gamePort(), opt.shard.account.c_str(), opt.seconds);
+    std::printf("testshard: login on 127.0.0.1:%u, game on 127.0.0.1:%u, account '%s', for %ld s\n", shard.loginPort(),
+                shard.gamePort(), opt.shard.account.c_str(), opt.seconds);
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::seconds(opt.seconds);

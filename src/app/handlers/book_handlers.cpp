@@ -96,8 +96,8 @@ void OpenOrRefresh(const BookMsg::Header& m, int32_t version) {
         open->SetTitleAndAuthor(m.title, m.author);
         return;
     }
-    auto* gump = new CBookGump(0, 0, CBookGump::kBookArt, book, m.title, m.author, m.pageCount, m.writable, m.editing,
-                               version);
+    auto* gump =
+        new CBookGump(0, 0, CBookGump::kBookArt, book, m.title, m.author, m.pageCount, m.writable, m.editing, version);
     CGumpManager::AddGump(gump, nullptr, 0);
 }
 

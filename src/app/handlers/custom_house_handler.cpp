@@ -118,11 +118,15 @@ void ReadPlanes(std::span<const uint8_t> data, const Box& box, Decoded& out) {
 
 int16_t FloorZ(int32_t floorType) {
     switch (floorType) {
-        case 1: case 5: return 7;
-        case 2: case 6: return 27;
-        case 3: case 7: return 47;
-        case 4: case 8: return 67;
-        default: return 0;
+    case 1:
+    case 5: return 7;
+    case 2:
+    case 6: return 27;
+    case 3:
+    case 7: return 47;
+    case 4:
+    case 8: return 67;
+    default: return 0;
     }
 }
 
@@ -159,24 +163,19 @@ bool Decode(const uint8_t* msg, const Box& box, Decoded& out) {
     out.components.clear();
     out.components.push_back({1, 0, 0, 0, 0});
     switch (h.form) {
-        case 0:
-            ReadPlainRecords(h.data, out);
-            break;
-        case 1: {
-            ByteReader r(h.data.data(), h.data.size());
-            const uint16_t length = r.readU16BE();
-            const uint16_t compressed = r.readU16BE();
-            std::span<const uint8_t> packed;
-            if (!r.ok() || !r.tryReadBytes(compressed, packed)) return false;
-            const std::vector<uint8_t> plain = Inflate(packed.data(), compressed, length);
-            ReadPlainRecords(plain, out);
-            break;
-        }
-        case 2:
-            break;
-        case 3:
-            ReadPlanes(h.data, box, out);
-            break;
+    case 0: ReadPlainRecords(h.data, out); break;
+    case 1: {
+        ByteReader r(h.data.data(), h.data.size());
+        const uint16_t length = r.readU16BE();
+        const uint16_t compressed = r.readU16BE();
+        std::span<const uint8_t> packed;
+        if (!r.ok() || !r.tryReadBytes(compressed, packed)) return false;
+        const std::vector<uint8_t> plain = Inflate(packed.data(), compressed, length);
+        ReadPlainRecords(plain, out);
+        break;
+    }
+    case 2: break;
+    case 3: ReadPlanes(h.data, box, out); break;
     }
     return true;
 }

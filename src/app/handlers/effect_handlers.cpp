@@ -150,8 +150,8 @@ void HandleGraphicEffect(const uint8_t* msg) {
     EffectMsg::GraphicEffect e;
     if (!EffectMsg::DecodeGraphicEffect(msg, e)) return ReportDroppedMessage("HandleGraphicEffect", msg);
     CreateGraphicEffect(e.kind, MobileOf(e.sourceSerial), MobileOf(e.targetSerial), e.graphic,
-                        Loc(e.sourceX, e.sourceY, e.sourceZ), Loc(e.targetX, e.targetY, e.targetZ), e.speed,
-                        e.duration, e.reverse, e.bounce, e.fixedDirection, e.explode);
+                        Loc(e.sourceX, e.sourceY, e.sourceZ), Loc(e.targetX, e.targetY, e.targetZ), e.speed, e.duration,
+                        e.reverse, e.bounce, e.fixedDirection, e.explode);
 }
 
 void HandleHuedEffect(const uint8_t* msg) {

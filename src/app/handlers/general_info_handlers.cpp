@@ -103,8 +103,10 @@ void ApplyCloseGenericGump(const Record& o) {
 
 void ApplyFacet(const Record& o) {
     CApp::State& s = CApp::state();
-    if (OnMainConnection()) s.currentFacet = o.facet;
-    else if (ShardConnection* record = CurrentRecord()) record->facet = o.facet;
+    if (OnMainConnection())
+        s.currentFacet = o.facet;
+    else if (ShardConnection* record = CurrentRecord())
+        record->facet = o.facet;
     // The map (and with it the world view) follows the application's facet.
     if (MapManager::isStarted() && s.currentFacet >= 0) MapManager::SetFacet(s.currentFacet);
 }
@@ -151,9 +153,9 @@ void ApplyPopupMenu(const Record& o) { HandlePopupMenu(o); }
 using GumpQuery = bool (CGump::*)();
 GumpQuery KindQuery(uint32_t kind) {
     static constexpr GumpQuery kQueries[12] = {
-        &CGump::IsPaperdollGump, &CGump::IsStatusGump,  &CGump::IsTextGump,    &CGump::IsSkillGump,
-        &CGump::IsSpellbookGump, &CGump::IsOptionsGump, &CGump::IsRadarGump,   &CGump::IsProfileGump,
-        &CGump::IsPartyGump,     &CGump::IsChatGump,    &CGump::IsShopGump,    &CGump::IsContainerGump,
+        &CGump::IsPaperdollGump, &CGump::IsStatusGump,  &CGump::IsTextGump,  &CGump::IsSkillGump,
+        &CGump::IsSpellbookGump, &CGump::IsOptionsGump, &CGump::IsRadarGump, &CGump::IsProfileGump,
+        &CGump::IsPartyGump,     &CGump::IsChatGump,    &CGump::IsShopGump,  &CGump::IsContainerGump,
     };
     return kind >= 1 && kind <= 12 ? kQueries[kind - 1] : nullptr;
 }
@@ -165,14 +167,16 @@ void ApplyCloseGumpsByKind(const Record& o) {
     while (CGump* g = walk.Next()) {
         if (!(g->*query)()) continue;
         // With a serial only that object's gumps count.
-        if (o.serial != 0 && (!g->owner || !g->owner->IsDynamic() ||
-                              static_cast<CDynamicObj*>(g->owner)->serial != o.serial))
+        if (o.serial != 0 &&
+            (!g->owner || !g->owner->IsDynamic() || static_cast<CDynamicObj*>(g->owner)->serial != o.serial))
             continue;
         delete g;
     }
 }
 
-void ApplyContextHelp(const Record& o) { ContextHelpManager::HandleHelpMessage(o.helpCommand, o.helpTopic, o.helpValue); }
+void ApplyContextHelp(const Record& o) {
+    ContextHelpManager::HandleHelpMessage(o.helpCommand, o.helpTopic, o.helpValue);
+}
 
 void ApplyMobileFlags(const Record& o) {
     CObj* obj = WorldCalls::FindObject(o.serial);
@@ -180,7 +184,7 @@ void ApplyMobileFlags(const Record& o) {
     static_cast<CMobile*>(obj)->SetDeadFlag(o.deadFlag != 0 ? 1 : 0);
     if (o.hasStatLocks)
         CStatusGump::ApplyStatLocks(o.serial, uint8_t((o.statLocks >> 4) & 3), uint8_t((o.statLocks >> 2) & 3),
-                                uint8_t(o.statLocks & 3));
+                                    uint8_t(o.statLocks & 3));
 }
 
 void ApplySpellbookContent(const Record& o) { HandleSpellbookContent(o.serial, o.firstSpell, o.spellBits); }
@@ -217,9 +221,7 @@ void ApplyHouseCustomize(const Record& o) {
                                     static_cast<int16_t>(o.componentY), o.componentZ);
 }
 
-void ApplyClearWeaponAbility(const Record&) {
-    ClearWeaponAbility();
-}
+void ApplyClearWeaponAbility(const Record&) { ClearWeaponAbility(); }
 
 void ApplyDamageNumber(const Record& o) { ShowDamageNumber(o.serial, o.damageAmount); }
 
@@ -257,7 +259,6 @@ const ActionRow* FindAction(uint16_t subCommand) {
 
 }  // namespace
 }  // namespace GeneralInfo
-
 
 namespace {
 
@@ -342,7 +343,8 @@ void HandlePartyInfo(const GeneralInfo::Record& o) {
         std::u16string line;
         if (const PartyMember* sender = Party::Find(o.partySerial)) {
             std::u16string name;
-            for (const char* c = sender->name; *c; ++c) name.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+            for (const char* c = sender->name; *c; ++c)
+                name.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
             line = u"[" + name + u"]: " + o.partyText;
         } else {
             line = o.partyText;
@@ -356,26 +358,22 @@ void HandlePartyInfo(const GeneralInfo::Record& o) {
         party.inviteLeader = o.partySerial;
         party.invitePending = 1;
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
 void HandleGeneralInfo(const uint8_t* msg) {
     GeneralInfo::Record record;
     switch (GeneralInfo::Decode(msg, record)) {
-    case GeneralInfo::DecodeResult::Ignored:
-        return;
+    case GeneralInfo::DecodeResult::Ignored: return;
     case GeneralInfo::DecodeResult::Malformed: {
         const char* name = GeneralInfo::SubCommandName(record.subCommand);
         QXReport::warning("HandleGeneralInfo: malformed sub-command %u (%s, %u bytes); dropped\n", record.subCommand,
                           name ? name : "too short", GetPacketLength(msg));
         return;
     }
-    case GeneralInfo::DecodeResult::Ok:
-        break;
+    case GeneralInfo::DecodeResult::Ok: break;
     }
     // Every sub-command that decodes has an action.
     if (const GeneralInfo::ActionRow* row = GeneralInfo::FindAction(record.subCommand)) row->apply(record);
 }
-

@@ -10,8 +10,8 @@ struct Dialog {
     uint32_t serial = 0;
     uint32_t gumpId = 0;
     int32_t x = 0, y = 0;
-    std::string layout;                // up to its first zero byte
-    std::vector<std::u16string> texts; // each up to its first zero character
+    std::string layout;                 // up to its first zero byte
+    std::vector<std::u16string> texts;  // each up to its first zero character
 };
 
 // Reads a whole received 0xB0 (id byte first); false when it is malformed.

@@ -167,7 +167,12 @@ const char* LoginRefusalText(uint8_t reason) {
 // a blocked account, wrong credentials, the game-room limits.
 bool RefusalBoxDisconnects(uint8_t reason) {
     switch (reason) {
-    case 1: case 2: case 3: case 5: case 6: case 7: return false;
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7: return false;
     default: return true;
     }
 }
@@ -209,7 +214,8 @@ void HandleServerList(const uint8_t* msg) {
                           ServerListValues::kMaxServers);
         count = ServerListValues::kMaxServers;
     }
-    if (count * kServerEntrySize > r.remaining()) return ReportDroppedMessage("HandleServerList", "the server entries run past its end");
+    if (count * kServerEntrySize > r.remaining())
+        return ReportDroppedMessage("HandleServerList", "the server entries run past its end");
     std::vector<Entry> entries(count);
     for (Entry& e : entries) {
         std::string_view name;
@@ -274,16 +280,16 @@ void HandleServerList(const uint8_t* msg) {
     LoginScreens::DeleteCharacterSelection();
     LoginScreens::SetAcctLoginVisible(false);
     LoginScreens::OpenServerList();
-    HiveEvents::Server()->PostEvent(1, "iii", int32_t(count),
-        HiveEvents::GumpValue(CServerListGump::Current()), int32_t(Config().autoLogIn != 0 ? 1 : 0));
+    HiveEvents::Server()->PostEvent(1, "iii", int32_t(count), HiveEvents::GumpValue(CServerListGump::Current()),
+                                    int32_t(Config().autoLogIn != 0 ? 1 : 0));
 }
 
 namespace {
 // The character selection as built (none for a login server's shard list) and the profession
 // screen that an empty list opens (else whichever exists).
 void PostCharacterListEvent(size_t characterCount) {
-    HiveEvents::Server()->PostEvent(6, "iii", int32_t(characterCount),
-        HiveEvents::GumpValue(CLoginGump::Current()), HiveEvents::GumpValue(ProfessionGump::Current()));
+    HiveEvents::Server()->PostEvent(6, "iii", int32_t(characterCount), HiveEvents::GumpValue(CLoginGump::Current()),
+                                    HiveEvents::GumpValue(ProfessionGump::Current()));
 }
 }  // namespace
 
@@ -297,7 +303,8 @@ void HandleShardList(const uint8_t* msg) {
     const uint8_t characterCount = r.readU8();
     const uint8_t key = r.readU8();
     CharacterEntry characters[kCharacterEntries];
-    if (!r.ok() || !ReadCharacters(r, characters)) return ReportDroppedMessage("HandleShardList", "the character entries are short");
+    if (!r.ok() || !ReadCharacters(r, characters))
+        return ReportDroppedMessage("HandleShardList", "the character entries are short");
     const size_t serverCount = r.readU8();
     if (!r.ok() || serverCount > ServerListValues::kMaxServers || serverCount * 17 > r.remaining())
         return ReportDroppedMessage("HandleShardList", "the server entries are out of bounds");
@@ -310,7 +317,8 @@ void HandleShardList(const uint8_t* msg) {
     }
     const size_t cityCount = r.readU8();
     std::vector<CityEntry> cities;
-    if (!r.ok() || !ReadCities(r, cityCount, cities)) return ReportDroppedMessage("HandleShardList", "the city entries are out of bounds");
+    if (!r.ok() || !ReadCities(r, cityCount, cities))
+        return ReportDroppedMessage("HandleShardList", "the city entries are out of bounds");
 
     // Cities: an entry must carry a name and its own position as index; the others are skipped.
     std::vector<StartingCity> cityList;
@@ -383,7 +391,8 @@ void HandleCharacterList(const uint8_t* msg) {
     ByteReader r = PacketPayload(msg);
     const uint8_t count = r.readU8();
     CharacterEntry characters[kCharacterEntries];
-    if (!r.ok() || !ReadCharacters(r, characters)) return ReportDroppedMessage("HandleCharacterList", "the character entries are short");
+    if (!r.ok() || !ReadCharacters(r, characters))
+        return ReportDroppedMessage("HandleCharacterList", "the character entries are short");
     const size_t cityCount = r.readU8();
     std::vector<CityEntry> cities;
     if (!r.ok() || !ReadCities(r, cityCount, cities))
@@ -517,8 +526,9 @@ void HandleDeleteRefused(const uint8_t* msg) {
     case 1: text = "That character does not exist."; break;
     case 2: text = "That character is being played right now."; break;
     case 3:
-        text = "That character is not old enough to delete. The character must be 7 days old before it can be "
-               "deleted.";
+        text =
+            "That character is not old enough to delete. The character must be 7 days old before it can be "
+            "deleted.";
         break;
     case 4: text = "That character is currently queued for backup and cannot be deleted."; break;
     default: text = "Couldn't carry out your request."; break;

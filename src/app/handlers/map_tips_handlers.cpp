@@ -97,8 +97,7 @@ void HandleCourseMap(const uint8_t* msg) {
         return;
     auto* map = static_cast<CMapObj*>(o);
     // One window per map: a second answer replaces the first.
-    if (CGump::IsAlive(map->mapGump))
-        delete map->mapGump;
+    if (CGump::IsAlive(map->mapGump)) delete map->mapGump;
     auto* gump = new CCourseGump(0, 0, m.art, map, m.x1, m.y1, m.x2, m.y2, m.width, m.height);
     CGumpManager::AddGump(gump, nullptr, 1);
 }
@@ -113,8 +112,7 @@ void HandleMapPins(const uint8_t* msg) {
     if (o == nullptr || !o->IsDynamic() || !static_cast<CDynamicObj*>(o)->IsMap()) return;
     auto* map = static_cast<CMapObj*>(o);
     CGump* g = map->mapGump;
-    if (!CGump::IsAlive(g) || !g->IsCourseGump())
-        return;
+    if (!CGump::IsAlive(g) || !g->IsCourseGump()) return;
     auto* course = GumpAs<CCourseGump>(g);
     // The wire carries map-area coordinates; the window keeps its own.
     const int32_t x = int32_t(m.x) + CCourseGump::kMapLeft, y = int32_t(m.y) + CCourseGump::kMapTop;
@@ -123,17 +121,10 @@ void HandleMapPins(const uint8_t* msg) {
     case 2:
     case 3:
     case 4:
-    case 5:
-        course->ApplyServerEdit(m.action, m.pin, x, y);
-        return;
-    case 7:
-        course->SetEditMode(m.pin == 1);
-        return;
-    case 8:
-        TextManager::SystemMessage(0, 3, "Request to edit denied.");
-        return;
-    default:
-        return;
+    case 5: course->ApplyServerEdit(m.action, m.pin, x, y); return;
+    case 7: course->SetEditMode(m.pin == 1); return;
+    case 8: TextManager::SystemMessage(0, 3, "Request to edit denied."); return;
+    default: return;
     }
 }
 

@@ -75,8 +75,7 @@ void HandleMoveAck(const uint8_t* msg) {
     if (CPlayerMobile* player = WorldCalls::Player()) WorldCalls::SetNotoriety(player, a.notoriety);
     Movement::OnMoveAck(a.sequence);
     // The notoriety byte goes sign-extended.
-    HiveEvents::Server()->PostEvent(10, "ii", int32_t(a.sequence),
-        int32_t(static_cast<int8_t>(a.notoriety)));
+    HiveEvents::Server()->PostEvent(10, "ii", int32_t(a.sequence), int32_t(static_cast<int8_t>(a.notoriety)));
 }
 
 void HandleMobileMoving(const uint8_t* msg) { MobileMoving(msg, "HandleMobileMoving"); }

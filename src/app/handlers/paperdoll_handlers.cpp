@@ -78,42 +78,41 @@ bool DecodeBulletinBoard(const uint8_t* msg, BoardMessage& out) {
     out.mode = r.readU8();
     out.board = r.readU32BE();
     switch (out.mode) {
-        case 0: {
-            std::span<const uint8_t> name;
-            if (!r.tryReadBytes(30, name)) return false;
-            out.boardName = BoundedText(name, kBoardNameLimit);
-            return r.ok();
+    case 0: {
+        std::span<const uint8_t> name;
+        if (!r.tryReadBytes(30, name)) return false;
+        out.boardName = BoundedText(name, kBoardNameLimit);
+        return r.ok();
+    }
+    case 1:
+        out.message = r.readU32BE();
+        out.parent = r.readU32BE();
+        return ReadText8(r, kTextBytes, out.poster) && ReadText8(r, kTextBytes, out.subject) &&
+               ReadText8(r, kTextBytes, out.time) && r.ok();
+    case 2: {
+        out.message = r.readU32BE();
+        if (!ReadText8(r, kTextBytes, out.poster) || !ReadText8(r, kTextBytes, out.subject) ||
+            !ReadText8(r, kTextBytes, out.time))
+            return false;
+        out.valueA = r.readU16BE();
+        out.valueB = r.readU16BE();
+        const uint8_t pairs = r.readU8();
+        if (!r.ok() || size_t(pairs) * 4 > r.remaining()) return false;
+        for (uint8_t i = 0; i < pairs; ++i) {
+            const uint16_t a = r.readU16BE();
+            const uint16_t b = r.readU16BE();
+            out.pairs.emplace_back(a, b);
         }
-        case 1:
-            out.message = r.readU32BE();
-            out.parent = r.readU32BE();
-            return ReadText8(r, kTextBytes, out.poster) && ReadText8(r, kTextBytes, out.subject) &&
-                   ReadText8(r, kTextBytes, out.time) && r.ok();
-        case 2: {
-            out.message = r.readU32BE();
-            if (!ReadText8(r, kTextBytes, out.poster) || !ReadText8(r, kTextBytes, out.subject) ||
-                !ReadText8(r, kTextBytes, out.time))
-                return false;
-            out.valueA = r.readU16BE();
-            out.valueB = r.readU16BE();
-            const uint8_t pairs = r.readU8();
-            if (!r.ok() || size_t(pairs) * 4 > r.remaining()) return false;
-            for (uint8_t i = 0; i < pairs; ++i) {
-                const uint16_t a = r.readU16BE();
-                const uint16_t b = r.readU16BE();
-                out.pairs.emplace_back(a, b);
-            }
-            const uint8_t lines = r.readU8();
-            for (uint8_t i = 0; i < lines && r.ok(); ++i) {
-                std::string line;
-                if (!ReadText8(r, kTextBytes, line)) return false;
-                // Lines past the body's last are read and dropped.
-                if (out.lines.size() < kBodyLines) out.lines.push_back(std::move(line));
-            }
-            return r.ok();
+        const uint8_t lines = r.readU8();
+        for (uint8_t i = 0; i < lines && r.ok(); ++i) {
+            std::string line;
+            if (!ReadText8(r, kTextBytes, line)) return false;
+            // Lines past the body's last are read and dropped.
+            if (out.lines.size() < kBodyLines) out.lines.push_back(std::move(line));
         }
-        default:
-            return r.ok();
+        return r.ok();
+    }
+    default: return r.ok();
     }
 }
 
@@ -131,7 +130,7 @@ namespace {
 // The paperdoll raised or created for the message goes to the automation host.
 void PostPaperdollEvent(CGump* doll, const PaperdollMsg::OpenPaperdoll& p) {
     HiveEvents::Server()->PostEvent(50, "iisi", HiveEvents::GumpValue(doll), int32_t(p.serial), p.title,
-        int32_t(p.flags));
+                                    int32_t(p.flags));
 }
 
 }  // namespace
@@ -178,54 +177,49 @@ void HandleBulletinBoard(const uint8_t* msg) {
     if (!PaperdollMsg::DecodeBulletinBoard(msg, b)) return ReportDroppedMessage("HandleBulletinBoard", msg);
     CDynamicObj* board = CObjectManager::FindObject(b.board);
     switch (b.mode) {
-        case 0: {
-            if (board == nullptr) return;
-            bool open = false;
-            GumpWalk walk(CGumpManager::GetFrontGump());
-            while (CGump* g = walk.Next()) {
-                if (!g->IsBBGump() || g->owner != board) continue;
-                g->BringToFront(false);
-                g->ClampToScreen();
-                open = true;
-            }
-            if (open || !CGumpManager::IsStarted()) return;
-            CGumpManager::AddGump(new CBBGump(board, PaperdollMsg::BoardText(b.boardName, CBBGump::kNameLimit)),
-                                  nullptr, 1);
-            return;
+    case 0: {
+        if (board == nullptr) return;
+        bool open = false;
+        GumpWalk walk(CGumpManager::GetFrontGump());
+        while (CGump* g = walk.Next()) {
+            if (!g->IsBBGump() || g->owner != board) continue;
+            g->BringToFront(false);
+            g->ClampToScreen();
+            open = true;
         }
-        case 1: {
-            CBBGump* window = BulletinBoard::BoardWindowOf(board);
-            CDynamicObj* message = CObjectManager::FindObject(b.message);
-            if (window == nullptr || message == nullptr) return;
-            CDynamicObj* parent = b.parent != 0 ? CObjectManager::FindObject(b.parent) : nullptr;
-            window->AddMessageLine(message, parent, PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
-                                   PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
-                                   PaperdollMsg::BoardText(b.time, CBBMsgGump::kTimeLimit));
-            return;
-        }
-        case 2: {
-            // Any answer ends the wait, even one for a message that is not known here: the
-            // next double click may ask again.
-            BulletinBoard::SetRequestPending(false);
-            CDynamicObj* message = CObjectManager::FindObject(b.message);
-            if (message == nullptr || !CGumpManager::IsStarted()) return;
-            // A message shows in one window: an older one makes room.
-            if (CGump* old = message->messageGump; old != nullptr &&
-                                                   CGump::IsAlive(old) &&
-                                                   old->IsBBMsgGump())
-                delete old;
-            auto* window = new CBBMsgGump(message, BulletinBoard::RequestedReplyTo(),
-                                          PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
-                                          PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
-                                          PaperdollMsg::BoardText(b.time, CBBMsgGump::kTimeLimit),
-                                          CBBMsgGump::Mode::Read);
-            for (const std::string& line : b.lines)
-                window->AddBodyLine(PaperdollMsg::BoardText(line, CBBMsgGump::kRowChars));
-            window->RedrawBody();
-            CGumpManager::AddGump(window, nullptr, 1);
-            return;
-        }
-        default:
-            return;
+        if (open || !CGumpManager::IsStarted()) return;
+        CGumpManager::AddGump(new CBBGump(board, PaperdollMsg::BoardText(b.boardName, CBBGump::kNameLimit)), nullptr,
+                              1);
+        return;
+    }
+    case 1: {
+        CBBGump* window = BulletinBoard::BoardWindowOf(board);
+        CDynamicObj* message = CObjectManager::FindObject(b.message);
+        if (window == nullptr || message == nullptr) return;
+        CDynamicObj* parent = b.parent != 0 ? CObjectManager::FindObject(b.parent) : nullptr;
+        window->AddMessageLine(message, parent, PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
+                               PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
+                               PaperdollMsg::BoardText(b.time, CBBMsgGump::kTimeLimit));
+        return;
+    }
+    case 2: {
+        // Any answer ends the wait, even one for a message that is not known here: the
+        // next double click may ask again.
+        BulletinBoard::SetRequestPending(false);
+        CDynamicObj* message = CObjectManager::FindObject(b.message);
+        if (message == nullptr || !CGumpManager::IsStarted()) return;
+        // A message shows in one window: an older one makes room.
+        if (CGump* old = message->messageGump; old != nullptr && CGump::IsAlive(old) && old->IsBBMsgGump()) delete old;
+        auto* window = new CBBMsgGump(message, BulletinBoard::RequestedReplyTo(),
+                                      PaperdollMsg::BoardText(b.poster, CBBMsgGump::kPosterLimit),
+                                      PaperdollMsg::BoardText(b.subject, CBBMsgGump::kSubjectLimit),
+                                      PaperdollMsg::BoardText(b.time, CBBMsgGump::kTimeLimit), CBBMsgGump::Mode::Read);
+        for (const std::string& line : b.lines)
+            window->AddBodyLine(PaperdollMsg::BoardText(line, CBBMsgGump::kRowChars));
+        window->RedrawBody();
+        CGumpManager::AddGump(window, nullptr, 1);
+        return;
+    }
+    default: return;
     }
 }

@@ -18,7 +18,7 @@ struct OpenPaperdoll {  // 0x88
 struct Sign {  // 0x8B
     uint32_t serial = 0;
     uint16_t art = 0;
-    std::string first;   // at most 255 characters
+    std::string first;  // at most 255 characters
     std::string second;
 };
 
@@ -29,7 +29,7 @@ struct BoardMessage {  // 0x71
     // The texts are UTF-8 as they came, each ending at its first zero or its field's end (a
     // field of length 0 is empty); BoardText decodes them and cuts them to their windows.
     uint32_t message = 0;
-    uint32_t parent = 0;    // mode 1
+    uint32_t parent = 0;  // mode 1
     std::string poster, subject, time;
     uint16_t valueA = 0, valueB = 0;  // mode 2
     std::vector<std::pair<uint16_t, uint16_t>> pairs;

@@ -18,20 +18,20 @@ constexpr size_t kMaxVersionedDataBytes = 32 * 1024;
 // True while this client is an editing client.
 bool PrivilegedMode();
 
-void HandleTileDataUpdate(const uint8_t* msg);        // 0x41
-void HandleArtUpdate(const uint8_t* msg);             // 0x42
-void HandleVersionedDataUpdate(const uint8_t* msg);   // 0x94
+void HandleTileDataUpdate(const uint8_t* msg);       // 0x41
+void HandleArtUpdate(const uint8_t* msg);            // 0x42
+void HandleVersionedDataUpdate(const uint8_t* msg);  // 0x94
 void HandlePrivileged3E(const uint8_t* msg);
 void HandlePrivileged3F(const uint8_t* msg);
 void HandlePrivileged40(const uint8_t* msg);
 void HandlePrivileged43(const uint8_t* msg);
 void HandlePrivileged44(const uint8_t* msg);
 void HandlePrivileged45(const uint8_t* msg);
-void HandleRegionRecord(const uint8_t* msg);          // 0x57
-void IgnoreOneByte(const uint8_t* msg);               // 0x5C
-void IgnoreTwoBytes(const uint8_t* msg);              // 0x69, 0x6A
-void IgnoreTwoDwords(const uint8_t* msg);             // 0xBB
-void IgnoreByteAndDword(const uint8_t* msg);          // 0xC9, 0xCA
+void HandleRegionRecord(const uint8_t* msg);  // 0x57
+void IgnoreOneByte(const uint8_t* msg);       // 0x5C
+void IgnoreTwoBytes(const uint8_t* msg);      // 0x69, 0x6A
+void IgnoreTwoDwords(const uint8_t* msg);     // 0xBB
+void IgnoreByteAndDword(const uint8_t* msg);  // 0xC9, 0xCA
 
 // Converts a tile-data group from network order to file order in place (`group` below 512:
 // land records, else item records); `data` holds a whole group of that kind.

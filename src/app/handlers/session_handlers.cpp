@@ -89,7 +89,8 @@ void ReloadWorldForSeason() {
     if (player) {
         if (player->inList) player->RemoveFromDrawList();
         player->PlaceInWorld(player->x, player->y, player->z);
-        if (MapManager::isStarted()) MapManager::SetCenter(player->x, player->y, player->z, MapManager::GetServerIndex());
+        if (MapManager::isStarted())
+            MapManager::SetCenter(player->x, player->y, player->z, MapManager::GetServerIndex());
     }
     ComputeRoofCutoff();
     InvalidateScreen();
@@ -218,9 +219,10 @@ void HandleLoginConfirm(const uint8_t* msg) {
     const uint8_t maps[5] = {10, 0, 0, 0, mask};
     BuildGeneralInfo(out = PacketBuffer(), 15, maps);
     if (net.mainConnection) net.mainConnection->SendPacket(out);
-    HiveEvents::Server()->PostEvent(5, "iiiiiiiiiiiii", int32_t(m.serial), int32_t(m.valueA),
-        int32_t(m.body), int32_t(m.x), int32_t(m.y), int32_t(m.z), int32_t(m.direction), int32_t(m.facet),
-        int32_t(m.valueB), int32_t(m.left), int32_t(m.top), int32_t(m.width), int32_t(m.height));
+    HiveEvents::Server()->PostEvent(5, "iiiiiiiiiiiii", int32_t(m.serial), int32_t(m.valueA), int32_t(m.body),
+                                    int32_t(m.x), int32_t(m.y), int32_t(m.z), int32_t(m.direction), int32_t(m.facet),
+                                    int32_t(m.valueB), int32_t(m.left), int32_t(m.top), int32_t(m.width),
+                                    int32_t(m.height));
 }
 
 void HandleLoginComplete(const uint8_t* /*msg*/) {
@@ -360,9 +362,12 @@ void HandleSeason(const uint8_t* msg) {
     if (!r.ok()) return ReportDroppedMessage("HandleSeason", "the message is short");
     CApp::State& s = CApp::state();
     int32_t season = GetSeason();
-    if (received <= 3) season = received;
-    else if (received == 4) season = Options().desolation ? 4 : GetSeason();
-    else season = 0;
+    if (received <= 3)
+        season = received;
+    else if (received == 4)
+        season = Options().desolation ? 4 : GetSeason();
+    else
+        season = 0;
 
     NetworkGlobals& net = Net();
     ShardConnection* record = net.current;

@@ -55,7 +55,8 @@ void MaskObsceneSpeech(char16_t* text) {
     std::string masked = narrow;
     MaskObsceneWordsNarrow(masked.data());
     for (size_t i = 0; i < n; ++i)
-        if (text[i] < 128 && masked[i] != narrow[i]) text[i] = static_cast<char16_t>(static_cast<unsigned char>(masked[i]));
+        if (text[i] < 128 && masked[i] != narrow[i])
+            text[i] = static_cast<char16_t>(static_cast<unsigned char>(masked[i]));
     MaskObsceneWords(text);
 }
 
@@ -67,8 +68,8 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
         // that would not fit, and the encoder writes no terminator then.
         char utf8[2048] = {};
         WideToUtf8(utf8, text ? text : u"", static_cast<int32_t>(sizeof utf8) - 1);
-        HiveEvents::Server()->PostEvent(16, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
-            int32_t(hue), int32_t(font), name ? name : "", utf8);
+        HiveEvents::Server()->PostEvent(16, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type), int32_t(hue),
+                                        int32_t(font), name ? name : "", utf8);
     }
     if (!name || !text || DeathScreenActive()) return;
     if (Options().obscenityFilter) MaskObsceneSpeech(text);
@@ -100,15 +101,15 @@ void RouteUnicodeSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_
 
 void RouteAsciiSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t hue, uint16_t font, const char* name,
                       char* text) {
-    HiveEvents::Server()->PostEvent(8, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type),
-        int32_t(hue), int32_t(font), name ? name : "", text ? text : "");
+    HiveEvents::Server()->PostEvent(8, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type), int32_t(hue),
+                                    int32_t(font), name ? name : "", text ? text : "");
     if (!name || !text || PlayerDead()) return;
     if (Options().obscenityFilter) MaskObsceneWordsNarrow(text);
     CDynamicObj* object = serial == kNoSpeaker ? nullptr : CObjectManager::FindObject(serial);
     if (type == 1) {
         // Server text is shown as text, never used as a format.
-        const std::string line = serial == kNoSpeaker ? std::string("[System]: ") + text
-                                                      : std::string(name) + ": " + text;
+        const std::string line =
+            serial == kNoSpeaker ? std::string("[System]: ") + text : std::string(name) + ": " + text;
         TextManager::SystemMessage(hue, font, line.c_str());
         return;
     }
@@ -155,7 +156,7 @@ void HandleUnicodeSpeech(const uint8_t* msg) {
     // bytes need not end in a zero.
     const std::string language(r.language, strnlen(r.language, sizeof r.language));
     HiveEvents::Server()->PostEvent(8, "iiiiiss", int32_t(r.serial), int32_t(r.graphic), int32_t(r.type),
-        int32_t(r.hue), int32_t(r.font), language.c_str(), r.name.c_str());
+                                    int32_t(r.hue), int32_t(r.font), language.c_str(), r.name.c_str());
 }
 
 void HandleLocalizedMessage(const uint8_t* msg) {
@@ -172,8 +173,12 @@ void HandleLocalizedAffixMessage(const uint8_t* msg) {
     std::u16string text = Speech::LocalizedText(r, true);
     uint32_t serial = r.serial;
     switch (r.affixFlags) {
-    case 0: case 1: case 4: case 5: break;
-    case 2: case 3: serial = 0; break;
+    case 0:
+    case 1:
+    case 4:
+    case 5: break;
+    case 2:
+    case 3: serial = 0; break;
     default: return;
     }
     RouteUnicodeSpeech(serial, r.graphic, r.type, r.hue, r.font, LanguageManager::getUserLanguageCodeString(),

@@ -139,7 +139,7 @@ void HandleSkills(const uint8_t* msg) {
         SkillTable::SetSkill(e.index, e.value, e.base, e.lock, e.cap);
         CSkillGump::OnSingleSkill(line(e));
         HiveEvents::Server()->PostEvent(17, "iiiii", int32_t(e.index), int32_t(e.value), int32_t(e.base),
-            int32_t(e.lock), int32_t(e.cap));
+                                        int32_t(e.lock), int32_t(e.cap));
         return;
     }
     if (s.form == 0xFE) {

@@ -95,8 +95,8 @@ void HandlePicker(const uint8_t* msg) {
     }
     // The entries travel as one text, a line each.
     const std::string entries = HiveEvents::JoinEntries(p.names);
-    HiveEvents::Server()->PostEvent(21, "isiis", HiveEvents::GumpValue(picker), p.title.c_str(),
-        int32_t(p.serial), int32_t(p.names.size()), entries.c_str());
+    HiveEvents::Server()->PostEvent(21, "isiis", HiveEvents::GumpValue(picker), p.title.c_str(), int32_t(p.serial),
+                                    int32_t(p.names.size()), entries.c_str());
 }
 
 void HandleStringQuery(const uint8_t* msg) {

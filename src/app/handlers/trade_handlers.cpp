@@ -60,7 +60,6 @@ void HandleSecureTrade(const uint8_t* msg) {
     case 2:
         if (CTradeGump* window = TradeGumpOfContainer(m.a)) window->SetAccepted(m.b != 0, m.c != 0);
         return;
-    default:
-        return;
+    default: return;
     }
 }

@@ -12,7 +12,7 @@ struct SecureTrade {
     uint32_t b = 0;      // open: the own container; boxes: the own box
     uint32_t c = 0;      // open: the partner's container; boxes: the partner's box
     bool hasName = false;
-    std::string name;    // at most 30 bytes
+    std::string name;  // at most 30 bytes
 };
 // False for a message that is not whole (a name flag without its 30 bytes included).
 bool DecodeSecureTrade(const uint8_t* msg, SecureTrade& out);

@@ -46,7 +46,7 @@ void HandleOpenContainer(const uint8_t* msg) {
         return;
     }
     CObj* owner = WorldCalls::Player() && m.serial == WorldCalls::PlayerSerial() ? WorldCalls::Player()
-                                                                                  : WorldCalls::FindObject(m.serial);
+                                                                                 : WorldCalls::FindObject(m.serial);
     switch (m.gumpId) {
     case kSpellbookGump:
         if (owner == nullptr || !owner->IsDynamic() || !static_cast<CDynamicObj*>(owner)->IsSpellbook()) {
@@ -55,13 +55,12 @@ void HandleOpenContainer(const uint8_t* msg) {
         }
         {
             CGump* book = OpenSpellbookGump(static_cast<CSpellbookObj*>(static_cast<CDynamicObj*>(owner)));
-            if (book && !DesktopLayout::Get().reopenDone) DesktopLayout::PlaceReopenedContainer(m.serial, nullptr, book);
+            if (book && !DesktopLayout::Get().reopenDone)
+                DesktopLayout::PlaceReopenedContainer(m.serial, nullptr, book);
         }
         return;
     case kPaperdollGump:
-    case kShopGump:
-        CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false);
-        return;
+    case kShopGump: CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false); return;
     case kRadarGump:
     case kRadarGumpLarge:
         // Serial 1 opens the radar, serial 0 closes it; other serials do nothing.
@@ -71,11 +70,8 @@ void HandleOpenContainer(const uint8_t* msg) {
             CRadarGump::CloseOpen();
         return;
     case 500:
-    case 501:
-        CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false);
-        return;
-    default:
-        break;
+    case 501: CGumpManager::OpenGump(owner, m.gumpId, nullptr, false, false); return;
+    default: break;
     }
     if (owner == nullptr || !owner->IsContainer()) {
         QXReport::warning("HandleOpenContainer: 0x%08X is not a known container; gump %u not opened\n", m.serial,
@@ -83,5 +79,6 @@ void HandleOpenContainer(const uint8_t* msg) {
         return;
     }
     CGump* container = CGumpManager::OpenGump(owner, m.gumpId, nullptr, true, false);
-    if (container && !DesktopLayout::Get().reopenDone) DesktopLayout::PlaceReopenedContainer(m.serial, container, nullptr);
+    if (container && !DesktopLayout::Get().reopenDone)
+        DesktopLayout::PlaceReopenedContainer(m.serial, container, nullptr);
 }

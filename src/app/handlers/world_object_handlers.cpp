@@ -68,8 +68,7 @@ void MobileIncoming(const uint8_t* msg, const char* name) {
     // The player rides only while something is on its mount layer.
     if (CPlayerMobile* player = WorldCalls::Player(); player && player->layers[kMountLayer] == nullptr)
         player->mounted = 0;
-    if (Options().showIncomingNames && mobile && !wasKnown && !(in.flags & 0x80) &&
-        in.body != 0 && !isPlayer)
+    if (Options().showIncomingNames && mobile && !wasKnown && !(in.flags & 0x80) && in.body != 0 && !isPlayer)
         WorldCalls::SendSingleClick(in.serial);
 }
 
@@ -101,8 +100,8 @@ void HandleAddToContainer(const uint8_t* msg) {
     WorldMsg::ContainerItem item;
     if (!WorldMsg::DecodeAddToContainer(msg, item)) return ReportDroppedMessage("HandleAddToContainer", msg);
     WorldCalls::SetContainerContentsFlag(false);
-    WorldCalls::AddToContainer(item.serial, item.graphic, item.increment, item.amount, item.x, item.y,
-                               item.container, item.hue);
+    WorldCalls::AddToContainer(item.serial, item.graphic, item.increment, item.amount, item.x, item.y, item.container,
+                               item.hue);
 }
 
 void HandleContainerContents(const uint8_t* msg) {
@@ -193,8 +192,10 @@ void HandleSemiVisible(const uint8_t* msg) {
     }
     CObj* obj = WorldCalls::FindObject(serial);
     if (!obj) return;
-    if (flag) record->semiVisible.insert(serial);
-    else record->semiVisible.erase(serial);
+    if (flag)
+        record->semiVisible.insert(serial);
+    else
+        record->semiVisible.erase(serial);
     WorldCalls::Invalidate(obj);
 }
 

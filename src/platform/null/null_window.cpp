@@ -108,8 +108,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WindowBackend> MakeNullWindowBackend() {
-    return std::make_unique<NullWindowBackend>();
-}
+std::unique_ptr<WindowBackend> MakeNullWindowBackend() { return std::make_unique<NullWindowBackend>(); }
 
 }  // namespace qxp

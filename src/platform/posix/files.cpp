@@ -157,8 +157,7 @@ int64_t FileSizeOf(const std::string& path, CaseLookup lookup) {
     if (::stat(p.c_str(), &st) == 0) return static_cast<int64_t>(st.st_size);
     if (lookup == CaseLookup::Exact) return -1;
     std::string resolved;
-    if (ResolveCaseBlind(p, resolved) && ::stat(resolved.c_str(), &st) == 0)
-        return static_cast<int64_t>(st.st_size);
+    if (ResolveCaseBlind(p, resolved) && ::stat(resolved.c_str(), &st) == 0) return static_cast<int64_t>(st.st_size);
     return -1;
 }
 

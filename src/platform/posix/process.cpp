@@ -43,9 +43,7 @@ bool IsUrlCharacter(unsigned char c) {
     return std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr && c != 0;
 }
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -116,8 +114,10 @@ bool WaitForProcess(ProcessHandle& handle, int& exitCode) {
     } while (r < 0 && errno == EINTR);
     handle.pid = -1;
     if (r <= 0) return false;
-    if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) exitCode = 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        exitCode = 128 + WTERMSIG(status);
     return true;
 }
 
@@ -129,17 +129,18 @@ bool CleanWebAddress(std::string_view address, std::string& cleaned) {
         if (c != '"') out.push_back(c);
     if (out.size() > kMaxWebAddress) return false;
     size_t hostStart = 0;
-    if (StartsWithNoCase(out, "http://")) hostStart = 7;
-    else if (StartsWithNoCase(out, "https://")) hostStart = 8;
-    else return false;
-    if (hostStart >= out.size() || out[hostStart] == '/' || out[hostStart] == '?' ||
-        out[hostStart] == '#')
+    if (StartsWithNoCase(out, "http://"))
+        hostStart = 7;
+    else if (StartsWithNoCase(out, "https://"))
+        hostStart = 8;
+    else
+        return false;
+    if (hostStart >= out.size() || out[hostStart] == '/' || out[hostStart] == '?' || out[hostStart] == '#')
         return false;
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (!IsUrlCharacter(c)) return false;
-        if (c == '%' && (i + 2 >= out.size() || !IsHex(out[i + 1]) || !IsHex(out[i + 2])))
-            return false;
+        if (c == '%' && (i + 2 >= out.size() || !IsHex(out[i + 1]) || !IsHex(out[i + 2]))) return false;
     }
     cleaned = std::move(out);
     return true;

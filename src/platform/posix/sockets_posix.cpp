@@ -77,9 +77,7 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
 
 // Milliseconds left of a bounded wait that began at `start`.
 int RemainingMillis(std::chrono::steady_clock::time_point start, uint32_t timeoutMs) {
-    auto used = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - start)
-                    .count();
+    auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (used >= static_cast<long long>(timeoutMs)) return 0;
     return static_cast<int>(timeoutMs - used);
 }
@@ -191,10 +189,8 @@ bool TcpConnect(SocketHandle s, uint32_t address, uint16_t port, uint32_t timeou
     case ConnectResult::Connected:
         if (error) *error = kSocketErrorNone;
         return true;
-    case ConnectResult::InProgress:
-        return TcpConnectFinish(s, timeoutMs, error);
-    case ConnectResult::Failed:
-        break;
+    case ConnectResult::InProgress: return TcpConnectFinish(s, timeoutMs, error);
+    case ConnectResult::Failed: break;
     }
     if (error) *error = err;
     return false;

@@ -19,10 +19,10 @@ bool VideoIsNull() {
 
 Uint32 SdlFlags(MessageBoxIcon icon) {
     switch (icon) {
-        case MessageBoxIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
-        case MessageBoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
-        case MessageBoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
-        case MessageBoxIcon::None: break;
+    case MessageBoxIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
+    case MessageBoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
+    case MessageBoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
+    case MessageBoxIcon::None: break;
     }
     return 0;
 }

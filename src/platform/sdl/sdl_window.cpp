@@ -89,8 +89,7 @@ public:
 
     const char* name() const override { return "sdl"; }
 
-    bool createWindow(const char* titleUtf8, int width, int height,
-                      const WindowOptions& options) override {
+    bool createWindow(const char* titleUtf8, int width, int height, const WindowOptions& options) override {
         bool made = false;
         GuardDisplayCall([&] { made = makeWindow(titleUtf8, width, height, options); });
         return made;
@@ -100,8 +99,7 @@ public:
         Uint32 flags = 0;
         if (options.resizing == Resizing::Resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (options.visibility == Visibility::Hidden) flags |= SDL_WINDOW_HIDDEN;
-        window_ = SDL_CreateWindow(titleUtf8, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   width, height, flags);
+        window_ = SDL_CreateWindow(titleUtf8, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
         if (!window_) {
             ReportSdlError("SdlWindowBackend::createWindow: SDL_CreateWindow");
             return false;
@@ -156,9 +154,8 @@ public:
         GuardDisplayCall([&] { SDL_GetWindowPosition(window_, &x, &y); });
     }
     void setResizing(Resizing resizing) override {
-        GuardDisplayCall([&] {
-            SDL_SetWindowResizable(window_, resizing == Resizing::Resizable ? SDL_TRUE : SDL_FALSE);
-        });
+        GuardDisplayCall(
+            [&] { SDL_SetWindowResizable(window_, resizing == Resizing::Resizable ? SDL_TRUE : SDL_FALSE); });
     }
     void setMinimumClientSize(int width, int height) override {
         GuardDisplayCall([&] { SDL_SetWindowMinimumSize(window_, width, height); });
@@ -189,8 +186,10 @@ public:
 
     void show(Visibility visibility) override {
         GuardDisplayCall([&] {
-            if (visibility == Visibility::Shown) SDL_ShowWindow(window_);
-            else SDL_HideWindow(window_);
+            if (visibility == Visibility::Shown)
+                SDL_ShowWindow(window_);
+            else
+                SDL_HideWindow(window_);
         });
     }
 
@@ -228,8 +227,8 @@ public:
         GuardDisplayCall([&] { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); });
     }
 
-    void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format,
-                    const WindowRect* rects, int count) override {
+    void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format, const WindowRect* rects,
+                    int count) override {
         GuardDisplayCall([&] {
             if (mode_ == ScreenMode::Windowed && drawToWindowSurface(pixels, width, height, format, rects, count))
                 return;
@@ -285,13 +284,10 @@ public:
 
     void drawScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) {
         if (!renderer_) return;
-        const Uint32 sdlFormat =
-            format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-        if (!texture_ || width != textureWidth_ || height != textureHeight_ ||
-            sdlFormat != textureFormat_) {
+        const Uint32 sdlFormat = format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        if (!texture_ || width != textureWidth_ || height != textureHeight_ || sdlFormat != textureFormat_) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width,
-                                         height);
+            texture_ = SDL_CreateTexture(renderer_, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
             if (!texture_) {
                 ReportSdlError("SdlWindowBackend::showScreen: SDL_CreateTexture");
                 textureWidth_ = textureHeight_ = 0;
