@@ -162,10 +162,11 @@ struct CallOp {
 // The runs of rows [top, bottom) of the image at (x0, y0), each cut to columns [left, right)
 // when kCutColumns (not needed when the whole width is visible, the common case). One flat
 // walk over the image's run list: no run waits for the header of the one before it, and the
-// end of a row is no branch.
+// end of a row is no branch. Always inlined into its caller, so that a caller compiled for
+// another target (the masked copy below) compiles the walk for it too.
 template <typename Op, bool kCutColumns>
-void BlitRuns(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right, int32_t top,
-              int32_t bottom) {
+[[gnu::always_inline]] inline void BlitRuns(Op op, const RleImage& img, int32_t x0, int32_t y0, int32_t left,
+                                            int32_t right, int32_t top, int32_t bottom) {
     const intptr_t pitch = g_target.pitch;
     uint16_t* const pixels = g_target.pixels;
     const uint16_t* const words = img.Words();
@@ -214,31 +215,16 @@ QX_TARGET_MASKED inline void CopyRunMasked(uint16_t* d, const uint16_t* s, int32
     _mm512_mask_storeu_epi16(d + i, lanes, _mm512_maskz_loadu_epi16(lanes, s + i));
 }
 
-// BlitRuns for the plain copy with the masked run copy (the same walk, spelt out again so the
-// copy is inlined under this target).
+// The masked run copy as the walk's operation. The walk is always inlined, so here it is
+// compiled under the masked target and the copy is inlined into it.
+struct MaskedCopy {
+    QX_TARGET_MASKED void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { CopyRunMasked(d, s, n); }
+};
+
 template <bool kCutColumns>
 QX_TARGET_MASKED void BlitRunsMaskedCopy(const RleImage& img, int32_t x0, int32_t y0, int32_t left, int32_t right,
                                          int32_t top, int32_t bottom) {
-    const intptr_t pitch = g_target.pitch;
-    uint16_t* const pixels = g_target.pixels;
-    const uint16_t* const words = img.Words();
-    const RleImage::Run* run = img.Runs() + img.FirstRunOfRow(top);
-    const RleImage::Run* const end = img.Runs() + img.FirstRunOfRow(bottom);
-    for (; run != end; ++run) {
-        const uint16_t* px = words + run->pixels;
-        int32_t count = px[-1];
-        int32_t x = run->x;
-        if constexpr (kCutColumns) {
-            const int32_t e = x + count < right ? x + count : right;
-            if (x < left) {
-                px += left - x;
-                x = left;
-            }
-            if (e <= x) continue;
-            count = e - x;
-        }
-        CopyRunMasked(pixels + (static_cast<intptr_t>(y0 + run->y) * pitch + x0 + x), px, count);
-    }
+    BlitRuns<MaskedCopy, kCutColumns>(MaskedCopy{}, img, x0, y0, left, right, top, bottom);
 }
 #endif
 
