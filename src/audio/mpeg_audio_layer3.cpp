@@ -148,6 +148,23 @@ inline float QuarterPower(int q) {
 using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
 
+// A row of the transform table as five vectors of eight, and the five running sums of one
+// subband. Always inlined, so that each version of the transforms below compiles them for its
+// own instruction set and the ten sums stay in registers.
+[[gnu::always_inline]] inline void LoadRow(const float* row, F8 (&c)[5]) {
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) std::memcpy(&c[i], row + 8 * i, sizeof c[i]);
+}
+[[gnu::always_inline]] inline void AddTimes(F8 (&sums)[5], float v, const F8 (&c)[5]) {
+    const F8 x = {v, v, v, v, v, v, v, v};
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) sums[i] += x * c[i];
+}
+[[gnu::always_inline]] inline void StoreRow(const F8 (&sums)[5], float* out) {
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) std::memcpy(out + 8 * i, &sums[i], sizeof sums[i]);
+}
+
 // The 36 windowed outputs of the inverse transforms of the first `count` subbands of `xr`
 // (18 lines each) into `z` (36 of 40 each), by `table` of their block type. Two subbands at a
 // time share each row of the table: ten sums side by side, which all stay in registers on
@@ -162,64 +179,27 @@ void LongTransforms(const float* xr, int count, const float (*table)[40], float 
     int sb = 0;
     for (; sb + 2 <= count; sb += 2) {
         const float* in = xr + 18 * sb;
-        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {}, b4 = {};
+        F8 a[5] = {}, b[5] = {};
 #pragma GCC unroll 2
         for (int k = 0; k < 18; ++k) {
-            const float u = in[k], v = in[18 + k];
-            const F8 x = {u, u, u, u, u, u, u, u};
-            const F8 y = {v, v, v, v, v, v, v, v};
-            F8 c0, c1, c2, c3, c4;
-            std::memcpy(&c0, &table[k][0], sizeof c0);
-            std::memcpy(&c1, &table[k][8], sizeof c1);
-            std::memcpy(&c2, &table[k][16], sizeof c2);
-            std::memcpy(&c3, &table[k][24], sizeof c3);
-            std::memcpy(&c4, &table[k][32], sizeof c4);
-            a0 += x * c0;
-            a1 += x * c1;
-            a2 += x * c2;
-            a3 += x * c3;
-            a4 += x * c4;
-            b0 += y * c0;
-            b1 += y * c1;
-            b2 += y * c2;
-            b3 += y * c3;
-            b4 += y * c4;
+            F8 c[5];
+            LoadRow(table[k], c);
+            AddTimes(a, in[k], c);
+            AddTimes(b, in[18 + k], c);
         }
-        std::memcpy(&z[sb][0], &a0, sizeof a0);
-        std::memcpy(&z[sb][8], &a1, sizeof a1);
-        std::memcpy(&z[sb][16], &a2, sizeof a2);
-        std::memcpy(&z[sb][24], &a3, sizeof a3);
-        std::memcpy(&z[sb][32], &a4, sizeof a4);
-        std::memcpy(&z[sb + 1][0], &b0, sizeof b0);
-        std::memcpy(&z[sb + 1][8], &b1, sizeof b1);
-        std::memcpy(&z[sb + 1][16], &b2, sizeof b2);
-        std::memcpy(&z[sb + 1][24], &b3, sizeof b3);
-        std::memcpy(&z[sb + 1][32], &b4, sizeof b4);
+        StoreRow(a, z[sb]);
+        StoreRow(b, z[sb + 1]);
     }
     for (; sb < count; ++sb) {
         const float* in = xr + 18 * sb;
-        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {};
+        F8 a[5] = {};
 #pragma GCC unroll 3
         for (int k = 0; k < 18; ++k) {
-            const float v = in[k];
-            const F8 x = {v, v, v, v, v, v, v, v};
-            F8 c0, c1, c2, c3, c4;
-            std::memcpy(&c0, &table[k][0], sizeof c0);
-            std::memcpy(&c1, &table[k][8], sizeof c1);
-            std::memcpy(&c2, &table[k][16], sizeof c2);
-            std::memcpy(&c3, &table[k][24], sizeof c3);
-            std::memcpy(&c4, &table[k][32], sizeof c4);
-            a0 += x * c0;
-            a1 += x * c1;
-            a2 += x * c2;
-            a3 += x * c3;
-            a4 += x * c4;
+            F8 c[5];
+            LoadRow(table[k], c);
+            AddTimes(a, in[k], c);
         }
-        std::memcpy(&z[sb][0], &a0, sizeof a0);
-        std::memcpy(&z[sb][8], &a1, sizeof a1);
-        std::memcpy(&z[sb][16], &a2, sizeof a2);
-        std::memcpy(&z[sb][24], &a3, sizeof a3);
-        std::memcpy(&z[sb][32], &a4, sizeof a4);
+        StoreRow(a, z[sb]);
     }
 }
 
