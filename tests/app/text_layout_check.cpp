@@ -489,8 +489,8 @@ bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control) {
 namespace {
 
 // An even ground: its pixels lie within this many steps (red, green and blue added, of 31
-// each) of their mean; an edge: the two sides' means, and each pixel just over it, lie at least
-// this far from the ground.
+// each) of their mean; an edge: the means of its two sides lie at least this far apart, and
+// every pixel just over it at least half as far from the ground.
 constexpr double kGroundSpread = 5;
 constexpr double kEdgeStep = 6;
 // The bands read on either side of an edge.
