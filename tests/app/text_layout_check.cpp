@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -244,14 +245,16 @@ void CollectControls(CGump* g, std::vector<std::pair<CGump*, ScreenRect>>& out) 
 
 // Strokes of the line that a control drawn over it hides: a control of its own window, or a
 // control of a window in front whose own face is open there (a screen's row of buttons standing
-// over the map below it). The frame there does not show the stroke. A window's face in front is
-// what the user chose to look at, not a fault of either layout.
+// over the map below it, the map's names seen through its face round them). The frame there does
+// not show the stroke. A window's face in front is what the user chose to look at, not a fault of
+// either layout; so is a window in front that shows nothing of the line through its face.
 size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>& blocks, const Frame& frame) {
     std::vector<std::pair<CGump*, ScreenRect>> own;
     CollectControls(window, own);
     struct Front {
         std::vector<Block> faces;
         std::vector<std::pair<CGump*, ScreenRect>> controls;
+        bool lineInFace = false;
     };
     std::vector<Front> front;
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && g != window; g = g->nextSibling) {
@@ -265,6 +268,19 @@ size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>
         const ScreenRect r = GumpRect(g);
         f.faces.push_back(
             Block{g, PixelBlockPixels(block), size_t(block[0]) * size_t(block[1]), r.left, r.top, block[0], block[1]});
+        // Whether the line is seen through the window's open face at all, beside its controls:
+        // a line that is not lies wholly behind the window, whose controls are then as much its
+        // outline as its face (the player's words behind a window opened since, the start of
+        // them under its scroll bar).
+        for (size_t i = 0; i < p.ink.size() && !f.lineInFace; ++i) {
+            const int32_t x = p.ink[i].first, y = p.ink[i].second;
+            if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || frame.At(x, y) != p.inkValue[i]) continue;
+            const Block& face = f.faces.front();
+            if (x < face.sx || y < face.sy || x >= face.sx + face.width || y >= face.sy + face.height) continue;
+            if (face.At(x, y) != 0) continue;
+            f.lineInFace = std::none_of(f.controls.begin(), f.controls.end(),
+                                        [&](const auto& c) { return Contains(c.second, x, y); });
+        }
         front.push_back(std::move(f));
     }
     size_t hidden = 0;
@@ -291,7 +307,7 @@ size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>
             for (const Block& b : f.faces)
                 if (x >= b.sx && y >= b.sy && x < b.sx + b.width && y < b.sy + b.height) faceOpen = b.At(x, y) == 0;
             for (const auto& [c, r] : f.controls)
-                if (Contains(r, x, y) && HiddenUnderAControl(StrokeCover{false, faceOpen})) under = true;
+                if (Contains(r, x, y) && HiddenUnderAControl(StrokeCover{false, faceOpen, f.lineInFace})) under = true;
         }
         if (under) ++hidden;
     }
@@ -461,13 +477,112 @@ size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRec
     return shown;
 }
 
-bool HiddenUnderAControl(const StrokeCover& c) { return c.ownWindow || c.faceOpen; }
+bool HiddenUnderAControl(const StrokeCover& c) { return c.ownWindow || (c.faceOpen && c.lineInFrontFace); }
 
 bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control) {
     if (ink.IsEmpty() || control.IsEmpty() || Meets(ink, control)) return false;
     const ScreenRect grown{ink.left - kMinControlGap, ink.top - kMinControlGap, ink.right + kMinControlGap,
                            ink.bottom + kMinControlGap};
     return Meets(grown, control);
+}
+
+namespace {
+
+// An even ground: its pixels lie within this many steps (red, green and blue added, of 31
+// each) of their mean; an edge: the means of its two sides lie at least this far apart, and
+// every pixel just over it at least half as far from the ground.
+constexpr double kGroundSpread = 5;
+constexpr double kEdgeStep = 6;
+// The bands read on either side of an edge.
+constexpr int32_t kEdgeBand = 3;
+
+struct Channels {
+    double r = 0, g = 0, b = 0;
+};
+
+Channels Of(uint16_t p) { return Channels{double((p >> 10) & 31), double((p >> 5) & 31), double(p & 31)}; }
+
+double Apart(const Channels& a, const Channels& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Whether an edge runs between the lines across-1 and across, along [from, to): the band on the
+// near side (after it when `nearAfter`) is an even ground, and the far side steps away from it
+// all along. `at` (across, along) gives the picture's pixel, 0 for nothing known.
+template <typename At>
+bool EdgeAt(const At& at, int32_t across, int32_t from, int32_t to, bool nearAfter) {
+    const int32_t nearFirst = nearAfter ? across : across - kEdgeBand;
+    const int32_t farFirst = nearAfter ? across - kEdgeBand : across;
+    const int32_t farNext = nearAfter ? across - 1 : across;  // the far side's line next to the edge
+    auto mean = [&](int32_t first, size_t& known) {
+        Channels sum;
+        known = 0;
+        for (int32_t a = from; a < to; ++a)
+            for (int32_t c = first; c < first + kEdgeBand; ++c)
+                if (const uint16_t v = at(c, a); v != 0) {
+                    const Channels ch = Of(v);
+                    sum.r += ch.r;
+                    sum.g += ch.g;
+                    sum.b += ch.b;
+                    ++known;
+                }
+        if (known > 0) sum = Channels{sum.r / double(known), sum.g / double(known), sum.b / double(known)};
+        return sum;
+    };
+    const size_t half = size_t(to - from) * size_t(kEdgeBand) / 2;
+    size_t nearKnown = 0, farKnown = 0;
+    const Channels ground = mean(nearFirst, nearKnown);
+    const Channels beyond = mean(farFirst, farKnown);
+    if (nearKnown < half || farKnown < half || Apart(ground, beyond) < kEdgeStep) return false;
+    for (int32_t a = from; a < to; ++a)
+        for (int32_t c = nearFirst; c < nearFirst + kEdgeBand; ++c)
+            if (const uint16_t v = at(c, a); v != 0 && Apart(Of(v), ground) > kGroundSpread) return false;
+    size_t steps = 0;
+    for (int32_t a = from; a < to; ++a) {
+        const uint16_t v = at(farNext, a);
+        if (v == 0) continue;
+        if (Apart(Of(v), ground) < kEdgeStep / 2) return false;
+        ++steps;
+    }
+    return steps * 4 >= size_t(to - from) * 3;
+}
+
+}  // namespace
+
+GroundEdge EdgeOfGround(const std::vector<uint16_t>& picture, const ScreenRect& area, const ScreenRect& ink) {
+    if (ink.IsEmpty() || area.IsEmpty() || picture.size() < size_t(area.Width()) * size_t(area.Height()))
+        return GroundEdge::None;
+    auto pixel = [&](int32_t x, int32_t y) -> uint16_t {
+        if (x < area.left || y < area.top || x >= area.right || y >= area.bottom) return 0;
+        return picture[size_t(y - area.top) * size_t(area.Width()) + size_t(x - area.left)];
+    };
+    // Strokes right against an edge touch it, as two lines with no blank between them do.
+    constexpr int32_t gap = 1;
+    GroundEdge found = GroundEdge::None;
+    auto note = [&](bool inside) {
+        if (inside)
+            found = GroundEdge::Crosses;
+        else if (found == GroundEdge::None)
+            found = GroundEdge::Touches;
+    };
+    // Upright edges, along the line's rows and the gap's above and below them; then edges that
+    // lie along the line, over its columns and the gap's beside them.
+    auto upright = [&](int32_t c, int32_t a) { return pixel(c, a); };
+    auto lying = [&](int32_t c, int32_t a) { return pixel(a, c); };
+    for (int32_t x = ink.left - gap + 1; x < ink.right + gap; ++x) {
+        const bool inside = x > ink.left && x < ink.right;
+        const int32_t from = ink.top - gap, to = ink.bottom + gap;
+        if ((x > ink.left && EdgeAt(upright, x, from, to, false)) ||
+            (x < ink.right && EdgeAt(upright, x, from, to, true)))
+            note(inside);
+    }
+    for (int32_t y = ink.top - gap + 1; y < ink.bottom + gap; ++y) {
+        const bool inside = y > ink.top && y < ink.bottom;
+        const int32_t from = ink.left - gap, to = ink.right + gap;
+        if ((y > ink.top && EdgeAt(lying, y, from, to, false)) || (y < ink.bottom && EdgeAt(lying, y, from, to, true)))
+            note(inside);
+    }
+    return found;
 }
 
 std::string Utf8(const std::u16string& s) {
@@ -548,6 +663,12 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
     covered.swap(shownCovered);
     std::vector<std::pair<CGump*, ScreenRect>> controls;
     CollectControls(window, controls);
+    // The window's own picture with every stroke of its texts left out: the ground they stand on.
+    std::vector<uint16_t> ground = OwnPicture(w, blocks, frame);
+    for (const Placed& p : placed)
+        for (const auto& [x, y] : p.ink)
+            if (x >= w.left && y >= w.top && x < w.right && y < w.bottom)
+                ground[size_t(y - w.top) * size_t(w.Width()) + size_t(x - w.left)] = 0;
     char buf[160];
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
@@ -605,6 +726,9 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
                     break;
                 }
             }
+            if (const GroundEdge edge = EdgeOfGround(ground, w, ink); edge != GroundEdge::None)
+                fault(p, edge == GroundEdge::Crosses ? "crosses an edge of the ground it is written on"
+                                                     : "touches an edge of the ground it is written on");
             if (const size_t bySpeech = HiddenBySpeech(p, window, frame); bySpeech > 0) {
                 std::snprintf(buf, sizeof buf, "partly under a speech label in front: %zu of %zu strokes hidden",
                               bySpeech, p.ink.size());

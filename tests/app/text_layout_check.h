@@ -5,7 +5,8 @@
 // running over the window's edge or out of its box, a line cut off, a line partly under a
 // control of its own window or of a window in front whose face is open there, a line partly
 // under a speech label in front of its window, a line touching a control of its window, a line
-// drawn faded with nothing in front of it, a line of a window behind that shows through the
+// crossing or touching an edge of the ground it is written on (a panel's border, a box's rim),
+// a line drawn faded with nothing in front of it, a line of a window behind that shows through the
 // ground of a window with text in front of it, and too little contrast between the text's
 // pixels and the pixels around them (or its own outline) in the presented frame. Not faults: a
 // line of a scrolling window cut by its area's top or bottom edge (partly scrolled away), a rule
@@ -80,14 +81,24 @@ size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRec
 constexpr size_t kShowsThrough = 3;
 // What lies over a stroke the frame does not show: a control of the line's own window, or a
 // control of a window in front, whose own face is open there or not. Hidden under a control is
-// a fault of the layout; under another window's face, the user chose what to look at.
+// a fault of the layout; under another window's face, the user chose what to look at, and so
+// under a window in front that shows nothing of the line through its open face (the line lies
+// wholly behind it, its controls standing for its outline there).
 struct StrokeCover {
     bool ownWindow;
-    bool faceOpen;  // (a window in front) its face leaves the point open
+    bool faceOpen;                // (a window in front) its face leaves the point open
+    bool lineInFrontFace = true;  // (a window in front) strokes of the line show in its open face
 };
 bool HiddenUnderAControl(const StrokeCover& c);
 // a line's strokes (their box) not under a control but closer to its rectangle than 2 pixels.
 bool TouchesAControl(const ScreenRect& ink, const ScreenRect& control);
+// a line standing on an edge of its window's own picture: a straight edge between the even
+// ground the line is written on and something else (a frame's rim, a panel's border), running
+// past both ends of the line's strokes and crossing them, or right against them with no blank
+// pixel between.
+// `picture` holds `area`'s pixels, 0 where the window paints nothing or a text's stroke lies.
+enum class GroundEdge { None, Touches, Crosses };
+GroundEdge EdgeOfGround(const std::vector<uint16_t>& picture, const ScreenRect& area, const ScreenRect& ink);
 std::string Utf8(const std::u16string& s);
 
 }  // namespace qxtest

@@ -1,8 +1,8 @@
 // The layout check's rules on made-up lines: a word broken by the wrap, two lines that run
 // together, a line under a control and a line touching one, a rule of underscores drawn in two
-// strokes, a line partly scrolled out of its area, the contrast of a text shown inactive, and a
-// line behind that shows through the ground of the window in front. Each flags the faults it
-// names and lets pass what reads well.
+// strokes, a line partly scrolled out of its area, the contrast of a text shown inactive, a line
+// behind that shows through the ground of the window in front, and a line on an edge of the
+// ground it is written on. Each flags the faults it names and lets pass what reads well.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +185,8 @@ TEST(TextLayoutRules, AStrokeUnderAControlIsAFaultUnlessAWindowsFaceCoversIt) {
         {{true, false}, true, "a button of its own window over its own face"},
         {{false, true}, true, "a screen's button row in front, its face open there (a city name under it)"},
         {{false, false}, false, "a dialog the user opened in front, its face over the line"},
+        {{false, true, false}, false, "a window opened over the player's words, none of them seen in its face"},
+        {{true, false, false}, true, "a button of its own window, whatever windows stand in front"},
     };
     for (const CoverCase& c : cases) EXPECT_EQ(qxtest::HiddenUnderAControl(c.cover), c.fault) << c.what;
 }
@@ -209,6 +211,58 @@ TEST(TextLayoutRules, ALineTouchesAControlWithinTwoPixelsWithoutMeetingIt) {
     for (const TouchCase& c : cases)
         EXPECT_EQ(qxtest::TouchesAControl(c.ink, c.control), c.touches)
             << c.ink.left << "," << c.ink.top << "-" << c.ink.right << "," << c.ink.bottom;
+}
+
+enum class Picture { PanelBorder, Joint, RimAbove, Uneven };
+
+struct EdgeCase {
+    Picture picture;
+    ScreenRect ink;
+    qxtest::GroundEdge edge;
+    const char* what;
+};
+
+constexpr uint16_t Rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
+
+// A 40 x 20 window picture: a dark stone ground of two close shades with, by case, a panel's
+// border from column 30 on or a dark joint line down column 15; a box's light middle under its
+// rim (rows 0-4) and the rim's dark inner line (row 5); or a ground of far-apart shades with the
+// dark line down column 15.
+std::vector<uint16_t> EdgePicture(Picture kind) {
+    constexpr int32_t kW = 40, kH = 20;
+    std::vector<uint16_t> out(size_t(kW) * kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const bool odd = (x + y) % 2 != 0;
+            uint16_t v = odd ? Rgb(6, 6, 7) : Rgb(7, 7, 8);
+            if (kind == Picture::Uneven) v = odd ? Rgb(4, 4, 4) : Rgb(20, 20, 20);
+            if (kind == Picture::RimAbove) v = odd ? Rgb(25, 25, 26) : Rgb(26, 26, 27);
+            if (kind == Picture::PanelBorder && x >= 30) v = Rgb(10, 9, 6);
+            if ((kind == Picture::Joint || kind == Picture::Uneven) && x == 15) v = Rgb(3, 3, 3);
+            if (kind == Picture::RimAbove && y < 5) v = odd ? Rgb(14, 14, 17) : Rgb(15, 15, 18);
+            if (kind == Picture::RimAbove && y == 5) v = Rgb(7, 7, 8);
+            out[size_t(y) * kW + size_t(x)] = v;
+        }
+    return out;
+}
+
+TEST(TextLayoutRules, ALineOnAnEdgeOfItsGroundCrossesOrTouchesIt) {
+    using qxtest::GroundEdge;
+    const EdgeCase cases[] = {
+        {Picture::PanelBorder, {4, 8, 24, 16}, GroundEdge::None, "well inside the panel"},
+        {Picture::PanelBorder, {10, 8, 32, 16}, GroundEdge::Crosses, "the label's last letter on the panel's border"},
+        {Picture::PanelBorder, {10, 8, 30, 16}, GroundEdge::Touches, "the last letter right against the border"},
+        {Picture::PanelBorder, {10, 8, 29, 16}, GroundEdge::None, "a blank column between: a gap"},
+        {Picture::PanelBorder, {10, 8, 28, 16}, GroundEdge::None, "two pixels short"},
+        {Picture::Joint, {4, 8, 24, 16}, GroundEdge::None, "a joint of the stone, the same stone either side"},
+        {Picture::RimAbove, {4, 6, 24, 14}, GroundEdge::Touches, "a box's text right under its rim"},
+        {Picture::RimAbove, {4, 7, 24, 15}, GroundEdge::None, "a blank row under the rim"},
+        {Picture::RimAbove, {4, 3, 24, 11}, GroundEdge::Crosses, "a text over the rim's inner line"},
+        {Picture::Uneven, {4, 8, 24, 16}, GroundEdge::None, "a line down a ground with no even stretch beside it"},
+        {Picture::PanelBorder, {}, GroundEdge::None, "a line with no strokes in view"},
+    };
+    for (const EdgeCase& c : cases)
+        EXPECT_EQ(qxtest::EdgeOfGround(EdgePicture(c.picture), ScreenRect{0, 0, 40, 20}, c.ink), c.edge) << c.what;
 }
 
 }  // namespace

@@ -25,6 +25,23 @@ Picture Solid(int w, int h, uint16_t colour, bool rim = true) {
     return p;
 }
 
+// The picture laid `top` blank rows down in a transparent picture `height` rows tall.
+Picture Margined(const Picture& inner, int top, int height) {
+    Picture p(inner.width, height);
+    for (int y = 0; y < inner.height && top + y < height; ++y)
+        for (int x = 0; x < inner.width; ++x) p.at(x, top + y) = inner.get(x, y);
+    return p;
+}
+
+// The slider's parts: the thumb (16 rows) under three blank rows, the track (12 rows) in the
+// thumb's middle rows.
+constexpr int kSliderThumbTop = 3;
+constexpr int kSliderTrackTop = kSliderThumbTop + 2;
+constexpr int kSliderHeight = kSliderThumbTop + 16;
+
+// The preview panels' rim.
+constexpr int kPanelRim = 4;
+
 // A grey figure part: hued layers take their colour from the grey's brightness.
 Picture Shape(int w, int h, int left, int top, int right, int bottom, int grey) {
     Picture p(w, h);
@@ -163,11 +180,15 @@ void AddCreationClilocs(std::vector<ClilocRow>& rows) {
 }
 
 void AddCreationGumpPictures(std::map<int32_t, Picture>& g) {
-    // Slider: left end, three middle pieces, right end; and its thumb.
-    Put(g, 213, Solid(10, 12, Rgb(10, 10, 12)));
-    Put(g, 214, Solid(22, 12, Rgb(12, 12, 14)));
-    Put(g, 215, Solid(10, 12, Rgb(10, 10, 12)));
-    Put(g, 216, Solid(12, 16, Rgb(24, 20, 8)));
+    // Slider: left end, three middle pieces, right end; and its thumb. The profession screen
+    // puts each stat slider ten rows below its label's top, the row where the label's
+    // descenders end, so every part starts with blank rows: the thumb shows from its fourth
+    // row, with the track centred on it. The options window's bar row, 21 rows tall, still
+    // holds them.
+    Put(g, 213, Margined(Solid(10, 12, Rgb(10, 10, 12)), kSliderTrackTop, kSliderHeight));
+    Put(g, 214, Margined(Solid(22, 12, Rgb(12, 12, 14)), kSliderTrackTop, kSliderHeight));
+    Put(g, 215, Margined(Solid(10, 12, Rgb(10, 10, 12)), kSliderTrackTop, kSliderHeight));
+    Put(g, 216, Margined(Solid(12, 16, Rgb(24, 20, 8)), kSliderThumbTop, kSliderHeight));
     // The advanced choice and the profession pictures (each with its pressed look).
     Put(g, 5504, Solid(56, 56, Rgb(8, 14, 22)));
     Put(g, 5506, Solid(56, 56, Rgb(5, 10, 16)));
@@ -210,10 +231,11 @@ void AddCreationGumpPictures(std::map<int32_t, Picture>& g) {
     for (int32_t art = 1836; art <= 1847; ++art) Put(g, art, Shape(W, H, 56, 14, 104, 34 + (art % 5) * 4, 14));
     for (int32_t art = 1870; art <= 1880; ++art) Put(g, art, Shape(W, H, 58, 16, 102, 30 + (art % 4) * 4, 14));
     for (int32_t art = 1881; art <= 1887; ++art) Put(g, art, Shape(W, H, 66, 56, 94, 64 + (art % 3) * 4, 12));
-    // The 9-piece frame of the preview panels.
+    // The 9-piece frame of the preview panels, a rim 4 pixels wide: the left panel's longest
+    // label ("Facial Hair Style") ends clear of it, where a rim of 8 ran under its last letter.
     // Its middle, 3604, is the main menu's stone tile (write_control_art.cpp).
     for (int32_t i = 0; i < 9; ++i)
-        if (3600 + i != 3604) Put(g, 3600 + i, Solid(8, 8, Rgb(10, 9, 6), false));
+        if (3600 + i != 3604) Put(g, 3600 + i, Solid(kPanelRim, kPanelRim, Rgb(10, 9, 6), false));
     // The city map: the map itself and the two city markers.
     Picture map(380, 380);
     for (int y = 0; y < 380; ++y)
