@@ -40,12 +40,7 @@ Wait operator&&(Wait a, Wait b) {
     Wait w;
     w.what = a.what + " and " + b.what;
     w.network = a.network || b.network;
-    // Both are asked on every pass (a login driven by one keeps going while the other waits).
-    w.holds = [a = std::move(a.holds), b = std::move(b.holds)](const StepClock& c) {
-        const bool first = a(c);
-        const bool second = b(c);
-        return first && second;
-    };
+    w.holds = [a = std::move(a.holds), b = std::move(b.holds)](const StepClock& c) { return a(c) && b(c); };
     return w;
 }
 
@@ -53,11 +48,7 @@ Wait operator||(Wait a, Wait b) {
     Wait w;
     w.what = a.what + " or " + b.what;
     w.network = a.network || b.network;
-    w.holds = [a = std::move(a.holds), b = std::move(b.holds)](const StepClock& c) {
-        const bool first = a(c);
-        const bool second = b(c);
-        return first || second;
-    };
+    w.holds = [a = std::move(a.holds), b = std::move(b.holds)](const StepClock& c) { return a(c) || b(c); };
     return w;
 }
 
@@ -108,6 +99,11 @@ Scenario& Scenario::Step(std::string name, Wait wait, Action action) {
     return *this;
 }
 
+Scenario& Scenario::Within(int passes) {
+    if (!steps_.empty()) steps_.back().within = passes;
+    return *this;
+}
+
 Scenario& Scenario::LogIn(Point pointer) {
     return Step("type the login", Passes(5), [pointer] {
         if (pointer.found()) qxp::TranslateMouseMove(pointer.x, pointer.y);
@@ -119,6 +115,11 @@ Scenario& Scenario::LogIn(Point pointer) {
 Scenario& Scenario::CaptureFrames() {
     capture_ = true;
     ResetPresentedFrames();
+    return *this;
+}
+
+Scenario& Scenario::EachPass(Action action) {
+    eachPass_.push_back(std::move(action));
     return *this;
 }
 
@@ -135,13 +136,13 @@ void Scenario::ClickOverPasses(Point p) {
     Later([p] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y); });
 }
 
-void Scenario::Fail(std::string why) {
+void Scenario::Fail(std::string why, int exitCode) {
     if (!failure_.empty() || finished_) return;
     failure_ = "step \"" + current() + "\" failed: " + std::move(why);
     finished_ = true;
     later_.clear();
     laterAt_ = 0;
-    qxp::PostQuitMessage(1);
+    qxp::PostQuitMessage(exitCode);
 }
 
 std::function<void()> Scenario::Runner() {
@@ -156,6 +157,7 @@ void Scenario::Begin() {
 void Scenario::Pass() {
     ++pass_;
     if (capture_) CapturePresentedFrames();
+    for (const Action& each : eachPass_) each();
     if (finished_) return;
     if (laterAt_ < later_.size()) {
         // Moved out first: the action may queue more.
@@ -175,7 +177,11 @@ void Scenario::Pass() {
     Entry& step = steps_[next_];
     if (step.wait.network) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's turn
     const StepClock clock{pass_ - stepFrom_, LastPresented().count - framesFrom_};
-    if (!step.wait.holds || !step.wait.holds(clock) || finished_) return;
+    if (!step.wait.holds || !step.wait.holds(clock) || finished_) {
+        if (!finished_ && step.within >= 0 && clock.passes > step.within)
+            Fail("it did not come within " + std::to_string(step.within) + " passes: it waited for " + step.wait.what);
+        return;
+    }
     if (step.action) step.action();
     if (finished_) return;  // the action failed the scenario
     ++next_;

@@ -14,8 +14,8 @@
 //     EXPECT_EQ(exitCode, 0) << s.Where();
 //
 // Rules of a run:
-// - Each pass, queued actions (Later) run first, one per pass, and nothing else happens that
-//   pass. Otherwise the current step's condition is asked; when it holds its action runs and the
+// - Each pass, the EachPass actions run first, always. Then a queued action (Later) runs, one
+//   per pass, and nothing else happens that pass. Otherwise the current step's condition is asked; when it holds its action runs and the
 //   next step begins, to be asked on the next pass: at most one step acts per pass.
 // - Passes(n) and Frames(n) count from the pass where the step began (the pass where the step
 //   before it acted; the first step begins at pass 0), so Passes(5) as the first condition holds
@@ -24,7 +24,8 @@
 //   the shard's thread a moment (2 ms) on each pass it is asked: a courtesy to the loopback
 //   shard, never a timing the test relies on.
 // - When the last step has acted the program is told to quit with code 0 (QuitWhenDone(false)
-//   leaves the ending to the last step). Fail(why) stops the scenario and quits with code 1.
+//   leaves the ending to the last step). Fail(why) stops the scenario and quits with code 1
+//   (or the code given).
 // - The one timeout is RunProgram's limit; when it strikes, Where() names the step that did not
 //   come and what it waited for.
 #pragma once
@@ -66,7 +67,10 @@ Wait Now();
 Wait Passes(int n);
 // `n` presented frames since the step began (the scenario captures frames: CaptureFrames()).
 Wait Frames(size_t n);
-// Both, or either; the report names both.
+// Both, or either, asked left to right as C++ asks them: the right one only when the left
+// does not already decide (a condition with side effects, such as EnterWorld's driving of the
+// login screens, goes first or is left out of the pass where it must not act). The report
+// names both.
 Wait operator&&(Wait a, Wait b);
 Wait operator||(Wait a, Wait b);
 
@@ -95,6 +99,9 @@ public:
 
     // Adds a step: wait, then act (no action: the step only waits).
     Scenario& Step(std::string name, Wait wait, Action action = {});
+    // The step just added fails the scenario when its condition still does not hold after
+    // `passes` passes (for what the program does by itself, not what waits on the shard).
+    Scenario& Within(int passes);
     // The login panel's step: after the first passes (the panel is up), the pointer moved to
     // `pointer` when one is given, the shard's tester account and password typed, and Enter.
     Scenario& LogIn(Point pointer = {});
@@ -102,6 +109,9 @@ public:
     // Each pass makes the program present through the frame capture (LastPresented()), which
     // starts empty.
     Scenario& CaptureFrames();
+    // Runs at the start of every pass, before queued actions and steps, also once the
+    // scenario is over (work the program needs from its driver on each pass).
+    Scenario& EachPass(Action action);
     // Whether the end of the last step quits the program (code 0); on by default.
     Scenario& QuitWhenDone(bool quit);
 
@@ -110,8 +120,9 @@ public:
     void Later(Action action);
     // A press, a release and the pointer's move to the point first, each on a pass of its own.
     void ClickOverPasses(Point p);
-    // Stops the scenario where it is and quits the program with code 1; Where() tells why.
-    void Fail(std::string why);
+    // Stops the scenario where it is and quits the program with the code (1 unless given);
+    // Where() tells why.
+    void Fail(std::string why, int exitCode = 1);
 
     // The pass callback for RunProgram.
     std::function<void()> Runner();
@@ -135,11 +146,13 @@ private:
         std::string name;
         Wait wait;
         Action action;
+        int within = -1;
     };
     void Begin();
 
     std::vector<Entry> steps_;
     std::vector<Action> later_;
+    std::vector<Action> eachPass_;
     size_t next_ = 0;
     size_t laterAt_ = 0;
     int pass_ = 0;
