@@ -115,7 +115,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
     Seen seen;
     qxtest::Scenario s;
     Point at;
-    auto coins = [] { return CObjectManager::FindObject(ShardWorld::kLootCoins); };
+    auto lootCoins = [] { return CObjectManager::FindObject(ShardWorld::kLootCoins); };
     auto chestShown = [] { return ChestWindow() != nullptr && Chest()->CountContents() >= 3; };
 
     s.CaptureFrames();
@@ -149,21 +149,21 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
         seen.windowKind = window->artId;
         seen.itemsInWindow = Chest()->CountContents();
         seen.windowShot = qxtest::LastPresented().Rgb(seen.windowRect);
-        at = ScreenPointInWindow(window, coins());
+        at = ScreenPointInWindow(window, lootCoins());
         if (!at.found()) return s.Fail("the coins are not in the chest's window");
         Press(at);
     });
     // More than 4 pixels with the button held: the pile is picked up, which asks for the amount
     // first.
     s.Step("drag the coins", qxtest::Now(), [&] { qxp::TranslateMouseMove(at.x + 6, at.y + 6); });
-    s.Step(
-        "the amount",
-        qxtest::Until("the coins' amount gump", [=] { return coins() != nullptr && coins()->amountGump != nullptr; }),
-        [&] {
-            seen.amountGumpOpened = true;
-            seen.amountShown = static_cast<CStackGump*>(coins()->amountGump)->amount;
-            Release({at.x + 6, at.y + 6});
-        });
+    s.Step("the amount",
+           qxtest::Until("the coins' amount gump",
+                         [=] { return lootCoins() != nullptr && lootCoins()->amountGump != nullptr; }),
+           [&] {
+               seen.amountGumpOpened = true;
+               seen.amountShown = static_cast<CStackGump*>(lootCoins()->amountGump)->amount;
+               Release({at.x + 6, at.y + 6});
+           });
     s.Step("type the amount", qxtest::Now(), [] {
         qxtest::Type("200");
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
@@ -210,26 +210,27 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
         Release(at);
     });
     s.Step("the coins on the ground",
-           qxtest::Network("the coins on the ground",
-                           [=] { return coins() != nullptr && coins()->container == nullptr && !coins()->detached; }),
+           qxtest::Network(
+               "the coins on the ground",
+               [=] { return lootCoins() != nullptr && lootCoins()->container == nullptr && !lootCoins()->detached; }),
            [&] {
-               seen.onGround = coins()->x == seen.targetX && coins()->y == seen.targetY;
-               seen.groundAmount = coins()->amount;
+               seen.onGround = lootCoins()->x == seen.targetX && lootCoins()->y == seen.targetY;
+               seen.groundAmount = lootCoins()->amount;
            });
     s.Step("press the ground coins", qxtest::Passes(3), [&] {  // drawn where the picking finds it
-        at = ScreenPointOfObject(coins());
+        at = ScreenPointOfObject(lootCoins());
         if (!at.found()) return s.Fail("the coins on the ground are not on screen");
         Press(at);
     });
     s.Step("drag the ground coins", qxtest::Now(), [&] { qxp::TranslateMouseMove(at.x + 6, at.y + 6); });
-    s.Step(
-        "the second amount",
-        qxtest::Until("the coins' amount gump", [=] { return coins() != nullptr && coins()->amountGump != nullptr; }),
-        [&] {
-            Release({at.x + 6, at.y + 6});
-            // The whole pile: the amount gump offers all of it.
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        });
+    s.Step("the second amount",
+           qxtest::Until("the coins' amount gump",
+                         [=] { return lootCoins() != nullptr && lootCoins()->amountGump != nullptr; }),
+           [&] {
+               Release({at.x + 6, at.y + 6});
+               // The whole pile: the amount gump offers all of it.
+               qxtest::PostKey(qxp::VK_RETURN, u'\r');
+           });
     s.Step("the coins held again", qxtest::Until("the drag", [] { return CDragGump::Current() != nullptr; }), [&] {
         CContainerGump* window = ChestWindow();
         if (window == nullptr) return s.Fail("the chest's window went");
@@ -243,16 +244,16 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
         Press(at);
         Release(at);
     });
-    s.Step(
-        "the coins in the chest",
-        qxtest::Network("the coins in the chest", [=] { return coins() != nullptr && coins()->container == Chest(); }),
-        [&] {
-            seen.backInChest = true;
-            seen.chestAmount = coins()->amount;
-            seen.dragGumpGone = CDragGump::Current() == nullptr;
-            CContainerGump* window = ChestWindow();
-            seen.hitInWindow = window != nullptr && ScreenPointInWindow(window, coins()).found();
-        });
+    s.Step("the coins in the chest",
+           qxtest::Network("the coins in the chest",
+                           [=] { return lootCoins() != nullptr && lootCoins()->container == Chest(); }),
+           [&] {
+               seen.backInChest = true;
+               seen.chestAmount = lootCoins()->amount;
+               seen.dragGumpGone = CDragGump::Current() == nullptr;
+               CContainerGump* window = ChestWindow();
+               seen.hitInWindow = window != nullptr && ScreenPointInWindow(window, lootCoins()).found();
+           });
     const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
     EXPECT_FALSE(seen.timedOut) << s.Where();

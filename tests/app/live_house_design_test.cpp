@@ -113,7 +113,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     auto barMode = [=](const char* what, int32_t mode) {
         return qxtest::Until(what, [=] { return bar()->mode == mode; });
     };
-    auto commands = [this](const char* what, int32_t command, size_t count) {
+    auto commandsSent = [this](const char* what, int32_t command, size_t count) {
         return qxtest::Until(what, [this, command, count] { return CountCommand(*shard, command) >= count; });
     };
     auto plank = [] { return DesignHouse()->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank); };
@@ -150,7 +150,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
                          [=, this] { return plank() != nullptr || CountCommand(*shard, HouseCommand::kPlace) != 0; }),
            [&] { localAtOnce = plank() != nullptr; })
         .Within(60);
-    s.Step("the placing command", commands("the placing command", HouseCommand::kPlace, 1));
+    s.Step("the placing command", commandsSent("the placing command", HouseCommand::kPlace, 1));
     s.Step("the shard's design", qxtest::Passes(10), [&] {  // the shard's new design has come and been applied
         stayedAfterDesign = plank() != nullptr;
         qxtest::Click(barPoint(9 + 8, 100 + 8));  // the erase toggle
@@ -160,7 +160,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
         if (!n) return s.Fail("the piece is gone before its erasing");
         qxtest::Click(qxtest::ScreenPointOfObject(n->part));
     });
-    s.Step("the erasing command", commands("the erasing command", HouseCommand::kErase, 1)).Within(60);
+    s.Step("the erasing command", commandsSent("the erasing command", HouseCommand::kErase, 1)).Within(60);
     s.Step("walls", qxtest::Passes(10), [=] { qxtest::Click(barPoint(9 + 8, 41 + 8)); });
     s.Step("the wall groups", barMode("the wall groups", CHouseComponentsGump::kWallGroups),
            [=] { qxtest::Click(barPoint(132 + 20, 36 + 25)); });  // the first group
@@ -170,7 +170,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
            qxtest::Until("the wall tool's target",
                          [] { return HouseDesign::GetTool() == kHouseToolWall && CApp::IsTargeting(); }),
            [] { qxtest::Click(TilePoint(kWallDx, kWallDy)); });
-    s.Step("the wall's command", commands("the wall's placing command", HouseCommand::kPlace, 2)).Within(60);
+    s.Step("the wall's command", commandsSent("the wall's placing command", HouseCommand::kPlace, 2)).Within(60);
     s.Step("the commands", qxtest::Passes(10), [=] { qxtest::Click(barPoint(69 + 8, 100 + 8)); });
     s.Step("commit", barMode("the commands", CHouseComponentsGump::kCommands),
            [=] { qxtest::Click(barPoint(390 + 10, 50 + 8)); });
