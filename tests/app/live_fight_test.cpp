@@ -197,8 +197,15 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
                seen.guardGone = true;
                if (const CDynamicObj* corpse = CObjectManager::FindObject(ShardWorld::kFirstCorpse))
                    seen.corpseFound = corpse->graphic == ShardWorld::kCorpseGraphic;
-               seen.opponentAfter = CObjectManager::CurrentOpponent();
            });
+    // The shard clears the opponent in the message after the guard's removal, which a pass may
+    // read apart from it: a few passes for it.
+    s.Step("the opponent cleared", qxtest::Network("no current opponent",
+                                                   [&] {
+                                                       seen.opponentAfter = CObjectManager::CurrentOpponent();
+                                                       return seen.opponentAfter == 0;
+                                                   }))
+        .Within(20);
     const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
     ASSERT_FALSE(seen.timedOut) << s.Where();
