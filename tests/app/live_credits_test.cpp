@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -25,6 +26,7 @@
 #include "platform/window.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -85,20 +87,21 @@ protected:
             ++sleeps;
             if (clicked) during(sleeps);
         };
-        int pass = 0;
-        return RunProgram(kLimit, timedOut, [&] {
-            ++pass;
-            sleeps = 0;
-            if (!clicked) {
-                CButtonGump* button = pass > 5 ? CreditsButton() : nullptr;
-                if (!button) return;
-                clicked = true;
-                qxtest::Click(qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2));
-                return;
-            }
-            if (after()) qxp::PostQuitMessage(0);
-        });
+        qxtest::Scenario s;
+        s.EachPass([&] { sleeps = 0; });
+        s.Step("press the credits button",
+               qxtest::Passes(6) && qxtest::Until("the credits button", [] { return CreditsButton() != nullptr; }),
+               [&] {
+                   clicked = true;
+                   qxtest::Click(qxtest::CentreOf(CreditsButton()));
+               });
+        s.Step("the roll's end", qxtest::Until("the roll's end", after));
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        where = s.Where();
+        return exitCode;
     }
+    // Where the last run's scenario stopped.
+    std::string where;
 };
 
 TEST_F(LiveCredits, TheCreditsButtonPlaysTheRollWithItsSongsAndAKeyEndsIt) {
@@ -114,8 +117,8 @@ TEST_F(LiveCredits, TheCreditsButtonPlaysTheRollWithItsSongsAndAKeyEndsIt) {
             }
         },
         clicked, timedOut, [&] { return keyPosted; });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     ASSERT_TRUE(keyPosted) << "the roll did not run";
     // The file's songs played (the first, or the second when the first ended meanwhile: the
     // songs run in real time).
@@ -135,7 +138,7 @@ TEST_F(LiveCredits, ClosingTheWindowDuringTheRollEndsTheProgramWithOne) {
             }
         },
         clicked, timedOut, [] { return false; });
-    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(timedOut) << where;
     EXPECT_TRUE(closed);
     EXPECT_EQ(exitCode, 1);
 }

@@ -7,6 +7,7 @@
 // the file has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "platform/sound_device.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -39,62 +41,52 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
     options.extraFeatures = 0x08;
     StartShard(options, 90000);
 
-    enum class Phase { Enter, Request, Fading, Listen, Done };
-    Phase phase = Phase::Enter;
-    qxtest::WorldEntry entry;
+    qxtest::Scenario s;
     bool timedOut = false, featureSeen = false, started = false;
-    int pass = 0;
     uint32_t trackRate = 0;
     std::vector<int16_t> heard;
+    std::vector<int16_t> mix(size_t{kFramesPerPass} * 2);
 
     DigitalMusicPlayer::SetPumpMode(DigitalMusicPlayer::PumpMode::Manual);
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        std::vector<int16_t> mix(size_t{kFramesPerPass} * 2);
+    s.EachPass([&] {
+        std::fill(mix.begin(), mix.end(), int16_t{0});
         qxp::StepSoundDevice(mix.data(), kFramesPerPass);
         // The player's thread refills behind the play cursor; here that is one pump per pass.
         DigitalMusicPlayer::Pump();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] { return CObjectManager::GetPlayer() != nullptr; })) return;
-            featureSeen = HasFeature(0x08);
-            phase = Phase::Request;
-            return;
-        case Phase::Request:
-            if (MusicManager::GetCurrentSong() != mkdata::kDigitalSong || !DigitalMusicPlayer::IsPlaying()) {
-                // A song the client started itself keeps playing for ten seconds: ask again
-                // every two seconds until the shard's song replaces it.
-                if (pass % 40 == 0) shard->RequestMusic(mkdata::kDigitalSong);
-                if (pass > 1000) {
-                    phase = Phase::Done;
-                    qxp::PostQuitMessage(0);
-                }
-                return;
-            }
+    });
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] { featureSeen = HasFeature(0x08); });
+    s.Step(
+        "the shard's song",
+        qxtest::Until("the shard's song playing digitally",
+                      [&] {
+                          if (MusicManager::GetCurrentSong() == mkdata::kDigitalSong && DigitalMusicPlayer::IsPlaying())
+                              return true;
+                          // A song the client started itself keeps playing for ten seconds: ask again
+                          // every two seconds until the shard's song replaces it.
+                          if (s.pass() % 40 == 0) shard->RequestMusic(mkdata::kDigitalSong);
+                          if (s.pass() > 1000) s.Fail("the shard's song did not play");
+                          return false;
+                      }),
+        [&] {
             started = true;
             if (const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack()) trackRate = t->buffer->GetFrequency();
-            phase = Phase::Fading;
-            return;
-        case Phase::Fading:
-            // Two seconds of fade-in on the program's clock, while the song it replaced fades
-            // out: listen once the song plays steadily and alone.
-            if (const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack();
-                !t || t->state.load() != DigitalMusicTrack::kSteady || DigitalMusicPlayer::TrackCount() != 1)
-                return;
-            phase = Phase::Listen;
-            return;
-        case Phase::Listen:
-            heard.insert(heard.end(), mix.begin(), mix.end());
-            if (heard.size() < 2 * 4096) return;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
-    });
+        });
+    // Two seconds of fade-in on the program's clock, while the song it replaced fades out:
+    // listen once the song plays steadily and alone.
+    s.Step("the fade-in", qxtest::Until("the song playing steadily and alone", [] {
+               const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack();
+               return t && t->state.load() == DigitalMusicTrack::kSteady && DigitalMusicPlayer::TrackCount() == 1;
+           }));
+    s.Step("listen", qxtest::Until("two blocks of the mix heard", [&] {
+               heard.insert(heard.end(), mix.begin(), mix.end());
+               return heard.size() >= 2 * 4096;
+           }));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(featureSeen) << "the shard's feature word allows digital music";
     ASSERT_TRUE(started) << "the shard's song plays digitally";
     EXPECT_EQ(trackRate, 22050u) << "the buffer runs at the file's rate";

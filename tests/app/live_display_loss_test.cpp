@@ -15,6 +15,7 @@
 #include "platform/display_loss.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 
 // After its display is lost the program never frees the window system's state (that would talk
@@ -87,26 +88,25 @@ TEST_F(LiveDisplayLoss, EndingTheDisplayEndsTheClientThroughItsQuitPath) {
     qxtest::ScopedEnv where("DISPLAY", display.Name().c_str());
     StartShard(TesterShard(), 90000);
 
-    qxtest::WorldEntry entry;
+    qxtest::Scenario s;
     bool timedOut = false, inWorld = false, ended = false;
     int passesAfter = 0;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        if (!inWorld) {
-            if (!entry.Drive([] { return CObjectManager::GetPlayer() != nullptr; })) return;
-            inWorld = true;
-            return;
-        }
-        if (!ended) {
-            display.End();
-            ended = true;
-            return;
-        }
-        ++passesAfter;
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] { inWorld = true; });
+    s.Step("end the display", qxtest::Now(), [&] {
+        display.End();
+        ended = true;
     });
+    s.Step("the quit", qxtest::Until("the program's own quit", [&] {
+               ++passesAfter;
+               return false;
+           }));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
     ASSERT_TRUE(inWorld);
     EXPECT_TRUE(ended);
-    EXPECT_FALSE(timedOut) << "the program went on after its display had gone";
+    EXPECT_FALSE(timedOut) << "the program went on after its display had gone; " << s.Where();
     EXPECT_EQ(exitCode, qxp::kDisplayLostExitCode);
     EXPECT_TRUE(qxp::DisplayLost());
     EXPECT_LT(passesAfter, 10) << "the quit follows the loss at once";

@@ -16,7 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "automation/hive_host.h"
@@ -33,6 +32,7 @@
 #include "platform/keys.h"
 #include "platform/settings_store.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_dialog.h"
 #include "world/object_manager.h"
 
@@ -151,53 +151,37 @@ protected:
     // every reply is in, the program quits with 0. Returns the exit code.
     int RunWithTool(Tool& tool, const std::vector<std::function<bool()>>& phases) {
         qxtest::DummySdlVideo video;
-        qxtest::LoginChoices choices;
-        int pass = 0, inWorldAt = -1;
-        phase = -1;
-        return RunProgram(kLimit, timedOut, [&] {
-            ++pass;
+        qxtest::Scenario s;
+        s.EachPass([&] {
             tool.Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's answers
-            const int stopped = static_cast<int>(phases.size()) + 1;
-            if (phase == stopped) return;
-            if (tool.broken()) {  // the library closed the connection: no point waiting
-                phase = stopped;
-                qxp::PostQuitMessage(3);
-                return;
-            }
-            if (phase == -1) {
-                if (pass < 5) return;
-                loadedLibrary = CHiveHost::Instance().LibraryPath();
-                struct stat st {};
-                if (lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-                    socketMode = st.st_mode & 07777;
-                    socketOwned = st.st_uid == geteuid();
-                }
-                if (!tool.Connect(socketPath)) {
-                    qxp::PostQuitMessage(2);
-                    phase = stopped;
-                    return;
-                }
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = 0;
-                return;
-            }
-            if (inWorldAt < 0) {
-                if (choices.Drive()) return;
-                if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
-                inWorldAt = pass;
-            }
-            if (pass < inWorldAt + 10) return;
-            if (static_cast<size_t>(phase) < phases.size() && phases[static_cast<size_t>(phase)]()) ++phase;
-            if (phase == static_cast<int>(phases.size()) && tool.idle()) {
-                ++phase;  // the quit is posted once
-                qxp::PostQuitMessage(0);
-            }
+            // The library closed the connection: no point waiting.
+            if (tool.broken()) s.Fail("the library closed the tool's connection", 3);
         });
+        s.Step("connect the tool and log in", qxtest::Passes(5), [&] {
+            loadedLibrary = CHiveHost::Instance().LibraryPath();
+            struct stat st {};
+            if (lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+                socketMode = st.st_mode & 07777;
+                socketOwned = st.st_uid == geteuid();
+            }
+            if (!tool.Connect(socketPath)) return s.Fail("the tool could not connect to the library's socket", 2);
+            qxtest::TypeAccountAndPassword("tester", "secret");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        });
+        s.Step("enter the world",
+               qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+        for (size_t i = 0; i < phases.size(); ++i) {
+            const std::string name = "the tool's phase " + std::to_string(i + 1);
+            qxtest::Wait phase = qxtest::Network(name, phases[i]);
+            s.Step(name, i == 0 ? qxtest::Passes(10) && std::move(phase) : std::move(phase));
+        }
+        s.Step("every reply in", qxtest::Until("the tool's last replies", [&] { return tool.idle(); }));
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        where = s.Where();
+        return exitCode;
     }
-    // The phase a run stopped in (phases.size() + 1 once it quit).
-    int phase = -1;
+    // Where a run stopped.
+    std::string where;
     bool timedOut = false;
     std::string loadedLibrary;
     uint32_t socketMode = 0;
@@ -242,8 +226,8 @@ TEST_F(LiveHive, AToolOnTheLibrarysSocketReadsTheRunningClient) {
             return true;
         }});
 
-    EXPECT_FALSE(timedOut) << "stopped in phase " << phase;
-    EXPECT_EQ(exitCode, 0) << "stopped in phase " << phase;
+    EXPECT_FALSE(timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_FALSE(tool.unexpected) << "a reply nobody asked for";
     EXPECT_EQ(loadedLibrary, QX_HIVE_SERVER_PATH);
     EXPECT_EQ(socketMode, 0600u) << "the socket is open to its owner only";
@@ -326,8 +310,8 @@ TEST_F(LiveHive, AToolAnswersTheShardsDialogFromTheEventsItHears) {
                   [&] { return tool.idle(); },
               });
 
-    EXPECT_FALSE(timedOut) << "stopped in phase " << phase;
-    EXPECT_EQ(exitCode, 0) << "stopped in phase " << phase;
+    EXPECT_FALSE(timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_FALSE(tool.unexpected) << "a reply nobody asked for";
 
     // The speech and its events: 16 then 8 for the echoed UTF-16 speech, then the dialog's 51.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/app.h"
@@ -21,6 +20,7 @@
 #include "platform/settings_store.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_igr.h"
 
 namespace {
@@ -43,39 +43,41 @@ TEST_F(LiveIGR, AStoredRoomLogsInWith0xCFAndReportsItsSessionUntilQuit) {
 
     qxtest::DummySdlVideo video;
     qxtest::LoginChoices choices;
-    int pass = 0;
-    bool typed = false, emptyFields = false, accountFocused = false, quitting = false;
+    qxtest::Scenario s;
+    bool emptyFields = false, accountFocused = false;
     uint32_t startTick = 0, quitTick = 0;
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        if (!typed) {
-            CAcctLoginGump* panel = pass >= 5 ? LoginGumps::AcctLogin() : nullptr;
-            if (!panel) return;
-            // The room's client keeps no account: the fields are empty and the account comes first.
-            emptyFields = panel->accountField && panel->passwordField && panel->accountField->GetText()[0] == 0 &&
-                          panel->passwordField->GetText()[0] == 0;
-            accountFocused = CGumpManager::GetFocusGump() == panel->accountField;
-            qxtest::Type("tester");
-            qxtest::PostKey(qxp::VK_TAB, u'\t');
-            qxtest::Type("secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            typed = true;
-            return;
-        }
-        if (quitting) return;
-        if (choices.Drive()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-        const std::vector<std::string> commands = shard->igr()->Commands();
-        if (startTick == 0 && CountOf(commands, "IGRSTARTGAME") > 0) startTick = qxp::TickCount();
-        if (!CApp::state().inWorld || CountOf(commands, "IGRHEARTBEAT") < 3) return;
-        // Quit as the window's close button asks.
-        quitTick = qxp::TickCount();
-        quitting = true;
-        qxp::PostMessage(qxp::WM_CLOSE);
-    });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    s.Step("type the login",
+           qxtest::Passes(5) && qxtest::Until("the login panel", [] { return LoginGumps::AcctLogin() != nullptr; }),
+           [&] {
+               CAcctLoginGump* panel = LoginGumps::AcctLogin();
+               // The room's client keeps no account: the fields are empty and the account comes first.
+               emptyFields = panel->accountField && panel->passwordField && panel->accountField->GetText()[0] == 0 &&
+                             panel->passwordField->GetText()[0] == 0;
+               accountFocused = CGumpManager::GetFocusGump() == panel->accountField;
+               qxtest::Type("tester");
+               qxtest::PostKey(qxp::VK_TAB, u'\t');
+               qxtest::Type("secret");
+               qxtest::PostKey(qxp::VK_RETURN, u'\r');
+           });
+    s.Step("three heartbeats",
+           qxtest::Network("the world and three heartbeats",
+                           [&] {
+                               if (choices.Drive()) return false;
+                               const std::vector<std::string> commands = shard->igr()->Commands();
+                               if (startTick == 0 && CountOf(commands, "IGRSTARTGAME") > 0)
+                                   startTick = qxp::TickCount();
+                               return CApp::state().inWorld && CountOf(commands, "IGRHEARTBEAT") >= 3;
+                           }),
+           [&] {
+               // Quit as the window's close button asks.
+               quitTick = qxp::TickCount();
+               qxp::PostMessage(qxp::WM_CLOSE);
+           });
+    s.QuitWhenDone(false);
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(emptyFields);
     EXPECT_TRUE(accountFocused);
     EXPECT_TRUE(ShardSaw(0xCF));
@@ -103,15 +105,15 @@ TEST_F(LiveIGR, WithoutAStoredRoomTheShardsRecordStartsNothing) {
     options.igrInterval = kIntervalSeconds;
     StartShard(options);
     qxtest::DummySdlVideo video;
-    qxtest::WorldEntry entry;
-    int settle = 0;
+    qxtest::Scenario s;
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld());
+    s.Step("close the window", qxtest::Passes(39), [] { qxp::PostMessage(qxp::WM_CLOSE); });
+    s.QuitWhenDone(false);
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        if (!entry.Drive()) return;
-        if (++settle == 40) qxp::PostMessage(qxp::WM_CLOSE);
-    });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(ShardSaw(0x80));
     EXPECT_FALSE(ShardSaw(0xCF));
     EXPECT_TRUE(shard->igr()->Commands().empty());

@@ -1,10 +1,13 @@
 #include "support/live_input.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 #include "../graphics/golden_image.h"
 #include "core/app.h"
+#include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "platform/keys.h"
 
@@ -73,14 +76,51 @@ PresentedPart& Presented() {
 
 namespace {
 
+PresentedFrame& Frame() {
+    static PresentedFrame frame;
+    return frame;
+}
+
 void PresentCapturing(const ScreenRect&) {
     PresentedPart& p = Presented();
     if (!p.part.IsEmpty()) p.rgb = qxgfxtest::CaptureRgb(p.part);
     ++p.count;
+    // The whole frame, row by row out of the back buffer's ring.
+    BackBuffer& bb = TheBackBuffer();
+    PresentedFrame& f = Frame();
+    f.width = bb.Width();
+    f.height = bb.Height();
+    f.pixels.resize(size_t(bb.PixelCount()));
+    for (int32_t y = 0; y < bb.Height(); ++y)
+        bb.ForRowSegment(0, y, bb.Width(), [&](const uint16_t* from, int32_t offset, int32_t n) {
+            std::copy(from, from + n, f.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(f.width) + size_t(offset)));
+        });
+    ++f.count;
     ::PresentBackBuffer();
 }
 
 }  // namespace
+
+std::vector<uint8_t> PresentedFrame::Rgb(const ScreenRect& part) const {
+    std::vector<uint8_t> rgb;
+    if (part.left < 0 || part.top < 0 || part.right > width || part.bottom > height || part.IsEmpty()) return rgb;
+    rgb.reserve(size_t(part.Width()) * size_t(part.Height()) * 3);
+    for (int32_t y = part.top; y < part.bottom; ++y)
+        for (int32_t x = part.left; x < part.right; ++x) {
+            const uint16_t p = At(x, y);
+            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
+            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
+            rgb.push_back(uint8_t((p & 31) << 3));
+        }
+    return rgb;
+}
+
+const PresentedFrame& LastPresented() { return Frame(); }
+
+void ResetPresentedFrames() {
+    Presented() = PresentedPart{};
+    Frame() = PresentedFrame{};
+}
 
 void CapturePresentedFrames() { BackBufferPresentHook() = &PresentCapturing; }
 

@@ -52,6 +52,24 @@ PresentedPart& Presented();
 // start-up puts its own presentation back).
 void CapturePresentedFrames();
 
+// The last frame the capture saw presented, whole, in screen order as the back buffer held it
+// (16-bit pixels), and how many frames went out since the capture was last reset. Kept beside
+// Presented() by the same capture.
+struct PresentedFrame {
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+    size_t count = 0;
+    bool empty() const { return pixels.empty(); }
+    // The pixel at the screen point (the caller keeps it on the frame).
+    uint16_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // The part as 8-bit RGB rows, as the golden images keep them; empty when the part does not
+    // lie inside the frame.
+    std::vector<uint8_t> Rgb(const ScreenRect& part) const;
+};
+const PresentedFrame& LastPresented();
+// Forgets the frames seen so far (both the whole frame and Presented()).
+void ResetPresentedFrames();
+
 // The login through the window procedure as the shard's tester, the shard and the first
 // character chosen: a pass calls Drive until it answers true, once the player is in the world
 // and `ready` (when given) holds.
