@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -25,6 +24,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_board.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -88,7 +88,6 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.board = true;
         StartShard(options, 90000);
-        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> BoardNotes(const std::string& prefix) const {
@@ -122,185 +121,106 @@ struct Seen {
 
 TEST_F(LiveBoard, TheBoardOpensReadsRepliesAndPosts) {
     qxtest::DummySdlVideo video;
-    qxtest::WorldEntry entry;
-    enum class Phase {
-        Enter,
-        UseBoard,
-        WaitLines,
-        Shoot,
-        OpenThread,
-        WaitReader,
-        PressReply,
-        WaitComposer,
-        TypeBody,
-        PressPost,
-        WaitNewLine,
-        NewPost,
-        WaitSecondComposer,
-        TypeSecond,
-        WaitSecondPost,
-        Done
-    } phase = Phase::Enter;
     Seen seen;
-    int pass = 0, waitFrom = 0;
-
-    auto fail = [&] {
-        phase = Phase::Done;
-        qxp::PostQuitMessage(1);
+    qxtest::Scenario s;
+    auto composer = [] { return MessageWindow(CBBMsgGump::Mode::Compose); };
+    auto reader = [] { return MessageWindow(CBBMsgGump::Mode::Read); };
+    auto pressAction = [&](CBBMsgGump* window) {
+        if (window == nullptr || window->actionButton == nullptr) return s.Fail("no message window with its button");
+        Click(qxtest::CentreOf(window->actionButton));
     };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] { return BoardObject() != nullptr; })) return;
-            seen.boardFound = true;
-            waitFrom = pass;
-            phase = Phase::UseBoard;
-            return;
-        case Phase::UseBoard: {
-            if (pass < waitFrom + 4) return;  // drawn where the picking finds it
-            const Point at = ScreenPointOfObject(BoardObject());
-            if (!at.found()) return fail();
-            Click(at);
-            Click(at);
-            phase = Phase::WaitLines;
-            return;
-        }
-        case Phase::WaitLines: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CBBGump* w = BoardWindow();
-            if (w == nullptr || w->Lines().size() < 5) return;
-            seen.linesAtOpen = w->Lines().size();
-            seen.name = w->name;
-            for (CBBLineGump* l : w->Lines()) {
-                seen.visibleAtOpen += l->visible ? 1 : 0;
-                seen.foldedThreads += l->repliesState == 0 ? 1 : 0;
-            }
-            int32_t sx = 0, sy = 0;
-            w->GumpToScreenCoords(sx, sy);
-            seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
-            qxtest::Presented().part = seen.windowRect;
-            waitFrom = pass;
-            phase = Phase::Shoot;
-            return;
-        }
-        case Phase::Shoot:
-            if (pass < waitFrom + 3) return;
-            seen.windowShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
-            phase = Phase::OpenThread;
-            return;
-        case Phase::OpenThread: {
-            CBBGump* w = BoardWindow();
-            CBBLineGump* first = w != nullptr ? w->FindLineOf(ShardBoard::kFirstPost) : nullptr;
-            if (first == nullptr) return fail();
-            const Point at = qxtest::ScreenPointOfGump(first, 100, 9);
-            Click(at);
-            Click(at);
-            phase = Phase::WaitReader;
-            return;
-        }
-        case Phase::WaitReader: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read);
-            if (reader == nullptr) return;
-            seen.readerOpened = true;
-            seen.readerBody = reader->Body();
-            seen.readerSubject = reader->subject;
-            phase = Phase::PressReply;
-            return;
-        }
-        case Phase::PressReply: {
-            CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read);
-            if (reader == nullptr || reader->actionButton == nullptr) return fail();
-            Click(qxtest::ScreenPointOfGump(reader->actionButton, reader->actionButton->width / 2,
-                                            reader->actionButton->height / 2));
-            phase = Phase::WaitComposer;
-            return;
-        }
-        case Phase::WaitComposer: {
-            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
-            if (composer == nullptr) return;
-            seen.composerOpened = true;
-            seen.composerSubject = composer->subjectField->GetText();
-            Click(qxtest::ScreenPointOfGump(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
-            phase = Phase::TypeBody;
-            return;
-        }
-        case Phase::TypeBody: {
-            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
-            if (composer == nullptr) return fail();
-            seen.composerFocusedBody = CGumpManager::GetFocusGump() == composer;
-            qxtest::Type("hello");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            qxtest::Type("bye now");
-            phase = Phase::PressPost;
-            return;
-        }
-        case Phase::PressPost: {
-            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
-            if (composer == nullptr || composer->actionButton == nullptr) return fail();
-            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2,
-                                            composer->actionButton->height / 2));
-            phase = Phase::WaitNewLine;
-            return;
-        }
-        case Phase::WaitNewLine: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CBBGump* w = BoardWindow();
-            if (w == nullptr || w->Lines().size() < 6) return;
-            seen.linesAfterPost = w->Lines().size();
-            CBBLineGump* added = w->FindLineOf(ShardBoard::kFirstPost + 5);
-            seen.newLineShown = added != nullptr && added->parentSerial == ShardBoard::kFirstPost;
-            phase = Phase::NewPost;
-            return;
-        }
-        case Phase::NewPost: {
-            CBBGump* w = BoardWindow();
-            if (w == nullptr) return fail();
-            // The thread's reader lies over the board's note: the user puts it away first.
-            if (CBBMsgGump* reader = MessageWindow(CBBMsgGump::Mode::Read)) {
-                qxtest::RightClick(qxtest::ScreenPointOfGump(reader, reader->width / 2, 20));
-                return;
-            }
-            Click(qxtest::ScreenPointOfGump(w, 50, 200));  // the note of a new post
-            phase = Phase::WaitSecondComposer;
-            return;
-        }
-        case Phase::WaitSecondComposer: {
-            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
-            if (composer == nullptr) return;
-            seen.secondComposer = composer->replyTo == 0 && composer->subjectField->TextLength() == 0;
-            Click(qxtest::ScreenPointOfGump(composer, CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
-            qxtest::Type("hi");
-            phase = Phase::TypeSecond;
-            return;
-        }
-        case Phase::TypeSecond: {
-            CBBMsgGump* composer = MessageWindow(CBBMsgGump::Mode::Compose);
-            if (composer == nullptr || composer->actionButton == nullptr) return fail();
-            Click(qxtest::ScreenPointOfGump(composer->actionButton, composer->actionButton->width / 2,
-                                            composer->actionButton->height / 2));
-            phase = Phase::WaitSecondPost;
-            return;
-        }
-        case Phase::WaitSecondPost: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CBBGump* w = BoardWindow();
-            if (w == nullptr || w->Lines().size() < 7) return;
-            seen.composersClosed = MessageWindow(CBBMsgGump::Mode::Compose) == nullptr;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the board", [] { return BoardObject() != nullptr; }),
+           [&] { seen.boardFound = true; });
+    s.Step("use the board", qxtest::Passes(4), [&] {  // drawn where the picking finds it
+        const Point at = ScreenPointOfObject(BoardObject());
+        if (!at.found()) return s.Fail("the board is not on screen");
+        Click(at);
+        Click(at);
     });
+    s.Step("the board's window",
+           qxtest::Network("the board's window with five lines",
+                           [] { return BoardWindow() != nullptr && BoardWindow()->Lines().size() >= 5; }),
+           [&] {
+               CBBGump* w = BoardWindow();
+               seen.linesAtOpen = w->Lines().size();
+               seen.name = w->name;
+               for (CBBLineGump* l : w->Lines()) {
+                   seen.visibleAtOpen += l->visible ? 1 : 0;
+                   seen.foldedThreads += l->repliesState == 0 ? 1 : 0;
+               }
+               int32_t sx = 0, sy = 0;
+               w->GumpToScreenCoords(sx, sy);
+               seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
+           });
+    s.Step("the picture", qxtest::Passes(3), [&] { seen.windowShot = qxtest::LastPresented().Rgb(seen.windowRect); });
+    s.Step("open the thread", qxtest::Now(), [&] {
+        CBBGump* w = BoardWindow();
+        CBBLineGump* first = w != nullptr ? w->FindLineOf(ShardBoard::kFirstPost) : nullptr;
+        if (first == nullptr) return s.Fail("no line of the thread's first post");
+        const Point at = qxtest::ScreenPointOfGump(first, 100, 9);
+        Click(at);
+        Click(at);
+    });
+    s.Step("the reader", qxtest::Network("the reader", [=] { return reader() != nullptr; }), [&] {
+        seen.readerOpened = true;
+        seen.readerBody = reader()->Body();
+        seen.readerSubject = reader()->subject;
+    });
+    s.Step("press reply", qxtest::Now(), [&] { pressAction(reader()); });
+    s.Step("the composer", qxtest::Until("the composer", [=] { return composer() != nullptr; }), [&] {
+        seen.composerOpened = true;
+        seen.composerSubject = composer()->subjectField->GetText();
+        Click(qxtest::ScreenPointOfGump(composer(), CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
+    });
+    s.Step("type the body", qxtest::Now(), [&] {
+        if (composer() == nullptr) return s.Fail("the composer went");
+        seen.composerFocusedBody = CGumpManager::GetFocusGump() == composer();
+        qxtest::Type("hello");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        qxtest::Type("bye now");
+    });
+    s.Step("press post", qxtest::Now(), [&] { pressAction(composer()); });
+    s.Step("the new line",
+           qxtest::Network("the board's sixth line",
+                           [] { return BoardWindow() != nullptr && BoardWindow()->Lines().size() >= 6; }),
+           [&] {
+               CBBGump* w = BoardWindow();
+               seen.linesAfterPost = w->Lines().size();
+               CBBLineGump* added = w->FindLineOf(ShardBoard::kFirstPost + 5);
+               seen.newLineShown = added != nullptr && added->parentSerial == ShardBoard::kFirstPost;
+           });
+    s.Step("a new post",
+           qxtest::Until("the reader put away",
+                         [&] {
+                             if (BoardWindow() == nullptr) {
+                                 s.Fail("the board's window went");
+                                 return false;
+                             }
+                             // The thread's reader lies over the board's note: the user puts it away first.
+                             if (CBBMsgGump* r = reader()) {
+                                 qxtest::RightClick(qxtest::ScreenPointOfGump(r, r->width / 2, 20));
+                                 return false;
+                             }
+                             return true;
+                         }),
+           [] { Click(qxtest::ScreenPointOfGump(BoardWindow(), 50, 200)); });  // the note of a new post
+    s.Step("the second composer", qxtest::Until("the composer", [=] { return composer() != nullptr; }), [&] {
+        seen.secondComposer = composer()->replyTo == 0 && composer()->subjectField->TextLength() == 0;
+        Click(qxtest::ScreenPointOfGump(composer(), CBBMsgGump::kBodyLeft + 4, CBBMsgGump::kBodyTop + 4));
+        qxtest::Type("hi");
+    });
+    s.Step("post the second", qxtest::Now(), [&] { pressAction(composer()); });
+    s.Step("the second post",
+           qxtest::Network("the board's seventh line",
+                           [] { return BoardWindow() != nullptr && BoardWindow()->Lines().size() >= 7; }),
+           [&] { seen.composersClosed = composer() == nullptr; });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.boardFound);
     EXPECT_EQ(seen.name, u"Town Board");
     EXPECT_EQ(seen.linesAtOpen, 5u);

@@ -10,12 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
 #include "core/app.h"
-#include "graphics/display.h"
 #include "gumps/book_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
@@ -28,6 +26,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_books.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -39,17 +38,6 @@ using testshard::ShardBooks;
 
 constexpr auto kLimit = std::chrono::seconds(90);
 
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ::PresentBackBuffer();
-}
-
 CDynamicObj* Object(uint32_t serial) { return CObjectManager::FindObject(serial); }
 
 class LiveBook : public qxtest::ClientOnShard {
@@ -60,7 +48,6 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.books = true;
         StartShard(options, 120000);
-        g_presented = Presented{};
     }
 
     std::vector<std::string> ShardNotes(uint8_t id) const {
@@ -70,48 +57,24 @@ protected:
         return out;
     }
 
-    // Logs in and waits for the world and both books; then `play` runs on every pass until it
-    // returns true (done) or false after calling fail.
-    int Play(bool& timedOut, const std::function<bool(int pass, const std::function<void()>& fail)>& play) {
+    // Logs in and waits for the world and both books, and for them to be drawn; then the
+    // test's steps run. Returns the exit code; `where` tells where the run stopped.
+    int Play(bool& timedOut, const std::function<void(qxtest::Scenario&)>& steps) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
-        enum class Phase { TypeLogin, WaitWorld, Play, Done } phase = Phase::TypeLogin;
-        int pass = 0, worldPass = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        return RunProgram(kLimit, timedOut, [&] {
-            ++pass;
-            BackBufferPresentHook() = &CapturePresented;
-            switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (!CApp::state().inWorld || Object(ShardBooks::kJournal) == nullptr ||
-                    Object(ShardBooks::kSealedBook) == nullptr)
-                    return;
-                worldPass = pass;
-                phase = Phase::Play;
-                return;
-            case Phase::Play:
-                if (pass < worldPass + 4) return;  // drawn where the picking finds them
-                if (play(pass, fail)) {
-                    phase = Phase::Done;
-                    qxp::PostQuitMessage(0);
-                }
-                return;
-            case Phase::Done: return;
-            }
-        });
+        qxtest::Scenario s;
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("both books", [] {
+                   return Object(ShardBooks::kJournal) != nullptr && Object(ShardBooks::kSealedBook) != nullptr;
+               }));
+        s.Step("the books drawn", qxtest::Passes(3));  // where the picking finds them
+        steps(s);
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        where = s.Where();
+        return exitCode;
     }
+    std::string where;
 };
 
 // Double-clicks the world object; false when it is not on screen.
@@ -126,119 +89,72 @@ bool Use(uint32_t serial) {
 void TypeText(const char* text) { qxtest::Type(text); }
 
 TEST_F(LiveBook, AWritableBookSendsItsNewTitleAndTheChangedPagesWithTheWrappedLines) {
-    enum class Step {
-        Open,
-        WaitOpen,
-        Drag,
-        Drop,
-        ToTitle,
-        Title,
-        Page,
-        Lines,
-        Words,
-        WaitWords,
-        WaitTurn,
-        Close,
-        WaitClosed,
-        Done
-    };
-    Step step = Step::Open;
     Point grab;
-    int from = 0, maxLines = 0;
+    int maxLines = 0;
     bool timedOut = false;
     int spreadAfterWords = -1, spreadAfterTurn = -1;
-    const int exitCode = Play(timedOut, [&](int pass, const std::function<void()>& fail) {
-        CBookGump* book = BookGumpOf(ShardBooks::kJournal);
-        if (book == nullptr && step > Step::WaitOpen && step < Step::WaitClosed) return fail(), false;
-        switch (step) {
-        case Step::Open:
-            if (!Use(ShardBooks::kJournal)) return fail(), false;
-            step = Step::WaitOpen;
-            return false;
-        case Step::WaitOpen:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (book == nullptr || book->LineText(1, 0) != u"Day one:") return false;
-            maxLines = book->MaxLines();
-            // The book opens at the window's corner, under the menu bar: the reader drags it down
-            // by its page first.
-            grab = qxtest::ScreenPointOfGump(book, 200, 150);
-            qxtest::Press(grab);
-            from = pass;
-            step = Step::Drag;
-            return false;
-        case Step::Drag:
-            if (pass < from + 12) return false;  // held past the double-click time: a drag
-            qxp::TranslateMouseMove(grab.x, grab.y + 80);
-            from = pass;
-            step = Step::Drop;
-            return false;
-        case Step::Drop:
-            if (pass < from + 3) return false;  // the book followed the pointer
-            qxtest::Release(Point{grab.x, grab.y + 80});
-            from = pass;
-            step = Step::ToTitle;
-            return false;
-        case Step::ToTitle:
-            if (pass < from + 12) return false;  // past the double-click time
-            if (book->y < 60) return fail(), false;
+    // From its drag to its closing the book stays open.
+    bool held = false;
+    auto book = [] { return BookGumpOf(ShardBooks::kJournal); };
+    const int exitCode = Play(timedOut, [&](qxtest::Scenario& s) {
+        s.EachPass([&] {
+            if (held && book() == nullptr) s.Fail("the book closed");
+        });
+        s.Step("open the journal", qxtest::Now(), [&] {
+            if (!Use(ShardBooks::kJournal)) s.Fail("the journal is not on screen");
+        });
+        s.Step("drag it down",
+               qxtest::Network("the journal's first page",
+                               [&] { return book() != nullptr && book()->LineText(1, 0) == u"Day one:"; }),
+               [&] {
+                   maxLines = book()->MaxLines();
+                   // The book opens at the window's corner, under the menu bar: the reader drags it
+                   // down by its page first.
+                   grab = qxtest::ScreenPointOfGump(book(), 200, 150);
+                   qxtest::Press(grab);
+                   held = true;
+               });
+        // Held past the double-click time: a drag.
+        s.Step("drag", qxtest::Passes(12), [&] { qxp::TranslateMouseMove(grab.x, grab.y + 80); });
+        // The book followed the pointer.
+        s.Step("drop", qxtest::Passes(3), [&] { qxtest::Release(Point{grab.x, grab.y + 80}); });
+        s.Step("into the title", qxtest::Passes(12), [&] {  // past the double-click time
+            if (book()->y < 60) return s.Fail("the book was not dragged down");
             // Into the title, after its text.
-            qxtest::Click(qxtest::ScreenPointOfGump(book->TitleInput(), 150, 6));
-            step = Step::Title;
-            from = pass;
-            return false;
-        case Step::Title:
-            if (CGumpManager::GetFocusGump() != book->TitleInput()) return fail(), false;
+            qxtest::Click(qxtest::ScreenPointOfGump(book()->TitleInput(), 150, 6));
+        });
+        s.Step("the title", qxtest::Now(), [&] {
+            if (CGumpManager::GetFocusGump() != book()->TitleInput()) return s.Fail("the title has no focus");
             TypeText(" two");
-            step = Step::Page;
-            return false;
-        case Step::Page:
-            // The right page, on the row after its two lines.
-            qxtest::Click(qxtest::ScreenPointOfGump(book, 230, 32 + 2 * 18 + 6));
-            step = Step::Lines;
-            from = pass;
-            return false;
-        case Step::Lines:
-            if (pass < from + 2) return false;
-            if (CGumpManager::GetFocusGump() != book || book->caretLine != 2) return fail(), false;
+        });
+        // The right page, on the row after its two lines.
+        s.Step("the page", qxtest::Now(),
+               [&] { qxtest::Click(qxtest::ScreenPointOfGump(book(), 230, 32 + 2 * 18 + 6)); });
+        s.Step("the lines", qxtest::Passes(2), [&] {
+            if (CGumpManager::GetFocusGump() != book() || book()->caretLine != 2)
+                return s.Fail("the page has no caret on its third line");
             // Down to the page's last line.
             for (int i = 0; i < maxLines - 3; ++i) qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            step = Step::Words;
-            return false;
-        case Step::Words:
-            TypeText("the wind turns west over the water");
-            step = Step::WaitWords;
-            return false;
-        case Step::WaitWords:
-            if (book->LineText(2, 0) != u"over the water") return false;
-            spreadAfterWords = book->CurrentPage();
-            // Away from the corner first, so the click is a click of its own.
-            qxtest::Click(qxtest::ScreenPointOfGump(book, book->width - 6, 6));
-            from = pass;
-            step = Step::WaitTurn;
-            return false;
-        case Step::WaitTurn:
-            if (book->CurrentPage() == spreadAfterWords) {
-                if (pass > from + 200) return fail(), false;
-                return false;
-            }
-            spreadAfterTurn = book->CurrentPage();
-            step = Step::Close;
-            return false;
-        case Step::Close:
-            qxtest::RightClick(qxtest::ScreenPointOfGump(book, 200, 150));
-            step = Step::WaitClosed;
-            return false;
-        case Step::WaitClosed:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (book != nullptr) return false;
-            step = Step::Done;
-            return true;
-        case Step::Done: return true;
-        }
-        return true;
+        });
+        s.Step("the words", qxtest::Now(), [] { TypeText("the wind turns west over the water"); });
+        s.Step("the words flowed",
+               qxtest::Until("the words on the next page", [&] { return book()->LineText(2, 0) == u"over the water"; }),
+               [&] {
+                   spreadAfterWords = book()->CurrentPage();
+                   // Away from the corner first, so the click is a click of its own.
+                   qxtest::Click(qxtest::ScreenPointOfGump(book(), book()->width - 6, 6));
+               });
+        s.Step("the turn", qxtest::Until("the next spread", [&] { return book()->CurrentPage() != spreadAfterWords; }),
+               [&] { spreadAfterTurn = book()->CurrentPage(); })
+            .Within(200);
+        s.Step("close", qxtest::Now(), [&] {
+            qxtest::RightClick(qxtest::ScreenPointOfGump(book(), 200, 150));
+            held = false;
+        });
+        s.Step("closed", qxtest::Network("the book closed", [&] { return book() == nullptr; }));
     });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_EQ(spreadAfterWords, 2) << "the words flowed over the page's end and the book turned with them";
     EXPECT_EQ(spreadAfterTurn, 4);
 
@@ -259,81 +175,58 @@ TEST_F(LiveBook, AWritableBookSendsItsNewTitleAndTheChangedPagesWithTheWrappedLi
 }
 
 TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
-    enum class Step { Open, WaitFirst, Drag, Drop, Turn, WaitSpread, Shoot, Done };
-    Step step = Step::Open;
     Point grab;
-    int from = 0;
     bool timedOut = false;
     ScreenRect rect{};
     std::vector<uint8_t> shot;
     std::u16string page2, page3;
-    const int exitCode = Play(timedOut, [&](int pass, const std::function<void()>& fail) {
-        CBookGump* book = BookGumpOf(ShardBooks::kSealedBook);
-        if (book == nullptr && step > Step::WaitFirst) return fail(), false;
-        switch (step) {
-        case Step::Open:
-            if (!Use(ShardBooks::kSealedBook)) return fail(), false;
-            step = Step::WaitFirst;
-            return false;
-        case Step::WaitFirst:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (book == nullptr || book->LineText(1, 0) != u"Page 1 of") return false;
-            // The book opens at the window's corner, under the menu bar: the reader drags it down
-            // by its page first.
-            grab = qxtest::ScreenPointOfGump(book, 200, 150);
-            qxtest::Press(grab);
-            from = pass;
-            step = Step::Drag;
-            return false;
-        case Step::Drag:
-            if (pass < from + 12) return false;  // held past the double-click time: a drag
-            qxp::TranslateMouseMove(grab.x, grab.y + 80);
-            from = pass;
-            step = Step::Drop;
-            return false;
-        case Step::Drop:
-            if (pass < from + 3) return false;  // the book followed the pointer
-            qxtest::Release(Point{grab.x, grab.y + 80});
-            from = pass;
-            step = Step::Turn;
-            return false;
-        case Step::Turn:
-            if (pass < from + 12) return false;  // past the double-click time
-            if (book->y < 60) return fail(), false;
-            qxtest::Click(qxtest::ScreenPointOfGump(book, book->width - 6, 6));
-            from = pass;
-            step = Step::WaitSpread;
-            return false;
-        case Step::WaitSpread: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (book->CurrentPage() != 2 || book->LineText(3, 1) != u"the old road.") {
-                if (pass > from + 400) return fail(), false;
-                return false;
-            }
-            page2 = book->LineText(2, 0);
-            page3 = book->LineText(3, 0);
-            const Point corner = qxtest::ScreenPointOfGump(book, 0, 0);
-            // Inside the rim and below the notch of its top edge: the world shows through both, and
-            // the walker moves there.
-            rect = ScreenRect{corner.x + 4, corner.y + 12, corner.x + book->width - 4, corner.y + book->height - 4};
-            qxp::TranslateMouseMove(rect.right + 40, rect.bottom + 40);
-            g_presented.part = rect;
-            from = pass;
-            step = Step::Shoot;
-            return false;
-        }
-        case Step::Shoot:
-            if (pass < from + 3) return false;
-            shot = g_presented.rgb;
-            g_presented.part = ScreenRect{};
-            step = Step::Done;
-            return true;
-        case Step::Done: return true;
-        }
-        return true;
+    // From its first page on the book stays open.
+    bool held = false;
+    auto book = [] { return BookGumpOf(ShardBooks::kSealedBook); };
+    const int exitCode = Play(timedOut, [&](qxtest::Scenario& s) {
+        s.EachPass([&] {
+            if (held && book() == nullptr) s.Fail("the book closed");
+        });
+        s.Step("open the sealed book", qxtest::Now(), [&] {
+            if (!Use(ShardBooks::kSealedBook)) s.Fail("the sealed book is not on screen");
+        });
+        s.Step("drag it down",
+               qxtest::Network("the book's first page",
+                               [&] { return book() != nullptr && book()->LineText(1, 0) == u"Page 1 of"; }),
+               [&] {
+                   // The book opens at the window's corner, under the menu bar: the reader drags it
+                   // down by its page first.
+                   grab = qxtest::ScreenPointOfGump(book(), 200, 150);
+                   qxtest::Press(grab);
+                   held = true;
+               });
+        // Held past the double-click time: a drag.
+        s.Step("drag", qxtest::Passes(12), [&] { qxp::TranslateMouseMove(grab.x, grab.y + 80); });
+        // The book followed the pointer.
+        s.Step("drop", qxtest::Passes(3), [&] { qxtest::Release(Point{grab.x, grab.y + 80}); });
+        s.Step("turn", qxtest::Passes(12), [&] {  // past the double-click time
+            if (book()->y < 60) return s.Fail("the book was not dragged down");
+            qxtest::Click(qxtest::ScreenPointOfGump(book(), book()->width - 6, 6));
+        });
+        s.Step(
+             "the next spread",
+             qxtest::Network("the second spread's pages",
+                             [&] { return book()->CurrentPage() == 2 && book()->LineText(3, 1) == u"the old road."; }),
+             [&] {
+                 page2 = book()->LineText(2, 0);
+                 page3 = book()->LineText(3, 0);
+                 const Point corner = qxtest::ScreenPointOfGump(book(), 0, 0);
+                 // Inside the rim and below the notch of its top edge: the world shows through
+                 // both, and the walker moves there.
+                 rect = ScreenRect{corner.x + 4, corner.y + 12, corner.x + book()->width - 4,
+                                   corner.y + book()->height - 4};
+                 qxp::TranslateMouseMove(rect.right + 40, rect.bottom + 40);
+             })
+            .Within(400);
+        s.Step("the picture", qxtest::Passes(3), [&] { shot = qxtest::LastPresented().Rgb(rect); });
     });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_EQ(page2, u"Page 2 of");
     EXPECT_EQ(page3, u"Page 3 of");
     const std::string sealed = std::to_string(ShardBooks::kSealedBook);
@@ -346,78 +239,51 @@ TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
 }
 
 TEST_F(LiveBook, TheProfileGemOpensTheProfileAndAnEditSendsOneUpdate) {
-    enum class Step { Paperdoll, WaitPaperdoll, WaitProfile, Edit, Close, WaitClosed, Done };
-    Step step = Step::Paperdoll;
-    int from = 0;
     bool timedOut = false;
     bool editable = false;
     std::u16string shownBody;
-    const int exitCode = Play(timedOut, [&](int pass, const std::function<void()>& fail) {
+    auto profile = [] {
         const CPlayerMobile* player = CObjectManager::GetPlayer();
-        CProfileGump* profile = player != nullptr ? ProfileGumpOf(player->serial) : nullptr;
-        switch (step) {
-        case Step::Paperdoll: {
+        return player != nullptr ? ProfileGumpOf(player->serial) : nullptr;
+    };
+    const int exitCode = Play(timedOut, [&](qxtest::Scenario& s) {
+        s.Step("open the paperdoll", qxtest::Now(), [&] {
             // The menu bar's second button opens the player's paperdoll (children front first).
             std::vector<CGump*> buttons;
-            if (CMenuBarGump::Current() == nullptr) return fail(), false;
+            if (CMenuBarGump::Current() == nullptr) return s.Fail("no menu bar");
             for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
                 if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-            if (buttons.size() < 2) return fail(), false;
-            qxtest::Click(qxtest::ScreenPointOfGump(buttons[1], buttons[1]->width / 2, buttons[1]->height / 2));
-            step = Step::WaitPaperdoll;
-            return false;
-        }
-        case Step::WaitPaperdoll: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CGump* doll = nullptr;
+            if (buttons.size() < 2) return s.Fail("no paperdoll button");
+            qxtest::Click(qxtest::CentreOf(buttons[1]));
+        });
+        auto doll = [] {
+            const CPlayerMobile* player = CObjectManager::GetPlayer();
+            CGump* out = nullptr;
             for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-                if (g->IsPaperdollGump() && player != nullptr && g->ownerSerial == player->serial) doll = g;
-            if (doll == nullptr) return false;
-            const Point gem = qxtest::ScreenPointOfGump(doll, CPaperdollGump::kGemX + 4, CPaperdollGump::kGemY + 4);
+                if (g->IsPaperdollGump() && player != nullptr && g->ownerSerial == player->serial) out = g;
+            return out;
+        };
+        s.Step("the profile gem", qxtest::Network("the player's paperdoll", [=] { return doll() != nullptr; }), [=] {
+            const Point gem = qxtest::ScreenPointOfGump(doll(), CPaperdollGump::kGemX + 4, CPaperdollGump::kGemY + 4);
             qxtest::Click(gem);
             qxtest::Click(gem);
-            from = pass;
-            step = Step::WaitProfile;
-            return false;
-        }
-        case Step::WaitProfile:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (profile == nullptr) {
-                if (pass > from + 400) return fail(), false;
-                return false;
-            }
-            editable = profile->Editable();
-            shownBody = profile->Body();
-            qxtest::Click(qxtest::ScreenPointOfGump(profile, 60, 150));
-            from = pass;
-            step = Step::Edit;
-            return false;
-        case Step::Edit:
-            if (pass < from + 2) return false;
-            if (profile == nullptr || !profile->Editing()) return fail(), false;
+        });
+        s.Step("the profile", qxtest::Network("the player's profile", [&] { return profile() != nullptr; }), [&] {
+             editable = profile()->Editable();
+             shownBody = profile()->Body();
+             qxtest::Click(qxtest::ScreenPointOfGump(profile(), 60, 150));
+         }).Within(400);
+        s.Step("edit", qxtest::Passes(2), [&] {
+            if (profile() == nullptr || !profile()->Editing()) return s.Fail("the profile is not being edited");
             qxtest::Type(" Now a scribe.");
-            step = Step::Close;
-            from = pass;
-            return false;
-        case Step::Close:
-            if (pass < from + 2) return false;
-            qxtest::RightClick(qxtest::ScreenPointOfGump(profile, 60, 150));
-            step = Step::WaitClosed;
-            from = pass;
-            return false;
-        case Step::WaitClosed:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (profile != nullptr) return false;
-            // The update is on its way to the shard: a few passes for it to arrive.
-            if (pass < from + 10) return false;
-            step = Step::Done;
-            return true;
-        case Step::Done: return true;
-        }
-        return true;
+        });
+        s.Step("close", qxtest::Passes(2), [&] { qxtest::RightClick(qxtest::ScreenPointOfGump(profile(), 60, 150)); });
+        // The update is on its way to the shard: a few passes for it to arrive.
+        s.Step("closed",
+               qxtest::Network("the profile closed", [&] { return profile() == nullptr; }) && qxtest::Passes(10));
     });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_TRUE(editable) << "the player's own profile";
     EXPECT_EQ(shownBody, u"Born by the lake.");
     const std::string me = std::to_string(TesterShard().playerSerial);

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -25,6 +25,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_chat.h"
 #include "testshard/shard_world.h"
 
@@ -49,7 +50,6 @@ Point MenuRow(CMenuGump* menu, int32_t row, int32_t separators = 0) {
 
 struct Seen {
     bool timedOut = false;
-    int failedAt = -1;
     bool dialogShown = false;
     std::u16string chatName;
     size_t users = 0;
@@ -73,7 +73,6 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.stillTown = true;
         StartShard(options, 90000);
-        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     std::vector<std::string> Notes(uint8_t id) const {
@@ -92,248 +91,144 @@ protected:
 
 TEST_F(LiveChat, ChatWindowAndGMCallTools) {
     qxtest::DummySdlVideo video;
-    qxtest::WorldEntry entry;
-    enum class Phase {
-        Enter,
-        SayChat,
-        WaitDialog,
-        WaitWindow,
-        Shoot,
-        ClickInput,
-        TypeLine,
-        WaitEcho,
-        CloseWindow,
-        WaitClosed,
-        SayCall,
-        WaitCall,
-        OpenMenu,
-        ChoosePlayer,
-        ChooseFind,
-        WaitFind,
-        OpenMenu2,
-        ChooseDone,
-        ChooseResolution,
-        WaitResolution,
-        SayCall2,
-        WaitCall2,
-        OpenMenu3,
-        ChooseDone3,
-        ChooseEscalate,
-        TypeEscalation,
-        PressSend,
-        WaitEscalation,
-        Done
-    } phase = Phase::Enter;
     Seen seen;
-    int pass = 0, waitFrom = 0;
-    auto fail = [&] {
-        seen.failedAt = int(phase);
-        phase = Phase::Done;
-        qxp::PostQuitMessage(1);
+    qxtest::Scenario s;
+    // A step that acts at once on what the last one left, and fails when it is not there.
+    auto then = [&](const char* name, std::function<bool()> act) {
+        s.Step(name, qxtest::Now(), [&s, name, act] {
+            if (!act()) s.Fail(std::string("the client was elsewhere than at ") + name);
+        });
+    };
+    auto rootRow = [](int32_t row) {
+        if (CMenuGump::Root() == nullptr) return false;
+        qxtest::Click(MenuRow(CMenuGump::Root(), row));
+        return true;
+    };
+    auto submenuRow = [](int32_t row, int32_t separators) {
+        CMenuGump* root = CMenuGump::Root();
+        if (root == nullptr || root->OpenSubmenu() == nullptr) return false;
+        qxtest::Click(MenuRow(root->OpenSubmenu(), row, separators));
+        return true;
+    };
+    auto shardNoted = [&](const char* what) {
+        return qxtest::Network(std::string("a shard note with \"") + what + "\"",
+                               [this, what] { return NotesWith(what) != 0; });
+    };
+    auto escalation = [] {
+        CGump* g = CGumpManager::FindGumpByName("EscalateGump");
+        return g != nullptr && g->IsEscalateGump() ? g : nullptr;
     };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive()) return;
-            waitFrom = pass;
-            phase = Phase::SayChat;
-            return;
-        case Phase::SayChat:
-            if (pass < waitFrom + 4) return;
-            Say(testshard::kChatWord);
-            phase = Phase::WaitDialog;
-            return;
-        case Phase::WaitDialog: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CGump* g = CGumpManager::FindGumpByName("ChatDialog");
-            if (g == nullptr) return;
-            seen.dialogShown = CGumpManager::GetFocusGump() == g;
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld());
+    s.Step("say the chat word", qxtest::Passes(4), [] { Say(testshard::kChatWord); });
+    s.Step(
+        "the name dialog",
+        qxtest::Network("the chat's name dialog", [] { return CGumpManager::FindGumpByName("ChatDialog") != nullptr; }),
+        [&] {
+            seen.dialogShown = CGumpManager::GetFocusGump() == CGumpManager::FindGumpByName("ChatDialog");
             // The name goes into the dialog's input through the keys.
             Say("Tessa");
-            phase = Phase::WaitWindow;
-            return;
-        }
-        case Phase::WaitWindow: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ChatGump* chat = ChatGump::Instance();
-            // Shot once the window has taken its place (below the menu bar), and only the part
-            // of it on the screen.
-            if (chat == nullptr || !chat->placementChecked || chat->userList->Lines().size() < 2 ||
-                chat->conferences.size() < 2)
-                return;
-            seen.chatName = chat->chatName;
-            seen.users = chat->userList->Lines().size();
-            seen.conference = chat->conferenceHeader->Lines().back().text;
-            int32_t sx = 0, sy = 0;
-            chat->GumpToScreenCoords(sx, sy);
-            seen.windowRect = ScreenRect{sx, sy, std::min(sx + chat->width, TheBackBuffer().Width()),
-                                         std::min(sy + chat->height, TheBackBuffer().Height())};
-            qxtest::Presented().part = seen.windowRect;
-            waitFrom = pass;
-            phase = Phase::Shoot;
-            return;
-        }
-        case Phase::Shoot:
-            if (pass < waitFrom + 3) return;
-            seen.windowShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
-            phase = Phase::ClickInput;
-            return;
-        case Phase::ClickInput: {
-            ChatGump* chat = ChatGump::Instance();
-            if (chat == nullptr) return fail();
-            qxtest::Click(Middle(chat->inputBox));
-            phase = Phase::TypeLine;
-            return;
-        }
-        case Phase::TypeLine:
-            if (CGumpManager::GetFocusGump() != ChatGump::Instance()) return fail();
-            Say("hello");
-            phase = Phase::WaitEcho;
-            return;
-        case Phase::WaitEcho: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ChatGump* chat = ChatGump::Instance();
-            if (chat == nullptr) return fail();
-            const std::u16string newest = chat->messagePane->Lines().back().text;
-            if (newest.find(u"hello") == std::u16string::npos) return;
-            seen.echoed = newest;
-            phase = Phase::CloseWindow;
-            return;
-        }
-        case Phase::CloseWindow: {
-            ChatGump* chat = ChatGump::Instance();
-            if (chat == nullptr) return fail();
-            qxtest::Click(Middle(chat->closeButton));
-            phase = Phase::WaitClosed;
-            return;
-        }
-        case Phase::WaitClosed:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (ChatGump::Instance() != nullptr) return;
-            if (NotesWith("chat X") == 0) return;
-            seen.chatClosed = true;
-            phase = Phase::SayCall;
-            return;
-        case Phase::SayCall:
-            Say(testshard::kGMCallWord);
-            phase = Phase::WaitCall;
-            return;
-        case Phase::WaitCall: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            HTMLBox* call = GMCallWindow();
-            if (call == nullptr) return;
-            seen.callShown = true;
-            for (const auto& run : call->document->runs) seen.callText += run->text;
-            phase = Phase::OpenMenu;
-            return;
-        }
-        case Phase::OpenMenu:
-            if (GMCallWindow() == nullptr) return fail();
-            qxtest::RightClick(Middle(GMCallWindow()));
-            phase = Phase::ChoosePlayer;
-            return;
-        case Phase::ChoosePlayer:
-            if (CMenuGump::Root() == nullptr) return fail();
-            qxtest::Click(MenuRow(CMenuGump::Root(), 0));
-            phase = Phase::ChooseFind;
-            return;
-        case Phase::ChooseFind: {
-            CMenuGump* root = CMenuGump::Root();
-            if (root == nullptr || root->OpenSubmenu() == nullptr) return fail();
-            qxtest::Click(MenuRow(root->OpenSubmenu(), 0));
-            phase = Phase::WaitFind;
-            return;
-        }
-        case Phase::WaitFind:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (NotesWith("says '=go #") == 0) return;
-            phase = Phase::OpenMenu2;
-            return;
-        case Phase::OpenMenu2:
-            if (GMCallWindow() == nullptr || CMenuGump::Root() != nullptr) return fail();
-            qxtest::RightClick(Middle(GMCallWindow()));
-            phase = Phase::ChooseDone;
-            return;
-        case Phase::ChooseDone:
-            if (CMenuGump::Root() == nullptr) return fail();
-            qxtest::Click(MenuRow(CMenuGump::Root(), 1));
-            phase = Phase::ChooseResolution;
-            return;
-        case Phase::ChooseResolution: {
-            CMenuGump* root = CMenuGump::Root();
-            if (root == nullptr || root->OpenSubmenu() == nullptr) return fail();
-            qxtest::Click(MenuRow(root->OpenSubmenu(), 2));  // "&Stuck In Map": code 2
-            phase = Phase::WaitResolution;
-            return;
-        }
-        case Phase::WaitResolution:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (NotesWith("gm 219") == 0) return;
-            seen.callClosedByResolution = GMCallWindow() == nullptr;
-            phase = Phase::SayCall2;
-            return;
-        case Phase::SayCall2:
-            Say(testshard::kGMCallWord);
-            phase = Phase::WaitCall2;
-            return;
-        case Phase::WaitCall2:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (GMCallWindow() == nullptr) return;
-            phase = Phase::OpenMenu3;
-            return;
-        case Phase::OpenMenu3:
-            qxtest::RightClick(Middle(GMCallWindow()));
-            phase = Phase::ChooseDone3;
-            return;
-        case Phase::ChooseDone3:
-            if (CMenuGump::Root() == nullptr) return fail();
-            qxtest::Click(MenuRow(CMenuGump::Root(), 1));
-            phase = Phase::ChooseEscalate;
-            return;
-        case Phase::ChooseEscalate: {
-            CMenuGump* root = CMenuGump::Root();
-            if (root == nullptr || root->OpenSubmenu() == nullptr) return fail();
-            qxtest::Click(MenuRow(root->OpenSubmenu(), 14, 1));
-            phase = Phase::TypeEscalation;
-            return;
-        }
-        case Phase::TypeEscalation: {
-            CGump* g = CGumpManager::FindGumpByName("EscalateGump");
-            if (g == nullptr || !g->IsEscalateGump()) return fail();
-            seen.escalateShown = true;
-            qxtest::Type("need a gm");
-            phase = Phase::PressSend;
-            return;
-        }
-        case Phase::PressSend: {
-            CGump* g = CGumpManager::FindGumpByName("EscalateGump");
-            if (g == nullptr || !g->IsEscalateGump()) return fail();
-            CGump* send = nullptr;
-            for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
-                if (c->IsButtonGump() && static_cast<CButtonGump*>(c)->parameter == 21) send = c;
-            if (send == nullptr) return fail();
-            qxtest::Click(Middle(send));
-            phase = Phase::WaitEscalation;
-            return;
-        }
-        case Phase::WaitEscalation:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (NotesWith("gm 239") == 0) return;
-            seen.callClosedByEscalation = GMCallWindow() == nullptr;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+        });
+    // Shot once the window has taken its place (below the menu bar), and only the part of it on
+    // the screen.
+    s.Step("the chat window",
+           qxtest::Network("the chat window placed, with two users and two conferences",
+                           [] {
+                               ChatGump* chat = ChatGump::Instance();
+                               return chat != nullptr && chat->placementChecked &&
+                                      chat->userList->Lines().size() >= 2 && chat->conferences.size() >= 2;
+                           }),
+           [&] {
+               ChatGump* chat = ChatGump::Instance();
+               seen.chatName = chat->chatName;
+               seen.users = chat->userList->Lines().size();
+               seen.conference = chat->conferenceHeader->Lines().back().text;
+               int32_t sx = 0, sy = 0;
+               chat->GumpToScreenCoords(sx, sy);
+               seen.windowRect = ScreenRect{sx, sy, std::min(sx + chat->width, TheBackBuffer().Width()),
+                                            std::min(sy + chat->height, TheBackBuffer().Height())};
+           });
+    s.Step("the picture", qxtest::Passes(3), [&] { seen.windowShot = qxtest::LastPresented().Rgb(seen.windowRect); });
+    then("the chat's input", [] {
+        if (ChatGump::Instance() == nullptr) return false;
+        qxtest::Click(Middle(ChatGump::Instance()->inputBox));
+        return true;
     });
+    then("a line typed", [] {
+        if (CGumpManager::GetFocusGump() != ChatGump::Instance()) return false;
+        Say("hello");
+        return true;
+    });
+    s.Step("the echo",
+           qxtest::Network("the line's echo",
+                           [&] {
+                               ChatGump* chat = ChatGump::Instance();
+                               if (chat == nullptr) {
+                                   s.Fail("the chat window went");
+                                   return false;
+                               }
+                               return chat->messagePane->Lines().back().text.find(u"hello") != std::u16string::npos;
+                           }),
+           [&] { seen.echoed = ChatGump::Instance()->messagePane->Lines().back().text; });
+    then("the chat's close button", [] {
+        if (ChatGump::Instance() == nullptr) return false;
+        qxtest::Click(Middle(ChatGump::Instance()->closeButton));
+        return true;
+    });
+    s.Step("the chat closed",
+           qxtest::Network("the chat window gone and the shard's leave note",
+                           [this] { return ChatGump::Instance() == nullptr && NotesWith("chat X") != 0; }),
+           [&] { seen.chatClosed = true; });
+    s.Step("say the call word", qxtest::Now(), [] { Say(testshard::kGMCallWord); });
+    s.Step("the call", qxtest::Network("the call's window", [] { return GMCallWindow() != nullptr; }), [&] {
+        seen.callShown = true;
+        for (const auto& run : GMCallWindow()->document->runs) seen.callText += run->text;
+    });
+    then("the call's menu", [] {
+        if (GMCallWindow() == nullptr) return false;
+        qxtest::RightClick(Middle(GMCallWindow()));
+        return true;
+    });
+    then("the menu's player row", [=] { return rootRow(0); });
+    then("the find row", [=] { return submenuRow(0, 0); });
+    s.Step("the find", shardNoted("says '=go #"));
+    then("the call's menu again", [] {
+        if (GMCallWindow() == nullptr || CMenuGump::Root() != nullptr) return false;
+        qxtest::RightClick(Middle(GMCallWindow()));
+        return true;
+    });
+    then("the menu's done row", [=] { return rootRow(1); });
+    then("the resolution row", [=] { return submenuRow(2, 0); });  // "&Stuck In Map": code 2
+    s.Step("the resolution", shardNoted("gm 219"), [&] { seen.callClosedByResolution = GMCallWindow() == nullptr; });
+    s.Step("say the call word again", qxtest::Now(), [] { Say(testshard::kGMCallWord); });
+    s.Step("the second call", qxtest::Network("the call's window", [] { return GMCallWindow() != nullptr; }));
+    s.Step("the second call's menu", qxtest::Now(), [] { qxtest::RightClick(Middle(GMCallWindow())); });
+    then("the second menu's done row", [=] { return rootRow(1); });
+    then("the escalate row", [=] { return submenuRow(14, 1); });
+    then("the escalation's text", [&] {
+        if (escalation() == nullptr) return false;
+        seen.escalateShown = true;
+        qxtest::Type("need a gm");
+        return true;
+    });
+    then("the escalation's send button", [=] {
+        CGump* g = escalation();
+        if (g == nullptr) return false;
+        CGump* send = nullptr;
+        for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
+            if (c->IsButtonGump() && static_cast<CButtonGump*>(c)->parameter == 21) send = c;
+        if (send == nullptr) return false;
+        qxtest::Click(Middle(send));
+        return true;
+    });
+    s.Step("the escalation", shardNoted("gm 239"), [&] { seen.callClosedByEscalation = GMCallWindow() == nullptr; });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(seen.failedAt, -1) << "the step that found the client elsewhere";
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_FALSE(s.failed()) << "the step that found the client elsewhere: " << s.Where();
     EXPECT_TRUE(seen.dialogShown) << "the name dialog takes the keys";
     const auto opens = Notes(0xB5);
     ASSERT_EQ(opens.size(), 1u);

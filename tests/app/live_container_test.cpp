@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -33,6 +32,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"
@@ -75,7 +75,6 @@ protected:
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
         StartShard(TesterShard(), 90000);
-        qxtest::Presented() = qxtest::PresentedPart{};
     }
 
     // The shard's notes of a client message id, in order.
@@ -113,114 +112,72 @@ struct Seen {
 TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-    qxtest::WorldEntry entry;
-    enum class Phase {
-        Enter,
-        OpenChest,
-        WaitWindow,
-        PressCoins,
-        DragCoins,
-        WaitAmount,
-        TypeAmount,
-        WaitHeld,
-        DropOnGround,
-        WaitGround,
-        PressGroundCoins,
-        DragGroundCoins,
-        WaitSecondAmount,
-        WaitSecondHeld,
-        DropInChest,
-        WaitChest,
-        Done
-    } phase = Phase::Enter;
     Seen seen;
-    int pass = 0, waitFrom = 0;
+    qxtest::Scenario s;
     Point at;
+    auto lootCoins = [] { return CObjectManager::FindObject(ShardWorld::kLootCoins); };
+    auto chestShown = [] { return ChestWindow() != nullptr && Chest()->CountContents() >= 3; };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] { return Chest() != nullptr; })) return;
-            waitFrom = pass;
-            phase = Phase::OpenChest;
-            return;
-        case Phase::OpenChest:
-            // A few frames so the chest is drawn where the picking finds it.
-            if (pass < waitFrom + 4) return;
-            at = ScreenPointOfObject(Chest());
-            if (!at.found()) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(1);
-                return;
-            }
-            // A double click: two presses within the double-click time.
-            Press(at);
-            Release(at);
-            Press(at);
-            Release(at);
-            phase = Phase::WaitWindow;
-            return;
-        case Phase::WaitWindow: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CContainerGump* window = ChestWindow();
-            if (window == nullptr || Chest()->CountContents() < 3) return;
-            if (!seen.windowOpened) {
-                seen.windowOpened = true;
-                // Nothing pulls the mix here, so the sound stays in its slot.
-                const int32_t openSound = GetContainerKindSounds(window->artId).open;
-                for (int i = 0; i < SoundManager::kSlotCount; ++i)
-                    if (const CStreamBuf* s = SoundManager::Slot(i); s && s->soundId == uint32_t(openSound))
-                        seen.openSoundPlayed = true;
-                int32_t sx = 0, sy = 0;
-                window->GumpToScreenCoords(sx, sy);
-                seen.windowRect = ScreenRect{sx, sy, sx + window->width, sy + window->height};
-                qxtest::Presented().part = seen.windowRect;
-                waitFrom = pass;
-                return;
-            }
-            if (pass < waitFrom + 3) return;  // drawn a few times
-            seen.windowKind = window->artId;
-            seen.itemsInWindow = Chest()->CountContents();
-            seen.windowShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
-            at = ScreenPointInWindow(window, CObjectManager::FindObject(ShardWorld::kLootCoins));
-            if (!at.found()) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(1);
-                return;
-            }
-            Press(at);
-            phase = Phase::DragCoins;
-            return;
-        }
-        case Phase::PressCoins: return;
-        case Phase::DragCoins:
-            // More than 4 pixels with the button held: the pile is picked up, which asks for the
-            // amount first.
-            qxp::TranslateMouseMove(at.x + 6, at.y + 6);
-            phase = Phase::WaitAmount;
-            return;
-        case Phase::WaitAmount: {
-            CDynamicObj* coins = CObjectManager::FindObject(ShardWorld::kLootCoins);
-            if (coins == nullptr || coins->amountGump == nullptr) return;
-            seen.amountGumpOpened = true;
-            seen.amountShown = static_cast<CStackGump*>(coins->amountGump)->amount;
-            Release({at.x + 6, at.y + 6});
-            phase = Phase::TypeAmount;
-            return;
-        }
-        case Phase::TypeAmount:
-            qxtest::Type("200");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitHeld;
-            return;
-        case Phase::WaitHeld: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            // The rest of the pile comes back from the shard under a serial of its own.
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the chest", [] { return Chest() != nullptr; }));
+    // A few frames so the chest is drawn where the picking finds it.
+    s.Step("open the chest", qxtest::Passes(4), [&] {
+        at = ScreenPointOfObject(Chest());
+        if (!at.found()) return s.Fail("the chest is not on screen");
+        // A double click: two presses within the double-click time.
+        Press(at);
+        Release(at);
+        Press(at);
+        Release(at);
+    });
+    s.Step("the chest's window", qxtest::Network("the chest's window with its three items", chestShown), [&] {
+        CContainerGump* window = ChestWindow();
+        seen.windowOpened = true;
+        // Nothing pulls the mix here, so the sound stays in its slot.
+        const int32_t openSound = GetContainerKindSounds(window->artId).open;
+        for (int i = 0; i < SoundManager::kSlotCount; ++i)
+            if (const CStreamBuf* b = SoundManager::Slot(i); b && b->soundId == uint32_t(openSound))
+                seen.openSoundPlayed = true;
+        int32_t sx = 0, sy = 0;
+        window->GumpToScreenCoords(sx, sy);
+        seen.windowRect = ScreenRect{sx, sy, sx + window->width, sy + window->height};
+    });
+    s.Step("press the coins", qxtest::Network("the chest's window", chestShown) && qxtest::Passes(3), [&] {
+        // Drawn a few times.
+        CContainerGump* window = ChestWindow();
+        seen.windowKind = window->artId;
+        seen.itemsInWindow = Chest()->CountContents();
+        seen.windowShot = qxtest::LastPresented().Rgb(seen.windowRect);
+        at = ScreenPointInWindow(window, lootCoins());
+        if (!at.found()) return s.Fail("the coins are not in the chest's window");
+        Press(at);
+    });
+    // More than 4 pixels with the button held: the pile is picked up, which asks for the amount
+    // first.
+    s.Step("drag the coins", qxtest::Now(), [&] { qxp::TranslateMouseMove(at.x + 6, at.y + 6); });
+    s.Step("the amount",
+           qxtest::Until("the coins' amount gump",
+                         [=] { return lootCoins() != nullptr && lootCoins()->amountGump != nullptr; }),
+           [&] {
+               seen.amountGumpOpened = true;
+               seen.amountShown = static_cast<CStackGump*>(lootCoins()->amountGump)->amount;
+               Release({at.x + 6, at.y + 6});
+           });
+    s.Step("type the amount", qxtest::Now(), [] {
+        qxtest::Type("200");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+    });
+    // The rest of the pile comes back from the shard under a serial of its own.
+    s.Step(
+        "the coins held",
+        qxtest::Network("the drag and the rest of the pile",
+                        [] {
+                            return CDragGump::Current() != nullptr &&
+                                   CObjectManager::FindObject(ShardWorld::kFirstSplit) != nullptr;
+                        }),
+        [&] {
             CDynamicObj* rest = CObjectManager::FindObject(ShardWorld::kFirstSplit);
-            if (CDragGump::Current() == nullptr || rest == nullptr) return;
             seen.dragGumpAfterOk = true;
             seen.heldAmount = CObjectManager::GetDragState().amount;
             seen.coinsLeftInChest = rest->container == Chest();
@@ -245,98 +202,62 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
                     at = {mouse.x + GameAreaOrigin().x, mouse.y + GameAreaOrigin().y};
                     break;
                 }
-            if (!at.found()) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(1);
-                return;
-            }
+            if (!at.found()) return s.Fail("no bare land in reach two tiles away");
             qxp::TranslateMouseMove(at.x, at.y);
-            waitFrom = pass;
-            phase = Phase::DropOnGround;
-            return;
-        }
-        case Phase::DropOnGround:
-            if (pass < waitFrom + 2) return;  // the item followed the mouse
-            Press(at);
-            Release(at);
-            phase = Phase::WaitGround;
-            return;
-        case Phase::WaitGround: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CDynamicObj* coins = CObjectManager::FindObject(ShardWorld::kLootCoins);
-            if (coins == nullptr || coins->container != nullptr || coins->detached) return;
-            seen.onGround = coins->x == seen.targetX && coins->y == seen.targetY;
-            seen.groundAmount = coins->amount;
-            waitFrom = pass;
-            phase = Phase::PressGroundCoins;
-            return;
-        }
-        case Phase::PressGroundCoins:
-            if (pass < waitFrom + 3) return;  // drawn where the picking finds it
-            at = ScreenPointOfObject(CObjectManager::FindObject(ShardWorld::kLootCoins));
-            if (!at.found()) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(1);
-                return;
-            }
-            Press(at);
-            phase = Phase::DragGroundCoins;
-            return;
-        case Phase::DragGroundCoins:
-            qxp::TranslateMouseMove(at.x + 6, at.y + 6);
-            phase = Phase::WaitSecondAmount;
-            return;
-        case Phase::WaitSecondAmount: {
-            CDynamicObj* coins = CObjectManager::FindObject(ShardWorld::kLootCoins);
-            if (coins == nullptr || coins->amountGump == nullptr) return;
-            Release({at.x + 6, at.y + 6});
-            // The whole pile: the amount gump offers all of it.
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitSecondHeld;
-            return;
-        }
-        case Phase::WaitSecondHeld: {
-            if (CDragGump::Current() == nullptr) return;
-            CContainerGump* window = ChestWindow();
-            if (window == nullptr) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(1);
-                return;
-            }
-            // An empty spot in the chest's item area, right of the shirt.
-            int32_t sx = 150, sy = 160;
-            window->GumpToScreenCoords(sx, sy);
-            at = {sx, sy};
-            qxp::TranslateMouseMove(at.x, at.y);
-            waitFrom = pass;
-            phase = Phase::DropInChest;
-            return;
-        }
-        case Phase::DropInChest:
-            if (pass < waitFrom + 2) return;
-            Press(at);
-            Release(at);
-            phase = Phase::WaitChest;
-            return;
-        case Phase::WaitChest: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CDynamicObj* coins = CObjectManager::FindObject(ShardWorld::kLootCoins);
-            if (coins == nullptr || coins->container != Chest()) return;
-            seen.backInChest = true;
-            seen.chestAmount = coins->amount;
-            seen.dragGumpGone = CDragGump::Current() == nullptr;
-            CContainerGump* window = ChestWindow();
-            seen.hitInWindow = window != nullptr && ScreenPointInWindow(window, coins).found();
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
+        });
+    s.Step("drop on the ground", qxtest::Passes(2), [&] {  // the item followed the mouse
+        Press(at);
+        Release(at);
     });
+    s.Step("the coins on the ground",
+           qxtest::Network(
+               "the coins on the ground",
+               [=] { return lootCoins() != nullptr && lootCoins()->container == nullptr && !lootCoins()->detached; }),
+           [&] {
+               seen.onGround = lootCoins()->x == seen.targetX && lootCoins()->y == seen.targetY;
+               seen.groundAmount = lootCoins()->amount;
+           });
+    s.Step("press the ground coins", qxtest::Passes(3), [&] {  // drawn where the picking finds it
+        at = ScreenPointOfObject(lootCoins());
+        if (!at.found()) return s.Fail("the coins on the ground are not on screen");
+        Press(at);
+    });
+    s.Step("drag the ground coins", qxtest::Now(), [&] { qxp::TranslateMouseMove(at.x + 6, at.y + 6); });
+    s.Step("the second amount",
+           qxtest::Until("the coins' amount gump",
+                         [=] { return lootCoins() != nullptr && lootCoins()->amountGump != nullptr; }),
+           [&] {
+               Release({at.x + 6, at.y + 6});
+               // The whole pile: the amount gump offers all of it.
+               qxtest::PostKey(qxp::VK_RETURN, u'\r');
+           });
+    s.Step("the coins held again", qxtest::Until("the drag", [] { return CDragGump::Current() != nullptr; }), [&] {
+        CContainerGump* window = ChestWindow();
+        if (window == nullptr) return s.Fail("the chest's window went");
+        // An empty spot in the chest's item area, right of the shirt.
+        int32_t sx = 150, sy = 160;
+        window->GumpToScreenCoords(sx, sy);
+        at = {sx, sy};
+        qxp::TranslateMouseMove(at.x, at.y);
+    });
+    s.Step("drop in the chest", qxtest::Passes(2), [&] {
+        Press(at);
+        Release(at);
+    });
+    s.Step("the coins in the chest",
+           qxtest::Network("the coins in the chest",
+                           [=] { return lootCoins() != nullptr && lootCoins()->container == Chest(); }),
+           [&] {
+               seen.backInChest = true;
+               seen.chestAmount = lootCoins()->amount;
+               seen.dragGumpGone = CDragGump::Current() == nullptr;
+               CContainerGump* window = ChestWindow();
+               seen.hitInWindow = window != nullptr && ScreenPointInWindow(window, lootCoins()).found();
+           });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.windowOpened);
     EXPECT_EQ(seen.windowKind, ShardWorld::kChestGump);
     EXPECT_TRUE(seen.openSoundPlayed) << "the chest window's opening sound";

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -20,16 +20,14 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/hue_gump.h"
-#include "graphics/back_buffer.h"
-#include "graphics/display.h"
 #include "login/char_select_gumps.h"
 #include "login/creation_gumps.h"
 #include "login/login_state.h"
 #include "login/server_list_gump.h"
 #include "platform/events.h"
-#include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_create.h"
 #include "testshard/test_shard.h"
 
@@ -37,39 +35,9 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(20);
 
-using qxtest::PostKey;
-
-// The last frame presented to the window, as 8-bit RGB rows.
-int32_t g_width = 0;
-std::vector<uint8_t> g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_width = bb.Width();
-    g_presented.clear();
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x) {
-            const uint16_t p = *bb.PixelAt(x, y);
-            g_presented.push_back(uint8_t(((p >> 10) & 31) << 3));
-            g_presented.push_back(uint8_t(((p >> 5) & 31) << 3));
-            g_presented.push_back(uint8_t((p & 31) << 3));
-        }
-    ::PresentBackBuffer();
-}
-
-std::vector<uint8_t> PresentedPart(const ScreenRect& r) {
-    std::vector<uint8_t> out;
-    if (g_presented.size() < size_t(r.bottom) * size_t(g_width) * 3) return out;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        out.insert(out.end(), g_presented.begin() + (size_t(y) * size_t(g_width) + size_t(r.left)) * 3,
-                   g_presented.begin() + (size_t(y) * size_t(g_width) + size_t(r.right)) * 3);
-    return out;
-}
 using qxtest::ScopedEnv;
 
-qxtest::Point CentreOf(CGump* g) {
-    return g ? qxtest::ScreenPointOfGump(g, g->width / 2, g->height / 2) : qxtest::Point{};
-}
+using qxtest::CentreOf;
 
 CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
     for (CGump* c = parent ? parent->firstChild : nullptr; c != nullptr; c = c->nextSibling)
@@ -79,7 +47,7 @@ CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
 
 struct Seen {
     bool timedOut = false;
-    int lastPhase = 0;  // where a run that timed out stopped
+    std::string where;  // where a run that timed out stopped
     bool newPressed = false;
     bool professionShown = false;
     bool selectionHiddenUnderCreation = false;
@@ -116,109 +84,104 @@ protected:
         ScopedEnv video("QX_VIDEO", "sdl");
         ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
         Seen seen;
-        g_presented.clear();
-        enum class Phase { TypeLogin, ChooseServer, PressNew, PickProfession, TypeName, PressNext, WaitWorld, Done };
-        Phase phase = Phase::TypeLogin;
-        int pass = 0, typedPass = 0;
+        qxtest::Scenario s;
         bool serverChosen = false;
         int listPasses = 0;
-        int colourStep = 0;
         int professionPasses = 0;
-        const int code = RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            BackBufferPresentHook() = &CapturePresented;
-            seen.lastPhase = int(phase);
-            switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::ChooseServer;
-                return;
-            case Phase::ChooseServer:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
-                    serverChosen = true;
-                    list->ChooseSelectedServer();
-                    return;
-                }
-                if (fromCharacterList && CLoginGump::Current() && CLoginGump::Current()->visible)
-                    phase = Phase::PressNew;
-                if (!fromCharacterList && ProfessionGump::Current()) phase = Phase::PickProfession;
-                return;
-            case Phase::PressNew: {
-                CLoginGump* selection = CLoginGump::Current();
-                if (!selection || !selection->newButton || LoginScreens::WaitingBoxOpen()) return;
-                if (++listPasses < 3) return;  // the list has been drawn
-                qxtest::Click(CentreOf(selection->newButton));
-                seen.newPressed = true;
-                phase = Phase::PickProfession;
-                return;
+        auto chooseServer = [&] {
+            if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
+                serverChosen = true;
+                list->ChooseSelectedServer();
+                return true;
             }
-            case Phase::PickProfession: {
-                ProfessionGump* screen = ProfessionGump::Current();
-                if (!screen || screen->buttons.empty()) return;
-                if (++professionPasses < 3) return;  // the screen has been drawn
-                seen.professionShot = PresentedPart(kProfessionPart);
-                seen.professionShown = screen->visible;
-                seen.selectionHiddenUnderCreation = !CLoginGump::Current() || !CLoginGump::Current()->visible;
-                seen.professionButtons = int32_t(screen->buttons.size());
-                // The first button is the first top-level profession of the install: Warrior.
-                qxtest::Click(CentreOf(screen->buttons.front()));
-                phase = Phase::TypeName;
-                return;
-            }
-            case Phase::TypeName: {
-                CCharCreationGump* appearance = CCharCreationGump::Current();
-                if (!appearance || !appearance->visible) return;
-                seen.appearanceShown = true;
-                seen.professionHiddenAfterChoice = ProfessionGump::Current() && !ProfessionGump::Current()->visible;
-                // The shirt and the pants colours, each through its panel and its picker.
-                switch (colourStep++) {
-                case 0: qxtest::Click(CentreOf(appearance->shirtPanel)); return;
-                case 1:
-                    seen.shirtPickerOpened = appearance->shirtPicker->visible;
-                    qxtest::Click(qxtest::ScreenPointOfGump(appearance->shirtPicker, 30, 40));
-                    return;
-                case 2: qxtest::Click(CentreOf(appearance->pantsPanel)); return;
-                case 3:
-                    seen.pantsPickerOpened = appearance->pantsPicker->visible;
-                    qxtest::Click(qxtest::ScreenPointOfGump(appearance->pantsPicker, 70, 120));
-                    return;
-                case 4: qxtest::Click(CentreOf(appearance->nameField)); return;  // the name field takes the keys again
-                default: break;
-                }
-                seen.shirtHue = appearance->shirtHue;
-                seen.pantsHue = appearance->pantsHue;
-                qxtest::Type(name);
-                typedPass = pass;
-                phase = Phase::PressNext;
-                return;
-            }
-            case Phase::PressNext: {
-                CCharCreationGump* appearance = CCharCreationGump::Current();
-                if (pass < typedPass + 3) return;
-                seen.typedName = appearance->nameField->GetText();
-                seen.appearanceShot = PresentedPart(kAppearancePart);
-                qxtest::Click(CentreOf(ChildButtonWithArt(appearance, 5540)));
-                phase = Phase::WaitWorld;
-                return;
-            }
-            case Phase::WaitWorld:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (!CApp::state().inWorld) return;
-                seen.entered = true;
-                seen.creationScreensGone =
-                    !ProfessionGump::Current() && !CCharCreationGump::Current() && !CCaldMapGump::Current();
-                seen.currentSlot = CApp::state().currentSlot;
-                seen.speechHue = CApp::state().speechHue;
-                seen.characterName = CApp::state().characterName;
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+            return false;
+        };
+        s.CaptureFrames();
+        s.LogIn();
+        if (fromCharacterList) {
+            s.Step("the character list", qxtest::Network("the server list, then the character list", [&] {
+                       if (chooseServer()) return false;
+                       return CLoginGump::Current() && CLoginGump::Current()->visible;
+                   }));
+            s.Step("press new",
+                   qxtest::Until("the character list drawn with its new button",
+                                 [&] {
+                                     CLoginGump* selection = CLoginGump::Current();
+                                     if (!selection || !selection->newButton || LoginScreens::WaitingBoxOpen())
+                                         return false;
+                                     return ++listPasses >= 3;  // the list has been drawn
+                                 }),
+                   [&] {
+                       qxtest::Click(CentreOf(CLoginGump::Current()->newButton));
+                       seen.newPressed = true;
+                   });
+        } else {
+            s.Step("the profession screen", qxtest::Network("the server list, then the profession screen", [&] {
+                       if (chooseServer()) return false;
+                       return ProfessionGump::Current() != nullptr;
+                   }));
+        }
+        s.Step("pick the profession",
+               qxtest::Until("the profession screen drawn with its buttons",
+                             [&] {
+                                 ProfessionGump* screen = ProfessionGump::Current();
+                                 if (!screen || screen->buttons.empty()) return false;
+                                 return ++professionPasses >= 3;  // the screen has been drawn
+                             }),
+               [&] {
+                   ProfessionGump* screen = ProfessionGump::Current();
+                   seen.professionShot = qxtest::LastPresented().Rgb(kProfessionPart);
+                   seen.professionShown = screen->visible;
+                   seen.selectionHiddenUnderCreation = !CLoginGump::Current() || !CLoginGump::Current()->visible;
+                   seen.professionButtons = int32_t(screen->buttons.size());
+                   // The first button is the first top-level profession of the install: Warrior.
+                   qxtest::Click(CentreOf(screen->buttons.front()));
+               });
+        // The shirt and the pants colours, each through its panel and its picker; then the name.
+        auto appearance = [] { return CCharCreationGump::Current(); };
+        auto onAppearance = [&](const char* name, std::function<void(CCharCreationGump*)> act) {
+            s.Step(name, qxtest::Until("the appearance screen", [=] { return appearance() && appearance()->visible; }),
+                   [&seen, appearance, act] {
+                       CCharCreationGump* a = appearance();
+                       seen.appearanceShown = true;
+                       seen.professionHiddenAfterChoice =
+                           ProfessionGump::Current() && !ProfessionGump::Current()->visible;
+                       act(a);
+                   });
+        };
+        onAppearance("the shirt's panel", [](CCharCreationGump* a) { qxtest::Click(CentreOf(a->shirtPanel)); });
+        onAppearance("the shirt's picker", [&](CCharCreationGump* a) {
+            seen.shirtPickerOpened = a->shirtPicker->visible;
+            qxtest::Click(qxtest::ScreenPointOfGump(a->shirtPicker, 30, 40));
         });
+        onAppearance("the pants' panel", [](CCharCreationGump* a) { qxtest::Click(CentreOf(a->pantsPanel)); });
+        onAppearance("the pants' picker", [&](CCharCreationGump* a) {
+            seen.pantsPickerOpened = a->pantsPicker->visible;
+            qxtest::Click(qxtest::ScreenPointOfGump(a->pantsPicker, 70, 120));
+        });
+        // The name field takes the keys again.
+        onAppearance("the name field", [](CCharCreationGump* a) { qxtest::Click(CentreOf(a->nameField)); });
+        onAppearance("type the name", [&](CCharCreationGump* a) {
+            seen.shirtHue = a->shirtHue;
+            seen.pantsHue = a->pantsHue;
+            qxtest::Type(name);
+        });
+        s.Step("press next", qxtest::Passes(3), [&] {
+            CCharCreationGump* a = appearance();
+            seen.typedName = a->nameField->GetText();
+            seen.appearanceShot = qxtest::LastPresented().Rgb(kAppearancePart);
+            qxtest::Click(CentreOf(ChildButtonWithArt(a, 5540)));
+        });
+        s.Step("enter the world", qxtest::Network("the world", [] { return CApp::state().inWorld; }), [&] {
+            seen.entered = true;
+            seen.creationScreensGone =
+                !ProfessionGump::Current() && !CCharCreationGump::Current() && !CCaldMapGump::Current();
+            seen.currentSlot = CApp::state().currentSlot;
+            seen.speechHue = CApp::state().speechHue;
+            seen.characterName = CApp::state().characterName;
+        });
+        const int code = RunProgram(kLimit, seen.timedOut, s.Runner());
+        seen.where = s.Where();
         EXPECT_EQ(code, 0);
         return seen;
     }
@@ -227,7 +190,7 @@ protected:
 TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
     StartShard(TesterShard());
     const Seen seen = Run(true, "Brom");
-    ASSERT_FALSE(seen.timedOut) << "stopped in phase " << seen.lastPhase;
+    ASSERT_FALSE(seen.timedOut) << seen.where;
     EXPECT_TRUE(seen.newPressed);
     EXPECT_TRUE(seen.professionShown);
     EXPECT_TRUE(seen.selectionHiddenUnderCreation);
@@ -278,7 +241,7 @@ TEST_F(LiveCreate, AnAccountWithoutCharactersStartsInTheProfessionScreen) {
     options.noCharacters = true;
     StartShard(options);
     const Seen seen = Run(false, "Ilsa");
-    ASSERT_FALSE(seen.timedOut) << "stopped in phase " << seen.lastPhase;
+    ASSERT_FALSE(seen.timedOut) << seen.where;
     EXPECT_FALSE(seen.newPressed);
     EXPECT_TRUE(seen.professionShown);
     EXPECT_TRUE(seen.entered);
@@ -298,123 +261,79 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     StartShard(options);
     ScopedEnv video("QX_VIDEO", "sdl");
     ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
-    enum class Phase {
-        TypeLogin,
-        ChooseServer,
-        Advanced,
-        OpenList,
-        PressRow,
-        ReleaseRow,
-        Next,
-        Name,
-        AppearanceNext,
-        PickCity,
-        DoubleClick,
-        WaitWorld,
-        Done
-    };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, field = 0, lastPhase = 0;
+    qxtest::Scenario s;
     bool serverChosen = false, listShown = false, mapShown = false, entered = false;
     bool cityText = false;
     int32_t chosen[3] = {-1, -1, -1};
     qxtest::Point row{};
     bool timedOut = false;
-    const int code = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        lastPhase = int(phase);
-        ProfessionGump* screen = ProfessionGump::Current();
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::ChooseServer;
-            return;
-        case Phase::ChooseServer:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
-                serverChosen = true;
-                list->ChooseSelectedServer();
-                return;
-            }
-            if (screen && !screen->buttons.empty()) phase = Phase::Advanced;
-            return;
-        case Phase::Advanced:
-            qxtest::Click(CentreOf(screen->buttons.back()));
-            phase = Phase::OpenList;
-            return;
-        case Phase::OpenList:
-            if (!screen->advanced) return;
-            qxtest::Click(CentreOf(screen->fields[field]));
-            phase = Phase::PressRow;
-            return;
-        case Phase::PressRow: {
-            CProfessionChoiceGump* list = screen->skillList;
-            if (!list->visible) return;
-            listShown = true;
-            // A different row for each field.
-            const int32_t h = list->RowHeight();
-            row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10,
-                                            list->rows.list.top + h * (2 * field) + h / 2);
-            qxtest::Press(row);
-            phase = Phase::ReleaseRow;
-            return;
-        }
-        case Phase::ReleaseRow:
-            if (screen->skillList->visible) return;  // chosen on a GUI tick while held
-            qxtest::Release(row);
-            chosen[field] = screen->chosenSkills[field];
-            phase = ++field < 3 ? Phase::OpenList : Phase::Next;
-            return;
-        case Phase::Next:
-            qxtest::Click(CentreOf(screen->nextButton));
-            phase = Phase::Name;
-            return;
-        case Phase::Name: {
-            CCharCreationGump* a = CCharCreationGump::Current();
-            if (!a || !a->visible) return;
-            qxtest::Type("Odo");
-            phase = Phase::AppearanceNext;
-            return;
-        }
-        case Phase::AppearanceNext:
-            qxtest::Click(CentreOf(ChildButtonWithArt(CCharCreationGump::Current(), 5540)));
-            phase = Phase::PickCity;
-            return;
-        case Phase::PickCity: {
-            CCaldMapGump* map = CCaldMapGump::Current();
-            if (!map || !map->visible) return;
-            mapShown = true;
-            // The cities' texts come from the install's "citytext" section.
-            cityText = !GetCityText(0).empty();
-            const MapCity& c = MapCityTable[kPickedCity];
-            qxtest::Click(qxtest::ScreenPointOfGump(map, c.labelX + 2, c.labelY));
-            phase = Phase::DoubleClick;
-            return;
-        }
-        case Phase::DoubleClick: {
-            CCaldMapGump* map = CCaldMapGump::Current();
-            // Past the double-click time, so the next two clicks make a double click of their own.
-            if (pass % 20 != 0) return;
-            const qxtest::Point empty = qxtest::ScreenPointOfGump(map, 20, 460);
-            qxtest::Click(empty);
-            qxtest::Click(empty);
-            phase = Phase::WaitWorld;
-            return;
-        }
-        case Phase::WaitWorld:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!CApp::state().inWorld) return;
-            entered = true;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+    auto screen = [] { return ProfessionGump::Current(); };
+    s.LogIn();
+    s.Step("the profession screen", qxtest::Network("the server list, then the profession screen's buttons", [&] {
+               if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
+                   serverChosen = true;
+                   list->ChooseSelectedServer();
+                   return false;
+               }
+               return screen() && !screen()->buttons.empty();
+           }));
+    s.Step("the advanced choice", qxtest::Now(), [&] { qxtest::Click(CentreOf(screen()->buttons.back())); });
+    for (int field = 0; field < 3; ++field) {
+        const std::string skill = "skill " + std::to_string(field + 1);
+        s.Step("open the list of " + skill, qxtest::Until("the advanced screen", [&] { return screen()->advanced; }),
+               [&, field] { qxtest::Click(CentreOf(screen()->fields[field])); });
+        s.Step("press a row for " + skill,
+               qxtest::Until("the skill list", [&] { return screen()->skillList->visible; }), [&, field] {
+                   CProfessionChoiceGump* list = screen()->skillList;
+                   listShown = true;
+                   // A different row for each field.
+                   const int32_t h = list->RowHeight();
+                   row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10,
+                                                   list->rows.list.top + h * (2 * field) + h / 2);
+                   qxtest::Press(row);
+               });
+        // Chosen on a GUI tick while held.
+        s.Step("release the row of " + skill,
+               qxtest::Until("the skill list closed", [&] { return !screen()->skillList->visible; }), [&, field] {
+                   qxtest::Release(row);
+                   chosen[field] = screen()->chosenSkills[field];
+               });
+    }
+    s.Step("next", qxtest::Now(), [&] { qxtest::Click(CentreOf(screen()->nextButton)); });
+    s.Step("the name",
+           qxtest::Until("the appearance screen",
+                         [] {
+                             CCharCreationGump* a = CCharCreationGump::Current();
+                             return a && a->visible;
+                         }),
+           [] { qxtest::Type("Odo"); });
+    s.Step("the appearance's next", qxtest::Now(),
+           [] { qxtest::Click(CentreOf(ChildButtonWithArt(CCharCreationGump::Current(), 5540))); });
+    s.Step("pick the city",
+           qxtest::Until("the city map",
+                         [] {
+                             CCaldMapGump* map = CCaldMapGump::Current();
+                             return map && map->visible;
+                         }),
+           [&] {
+               CCaldMapGump* map = CCaldMapGump::Current();
+               mapShown = true;
+               // The cities' texts come from the install's "citytext" section.
+               cityText = !GetCityText(0).empty();
+               const MapCity& c = MapCityTable[kPickedCity];
+               qxtest::Click(qxtest::ScreenPointOfGump(map, c.labelX + 2, c.labelY));
+           });
+    // Past the double-click time, so the next two clicks make a double click of their own.
+    s.Step("double-click the map", qxtest::Until("a pass of twenty", [&] { return s.pass() % 20 == 0; }), [] {
+        const qxtest::Point empty = qxtest::ScreenPointOfGump(CCaldMapGump::Current(), 20, 460);
+        qxtest::Click(empty);
+        qxtest::Click(empty);
     });
-    ASSERT_FALSE(timedOut) << "stopped in phase " << lastPhase;
-    EXPECT_EQ(code, 0);
+    s.Step("enter the world", qxtest::Network("the world", [] { return CApp::state().inWorld; }),
+           [&] { entered = true; });
+    const int code = RunProgram(kLimit, timedOut, s.Runner());
+    ASSERT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(code, 0) << s.Where();
     EXPECT_TRUE(listShown);
     EXPECT_TRUE(mapShown);
     EXPECT_TRUE(cityText);

@@ -33,6 +33,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_house_design.h"
 #include "windows/house_components_gump.h"
 #include "world/house_design.h"
@@ -53,7 +54,7 @@ struct RealVideos {
 class LiveDemoRoad : public RealVideos, public qxtest::ClientOnShard {
 protected:
     void TearDown() override {
-        qxtest::Presented() = qxtest::PresentedPart{};
+        qxtest::ResetPresentedFrames();
         ClientOnShard::TearDown();
     }
 
@@ -73,12 +74,8 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 Rgb PresentedAt(qxtest::Point p) {
-    const qxtest::PresentedPart& shot = qxtest::Presented();
-    const int32_t w = shot.part.Width();
-    const int32_t x = p.x - shot.part.left, y = p.y - shot.part.top;
-    if (x < 0 || y < 0 || x >= w || y >= shot.part.Height() || shot.rgb.size() != size_t(w) * shot.part.Height() * 3)
-        return {};
-    const uint8_t* px = shot.rgb.data() + (size_t(y) * w + x) * 3;
+    const std::vector<uint8_t> px = qxtest::LastPresented().Rgb(ScreenRect{p.x, p.y, p.x + 1, p.y + 1});
+    if (px.size() != 3) return {};
     return {px[0], px[1], px[2]};
 }
 
@@ -111,213 +108,151 @@ qxtest::Point MarkerPoint(int32_t dx, int32_t dy) {
 
 TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
     StartShard(TesterShard(), 150000, LoginFile::KeepGenerated);
-    enum class Phase {
-        Videos,
-        Password,
-        Shards,
-        Characters,
-        World,
-        Paperdoll,
-        Design,
-        Floors,
-        Piece,
-        Place,
-        EndDesign,
-        LogOut,
-        Answer,
-        Done
-    } phase = Phase::Videos;
     struct {
         std::vector<std::string> videos;
         std::string account, password = "?";
         bool accountLogin = false, shardChosen = false, played = false, inWorld = false;
         Rgb paperdollShown{};
         bool designBegun = false, pieceSent = false, designEnded = false, loginAgain = false;
-        std::string stoppedAt;
     } seen;
-    int pass = 0, phaseFrom = 0;
+    qxtest::Scenario s;
     CVideoGump* pressedOver = nullptr;
     qxtest::Point dollPaper{};
     constexpr int32_t kDx = 1, kDy = 1;
-    auto next = [&](Phase p) {
-        phase = p;
-        phaseFrom = pass;
-    };
-    // A step that does not come within its passes ends the road, saying where.
-    auto late = [&](int passes, const char* where) {
-        if (pass < phaseFrom + passes) return false;
-        seen.stoppedAt = where;
-        phase = Phase::Done;
-        qxp::PostMessage(qxp::WM_CLOSE);
-        return true;
+    auto panel = [] { return LoginGumps::AcctLogin(); };
+    auto doll = [] { return FindPaperdoll(CObjectManager::GetPlayer()->serial); };
+    auto openPaperdoll = [] {
+        for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+            if (c->tooltipTextNumber == CMenuBarGump::kFirstTooltip + 1) qxtest::Click(Centre(c));
     };
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        qxtest::Presented().part = ScreenRect{0, 0, 640, 480};
-        qxtest::CapturePresentedFrames();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
-        CVideoGump* video = CVideoGump::Current();
-        CAcctLoginGump* panel = LoginGumps::AcctLogin();
-        switch (phase) {
-        case Phase::Videos:
-            // Space once over each video, a few frames in.
-            if (video != nullptr && video->playing) {
-                if (video != pressedOver && GetVideoFrameNumber() >= 3) {
-                    pressedOver = video;
-                    seen.videos.push_back(video->videoName);
-                    qxtest::PostKey(qxp::VK_SPACE, u' ');
-                }
-                return;
-            }
-            if (video != nullptr || panel == nullptr || CGumpManager::GetFocusGump() != panel->passwordField) return;
-            next(Phase::Password);
-            return;
-        case Phase::Password:
-            if (pass < phaseFrom + 3) return;
-            seen.account = panel->accountField->GetText();
-            seen.password = panel->passwordField->GetText();
-            qxtest::Type("secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::Shards);
-            return;
-        case Phase::Shards:
-            if (CServerListGump::Current() == nullptr) {
-                late(400, "the shard list");
-                return;
-            }
-            seen.accountLogin = ShardLogged(0x80, "account 'tester' accepted");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::Characters);
-            return;
-        case Phase::Characters: {
-            CLoginGump* list = CLoginGump::Current();
-            if (list == nullptr || !list->visible || list->playButton == nullptr || LoginScreens::WaitingBoxOpen()) {
-                late(400, "the character list");
-                return;
-            }
-            if (pass < phaseFrom + 3) return;
-            seen.shardChosen = ShardLogged(0xA0, "server 0");
-            qxtest::Click(Centre(list->playButton));
-            next(Phase::World);
-            return;
-        }
-        case Phase::World: {
-            CMenuBarGump* bar = CMenuBarGump::Current();
-            if (!CApp::state().inWorld || bar == nullptr || !bar->visible || CObjectManager::GetPlayer() == nullptr) {
-                late(400, "the world");
-                return;
-            }
-            if (pass < phaseFrom + 10) return;
-            seen.played = ShardLogged(0x5D, "play 'Tessa'");
-            seen.inWorld = true;
-            for (CGump* c = bar->firstChild; c != nullptr; c = c->nextSibling)
-                if (c->tooltipTextNumber == CMenuBarGump::kFirstTooltip + 1) qxtest::Click(Centre(c));
-            next(Phase::Paperdoll);
-            return;
-        }
-        case Phase::Paperdoll: {
-            CPaperdollGump* doll = FindPaperdoll(CObjectManager::GetPlayer()->serial);
-            if (doll == nullptr) {
-                late(200, "the paperdoll");
-                return;
-            }
-            if (pass < phaseFrom + 5) return;
-            dollPaper = qxtest::ScreenPointOfGump(doll, 200, 300);
-            seen.paperdollShown = PresentedAt(dollPaper);
-            qxtest::Type(testshard::kDesignWord);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::Design);
-            return;
-        }
-        case Phase::Design: {
-            CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
-            if (bar == nullptr || !MarkerPoint(kDx, kDy).found()) {
-                late(200, "the design");
-                return;
-            }
-            if (pass < phaseFrom + 5) return;
-            seen.designBegun = ShardLogged(0xAD, "says 'design'");
-            qxtest::Click(qxtest::ScreenPointOfGump(bar, 70 + 8, 40 + 8));  // floors
-            next(Phase::Floors);
-            return;
-        }
-        case Phase::Floors: {
-            CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
-            if (bar == nullptr || bar->mode != CHouseComponentsGump::kFloors) {
-                late(100, "the floors");
-                return;
-            }
-            qxtest::Click(qxtest::ScreenPointOfGump(bar, 132 + 20, 36 + 25));  // the first piece
-            next(Phase::Piece);
-            return;
-        }
-        case Phase::Piece:
-            if (HouseDesign::GetTool() != kHouseToolPlace || !CApp::IsTargeting()) {
-                late(100, "the chosen piece");
-                return;
-            }
-            qxtest::Click(MarkerPoint(kDx, kDy));
-            next(Phase::Place);
-            return;
-        case Phase::Place:
-            if (!ShardLogged(0xD7, "house command 6 ")) {
-                late(100, "the placed piece");
-                return;
-            }
-            seen.pieceSent = ShardLogged(0xD7, "house command 6 " + std::to_string(mkdata::house::kItemFloorPlank) +
-                                                   " " + std::to_string(kDx) + " " + std::to_string(kDy));
-            qxtest::RightClick(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 300, 100));
-            next(Phase::EndDesign);
-            return;
-        case Phase::EndDesign: {
-            if (CHouseComponentsGump::Instance() != nullptr || !ShardLogged(0xD7, "house command 12")) {
-                late(100, "the end of the design");
-                return;
-            }
-            seen.designEnded = true;
-            CPaperdollGump* doll = FindPaperdoll(CObjectManager::GetPlayer()->serial);
-            if (doll == nullptr) {
-                // The design closed the item windows; the menu bar opens the paperdoll again.
-                for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                    if (c->tooltipTextNumber == CMenuBarGump::kFirstTooltip + 1) qxtest::Click(Centre(c));
-                next(Phase::LogOut);
-                return;
-            }
-            next(Phase::LogOut);
-            return;
-        }
-        case Phase::LogOut: {
-            CPaperdollGump* doll = FindPaperdoll(CObjectManager::GetPlayer()->serial);
-            if (doll == nullptr) {
-                late(200, "the paperdoll again");
-                return;
-            }
-            if (pass < phaseFrom + 5) return;
-            qxtest::Click(qxtest::ScreenPointOfGump(doll, 185 + 30, 98 + 10));  // Log Out
-            next(Phase::Answer);
-            return;
-        }
-        case Phase::Answer: {
-            if (auto* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump())) {
-                if (pass == phaseFrom + 5) qxtest::Click(Centre(question->yesButton));
-                return;
-            }
-            if (CApp::state().inWorld || LoginGumps::AcctLogin() == nullptr) {
-                late(200, "the login screen after the log out");
-                return;
-            }
-            seen.loginAgain = true;
-            next(Phase::Done);
-            qxp::PostMessage(qxp::WM_CLOSE);
-            return;
-        }
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
+    s.Step("the videos", qxtest::Until("the videos' end and the login panel's password field", [&] {
+               // Space once over each video, a few frames in.
+               CVideoGump* video = CVideoGump::Current();
+               if (video != nullptr && video->playing) {
+                   if (video != pressedOver && GetVideoFrameNumber() >= 3) {
+                       pressedOver = video;
+                       seen.videos.push_back(video->videoName);
+                       qxtest::PostKey(qxp::VK_SPACE, u' ');
+                   }
+                   return false;
+               }
+               return video == nullptr && panel() != nullptr && CGumpManager::GetFocusGump() == panel()->passwordField;
+           }));
+    s.Step("the password", qxtest::Passes(3), [&] {
+        seen.account = panel()->accountField->GetText();
+        seen.password = panel()->passwordField->GetText();
+        qxtest::Type("secret");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
-    EXPECT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(seen.stoppedAt, "");
+    s.Step("the shard list", qxtest::Until("the shard list", [] { return CServerListGump::Current() != nullptr; }),
+           [&] {
+               seen.accountLogin = ShardLogged(0x80, "account 'tester' accepted");
+               qxtest::PostKey(qxp::VK_RETURN, u'\r');
+           })
+        .Within(400);
+    s.Step("the character list",
+           qxtest::Until("the character list with its play button",
+                         [] {
+                             CLoginGump* list = CLoginGump::Current();
+                             return list != nullptr && list->visible && list->playButton != nullptr &&
+                                    !LoginScreens::WaitingBoxOpen();
+                         }) &&
+               qxtest::Passes(3),
+           [&] {
+               seen.shardChosen = ShardLogged(0xA0, "server 0");
+               qxtest::Click(Centre(CLoginGump::Current()->playButton));
+           })
+        .Within(400);
+    s.Step("the world",
+           qxtest::Until("the world with the menu bar and the player",
+                         [] {
+                             CMenuBarGump* bar = CMenuBarGump::Current();
+                             return CApp::state().inWorld && bar != nullptr && bar->visible &&
+                                    CObjectManager::GetPlayer() != nullptr;
+                         }) &&
+               qxtest::Passes(10),
+           [&] {
+               seen.played = ShardLogged(0x5D, "play 'Tessa'");
+               seen.inWorld = true;
+               openPaperdoll();
+           })
+        .Within(400);
+    s.Step("the paperdoll", qxtest::Until("the paperdoll", [=] { return doll() != nullptr; }) && qxtest::Passes(5),
+           [&] {
+               dollPaper = qxtest::ScreenPointOfGump(doll(), 200, 300);
+               seen.paperdollShown = PresentedAt(dollPaper);
+               qxtest::Type(testshard::kDesignWord);
+               qxtest::PostKey(qxp::VK_RETURN, u'\r');
+           })
+        .Within(200);
+    s.Step("the design",
+           qxtest::Until("the design's bar and the floor marker",
+                         [] { return CHouseComponentsGump::Instance() != nullptr && MarkerPoint(kDx, kDy).found(); }) &&
+               qxtest::Passes(5),
+           [&] {
+               seen.designBegun = ShardLogged(0xAD, "says 'design'");
+               qxtest::Click(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 70 + 8, 40 + 8));  // floors
+           })
+        .Within(200);
+    s.Step("the floors",
+           qxtest::Until("the floors",
+                         [] {
+                             CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
+                             return bar != nullptr && bar->mode == CHouseComponentsGump::kFloors;
+                         }),
+           [] {  // the first piece
+               qxtest::Click(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 132 + 20, 36 + 25));
+           })
+        .Within(100);
+    s.Step("the chosen piece",
+           qxtest::Until("the placing tool's target",
+                         [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
+           [] { qxtest::Click(MarkerPoint(kDx, kDy)); })
+        .Within(100);
+    s.Step("the placed piece",
+           qxtest::Until("the shard's placing note", [this] { return ShardLogged(0xD7, "house command 6 "); }),
+           [&] {
+               seen.pieceSent = ShardLogged(0xD7, "house command 6 " + std::to_string(mkdata::house::kItemFloorPlank) +
+                                                      " " + std::to_string(kDx) + " " + std::to_string(kDy));
+               qxtest::RightClick(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 300, 100));
+           })
+        .Within(100);
+    s.Step("the end of the design",
+           qxtest::Until(
+               "the design's bar gone and the shard's end note",
+               [this] { return CHouseComponentsGump::Instance() == nullptr && ShardLogged(0xD7, "house command 12"); }),
+           [&] {
+               seen.designEnded = true;
+               // The design closed the item windows; the menu bar opens the paperdoll again.
+               if (doll() == nullptr) openPaperdoll();
+           })
+        .Within(100);
+    s.Step("the paperdoll again",
+           qxtest::Until("the paperdoll", [=] { return doll() != nullptr; }) && qxtest::Passes(5),
+           [=] { qxtest::Click(qxtest::ScreenPointOfGump(doll(), 185 + 30, 98 + 10)); })  // Log Out
+        .Within(200);
+    s.Step("the login screen after the log out",
+           qxtest::Until("the login panel",
+                         [&] {
+                             if (auto* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump())) {
+                                 if (s.passesInStep() == 5) qxtest::Click(Centre(question->yesButton));
+                                 return false;
+                             }
+                             return !CApp::state().inWorld && panel() != nullptr;
+                         }),
+           [&] {
+               seen.loginAgain = true;
+               qxp::PostMessage(qxp::WM_CLOSE);
+           })
+        .Within(200);
+    s.QuitWhenDone(false);
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_FALSE(s.failed()) << s.Where();
     EXPECT_EQ(seen.videos,
               (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
     EXPECT_EQ(seen.account, "tester");

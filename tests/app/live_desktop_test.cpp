@@ -32,6 +32,7 @@
 #include "platform/window.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "windows/skill_gump.h"
 #include "world/object_manager.h"
@@ -90,77 +91,37 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
 
     // First run: open, move, quit.
     {
-        qxtest::WorldEntry entry;
-        enum class Phase {
-            Enter,
-            Open,
-            Press,
-            Drag,
-            Drop,
-            OpenBackpack,
-            WaitBackpack,
-            Quit,
-            Done
-        } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0;
+        qxtest::Scenario s;
         qxtest::Point grab{};
-        const int exitCode = RunProgram(kLimit, timedOut, [&] {
-            ++pass;
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive()) return;
-                phase = Phase::Open;
-                return;
-            case Phase::Open:
-                // One macro at a time: a key pressed while one plays starts nothing.
-                if (CTextGump::Open() == nullptr && !MacroPlaying()) qxtest::PostKey(qxp::VK_F10, 0);
-                if (CTextGump::Open() == nullptr) return;
-                waitFrom = pass;
-                phase = Phase::Press;
-                return;
-            case Phase::Press: {
-                if (pass < waitFrom + 3) return;
-                // The player drags the journal by its paper, below the menu bar.
-                CTextGump* journal = CTextGump::Open();
-                journalOpened = Place{journal->x, journal->y};
-                grab = qxtest::ScreenPointOfGump(journal, journal->width / 2, 45);
-                qxtest::Press(grab);
-                waitFrom = pass;
-                phase = Phase::Drag;
-                return;
-            }
-            case Phase::Drag:
-                if (pass < waitFrom + 12) return;  // held past the double-click time: a drag
-                qxp::TranslateMouseMove(grab.x + 137, grab.y + 93);
-                waitFrom = pass;
-                phase = Phase::Drop;
-                return;
-            case Phase::Drop:
-                if (pass < waitFrom + 3) return;
-                qxtest::Release(qxtest::Point{grab.x + 137, grab.y + 93});
-                phase = Phase::OpenBackpack;
-                return;
-            case Phase::OpenBackpack:
-                if (MacroPlaying()) return;
-                qxtest::PostKey(qxp::VK_F11, 0);
-                phase = Phase::WaitBackpack;
-                return;
-            case Phase::WaitBackpack:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (BackpackWindow() == nullptr) return;
-                phase = Phase::Quit;
-                return;
-            case Phase::Quit:
-                journalLeft = Place{CTextGump::Open()->x, CTextGump::Open()->y};
-                backpackLeft = Place{BackpackWindow()->x, BackpackWindow()->y};
-                qxp::PostMessage(qxp::WM_CLOSE);
-                phase = Phase::Done;
-                return;
-            case Phase::Done: return;
-            }
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld());
+        s.Step("open the journal", qxtest::Until("the journal", [] {
+                   // One macro at a time: a key pressed while one plays starts nothing.
+                   if (CTextGump::Open() == nullptr && !MacroPlaying()) qxtest::PostKey(qxp::VK_F10, 0);
+                   return CTextGump::Open() != nullptr;
+               }));
+        s.Step("press the journal", qxtest::Passes(3), [&] {
+            // The player drags the journal by its paper, below the menu bar.
+            CTextGump* journal = CTextGump::Open();
+            journalOpened = Place{journal->x, journal->y};
+            grab = qxtest::ScreenPointOfGump(journal, journal->width / 2, 45);
+            qxtest::Press(grab);
         });
-        ASSERT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
-        EXPECT_EQ(exitCode, 0);
+        // Held past the double-click time: a drag.
+        s.Step("drag", qxtest::Passes(12), [&] { qxp::TranslateMouseMove(grab.x + 137, grab.y + 93); });
+        s.Step("drop", qxtest::Passes(3), [&] { qxtest::Release(qxtest::Point{grab.x + 137, grab.y + 93}); });
+        s.Step("open the backpack", qxtest::Until("no macro playing", [] { return !MacroPlaying(); }),
+               [] { qxtest::PostKey(qxp::VK_F11, 0); });
+        s.Step("the backpack", qxtest::Network("the backpack's window", [] { return BackpackWindow() != nullptr; }));
+        s.Step("quit", qxtest::Now(), [&] {
+            journalLeft = Place{CTextGump::Open()->x, CTextGump::Open()->y};
+            backpackLeft = Place{BackpackWindow()->x, BackpackWindow()->y};
+            qxp::PostMessage(qxp::WM_CLOSE);
+        });
+        s.QuitWhenDone(false);
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        ASSERT_FALSE(timedOut) << s.Where();
+        EXPECT_EQ(exitCode, 0) << s.Where();
     }
     bool saved = false;
     if (std::filesystem::exists(install.path() / "Desktop"))
@@ -182,28 +143,21 @@ TEST_F(LiveDesktop, AMovedJournalAndAnOpenBackpackComeBackAtTheNextLogin) {
     Place journalBack, backpackBack;
     bool journalAtOnce = false;
     {
-        qxtest::WorldEntry entry;
-        enum class Phase { Enter, WaitBackpack, Done } phase = Phase::Enter;
-        const int exitCode = RunProgram(kLimit, timedOut, [&] {
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive()) return;
-                journalAtOnce = CTextGump::Open() != nullptr;
-                phase = Phase::WaitBackpack;
-                return;
-            case Phase::WaitBackpack:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (BackpackWindow() == nullptr || !DesktopLayout::Get().reopenDone) return;
-                if (CTextGump* journal = CTextGump::Open()) journalBack = Place{journal->x, journal->y};
-                backpackBack = Place{BackpackWindow()->x, BackpackWindow()->y};
-                qxp::PostMessage(qxp::WM_CLOSE);
-                phase = Phase::Done;
-                return;
-            case Phase::Done: return;
-            }
-        });
-        EXPECT_FALSE(timedOut);
-        EXPECT_EQ(exitCode, 0);
+        qxtest::Scenario s;
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld(), [&] { journalAtOnce = CTextGump::Open() != nullptr; });
+        s.Step("the layout's windows",
+               qxtest::Network("the backpack's window and the layout reopened",
+                               [] { return BackpackWindow() != nullptr && DesktopLayout::Get().reopenDone; }),
+               [&] {
+                   if (CTextGump* journal = CTextGump::Open()) journalBack = Place{journal->x, journal->y};
+                   backpackBack = Place{BackpackWindow()->x, BackpackWindow()->y};
+                   qxp::PostMessage(qxp::WM_CLOSE);
+               });
+        s.QuitWhenDone(false);
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        EXPECT_FALSE(timedOut) << s.Where();
+        EXPECT_EQ(exitCode, 0) << s.Where();
     }
     EXPECT_TRUE(journalAtOnce) << "the journal opens with the layout";
     EXPECT_NE(journalLeft, journalOpened) << "the journal was moved";
@@ -257,77 +211,62 @@ TEST_F(LiveDesktopWindows, ThePaperdollJournalSkillsAndBackpackComeBackWhereThey
     Windows opened, left, back;
     bool timedOut = false;
     {
-        qxtest::WorldEntry entry;
-        enum class Phase { Enter, Open, Drag, Settle, Done } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0;
-        size_t nextKey = 0, dragged = 0;
+        qxtest::Scenario s;
+        int waitFrom = 0;
+        size_t nextKey = 0;
         qxtest::Point grab{};
-        const int exitCode = RunProgram(kLimit, timedOut, [&] {
-            ++pass;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive()) return;
-                qxp::SetClientSize(1024, 740);
-                waitFrom = pass;
-                phase = Phase::Open;
-                return;
-            case Phase::Open: {
-                // One key at a time, each once the last macro ended and its window came.
-                const Windows w = Now();
-                const Place* places[] = {&w.paperdoll, &w.journal, &w.skills, &w.backpack};
-                if (nextKey < 4 && !MacroPlaying() && pass >= waitFrom + 5 &&
-                    (nextKey == 0 || places[nextKey - 1]->x != -1)) {
-                    qxtest::PostKey(kVirtualKeys[nextKey++], 0);
-                    waitFrom = pass;
-                }
-                if (!AllOpen(w) || pass < waitFrom + 5) return;
-                opened = w;
-                waitFrom = pass;
-                phase = Phase::Drag;
-                return;
-            }
-            case Phase::Drag: {
-                // Each is taken by a plain part of its paper (off the paperdoll's figure and
-                // buttons), held past the double-click time and dropped further on.
-                struct Move {
-                    CGump* window;
-                    int32_t grabX, grabY, dx, dy;
-                };
-                const Move moves[] = {{CTextGump::Open(), CTextGump::Open()->width / 2, 45, 700, 400},
-                                      {PlayerPaperdoll(), 200, 312, -250, 140}};
-                if (pass < waitFrom + 3) return;
-                if (dragged == 2) {
-                    waitFrom = pass;
-                    phase = Phase::Settle;
-                    return;
-                }
-                const Move& m = moves[dragged];
-                const int step = pass - waitFrom - 3;
-                if (step == 0) {
-                    m.window->BringToFront(true);
-                    grab = qxtest::ScreenPointOfGump(m.window, m.grabX, m.grabY);
-                    qxtest::Press(grab);
-                } else if (step == 12) {
-                    qxp::TranslateMouseMove(grab.x + m.dx, grab.y + m.dy);
-                } else if (step == 15) {
-                    qxtest::Release(qxtest::Point{grab.x + m.dx, grab.y + m.dy});
-                    ++dragged;
-                    waitFrom = pass;
-                }
-                return;
-            }
-            case Phase::Settle:
-                if (pass < waitFrom + 3) return;
-                left = Now();
-                qxp::PostMessage(qxp::WM_CLOSE);
-                phase = Phase::Done;
-                return;
-            case Phase::Done: return;
-            }
+        s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld(), [&] {
+            qxp::SetClientSize(1024, 740);
+            waitFrom = s.pass();
         });
-        ASSERT_FALSE(timedOut) << "phase " << static_cast<int>(phase) << ", keys " << nextKey;
-        EXPECT_EQ(exitCode, 0);
+        s.Step("open the four windows",
+               qxtest::Until("the four windows",
+                             [&] {
+                                 // One key at a time, each once the last macro ended and its window came.
+                                 const Windows w = Now();
+                                 const Place* places[] = {&w.paperdoll, &w.journal, &w.skills, &w.backpack};
+                                 if (nextKey < 4 && !MacroPlaying() && s.pass() >= waitFrom + 5 &&
+                                     (nextKey == 0 || places[nextKey - 1]->x != -1)) {
+                                     qxtest::PostKey(kVirtualKeys[nextKey++], 0);
+                                     waitFrom = s.pass();
+                                 }
+                                 return AllOpen(w) && s.pass() >= waitFrom + 5;
+                             }),
+               [&] { opened = Now(); });
+        // Each is taken by a plain part of its paper (off the paperdoll's figure and buttons),
+        // held past the double-click time and dropped further on.
+        struct Move {
+            const char* name;
+            CGump* (*window)();
+            int32_t grabX, grabY, dx, dy;
+        };
+        static const Move kMoves[] = {
+            {"the journal", [] { return static_cast<CGump*>(CTextGump::Open()); }, -1, 45, 700, 400},
+            {"the paperdoll", [] { return static_cast<CGump*>(PlayerPaperdoll()); }, 200, 312, -250, 140}};
+        for (const Move& m : kMoves) {
+            s.Step(std::string("take ") + m.name, qxtest::Passes(3), [&grab, &m] {
+                CGump* window = m.window();
+                window->BringToFront(true);
+                grab = qxtest::ScreenPointOfGump(window, m.grabX < 0 ? window->width / 2 : m.grabX, m.grabY);
+                qxtest::Press(grab);
+            });
+            s.Step(std::string("drag ") + m.name, qxtest::Passes(12),
+                   [&grab, &m] { qxp::TranslateMouseMove(grab.x + m.dx, grab.y + m.dy); });
+            s.Step(std::string("drop ") + m.name, qxtest::Passes(3), [&grab, &m] {
+                qxtest::Release(qxtest::Point{grab.x + m.dx, grab.y + m.dy});
+            });
+        }
+        s.Step("settle", qxtest::Passes(3));
+        s.Step("quit", qxtest::Passes(3), [&] {
+            left = Now();
+            qxp::PostMessage(qxp::WM_CLOSE);
+        });
+        s.QuitWhenDone(false);
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        ASSERT_FALSE(timedOut) << s.Where() << ", keys " << nextKey;
+        EXPECT_EQ(exitCode, 0) << s.Where();
     }
     ASSERT_TRUE(AllOpen(opened));
     EXPECT_NE(left.paperdoll, opened.paperdoll) << "the paperdoll was moved";
@@ -342,21 +281,27 @@ TEST_F(LiveDesktopWindows, ThePaperdollJournalSkillsAndBackpackComeBackWhereThey
     qxtest::ResetProgramState();
     QXReport::resetForTests();
     {
-        qxtest::WorldEntry entry;
+        qxtest::Scenario s;
         int settled = 0;
-        const int exitCode = RunProgram(kLimit, timedOut, [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (settled == 0 && !entry.Drive()) return;
-            settled = std::max(settled, 1);
-            // Nothing is pressed: every window that comes, comes from the layout.
-            if (!AllOpen(Now()) || !DesktopLayout::Get().reopenDone) return;
-            if (++settled < 5) return;
-            back = Now();
-            qxp::PostMessage(qxp::WM_CLOSE);
-        });
-        EXPECT_FALSE(timedOut) << "paperdoll " << back.paperdoll.x << ", journal " << Now().journal.x << ", skills "
-                               << Now().skills.x << ", backpack " << Now().backpack.x;
-        EXPECT_EQ(exitCode, 0);
+        s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        s.LogIn();
+        // Nothing is pressed: every window that comes, comes from the layout.
+        s.Step("the layout's windows",
+               qxtest::EnterWorld() && qxtest::Until("the four windows from the layout, four passes on",
+                                                     [&] {
+                                                         if (!AllOpen(Now()) || !DesktopLayout::Get().reopenDone)
+                                                             return false;
+                                                         return ++settled >= 4;
+                                                     }),
+               [&] {
+                   back = Now();
+                   qxp::PostMessage(qxp::WM_CLOSE);
+               });
+        s.QuitWhenDone(false);
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        EXPECT_FALSE(timedOut) << s.Where() << "; paperdoll " << back.paperdoll.x << ", journal " << Now().journal.x
+                               << ", skills " << Now().skills.x << ", backpack " << Now().backpack.x;
+        EXPECT_EQ(exitCode, 0) << s.Where();
     }
     EXPECT_EQ(back.paperdoll, left.paperdoll);
     EXPECT_EQ(back.journal, left.journal);
@@ -370,81 +315,55 @@ TEST_F(LiveDesktopWindows, ThePaperdollJournalSkillsAndBackpackComeBackWhereThey
 TEST_F(LiveDesktopWindows, TheLogOutQuestionIsAnsweredOnItsPaperAndThePaperdollComesBack) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-    enum class Phase { Enter, Open, Drag, LogOut, Answer, Login, Back, Done } phase = Phase::Enter;
-    qxtest::WorldEntry entry;
-    qxtest::LoginChoices choices;
-    int pass = 0, waitFrom = 0;
+    qxtest::Scenario s;
     qxtest::Point grab{};
     Place left, back;
     ScreenRect box{};
     bool answered = false, loginScreen = false;
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
-        CPaperdollGump* doll = PlayerPaperdoll();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive()) return;
-            qxtest::PostKey(qxp::VK_F5, 0);
-            phase = Phase::Open;
-            return;
-        case Phase::Open:
-            if (doll == nullptr) return;
-            grab = qxtest::ScreenPointOfGump(doll, 200, 312);
-            qxtest::Press(grab);
-            waitFrom = pass;
-            phase = Phase::Drag;
-            return;
-        case Phase::Drag:
-            if (pass == waitFrom + 12) qxp::TranslateMouseMove(grab.x - 200, grab.y + 60);
-            if (pass < waitFrom + 15) return;
-            qxtest::Release(qxtest::Point{grab.x - 200, grab.y + 60});
-            left = Place{doll->x, doll->y};
-            qxtest::Click(qxtest::ScreenPointOfGump(doll, 185 + 30, 98 + 10));  // Log Out
-            phase = Phase::LogOut;
-            return;
-        case Phase::LogOut: {
-            CYesNoGump* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump());
-            if (question == nullptr) return;
-            box = ScreenRect{question->x, question->y, question->x + question->width, question->y + question->height};
-            CButtonGump* yes = question->yesButton;
-            qxtest::Click(qxtest::ScreenPointOfGump(yes, yes->width / 2, yes->height / 2));
-            waitFrom = pass;
-            phase = Phase::Answer;
-            return;
-        }
-        case Phase::Answer:
-            if (CApp::state().inWorld || LoginGumps::AcctLogin() == nullptr) {
-                if (pass > waitFrom + 100) {
-                    qxp::PostMessage(qxp::WM_CLOSE);
-                    phase = Phase::Done;
-                }
-                return;
-            }
-            answered = true;
-            waitFrom = pass;
-            phase = Phase::Login;
-            return;
-        case Phase::Login:
-            // The panel keeps the account; the password is typed again.
-            if (pass < waitFrom + 5) return;
-            loginScreen = CGumpManager::GetFocusGump() == LoginGumps::AcctLogin()->passwordField;
-            qxtest::Type("secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::Back;
-            return;
-        case Phase::Back:
-            if (choices.Drive() || !CApp::state().inWorld || doll == nullptr) return;
-            back = Place{doll->x, doll->y};
-            qxp::PostMessage(qxp::WM_CLOSE);
-            phase = Phase::Done;
-            return;
-        case Phase::Done: return;
-        }
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld(), [] { qxtest::PostKey(qxp::VK_F5, 0); });
+    s.Step("press the paperdoll", qxtest::Until("the paperdoll", [] { return PlayerPaperdoll() != nullptr; }), [&] {
+        grab = qxtest::ScreenPointOfGump(PlayerPaperdoll(), 200, 312);
+        qxtest::Press(grab);
     });
-    EXPECT_FALSE(timedOut) << "phase " << static_cast<int>(phase);
-    EXPECT_EQ(exitCode, 0);
+    s.Step("drag", qxtest::Passes(12), [&] { qxp::TranslateMouseMove(grab.x - 200, grab.y + 60); });
+    s.Step("drop and log out", qxtest::Passes(3), [&] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        qxtest::Release(qxtest::Point{grab.x - 200, grab.y + 60});
+        left = Place{doll->x, doll->y};
+        qxtest::Click(qxtest::ScreenPointOfGump(doll, 185 + 30, 98 + 10));  // Log Out
+    });
+    s.Step(
+        "the question",
+        qxtest::Until("the log out question",
+                      [] { return dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump()) != nullptr; }),
+        [&] {
+            CYesNoGump* question = dynamic_cast<CYesNoGump*>(CGumpManager::GetModalGump());
+            box = ScreenRect{question->x, question->y, question->x + question->width, question->y + question->height};
+            qxtest::Click(qxtest::CentreOf(question->yesButton));
+        });
+    s.Step(
+         "the login screen",
+         qxtest::Until("the login panel", [] { return !CApp::state().inWorld && LoginGumps::AcctLogin() != nullptr; }),
+         [&] { answered = true; })
+        .Within(100);
+    // The panel keeps the account; the password is typed again.
+    s.Step("log in again", qxtest::Passes(5), [&] {
+        loginScreen = CGumpManager::GetFocusGump() == LoginGumps::AcctLogin()->passwordField;
+        qxtest::Type("secret");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+    });
+    s.Step("the paperdoll back", qxtest::EnterWorld("the paperdoll", [] { return PlayerPaperdoll() != nullptr; }), [&] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        back = Place{doll->x, doll->y};
+        qxp::PostMessage(qxp::WM_CLOSE);
+    });
+    s.QuitWhenDone(false);
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_GE(box.Width(), 165) << "the question's paper holds both buttons";
     EXPECT_GE(box.Height(), 99);
     EXPECT_TRUE(answered) << "the press on Yes ended the session";

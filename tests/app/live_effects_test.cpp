@@ -10,24 +10,21 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
 #include "core/app.h"
 #include "core/random.h"
 #include "app/win_main.h"
-#include "graphics/back_buffer.h"
-#include "graphics/display.h"
 #include "gumps/effect_sequence.h"
 #include "graphics/light.h"
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "gumps/gump_manager.h"
 #include "mkdata/effect_art.h"
-#include "platform/events_translate.h"
-#include "platform/keys.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -39,32 +36,6 @@ constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
 // Every pass starts the shared generator from here, so what the effects and the weather draw
 // does not depend on how many passes the network took.
 constexpr uint32_t kSeed = 4242;
-
-// The last presented frame.
-std::vector<uint16_t> g_frame;
-int32_t g_frameWidth = 0;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_frameWidth = bb.Width();
-    g_frame.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_frame[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    ::PresentBackBuffer();
-}
-
-std::vector<uint8_t> FrameRgb(const ScreenRect& part) {
-    std::vector<uint8_t> rgb;
-    for (int y = part.top; y < part.bottom; ++y)
-        for (int x = part.left; x < part.right; ++x) {
-            const uint16_t p = g_frame[size_t(y) * size_t(g_frameWidth) + size_t(x)];
-            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
-            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
-            rgb.push_back(uint8_t((p & 31) << 3));
-        }
-    return rgb;
-}
 
 std::vector<CMissileGump*> Effects() {
     std::vector<CMissileGump*> out;
@@ -112,115 +83,97 @@ protected:
 TEST_F(LiveEffects, TheShardsEffectsWeatherAndLightReachTheRunningClient) {
     qxtest::DummySdlVideo video;
     Seen seen;
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, WaitShow, Watch, WaitEnd, Sequence, WaitSequence, Light, Done };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, showPass = 0;
+    qxtest::Scenario s;
     int32_t lastTicks = -1;
     // Around the player and the guard below it; the shard's walker loops outside it.
     const ScreenRect shotPart{200, 150, 380, 440};
+    auto guard = [] { return static_cast<const CMobile*>(CObjectManager::FindObject(kGuard)); };
+    auto played = [] {
+        CMissileGump* out = nullptr;
+        for (CMissileGump* e : Effects())
+            if (e->owningSequence) out = e;
+        return out;
+    };
+    // A new play starts with its whole lifetime again.
+    auto countPlay = [&](const CMissileGump* e) {
+        if (lastTicks < 0 || e->ticksLeft > lastTicks) ++seen.sequencePlays;
+        lastTicks = e->ticksLeft;
+    };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        SeedRandom(kSeed);
-        BackBufferPresentHook() = &CapturePresented;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            // The pointer waits in a corner, away from the picture.
-            qxp::TranslateMouseMove(630, 470);
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld: {
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer() || !CObjectManager::FindObject(kGuard)) return;
-            seen.entered = true;
-            // The bolt, the boom and the lightning in one write of the shard.
-            shard->RequestEffect(testshard::EffectShow::Showcase);
-            phase = Phase::WaitShow;
-            return;
-        }
-        case Phase::WaitShow: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const auto* guard = static_cast<const CMobile*>(CObjectManager::FindObject(kGuard));
-            for (CMissileGump* e : Effects()) {
-                if (!e->stationary && e->hue != 0 && e->targetSerial == kGuard) {
-                    seen.boltFlying = true;
-                    seen.boltTurned = e->angle != 0;
-                }
-                if (e->stationary && e->drawItem && e->firstGraphic == mkdata::fx::kExplosion)
-                    seen.explosionAtPlace = true;
-                if (e->randomFrames && e->firstGraphic == CMissileGump::kLightningFirst) seen.lightning = true;
-            }
-            seen.sparkOnGuard = guard && guard->effectChain && guard->effectChain->renderMode == 3 &&
-                                guard->effectChain->drawItem == nullptr;
-            if (!seen.boltFlying || !seen.explosionAtPlace || !seen.sparkOnGuard || !seen.lightning) return;
-            showPass = pass;
-            phase = Phase::Watch;
-            return;
-        }
-        case Phase::Watch:
-            // Two frames on: the bolt is on its way, everything else is showing.
-            if (pass < showPass + 2) return;
-            seen.shot = FrameRgb(shotPart);
-            // The rain comes after the picture: the drops move on every step, so how many the
-            // picture would hold depends on the pass the shard's write lands in.
-            shard->RequestEffect(testshard::EffectShow::Rain);
-            phase = Phase::WaitEnd;
-            return;
-        case Phase::WaitEnd: {
-            for (CMissileGump* e : Effects())
-                if (e->firstGraphic == CMissileGump::kExplosionAtMobile) seen.explosionAtGuard = true;
-            if (seen.raindrops == 0 && WeatherManager::LiveCount() > 0) {
-                // The count rain starts with; the drops then grow towards the shard's count.
-                seen.raindrops = WeatherManager::WeatherCount();
-                seen.liveDrops = WeatherManager::LiveCount();
-            }
-            if (!Effects().empty() || seen.raindrops == 0) return;
-            seen.allEnded = true;
-            const auto* guard = static_cast<const CMobile*>(CObjectManager::FindObject(kGuard));
-            seen.guardChainEmpty = guard && guard->effectChain == nullptr;
-            shard->RequestEffect(testshard::EffectShow::Sequence);
-            phase = Phase::Sequence;
-            return;
-        }
-        case Phase::Sequence:
-        case Phase::WaitSequence: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const std::vector<CMissileGump*> effects = Effects();
-            CMissileGump* played = nullptr;
-            for (CMissileGump* e : effects)
-                if (e->owningSequence) played = e;
-            if (played) {
-                seen.sequenceRecorded = true;
-                phase = Phase::WaitSequence;
-                // A new play starts with its whole lifetime again.
-                if (lastTicks < 0 || played->ticksLeft > lastTicks) ++seen.sequencePlays;
-                lastTicks = played->ticksLeft;
-                return;
-            }
-            if (phase != Phase::WaitSequence) return;
-            seen.sequenceGone = CSequence::LiveCount() == 0 && !CSequence::IsRecording();
-            shard->RequestEffect(testshard::EffectShow::Dark);
-            phase = Phase::Light;
-            return;
-        }
-        case Phase::Light:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (LightMap::GetOverallLevel() == 0) return;
-            seen.lightLevel = LightMap::GetOverallLevel();
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.EachPass([] { SeedRandom(kSeed); });
+    s.LogIn(qxtest::Point{630, 470});  // the pointer waits in a corner, away from the picture
+    s.Step("enter the world",
+           qxtest::EnterWorld("the player and the guard",
+                              [] { return CObjectManager::GetPlayer() && CObjectManager::FindObject(kGuard); }),
+           [&] {
+               seen.entered = true;
+               // The bolt, the boom and the lightning in one write of the shard.
+               shard->RequestEffect(testshard::EffectShow::Showcase);
+           });
+    s.Step("the show", qxtest::Network("the bolt, the explosion, the spark and the lightning", [&] {
+               for (CMissileGump* e : Effects()) {
+                   if (!e->stationary && e->hue != 0 && e->targetSerial == kGuard) {
+                       seen.boltFlying = true;
+                       seen.boltTurned = e->angle != 0;
+                   }
+                   if (e->stationary && e->drawItem && e->firstGraphic == mkdata::fx::kExplosion)
+                       seen.explosionAtPlace = true;
+                   if (e->randomFrames && e->firstGraphic == CMissileGump::kLightningFirst) seen.lightning = true;
+               }
+               const CMobile* g = guard();
+               seen.sparkOnGuard =
+                   g && g->effectChain && g->effectChain->renderMode == 3 && g->effectChain->drawItem == nullptr;
+               return seen.boltFlying && seen.explosionAtPlace && seen.sparkOnGuard && seen.lightning;
+           }));
+    // Two frames on: the bolt is on its way, everything else is showing.
+    s.Step("the picture", qxtest::Passes(2), [&] {
+        seen.shot = qxtest::LastPresented().Rgb(shotPart);
+        // The rain comes after the picture: the drops move on every step, so how many the
+        // picture would hold depends on the pass the shard's write lands in.
+        shard->RequestEffect(testshard::EffectShow::Rain);
     });
+    s.Step("the effects' end",
+           qxtest::Until("the explosion at the guard, the rain and every effect's end",
+                         [&] {
+                             for (CMissileGump* e : Effects())
+                                 if (e->firstGraphic == CMissileGump::kExplosionAtMobile) seen.explosionAtGuard = true;
+                             if (seen.raindrops == 0 && WeatherManager::LiveCount() > 0) {
+                                 // The count rain starts with; the drops then grow towards the shard's count.
+                                 seen.raindrops = WeatherManager::WeatherCount();
+                                 seen.liveDrops = WeatherManager::LiveCount();
+                             }
+                             return Effects().empty() && seen.raindrops != 0;
+                         }),
+           [&] {
+               seen.allEnded = true;
+               const CMobile* g = guard();
+               seen.guardChainEmpty = g && g->effectChain == nullptr;
+               shard->RequestEffect(testshard::EffectShow::Sequence);
+           });
+    s.Step("the sequence plays", qxtest::Network("the sequence's bolt", [&] { return played() != nullptr; }), [&] {
+        seen.sequenceRecorded = true;
+        countPlay(played());
+    });
+    s.Step("the sequence ends",
+           qxtest::Network("the sequence's last play over",
+                           [&] {
+                               if (CMissileGump* e = played()) {
+                                   countPlay(e);
+                                   return false;
+                               }
+                               return true;
+                           }),
+           [&] {
+               seen.sequenceGone = CSequence::LiveCount() == 0 && !CSequence::IsRecording();
+               shard->RequestEffect(testshard::EffectShow::Dark);
+           });
+    s.Step("the dark", qxtest::Network("the overall light level", [] { return LightMap::GetOverallLevel() != 0; }),
+           [&] { seen.lightLevel = LightMap::GetOverallLevel(); });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     EXPECT_TRUE(seen.boltFlying);
     EXPECT_TRUE(seen.boltTurned) << "a bolt without a fixed direction faces its flight";

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/sound_manager.h"
@@ -27,6 +26,7 @@
 #include "platform/events_translate.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
@@ -95,18 +95,11 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
     testshard::ShardOptions options = TesterShard();
     options.stillTown = true;
     StartShard(options, 90000);
-    qxtest::WorldEntry entry;
-    enum class Phase { Enter, Aim, PeaceHover, War, WarHover, WarAway, Asked, SaidNo, AskedAgain, Attack, Fight, Done };
-    Phase phase = Phase::Enter;
     Seen seen;
-    int pass = 0, from = 0;
+    qxtest::Scenario s;
     Point feet, away;
-    auto next = [&](Phase p) {
-        phase = p;
-        from = pass;
-    };
     // The rows over the guard's body, well above the pointer.
-    auto capture = [&](Point p) { qxtest::Presented().part = ScreenRect{p.x - 20, p.y - 60, p.x + 20, p.y - 24}; };
+    ScreenRect body{};
     auto doubleClick = [&] {
         qxtest::Press(feet);
         qxtest::Release(feet);
@@ -121,124 +114,102 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
     std::vector<uint8_t> boxShown;
     ScreenRect boxRect{};
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] { return Guard() != nullptr; })) return;
-            seen.entered = true;
-            next(Phase::Aim);
-            return;
-        case Phase::Aim:
-            if (pass < from + 4) return;  // drawn where the picking finds it
-            feet = LowestPointOf(Guard());
-            if (!feet.found()) {
-                next(Phase::Done);
-                qxp::PostQuitMessage(1);
-                return;
-            }
-            away = {feet.x, feet.y + 60};
-            capture(feet);
-            qxp::TranslateMouseMove(feet.x, feet.y);
-            next(Phase::PeaceHover);
-            return;
-        case Phase::PeaceHover:
-            if (pass < from + 4) return;
-            seen.peaceHovered = qxtest::Presented().rgb;
-            qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
-            next(Phase::War);
-            return;
-        case Phase::War: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (!player || player->warMode == 0) return;
-            seen.warApplied = true;
-            qxp::TranslateMouseMove(feet.x + 1, feet.y);  // the pointer rests on the guard again
-            qxp::TranslateMouseMove(feet.x, feet.y);
-            next(Phase::WarHover);
-            return;
-        }
-        case Phase::WarHover:
-            if (pass < from + 4) return;
-            seen.warHovered = qxtest::Presented().rgb;
-            if (const CMapGump* area = CMapGump::Instance()) seen.hoveredAtWar = area->HoveredMobileSerial();
-            qxp::TranslateMouseMove(away.x, away.y);
-            next(Phase::WarAway);
-            return;
-        case Phase::WarAway:
-            if (pass < from + 4) return;
-            seen.warAway = qxtest::Presented().rgb;
-            // A double click on the guard at war asks first: the guard is innocent.
-            doubleClick();
-            next(Phase::Asked);
-            return;
-        case Phase::Asked: {
-            CYesNoGump* box = AttackBox();
-            if (box == nullptr) return;
-            if (boxRect.IsEmpty()) {
-                const Point corner = qxtest::ScreenPointOfGump(box, 0, 0);
-                boxRect = ScreenRect{corner.x, corner.y, corner.x + box->width, corner.y + box->height};
-                qxtest::Presented().part = boxRect;
-                seen.question = box->message;
-                from = pass;
-                return;
-            }
-            if (pass < from + 4) return;  // presented with the box on it
-            boxShown = qxtest::Presented().rgb;
-            qxtest::Click(MiddleOf(box->noButton));
-            next(Phase::SaidNo);
-            return;
-        }
-        case Phase::SaidNo:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // room for a wrongly sent attack
-            if (pass < from + 10) return;
-            seen.boxDrawn = AttackBox() == nullptr && !boxShown.empty() && qxtest::Presented().rgb != boxShown;
-            seen.attacksAfterNo = attacksSent();
-            doubleClick();
-            next(Phase::AskedAgain);
-            return;
-        case Phase::AskedAgain: {
-            CYesNoGump* box = AttackBox();
-            if (box == nullptr) return;
-            seen.boxAskedAgain = true;
-            qxtest::Click(MiddleOf(box->yesButton));
-            next(Phase::Attack);
-            return;
-        }
-        case Phase::Attack:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CObjectManager::CurrentOpponent() != ShardWorld::kGuard) return;
-            seen.attacked = true;
-            seen.opponent = CObjectManager::CurrentOpponent();
-            next(Phase::Fight);
-            return;
-        case Phase::Fight: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            // Nothing pulls the mix, so each sound stays in its slot once it started.
-            seen.swingHeard = seen.swingHeard || Sounding(ShardWorld::kSwingSound);
-            seen.hitHeard = seen.hitHeard || Sounding(ShardWorld::kHitSound);
-            if (const CMobile* guard = Guard()) {
-                if (guard->maxHits != 0) {
-                    seen.maxHits = guard->maxHits;
-                    seen.lowestHits = std::min(seen.lowestHits, guard->hits);
-                }
-                return;
-            }
-            seen.guardGone = true;
-            if (const CDynamicObj* corpse = CObjectManager::FindObject(ShardWorld::kFirstCorpse))
-                seen.corpseFound = corpse->graphic == ShardWorld::kCorpseGraphic;
-            seen.opponentAfter = CObjectManager::CurrentOpponent();
-            next(Phase::Done);
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the guard", [] { return Guard() != nullptr; }),
+           [&] { seen.entered = true; });
+    s.Step("aim", qxtest::Passes(4), [&] {  // drawn where the picking finds it
+        feet = LowestPointOf(Guard());
+        if (!feet.found()) return s.Fail("the guard is not on screen");
+        away = {feet.x, feet.y + 60};
+        body = ScreenRect{feet.x - 20, feet.y - 60, feet.x + 20, feet.y - 24};
+        qxp::TranslateMouseMove(feet.x, feet.y);
     });
+    s.Step("hover in peace", qxtest::Passes(4), [&] {
+        seen.peaceHovered = qxtest::LastPresented().Rgb(body);
+        qxp::PostMessage(qxp::WM_COMMAND, kCmdToggleWar);
+    });
+    s.Step("war",
+           qxtest::Network("war mode",
+                           [] {
+                               const CPlayerMobile* player = CObjectManager::GetPlayer();
+                               return player && player->warMode != 0;
+                           }),
+           [&] {
+               seen.warApplied = true;
+               qxp::TranslateMouseMove(feet.x + 1, feet.y);  // the pointer rests on the guard again
+               qxp::TranslateMouseMove(feet.x, feet.y);
+           });
+    s.Step("hover at war", qxtest::Passes(4), [&] {
+        seen.warHovered = qxtest::LastPresented().Rgb(body);
+        if (const CMapGump* area = CMapGump::Instance()) seen.hoveredAtWar = area->HoveredMobileSerial();
+        qxp::TranslateMouseMove(away.x, away.y);
+    });
+    s.Step("away at war", qxtest::Passes(4), [&] {
+        seen.warAway = qxtest::LastPresented().Rgb(body);
+        // A double click on the guard at war asks first: the guard is innocent.
+        doubleClick();
+    });
+    s.Step("the question", qxtest::Until("the attack's question", [] { return AttackBox() != nullptr; }), [&] {
+        CYesNoGump* box = AttackBox();
+        const Point corner = qxtest::ScreenPointOfGump(box, 0, 0);
+        boxRect = ScreenRect{corner.x, corner.y, corner.x + box->width, corner.y + box->height};
+        seen.question = box->message;
+    });
+    s.Step("say no", qxtest::Until("the attack's question", [] { return AttackBox() != nullptr; }) && qxtest::Passes(4),
+           [&] {  // presented with the box on it
+               boxShown = qxtest::LastPresented().Rgb(boxRect);
+               qxtest::Click(MiddleOf(AttackBox()->noButton));
+           });
+    // Room for a wrongly sent attack.
+    s.Step("said no", qxtest::Network("10 passes", [] { return true; }) && qxtest::Passes(10), [&] {
+        seen.boxDrawn = AttackBox() == nullptr && !boxShown.empty() && qxtest::LastPresented().Rgb(boxRect) != boxShown;
+        seen.attacksAfterNo = attacksSent();
+        doubleClick();
+    });
+    s.Step("asked again", qxtest::Until("the attack's question", [] { return AttackBox() != nullptr; }), [&] {
+        seen.boxAskedAgain = true;
+        qxtest::Click(MiddleOf(AttackBox()->yesButton));
+    });
+    s.Step("the attack",
+           qxtest::Network("the guard as the opponent",
+                           [] { return CObjectManager::CurrentOpponent() == ShardWorld::kGuard; }),
+           [&] {
+               seen.attacked = true;
+               seen.opponent = CObjectManager::CurrentOpponent();
+           });
+    s.Step("the fight",
+           qxtest::Network("the guard's death",
+                           [&] {
+                               // Nothing pulls the mix, so each sound stays in its slot once it started.
+                               seen.swingHeard = seen.swingHeard || Sounding(ShardWorld::kSwingSound);
+                               seen.hitHeard = seen.hitHeard || Sounding(ShardWorld::kHitSound);
+                               if (const CMobile* guard = Guard()) {
+                                   if (guard->maxHits != 0) {
+                                       seen.maxHits = guard->maxHits;
+                                       seen.lowestHits = std::min(seen.lowestHits, guard->hits);
+                                   }
+                                   return false;
+                               }
+                               return true;
+                           }),
+           [&] {
+               seen.guardGone = true;
+               if (const CDynamicObj* corpse = CObjectManager::FindObject(ShardWorld::kFirstCorpse))
+                   seen.corpseFound = corpse->graphic == ShardWorld::kCorpseGraphic;
+           });
+    // The shard clears the opponent in the message after the guard's removal, which a pass may
+    // read apart from it: a few passes for it.
+    s.Step("the opponent cleared", qxtest::Network("no current opponent",
+                                                   [&] {
+                                                       seen.opponentAfter = CObjectManager::CurrentOpponent();
+                                                       return seen.opponentAfter == 0;
+                                                   }))
+        .Within(20);
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    ASSERT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     EXPECT_TRUE(seen.warApplied);
     // In peace the pointer changes nothing of the figure; at war the pointed guard takes its

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -26,6 +25,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -79,138 +79,83 @@ protected:
     int Run(Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
-        enum class Phase {
-            TypeLogin,
-            WaitWorld,
-            WaitSocket,
-            WaitBox,
-            Accept,
-            WaitWindow,
-            Focus,
-            TypeLine,
-            WaitEcho,
-            Shoot,
-            End,
-            WaitEnd,
-            Done
-        } phase = Phase::TypeLogin;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
+        qxtest::Scenario s;
+        // A wait that does not come within its passes fails the run.
+        auto late = [&](int passes, const char* what) {
+            if (s.passesInStep() > passes) s.Fail(std::string("no ") + what);
+            return false;
         };
-        auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };  // a network wait
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            qxtest::CapturePresentedFrames();
-            switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                wait();
-                if (!CApp::state().inWorld || CObjectManager::GetPlayer() == nullptr) return;
-                phase = Phase::WaitSocket;
-                return;
-            case Phase::WaitSocket:
-                wait();
-                if (!IsGMChatSocketConnected() || shard->messenger()->clients() == 0) return;
-                // The payload starts at the line's fifth character.
-                shard->messenger()->Send(testshard::ShardMessenger::kInvite);
-                phase = Phase::WaitBox;
-                return;
-            case Phase::WaitBox:
-                wait();
-                if (FrontNamed("MessengerConfirm") == nullptr) return;
-                seen.boxShown = true;
-                waitFrom = pass;
-                phase = Phase::Accept;
-                return;
-            case Phase::Accept: {
-                if (pass < waitFrom + 3) return;  // drawn where the mouse finds it
-                auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
-                CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
-                if (yes == nullptr) return fail();
-                qxtest::Click(qxtest::ScreenPointOfGump(yes, yes->width / 2, yes->height / 2));
-                waitFrom = pass;
-                phase = Phase::WaitWindow;
-                return;
-            }
-            case Phase::WaitWindow:
-                wait();
-                if (CGMChatGump::Instance() == nullptr) return pass > waitFrom + 200 ? fail() : void();
-                seen.windowOpened = true;
-                if (!ServiceGot("/i 17 Ann")) return;
-                waitFrom = pass;
-                phase = Phase::Focus;
-                return;
-            case Phase::Focus: {
-                if (pass < waitFrom + 3) return;
-                CGMChatGump* chat = CGMChatGump::Instance();
-                if (chat == nullptr) return fail();
-                qxtest::Click(qxtest::ScreenPointOfGump(chat, chat->inputLine->x + 20, chat->inputLine->y + 10));
-                phase = Phase::TypeLine;
-                return;
-            }
-            case Phase::TypeLine:
-                qxtest::Type("hello there");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                waitFrom = pass;
-                phase = Phase::WaitEcho;
-                return;
-            case Phase::WaitEcho: {
-                wait();
-                CGMChatGump* chat = CGMChatGump::Instance();
-                if (chat == nullptr) return fail();
-                const auto& lines = chat->messagePane->Lines();
-                if (lines.size() < 2) return pass > waitFrom + 400 ? fail() : void();
-                seen.echoed = lines.back().text;
-                // The lower part of the screen: the pane's newest lines (they sit at its bottom)
-                // and the input line (the window, as tall as this screen, opens below the menu
-                // bar, so its bottom edge lies past the screen's).
-                seen.shotRect = ScreenRect{0, 280, 640, 480};
-                qxtest::Presented().part = seen.shotRect;
-                qxp::TranslateMouseMove(600, 400);
-                waitFrom = pass;
-                phase = Phase::Shoot;
-                return;
-            }
-            case Phase::Shoot:
-                if (pass < waitFrom + 4) return;
-                seen.shot = qxtest::Presented().rgb;
-                qxtest::Presented().part = ScreenRect{};
-                phase = Phase::End;
-                return;
-            case Phase::End:
-                shard->messenger()->Send(u"/e");
-                waitFrom = pass;
-                phase = Phase::WaitEnd;
-                return;
-            case Phase::WaitEnd:
-                wait();
-                if (CGMChatGump::Instance() != nullptr) return pass > waitFrom + 400 ? fail() : void();
-                seen.windowClosed = true;
-                seen.noticeShown = FrontNamed("MessengerNotice") != nullptr;
-                if (!ServiceGot("/e 17 Ann")) return pass > waitFrom + 400 ? fail() : void();
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world",
+               qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+        s.Step("the socket",
+               qxtest::Network("the chat socket connected to the service",
+                               [this] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }),
+               // The payload starts at the line's fifth character.
+               [this] { shard->messenger()->Send(testshard::ShardMessenger::kInvite); });
+        s.Step("the invitation",
+               qxtest::Network("the invitation's box", [] { return FrontNamed("MessengerConfirm") != nullptr; }),
+               [&] { seen.boxShown = true; });
+        s.Step("accept", qxtest::Passes(3), [&] {  // drawn where the mouse finds it
+            auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+            CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
+            if (yes == nullptr) return s.Fail("no answer button on the invitation");
+            qxtest::Click(qxtest::CentreOf(yes));
         });
+        s.Step("the chat window", qxtest::Network("the chat window and the service's join line", [&] {
+                   if (CGMChatGump::Instance() == nullptr) return late(200, "chat window");
+                   seen.windowOpened = true;
+                   return ServiceGot("/i 17 Ann");
+               }));
+        s.Step("focus the input", qxtest::Passes(3), [&] {
+            CGMChatGump* chat = CGMChatGump::Instance();
+            if (chat == nullptr) return s.Fail("the chat window went");
+            qxtest::Click(qxtest::ScreenPointOfGump(chat, chat->inputLine->x + 20, chat->inputLine->y + 10));
+        });
+        s.Step("type a line", qxtest::Now(), [] {
+            qxtest::Type("hello there");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        });
+        s.Step("the echo",
+               qxtest::Network("the service's echo",
+                               [&] {
+                                   CGMChatGump* chat = CGMChatGump::Instance();
+                                   if (chat == nullptr) {
+                                       s.Fail("the chat window went");
+                                       return false;
+                                   }
+                                   return chat->messagePane->Lines().size() >= 2 || late(400, "echo");
+                               }),
+               [&] {
+                   seen.echoed = CGMChatGump::Instance()->messagePane->Lines().back().text;
+                   // The lower part of the screen: the pane's newest lines (they sit at its
+                   // bottom) and the input line (the window, as tall as this screen, opens below
+                   // the menu bar, so its bottom edge lies past the screen's).
+                   seen.shotRect = ScreenRect{0, 280, 640, 480};
+                   qxp::TranslateMouseMove(600, 400);
+               });
+        s.Step("the picture", qxtest::Passes(4), [&] { seen.shot = qxtest::LastPresented().Rgb(seen.shotRect); });
+        s.Step("the end", qxtest::Now(), [this] { shard->messenger()->Send(u"/e"); });
+        s.Step("the window closed", qxtest::Network("the window closed and the service's goodbye", [&] {
+                   if (CGMChatGump::Instance() != nullptr) return late(400, "end of the chat window");
+                   seen.windowClosed = true;
+                   seen.noticeShown = FrontNamed("MessengerNotice") != nullptr;
+                   return ServiceGot("/e 17 Ann") || late(400, "goodbye");
+               }));
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        where = s.Where();
+        return exitCode;
     }
+    // Where the last run stopped.
+    std::string where;
 };
 
 TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     Seen seen;
     const int exitCode = Run(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_TRUE(seen.boxShown) << "the service's invitation asks first";
     EXPECT_TRUE(seen.windowOpened);
     const std::vector<std::string> lines = shard->messenger()->Lines();

@@ -9,23 +9,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
 #include "core/app.h"
-#include "graphics/back_buffer.h"
-#include "graphics/display.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "platform/events.h"
-#include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_dialog.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
@@ -34,16 +30,6 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(90);
 namespace dlg = testshard::dialog;
-
-struct Point {
-    int32_t x = -1, y = -1;
-};
-
-Point ScreenOf(CGump* g, int32_t gx, int32_t gy) {
-    int32_t sx = gx, sy = gy;
-    g->GumpToScreenCoords(sx, sy);
-    return Point{sx, sy};
-}
 
 void TypeChars(const char* text) {
     for (const char* c = text; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
@@ -54,21 +40,6 @@ std::vector<GenericGump*> OpenDialogs() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
         if (g->IsGenericGump()) out.push_back(static_cast<GenericGump*>(g));
     return out;
-}
-
-struct PresentedShot {
-    ScreenRect part{};
-    bool wanted = false;
-    std::vector<uint8_t> rgb;
-};
-PresentedShot g_shot;
-
-void CapturePresented(const ScreenRect&) {
-    if (g_shot.wanted) {
-        g_shot.rgb = qxgfxtest::CaptureRgb(g_shot.part);
-        g_shot.wanted = false;
-    }
-    ::PresentBackBuffer();
 }
 
 class LiveGump : public qxtest::ClientOnShard {
@@ -88,10 +59,8 @@ protected:
 
 TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
+    qxtest::Scenario s;
     bool timedOut = false;
-    int pass = 0, step = 0, waitFrom = 0;
-    std::deque<std::function<void()>> actions;  // one per pass
     std::vector<uint8_t> shot;
     ScreenRect shotRect{};
     int32_t pageAfterFlip = 0, pageAfterBack = 0;
@@ -99,115 +68,71 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
     std::string entryText;
     int32_t focusedEntries = 0;
 
-    auto click = [&](Point p) {
-        actions.push_back([p] { qxp::TranslateMouseMove(p.x, p.y); });
-        actions.push_back([p] { qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y); });
-        actions.push_back([p] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y); });
-    };
-    auto say = [&](const char* words) {
-        actions.push_back([words] {
-            TypeChars(words);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        });
-    };
-    auto next = [&] {
-        ++step;
-        waitFrom = pass;
-    };
-    auto quit = [&](int code) {
-        step = 1000;
-        qxp::PostQuitMessage(code);
-    };
-
-    g_shot = PresentedShot{};
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        if (!actions.empty()) {
-            actions.front()();
-            actions.pop_front();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's answers
+    auto at = [](GenericGump* g, const dlg::Point& spot) { return qxtest::ScreenPointOfGump(g, spot.x, spot.y); };
+    auto say = [&](const char* words) { s.Later([words] { qxtest::Say(words); }); };
+    auto oneDialog = [&](int exitCode) {
         const std::vector<GenericGump*> open = OpenDialogs();
-        switch (step) {
-        case 0:  // log in, the pointer waiting in a corner
-            if (pass < 5) return;
-            qxp::TranslateMouseMove(630, 470);
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next();
-            return;
-        case 1:
-            if (choices.Drive()) return;
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
-            if (pass < waitFrom + 10) return;
-            say("dialog");
-            next();
-            return;
-        case 2: {  // the dialog: a picture of it once a few frames are drawn
-            if (open.size() != 1) return;
-            if (pass < waitFrom + 6) return;
-            GenericGump* g = open[0];
-            if (shot.empty()) {
-                if (!g_shot.rgb.empty()) {
-                    shot = g_shot.rgb;
-                } else if (!g_shot.wanted) {
-                    const Point at = ScreenOf(g, 0, 0);
-                    shotRect = ScreenRect{at.x, at.y, at.x + g->width, at.y + g->height};
-                    g_shot.part = shotRect;
-                    g_shot.wanted = true;
-                }
-                return;
-            }
-            click(ScreenOf(g, dlg::kRadioSouth.x, dlg::kRadioSouth.y));
-            click(ScreenOf(g, dlg::kRadioEast.x, dlg::kRadioEast.y));
-            click(ScreenOf(g, dlg::kCheckBox.x, dlg::kCheckBox.y));
-            click(ScreenOf(g, dlg::kPageButton.x, dlg::kPageButton.y));
-            next();
-            return;
-        }
-        case 3: {  // the second page: nothing was sent; back to the first
-            if (open.size() != 1) return quit(3);
-            pageAfterFlip = open[0]->currentPage;
-            repliesAfterFlip = ShardNotes("dialog reply").size();
-            click(ScreenOf(open[0], dlg::kPageButton.x, dlg::kPageButton.y));
-            click(ScreenOf(open[0], dlg::kEntry.x, dlg::kEntry.y));
-            actions.push_back([] { TypeChars("Rowan"); });
-            next();
-            return;
-        }
-        case 4: {
-            if (open.size() != 1) return quit(4);
-            GenericGump* g = open[0];
-            pageAfterBack = g->currentPage;
-            focusedEntries = g->focused != nullptr ? 1 : 0;
-            if (g->focused != nullptr) entryText.assign(g->focused->text.begin(), g->focused->text.end());
-            click(ScreenOf(g, dlg::kReplyButton.x, dlg::kReplyButton.y));
-            next();
-            return;
-        }
-        case 5:  // answered and gone; two more dialogs of the same gump id
-            if (ShardNotes("dialog reply").empty() || !open.empty()) return;
-            say("dialog");
-            say("dialog");
-            next();
-            return;
-        case 6:
-            if (open.size() != 2) return;
-            say("closedialogs");
-            next();
-            return;
-        case 7:
-            if (!open.empty() || ShardNotes("dialog reply").size() < 3) return;
-            quit(0);
-            return;
-        default: return;
-        }
-    });
+        if (open.size() != 1) s.Fail("the dialog is not the one open", exitCode);
+        return open.size() == 1 ? open[0] : nullptr;
+    };
 
-    EXPECT_FALSE(timedOut) << "stopped at step " << step;
-    EXPECT_EQ(exitCode, 0) << "stopped at step " << step;
+    s.CaptureFrames();
+    s.LogIn(qxtest::Point{630, 470});  // the pointer waits in a corner
+    s.Step(
+        "say the dialog word",
+        qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }) && qxtest::Passes(10),
+        [&] { say("dialog"); });
+    // The dialog: a picture of it once a few frames are drawn.
+    s.Step("the dialog",
+           qxtest::Network("the one dialog", [] { return OpenDialogs().size() == 1; }) && qxtest::Passes(6), [&] {
+               const qxtest::Point corner = qxtest::ScreenPointOfGump(OpenDialogs()[0], 0, 0);
+               shotRect = ScreenRect{corner.x, corner.y, corner.x + OpenDialogs()[0]->width,
+                                     corner.y + OpenDialogs()[0]->height};
+           });
+    s.Step("the dialog's picture", qxtest::Frames(1), [&] {
+        shot = qxtest::LastPresented().Rgb(shotRect);
+        GenericGump* g = OpenDialogs().size() == 1 ? OpenDialogs()[0] : nullptr;
+        if (g == nullptr) return s.Fail("the dialog went");
+        s.ClickOverPasses(at(g, dlg::kRadioSouth));
+        s.ClickOverPasses(at(g, dlg::kRadioEast));
+        s.ClickOverPasses(at(g, dlg::kCheckBox));
+        s.ClickOverPasses(at(g, dlg::kPageButton));
+    });
+    // The second page: nothing was sent; back to the first.
+    s.Step("the second page", qxtest::Now(), [&] {
+        GenericGump* g = oneDialog(3);
+        if (g == nullptr) return;
+        pageAfterFlip = g->currentPage;
+        repliesAfterFlip = ShardNotes("dialog reply").size();
+        s.ClickOverPasses(at(g, dlg::kPageButton));
+        s.ClickOverPasses(at(g, dlg::kEntry));
+        s.Later([] { TypeChars("Rowan"); });
+    });
+    s.Step("the reply", qxtest::Now(), [&] {
+        GenericGump* g = oneDialog(4);
+        if (g == nullptr) return;
+        pageAfterBack = g->currentPage;
+        focusedEntries = g->focused != nullptr ? 1 : 0;
+        if (g->focused != nullptr) entryText.assign(g->focused->text.begin(), g->focused->text.end());
+        s.ClickOverPasses(at(g, dlg::kReplyButton));
+    });
+    // Answered and gone; two more dialogs of the same gump id.
+    s.Step("two more dialogs",
+           qxtest::Network("the answer and no dialog",
+                           [&] { return !ShardNotes("dialog reply").empty() && OpenDialogs().empty(); }),
+           [&] {
+               say("dialog");
+               say("dialog");
+           });
+    s.Step("close them", qxtest::Network("two dialogs", [] { return OpenDialogs().size() == 2; }),
+           [&] { say("closedialogs"); });
+    s.Step("both answered", qxtest::Network("no dialog and three answers", [&] {
+               return OpenDialogs().empty() && ShardNotes("dialog reply").size() >= 3;
+           }));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_EQ(pageAfterFlip, 2);
     EXPECT_EQ(repliesAfterFlip, 0u) << "a page button sends nothing";
     EXPECT_EQ(pageAfterBack, 1);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -30,6 +29,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_help.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
@@ -41,20 +41,6 @@ constexpr auto kLimit = std::chrono::seconds(60);
 constexpr uint32_t kGuard = testshard::ShardWorld::kGuard;
 
 using LiveHelp = qxtest::ClientOnShard;
-
-// The part of each presented frame that the test asks for, as 8-bit RGB.
-ScreenRect g_shotRect{};
-std::vector<uint8_t> g_presentedShot;
-void CapturePresented(const ScreenRect&) {
-    if (g_shotRect.right > g_shotRect.left) g_presentedShot = qxgfxtest::CaptureRgb(g_shotRect);
-    ::PresentBackBuffer();
-}
-
-// Characters straight to the window procedure, then Enter: a line of speech.
-void Say(const char* text) {
-    for (const char* c = text; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-    qxtest::PostKey(qxp::VK_RETURN, u'\r');
-}
 
 void Click(qxp::MouseButton button, int32_t x, int32_t y, bool down) { qxp::TranslateMouseButton(button, down, x, y); }
 
@@ -111,33 +97,7 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
     testshard::ShardOptions options = TesterShard();
     options.stillTown = true;
     StartShard(options, 90000);
-    qxtest::LoginChoices choices;
-    enum class Phase {
-        TypeLogin,
-        WaitWorld,
-        WaitWindow,
-        Shot,
-        ClickRelated,
-        ReleaseRelated,
-        WaitRelated,
-        PressBack,
-        ReleaseBack,
-        CloseWindow,
-        CloseRelease,
-        PressF1,
-        CheckF1,
-        AskUnforced,
-        WaitFlash,
-        PressHelpButton,
-        ReleaseHelpButton,
-        Done
-    };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, phasePass = 0;
-    auto next = [&](Phase p) {
-        phase = p;
-        phasePass = pass;
-    };
+    qxtest::Scenario s;
     bool timedOut = false;
     std::vector<uint8_t> shot;
     ScreenRect windowRect{};
@@ -146,151 +106,93 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
     bool closedByRightClick = false, f1Opened = false, f1Raised = false, flashed = false, flashPhaseSeen = false;
     bool flashStopped = false;
     int32_t px = 0, py = 0;
+    auto pointAtCentreOf = [&](CGump* g) {
+        const ScreenRect r = ScreenRectOf(g);
+        px = (r.left + r.right) / 2;
+        py = (r.top + r.bottom) / 2;
+        qxp::TranslateMouseMove(px, py);
+    };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::WaitWorld);
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || MenuBarHelpButton == nullptr) return;
-            qxp::TranslateMouseMove(600, 440);
-            Say(testshard::kHelpWord);
-            next(Phase::WaitWindow);
-            return;
-        case Phase::WaitWindow:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (ContextHelpWindow == nullptr) return;
-            firstPage = Shown();
-            windowRect = ScreenRectOf(ContextHelpWindow);
-            g_shotRect = windowRect;
-            next(Phase::Shot);
-            return;
-        case Phase::Shot:
-            // The title reaches the face with the first draw and the screen with the next.
-            if (pass < phasePass + 4) return;
-            shot = g_presentedShot;
-            g_shotRect = ScreenRect{};
-            if (!LinkPoint(u"?RelatedTopics1", px, py)) {
-                qxp::PostQuitMessage(1);
-                next(Phase::Done);
-                return;
-            }
-            qxp::TranslateMouseMove(px, py);
-            next(Phase::ClickRelated);
-            return;
-        case Phase::ClickRelated:
-            Click(qxp::MouseButton::Left, px, py, true);
-            next(Phase::ReleaseRelated);
-            return;
-        case Phase::ReleaseRelated:
-            Click(qxp::MouseButton::Left, px, py, false);
-            next(Phase::WaitRelated);
-            return;
-        case Phase::WaitRelated: {
-            if (pass < phasePass + 2) return;
-            relatedKind = ContextHelpManager::History().front().kind;
-            relatedPage = Shown();
-            const ScreenRect back = ScreenRectOf(ContextHelpWindow->buttons[0]);
-            px = (back.left + back.right) / 2;
-            py = (back.top + back.bottom) / 2;
-            qxp::TranslateMouseMove(px, py);
-            next(Phase::PressBack);
-            return;
-        }
-        case Phase::PressBack:
-            Click(qxp::MouseButton::Left, px, py, true);
-            next(Phase::ReleaseBack);
-            return;
-        case Phase::ReleaseBack:
-            Click(qxp::MouseButton::Left, px, py, false);
-            next(Phase::CloseWindow);
-            return;
-        case Phase::CloseWindow:
-            if (pass < phasePass + 2) return;
-            backPage = Shown();
-            backTopic = ContextHelpManager::History().front().topic;
-            // A right click on the window's face (its title row) closes it.
-            px = windowRect.left + 60;
-            py = windowRect.top + 10;
-            qxp::TranslateMouseMove(px, py);
-            Click(qxp::MouseButton::Right, px, py, true);
-            next(Phase::CloseRelease);
-            return;
-        case Phase::CloseRelease:
-            Click(qxp::MouseButton::Right, px, py, false);
-            next(Phase::PressF1);
-            return;
-        case Phase::PressF1:
-            if (pass < phasePass + 2) return;
-            closedByRightClick = ContextHelpWindow == nullptr;
-            qxp::TranslateMouseMove(600, 440);
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("say the help word",
+           qxtest::EnterWorld("the menu bar's help button", [] { return MenuBarHelpButton != nullptr; }), [] {
+               qxp::TranslateMouseMove(600, 440);
+               qxtest::Say(testshard::kHelpWord);
+           });
+    s.Step("the help window", qxtest::Network("the help window", [] { return ContextHelpWindow != nullptr; }), [&] {
+        firstPage = Shown();
+        windowRect = ScreenRectOf(ContextHelpWindow);
+    });
+    // The title reaches the face with the first draw and the screen with the next.
+    s.Step("the picture", qxtest::Passes(4), [&] {
+        shot = qxtest::LastPresented().Rgb(windowRect);
+        if (!LinkPoint(u"?RelatedTopics1", px, py)) return s.Fail("no related-topics link");
+        qxp::TranslateMouseMove(px, py);
+    });
+    s.Step("press the related link", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, true); });
+    s.Step("release the related link", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, false); });
+    s.Step("the related page", qxtest::Passes(2), [&] {
+        relatedKind = ContextHelpManager::History().front().kind;
+        relatedPage = Shown();
+        pointAtCentreOf(ContextHelpWindow->buttons[0]);
+    });
+    s.Step("press back", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, true); });
+    s.Step("release back", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, false); });
+    s.Step("close the window", qxtest::Passes(2), [&] {
+        backPage = Shown();
+        backTopic = ContextHelpManager::History().front().topic;
+        // A right click on the window's face (its title row) closes it.
+        px = windowRect.left + 60;
+        py = windowRect.top + 10;
+        qxp::TranslateMouseMove(px, py);
+        Click(qxp::MouseButton::Right, px, py, true);
+    });
+    s.Step("release the right button", qxtest::Now(), [&] { Click(qxp::MouseButton::Right, px, py, false); });
+    s.Step("press F1", qxtest::Passes(2), [&] {
+        closedByRightClick = ContextHelpWindow == nullptr;
+        qxp::TranslateMouseMove(600, 440);
+        qxtest::PostKey(qxp::VK_F1, 0);
+    });
+    s.Step("F1's window", qxtest::Passes(2), [&] {
+        f1Opened = ContextHelpWindow != nullptr;
+        f1Page = Shown();
+        ContextHelp* opened = ContextHelpWindow;
+        if (opened != nullptr) {
+            // Pushed past the screen's edge: F1 brings it back on screen and to the front.
+            opened->x = -100;
             qxtest::PostKey(qxp::VK_F1, 0);
-            next(Phase::CheckF1);
-            return;
-        case Phase::CheckF1: {
-            if (pass < phasePass + 2) return;
-            f1Opened = ContextHelpWindow != nullptr;
-            f1Page = Shown();
-            ContextHelp* opened = ContextHelpWindow;
-            if (opened != nullptr) {
-                // Pushed past the screen's edge: F1 brings it back on screen and to the front.
-                opened->x = -100;
-                qxtest::PostKey(qxp::VK_F1, 0);
-            }
-            next(Phase::AskUnforced);
-            return;
-        }
-        case Phase::AskUnforced:
-            if (pass < phasePass + 2) return;
-            // Only the menu bar, which every frame keeps in front, may stand before it.
-            f1Raised = ContextHelpWindow != nullptr && ContextHelpWindow->x == 0 &&
-                       (CGumpManager::GetFrontGump() == ContextHelpWindow ||
-                        (CGumpManager::GetFrontGump() == CMenuBarGump::Current() &&
-                         CMenuBarGump::Current()->nextSibling == ContextHelpWindow));
-            delete ContextHelpWindow;
-            shard->RequestHelpTopic(mkdata::kHelpGoldTopic, false);
-            next(Phase::WaitFlash);
-            return;
-        case Phase::WaitFlash: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (MenuBarHelpButton == nullptr) return;
-            flashed |= MenuBarHelpButton->flashArt != 0;
-            flashPhaseSeen |= MenuBarHelpButton->flashPhase;
-            if (!(flashed && flashPhaseSeen) && pass < phasePass + 200) return;
-            const ScreenRect b = ScreenRectOf(MenuBarHelpButton);
-            px = (b.left + b.right) / 2;
-            py = (b.top + b.bottom) / 2;
-            qxp::TranslateMouseMove(px, py);
-            next(Phase::PressHelpButton);
-            return;
-        }
-        case Phase::PressHelpButton:
-            Click(qxp::MouseButton::Left, px, py, true);
-            next(Phase::ReleaseHelpButton);
-            return;
-        case Phase::ReleaseHelpButton:
-            if (pass == phasePass + 1) Click(qxp::MouseButton::Left, px, py, false);
-            if (pass < phasePass + 3) return;
-            buttonPage = Shown();
-            buttonTopic = ContextHelpManager::History().front().topic;
-            flashStopped = MenuBarHelpButton != nullptr && MenuBarHelpButton->flashArt == 0;
-            qxp::PostQuitMessage(0);
-            next(Phase::Done);
-            return;
-        case Phase::Done: return;
         }
     });
+    s.Step("an unforced topic", qxtest::Passes(2), [&] {
+        // Only the menu bar, which every frame keeps in front, may stand before it.
+        f1Raised = ContextHelpWindow != nullptr && ContextHelpWindow->x == 0 &&
+                   (CGumpManager::GetFrontGump() == ContextHelpWindow ||
+                    (CGumpManager::GetFrontGump() == CMenuBarGump::Current() &&
+                     CMenuBarGump::Current()->nextSibling == ContextHelpWindow));
+        delete ContextHelpWindow;
+        shard->RequestHelpTopic(mkdata::kHelpGoldTopic, false);
+    });
+    s.Step("the flashing button",
+           qxtest::Network("the help button's flash, or 200 passes",
+                           [&] {
+                               if (MenuBarHelpButton == nullptr) return false;
+                               flashed |= MenuBarHelpButton->flashArt != 0;
+                               flashPhaseSeen |= MenuBarHelpButton->flashPhase;
+                               return (flashed && flashPhaseSeen) || s.passesInStep() >= 200;
+                           }),
+           [&] { pointAtCentreOf(MenuBarHelpButton); });
+    s.Step("press the help button", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, true); });
+    s.Step("release the help button", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, false); });
+    s.Step("the gold topic", qxtest::Passes(2), [&] {
+        buttonPage = Shown();
+        buttonTopic = ContextHelpManager::History().front().topic;
+        flashStopped = MenuBarHelpButton != nullptr && MenuBarHelpButton->flashArt == 0;
+    });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     bool sawTopic = false;
     for (const auto& m : shard->Log()) sawTopic |= m.note.find("says 'help'") != std::string::npos;
     EXPECT_TRUE(sawTopic);
@@ -339,9 +241,7 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
         "Sound=on\r\nMusic=on\r\nSpamLimit=30\r\nUseVerData=on\r\n";
     install.write("qx.cfg", std::vector<uint8_t>(config.begin(), config.end()));
     StartShard(TesterShard(), 90000);
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, Rest, Look, Drag, Drop, Moved, Done } phase = Phase::TypeLogin;
-    int pass = 0, restPass = 0, from = 0;
+    qxtest::Scenario s;
     bool timedOut = false, popupUnderPointer = false;
     std::u16string popupText;
     int32_t gx = 0, gy = 0;
@@ -354,101 +254,65 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
     bool keptWhileDragged = false;
     auto popupNow = [] { return dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump()); };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!CApp::state().inWorld || !GuardPoint(gx, gy)) return;
-            qxp::TranslateMouseMove(gx, gy);
-            restPass = pass;
-            phase = Phase::Rest;
-            return;
-        case Phase::Rest: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            auto* popup = dynamic_cast<CTextPopupGump*>(CGumpManager::GetHelpTextGump());
-            if (popup == nullptr && pass < restPass + 300) return;
-            if (popup == nullptr) {
-                qxp::PostQuitMessage(0);
-                phase = Phase::Done;
-                return;
-            }
-            popupText = popup->Text();
-            popupRect = ScreenRectOf(popup);
-            boxRect = ScreenRectOf(popup->textBox);
-            popupUnderPointer =
-                popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
-            qxtest::Presented().part = popupRect;
-            from = pass;
-            phase = Phase::Look;
-            return;
-        }
-        case Phase::Look: {
-            CTextPopupGump* popup = popupNow();
-            if (popup == nullptr) {
-                qxp::PostQuitMessage(0);
-                phase = Phase::Done;
-                return;
-            }
-            if (pass < from + 4) return;  // presented with the popup on it
-            const std::vector<uint8_t>& rgb = qxtest::Presented().rgb;
-            const int32_t w = popupRect.right - popupRect.left, h = popupRect.bottom - popupRect.top;
-            if (rgb.size() == size_t(w) * size_t(h) * 3) {
-                edgePixels = textPixels = 0;
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t* p = &rgb[size_t(x) * 3];
-                    edgePixels += (p[0] | p[1] | p[2]) != 0;
-                }
-                for (int32_t y = boxRect.top; y < boxRect.bottom; ++y)
-                    for (int32_t x = boxRect.left; x < boxRect.right; ++x) {
-                        const uint8_t* p =
-                            &rgb[(size_t(y - popupRect.top) * size_t(w) + size_t(x - popupRect.left)) * 3];
-                        textPixels += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
-                    }
-            }
-            // The reader drags the popup by its text.
-            grab = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
-            qxtest::Press(grab);
-            from = pass;
-            phase = Phase::Drag;
-            return;
-        }
-        case Phase::Drag:
-            if (pass < from + 2) return;
-            qxp::TranslateMouseMove(grab.x + 30, grab.y + 20);
-            from = pass;
-            phase = Phase::Drop;
-            return;
-        case Phase::Drop:
-            if (pass < from + 3) return;
-            keptWhileDragged = popupNow() != nullptr;
-            qxtest::Release(qxtest::Point{grab.x + 30, grab.y + 20});
-            from = pass;
-            phase = Phase::Moved;
-            return;
-        case Phase::Moved:
-            if (pass < from + 2) return;
-            if (CTextPopupGump* popup = popupNow()) {
-                movedX = popup->x - popupRect.left;
-                movedY = popup->y - popupRect.top;
-            }
-            qxp::PostQuitMessage(0);
-            phase = Phase::Done;
-            return;
-        case Phase::Done: return;
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("point at the guard", qxtest::EnterWorld("the guard under the picking", [&] { return GuardPoint(gx, gy); }),
+           [&] { qxp::TranslateMouseMove(gx, gy); });
+    s.Step("the popup",
+           qxtest::Network("the guard's help popup",
+                           [&] {
+                               if (popupNow() == nullptr && s.passesInStep() >= 300) s.Fail("no help popup came");
+                               return popupNow() != nullptr;
+                           }),
+           [&] {
+               CTextPopupGump* popup = popupNow();
+               popupText = popup->Text();
+               popupRect = ScreenRectOf(popup);
+               boxRect = ScreenRectOf(popup->textBox);
+               popupUnderPointer =
+                   popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
+           });
+    s.Step("look at the popup",
+           qxtest::Until("the popup presented",
+                         [&] {
+                             if (popupNow() == nullptr) s.Fail("the popup went");
+                             return s.passesInStep() >= 4;  // presented with the popup on it
+                         }),
+           [&] {
+               const std::vector<uint8_t> rgb = qxtest::LastPresented().Rgb(popupRect);
+               const int32_t w = popupRect.right - popupRect.left, h = popupRect.bottom - popupRect.top;
+               if (rgb.size() == size_t(w) * size_t(h) * 3) {
+                   edgePixels = textPixels = 0;
+                   for (int32_t x = 0; x < w; ++x) {
+                       const uint8_t* p = &rgb[size_t(x) * 3];
+                       edgePixels += (p[0] | p[1] | p[2]) != 0;
+                   }
+                   for (int32_t y = boxRect.top; y < boxRect.bottom; ++y)
+                       for (int32_t x = boxRect.left; x < boxRect.right; ++x) {
+                           const uint8_t* p =
+                               &rgb[(size_t(y - popupRect.top) * size_t(w) + size_t(x - popupRect.left)) * 3];
+                           textPixels += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
+                       }
+               }
+               // The reader drags the popup by its text.
+               grab = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+               qxtest::Press(grab);
+           });
+    s.Step("drag", qxtest::Passes(2), [&] { qxp::TranslateMouseMove(grab.x + 30, grab.y + 20); });
+    s.Step("drop", qxtest::Passes(3), [&] {
+        keptWhileDragged = popupNow() != nullptr;
+        qxtest::Release(qxtest::Point{grab.x + 30, grab.y + 20});
+    });
+    s.Step("moved", qxtest::Passes(2), [&] {
+        if (CTextPopupGump* popup = popupNow()) {
+            movedX = popup->x - popupRect.left;
+            movedY = popup->y - popupRect.top;
         }
     });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     std::vector<std::string> requests;
     for (const auto& m : shard->Log())
         if (m.id == 0xB6) requests.push_back(m.note);

@@ -23,6 +23,7 @@
 #include "support/journal_lines.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_house_design.h"
 #include "windows/house_components_gump.h"
 #include "world/house_design.h"
@@ -101,195 +102,94 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     testshard::ShardOptions options = TesterShard();
     options.stillTown = true;
     StartShard(options, 120000);
-    qxtest::Presented() = qxtest::PresentedPart{};
-    enum class Phase {
-        Login,
-        Speak,
-        WaitBar,
-        Shot,
-        FloorsButton,
-        FloorSlot,
-        PlacePiece,
-        CheckLocal,
-        WaitDesign,
-        EraseToggle,
-        EraseClick,
-        WaitErase,
-        WallsButton,
-        WallGroup,
-        WallPiece,
-        PlaceWall,
-        WaitWall,
-        CommandsButton,
-        Commit,
-        CloseBar,
-        WaitEnd,
-        Done
-    };
-    Phase phase = Phase::Login;
-    int pass = 0, phasePass = 0;
+    qxtest::Scenario s;
     bool timedOut = false;
-    qxtest::WorldEntry entry;
     std::vector<uint8_t> shot;
     bool markersShown = false, barShown = false, localAtOnce = false, stayedAfterDesign = false;
     bool commitRefused = false, illegalObjectLine = false, endedByBar = false;
-    size_t placeCount = 0;
     constexpr int32_t kPieceDx = 3, kPieceDy = 3, kWallDx = 3, kWallDy = 2;
-    auto next = [&](Phase p) {
-        phase = p;
-        phasePass = pass;
+    auto bar = [] { return CHouseComponentsGump::Instance(); };
+    auto barPoint = [=](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(bar(), x, y); };
+    auto barMode = [=](const char* what, int32_t mode) {
+        return qxtest::Until(what, [=] { return bar()->mode == mode; });
     };
-    auto barPoint = [](int32_t x, int32_t y) {
-        return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y);
+    auto commandsSent = [this](const char* what, int32_t command, size_t count) {
+        return qxtest::Until(what, [this, command, count] { return CountCommand(*shard, command) >= count; });
     };
+    auto plank = [] { return DesignHouse()->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank); };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
-        CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
-        CDynamicObj* house = DesignHouse();
-        switch (phase) {
-        case Phase::Login:
-            if (entry.Drive()) next(Phase::Speak);
-            return;
-        case Phase::Speak:
-            qxtest::Type(testshard::kDesignWord);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::WaitBar);
-            return;
-        case Phase::WaitBar:
-            // The design arrived: the bar is open and the markers of the player's floor show.
-            if (!bar || !house || !MarkerAt(kPieceDx, kPieceDy)) return;
-            if (pass < phasePass + 6) return;
-            qxtest::Presented().part = kDesignShot;  // the frames presented from here on
-            next(Phase::Shot);
-            return;
-        case Phase::Shot:
-            if (pass < phasePass + 3) return;
-            barShown = bar->visible;
-            markersShown = MarkerAt(kPieceDx, kPieceDy) != nullptr;
-            shot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
-            qxtest::Click(barPoint(70 + 8, 40 + 8));  // floors
-            next(Phase::FloorsButton);
-            return;
-        case Phase::FloorsButton:
-            if (bar->mode != CHouseComponentsGump::kFloors) {
-                if (pass > phasePass + 40) next(Phase::Done);
-                return;
-            }
-            qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first floor piece
-            next(Phase::FloorSlot);
-            return;
-        case Phase::FloorSlot:
-            if (HouseDesign::GetTool() != kHouseToolPlace || !CApp::IsTargeting()) return;
-            qxtest::Click(TilePoint(kPieceDx, kPieceDy));
-            next(Phase::PlacePiece);
-            return;
-        case Phase::PlacePiece: {
-            // The click acts once the double-click time is over; the piece shows as soon as
-            // the command goes out, before the shard's design can have come back.
-            const bool found = house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank);
-            if (!found && CountCommand(*shard, HouseCommand::kPlace) == 0) {
-                if (pass > phasePass + 60) next(Phase::Done);
-                return;
-            }
-            localAtOnce = found;
-            next(Phase::CheckLocal);
-            return;
-        }
-        case Phase::CheckLocal:
-            placeCount = CountCommand(*shard, HouseCommand::kPlace);
-            if (placeCount == 0) return;
-            next(Phase::WaitDesign);
-            return;
-        case Phase::WaitDesign:
-            if (pass < phasePass + 10) return;  // the shard's new design has come and been applied
-            stayedAfterDesign =
-                house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank) != nullptr;
-            qxtest::Click(barPoint(9 + 8, 100 + 8));  // the erase toggle
-            next(Phase::EraseToggle);
-            return;
-        case Phase::EraseToggle: {
-            if (HouseDesign::GetTool() != kHouseToolErase) return;
-            const CMultiCompList::Node* n =
-                house->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank);
-            if (!n) return next(Phase::Done);
-            qxtest::Click(qxtest::ScreenPointOfObject(n->part));
-            next(Phase::EraseClick);
-            return;
-        }
-        case Phase::EraseClick:
-            if (CountCommand(*shard, HouseCommand::kErase) == 0) {
-                if (pass > phasePass + 60) next(Phase::Done);
-                return;
-            }
-            next(Phase::WaitErase);
-            return;
-        case Phase::WaitErase:
-            if (pass < phasePass + 10) return;
-            qxtest::Click(barPoint(9 + 8, 41 + 8));  // walls
-            next(Phase::WallsButton);
-            return;
-        case Phase::WallsButton:
-            if (bar->mode != CHouseComponentsGump::kWallGroups) return;
-            qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first group
-            next(Phase::WallGroup);
-            return;
-        case Phase::WallGroup:
-            if (bar->mode != CHouseComponentsGump::kWallPages) return;
-            qxtest::Click(barPoint(132 + 20, 36 + 40));  // the first wall
-            next(Phase::WallPiece);
-            return;
-        case Phase::WallPiece:
-            if (HouseDesign::GetTool() != kHouseToolWall || !CApp::IsTargeting()) return;
-            qxtest::Click(TilePoint(kWallDx, kWallDy));
-            next(Phase::PlaceWall);
-            return;
-        case Phase::PlaceWall:
-            if (CountCommand(*shard, HouseCommand::kPlace) < 2) {
-                if (pass > phasePass + 60) next(Phase::Done);
-                return;
-            }
-            next(Phase::WaitWall);
-            return;
-        case Phase::WaitWall:
-            if (pass < phasePass + 10) return;
-            qxtest::Click(barPoint(69 + 8, 100 + 8));  // the commands
-            next(Phase::CommandsButton);
-            return;
-        case Phase::CommandsButton:
-            if (bar->mode != CHouseComponentsGump::kCommands) return;
-            qxtest::Click(barPoint(390 + 10, 50 + 8));  // Commit
-            next(Phase::Commit);
-            return;
-        case Phase::Commit: {
-            if (pass < phasePass + 10) return;
-            const std::vector<std::string> lines = qxtest::JournalLines();
-            for (size_t i = 0; i + 1 < lines.size(); ++i)
-                if (lines[i] == "Illegal Object!" && lines[i + 1] == "House not legal, not committing!")
-                    illegalObjectLine = true;
-            commitRefused = CountCommand(*shard, HouseCommand::kCommit) == 0;
-            qxtest::RightClick(barPoint(300, 100));
-            next(Phase::CloseBar);
-            return;
-        }
-        case Phase::CloseBar:
-            if (bar) return;
-            next(Phase::WaitEnd);
-            return;
-        case Phase::WaitEnd:
-            if (pass < phasePass + 10) return;
-            endedByBar = HouseDesign::HouseSerial() == 0 && HouseDesign::GetTool() == kHouseToolNone;
-            next(Phase::Done);
-            return;
-        case Phase::Done: qxp::PostQuitMessage(0); return;
-        }
+    s.CaptureFrames();
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld());
+    s.Step("say the design word", qxtest::Now(), [] {
+        qxtest::Type(testshard::kDesignWord);
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
+    // The design arrived: the bar is open and the markers of the player's floor show.
+    s.Step("the design", qxtest::Until("the bar, the house and the piece's marker",
+                                       [=] { return bar() && DesignHouse() && MarkerAt(kPieceDx, kPieceDy); }) &&
+                             qxtest::Passes(6));
+    s.Step("the picture", qxtest::Passes(3), [&] {
+        barShown = bar()->visible;
+        markersShown = MarkerAt(kPieceDx, kPieceDy) != nullptr;
+        shot = qxtest::LastPresented().Rgb(kDesignShot);
+        qxtest::Click(barPoint(70 + 8, 40 + 8));  // floors
+    });
+    s.Step("the floors", barMode("the floors", CHouseComponentsGump::kFloors),
+           [=] { qxtest::Click(barPoint(132 + 20, 36 + 25)); })  // the first floor piece
+        .Within(40);
+    s.Step("the floor piece",
+           qxtest::Until("the placing tool's target",
+                         [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
+           [] { qxtest::Click(TilePoint(kPieceDx, kPieceDy)); });
+    // The click acts once the double-click time is over; the piece shows as soon as the command
+    // goes out, before the shard's design can have come back.
+    s.Step("the piece placed",
+           qxtest::Until("the piece in the house or its command sent",
+                         [=, this] { return plank() != nullptr || CountCommand(*shard, HouseCommand::kPlace) != 0; }),
+           [&] { localAtOnce = plank() != nullptr; })
+        .Within(60);
+    s.Step("the placing command", commandsSent("the placing command", HouseCommand::kPlace, 1));
+    s.Step("the shard's design", qxtest::Passes(10), [&] {  // the shard's new design has come and been applied
+        stayedAfterDesign = plank() != nullptr;
+        qxtest::Click(barPoint(9 + 8, 100 + 8));  // the erase toggle
+    });
+    s.Step("erase", qxtest::Until("the erasing tool", [] { return HouseDesign::GetTool() == kHouseToolErase; }), [&] {
+        const CMultiCompList::Node* n = plank();
+        if (!n) return s.Fail("the piece is gone before its erasing");
+        qxtest::Click(qxtest::ScreenPointOfObject(n->part));
+    });
+    s.Step("the erasing command", commandsSent("the erasing command", HouseCommand::kErase, 1)).Within(60);
+    s.Step("walls", qxtest::Passes(10), [=] { qxtest::Click(barPoint(9 + 8, 41 + 8)); });
+    s.Step("the wall groups", barMode("the wall groups", CHouseComponentsGump::kWallGroups),
+           [=] { qxtest::Click(barPoint(132 + 20, 36 + 25)); });  // the first group
+    s.Step("the wall pages", barMode("the wall pages", CHouseComponentsGump::kWallPages),
+           [=] { qxtest::Click(barPoint(132 + 20, 36 + 40)); });  // the first wall
+    s.Step("the wall",
+           qxtest::Until("the wall tool's target",
+                         [] { return HouseDesign::GetTool() == kHouseToolWall && CApp::IsTargeting(); }),
+           [] { qxtest::Click(TilePoint(kWallDx, kWallDy)); });
+    s.Step("the wall's command", commandsSent("the wall's placing command", HouseCommand::kPlace, 2)).Within(60);
+    s.Step("the commands", qxtest::Passes(10), [=] { qxtest::Click(barPoint(69 + 8, 100 + 8)); });
+    s.Step("commit", barMode("the commands", CHouseComponentsGump::kCommands),
+           [=] { qxtest::Click(barPoint(390 + 10, 50 + 8)); });
+    s.Step("the refusal", qxtest::Passes(10), [&] {
+        const std::vector<std::string> lines = qxtest::JournalLines();
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i] == "Illegal Object!" && lines[i + 1] == "House not legal, not committing!")
+                illegalObjectLine = true;
+        commitRefused = CountCommand(*shard, HouseCommand::kCommit) == 0;
+        qxtest::RightClick(barPoint(300, 100));
+    });
+    s.Step("the bar closed", qxtest::Until("the bar closed", [=] { return bar() == nullptr; }));
+    s.Step("the design's end", qxtest::Passes(10),
+           [&] { endedByBar = HouseDesign::HouseSerial() == 0 && HouseDesign::GetTool() == kHouseToolNone; });
+    s.Step("quit", qxtest::Now());
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(barShown);
     EXPECT_TRUE(markersShown);
     EXPECT_TRUE(localAtOnce);

@@ -24,6 +24,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_house_design.h"
 #include "windows/house_components_gump.h"
 #include "world/house_design.h"
@@ -84,11 +85,8 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
     testshard::ShardOptions options = TesterShard();
     options.stillTown = true;
     StartShard(options, 120000);
-    enum class Phase { Login, Speak, WaitBar, FloorsButton, FloorSlot, AfterPress, DragOne, DragTwo, WaitDesign, Done };
-    Phase phase = Phase::Login;
-    int pass = 0, phasePass = 0;
+    qxtest::Scenario s;
     bool timedOut = false;
-    qxtest::WorldEntry entry;
     ScreenRect barRect{}, gameArea{};
     int32_t windowHeight = 0;
     int32_t counterBottom = -1;
@@ -98,97 +96,79 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
     // A row the bar leaves uncovered in a window of the game area's size.
     constexpr int32_t kRowY = 3, kFirstX = 1, kLastX = 3;
     qxtest::Point at;
-    auto next = [&](Phase p) {
-        phase = p;
-        phasePass = pass;
+    auto bar = [] { return CHouseComponentsGump::Instance(); };
+    auto barPoint = [=](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(bar(), x, y); };
+    // A mouse tick, on each pass while the button is held.
+    auto rest = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return true;
     };
-    auto barPoint = [](int32_t x, int32_t y) {
-        return qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), x, y);
-    };
-    auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };  // a mouse tick
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a network wait
-        CHouseComponentsGump* bar = CHouseComponentsGump::Instance();
-        CDynamicObj* house = DesignHouse();
-        switch (phase) {
-        case Phase::Login:
-            if (entry.Drive()) next(Phase::Speak);
-            return;
-        case Phase::Speak:
-            qxtest::Type(testshard::kDesignWord);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::WaitBar);
-            return;
-        case Phase::WaitBar: {
-            if (!bar || !house) return;
-            if (pass < phasePass + 6) return;
-            barRect = ScreenRect{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
-            windowHeight = TheBackBuffer().Height();
-            gameArea =
-                ScreenRect{GameAreaOffsetX(), GameAreaOffsetY(), GameAreaOffsetX() + GraphicManager::GetScreenWidth(),
-                           GameAreaOffsetY() + GraphicManager::GetScreenHeight()};
-            // The lowest row the counters' digits reach, in the bar's coordinates.
-            int32_t w = 0, h = 0, top = 0;
-            FontManager::GetStringExtent(9, "0123456789:", &w, &h, &top);
-            counterBottom = CHouseComponentsGump::CounterY() + (h - top - 1);
-            qxtest::Click(barPoint(70 + 8, 40 + 8));  // floors
-            next(Phase::FloorsButton);
-            return;
-        }
-        case Phase::FloorsButton:
-            if (bar->mode != CHouseComponentsGump::kFloors) {
-                if (pass > phasePass + 40) next(Phase::Done);
-                return;
-            }
-            filledSlots = 0;
-            for (int32_t s : bar->slots) filledSlots += s != 0;
-            qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first floor piece
-            next(Phase::FloorSlot);
-            return;
-        case Phase::FloorSlot:
-            if (HouseDesign::GetTool() != kHouseToolPlace || !CApp::IsTargeting()) return;
-            at = TilePoint(kFirstX, kRowY);
-            qxtest::Press(at);
-            next(Phase::AfterPress);
-            return;
-        case Phase::AfterPress:
-            // The button is still down: only the press can have acted.
-            rest();
-            placedAtPress = PlaceCommands(*shard).size();
-            if (placedAtPress == 0 && pass < phasePass + 20) return;
-            at = TilePoint(kFirstX + 1, kRowY);
-            qxp::TranslateMouseMove(at.x, at.y);
-            next(Phase::DragOne);
-            return;
-        case Phase::DragOne:
-            rest();
-            if (pass < phasePass + 5) return;
-            at = TilePoint(kLastX, kRowY);
-            qxp::TranslateMouseMove(at.x, at.y);
-            next(Phase::DragTwo);
-            return;
-        case Phase::DragTwo:
-            rest();
-            if (pass < phasePass + 5) return;
-            placedWhileHeld = PlaceCommands(*shard).size();
-            qxtest::Release(at);
-            next(Phase::WaitDesign);
-            return;
-        case Phase::WaitDesign:
-            if (pass < phasePass + 20) return;  // the shard's new design has come and been applied
-            for (int32_t x = kFirstX; x <= kLastX; ++x)
-                kept.push_back(house->multiData && house->multiData->Find(static_cast<int16_t>(x), kRowY, 27,
-                                                                          mkdata::house::kItemFloorPlank));
-            next(Phase::Done);
-            return;
-        case Phase::Done: qxp::PostQuitMessage(0); return;
-        }
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld());
+    s.Step("say the design word", qxtest::Now(), [] {
+        qxtest::Type(testshard::kDesignWord);
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
+    s.Step("the bar",
+           qxtest::Until("the bar and the house", [=] { return bar() && DesignHouse(); }) && qxtest::Passes(6), [&] {
+               barRect = ScreenRect{bar()->x, bar()->y, bar()->x + bar()->width, bar()->y + bar()->height};
+               windowHeight = TheBackBuffer().Height();
+               gameArea = ScreenRect{GameAreaOffsetX(), GameAreaOffsetY(),
+                                     GameAreaOffsetX() + GraphicManager::GetScreenWidth(),
+                                     GameAreaOffsetY() + GraphicManager::GetScreenHeight()};
+               // The lowest row the counters' digits reach, in the bar's coordinates.
+               int32_t w = 0, h = 0, top = 0;
+               FontManager::GetStringExtent(9, "0123456789:", &w, &h, &top);
+               counterBottom = CHouseComponentsGump::CounterY() + (h - top - 1);
+               qxtest::Click(barPoint(70 + 8, 40 + 8));  // floors
+           });
+    s.Step("the floors", qxtest::Until("the floors", [=] { return bar()->mode == CHouseComponentsGump::kFloors; }),
+           [&] {
+               filledSlots = 0;
+               for (int32_t slot : bar()->slots) filledSlots += slot != 0;
+               qxtest::Click(barPoint(132 + 20, 36 + 25));  // the first floor piece
+           })
+        .Within(40);
+    s.Step("press on the first tile",
+           qxtest::Until("the placing tool's target",
+                         [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
+           [&] {
+               at = TilePoint(kFirstX, kRowY);
+               qxtest::Press(at);
+           });
+    // The button is still down: only the press can have acted.
+    s.Step("the press placed",
+           qxtest::Until("the press's placing command, or 20 passes",
+                         [&] {
+                             rest();
+                             placedAtPress = PlaceCommands(*shard).size();
+                             return placedAtPress != 0 || s.passesInStep() >= 20;
+                         }),
+           [&] {
+               at = TilePoint(kFirstX + 1, kRowY);
+               qxp::TranslateMouseMove(at.x, at.y);
+           });
+    s.Step("drag on", qxtest::Until("a mouse tick", rest) && qxtest::Passes(5), [&] {
+        at = TilePoint(kLastX, kRowY);
+        qxp::TranslateMouseMove(at.x, at.y);
+    });
+    s.Step("release", qxtest::Until("a mouse tick", rest) && qxtest::Passes(5), [&] {
+        placedWhileHeld = PlaceCommands(*shard).size();
+        qxtest::Release(at);
+    });
+    s.Step("the shard's design", qxtest::Passes(20), [&] {  // the shard's new design has come and been applied
+        CDynamicObj* house = DesignHouse();
+        for (int32_t x = kFirstX; x <= kLastX; ++x)
+            kept.push_back(house->multiData &&
+                           house->multiData->Find(static_cast<int16_t>(x), kRowY, 27, mkdata::house::kItemFloorPlank));
+    });
+    s.Step("quit", qxtest::Now());
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     // The bar lies within the game area's columns, below the game area where the window has
     // room (so it covers none of the house), its counters on it.
     EXPECT_EQ(barRect.left, gameArea.left);

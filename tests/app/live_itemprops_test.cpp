@@ -8,22 +8,20 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
 #include "core/app.h"
-#include "graphics/display.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"
 #include "platform/clock.h"
 #include "platform/events_translate.h"
-#include "platform/keys.h"
 #include "support/hive_event_recorder.h"
 #include "gumps/gump_manager.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_itemprops.h"
 #include "testshard/shard_world.h"
 #include "windows/item_props.h"
@@ -38,17 +36,6 @@ using testshard::ShardWorld;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr uint32_t kSword = 0x40000203;
-
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ::PresentBackBuffer();
-}
 
 CObj* Backpack() { return CObjectManager::FindObject(ShardWorld::kBackpack); }
 
@@ -93,136 +80,107 @@ protected:
         testshard::ShardOptions options = TesterShard();
         options.itemProps = true;
         StartShard(options, 90000);
-        g_presented = Presented{};
     }
 
     int Run(Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
         // Installed once start-up has loaded the host's server, which it then stands in for.
         std::optional<qxtest::HiveEventRecorder> hive;
-        enum class Phase {
-            TypeLogin,
-            WaitWorld,
-            OpenBackpack,
-            WaitBackpack,
-            Hover,
-            Rest,
-            Shoot,
-            Done
-        } phase = Phase::TypeLogin;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            BackBufferPresentHook() = &CapturePresented;
-            switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || Backpack() == nullptr ||
-                    CItemPropertyCache::CountProperties(kSword) == 0)
-                    return;
-                seen.enabled = ItemProps::Enabled();
-                seen.mode = ItemProps::GetMode();
-                hive.emplace();
-                waitFrom = pass;
-                phase = Phase::OpenBackpack;
-                return;
-            case Phase::OpenBackpack: {
-                if (pass < waitFrom + 3) return;
-                const std::vector<CGump*> buttons = BarButtons();
-                if (buttons.size() < 3) return fail();
-                CGump* backpackButton = buttons[2];
-                const Point at =
-                    qxtest::ScreenPointOfGump(backpackButton, backpackButton->width / 2, backpackButton->height / 2);
-                // A name label that came in since the last frame lies in front of the bar until
-                // the next frame raises the bar again: click what the user sees there, the button.
-                if (CGumpManager::GetGumpAt(at.x, at.y, nullptr, false) != backpackButton) {
-                    if (pass > waitFrom + 200) return fail();
-                    return;
-                }
-                qxtest::Click(at);
-                phase = Phase::WaitBackpack;
-                return;
-            }
-            case Phase::WaitBackpack: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CContainerGump* window = ContainerGumpOf(Backpack());
-                if (window == nullptr || CObjectManager::FindObject(kSword) == nullptr) return;
-                seen.backpackOpened = true;
-                waitFrom = pass;
-                phase = Phase::Hover;
-                return;
-            }
-            case Phase::Hover: {
-                if (pass < waitFrom + 3) return;  // drawn where the pointer finds it
-                const Point at =
-                    qxtest::ScreenPointInWindow(ContainerGumpOf(Backpack()), CObjectManager::FindObject(kSword));
-                if (!at.found()) return fail();
-                seen.pointerX = at.x;
-                seen.pointerY = at.y;
-                qxp::TranslateMouseMove(at.x, at.y);
-                phase = Phase::Rest;
-                return;
-            }
-            case Phase::Rest: {
-                const uint32_t now = qxp::TickCount();
-                if (seen.requestTick == 0) {
-                    if (ItemProps::PendingSerial() != kSword || ItemProps::PendingTime() == 0) {
-                        if (pass > waitFrom + 40) return fail();
-                        return;
-                    }
-                    seen.requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
-                }
-                const bool open = DisplayOpen() && ItemProps::ShownSerial() == kSword;
-                if (!open) {
-                    if (uint32_t(now - seen.requestTick) > 5000) return fail();
-                    return;
-                }
-                seen.shown = true;
-                seen.shownAfter = now - seen.requestTick;
-                seen.shownSerial = ItemProps::ShownSerial();
-                const CNewItemPropGump* d = ItemProps::Display();
-                seen.titleHasName = d->title.find(u"Broadsword") != std::u16string::npos;
-                seen.bodyHasDurability = d->body.find(u"45") != std::u16string::npos;
-                seen.displayRect = ScreenRect{d->x, d->y, d->x + d->width, d->y + d->height};
-                seen.events = hive ? hive->Count(30) : 0;
-                g_presented.part = seen.displayRect;
-                waitFrom = pass;
-                phase = Phase::Shoot;
-                return;
-            }
-            case Phase::Shoot:
-                // The pass a display opened in can't have shown it yet; a few frames later it has.
-                if (!DisplayOpen()) seen.shownBeforeDelay = true;
-                if (pass < waitFrom + 3) return;
-                seen.shot = g_presented.rgb;
-                g_presented.part = ScreenRect{};
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+        qxtest::Scenario s;
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world",
+               qxtest::EnterWorld("the menu bar, the backpack and the sword's properties",
+                                  [] {
+                                      return CMenuBarGump::Current() != nullptr && Backpack() != nullptr &&
+                                             CItemPropertyCache::CountProperties(kSword) != 0;
+                                  }),
+               [&] {
+                   seen.enabled = ItemProps::Enabled();
+                   seen.mode = ItemProps::GetMode();
+                   hive.emplace();
+               });
+        s.Step("open the backpack",
+               qxtest::Passes(3) &&
+                   qxtest::Until("the bar's backpack button in front",
+                                 [&] {
+                                     const std::vector<CGump*> buttons = BarButtons();
+                                     if (buttons.size() < 3) {
+                                         s.Fail("the bar has no backpack button");
+                                         return false;
+                                     }
+                                     // A name label that came in since the last frame lies in
+                                     // front of the bar until the next frame raises the bar
+                                     // again: click what the user sees there, the button.
+                                     const Point at = qxtest::CentreOf(buttons[2]);
+                                     if (CGumpManager::GetGumpAt(at.x, at.y, nullptr, false) == buttons[2]) return true;
+                                     if (s.passesInStep() > 200) s.Fail("the backpack button stayed covered");
+                                     return false;
+                                 }),
+               [] { qxtest::Click(qxtest::CentreOf(BarButtons()[2])); });
+        s.Step(
+            "the backpack's window",
+            qxtest::Network(
+                "the backpack's window with the sword",
+                [] { return ContainerGumpOf(Backpack()) != nullptr && CObjectManager::FindObject(kSword) != nullptr; }),
+            [&] { seen.backpackOpened = true; });
+        s.Step("hover over the sword", qxtest::Passes(3), [&] {  // drawn where the pointer finds it
+            const Point at =
+                qxtest::ScreenPointInWindow(ContainerGumpOf(Backpack()), CObjectManager::FindObject(kSword));
+            if (!at.found()) return s.Fail("the sword is not in the backpack's window");
+            seen.pointerX = at.x;
+            seen.pointerY = at.y;
+            qxp::TranslateMouseMove(at.x, at.y);
         });
+        s.Step("rest",
+               qxtest::Until("the sword's properties shown",
+                             [&] {
+                                 const uint32_t now = qxp::TickCount();
+                                 if (seen.requestTick == 0) {
+                                     if (ItemProps::PendingSerial() != kSword || ItemProps::PendingTime() == 0) {
+                                         // Forty passes from the backpack's window, three of them before the hover.
+                                         if (s.passesInStep() > 37) s.Fail("no hover request");
+                                         return false;
+                                     }
+                                     seen.requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
+                                 }
+                                 if (DisplayOpen() && ItemProps::ShownSerial() == kSword) return true;
+                                 if (uint32_t(now - seen.requestTick) > 5000) s.Fail("the properties did not show");
+                                 return false;
+                             }),
+               [&] {
+                   seen.shown = true;
+                   seen.shownAfter = qxp::TickCount() - seen.requestTick;
+                   seen.shownSerial = ItemProps::ShownSerial();
+                   const CNewItemPropGump* d = ItemProps::Display();
+                   seen.titleHasName = d->title.find(u"Broadsword") != std::u16string::npos;
+                   seen.bodyHasDurability = d->body.find(u"45") != std::u16string::npos;
+                   seen.displayRect = ScreenRect{d->x, d->y, d->x + d->width, d->y + d->height};
+                   seen.events = hive ? hive->Count(30) : 0;
+               });
+        // The pass a display opened in can't have shown it yet; a few frames later it has.
+        s.Step("the picture",
+               qxtest::Until("the display still open",
+                             [&] {
+                                 if (!DisplayOpen()) seen.shownBeforeDelay = true;
+                                 return true;
+                             }) &&
+                   qxtest::Passes(3),
+               [&] { seen.shot = qxtest::LastPresented().Rgb(seen.displayRect); });
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        where = s.Where();
+        return exitCode;
     }
+    // Where the last run stopped.
+    std::string where;
 };
 
 TEST_F(LiveItemProps, RestingOnABackpackItemShowsItsPropertiesAfterTheDelay) {
     Seen seen;
     const int exitCode = Run(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << where;
+    EXPECT_EQ(exitCode, 0) << where;
     EXPECT_TRUE(seen.enabled) << "the shard's character list switches the newer features on";
     EXPECT_EQ(seen.mode, ItemProps::kFollowMouse) << "the default mode";
     ASSERT_TRUE(seen.backpackOpened);

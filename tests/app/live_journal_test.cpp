@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -35,7 +35,9 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "platform/window.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
@@ -45,44 +47,13 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-// The last presented frame.
-struct Presented {
-    int32_t width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    size_t count = 0;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_presented.width = bb.Width();
-    g_presented.height = bb.Height();
-    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    ++g_presented.count;
-    ::PresentBackBuffer();
-}
-
-std::vector<uint8_t> PresentedRgb(const ScreenRect& r) {
-    std::vector<uint8_t> rgb;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        for (int32_t x = r.left; x < r.right; ++x) {
-            const uint16_t p = g_presented.pixels[size_t(y) * size_t(g_presented.width) + size_t(x)];
-            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
-            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
-            rgb.push_back(uint8_t((p & 31) << 3));
-        }
-    return rgb;
-}
-
 ScreenRect ScreenRectOf(CGump* g) {
     int32_t sx = 0, sy = 0;
     g->GumpToScreenCoords(sx, sy);
     const int32_t w = g->minimized ? g->minimizedWidth : g->width;
     const int32_t h = g->minimized ? g->minimizedHeight : g->height;
-    return ScreenRect{sx, sy, sx + w, sy + h}.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
+    const qxtest::PresentedFrame& frame = qxtest::LastPresented();
+    return ScreenRect{sx, sy, sx + w, sy + h}.Intersect(ScreenRect{0, 0, frame.width, frame.height});
 }
 
 void Click(int32_t x, int32_t y) {
@@ -169,32 +140,6 @@ bool AtLatest(const CTextGump* t) {
     return t->TopLine() != nullptr && ShownToNewest(t) == t->AreaBottom() - t->AreaTop() - 3;
 }
 
-// A run of steps, one per main-loop pass until it says it is done; a step that waits on the
-// shard sleeps a little (a network wait on loopback).
-class Script {
-public:
-    using Step = std::function<bool()>;
-    void Add(const char* name, Step step) { steps_.push_back({name, std::move(step)}); }
-    // Runs the current step; true once all are done.
-    bool Pass() {
-        if (at_ >= steps_.size()) return true;
-        if (steps_[at_].step())
-            ++at_;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return at_ >= steps_.size();
-    }
-    const char* Where() const { return at_ < steps_.size() ? steps_[at_].name : "done"; }
-
-private:
-    struct Named {
-        const char* name;
-        Step step;
-    };
-    std::vector<Named> steps_;
-    size_t at_ = 0;
-};
-
 class LiveWindows : public qxtest::ClientOnShard {
 protected:
     void Start(bool tips, bool courseMap, bool minimisableBackpack = false) {
@@ -209,47 +154,42 @@ protected:
             if (m.game && m.id == id && m.note.rfind(start, 0) == 0) return true;
         return false;
     }
-    // Logs in, then runs the script; fails the test where it stopped.
-    void Run(Script& script) {
-        qxtest::DummySdlVideo video;
-        qxtest::LoginChoices choices;
-        int pass = 0;
-        bool inWorld = false, timedOut = false;
-        size_t settle = 0;
-        const int exitCode = RunProgram(kLimit, timedOut, [&] {
-            ++pass;
-            BackBufferPresentHook() = &CapturePresented;
-            if (pass == 5) {
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                return;
-            }
-            if (pass < 5) return;
-            if (!inWorld) {
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr ||
-                    CObjectManager::GetPlayer() == nullptr)
-                    return;
-                inWorld = true;
-                settle = g_presented.count;
-                return;
-            }
-            if (g_presented.count < settle + 3) return;
-            if (script.Pass()) qxp::PostQuitMessage(0);
-        });
-        EXPECT_FALSE(timedOut) << "stopped at: " << script.Where();
-        EXPECT_EQ(exitCode, 0);
+    // The login road to the world with the menu bar and the player, and three frames drawn
+    // there before the first of the test's steps.
+    void Enter(qxtest::Scenario& s) {
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
+                   return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr;
+               }));
+        settled = false;
     }
+    // A step whose check also acts: it returns true once it has done its part. The first waits
+    // for the three frames first.
+    void Add(qxtest::Scenario& s, const char* name, std::function<bool()> step) {
+        qxtest::Wait wait = qxtest::Network(name, std::move(step));
+        s.Step(name, settled ? std::move(wait) : qxtest::Frames(3) && std::move(wait));
+        settled = true;
+    }
+    // Runs the steps; fails the test where it stopped.
+    void Run(qxtest::Scenario& s) {
+        qxtest::DummySdlVideo video;
+        bool timedOut = false;
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        EXPECT_FALSE(timedOut) << "stopped at: " << s.Where();
+        EXPECT_EQ(exitCode, 0) << s.Where();
+    }
+    bool settled = false;
 };
 
-// Waits `frames` presented frames.
-Script::Step Frames(size_t frames) {
+// Waits `frames` presented frames, counted from the pass the step is first asked on.
+qxtest::Wait FramesOn(size_t frames) {
     auto from = std::make_shared<size_t>(SIZE_MAX);
-    return [from, frames] {
-        if (*from == SIZE_MAX) *from = g_presented.count;
-        return g_presented.count >= *from + frames;
-    };
+    return qxtest::Until(std::to_string(frames) + " presented frames", [from, frames] {
+        const size_t count = qxtest::LastPresented().count;
+        if (*from == SIZE_MAX) *from = count;
+        return count >= *from + frames;
+    });
 }
 
 }  // namespace
@@ -257,7 +197,8 @@ Script::Step Frames(size_t frames) {
 TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHolds) {
     Start(false, false);
     if (HasFatalFailure()) return;
-    Script s;
+    qxtest::Scenario s;
+    Enter(s);
     CTextGump* journal = nullptr;
     const JournalLine* heldTop = nullptr;
     int32_t heldHidden = -1;
@@ -269,20 +210,20 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
         return l != nullptr && (l->text.find(text) != std::string::npos ||
                                 std::string(l->wide.begin(), l->wide.end()).find(text) != std::string::npos);
     };
-    s.Add("open paperdoll", [] {
+    Add(s, "open paperdoll", [] {
         auto buttons = BarButtons();
         if (buttons.size() < 2) return false;
         ClickCentre(buttons[1]);
         return true;
     });
-    s.Add("journal button", [] {
+    Add(s, "journal button", [] {
         CPaperdollGump* doll = PlayerPaperdoll();
         CButtonGump* b = doll != nullptr ? ChildButtonWithArt(doll, 2012) : nullptr;
         if (b == nullptr) return false;
         ClickCentre(b);
         return true;
     });
-    s.Add("journal opens", [&] {
+    Add(s, "journal opens", [&] {
         journal = CTextGump::Open();
         if (journal == nullptr) return false;
         // Clear of the menu bar, the paperdoll and the system lines at the top left.
@@ -290,22 +231,22 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
         journal->BringToFront(false);
         return true;
     });
-    s.Add("chatter", [] {
+    Add(s, "chatter", [] {
         Say("chatter");
         return true;
     });
-    s.Add("chatter arrives", [&] {
+    Add(s, "chatter arrives", [&] {
         if (!newestHas("line 14")) return false;
         followedChatter = AtLatest(journal) && !journal->FollowLocked();
         return true;
     });
-    s.Add("scroll back", [&] {
+    Add(s, "scroll back", [&] {
         CButtonGump* up = ChildButtonWithArt(journal, CScrollPaperGump::kScrollUpArt);
         if (up == nullptr) return false;
         for (int i = 0; i < 3; ++i) ClickCentre(up);
         return true;
     });
-    s.Add("held", [&] {
+    Add(s, "held", [&] {
         if (!journal->FollowLocked()) return false;
         lockedByArrow = !AtLatest(journal);
         heldTop = journal->TopLine();
@@ -313,7 +254,7 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
         Say("chatter");
         return true;
     });
-    s.Add("more chatter", [&] {
+    Add(s, "more chatter", [&] {
         int n = 0;
         for (const JournalLine* l = TextManager::Newest(); l != nullptr && n < 40; l = l->prev, ++n)
             if (l->text.find("line 14") != std::string::npos && l != TextManager::Newest()) break;
@@ -322,19 +263,19 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
         qxp::TranslateMouseMove(700, 500);
         return true;
     });
-    s.Add("settle", Frames(4));
-    s.Add("shot", [&] {
+    s.Step("settle", FramesOn(4));
+    Add(s, "shot", [&] {
         shotRect = ScreenRectOf(journal);
-        shot = PresentedRgb(shotRect);
+        shot = qxtest::LastPresented().Rgb(shotRect);
         return true;
     });
-    s.Add("release lock", [&] {
+    Add(s, "release lock", [&] {
         CButtonGump* lock = ChildButtonWithArt(journal, CTextGump::kLockArt);
         if (lock == nullptr) return false;
         ClickCentre(lock);
         return true;
     });
-    s.Add("at latest", [&] {
+    Add(s, "at latest", [&] {
         if (journal->FollowLocked()) return false;
         backAtLatest = AtLatest(journal);
         return true;
@@ -351,20 +292,21 @@ TEST_F(LiveWindows, ThePaperdollsJournalButtonOpensTheJournalWhichFollowsAndHold
 TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {
     Start(false, false);
     if (HasFatalFailure()) return;
-    Script s;
+    qxtest::Scenario s;
+    Enter(s);
     CRadarGump* radar = nullptr;
     int32_t buildsOpen = -1, buildsStanding = -1, buildsWalked = -1;
     int32_t walkedX = -1, startX = -1;
     std::vector<uint8_t> shot;
     ScreenRect shotRect{};
     const int32_t pointerX = 320 + 100, pointerY = 240 + 100;
-    s.Add("radar button", [] {
+    Add(s, "radar button", [] {
         auto buttons = BarButtons();
         if (buttons.empty()) return false;
         ClickCentre(buttons[0]);
         return true;
     });
-    s.Add("radar opens", [&] {
+    Add(s, "radar opens", [&] {
         radar = CRadarGump::Open();
         if (radar == nullptr) return false;
         // Away from the game area's middle, where the walking pointer goes.
@@ -374,11 +316,11 @@ TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {
         startX = CObjectManager::GetPlayer()->x;
         return true;
     });
-    s.Add("stand", Frames(30));
-    s.Add("shot", [&] {
+    s.Step("stand", FramesOn(30));
+    Add(s, "shot", [&] {
         buildsStanding = radar->BuildCount();
         shotRect = ScreenRectOf(radar);
-        shot = PresentedRgb(shotRect);
+        shot = qxtest::LastPresented().Rgb(shotRect);
         // The player's pixel blinks: it is left out of the comparison.
         const size_t centre = (size_t(radar->height / 2) * size_t(shotRect.Width()) + size_t(radar->width / 2)) * 3;
         if (centre + 2 < shot.size()) shot[centre] = shot[centre + 1] = shot[centre + 2] = 0;
@@ -386,7 +328,7 @@ TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {
         qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
         return true;
     });
-    s.Add("walk", [&] {
+    Add(s, "walk", [&] {
         qxp::TranslateMouseMove(pointerX, pointerY);
         const CPlayerMobile* player = CObjectManager::GetPlayer();
         if (player->x < startX + 3) return false;
@@ -394,8 +336,8 @@ TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {
         walkedX = player->x;
         return true;
     });
-    s.Add("rebuild", Frames(20));
-    s.Add("walked", [&] {
+    s.Step("rebuild", FramesOn(20));
+    Add(s, "walked", [&] {
         buildsWalked = radar->BuildCount();
         return true;
     });
@@ -410,20 +352,21 @@ TEST_F(LiveWindows, TheRadarShowsTheTownAndFollowsTheWalkingPlayer) {
 TEST_F(LiveWindows, TheMapItemOpensACourseMapAndTheShardGrantsEditing) {
     Start(false, true);
     if (HasFatalFailure()) return;
-    Script s;
+    qxtest::Scenario s;
+    Enter(s);
     CCourseGump* course = nullptr;
     int32_t mx = 0, my = 0;
     bool editing = false, pinAdded = false, endedOnClose = false;
-    s.Add("find map", [&] {
+    Add(s, "find map", [&] {
         if (!ItemPoint(testshard::kCourseMapSerial, mx, my)) return false;
         Click(mx, my);
         return true;
     });
-    s.Add("double click", [&] {
+    Add(s, "double click", [&] {
         Click(mx, my);
         return true;
     });
-    s.Add("course map opens", [&] {
+    Add(s, "course map opens", [&] {
         CDynamicObj* o = CObjectManager::FindObject(testshard::kCourseMapSerial);
         if (o == nullptr || !o->IsMap()) return false;
         CGump* g = static_cast<CMapObj*>(o)->mapGump;
@@ -432,24 +375,24 @@ TEST_F(LiveWindows, TheMapItemOpensACourseMapAndTheShardGrantsEditing) {
         course->MoveTo(150, 120, true, true);
         return true;
     });
-    s.Add("edit", [&] {
+    Add(s, "edit", [&] {
         if (course->EditButton() == nullptr) return false;
         ClickCentre(course->EditButton());
         return true;
     });
-    s.Add("granted", [&] {
+    Add(s, "granted", [&] {
         if (!course->EditMode()) return false;
         editing = true;
         ClickIn(course, 60, 70);
         return true;
     });
-    s.Add("pin", [&] {
+    Add(s, "pin", [&] {
         if (!ShardNoted(0x56, "map plot 1 pin 0 at 36,39")) return false;
         pinAdded = course->Pins().size() == 1;
         RightClickIn(course, 30, 50);
         return true;
     });
-    s.Add("closed", [&] {
+    Add(s, "closed", [&] {
         if (!ShardNoted(0x56, "map plot 6")) return false;
         int sixes = 0;
         for (const testshard::LoggedMessage& m : shard->Log())
@@ -468,26 +411,27 @@ TEST_F(LiveWindows, TheMapItemOpensACourseMapAndTheShardGrantsEditing) {
 TEST_F(LiveWindows, TheLoginTipShowsAndClosingItCheckedSavesShowTipsNo) {
     Start(true, false);
     if (HasFatalFailure()) return;
-    Script s;
+    qxtest::Scenario s;
+    Enter(s);
     CTipsGump* tip = nullptr;
     bool boxChecked = false;
-    s.Add("tip shows", [&] {
+    Add(s, "tip shows", [&] {
         tip = OpenTips();
         if (tip == nullptr || tip->DontShowBox() == nullptr) return false;
         tip->BringToFront(false);
         return true;
     });
-    s.Add("check", [&] {
+    Add(s, "check", [&] {
         ClickIn(tip->DontShowBox(), 5, 5);
         return true;
     });
-    s.Add("checked", [&] {
+    Add(s, "checked", [&] {
         if (tip->DontShowBox() == nullptr || !tip->DontShowBox()->checked) return false;
         boxChecked = true;
         RightClickIn(tip, tip->width / 2, tip->AreaTop() + 10);
         return true;
     });
-    s.Add("closed", [] { return OpenTips() == nullptr; });
+    Add(s, "closed", [] { return OpenTips() == nullptr; });
     Run(s);
     EXPECT_NE(tip, nullptr) << "the shard's answer to the login's tip request shows";
     EXPECT_TRUE(ShardNoted(0xA7, "tip request"));
@@ -507,19 +451,20 @@ TEST_F(LiveWindows, TheLoginTipShowsAndClosingItCheckedSavesShowTipsNo) {
 TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {
     Start(false, false, true);
     if (HasFatalFailure()) return;
-    Script s;
+    qxtest::Scenario s;
+    Enter(s);
     CContainerGump* pack = nullptr;
     CPaperdollGump* doll = nullptr;
     int32_t packX = -1, packY = -1, dollX = -1, dollY = -1;
     const bool arranged = Options().autoArrangeMinimized != 0;
-    s.Add("open paperdoll and backpack", [] {
+    Add(s, "open paperdoll and backpack", [] {
         auto buttons = BarButtons();
         if (buttons.size() < 3) return false;
         ClickCentre(buttons[1]);
         ClickCentre(buttons[2]);
         return true;
     });
-    s.Add("both open", [&] {
+    Add(s, "both open", [&] {
         doll = PlayerPaperdoll();
         pack = ContainerGumpOf(CObjectManager::FindObject(testshard::ShardWorld::kBackpack));
         if (doll == nullptr || pack == nullptr) return false;
@@ -527,12 +472,12 @@ TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {
         pack->MoveTo(360, 120, true, true);
         return true;
     });
-    s.Add("minimise backpack", [&] {
+    Add(s, "minimise backpack", [&] {
         pack->BringToFront(false);
         ClickIn(pack, 110, 170);
         return true;
     });
-    s.Add("backpack small", [&] {
+    Add(s, "backpack small", [&] {
         if (!pack->minimized) return false;
         packX = pack->x;
         packY = pack->y;
@@ -540,7 +485,7 @@ TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {
         ClickIn(doll, 230, 265);
         return true;
     });
-    s.Add("paperdoll small", [&] {
+    Add(s, "paperdoll small", [&] {
         if (!doll->minimized) return false;
         dollX = doll->x;
         dollY = doll->y;

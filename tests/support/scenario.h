@@ -15,11 +15,13 @@
 //
 // Rules of a run:
 // - Each pass, the EachPass actions run first, always. Then a queued action (Later) runs, one
-//   per pass, and nothing else happens that pass. Otherwise the current step's condition is asked; when it holds its action runs and the
-//   next step begins, to be asked on the next pass: at most one step acts per pass.
+//   per pass, and nothing else happens that pass. Otherwise the current step's condition is
+//   asked; when it holds its action runs and the next step begins, to be asked on the next
+//   pass: at most one step acts per pass.
 // - Passes(n) and Frames(n) count from the pass where the step began (the pass where the step
 //   before it acted; the first step begins at pass 0), so Passes(5) as the first condition holds
-//   on the fifth pass.
+//   on the fifth pass, and Frames(1) holds once the first frame drawn after the step before it
+//   acted has been presented.
 // - A condition marked as a network wait (EnterWorld, ShardReceived, ShardNoted, Network) gives
 //   the shard's thread a moment (2 ms) on each pass it is asked: a courtesy to the loopback
 //   shard, never a timing the test relies on.
