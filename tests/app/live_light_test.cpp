@@ -23,6 +23,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/test_shard.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
@@ -36,31 +37,12 @@ constexpr uint8_t kDarkest = 31;
 // (radius 32) with room for a glide, clear of the lamp posts five tiles away.
 constexpr int32_t kSearch = 80;
 
-// A presented frame and the step it showed.
-struct Frame {
-    std::vector<uint16_t> pixels;
-    int32_t width = 0, height = 0;
+// The walk as it stood when the last frame went out: the program moves it only in its passes,
+// so at the start of the pass after a presentation it is as that frame showed it.
+struct StepShown {
     int32_t stepOffsetX = 0, stepOffsetY = 0;
     bool gliding = false;
 };
-Frame g_frame;
-int g_frames = 0;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_frame.width = bb.Width();
-    g_frame.height = bb.Height();
-    g_frame.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_frame.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    const WalkQueue& q = Movement::Queue();
-    g_frame.stepOffsetX = q.stepOffsetX;
-    g_frame.stepOffsetY = q.stepOffsetY;
-    g_frame.gliding = q.animatedIndex < q.count;
-    ++g_frames;
-    ::PresentBackBuffer();
-}
 
 // The centre of the lit pixels in the square around (cx, cy). In the darkest night an unlit
 // pixel keeps at most one step of any channel; a lit one keeps more.
@@ -68,7 +50,7 @@ struct Centre {
     double x = 0, y = 0;
     int64_t lit = 0;
 };
-Centre LitCentre(const Frame& f, int32_t cx, int32_t cy) {
+Centre LitCentre(const qxtest::PresentedFrame& f, int32_t cx, int32_t cy) {
     Centre c;
     const bool is565 = PixelFormat::Is565();
     for (int32_t y = std::max(0, cy - kSearch); y < std::min(f.height, cy + kSearch); ++y)
@@ -119,88 +101,79 @@ protected:
 TEST_F(LiveLight, ThePlayersLightFollowsTheWalkingFigureNotItsTile) {
     qxtest::DummySdlVideo video;
     Seen seen;
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, WaitDark, Stand, Walk, Done } phase = Phase::TypeLogin;
-    int pass = 0, darkPass = 0, framesAtStand = 0;
+    qxtest::Scenario s;
     int32_t startX = 0, startY = 0;
     // The centre of the 640 x 480 game area, where the view keeps the player; the pointer right
     // of and below it walks the player east.
     int32_t cx = 0, cy = 0, pointerX = 0, pointerY = 0;
     bool held = false;
+    StepShown shown;
+    size_t framesSampled = 0;
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxp::TranslateMouseMove(630, 20);  // the pointer waits away from the player
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld: {
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (!CApp::state().inWorld || player == nullptr) return;
-            if (CObjectManager::FindObject(testshard::ShardOptions::kPlayerLamp) == nullptr) return;
-            seen.entered = true;
-            const CObj* lamp = CObjectManager::FindObject(testshard::ShardOptions::kPlayerLamp);
-            seen.lampWorn = lamp->IsDynamic() && static_cast<const CDynamicObj*>(lamp)->container == player;
-            const qxtest::Point origin = qxtest::GameAreaOrigin();
-            cx = origin.x + 320;
-            cy = origin.y + 240;
-            pointerX = cx + 100;
-            pointerY = cy + 100;
-            startX = player->x;
-            startY = player->y;
-            shard->RequestLight(kDarkest);
-            phase = Phase::WaitDark;
-            return;
-        }
-        case Phase::WaitDark:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (LightMap::GetOverallLevel() != kDarkest) return;
-            seen.level = LightMap::GetOverallLevel();
-            darkPass = pass;
-            phase = Phase::Stand;
-            return;
-        case Phase::Stand:
-            // A few frames on, the whole view has been drawn in the dark.
-            if (pass < darkPass + 6) return;
-            seen.still = LitCentre(g_frame, cx, cy);
-            framesAtStand = g_frames;
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
-            held = true;
-            phase = Phase::Walk;
-            return;
-        case Phase::Walk: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            // A frame presented in the middle of a step, far enough into it to tell the figure
-            // from its tile.
-            if (g_frames > framesAtStand && g_frame.gliding &&
-                std::abs(g_frame.stepOffsetX) + std::abs(g_frame.stepOffsetY) >= 12)
-                seen.midSteps.push_back({LitCentre(g_frame, cx, cy), g_frame.stepOffsetX, g_frame.stepOffsetY});
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            seen.stepsTaken = std::abs(player->x - startX) + std::abs(player->y - startY);
-            if (seen.midSteps.size() < 4 && seen.stepsTaken < 4) return;
+    s.CaptureFrames();
+    s.LogIn({630, 20});  // the pointer waits away from the player
+    s.Step("enter the world",
+           qxtest::EnterWorld("the player's lamp",
+                              [] {
+                                  return CObjectManager::GetPlayer() != nullptr &&
+                                         CObjectManager::FindObject(testshard::ShardOptions::kPlayerLamp) != nullptr;
+                              }),
+           [&] {
+               const CPlayerMobile* player = CObjectManager::GetPlayer();
+               seen.entered = true;
+               const CObj* lamp = CObjectManager::FindObject(testshard::ShardOptions::kPlayerLamp);
+               seen.lampWorn = lamp->IsDynamic() && static_cast<const CDynamicObj*>(lamp)->container == player;
+               const qxtest::Point origin = qxtest::GameAreaOrigin();
+               cx = origin.x + 320;
+               cy = origin.y + 240;
+               pointerX = cx + 100;
+               pointerY = cy + 100;
+               startX = player->x;
+               startY = player->y;
+               shard->RequestLight(kDarkest);
+           });
+    s.Step("the darkest night",
+           qxtest::Network("the overall light at its darkest", [] { return LightMap::GetOverallLevel() == kDarkest; }),
+           [&] { seen.level = LightMap::GetOverallLevel(); });
+    // A few frames on, the whole view has been drawn in the dark.
+    s.Step("stand, then hold the right button", qxtest::Passes(6), [&] {
+        seen.still = LitCentre(qxtest::LastPresented(), cx, cy);
+        framesSampled = qxtest::LastPresented().count;
+        qxp::TranslateMouseMove(pointerX, pointerY);
+        qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
+        held = true;
+    });
+    s.Step(
+        "walk",
+        qxtest::Wait{"four frames in the middle of a step or four steps taken",
+                     [&](const qxtest::StepClock& clock) {
+                         qxp::TranslateMouseMove(pointerX, pointerY);
+                         const qxtest::PresentedFrame& frame = qxtest::LastPresented();
+                         if (frame.count != framesSampled) {
+                             framesSampled = frame.count;
+                             const WalkQueue& q = Movement::Queue();
+                             shown = {q.stepOffsetX, q.stepOffsetY, q.animatedIndex < q.count};
+                         }
+                         // A frame presented in the middle of a step, far enough into
+                         // it to tell the figure from its tile.
+                         if (clock.frames > 0 && shown.gliding &&
+                             std::abs(shown.stepOffsetX) + std::abs(shown.stepOffsetY) >= 12)
+                             seen.midSteps.push_back({LitCentre(frame, cx, cy), shown.stepOffsetX, shown.stepOffsetY});
+                         const CPlayerMobile* player = CObjectManager::GetPlayer();
+                         seen.stepsTaken = std::abs(player->x - startX) + std::abs(player->y - startY);
+                         return seen.midSteps.size() >= 4 || seen.stepsTaken >= 4;
+                     },
+                     true},  // the shard's answers
+        [&] {
             qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
             held = false;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
-    });
+        });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
     if (held) qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
     BackBufferPresentHook() = nullptr;
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     EXPECT_TRUE(seen.lampWorn);
     EXPECT_EQ(seen.level, kDarkest);

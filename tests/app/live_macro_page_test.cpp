@@ -29,6 +29,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -115,6 +116,7 @@ struct Seen {
     int32_t macroKey = 0;
     bool listOpenedByKey = false;
     bool listAsked = false;
+    std::string where;  // where the scenario stopped
 };
 
 TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) {
@@ -123,222 +125,161 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
     {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::WorldEntry entry;
-        enum class Phase {
-            Enter,
-            WaitSocket,
-            OpenPaperdoll,
-            PressOptions,
-            WaitWindow,
-            Tabs,
-            MacroTab,
-            NewMacro,
-            KeyField,
-            PressKey,
-            ActionClick,
-            ActionOpen,
-            ActionEntry,
-            WindowClick,
-            WindowOpen,
-            WindowEntry,
-            WaitClosed,
-            PlayKey,
-            WaitList,
-            Done
-        } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0, tab = 0;
-        bool moved = false;
-        auto next = [&](Phase p) {
-            phase = p;
-            waitFrom = pass;
-        };
-        auto fail = [&](const char* why) {
-            seen.stoppedAt = why;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        auto late = [&](int passes) { return pass > waitFrom + passes; };
-        auto rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
-        exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
+        qxtest::Scenario s;
+        auto row = [] {
             OptionsGump* w = OptionsWindow();
-            CMacroCmdGump* row = w != nullptr && w->commandList != nullptr && !w->commandList->Rows().empty()
-                                     ? w->commandList->Rows().front()
-                                     : nullptr;
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer(); }))
-                    return;
-                next(Phase::WaitSocket);
-                return;
-            case Phase::WaitSocket:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (!IsGMChatSocketConnected() || shard->messenger()->clients() == 0)
-                    return late(3000) ? fail("no messenger connection") : void();
-                next(Phase::OpenPaperdoll);
-                return;
-            case Phase::OpenPaperdoll: {
-                std::vector<CGump*> buttons;  // children are kept front first, the last added first
-                for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                    if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-                if (buttons.size() < 2) return fail("menu bar");
-                qxtest::Click(Centre(buttons[1]));
-                next(Phase::PressOptions);
-                return;
-            }
-            case Phase::PressOptions: {
-                rest();
-                CGump* doll = nullptr;
-                for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-                    if (g->IsPaperdollGump() && g->ownerSerial == CObjectManager::GetPlayer()->serial) doll = g;
-                if (doll == nullptr) return late(300) ? fail("paperdoll") : void();
-                CButtonGump* options =
-                    ChildButton(doll, [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
-                if (options == nullptr) return fail("options button");
-                qxtest::Click(Centre(options));
-                next(Phase::WaitWindow);
-                return;
-            }
-            case Phase::WaitWindow:
-                if (w == nullptr) return late(300) ? fail("options window") : void();
-                next(Phase::Tabs);
-                return;
-            case Phase::Tabs: {
-                // Each tab is clicked where its art is drawn; the list shows its rows.
-                if (tab > 0 && w->currentTab == tab - 1) {
-                    int32_t top = 0, rows = 0;
-                    OptionItem* last = nullptr;
-                    for (int32_t y = OptionsGump::kListTop; y < OptionsGump::kListBottom; ++y) {
-                        OptionItem* item = w->ItemAt(y, top);
-                        if (item != nullptr && item != last) ++rows;
-                        last = item;
-                    }
-                    seen.itemsOfTab[size_t(tab - 1)] = rows;
-                } else if (tab > 0) {
-                    return late(20) ? fail("a tab did not open") : void();
-                }
-                if (tab == OptionsSectionContent::kTabCount) return next(Phase::MacroTab);
-                int32_t tx = 0, ty = 0;
-                w->TabPlace(tab, tx, ty);
-                qxtest::Click(qxtest::ScreenPointOfGump(w, tx + 20, ty + 30));
-                ++tab;
-                waitFrom = pass;
-                return;
-            }
-            case Phase::MacroTab: {
-                int32_t tx = 0, ty = 0;
-                w->TabPlace(OptionsGump::kMacroTab, tx, ty);
-                qxtest::Click(qxtest::ScreenPointOfGump(w, tx + 20, ty + 30));
-                next(Phase::NewMacro);
-                return;
-            }
-            case Phase::NewMacro: {
-                if (w->Page() != OptionsGump::kMacroPage) return late(20) ? fail("macro page") : void();
-                CButtonGump* add = ChildButton(w, [](CButtonGump* b) { return b->parameter == kNewMacroParam; });
-                if (add == nullptr) return fail("New button");
-                qxtest::Click(Centre(add));
-                next(Phase::KeyField);
-                return;
-            }
-            case Phase::KeyField:
-                if (w->currentMacro < 0) return late(20) ? fail("no macro made") : void();
-                qxtest::Click(Centre(w->keyInput));
-                next(Phase::PressKey);
-                return;
-            case Phase::PressKey:
-                qxtest::PostKey(qxp::VK_F5, 0);
-                next(Phase::ActionClick);
-                return;
-            case Phase::ActionClick:
-                if (row == nullptr) return fail("no blank row");
-                seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
-                qxtest::Click(Centre(row->actionSelector));  // press and release at once
-                next(Phase::ActionOpen);
-                return;
-            case Phase::ActionOpen: {
-                rest();
-                if (!late(6)) return;  // several mouse ticks after the release
+            return w != nullptr && w->commandList != nullptr && !w->commandList->Rows().empty()
+                       ? w->commandList->Rows().front()
+                       : nullptr;
+        };
+        // The pointer's moves and clicks reach the list over the mouse ticks: the passes that
+        // wait on it give the program's timer a moment.
+        auto rested = [](std::string what, int passes) {
+            return qxtest::Wait{std::move(what), [passes](const qxtest::StepClock& clock) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    return clock.passes > passes;
+                                }};
+        };
+        auto restedUntil = [](std::string what, std::function<bool()> holds) {
+            return qxtest::Until(std::move(what), [holds = std::move(holds)] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return holds();
+            });
+        };
+        auto clickTab = [](int32_t tab) {
+            OptionsGump* w = OptionsWindow();
+            int32_t tx = 0, ty = 0;
+            w->TabPlace(tab, tx, ty);
+            qxtest::Click(qxtest::ScreenPointOfGump(w, tx + 20, ty + 30));
+        };
+        // A drop-down's entry: the pointer goes to it, then clicks it on the next pass.
+        auto chooseEntry = [&](const std::string& name, bool& stayedOpen, int32_t entry) {
+            s.Step("the " + name + " list", rested("several mouse ticks after the release", 6), [&, name, entry] {
                 CListBoxControlGump* list = DropDown();
-                seen.actionListStayedOpen = list != nullptr;
-                if (list == nullptr) return fail("the action list closed with the click");
-                // The pointer goes to the entry, then clicks it.
-                const Point p = EntryPoint(list, kMacroOpen);
-                if (!moved) {
-                    qxp::TranslateMouseMove(p.x, p.y);
-                    moved = true;
-                    return;
-                }
-                moved = false;
-                qxtest::Click(p);
-                next(Phase::ActionEntry);
-                return;
-            }
-            case Phase::ActionEntry:
-                rest();
-                if (row == nullptr || row->paramSelector == nullptr || DropDown() != nullptr)
-                    return late(40) ? fail("no window box after Open") : void();
-                seen.actionChosen = row->actionSelector->GetText();
-                next(Phase::WindowClick);
-                return;
-            case Phase::WindowClick:
-                qxtest::Click(Centre(row->paramSelector));
-                next(Phase::WindowOpen);
-                return;
-            case Phase::WindowOpen: {
-                rest();
-                if (!late(6)) return;
+                stayedOpen = list != nullptr;
+                if (list == nullptr) return s.Fail("the " + name + " list closed with the click");
+                const Point p = EntryPoint(list, entry);
+                qxp::TranslateMouseMove(p.x, p.y);
+            });
+            s.Step("choose from the " + name + " list", rested("a mouse tick", 0), [&, name, entry] {
                 CListBoxControlGump* list = DropDown();
-                seen.windowListStayedOpen = list != nullptr;
-                if (list == nullptr) return fail("the window list closed with the click");
-                const Point p = EntryPoint(list, 9);  // "Mail"
-                if (!moved) {
-                    qxp::TranslateMouseMove(p.x, p.y);
-                    moved = true;
-                    return;
-                }
-                moved = false;
-                qxtest::Click(p);
-                next(Phase::WindowEntry);
-                return;
-            }
-            case Phase::WindowEntry: {
-                rest();
-                if (DropDown() != nullptr) return late(40) ? fail("the window list stayed") : void();
-                seen.windowChosen =
-                    row != nullptr && row->paramSelector != nullptr ? row->paramSelector->GetText() : "";
-                CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == kOkayParam; });
-                if (okay == nullptr) return fail("Okay button");
-                qxtest::Click(Centre(okay));
-                next(Phase::WaitClosed);
-                return;
-            }
-            case Phase::WaitClosed:
-                if (w != nullptr) return late(40) ? fail("the window stayed") : void();
-                next(Phase::PlayKey);
-                return;
-            case Phase::PlayKey:
-                if (!late(3)) return;
-                qxtest::PostKey(qxp::VK_F5, 0);
-                next(Phase::WaitList);
-                return;
-            case Phase::WaitList: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                bool asked = false;
-                for (const std::string& line : shard->messenger()->Lines()) asked = asked || line == "/b ";
-                if (CMessageListGump::Instance() == nullptr || !asked)
-                    return late(3000) ? fail("no message list") : void();
-                seen.listOpenedByKey = true;
-                seen.listAsked = asked;
-                next(Phase::Done);
-                qxp::PostQuitMessage(0);
-                return;
-            }
-            case Phase::Done: return;
-            }
+                stayedOpen = list != nullptr;
+                if (list == nullptr) return s.Fail("the " + name + " list closed with the pointer's move");
+                qxtest::Click(EntryPoint(list, entry));
+            });
+        };
+
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
+                   return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer();
+               }));
+        s.Step("the messenger's socket",
+               qxtest::Network("the chat socket and the service's client",
+                               [&] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }))
+            .Within(3000);
+        s.Step("open the paperdoll", qxtest::Now(), [&] {
+            std::vector<CGump*> buttons;  // children are kept front first, the last added first
+            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+            if (buttons.size() < 2) return s.Fail("menu bar");
+            qxtest::Click(Centre(buttons[1]));
         });
+        auto paperdoll = [] {
+            CGump* doll = nullptr;
+            for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                if (g->IsPaperdollGump() && g->ownerSerial == CObjectManager::GetPlayer()->serial) doll = g;
+            return doll;
+        };
+        s.Step("press the options button", restedUntil("the paperdoll", [&] { return paperdoll() != nullptr; }), [&] {
+             CButtonGump* options =
+                 ChildButton(paperdoll(), [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
+             if (options == nullptr) return s.Fail("options button");
+             qxtest::Click(Centre(options));
+         }).Within(300);
+        s.Step("the options window", qxtest::Until("the options window", [] { return OptionsWindow() != nullptr; }))
+            .Within(300);
+        // Each tab is clicked where its art is drawn; the list shows its rows.
+        for (int32_t tab = 0; tab <= OptionsSectionContent::kTabCount; ++tab) {
+            const std::string name = "tab " + std::to_string(tab);
+            qxtest::Wait opened = tab == 0 ? qxtest::Now() : qxtest::Until("the tab before open", [tab] {
+                return OptionsWindow()->currentTab == tab - 1;
+            });
+            s.Step(tab < OptionsSectionContent::kTabCount ? "click " + name : "the last tab", std::move(opened),
+                   [&, tab] {
+                       OptionsGump* w = OptionsWindow();
+                       if (tab > 0) {
+                           int32_t top = 0, rows = 0;
+                           OptionItem* last = nullptr;
+                           for (int32_t y = OptionsGump::kListTop; y < OptionsGump::kListBottom; ++y) {
+                               OptionItem* item = w->ItemAt(y, top);
+                               if (item != nullptr && item != last) ++rows;
+                               last = item;
+                           }
+                           seen.itemsOfTab[size_t(tab - 1)] = rows;
+                       }
+                       if (tab < OptionsSectionContent::kTabCount) clickTab(tab);
+                   });
+            if (tab > 0) s.Within(20);
+        }
+        s.Step("the macro tab", qxtest::Now(), [&] { clickTab(OptionsGump::kMacroTab); });
+        s.Step("new macro",
+               qxtest::Until("the macro page", [] { return OptionsWindow()->Page() == OptionsGump::kMacroPage; }),
+               [&] {
+                   CButtonGump* add =
+                       ChildButton(OptionsWindow(), [](CButtonGump* b) { return b->parameter == kNewMacroParam; });
+                   if (add == nullptr) return s.Fail("New button");
+                   qxtest::Click(Centre(add));
+               })
+            .Within(20);
+        s.Step("the key field", qxtest::Until("a macro made", [] { return OptionsWindow()->currentMacro >= 0; }), [] {
+             qxtest::Click(Centre(OptionsWindow()->keyInput));
+         }).Within(20);
+        s.Step("press F5", qxtest::Now(), [] { qxtest::PostKey(qxp::VK_F5, 0); });
+        s.Step("click the action box", qxtest::Now(), [&] {
+            if (row() == nullptr) return s.Fail("no blank row");
+            OptionsGump* w = OptionsWindow();
+            seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
+            qxtest::Click(Centre(row()->actionSelector));  // press and release at once
+        });
+        chooseEntry("action", seen.actionListStayedOpen, kMacroOpen);
+        s.Step(
+             "the window box",
+             restedUntil("a window box after Open, the list gone",
+                         [&] { return row() != nullptr && row()->paramSelector != nullptr && DropDown() == nullptr; }),
+             [&] { seen.actionChosen = row()->actionSelector->GetText(); })
+            .Within(40);
+        s.Step("click the window box", qxtest::Now(), [&] { qxtest::Click(Centre(row()->paramSelector)); });
+        chooseEntry("window", seen.windowListStayedOpen, 9);  // "Mail"
+        s.Step("okay", restedUntil("the window list gone", [] { return DropDown() == nullptr; }), [&] {
+             seen.windowChosen =
+                 row() != nullptr && row()->paramSelector != nullptr ? row()->paramSelector->GetText() : "";
+             CButtonGump* okay =
+                 ChildButton(OptionsWindow(), [](CButtonGump* b) { return b->parameter == kOkayParam; });
+             if (okay == nullptr) return s.Fail("Okay button");
+             qxtest::Click(Centre(okay));
+         }).Within(40);
+        s.Step("the window closed", qxtest::Until("the options window gone", [] { return OptionsWindow() == nullptr; }))
+            .Within(40);
+        s.Step("play F5", qxtest::Passes(4), [] { qxtest::PostKey(qxp::VK_F5, 0); });
+        s.Step("the message list",
+               qxtest::Network("the message list, asked of the service",
+                               [&] {
+                                   bool asked = false;
+                                   for (const std::string& line : shard->messenger()->Lines())
+                                       asked = asked || line == "/b ";
+                                   return CMessageListGump::Instance() != nullptr && asked;
+                               }),
+               [&] {
+                   seen.listOpenedByKey = true;
+                   seen.listAsked = true;
+               })
+            .Within(3000);
+        exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        if (s.failed()) seen.stoppedAt = s.Where();
+        seen.where = s.Where();
     }
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     EXPECT_EQ(seen.stoppedAt, "");
     for (int32_t t = 0; t < OptionsSectionContent::kTabCount; ++t) {
         if (t == OptionsGump::kMacroTab || t == OptionsGump::kFilterTab) continue;  // pages of controls

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/macro_playback.h"
@@ -14,6 +13,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -55,54 +55,25 @@ void PressWithShift(uint32_t vk) {
 TEST_F(LiveMacros, AMacroKeyMakesTheShardHearItsLines) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-    qxtest::WorldEntry entry;
-    enum class Phase { Enter, PressF9, PressF10, WaitSay, PressShiftF10, WaitEmote, Done } phase = Phase::Enter;
+    qxtest::Scenario s;
     bool timedOut = false;
     size_t macrosLoaded = 0;
-    int pass = 0, waitFrom = 0;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        auto heard = [&](const std::string& part) {
-            for (const std::string& n : SpeechNotes())
-                if (n.find(part) != std::string::npos) return true;
-            return false;
-        };
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive()) return;
-            macrosLoaded = Macros().size();
-            phase = Phase::PressF9;
-            return;
-        case Phase::PressF9:
-            qxtest::PostKey(qxp::VK_F9, 0);  // no macro on it
-            waitFrom = pass;
-            phase = Phase::PressF10;
-            return;
-        case Phase::PressF10:
-            if (pass < waitFrom + 5) return;
-            qxtest::PostKey(qxp::VK_F10, 0);
-            phase = Phase::WaitSay;
-            return;
-        case Phase::WaitSay:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!heard("Macro hello") || MacroPlaying()) return;
-            phase = Phase::PressShiftF10;
-            return;
-        case Phase::PressShiftF10:
-            PressWithShift(qxp::VK_F10);
-            phase = Phase::WaitEmote;
-            return;
-        case Phase::WaitEmote:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!heard("bows deeply")) return;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
-    });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    auto heard = [&](const std::string& part) {
+        for (const std::string& n : SpeechNotes())
+            if (n.find(part) != std::string::npos) return true;
+        return false;
+    };
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld(), [&] { macrosLoaded = Macros().size(); });
+    s.Step("press F9", qxtest::Now(), [] { qxtest::PostKey(qxp::VK_F9, 0); });  // no macro on it
+    s.Step("press F10", qxtest::Passes(5), [] { qxtest::PostKey(qxp::VK_F10, 0); });
+    s.Step("the macro's line", qxtest::Network("the shard hearing \"Macro hello\" and the macro ended",
+                                               [&] { return heard("Macro hello") && !MacroPlaying(); }));
+    s.Step("press Shift+F10", qxtest::Now(), [] { PressWithShift(qxp::VK_F10); });
+    s.Step("the delayed emote", qxtest::Network("the shard hearing the emote", [&] { return heard("bows deeply"); }));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_EQ(macrosLoaded, 2u) << "both blocks of macros.txt are read under the install's key names";
     const std::vector<std::string> notes = SpeechNotes();
     ASSERT_EQ(notes.size(), 2u);

@@ -24,6 +24,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -34,32 +35,12 @@ constexpr uint16_t kTooltipFace = 0x1469;
 constexpr uint16_t kTextOutline = 0x0001;
 constexpr uint16_t kHoverCaption = CTextButtonGump::kLitCaptionColour;
 
-// The last presented frame, as 16-bit pixels.
-struct Presented {
-    int32_t width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    size_t count = 0;
-
-    uint16_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    int32_t Count(const ScreenRect& r, uint16_t value) const {
-        int32_t n = 0;
-        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y)
-            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, width); ++x) n += At(x, y) == value ? 1 : 0;
-        return n;
-    }
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_presented.width = bb.Width();
-    g_presented.height = bb.Height();
-    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    ++g_presented.count;
-    ::PresentBackBuffer();
+// The pixels of the value in the part of the frame that lies on it.
+int32_t Count(const qxtest::PresentedFrame& f, const ScreenRect& r, uint16_t value) {
+    int32_t n = 0;
+    for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, f.height); ++y)
+        for (int32_t x = std::max(r.left, 0); x < std::min(r.right, f.width); ++x) n += f.At(x, y) == value ? 1 : 0;
+    return n;
 }
 
 ScreenRect ScreenRectOf(CGump* g) {
@@ -101,10 +82,7 @@ std::u16string Shown() {
 
 TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     qxtest::DummySdlVideo video;
-    qxtest::WorldEntry entry;
-    enum class Phase { Enter, Settle, Hover, Leave, Return, Press, Done } phase = Phase::Enter;
-    int pass = 0;
-    size_t settleFrom = 0;
+    qxtest::Scenario s;
     bool timedOut = false;
     size_t buttonCount = 0;
     std::vector<int32_t> captionPixels;  // caption-coloured pixels of each button, normal look
@@ -123,119 +101,94 @@ TEST_F(LiveMenuBar, ButtonsShowTheirCaptionsAndTheHoveredOneItsTooltip) {
     bool shownWhilePressed = false;
     size_t pressedFrames = 0;
 
+    const qxtest::PresentedFrame& frame = qxtest::LastPresented();
     const auto tooltipFace = [&] {
         // The tooltip stands beside the pointer (left of it on the right half of the window).
         const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
-        return g_presented.Count(beside, kTooltipFace);
+        return Count(frame, beside, kTooltipFace);
     };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr; })) return;
-            // Rest the pointer in the lower right of the game area, away from the bar.
-            qxp::TranslateMouseMove(600, 440);
-            settleFrom = g_presented.count;
-            phase = Phase::Settle;
-            return;
-        case Phase::Settle: {
-            if (g_presented.count < settleFrom + 5) return;
-            const std::vector<CTextButtonGump*> buttons = BarButtons();
-            buttonCount = buttons.size();
-            for (CTextButtonGump* b : buttons)
-                captionPixels.push_back(g_presented.Count(ScreenRectOf(b), b->captionColour));
-            facePixelsBeforeHover =
-                g_presented.Count(ScreenRect{0, 0, g_presented.width, g_presented.height}, kTooltipFace);
-            if (MenuBarHelpButton == nullptr) {
-                qxp::PostQuitMessage(1);
-                phase = Phase::Done;
-                return;
-            }
-            hovered = ScreenRectOf(MenuBarHelpButton);
-            pointerX = (hovered.left + hovered.right) / 2;
-            pointerY = (hovered.top + hovered.bottom) / 2;
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            settleFrom = g_presented.count;
-            phase = Phase::Hover;
-            return;
-        }
-        case Phase::Hover: {
-            hoverCaptionPixels = std::max(hoverCaptionPixels, g_presented.Count(hovered, kHoverCaption));
-            if (tooltipFace() > 50) {
-                tooltipSeen = true;
-                tooltipText = Shown();
-                // A window in front of the bar, whose ground hides the captions it lies over:
-                // every pixel of it is its ground, its text or the text's outline.
-                if (CTooltipGump* tip = gumpdraw::KeptTooltip()) {
-                    tooltipInFront = CGumpManager::GetFrontGump() == tip;
-                    const ScreenRect r = ScreenRectOf(tip);
-                    const uint16_t text = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
-                    seenThroughTooltip = 0;
-                    for (int32_t y = r.top; y < r.bottom; ++y)
-                        for (int32_t x = r.left; x < r.right; ++x) {
-                            const uint16_t p = g_presented.At(x, y);
-                            seenThroughTooltip += p != kTooltipFace && p != text && p != kTextOutline ? 1 : 0;
-                        }
-                }
-                const uint16_t textColour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
-                const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
-                tooltipTextPixels = g_presented.Count(beside, textColour);
-                // The pointer leaves for the world; the next frame has no tooltip.
-                qxp::TranslateMouseMove(600, 440);
-                settleFrom = g_presented.count;
-                phase = Phase::Leave;
-                return;
-            }
-            // Fifty-millisecond passes: a hundred of them are five seconds of resting.
-            if (g_presented.count > settleFrom + 100) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-            }
-            return;
-        }
-        case Phase::Leave:
-            // The pointer's position reaches the gump layer through the mouse timer; once it
-            // has, the frame shows no tooltip.
-            if (tooltipFace() != 0 && g_presented.count <= settleFrom + 400) return;
-            goneAfterLeave = tooltipFace() == 0;
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            settleFrom = g_presented.count;
-            phase = Phase::Return;
-            return;
-        case Phase::Return:
-            if (tooltipFace() > 50) {
-                seenAgain = true;
-                // The button goes down (and stays down) where it is drawn.
-                qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pointerX, pointerY);
-                settleFrom = g_presented.count;
-                phase = Phase::Press;
-                return;
-            }
-            if (g_presented.count > settleFrom + 400) {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-            }
-            return;
-        case Phase::Press:
-            if (g_presented.count < settleFrom + 1) return;
-            ++pressedFrames;
-            faceWhilePressed = std::max(faceWhilePressed, tooltipFace());
-            shownWhilePressed = shownWhilePressed || !Shown().empty();
-            // Held for more than twice the tooltip's wait, the pointer still on the button.
-            if (g_presented.count > settleFrom + 2 * size_t(Options().toolTipPreDelay / 50) + 4) {
-                qxp::TranslateMouseButton(qxp::MouseButton::Left, false, pointerX, pointerY);
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-            }
-            return;
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the menu bar", [] { return CMenuBarGump::Current() != nullptr; }),
+           [] {
+               // Rest the pointer in the lower right of the game area, away from the bar.
+               qxp::TranslateMouseMove(600, 440);
+           });
+    s.Step("settle, then hover the help button", qxtest::Frames(5), [&] {
+        const std::vector<CTextButtonGump*> buttons = BarButtons();
+        buttonCount = buttons.size();
+        for (CTextButtonGump* b : buttons) captionPixels.push_back(Count(frame, ScreenRectOf(b), b->captionColour));
+        facePixelsBeforeHover = Count(frame, ScreenRect{0, 0, frame.width, frame.height}, kTooltipFace);
+        if (MenuBarHelpButton == nullptr) return s.Fail("the bar has no help button");
+        hovered = ScreenRectOf(MenuBarHelpButton);
+        pointerX = (hovered.left + hovered.right) / 2;
+        pointerY = (hovered.top + hovered.bottom) / 2;
+        qxp::TranslateMouseMove(pointerX, pointerY);
     });
+    // Fifty-millisecond passes: a hundred frames are five seconds of resting.
+    s.Step("the tooltip",
+           qxtest::Wait{"the tooltip beside the pointer, or a hundred frames",
+                        [&](const qxtest::StepClock& clock) {
+                            hoverCaptionPixels = std::max(hoverCaptionPixels, Count(frame, hovered, kHoverCaption));
+                            return tooltipFace() > 50 || clock.frames > 100;
+                        }},
+           [&] {
+               if (tooltipFace() <= 50) return s.Fail("no tooltip in a hundred frames", 0);
+               tooltipSeen = true;
+               tooltipText = Shown();
+               // A window in front of the bar, whose ground hides the captions it lies over:
+               // every pixel of it is its ground, its text or the text's outline.
+               if (CTooltipGump* tip = gumpdraw::KeptTooltip()) {
+                   tooltipInFront = CGumpManager::GetFrontGump() == tip;
+                   const ScreenRect r = ScreenRectOf(tip);
+                   const uint16_t text = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
+                   seenThroughTooltip = 0;
+                   for (int32_t y = r.top; y < r.bottom; ++y)
+                       for (int32_t x = r.left; x < r.right; ++x) {
+                           const uint16_t p = frame.At(x, y);
+                           seenThroughTooltip += p != kTooltipFace && p != text && p != kTextOutline ? 1 : 0;
+                       }
+               }
+               const uint16_t textColour = static_cast<uint16_t>(Options().toolTipTextColor & 0x7fff);
+               const ScreenRect beside{pointerX - 300, pointerY - 30, pointerX + 300, pointerY + 40};
+               tooltipTextPixels = Count(frame, beside, textColour);
+               // The pointer leaves for the world; the next frame has no tooltip.
+               qxp::TranslateMouseMove(600, 440);
+           });
+    // The pointer's position reaches the gump layer through the mouse timer; once it has, the
+    // frame shows no tooltip.
+    s.Step("leave",
+           qxtest::Wait{"a frame without the tooltip, or four hundred frames",
+                        [&](const qxtest::StepClock& clock) { return tooltipFace() == 0 || clock.frames > 400; }},
+           [&] {
+               goneAfterLeave = tooltipFace() == 0;
+               qxp::TranslateMouseMove(pointerX, pointerY);
+           });
+    s.Step("return",
+           qxtest::Wait{"the tooltip again, or four hundred frames",
+                        [&](const qxtest::StepClock& clock) { return tooltipFace() > 50 || clock.frames > 400; }},
+           [&] {
+               if (tooltipFace() <= 50) return s.Fail("the tooltip did not come again in four hundred frames", 0);
+               seenAgain = true;
+               // The button goes down (and stays down) where it is drawn.
+               qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pointerX, pointerY);
+           });
+    // Held for more than twice the tooltip's wait, the pointer still on the button.
+    s.Step("press",
+           qxtest::Wait{"twice the tooltip's wait of frames with the button held",
+                        [&](const qxtest::StepClock& clock) {
+                            if (clock.frames < 1) return false;
+                            ++pressedFrames;
+                            faceWhilePressed = std::max(faceWhilePressed, tooltipFace());
+                            shownWhilePressed = shownWhilePressed || !Shown().empty();
+                            return clock.frames > 2 * size_t(Options().toolTipPreDelay / 50) + 4;
+                        }},
+           [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, pointerX, pointerY); });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_EQ(buttonCount, 7u);
     for (size_t i = 0; i < captionPixels.size(); ++i) EXPECT_GT(captionPixels[i], 10) << "caption of button " << i;
     EXPECT_GT(hoverCaptionPixels, 10) << "the hovered caption in the hover colour";

@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -37,6 +38,7 @@ struct Seen {
     std::vector<std::u16string> names;
     bool announced = false;
     int32_t listState = -1;
+    std::string where;  // where the scenario stopped
 };
 
 bool JournalHas(const std::string& text) {
@@ -70,63 +72,39 @@ protected:
     int Run(Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::LoginChoices choices;
-        enum class Phase { TypeLogin, WaitWorld, WaitSocket, WaitStore, Done } phase = Phase::TypeLogin;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };  // a network wait
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                wait();
-                if (!CApp::state().inWorld || CObjectManager::GetPlayer() == nullptr) return;
-                phase = Phase::WaitSocket;
-                return;
-            case Phase::WaitSocket:
-                wait();
-                if (!IsGMChatSocketConnected() || shard->messenger()->clients() == 0) return;
-                shard->messenger()->PushMessageList();
-                waitFrom = pass;
-                phase = Phase::WaitStore;
-                return;
-            case Phase::WaitStore: {
-                wait();
-                // Done once the list is stored and the book the notice asked for has arrived.
-                if (MessageStore::MessageCount() < 3 || MessageStore::AddressCount() < 3)
-                    return pass > waitFrom + 2000 ? fail() : void();
-                seen.messages = MessageStore::MessageCount();
-                seen.unread = MessageStore::CountUnread();
-                seen.addresses = MessageStore::AddressCount();
-                for (const MessengerMessage& m : MessageStore::MessageHeaders()) seen.numbers.push_back(m.number);
-                for (const AddressBookEntry& a : MessageStore::Addresses()) seen.names.push_back(a.name);
-                seen.announced = JournalHas("You have a new message.");
-                seen.listState = MessageListState();
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            }
-            case Phase::Done: return;
-            }
-        });
+        qxtest::Scenario s;
+        s.LogIn();
+        s.Step("enter the world",
+               qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+        s.Step("the messenger's socket",
+               qxtest::Network("the chat socket and the service's client",
+                               [&] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }),
+               [&] { shard->messenger()->PushMessageList(); });
+        // Done once the list is stored and the book the notice asked for has arrived.
+        s.Step("the store",
+               qxtest::Network("three messages and three addresses stored",
+                               [] { return MessageStore::MessageCount() >= 3 && MessageStore::AddressCount() >= 3; }),
+               [&] {
+                   seen.messages = MessageStore::MessageCount();
+                   seen.unread = MessageStore::CountUnread();
+                   seen.addresses = MessageStore::AddressCount();
+                   for (const MessengerMessage& m : MessageStore::MessageHeaders()) seen.numbers.push_back(m.number);
+                   for (const AddressBookEntry& a : MessageStore::Addresses()) seen.names.push_back(a.name);
+                   seen.announced = JournalHas("You have a new message.");
+                   seen.listState = MessageListState();
+               })
+            .Within(2000);
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        seen.where = s.Where();
+        return exitCode;
     }
 };
 
 TEST_F(LiveMessengerStore, TheServicesListLandsInTheStore) {
     Seen seen;
     const int exitCode = Run(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     EXPECT_EQ(seen.messages, 3) << "the notice is not stored";
     EXPECT_EQ(seen.unread, 1);
     EXPECT_EQ(seen.listState, 2);

@@ -31,6 +31,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -87,6 +88,7 @@ struct Seen {
     bool aaronArrived = false;
     std::vector<uint8_t> listShot;
     ScreenRect listRect{};
+    std::string where;  // where the scenario stopped
 };
 
 class LiveMessenger : public qxtest::ClientOnShard {
@@ -125,253 +127,164 @@ protected:
     int Run(Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::WorldEntry entry;
-        enum class Phase {
-            Enter,
-            WaitSocket,
-            PressMail,
-            WaitList,
-            Shoot,
-            ClickBob,
-            WaitBobOpen,
-            ClickMessage,
-            WaitRead,
-            Reply,
-            WaitCompose,
-            FocusBody,
-            TypeBody,
-            Send,
-            WaitSent,
-            CloseRead,
-            WaitReadClosed,
-            ClickAnn,
-            WaitAnnOpen,
-            ClickAnnRow,
-            Delete,
-            WaitQuestion,
-            PushList,
-            WaitList2,
-            Answer,
-            WaitDeleted,
-            Done
-        } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&](const char* why) {
-            ADD_FAILURE() << "stopped: " << why;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
+        qxtest::Scenario s;
+        auto list = [] { return CMessageListGump::Instance(); };
+        auto box = [] {
+            CMessageListGump* l = CMessageListGump::Instance();
+            return l != nullptr ? l->listBox() : nullptr;
         };
-        auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };  // a network wait
-        auto late = [&](int passes) { return pass > waitFrom + passes; };
-        auto next = [&](Phase p) {
-            waitFrom = pass;
-            phase = p;
+        auto question = [&]() -> CMessengerConfirmGump* {
+            CMessengerConfirmGump* q = nullptr;
+            for (CGump* c = list() != nullptr ? list()->firstChild : nullptr; c != nullptr; c = c->nextSibling)
+                if (std::string(c->nameTag) == "MessengerConfirm") q = static_cast<CMessengerConfirmGump*>(c);
+            return q;
         };
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            qxtest::CapturePresentedFrames();
-            CMessageListGump* list = CMessageListGump::Instance();
-            CMessageListBox* box = list != nullptr ? list->listBox() : nullptr;
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive()) return;
-                next(Phase::WaitSocket);
-                return;
-            case Phase::WaitSocket:
-                wait();
-                if (!IsGMChatSocketConnected() || shard->messenger()->clients() == 0)
-                    return late(3000) ? fail("no messenger connection") : void();
-                next(Phase::PressMail);
-                return;
-            case Phase::PressMail:
-                if (!late(3)) return;
-                qxtest::PostKey(qxp::VK_F10, 0);
-                next(Phase::WaitList);
-                return;
-            case Phase::WaitList:
-                wait();
-                if (box == nullptr || MessageListState() != 2 || !ServiceGot("/b ") ||
-                    MessageStore::AddressCount() == 0)
-                    return late(3000) ? fail("no list") : void();
-                seen.headers = Headers(box);
-                // The top of the window: the column titles and the two group headers (lower down the
-                // world's fading system lines show through the game area's edge).
-                seen.listRect = ScreenRect{list->x, list->y, list->x + list->width, list->y + 100};
-                qxtest::Presented().part = seen.listRect;
-                qxp::TranslateMouseMove(630, 470);
-                next(Phase::Shoot);
-                return;
-            case Phase::Shoot:
-                if (!late(4)) return;
-                seen.listShot = qxtest::Presented().rgb;
-                qxtest::Presented().part = ScreenRect{};
-                next(Phase::ClickBob);
-                return;
-            case Phase::ClickBob: {
-                CMessageGroupRowGump* bob = box != nullptr ? HeaderRow(box, "1 Message for Bob") : nullptr;
-                if (bob == nullptr) return fail("no header for Bob");
-                qxtest::Click(Middle(bob));
-                next(Phase::WaitBobOpen);
-                return;
-            }
-            case Phase::WaitBobOpen:
-                if (box == nullptr || MessageRow(box, 13) == nullptr) return late(200) ? fail("Bob's group") : void();
-                if (!late(3)) return;
-                next(Phase::ClickMessage);
-                return;
-            case Phase::ClickMessage:
-                qxtest::Click(Middle(MessageRow(box, 13)));
-                next(Phase::WaitRead);
-                return;
-            case Phase::WaitRead: {
-                wait();
-                CReadMessageGump* read = CReadMessageGump::Instance();
-                if (read == nullptr || !ServiceGot("/j 13 1")) return late(3000) ? fail("no read window") : void();
-                if (read->bodyBox != nullptr && read->bodyBox->document && read->bodyBox->document->RunCount() > 0)
-                    seen.readBody = read->bodyBox->document->runs[0]->text;
-                next(Phase::Reply);
-                return;
-            }
-            case Phase::Reply: {
-                if (!late(3)) return;
-                CReadMessageGump* read = CReadMessageGump::Instance();
-                CButtonGump* reply = read != nullptr ? read->button(kMessengerReply) : nullptr;
-                if (reply == nullptr) return fail("no reply button");
-                qxtest::Click(Middle(reply));
-                next(Phase::WaitCompose);
-                return;
-            }
-            case Phase::WaitCompose:
-                if (CMessengerComposeBase::Instance() == nullptr) return late(200) ? fail("no reply window") : void();
-                if (!late(3)) return;
-                next(Phase::FocusBody);
-                return;
-            case Phase::FocusBody: {
-                CMessengerComposeBase* compose = CMessengerComposeBase::Instance();
-                if (compose == nullptr || compose->bodyBox == nullptr) return fail("reply window went");
-                HTMLBox* body = compose->bodyBox;
-                qxtest::Click(qxtest::ScreenPointOfGump(body, body->textRect.left + 4, body->textRect.top + 4));
-                next(Phase::TypeBody);
-                return;
-            }
-            case Phase::TypeBody:
-                if (!late(2)) return;
-                qxtest::Type("See you at noon");
-                next(Phase::Send);
-                return;
-            case Phase::Send: {
-                if (!late(3)) return;
-                CMessengerComposeBase* compose = CMessengerComposeBase::Instance();
-                CButtonGump* send = compose != nullptr ? compose->button(kMessengerWrite) : nullptr;
-                if (send == nullptr) return fail("no send button");
-                qxtest::Click(Middle(send));
-                next(Phase::WaitSent);
-                return;
-            }
-            case Phase::WaitSent: {
-                wait();
-                const auto sent = shard->messenger()->mailbox().SentMail();
-                if (sent.empty()) return late(3000) ? fail("no mail sent") : void();
-                for (const std::string& l : ServiceLines())
-                    if (l.rfind("/x", 0) == 0) seen.mail = std::u16string(l.begin(), l.end());
-                seen.sender = MessengerSenderName(false);
-                seen.account = MessengerAccountNumber();
-                next(Phase::CloseRead);
-                return;
-            }
-            case Phase::CloseRead: {
-                // The read window lies over the list: a right click closes it (its close button
-                // sits under the menu bar at the top of the screen).
-                if (!late(3)) return;
-                CReadMessageGump* read = CReadMessageGump::Instance();
-                if (read == nullptr) return fail("no read window to close");
-                qxtest::RightClick(Middle(read));
-                next(Phase::WaitReadClosed);
-                return;
-            }
-            case Phase::WaitReadClosed:
-                if (CReadMessageGump::Instance() != nullptr) return late(200) ? fail("read window stays") : void();
-                next(Phase::ClickAnn);
-                return;
-            case Phase::ClickAnn: {
-                if (!late(3)) return;
-                CMessageGroupRowGump* ann = box != nullptr ? HeaderRow(box, "2 Messages for Ann") : nullptr;
-                if (ann == nullptr) return fail("no header for Ann");
-                qxtest::Click(Middle(ann));
-                next(Phase::WaitAnnOpen);
-                return;
-            }
-            case Phase::WaitAnnOpen:
-                if (box == nullptr || MessageRow(box, 12) == nullptr) return late(200) ? fail("Ann's group") : void();
-                if (!late(3)) return;
-                next(Phase::ClickAnnRow);
-                return;
-            case Phase::ClickAnnRow:
-                qxtest::Click(Middle(MessageRow(box, 12)));
-                next(Phase::Delete);
-                return;
-            case Phase::Delete: {
-                if (!late(3)) return;
-                const std::vector<int32_t> chosen =
-                    box != nullptr ? box->SelectedMessageNumbers() : std::vector<int32_t>{};
-                if (chosen != std::vector<int32_t>{12}) return fail("message 12 is not the selection");
-                CButtonGump* del = list->button(kMessengerDelete);
-                qxtest::Click(Middle(del));
-                next(Phase::WaitQuestion);
-                return;
-            }
-            case Phase::WaitQuestion: {
-                bool asked = false;
-                for (CGump* c = list != nullptr ? list->firstChild : nullptr; c != nullptr; c = c->nextSibling)
-                    asked = asked || std::string(c->nameTag) == "MessengerConfirm";
-                if (!asked) return late(200) ? fail("no question") : void();
-                next(Phase::PushList);
-                return;
-            }
-            case Phase::PushList:
-                // A message to Aaron sorts before every other: each message moves one place down.
-                shard->messenger()->Send(shard->messenger()->mailbox().ListLine() +
-                                         u"20\r\nTo: <aaron@messenger.invalid> \"Aaron\" (x)\r\n"
-                                         u"From: <bob@messenger.invalid> \"Bob\" (x)\r\n"
-                                         u"Date: Mon, Mar 3 10:00:00 2003 GMT\r\nSubject: Hi\r\nRead: 1\r\n");
-                next(Phase::WaitList2);
-                return;
-            case Phase::WaitList2:
-                wait();
-                if (MessageStore::FindMessage(20) < 0) return late(3000) ? fail("the pushed list") : void();
-                seen.aaronArrived = MessageStore::FindMessage(20) == 0;
-                next(Phase::Answer);
-                return;
-            case Phase::Answer: {
-                if (!late(3)) return;
-                CMessengerConfirmGump* q = nullptr;
-                for (CGump* c = list != nullptr ? list->firstChild : nullptr; c != nullptr; c = c->nextSibling)
-                    if (std::string(c->nameTag) == "MessengerConfirm") q = static_cast<CMessengerConfirmGump*>(c);
-                if (q == nullptr || q->button(kMessengerAnswer) == nullptr) return fail("the question went");
-                qxtest::Click(Middle(q->button(kMessengerAnswer)));
-                next(Phase::WaitDeleted);
-                return;
-            }
-            case Phase::WaitDeleted:
-                wait();
-                if (!ServiceGot("/o 12")) return late(3000) ? fail("no delete") : void();
-                if (!late(3)) return;
-                seen.rowGone = box != nullptr && MessageRow(box, 12) == nullptr && MessageStore::FindMessage(12) < 0;
-                if (box != nullptr) seen.headersAfterDelete = Headers(box);
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+        // A few passes drawn after the step before.
+        const auto settled = [] { return qxtest::Passes(4); };
+
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld());
+        s.Step("the messenger's socket",
+               qxtest::Network("the chat socket and the service's client",
+                               [&] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }))
+            .Within(3000);
+        s.Step("press the mail key", settled(), [] { qxtest::PostKey(qxp::VK_F10, 0); });
+        s.Step("the list",
+               qxtest::Network("the list window, its list and the address book",
+                               [&] {
+                                   return box() != nullptr && MessageListState() == 2 && ServiceGot("/b ") &&
+                                          MessageStore::AddressCount() != 0;
+                               }),
+               [&] {
+                   seen.headers = Headers(box());
+                   // The top of the window: the column titles and the two group headers (lower
+                   // down the world's fading system lines show through the game area's edge).
+                   seen.listRect = ScreenRect{list()->x, list()->y, list()->x + list()->width, list()->y + 100};
+                   qxtest::Presented().part = seen.listRect;
+                   qxp::TranslateMouseMove(630, 470);
+               })
+            .Within(3000);
+        s.Step("shoot the list", settled(), [&] {
+            seen.listShot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
         });
+        s.Step("click Bob's group", qxtest::Now(), [&] {
+            CMessageGroupRowGump* bob = box() != nullptr ? HeaderRow(box(), "1 Message for Bob") : nullptr;
+            if (bob == nullptr) return s.Fail("no header for Bob");
+            qxtest::Click(Middle(bob));
+        });
+        s.Step(
+             "Bob's group open",
+             qxtest::Until("Bob's message row", [&] { return box() != nullptr && MessageRow(box(), 13) != nullptr; }) &&
+                 settled())
+            .Within(200);
+        s.Step("click Bob's message", qxtest::Now(), [&] { qxtest::Click(Middle(MessageRow(box(), 13))); });
+        s.Step("the read window",
+               qxtest::Network("the read window, the message marked read",
+                               [&] { return CReadMessageGump::Instance() != nullptr && ServiceGot("/j 13 1"); }),
+               [&] {
+                   CReadMessageGump* read = CReadMessageGump::Instance();
+                   if (read->bodyBox != nullptr && read->bodyBox->document && read->bodyBox->document->RunCount() > 0)
+                       seen.readBody = read->bodyBox->document->runs[0]->text;
+               })
+            .Within(3000);
+        s.Step("reply", settled(), [&] {
+            CReadMessageGump* read = CReadMessageGump::Instance();
+            CButtonGump* reply = read != nullptr ? read->button(kMessengerReply) : nullptr;
+            if (reply == nullptr) return s.Fail("no reply button");
+            qxtest::Click(Middle(reply));
+        });
+        s.Step("the reply window",
+               qxtest::Until("the reply window", [] { return CMessengerComposeBase::Instance() != nullptr; }) &&
+                   settled())
+            .Within(200);
+        s.Step("focus the body", qxtest::Now(), [&] {
+            CMessengerComposeBase* compose = CMessengerComposeBase::Instance();
+            if (compose == nullptr || compose->bodyBox == nullptr) return s.Fail("reply window went");
+            HTMLBox* body = compose->bodyBox;
+            qxtest::Click(qxtest::ScreenPointOfGump(body, body->textRect.left + 4, body->textRect.top + 4));
+        });
+        s.Step("type the body", qxtest::Passes(3), [] { qxtest::Type("See you at noon"); });
+        s.Step("send", settled(), [&] {
+            CMessengerComposeBase* compose = CMessengerComposeBase::Instance();
+            CButtonGump* send = compose != nullptr ? compose->button(kMessengerWrite) : nullptr;
+            if (send == nullptr) return s.Fail("no send button");
+            qxtest::Click(Middle(send));
+        });
+        s.Step("the mail sent",
+               qxtest::Network("the service's sent mail",
+                               [&] { return !shard->messenger()->mailbox().SentMail().empty(); }),
+               [&] {
+                   for (const std::string& l : ServiceLines())
+                       if (l.rfind("/x", 0) == 0) seen.mail = std::u16string(l.begin(), l.end());
+                   seen.sender = MessengerSenderName(false);
+                   seen.account = MessengerAccountNumber();
+               })
+            .Within(3000);
+        // The read window lies over the list: a right click closes it (its close button sits
+        // under the menu bar at the top of the screen).
+        s.Step("close the read window", settled(), [&] {
+            CReadMessageGump* read = CReadMessageGump::Instance();
+            if (read == nullptr) return s.Fail("no read window to close");
+            qxtest::RightClick(Middle(read));
+        });
+        s.Step("the read window closed",
+               qxtest::Until("the read window gone", [] { return CReadMessageGump::Instance() == nullptr; }))
+            .Within(200);
+        s.Step("click Ann's group", settled(), [&] {
+            CMessageGroupRowGump* ann = box() != nullptr ? HeaderRow(box(), "2 Messages for Ann") : nullptr;
+            if (ann == nullptr) return s.Fail("no header for Ann");
+            qxtest::Click(Middle(ann));
+        });
+        s.Step(
+             "Ann's group open",
+             qxtest::Until("Ann's message row", [&] { return box() != nullptr && MessageRow(box(), 12) != nullptr; }) &&
+                 settled())
+            .Within(200);
+        s.Step("click Ann's message", qxtest::Now(), [&] { qxtest::Click(Middle(MessageRow(box(), 12))); });
+        s.Step("delete", settled(), [&] {
+            const std::vector<int32_t> chosen =
+                box() != nullptr ? box()->SelectedMessageNumbers() : std::vector<int32_t>{};
+            if (chosen != std::vector<int32_t>{12}) return s.Fail("message 12 is not the selection");
+            qxtest::Click(Middle(list()->button(kMessengerDelete)));
+        });
+        s.Step("the question", qxtest::Until("the question", [&] { return question() != nullptr; })).Within(200);
+        // A message to Aaron sorts before every other: each message moves one place down.
+        s.Step("push a list", qxtest::Now(), [&] {
+            shard->messenger()->Send(shard->messenger()->mailbox().ListLine() +
+                                     u"20\r\nTo: <aaron@messenger.invalid> \"Aaron\" (x)\r\n"
+                                     u"From: <bob@messenger.invalid> \"Bob\" (x)\r\n"
+                                     u"Date: Mon, Mar 3 10:00:00 2003 GMT\r\nSubject: Hi\r\nRead: 1\r\n");
+        });
+        s.Step("the pushed list",
+               qxtest::Network("Aaron's message in the store", [] { return MessageStore::FindMessage(20) >= 0; }),
+               [&] { seen.aaronArrived = MessageStore::FindMessage(20) == 0; })
+            .Within(3000);
+        s.Step("answer", settled(), [&] {
+            CMessengerConfirmGump* q = question();
+            if (q == nullptr || q->button(kMessengerAnswer) == nullptr) return s.Fail("the question went");
+            qxtest::Click(Middle(q->button(kMessengerAnswer)));
+        });
+        s.Step("the delete", qxtest::Network("the service's delete", [&] { return ServiceGot("/o 12"); }) && settled(),
+               [&] {
+                   seen.rowGone =
+                       box() != nullptr && MessageRow(box(), 12) == nullptr && MessageStore::FindMessage(12) < 0;
+                   if (box() != nullptr) seen.headersAfterDelete = Headers(box());
+               })
+            .Within(3000);
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        if (s.failed()) ADD_FAILURE() << "stopped: " << s.Where();
+        seen.where = s.Where();
+        return exitCode;
     }
 };
 
 TEST_F(LiveMessenger, TheMailMacroListsReadsRepliesAndDeletesTheChosenMessage) {
     Seen seen;
     const int exitCode = Run(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     EXPECT_TRUE(ServiceGot("/s ")) << "the list window asks for the list";
     EXPECT_EQ(seen.headers, (std::vector<std::string>{"2 Messages for Ann", "1 Message for Bob"}));
     EXPECT_TRUE(ServiceGot("/o 14")) << "the NEW_ADDRESS notice is deleted on the service";

@@ -24,6 +24,7 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_house_design.h"
 #include "testshard/shard_multis.h"
 #include "world/multis.h"
@@ -39,6 +40,11 @@ const ScreenRect kHouseShot{10, 60, 180, 280};
 
 using LiveMulti = qxtest::ClientOnShard;
 
+// Four passes drawn with what the step before found, the shard's thread given its moments.
+qxtest::Wait FramesDrawn() {
+    return qxtest::Wait{"four passes drawn", [](const qxtest::StepClock& clock) { return clock.passes >= 4; }, true};
+}
+
 struct Part {
     uint16_t graphic;
     int32_t x, y, z;
@@ -50,98 +56,71 @@ TEST_F(LiveMulti, TheShardsHouseStandsWithThePartsOfItsMultiData) {
     testshard::ShardOptions options = TesterShard();
     options.house = true;
     StartShard(options, 90000);
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitHouse, WaitPlacement, FirstPoint, SecondPoint, Click, WaitAnswer, Done };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, phasePass = 0, housePass = 0;
+    qxtest::Scenario s;
     std::vector<uint8_t> houseShot;
     bool timedOut = false, previewDuringRun = false, previewLoaded = false, previewClearedByClick = false;
     int32_t firstX = -1, firstY = -1, secondX = -1, secondY = -1;
     size_t previewComponents = 0;
     // Two points of the game area, south-east of the player.
     const int32_t ax = 320 + 60, ay = 240 + 90, bx = 320 + 140, by = 240 + 40;
-    auto next = [&](Phase p) {
-        phase = p;
-        phasePass = pass;
-    };
     int32_t houseX = -1, houseY = -1, multiId = -1, extent = -1;
     std::vector<Part> parts;
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitHouse;
-            return;
-        case Phase::WaitHouse: {
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld) return;
-            const CDynamicObj* house = CObjectManager::FindObject(testshard::kStartHouseSerial);
-            if (!house) return;
-            // A few frames drawn, then the house as the back buffer holds it.
-            if (housePass == 0) housePass = pass;
-            if (pass < housePass + 4) return;
-            houseShot = qxgfxtest::CaptureRgb(kHouseShot);
-            previewDuringRun = CMultiPreview::Instance() != nullptr;
-            houseX = house->x;
-            houseY = house->y;
-            if (house->multiData) {
-                multiId = house->multiData->multiId;
-                extent = house->multiData->extent;
-                for (const CMultiCompList::Node* n = house->multiData->head; n; n = n->next)
-                    parts.push_back({n->part->graphic, n->part->x - house->x, n->part->y - house->y,
-                                     n->part->z - house->z, !n->part->detached});
-            }
-            shard->RequestHousePlacement();
-            next(Phase::WaitPlacement);
-            return;
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the house", [] {
+               return CObjectManager::FindObject(testshard::kStartHouseSerial) != nullptr;
+           }));
+    // A few frames drawn, then the house as the back buffer holds it.
+    s.Step("shoot the house", FramesDrawn(), [&] {
+        const CDynamicObj* house = CObjectManager::FindObject(testshard::kStartHouseSerial);
+        houseShot = qxgfxtest::CaptureRgb(kHouseShot);
+        previewDuringRun = CMultiPreview::Instance() != nullptr;
+        houseX = house->x;
+        houseY = house->y;
+        if (house->multiData) {
+            multiId = house->multiData->multiId;
+            extent = house->multiData->extent;
+            for (const CMultiCompList::Node* n = house->multiData->head; n; n = n->next)
+                parts.push_back({n->part->graphic, n->part->x - house->x, n->part->y - house->y, n->part->z - house->z,
+                                 !n->part->detached});
         }
-        case Phase::WaitPlacement: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const CMultiPreview* preview = CMultiPreview::Instance();
-            if (!CApp::IsTargeting() || !preview || !preview->HasSet()) return;
-            previewLoaded = true;
-            previewComponents = preview->Components().size();
-            qxp::TranslateMouseMove(ax, ay);
-            next(Phase::FirstPoint);
-            return;
-        }
-        case Phase::FirstPoint:
-            // The next frames place the preview at the pointer's tile.
-            firstX = CMultiPreview::Instance()->LastX();
-            firstY = CMultiPreview::Instance()->LastY();
-            if (firstX < 0 && pass < phasePass + 100) return;
-            qxp::TranslateMouseMove(bx, by);
-            next(Phase::SecondPoint);
-            return;
-        case Phase::SecondPoint:
-            secondX = CMultiPreview::Instance()->LastX();
-            secondY = CMultiPreview::Instance()->LastY();
-            if (secondX == firstX && secondY == firstY && pass < phasePass + 100) return;
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, bx, by);
-            next(Phase::Click);
-            return;
-        case Phase::Click:
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, bx, by);
-            next(Phase::WaitAnswer);
-            return;
-        case Phase::WaitAnswer:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!ShardSaw(0x6C)) return;
-            previewClearedByClick = !CMultiPreview::Instance()->HasSet() && !CApp::IsTargeting();
-            next(Phase::Done);
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+        shard->RequestHousePlacement();
     });
+    s.Step("the placement",
+           qxtest::Network("targeting with the house's preview",
+                           [] {
+                               const CMultiPreview* preview = CMultiPreview::Instance();
+                               return CApp::IsTargeting() && preview && preview->HasSet();
+                           }),
+           [&] {
+               previewLoaded = true;
+               previewComponents = CMultiPreview::Instance()->Components().size();
+               qxp::TranslateMouseMove(ax, ay);
+           });
+    // The next frames place the preview at the pointer's tile.
+    s.Step("the first point",
+           qxtest::Wait{"the preview placed, or a hundred passes",
+                        [&](const qxtest::StepClock& clock) {
+                            firstX = CMultiPreview::Instance()->LastX();
+                            firstY = CMultiPreview::Instance()->LastY();
+                            return firstX >= 0 || clock.passes >= 100;
+                        }},
+           [&] { qxp::TranslateMouseMove(bx, by); });
+    s.Step("the second point",
+           qxtest::Wait{"the preview moved, or a hundred passes",
+                        [&](const qxtest::StepClock& clock) {
+                            secondX = CMultiPreview::Instance()->LastX();
+                            secondY = CMultiPreview::Instance()->LastY();
+                            return secondX != firstX || secondY != firstY || clock.passes >= 100;
+                        }},
+           [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, true, bx, by); });
+    s.Step("click", qxtest::Now(), [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, bx, by); });
+    s.Step("the answer", qxtest::Network("the shard's receipt of the target", [&] { return ShardSaw(0x6C); }),
+           [&] { previewClearedByClick = !CMultiPreview::Instance()->HasSet() && !CApp::IsTargeting(); });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(previewDuringRun);
     EXPECT_EQ(CMultiPreview::Instance(), nullptr);  // deleted at the exit
     EXPECT_EQ(houseX, mkdata::world::kStartX + testshard::kStartHouseDx);
@@ -208,10 +187,7 @@ TEST_F(LiveMulti, TheShardsHouseDesignIsCachedAndSurvivesARelog) {
     options.house = true;
     options.houseDesign = true;
     StartShard(options, 90000);
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitDesign, WaitDrop, Relogin, Done };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, shownPass = 0;
+    qxtest::Scenario s;
     bool timedOut = false, firstShown = false, secondShown = false, cacheWritten = false;
     size_t requestsFirst = 0, requestsSecond = 0;
     std::vector<uint8_t> firstShot, secondShot;
@@ -223,56 +199,33 @@ TEST_F(LiveMulti, TheShardsHouseDesignIsCachedAndSurvivesARelog) {
         return n;
     };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword(options.account.c_str(), options.password.c_str());
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitDesign;
-            return;
-        case Phase::WaitDesign:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || !ShowsTheDesign()) return;
-            if (shownPass == 0) shownPass = pass;
-            if (pass < shownPass + 4) return;  // a few frames drawn with the design
-            firstShown = true;
-            firstShot = qxgfxtest::CaptureRgb(kHouseShot);
-            requestsFirst = requests();
-            shard->DropGameConnections();
-            phase = Phase::WaitDrop;
-            return;
-        case Phase::WaitDrop:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CApp::state().inWorld || !LoginScreenState().mainMenu) return;
-            cacheWritten = std::filesystem::exists(cacheFile);
-            choices.Reset();
-            LoginScreens::CloseWaitingGump();
-            LoginScreens::SetCredentials(options.account.c_str(), options.password.c_str());
-            LoginScreens::ConnectToLoginServer();
-            shownPass = 0;
-            phase = Phase::Relogin;
-            return;
-        case Phase::Relogin:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!CApp::state().inWorld || !ShowsTheDesign()) return;
-            if (shownPass == 0) shownPass = pass;
-            if (pass < shownPass + 4) return;
-            secondShown = true;
-            secondShot = qxgfxtest::CaptureRgb(kHouseShot);
-            requestsSecond = requests();
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the house's design", ShowsTheDesign));
+    s.Step("shoot the design, then drop the connection", FramesDrawn(), [&] {  // a few frames drawn with the design
+        firstShown = true;
+        firstShot = qxgfxtest::CaptureRgb(kHouseShot);
+        requestsFirst = requests();
+        shard->DropGameConnections();
     });
+    s.Step("the main menu",
+           qxtest::Network("the main menu, out of the world",
+                           [] { return !CApp::state().inWorld && LoginScreenState().mainMenu; }),
+           [&] {
+               cacheWritten = std::filesystem::exists(cacheFile);
+               LoginScreens::CloseWaitingGump();
+               LoginScreens::SetCredentials(options.account.c_str(), options.password.c_str());
+               LoginScreens::ConnectToLoginServer();
+           });
+    s.Step("enter again", qxtest::EnterWorld("the house's design", ShowsTheDesign));
+    s.Step("shoot the design again", FramesDrawn(), [&] {
+        secondShown = true;
+        secondShot = qxgfxtest::CaptureRgb(kHouseShot);
+        requestsSecond = requests();
+    });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(firstShown);
     EXPECT_EQ(requestsFirst, 1u);
     EXPECT_TRUE(cacheWritten) << cacheFile;

@@ -32,6 +32,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -102,7 +103,8 @@ struct Seen {
     int32_t macroKey = 0;
     std::string keyName;
     int32_t commands = 0;
-    int failedAt = -1;
+    std::string stoppedAt;  // why the scenario could not go on
+    std::string where;      // where the scenario stopped
     std::string underPress;
     int32_t appliedAction = 0;
     std::u16string appliedText;
@@ -125,242 +127,190 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::WorldEntry entry;
-        enum class Phase {
-            Enter,
-            OpenPaperdoll,
-            PressOptions,
-            WaitWindow,
-            Shoot,
-            Tick,
-            SliderPress,
-            SliderDrag,
-            SliderRelease,
-            Radio,
-            MacroTab,
-            KeyField,
-            PressKey,
-            ActionPress,
-            ActionMove,
-            ActionRelease,
-            TextField,
-            TypeText,
-            Okay,
-            WaitClosed,
-            Done
-        } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0, dragSteps = 0;
+        qxtest::Scenario s;
+        int dragSteps = 0;
         Point at;
-        auto fail = [&] {
-            seen.failedAt = int(phase);
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
+        int32_t top = 0;
+        // The drags come with the mouse manager's ticks: the passes that move the pointer give the
+        // program's timer a moment.
+        auto rested = [](std::string what, std::function<bool(const qxtest::StepClock&)> holds) {
+            return qxtest::Wait{std::move(what), [holds = std::move(holds)](const qxtest::StepClock& clock) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                    return holds(clock);
+                                }};
         };
-        exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            qxtest::CapturePresentedFrames();
-            OptionsGump* w = OptionsWindow();
-            int32_t top = 0;
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive([] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer(); }))
-                    return;
-                phase = Phase::OpenPaperdoll;
-                return;
-            case Phase::OpenPaperdoll: {
-                // The menu bar's second button asks for the player's paperdoll (children are kept
-                // front first, the last added first).
-                std::vector<CGump*> buttons;
-                for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                    if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-                if (buttons.size() < 2) return fail();
-                qxtest::Click(Centre(buttons[1]));
-                phase = Phase::PressOptions;
-                return;
-            }
-            case Phase::PressOptions: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CPaperdollGump* doll = PlayerPaperdoll();
-                if (doll == nullptr) return;
-                CButtonGump* options =
-                    ChildButton(doll, [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
-                if (options == nullptr) return fail();
-                qxtest::Click(Centre(options));
-                phase = Phase::WaitWindow;
-                return;
-            }
-            case Phase::WaitWindow:
-                // Once the window has taken its place on the screen (a new window may move
-                // below the menu bar before its first frame).
-                if (w == nullptr || !w->placementChecked) return;
-                seen.opened = true;
-                // Asking again keeps the one window.
-                CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
-                {
-                    int count = 0;
-                    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-                        count += g->IsOptionsGump() ? 1 : 0;
-                    seen.secondOpenKeptOne = count == 1;
-                }
-                {
-                    // The frame between the tabs (whose rounded corners show the world) and below
-                    // the menu bar, which is drawn over every window.
-                    const Point corner = qxtest::ScreenPointOfGump(w, 60, 32);
-                    seen.shotRect = ScreenRect{corner.x, corner.y, corner.x + 520, corner.y + 450 - 32};
-                }
-                // The pointer rests where no control changes its look.
-                qxp::TranslateMouseMove(qxtest::ScreenPointOfGump(w, 300, 440).x,
-                                        qxtest::ScreenPointOfGump(w, 300, 440).y);
-                qxtest::Presented().part = seen.shotRect;
-                waitFrom = pass;
-                phase = Phase::Shoot;
-                return;
-            case Phase::Shoot:
-                if (pass < waitFrom + 3) return;
-                seen.shot = qxtest::Presented().rgb;
-                qxtest::Presented().part = ScreenRect{};
-                phase = Phase::Tick;
-                return;
-            case Phase::Tick: {
-                seen.rows = w != nullptr ? int32_t(w->items.size()) : -1;
-                seen.trackLength = OptionItemSlider::TrackLength();
-                if (w == nullptr || Row(w, u"Footsteps", top) == nullptr) return fail();
-                qxtest::Click(qxtest::ScreenPointOfGump(w, OptionItem::kControlX + 9, top + 9));
-                phase = Phase::SliderPress;
-                return;
-            }
-            case Phase::SliderPress: {
-                OptionItem* slider = w != nullptr ? Row(w, u"SoundVol", top) : nullptr;
-                if (slider == nullptr) return fail();
-                seen.footstepsBeforeOkay = Options().footsteps;
-                at = qxtest::ScreenPointOfGump(w, OptionItem::kControlX + 4, top + slider->GetHeight() - 10);
-                qxtest::Press(at);
-                phase = Phase::SliderDrag;
-                return;
-            }
-            case Phase::SliderDrag:
-                // The drags come with the mouse manager's ticks: move a little on each pass.
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                at.x += OptionItemSlider::TrackLength() / 10;
-                qxp::TranslateMouseMove(at.x, at.y);
-                if (++dragSteps < 5) return;
-                waitFrom = pass;
-                phase = Phase::SliderRelease;
-                return;
-            case Phase::SliderRelease:
-                // The last move reaches the window before the button comes up.
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                if (pass < waitFrom + 3) return;
-                qxtest::Release(at);
-                phase = Phase::Radio;
-                return;
-            case Phase::Radio: {
-                auto* slider = w != nullptr ? static_cast<OptionItemSlider*>(Row(w, u"SoundVol", top)) : nullptr;
-                if (slider == nullptr) return fail();
-                seen.sliderValue = slider->value;
-                auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
-                if (radio == nullptr || radio->choiceCount < 2) return fail();
-                const int32_t rowsTop = top + radio->GetHeight() - 25 * radio->choiceCount - 1;
-                qxtest::Click(qxtest::ScreenPointOfGump(w, 90, rowsTop + 25 + 10));  // the second choice
-                phase = Phase::MacroTab;
-                return;
-            }
-            case Phase::MacroTab: {
-                auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
-                if (radio == nullptr) return fail();
-                seen.radioValue = radio->value;
-                int32_t tx = 0, ty = 0;
-                w->TabPlace(OptionsGump::kMacroTab, tx, ty);
-                qxtest::Click(qxtest::ScreenPointOfGump(w, tx + 20, ty + 30));
-                phase = Phase::KeyField;
-                return;
-            }
-            case Phase::KeyField:
-                if (w == nullptr || w->keyInput == nullptr) return fail();
-                seen.macroPage = w->Page() == OptionsGump::kMacroPage;
-                qxtest::Click(Centre(w->keyInput));
-                phase = Phase::PressKey;
-                return;
-            case Phase::PressKey:
-                seen.keyFieldFocused = CGumpManager::GetFocusGump() == w->keyInput;
-                qxtest::PostKey(qxp::VK_F5, 0);
-                phase = Phase::ActionPress;
-                return;
-            case Phase::ActionPress: {
-                // The blank row's action selector opens its drop-down under the held button.
-                CMacroCmdGump* row = w->commandList->LowestRow();
-                if (row == nullptr) return fail();
-                at = Centre(row->actionSelector);
-                qxtest::Press(at);
-                waitFrom = pass;
-                phase = Phase::ActionMove;
-                return;
-            }
-            case Phase::ActionMove: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                CListBoxControlGump* list = nullptr;
-                for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
-                    if (g->IsListBoxControlGump()) list = static_cast<CListBoxControlGump*>(g);
-                if (list == nullptr) {
-                    if (pass > waitFrom + 40) {
-                        CGump* under = CGumpManager::GetGumpAt(at.x, at.y, nullptr, false);
-                        seen.underPress = under != nullptr ? under->nameTag : "nothing";
-                        return fail();
-                    }
-                    return;
-                }
-                // Onto the first entry ("Say"), below the list's top piece.
-                at = Point{list->x + list->width / 2, list->y + 15};
-                qxp::TranslateMouseMove(at.x, at.y);
-                if (pass < waitFrom + 4) return;
-                phase = Phase::ActionRelease;
-                return;
-            }
-            case Phase::ActionRelease:
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                qxtest::Release(at);
-                waitFrom = pass;
-                phase = Phase::TextField;
-                return;
-            case Phase::TextField: {
-                CMacroCmdGump* say = w->commandList->Rows().empty() ? nullptr : w->commandList->Rows().front();
-                if (say == nullptr || say->textInput == nullptr) return pass > waitFrom + 40 ? fail() : void();
-                qxtest::Click(Centre(say->textInput));
-                phase = Phase::TypeText;
-                return;
-            }
-            case Phase::TypeText:
-                qxtest::Type("hi");
-                phase = Phase::Okay;
-                return;
-            case Phase::Okay: {
-                if (w == nullptr || w->currentMacro < 0) return fail();
-                seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
-                seen.keyName = w->keyInput->GetText();
-                seen.commands = w->macros[size_t(w->currentMacro)].actionCount;
-                CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == 21; });
-                if (okay == nullptr) return fail();
-                qxtest::Click(Centre(okay));
-                phase = Phase::WaitClosed;
-                return;
-            }
-            case Phase::WaitClosed:
-                if (w != nullptr) return;
-                seen.closed = true;
-                if (!Macros().empty()) {
-                    seen.appliedAction = Macros().front().actions[0].code;
-                    seen.appliedText = Macros().front().actions[0].text;
-                }
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
+                   return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer();
+               }));
+        s.Step("open the paperdoll", qxtest::Now(), [&] {
+            // The menu bar's second button asks for the player's paperdoll (children are kept
+            // front first, the last added first).
+            std::vector<CGump*> buttons;
+            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+            if (buttons.size() < 2) return s.Fail("the menu bar has fewer than two buttons");
+            qxtest::Click(Centre(buttons[1]));
         });
+        s.Step("press Options", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
+               [&] {
+                   CButtonGump* options =
+                       ChildButton(PlayerPaperdoll(), [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
+                   if (options == nullptr) return s.Fail("the paperdoll has no Options button");
+                   qxtest::Click(Centre(options));
+               });
+        // Once the window has taken its place on the screen (a new window may move below the menu
+        // bar before its first frame).
+        s.Step("the options window",
+               qxtest::Until("the options window placed",
+                             [] {
+                                 OptionsGump* w = OptionsWindow();
+                                 return w != nullptr && w->placementChecked;
+                             }),
+               [&] {
+                   OptionsGump* w = OptionsWindow();
+                   seen.opened = true;
+                   // Asking again keeps the one window.
+                   CGumpManager::OpenGump(nullptr, 5000, nullptr, false, false);
+                   {
+                       int count = 0;
+                       for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                           count += g->IsOptionsGump() ? 1 : 0;
+                       seen.secondOpenKeptOne = count == 1;
+                   }
+                   {
+                       // The frame between the tabs (whose rounded corners show the world) and below
+                       // the menu bar, which is drawn over every window.
+                       const Point corner = qxtest::ScreenPointOfGump(w, 60, 32);
+                       seen.shotRect = ScreenRect{corner.x, corner.y, corner.x + 520, corner.y + 450 - 32};
+                   }
+                   // The pointer rests where no control changes its look.
+                   qxp::TranslateMouseMove(qxtest::ScreenPointOfGump(w, 300, 440).x,
+                                           qxtest::ScreenPointOfGump(w, 300, 440).y);
+                   qxtest::Presented().part = seen.shotRect;
+               });
+        s.Step("shoot the window", qxtest::Passes(3), [&] {
+            seen.shot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
+        });
+        s.Step("untick Footsteps", qxtest::Now(), [&] {
+            OptionsGump* w = OptionsWindow();
+            seen.rows = w != nullptr ? int32_t(w->items.size()) : -1;
+            seen.trackLength = OptionItemSlider::TrackLength();
+            if (w == nullptr || Row(w, u"Footsteps", top) == nullptr) return s.Fail("no Footsteps row");
+            qxtest::Click(qxtest::ScreenPointOfGump(w, OptionItem::kControlX + 9, top + 9));
+        });
+        s.Step("press the slider", qxtest::Now(), [&] {
+            OptionsGump* w = OptionsWindow();
+            OptionItem* slider = w != nullptr ? Row(w, u"SoundVol", top) : nullptr;
+            if (slider == nullptr) return s.Fail("no SoundVol row");
+            seen.footstepsBeforeOkay = Options().footsteps;
+            at = qxtest::ScreenPointOfGump(w, OptionItem::kControlX + 4, top + slider->GetHeight() - 10);
+            qxtest::Press(at);
+        });
+        // Move a little on each pass.
+        s.Step("drag the slider", rested("five moves", [&](const qxtest::StepClock&) {
+                   at.x += OptionItemSlider::TrackLength() / 10;
+                   qxp::TranslateMouseMove(at.x, at.y);
+                   return ++dragSteps >= 5;
+               }));
+        // The last move reaches the window before the button comes up.
+        s.Step("release the slider",
+               rested("three passes", [](const qxtest::StepClock& clock) { return clock.passes >= 3; }),
+               [&] { qxtest::Release(at); });
+        s.Step("pick a choice", qxtest::Now(), [&] {
+            OptionsGump* w = OptionsWindow();
+            auto* slider = w != nullptr ? static_cast<OptionItemSlider*>(Row(w, u"SoundVol", top)) : nullptr;
+            if (slider == nullptr) return s.Fail("no SoundVol row");
+            seen.sliderValue = slider->value;
+            auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
+            if (radio == nullptr || radio->choiceCount < 2) return s.Fail("no ItemPropsMode choices");
+            const int32_t rowsTop = top + radio->GetHeight() - 25 * radio->choiceCount - 1;
+            qxtest::Click(qxtest::ScreenPointOfGump(w, 90, rowsTop + 25 + 10));  // the second choice
+        });
+        s.Step("the macro tab", qxtest::Now(), [&] {
+            OptionsGump* w = OptionsWindow();
+            auto* radio = w != nullptr ? static_cast<OptionItemRadio*>(Row(w, u"ItemPropsMode", top)) : nullptr;
+            if (radio == nullptr) return s.Fail("no ItemPropsMode row");
+            seen.radioValue = radio->value;
+            int32_t tx = 0, ty = 0;
+            w->TabPlace(OptionsGump::kMacroTab, tx, ty);
+            qxtest::Click(qxtest::ScreenPointOfGump(w, tx + 20, ty + 30));
+        });
+        s.Step("the key field", qxtest::Now(), [&] {
+            OptionsGump* w = OptionsWindow();
+            if (w == nullptr || w->keyInput == nullptr) return s.Fail("no key field");
+            seen.macroPage = w->Page() == OptionsGump::kMacroPage;
+            qxtest::Click(Centre(w->keyInput));
+        });
+        s.Step("press F5", qxtest::Now(), [&] {
+            seen.keyFieldFocused = CGumpManager::GetFocusGump() == OptionsWindow()->keyInput;
+            qxtest::PostKey(qxp::VK_F5, 0);
+        });
+        s.Step("press the action selector", qxtest::Now(), [&] {
+            // The blank row's action selector opens its drop-down under the held button.
+            CMacroCmdGump* row = OptionsWindow()->commandList->LowestRow();
+            if (row == nullptr) return s.Fail("no blank row");
+            at = Centre(row->actionSelector);
+            qxtest::Press(at);
+        });
+        s.Step("onto Say", rested("the drop-down, the pointer on its first entry", [&](const qxtest::StepClock& clock) {
+                   CListBoxControlGump* list = nullptr;
+                   for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                       if (g->IsListBoxControlGump()) list = static_cast<CListBoxControlGump*>(g);
+                   if (list == nullptr) {
+                       if (clock.passes > 40) {
+                           CGump* under = CGumpManager::GetGumpAt(at.x, at.y, nullptr, false);
+                           seen.underPress = under != nullptr ? under->nameTag : "nothing";
+                           s.Fail("no drop-down under the held button");
+                       }
+                       return false;
+                   }
+                   // Onto the first entry ("Say"), below the list's top piece.
+                   at = Point{list->x + list->width / 2, list->y + 15};
+                   qxp::TranslateMouseMove(at.x, at.y);
+                   return clock.passes >= 4;
+               }));
+        s.Step("release on Say", rested("a mouse tick", [](const qxtest::StepClock&) { return true; }),
+               [&] { qxtest::Release(at); });
+        s.Step("the text field",
+               qxtest::Until("the Say row's text field",
+                             [] {
+                                 OptionsGump* w = OptionsWindow();
+                                 CMacroCmdGump* say =
+                                     w->commandList->Rows().empty() ? nullptr : w->commandList->Rows().front();
+                                 return say != nullptr && say->textInput != nullptr;
+                             }),
+               [] { qxtest::Click(Centre(OptionsWindow()->commandList->Rows().front()->textInput)); })
+            .Within(40);
+        s.Step("type the text", qxtest::Now(), [] { qxtest::Type("hi"); });
+        s.Step("okay", qxtest::Now(), [&] {
+            OptionsGump* w = OptionsWindow();
+            if (w == nullptr || w->currentMacro < 0) return s.Fail("no macro being edited");
+            seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
+            seen.keyName = w->keyInput->GetText();
+            seen.commands = w->macros[size_t(w->currentMacro)].actionCount;
+            CButtonGump* okay = ChildButton(w, [](CButtonGump* b) { return b->parameter == 21; });
+            if (okay == nullptr) return s.Fail("no Okay button");
+            qxtest::Click(Centre(okay));
+        });
+        s.Step("the window closed", qxtest::Until("the options window gone", [] { return OptionsWindow() == nullptr; }),
+               [&] {
+                   seen.closed = true;
+                   if (!Macros().empty()) {
+                       seen.appliedAction = Macros().front().actions[0].code;
+                       seen.appliedText = Macros().front().actions[0].text;
+                   }
+               });
+        exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        if (s.failed()) seen.stoppedAt = s.Where();
+        seen.where = s.Where();
     }
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(seen.failedAt, -1) << "the phase that could not go on; under the press: " << seen.underPress;
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
+    EXPECT_EQ(seen.stoppedAt, "") << "the step that could not go on; under the press: " << seen.underPress;
     ASSERT_TRUE(seen.opened) << "the paperdoll's Options button opens the window";
     EXPECT_TRUE(seen.secondOpenKeptOne);
     EXPECT_EQ(seen.footstepsBeforeOkay, 1) << "nothing is applied before Okay";
@@ -406,14 +356,13 @@ TEST_F(LiveOptions, BoxSliderAndChoiceSetByTheMouseAreSavedAndReadAgain) {
     {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        int pass = 0;
-        exitCode = RunProgram(kLimit, timedOut, [&] {
-            if (++pass < 5) return;
+        qxtest::Scenario s;
+        s.Step("read the options", qxtest::Passes(5), [&] {
             footsteps = Options().footsteps;
             soundVol = Options().soundVol;
             itemProps = Options().itemPropsMode;
-            qxp::PostQuitMessage(0);
         });
+        exitCode = RunProgram(kLimit, timedOut, s.Runner());
     }
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(exitCode, 0);

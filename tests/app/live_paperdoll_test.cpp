@@ -29,6 +29,7 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -55,39 +56,6 @@ bool PointOnMobile(uint32_t serial, int32_t& wx, int32_t& wy) {
             return true;
         }
     return false;
-}
-
-// The last presented frame, as RGB rows for the golden images.
-struct Presented {
-    int32_t width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    size_t count = 0;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_presented.width = bb.Width();
-    g_presented.height = bb.Height();
-    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    ++g_presented.count;
-    ::PresentBackBuffer();
-}
-
-std::vector<uint8_t> PresentedRgb(const ScreenRect& r) {
-    std::vector<uint8_t> rgb;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        for (int32_t x = r.left; x < r.right; ++x) {
-            const uint16_t p = g_presented.pixels[size_t(y) * size_t(g_presented.width) + size_t(x)];
-            const int r5 = (p >> 10) & 31, g5 = (p >> 5) & 31, b5 = p & 31;
-            rgb.push_back(uint8_t(r5 << 3));
-            rgb.push_back(uint8_t(g5 << 3));
-            rgb.push_back(uint8_t(b5 << 3));
-        }
-    return rgb;
 }
 
 ScreenRect ScreenRectOf(CGump* g) {
@@ -153,33 +121,7 @@ protected:
 
 TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
-    enum class Phase {
-        TypeLogin,
-        WaitWorld,
-        Pull,
-        PullMove,
-        PullRelease,
-        WaitPulled,
-        WaitPaperdoll,
-        WaitStatus,
-        WaitLock,
-        Shot,
-        WaitUse,
-        WaitBackpack,
-        TakeOffDrag,
-        TakeOffOverPack,
-        TakeOffDrop,
-        WaitTakenOff,
-        DragShirt,
-        OverFigure,
-        DropShirt,
-        WaitWorn,
-        Done
-    };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0;
-    size_t settleFrom = 0;
+    qxtest::Scenario s;
     bool timedOut = false;
     bool paperdollOpened = false, backpackUsed = false, lockSent = false;
     std::string statusName;
@@ -187,276 +129,226 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
     uint8_t lockState = 0;
     int32_t backpackLayer = -2;
     std::vector<uint8_t> dollShot, sheetShot;
-    int32_t pullX = 0, pullY = 0, pulledWaits = 0;
+    int32_t pullX = 0, pullY = 0;
     bool guardBarPulled = false, guardBarSmall = false;
     bool backpackOpened = false, takenOff = false, shirtWorn = false, slotHandedOver = false;
     int32_t shirtX = 0, shirtY = 0, figureX = 0, figureY = 0, packX = 0, packY = 0;
     uint32_t playerSerial = 0;
     ScreenRect dollRect{}, sheetRect{};
+    const qxtest::PresentedFrame& frame = qxtest::LastPresented();
+    auto barButtons = [] {
+        // Children are kept front first, the last added first.
+        std::vector<CGump*> buttons;
+        for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+            if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+        return buttons;
+    };
+    auto sheet = []() -> CStatusGump* {
+        const CPlayerMobile* player = CObjectManager::GetPlayer();
+        return player ? CStatusGump::FindBySerial(player->serial) : nullptr;
+    };
+    auto framesDrawn = [](size_t n) {
+        return qxtest::Wait{std::to_string(n) + " presented frames",
+                            [n](const qxtest::StepClock& clock) { return clock.frames >= n; }, true};
+    };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld: {
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || player == nullptr ||
-                player->GetLayerItem(CPaperdollGump::kBackpackLayer) == nullptr)
-                return;
-            settleFrom = g_presented.count;
-            phase = Phase::Pull;
-            return;
-        }
-        case Phase::Pull:
-            // A press on the guard in the world, dragged away, pulls out its status bar.
-            if (g_presented.count < settleFrom + 5) return;
-            if (!PointOnMobile(kGuard, pullX, pullY)) return;
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player's backpack", [] {
+               const CPlayerMobile* player = CObjectManager::GetPlayer();
+               return CMenuBarGump::Current() != nullptr && player != nullptr &&
+                      player->GetLayerItem(CPaperdollGump::kBackpackLayer) != nullptr;
+           }));
+    // A press on the guard in the world, dragged away, pulls out its status bar.
+    s.Step(
+        "press on the guard",
+        qxtest::Frames(5) && qxtest::Until("a point on the guard", [&] { return PointOnMobile(kGuard, pullX, pullY); }),
+        [&] {
             qxp::TranslateMouseMove(pullX, pullY);
             qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pullX, pullY);
-            phase = Phase::PullMove;
-            return;
-        case Phase::PullMove:
-            qxp::TranslateMouseMove(pullX + 12, pullY + 12);
-            settleFrom = size_t(pass);
-            phase = Phase::PullRelease;
-            return;
-        case Phase::PullRelease:
-            // The drag notices come with the mouse manager's ticks: let a few pass.
-            if (size_t(pass) < settleFrom + 10) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                qxp::TranslateMouseMove(pullX + 12 + (pass & 1), pullY + 12);
-                return;
-            }
-            qxp::TranslateMouseMove(pullX + 30, pullY + 20);
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, pullX + 30, pullY + 20);
-            phase = Phase::WaitPulled;
-            return;
-        case Phase::WaitPulled: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CStatusGump* bar = CStatusGump::FindBySerial(kGuard);
-            if (bar == nullptr || !ShardNoted(0x34, "status " + std::to_string(kGuard))) {
-                if (++pulledWaits > 2000) {
-                    qxp::PostQuitMessage(1);
-                    phase = Phase::Done;
-                }
-                return;
-            }
-            guardBarPulled = true;
-            guardBarSmall = bar->minimized;
-            // The bar's second button asks for the player's own paperdoll (children are kept
-            // front first, the last added first).
-            std::vector<CGump*> buttons;
-            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-            if (buttons.size() < 2) return;
-            ClickCentre(buttons[1]);
-            phase = Phase::WaitPaperdoll;
-            return;
-        }
-        case Phase::WaitPaperdoll: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CPaperdollGump* doll = PlayerPaperdoll();
-            if (doll == nullptr) return;
-            if (!paperdollOpened) settleFrom = g_presented.count;
-            paperdollOpened = true;
-            if (g_presented.count < settleFrom + 3) return;
-            // The paperdoll alone, before the status sheet opens beside it.
-            dollRect = ScreenRectOf(doll).Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
-            dollShot = PresentedRgb(dollRect);
-            CButtonGump* status = ChildButtonWithArt(doll, 2027);
-            if (status == nullptr) {
-                qxp::PostQuitMessage(1);
-                phase = Phase::Done;
-                return;
-            }
-            ClickCentre(status);
-            phase = Phase::WaitStatus;
-            return;
-        }
-        case Phase::WaitStatus: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            CStatusGump* sheet = player ? CStatusGump::FindBySerial(player->serial) : nullptr;
-            if (sheet == nullptr || sheet->record.name[0] == 0 || sheet->lockButtons[0] == nullptr ||
-                !sheet->lockButtons[0]->visible)
-                return;
-            statusName = sheet->record.name;
-            statusStrength = sheet->record.strength;
-            statusGold = static_cast<uint16_t>(sheet->record.gold);
-            ClickCentre(sheet->lockButtons[0]);
-            phase = Phase::WaitLock;
-            return;
-        }
-        case Phase::WaitLock: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!ShardNoted(0xBF, "stat lock strength -> 1")) return;
-            lockSent = true;
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (CStatusGump* sheet = player ? CStatusGump::FindBySerial(player->serial) : nullptr)
-                lockState = sheet->locks[0];
-            // Rest the pointer where no button is hovered, then let a few frames pass.
-            qxp::TranslateMouseMove(5, 470);
-            settleFrom = g_presented.count;
-            phase = Phase::Shot;
-            return;
-        }
-        case Phase::Shot: {
-            if (g_presented.count < settleFrom + 5) return;
-            CPaperdollGump* doll = PlayerPaperdoll();
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            CStatusGump* sheet = player ? CStatusGump::FindBySerial(player->serial) : nullptr;
-            if (doll == nullptr || sheet == nullptr) {
-                qxp::PostQuitMessage(1);
-                phase = Phase::Done;
-                return;
-            }
-            const ScreenRect open = ScreenRectOf(doll);
-            sheetRect = ScreenRectOf(sheet).Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
-            sheetShot = PresentedRgb(sheetRect);
-            // The backpack's picture hangs at the figure's right: a double click on it.
-            const int32_t bx = open.left + CPaperdollGump::kBackpackX + 148;
-            const int32_t by = open.top + CPaperdollGump::kPictureY + 100;
-            backpackLayer = doll->LayerAt(bx - open.left, by - open.top, true);
-            Click(bx, by);
-            Click(bx, by);
-            phase = Phase::WaitUse;
-            return;
-        }
-        case Phase::WaitUse:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!ShardNoted(0x06, "use " + std::to_string(kBackpack))) return;
-            backpackUsed = true;
-            phase = Phase::WaitBackpack;
-            return;
-        case Phase::WaitBackpack: {
-            // The shard answers with the backpack's window and contents.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
-            CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
-            CPaperdollGump* doll = PlayerPaperdoll();
-            if (window == nullptr || shirt == nullptr || doll == nullptr ||
-                !PointInWindow(window, shirt, shirtX, shirtY))
-                return;
-            backpackOpened = true;
-            // The shirt slot is taken: first the worn shirt comes off the figure into the pack.
-            const ScreenRect open = ScreenRectOf(doll);
-            figureX = -1;
-            for (int32_t y = 0; y < doll->height && figureX < 0; y += 2)
-                for (int32_t x = 0; x < doll->width; x += 2)
-                    if (doll->LayerAt(x, y, false) == kShirtLayer &&
-                        CGumpManager::GetGumpAt(open.left + x, open.top + y, nullptr, true) == doll) {
-                        figureX = open.left + x;
-                        figureY = open.top + y;
-                        break;
-                    }
-            if (figureX < 0) {
-                qxp::PostQuitMessage(1);
-                phase = Phase::Done;
-                return;
-            }
-            qxp::TranslateMouseMove(figureX, figureY);
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, figureX, figureY);
-            phase = Phase::TakeOffDrag;
-            return;
-        }
-        case Phase::TakeOffDrag:
-            qxp::TranslateMouseMove(figureX + 6, figureY + 6);
-            phase = Phase::TakeOffOverPack;
-            return;
-        case Phase::TakeOffOverPack: {
-            CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
-            if (CDragGump::Current() == nullptr || window == nullptr) return;
-            // Still over the figure: the emptied slot shows the shirt.
-            if (CPaperdollGump* doll = PlayerPaperdoll())
-                slotHandedOver = CDragGump::Current()->hoverPaperdoll == doll && doll->shownLayer == kShirtLayer;
-            // An empty spot of the pack's item area.
-            packX = -1;
-            for (int32_t y = window->height / 2; y < window->height && packX < 0; y += 4)
-                for (int32_t x = window->width / 2; x < window->width; x += 4) {
-                    int32_t sx = x, sy = y;
-                    window->GumpToScreenCoords(sx, sy);
-                    if (window->ItemAt(x, y) == nullptr &&
-                        CGumpManager::GetGumpAt(sx, sy, CDragGump::Current(), true) == window) {
-                        packX = sx;
-                        packY = sy;
-                        break;
-                    }
-                }
-            if (packX < 0) {
-                qxp::PostQuitMessage(1);
-                phase = Phase::Done;
-                return;
-            }
-            qxp::TranslateMouseMove(packX, packY);
-            settleFrom = g_presented.count;
-            phase = Phase::TakeOffDrop;
-            return;
-        }
-        case Phase::TakeOffDrop:
-            if (g_presented.count < settleFrom + 2) return;
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, packX, packY);
-            phase = Phase::WaitTakenOff;
-            return;
-        case Phase::WaitTakenOff: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            CDynamicObj* old = CObjectManager::FindObject(kWornShirt);
-            if (player == nullptr || player->GetLayerItem(kShirtLayer) != nullptr || old == nullptr ||
-                old->container != CObjectManager::FindObject(kBackpack))
-                return;
-            takenOff = true;
-            CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
-            CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
-            if (window == nullptr || shirt == nullptr || !PointInWindow(window, shirt, shirtX, shirtY)) return;
-            qxp::TranslateMouseMove(shirtX, shirtY);
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, true, shirtX, shirtY);
-            phase = Phase::DragShirt;
-            return;
-        }
-        case Phase::DragShirt:
-            // More than 4 pixels with the button held picks the shirt up.
-            qxp::TranslateMouseMove(shirtX + 6, shirtY + 6);
-            phase = Phase::OverFigure;
-            return;
-        case Phase::OverFigure:
-            if (CDragGump::Current() == nullptr || PlayerPaperdoll() == nullptr) return;
-            // Over the figure where the old shirt was.
-            shirtX = figureX;
-            shirtY = figureY;
-            qxp::TranslateMouseMove(shirtX, shirtY);
-            settleFrom = g_presented.count;
-            phase = Phase::DropShirt;
-            return;
-        case Phase::DropShirt:
-            if (g_presented.count < settleFrom + 2) return;  // the shirt followed the mouse
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, shirtX, shirtY);
-            phase = Phase::WaitWorn;
-            return;
-        case Phase::WaitWorn: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            const CDynamicObj* worn = player ? player->GetLayerItem(kShirtLayer) : nullptr;
-            if (worn == nullptr || worn->serial != kShirt) return;
-            shirtWorn = true;
-            playerSerial = player->serial;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
+        });
+    s.Step("pull", qxtest::Now(), [&] { qxp::TranslateMouseMove(pullX + 12, pullY + 12); });
+    // The drag notices come with the mouse manager's ticks: let a few pass.
+    s.Step("release the pull",
+           qxtest::Wait{"ten passes of the drag",
+                        [&](const qxtest::StepClock& clock) {
+                            if (clock.passes >= 10) return true;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                            qxp::TranslateMouseMove(pullX + 12 + (s.pass() & 1), pullY + 12);
+                            return false;
+                        }},
+           [&] {
+               qxp::TranslateMouseMove(pullX + 30, pullY + 20);
+               qxp::TranslateMouseButton(qxp::MouseButton::Left, false, pullX + 30, pullY + 20);
+           });
+    s.Step("the guard's bar",
+           qxtest::Network("the guard's status bar, its status asked",
+                           [&] {
+                               return CStatusGump::FindBySerial(kGuard) != nullptr &&
+                                      ShardNoted(0x34, "status " + std::to_string(kGuard)) && barButtons().size() >= 2;
+                           }),
+           [&] {
+               guardBarPulled = true;
+               guardBarSmall = CStatusGump::FindBySerial(kGuard)->minimized;
+               // The bar's second button asks for the player's own paperdoll.
+               ClickCentre(barButtons()[1]);
+           })
+        .Within(2000);
+    s.Step("the paperdoll", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
+           [&] { paperdollOpened = true; });
+    s.Step("shoot the paperdoll, then open the status sheet", framesDrawn(3), [&] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        if (doll == nullptr) return s.Fail("the paperdoll went");
+        // The paperdoll alone, before the status sheet opens beside it.
+        dollRect = ScreenRectOf(doll).Intersect(ScreenRect{0, 0, frame.width, frame.height});
+        dollShot = frame.Rgb(dollRect);
+        CButtonGump* status = ChildButtonWithArt(doll, 2027);
+        if (status == nullptr) return s.Fail("the paperdoll has no status button");
+        ClickCentre(status);
     });
+    s.Step("the status sheet",
+           qxtest::Network("the player's status sheet with its locks",
+                           [&] {
+                               CStatusGump* g = sheet();
+                               return g != nullptr && g->record.name[0] != 0 && g->lockButtons[0] != nullptr &&
+                                      g->lockButtons[0]->visible;
+                           }),
+           [&] {
+               CStatusGump* g = sheet();
+               statusName = g->record.name;
+               statusStrength = g->record.strength;
+               statusGold = static_cast<uint16_t>(g->record.gold);
+               ClickCentre(g->lockButtons[0]);
+           });
+    s.Step("the lock",
+           qxtest::Network("the shard noting the lock", [&] { return ShardNoted(0xBF, "stat lock strength -> 1"); }),
+           [&] {
+               lockSent = true;
+               if (CStatusGump* g = sheet()) lockState = g->locks[0];
+               // Rest the pointer where no button is hovered, then let a few frames pass.
+               qxp::TranslateMouseMove(5, 470);
+           });
+    s.Step("shoot the sheet, then use the backpack", qxtest::Frames(5), [&] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        CStatusGump* g = sheet();
+        if (doll == nullptr || g == nullptr) return s.Fail("the paperdoll or the sheet went");
+        const ScreenRect open = ScreenRectOf(doll);
+        sheetRect = ScreenRectOf(g).Intersect(ScreenRect{0, 0, frame.width, frame.height});
+        sheetShot = frame.Rgb(sheetRect);
+        // The backpack's picture hangs at the figure's right: a double click on it.
+        const int32_t bx = open.left + CPaperdollGump::kBackpackX + 148;
+        const int32_t by = open.top + CPaperdollGump::kPictureY + 100;
+        backpackLayer = doll->LayerAt(bx - open.left, by - open.top, true);
+        Click(bx, by);
+        Click(bx, by);
+    });
+    s.Step("the use",
+           qxtest::Network("the shard noting the backpack's use",
+                           [&] { return ShardNoted(0x06, "use " + std::to_string(kBackpack)); }),
+           [&] { backpackUsed = true; });
+    // The shard answers with the backpack's window and contents.
+    s.Step("the backpack",
+           qxtest::Network("the backpack's window with the shirt",
+                           [&] {
+                               CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
+                               CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
+                               return window != nullptr && shirt != nullptr && PlayerPaperdoll() != nullptr &&
+                                      PointInWindow(window, shirt, shirtX, shirtY);
+                           }),
+           [&] {
+               backpackOpened = true;
+               // The shirt slot is taken: first the worn shirt comes off the figure into the pack.
+               CPaperdollGump* doll = PlayerPaperdoll();
+               const ScreenRect open = ScreenRectOf(doll);
+               figureX = -1;
+               for (int32_t y = 0; y < doll->height && figureX < 0; y += 2)
+                   for (int32_t x = 0; x < doll->width; x += 2)
+                       if (doll->LayerAt(x, y, false) == kShirtLayer &&
+                           CGumpManager::GetGumpAt(open.left + x, open.top + y, nullptr, true) == doll) {
+                           figureX = open.left + x;
+                           figureY = open.top + y;
+                           break;
+                       }
+               if (figureX < 0) return s.Fail("the worn shirt is nowhere on the figure");
+               qxp::TranslateMouseMove(figureX, figureY);
+               qxp::TranslateMouseButton(qxp::MouseButton::Left, true, figureX, figureY);
+           });
+    s.Step("take the shirt off", qxtest::Now(), [&] { qxp::TranslateMouseMove(figureX + 6, figureY + 6); });
+    s.Step("over the pack",
+           qxtest::Until("the shirt held and the backpack's window",
+                         [] {
+                             return CDragGump::Current() != nullptr &&
+                                    ContainerGumpOf(CObjectManager::FindObject(kBackpack)) != nullptr;
+                         }),
+           [&] {
+               CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
+               // Still over the figure: the emptied slot shows the shirt.
+               if (CPaperdollGump* doll = PlayerPaperdoll())
+                   slotHandedOver = CDragGump::Current()->hoverPaperdoll == doll && doll->shownLayer == kShirtLayer;
+               // An empty spot of the pack's item area.
+               packX = -1;
+               for (int32_t y = window->height / 2; y < window->height && packX < 0; y += 4)
+                   for (int32_t x = window->width / 2; x < window->width; x += 4) {
+                       int32_t sx = x, sy = y;
+                       window->GumpToScreenCoords(sx, sy);
+                       if (window->ItemAt(x, y) == nullptr &&
+                           CGumpManager::GetGumpAt(sx, sy, CDragGump::Current(), true) == window) {
+                           packX = sx;
+                           packY = sy;
+                           break;
+                       }
+                   }
+               if (packX < 0) return s.Fail("no empty spot in the backpack");
+               qxp::TranslateMouseMove(packX, packY);
+           });
+    s.Step("drop into the pack", qxtest::Frames(2),
+           [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, packX, packY); });
+    s.Step("taken off",
+           qxtest::Network("the old shirt in the backpack, the new one in its window",
+                           [&] {
+                               const CPlayerMobile* player = CObjectManager::GetPlayer();
+                               CDynamicObj* old = CObjectManager::FindObject(kWornShirt);
+                               if (player == nullptr || player->GetLayerItem(kShirtLayer) != nullptr ||
+                                   old == nullptr || old->container != CObjectManager::FindObject(kBackpack))
+                                   return false;
+                               takenOff = true;
+                               CContainerGump* window = ContainerGumpOf(CObjectManager::FindObject(kBackpack));
+                               CDynamicObj* shirt = CObjectManager::FindObject(kShirt);
+                               return window != nullptr && shirt != nullptr &&
+                                      PointInWindow(window, shirt, shirtX, shirtY);
+                           }),
+           [&] {
+               qxp::TranslateMouseMove(shirtX, shirtY);
+               qxp::TranslateMouseButton(qxp::MouseButton::Left, true, shirtX, shirtY);
+           });
+    // More than 4 pixels with the button held picks the shirt up.
+    s.Step("pick up the shirt", qxtest::Now(), [&] { qxp::TranslateMouseMove(shirtX + 6, shirtY + 6); });
+    s.Step("over the figure",
+           qxtest::Until("the shirt held and the paperdoll",
+                         [] { return CDragGump::Current() != nullptr && PlayerPaperdoll() != nullptr; }),
+           [&] {
+               // Over the figure where the old shirt was.
+               shirtX = figureX;
+               shirtY = figureY;
+               qxp::TranslateMouseMove(shirtX, shirtY);
+           });
+    s.Step("drop the shirt", qxtest::Frames(2),  // the shirt followed the mouse
+           [&] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, shirtX, shirtY); });
+    s.Step("worn",
+           qxtest::Network("the shirt worn",
+                           [] {
+                               const CPlayerMobile* player = CObjectManager::GetPlayer();
+                               const CDynamicObj* worn = player ? player->GetLayerItem(kShirtLayer) : nullptr;
+                               return worn != nullptr && worn->serial == kShirt;
+                           }),
+           [&] {
+               shirtWorn = true;
+               playerSerial = CObjectManager::GetPlayer()->serial;
+           });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(guardBarPulled) << "a mobile dragged out of the world brings its status bar";
     EXPECT_TRUE(guardBarSmall);
     EXPECT_TRUE(paperdollOpened);

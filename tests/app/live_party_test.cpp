@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_party.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
@@ -73,6 +74,7 @@ struct Seen {
     bool pointerShown = false;
     int32_t pointerX = 0, pointerY = 0;
     std::vector<std::vector<std::string>> launches;
+    std::string where;  // where the scenario stopped
 };
 
 class LiveParty : public qxtest::ClientOnShard {
@@ -103,160 +105,100 @@ protected:
             seen.launches.push_back(argv);
             return true;
         });
-        qxtest::LoginChoices choices;
-        enum class Phase {
-            TypeLogin,
-            WaitWorld,
-            OpenPaperdoll,
-            WaitPaperdoll,
-            WaitPartyWindow,
-            WaitParty,
-            TypeLine,
-            WaitLine,
-            SayPointer,
-            WaitPointer,
-            ClickPointer,
-            WaitClick,
-            SayWeb,
-            WaitWeb,
-            Done
-        } phase = Phase::TypeLogin;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            switch (phase) {
-            case Phase::TypeLogin:
-                if (pass < 5) return;
-                qxtest::TypeAccountAndPassword("tester", "secret");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWorld;
-                return;
-            case Phase::WaitWorld:
-                if (choices.Drive()) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-                if (!CApp::state().inWorld || CObjectManager::GetPlayer() == nullptr ||
-                    CObjectManager::FindObject(ShardWorld::kGuard) == nullptr)
-                    return;
-                waitFrom = pass;
-                phase = Phase::OpenPaperdoll;
-                return;
-            case Phase::OpenPaperdoll: {
-                if (pass < waitFrom + 4) return;  // drawn where the picking finds it
-                const Point at = qxtest::ScreenPointOfObject(CObjectManager::GetPlayer());
-                if (!at.found()) return fail();
-                qxtest::Click(at);
-                qxtest::Click(at);
-                phase = Phase::WaitPaperdoll;
-                return;
-            }
-            case Phase::WaitPaperdoll: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CPaperdollGump* doll = PlayerPaperdoll();
-                if (doll == nullptr) return;
-                // A double click on the party gem.
-                const Point gem =
-                    qxtest::ScreenPointOfGump(doll, CPaperdollGump::kSecondGemX + 4, CPaperdollGump::kGemY + 4);
-                qxtest::Click(gem);
-                qxtest::Click(gem);
-                waitFrom = pass;
-                phase = Phase::WaitPartyWindow;
-                return;
-            }
-            case Phase::WaitPartyWindow: {
-                PartyGump* window = PartyGump::Instance();
-                if (window == nullptr) return pass > waitFrom + 200 ? fail() : void();
-                seen.windowOpened = true;
-                if (window->addMemberButton == nullptr) return fail();
-                qxtest::Click(qxtest::ScreenPointOfGump(window->addMemberButton, 8, 8));
-                phase = Phase::WaitParty;
-                return;
-            }
-            case Phase::WaitParty: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                const Party& party = Party::Get();
-                if (party.members[1].serial == 0) return;
-                PartyGump* window = PartyGump::Instance();
-                if (window == nullptr) return fail();
-                seen.kickButtonsAfterAdd = KickButtons(window);
-                seen.addButtonAfterAdd = window->addMemberButton != nullptr;
-                seen.leader = party.leader != 0;
-                seen.firstMember = party.members[0].serial;
-                seen.secondMember = party.members[1].serial;
-                // The party chat window opens as the macros open it, for a member only.
-                if (OpenPartyChatGump() == nullptr) return fail();
-                phase = Phase::TypeLine;
-                return;
-            }
-            case Phase::TypeLine:
-                qxtest::Type("/hello party");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitLine;
-                return;
-            case Phase::WaitLine: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CPartyChatGump* chat = CPartyChatGump::Instance();
-                if (chat == nullptr || chat->textBox == nullptr) return fail();
-                const auto& lines = chat->textBox->Lines();
-                if (lines.size() < 2) return;
-                seen.chatLine = lines.back().text;
-                phase = Phase::SayPointer;
-                return;
-            }
-            case Phase::SayPointer:
-                qxtest::Type(testshard::kPointerWord);
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitPointer;
-                return;
-            case Phase::WaitPointer: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CPointerGump* pointer = GetPointerGump();
-                if (pointer == nullptr || !pointer->visible) return;
-                seen.pointerShown = true;
-                seen.pointerX = pointer->locationX - CObjectManager::GetPlayer()->x;
-                seen.pointerY = pointer->locationY - CObjectManager::GetPlayer()->y;
-                waitFrom = pass;
-                phase = Phase::ClickPointer;
-                return;
-            }
-            case Phase::ClickPointer: {
-                if (pass < waitFrom + 4) return;  // placed by its updates
-                const Point at = OnPointer(GetPointerGump());
-                if (!at.found()) return fail();
-                qxtest::Click(at);
-                phase = Phase::WaitClick;
-                return;
-            }
-            case Phase::WaitClick:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (!ShardSaw(0xBF, 7)) return;
-                phase = Phase::SayWeb;
-                return;
-            case Phase::SayWeb:
-                qxtest::Type(testshard::kWebWord);
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitWeb;
-                return;
-            case Phase::WaitWeb:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (seen.launches.empty()) return;
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+        qxtest::Scenario s;
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("the player and the guard", [] {
+                   return CObjectManager::GetPlayer() != nullptr &&
+                          CObjectManager::FindObject(ShardWorld::kGuard) != nullptr;
+               }));
+        s.Step("open the paperdoll", qxtest::Passes(4), [&] {  // drawn where the picking finds it
+            const Point at = qxtest::ScreenPointOfObject(CObjectManager::GetPlayer());
+            if (!at.found()) return s.Fail("the player is not where the picking looks");
+            qxtest::Click(at);
+            qxtest::Click(at);
         });
+        s.Step("the paperdoll", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
+               [] {
+                   // A double click on the party gem.
+                   const Point gem = qxtest::ScreenPointOfGump(PlayerPaperdoll(), CPaperdollGump::kSecondGemX + 4,
+                                                               CPaperdollGump::kGemY + 4);
+                   qxtest::Click(gem);
+                   qxtest::Click(gem);
+               });
+        s.Step("the party window", qxtest::Until("the party window", [] { return PartyGump::Instance() != nullptr; }),
+               [&] {
+                   PartyGump* window = PartyGump::Instance();
+                   seen.windowOpened = true;
+                   if (window->addMemberButton == nullptr) return s.Fail("the party window has no Add button");
+                   qxtest::Click(qxtest::ScreenPointOfGump(window->addMemberButton, 8, 8));
+               })
+            .Within(200);
+        s.Step("the party", qxtest::Network("a second member", [] { return Party::Get().members[1].serial != 0; }),
+               [&] {
+                   const Party& party = Party::Get();
+                   PartyGump* window = PartyGump::Instance();
+                   if (window == nullptr) return s.Fail("the party window went");
+                   seen.kickButtonsAfterAdd = KickButtons(window);
+                   seen.addButtonAfterAdd = window->addMemberButton != nullptr;
+                   seen.leader = party.leader != 0;
+                   seen.firstMember = party.members[0].serial;
+                   seen.secondMember = party.members[1].serial;
+                   // The party chat window opens as the macros open it, for a member only.
+                   if (OpenPartyChatGump() == nullptr) s.Fail("no party chat window");
+               });
+        s.Step("type a party line", qxtest::Now(), [] {
+            qxtest::Type("/hello party");
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        });
+        s.Step("the line in the party chat",
+               qxtest::Network("a second line in the party chat",
+                               [&] {
+                                   CPartyChatGump* chat = CPartyChatGump::Instance();
+                                   if (chat == nullptr || chat->textBox == nullptr) {
+                                       s.Fail("the party chat window went");
+                                       return false;
+                                   }
+                                   return chat->textBox->Lines().size() >= 2;
+                               }),
+               [&] { seen.chatLine = CPartyChatGump::Instance()->textBox->Lines().back().text; });
+        s.Step("say the pointer word", qxtest::Now(), [] {
+            qxtest::Type(testshard::kPointerWord);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        });
+        s.Step("the pointer",
+               qxtest::Network("the pointer shown",
+                               [] {
+                                   CPointerGump* pointer = GetPointerGump();
+                                   return pointer != nullptr && pointer->visible;
+                               }),
+               [&] {
+                   CPointerGump* pointer = GetPointerGump();
+                   seen.pointerShown = true;
+                   seen.pointerX = pointer->locationX - CObjectManager::GetPlayer()->x;
+                   seen.pointerY = pointer->locationY - CObjectManager::GetPlayer()->y;
+               });
+        s.Step("click the pointer", qxtest::Passes(4), [&] {  // placed by its updates
+            const Point at = OnPointer(GetPointerGump());
+            if (!at.found()) return s.Fail("no drawn pixel of the pointer");
+            qxtest::Click(at);
+        });
+        s.Step("the click", qxtest::ShardReceived(*shard, 0xBF, 7));
+        s.Step("say the web word", qxtest::Now(), [] {
+            qxtest::Type(testshard::kWebWord);
+            qxtest::PostKey(qxp::VK_RETURN, u'\r');
+        });
+        s.Step("the web page", qxtest::Network("the desktop's opener started", [&] { return !seen.launches.empty(); }));
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        seen.where = s.Where();
+        return exitCode;
     }
 };
 
 TEST_F(LiveParty, AddedMembersALineThePointerAndAWebPage) {
     Seen seen;
     const int exitCode = Run(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     ASSERT_TRUE(seen.windowOpened) << "the party gem opens the party window";
 
     const std::vector<std::string> party = ShardNotes(0xBF, 6);

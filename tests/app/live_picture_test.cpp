@@ -28,6 +28,7 @@
 #include "platform/window.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -61,12 +62,6 @@ CGump* PlayerPaperdoll() {
     return nullptr;
 }
 
-qxtest::Point CentreOf(CGump* g) {
-    int32_t x = g->width / 2, y = g->height / 2;
-    g->GumpToScreenCoords(x, y);
-    return {x, y};
-}
-
 class LivePicture : public qxtest::ClientOnShard {
 protected:
     void SetUp() override {
@@ -85,9 +80,7 @@ protected:
 
 TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
     qxtest::DummySdlVideo video;
-    qxtest::WorldEntry entry;
-    enum class Phase { Enter, Settle, Hold, Finish, OpenWindow, WaitWindow, CloseWindow, WaitClosed, Night, Done };
-    Phase phase = Phase::Enter;
+    qxtest::Scenario s;
     bool timedOut = false;
 
     int checks = 0;
@@ -99,8 +92,6 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
     };
 
     int32_t windowWidth = 0, windowHeight = 0;
-    size_t leg = 0;
-    int legPass = 0, waitPasses = 0;
     int32_t legStartX = 0, legStartY = 0;
     std::vector<int32_t> tilesWalked;  // per leg
     size_t walksBefore = 0;
@@ -108,144 +99,112 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
     int32_t lightBefore = -1, lightAfter = -1;
     qxtest::Point pointer;
 
-    auto startLeg = [&] {
+    auto startLeg = [&](size_t leg) {
         const CPlayerMobile* player = CObjectManager::GetPlayer();
         legStartX = player->x;
         legStartY = player->y;
-        legPass = 0;
         const qxtest::Point o = qxtest::GameAreaOrigin();
         pointer = {o.x + GraphicManager::GetScreenWidth() / 2 + kLegs[leg].dx,
                    o.y + GraphicManager::GetScreenHeight() / 2 + kLegs[leg].dy};
         qxp::TranslateMouseMove(pointer.x, pointer.y);
         qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointer.x, pointer.y);
-        phase = Phase::Hold;
     };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] {
-                    const CPlayerMobile* p = CObjectManager::GetPlayer();
-                    return p && !p->detached && p->maxStamina != 0 && CMenuBarGump::Current() != nullptr;
-                }))
-                return;
-            // The user pulls the window larger than the game area, as the client's own window
-            // is once in the world on a desktop larger than the game area.
-            qxp::SetClientSize(1024, 740);
-            waitPasses = 0;
-            phase = Phase::Settle;
-            return;
-        case Phase::Settle:
-            if (++waitPasses < 6) return;
-            windowWidth = TheBackBuffer().Width();
-            windowHeight = TheBackBuffer().Height();
-            check("entered");
-            walksBefore = AcceptedWalks();
-            startLeg();
-            return;
-        case Phase::Hold: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
-            qxp::TranslateMouseMove(pointer.x, pointer.y);
-            ++legPass;
-            if (legPass % kCheckEvery == 0) check(std::string(kLegs[leg].name) + " pass " + std::to_string(legPass));
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            const int32_t moved = std::abs(player->x - legStartX) + std::abs(player->y - legStartY);
-            if (moved < 3 && legPass < kLegPasses) return;
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointer.x, pointer.y);
-            waitPasses = 0;
-            phase = Phase::Finish;
-            return;
-        }
-        case Phase::Finish: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // The steps under way end (acknowledged and drawn to their end).
-            if (!Movement::Queue().Empty() && ++waitPasses < 100) return;
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            tilesWalked.push_back(std::abs(player->x - legStartX) + std::abs(player->y - legStartY));
-            check(std::string(kLegs[leg].name) + " ended");
-            ++leg;
-            if (leg == 1) {
-                phase = Phase::OpenWindow;
-            } else if (leg == 3) {
-                phase = Phase::Night;
-                waitPasses = 0;
-                lightBefore = LightMap::GetOverallLevel();
-                // The shard's night, or its day when the night is already there.
-                qxtest::Type(lightBefore == kNightLevel ? "day" : "night");
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            } else if (leg < std::size(kLegs)) {
-                startLeg();
-            } else {
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-            }
-            return;
-        }
-        case Phase::OpenWindow: {
-            // The menu bar's second button asks for the player's paperdoll.
-            std::vector<CGump*> buttons;
-            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-            if (buttons.size() < 2) {
-                qxp::PostQuitMessage(1);
-                phase = Phase::Done;
-                return;
-            }
-            qxtest::Click(CentreOf(buttons[1]));
-            waitPasses = 0;
-            phase = Phase::WaitWindow;
-            return;
-        }
-        case Phase::WaitWindow: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CGump* doll = PlayerPaperdoll();
-            if (doll == nullptr) {
-                if (++waitPasses > 400) {
-                    qxp::PostQuitMessage(1);
-                    phase = Phase::Done;
-                }
-                return;
-            }
-            windowOpened = true;
-            // Over the game area, where the world is drawn under it.
-            doll->MoveTo(GameAreaOffsetX() + 200, GameAreaOffsetY() + 150, true, true);
-            waitPasses = 0;
-            phase = Phase::CloseWindow;
-            return;
-        }
-        case Phase::CloseWindow:
-            if (++waitPasses < 4) return;
-            check("paperdoll open");
-            qxtest::RightClick(CentreOf(PlayerPaperdoll()));
-            waitPasses = 0;
-            phase = Phase::WaitClosed;
-            return;
-        case Phase::WaitClosed:
-            if (PlayerPaperdoll() != nullptr) {
-                if (++waitPasses > 100) {
-                    qxp::PostQuitMessage(1);
-                    phase = Phase::Done;
-                }
-                return;
-            }
-            windowClosed = true;
-            if (++waitPasses < 3) return;
-            check("paperdoll closed");
-            startLeg();
-            return;
-        case Phase::Night:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (LightMap::GetOverallLevel() == lightBefore && ++waitPasses < 400) return;
-            lightAfter = LightMap::GetOverallLevel();
-            check("the light changed");
-            startLeg();
-            return;
-        case Phase::Done: return;
-        }
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the player standing and the menu bar",
+                              [] {
+                                  const CPlayerMobile* p = CObjectManager::GetPlayer();
+                                  return p && !p->detached && p->maxStamina != 0 && CMenuBarGump::Current() != nullptr;
+                              }),
+           [] {
+               // The user pulls the window larger than the game area, as the client's own window
+               // is once in the world on a desktop larger than the game area.
+               qxp::SetClientSize(1024, 740);
+           });
+    s.Step("settle", qxtest::Passes(6), [&] {
+        windowWidth = TheBackBuffer().Width();
+        windowHeight = TheBackBuffer().Height();
+        check("entered");
+        walksBefore = AcceptedWalks();
+        startLeg(0);
     });
+    for (size_t leg = 0; leg < std::size(kLegs); ++leg) {
+        const std::string name = kLegs[leg].name;
+        s.Step("walk " + name,
+               qxtest::Wait{"three tiles walked or the leg's passes",
+                            [&, name](const qxtest::StepClock& clock) {
+                                qxp::TranslateMouseMove(pointer.x, pointer.y);
+                                if (clock.passes % kCheckEvery == 0)
+                                    check(name + " pass " + std::to_string(clock.passes));
+                                const CPlayerMobile* player = CObjectManager::GetPlayer();
+                                const int32_t moved = std::abs(player->x - legStartX) + std::abs(player->y - legStartY);
+                                return moved >= 3 || clock.passes >= kLegPasses;
+                            },
+                            true},  // the shard's answers
+               [&] { qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointer.x, pointer.y); });
+        // The steps under way end (acknowledged and drawn to their end).
+        s.Step("end " + name,
+               qxtest::Network("the walk queue empty, or a hundred passes", [] { return Movement::Queue().Empty(); }) ||
+                   qxtest::Passes(100),
+               [&, leg, name] {
+                   const CPlayerMobile* player = CObjectManager::GetPlayer();
+                   tilesWalked.push_back(std::abs(player->x - legStartX) + std::abs(player->y - legStartY));
+                   check(name + " ended");
+                   if (leg == 2) {
+                       lightBefore = LightMap::GetOverallLevel();
+                       // The shard's night, or its day when the night is already there.
+                       qxtest::Type(lightBefore == kNightLevel ? "day" : "night");
+                       qxtest::PostKey(qxp::VK_RETURN, u'\r');
+                   } else if (leg != 0 && leg + 1 < std::size(kLegs)) {
+                       startLeg(leg + 1);
+                   }
+               });
+        if (leg == 0) {
+            s.Step("open the paperdoll", qxtest::Now(), [&] {
+                // The menu bar's second button asks for the player's paperdoll.
+                std::vector<CGump*> buttons;
+                for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                    if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+                if (buttons.size() < 2) return s.Fail("the menu bar has fewer than two buttons");
+                qxtest::Click(qxtest::CentreOf(buttons[1]));
+            });
+            s.Step("the paperdoll",
+                   qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
+                   [&] {
+                       windowOpened = true;
+                       // Over the game area, where the world is drawn under it.
+                       PlayerPaperdoll()->MoveTo(GameAreaOffsetX() + 200, GameAreaOffsetY() + 150, true, true);
+                   })
+                .Within(400);
+            s.Step("close the paperdoll", qxtest::Passes(4), [&] {
+                check("paperdoll open");
+                qxtest::RightClick(qxtest::CentreOf(PlayerPaperdoll()));
+            });
+            s.Step(
+                 "the paperdoll closed",
+                 qxtest::Until("the paperdoll gone", [] { return PlayerPaperdoll() == nullptr; }) && qxtest::Passes(3),
+                 [&] {
+                     windowClosed = true;
+                     check("paperdoll closed");
+                     startLeg(1);
+                 })
+                .Within(100);
+        } else if (leg == 2) {
+            s.Step("the light",
+                   qxtest::Network("the shard's light", [&] { return LightMap::GetOverallLevel() != lightBefore; }) ||
+                       qxtest::Passes(400),
+                   [&] {
+                       lightAfter = LightMap::GetOverallLevel();
+                       check("the light changed");
+                       startLeg(3);
+                   });
+        }
+    }
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     // The window is larger than the game area, so there is an outside to keep clean.
     EXPECT_GT(windowWidth, GraphicManager::GetScreenWidth());
     EXPECT_GT(windowHeight, GraphicManager::GetScreenHeight());

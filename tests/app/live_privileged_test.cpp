@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_edit.h"
 #include "world/tile_data.h"
 
@@ -53,26 +54,19 @@ protected:
     // Logs in, says the edit word and quits once `done` holds (checked on every pass after).
     void SayEditAndQuit(const std::function<bool()>& done, bool& sawEdit) {
         qxtest::DummySdlVideo video;
-        qxtest::WorldEntry entry;
-        int settle = 0, after = 0;
-        bool said = false, timedOut = false;
-        const int exitCode = RunProgram(kLimit, timedOut, [&] {
-            if (!entry.Drive()) return;
-            if (!said) {
-                if (++settle < 10) return;
-                for (const char* c = testshard::kEditWord; *c; ++c)
-                    qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                said = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a loopback network wait
-            if (!done() && ++after < 100) return;
+        qxtest::Scenario s;
+        bool timedOut = false;
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld());
+        s.Step("say the edit word", qxtest::Passes(9), [] { qxtest::Say(testshard::kEditWord); });
+        s.Step("the edit", qxtest::Network("the edit stored", done) || qxtest::Passes(100), [&] {
             sawEdit = done();
             qxp::PostMessage(qxp::WM_CLOSE);
         });
-        EXPECT_FALSE(timedOut);
-        EXPECT_EQ(exitCode, 0);
+        s.QuitWhenDone(false);
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        EXPECT_FALSE(timedOut) << s.Where();
+        EXPECT_EQ(exitCode, 0) << s.Where();
     }
 };
 

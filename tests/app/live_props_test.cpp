@@ -17,6 +17,7 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_props.h"
 #include "testshard/test_shard.h"
 #include "world/item_property_cache.h"
@@ -60,61 +61,43 @@ protected:
 TEST_F(LiveProps, APropertyListBecomesTooltipTextAndCastsReachTheShard) {
     qxtest::DummySdlVideo video;
     Seen seen;
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, WaitBook, WaitRequests, Done };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0;
+    qxtest::Scenario s;
     const std::string bookSerial = std::to_string(testshard::kPropsBook);
+    auto book = [] { return CObjectManager::FindObject(testshard::kPropsBook); };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxp::TranslateMouseMove(630, 470);
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
-            seen.entered = true;
-            shard->RequestProps();
-            phase = Phase::WaitBook;
-            return;
-        case Phase::WaitBook: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CDynamicObj* book = CObjectManager::FindObject(testshard::kPropsBook);
-            if (!book || CItemPropertyCache::CountProperties(testshard::kPropsBook) == 0) return;
-            seen.isSpellbook = book->IsSpellbook();
-            if (!seen.isSpellbook || static_cast<CSpellbookObj*>(book)->spellIds.empty()) return;
-            seen.spells = static_cast<CSpellbookObj*>(book)->spellIds;
-            CWideString text;
-            CItemPropertyCache::BuildTooltip(testshard::kPropsBook, text, true, false);
-            seen.tooltip = Narrow(text);
-            CItemPropertyCache::BuildPropertyList(testshard::kPropsBook, text, false, false);
-            seen.properties = Narrow(text);
-            seen.spellName = GetSpellName(seen.spells.back());
-            // The book command as the menu or its key gives it, then a cast from the book.
-            qxp::PostMessage(qxp::WM_COMMAND, kCmdOpenSpellbook);
-            CastSpell(seen.spells.back(), testshard::kPropsBook, 1);
-            phase = Phase::WaitRequests;
-            return;
-        }
-        case Phase::WaitRequests:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!ShardNoted("open spellbook 1") || !ShardNoted("cast spell 29 from book " + bookSerial)) return;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
-    });
+    s.LogIn({630, 470});
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] {
+               seen.entered = true;
+               shard->RequestProps();
+           });
+    s.Step("the book's properties",
+           qxtest::Network("the spellbook with its properties and spells",
+                           [&] {
+                               CDynamicObj* b = book();
+                               if (!b || CItemPropertyCache::CountProperties(testshard::kPropsBook) == 0) return false;
+                               seen.isSpellbook = b->IsSpellbook();
+                               return seen.isSpellbook && !static_cast<CSpellbookObj*>(b)->spellIds.empty();
+                           }),
+           [&] {
+               seen.spells = static_cast<CSpellbookObj*>(book())->spellIds;
+               CWideString text;
+               CItemPropertyCache::BuildTooltip(testshard::kPropsBook, text, true, false);
+               seen.tooltip = Narrow(text);
+               CItemPropertyCache::BuildPropertyList(testshard::kPropsBook, text, false, false);
+               seen.properties = Narrow(text);
+               seen.spellName = GetSpellName(seen.spells.back());
+               // The book command as the menu or its key gives it, then a cast from the book.
+               qxp::PostMessage(qxp::WM_COMMAND, kCmdOpenSpellbook);
+               CastSpell(seen.spells.back(), testshard::kPropsBook, 1);
+           });
+    s.Step("the requests", qxtest::Network("the shard noting the book opened and the cast", [&] {
+               return ShardNoted("open spellbook 1") && ShardNoted("cast spell 29 from book " + bookSerial);
+           }));
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     EXPECT_TRUE(seen.isSpellbook);
     EXPECT_EQ(seen.tooltip, "<CENTER>Spellbook</CENTER>");

@@ -20,6 +20,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -63,99 +64,59 @@ TEST_F(LiveShardMenu, SwitchGreysTheShardInPlayAndDropLetsTheUserDropIt) {
     options.playerBody = kCommandBody;
     options.stillTown = true;
     StartShard(options, 90000);
-    qxtest::WorldEntry entry;
-    enum class Phase { Enter, Switch, SwitchMenu, SwitchLook, SwitchDone, Drop, DropMenu, Dropped, Done };
-    Phase phase = Phase::Enter;
+    qxtest::Scenario s;
     Seen seen;
-    int pass = 0, from = 0;
     const CGameSock* mainBefore = nullptr;
     std::vector<uint8_t> withMenu;
-    ScreenRect menuRect{};
-    auto next = [&](Phase p) {
-        phase = p;
-        from = pass;
-    };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter: {
-            if (!entry.Drive()) return;
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (!player || player->graphic != kCommandBody) return;
-            seen.entered = true;
-            mainBefore = Net().mainConnection;
-            qxp::TranslateMouseMove(200, 150);  // the menu opens at the pointer
-            next(Phase::Switch);
-            return;
-        }
-        case Phase::Switch:
-            if (pass < from + 4) return;
-            Command("sw");
-            next(Phase::SwitchMenu);
-            return;
-        case Phase::SwitchMenu: {
-            // These passes run inside the command: the program goes on while the menu is open.
-            CShardMenuGump* menu = Menu();
-            if (menu == nullptr) {
-                if (pass > from + 200) next(Phase::Done), qxp::PostQuitMessage(1);
-                return;
-            }
-            seen.switchEntries = menu->Entries();
-            int32_t sx = 0, sy = 0;
-            menu->GumpToScreenCoords(sx, sy);
-            menuRect = ScreenRect{sx, sy, sx + menu->width, sy + menu->height};
-            qxtest::Presented().part = menuRect;
-            next(Phase::SwitchLook);
-            return;
-        }
-        case Phase::SwitchLook: {
-            CShardMenuGump* menu = Menu();
-            if (menu == nullptr || pass < from + 4) return;
-            withMenu = qxtest::Presented().rgb;
-            qxtest::Click(MiddleOfRow(menu, 0));  // the greyed shard in play
-            next(Phase::SwitchDone);
-            return;
-        }
-        case Phase::SwitchDone:
-            if (Menu() != nullptr || pass < from + 4) return;
-            seen.menuDrawn = !withMenu.empty() && qxtest::Presented().rgb != withMenu;
-            seen.sameConnectionAfterSwitch = Net().mainConnection == mainBefore;
-            seen.inWorldAfterSwitch = CApp::state().inWorld;
-            next(Phase::Drop);
-            return;
-        case Phase::Drop:
-            Command("dis");
-            next(Phase::DropMenu);
-            return;
-        case Phase::DropMenu: {
-            CShardMenuGump* menu = Menu();
-            if (menu == nullptr) {
-                if (pass > from + 200) next(Phase::Done), qxp::PostQuitMessage(1);
-                return;
-            }
-            seen.dropEntries = menu->Entries();
-            qxtest::Click(MiddleOfRow(menu, 0));
-            next(Phase::Dropped);
-            return;
-        }
-        case Phase::Dropped:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (CApp::state().inWorld || LoginGumps::MainMenu() == nullptr) {
-                if (pass > from + 400) next(Phase::Done), qxp::PostQuitMessage(1);
-                return;
-            }
-            seen.backAtMainMenu = true;
-            next(Phase::Done);
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
-    });
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the command body",
+                              [] {
+                                  const CPlayerMobile* player = CObjectManager::GetPlayer();
+                                  return player && player->graphic == kCommandBody;
+                              }),
+           [&] {
+               seen.entered = true;
+               mainBefore = Net().mainConnection;
+               qxp::TranslateMouseMove(200, 150);  // the menu opens at the pointer
+           });
+    s.Step("switch", qxtest::Passes(4), [] { Command("sw"); });
+    // These passes run inside the command: the program goes on while the menu is open.
+    s.Step("the switch menu", qxtest::Until("the shard menu", [] { return Menu() != nullptr; }), [&] {
+         CShardMenuGump* menu = Menu();
+         seen.switchEntries = menu->Entries();
+         int32_t sx = 0, sy = 0;
+         menu->GumpToScreenCoords(sx, sy);
+         qxtest::Presented().part = ScreenRect{sx, sy, sx + menu->width, sy + menu->height};
+     }).Within(200);
+    s.Step("look at the menu and click the shard in play",
+           qxtest::Until("the shard menu", [] { return Menu() != nullptr; }) && qxtest::Passes(4), [&] {
+               withMenu = qxtest::Presented().rgb;
+               qxtest::Click(MiddleOfRow(Menu(), 0));  // the greyed shard in play
+           });
+    s.Step("the switch done", qxtest::Until("the menu gone", [] { return Menu() == nullptr; }) && qxtest::Passes(4),
+           [&] {
+               seen.menuDrawn = !withMenu.empty() && qxtest::Presented().rgb != withMenu;
+               seen.sameConnectionAfterSwitch = Net().mainConnection == mainBefore;
+               seen.inWorldAfterSwitch = CApp::state().inWorld;
+           });
+    s.Step("drop", qxtest::Now(), [] { Command("dis"); });
+    s.Step("the drop menu", qxtest::Until("the shard menu", [] { return Menu() != nullptr; }), [&] {
+         CShardMenuGump* menu = Menu();
+         seen.dropEntries = menu->Entries();
+         qxtest::Click(MiddleOfRow(menu, 0));
+     }).Within(200);
+    s.Step("dropped",
+           qxtest::Network("the main menu, out of the world",
+                           [] { return !CApp::state().inWorld && LoginGumps::MainMenu() != nullptr; }),
+           [&] { seen.backAtMainMenu = true; })
+        .Within(400);
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    ASSERT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     ASSERT_EQ(seen.switchEntries.size(), 1u);
     EXPECT_EQ(seen.switchEntries[0].text, options.shardName);

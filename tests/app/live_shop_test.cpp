@@ -24,6 +24,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -71,6 +72,7 @@ struct Seen {
     bool closed = false;
     bool boughtInBackpack = false;
     uint16_t boughtAmount = 0;
+    std::string where;  // where the scenario stopped
 };
 
 class LiveShop : public qxtest::ClientOnShard {
@@ -94,124 +96,91 @@ protected:
     int Run(Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::WorldEntry entry;
-        enum class Phase {
-            Enter,
-            UseVendor,
-            WaitShop,
-            ShootShop,
-            ShootBill,
-            Choose,
-            WaitChosen,
-            Accept,
-            WaitClosed,
-            Done
-        } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            qxtest::CapturePresentedFrames();
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive([] { return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr; })) return;
-                waitFrom = pass;
-                phase = Phase::UseVendor;
-                return;
-            case Phase::UseVendor: {
-                if (pass < waitFrom + 4) return;  // drawn where the picking finds it
-                const Point at = qxtest::ScreenPointOfObject(Vendor());
-                if (!at.found()) return fail();
-                qxtest::Click(at);
-                qxtest::Click(at);
-                phase = Phase::WaitShop;
-                return;
-            }
-            case Phase::WaitShop: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CShopGump* shop = Shop();
-                if (shop == nullptr || shop->bill == nullptr || shop->RowCount() < 3) return;
-                // Pictures once both windows have taken their places on the screen.
-                if (!shop->placementChecked || !shop->bill->placementChecked) return;
-                seen.shopOpened = true;
-                seen.buyForm = !shop->sellForm;
-                seen.rows = size_t(shop->RowCount());
-                const auto rows = shop->Rows();
-                seen.firstRowText = rows[0].item->shopDescription;
-                seen.shopRect = RectOf(shop);
-                seen.shopRect.top = std::max(seen.shopRect.top, 24);  // below the menu bar, which stays in front
-                seen.billRect = RectOf(shop->bill);
-                qxp::TranslateMouseMove(2, 2);  // no hover look in the pictures
-                qxtest::Presented().part = seen.shopRect;
-                waitFrom = pass;
-                phase = Phase::ShootShop;
-                return;
-            }
-            case Phase::ShootShop:
-                if (pass < waitFrom + 3) return;
-                seen.shopShot = qxtest::Presented().rgb;
-                qxtest::Presented().part = seen.billRect;
-                waitFrom = pass;
-                phase = Phase::ShootBill;
-                return;
-            case Phase::ShootBill:
-                if (pass < waitFrom + 3) return;
-                seen.billShot = qxtest::Presented().rgb;
-                qxtest::Presented().part = ScreenRect{};
-                phase = Phase::Choose;
-                return;
-            case Phase::Choose: {
-                CShopGump* shop = Shop();
-                if (shop == nullptr) return fail();
-                // The first ware's picture, left in its row.
-                int32_t rowY = -1;
-                for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
-                    if (shop->RowAt(40, y) == 0) rowY = y + 20;
-                if (rowY < 0) return fail();
-                const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
-                for (int i = 0; i < 4; ++i) qxtest::Click(at);  // two double clicks
-                phase = Phase::WaitChosen;
-                return;
-            }
-            case Phase::WaitChosen: {
-                CShopGump* shop = Shop();
-                if (shop == nullptr) return fail();
-                const int32_t at = shop->FindEntry(shop->Rows()[0].item->serial);
-                if (at < 0) return fail();
-                seen.chosen = shop->list[size_t(at)].quantity;
-                seen.total = shop->bill->total;
-                seen.gold = shop->playerGold;
-                phase = Phase::Accept;
-                return;
-            }
-            case Phase::Accept: {
-                CShopGump* shop = Shop();
-                if (shop == nullptr) return fail();
-                qxtest::Click(qxtest::ScreenPointOfGump(shop->bill, 44, 207));
-                phase = Phase::WaitClosed;
-                return;
-            }
-            case Phase::WaitClosed: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (CShopGump* shop = Shop(); shop != nullptr && shop->bill != nullptr && shop->bill->signing)
-                    seen.signing = true;
-                if (AnyShopOrBill()) return;
-                CDynamicObj* bought = CObjectManager::FindObject(ShardWorld::kFirstBought);
-                if (bought == nullptr) return;
-                seen.closed = true;
-                seen.boughtInBackpack = bought->container != nullptr && bought->container->IsDynamic() &&
-                                        static_cast<CDynamicObj*>(bought->container)->serial == ShardWorld::kBackpack;
-                seen.boughtAmount = bought->amount;
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            }
-            case Phase::Done: return;
-            }
+        qxtest::Scenario s;
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("the vendor and its stock", [] {
+                   return Vendor() != nullptr && Vendor()->GetLayerItem(27) != nullptr;
+               }));
+        s.Step("use the vendor", qxtest::Passes(4), [&] {  // drawn where the picking finds it
+            const Point at = qxtest::ScreenPointOfObject(Vendor());
+            if (!at.found()) return s.Fail("the vendor is not where the picking looks");
+            qxtest::Click(at);
+            qxtest::Click(at);
         });
+        s.Step("the shop",
+               qxtest::Network("the shop and its bill placed, three rows",
+                               [] {
+                                   CShopGump* shop = Shop();
+                                   if (shop == nullptr || shop->bill == nullptr || shop->RowCount() < 3) return false;
+                                   // Pictures once both windows have taken their places on the screen.
+                                   return shop->placementChecked && shop->bill->placementChecked;
+                               }),
+               [&] {
+                   CShopGump* shop = Shop();
+                   seen.shopOpened = true;
+                   seen.buyForm = !shop->sellForm;
+                   seen.rows = size_t(shop->RowCount());
+                   const auto rows = shop->Rows();
+                   seen.firstRowText = rows[0].item->shopDescription;
+                   seen.shopRect = RectOf(shop);
+                   seen.shopRect.top = std::max(seen.shopRect.top, 24);  // below the menu bar, which stays in front
+                   seen.billRect = RectOf(shop->bill);
+                   qxp::TranslateMouseMove(2, 2);  // no hover look in the pictures
+                   qxtest::Presented().part = seen.shopRect;
+               });
+        s.Step("shoot the shop", qxtest::Passes(3), [&] {
+            seen.shopShot = qxtest::Presented().rgb;
+            qxtest::Presented().part = seen.billRect;
+        });
+        s.Step("shoot the bill", qxtest::Passes(3), [&] {
+            seen.billShot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
+        });
+        s.Step("choose the first ware twice", qxtest::Now(), [&] {
+            CShopGump* shop = Shop();
+            if (shop == nullptr) return s.Fail("the shop went");
+            // The first ware's picture, left in its row.
+            int32_t rowY = -1;
+            for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
+                if (shop->RowAt(40, y) == 0) rowY = y + 20;
+            if (rowY < 0) return s.Fail("no first row in the list");
+            const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+            for (int i = 0; i < 4; ++i) qxtest::Click(at);  // two double clicks
+        });
+        s.Step("the bill", qxtest::Now(), [&] {
+            CShopGump* shop = Shop();
+            if (shop == nullptr) return s.Fail("the shop went");
+            const int32_t at = shop->FindEntry(shop->Rows()[0].item->serial);
+            if (at < 0) return s.Fail("the first ware is not on the bill");
+            seen.chosen = shop->list[size_t(at)].quantity;
+            seen.total = shop->bill->total;
+            seen.gold = shop->playerGold;
+        });
+        s.Step("accept", qxtest::Now(), [&] {
+            CShopGump* shop = Shop();
+            if (shop == nullptr) return s.Fail("the shop went");
+            qxtest::Click(qxtest::ScreenPointOfGump(shop->bill, 44, 207));
+        });
+        s.Step("the windows closed",
+               qxtest::Network(
+                   "both windows closed and the bought ware arrived",
+                   [&] {
+                       if (CShopGump* shop = Shop(); shop != nullptr && shop->bill != nullptr && shop->bill->signing)
+                           seen.signing = true;
+                       return !AnyShopOrBill() && CObjectManager::FindObject(ShardWorld::kFirstBought) != nullptr;
+                   }),
+               [&] {
+                   CDynamicObj* bought = CObjectManager::FindObject(ShardWorld::kFirstBought);
+                   seen.closed = true;
+                   seen.boughtInBackpack =
+                       bought->container != nullptr && bought->container->IsDynamic() &&
+                       static_cast<CDynamicObj*>(bought->container)->serial == ShardWorld::kBackpack;
+                   seen.boughtAmount = bought->amount;
+               });
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        seen.where = s.Where();
+        return exitCode;
     }
 
     struct Sold {
@@ -221,84 +190,58 @@ protected:
         int32_t chosen = 0;
         int64_t total = -1;
         bool closed = false;
+        std::string where;  // where the scenario stopped
     };
 
     // Logs in, says "sell", takes one of the first offer and signs.
     int RunSell(Sold& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::WorldEntry entry;
-        enum class Phase { Enter, Speak, WaitSellForm, Choose, Accept, WaitClosed, Done } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive([] { return Vendor() != nullptr; })) return;
-                waitFrom = pass;
-                phase = Phase::Speak;
-                return;
-            case Phase::Speak:
-                if (pass < waitFrom + 4) return;
-                for (const char* c = "sell"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-                phase = Phase::WaitSellForm;
-                return;
-            case Phase::WaitSellForm: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CShopGump* shop = Shop();
-                if (shop == nullptr || !shop->sellForm) return;
-                seen.sellFormOpened = true;
-                seen.offers = shop->offers.size();
-                waitFrom = pass;
-                phase = Phase::Choose;
-                return;
-            }
-            case Phase::Choose: {
-                if (pass < waitFrom + 2) return;
-                CShopGump* shop = Shop();
-                if (shop == nullptr) return fail();
-                int32_t rowY = -1;
-                for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
-                    if (shop->RowAt(40, y) == 0) rowY = y + 20;
-                if (rowY < 0) return fail();
-                const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
-                qxtest::Click(at);
-                qxtest::Click(at);
-                phase = Phase::Accept;
-                return;
-            }
-            case Phase::Accept: {
-                CShopGump* shop = Shop();
-                if (shop == nullptr || shop->list.empty()) return fail();
-                seen.chosen = shop->list.front().quantity;
-                seen.total = shop->bill->total;
-                qxtest::Click(qxtest::ScreenPointOfGump(shop->bill, 44, 207));
-                phase = Phase::WaitClosed;
-                return;
-            }
-            case Phase::WaitClosed:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (AnyShopOrBill()) return;
-                seen.closed = true;
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
+        qxtest::Scenario s;
+        s.LogIn();
+        s.Step("enter the world", qxtest::EnterWorld("the vendor", [] { return Vendor() != nullptr; }));
+        s.Step("say sell", qxtest::Passes(4), [] { qxtest::Say("sell"); });
+        s.Step("the sell form",
+               qxtest::Network("the shop's sell form",
+                               [] {
+                                   CShopGump* shop = Shop();
+                                   return shop != nullptr && shop->sellForm;
+                               }),
+               [&] {
+                   seen.sellFormOpened = true;
+                   seen.offers = Shop()->offers.size();
+               });
+        s.Step("choose the first offer", qxtest::Passes(2), [&] {
+            CShopGump* shop = Shop();
+            if (shop == nullptr) return s.Fail("the shop went");
+            int32_t rowY = -1;
+            for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
+                if (shop->RowAt(40, y) == 0) rowY = y + 20;
+            if (rowY < 0) return s.Fail("no first row in the list");
+            const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+            qxtest::Click(at);
+            qxtest::Click(at);
         });
+        s.Step("accept", qxtest::Now(), [&] {
+            CShopGump* shop = Shop();
+            if (shop == nullptr || shop->list.empty()) return s.Fail("nothing on the bill");
+            seen.chosen = shop->list.front().quantity;
+            seen.total = shop->bill->total;
+            qxtest::Click(qxtest::ScreenPointOfGump(shop->bill, 44, 207));
+        });
+        s.Step("the windows closed", qxtest::Network("both windows closed", [] { return !AnyShopOrBill(); }),
+               [&] { seen.closed = true; });
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        seen.where = s.Where();
+        return exitCode;
     }
 };
 
 TEST_F(LiveShop, TwoDoubleClicksAndTheSignatureBuyTwoAndTheAnswerClosesBoth) {
     Seen seen;
     const int exitCode = Run(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     ASSERT_TRUE(seen.shopOpened);
     EXPECT_TRUE(seen.buyForm);
     EXPECT_EQ(seen.rows, 3u) << "two wares by the piece and one sold once";
@@ -325,8 +268,8 @@ TEST_F(LiveShop, TwoDoubleClicksAndTheSignatureBuyTwoAndTheAnswerClosesBoth) {
 TEST_F(LiveShop, SayingSellOpensTheSellFormAndTheSignedBillSendsTheSale) {
     Sold seen;
     const int exitCode = RunSell(seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     ASSERT_TRUE(seen.sellFormOpened);
     EXPECT_EQ(seen.offers, 5u) << "everything in the backpack";
     EXPECT_EQ(seen.chosen, 1);

@@ -31,6 +31,7 @@
 #include "platform/keys.h"
 #include "platform/events.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_world.h"
 #include "windows/icon_gump.h"
@@ -45,37 +46,6 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 constexpr uint32_t kWalker = testshard::ShardWorld::kLoopMobile;
-
-struct Presented {
-    int32_t width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    size_t count = 0;
-};
-Presented g_presented;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_presented.width = bb.Width();
-    g_presented.height = bb.Height();
-    g_presented.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_presented.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    ++g_presented.count;
-    ::PresentBackBuffer();
-}
-
-std::vector<uint8_t> PresentedRgb(const ScreenRect& r) {
-    std::vector<uint8_t> rgb;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        for (int32_t x = r.left; x < r.right; ++x) {
-            const uint16_t p = g_presented.pixels[size_t(y) * size_t(g_presented.width) + size_t(x)];
-            rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
-            rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
-            rgb.push_back(uint8_t((p & 31) << 3));
-        }
-    return rgb;
-}
 
 ScreenRect ScreenRectOf(CGump* g) {
     int32_t sx = 0, sy = 0;
@@ -137,29 +107,8 @@ protected:
 
 TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
-    enum class Phase {
-        TypeLogin,
-        WaitWorld,
-        WaitPaperdoll,
-        WaitSkills,
-        Expand,
-        Shot,
-        WaitLock,
-        WaitGain,
-        DragPress,
-        DragOut,
-        DragRelease,
-        WaitIcon,
-        WaitSecondUse,
-        Speak,
-        WaitBar,
-        WaitWeapon,
-        Done
-    };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, waits = 0;
-    size_t settleFrom = 0;
+    qxtest::Scenario s;
+    int waits = 0;
     bool timedOut = false;
     ScreenRect shotRect{};
     std::vector<uint8_t> shot;
@@ -173,219 +122,190 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
     int32_t barKind = 0;
     uint16_t weapon = 0;
     int32_t primary = 0, secondary = 0;
-    const auto fail = [&] {
-        qxp::PostQuitMessage(1);
-        phase = Phase::Done;
+    const auto barButtons = [] {
+        std::vector<CGump*> buttons;
+        for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+            if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
+        return buttons;
+    };
+    const auto useButton = [](CGump* window) {
+        return LastAdded(window, [](CGump* c) { return std::strcmp(c->nameTag, "skill use button") == 0; });
     };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld: {
-            if (choices.Drive()) return;
-            if (!CApp::state().inWorld || CMenuBarGump::Current() == nullptr || CObjectManager::GetPlayer() == nullptr)
-                return;
-            // The login's own skills request fills the table but opens nothing.
-            if (SkillTable::Get().value[0] == 0) return;
-            if (CSkillGump::Player() != nullptr) return fail();
-            std::vector<CGump*> buttons;
-            for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
-                if (c->IsButtonGump()) buttons.insert(buttons.begin(), c);
-            if (buttons.size() < 2) return;
-            ClickCentre(buttons[1]);
-            phase = Phase::WaitPaperdoll;
-            return;
-        }
-        case Phase::WaitPaperdoll: {
-            CPaperdollGump* doll = PlayerPaperdoll();
-            if (doll == nullptr) return;
-            CButtonGump* skills = ChildButtonWithArt(doll, 2015);
-            if (skills == nullptr) return fail();
-            ClickCentre(skills);
-            phase = Phase::WaitSkills;
-            return;
-        }
-        case Phase::WaitSkills: {
-            CSkillGump* g = CSkillGump::Player();
-            if (g == nullptr) return;
-            skillsFromPaperdoll = !IsSkillGumpRequested();
-            // Out of the paperdoll's way, then the first group's expander.
-            g->MoveTo(290, 30, true, true);
-            const ScreenRect r = ScreenRectOf(g);
-            Click(r.left + 35, r.top + CSkillGump::kListTop + 2 + 6);
-            phase = Phase::Expand;
-            return;
-        }
-        case Phase::Expand: {
-            CSkillGump* g = CSkillGump::Player();
-            if (g == nullptr) return fail();
-            if (!g->expanded[0]) return;
-            qxp::TranslateMouseMove(5, 470);
-            settleFrom = g_presented.count;
-            phase = Phase::Shot;
-            return;
-        }
-        case Phase::Shot: {
-            if (g_presented.count < settleFrom + 4) return;
-            CSkillGump* g = CSkillGump::Player();
-            const ScreenRect whole = ScreenRectOf(g);
-            shotRect = whole.Intersect(ScreenRect{0, 0, g_presented.width, g_presented.height});
-            shot = PresentedRgb(shotRect);
-            // Where the window's frame is open the world shows through, and the world moves on
-            // its own (the walker's loop, the names laid over the town): those pixels are left
-            // out of the picture, in magenta.
-            size_t at = 0;
-            for (int32_t y = shotRect.top; y < shotRect.bottom; ++y)
-                for (int32_t x = shotRect.left; x < shotRect.right; ++x, at += 3)
-                    if (!g->HitTest(x - whole.left, y - whole.top)) {
-                        shot[at] = 255;
-                        shot[at + 1] = 0;
-                        shot[at + 2] = 255;
-                    }
-            // The first line's lock button.
-            CGump* lock = LastAdded(g, [](CGump* c) { return c->IsSkillStateButton(); });
-            if (lock == nullptr) return fail();
-            lockedSkill = static_cast<CSkillStateButton*>(lock)->skill;
-            ClickCentre(lock);
-            phase = Phase::WaitLock;
-            return;
-        }
-        case Phase::WaitLock: {
-            if (!ShardNoted(0x3A, "skill lock " + std::to_string(lockedSkill) + " -> 1")) return;
-            lockAfter = SkillTable::Get().lock[lockedSkill];
-            CSkillGump* g = CSkillGump::Player();
-            CGump* use = LastAdded(g, [](CGump* c) { return std::strcmp(c->nameTag, "skill use button") == 0; });
-            if (use == nullptr) return fail();
-            usedSkill = static_cast<CButtonGump*>(use)->parameter;
-            valueBefore = SkillTable::Get().value[usedSkill];
-            ClickCentre(use);
-            phase = Phase::WaitGain;
-            return;
-        }
-        case Phase::WaitGain: {
-            if (SkillTable::Get().value[usedSkill] == valueBefore) return;
+    s.CaptureFrames();
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // the shard's answers
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the menu bar and the player's skills",
+                              [&] {
+                                  if (CMenuBarGump::Current() == nullptr || CObjectManager::GetPlayer() == nullptr)
+                                      return false;
+                                  // The login's own skills request fills the table but opens nothing.
+                                  if (SkillTable::Get().value[0] == 0) return false;
+                                  if (CSkillGump::Player() != nullptr) {
+                                      s.Fail("the login opened the skill window");
+                                      return false;
+                                  }
+                                  return barButtons().size() >= 2;
+                              }),
+           [&] { ClickCentre(barButtons()[1]); });
+    s.Step("the paperdoll", qxtest::Until("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }), [&] {
+        CButtonGump* skills = ChildButtonWithArt(PlayerPaperdoll(), 2015);
+        if (skills == nullptr) return s.Fail("the paperdoll has no skills button");
+        ClickCentre(skills);
+    });
+    s.Step("the skill window",
+           qxtest::Until("the player's skill window", [] { return CSkillGump::Player() != nullptr; }), [&] {
+               CSkillGump* g = CSkillGump::Player();
+               skillsFromPaperdoll = !IsSkillGumpRequested();
+               // Out of the paperdoll's way, then the first group's expander.
+               g->MoveTo(290, 30, true, true);
+               const ScreenRect r = ScreenRectOf(g);
+               Click(r.left + 35, r.top + CSkillGump::kListTop + 2 + 6);
+           });
+    s.Step("expand",
+           qxtest::Until("the first group expanded",
+                         [&] {
+                             CSkillGump* g = CSkillGump::Player();
+                             if (g == nullptr) {
+                                 s.Fail("the skill window went");
+                                 return false;
+                             }
+                             return g->expanded[0] != 0;
+                         }),
+           [] { qxp::TranslateMouseMove(5, 470); });
+    s.Step("shoot the window, then lock a skill", qxtest::Frames(4), [&] {
+        const qxtest::PresentedFrame& frame = qxtest::LastPresented();
+        CSkillGump* g = CSkillGump::Player();
+        const ScreenRect whole = ScreenRectOf(g);
+        shotRect = whole.Intersect(ScreenRect{0, 0, frame.width, frame.height});
+        shot = frame.Rgb(shotRect);
+        // Where the window's frame is open the world shows through, and the world moves on its
+        // own (the walker's loop, the names laid over the town): those pixels are left out of
+        // the picture, in magenta.
+        size_t at = 0;
+        for (int32_t y = shotRect.top; y < shotRect.bottom; ++y)
+            for (int32_t x = shotRect.left; x < shotRect.right; ++x, at += 3)
+                if (!g->HitTest(x - whole.left, y - whole.top)) {
+                    shot[at] = 255;
+                    shot[at + 1] = 0;
+                    shot[at + 2] = 255;
+                }
+        // The first line's lock button.
+        CGump* lock = LastAdded(g, [](CGump* c) { return c->IsSkillStateButton(); });
+        if (lock == nullptr) return s.Fail("no lock button");
+        lockedSkill = static_cast<CSkillStateButton*>(lock)->skill;
+        ClickCentre(lock);
+    });
+    s.Step("the lock",
+           qxtest::Until("the shard noting the lock",
+                         [&] { return ShardNoted(0x3A, "skill lock " + std::to_string(lockedSkill) + " -> 1"); }),
+           [&] {
+               lockAfter = SkillTable::Get().lock[lockedSkill];
+               CGump* use = useButton(CSkillGump::Player());
+               if (use == nullptr) return s.Fail("no use button");
+               usedSkill = static_cast<CButtonGump*>(use)->parameter;
+               valueBefore = SkillTable::Get().value[usedSkill];
+               ClickCentre(use);
+           });
+    s.Step(
+        "the gain",
+        qxtest::Until("the used skill's new value", [&] { return SkillTable::Get().value[usedSkill] != valueBefore; }),
+        [&] {
             valueAfter = SkillTable::Get().value[usedSkill];
             if (TextManager::Newest() != nullptr) reportLine = TextManager::Newest()->text;
             CSkillGump* g = CSkillGump::Player();
             windowValue = uint16_t(g->ShownValue(usedSkill));
             // A usable line to drag out: the use button's line.
-            CGump* use = LastAdded(g, [](CGump* c) { return std::strcmp(c->nameTag, "skill use button") == 0; });
+            CGump* use = useButton(g);
             iconSkill = static_cast<CButtonGump*>(use)->parameter;
             const ScreenRect r = ScreenRectOf(use);
             pressX = r.left + 22;
             pressY = (r.top + r.bottom) / 2;
             qxp::TranslateMouseMove(pressX, pressY);
             qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pressX, pressY);
-            phase = Phase::DragPress;
-            return;
-        }
-        case Phase::DragPress:
-            // Past the drag threshold first, then out of the window to the right.
-            qxp::TranslateMouseMove(pressX + 8, pressY);
-            phase = Phase::DragOut;
-            return;
-        case Phase::DragOut: {
-            CSkillGump* g = CSkillGump::Player();
-            const int32_t outside = ScreenRectOf(g).right + 40 + dragStep;
-            qxp::TranslateMouseMove(outside, pressY);
-            if (++dragStep < 10 && FindIcon(IconKind::Skill, iconSkill) == nullptr) return;
-            phase = Phase::DragRelease;
-            return;
-        }
-        case Phase::DragRelease: {
-            CSkillGump* g = CSkillGump::Player();
-            const int32_t outside = ScreenRectOf(g).right + 60;
-            qxp::TranslateMouseButton(qxp::MouseButton::Left, false, outside, pressY);
-            phase = Phase::WaitIcon;
-            return;
-        }
-        case Phase::WaitIcon: {
-            CIconGump* icon = FindIcon(IconKind::Skill, iconSkill);
-            if (icon == nullptr) {
-                if (++waits > 200) return fail();
-                return;
-            }
-            iconMade = !icon->dragging;
-            if (!iconMade) return;
-            ClickCentre(icon);
-            ClickCentre(icon);
-            phase = Phase::WaitSecondUse;
-            return;
-        }
-        case Phase::WaitSecondUse: {
-            const std::string use = "text command 36 '" + std::to_string(iconSkill) + " 0'";
-            if (ShardCount(0x12, use) < (iconSkill == usedSkill ? 2u : 1u)) return;
-            phase = Phase::Speak;
-            return;
-        }
-        case Phase::Speak:
-            for (const char* c = "aa"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            waits = 0;
-            phase = Phase::WaitBar;
-            return;
-        case Phase::WaitBar: {
-            CTargetGump* bar = FindTargetGumpOf(kWalker);
-            CDynamicObj* walker = CObjectManager::FindObject(kWalker);
-            if (bar == nullptr || walker == nullptr) {
-                if (++waits > 2000) return fail();
-                return;
-            }
-            if (++waits < 5) return;  // a few GUI ticks to follow the walker
-            int32_t ax = 0, ay = 0;
-            walker->GetScreenAnchor(&ax, &ay);
-            const int32_t wantX = GameAreaOffsetX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
-            const int32_t wantY = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
-            const bool under = bar->x == wantX && bar->y == wantY;
-            if (!barFound) {
-                // The bar takes its place at a GUI tick; a walker in mid-step has moved on since,
-                // so the first look waits for a tick that finds the bar under it.
-                if (!under && waits < 2000) return;
-                barFound = true;
-                barKind = bar->kind;
-                barUnderWalker = under;
-                walkerFirst = {walker->x, walker->y};
-                barFirst = {bar->x, bar->y};
-                return;
-            }
-            // The walker takes its next step; once it stands again the bar stands under it.
-            if (std::make_pair(int32_t(walker->x), int32_t(walker->y)) == walkerFirst || !under) {
-                if (waits > 4000) return fail();
-                return;
-            }
-            barFollowed = std::make_pair(bar->x, bar->y) != barFirst;
-            for (const char* c = "arm"; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            waits = 0;
-            phase = Phase::WaitWeapon;
-            return;
-        }
-        case Phase::WaitWeapon:
-            // The world step notices the blade in the player's hand.
-            if (GetCurrentWeapon() == 0) {
-                if (++waits > 2000) return fail();
-                return;
-            }
-            weapon = GetCurrentWeapon();
-            primary = GetCurrentPrimaryAbility();
-            secondary = GetCurrentSecondaryAbility();
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+        });
+    // Past the drag threshold first, then out of the window to the right.
+    s.Step("drag past the threshold", qxtest::Now(), [&] { qxp::TranslateMouseMove(pressX + 8, pressY); });
+    s.Step("drag out", qxtest::Until("the skill's icon, or ten moves", [&] {
+               const int32_t outside = ScreenRectOf(CSkillGump::Player()).right + 40 + dragStep;
+               qxp::TranslateMouseMove(outside, pressY);
+               return ++dragStep >= 10 || FindIcon(IconKind::Skill, iconSkill) != nullptr;
+           }));
+    s.Step("release", qxtest::Now(), [&] {
+        const int32_t outside = ScreenRectOf(CSkillGump::Player()).right + 60;
+        qxp::TranslateMouseButton(qxp::MouseButton::Left, false, outside, pressY);
     });
+    s.Step("the icon",
+           qxtest::Until("the skill's icon, dropped",
+                         [&] {
+                             CIconGump* icon = FindIcon(IconKind::Skill, iconSkill);
+                             if (icon == nullptr) {
+                                 if (++waits > 200) s.Fail("no skill icon");
+                                 return false;
+                             }
+                             iconMade = !icon->dragging;
+                             return iconMade;
+                         }),
+           [&] {
+               CIconGump* icon = FindIcon(IconKind::Skill, iconSkill);
+               ClickCentre(icon);
+               ClickCentre(icon);
+           });
+    s.Step("the icon's use", qxtest::Until("the shard noting the use from the icon", [&] {
+               const std::string use = "text command 36 '" + std::to_string(iconSkill) + " 0'";
+               return ShardCount(0x12, use) >= (iconSkill == usedSkill ? 2u : 1u);
+           }));
+    s.Step("say aa", qxtest::Now(), [&] {
+        qxtest::Say("aa");
+        waits = 0;
+    });
+    s.Step("the opponent's bar",
+           qxtest::Until("the bar under the walker, and following it",
+                         [&] {
+                             CTargetGump* bar = FindTargetGumpOf(kWalker);
+                             CDynamicObj* walker = CObjectManager::FindObject(kWalker);
+                             if (bar == nullptr || walker == nullptr) {
+                                 if (++waits > 2000) s.Fail("no target bar for the walker");
+                                 return false;
+                             }
+                             if (++waits < 5) return false;  // a few GUI ticks to follow the walker
+                             int32_t ax = 0, ay = 0;
+                             walker->GetScreenAnchor(&ax, &ay);
+                             const int32_t wantX =
+                                 GameAreaOffsetX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
+                             const int32_t wantY = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
+                             const bool under = bar->x == wantX && bar->y == wantY;
+                             if (!barFound) {
+                                 // The bar takes its place at a GUI tick; a walker in mid-step has moved on
+                                 // since, so the first look waits for a tick that finds the bar under it.
+                                 if (!under && waits < 2000) return false;
+                                 barFound = true;
+                                 barKind = bar->kind;
+                                 barUnderWalker = under;
+                                 walkerFirst = {walker->x, walker->y};
+                                 barFirst = {bar->x, bar->y};
+                                 return false;
+                             }
+                             // The walker takes its next step; once it stands again the bar stands under it.
+                             if (std::make_pair(int32_t(walker->x), int32_t(walker->y)) == walkerFirst || !under) {
+                                 if (waits > 4000) s.Fail("the bar did not follow the walker");
+                                 return false;
+                             }
+                             barFollowed = std::make_pair(bar->x, bar->y) != barFirst;
+                             return true;
+                         }),
+           [] { qxtest::Say("arm"); });
+    // The world step notices the blade in the player's hand.
+    s.Step("the weapon", qxtest::Until("the blade in the player's hand", [] { return GetCurrentWeapon() != 0; }), [&] {
+         weapon = GetCurrentWeapon();
+         primary = GetCurrentPrimaryAbility();
+         secondary = GetCurrentSecondaryAbility();
+     }).Within(2000);
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(skillsFromPaperdoll) << "the paperdoll's skills button brings the skill window";
     EXPECT_GE(ShardCount(0x34, "status " + std::to_string(TesterShard().playerSerial) + " skills"), 2u);
     EXPECT_EQ(lockAfter, 1) << "the lock cycled up -> down and the shard echoed it";

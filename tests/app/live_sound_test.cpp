@@ -7,6 +7,7 @@
 // With the null backend the client runs silent with one diagnostic line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/sound_device.h"
 #include "support/report_capture.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -83,133 +85,102 @@ TEST_F(LiveSound, TheRunningClientPlaysTheShardsSoundsSongsAndFootsteps) {
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
     StartShard(TesterShard(), 90000);
     Seen seen;
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, Quieten, East, EastReversed, Ambient, Music, SongEnds, Walk, Done };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, phasePass = 0;
+    qxtest::Scenario s;
     const int16_t startX = static_cast<int16_t>(mkdata::world::kStartX);
     const int16_t startY = static_cast<int16_t>(mkdata::world::kStartY);
     const int pointerX = 320 + 100, pointerY = 240 + 100;  // east of the game area's centre
-    auto next = [&](Phase p) {
-        phase = p;
-        phasePass = pass;
-    };
-    bool requested = false;
+    std::vector<int16_t> mix(size_t{kFramesPerPass} * 2);
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        std::vector<int16_t> mix(size_t{kFramesPerPass} * 2);
+    s.EachPass([&] {
+        std::fill(mix.begin(), mix.end(), int16_t{0});
         qxp::StepSoundDevice(mix.data(), kFramesPerPass);
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next(Phase::WaitWorld);
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
-            seen.entered = true;
-            PostCommand(kCmdToggleMusic);
-            PostCommand(kCmdToggleFootsteps);
-            next(Phase::Quieten);
-            return;
-        case Phase::Quieten:
-            if (MusicManager::IsEnabled() || Options().footsteps) return;
-            seen.quietened = true;
-            // Let the ring's last sounds pass before listening.
-            if (pass < phasePass + 40) return;
-            next(Phase::East);
-            requested = false;
-            return;
-        case Phase::East:
-        case Phase::EastReversed: {
-            const bool reversed = phase == Phase::EastReversed;
-            if (!requested) {
-                Options().reverseSpeakers = reversed ? 1 : 0;
-                shard->RequestSound(1, kSwitchSound, startX + 10, startY, 0);
-                requested = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const int slot = SlotOf(kSwitchSound);
-            Energy& e = reversed ? seen.eastReversed : seen.east;
-            if (slot >= 0) {
-                (reversed ? seen.eastReversedPan : seen.eastPan) = SoundManager::Slot(slot)->buffer->GetPan();
-                e.Add(mix);
-                return;
-            }
-            if (e.left + e.right == 0) return;  // not there yet
-            requested = false;
-            Options().reverseSpeakers = 0;
-            next(reversed ? Phase::Ambient : Phase::EastReversed);
-            return;
-        }
-        case Phase::Ambient: {
-            if (!requested) {
-                shard->RequestSound(0, kAmbient, 0, 0, 0);
-                requested = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const SoundManager::LoopState loop = SoundManager::CurrentAmbient();
-            if (loop.id != kAmbient || loop.slot < 0) return;
-            seen.ambientStarted = true;
-            seen.ambientLoudest = std::max(seen.ambientLoudest, loop.level);
-            if (loop.level == SoundManager::kAmbientCeiling) ++seen.ambientPassesAtCeiling;
-            seen.ambientSlotVolume = SoundManager::Slot(loop.slot)->buffer->GetVolume();
-            if (seen.ambientPassesAtCeiling < 10) return;
-            requested = false;
-            PostCommand(kCmdToggleMusic);
-            next(Phase::Music);
-            return;
-        }
-        case Phase::Music:
-            if (!MusicManager::IsEnabled()) return;
-            if (!requested) {
-                shard->RequestMusic(kServerSong);
-                requested = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (MusicManager::GetCurrentSong() != kServerSong || !MusicManager::IsPlaying()) return;
-            seen.songPlayed = true;
-            next(Phase::SongEnds);
-            return;
-        case Phase::SongEnds:
-            if (MusicManager::GetCurrentSong() == kServerSong && !MusicManager::IsPlaying()) seen.songEnded = true;
-            if (MusicManager::GetCurrentSong() == kServerSong) return;
-            seen.nextSong = MusicManager::GetCurrentSong();
-            seen.nextPlaying = MusicManager::IsPlaying();
-            PostCommand(kCmdToggleFootsteps);
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
-            next(Phase::Walk);
-            return;
-        case Phase::Walk: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            // The player's own footsteps: no position, level -1000.
-            for (uint32_t id : {299u, 300u}) {
-                const int slot = SlotOf(id);
-                if (slot >= 0 && SoundManager::Slot(slot)->buffer->GetPan() == 0 &&
-                    SoundManager::Slot(slot)->level == -1000)
-                    seen.footsteps = true;
-            }
-            if (!seen.footsteps && pass < phasePass + 400) return;
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
-            next(Phase::Done);
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
     });
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] {
+               seen.entered = true;
+               PostCommand(kCmdToggleMusic);
+               PostCommand(kCmdToggleFootsteps);
+           });
+    // Let the ring's last sounds pass before listening.
+    s.Step(
+        "quieten",
+        qxtest::Until("music and footsteps off", [] { return !MusicManager::IsEnabled() && !Options().footsteps; }) &&
+            qxtest::Passes(40),
+        [&] { seen.quietened = true; });
+    // A sound ten tiles east, heard until its slot is free again.
+    for (const bool reversed : {false, true}) {
+        s.Step(reversed ? "the sound east, speakers reversed" : "the sound east", qxtest::Now(), [this, reversed] {
+            Options().reverseSpeakers = reversed ? 1 : 0;
+            shard->RequestSound(1, kSwitchSound, startX + 10, startY, 0);
+        });
+        s.Step(reversed ? "hear it reversed" : "hear it",
+               qxtest::Network("the sound heard to its end",
+                               [&, reversed] {
+                                   const int slot = SlotOf(kSwitchSound);
+                                   Energy& e = reversed ? seen.eastReversed : seen.east;
+                                   if (slot >= 0) {
+                                       (reversed ? seen.eastReversedPan : seen.eastPan) =
+                                           SoundManager::Slot(slot)->buffer->GetPan();
+                                       e.Add(mix);
+                                       return false;
+                                   }
+                                   return e.left + e.right != 0;  // not there yet while nothing was heard
+                               }),
+               [] { Options().reverseSpeakers = 0; });
+    }
+    s.Step("the ambient loop", qxtest::Now(), [this] { shard->RequestSound(0, kAmbient, 0, 0, 0); });
+    s.Step("its ceiling",
+           qxtest::Network("ten passes of the loop at its ceiling",
+                           [&] {
+                               const SoundManager::LoopState loop = SoundManager::CurrentAmbient();
+                               if (loop.id != kAmbient || loop.slot < 0) return false;
+                               seen.ambientStarted = true;
+                               seen.ambientLoudest = std::max(seen.ambientLoudest, loop.level);
+                               if (loop.level == SoundManager::kAmbientCeiling) ++seen.ambientPassesAtCeiling;
+                               seen.ambientSlotVolume = SoundManager::Slot(loop.slot)->buffer->GetVolume();
+                               return seen.ambientPassesAtCeiling >= 10;
+                           }),
+           [] { PostCommand(kCmdToggleMusic); });
+    s.Step("music on", qxtest::Until("music on", [] { return MusicManager::IsEnabled(); }),
+           [this] { shard->RequestMusic(kServerSong); });
+    s.Step("the shard's song",
+           qxtest::Network("the shard's song playing",
+                           [] { return MusicManager::GetCurrentSong() == kServerSong && MusicManager::IsPlaying(); }),
+           [&] { seen.songPlayed = true; });
+    s.Step("the song's end",
+           qxtest::Until("another song",
+                         [&] {
+                             if (MusicManager::GetCurrentSong() == kServerSong && !MusicManager::IsPlaying())
+                                 seen.songEnded = true;
+                             return MusicManager::GetCurrentSong() != kServerSong;
+                         }),
+           [&] {
+               seen.nextSong = MusicManager::GetCurrentSong();
+               seen.nextPlaying = MusicManager::IsPlaying();
+               PostCommand(kCmdToggleFootsteps);
+               qxp::TranslateMouseMove(pointerX, pointerY);
+               qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
+           });
+    s.Step("walk",
+           qxtest::Wait{"the player's footsteps, or four hundred passes",
+                        [&](const qxtest::StepClock& clock) {
+                            qxp::TranslateMouseMove(pointerX, pointerY);
+                            // The player's own footsteps: no position, level -1000.
+                            for (uint32_t id : {299u, 300u}) {
+                                const int slot = SlotOf(id);
+                                if (slot >= 0 && SoundManager::Slot(slot)->buffer->GetPan() == 0 &&
+                                    SoundManager::Slot(slot)->level == -1000)
+                                    seen.footsteps = true;
+                            }
+                            return seen.footsteps || clock.passes >= 400;
+                        },
+                        true},  // the shard's answers
+           [&] { qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY); });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     EXPECT_TRUE(seen.quietened) << "music and footsteps off through the menu commands";
     // Ten tiles east: panned right, and the right channel carries most of it.
@@ -236,35 +207,26 @@ TEST_F(LiveSound, WithoutASoundDeviceTheClientRunsSilentWithOneDiagnostic) {
     qxtest::ScopedEnv audio("QX_AUDIO", "null");
     qxtest::ReportCapture reports;
     StartShard(TesterShard(), 90000);
-    bool timedOut = false, entered = false, requested = false, silent = true;
-    int sentPass = 0, pass = 0;
-    qxtest::LoginChoices choices;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        if (pass == 5) {
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        }
-        if (pass <= 5 || choices.Drive()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (!entered) {
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
-            entered = true;
-        }
-        if (!requested) {
-            shard->RequestSound(1, kSwitchSound, mkdata::world::kStartX + 1, mkdata::world::kStartY, 0);
-            shard->RequestSound(0, kAmbient, 0, 0, 0);
-            shard->RequestMusic(kServerSong);
-            requested = true;
-            sentPass = pass;
-            return;
-        }
-        silent = silent && SoundManager::PlaySound(kSwitchSound, 0, 0, 0, 0, 1) == -1 && !MusicManager::IsPlaying();
-        if (pass < sentPass + 40) return;
-        qxp::PostQuitMessage(0);
-    });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    bool timedOut = false, entered = false, silent = true;
+    qxtest::Scenario s;
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] {
+               entered = true;
+               shard->RequestSound(1, kSwitchSound, mkdata::world::kStartX + 1, mkdata::world::kStartY, 0);
+               shard->RequestSound(0, kAmbient, 0, 0, 0);
+               shard->RequestMusic(kServerSong);
+           });
+    s.Step("silence", qxtest::Wait{"forty passes of silence",
+                                   [&](const qxtest::StepClock& clock) {
+                                       silent = silent && SoundManager::PlaySound(kSwitchSound, 0, 0, 0, 0, 1) == -1 &&
+                                                !MusicManager::IsPlaying();
+                                       return clock.passes >= 40;
+                                   },
+                                   true});
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(entered);
     EXPECT_TRUE(silent);
     EXPECT_FALSE(SoundManager::IsDeviceOpen());

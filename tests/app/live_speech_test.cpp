@@ -33,6 +33,7 @@
 #include "platform/keys.h"
 #include "support/journal_lines.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_speech.h"
 #include "testshard/shard_world.h"
 #include "testshard/test_shard.h"
@@ -118,24 +119,6 @@ std::string ReadFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Shots of the back buffer as it is presented (gumps included; after the frame the buffer holds
-// the world alone again): each armed part is taken from the next presented frame.
-struct PresentedShot {
-    ScreenRect part{};
-    bool armed = false;
-    std::vector<uint8_t> rgb;
-};
-PresentedShot g_shots[2];
-
-void CaptureOnPresent(const ScreenRect&) {
-    for (PresentedShot& s : g_shots) {
-        if (!s.armed) continue;
-        s.rgb = qxgfxtest::CaptureRgb(s.part);
-        s.armed = false;
-    }
-    ::PresentBackBuffer();
-}
-
 struct Seen {
     bool timedOut = false;
     bool entered = false;
@@ -179,170 +162,140 @@ protected:
 };
 
 TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard) {
-    qxtest::ScopedEnv video("QX_VIDEO", "sdl");
-    qxtest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo video;
     Seen seen;
-    qxtest::LoginChoices choices;
-    enum class Phase {
-        TypeLogin,
-        WaitWorld,
-        ShootSystem,
-        Speak,
-        WaitEcho,
-        ClickItem,
-        WaitLabel,
-        DoubleClick,
-        SecondClick,
-        WaitGuard,
-        ClickGuardText,
-        SecondTextClick,
-        WaitSecondAnswer,
-        Done
-    };
-    Phase phase = Phase::TypeLogin;
-    int pass = 0, waitUntil = 0, echoPass = 0, guardX = 0, guardY = 0, itemClickX = 0, itemClickY = 0;
+    qxtest::Scenario s;
+    int guardX = 0, guardY = 0, itemClickX = 0, itemClickY = 0, textClicks = 0;
     // The system lines at the bottom left, below where the guard's name label may hang.
     const ScreenRect systemPart{0, 380, 300, 440};
     const ScreenRect echoPart{240, 110, 395, 205};
-    g_shots[0] = PresentedShot{systemPart};
-    g_shots[1] = PresentedShot{echoPart};
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    // Shots of the back buffer as it is presented (gumps included; after the frame the buffer
+    // holds the world alone again), each from the frame presented after it was asked for.
+    std::vector<uint8_t> systemShot, echoShot;
+    std::vector<uint8_t>* shotWanted = nullptr;
+    size_t shotAskedAt = 0;
+    auto shoot = [&](const ScreenRect& part, std::vector<uint8_t>& into) {
+        qxtest::Presented().part = part;
+        shotWanted = &into;
+        shotAskedAt = qxtest::Presented().count;
+    };
 
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        ++pass;
-        BackBufferPresentHook() = &CaptureOnPresent;
-        if (std::chrono::steady_clock::now() > deadline) {
-            seen.timedOut = true;
-            qxp::PostQuitMessage(1);
-            return;
+    s.CaptureFrames();
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // the shard's answers
+    s.EachPass([&] {
+        // The first frame presented since the shot was asked for.
+        if (shotWanted == nullptr || qxtest::Presented().count <= shotAskedAt) return;
+        *shotWanted = qxtest::Presented().rgb;
+        qxtest::Presented().part = ScreenRect{};
+        shotWanted = nullptr;
+    });
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the coins and the greeting",
+                              [] {
+                                  return CObjectManager::FindObject(kCoins) != nullptr &&
+                                         qxtest::JournalHas("Welcome, Tessa, to Lakeshire!");
+                              }),
+           [&] {
+               seen.entered = true;
+               seen.greeted = qxtest::JournalHas(testshard::kWelcomeLine);
+           });
+    s.Step("shoot the system lines", qxtest::Passes(3),  // frames drawn with the lines
+           [&] { shoot(systemPart, systemShot); });
+    s.Step("speak", qxtest::Now(), [&] {
+        TypeChars("hello there");
+        PressEnter();
+        TypeChars(": waves");
+        PressEnter();
+        TypeChars("! bank");
+        PressEnter();
+    });
+    s.Step("the echo", qxtest::Until("the yell in the journal", [] { return qxtest::JournalHas("Tessa: bank"); }));
+    s.Step("shoot the echo", qxtest::Passes(3), [&] {  // frames drawn with the echo
+        shoot(echoPart, echoShot);
+        for (const CBarkGump* g = CObjectManager::GetPlayer()->overheadTexts; g; g = g->older) {
+            std::string t;
+            for (const char16_t* p = g->wideText.GetText(); p && *p; ++p) t += static_cast<char>(*p & 0x7F);
+            seen.overPlayer.push_back(t);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            PressEnter();
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            if (!CApp::state().inWorld || !CObjectManager::FindObject(kCoins)) return;
-            if (!qxtest::JournalHas("Welcome, Tessa, to Lakeshire!")) return;
-            seen.entered = true;
-            seen.greeted = qxtest::JournalHas(testshard::kWelcomeLine);
-            waitUntil = pass + 3;  // frames drawn with the lines
-            phase = Phase::ShootSystem;
-            return;
-        case Phase::ShootSystem:
-            if (pass < waitUntil) return;
-            g_shots[0].armed = true;
-            phase = Phase::Speak;
-            return;
-        case Phase::Speak:
-            TypeChars("hello there");
-            PressEnter();
-            TypeChars(": waves");
-            PressEnter();
-            TypeChars("! bank");
-            PressEnter();
-            phase = Phase::WaitEcho;
-            return;
-        case Phase::WaitEcho: {
-            if (!qxtest::JournalHas("Tessa: bank")) return;
-            if (echoPass == 0) echoPass = pass;
-            if (pass < echoPass + 3) return;  // frames drawn with the echo
-            g_shots[1].armed = true;
-            for (const CBarkGump* g = CObjectManager::GetPlayer()->overheadTexts; g; g = g->older) {
-                std::string t;
-                for (const char16_t* p = g->wideText.GetText(); p && *p; ++p) t += static_cast<char>(*p & 0x7F);
-                seen.overPlayer.push_back(t);
-            }
-            phase = Phase::ClickItem;
-            return;
-        }
-        case Phase::ClickItem: {
-            int x = 0, y = 0;
-            if (!ObjectPoint(kCoins, x, y)) return;
-            // A name label hanging over the pile takes the click (its outline is opaque):
-            // click once it has faded.
-            if (CGump* over = CGumpManager::GetGumpAt(x, y, nullptr, false); over && over->IsBarkGump()) return;
-            Click(x, y);
-            itemClickX = x;
-            itemClickY = y;
-            phase = Phase::WaitLabel;
-            return;
-        }
-        case Phase::WaitLabel:
-            if (!qxtest::JournalHas("You see: a pile of coins")) return;
+    });
+    s.Step("click the coins",
+           qxtest::Until("the coins free of labels",
+                         [&] {
+                             int x = 0, y = 0;
+                             if (!ObjectPoint(kCoins, x, y)) return false;
+                             // A name label hanging over the pile takes the click (its outline is opaque):
+                             // click once it has faded.
+                             CGump* over = CGumpManager::GetGumpAt(x, y, nullptr, false);
+                             return !(over && over->IsBarkGump());
+                         }),
+           [&] {
+               int x = 0, y = 0;
+               ObjectPoint(kCoins, x, y);
+               Click(x, y);
+               itemClickX = x;
+               itemClickY = y;
+           });
+    s.Step(
+        "the label",
+        qxtest::Until("the coins' name in the journal", [] { return qxtest::JournalHas("You see: a pile of coins"); }),
+        [&] {
             seen.labelled = CObjectManager::FindObject(kCoins)->overheadTexts != nullptr;
             // A label on an item hangs where the player pressed in the game area.
             if (const CBarkGump* label = CObjectManager::FindObject(kCoins)->overheadTexts)
                 seen.labelAtClick = label->label && label->anchorX == itemClickX - GameAreaOffsetX() &&
                                     label->anchorY == itemClickY - GameAreaOffsetY();
-            phase = Phase::DoubleClick;
-            return;
-        case Phase::DoubleClick: {
-            int x = 0, y = 0;
-            if (!ObjectPoint(kGuard, x, y)) return;
-            Click(x, y);
-            guardX = x;
-            guardY = y;
-            phase = Phase::SecondClick;
-            return;
-        }
-        case Phase::SecondClick: {
-            Click(guardX, guardY);  // within the double-click time: a pass is 50 ms
-            phase = Phase::WaitGuard;
-            return;
-        }
-        case Phase::WaitGuard:
-            if (!qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)")) return;
-            seen.guardAnswered = qxtest::JournalHas("Oren the Guard: Halt! Who goes there?");
-            for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
-                seen.damageShown |= n->serial == kGuard && n->text == std::to_string(testshard::kGuardDamage);
-            phase = Phase::ClickGuardText;
-            return;
-        case Phase::ClickGuardText: {
-            // A double click on the guard's words uses the guard again.
-            CDynamicObj* guard = CObjectManager::FindObject(kGuard);
-            if (!guard || !TextPoint(guard->overheadTexts, guardX, guardY)) return;
-            Click(guardX, guardY);
-            phase = Phase::SecondTextClick;
-            return;
-        }
-        case Phase::SecondTextClick: {
-            // A line that arrived since (a late answer, a number floating up) may have moved or
-            // covered the words: aim again from the start rather than click beside them.
-            CDynamicObj* guard = CObjectManager::FindObject(kGuard);
-            int x = 0, y = 0;
-            if (!guard || !TextPoint(guard->overheadTexts, x, y) || x != guardX || y != guardY) {
-                phase = Phase::ClickGuardText;
-                return;
-            }
-            Click(guardX, guardY);
-            phase = Phase::WaitSecondAnswer;
-            return;
-        }
-        case Phase::WaitSecondAnswer: {
-            int answers = 0;
-            for (const std::string& line : qxtest::JournalLines())
-                answers += line == "Oren the Guard: Mind the gate, Tessa (sternly)" ? 1 : 0;
-            if (answers < 2) return;
-            seen.guardUsedFromText = true;
-            qxp::PostMessage(qxp::WM_CLOSE);
-            phase = Phase::Done;
-            return;
-        }
-        case Phase::Done: return;
-        }
-    });
+        });
+    s.Step("click the guard",
+           qxtest::Until("a point on the guard", [&] { return ObjectPoint(kGuard, guardX, guardY); }),
+           [&] { Click(guardX, guardY); });
+    s.Step("click the guard again", qxtest::Now(),
+           [&] { Click(guardX, guardY); });  // within the double-click time: a pass is 50 ms
+    s.Step("the guard's answer",
+           qxtest::Until("the guard's answer in the journal",
+                         [] { return qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)"); }),
+           [&] {
+               seen.guardAnswered = qxtest::JournalHas("Oren the Guard: Halt! Who goes there?");
+               for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
+                   seen.damageShown |= n->serial == kGuard && n->text == std::to_string(testshard::kGuardDamage);
+           });
+    // A double click on the guard's words uses the guard again.
+    s.Step("double click the guard's words", qxtest::Until("two clicks on the same point of the words", [&] {
+               CDynamicObj* guard = CObjectManager::FindObject(kGuard);
+               if (textClicks == 0) {
+                   if (!guard || !TextPoint(guard->overheadTexts, guardX, guardY)) return false;
+                   Click(guardX, guardY);
+                   textClicks = 1;
+                   return false;
+               }
+               // A line that arrived since (a late answer, a number floating up) may have moved or
+               // covered the words: aim again from the start rather than click beside them.
+               int x = 0, y = 0;
+               if (!guard || !TextPoint(guard->overheadTexts, x, y) || x != guardX || y != guardY) {
+                   textClicks = 0;
+                   return false;
+               }
+               Click(guardX, guardY);
+               return true;
+           }));
+    s.Step("the second answer",
+           qxtest::Until("the guard's answer twice",
+                         [] {
+                             int answers = 0;
+                             for (const std::string& line : qxtest::JournalLines())
+                                 answers += line == "Oren the Guard: Mind the gate, Tessa (sternly)" ? 1 : 0;
+                             return answers >= 2;
+                         }),
+           [&] {
+               seen.guardUsedFromText = true;
+               qxp::PostMessage(qxp::WM_CLOSE);
+           });
+    s.QuitWhenDone(false);
     // The journal outlives the program's run (its lines are read below).
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     ASSERT_TRUE(seen.entered);
     EXPECT_TRUE(seen.greeted);
 
@@ -374,8 +327,8 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
         EXPECT_NE(file.find(line), std::string::npos) << line;
 
     // What the player saw: the system lines at the bottom left, the echoes over the player.
-    qxgfxtest::ExpectGoldenRgb("live_speech_system.png", systemPart.Width(), systemPart.Height(), g_shots[0].rgb);
-    qxgfxtest::ExpectGoldenRgb("live_speech_echo.png", echoPart.Width(), echoPart.Height(), g_shots[1].rgb);
+    qxgfxtest::ExpectGoldenRgb("live_speech_system.png", systemPart.Width(), systemPart.Height(), systemShot);
+    qxgfxtest::ExpectGoldenRgb("live_speech_echo.png", echoPart.Width(), echoPart.Height(), echoShot);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_props.h"
 #include "testshard/test_shard.h"
 #include "windows/icon_gump.h"
@@ -33,12 +34,6 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-struct Presented {
-    ScreenRect part{};
-    std::vector<uint8_t> rgb;
-};
-Presented g_presented;
-
 // The book's art leaves its lower corners open, and there the world shows through: the player,
 // caught in whatever frame of the cast the scheduler gives. Those pixels are not the book's, so
 // the comparison blanks them.
@@ -50,11 +45,6 @@ void MaskWhereTheWorldShows(std::vector<uint8_t>& rgb, int32_t width, int32_t he
             const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
             if (at + 2 < rgb.size()) rgb[at] = rgb[at + 1] = rgb[at + 2] = 0;
         }
-}
-
-void CapturePresented(const ScreenRect&) {
-    if (!g_presented.part.IsEmpty()) g_presented.rgb = qxgfxtest::CaptureRgb(g_presented.part);
-    ::PresentBackBuffer();
 }
 
 struct Seen {
@@ -88,172 +78,97 @@ protected:
 
 TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
+    qxtest::Scenario s;
     Seen seen;
-    enum class Phase {
-        TypeLogin,
-        WaitWorld,
-        WaitBookItem,
-        UseBook,
-        WaitWindow,
-        Shoot,
-        ClickRow,
-        WaitSpread,
-        DragPress,
-        DragMove,
-        DragRelease,
-        WaitIcon,
-        Cast,
-        WaitCast,
-        Done
-    } phase = Phase::TypeLogin;
-    int pass = 0, waitFrom = 0, waits = 0, dragStep = 0;
+    int dragStep = 0;
     qxtest::Point press;
-
-    int failedIn = -1;
-    auto fail = [&] {
-        failedIn = static_cast<int>(phase);
-        phase = Phase::Done;
-        qxp::PostQuitMessage(1);
-    };
     auto book = [] { return FindOpenSpellbook(1); };
 
-    const int exitCode = RunProgram(kLimit, seen.timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass < 5) return;
-            qxp::TranslateMouseMove(630, 470);
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld:
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            if (!CApp::state().inWorld || !CObjectManager::GetPlayer()) return;
-            seen.entered = true;
-            shard->RequestProps();
-            phase = Phase::WaitBookItem;
-            return;
-        case Phase::WaitBookItem: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CDynamicObj* item = CObjectManager::FindObject(testshard::kPropsBook);
-            if (item == nullptr || !item->IsSpellbook()) return;
-            waitFrom = pass;
-            phase = Phase::UseBook;
-            return;
-        }
-        case Phase::UseBook: {
-            if (pass < waitFrom + 4) return;  // drawn where the picking finds it
-            const qxtest::Point at = qxtest::ScreenPointOfObject(CObjectManager::FindObject(testshard::kPropsBook));
-            if (!at.found()) return fail();
-            qxtest::Click(at);
-            qxtest::Click(at);
-            phase = Phase::WaitWindow;
-            return;
-        }
-        case Phase::WaitWindow: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            CSpellbookGump* w = book();
-            if (w == nullptr || w->spellCount < 4) {
-                if (++waits > 2000) return fail();
-                return;
-            }
-            seen.opened = true;
-            seen.type = w->GetBookType();
-            seen.pageCount = w->pageCount;
-            seen.spellCount = w->spellCount;
-            int32_t sx = 0, sy = 0;
-            w->GumpToScreenCoords(sx, sy);
-            seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
-            g_presented.part = seen.windowRect;
-            qxp::TranslateMouseMove(5, 5);  // the pointer off the book
-            waitFrom = pass;
-            phase = Phase::Shoot;
-            return;
-        }
-        case Phase::Shoot:
-            if (pass < waitFrom + 3) return;
-            seen.windowShot = g_presented.rgb;
-            MaskWhereTheWorldShows(seen.windowShot, seen.windowRect.Width(), seen.windowRect.Height());
-            g_presented.part = ScreenRect{};
-            phase = Phase::ClickRow;
-            return;
-        case Phase::ClickRow: {
-            // The first circle's second row: spell 3, the book's second spell.
-            int32_t w = 0, rh = 0, top = 0;
-            FontManager::GetStringExtent(9, "Aq", &w, &rh, &top);
-            qxtest::Click(qxtest::ScreenPointOfGump(book(), 80, 48 + rh + 1));
-            waitFrom = pass;
-            phase = Phase::WaitSpread;
-            return;
-        }
-        case Phase::WaitSpread:
-            // A single click acts once the double-click time has passed.
-            if (book()->currentPage == 1) {
-                if (pass > waitFrom + 100) return fail();
-                return;
-            }
-            seen.pageAfterRow = book()->currentPage;
-            press = qxtest::ScreenPointOfGump(book(), 56 + 22, 40 + 22);  // the middle of spell 1's icon
-            qxtest::Press(press);
-            phase = Phase::DragPress;
-            return;
-        case Phase::DragPress:
-            // Past the drag threshold first, then away from the book, pass by pass until the
-            // pointer's new place has been seen.
-            qxp::TranslateMouseMove(press.x + 8, press.y);
-            phase = Phase::DragMove;
-            return;
-        case Phase::DragMove:
-            qxp::TranslateMouseMove(press.x + 8, press.y + 200 + dragStep);
-            if (++dragStep < 20 && FindIcon(IconKind::Spell, 1) == nullptr) return;
-            phase = Phase::DragRelease;
-            return;
-        case Phase::DragRelease:
-            qxtest::Release({press.x + 8, press.y + 220});
-            waitFrom = pass;
-            phase = Phase::WaitIcon;
-            return;
-        case Phase::WaitIcon: {
-            CIconGump* icon = FindIcon(IconKind::Spell, 1);
-            if (icon == nullptr || icon->dragging) {
-                if (pass > waitFrom + 100) return fail();
-                return;
-            }
-            seen.iconMade = true;
-            waitFrom = pass;
-            phase = Phase::Cast;
-            return;
-        }
-        case Phase::Cast: {
-            if (pass < waitFrom + 12) return;  // the drag's press is long forgotten
-            const qxtest::Point at = qxtest::ScreenPointOfGump(book(), 223 + 22, 40 + 22);  // spell 3's icon
-            qxtest::Click(at);
-            qxtest::Click(at);
-            waitFrom = pass;
-            phase = Phase::WaitCast;
-            return;
-        }
-        case Phase::WaitCast:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (!ShardNoted("cast spell 3")) {
-                if (pass > waitFrom + 2000) return fail();
-                return;
-            }
-            seen.minimisedAfterCast = book() != nullptr && book()->minimized;
-            seen.lastSpell = GetLastSpell();
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.LogIn({630, 470});
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] {
+               seen.entered = true;
+               shard->RequestProps();
+           });
+    s.Step("the book beside the player", qxtest::Network("the spellbook item", [] {
+               CDynamicObj* item = CObjectManager::FindObject(testshard::kPropsBook);
+               return item != nullptr && item->IsSpellbook();
+           }));
+    // Drawn where the picking finds it.
+    s.Step("use the book", qxtest::Passes(4), [&] {
+        const qxtest::Point at = qxtest::ScreenPointOfObject(CObjectManager::FindObject(testshard::kPropsBook));
+        if (!at.found()) return s.Fail("the book is not where the picking looks");
+        qxtest::Click(at);
+        qxtest::Click(at);
     });
+    s.Step("the book's window",
+           qxtest::Network("the open book with four spells",
+                           [&] {
+                               CSpellbookGump* w = book();
+                               return w != nullptr && w->spellCount >= 4;
+                           }),
+           [&] {
+               CSpellbookGump* w = book();
+               seen.opened = true;
+               seen.type = w->GetBookType();
+               seen.pageCount = w->pageCount;
+               seen.spellCount = w->spellCount;
+               int32_t sx = 0, sy = 0;
+               w->GumpToScreenCoords(sx, sy);
+               seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
+               qxtest::Presented().part = seen.windowRect;
+               qxp::TranslateMouseMove(5, 5);  // the pointer off the book
+           })
+        .Within(2000);
+    s.Step("shoot the window", qxtest::Passes(3), [&] {
+        seen.windowShot = qxtest::Presented().rgb;
+        MaskWhereTheWorldShows(seen.windowShot, seen.windowRect.Width(), seen.windowRect.Height());
+        qxtest::Presented().part = ScreenRect{};
+    });
+    s.Step("click an index row", qxtest::Now(), [&] {
+        // The first circle's second row: spell 3, the book's second spell.
+        int32_t w = 0, rh = 0, top = 0;
+        FontManager::GetStringExtent(9, "Aq", &w, &rh, &top);
+        qxtest::Click(qxtest::ScreenPointOfGump(book(), 80, 48 + rh + 1));
+    });
+    // A single click acts once the double-click time has passed.
+    s.Step("the spell's spread", qxtest::Until("a page other than the index", [&] { return book()->currentPage != 1; }),
+           [&] {
+               seen.pageAfterRow = book()->currentPage;
+               press = qxtest::ScreenPointOfGump(book(), 56 + 22, 40 + 22);  // the middle of spell 1's icon
+               qxtest::Press(press);
+           })
+        .Within(100);
+    // Past the drag threshold first, then away from the book, pass by pass until the pointer's
+    // new place has been seen.
+    s.Step("drag past the threshold", qxtest::Now(), [&] { qxp::TranslateMouseMove(press.x + 8, press.y); });
+    s.Step("drag away", qxtest::Until("the spell icon, or twenty moves", [&] {
+               qxp::TranslateMouseMove(press.x + 8, press.y + 200 + dragStep);
+               return ++dragStep >= 20 || FindIcon(IconKind::Spell, 1) != nullptr;
+           }));
+    s.Step("release", qxtest::Now(), [&] { qxtest::Release({press.x + 8, press.y + 220}); });
+    s.Step("the spell icon",
+           qxtest::Until("the spell icon, dropped",
+                         [] {
+                             CIconGump* icon = FindIcon(IconKind::Spell, 1);
+                             return icon != nullptr && !icon->dragging;
+                         }),
+           [&] { seen.iconMade = true; })
+        .Within(100);
+    s.Step("cast", qxtest::Passes(12), [&] {  // the drag's press is long forgotten
+        const qxtest::Point at = qxtest::ScreenPointOfGump(book(), 223 + 22, 40 + 22);  // spell 3's icon
+        qxtest::Click(at);
+        qxtest::Click(at);
+    });
+    s.Step("the cast", qxtest::Network("the shard noting the cast", [&] { return ShardNoted("cast spell 3"); }), [&] {
+         seen.minimisedAfterCast = book() != nullptr && book()->minimized;
+         seen.lastSpell = GetLastSpell();
+     }).Within(2000);
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0) << "failed in phase " << failedIn;
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     for (const testshard::LoggedMessage& m : shard->Log())
         if (!m.note.empty()) std::printf("LOG %s\n", m.note.c_str());
     ASSERT_TRUE(seen.entered);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_choices.h"
 #include "testshard/test_shard.h"
 #include "world/object_manager.h"
@@ -68,23 +68,6 @@ Point ScreenOf(CGump* g, int32_t gx, int32_t gy) {
 }
 Point CentreOf(CGump* g) { return ScreenOf(g, g->width / 2, g->height / 2); }
 
-// The gumps are drawn over the world for the presentation only (what lies under them is put
-// back afterwards): a shot of them is taken as the frame goes to the window.
-struct PresentedShot {
-    ScreenRect part{};
-    bool wanted = false;
-    std::vector<uint8_t> rgb;
-};
-PresentedShot g_shot;
-
-void CapturePresented(const ScreenRect&) {
-    if (g_shot.wanted) {
-        g_shot.rgb = qxgfxtest::CaptureRgb(g_shot.part);
-        g_shot.wanted = false;
-    }
-    ::PresentBackBuffer();
-}
-
 template <class T>
 T* Find(const char* nameTag) {
     return static_cast<T*>(CGumpManager::FindGumpByName(nameTag));
@@ -115,12 +98,8 @@ protected:
 
 TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     qxtest::DummySdlVideo video;
-    qxtest::LoginChoices choices;
+    qxtest::Scenario s;
     bool timedOut = false;
-    int pass = 0;
-    int step = 0;
-    int waitFrom = 0;
-    std::deque<std::function<void()>> actions;  // one per pass
     std::string itemNote;
     std::vector<uint8_t> shortMenuShot;
     ScreenRect shortMenuRect{};
@@ -128,194 +107,131 @@ TEST_F(LiveTarget, TheRunningClientAnswersTheShardsChoices) {
     bool moreShown = false;
     uint16_t pickedHue = 0;
 
-    auto click = [&](Point p) {
-        actions.push_back([p] { qxp::TranslateMouseMove(p.x, p.y); });
-        actions.push_back([p] { qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y); });
-        actions.push_back([p] { qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y); });
+    auto click = [&](Point p) { s.ClickOverPasses(qxtest::Point{p.x, p.y}); };
+    // The shard's answer, noted in its log; then its next question.
+    auto answered = [&](const std::string& prefix) {
+        return qxtest::Network("the shard's note \"" + prefix + "\"",
+                               [this, prefix] { return ShardNotes(prefix) > 0; });
     };
-    auto next = [&] {
-        ++step;
-        waitFrom = pass;
-    };
-    auto quit = [&](int code) {
-        step = 1000;
-        qxp::PostQuitMessage(code);
-    };
+    auto ask = [this](Choice choice) { return [this, choice] { shard->RequestChoice(choice); }; };
+    auto up = [](const char* what, std::function<bool()> holds) { return qxtest::Network(what, std::move(holds)); };
 
-    g_shot = PresentedShot{};
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        BackBufferPresentHook() = &CapturePresented;
-        if (!actions.empty()) {
-            actions.front()();
-            actions.pop_front();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's answers
-        switch (step) {
-        case 0:  // log in
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next();
-            return;
-        case 1:
-            if (choices.Drive()) return;
-            if (!CApp::state().inWorld || !CObjectManager::FindObject(kItem) || !CObjectManager::FindObject(kGuard))
-                return;
-            if (pass < waitFrom + 10) return;  // a few frames drawn: the world can be picked
-            shard->RequestChoice(Choice::Target);
-            next();
-            return;
-        case 2: {  // a target: click the item
-            if (!CApp::IsTargeting()) return;
-            CDynamicObj* item = CObjectManager::FindObject(kItem);
-            const Point p = PointOnObject(item);
-            if (!p.valid()) return quit(2);
-            char note[96];
-            std::snprintf(note, sizeof note, "target object 0x%X at %d,%d,%d graphic 0x%X", kItem, item->x, item->y,
-                          item->z, item->graphic);
-            itemNote = note;
-            click(p);
-            next();
-            return;
-        }
-        case 3:
-            if (ShardNotes("target object") == 0) return;
-            shard->RequestChoice(Choice::Target);
-            next();
-            return;
-        case 4:  // a second target: Escape
-            if (!CApp::IsTargeting()) return;
-            qxtest::PostKey(qxp::VK_ESCAPE, 0x1B);
-            next();
-            return;
-        case 5:
-            if (ShardNotes("target cancel") == 0) return;
-            shard->RequestChoice(Choice::UnicodePrompt);
-            next();
-            return;
-        case 6:  // the prompt
-            if (!TextPrompt().pending) return;
-            // Typed into the chat input line: Enter answers the prompt instead of speaking.
-            qxtest::Type("Rex");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next();
-            return;
-        case 7:
-            if (ShardNotes("uprompt") == 0) return;
-            shard->RequestChoice(Choice::StringPicker);
-            next();
-            return;
-        case 8: {  // the string picker: the second box, then OK
-            auto* picker = Find<CStringPickerGump>("stringpicker gump");
-            if (!picker) return;
-            if (picker->boxes.size() != 3 || CGumpManager::GetModalGump() != picker) return quit(8);
-            click(CentreOf(picker->boxes[1]));
-            click(ScreenOf(picker, 160 + 20, picker->height - 44 + 10));
-            next();
-            return;
-        }
-        case 9:
-            if (ShardNotes("picker 0x7C01") == 0) return;
-            shard->RequestChoice(Choice::ObjectPicker);
-            next();
-            return;
-        case 10: {  // the object picker: a double press on its third picture
-            auto* picker = Find<CObjPickerGump>("objpicker gump");
-            if (!picker) return;
-            int32_t at = CObjPickerGump::kStripLeft;
-            for (int i = 0; i < 2; ++i) {
-                const RleImage* image = GetArtImage(0x4000 + picker->graphics[size_t(i)]);
-                at += image ? image->Width() : 0;
-            }
-            const Point p = ScreenOf(picker, at + 3, CObjPickerGump::kStripBottom - 3);
-            actions.push_back([p] { qxp::TranslateMouseMove(p.x, p.y); });
-            actions.push_back([p] {
-                qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
-                qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y);
-                qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
-                qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y);
-            });
-            next();
-            return;
-        }
-        case 11:
-            if (ShardNotes("picker 0x7C02") == 0) return;
-            shard->RequestChoice(Choice::Query);
-            next();
-            return;
-        case 12:  // the query: 42 and Enter
-            if (!Find<CStringQueryGump>("Stringquery gump")) return;
-            qxtest::Type("42");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            next();
-            return;
-        case 13:
-            if (ShardNotes("query") == 0) return;
-            shard->RequestChoice(Choice::Hue);
-            next();
-            return;
-        case 14: {  // the hue picker: row 1, column 2, then OK
-            auto* hue = Find<CHueGump>("hue gump");
-            if (!hue) return;
-            pickedHue = hue->HueAt(CHueGump::kGridLeft + 2 * 8 + 4, CHueGump::kGridTop + 8 + 4);
-            click(ScreenOf(hue, CHueGump::kGridLeft + 2 * 8 + 4, CHueGump::kGridTop + 8 + 4));
-            click(ScreenOf(hue, 208 + 20, 138 + 12));
-            next();
-            return;
-        }
-        case 15: {  // the guard's context menu
-            if (ShardNotes("hue") == 0) return;
-            const Point p = PointOnObject(CObjectManager::FindObject(kGuard));
-            if (!p.valid()) return quit(15);
-            click(p);
-            next();
-            return;
-        }
-        case 16: {
-            CPopupMenuMgr* menu = PopupMenuData().menu;
-            if (!IsPopupMenuOpen() || !menu) return;
-            if (pass < waitFrom + 6) return;  // drawn a few times
-            shortRows = menu->rowCount;
-            moreShown = menu->moreButton;
-            int32_t sx = 0, sy = 0;
-            menu->GumpToScreenCoords(sx, sy);
-            shortMenuRect = ScreenRect{sx, sy, sx + menu->width, sy + menu->height};
-            if (shortMenuShot.empty()) {
-                if (!g_shot.rgb.empty()) {
-                    shortMenuShot = g_shot.rgb;
-                } else if (!g_shot.wanted) {
-                    g_shot.part = shortMenuRect;
-                    g_shot.wanted = true;
-                }
-                return;
-            }
-            if (!menu->firstChild) return quit(16);
-            click(CentreOf(menu->firstChild));  // "more"
-            next();
-            return;
-        }
-        case 17: {
-            CPopupMenuMgr* menu = PopupMenuData().menu;
-            if (!menu || menu->mode != PopupMenuMode::Full) return;
-            fullRows = menu->rowCount;
-            // The fifth row of the full menu: "Sell", tag 5.
-            click(ScreenOf(menu, CPopupMenuMgr::kMargin + 4,
-                           CPopupMenuMgr::kMargin + 4 * menu->rowHeight + menu->rowHeight / 2));
-            next();
-            return;
-        }
-        case 18:
-            if (ShardNotes("menu choice") == 0) return;
-            quit(0);
-            return;
-        default: return;
-        }
+    // The gumps are drawn over the world for the presentation only (what lies under them is put
+    // back afterwards): a shot of them is taken as the frame goes to the window.
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the item and the guard",
+                              [] {
+                                  return CObjectManager::FindObject(kItem) != nullptr &&
+                                         CObjectManager::FindObject(kGuard) != nullptr;
+                              }) &&
+               qxtest::Passes(10),  // a few frames drawn: the world can be picked
+           ask(Choice::Target));
+    s.Step("a target: click the item", up("targeting", [] { return CApp::IsTargeting(); }), [&] {
+        CDynamicObj* item = CObjectManager::FindObject(kItem);
+        const Point p = PointOnObject(item);
+        if (!p.valid()) return s.Fail("the item is not where the picking looks", 2);
+        char note[96];
+        std::snprintf(note, sizeof note, "target object 0x%X at %d,%d,%d graphic 0x%X", kItem, item->x, item->y,
+                      item->z, item->graphic);
+        itemNote = note;
+        click(p);
     });
+    s.Step("the target answered", answered("target object"), ask(Choice::Target));
+    s.Step("a second target: Escape", up("targeting", [] { return CApp::IsTargeting(); }),
+           [] { qxtest::PostKey(qxp::VK_ESCAPE, 0x1B); });
+    s.Step("the target cancelled", answered("target cancel"), ask(Choice::UnicodePrompt));
+    s.Step("the prompt", up("the prompt pending", [] { return TextPrompt().pending; }), [] {
+        // Typed into the chat input line: Enter answers the prompt instead of speaking.
+        qxtest::Type("Rex");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+    });
+    s.Step("the prompt answered", answered("uprompt"), ask(Choice::StringPicker));
+    s.Step("the string picker: the second box, then OK",
+           up("the string picker", [] { return Find<CStringPickerGump>("stringpicker gump") != nullptr; }), [&] {
+               auto* picker = Find<CStringPickerGump>("stringpicker gump");
+               if (picker->boxes.size() != 3 || CGumpManager::GetModalGump() != picker)
+                   return s.Fail("the string picker is not a modal window of three boxes", 8);
+               click(CentreOf(picker->boxes[1]));
+               click(ScreenOf(picker, 160 + 20, picker->height - 44 + 10));
+           });
+    s.Step("the string picker answered", answered("picker 0x7C01"), ask(Choice::ObjectPicker));
+    s.Step("the object picker: a double press on its third picture",
+           up("the object picker", [] { return Find<CObjPickerGump>("objpicker gump") != nullptr; }), [&] {
+               auto* picker = Find<CObjPickerGump>("objpicker gump");
+               int32_t at = CObjPickerGump::kStripLeft;
+               for (int i = 0; i < 2; ++i) {
+                   const RleImage* image = GetArtImage(0x4000 + picker->graphics[size_t(i)]);
+                   at += image ? image->Width() : 0;
+               }
+               const Point p = ScreenOf(picker, at + 3, CObjPickerGump::kStripBottom - 3);
+               s.Later([p] { qxp::TranslateMouseMove(p.x, p.y); });
+               s.Later([p] {
+                   qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
+                   qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y);
+                   qxp::TranslateMouseButton(qxp::MouseButton::Left, true, p.x, p.y);
+                   qxp::TranslateMouseButton(qxp::MouseButton::Left, false, p.x, p.y);
+               });
+           });
+    s.Step("the object picker answered", answered("picker 0x7C02"), ask(Choice::Query));
+    s.Step("the query: 42 and Enter",
+           up("the query window", [] { return Find<CStringQueryGump>("Stringquery gump") != nullptr; }), [] {
+               qxtest::Type("42");
+               qxtest::PostKey(qxp::VK_RETURN, u'\r');
+           });
+    s.Step("the query answered", answered("query"), ask(Choice::Hue));
+    s.Step("the hue picker: row 1, column 2, then OK",
+           up("the hue picker", [] { return Find<CHueGump>("hue gump") != nullptr; }), [&] {
+               auto* hue = Find<CHueGump>("hue gump");
+               pickedHue = hue->HueAt(CHueGump::kGridLeft + 2 * 8 + 4, CHueGump::kGridTop + 8 + 4);
+               click(ScreenOf(hue, CHueGump::kGridLeft + 2 * 8 + 4, CHueGump::kGridTop + 8 + 4));
+               click(ScreenOf(hue, 208 + 20, 138 + 12));
+           });
+    s.Step("the guard's context menu", answered("hue"), [&] {
+        const Point p = PointOnObject(CObjectManager::FindObject(kGuard));
+        if (!p.valid()) return s.Fail("the guard is not where the picking looks", 15);
+        click(p);
+    });
+    auto menuOpen = [] { return IsPopupMenuOpen() && PopupMenuData().menu != nullptr; };
+    s.Step("the short menu", up("the context menu", menuOpen) && qxtest::Passes(6),  // drawn a few times
+           [&] {
+               CPopupMenuMgr* menu = PopupMenuData().menu;
+               shortRows = menu->rowCount;
+               moreShown = menu->moreButton;
+               int32_t sx = 0, sy = 0;
+               menu->GumpToScreenCoords(sx, sy);
+               shortMenuRect = ScreenRect{sx, sy, sx + menu->width, sy + menu->height};
+               qxtest::Presented().part = shortMenuRect;
+           });
+    s.Step("shoot the short menu",
+           up("the context menu presented", [&] { return menuOpen() && !qxtest::Presented().rgb.empty(); }), [&] {
+               shortMenuShot = qxtest::Presented().rgb;
+               qxtest::Presented().part = ScreenRect{};
+           });
+    s.Step("more", up("the context menu", menuOpen), [&] {
+        CPopupMenuMgr* menu = PopupMenuData().menu;
+        if (!menu->firstChild) return s.Fail("the short menu has no more button", 16);
+        click(CentreOf(menu->firstChild));  // "more"
+    });
+    s.Step("the full menu",
+           up("the full context menu",
+              [] {
+                  CPopupMenuMgr* menu = PopupMenuData().menu;
+                  return menu != nullptr && menu->mode == PopupMenuMode::Full;
+              }),
+           [&] {
+               CPopupMenuMgr* menu = PopupMenuData().menu;
+               fullRows = menu->rowCount;
+               // The fifth row of the full menu: "Sell", tag 5.
+               click(ScreenOf(menu, CPopupMenuMgr::kMargin + 4,
+                              CPopupMenuMgr::kMargin + 4 * menu->rowHeight + menu->rowHeight / 2));
+           });
+    s.Step("the menu answered", answered("menu choice"));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
-    EXPECT_FALSE(timedOut) << "stopped at step " << step;
-    EXPECT_EQ(exitCode, 0) << "stopped at step " << step;
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
 
     EXPECT_EQ(ShardNote("target object"), itemNote + " id 0x7A12");
     EXPECT_EQ(ShardNote("target cancel"), "target cancel id 0x7A12");

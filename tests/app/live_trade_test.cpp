@@ -23,6 +23,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_world.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -72,6 +73,7 @@ struct Seen {
     bool windowClosed = false;
     bool coinsInBackpack = false;
     bool shirtInBackpack = false;
+    std::string where;  // where the scenario stopped
 };
 
 class LiveTrade : public qxtest::ClientOnShard {
@@ -94,85 +96,47 @@ protected:
     int Run(Ending ending, Seen& seen) {
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-        qxtest::WorldEntry entry;
-        enum class Phase {
-            Enter,
-            OpenChest,
-            WaitChest,
-            DragShirt,
-            WaitHeld,
-            ToGuard,
-            DropOnGuard,
-            WaitTrade,
-            Shoot,
-            Accept,
-            WaitEcho,
-            Cancel,
-            WaitClosed,
-            Done
-        } phase = Phase::Enter;
-        int pass = 0, waitFrom = 0;
+        qxtest::Scenario s;
         Point at;
-        auto fail = [&] {
-            phase = Phase::Done;
-            qxp::PostQuitMessage(1);
-        };
-        return RunProgram(kLimit, seen.timedOut, [&] {
-            ++pass;
-            qxtest::CapturePresentedFrames();
-            switch (phase) {
-            case Phase::Enter:
-                if (!entry.Drive([] { return Chest() != nullptr && Guard() != nullptr; })) return;
-                waitFrom = pass;
-                phase = Phase::OpenChest;
-                return;
-            case Phase::OpenChest:
-                if (pass < waitFrom + 4) return;  // drawn where the picking finds it
-                at = qxtest::ScreenPointOfObject(Chest());
-                if (!at.found()) return fail();
-                qxtest::Click(at);
-                qxtest::Click(at);
-                phase = Phase::WaitChest;
-                return;
-            case Phase::WaitChest: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                CContainerGump* window = ContainerGumpOf(Chest());
-                if (window == nullptr || Chest()->CountContents() < 3) return;
-                at = qxtest::ScreenPointInWindow(window, CObjectManager::FindObject(ShardWorld::kLootShirt));
-                if (!at.found()) return fail();
-                qxtest::Press(at);
-                phase = Phase::DragShirt;
-                return;
-            }
-            case Phase::DragShirt:
-                // More than 4 pixels with the button held picks the shirt up.
-                qxp::TranslateMouseMove(at.x + 6, at.y + 6);
-                phase = Phase::WaitHeld;
-                return;
-            case Phase::WaitHeld:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (CDragGump::Current() == nullptr) return;
-                phase = Phase::ToGuard;
-                return;
-            case Phase::ToGuard:
-                at = qxtest::ScreenPointOfObject(Guard());
-                if (!at.found()) return fail();
-                qxp::TranslateMouseMove(at.x, at.y);
-                waitFrom = pass;
-                phase = Phase::DropOnGuard;
-                return;
-            case Phase::DropOnGuard:
-                if (pass < waitFrom + 2) return;  // the item followed the pointer
-                // The button held since the pick-up comes up over the guard.
-                qxtest::Release(at);
-                phase = Phase::WaitTrade;
-                return;
-            case Phase::WaitTrade: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        s.CaptureFrames();
+        s.LogIn();
+        s.Step("enter the world",
+               qxtest::EnterWorld("the chest and the guard", [] { return Chest() != nullptr && Guard() != nullptr; }));
+        s.Step("open the chest", qxtest::Passes(4), [&] {  // drawn where the picking finds it
+            at = qxtest::ScreenPointOfObject(Chest());
+            if (!at.found()) return s.Fail("the chest is not where the picking looks");
+            qxtest::Click(at);
+            qxtest::Click(at);
+        });
+        s.Step("the chest's window",
+               qxtest::Network("the chest's window with its three items",
+                               [] { return ContainerGumpOf(Chest()) != nullptr && Chest()->CountContents() >= 3; }),
+               [&] {
+                   at = qxtest::ScreenPointInWindow(ContainerGumpOf(Chest()),
+                                                    CObjectManager::FindObject(ShardWorld::kLootShirt));
+                   if (!at.found()) return s.Fail("the shirt is not in the chest's window");
+                   qxtest::Press(at);
+               });
+        // More than 4 pixels with the button held picks the shirt up.
+        s.Step("drag the shirt", qxtest::Now(), [&] { qxp::TranslateMouseMove(at.x + 6, at.y + 6); });
+        s.Step("the shirt held", qxtest::Network("the shirt held", [] { return CDragGump::Current() != nullptr; }));
+        s.Step("to the guard", qxtest::Now(), [&] {
+            at = qxtest::ScreenPointOfObject(Guard());
+            if (!at.found()) return s.Fail("the guard is not where the picking looks");
+            qxp::TranslateMouseMove(at.x, at.y);
+        });
+        // The button held since the pick-up comes up over the guard.
+        s.Step("drop on the guard", qxtest::Passes(2), [&] { qxtest::Release(at); });  // the item followed the pointer
+        s.Step(
+            "the trade",
+            qxtest::Network("the trade window with the shirt and the coins",
+                            [] {
+                                return TradeWindow() != nullptr &&
+                                       IsIn(ShardWorld::kLootShirt, ShardWorld::kTradeOwn) &&
+                                       IsIn(ShardWorld::kTradeCoins, ShardWorld::kTradePartner);
+                            }),
+            [&] {
                 CTradeGump* window = TradeWindow();
-                if (window == nullptr || !IsIn(ShardWorld::kLootShirt, ShardWorld::kTradeOwn) ||
-                    !IsIn(ShardWorld::kTradeCoins, ShardWorld::kTradePartner))
-                    return;
                 seen.tradeOpened = true;
                 seen.shirtInOwnPane =
                     window->ownPane != nullptr &&
@@ -188,64 +152,64 @@ protected:
                 // Away from the window, so no hover look is in the picture.
                 qxp::TranslateMouseMove(2, 2);
                 qxtest::Presented().part = seen.windowRect;
-                waitFrom = pass;
-                phase = Phase::Shoot;
-                return;
-            }
-            case Phase::Shoot:
-                if (pass < waitFrom + 3) return;  // drawn a few times
-                seen.windowShot = qxtest::Presented().rgb;
-                qxtest::Presented().part = ScreenRect{};
-                phase = ending == Ending::Accept ? Phase::Accept : Phase::Cancel;
-                return;
-            case Phase::Accept: {
+            });
+        s.Step("shoot the window", qxtest::Passes(3), [&] {  // drawn a few times
+            seen.windowShot = qxtest::Presented().rgb;
+            qxtest::Presented().part = ScreenRect{};
+        });
+        if (ending == Ending::Accept) {
+            s.Step("accept", qxtest::Now(), [&] {
                 CTradeGump* window = TradeWindow();
-                if (window == nullptr || window->ownBox == nullptr) return fail();
+                if (window == nullptr || window->ownBox == nullptr) return s.Fail("no trade window with a box");
                 qxtest::Click(qxtest::ScreenPointOfGump(window->ownBox, 4, 4));
                 seen.boxUncheckedAfterClick = !window->ownBox->checked;
-                phase = Phase::WaitEcho;
-                return;
-            }
-            case Phase::WaitEcho: {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
+            s.Step("the echo",
+                   qxtest::Network("the player's box checked by the shard",
+                                   [&] {
+                                       CTradeGump* window = TradeWindow();
+                                       if (window == nullptr) {
+                                           s.Fail("the trade window went");
+                                           return false;
+                                       }
+                                       return window->ownBox->checked;
+                                   }),
+                   [&] {
+                       seen.boxCheckedOnEcho = true;
+                       seen.partnerCheckedOnEcho = TradeWindow()->partnerBox->checked;
+                   });
+        } else {
+            s.Step("cancel", qxtest::Now(), [&] {
                 CTradeGump* window = TradeWindow();
-                if (window == nullptr) return fail();
-                if (!window->ownBox->checked) return;
-                seen.boxCheckedOnEcho = true;
-                seen.partnerCheckedOnEcho = window->partnerBox->checked;
-                phase = Phase::WaitClosed;
-                return;
-            }
-            case Phase::Cancel: {
-                CTradeGump* window = TradeWindow();
-                if (window == nullptr) return fail();
+                if (window == nullptr) return s.Fail("the trade window went");
                 // On the partner's pane: a right click anywhere on the window cancels.
                 qxtest::RightClick(qxtest::ScreenPointOfGump(window->partnerPane, 10, 10));
-                phase = Phase::WaitClosed;
-                return;
-            }
-            case Phase::WaitClosed:
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (TradeWindow() != nullptr) return;
-                if (ending == Ending::Accept && !IsIn(ShardWorld::kTradeCoins, ShardWorld::kBackpack)) return;
-                if (ending == Ending::Cancel && !IsIn(ShardWorld::kLootShirt, ShardWorld::kBackpack)) return;
-                seen.windowClosed = true;
-                seen.coinsInBackpack = IsIn(ShardWorld::kTradeCoins, ShardWorld::kBackpack);
-                seen.shirtInBackpack = IsIn(ShardWorld::kLootShirt, ShardWorld::kBackpack);
-                phase = Phase::Done;
-                qxp::PostQuitMessage(0);
-                return;
-            case Phase::Done: return;
-            }
-        });
+            });
+        }
+        s.Step("the window closed",
+               qxtest::Network("the window closed and the trade's item in the backpack",
+                               [ending] {
+                                   if (TradeWindow() != nullptr) return false;
+                                   return ending == Ending::Accept
+                                              ? IsIn(ShardWorld::kTradeCoins, ShardWorld::kBackpack)
+                                              : IsIn(ShardWorld::kLootShirt, ShardWorld::kBackpack);
+                               }),
+               [&] {
+                   seen.windowClosed = true;
+                   seen.coinsInBackpack = IsIn(ShardWorld::kTradeCoins, ShardWorld::kBackpack);
+                   seen.shirtInBackpack = IsIn(ShardWorld::kLootShirt, ShardWorld::kBackpack);
+               });
+        const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+        seen.where = s.Where();
+        return exitCode;
     }
 };
 
 TEST_F(LiveTrade, AcceptingWaitsForTheShardAndTheExchangeClosesTheWindow) {
     Seen seen;
     const int exitCode = Run(Ending::Accept, seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     ASSERT_TRUE(seen.tradeOpened);
     EXPECT_TRUE(seen.shirtInOwnPane) << "the dropped shirt shows in the player's pane";
     EXPECT_TRUE(seen.coinsInPartnerPane) << "the guard's coins show in the other pane";
@@ -271,8 +235,8 @@ TEST_F(LiveTrade, AcceptingWaitsForTheShardAndTheExchangeClosesTheWindow) {
 TEST_F(LiveTrade, ARightClickOnEitherPaneCancelsAndTheOfferComesBack) {
     Seen seen;
     const int exitCode = Run(Ending::Cancel, seen);
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << seen.where;
+    EXPECT_EQ(exitCode, 0) << seen.where;
     ASSERT_TRUE(seen.tradeOpened);
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.shirtInBackpack);

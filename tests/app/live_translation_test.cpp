@@ -18,6 +18,7 @@
 #include "platform/sockets.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_foreign_speech.h"
 
 namespace {
@@ -48,33 +49,31 @@ TEST_F(LiveTranslation, ForeignSpeechFromTheShardShowsTranslated) {
     StartShard(TesterShard());
 
     qxtest::DummySdlVideo video;
-    qxtest::WorldEntry entry;
-    bool said = false, shown = false, connected = false, untranslatedShown = false;
+    qxtest::Scenario s;
+    bool shown = false, connected = false, untranslatedShown = false;
     std::u16string line;
-    int settle = 0;
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        if (!entry.Drive()) return;
-        if (!said) {
-            if (++settle < 10) return;
-            for (const char* c = testshard::kForeignWord; *c; ++c)
-                qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            said = true;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a loopback network wait
-        connected = connected || LanguageTranslationServer::isConnected();
-        // The translation comes marked by the program: "[xx] " before the text.
-        if (!JournalHolds(u"] " + std::u16string(testshard::kForeignText), &line)) return;
-        shown = true;
-        // The untranslated line was never shown.
-        std::u16string original;
-        untranslatedShown = JournalHolds(u": " + std::u16string(testshard::kForeignText), &original);
-        qxp::PostMessage(qxp::WM_CLOSE);
-    });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld());
+    s.Step("say the foreign word", qxtest::Passes(9), [] { qxtest::Say(testshard::kForeignWord); });
+    // The translation comes marked by the program: "[xx] " before the text.
+    s.Step("the translation",
+           qxtest::Network("the translated line in the journal",
+                           [&] {
+                               connected = connected || LanguageTranslationServer::isConnected();
+                               return JournalHolds(u"] " + std::u16string(testshard::kForeignText), &line);
+                           }),
+           [&] {
+               shown = true;
+               // The untranslated line was never shown.
+               std::u16string original;
+               untranslatedShown = JournalHolds(u": " + std::u16string(testshard::kForeignText), &original);
+               qxp::PostMessage(qxp::WM_CLOSE);
+           });
+    s.QuitWhenDone(false);
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(connected);
     ASSERT_TRUE(shown);
     EXPECT_FALSE(untranslatedShown);

@@ -30,6 +30,7 @@
 #include "support/live_input.h"
 #include "support/report_capture.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -282,83 +283,103 @@ TEST_F(LiveVideo, EachSpaceEndsOneVideoAndNoneReachesTheLoginPanel) {
 // starts: it ends the second logo only. One more press ends the intro; none of these keys
 // reaches the login panel.
 TEST_F(LiveVideo, AHeldKeyEndsOneVideoAndALateOneEndsNone) {
-    enum class Phase { FirstLogo, Late, Hold, Repeat, Intro, Menu } phase = Phase::FirstLogo;
+    qxtest::Scenario s;
     std::vector<std::string> played;
     CVideoGump* lateOver = nullptr;
     uint32_t lateFrame = 0, secondLastFrame = 0, introFrameAtRelease = 0;
-    bool secondEndedByHold = false, introPlayedThroughRepeats = false;
+    bool secondEndedByHold = false, introPlayedThroughRepeats = false, reachedMenu = false;
     int repeats = 0, menuPasses = 0;
     bool introPressed = false;
+    // The late key ended the second logo after all: the held key's steps stand aside.
+    bool lateEnded = false;
     std::string password = "?";
     bool timedOut = false;
-    const int code = RunProgram(kLimit, timedOut, [&] {
+    auto now = [] {
+        CVideoGump* v = CVideoGump::Current();
+        return v != nullptr ? v->videoName : std::string();
+    };
+    // The keyboard repeats the held key, a key-down with its character each pass.
+    auto repeat = [] {
+        qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, qxp::kKeyPreviousBit | 1);
+        qxp::PostMessage(qxp::WM_CHAR, u' ', qxp::kKeyPreviousBit | 1);
+    };
+
+    s.EachPass([&] {
         CVideoGump* v = CVideoGump::Current();
         if (v != nullptr && v->playing && (played.empty() || played.back() != v->videoName))
             played.push_back(v->videoName);
-        const std::string now = v != nullptr ? v->videoName : "";
-        switch (phase) {
-        case Phase::FirstLogo:
-            if (now != mkdata::kSecondLogoVideo) return;
-            // The first logo ended by itself this pass: the key comes now.
-            lateOver = v;
-            lateFrame = GetVideoFrameNumber();
-            qxtest::PostKey(qxp::VK_SPACE, u' ');
-            phase = Phase::Late;
-            return;
-        case Phase::Late:
-            if (v != lateOver) {
-                // Ended by the late key: the checks below say so; the road goes on to the menu.
-                introFrameAtRelease = GetVideoFrameNumber();
-                phase = Phase::Intro;
-                return;
-            }
-            secondLastFrame = GetVideoFrameNumber();
-            if (secondLastFrame < lateFrame + 20) return;
-            qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, 1);
-            qxp::PostMessage(qxp::WM_CHAR, u' ', 1);
-            phase = Phase::Hold;
-            return;
-        case Phase::Hold:
-            secondEndedByHold = now == mkdata::kIntroVideo;
-            phase = Phase::Repeat;
-            [[fallthrough]];
-        case Phase::Repeat:
-            // The keyboard repeats the held key, a key-down with its character each pass.
-            if (++repeats <= 8) {
-                qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, qxp::kKeyPreviousBit | 1);
-                qxp::PostMessage(qxp::WM_CHAR, u' ', qxp::kKeyPreviousBit | 1);
-                return;
-            }
-            qxp::PostMessage(qxp::WM_KEYUP, qxp::VK_SPACE, int64_t{3} << 30 | 1);
-            introPlayedThroughRepeats = now == mkdata::kIntroVideo;
-            introFrameAtRelease = GetVideoFrameNumber();
-            phase = Phase::Intro;
-            return;
-        case Phase::Intro:
-            if (v == nullptr) {
-                phase = Phase::Menu;
-                return;
-            }
-            if (!introPressed && GetVideoFrameNumber() >= introFrameAtRelease + 5) {
-                introPressed = true;
-                qxtest::PostKey(qxp::VK_SPACE, u' ');
-            }
-            return;
-        case Phase::Menu:
-            if (FocusedLoginField() == nullptr || ++menuPasses < 5) return;
-            password = LoginGumps::AcctLogin()->passwordField->GetText();
-            qxp::PostMessage(qxp::WM_CLOSE);
-            return;
-        }
     });
-    EXPECT_FALSE(timedOut) << "phase " << int(phase);
+    // The first logo ended by itself this pass: the key comes now.
+    s.Step("the second logo", qxtest::Until("the second logo", [&] { return now() == mkdata::kSecondLogoVideo; }), [&] {
+        lateOver = CVideoGump::Current();
+        lateFrame = GetVideoFrameNumber();
+        qxtest::PostKey(qxp::VK_SPACE, u' ');
+    });
+    s.Step("the late key",
+           qxtest::Until("twenty frames of the second logo after the late key",
+                         [&] {
+                             if (CVideoGump::Current() != lateOver) {
+                                 // Ended by the late key: the checks below say so; the road goes on to the menu.
+                                 introFrameAtRelease = GetVideoFrameNumber();
+                                 lateEnded = true;
+                                 return true;
+                             }
+                             secondLastFrame = GetVideoFrameNumber();
+                             return secondLastFrame >= lateFrame + 20;
+                         }),
+           [&] {
+               if (lateEnded) return;
+               qxp::PostMessage(qxp::WM_KEYDOWN, qxp::VK_SPACE, 1);
+               qxp::PostMessage(qxp::WM_CHAR, u' ', 1);
+           });
+    s.Step("hold", qxtest::Now(), [&] {
+        if (lateEnded) return;
+        secondEndedByHold = now() == mkdata::kIntroVideo;
+        ++repeats;
+        repeat();
+    });
+    s.Step("release",
+           qxtest::Until("eight repeats of the held key",
+                         [&] {
+                             if (lateEnded) return true;
+                             if (++repeats > 8) return true;
+                             repeat();
+                             return false;
+                         }),
+           [&] {
+               if (lateEnded) return;
+               qxp::PostMessage(qxp::WM_KEYUP, qxp::VK_SPACE, int64_t{3} << 30 | 1);
+               introPlayedThroughRepeats = now() == mkdata::kIntroVideo;
+               introFrameAtRelease = GetVideoFrameNumber();
+           });
+    s.Step("the intro",
+           qxtest::Until("no video left",
+                         [&] {
+                             if (CVideoGump::Current() == nullptr) return true;
+                             if (!introPressed && GetVideoFrameNumber() >= introFrameAtRelease + 5) {
+                                 introPressed = true;
+                                 qxtest::PostKey(qxp::VK_SPACE, u' ');
+                             }
+                             return false;
+                         }),
+           [&] { reachedMenu = true; });
+    s.Step("the menu",
+           qxtest::Until("the login panel's keyboard for five passes",
+                         [&] { return FocusedLoginField() != nullptr && ++menuPasses >= 5; }),
+           [&] {
+               password = LoginGumps::AcctLogin()->passwordField->GetText();
+               qxp::PostMessage(qxp::WM_CLOSE);
+           });
+    s.QuitWhenDone(false);
+    const int code = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(played,
               (std::vector<std::string>{mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}));
     EXPECT_GE(secondLastFrame, lateFrame + 20) << "the late key ended the second logo";
     EXPECT_TRUE(secondEndedByHold);
     EXPECT_TRUE(introPlayedThroughRepeats) << "the repeats of the held key ended the intro";
-    EXPECT_EQ(phase, Phase::Menu);
+    EXPECT_TRUE(reachedMenu) << s.Where();
     EXPECT_EQ(password, "");
 }
 

@@ -35,6 +35,7 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_messenger.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -45,8 +46,6 @@ using qxtest::Point;
 
 constexpr auto kLimit = std::chrono::seconds(90);
 constexpr int32_t kShirtLayer = 5;
-
-void NetworkWait() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 
 CGump* FrontNamed(const char* tag) {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
@@ -143,196 +142,140 @@ protected:
 TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-    qxtest::WorldEntry entry;
-    enum class Phase {
-        Enter,
-        WaitSocket,
-        WaitBox,
-        Accept,
-        WaitWindow,
-        Focus,
-        TypeLine,
-        WaitEcho,
-        Shoot,
-        OpenDoll,
-        WaitDoll,
-        Press,
-        Drag,
-        WaitPickUp,
-        OverSlot,
-        Drop,
-        WaitWorn,
-        CloseChat,
-        WaitClosed,
-        Done
-    } phase = Phase::Enter;
-    int pass = 0, waitFrom = 0;
+    qxtest::Scenario s;
     bool timedOut = false;
     Reach chatReach;
     std::u16string echoed;
     std::vector<uint8_t> paneShot;
     Point shirt, over;
     bool pickedUp = false, worn = false, closedByRightClick = false;
-    auto expired = [&](int passes) { return pass > waitFrom + passes; };
+    // Without a shirt to take off, the steps of the drag stand aside and the chat closes.
+    bool noDrag = false;
+    auto unlessNoDrag = [&noDrag](qxtest::Wait w) {
+        return qxtest::Wait{
+            w.what,
+            [&noDrag, holds = std::move(w.holds)](const qxtest::StepClock& clock) { return noDrag || holds(clock); },
+            w.network};
+    };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive([] {
-                    const CPlayerMobile* p = CObjectManager::GetPlayer();
-                    return p != nullptr && CMenuBarGump::Current() != nullptr &&
-                           p->GetLayerItem(kShirtLayer) != nullptr;
-                }))
-                return;
-            phase = Phase::WaitSocket;
-            return;
-        case Phase::WaitSocket:
-            NetworkWait();
-            if (!IsGMChatSocketConnected() || shard->messenger()->clients() == 0) return;
-            shard->messenger()->Send(testshard::ShardMessenger::kInvite);
-            phase = Phase::WaitBox;
-            return;
-        case Phase::WaitBox:
-            NetworkWait();
-            if (FrontNamed("MessengerConfirm") == nullptr) return;
-            waitFrom = pass;
-            phase = Phase::Accept;
-            return;
-        case Phase::Accept: {
-            if (pass < waitFrom + 3) return;  // drawn where the mouse finds it
-            auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
-            CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
-            if (yes == nullptr) return;
-            qxtest::Click(qxtest::ScreenPointOfGump(yes, yes->width / 2, yes->height / 2));
-            waitFrom = pass;
-            phase = Phase::WaitWindow;
-            return;
-        }
-        case Phase::WaitWindow:
-            NetworkWait();
-            if (CGMChatGump::Instance() == nullptr || !ServiceGot("/i 17 Ann")) return;
-            waitFrom = pass;
-            phase = Phase::Focus;
-            return;
-        case Phase::Focus: {
-            if (pass < waitFrom + 3) return;  // drawn at least once: placed
-            CGMChatGump* chat = CGMChatGump::Instance();
-            chatReach.Take(chat);
-            // A click in the input line gives it the keyboard.
-            qxtest::Click(qxtest::ScreenPointOfGump(chat, chat->inputLine->x + 20, chat->inputLine->y + 10));
-            phase = Phase::TypeLine;
-            return;
-        }
-        case Phase::TypeLine:
-            qxtest::Type("need help");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            waitFrom = pass;
-            phase = Phase::WaitEcho;
-            return;
-        case Phase::WaitEcho: {
-            NetworkWait();
-            CGMChatGump* chat = CGMChatGump::Instance();
-            const auto& lines = chat->messagePane->Lines();
-            if (lines.size() < 2 && !expired(400)) return;
-            if (lines.size() >= 2) echoed = lines.back().text;
-            // The pane's top right corner holds no text: only its background.
-            const Point corner = qxtest::ScreenPointOfGump(chat, chat->messagePane->x + chat->messagePane->width - 24,
-                                                           chat->messagePane->y + 4);
-            qxtest::Presented().part = ScreenRect{corner.x, corner.y, corner.x + 16, corner.y + 12};
-            qxp::TranslateMouseMove(5, chatReach.screenHeight - 5);
-            waitFrom = pass;
-            phase = Phase::Shoot;
-            return;
-        }
-        case Phase::Shoot:
-            if (pass < waitFrom + 4) return;
-            paneShot = qxtest::Presented().rgb;
-            qxtest::Presented().part = ScreenRect{};
-            phase = Phase::OpenDoll;
-            return;
-        case Phase::OpenDoll: {
-            // The menu bar's second button asks for the player's paperdoll.
-            const std::vector<CGump*> buttons = MenuBarButtons();
-            if (buttons.size() < 2) return;
-            qxtest::Click(qxtest::ScreenPointOfGump(buttons[1], buttons[1]->width / 2, buttons[1]->height / 2));
-            waitFrom = pass;
-            phase = Phase::WaitDoll;
-            return;
-        }
-        case Phase::WaitDoll:
-            NetworkWait();
-            if (PlayerPaperdoll() == nullptr || pass < waitFrom + 3) return;
-            phase = Phase::Press;
-            return;
-        case Phase::Press:
-            shirt = PointOnLayer(PlayerPaperdoll(), kShirtLayer);
-            if (!shirt.found()) {
-                phase = Phase::CloseChat;
-                return;
-            }
-            qxtest::Press(shirt);
-            phase = Phase::Drag;
-            return;
-        case Phase::Drag:
-            // More than 4 pixels from the press.
-            qxp::TranslateMouseMove(shirt.x + 6, shirt.y + 6);
-            waitFrom = pass;
-            phase = Phase::WaitPickUp;
-            return;
-        case Phase::WaitPickUp:
-            NetworkWait();
-            pickedUp = ShardNoted(0x07, "taken off") && CDragGump::Current() != nullptr;
-            if (!pickedUp && !expired(200)) return;
-            if (!pickedUp) {
-                qxtest::Release(Point{shirt.x + 6, shirt.y + 6});
-                phase = Phase::CloseChat;
-                return;
-            }
-            phase = Phase::OverSlot;
-            return;
-        case Phase::OverSlot:
-            // Back over the figure, where the emptied slot shows the shirt.
-            over = shirt;
-            qxp::TranslateMouseMove(over.x, over.y);
-            waitFrom = pass;
-            phase = Phase::Drop;
-            return;
-        case Phase::Drop:
-            if (pass < waitFrom + 3) return;
-            qxtest::Release(over);
-            waitFrom = pass;
-            phase = Phase::WaitWorn;
-            return;
-        case Phase::WaitWorn: {
-            NetworkWait();
-            const CPlayerMobile* p = CObjectManager::GetPlayer();
-            worn = ShardNoted(0x13, "layer 5") && p != nullptr && p->GetLayerItem(kShirtLayer) != nullptr;
-            if (!worn && !expired(300)) return;
-            phase = Phase::CloseChat;
-            return;
-        }
-        case Phase::CloseChat: {
-            CGMChatGump* chat = CGMChatGump::Instance();
-            if (chat == nullptr) return;
-            qxtest::RightClick(qxtest::ScreenPointOfGump(chat, chat->messagePane->x + 30, chat->messagePane->y + 30));
-            waitFrom = pass;
-            phase = Phase::WaitClosed;
-            return;
-        }
-        case Phase::WaitClosed:
-            NetworkWait();
-            closedByRightClick = CGMChatGump::Instance() == nullptr && ServiceGot("/e 17 Ann");
-            if (!closedByRightClick && !expired(300)) return;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player's shirt", [] {
+               const CPlayerMobile* p = CObjectManager::GetPlayer();
+               return p != nullptr && CMenuBarGump::Current() != nullptr && p->GetLayerItem(kShirtLayer) != nullptr;
+           }));
+    s.Step("the messenger's socket",
+           qxtest::Network("the chat socket and the service's client",
+                           [&] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }),
+           [&] { shard->messenger()->Send(testshard::ShardMessenger::kInvite); });
+    s.Step("the invitation",
+           qxtest::Network("the question box", [] { return FrontNamed("MessengerConfirm") != nullptr; }));
+    s.Step("accept",
+           qxtest::Passes(3) &&
+               qxtest::Until("the box's answer button",
+                             [] {  // drawn where the mouse finds it
+                                 auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
+                                 return box != nullptr && box->button(kMessengerAnswer) != nullptr;
+                             }),
+           [] {
+               CButtonGump* yes =
+                   static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"))->button(kMessengerAnswer);
+               qxtest::Click(qxtest::ScreenPointOfGump(yes, yes->width / 2, yes->height / 2));
+           });
+    s.Step("the chat window", qxtest::Network("the chat window, the invitation accepted", [&] {
+               return CGMChatGump::Instance() != nullptr && ServiceGot("/i 17 Ann");
+           }));
+    s.Step("focus the input line", qxtest::Passes(3), [&] {  // drawn at least once: placed
+        CGMChatGump* chat = CGMChatGump::Instance();
+        chatReach.Take(chat);
+        // A click in the input line gives it the keyboard.
+        qxtest::Click(qxtest::ScreenPointOfGump(chat, chat->inputLine->x + 20, chat->inputLine->y + 10));
     });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    s.Step("type a line", qxtest::Now(), [] {
+        qxtest::Type("need help");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+    });
+    s.Step("the echo",
+           qxtest::Network("the line echoed in the pane",
+                           [] { return CGMChatGump::Instance()->messagePane->Lines().size() >= 2; }) ||
+               qxtest::Passes(401),
+           [&] {
+               CGMChatGump* chat = CGMChatGump::Instance();
+               const auto& lines = chat->messagePane->Lines();
+               if (lines.size() >= 2) echoed = lines.back().text;
+               // The pane's top right corner holds no text: only its background.
+               const Point corner = qxtest::ScreenPointOfGump(
+                   chat, chat->messagePane->x + chat->messagePane->width - 24, chat->messagePane->y + 4);
+               qxtest::Presented().part = ScreenRect{corner.x, corner.y, corner.x + 16, corner.y + 12};
+               qxp::TranslateMouseMove(5, chatReach.screenHeight - 5);
+           });
+    s.Step("shoot the pane", qxtest::Passes(4), [&] {
+        paneShot = qxtest::Presented().rgb;
+        qxtest::Presented().part = ScreenRect{};
+    });
+    // The menu bar's second button asks for the player's paperdoll.
+    s.Step("open the paperdoll", qxtest::Until("the menu bar's buttons", [] { return MenuBarButtons().size() >= 2; }),
+           [] {
+               CGump* button = MenuBarButtons()[1];
+               qxtest::Click(qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2));
+           });
+    s.Step("the paperdoll",
+           qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }) && qxtest::Passes(3));
+    s.Step("press on the shirt", qxtest::Now(), [&] {
+        shirt = PointOnLayer(PlayerPaperdoll(), kShirtLayer);
+        if (!shirt.found()) {
+            noDrag = true;
+            return;
+        }
+        qxtest::Press(shirt);
+    });
+    // More than 4 pixels from the press.
+    s.Step("drag", unlessNoDrag(qxtest::Now()), [&] {
+        if (!noDrag) qxp::TranslateMouseMove(shirt.x + 6, shirt.y + 6);
+    });
+    s.Step("the pick-up",
+           unlessNoDrag(qxtest::Network("the shirt taken off and held",
+                                        [&] {
+                                            pickedUp = ShardNoted(0x07, "taken off") && CDragGump::Current() != nullptr;
+                                            return pickedUp;
+                                        }) ||
+                        qxtest::Passes(201)),
+           [&] {
+               if (noDrag || pickedUp) return;
+               qxtest::Release(Point{shirt.x + 6, shirt.y + 6});
+               noDrag = true;
+           });
+    // Back over the figure, where the emptied slot shows the shirt.
+    s.Step("over the slot", unlessNoDrag(qxtest::Now()), [&] {
+        if (noDrag) return;
+        over = shirt;
+        qxp::TranslateMouseMove(over.x, over.y);
+    });
+    s.Step("drop", unlessNoDrag(qxtest::Passes(3)), [&] {
+        if (!noDrag) qxtest::Release(over);
+    });
+    s.Step("worn", unlessNoDrag(qxtest::Network("the shirt worn again",
+                                                [&] {
+                                                    const CPlayerMobile* p = CObjectManager::GetPlayer();
+                                                    worn = ShardNoted(0x13, "layer 5") && p != nullptr &&
+                                                           p->GetLayerItem(kShirtLayer) != nullptr;
+                                                    return worn;
+                                                }) ||
+                                qxtest::Passes(301)));
+    s.Step("close the chat", qxtest::Until("the chat window", [] { return CGMChatGump::Instance() != nullptr; }), [] {
+        CGMChatGump* chat = CGMChatGump::Instance();
+        qxtest::RightClick(qxtest::ScreenPointOfGump(chat, chat->messagePane->x + 30, chat->messagePane->y + 30));
+    });
+    s.Step("the chat closed", qxtest::Network("the chat gone, its goodbye said",
+                                              [&] {
+                                                  closedByRightClick =
+                                                      CGMChatGump::Instance() == nullptr && ServiceGot("/e 17 Ann");
+                                                  return closedByRightClick;
+                                              }) ||
+                                  qxtest::Passes(301));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
 
     ASSERT_TRUE(chatReach.seen);
     EXPECT_FALSE(chatReach.UnderBar()) << "the chat's title and buttons lie below the menu bar, at y "
@@ -354,97 +297,60 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
 TEST_F(LiveWindowReach, TheCallWindowAndTheRadarOpenInReachAndTheCallMenuLosesNoKeys) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
-    qxtest::WorldEntry entry;
-    enum class Phase {
-        Enter,
-        Ask,
-        WaitCall,
-        OpenRadar,
-        WaitRadar,
-        Menu,
-        WaitMenu,
-        Type,
-        WaitSpeech,
-        Done
-    } phase = Phase::Enter;
-    int pass = 0, waitFrom = 0;
+    qxtest::Scenario s;
     bool timedOut = false, menuOpened = false, spoken = false;
     Reach callReach, radarReach;
-    auto expired = [&](int passes) { return pass > waitFrom + passes; };
+    auto radar = []() -> CGump* {
+        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+            if (g->IsRadarGump()) return g;
+        return nullptr;
+    };
 
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        ++pass;
-        qxtest::CapturePresentedFrames();
-        switch (phase) {
-        case Phase::Enter:
-            if (!entry.Drive(
-                    [] { return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr; }))
-                return;
-            phase = Phase::Ask;
-            return;
-        case Phase::Ask:
-            qxtest::Type("gmcall");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            waitFrom = pass;
-            phase = Phase::WaitCall;
-            return;
-        case Phase::WaitCall:
-            NetworkWait();
-            if (GMCallWindow() == nullptr || pass < waitFrom + 3) return;
-            callReach.Take(GMCallWindow());
-            phase = Phase::OpenRadar;
-            return;
-        case Phase::OpenRadar: {
-            // The menu bar's first button opens the radar.
-            const std::vector<CGump*> buttons = MenuBarButtons();
-            if (buttons.empty()) return;
-            qxtest::Click(qxtest::ScreenPointOfGump(buttons[0], buttons[0]->width / 2, buttons[0]->height / 2));
-            waitFrom = pass;
-            phase = Phase::WaitRadar;
-            return;
-        }
-        case Phase::WaitRadar: {
-            CGump* radar = nullptr;
-            for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr && radar == nullptr; g = g->nextSibling)
-                if (g->IsRadarGump()) radar = g;
-            if (radar == nullptr || pass < waitFrom + 3) return;
-            radarReach.Take(radar);
-            phase = Phase::Menu;
-            return;
-        }
-        case Phase::Menu: {
-            HTMLBox* call = GMCallWindow();
-            if (call == nullptr) return;
-            // The right click a user gives a window to close it opens the call's tool menu.
-            qxtest::RightClick(qxtest::ScreenPointOfGump(call, call->width / 2, call->height / 2));
-            waitFrom = pass;
-            phase = Phase::WaitMenu;
-            return;
-        }
-        case Phase::WaitMenu:
-            menuOpened = CMenuGump::Root() != nullptr;
-            if (!menuOpened && !expired(50)) return;
-            phase = Phase::Type;
-            return;
-        case Phase::Type:
-            // The user turns to the chat line and says something.
-            qxtest::Type("gmchat");
-            qxtest::PostKey(qxp::VK_RETURN, u'\r');
-            waitFrom = pass;
-            phase = Phase::WaitSpeech;
-            return;
-        case Phase::WaitSpeech:
-            NetworkWait();
-            spoken = ShardNoted(0xAD, "says 'gmchat'");
-            if (!spoken && !expired(300)) return;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        case Phase::Done: return;
-        }
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
+               return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr;
+           }));
+    s.Step("ask for the call window", qxtest::Now(), [] {
+        qxtest::Type("gmcall");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(exitCode, 0);
+    s.Step("the call window",
+           qxtest::Network("the call window", [] { return GMCallWindow() != nullptr; }) && qxtest::Passes(3),
+           [&] { callReach.Take(GMCallWindow()); });
+    // The menu bar's first button opens the radar.
+    s.Step("open the radar", qxtest::Until("the menu bar's buttons", [] { return !MenuBarButtons().empty(); }), [] {
+        CGump* button = MenuBarButtons()[0];
+        qxtest::Click(qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2));
+    });
+    s.Step("the radar", qxtest::Until("the radar", [&] { return radar() != nullptr; }) && qxtest::Passes(3),
+           [&] { radarReach.Take(radar()); });
+    // The right click a user gives a window to close it opens the call's tool menu.
+    s.Step("right click the call window", qxtest::Until("the call window", [] { return GMCallWindow() != nullptr; }),
+           [] {
+               HTMLBox* call = GMCallWindow();
+               qxtest::RightClick(qxtest::ScreenPointOfGump(call, call->width / 2, call->height / 2));
+           });
+    s.Step("the tool menu", qxtest::Until("the tool menu",
+                                          [&] {
+                                              menuOpened = CMenuGump::Root() != nullptr;
+                                              return menuOpened;
+                                          }) ||
+                                qxtest::Passes(51));
+    // The user turns to the chat line and says something.
+    s.Step("type", qxtest::Now(), [] {
+        qxtest::Type("gmchat");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+    });
+    s.Step("the speech", qxtest::Network("the shard hearing the line",
+                                         [&] {
+                                             spoken = ShardNoted(0xAD, "says 'gmchat'");
+                                             return spoken;
+                                         }) ||
+                             qxtest::Passes(301));
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
 
     ASSERT_TRUE(callReach.seen);
     EXPECT_FALSE(callReach.UnderBar()) << "the call window's top lies below the menu bar, at y " << callReach.rect.top;

@@ -45,6 +45,7 @@
 #include "platform/window.h"
 #include "support/fake_clock.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "support/temp_install.h"
 #include "testshard/shard_world.h"
 #include "testshard/test_shard.h"
@@ -64,7 +65,6 @@ constexpr uint32_t kGuard = 0x00002002;
 constexpr uint32_t kWalker = testshard::ShardWorld::kLoopMobile;
 
 using qxtest::PostKey;
-using qxtest::ScopedEnv;
 using qxtest::Type;
 
 CMobile* FindMobile(uint32_t serial) {
@@ -157,141 +157,124 @@ bool AllShardObjectsKnown() {
 }
 
 TEST_F(LiveWorld, TheRunningClientKeepsTheShardsWorldAndWalksThePlayer) {
-    ScopedEnv video("QX_VIDEO", "sdl");
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::DummySdlVideo video;
     Seen seen;
-    qxtest::LoginChoices choices;
-    enum class Phase { TypeLogin, WaitWorld, WatchWalker, Walk, WaitDrop, Relogin, Done } phase = Phase::TypeLogin;
-    int pass = 0;
+    qxtest::Scenario s;
     int32_t walkerX = 0, walkerY = 0;
-    int enteredPass = 0;
+    bool held = false;
     // The part of the view around the player, the guard, the barrel, the sign and the blade:
     // the walker's loop and the animated fountain lie outside it.
     const ScreenRect shotPart{190, 120, 380, 380};
     // The pointer right of and below the centre of the 640 x 480 game area: east.
     const int pointerX = 320 + 100, pointerY = 240 + 100;
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
 
-    MainLoop::SetPassObserver([&] {
-        clock.advance(50);
-        ++pass;
-        if (std::chrono::steady_clock::now() > deadline) {
-            seen.timedOut = true;
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
-            qxp::PostQuitMessage(1);
-            return;
-        }
-        switch (phase) {
-        case Phase::TypeLogin:
-            if (pass == 1) {
-                seen.playerBeforeLogin = CObjectManager::GetPlayer() != nullptr;
-                seen.playerOutsideBeforeLogin = seen.playerBeforeLogin && CObjectManager::GetPlayer()->detached;
-            }
-            if (pass < 5) return;
-            qxtest::TypeAccountAndPassword("tester", "secret");
-            PostKey(qxp::VK_RETURN, u'\r');
-            phase = Phase::WaitWorld;
-            return;
-        case Phase::WaitWorld: {
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a network wait
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (!CApp::state().inWorld || !player || player->maxStamina == 0 || !AllShardObjectsKnown()) return;
-            seen.entered = true;
-            seen.playerSerial = player->serial;
-            seen.shardSerial = ShardPlayerSerial();
-            seen.playerX = player->x;
-            seen.playerY = player->y;
-            seen.playerPlaced = player->detached == 0;
-            for (uint32_t s : kItems) seen.itemsFound += CObjectManager::FindObject(s) ? 1 : 0;
-            seen.guardFound = FindMobile(kGuard) != nullptr;
-            {
-                const testshard::ShardWorld town(0, mkdata::world::kStartX, mkdata::world::kStartY,
-                                                 mkdata::world::kStartZ, 0);
-                seen.playerWornAsSent = WornAsSent(player->serial, town.playerWorn(), &seen.playerWornDrawn);
-                for (const auto& o : town.objects())
-                    if (o.serial == kGuard) seen.guardWornAsSent = WornAsSent(kGuard, o.worn, &seen.guardWornDrawn);
-            }
-            seen.walkerFound = true;
-            walkerX = FindMobile(kWalker)->x;
-            walkerY = FindMobile(kWalker)->y;
-            enteredPass = pass;
-            phase = Phase::WatchWalker;
-            return;
-        }
-        case Phase::WatchWalker: {
-            // A few passes on, a frame has been drawn with everything the shard sent.
-            if (pass == enteredPass + 4) seen.worldShot = qxgfxtest::CaptureRgb(shotPart);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's walker steps
-            const CMobile* walker = FindMobile(kWalker);
-            if (!walker) return;
-            seen.walkerMostQueued = std::max(seen.walkerMostQueued, walker->queuedSteps);
-            seen.walkerFrames = walker->stepFrameCounter;
-            if (walker->x != walkerX || walker->y != walkerY) {
-                seen.walkerMoves += std::abs(walker->x - walkerX) + std::abs(walker->y - walkerY);
-                walkerX = walker->x;
-                walkerY = walker->y;
-            }
-            if (seen.walkerMoves < 2 || seen.worldShot.empty()) return;
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
-            phase = Phase::Walk;
-            return;
-        }
-        case Phase::Walk: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the shard's answers
-            qxp::TranslateMouseMove(pointerX, pointerY);
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (AcceptedWalks() < 4 || player->x < seen.playerX + 3) return;
-            qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
-            seen.walkedX = player->x;
-            seen.walkedY = player->y;
-            seen.acceptedWalks = AcceptedWalks();
-            seen.dynamicCount = WorldLists::dynamic.count;
-            shard->DropGameConnections();
-            phase = Phase::WaitDrop;
-            return;
-        }
-        case Phase::WaitDrop: {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (CApp::state().inWorld || !LoginScreenState().mainMenu) return;
-            seen.dropped = true;
-            seen.dynamicAfterDrop = WorldLists::dynamic.count;
-            seen.placedAfterDrop = WorldLists::placed.count;
-            seen.anyFoundAfterDrop = AllShardObjectsKnown() || FindMobile(kGuard) || FindMobile(kWalker);
-            for (uint32_t s : kItems) seen.anyFoundAfterDrop = seen.anyFoundAfterDrop || CObjectManager::FindObject(s);
-            seen.playerKept = CObjectManager::GetPlayer() != nullptr;
-            // The next login starts from the beginning.
-            choices.Reset();
-            LoginScreens::CloseWaitingGump();
-            LoginScreens::SetCredentials("tester", "secret");
-            LoginScreens::ConnectToLoginServer();
-            phase = Phase::Relogin;
-            return;
-        }
-        case Phase::Relogin: {
-            if (choices.Drive()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const CPlayerMobile* player = CObjectManager::GetPlayer();
-            if (!CApp::state().inWorld || !player || !AllShardObjectsKnown()) return;
-            // The shard's doors follow its people and items; wait for the whole world.
-            if (static_cast<size_t>(WorldLists::dynamic.count) < seen.dynamicCount) return;
-            seen.reentered = true;
-            seen.dynamicSecond = WorldLists::dynamic.count;
-            seen.playerPlacedAgain =
-                player->detached == 0 && player->x == mkdata::world::kStartX && player->y == mkdata::world::kStartY;
-            phase = Phase::Done;
-            qxp::PostQuitMessage(0);
-            return;
-        }
-        case Phase::Done: return;
-        }
+    s.EachPass([&] {
+        if (s.pass() != 1) return;
+        seen.playerBeforeLogin = CObjectManager::GetPlayer() != nullptr;
+        seen.playerOutsideBeforeLogin = seen.playerBeforeLogin && CObjectManager::GetPlayer()->detached;
     });
-    const int exitCode = WinMain();
-    MainLoop::SetPassObserver(nullptr);
+    s.LogIn();
+    s.Step("enter the world",
+           qxtest::EnterWorld("the player's status and the shard's objects",
+                              [] {
+                                  const CPlayerMobile* player = CObjectManager::GetPlayer();
+                                  return player && player->maxStamina != 0 && AllShardObjectsKnown();
+                              }),
+           [&] {
+               const CPlayerMobile* player = CObjectManager::GetPlayer();
+               seen.entered = true;
+               seen.playerSerial = player->serial;
+               seen.shardSerial = ShardPlayerSerial();
+               seen.playerX = player->x;
+               seen.playerY = player->y;
+               seen.playerPlaced = player->detached == 0;
+               for (uint32_t serial : kItems) seen.itemsFound += CObjectManager::FindObject(serial) ? 1 : 0;
+               seen.guardFound = FindMobile(kGuard) != nullptr;
+               {
+                   const testshard::ShardWorld town(0, mkdata::world::kStartX, mkdata::world::kStartY,
+                                                    mkdata::world::kStartZ, 0);
+                   seen.playerWornAsSent = WornAsSent(player->serial, town.playerWorn(), &seen.playerWornDrawn);
+                   for (const auto& o : town.objects())
+                       if (o.serial == kGuard) seen.guardWornAsSent = WornAsSent(kGuard, o.worn, &seen.guardWornDrawn);
+               }
+               seen.walkerFound = true;
+               walkerX = FindMobile(kWalker)->x;
+               walkerY = FindMobile(kWalker)->y;
+           });
+    s.Step("watch the walker",
+           qxtest::Wait{"two tiles of the walker's steps and the world's shot",
+                        [&](const qxtest::StepClock& clock) {
+                            // A few passes on, a frame has been drawn with
+                            // everything the shard sent.
+                            if (clock.passes == 4) seen.worldShot = qxgfxtest::CaptureRgb(shotPart);
+                            const CMobile* walker = FindMobile(kWalker);
+                            if (!walker) return false;
+                            seen.walkerMostQueued = std::max(seen.walkerMostQueued, walker->queuedSteps);
+                            seen.walkerFrames = walker->stepFrameCounter;
+                            if (walker->x != walkerX || walker->y != walkerY) {
+                                seen.walkerMoves += std::abs(walker->x - walkerX) + std::abs(walker->y - walkerY);
+                                walkerX = walker->x;
+                                walkerY = walker->y;
+                            }
+                            return seen.walkerMoves >= 2 && !seen.worldShot.empty();
+                        },
+                        true},  // the shard's walker steps
+           [&] {
+               qxp::TranslateMouseMove(pointerX, pointerY);
+               qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
+               held = true;
+           });
+    s.Step("walk",
+           qxtest::Network("four accepted walks and three tiles east",
+                           [&] {
+                               qxp::TranslateMouseMove(pointerX, pointerY);
+                               return AcceptedWalks() >= 4 && CObjectManager::GetPlayer()->x >= seen.playerX + 3;
+                           }),
+           [&] {
+               const CPlayerMobile* player = CObjectManager::GetPlayer();
+               qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
+               held = false;
+               seen.walkedX = player->x;
+               seen.walkedY = player->y;
+               seen.acceptedWalks = AcceptedWalks();
+               seen.dynamicCount = WorldLists::dynamic.count;
+               shard->DropGameConnections();
+           });
+    s.Step("the drop",
+           qxtest::Network("the main menu, out of the world",
+                           [] { return !CApp::state().inWorld && LoginScreenState().mainMenu; }),
+           [&] {
+               seen.dropped = true;
+               seen.dynamicAfterDrop = WorldLists::dynamic.count;
+               seen.placedAfterDrop = WorldLists::placed.count;
+               seen.anyFoundAfterDrop = AllShardObjectsKnown() || FindMobile(kGuard) || FindMobile(kWalker);
+               for (uint32_t serial : kItems)
+                   seen.anyFoundAfterDrop = seen.anyFoundAfterDrop || CObjectManager::FindObject(serial);
+               seen.playerKept = CObjectManager::GetPlayer() != nullptr;
+               // The next login starts from the beginning.
+               LoginScreens::CloseWaitingGump();
+               LoginScreens::SetCredentials("tester", "secret");
+               LoginScreens::ConnectToLoginServer();
+           });
+    s.Step("enter again",
+           qxtest::EnterWorld("the whole world again",
+                              [&] {
+                                  // The shard's doors follow its people and items; wait for the whole world.
+                                  return CObjectManager::GetPlayer() && AllShardObjectsKnown() &&
+                                         static_cast<size_t>(WorldLists::dynamic.count) >= seen.dynamicCount;
+                              }),
+           [&] {
+               const CPlayerMobile* player = CObjectManager::GetPlayer();
+               seen.reentered = true;
+               seen.dynamicSecond = WorldLists::dynamic.count;
+               seen.playerPlacedAgain =
+                   player->detached == 0 && player->x == mkdata::world::kStartX && player->y == mkdata::world::kStartY;
+           });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+    if (held) qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
 
-    EXPECT_FALSE(seen.timedOut);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
 
     EXPECT_TRUE(seen.playerBeforeLogin);
     EXPECT_TRUE(seen.playerOutsideBeforeLogin);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "mkdata/graphics_encode.h"
 #include "support/fake_clock.h"
 #include "support/journal_lines.h"
+#include "support/window_art.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -41,13 +43,7 @@ protected:
         SpeechBudget().lastDecayTick = clock.tickMillis();
         Party::Clear();
         Party::Get() = Party{};
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        static std::vector<uint8_t> unifonts[3];
-        for (int i = 0; i < 3; ++i) {
-            if (unifonts[i].empty()) unifonts[i] = mkdata::MakeUnifont(i);
-            UnicodeSetFontData(i, unifonts[i].data(), unifonts[i].size());
-        }
+        art.emplace(qxtest::WindowArtRequest{.serveArt = false, .installGumpArt = false, .fonts = false});
         qxtest::ResetGraphicsSeams();
         InstallClientGumpHost();  // the windows reach the program as in the running client
         MouseManager::startup();
@@ -69,8 +65,7 @@ protected:
         player->Unlink();
         delete player;
         CObjectManager::shutdown();
-        HueManager::Clear();
-        UnicodeResetFonts();
+        art.reset();
         qxtest::ResetGraphicsSeams();
         UninstallClientGumpHost();
         CApp::resetState();
@@ -119,6 +114,7 @@ protected:
     qxtest::FakeClock clock{100000};
     qxtest::SentToServer server;
     qxtest::ScopedJournalFonts fonts;
+    std::optional<qxtest::WindowArt> art;
     CPlayerMobile* player = nullptr;
     CInputWindow* input = nullptr;
 };

@@ -7,22 +7,19 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../world/objmgr_fixture.h"
-#include "graphics/art_source.h"
-#include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
-#include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/book_gump.h"
 #include "gumps/unicode_input.h"
 #include "mkdata/book_art.h"
-#include "mkdata/graphics_encode.h"
 #include "app/handlers/book_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "support/window_art.h"
 
 namespace {
 
@@ -31,18 +28,6 @@ namespace bk = mkdata::book;
 
 constexpr uint32_t kBook = 0x40000A00;
 constexpr uint32_t kOtherBook = 0x40000A01;
-
-std::map<int32_t, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
-    static std::map<int32_t, std::pair<std::vector<uint8_t>, int32_t>> r;
-    return r;
-}
-
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    if (indexFile != ArtFiles::kGumpIndex) return {};
-    auto it = Records().find(item);
-    if (it == Records().end()) return {};
-    return DataItem{it->second.first.data(), int32_t(it->second.first.size()), it->second.second};
-}
 
 // A message as the receive path hands it over (a variable one's length in host order).
 class M {
@@ -104,29 +89,12 @@ class Book : public ObjMgrTest {
 protected:
     void SetUp() override {
         ObjMgrTest::SetUp();
-        Records().clear();
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            Records()[id] = {mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-        for (int i = 0; i < 3; ++i) {
-            unifont[i] = mkdata::MakeUnifont(i);
-            UnicodeSetFontData(i, unifont[i].data(), unifont[i].size());
-        }
+        art.emplace();
         worldtest::ObjectWorld::Item(bk::kItemBook, 0, 1);
     }
     void TearDown() override {
         ObjMgrTest::TearDown();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        Records().clear();
-        FontManager::LoadFontsFromBytes(nullptr, 0);
-        HueManager::Clear();
-        UnicodeResetFonts();
+        art.reset();
     }
 
     CDynamicObj* PlaceBook(uint32_t serial = kBook) { return Item(serial, bk::kItemBook); }
@@ -204,7 +172,7 @@ protected:
     }
 
     gumptest::SentMessages net;
-    std::vector<uint8_t> unifont[3];
+    std::optional<qxtest::WindowArt> art;
 };
 
 // ---- opening, spreads and page requests ----

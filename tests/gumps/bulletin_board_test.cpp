@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../world/objmgr_fixture.h"
 #include "core/app.h"
-#include "graphics/art_source.h"
-#include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/bulletin_board.h"
@@ -25,6 +23,7 @@
 #include "mkdata/graphics_encode.h"
 #include "app/handlers/paperdoll_handlers.h"
 #include "support/fake_clock.h"
+#include "support/window_art.h"
 #include "world/containers.h"
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
@@ -36,18 +35,6 @@ namespace bd = mkdata::board;
 
 constexpr uint32_t kBoard = 0x40000900;
 constexpr uint32_t kMsg = 0x40000910;  // messages kMsg, kMsg + 1, ...
-
-std::map<int32_t, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
-    static std::map<int32_t, std::pair<std::vector<uint8_t>, int32_t>> r;
-    return r;
-}
-
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    if (indexFile != ArtFiles::kGumpIndex) return {};
-    auto it = Records().find(item);
-    if (it == Records().end()) return {};
-    return DataItem{it->second.first.data(), int32_t(it->second.first.size()), it->second.second};
-}
 
 // A message as the receive path hands it over (a variable one's length in host order).
 class M {
@@ -100,19 +87,7 @@ class Board : public ObjMgrTest {
 protected:
     void SetUp() override {
         ObjMgrTest::SetUp();
-        Records().clear();
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            Records()[id] = {mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-        for (int i = 0; i < 3; ++i) {
-            unifont[i] = mkdata::MakeUnifont(i);
-            UnicodeSetFontData(i, unifont[i].data(), unifont[i].size());
-        }
+        art.emplace();
         worldtest::ObjectWorld::Item(bd::kItemBoard, kTileContainer, 10);
         worldtest::ObjectWorld::Item(bd::kItemBoardMessage, 0, 1);
         std::strcpy(CApp::state().characterName, "Tessa");
@@ -120,12 +95,7 @@ protected:
     }
     void TearDown() override {
         ObjMgrTest::TearDown();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        Records().clear();
-        FontManager::LoadFontsFromBytes(nullptr, 0);
-        HueManager::Clear();
-        UnicodeResetFonts();
+        art.reset();
         CApp::state().characterName[0] = 0;
         BulletinBoard::Reset();
     }
@@ -193,7 +163,7 @@ protected:
     }
 
     gumptest::SentMessages net;
-    std::vector<uint8_t> unifont[3];
+    std::optional<qxtest::WindowArt> art;
 };
 
 // ---- the board window and its subject lines ----
@@ -652,7 +622,7 @@ TEST_F(Board, RowsNeverPassEightyCharacters) {
     EXPECT_EQ(Rows(w)[0].size(), 80u);
     EXPECT_EQ(w->LineCount(), 2);
     w->OnRButtonUp(0, 0);
-    UnicodeSetFontData(1, unifont[1].data(), unifont[1].size());
+    UnicodeSetFontData(1, qxtest::WindowArt::UnicodeFace(1).data(), qxtest::WindowArt::UnicodeFace(1).size());
 }
 
 TEST_F(Board, TheBodyStopsAtSeventyNineRows) {

@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/art_source.h"
-#include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
 #include "graphics/static_draw.h"
-#include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
@@ -23,78 +19,26 @@
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
 #include "login/feature_flags.h"
-#include "mkdata/graphics_encode.h"
 #include "app/handlers/general_info_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "support/window_art.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
 
-struct Record {
-    std::vector<uint8_t> bytes;
-    int32_t extra = 0;
-};
-std::map<int32_t, Record>& GumpRecords() {
-    static std::map<int32_t, Record> r;
-    return r;
-}
-std::map<int32_t, Record>& ArtRecords() {
-    static std::map<int32_t, Record> r;
-    return r;
-}
-
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    auto& records = indexFile == ArtFiles::kGumpIndex ? GumpRecords() : ArtRecords();
-    if (indexFile != ArtFiles::kGumpIndex && indexFile != ArtFiles::kArtIndex) return {};
-    auto it = records.find(item);
-    if (it == records.end()) return {};
-    return DataItem{it->second.bytes.data(), int32_t(it->second.bytes.size()), it->second.extra};
-}
-
-// Item graphics whose pictures are as wide as their number says (graphic 44: 44 wide).
-void PutItemPicture(int32_t graphic, int32_t width, int32_t height = 30) {
-    mkdata::Picture p(width, height);
-    for (auto& px : p.px) px = 0x4210;
-    ArtRecords()[0x4000 + graphic] = Record{mkdata::EncodeRleArt(p), 0};
-    ForgetValidatedArt();
-}
-
 class ChoiceLayer : public testing::Test {
 protected:
-    ChoiceLayer() {
-        GumpRecords().clear();
-        ArtRecords().clear();
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            GumpRecords()[id] = Record{mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-        unifont = mkdata::MakeUnifont(0);
-        UnicodeSetFontData(0, unifont.data(), unifont.size());
-        ResetFeatureFlags();
-    }
+    ChoiceLayer() { ResetFeatureFlags(); }
     ~ChoiceLayer() override {
         ClosePopupMenu();
         PopupMenuData() = PopupMenuDataRecord{};
         CGumpManager::shutdown();  // the gumps answer while the connection still exists
         CGumpManager::startup();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        FontManager::LoadFontsFromBytes(nullptr, 0);
-        UnicodeResetFonts();
-        HueManager::Clear();
         ResetFeatureFlags();
     }
-    void PutGumpArt(int32_t id, int32_t w, int32_t h) {
-        mkdata::Picture p(w, h);
-        for (auto& px : p.px) px = 0x4210;
-        GumpRecords()[id] = Record{mkdata::EncodeGumpArt(p), mkdata::GumpExtra(p)};
-        ForgetValidatedArt();
-    }
+    // Item graphics whose pictures are as wide as their number says (graphic 44: 44 wide).
+    void PutItemPicture(int32_t graphic, int32_t width, int32_t height = 30) { art.PutItem(graphic, width, height); }
     std::vector<std::vector<uint8_t>> SentWith(uint8_t id) const {
         std::vector<std::vector<uint8_t>> out;
         for (const auto& m : sent.All())
@@ -110,7 +54,7 @@ protected:
     worldtest::ObjectWorld world;
     gumptest::GumpLayer layer;
     gumptest::SentMessages sent;
-    std::vector<uint8_t> unifont;
+    qxtest::WindowArt art{{.unicodeFaces = 1}};
 };
 
 CObjPickerGump* NewPicker(const std::vector<uint16_t>& graphics, const std::vector<uint16_t>& hues = {}) {
@@ -390,10 +334,9 @@ TEST_F(ChoiceLayer, HuePickerDrawsOnlyInsideItsBlock) {
     for (auto [w, h] : {std::pair{20, 20}, std::pair{200, 60}, std::pair{0, 0}}) {
         SCOPED_TRACE(w);
         if (w == 0)
-            GumpRecords().erase(CHueGump::kArt);
+            art.RemoveGump(CHueGump::kArt);
         else
-            PutGumpArt(CHueGump::kArt, w, h);
-        ForgetValidatedArt();
+            art.PutGump(CHueGump::kArt, w, h);
         auto* g = new CHueGump(1, 2, 0x30);
         CGumpManager::AddGump(g, nullptr, 1);
         EXPECT_EQ(g->width, w);

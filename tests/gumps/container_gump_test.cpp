@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "../world/objmgr_fixture.h"
@@ -15,9 +16,6 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
-#include "graphics/art_source.h"
-#include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/desktop_layout.h"
 #include "gumps/container_gump.h"
@@ -38,6 +36,7 @@
 #include "net/world_object_messages.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "support/window_art.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -47,11 +46,6 @@ namespace ca = mkdata::container;
 
 constexpr uint16_t kWide = 0x0e10;    // an 80 x 70 block, wider than some item areas
 constexpr uint16_t kSmallBox = 2711;  // a container whose window (kind 77) has a 64 x 56 item area
-
-std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
-    static std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>> r;
-    return r;
-}
 
 // Every sound id has a short sample: which sound a window asked for shows in the slot it took.
 const uint8_t* AnySound(int, int32_t* length) {
@@ -68,32 +62,13 @@ bool SoundPlaying(int32_t id) {
     return false;
 }
 
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    auto it = Records().find({indexFile, item});
-    if (it == Records().end()) return {};
-    return DataItem{it->second.first.data(), int32_t(it->second.first.size()), it->second.second};
-}
-
 class Inventory : public ObjMgrTest {
 protected:
     void SetUp() override {
         ObjMgrTest::SetUp();
-        Records().clear();
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            Records()[{ArtFiles::kGumpIndex, id}] = {mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-        for (auto& [id, bytes] : mkdata::MakeArtRecords()) Records()[{ArtFiles::kArtIndex, id}] = {bytes, 0};
-        mkdata::Picture wide(80, 70);
-        for (auto& p : wide.px) p = 0x4210;
-        Records()[{ArtFiles::kArtIndex, 0x4000 + kWide}] = {mkdata::EncodeRleArt(wide), 0};
-        mkdata::Picture box(30, 30);
-        for (auto& p : box.px) p = 0x2108;
-        Records()[{ArtFiles::kArtIndex, 0x4000 + kSmallBox}] = {mkdata::EncodeRleArt(box), 0};
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        art.emplace(qxtest::WindowArtRequest{.installItemArt = true, .unicodeFaces = 0});
+        art->PutItem(kWide, 80, 70, 0x4210);
+        art->PutItem(kSmallBox, 30, 30, 0x2108);
         using worldtest::ObjectWorld;
         ObjectWorld::Item(ca::kItemWoodenChest, kTileContainer, 4);
         ObjectWorld::Item(ca::kItemBackpack, kTileContainer, 2);
@@ -110,11 +85,7 @@ protected:
         CApp::state().targeting = 0;
         CApp::state().targetCallback = nullptr;
         ObjMgrTest::TearDown();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        Records().clear();
-        FontManager::LoadFontsFromBytes(nullptr, 0);
-        HueManager::Clear();
+        art.reset();
         SoundManager::shutdown();
         SoundManager::SetSampleSource(nullptr);
         unsetenv("QX_AUDIO");
@@ -155,6 +126,7 @@ protected:
     }
 
     qxtest::FakeClock clock{10'000};
+    std::optional<qxtest::WindowArt> art;
 };
 
 TEST_F(Inventory, ADropOnAnEmptySpotIsCentredOnThePointAndKeptInTheItemArea) {
@@ -381,10 +353,9 @@ TEST_F(Inventory, TheHeldImageHonoursCensoredFleshAndBlood) {
     for (auto& p : meat.px) p = 0x4210;
     for (auto& p : cover.px) p = 0x0421;
     for (auto& p : pool.px) p = 0x7c00;
-    Records()[{ArtFiles::kArtIndex, 0x4000 + kFlesh}] = {mkdata::EncodeRleArt(meat), 0};
-    Records()[{ArtFiles::kArtIndex, kCensoredFleshArt}] = {mkdata::EncodeRleArt(cover), 0};
-    Records()[{ArtFiles::kArtIndex, 0x4000 + kBlood}] = {mkdata::EncodeRleArt(pool), 0};
-    ForgetValidatedArt();
+    art->PutItem(kFlesh, meat);
+    art->PutArtRecord(kCensoredFleshArt, mkdata::EncodeRleArt(cover));
+    art->PutItem(kBlood, pool);
     worldtest::ObjectWorld::Item(kFlesh, 0, 1);
     worldtest::ObjectWorld::Item(kBlood, 0, 1);
     auto held = [&](uint32_t serial, uint16_t graphic) {

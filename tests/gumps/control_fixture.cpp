@@ -4,78 +4,13 @@
 
 #include <cstring>
 
-#include "graphics/art_source.h"
-#include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
-#include "graphics/unicode_font.h"
-#include "mkdata/graphics_encode.h"
-
 namespace gumptest {
 
-namespace {
+ControlLayer::~ControlLayer() { TheBackBuffer().Release(); }
 
-struct Record {
-    std::vector<uint8_t> bytes;
-    int32_t extra = 0;
-};
-std::map<int32_t, Record>& Records() {
-    static std::map<int32_t, Record> records;
-    return records;
-}
-std::vector<uint8_t>& UnifontBytes(int i) {
-    static std::vector<uint8_t> bytes[3];
-    return bytes[i];
-}
+void ControlLayer::PutArt(int32_t id, int32_t w, int32_t h, uint16_t colour) { art_.PutGump(id, w, h, colour); }
 
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    if (indexFile != ArtFiles::kGumpIndex) return {};
-    auto it = Records().find(item);
-    if (it == Records().end()) return {};
-    return DataItem{it->second.bytes.data(), int32_t(it->second.bytes.size()), it->second.extra};
-}
-
-void Put(int32_t id, const mkdata::Picture& pic) {
-    Records()[id] = Record{mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-}
-
-}  // namespace
-
-ControlLayer::ControlLayer() {
-    Records().clear();
-    for (const auto& [id, pic] : mkdata::MakeGumpPictures()) Put(id, pic);
-    SetDataItemSource(&Fetch);
-    ForgetValidatedArt();
-    const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-    HueManager::LoadFromBytes(hues.data(), hues.size());
-    const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-    for (int i = 0; i < 3; ++i) {
-        if (UnifontBytes(i).empty()) UnifontBytes(i) = mkdata::MakeUnifont(i);
-        UnicodeSetFontData(i, UnifontBytes(i).data(), UnifontBytes(i).size());
-    }
-}
-
-ControlLayer::~ControlLayer() {
-    SetDataItemSource(nullptr);
-    ForgetValidatedArt();
-    Records().clear();
-    FontManager::LoadFontsFromBytes(nullptr, 0);
-    UnicodeResetFonts();
-    HueManager::Clear();
-    TheBackBuffer().Release();
-}
-
-void ControlLayer::PutArt(int32_t id, int32_t w, int32_t h, uint16_t colour) {
-    mkdata::Picture pic(w, h);
-    for (auto& p : pic.px) p = colour;
-    Put(id, pic);
-    ForgetValidatedArt();
-}
-
-void ControlLayer::RemoveArt(int32_t id) {
-    Records().erase(id);
-    ForgetValidatedArt();
-}
+void ControlLayer::RemoveArt(int32_t id) { art_.RemoveGump(id); }
 
 // ---------------------------------------------------------------------------------------------
 // PNG

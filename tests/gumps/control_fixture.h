@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "gump_fixture.h"
+#include "support/window_art.h"
 
 namespace gumptest {
 
 class ControlLayer {
 public:
-    // `extra` pictures (id -> width x height, filled) join or replace the install's art.
-    ControlLayer();
+    ControlLayer() = default;
     ~ControlLayer();
     ControlLayer(const ControlLayer&) = delete;
     ControlLayer& operator=(const ControlLayer&) = delete;
@@ -27,6 +27,7 @@ public:
 
 private:
     GumpLayer layer_;
+    qxtest::WindowArt art_;
 };
 
 // A window that logs what its children tell it: "changed", "tab", "enter", "escape", "clicked",

@@ -14,13 +14,10 @@
 #include <vector>
 
 #include "core/language_manager.h"
-#include "graphics/art_source.h"
-#include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/generic_gump.h"
 #include "gumps/html_box.h"
-#include "mkdata/graphics_encode.h"
 #include "mkdata/write_language.h"
 #include "app/handlers/generic_gump_handler.h"
 #include "app/handlers/general_info_handlers.h"
@@ -29,33 +26,13 @@
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"
+#include "support/window_art.h"
 #include "world/art_table.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
 
 using E = GenericGumpElement;
-
-struct Record {
-    std::vector<uint8_t> bytes;
-    int32_t extra = 0;
-};
-std::map<int32_t, Record>& GumpRecords() {
-    static std::map<int32_t, Record> r;
-    return r;
-}
-std::map<int32_t, Record>& ArtRecords() {
-    static std::map<int32_t, Record> r;
-    return r;
-}
-
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    if (indexFile != ArtFiles::kGumpIndex && indexFile != ArtFiles::kArtIndex) return {};
-    auto& records = indexFile == ArtFiles::kGumpIndex ? GumpRecords() : ArtRecords();
-    auto it = records.find(item);
-    if (it == records.end()) return {};
-    return DataItem{it->second.bytes.data(), int32_t(it->second.bytes.size()), it->second.extra};
-}
 
 // Arts of the tests: 2000 a 20 by 10 button face, 2001 its pressed face, 2010/2011 a 12 by 12
 // box off and on, 2020/2021 a radio off and on, 108 and 105 virtue pictures of 30 by 30.
@@ -64,8 +41,6 @@ constexpr int32_t kButton = 2000, kButtonDown = 2001, kBoxOff = 2010, kBoxOn = 2
 class GenericGumps : public testing::Test {
 protected:
     GenericGumps() {
-        GumpRecords().clear();
-        ArtRecords().clear();
         Put(kButton, 20, 10, 0x001F);
         Put(kButtonDown, 20, 10, 0x03E0);
         Put(kBoxOff, 12, 12, 0x4210);
@@ -76,28 +51,14 @@ protected:
         Put(105, 30, 30, 0x2108);
         Put(110, 30, 30, 0x2108);
         Put(3000, 8, 8, 0x1111);
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        unifont = mkdata::MakeUnifont(0);
-        UnicodeSetFontData(0, unifont.data(), unifont.size());
         ResetGenericGumpMousePoint();
     }
     ~GenericGumps() override {
         CGumpManager::shutdown();  // the dialogs go while the connection still exists
         CGumpManager::startup();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        UnicodeResetFonts();
-        HueManager::Clear();
         LanguageManager::clilocTable().clear();
     }
-    static void Put(int32_t id, int32_t w, int32_t h, uint16_t colour) {
-        mkdata::Picture p(w, h);
-        for (auto& px : p.px) px = colour;
-        GumpRecords()[id] = Record{mkdata::EncodeGumpArt(p), mkdata::GumpExtra(p)};
-    }
+    void Put(int32_t id, int32_t w, int32_t h, uint16_t colour) { art.PutGump(id, w, h, colour); }
     static GenericGump* Open(const std::string& layout, std::vector<std::u16string> texts = {},
                              uint32_t serial = 0x1234, uint32_t gumpId = 77) {
         return new GenericGump(0, 0, layout, texts, serial, gumpId);
@@ -154,7 +115,7 @@ protected:
     worldtest::ObjectWorld world;
     gumptest::GumpLayer layer;
     gumptest::SentMessages sent;
-    std::vector<uint8_t> unifont;
+    qxtest::WindowArt art{{.installGumpArt = false, .fonts = false, .unicodeFaces = 1}};
 };
 
 // ---- the parser ------------------------------------------------------------------------------
@@ -326,12 +287,7 @@ TEST_F(GenericGumps, ACheckerClearsEveryOtherPixelFromItsOwnCornerAndOnlyInsideT
 
 TEST_F(GenericGumps, TilePicturesFollowTheRemapTableAndItsHue) {
     // Items 100, 101 and 200 share one grey picture.
-    for (int32_t graphic : {100, 101, 200}) {
-        mkdata::Picture p(10, 10);
-        for (auto& px : p.px) px = 0x4210;
-        ArtRecords()[0x4000 + graphic] = Record{mkdata::EncodeRleArt(p), 0};
-    }
-    ForgetValidatedArt();
+    for (int32_t graphic : {100, 101, 200}) art.PutItem(graphic, 10, 10, 0x4210);
     auto pixel = [](const std::string& layout) {
         GenericGump* g = Open(layout);
         EXPECT_EQ(g->width, 10) << layout;
@@ -360,10 +316,7 @@ TEST_F(GenericGumps, TilePicturesFollowTheRemapTableAndItsHue) {
 }
 
 TEST_F(GenericGumps, On565DisplaysThePixelsAreConverted) {
-    mkdata::Picture item(10, 10);
-    for (auto& px : item.px) px = 0x03E0;
-    ArtRecords()[0x4000 + 100] = Record{mkdata::EncodeRleArt(item), 0};
-    ForgetValidatedArt();
+    art.PutItem(100, 10, 10, 0x03E0);
     struct Case {
         const char* layout;
         uint16_t want555;

@@ -6,37 +6,22 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../world/objmgr_fixture.h"
-#include "graphics/art_source.h"
-#include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
-#include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/profile_gump.h"
-#include "mkdata/graphics_encode.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
+#include "support/window_art.h"
 
 namespace {
 
 using namespace objmgrtest;
 
 constexpr uint32_t kOther = 0x00002000;
-
-std::map<int32_t, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
-    static std::map<int32_t, std::pair<std::vector<uint8_t>, int32_t>> r;
-    return r;
-}
-
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    if (indexFile != ArtFiles::kGumpIndex) return {};
-    auto it = Records().find(item);
-    if (it == Records().end()) return {};
-    return DataItem{it->second.first.data(), int32_t(it->second.first.size()), it->second.second};
-}
 
 // A profile answer: serial, 8-bit title, two UTF-16 texts; each terminator optional.
 std::vector<uint8_t> Answer(uint32_t serial, const std::string& title, const std::u16string& lower,
@@ -65,28 +50,11 @@ class Profile : public ObjMgrTest {
 protected:
     void SetUp() override {
         ObjMgrTest::SetUp();
-        Records().clear();
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            Records()[id] = {mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
-        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-        for (int i = 0; i < 3; ++i) {
-            unifont[i] = mkdata::MakeUnifont(i);
-            UnicodeSetFontData(i, unifont[i].data(), unifont[i].size());
-        }
+        art.emplace();
     }
     void TearDown() override {
         ObjMgrTest::TearDown();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        Records().clear();
-        FontManager::LoadFontsFromBytes(nullptr, 0);
-        HueManager::Clear();
-        UnicodeResetFonts();
+        art.reset();
     }
     static CProfileGump* Open(uint32_t serial, const std::u16string& body, const std::u16string& lower = u"") {
         const auto m = Answer(serial, "Lord Tester", lower, body);
@@ -109,7 +77,7 @@ protected:
     }
 
     gumptest::SentMessages net;
-    std::vector<uint8_t> unifont[3];
+    std::optional<qxtest::WindowArt> art;
 };
 
 TEST_F(Profile, AnotherCharactersProfileIsShownButNeverEditedOrSent) {

@@ -8,15 +8,14 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "../world/objmgr_fixture.h"
 #include "core/app.h"
 #include "core/language_manager.h"
-#include "graphics/art_source.h"
 #include "graphics/font_manager.h"
-#include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
@@ -29,6 +28,7 @@
 #include "support/fake_clock.h"
 #include "support/journal_lines.h"
 #include "support/report_capture.h"
+#include "support/window_art.h"
 #include "world/containers.h"
 #include "world/item_property_cache.h"
 #include "world/tile_data.h"
@@ -44,17 +44,6 @@ constexpr uint32_t kAle = 0x40000F01;
 constexpr uint32_t kSword = 0x40000F02;
 constexpr uint32_t kBarrel = 0x40000F11;
 constexpr uint32_t kFineHat = 1041234;
-
-std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>>& Records() {
-    static std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<uint8_t>, int32_t>> r;
-    return r;
-}
-
-DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    auto it = Records().find({indexFile, item});
-    if (it == Records().end()) return {};
-    return DataItem{it->second.first.data(), int32_t(it->second.first.size()), it->second.second};
-}
 
 std::string Narrow(const std::u16string& w) {
     std::string s;
@@ -87,16 +76,7 @@ class Shop : public ObjMgrTest {
 protected:
     void SetUp() override {
         ObjMgrTest::SetUp();
-        Records().clear();
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            Records()[{ArtFiles::kGumpIndex, id}] = {mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-        for (auto& [id, bytes] : mkdata::MakeArtRecords()) Records()[{ArtFiles::kArtIndex, id}] = {bytes, 0};
-        SetDataItemSource(&Fetch);
-        ForgetValidatedArt();
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
-        HueManager::LoadFromBytes(hues.data(), hues.size());
-        unifont = mkdata::MakeUnifont(0);
-        UnicodeSetFontData(0, unifont.data(), unifont.size());
+        art.emplace(qxtest::WindowArtRequest{.installItemArt = true, .fonts = false, .unicodeFaces = 1});
         worldtest::ObjectWorld::Item(kVendorStockGraphic, kTileContainer, 2);
         CItemPropertyCache::Reset();
         const std::vector<uint8_t> cliloc = mkdata::BuildCliloc({
@@ -113,11 +93,7 @@ protected:
         CItemPropertyCache::Reset();
         CApp::state().characterName[0] = '\0';
         ObjMgrTest::TearDown();
-        SetDataItemSource(nullptr);
-        ForgetValidatedArt();
-        Records().clear();
-        HueManager::Clear();
-        UnicodeResetFonts();
+        art.reset();
     }
 
     // The vendor with both stock containers; the wares by x, as the server sends them.
@@ -149,7 +125,7 @@ protected:
     }
 
     qxtest::ScopedJournalFonts journal;
-    std::vector<uint8_t> unifont;
+    std::optional<qxtest::WindowArt> art;
 };
 
 TEST_F(Shop, StepSizesGrowWithTheCounter) {

@@ -2,6 +2,7 @@
 // frames, the messages that end the roll or change the song, and the scrolling.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,23 +10,20 @@
 #include "core/file_manager.h"
 #include "app/main_window.h"
 #include "graphics/back_buffer.h"
-#include "graphics/unicode_font.h"
 #include "gumps/hue_gump.h"
 #include "login/credits_roll.h"
-#include "mkdata/graphics_encode.h"
 #include "platform/events.h"
 #include "support/fake_clock.h"
 #include "support/temp_install.h"
+#include "support/window_art.h"
 
 namespace {
 
 class CreditsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Made once: the fonts are built from the whole glyph source.
-        static const std::vector<uint8_t> unifont[3] = {mkdata::MakeUnifont(0), mkdata::MakeUnifont(1),
-                                                        mkdata::MakeUnifont(2)};
-        for (int i = 0; i < 3; ++i) UnicodeSetFontData(i, unifont[i].data(), unifont[i].size());
+        art.emplace(
+            qxtest::WindowArtRequest{.serveArt = false, .installGumpArt = false, .hues = false, .fonts = false});
         ResetCreditsDefaults();
         qxp::ClearMessageQueue();
     }
@@ -33,9 +31,10 @@ protected:
         ResetCreditsDefaults();
         qxp::ClearMessageQueue();
         TheBackBuffer().Release();
-        UnicodeResetFonts();
+        art.reset();
     }
     qxtest::FakeClock clock{5000};
+    std::optional<qxtest::WindowArt> art;
 };
 
 struct Expected {

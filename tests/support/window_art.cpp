@@ -1,0 +1,121 @@
+#include "support/window_art.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "graphics/art_source.h"
+#include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/unicode_font.h"
+
+namespace qxtest {
+
+namespace {
+
+struct Record {
+    std::vector<uint8_t> bytes;
+    int32_t extra = 0;
+};
+
+// The data item source is a plain function, so the records it serves are module state; the
+// live fixture is the only writer.
+std::map<std::pair<int32_t, int32_t>, Record>& Records() {
+    static std::map<std::pair<int32_t, int32_t>, Record> records;
+    return records;
+}
+bool& Live() {
+    static bool live = false;
+    return live;
+}
+
+DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
+    auto it = Records().find({indexFile, item});
+    if (it == Records().end()) return {};
+    return DataItem{it->second.bytes.data(), int32_t(it->second.bytes.size()), it->second.extra};
+}
+
+mkdata::Picture Filled(int32_t w, int32_t h, uint16_t colour) {
+    mkdata::Picture pic(w, h);
+    for (auto& p : pic.px) p = colour;
+    return pic;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& WindowArt::UnicodeFace(int32_t face) {
+    // Made once per process: a face is built from the whole glyph source.
+    static std::vector<uint8_t> faces[3];
+    if (face < 0 || face > 2) {
+        static const std::vector<uint8_t> none;
+        return none;
+    }
+    if (faces[face].empty()) faces[face] = mkdata::MakeUnifont(face);
+    return faces[face];
+}
+
+WindowArt::WindowArt(const WindowArtRequest& request) : request_(request) {
+    EXPECT_FALSE(Live()) << "two window art sets at once";
+    Live() = true;
+    Records().clear();
+    EXPECT_TRUE(request_.serveArt || (!request_.installGumpArt && !request_.installItemArt))
+        << "install art asked for but not served";
+    if (request_.installGumpArt)
+        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
+            Records()[{ArtFiles::kGumpIndex, id}] = Record{mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
+    if (request_.installItemArt)
+        for (auto& [id, bytes] : mkdata::MakeArtRecords())
+            Records()[{ArtFiles::kArtIndex, id}] = Record{std::move(bytes), 0};
+    if (request_.serveArt) SetDataItemSource(&Fetch);
+    ForgetValidatedArt();
+    if (request_.hues) {
+        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+        HueManager::LoadFromBytes(hues.data(), hues.size());
+    }
+    if (request_.fonts) {
+        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    }
+    for (int32_t i = 0; i < request_.unicodeFaces && i < 3; ++i)
+        UnicodeSetFontData(i, UnicodeFace(i).data(), UnicodeFace(i).size());
+}
+
+WindowArt::~WindowArt() {
+    if (request_.serveArt) SetDataItemSource(nullptr);
+    ForgetValidatedArt();
+    Records().clear();
+    if (request_.fonts) FontManager::LoadFontsFromBytes(nullptr, 0);
+    if (request_.unicodeFaces > 0) UnicodeResetFonts();
+    if (request_.hues) HueManager::Clear();
+    Live() = false;
+}
+
+void WindowArt::PutGump(int32_t id, int32_t w, int32_t h, uint16_t colour) { PutGump(id, Filled(w, h, colour)); }
+
+void WindowArt::PutGump(int32_t id, const mkdata::Picture& pic) {
+    EXPECT_TRUE(request_.serveArt) << "gump art " << id << " put into a set that serves no art";
+    Records()[{ArtFiles::kGumpIndex, id}] = Record{mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
+    ForgetValidatedArt();
+}
+
+void WindowArt::RemoveGump(int32_t id) {
+    Records().erase({ArtFiles::kGumpIndex, id});
+    ForgetValidatedArt();
+}
+
+void WindowArt::PutItem(int32_t graphic, int32_t w, int32_t h, uint16_t colour) {
+    PutItem(graphic, Filled(w, h, colour));
+}
+
+void WindowArt::PutItem(int32_t graphic, const mkdata::Picture& pic) {
+    PutArtRecord(0x4000 + graphic, mkdata::EncodeRleArt(pic));
+}
+
+void WindowArt::PutArtRecord(int32_t artId, std::vector<uint8_t> bytes) {
+    EXPECT_TRUE(request_.serveArt) << "art " << artId << " put into a set that serves no art";
+    Records()[{ArtFiles::kArtIndex, artId}] = Record{std::move(bytes), 0};
+    ForgetValidatedArt();
+}
+
+}  // namespace qxtest
