@@ -6,9 +6,21 @@
 //   bits 2-7  chunk size of the receives
 // The rest is the stream. Every input starts from the same world over an empty scratch
 // install, and whatever the messages made is cleared afterwards.
+//
+// Each input has at most kMostOfOneKind messages of one kind handled; the rest of that kind
+// still go through the whole receive path (reassembly, decoding, deciphering, framing and
+// dispatch) and are then dropped. A kind is a message id, and for the general-information
+// message (0xBF, many messages under one id) the id with its subcommand. Without the cap a
+// few kinds dominate the run: a login-complete message reloads the character's settings and
+// layout and re-makes the back buffer (about a millisecond each), and the fuzzer keeps inputs
+// that hold hundreds of them.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
@@ -44,6 +56,49 @@ namespace {
 
 constexpr uint32_t kPlayer = 0x1000;
 
+// The most messages of one kind an input has handled (see the top of the file). Eight reaches
+// the fuzzer's hit-count bucket of 8 to 15 repeats, so repetition still counts as new
+// behaviour up to there.
+constexpr uint32_t kMostOfOneKind = 8;
+
+std::array<ServerMessageHandler, 256>& RealHandlers() {
+    static std::array<ServerMessageHandler, 256> handlers{};
+    return handlers;
+}
+
+// Messages handled in this input, per kind (see KindOf).
+std::unordered_map<uint32_t, uint32_t>& HandledOfKind() {
+    static std::unordered_map<uint32_t, uint32_t> counts;
+    return counts;
+}
+
+uint32_t KindOf(uint8_t id, const uint8_t* msg) {
+    if (id != 0xBF) return id;
+    // Variable length: bytes 1-2 hold the whole length in host order, the subcommand follows.
+    uint16_t length = 0;
+    std::memcpy(&length, msg + 1, sizeof length);
+    if (length < 5) return id;
+    return 0x10000u | (uint32_t(msg[3]) << 8) | msg[4];
+}
+
+template <uint8_t Id>
+void HandleCapped(const uint8_t* msg) {
+    if (HandledOfKind()[KindOf(Id, msg)]++ >= kMostOfOneKind) return;
+    RealHandlers()[Id](msg);
+}
+
+// Puts the cap in front of every handler the application registered.
+template <size_t... Ids>
+void CapEveryKind(std::index_sequence<Ids...>) {
+    auto cap = [](auto id, ServerMessageHandler capped) {
+        const PacketManager::Entry& entry = PacketManager::GetEntry(id);
+        if (!entry.handler) return;
+        RealHandlers()[id] = entry.handler;
+        PacketManager::RegisterHandler(id, capped, entry.name);
+    };
+    (cap(uint8_t(Ids), &HandleCapped<uint8_t(Ids)>), ...);
+}
+
 bool Setup() {
     // Entering the world reads and writes settings and layouts: in a scratch install emptied
     // before every input, never beside the harness or in the user's folders.
@@ -75,6 +130,7 @@ bool Setup() {
     InstallHiveWorldHandles();
     PacketManager::startup();
     RegisterServerMessageHandlers();
+    CapEveryKind(std::make_index_sequence<256>());
     return true;
 }
 
@@ -122,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     qxfuzz::ScratchInstall::Clear();
+    HandledOfKind().clear();
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.
