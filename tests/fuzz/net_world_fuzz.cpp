@@ -56,10 +56,11 @@ namespace {
 
 constexpr uint32_t kPlayer = 0x1000;
 
-// The most messages of one kind an input has handled (see the top of the file). Eight reaches
-// the fuzzer's hit-count bucket of 8 to 15 repeats, so repetition still counts as new
-// behaviour up to there.
-constexpr uint32_t kMostOfOneKind = 8;
+// The most messages of one kind an input has handled (see the top of the file). Four reaches
+// the fuzzer's hit-count bucket of 4 to 7 repeats, so repetition still counts as new
+// behaviour; with eight, inputs of eight world entries each ran a third fewer inputs a second
+// over the same corpus.
+constexpr uint32_t kMostOfOneKind = 4;
 
 std::array<ServerMessageHandler, 256>& RealHandlers() {
     static std::array<ServerMessageHandler, 256> handlers{};
