@@ -1,7 +1,7 @@
 // Arbitrary bytes through the receive path of the game connection into the client's own
 // message handlers (every one the application registers), over a small world: the
-// player, another mobile, an item on the ground and a backpack, on a back buffer with the
-// draw lists running. The first byte picks the mode:
+// player and another mobile, on a back buffer with the draw lists running. The first byte
+// picks the mode:
 //   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
 //   bits 2-7  chunk size of the receives
 // The rest is the stream. Every input starts from the same world over an empty scratch
@@ -58,8 +58,7 @@ constexpr uint32_t kPlayer = 0x1000;
 
 // The most messages of one kind an input has handled (see the top of the file). Four reaches
 // the fuzzer's hit-count bucket of 4 to 7 repeats, so repetition still counts as new
-// behaviour; with eight, inputs of eight world entries each ran a third fewer inputs a second
-// over the same corpus.
+// behaviour. Eight ran about a third fewer inputs a second over the same corpus.
 constexpr uint32_t kMostOfOneKind = 4;
 
 std::array<ServerMessageHandler, 256>& RealHandlers() {
