@@ -24,12 +24,14 @@
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
+#include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "graphics/world_fixture.h"
+#include "login/login_state.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"
@@ -158,6 +160,10 @@ void ClearWorld() {
         player->Release();
     }
     KeptTexts::Clear();
+    // A login refusal ends every connection: it leaves the login road's screens and box
+    // state and a fresh messenger socket behind, which the next input must not start with.
+    ResetLoginScreenState();
+    ResetGMChatModule();
     // The journal the speech messages wrote to: lines kept from one input to the next would
     // also make every input look like a leak to the fuzzer's heap scan.
     TextManager::shutdown();
