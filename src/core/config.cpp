@@ -820,6 +820,11 @@ void SaveDirective(const std::string& copyPath, DirectiveId id, const char* valu
         out.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(l.start));
         if (!remove) out.insert(out.end(), line.begin(), line.end());
         out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(l.next), source.end());
+        // The file already says exactly this (every world entry saves the same three
+        // directives again): rewriting it would change nothing but its time. A file holding a
+        // secret is still rewritten, which leaves it readable by its owner only.
+        const std::string sourcePath = haveCopy ? copyPath : std::string(kMainConfigFile);
+        if (target == sourcePath && out == source && !ContentHoldsSecret(out)) return;
     } else {
         if (remove) return;
         // Appending: to the target's own content (which is not the scanned file when the

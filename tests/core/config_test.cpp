@@ -307,6 +307,41 @@ TEST_F(SessionTest, FailedRewriteEndsTheClientAndLeavesTheFile) {
     EXPECT_EQ(Read("qx.cfg"), "Sound=on\r\n");
 }
 
+TEST_F(SessionTest, SavingTheValueTheFileHoldsWritesNothingUnlessItHoldsASecret) {
+    // A folder where the aside file would go makes any write end the client: a save that
+    // finishes wrote nothing.
+    struct Case {
+        const char* before;
+        DirectiveId id;
+        const char* value;
+        bool writes;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"Sound=on\r\nMusic=off\r\n", DirectiveId::Sound, "on", false, "Sound=on\r\nMusic=off\r\n"},
+        {"; mine\nsound=on\r\n", DirectiveId::Sound, "on", true, "; mine\nSound=on\r\n"},
+        {"Sound=on\n", DirectiveId::Sound, "on", true, "Sound=on\r\n"},
+        {"Sound=on\r\n", DirectiveId::Sound, "off", true, "Sound=off\r\n"},
+        {"Sound=on\r\n", DirectiveId::Music, "on", true, "Sound=on\r\nMusic=on\r\n"},
+        {"AcctPassword=abc\r\n", DirectiveId::AcctPassword, "abc", true, "AcctPassword=abc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        install.write("qx.cfg", c.before);
+        std::filesystem::create_directories(install.path() / "qx.cfg.qxnew");
+        EXPECT_EQ(qxtest::EndsInFatal([&] { saveMainConfigDirective(c.id, c.value); }), c.writes);
+        std::filesystem::remove(install.path() / "qx.cfg.qxnew");
+        saveMainConfigDirective(c.id, c.value);
+        EXPECT_EQ(Read("qx.cfg"), c.after);
+    }
+    // The secret's file is rewritten for its access: readable by its owner only afterwards.
+    install.write("qx.cfg", "AcctPassword=abc\r\n");
+    std::filesystem::permissions(install.path() / "qx.cfg", std::filesystem::perms(0644));
+    saveMainConfigDirective(DirectiveId::AcctPassword, "abc");
+    EXPECT_EQ(std::filesystem::status(install.path() / "qx.cfg").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(SessionTest, AnUnreadableFileKeepsEveryLineWhenOneSettingIsSaved) {
     const std::string before = "Sound=on\r\nMusic=off\r\nAcctID=me\r\nLastServerID=1\r\n";
     install.write("qx.cfg", before);

@@ -1,23 +1,37 @@
 // Arbitrary bytes through the receive path of the game connection into the client's own
 // message handlers (every one the application registers), over a small world: the
-// player, another mobile, an item on the ground and a backpack, on a back buffer with the
-// draw lists running. The first byte picks the mode:
+// player and another mobile, on a back buffer with the draw lists running. The first byte
+// picks the mode:
 //   bit 0  compressed (the game phase's Huffman decoding)    bit 1  ciphered (receive pad)
 //   bits 2-7  chunk size of the receives
 // The rest is the stream. Every input starts from the same world over an empty scratch
 // install, and whatever the messages made is cleared afterwards.
+//
+// Each input has at most kMostOfOneKind messages of one kind handled; the rest of that kind
+// still go through the whole receive path (reassembly, decoding, deciphering, framing and
+// dispatch) and are then dropped. A kind is a message id, and for the general-information
+// message (0xBF, many messages under one id) the id with its subcommand. Without the cap a
+// few kinds dominate the run: a login-complete message reloads the character's settings and
+// layout and re-makes the back buffer (about a millisecond each), and the fuzzer keeps inputs
+// that hold hundreds of them.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
+#include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
 #include "core/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
 #include "graphics/world_fixture.h"
+#include "login/login_state.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"
@@ -43,6 +57,49 @@
 namespace {
 
 constexpr uint32_t kPlayer = 0x1000;
+
+// The most messages of one kind an input has handled (see the top of the file). Four reaches
+// the fuzzer's hit-count bucket of 4 to 7 repeats, so repetition still counts as new
+// behaviour. Eight ran about a third fewer inputs a second over the same corpus.
+constexpr uint32_t kMostOfOneKind = 4;
+
+std::array<ServerMessageHandler, 256>& RealHandlers() {
+    static std::array<ServerMessageHandler, 256> handlers{};
+    return handlers;
+}
+
+// Messages handled in this input, per kind (see KindOf).
+std::unordered_map<uint32_t, uint32_t>& HandledOfKind() {
+    static std::unordered_map<uint32_t, uint32_t> counts;
+    return counts;
+}
+
+uint32_t KindOf(uint8_t id, const uint8_t* msg) {
+    if (id != 0xBF) return id;
+    // Variable length: bytes 1-2 hold the whole length in host order, the subcommand follows.
+    uint16_t length = 0;
+    std::memcpy(&length, msg + 1, sizeof length);
+    if (length < 5) return id;
+    return 0x10000u | (uint32_t(msg[3]) << 8) | msg[4];
+}
+
+template <uint8_t Id>
+void HandleCapped(const uint8_t* msg) {
+    if (HandledOfKind()[KindOf(Id, msg)]++ >= kMostOfOneKind) return;
+    RealHandlers()[Id](msg);
+}
+
+// Puts the cap in front of every handler the application registered.
+template <size_t... Ids>
+void CapEveryKind(std::index_sequence<Ids...>) {
+    auto cap = [](auto id, ServerMessageHandler capped) {
+        const PacketManager::Entry& entry = PacketManager::GetEntry(id);
+        if (!entry.handler) return;
+        RealHandlers()[id] = entry.handler;
+        PacketManager::RegisterHandler(id, capped, entry.name);
+    };
+    (cap(uint8_t(Ids), &HandleCapped<uint8_t(Ids)>), ...);
+}
 
 bool Setup() {
     // Entering the world reads and writes settings and layouts: in a scratch install emptied
@@ -75,6 +132,7 @@ bool Setup() {
     InstallHiveWorldHandles();
     PacketManager::startup();
     RegisterServerMessageHandlers();
+    CapEveryKind(std::make_index_sequence<256>());
     return true;
 }
 
@@ -102,6 +160,10 @@ void ClearWorld() {
         player->Release();
     }
     KeptTexts::Clear();
+    // A login refusal ends every connection: it leaves the login road's screens and box
+    // state and a fresh messenger socket behind, which the next input must not start with.
+    ResetLoginScreenState();
+    ResetGMChatModule();
     // The journal the speech messages wrote to: lines kept from one input to the next would
     // also make every input look like a leak to the fuzzer's heap scan.
     TextManager::shutdown();
@@ -122,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     qxfuzz::ScratchInstall::Clear();
+    HandledOfKind().clear();
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.

@@ -40,6 +40,40 @@ TEST(Files, CaseBlindLookupResolvesEachComponent) {
     EXPECT_EQ(qxp::FileSizeOf(root + "/language/enu/TEXTS.iff"), 1);
 }
 
+// The search goes case-blind only below the longest folder that exists as spelled; the
+// result is the same as comparing every component from the root.
+TEST(Files, CaseBlindLookupBelowTheLongestExactFolder) {
+    qxtest::TempInstall dir;
+    dir.write("Language/ENU/Texts.IFF", "x");
+    dir.write("Language/ENU/Sub/Deep.txt", "y");
+    const std::string root = dir.str();
+    struct Case {
+        const char* asked;
+        const char* found;  // null: no such file
+    };
+    const Case cases[] = {
+        {"/Language/ENU/texts.iff", "/Language/ENU/Texts.IFF"},
+        {"/Language/enu/TEXTS.iff", "/Language/ENU/Texts.IFF"},
+        {"/LANGUAGE/ENU/Texts.IFF", "/Language/ENU/Texts.IFF"},
+        {"/Language/ENU/sub/deep.TXT", "/Language/ENU/Sub/Deep.txt"},
+        {"/Language/../language/enu/texts.iff", "/Language/../Language/ENU/Texts.IFF"},
+        {"/Language/./ENU//texts.iff", "/Language/ENU/Texts.IFF"},
+        {"/Language/ENU/Texts.IFF/", "/Language/ENU/Texts.IFF"},
+        {"/Language/ENU/missing.iff", nullptr},
+        {"/Language/ENU/Nosub/Deep.txt", nullptr},
+        {"/Language/ENU/Texts.IFF/more", nullptr},
+        {"/Nolang/ENU/Texts.IFF", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::string resolved = "unchanged";
+        const bool found = qxp::ResolveCaseBlind(root + c.asked, resolved);
+        EXPECT_EQ(found, c.found != nullptr);
+        EXPECT_EQ(resolved, c.found ? root + c.found : std::string("unchanged"));
+        EXPECT_EQ(qxp::FileExists(root + c.asked), c.found != nullptr);
+    }
+}
+
 TEST(Files, CaseBlindLookupPrefersExactSpelling) {
     qxtest::TempInstall dir;
     dir.write("data/Art.mul", "upper");

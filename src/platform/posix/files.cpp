@@ -27,11 +27,13 @@ bool Exists(const std::string& p) {
 
 // Finds an entry of `folder` whose name equals `name` ignoring case; prefers the exact
 // spelling; the first in name order otherwise so the result does not depend on the
-// order the disk lists entries in.
-bool FindEntryCaseBlind(const std::string& folder, const std::string& name, std::string& found) {
+// order the disk lists entries in. `exactMissing`: the caller already knows the exact
+// spelling is not there.
+bool FindEntryCaseBlind(const std::string& folder, const std::string& name, std::string& found,
+                        bool exactMissing = false) {
     std::string exact = folder.empty() ? name : folder + "/" + name;
     if (folder == "/") exact = "/" + name;
-    if (Exists(exact)) {
+    if (!exactMissing && Exists(exact)) {
         found = name;
         return true;
     }
@@ -66,13 +68,10 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
     return out + rel;
 }
 
-bool ResolveCaseBlind(const std::string& path, std::string& resolved) {
-    std::string p = NormalizeSeparators(path);
-    if (p.empty()) return false;
-    if (Exists(p)) {
-        resolved = p;
-        return true;
-    }
+namespace {
+
+// ResolveCaseBlind for a normalised path known to be missing as spelled.
+bool ResolveMissingCaseBlind(const std::string& p, std::string& resolved) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= p.size()) {
@@ -82,12 +81,34 @@ bool ResolveCaseBlind(const std::string& path, std::string& resolved) {
         if (!part.empty() && part != ".") parts.push_back(part);
         start = slash + 1;
     }
-    std::string cur = (p[0] == '/') ? "/" : "";
-    for (const std::string& part : parts) {
+    // The folders as spelled, shortest first. Every component of the longest one that exists
+    // is its own exact spelling, so the case-blind search starts below it: a missing file in
+    // an existing folder costs one look at the folder, not one per component from the root.
+    // The component just below it is known to be missing as spelled (the whole path is, or
+    // the next longer folder was looked for).
+    const std::string root = (!p.empty() && p[0] == '/') ? "/" : "";
+    std::vector<std::string> prefixes(parts.size() + 1);
+    prefixes[0] = root;
+    for (size_t i = 0; i < parts.size(); ++i)
+        prefixes[i + 1] = prefixes[i].empty()  ? parts[i]
+                          : prefixes[i] == "/" ? "/" + parts[i]
+                                               : prefixes[i] + "/" + parts[i];
+    size_t exact = 0;
+    // Spelled with "." or a doubled or trailing "/", the whole path has not been looked for.
+    const size_t longest = prefixes.back() == p ? parts.size() : parts.size() + 1;
+    for (size_t k = longest; k-- > 1;) {
+        if (Exists(prefixes[k])) {
+            exact = k;
+            break;
+        }
+    }
+    std::string cur = prefixes[exact];
+    for (size_t i = exact; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         std::string next;
         if (part == "..") {
             next = part;
-        } else if (!FindEntryCaseBlind(cur, part, next)) {
+        } else if (!FindEntryCaseBlind(cur, part, next, i == exact)) {
             return false;
         }
         if (cur.empty())
@@ -100,6 +121,18 @@ bool ResolveCaseBlind(const std::string& path, std::string& resolved) {
     if (cur.empty() || !Exists(cur)) return false;
     resolved = cur;
     return true;
+}
+
+}  // namespace
+
+bool ResolveCaseBlind(const std::string& path, std::string& resolved) {
+    std::string p = NormalizeSeparators(path);
+    if (p.empty()) return false;
+    if (Exists(p)) {
+        resolved = p;
+        return true;
+    }
+    return ResolveMissingCaseBlind(p, resolved);
 }
 
 FILE* OpenFile(const std::string& path, const char* mode, CaseLookup lookup) {
@@ -139,7 +172,8 @@ bool FileExists(const std::string& path, CaseLookup lookup) {
     if (::stat(p.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     if (lookup == CaseLookup::Exact) return false;
     std::string resolved;
-    return ResolveCaseBlind(p, resolved) && ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !p.empty() && ResolveMissingCaseBlind(p, resolved) && ::stat(resolved.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& path) { return IsDir(NormalizeSeparators(path)); }
