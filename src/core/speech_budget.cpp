@@ -2,13 +2,21 @@
 
 #include <string>
 
-#include "chat/text_manager.h"
 #include "core/app.h"
-#include "net/speech_senders.h"
+#include "core/system_messages.h"
 #include "platform/clock.h"
 
 namespace {
 SpeechBudgetState g_budget;
+
+void DropNarrowLine(const char*, int32_t, int32_t) {}
+void DropUnicodeLine(const char16_t*, int32_t, int32_t) {}
+SpeechLineSenders gSenders{&DropNarrowLine, &DropUnicodeLine};
+}  // namespace
+
+void InstallSpeechLineSenders(const SpeechLineSenders& senders) {
+    gSenders.narrow = senders.narrow ? senders.narrow : &DropNarrowLine;
+    gSenders.unicode = senders.unicode ? senders.unicode : &DropUnicodeLine;
 }
 
 SpeechBudgetState& SpeechBudget() { return g_budget; }
@@ -62,9 +70,9 @@ void CApp::ReleaseQueuedSpeech() {
         QueuedSpeech entry = std::move(g_budget.queue.front());
         g_budget.queue.pop_front();
         if (entry.kind == 1)
-            SendUnicodeSpeech(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
+            gSenders.unicode(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
         else
-            SendSpeech(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
+            gSenders.narrow(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
     }
 }
 
@@ -74,5 +82,5 @@ void CApp::ShowSpamDelay() {
     const int64_t limit = EffectiveSpamLimit();
     const int64_t seconds = (g_budget.budget - limit + sum) / limit;
     std::string line = "[Spam detected, speech queued for " + std::to_string(seconds) + " seconds]";
-    TextManager::SystemMessage(0, 3, line.c_str());
+    PostSystemMessage(0, 3, line.c_str());
 }

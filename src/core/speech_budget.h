@@ -30,6 +30,15 @@ struct SpeechBudgetState {
 };
 SpeechBudgetState& SpeechBudget();
 
+// A released line leaves through the wire's speech senders (text, value1, value2), which the
+// application installs at start-up (tests too); until then a released line is dropped.
+struct SpeechLineSenders {
+    void (*narrow)(const char* text, int32_t value1, int32_t value2);
+    void (*unicode)(const char16_t* text, int32_t value1, int32_t value2);
+};
+// Null members fall back to dropping the line.
+void InstallSpeechLineSenders(const SpeechLineSenders& senders);
+
 // The limit the budget works with: a configured value below 1 counts as 1, so speech is
 // never blocked for good and the delay shown never divides by zero.
 int32_t EffectiveSpamLimit();
