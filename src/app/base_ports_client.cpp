@@ -1,5 +1,6 @@
 #include "app/base_ports_client.h"
 
+#include "app/app.h"
 #include "chat/text_manager.h"
 #include "core/settings_files.h"
 #include "core/speech_budget.h"
@@ -20,6 +21,29 @@ void ReloadSkillGroups() { LoadSkillGroups(); }
 }  // namespace
 
 void InstallClientBasePorts() {
+    InstallAppPort({
+        .isTargeting = &CApp::IsTargeting,
+        .beginTargeting = &CApp::BeginTargeting,
+        .endTargeting = &CApp::EndTargeting,
+        .targetByText = &CApp::TargetByText,
+        .setWarMode = &CApp::SetWarMode,
+        .loadMacros = &CApp::LoadMacros,
+        .saveMacros = &CApp::SaveMacros,
+        .clearWorld = &CApp::ClearWorld,
+        .connectGameServer = &CApp::ConnectGameServer,
+        .switchShard = &CApp::SwitchShard,
+        .connectShard = &CApp::ConnectShard,
+        .disconnectShard = &CApp::DisconnectShard,
+        .selectShard = &CApp::SelectShard,
+        .saveShardPlayerState = &CApp::SaveShardPlayerState,
+        .activeRecord = &CApp::ActiveRecord,
+        .createLoginConnection = &CApp::CreateLoginConnection,
+        .endSession = &CApp::EndSession,
+        .enterWorld = &CApp::EnterWorld,
+        .makeClientInformation = &CApp::MakeClientInformation,
+        .setMainWindowTitle = &CApp::SetMainWindowTitle,
+        .verifyAccount = &CApp::VerifyAccount,
+    });
     InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode});
     InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});
     CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups);

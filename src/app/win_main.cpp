@@ -9,7 +9,7 @@
 #include "chat/gm_chat_socket.h"
 #include "chat/input_window.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "app/base_ports_client.h"
 #include "app/client_frame_host.h"
 #include "app/client_gump_host.h"

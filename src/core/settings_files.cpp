@@ -50,13 +50,13 @@ const char* BaseName(int32_t kind) {
 void Apply(int32_t kind) {
     switch (kind) {
     case 0:
-    case 1: CApp::LoadTextLists(); break;
-    case 3: CApp::readConfig(kMainConfigFile, 1); break;
-    case 5: CApp::LoadCharData(); break;
+    case 1: CAppCore::LoadTextLists(); break;
+    case 3: CAppCore::readConfig(kMainConfigFile, 1); break;
+    case 5: CAppCore::LoadCharData(); break;
     case 7:
         if (gSkillGroupsLoader) gSkillGroupsLoader();
         break;
-    case 11: CApp::LoadMacros(); break;
+    case 11: CAppCore::LoadMacros(); break;
     default: break;  // the desktop layout is read when the desktop is loaded
     }
 }
@@ -102,7 +102,7 @@ uint32_t CServerConfigFiles::Checksum(const uint8_t* data, size_t size) {
 }
 
 void CServerConfigFiles::CheckForChanges(int32_t force) {
-    if (!CApp::state().inWorld) return;
+    if (!CAppCore::state().inWorld) return;
     const uint32_t now = qxp::TickCount();
     if (!g.checkDue && !force) {
         if (qxp::TickElapsed(now, g.lastCheck) > kCheckInterval) g.checkDue = 1;

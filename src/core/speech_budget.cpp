@@ -23,11 +23,11 @@ SpeechBudgetState& SpeechBudget() { return g_budget; }
 
 int32_t EffectiveSpamLimit() { return g_budget.spamLimit < 1 ? 1 : g_budget.spamLimit; }
 
-bool CApp::IsUnderSpamLimit(int32_t /*length*/) { return g_budget.budget < EffectiveSpamLimit(); }
+bool CAppCore::IsUnderSpamLimit(int32_t /*length*/) { return g_budget.budget < EffectiveSpamLimit(); }
 
-void CApp::AddSpeechCost(int32_t cost) { g_budget.budget += cost; }
+void CAppCore::AddSpeechCost(int32_t cost) { g_budget.budget += cost; }
 
-void CApp::QueueSpeech(const char* text, int32_t value1, int32_t value2) {
+void CAppCore::QueueSpeech(const char* text, int32_t value1, int32_t value2) {
     QueuedSpeech& q = g_budget.queue.emplace_back();
     q.kind = 0;
     q.narrowText.assign(text ? text : "");
@@ -35,7 +35,7 @@ void CApp::QueueSpeech(const char* text, int32_t value1, int32_t value2) {
     q.value2 = value2;
 }
 
-void CApp::QueueUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
+void CAppCore::QueueUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
     QueuedSpeech& q = g_budget.queue.emplace_back();
     q.kind = 1;
     q.wideText.assign(text ? text : u"");
@@ -43,7 +43,7 @@ void CApp::QueueUnicodeSpeech(const char16_t* text, int32_t value1, int32_t valu
     q.value2 = value2;
 }
 
-void CApp::DecaySpeechBudget() {
+void CAppCore::DecaySpeechBudget() {
     const uint32_t now = qxp::TickCount();
     const uint32_t elapsed = qxp::TickElapsed(now, g_budget.lastDecayTick);
     g_budget.lastDecayTick = now;
@@ -64,7 +64,7 @@ void CApp::DecaySpeechBudget() {
     }
 }
 
-void CApp::ReleaseQueuedSpeech() {
+void CAppCore::ReleaseQueuedSpeech() {
     while (!g_budget.queue.empty() && IsUnderSpamLimit()) {
         // Taken off the queue before sending: the sender may queue again.
         QueuedSpeech entry = std::move(g_budget.queue.front());
@@ -76,7 +76,7 @@ void CApp::ReleaseQueuedSpeech() {
     }
 }
 
-void CApp::ShowSpamDelay() {
+void CAppCore::ShowSpamDelay() {
     int64_t sum = 0;
     for (const QueuedSpeech& q : g_budget.queue) sum += q.kind == 1 ? q.wideText.GetLength() : q.narrowText.GetLength();
     const int64_t limit = EffectiveSpamLimit();

@@ -1,7 +1,7 @@
 // The speech spam budget: every line the player says adds its length to a budget that
 // drains at `SpamLimit` characters a second; while the budget is at or above the limit a
-// new line waits in a queue that the world step releases. The operations are CApp's
-// (app.h); this header holds their state.
+// new line waits in a queue that the world step releases. The operations are
+// CAppCore's (app.h); this header holds their state.
 #pragma once
 #include <cstdint>
 #include <list>

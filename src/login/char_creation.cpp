@@ -240,7 +240,7 @@ const std::vector<Profession>& LoadProfessions() {
     g_loaded = true;
     FILE* f = FileManager::open("prof.txt", "r");
     if (f == nullptr) {
-        QXReport::error("File:%s, Function:CApp::readConfig: cannot open file ''.\n", "ProfessionGump");
+        QXReport::error("File:%s, Function:CAppCore::readConfig: cannot open file ''.\n", "ProfessionGump");
         return g_professions;
     }
     std::string text;
@@ -378,7 +378,7 @@ int32_t FindSubstringNoCase(std::string_view pattern, std::string_view text) {
 
 const char* CheckCharacterName(const char* name) {
     if (name == nullptr || std::strlen(name) < kMinimumNameLength) return kNameTooShortText;
-    if (CApp::ValidateCharacterName(name) != 0) return kUnacceptableNameText;
+    if (CAppCore::ValidateCharacterName(name) != 0) return kUnacceptableNameText;
     return nullptr;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/display.h"
 #include "gumps/book_gump.h"
 #include "gumps/gump_buttons.h"

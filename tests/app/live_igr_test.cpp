@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "login/acct_login_gump.h"

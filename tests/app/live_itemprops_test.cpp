@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/display.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"

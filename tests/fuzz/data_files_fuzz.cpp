@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "app/base_ports_client.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"

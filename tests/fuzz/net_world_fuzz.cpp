@@ -13,7 +13,7 @@
 
 #include "app/handlers/server_handlers.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../world/objmgr_fixture.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/art_source.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"

@@ -12,7 +12,7 @@
 
 #include "../world/objmgr_fixture.h"
 #include "audio/sound_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "graphics/art_source.h"

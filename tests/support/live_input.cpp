@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/display.h"
 #include "platform/keys.h"
 
