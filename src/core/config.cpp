@@ -745,7 +745,7 @@ void CAppCore::readConfig(const char* path, int32_t perCharacter) {
         }
         if (!opened) opened = ReadAndApply(path, ConfigSource::MainFile, true);
     }
-    if (!opened) QXReport::error("File:%s, Function:CAppCore::readConfig: cannot open file ''.\n", __FILE__);
+    if (!opened) QXReport::error("File:%s, Function:CApp::readConfig: cannot open file ''.\n", __FILE__);
     FirstLoginsRule();
 }
 

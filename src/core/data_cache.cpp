@@ -359,7 +359,7 @@ void CDHDCache::Init() {
     const std::string cdPath = FileManager::getCDPath();
 
     if (g_config.maxHD) {
-        QXReport::print("CDHDCache::Init(): CAppCore::hdConfig == MaxHD.\n");
+        QXReport::print("CDHDCache::Init(): CApp::hdConfig == MaxHD.\n");
         for (int32_t i = 0; i < NUM_DATA_FILES; ++i) {
             std::string path = InstallPathOf(g_DataFileTable[i].name);
             if (qxp::FileExists(path)) {

@@ -626,7 +626,7 @@ void SaveConfigOptions() {
     CAppCore::SaveCharData();
     QXReport::print("SaveConfigOptions: saved character specific info.\n");
     if (!HaveCharacterNames()) {
-        QXReport::print("Servername or CAppCore::name no good, returning.\n");
+        QXReport::print("Servername or CApp::name no good, returning.\n");
         return;
     }
     // The character's copy is only rewritten, never created here.

@@ -240,7 +240,7 @@ const std::vector<Profession>& LoadProfessions() {
     g_loaded = true;
     FILE* f = FileManager::open("prof.txt", "r");
     if (f == nullptr) {
-        QXReport::error("File:%s, Function:CAppCore::readConfig: cannot open file ''.\n", "ProfessionGump");
+        QXReport::error("File:%s, Function:CApp::readConfig: cannot open file ''.\n", "ProfessionGump");
         return g_professions;
     }
     std::string text;
