@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/base_ports_client.h"
 #include "app/handlers/server_handlers.h"
 #include "chat/text_manager.h"
 #include "app/app.h"
@@ -73,6 +74,7 @@ bool Setup() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientBasePorts();
     PacketManager::startup();
     RegisterServerMessageHandlers();
     return true;
