@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "app/main_loop.h"
 #include "core/memory_manager.h"

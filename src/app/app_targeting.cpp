@@ -6,7 +6,7 @@
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
 #include "core/hive_events.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/draw_item.h"
 #include "graphics/multi_preview.h"
 #include "gumps/map_gump.h"

@@ -1,6 +1,6 @@
 #include "app/client_frame_host.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/display.h"
 #include "graphics/frame_host.h"
 #include "gumps/gump_manager.h"

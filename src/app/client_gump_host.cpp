@@ -1,7 +1,7 @@
 #include "app/client_gump_host.h"
 
 #include "chat/input_window.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "app/main_window.h"
 #include "core/option_tables.h"

@@ -8,7 +8,7 @@
 #include "core/xdr_buffer.h"
 #include "chat/messenger_windows.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/app_tick.h"
 #include "core/char_data.h"
 #include "app/main_window.h"

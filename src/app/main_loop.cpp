@@ -2,7 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "automation/hive_host.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/app_tick.h"
 #include "core/data_cache.h"
 #include "app/main_window.h"

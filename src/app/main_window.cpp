@@ -9,7 +9,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "chat/input_window.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/key_routing.h"
 #include "app/macro_playback.h"

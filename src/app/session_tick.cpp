@@ -3,7 +3,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "audio/video_playback.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/app_tick.h"
 #include "app/macro_playback.h"
 #include "app/main_window.h"

@@ -9,7 +9,8 @@
 #include "chat/gm_chat_socket.h"
 #include "chat/input_window.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
+#include "app/base_ports_client.h"
 #include "app/client_frame_host.h"
 #include "app/client_gump_host.h"
 #include "app/handlers/server_handlers.h"
@@ -101,6 +102,8 @@ StepOutcome StartReport() {
     InstallClientMacroNames();
     // The option table reaches the managers that own some options.
     InstallClientOptionOwners();
+    // The base's system messages, queued speech and received skill groups reach their owners.
+    InstallClientBasePorts();
     QXReport::start();
     QXReport::print("reached winmain!\n");
     return StepOutcome::Continue();

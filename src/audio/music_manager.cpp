@@ -111,7 +111,7 @@ int StartMidi(const char* name) {
 // The player in the world, or null on the login screens.
 const CPlayerMobile* WorldPlayer() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p && CApp::state().inWorld ? p : nullptr;
+    return p && CAppCore::state().inWorld ? p : nullptr;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "audio/music_manager.h"
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/option_tables.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_host.h"

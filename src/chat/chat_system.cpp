@@ -411,7 +411,7 @@ ChatGump::~ChatGump() {
     menus[0] = menus[1] = nullptr;  // children: they go with the window
     conferences.clear();
     commands.clear();
-    if (CApp::state().inWorld && HasGameConnection()) ChatSendCommand(u'X', u"");
+    if (CAppCore::state().inWorld && HasGameConnection()) ChatSendCommand(u'X', u"");
 }
 
 ChatGump* ChatGump::Instance() { return CGump::IsAlive(g_chatGump) ? g_chatGump : nullptr; }
@@ -827,7 +827,7 @@ void ChatDialog::Close(bool isAnswered) {
             widget->DialogAnswered(this, first, second);
         else
             widget->DialogCancelled(this);
-    } else if (dialogOwner == nullptr && answered && !CApp::state().quitPending && HasGameConnection()) {
+    } else if (dialogOwner == nullptr && answered && !CAppCore::state().quitPending && HasGameConnection()) {
         ChatSendOpen(first);
     }
     delete this;

@@ -71,7 +71,7 @@ std::string Format(const char* format, ...) {
 
 uint32_t PlayerSerial() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p != nullptr ? p->serial : CApp::state().playerSerial;
+    return p != nullptr ? p->serial : CAppCore::state().playerSerial;
 }
 
 void Say(const std::string& line) { SendSpeechNow(line.c_str(), int32_t(line.size()), 0); }
@@ -235,10 +235,10 @@ void ShowGlobalQueueCall(const GlobalQueueCallRecord& call) {
     }
     g_call.call = call;
     g_call.haveCall = true;
-    const ShardConnection* active = CApp::ActiveRecord();
-    const std::string current = active != nullptr ? active->shardName : CApp::state().shardName;
+    const ShardConnection* active = CAppCore::ActiveRecord();
+    const std::string current = active != nullptr ? active->shardName : CAppCore::state().shardName;
     if (call.onThisServer == 0 && !EqualsIgnoringCase(call.serverName, current)) {
-        CApp::SaveShardPlayerState();
+        CAppCore::SaveShardPlayerState();
         if (Net().connections.FindByName(call.serverName) != nullptr) {
             // x draws first, then y (never both in one argument list, whose order is unset).
             const uint32_t tx = 6000u + uint32_t(RandomInt(15));

@@ -319,7 +319,7 @@ void GMChatSendLine(int32_t code, const std::u16string& text) {
 void GMChatSendLineA(int32_t code, const char* text) { GMChatSendLine(code, Widen(text)); }
 
 std::u16string MessengerSenderName(bool fromAccount) {
-    const CApp::State& s = CApp::state();
+    const CAppCore::State& s = CAppCore::state();
     if (fromAccount) return Widen(s.accountName);
     const int32_t slot = s.currentSlot;
     const bool listed = slot >= 0 && slot < CharacterSlotValues::kSlots && !CharacterSlots().names[slot].empty();

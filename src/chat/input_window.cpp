@@ -37,7 +37,7 @@ constexpr uint16_t kGhostBody = 987;
 constexpr uint16_t kPartyHue = 1153;
 constexpr uint16_t kClientCommandHue = 995;
 
-bool InWorld() { return CApp::state().inWorld; }
+bool InWorld() { return CAppCore::state().inWorld; }
 
 bool PlayerIsGhostBody() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
@@ -387,7 +387,7 @@ void CInputWindow::HandlePartyLine(const std::u16string& wideLine) {
         else
             SystemLine("You are not in a party.");
     } else if (word == "add") {
-        if (!CApp::IsTargeting()) SendPartyAddMember(0);
+        if (!CAppCore::IsTargeting()) SendPartyAddMember(0);
     } else if (word == "quit") {
         SendPartyRemoveMember(self);
     } else if (word == "accept") {
@@ -422,11 +422,11 @@ bool CInputWindow::HandleClientCommand(const std::u16string& wideLine) {
         BuildTextCommand(msg, 218, argument);
         SendPacket(msg);
     } else if (word == "con") {
-        CApp::ConnectShard(argument.c_str());
+        CAppCore::ConnectShard(argument.c_str());
     } else if (word == "dis") {
-        CApp::DisconnectShard();
+        CAppCore::DisconnectShard();
     } else if (word == "sw") {
-        CApp::SelectShard(-1);
+        CAppCore::SelectShard(-1);
     } else {
         return false;
     }
@@ -475,7 +475,7 @@ void CInputWindow::FinishPrompt() {
 }
 
 std::u16string CInputWindow::DisplayText(bool caret, uint16_t* hue) const {
-    const CApp::State& s = CApp::state();
+    const CAppCore::State& s = CAppCore::state();
     std::u16string prefix;
     std::u16string body = line_;
     uint16_t h = s.speechHue;
@@ -518,7 +518,7 @@ void CInputWindow::Redraw() {
     uint16_t hue = 0;
     const std::u16string shown = DisplayText(CGumpManager::GetFocusGump() == nullptr, &hue);
     const bool unicode = UnicodeLine(mode_);
-    const uint16_t font = mode_ == kEmote ? CApp::state().emoteFont : CApp::state().speechFont;
+    const uint16_t font = mode_ == kEmote ? CAppCore::state().emoteFont : CAppCore::state().speechFont;
     if (!gump_) {
         gump_ = new CInputGump(this, shown.c_str(), hue, font, unicode);
         return;

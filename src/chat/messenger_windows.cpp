@@ -173,7 +173,7 @@ CMessengerMainGump::CMessengerMainGump(int32_t px, int32_t py, int32_t w, int32_
 
 CMessengerMainGump::~CMessengerMainGump() {
     if (g_slots.main == this) g_slots.main = nullptr;
-    if (CApp::state().inWorld) GMChatSendLine(kGMChatEcho, u"leaving");
+    if (CAppCore::state().inWorld) GMChatSendLine(kGMChatEcho, u"leaving");
 }
 
 CMessengerMainGump* CMessengerMainGump::Instance() { return Open(g_slots.main); }
@@ -814,7 +814,7 @@ CReadMessageGump::CReadMessageGump(CGump*, int32_t px, int32_t py, int32_t w, in
     showTo = showFrom = showDate = showSubject = true;
     MessengerMessage m;
     const bool known = MessageStore::GetMessage(number, m);
-    toText = !m.toName.empty() ? m.toName : Widen(CApp::state().accountName);
+    toText = !m.toName.empty() ? m.toName : Widen(CAppCore::state().accountName);
     fromText = m.fromName;
     dateText = m.dateText;
     subjectText = m.subject;

@@ -1,15 +1,16 @@
-// CApp: the session core. It is a set of module-level values (the session state) with
-// free operations over them; other parts of the client read and write the state directly
-// through CApp::state(). The operations live in the files named after what they hold:
+// CAppCore: the session core as every floor sees it. It is a set of module-level values (the
+// session state) with free operations over them; other parts of the client read and write the
+// state directly through CAppCore::state(). The application's own class, CApp (app/app.h),
+// derives from it and adds start-up, the tick, the connections and the targeting. The base's
+// operations live in the files named after what they hold:
 //   app_state.cpp      the state itself, install and CD paths, map file mask
-//   app/app.cpp        start-up, shutdown, the player object
 //   char_data.cpp      the character data file and the per-character settings paths
 //   speech_budget.cpp  the speech spam budget and the queued speech
 //   word_lists.cpp     ignore list, obscene words, speech keywords, character-name rules
 //   config.cpp         the configuration file and its directives
-//   app_connections.cpp  login and game server connections, shard switching, entering the world
-//   app_targeting.cpp    targeting and war mode
-// The class stays open: the tick joins it later.
+//   option_tables.cpp  the stored passwords
+// The floors below the application reach the few operations of CApp they need through
+// AppPort, which the application installs at start-up.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -47,7 +48,37 @@ struct FightingStyle {
     int32_t second = 0;
 };
 
-class CApp {
+// What the floors below the application call of it: the operations of CApp (app/app.h), which
+// the application installs at start-up (InstallClientBasePorts, app/base_ports_client.h; every
+// test starts with them). Until then each does nothing and answers no; null members install as
+// that too.
+struct AppPort {
+    bool (*isTargeting)();
+    void (*beginTargeting)();
+    void (*endTargeting)();
+    void (*targetByText)(const char* name, int32_t kind, int32_t number);
+    void (*setWarMode)(int32_t state);
+    int32_t (*loadMacros)();
+    bool (*saveMacros)();
+    void (*clearWorld)();
+    void (*connectGameServer)(uint32_t address, uint16_t port);
+    void (*switchShard)(ShardConnection* record);
+    void (*connectShard)(const char* name);
+    void (*disconnectShard)();
+    void (*selectShard)(int32_t id);
+    void (*saveShardPlayerState)();
+    ShardConnection* (*activeRecord)();
+    bool (*createLoginConnection)();
+    void (*endSession)();
+    void (*enterWorld)(const char* characterName, const char* unused, int32_t slot);
+    void (*makeClientInformation)(uint8_t out[30], uint8_t profession);
+    void (*setMainWindowTitle)(const char* text);
+    void (*verifyAccount)(const char* account, const char* password, uint8_t loginKey);
+};
+void InstallAppPort(const AppPort& port);
+const AppPort& CurrentAppPort();
+
+class CAppCore {
 public:
     static constexpr int32_t kCharacterSlots = 5;
     static constexpr int32_t kNameField = 32;
@@ -123,19 +154,8 @@ public:
     // Back to the defaults of a fresh process (start-up step 2, and tests).
     static void resetState();
 
-    // ---- start-up and shutdown (app.cpp) ----
-    static void startup();
-    static void shutdown();
+    // Set by CAppCore::startup and cleared by its shutdown (app/app.cpp).
     static bool isStarted();
-    // Makes the player object (one for the whole process) with the session's player serial;
-    // the object manager holds it. DeletePlayerObject ends it at quit.
-    static void LoadPlayerFile();
-    static void DeletePlayerObject();
-
-    // ---- the session tick (app/session_tick.cpp) ----
-    // Once per fixed step of the main loop; catchUp 1 for the extra FrameSkipping step,
-    // which does the world work but draws no frame.
-    static void Tick(int32_t catchUp);
     // Hard-disk folder of FileManager + file, in a buffer every call overwrites.
     static const char* MakeInstallPath(const char* file);
     static const char* get_CDpath(const char* file);
@@ -144,10 +164,10 @@ public:
 
     // ---- character data (char_data.cpp) ----
     static void LoadCharData();
-    // The character's macros (core/macros.cpp): nonzero when a macros file was read; false
-    // from SaveMacros when nothing could be written (reported, the old file kept).
-    static int32_t LoadMacros();
-    static bool SaveMacros();
+    // The character's macros (CApp, through the port): nonzero when a macros file was read;
+    // false from SaveMacros when nothing could be written (reported, the old file kept).
+    static int32_t LoadMacros() { return CurrentAppPort().loadMacros(); }
+    static bool SaveMacros() { return CurrentAppPort().saveMacros(); }
     static void SaveCharData();
 
     // ---- speech budget (speech_budget.cpp) ----
@@ -172,42 +192,36 @@ public:
     // ---- configuration (config.cpp) ----
     static void readConfig(const char* path, int32_t perCharacter);
 
-    // ---- connections and entering the world (app_connections.cpp) ----
-    // Picks the login address: the `EditServer` address when one is set, else the current
-    // entry of the login server table (a host entry is looked up now). `backup` selects the
-    // backup table, which no login uses. No entry: sets the closing flag and chooses nothing.
-    static void ChooseServer(int32_t backup);
-    static bool CreateLoginConnection();
-    static void VerifyAccount(const char* account, const char* password, uint8_t loginKey);
-    static void EnterWorld(const char* characterName, const char* unused, int32_t slot);
-    static void ConnectGameServer(uint32_t address, uint16_t port);
-    static void ResetSession();
-    static void EndSession();
-    static void ClearWorld();
-    static void OpenShard(const char* name, int32_t presetId);
-    static void ConnectShard(const char* name);
-    static void SelectShard(int32_t id);
-    static void DisconnectShard();
-    static int32_t ShowShardMenu(int32_t greyActive);
-    static void SwitchShard(ShardConnection* record);
-    static void SaveShardPlayerState();
-    // The 30-byte block of the play and create requests; raises and saves the login counter.
-    static void MakeClientInformation(uint8_t out[30], uint8_t profession);
-    // The record whose connection is the main connection, or null.
-    static ShardConnection* ActiveRecord();
-    // The window title's text after the product name (empty: the product name alone).
-    static void SetMainWindowTitle(const char* text);
-
-    // ---- targeting and war mode (app_targeting.cpp) ----
-    static void BeginTargeting();
-    static void EndTargeting();
-    static void IssueTextCommand(uint8_t type, const char* text);
-    static void TargetByText(const char* name, int32_t kind, int32_t number);
-    static void OnTextTarget(CDrawItem* picked);
-    // Whether a target cursor is up.
-    static bool IsTargeting();
-    static void SetWarMode(int32_t state);
-    static void ApplyWarMode(int32_t state);
+    // ---- the application's operations, through the port (CApp, app/app.h) ----
+    static void EnterWorld(const char* characterName, const char* unused, int32_t slot) {
+        CurrentAppPort().enterWorld(characterName, unused, slot);
+    }
+    static bool CreateLoginConnection() { return CurrentAppPort().createLoginConnection(); }
+    static void VerifyAccount(const char* account, const char* password, uint8_t loginKey) {
+        CurrentAppPort().verifyAccount(account, password, loginKey);
+    }
+    static void ConnectGameServer(uint32_t address, uint16_t port) {
+        CurrentAppPort().connectGameServer(address, port);
+    }
+    static void EndSession() { CurrentAppPort().endSession(); }
+    static void ClearWorld() { CurrentAppPort().clearWorld(); }
+    static void ConnectShard(const char* name) { CurrentAppPort().connectShard(name); }
+    static void SelectShard(int32_t id) { CurrentAppPort().selectShard(id); }
+    static void DisconnectShard() { CurrentAppPort().disconnectShard(); }
+    static void SwitchShard(ShardConnection* record) { CurrentAppPort().switchShard(record); }
+    static void SaveShardPlayerState() { CurrentAppPort().saveShardPlayerState(); }
+    static void MakeClientInformation(uint8_t out[30], uint8_t profession) {
+        CurrentAppPort().makeClientInformation(out, profession);
+    }
+    static ShardConnection* ActiveRecord() { return CurrentAppPort().activeRecord(); }
+    static void SetMainWindowTitle(const char* text) { CurrentAppPort().setMainWindowTitle(text); }
+    static void BeginTargeting() { CurrentAppPort().beginTargeting(); }
+    static void EndTargeting() { CurrentAppPort().endTargeting(); }
+    static void TargetByText(const char* name, int32_t kind, int32_t number) {
+        CurrentAppPort().targetByText(name, kind, number);
+    }
+    static bool IsTargeting() { return CurrentAppPort().isTargeting(); }
+    static void SetWarMode(int32_t state) { CurrentAppPort().setWarMode(state); }
 
     // ---- stored passwords (option_tables.cpp) ----
     static void ScrambleText(char* text);

@@ -12,15 +12,15 @@
 // and shutdown, which reach the managers above, live with the application.
 namespace {
 
-CApp::State g_state;
+CAppCore::State g_state;
 
 constexpr int32_t kMapFiles = 16;
 constexpr size_t kPathBuffer = 1100;  // the file manager's folders are at most 1024 bytes
 
-void SetDefaults(CApp::State& s) {
-    s = CApp::State{};
-    std::snprintf(s.characterName, sizeof s.characterName, "%s", CApp::kDefaultCharacterName);
-    for (int32_t i = 0; i < CApp::kCharacterSlots; ++i) {
+void SetDefaults(CAppCore::State& s) {
+    s = CAppCore::State{};
+    std::snprintf(s.characterName, sizeof s.characterName, "%s", CAppCore::kDefaultCharacterName);
+    for (int32_t i = 0; i < CAppCore::kCharacterSlots; ++i) {
         s.slotSpeechHues[i] = 690;
         s.slotEmoteHues[i] = 549;
     }
@@ -28,13 +28,13 @@ void SetDefaults(CApp::State& s) {
 
 }  // namespace
 
-CApp::State& CApp::state() { return g_state; }
+CAppCore::State& CAppCore::state() { return g_state; }
 
-void CApp::resetState() { SetDefaults(g_state); }
+void CAppCore::resetState() { SetDefaults(g_state); }
 
-bool CApp::isStarted() { return g_state.started != 0; }
+bool CAppCore::isStarted() { return g_state.started != 0; }
 
-uint32_t CApp::ComputeMapFileMask() {
+uint32_t CAppCore::ComputeMapFileMask() {
     if (!FileManager::isStarted()) return 0;
     const std::string folder = FileManager::getHDPath();
     uint32_t mask = 0;
@@ -51,7 +51,7 @@ uint32_t CApp::ComputeMapFileMask() {
     return mask;
 }
 
-const char* CApp::MakeInstallPath(const char* file) {
+const char* CAppCore::MakeInstallPath(const char* file) {
     static char buffer[kPathBuffer];
     const char* name = file ? file : "";
     const char* folder = FileManager::isStarted() ? FileManager::getHDPath() : "";
@@ -65,7 +65,7 @@ const char* CApp::MakeInstallPath(const char* file) {
     return buffer;
 }
 
-const char* CApp::get_CDpath(const char* file) {
+const char* CAppCore::get_CDpath(const char* file) {
     static char buffer[kPathBuffer];
     const char* folder = FileManager::isStarted() ? FileManager::getCDPath() : "";
     if (!folder[0])
@@ -75,3 +75,81 @@ const char* CApp::get_CDpath(const char* file) {
     std::snprintf(buffer, sizeof buffer, "%s%s%s", folder, hasSeparator ? "" : "/", file ? file : "");
     return buffer;
 }
+
+// ---- the application's port --------------------------------------------------------------
+namespace {
+
+bool NotTargeting() { return false; }
+void Nothing() {}
+void NoTextTarget(const char*, int32_t, int32_t) {}
+void NoWarMode(int32_t) {}
+int32_t NoMacrosRead() { return 0; }
+bool NoMacrosWritten() { return false; }
+void NoGameServer(uint32_t, uint16_t) {}
+void NoShardSwitch(ShardConnection*) {}
+void NoShardByName(const char*) {}
+void NoShardById(int32_t) {}
+ShardConnection* NoRecord() { return nullptr; }
+bool NoLoginConnection() { return false; }
+void NoWorldEntry(const char*, const char*, int32_t) {}
+void NoClientInformation(uint8_t out[30], uint8_t) { std::memset(out, 0, 30); }
+void NoTitle(const char*) {}
+void NoAccount(const char*, const char*, uint8_t) {}
+
+constexpr AppPort kIdlePort{
+    .isTargeting = &NotTargeting,
+    .beginTargeting = &Nothing,
+    .endTargeting = &Nothing,
+    .targetByText = &NoTextTarget,
+    .setWarMode = &NoWarMode,
+    .loadMacros = &NoMacrosRead,
+    .saveMacros = &NoMacrosWritten,
+    .clearWorld = &Nothing,
+    .connectGameServer = &NoGameServer,
+    .switchShard = &NoShardSwitch,
+    .connectShard = &NoShardByName,
+    .disconnectShard = &Nothing,
+    .selectShard = &NoShardById,
+    .saveShardPlayerState = &Nothing,
+    .activeRecord = &NoRecord,
+    .createLoginConnection = &NoLoginConnection,
+    .endSession = &Nothing,
+    .enterWorld = &NoWorldEntry,
+    .makeClientInformation = &NoClientInformation,
+    .setMainWindowTitle = &NoTitle,
+    .verifyAccount = &NoAccount,
+};
+AppPort gPort = kIdlePort;
+
+template <typename F>
+F Or(F installed, F idle) {
+    return installed ? installed : idle;
+}
+
+}  // namespace
+
+void InstallAppPort(const AppPort& port) {
+    gPort.isTargeting = Or(port.isTargeting, kIdlePort.isTargeting);
+    gPort.beginTargeting = Or(port.beginTargeting, kIdlePort.beginTargeting);
+    gPort.endTargeting = Or(port.endTargeting, kIdlePort.endTargeting);
+    gPort.targetByText = Or(port.targetByText, kIdlePort.targetByText);
+    gPort.setWarMode = Or(port.setWarMode, kIdlePort.setWarMode);
+    gPort.loadMacros = Or(port.loadMacros, kIdlePort.loadMacros);
+    gPort.saveMacros = Or(port.saveMacros, kIdlePort.saveMacros);
+    gPort.clearWorld = Or(port.clearWorld, kIdlePort.clearWorld);
+    gPort.connectGameServer = Or(port.connectGameServer, kIdlePort.connectGameServer);
+    gPort.switchShard = Or(port.switchShard, kIdlePort.switchShard);
+    gPort.connectShard = Or(port.connectShard, kIdlePort.connectShard);
+    gPort.disconnectShard = Or(port.disconnectShard, kIdlePort.disconnectShard);
+    gPort.selectShard = Or(port.selectShard, kIdlePort.selectShard);
+    gPort.saveShardPlayerState = Or(port.saveShardPlayerState, kIdlePort.saveShardPlayerState);
+    gPort.activeRecord = Or(port.activeRecord, kIdlePort.activeRecord);
+    gPort.createLoginConnection = Or(port.createLoginConnection, kIdlePort.createLoginConnection);
+    gPort.endSession = Or(port.endSession, kIdlePort.endSession);
+    gPort.enterWorld = Or(port.enterWorld, kIdlePort.enterWorld);
+    gPort.makeClientInformation = Or(port.makeClientInformation, kIdlePort.makeClientInformation);
+    gPort.setMainWindowTitle = Or(port.setMainWindowTitle, kIdlePort.setMainWindowTitle);
+    gPort.verifyAccount = Or(port.verifyAccount, kIdlePort.verifyAccount);
+}
+
+const AppPort& CurrentAppPort() { return gPort; }

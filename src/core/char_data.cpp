@@ -13,14 +13,14 @@ namespace {
 constexpr size_t kCharDataSize = 20;
 }
 
-bool HaveCharacterNames() { return !CApp::state().shardName.empty() && CApp::state().characterName[0] != 0; }
+bool HaveCharacterNames() { return !CAppCore::state().shardName.empty() && CAppCore::state().characterName[0] != 0; }
 
 std::string CharacterFilePath(const std::string& file) {
-    const CApp::State& s = CApp::state();
+    const CAppCore::State& s = CAppCore::state();
     std::string character =
-        SanitizeFolderName(std::string(s.characterName, strnlen(s.characterName, CApp::kNameField)));
-    return "Desktop/" + SafePathComponent(std::string(s.accountName, strnlen(s.accountName, CApp::kNameField))) + "/" +
-           SafePathComponent(s.shardName) + "/" + SafePathComponent(character) + "/" + SafePathComponent(file);
+        SanitizeFolderName(std::string(s.characterName, strnlen(s.characterName, CAppCore::kNameField)));
+    return "Desktop/" + SafePathComponent(std::string(s.accountName, strnlen(s.accountName, CAppCore::kNameField))) +
+           "/" + SafePathComponent(s.shardName) + "/" + SafePathComponent(character) + "/" + SafePathComponent(file);
 }
 
 std::string CommonFilePath(const std::string& file) { return "Desktop/common/" + SafePathComponent(file); }
@@ -30,7 +30,7 @@ std::string CharacterCopyPath(const std::string& file) {
     return CServerConfigFiles::IsEnabled() ? CommonFilePath(file) : CharacterFilePath(file);
 }
 
-void CApp::LoadCharData() {
+void CAppCore::LoadCharData() {
     State& s = state();
     for (int32_t i = 0; i < kCharacterSlots; ++i) {
         s.slotSpeechHues[i] = kDefaultSlotSpeechHue;
@@ -63,7 +63,7 @@ void CApp::LoadCharData() {
     s.emoteHue = s.slotEmoteHues[slot];
 }
 
-void CApp::SaveCharData() {
+void CAppCore::SaveCharData() {
     const State& s = state();
     uint8_t bytes[kCharDataSize];
     for (int32_t i = 0; i < kCharacterSlots; ++i) {

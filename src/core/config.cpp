@@ -368,7 +368,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     }
     if (perCharacter && (d.id == D::LoginServer || d.id == D::BackupLoginServer)) return false;
 
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     OptionValues& o = Options();
     ConfigValues& c = g_config;
     const uint8_t sw = IsSwitchOn(value) ? 1 : 0;
@@ -480,13 +480,13 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::PlayerName: CopyField(s.characterName, value); break;
     case D::Password: {
         std::string plain = value;
-        CApp::UnscrambleText(plain.data());
+        CAppCore::UnscrambleText(plain.data());
         s.password = plain;
         break;
     }
     case D::FilterPassword: {
         std::string plain = value;
-        CApp::UnscrambleText(plain.data());
+        CAppCore::UnscrambleText(plain.data());
         CopyField(s.filterPassword, plain);
         break;
     }
@@ -560,7 +560,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::AcctLastName: s.accountLastName = value; break;
     case D::NextLoginKey: s.nextLoginKey = static_cast<uint8_t>(num & 0xff); break;
     case D::DefaultChar:
-        if (num >= 0 && num < CApp::kCharacterSlots) s.currentSlot = num;
+        if (num >= 0 && num < CAppCore::kCharacterSlots) s.currentSlot = num;
         break;
     case D::MouseThread: o.mouseThread = (IsSwitchOn(value) || EqualCaseBlind(value.c_str(), "fast")) ? 1 : 0; break;
     case D::Mouse:
@@ -730,7 +730,7 @@ void FirstLoginsRule() {
 
 }  // namespace
 
-void CApp::readConfig(const char* path, int32_t perCharacter) {
+void CAppCore::readConfig(const char* path, int32_t perCharacter) {
     if (!path) return;
     bool opened;
     if (!perCharacter) {

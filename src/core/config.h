@@ -190,7 +190,7 @@ const ConfigDirective* DirectiveTable();  // kDirectiveCount rows in file order
 const ConfigDirective* FindDirective(const char* key);
 const char* DirectiveKey(DirectiveId id);
 
-// Session values the directives set that live neither in CApp::State nor in the options.
+// Session values the directives set that live neither in CAppCore::State nor in the options.
 struct ConfigValues {
     // (UseVerData is the version patches' own switch, core/verdata.h.)
     uint8_t autoLogIn = 0, showTips = 1, censorFlesh = 0, censorBlood = 0, chatAntiAlias = 0, filterWeather = 0,

@@ -38,9 +38,9 @@ struct KeyRouteState {
 };
 
 enum class KeyActionKind {
-    RequestWar,          // CApp::SetWarMode(1)
-    RequestPeace,        // CApp::SetWarMode(0)
-    ToggleWar,           // CApp::SetWarMode(-1)
+    RequestWar,          // CAppCore::SetWarMode(1)
+    RequestPeace,        // CAppCore::SetWarMode(0)
+    ToggleWar,           // CAppCore::SetWarMode(-1)
     CaptureMacroKey,     // the macro editor's key field records the key
     RunMacro,            // value: the macro's index
     DropSystemChar,      // remove the system character message that follows an Alt key

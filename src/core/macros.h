@@ -29,7 +29,7 @@ using KeyNameTable = std::array<std::optional<std::string>, kKeyNameCount>;
 
 // Reads "keynames.txt" (all absent when the file is missing).
 KeyNameTable LoadKeyNames();
-// The table read by the last CApp::LoadMacros.
+// The table read by the last CAppCore::LoadMacros.
 const KeyNameTable& KeyNames();
 // The first scan code whose name equals `name`, or -1.
 int32_t ScanCodeOfKeyName(const KeyNameTable& names, std::string_view name);
@@ -146,7 +146,7 @@ struct Macro {
 };
 
 // The macro list; a macro's index is its position. The options window edits it in place and
-// then calls CApp::SaveMacros.
+// then calls CAppCore::SaveMacros.
 using MacroList = std::vector<Macro>;
 MacroList& Macros();
 // Releases the macro list and the key names (shutdown).
@@ -176,7 +176,7 @@ std::string MacrosFilePath();
 // The list's load and save for the current character: LoadMacroList reads "keynames.txt"
 // and the macros (the character's copy, else the plain file), false when there is none;
 // SaveMacroList writes them back (false when no file could be written; the old file is
-// kept). CApp::LoadMacros and CApp::SaveMacros run them.
+// kept). CAppCore::LoadMacros and CAppCore::SaveMacros run them.
 bool LoadMacroList();
 bool SaveMacroList();
 

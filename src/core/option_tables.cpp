@@ -369,9 +369,9 @@ bool IsColourOption(const char16_t* key) {
 }
 
 int32_t GetColourOption(const char16_t* key) {
-    if (SameKey(kSpeechHueKey, key)) return CApp::state().speechHue;
-    if (SameKey(kEmoteHueKey, key)) return CApp::state().emoteHue;
-    if (SameKey(kPartyColourKey, key)) return CApp::state().partyMessageColor;
+    if (SameKey(kSpeechHueKey, key)) return CAppCore::state().speechHue;
+    if (SameKey(kEmoteHueKey, key)) return CAppCore::state().emoteHue;
+    if (SameKey(kPartyColourKey, key)) return CAppCore::state().partyMessageColor;
     if (const ColourRow* r = FindRow(kColourRows, key)) return Read(*r);
     return 0;
 }
@@ -384,8 +384,8 @@ int32_t GetColourOptionDefault(const char16_t* key) {
 }
 
 void SetColourOption(const char16_t* key, int32_t value) {
-    CApp::State& s = CApp::state();
-    auto slot = [&]() { return (s.currentSlot >= 0 && s.currentSlot < CApp::kCharacterSlots) ? s.currentSlot : 0; };
+    CAppCore::State& s = CAppCore::state();
+    auto slot = [&]() { return (s.currentSlot >= 0 && s.currentSlot < CAppCore::kCharacterSlots) ? s.currentSlot : 0; };
     if (SameKey(kSpeechHueKey, key)) {
         s.speechHue = static_cast<uint16_t>(value);
         s.slotSpeechHues[slot()] = s.speechHue;
@@ -623,7 +623,7 @@ void SaveConfigOptions() {
     SaveConfigOptionsOldWay();
     QXReport::print("SaveConfigOptionsOldWay End ---.\n");
     QXReport::print("SaveConfigOptions: save character specific info.\n");
-    CApp::SaveCharData();
+    CAppCore::SaveCharData();
     QXReport::print("SaveConfigOptions: saved character specific info.\n");
     if (!HaveCharacterNames()) {
         QXReport::print("Servername or CApp::name no good, returning.\n");
@@ -652,5 +652,5 @@ void Shift(char* text, int by) {
 }
 }  // namespace
 
-void CApp::ScrambleText(char* text) { Shift(text, kScrambleShift); }
-void CApp::UnscrambleText(char* text) { Shift(text, -kScrambleShift); }
+void CAppCore::ScrambleText(char* text) { Shift(text, kScrambleShift); }
+void CAppCore::UnscrambleText(char* text) { Shift(text, -kScrambleShift); }

@@ -1,16 +1,15 @@
 #include "core/settings_files.h"
-#include "windows/skill_table.h"
 
 #include <zlib.h>
 
 #include <vector>
 
-#include "chat/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/qx_report.h"
 #include "core/settings_io.h"
+#include "core/system_messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -25,6 +24,8 @@ struct ServerConfigState {
     CServerConfigFiles::Sender sender = nullptr;
 };
 ServerConfigState g;
+// Kept apart from the state Reset clears: it is a port the windows install, not session state.
+CServerConfigFiles::Loader gSkillGroupsLoader = nullptr;
 
 constexpr int32_t kCheckedKinds[] = {0, 1, 3, 5, 7, 9, 11};
 
@@ -49,11 +50,13 @@ const char* BaseName(int32_t kind) {
 void Apply(int32_t kind) {
     switch (kind) {
     case 0:
-    case 1: CApp::LoadTextLists(); break;
-    case 3: CApp::readConfig(kMainConfigFile, 1); break;
-    case 5: CApp::LoadCharData(); break;
-    case 7: LoadSkillGroups(); break;
-    case 11: CApp::LoadMacros(); break;
+    case 1: CAppCore::LoadTextLists(); break;
+    case 3: CAppCore::readConfig(kMainConfigFile, 1); break;
+    case 5: CAppCore::LoadCharData(); break;
+    case 7:
+        if (gSkillGroupsLoader) gSkillGroupsLoader();
+        break;
+    case 11: CAppCore::LoadMacros(); break;
     default: break;  // the desktop layout is read when the desktop is loaded
     }
 }
@@ -63,7 +66,7 @@ void Apply(int32_t kind) {
 void CServerConfigFiles::SetEnabled(uint8_t enabled) {
     if (Config().runtimeDebugMsg) {
         std::string line = std::string("Client ") + (enabled ? "WILL" : "WILL NOT") + " use server config files!";
-        TextManager::SystemMessage(33, 3, line.c_str());
+        PostSystemMessage(33, 3, line.c_str());
     }
     g.enabled = enabled;
 }
@@ -78,6 +81,7 @@ uint32_t CServerConfigFiles::StoredChecksum(int32_t kind) {
 void CServerConfigFiles::Reset() { g = ServerConfigState{}; }
 
 void CServerConfigFiles::SetSender(Sender sender) { g.sender = sender; }
+void CServerConfigFiles::SetSkillGroupsLoader(Loader loader) { gSkillGroupsLoader = loader; }
 
 void CServerConfigFiles::ClearCheck() {
     g.checkDue = 0;
@@ -98,7 +102,7 @@ uint32_t CServerConfigFiles::Checksum(const uint8_t* data, size_t size) {
 }
 
 void CServerConfigFiles::CheckForChanges(int32_t force) {
-    if (!CApp::state().inWorld) return;
+    if (!CAppCore::state().inWorld) return;
     const uint32_t now = qxp::TickCount();
     if (!g.checkDue && !force) {
         if (qxp::TickElapsed(now, g.lastCheck) > kCheckInterval) g.checkDue = 1;

@@ -2,24 +2,32 @@
 
 #include <string>
 
-#include "chat/text_manager.h"
 #include "core/app.h"
-#include "net/speech_senders.h"
+#include "core/system_messages.h"
 #include "platform/clock.h"
 
 namespace {
 SpeechBudgetState g_budget;
+
+void DropNarrowLine(const char*, int32_t, int32_t) {}
+void DropUnicodeLine(const char16_t*, int32_t, int32_t) {}
+SpeechLineSenders gSenders{&DropNarrowLine, &DropUnicodeLine};
+}  // namespace
+
+void InstallSpeechLineSenders(const SpeechLineSenders& senders) {
+    gSenders.narrow = senders.narrow ? senders.narrow : &DropNarrowLine;
+    gSenders.unicode = senders.unicode ? senders.unicode : &DropUnicodeLine;
 }
 
 SpeechBudgetState& SpeechBudget() { return g_budget; }
 
 int32_t EffectiveSpamLimit() { return g_budget.spamLimit < 1 ? 1 : g_budget.spamLimit; }
 
-bool CApp::IsUnderSpamLimit(int32_t /*length*/) { return g_budget.budget < EffectiveSpamLimit(); }
+bool CAppCore::IsUnderSpamLimit(int32_t /*length*/) { return g_budget.budget < EffectiveSpamLimit(); }
 
-void CApp::AddSpeechCost(int32_t cost) { g_budget.budget += cost; }
+void CAppCore::AddSpeechCost(int32_t cost) { g_budget.budget += cost; }
 
-void CApp::QueueSpeech(const char* text, int32_t value1, int32_t value2) {
+void CAppCore::QueueSpeech(const char* text, int32_t value1, int32_t value2) {
     QueuedSpeech& q = g_budget.queue.emplace_back();
     q.kind = 0;
     q.narrowText.assign(text ? text : "");
@@ -27,7 +35,7 @@ void CApp::QueueSpeech(const char* text, int32_t value1, int32_t value2) {
     q.value2 = value2;
 }
 
-void CApp::QueueUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
+void CAppCore::QueueUnicodeSpeech(const char16_t* text, int32_t value1, int32_t value2) {
     QueuedSpeech& q = g_budget.queue.emplace_back();
     q.kind = 1;
     q.wideText.assign(text ? text : u"");
@@ -35,7 +43,7 @@ void CApp::QueueUnicodeSpeech(const char16_t* text, int32_t value1, int32_t valu
     q.value2 = value2;
 }
 
-void CApp::DecaySpeechBudget() {
+void CAppCore::DecaySpeechBudget() {
     const uint32_t now = qxp::TickCount();
     const uint32_t elapsed = qxp::TickElapsed(now, g_budget.lastDecayTick);
     g_budget.lastDecayTick = now;
@@ -56,23 +64,23 @@ void CApp::DecaySpeechBudget() {
     }
 }
 
-void CApp::ReleaseQueuedSpeech() {
+void CAppCore::ReleaseQueuedSpeech() {
     while (!g_budget.queue.empty() && IsUnderSpamLimit()) {
         // Taken off the queue before sending: the sender may queue again.
         QueuedSpeech entry = std::move(g_budget.queue.front());
         g_budget.queue.pop_front();
         if (entry.kind == 1)
-            SendUnicodeSpeech(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
+            gSenders.unicode(entry.wideText.GetText() ? entry.wideText.GetText() : u"", entry.value1, entry.value2);
         else
-            SendSpeech(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
+            gSenders.narrow(entry.narrowText.GetText() ? entry.narrowText.GetText() : "", entry.value1, entry.value2);
     }
 }
 
-void CApp::ShowSpamDelay() {
+void CAppCore::ShowSpamDelay() {
     int64_t sum = 0;
     for (const QueuedSpeech& q : g_budget.queue) sum += q.kind == 1 ? q.wideText.GetLength() : q.narrowText.GetLength();
     const int64_t limit = EffectiveSpamLimit();
     const int64_t seconds = (g_budget.budget - limit + sum) / limit;
     std::string line = "[Spam detected, speech queued for " + std::to_string(seconds) + " seconds]";
-    TextManager::SystemMessage(0, 3, line.c_str());
+    PostSystemMessage(0, 3, line.c_str());
 }

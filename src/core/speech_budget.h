@@ -1,7 +1,7 @@
 // The speech spam budget: every line the player says adds its length to a budget that
 // drains at `SpamLimit` characters a second; while the budget is at or above the limit a
-// new line waits in a queue that the world step releases. The operations are CApp's
-// (app.h); this header holds their state.
+// new line waits in a queue that the world step releases. The operations are
+// CAppCore's (app.h); this header holds their state.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -29,6 +29,15 @@ struct SpeechBudgetState {
     std::list<QueuedSpeech> queue;
 };
 SpeechBudgetState& SpeechBudget();
+
+// A released line leaves through the wire's speech senders (text, value1, value2), which the
+// application installs at start-up (tests too); until then a released line is dropped.
+struct SpeechLineSenders {
+    void (*narrow)(const char* text, int32_t value1, int32_t value2);
+    void (*unicode)(const char16_t* text, int32_t value1, int32_t value2);
+};
+// Null members fall back to dropping the line.
+void InstallSpeechLineSenders(const SpeechLineSenders& senders);
 
 // The limit the budget works with: a configured value below 1 counts as 1, so speech is
 // never blocked for good and the delay shown never divides by zero.

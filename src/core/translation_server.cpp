@@ -5,12 +5,12 @@
 #include <deque>
 #include <memory>
 
-#include "chat/text_manager.h"
 #include "core/file_manager.h"
 #include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "core/running_managers.h"
-#include "net/translation_sock.h"
+#include "core/system_messages.h"
+#include "core/translation_sock.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/named_mutex.h"
@@ -128,7 +128,7 @@ void Deliver(int32_t id, const std::u16string& reply) {
         if (p.callback) p.callback(p.userData, p.value, p.hasPrefix ? p.prefix.c_str() : nullptr, reply.c_str());
         return;
     }
-    TextManager::SystemMessageUnicode(kUnknownReplyHue, kUnknownReplyFont, reply.c_str(), "ENU");
+    PostSystemMessageUnicode(kUnknownReplyHue, kUnknownReplyFont, reply.c_str(), "ENU");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ bool AddObsceneWord(const char16_t* word) {
     return true;
 }
 
-bool CApp::IsIgnored(uint32_t serial) {
+bool CAppCore::IsIgnored(uint32_t serial) {
     for (int32_t i = 0; i < g_lists.ignoreCount; ++i)
         if (g_lists.ignore[i].serial == serial) return true;
     return false;
@@ -158,14 +158,14 @@ void LoadIgnoreList() {
 
 }  // namespace
 
-void CApp::LoadTextLists() {
+void CAppCore::LoadTextLists() {
     g_lists.obsceneCount = 0;
     g_lists.ignoreCount = 0;
     LoadObsceneList();
     LoadIgnoreList();
 }
 
-void CApp::SaveTextLists(int32_t mode) {
+void CAppCore::SaveTextLists(int32_t mode) {
     std::vector<uint8_t> bytes;
     const char* file = nullptr;
     if (mode == 1) {
@@ -234,7 +234,7 @@ void MaskObsceneWordsNarrow(char* text) {
 
 // ---- speech keywords ------------------------------------------------------------------
 
-void CApp::LoadSpeechKeywords() {
+void CAppCore::LoadSpeechKeywords() {
     g_lists.keywords.clear();
     std::vector<uint8_t> bytes;
     if (!settings_io::Load(kKeywordFile, bytes)) return;
@@ -365,7 +365,7 @@ const std::vector<const char*>& ReservedNameWords() {
     return words;
 }
 
-int32_t CApp::ValidateCharacterName(const char* name) {
+int32_t CAppCore::ValidateCharacterName(const char* name) {
     if (!name) return 1;
     const std::string s(name);
     if (s.empty() || !IsAsciiLetter(static_cast<unsigned char>(s[0]))) return 1;
@@ -422,8 +422,8 @@ std::string SanitizeFolderName(const std::string& name) {
 void SanitizeFolderName(char* name) {
     if (!name) return;
     // The caller's buffer holds a name of at most 29 characters and one more.
-    std::string clean = SanitizeFolderName(std::string(name, strnlen(name, CApp::kNameField - 2)));
-    if (clean.size() > static_cast<size_t>(CApp::kNameField - 2)) clean.resize(CApp::kNameField - 2);
+    std::string clean = SanitizeFolderName(std::string(name, strnlen(name, CAppCore::kNameField - 2)));
+    if (clean.size() > static_cast<size_t>(CAppCore::kNameField - 2)) clean.resize(CAppCore::kNameField - 2);
     std::memcpy(name, clean.c_str(), clean.size() + 1);
 }
 

@@ -695,7 +695,7 @@ void OptionsGump::HandleButtonPress(int32_t param) {
     QXReport::print("OptionsGump::HandleButtonPress: begin. param=%d\n", param);
     switch (param) {
     case kPasswordOk:
-        if (passwordInput != nullptr && std::strcmp(passwordInput->GetText(), CApp::state().filterPassword) == 0)
+        if (passwordInput != nullptr && std::strcmp(passwordInput->GetText(), CAppCore::state().filterPassword) == 0)
             group = kFilterPage;
         else
             CGumpManager::MessageBox("Password incorrect!", nullptr, false, false, false);
@@ -756,7 +756,7 @@ void OptionsGump::HandleButtonPress(int32_t param) {
 }
 
 void OptionsGump::ChangeFilterPassword() {
-    auto& field = CApp::state().filterPassword;
+    auto& field = CAppCore::state().filterPassword;
     const char* typed = newPasswordInput->GetText();
     const size_t length = strnlen(typed, sizeof field - 1);
     std::memcpy(field, typed, length);
@@ -765,7 +765,7 @@ void OptionsGump::ChangeFilterPassword() {
     // that holding a password makes readable by its owner alone.
     char scrambled[sizeof field];
     std::snprintf(scrambled, sizeof scrambled, "%s", field);
-    CApp::ScrambleText(scrambled);
+    CAppCore::ScrambleText(scrambled);
     saveMainConfigDirective(DirectiveId::FilterPassword, scrambled);
 }
 
@@ -781,7 +781,7 @@ void OptionsGump::Apply() {
     QXReport::print("OptionsGump::Apply: handle macros.\n");
     Macros() = macros;
     QXReport::print("OptionsGump::Apply: save macros.\n");
-    CApp::SaveMacros();
+    CAppCore::SaveMacros();
 
     QXReport::print("OptionsGump::Apply: handle filters.\n");
     WordListState& lists = WordLists();
@@ -804,8 +804,8 @@ void OptionsGump::Apply() {
         AddObsceneWord(word);
     }
     QXReport::print("OptionsGump::Apply: save filters.\n");
-    CApp::SaveTextLists(0);
-    CApp::SaveTextLists(1);
+    CAppCore::SaveTextLists(0);
+    CAppCore::SaveTextLists(1);
 
     QXReport::print("OptionsGump::Apply: save config options.\n");
     // The desktop file saves the configuration options too, but only while the game connection

@@ -100,8 +100,8 @@ int32_t GameAreaOffsetX() { return State().gameAreaX; }
 int32_t GameAreaOffsetY() { return State().gameAreaY; }
 
 // The session's in-world flag: one flag for the whole program.
-bool InWorld() { return CApp::state().inWorld; }
-void SetInWorld(bool inWorld) { CApp::state().inWorld = inWorld; }
+bool InWorld() { return CAppCore::state().inWorld; }
+void SetInWorld(bool inWorld) { CAppCore::state().inWorld = inWorld; }
 
 void SetBackBufferSize(int32_t width, int32_t height) {
     State().requestedWidth = width;
@@ -222,7 +222,7 @@ void DebugLineWithSize(const char* format) {
 }
 
 // The per-character settings over the main file.
-void ReadCharacterConfig() { CApp::readConfig(kMainConfigFile, 1); }
+void ReadCharacterConfig() { CAppCore::readConfig(kMainConfigFile, 1); }
 
 }  // namespace
 
@@ -266,7 +266,7 @@ void SwitchScreenMode() {
     MusicManager::SetEnabled(Options().music != 0);
     SoundManager::SetEnabled(Options().sound != 0);
     if (Options().sound) SoundManager::SetVolume(Options().soundVol);
-    CApp::LoadMacros();
+    CAppCore::LoadMacros();
 
     ScreenWindows& windows = GetScreenWindows();
     windows.ShowGameArea();

@@ -616,7 +616,7 @@ void DrawFigure(MobileFigure& f, const ScreenRect& clip, FigurePiece piece) {
     if (!player) {
         // The game area highlights the mobile under the pointer in war mode and while a target
         // is asked for.
-        if (((PlayerInWarMode() || CApp::IsTargeting()) && f.serial != 0 &&
+        if (((PlayerInWarMode() || CAppCore::IsTargeting()) && f.serial != 0 &&
              f.serial == GetFrameHost().MouseOverMobileSerial()) ||
             (f.serial != 0 && (f.serial == CObjectManager::CurrentOpponent() || f.serial == PlayerHighlightedSerial())))
             highlight = GetNotorietyHue(f.notoriety);

@@ -72,9 +72,10 @@ void SendBoardRequest(uint8_t sub, uint32_t board, uint32_t message) {
 CDynamicObj* Dynamic(CObj* o) { return o != nullptr && o->IsDynamic() ? static_cast<CDynamicObj*>(o) : nullptr; }
 
 std::u16string PlayerName() {
-    const CApp::State& s = CApp::state();
-    char16_t wide[CApp::kNameField + 1] = {};
-    Utf8ToWideBounded(wide, CApp::kNameField + 1, s.characterName, strnlen(s.characterName, sizeof s.characterName));
+    const CAppCore::State& s = CAppCore::state();
+    char16_t wide[CAppCore::kNameField + 1] = {};
+    Utf8ToWideBounded(wide, CAppCore::kNameField + 1, s.characterName,
+                      strnlen(s.characterName, sizeof s.characterName));
     return wide;
 }
 

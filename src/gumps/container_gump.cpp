@@ -418,7 +418,7 @@ void CContainerGump::OnLButtonUp(int32_t, int32_t) {
         press.clickState = 0;
     } else if (press.clickState == 2) {
         press.clickState = 0;
-        if (!CApp::IsTargeting()) {
+        if (!CAppCore::IsTargeting()) {
             if (minimized) {
                 Restore();
             } else {
@@ -477,8 +477,8 @@ void CContainerGump::HandleMouseMoveAway() {
 }
 
 void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
-    MouseManager::SetCursor(!minimized && CApp::IsTargeting() ? MouseManager::kTargetCursor
-                                                              : MouseManager::kPlainPointer);
+    MouseManager::SetCursor(!minimized && CAppCore::IsTargeting() ? MouseManager::kTargetCursor
+                                                                  : MouseManager::kPlainPointer);
     if (minimized) return;
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
@@ -511,8 +511,8 @@ CObj* CContainerGump::ClickedObject() const {
 
 void CContainerGump::SingleClick() {
     CObj* object = ClickedObject();
-    if (CApp::IsTargeting() && CApp::state().targetCallback != nullptr) {
-        CApp::state().targetCallback(object);
+    if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
+        CAppCore::state().targetCallback(object);
         return;
     }
     if (object == nullptr || !object->IsDynamic()) return;

@@ -33,7 +33,7 @@ void ConfirmCriminalAction(uint32_t serial) {
 
 void ConfirmCriminalActionYes(CGump* box) {
     if (CDynamicObj* object = CObjectManager::FindObject(g_criminalActionSerial))
-        if (TargetCallback callback = CApp::state().targetCallback) callback(object);
+        if (TargetCallback callback = CAppCore::state().targetCallback) callback(object);
     ButtonCallbacks::CloseAndDeleteGump(box);
 }
 

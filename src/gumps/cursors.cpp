@@ -99,7 +99,7 @@ void MouseManager::SetCursor(int32_t id) {
         QXReport::warning("MouseManager::SetCursor: cursor id %d out of range, ignored\n", id);
         return;
     }
-    if (!CApp::state().inWorld) id = kPlainPointer;
+    if (!CAppCore::state().inWorld) id = kPlainPointer;
     if (id == kBusyCursor && S().busyCount == 0) S().busyCount = 1;
     const int32_t requested = S().busyCount > 0 ? kBusyCursor : id;
     if (mousestate::RequestedCursor().exchange(requested) != requested) mousestate::CursorChanged().exchange(1);

@@ -506,7 +506,7 @@ void Reset() {
 std::string CharacterLayoutPath() { return CharacterCopyPath(kCharacterFile); }
 
 std::string SlotLayoutPath() {
-    const int32_t slot = CApp::state().currentSlot;
+    const int32_t slot = CAppCore::state().currentSlot;
     if (slot < 0 || slot > 4) return {};
     return "desktop.qx" + std::to_string(slot + 1);
 }
@@ -517,10 +517,10 @@ void LoadDesktopFile() {
     s.loading = true;
     s.windowPlaced = false;
 
-    CApp::LoadMacros();
+    CAppCore::LoadMacros();
     LoadSkillGroups();
     LoadSkillNames();
-    CApp::LoadCharData();
+    CAppCore::LoadCharData();
     CMultiCache::Load();
     if (!Options().rememberAcctPW) {
         saveConfigDirective(DirectiveId::RememberAcctPW, "no");
@@ -740,7 +740,7 @@ bool SaveDesktop() {
     // Only a layout of a world the player entered is worth keeping: nothing is written before
     // the world login was confirmed (the keep-alive force flag, or the in-world flag that the
     // login confirmation sets).
-    if (!Net().keepAliveForced && !CApp::state().inWorld) return false;
+    if (!Net().keepAliveForced && !CAppCore::state().inWorld) return false;
     std::string path;
     if (HaveCharacterNames()) {
         path = CharacterLayoutPath();
@@ -753,7 +753,7 @@ bool SaveDesktop() {
     } else {
         path = SlotLayoutPath();
     }
-    CApp::SaveMacros();
+    CAppCore::SaveMacros();
     SaveSkillGroups();
     SaveConfigOptions();
     CMultiCache::Save();
@@ -773,7 +773,7 @@ void ReopenSavedContainers() {
     const uint32_t now = GetCurrentSeconds();
     if (now - s.lastReopenRequest < kReopenInterval) return;
     s.lastReopenRequest = now;
-    if (!CApp::state().inWorld) {
+    if (!CAppCore::state().inWorld) {
         s.reopen.clear();
         s.reopenDone = true;
         return;

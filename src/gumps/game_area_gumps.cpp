@@ -243,7 +243,7 @@ void CPointerGump::Update() {
 }
 
 void CPointerGump::Draw(const ScreenRect& clip) {
-    if (!visible || !CApp::state().inWorld) return;
+    if (!visible || !CAppCore::state().inWorld) return;
     CGump::Draw(clip);
 }
 

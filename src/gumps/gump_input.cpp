@@ -196,7 +196,7 @@ void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
     pressed = false;
     if (clickCount == 2) {
         clickCount = 0;
-        if (playerPick && !CApp::IsTargeting()) StartPick();
+        if (playerPick && !CAppCore::IsTargeting()) StartPick();
         if (parent != nullptr && IsValid(parent, "gumps", __LINE__)) {
             parent->HandleChildReleased(this);
             if (!CGump::IsAlive(this)) return;
@@ -236,9 +236,9 @@ void CInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this, clip)
 void CInputControlGump::StartPick() {
     TextManager::SystemMessage(0, 3, "Select a player.");
     PendingPickControl = this;
-    CApp::BeginTargeting();
-    CApp::state().targetKind = 2;
-    CApp::state().targetCallback = &InputControlTargetPicked;
+    CAppCore::BeginTargeting();
+    CAppCore::state().targetKind = 2;
+    CAppCore::state().targetCallback = &InputControlTargetPicked;
 }
 
 void InputControlTargetPicked(CDrawItem* picked) {
@@ -254,9 +254,9 @@ void InputControlTargetPicked(CDrawItem* picked) {
     } else {
         TextManager::SystemMessage(0, 3, "Not a mobile.");
     }
-    CApp::state().targetCallback = nullptr;
-    CApp::EndTargeting();
-    CApp::state().targetFlags = 0;
+    CAppCore::state().targetCallback = nullptr;
+    CAppCore::EndTargeting();
+    CAppCore::state().targetFlags = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

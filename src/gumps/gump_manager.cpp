@@ -256,7 +256,7 @@ void CGumpManager::KillFocus() {
     if (former == nullptr) return;
     g_state.focus = nullptr;
     if (!FocusCommitsSuppressed() && Valid(former, __LINE__)) CommitFocusLoss(former);
-    if (CApp::state().inWorld) GetGumpHost().RedrawInputLine();
+    if (CAppCore::state().inWorld) GetGumpHost().RedrawInputLine();
 }
 
 CGump* CGumpManager::GetFocusGump() { return g_state.focus; }

@@ -74,7 +74,7 @@ CMenuBarGump::CMenuBarGump() {
     width = kBarWidth;
     height = kBarHeight;
     stride = width;
-    visible = CApp::state().inWorld;
+    visible = CAppCore::state().inWorld;
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(kBarWidth, kBarHeight, "dumb frame0");
     frames[1] = AllocPixelBlock(kStubWidth, kBarHeight, "dumb frame1");
@@ -108,7 +108,7 @@ CMenuBarGump::~CMenuBarGump() {
 }
 
 void CMenuBarGump::Draw(const ScreenRect& clip) {
-    if (!CApp::state().inWorld) {
+    if (!CAppCore::state().inWorld) {
         visible = false;
         return;
     }

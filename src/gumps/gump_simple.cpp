@@ -64,7 +64,7 @@ bool FrameZeroRect(CGump* g, ScreenRect& r) {
 // Runs `fn` with the in-world flag held set, so the cursor call shows the busy cursor.
 template <typename Fn>
 void WithInWorld(Fn&& fn) {
-    bool& inWorld = CApp::state().inWorld;
+    bool& inWorld = CAppCore::state().inWorld;
     const bool was = inWorld;
     inWorld = true;
     fn();
@@ -209,7 +209,7 @@ void CWaitingGump::Build(bool cancelStyle, bool innerFrame) {
     const int32_t baseHeight = height;
     if (needed > height) height = std::min(needed, std::max(baseHeight, WindowHeight()));
     stride = width;
-    if (CApp::state().inWorld) {
+    if (CAppCore::state().inWorld) {
         x = GraphicManager::GetScreenCenterX() - width / 2;
         y = GraphicManager::GetScreenCenterY() - height / 2;
     } else {

@@ -394,7 +394,7 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         resizing = 1;
         return;
     }
-    if (CApp::IsTargeting() && CApp::state().targetCallback != nullptr) {
+    if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
         // The call window answers a pending target with the call's customer.
         if (CObj* customer = CObjectManager::FindObject(GMCallMarkedCustomer())) SendTargetResponse(customer);
     }

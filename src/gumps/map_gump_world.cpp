@@ -88,19 +88,19 @@ public:
     }
 
     // The application's one targeting state.
-    bool Targeting() override { return CApp::IsTargeting(); }
-    bool HasTargetHandler() override { return CApp::state().targetCallback != nullptr; }
-    int32_t TargetKind() override { return static_cast<int32_t>(CApp::state().targetKind); }
-    int32_t CriminalCheckMode() override { return CApp::state().criminalCheckMode; }
+    bool Targeting() override { return CAppCore::IsTargeting(); }
+    bool HasTargetHandler() override { return CAppCore::state().targetCallback != nullptr; }
+    int32_t TargetKind() override { return static_cast<int32_t>(CAppCore::state().targetKind); }
+    int32_t CriminalCheckMode() override { return CAppCore::state().criminalCheckMode; }
     void CallTargetHandler(CObj* o) override {
         CDrawItem* picked = o ? static_cast<CDrawItem*>(o) : landPick_;
         landPick_ = nullptr;
-        if (TargetCallback callback = CApp::state().targetCallback) callback(picked);
+        if (TargetCallback callback = CAppCore::state().targetCallback) callback(picked);
     }
     void EndTargeting() override {
         // The handler stays: a confirmed criminal action still hands it the object.
-        CApp::state().targeting = 0;
-        CApp::state().criminalCheckMode = 0;
+        CAppCore::state().targeting = 0;
+        CAppCore::state().criminalCheckMode = 0;
         MouseManager::SetCursor(MouseManager::kPlainPointer);
     }
     bool AltDown() override { return (qxp::KeyState(qxp::VK_MENU) & qxp::kKeyDownBit) != 0; }

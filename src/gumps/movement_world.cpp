@@ -116,8 +116,8 @@ public:
     void ShowOverPlayer(const char* text, uint16_t hue, uint16_t font) override {
         if (CPlayerMobile* p = ThePlayer()) AddOverheadText(p, text, hue, font, nullptr, 0);
     }
-    uint16_t PlayerSpeechHue() override { return CApp::state().speechHue; }
-    uint16_t PlayerSpeechFont() override { return CApp::state().speechFont; }
+    uint16_t PlayerSpeechHue() override { return CAppCore::state().speechHue; }
+    uint16_t PlayerSpeechFont() override { return CAppCore::state().speechFont; }
     bool IsFollowing() override { return ThePlayer() && ThePlayer()->followMode != 0; }
     void StopFollowing() override {
         if (CPlayerMobile* p = ThePlayer()) {

@@ -437,7 +437,7 @@ void CPaperdollGump::HandleMouseMoveAway() {
 }
 
 void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
-    if (CApp::IsTargeting())
+    if (CAppCore::IsTargeting())
         MouseManager::SetCursor(19);
     else
         ::ResetGameCursor(0);
@@ -477,8 +477,8 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
     const int32_t layer = LayerAt(px, py, true);
     CDynamicObj* item = m != nullptr && layer >= 0 ? m->GetLayerItem(layer) : nullptr;
     if (item != nullptr) {
-        if (CApp::IsTargeting() && CApp::state().targetCallback != nullptr) {
-            CApp::state().targetCallback(item);
+        if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
+            CAppCore::state().targetCallback(item);
             return;
         }
         if (MouseManager::WasShiftAtRelease() == (Options().shiftForContext != 0)) RequestPopupMenu(item->serial);
@@ -496,7 +496,7 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
 }
 
 void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {
-    if (CApp::IsTargeting()) return;
+    if (CAppCore::IsTargeting()) return;
     if (minimized) {
         Restore();
         return;
@@ -538,7 +538,7 @@ void OnWarMode(CGump* g) {
     if (doll == nullptr || !doll->isPlayer) return;
     CMobile* m = doll->Mobile();
     if (m == nullptr || !m->IsPlayer()) return;
-    CApp::SetWarMode(-1);
+    CAppCore::SetWarMode(-1);
 }
 
 void OnStatus(CGump* g) {

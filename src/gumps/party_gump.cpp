@@ -292,7 +292,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
     }
     switch (parameter) {
     case kAddMember:
-        if (!CApp::IsTargeting()) SendPartyAddMember(0);
+        if (!CAppCore::IsTargeting()) SendPartyAddMember(0);
         return;
     case kPartyLine:
         if (!PlayerInPartyTable()) return SystemLine("You are not in a party.");

@@ -657,10 +657,10 @@ void CShopGump::HandleMouseIdle() {
     const bool wasSingle = press.clickState == 1;
     SharedPressIdle(press);
     if (!wasSingle || press.clickState != 0 || press.dragging) return;
-    if (CApp::IsTargeting() && pressOnRow) {
-        if (!sellForm && CApp::state().targetCallback != nullptr) {
+    if (CAppCore::IsTargeting() && pressOnRow) {
+        if (!sellForm && CAppCore::state().targetCallback != nullptr) {
             const int32_t row = SelectedRow();
-            if (row >= 0) CApp::state().targetCallback(Rows()[size_t(row)].item);
+            if (row >= 0) CAppCore::state().targetCallback(Rows()[size_t(row)].item);
         }
         return;
     }
@@ -936,9 +936,9 @@ void CBillGump::Accept() {
 
 void CBillGump::Update() {
     if (!signing) return;
-    const char* stored = CApp::state().characterName;
+    const char* stored = CAppCore::state().characterName;
     const std::string name = stored[0] != '\0'
-                                 ? std::string(stored, strnlen(stored, sizeof CApp::state().characterName))
+                                 ? std::string(stored, strnlen(stored, sizeof CAppCore::state().characterName))
                                  : std::string("NoName");
     const int32_t w =
         std::min(FontManager::GetStringWidth(kSignatureFont, int32_t(name.size()), name.c_str()) + 2, kSignatureMax);

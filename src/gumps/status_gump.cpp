@@ -479,8 +479,8 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
             SendPacket(msg);
         }
     }
-    if (partySpellPending && m != nullptr && CApp::IsTargeting()) {
-        if (TargetCallback callback = CApp::state().targetCallback) callback(m);
+    if (partySpellPending && m != nullptr && CAppCore::IsTargeting()) {
+        if (TargetCallback callback = CAppCore::state().targetCallback) callback(m);
         partySpellPending = false;
     }
     ClearBlock(frames[0]);
@@ -759,17 +759,17 @@ void CStatusGump::OnLButtonDown(int32_t px, int32_t py) {
     press.mouseDown = true;
     press.pressX = px;
     press.pressY = py;
-    if (CApp::IsTargeting() && CApp::state().targetCallback != nullptr) {
+    if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
         // Harm to an innocent, or help to a criminal, asks first (the game area's rule).
         MapGumpWorld& w = CMapGump::World();
         CMobile* m = Mobile();
-        const int32_t mode = CApp::state().criminalCheckMode;
+        const int32_t mode = CAppCore::state().criminalCheckMode;
         if (m != nullptr && w.NotorietyQuery() && w.UsesNotorietyQueryHere() &&
             ((mode == 1 && w.IsInnocent(m)) || (mode == 2 && w.IsCriminal(m)))) {
             w.EndTargeting();
             w.ConfirmCriminalAction(m->serial);
         } else if (m != nullptr) {
-            CApp::state().targetCallback(m);
+            CAppCore::state().targetCallback(m);
         }
         if (!CGump::IsAlive(this)) return;
     }
@@ -869,7 +869,7 @@ void CStatusGump::OnRButtonUp(int32_t, int32_t) {
 void CStatusGump::HandleMouseIdle() { SharedPressIdle(press); }
 
 void CStatusGump::HandleMouseMove(int32_t, int32_t) {
-    if (CApp::IsTargeting())
+    if (CAppCore::IsTargeting())
         MouseManager::SetCursor(19);
     else
         ::ResetGameCursor(0);
@@ -879,7 +879,7 @@ void CStatusGump::HandleMouseMove(int32_t, int32_t) {
 void CStatusGump::HandleEnter() {
     if (renameControl == nullptr || !CGump::IsAlive(renameControl)) return;
     const char* text = renameControl->GetText();
-    if (CApp::ValidateCharacterName(text) != 0) {
+    if (CAppCore::ValidateCharacterName(text) != 0) {
         CGumpManager::MessageBox("Unacceptable name.", nullptr, false, false, false);
         return;
     }

@@ -18,7 +18,7 @@ namespace {
 TextPromptState g_prompt;
 
 void SendTargetAnswer(uint8_t kind, uint32_t serial, uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
-    const CApp::State& s = CApp::state();
+    const CAppCore::State& s = CAppCore::state();
     PacketBuffer msg;
     BuildTargetResponse(msg, kind, s.targetRequestId, s.targetFlags, serial, x, y, z, graphic);
     SendPacket(msg);
@@ -52,7 +52,7 @@ void SendTextPromptReply(int32_t flag, const char16_t* text) {
 
 int32_t SendTargetResponse(CDrawItem* picked) {
     if (picked == nullptr) return 0;
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     const uint16_t x = static_cast<uint16_t>(picked->x), y = static_cast<uint16_t>(picked->y);
     const uint16_t z = static_cast<uint16_t>(picked->z);
     const uint32_t position = uint32_t(x) | (uint32_t(y) << 16);
@@ -75,16 +75,16 @@ int32_t SendTargetResponse(CDrawItem* picked) {
         return 0;
     }
     s.targetCallback = nullptr;
-    CApp::EndTargeting();
+    CAppCore::EndTargeting();
     s.targetFlags = 0;
     return 1;
 }
 
 void SendTargetCancel() {
     SendTargetAnswer(0, 0, 0xFFFF, 0xFFFF, 0, 0);
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     s.targetCallback = nullptr;
-    CApp::EndTargeting();
+    CAppCore::EndTargeting();
     s.targetFlags = 0;
     PendingPickControl = nullptr;
 }

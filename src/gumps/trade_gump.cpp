@@ -99,7 +99,7 @@ void CTradeGump::DrawNames() {
     if (block == nullptr || !FontManager::IsFontLoaded(kNameFont)) return;
     const ScreenRect clip{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
     const int32_t top = FontTop(kNameFont);
-    FontManager::DrawString(84, 40 + top, kNameFont, kTextHue, CApp::state().characterName, PixelBlockPixels(block),
+    FontManager::DrawString(84, 40 + top, kNameFont, kTextHue, CAppCore::state().characterName, PixelBlockPixels(block),
                             PixelBlockWidth(block), clip);
     const int32_t nameWidth =
         FontManager::GetStringWidth(kNameFont, static_cast<int32_t>(partnerName.size()), partnerName.c_str());

@@ -378,7 +378,7 @@ int32_t FindSubstringNoCase(std::string_view pattern, std::string_view text) {
 
 const char* CheckCharacterName(const char* name) {
     if (name == nullptr || std::strlen(name) < kMinimumNameLength) return kNameTooShortText;
-    if (CApp::ValidateCharacterName(name) != 0) return kUnacceptableNameText;
+    if (CAppCore::ValidateCharacterName(name) != 0) return kUnacceptableNameText;
     return nullptr;
 }
 

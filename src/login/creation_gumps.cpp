@@ -898,7 +898,7 @@ void CCharCreationGump::AppearanceNext() {
         CGumpManager::MessageBox(refusal, this, false, false, false);
         return;
     }
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     std::snprintf(s.characterName, sizeof s.characterName, "%s", name);
     if (g_map) return;
     auto* map = new CCaldMapGump(this, 5528);
@@ -1098,12 +1098,12 @@ void CreateCharacter(CCaldMapGump* map) {
     if (CLoginGump* list = CLoginGump::Current())
         for (int32_t i = 0; i < list->Slots().Count(); ++i) taken.push_back(list->Slots().At(i).serverIndex);
     const int32_t slot = LowestFreeSlot(taken);
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     s.currentSlot = slot;
     // The new character speaks in the usual speech hue until the player picks another.
     s.speechHue = 690;
     s.emoteHue = 549;
-    if (slot >= 0 && slot < CApp::kCharacterSlots) {
+    if (slot >= 0 && slot < CAppCore::kCharacterSlots) {
         s.slotSpeechHues[slot] = s.speechHue;
         s.slotEmoteHues[slot] = s.emoteHue;
         CharacterSlots().names[slot] = std::string(s.characterName).substr(0, CharacterSlotValues::kTextLength);
@@ -1119,7 +1119,7 @@ void CreateCharacter(CCaldMapGump* map) {
 
     CreateCharacterValues request;
     request.name = s.characterName;
-    CApp::MakeClientInformation(request.info.bytes, static_cast<uint8_t>(v.professionId & 0xFF));
+    CAppCore::MakeClientInformation(request.info.bytes, static_cast<uint8_t>(v.professionId & 0xFF));
     request.female = v.female;
     request.stats[0] = v.str;
     request.stats[1] = v.dex;

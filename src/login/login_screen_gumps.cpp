@@ -130,7 +130,7 @@ bool OpenCharacterSelectionScreen(const std::vector<LoginCharacterEntry>& charac
     actions.escape = &Escape;
     actions.passwordOf = &PasswordOf;
     actions.newCharacter = &NewCharacter;
-    auto* screen = new CLoginGump(CharacterSlotMaximum() == 1, CApp::state().currentSlot);
+    auto* screen = new CLoginGump(CharacterSlotMaximum() == 1, CAppCore::state().currentSlot);
     for (const LoginCharacterEntry& c : characters) screen->AddCharacter(c.name.c_str(), c.serverIndex);
     CGumpManager::AddGump(screen, nullptr, 0);
     return true;

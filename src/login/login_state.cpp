@@ -49,7 +49,7 @@ void CopyField(char (&field)[N], const std::string& value) {
 // poll does not report the closed connection as a lost one.
 void LoginScreens::DropLoginConnection() {
     NetworkGlobals& net = Net();
-    if (CApp::state().inWorld) {
+    if (CAppCore::state().inWorld) {
         // In the world the main connection is the session itself, not a login connection: a
         // login server's answer that would drop it ends the session, never silently.
         QXReport::message("LoginScreens::DropLoginConnection: a login-phase answer in the world ends the session.\n");
@@ -73,12 +73,12 @@ void LoginScreens::DropLoginConnection() {
 namespace {
 
 void BackToFreshMenu() {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     LoginScreens::CreateMainMenu();
     s.loginConnection = false;
     s.gameLoginSent = false;
     LoginScreens::DropLoginConnection();
-    CApp::SetMainWindowTitle("");
+    CAppCore::SetMainWindowTitle("");
 }
 
 // The wait box shown while the server stores the settings, with the text of cliloc 1043327.
@@ -181,7 +181,7 @@ void CloseWaitingGump() {
 // ---- screens -----------------------------------------------------------------------------
 
 void CreateMainMenu() {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     ConfigValues& c = Config();
     // A game-room client keeps neither account name nor password.
     if (IsIGREnabled()) {
@@ -312,7 +312,7 @@ void SetCredentials(const char* account, const char* password) {
 }
 
 void ConnectToLoginServer() {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     ConfigValues& c = Config();
     s.accountLastName.clear();
     CopyField(s.accountName, g_login.accountField);
@@ -330,7 +330,7 @@ void ConnectToLoginServer() {
         OpenWaitingBox("Connecting... ", BoxOwner::MainMenu);
         // The connect below blocks: the box goes on the window first.
         Changed(ScreenChange::DrawNow);
-        if (!CApp::CreateLoginConnection()) {
+        if (!CAppCore::CreateLoginConnection()) {
             DeleteWaitingBox();
             Net().loginReplyPending = false;
             s.loginConnection = false;
@@ -339,7 +339,7 @@ void ConnectToLoginServer() {
         }
         DeleteWaitingBox();
     }
-    CApp::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
+    CAppCore::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
     // A game-room machine is shared: it keeps neither the account name nor the password.
     const bool sharedMachine = IsIGREnabled();
     if (!sharedMachine) saveConfigDirective(DirectiveId::AcctID, s.accountName);
@@ -379,7 +379,7 @@ void LeaveCharacterList() {
 }
 
 void LeaveForIntro() {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     PacketBuffer notice;
     BuildDisconnectNotice(notice);
     SendPacket(notice);
@@ -392,11 +392,11 @@ void LeaveForIntro() {
 }
 
 void ReconnectToLoginServer() {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     DropLoginConnection();
     g_login.characterSelectionVisible = false;
     OpenWaitingBox("Connecting... ", BoxOwner::CharacterSelection);
-    if (!CApp::CreateLoginConnection()) {
+    if (!CAppCore::CreateLoginConnection()) {
         DeleteWaitingBox();
         Net().loginReplyPending = false;
         OpenMessageBox("Couldn't connect to Tessaly.  Please try again in a few moments.",
@@ -404,11 +404,11 @@ void ReconnectToLoginServer() {
         return;
     }
     DeleteWaitingBox();
-    CApp::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
+    CAppCore::VerifyAccount(s.accountName, s.accountPassword, s.nextLoginKey);
 }
 
 void SelectServer(uint16_t id) {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     std::string name;
     for (const ServerListEntry& e : ServerList().entries) {
         if (e.present && e.id == id) {
@@ -424,7 +424,7 @@ void SelectServer(uint16_t id) {
     saveConfigDirective(DirectiveId::LastServerID, text);
     Config().lastServerID = id;
     NetworkGlobals& net = Net();
-    if (ShardConnection* record = net.current ? net.current : CApp::ActiveRecord()) record->shardName = name;
+    if (ShardConnection* record = net.current ? net.current : CAppCore::ActiveRecord()) record->shardName = name;
     PacketBuffer msg;
     BuildSelectServer(msg, id);
     SendPacket(msg);
@@ -434,7 +434,7 @@ void SelectServer(uint16_t id) {
 }
 
 void PlayCharacter(int32_t position, const char* password) {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     if (position < 0 || static_cast<size_t>(position) >= g_login.characters.size()) {
         g_login.characterSelectionVisible = false;
         OpenMessageBox("No character to login with.", BoxOwner::CharacterSelection);
@@ -443,7 +443,7 @@ void PlayCharacter(int32_t position, const char* password) {
     const LoginCharacterEntry& entry = g_login.characters[static_cast<size_t>(position)];
     CopyField(s.characterName, entry.name);
     const int32_t slot = entry.serverIndex;
-    if (slot >= 0 && slot < CApp::kCharacterSlots) {
+    if (slot >= 0 && slot < CAppCore::kCharacterSlots) {
         s.currentSlot = slot;
         s.speechHue = s.slotSpeechHues[slot];
         s.emoteHue = s.slotEmoteHues[slot];
@@ -455,12 +455,12 @@ void PlayCharacter(int32_t position, const char* password) {
     saveConfigDirective(DirectiveId::DefaultChar, number);
     saveMainConfigDirective(DirectiveId::PlayerName, s.characterName);
     saveMainConfigDirective(DirectiveId::DefaultChar, number);
-    CApp::EnterWorld(s.characterName, password ? password : "", slot);
+    CAppCore::EnterWorld(s.characterName, password ? password : "", slot);
     g_login.characterSelectionVisible = false;
 }
 
 void DisconnectAll() {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     NetworkGlobals& net = Net();
     // Every way out of the world (logout, lost connection, relog) comes through here, while
     // the character's names still give its folder: the multi cache is written then, once
@@ -524,12 +524,12 @@ void DisconnectAll() {
     }
     ShowPointerGump(0, 0, 0);
 
-    CApp::EndSession();
+    CAppCore::EndSession();
     CloseAllScreens();
     Changed(ScreenChange::CloseAll);
     if (CInputWindow* input = GetInputWindow()) input->Redraw();  // out of the world: hidden
     ReplaceGMChatSocket();
-    CApp::SetMainWindowTitle("");
+    CAppCore::SetMainWindowTitle("");
     s.shardName.clear();
     s.characterName[0] = 0;
     CreateMainMenu();
@@ -548,7 +548,7 @@ void QuitClient(int exitCode) {
 }
 
 void QuitWithSettingsUpload(void* requester) {
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     StopAllIGRSessions();
     if (CServerConfigFiles::IsEnabled()) {
         if (s.inWorld && IsConnected()) {
@@ -574,7 +574,7 @@ void QuitWithSettingsUpload(void* requester) {
     // The server hears that the client goes rather than finding a dead connection later.
     SayGoodbye();
     g_login.quitRequester = nullptr;
-    CApp::EndSession();
+    CAppCore::EndSession();
     CloseAllScreens();
     StopIGRSessionsAndWait();
     QuitHook(0);

@@ -133,7 +133,7 @@ std::string Reveal(const std::string& stored) {
     if (stored.compare(0, kPrefixLength, kPrefix) != 0) {
         // The older rotated form.
         std::string plain = stored;
-        CApp::UnscrambleText(plain.data());
+        CAppCore::UnscrambleText(plain.data());
         return plain;
     }
     std::string bytes;

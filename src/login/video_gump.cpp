@@ -116,7 +116,7 @@ CVideoGump::CVideoGump(const char* name, int32_t mode) {
     g_current = this;
 
     const std::string relative = "music\\" + videoName;
-    const std::string path = CApp::MakeInstallPath(relative.c_str());
+    const std::string path = CAppCore::MakeInstallPath(relative.c_str());
     int32_t result = -1;
     if (StartsWith(videoName, "intro")) {
         frameX = 0, frameY = 54, frameWidth = 640, frameHeight = 320;

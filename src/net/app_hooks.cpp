@@ -19,9 +19,9 @@ uint8_t NoPartyLootPermission() { return 1; }
 uint32_t NoPartyInviteLeader() { return 0; }
 
 const NetAppHooks kDefaults = {
-    &CApp::ConnectGameServer,
-    &CApp::ClearWorld,
-    &CApp::SwitchShard,
+    &CAppCore::ConnectGameServer,
+    &CAppCore::ClearWorld,
+    &CAppCore::SwitchShard,
     &CurrentSeconds,
     &NoWaitingBox,
     &Nothing,
@@ -39,7 +39,7 @@ NetAppHooks g_hooks = kDefaults;
 
 }  // namespace
 
-NetAppState& AppState() { return CApp::state(); }
+NetAppState& AppState() { return CAppCore::state(); }
 NetAppHooks& AppHooks() { return g_hooks; }
 const NetAppHooks& DefaultAppHooks() { return kDefaults; }
 

@@ -13,15 +13,15 @@
 class CObj;
 
 // The session values the network layer reads and writes: the session core's own state.
-using NetAppState = CApp::State;
+using NetAppState = CAppCore::State;
 NetAppState& AppState();
 
 struct NetAppHooks {
-    // `CApp::ConnectGameServer` (address, port) for the current record.
+    // `CAppCore::ConnectGameServer` (address, port) for the current record.
     void (*connectGameServer)(uint32_t address, uint16_t port);
-    // `CApp::ClearWorld`.
+    // `CAppCore::ClearWorld`.
     void (*clearWorld)();
-    // `CApp::SwitchShard` (record).
+    // `CAppCore::SwitchShard` (record).
     void (*switchShard)(ShardConnection* record);
     // `GetCurrentSeconds`: the frame's seconds clock.
     uint64_t (*currentSeconds)();

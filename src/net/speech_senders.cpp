@@ -58,7 +58,7 @@ std::string Utf8(std::u16string_view text) {
 }
 
 void WriteSpeechHeader(PacketBuffer& msg, uint8_t type, uint8_t typeByte) {
-    const CApp::State& s = CApp::state();
+    const CAppCore::State& s = CAppCore::state();
     const bool emote = (type & 0x3F) == kSpeechEmote;
     PacketBegin(msg, 0xAD);
     PacketWriteByte(msg, typeByte);
@@ -194,25 +194,25 @@ void BuildUnicodeSpeech(const char16_t* text, int32_t length, int32_t type) {
 void SendSpeech(const char* text, int32_t length, int32_t type) {
     if (!text) return;
     const std::u16string wide = Widen(text, length);
-    if (CApp::IsUnderSpamLimit()) {
+    if (CAppCore::IsUnderSpamLimit()) {
         BuildUnicodeSpeech(wide.c_str(), static_cast<int32_t>(wide.size()), type);
-        CApp::AddSpeechCost(static_cast<int32_t>(wide.size()));
+        CAppCore::AddSpeechCost(static_cast<int32_t>(wide.size()));
     } else {
-        CApp::ShowSpamDelay();
+        CAppCore::ShowSpamDelay();
         const std::string narrow(text, wide.size());
-        CApp::QueueSpeech(narrow.c_str(), static_cast<int32_t>(wide.size()), type);
+        CAppCore::QueueSpeech(narrow.c_str(), static_cast<int32_t>(wide.size()), type);
     }
 }
 
 void SendUnicodeSpeech(const char16_t* text, int32_t length, int32_t type) {
     if (!text) return;
     const std::u16string line = Bounded(text, length);
-    if (CApp::IsUnderSpamLimit()) {
+    if (CAppCore::IsUnderSpamLimit()) {
         BuildUnicodeSpeech(line.c_str(), static_cast<int32_t>(line.size()), type);
-        CApp::AddSpeechCost(static_cast<int32_t>(line.size()));
+        CAppCore::AddSpeechCost(static_cast<int32_t>(line.size()));
     } else {
-        CApp::ShowSpamDelay();
-        CApp::QueueUnicodeSpeech(line.c_str(), static_cast<int32_t>(line.size()), type);
+        CAppCore::ShowSpamDelay();
+        CAppCore::QueueUnicodeSpeech(line.c_str(), static_cast<int32_t>(line.size()), type);
     }
 }
 

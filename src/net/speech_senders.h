@@ -1,5 +1,5 @@
 // What the player says and asks: the speech request 0xAD in its plain and its keyword form,
-// sent through the spam budget (CApp, speech_budget.h) or at once, the help request 0x9B and
+// sent through the spam budget (CAppCore, speech_budget.h) or at once, the help request 0x9B and
 // the party messages of 0xBF sub-command 6.
 #pragma once
 #include <cstdint>

@@ -61,7 +61,7 @@ CFightingGump::CFightingGump(int32_t px, int32_t py) {
     stride = width;
     g_current = this;
 
-    const FightingStyle& style = CApp::state().fightingStyle;
+    const FightingStyle& style = CAppCore::state().fightingStyle;
     // The thumbs' left edges run from 92 to 197, the values' scale.
     firstSlider = new CThumbGump(kTrackStart, 107, false, kTrackEnd, this, 2117);
     firstSlider->trackEndX = kTrackEnd;
@@ -167,7 +167,7 @@ int32_t CFightingGump::SliderValue(const CThumbGump* thumb) {
 }
 
 void CFightingGump::Store() {
-    FightingStyle& style = CApp::state().fightingStyle;
+    FightingStyle& style = CAppCore::state().fightingStyle;
     style.style = Checked(sliderStyle) ? 1 : 0;
     // The sliders keep their values while hidden; they are read either way, and a thumb that was
     // not moved keeps the value it was placed from.

@@ -194,7 +194,7 @@ void CTargetGump::Update() {
 CTargetGump* OpenLastTargetGump(CObj* mobile) {
     CTargetGump* g = Open(mobile, 1);
     if (g == nullptr) return nullptr;
-    CApp::State& s = CApp::state();
+    CAppCore::State& s = CAppCore::state();
     s.lastTarget.serial = g->serial;
     s.lastTarget.kind = 1;
     return g;

@@ -112,11 +112,11 @@ void RangeFrom(int32_t fz, int32_t floor, int32_t* low, int32_t* high) {
 void TargetCallbackTrampoline(CDrawItem* picked) { HouseDesign::OnTargetClick(picked); }
 
 void ArmTargeting() {
-    CApp::EndTargeting();
-    CApp::state().targetFlags = 0;
+    CAppCore::EndTargeting();
+    CAppCore::state().targetFlags = 0;
     HouseDesign::ClearMarks();
-    CApp::BeginTargeting();
-    CApp::State& a = CApp::state();
+    CAppCore::BeginTargeting();
+    CAppCore::State& a = CAppCore::state();
     a.targetKind = 0;
     a.targetRequestId = 0;
     a.targetCallback = &TargetCallbackTrampoline;
@@ -212,9 +212,9 @@ void HouseDesign::SetTool(int32_t tool) {
     if (tool != kHouseToolNone) return;
     SetFloorView(0, kFloorViewNormal, true);
     ClearMarks();
-    CApp::EndTargeting();
-    CApp::state().targetFlags = 0;
-    if (CApp::state().targetCallback == &TargetCallbackTrampoline) CApp::state().targetCallback = nullptr;
+    CAppCore::EndTargeting();
+    CAppCore::state().targetFlags = 0;
+    if (CAppCore::state().targetCallback == &TargetCallbackTrampoline) CAppCore::state().targetCallback = nullptr;
     ClearMarks();
     s.foundationZ = kUnknownZ;
     s.selected = -1;
@@ -259,14 +259,14 @@ void HouseDesign::ArmPickTool() {
 
 bool HouseDesign::ToolActsOnPress() {
     const int32_t tool = S().tool;
-    return CApp::IsTargeting() && CApp::state().targetCallback == &TargetCallbackTrampoline &&
+    return CAppCore::IsTargeting() && CAppCore::state().targetCallback == &TargetCallbackTrampoline &&
            (tool == kHouseToolPlace || tool == kHouseToolWall || tool == kHouseToolStairPiece);
 }
 
 void HouseDesign::Disarm() {
-    CApp::EndTargeting();
-    CApp::state().targetFlags = 0;
-    if (CApp::state().targetCallback == &TargetCallbackTrampoline) CApp::state().targetCallback = nullptr;
+    CAppCore::EndTargeting();
+    CAppCore::state().targetFlags = 0;
+    if (CAppCore::state().targetCallback == &TargetCallbackTrampoline) CAppCore::state().targetCallback = nullptr;
     ClearMarks();
 }
 

@@ -666,12 +666,12 @@ void DoubleClick(CObj* object) {
     switch (d->graphic) {
     case 899:
     case 3831:
-    case 3832: CApp::TargetByText("scroll", 2, static_cast<int32_t>(d->serial)); return;
+    case 3832: CAppCore::TargetByText("scroll", 2, static_cast<int32_t>(d->serial)); return;
     case 3827:
-    case 3828: CApp::TargetByText("scroll", 1, static_cast<int32_t>(d->serial)); return;
+    case 3828: CAppCore::TargetByText("scroll", 1, static_cast<int32_t>(d->serial)); return;
     case 3829:
     case 3830:
-    case 3833: CApp::TargetByText("scroll", 0, static_cast<int32_t>(d->serial)); return;
+    case 3833: CAppCore::TargetByText("scroll", 0, static_cast<int32_t>(d->serial)); return;
     default: SendUse(d); return;
     }
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "app/main_loop.h"
 #include "core/running_managers.h"
 #include "app/win_main.h"

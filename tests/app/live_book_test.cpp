@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/book_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/video_playback.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"

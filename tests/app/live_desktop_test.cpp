@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "app/macro_playback.h"
 #include "core/qx_report.h"
 #include "graphics/screen_rect.h"

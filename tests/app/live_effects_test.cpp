@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/random.h"
 #include "app/win_main.h"
 #include "gumps/effect_sequence.h"

@@ -17,7 +17,7 @@
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/messenger_gump.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "platform/events.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"

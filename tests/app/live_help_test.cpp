@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/display.h"
 #include "gumps/context_help.h"
 #include "gumps/context_help_manager.h"

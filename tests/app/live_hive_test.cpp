@@ -21,7 +21,7 @@
 #include "automation/hive_host.h"
 #include "core/hive_server.h"
 #include "automation/hive_table.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/generic_gump.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"

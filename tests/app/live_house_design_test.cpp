@@ -13,7 +13,7 @@
 
 #include "../graphics/golden_image.h"
 #include "graphics/screen_rect.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/art_ids.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "login/acct_login_gump.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_menubar.h"

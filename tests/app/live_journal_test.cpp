@@ -17,7 +17,7 @@
 
 #include "../graphics/golden_image.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"

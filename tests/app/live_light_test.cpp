@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/light.h"

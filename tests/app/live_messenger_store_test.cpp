@@ -17,7 +17,7 @@
 #include "chat/gm_chat_socket.h"
 #include "chat/message_store.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/events.h"
 #include "platform/keys.h"
 #include "support/live_input.h"

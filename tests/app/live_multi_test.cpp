@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/multi_preview.h"
 #include "login/login_state.h"
 #include "mkdata/art_ids.h"

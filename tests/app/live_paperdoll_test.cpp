@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "gumps/container_gump.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "chat/party.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"

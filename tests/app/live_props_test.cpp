@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "app/main_window.h"
 #include "core/wide_string.h"
 #include "platform/events.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_manager.h"
 #include "login/login_gumps.h"
 #include "login/shard_menu_gump.h"

@@ -19,7 +19,7 @@
 
 #include "../graphics/golden_image.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"

@@ -16,7 +16,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/option_tables.h"

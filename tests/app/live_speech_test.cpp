@@ -19,7 +19,7 @@
 #include "../graphics/golden_image.h"
 #include "chat/input_window.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "app/main_loop.h"
 #include "app/win_main.h"
 #include "graphics/display.h"

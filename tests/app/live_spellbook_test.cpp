@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"

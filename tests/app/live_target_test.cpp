@@ -14,7 +14,7 @@
 
 #include "../graphics/golden_image.h"
 #include "chat/input_window.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "graphics/draw_item.h"

@@ -33,7 +33,7 @@
 #include "chat/messenger_gump.h"
 #include "chat/messenger_windows.h"
 #include "chat/party.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "dialogs/options_gump.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"

@@ -17,7 +17,7 @@
 
 #include "../graphics/golden_image.h"
 #include "../platform/lock_folder_fixture.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
 #include "app/exit_list.h"

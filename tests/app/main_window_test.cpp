@@ -22,7 +22,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "app/main_window.h"

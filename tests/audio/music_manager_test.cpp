@@ -8,7 +8,7 @@
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "audio_rig.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/option_tables.h"
 #include "platform/files.h"
 #include "platform/midi.h"

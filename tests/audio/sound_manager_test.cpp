@@ -9,7 +9,7 @@
 
 #include "audio/sound_manager.h"
 #include "audio_rig.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/option_tables.h"
 #include "core/random.h"
 #include "platform/sound_device.h"

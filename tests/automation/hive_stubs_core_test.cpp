@@ -8,7 +8,7 @@
 
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/option_tables.h"
 #include "world/containers.h"
 #include "world/object_manager.h"

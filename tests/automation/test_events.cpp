@@ -8,7 +8,7 @@
 
 #include "core/hive_events.h"
 #include "core/hive_handles.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"
 #include "net/message_length_table.h"

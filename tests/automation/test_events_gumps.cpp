@@ -8,7 +8,7 @@
 
 #include "core/hive_handles.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "app/macro_playback.h"
 #include "dialogs/options_gump.h"
 #include "gumps/bark_gump.h"

@@ -12,7 +12,7 @@
 #include "core/hive_handles.h"
 #include "core/file_manager.h"
 #include "gumps/gump_input.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "login/acct_login_gump.h"
 #include "login/creation_gumps.h"
 #include "login/login_gumps.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../core/session_fixture.h"
+#include "app/app.h"
 #include "automation/hive_blocks.h"
 #include "core/hive_handles.h"
 #include "core/macros.h"

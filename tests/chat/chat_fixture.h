@@ -11,7 +11,7 @@
 #include "chat/input_window.h"
 #include "chat/party.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/option_tables.h"
 #include "core/speech_budget.h"
 #include "core/word_lists.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "chat_fixture_system.h"
 #include "translation_stand_by.h"
 #include "gumps/button_callbacks.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "chat/gm_call.h"
 #include "chat_fixture_system.h"
 #include "gumps/gump_buttons.h"

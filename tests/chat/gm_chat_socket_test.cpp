@@ -9,7 +9,7 @@
 
 #include "chat/gm_chat_socket.h"
 #include "app/client_gump_host.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "login/login_lists.h"

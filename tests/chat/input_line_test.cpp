@@ -2,6 +2,7 @@
 // prompts, client commands, the keyword form of 0xAD and the spam budget.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "chat_fixture.h"
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"

@@ -3,6 +3,7 @@
 // warning, double clicks, drags), the outline and the damage numbers.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "chat_fixture.h"
 #include "graphics/graphic_tables.h"
 #include "gumps/container_gump.h"

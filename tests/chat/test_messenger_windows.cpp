@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_list_box.h"
 #include "chat/message_store.h"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/app.h"
 #include "core/char_data.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/shard_defaults.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/app.h"
 #include "core/config.h"
 #include "core/verdata.h"
 #include "graphics/mobile_draw.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/macro_playback.h"
 #include "core/option_tables.h"
 #include "session_fixture.h"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/app.h"
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
 #include "core/config.h"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/app.h"
 #include "audio/sound_manager.h"
 #include "core/option_tables.h"
 #include "graphics/graphic_tables.h"

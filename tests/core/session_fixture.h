@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "app/app.h"
 #include "core/macros.h"
 #include "core/settings_files.h"
 #include "net/network.h"

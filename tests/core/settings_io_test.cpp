@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/char_data.h"
 #include "core/config.h"
 #include "core/file_manager.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "core/speech_budget.h"
 #include "net/speech_senders.h"
 #include "session_fixture.h"

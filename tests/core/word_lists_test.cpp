@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/app.h"
 #include "core/word_lists.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"

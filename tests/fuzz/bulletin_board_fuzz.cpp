@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/base_ports_client.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
@@ -45,6 +46,7 @@ void StartOnce() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientBasePorts();
     CObjectManager::startup();
     CObjectManager::SetPacketSink([](const auto&) { return 1; });
 }

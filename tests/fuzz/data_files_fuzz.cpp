@@ -21,7 +21,8 @@
 
 #include <unistd.h>
 
-#include "core/app.h"
+#include "app/base_ports_client.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"
@@ -154,6 +155,8 @@ uint32_t ReceivedSettings(const uint8_t* data, size_t size) {
 // The set-up runs before the first input, so its cost never counts against an input's time.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
+    // The journal and the skill groups are reached as in the running client.
+    InstallClientBasePorts();
     return 0;
 }
 

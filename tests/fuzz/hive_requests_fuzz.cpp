@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/base_ports_client.h"
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
 #include "graphics/font_manager.h"
@@ -49,6 +50,7 @@ bool Setup() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientBasePorts();
     CObjectManager::SetPacketSink([](const PacketBuffer&) { return 1; });
     SetHiveExit(&IgnoreExit);
     return true;

@@ -23,10 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/base_ports_client.h"
 #include "app/handlers/server_handlers.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
 #include "graphics/unicode_font.h"
@@ -130,6 +131,7 @@ bool Setup() {
     InstallClientWorldWire();
     InstallClientContentFeatures();
     InstallHiveWorldHandles();
+    InstallClientBasePorts();
     PacketManager::startup();
     RegisterServerMessageHandlers();
     CapEveryKind(std::make_index_sequence<256>());

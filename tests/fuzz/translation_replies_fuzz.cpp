@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base_ports_client.h"
 #include "chat/text_manager.h"
 #include "core/translation_server.h"
 #include "graphics/unicode_font.h"
@@ -39,6 +40,8 @@ bool Setup() {
 // The set-up runs before the first input, so its cost never counts against an input's time.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
+    // The journal and the skill groups are reached as in the running client.
+    InstallClientBasePorts();
     return 0;
 }
 

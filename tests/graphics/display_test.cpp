@@ -11,7 +11,7 @@
 #include "support/journal_lines.h"
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/macros.h"

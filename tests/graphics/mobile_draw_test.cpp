@@ -12,7 +12,7 @@
 
 #include "support/journal_lines.h"
 #include "anim_test_support.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "golden_image.h"
 #include "graphics_test_support.h"
 #include "graphics/anim_select.h"

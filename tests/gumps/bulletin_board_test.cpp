@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../world/objmgr_fixture.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/unicode_font.h"
 #include "gump_fixture.h"
 #include "gumps/bulletin_board.h"

@@ -13,7 +13,7 @@
 
 #include "../world/objmgr_fixture.h"
 #include "audio/sound_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
 #include "graphics/skip_draw_handler.h"

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "gump_fixture.h"
 #include "platform/events.h"
 #include "platform/window.h"

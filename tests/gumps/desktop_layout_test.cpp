@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "control_fixture.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_store.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control_fixture.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "windows/fighting_gump.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "app/main_window.h"
 #include "gump_fixture.h"
 #include "gumps/map_gump.h"

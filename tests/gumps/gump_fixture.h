@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "app/client_gump_host.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "control_fixture.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/option_tables.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"

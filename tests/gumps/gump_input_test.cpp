@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "support/journal_lines.h"
 #include "control_fixture.h"
 #include "graphics/font_manager.h"

@@ -2,6 +2,7 @@
 // per-tick update walk with deletions, closing, opening by id and the tables.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "gump_fixture.h"
 #include "support/report_capture.h"
 #include "graphics/gump_art.h"

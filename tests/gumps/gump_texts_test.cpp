@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "core/file_manager.h"
 #include "core/install_fixture.h"
 #include "core/language_manager.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "control_fixture.h"
 #include "core/session_fixture.h"
 #include "dialogs/edit_lists.h"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "../world/objmgr_fixture.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/language_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"

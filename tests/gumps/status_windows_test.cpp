@@ -16,7 +16,7 @@
 #include "gumps/map_gump_world.h"
 #include "gumps/map_gump.h"
 #include "core/option_tables.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"

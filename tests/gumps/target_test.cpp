@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chat/input_window.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "gump_fixture.h"
 #include "gumps/gump_input.h"
 #include "graphics/land_draw_items.h"

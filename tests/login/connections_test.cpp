@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "support/journal_lines.h"
 #include "gumps/mouse_manager.h"
 #include "login_fixture.h"

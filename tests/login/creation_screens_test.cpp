@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../gumps/control_fixture.h"
+#include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/option_tables.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/app.h"
 #include "login_fixture.h"
 #include "app/handlers/login_handlers.h"
 #include "app/handlers/session_handlers.h"

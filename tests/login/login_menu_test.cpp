@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../gumps/control_fixture.h"
+#include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/frame_driver.h"
 #include "gumps/gump_buttons.h"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/app.h"
 #include "login_fixture.h"
 #include "mkdata/world_layout.h"
 #include "testshard/test_shard.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"

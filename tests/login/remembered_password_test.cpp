@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "login/remembered_password.h"
 #include "login_fixture.h"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../gumps/control_fixture.h"
+#include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "login/char_select_gumps.h"

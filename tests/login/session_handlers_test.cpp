@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "support/journal_lines.h"
 #include "login_fixture.h"
 #include "net/session_builders.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gumps/radar_gump.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "gumps/effect_sequence.h"
 #include "graphics/light.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "net/game_sock.h"

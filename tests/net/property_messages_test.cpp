@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/byte_reader.h"
 #include "login/feature_flags.h"
 #include "net/game_sock.h"

@@ -11,7 +11,7 @@
 #include "gumps/status_gump.h"
 #include "audio/music_manager.h"
 #include "support/journal_lines.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "net/movement_messages.h"
 #include "net/packet_buffer.h"
 #include "net/game_sock.h"

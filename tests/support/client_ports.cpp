@@ -1,5 +1,6 @@
 #include "support/client_ports.h"
 
+#include "app/base_ports_client.h"
 #include "app/macro_playback.h"
 #include "app/main_window.h"
 #include "app/option_owners_client.h"
@@ -24,4 +25,5 @@ void InstallClientPorts() {
     InstallHiveEventServer();
     InstallClientAppHooks();
     InstallClientEffects();
+    InstallClientBasePorts();
 }

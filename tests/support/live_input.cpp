@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "../graphics/golden_image.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "platform/keys.h"

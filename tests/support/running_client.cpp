@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "audio/video_playback.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
 #include "app/exit_list.h"

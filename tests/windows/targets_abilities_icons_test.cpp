@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gumps/control_fixture.h"
+#include "app/app.h"
 #include "chat/text_manager.h"
 #include "core/option_tables.h"
 #include "gumps/status_gump.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/handlers/server_handlers.h"
 #include "core/install_fixture.h"
 #include "gumps/gump_buttons.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/handlers/server_handlers.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/install_fixture.h"
 #include "core/option_tables.h"

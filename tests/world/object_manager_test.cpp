@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "support/journal_lines.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/language_manager.h"
 #include "core/qx_report.h"
 #include "graphics/static_draw.h"

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "app/handlers/server_handlers.h"
 #include "core/install_fixture.h"
 #include "gumps/gump_fixture.h"

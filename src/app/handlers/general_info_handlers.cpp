@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "chat/party.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/data_cache.h"
 #include "core/option_tables.h"

@@ -8,7 +8,7 @@
 #include "core/hive_events.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
 #include "core/qx_report.h"
 #include "core/random.h"

@@ -1,6 +1,6 @@
 // The movement and player handlers: decode, then feed the walk queue and the world.
 #include "core/hive_events.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/qx_report.h"
 #include "gumps/status_gump.h"
 #include "net/dropped_message.h"

@@ -10,7 +10,7 @@
 #include "audio/sound_manager.h"
 #include "core/hive_events.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
 #include "core/language_manager.h"

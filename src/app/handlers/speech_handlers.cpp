@@ -6,7 +6,7 @@
 
 #include "core/hive_events.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/language_manager.h"
 #include "core/option_tables.h"

@@ -6,7 +6,7 @@
 #include "core/hive_events.h"
 #include "chat/party.h"
 #include "chat/text_manager.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/qx_report.h"
 #include "gumps/bark_gump.h"
 #include "gumps/shop_gump.h"

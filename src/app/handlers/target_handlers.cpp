@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/hive_events.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "core/translation_server.h"

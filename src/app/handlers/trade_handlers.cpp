@@ -1,7 +1,7 @@
 #include "app/handlers/trade_handlers.h"
 #include "net/dropped_message.h"
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "gumps/gump_manager.h"

@@ -15,7 +15,7 @@
 #include "net/world_object_messages.h"
 #include "world/last_fight.h"
 #include "world/objects.h"
-#include "core/app.h"
+#include "app/app.h"
 #include "windows/target_gump.h"
 
 namespace {

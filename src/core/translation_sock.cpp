@@ -1,4 +1,4 @@
-#include "net/translation_sock.h"
+#include "core/translation_sock.h"
 
 CTranslationSock::CTranslationSock(uint32_t addr, uint16_t p) : address(addr), port(p) {
     handle = qxp::TcpCreate();

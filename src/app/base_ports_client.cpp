@@ -1,0 +1,50 @@
+#include "app/base_ports_client.h"
+
+#include "app/app.h"
+#include "chat/text_manager.h"
+#include "core/settings_files.h"
+#include "core/speech_budget.h"
+#include "core/system_messages.h"
+#include "net/speech_senders.h"
+#include "windows/skill_table.h"
+
+namespace {
+
+void JournalMessage(uint16_t hue, uint16_t font, const char* text) { TextManager::SystemMessage(hue, font, text); }
+
+void JournalMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text, const char* language) {
+    TextManager::SystemMessageUnicode(hue, font, text, language);
+}
+
+void ReloadSkillGroups() { LoadSkillGroups(); }
+
+}  // namespace
+
+void InstallClientBasePorts() {
+    InstallAppPort({
+        .isTargeting = &CApp::IsTargeting,
+        .beginTargeting = &CApp::BeginTargeting,
+        .endTargeting = &CApp::EndTargeting,
+        .targetByText = &CApp::TargetByText,
+        .setWarMode = &CApp::SetWarMode,
+        .loadMacros = &CApp::LoadMacros,
+        .saveMacros = &CApp::SaveMacros,
+        .clearWorld = &CApp::ClearWorld,
+        .connectGameServer = &CApp::ConnectGameServer,
+        .switchShard = &CApp::SwitchShard,
+        .connectShard = &CApp::ConnectShard,
+        .disconnectShard = &CApp::DisconnectShard,
+        .selectShard = &CApp::SelectShard,
+        .saveShardPlayerState = &CApp::SaveShardPlayerState,
+        .activeRecord = &CApp::ActiveRecord,
+        .createLoginConnection = &CApp::CreateLoginConnection,
+        .endSession = &CApp::EndSession,
+        .enterWorld = &CApp::EnterWorld,
+        .makeClientInformation = &CApp::MakeClientInformation,
+        .setMainWindowTitle = &CApp::SetMainWindowTitle,
+        .verifyAccount = &CApp::VerifyAccount,
+    });
+    InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode});
+    InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});
+    CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups);
+}
