@@ -25,7 +25,7 @@
 
 namespace {
 
-ChatGump* g_chatGump = nullptr;
+GumpRef<ChatGump> g_chatGump;
 LanguageSection* g_testSection = nullptr;
 ChatSavedGeometry g_saved;
 
@@ -379,7 +379,7 @@ ChatGump::ChatGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16s
     width = height = stride = 1;
     AllocFrameTable(2);
     const OptionValues& o = Options();
-    for (ChatBorder*& b : borders) b = new ChatBorder(this);
+    for (GumpRef<ChatBorder>& b : borders) b = new ChatBorder(this);
     messageBar = new ChatScrollBar(this);
     userBar = new ChatScrollBar(this);
     conferenceHeader = new ChatTextBox(this, false, false, 1, 0, o.chatColorConferenceMenuBackground);
@@ -762,7 +762,7 @@ ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16str
         std::fill_n(PixelBlockPixels(block), size_t(width) * size_t(height), uint16_t(1));
         frames[0] = block;
     }
-    for (ChatBorder*& b : borders) b = new ChatBorder(this);
+    for (GumpRef<ChatBorder>& b : borders) b = new ChatBorder(this);
     const int32_t inner = width - 2 * wE;
     message = new ChatTextBox(this, true, false, 1, 0, background);
     message->AddLine(text, 0x7C1F);

@@ -38,7 +38,7 @@
 namespace {
 
 GMCallState g_call;
-CMenuGump* g_rootMenu = nullptr;
+GumpRef<CMenuGump> g_rootMenu;
 
 void SystemLine(const char* text) { TextManager::SystemMessage(33, 3, text); }
 
@@ -231,7 +231,6 @@ void ShowGlobalQueueCall(const GlobalQueueCallRecord& call) {
         box->SetRect(g_call.rect[0], g_call.rect[1], g_call.rect[2], g_call.rect[3]);
         box->SetHTML(html.c_str(), 1);
         g_call.window = box;
-        g_call.windowGeneration = box->generation;
     }
     g_call.call = call;
     g_call.haveCall = true;
@@ -254,12 +253,7 @@ void ShowGlobalQueueCall(const GlobalQueueCallRecord& call) {
 
 GMCallState& GMCall() { return g_call; }
 
-HTMLBox* GMCallWindow() {
-    // Windows come from a pool that hands a freed block to the next window built: a window at
-    // the old address is not the call window unless it is the same generation.
-    if (!CGump::IsAlive(g_call.window, g_call.windowGeneration)) g_call.window = nullptr;
-    return g_call.window;
-}
+HTMLBox* GMCallWindow() { return g_call.window; }
 
 uint32_t GMCallMarkedCustomer() { return g_call.markedCustomer; }
 

@@ -46,8 +46,7 @@ std::u16string CallHTML(const GlobalQueueCallRecord& call);
 struct GMCallState {
     bool haveCall = false;
     GlobalQueueCallRecord call;
-    HTMLBox* window = nullptr;             // the current call window, or null
-    uint32_t windowGeneration = 0;         // its generation: the address alone may be reused
+    GumpRef<HTMLBox> window;               // the current call window, or null
     int32_t rect[4] = {10, 10, 300, 170};  // x, y, width, height the window reopens at
     uint32_t markedCustomer = 0;           // drawn highlighted in the world
 };
@@ -125,8 +124,8 @@ private:
     int32_t RowTop(int32_t row) const;
     std::vector<MenuGumpItem> items_;
     Callback callback_;
-    CMenuGump* parentMenu_ = nullptr;
-    CMenuGump* child_ = nullptr;
+    GumpRef<CMenuGump> parentMenu_;
+    GumpRef<CMenuGump> child_;
     int32_t hover_ = -1;
 };
 
@@ -160,15 +159,15 @@ public:
     void Relayout();
 
     int32_t code = 0;
-    HTMLBox* callWindow = nullptr;
+    GumpRef<HTMLBox> callWindow;
     std::u16string text;
     int32_t caret = 0;
     int32_t scrollOffset = 0;
     // The text's wrapped height and the rows of it the window shows (the last redraw's).
     int32_t textHeight = 0;
     int32_t textView = 0;
-    CThumbGump* thumb = nullptr;
-    CButtonGump* resizeGrip = nullptr;
+    GumpRef<CThumbGump> thumb;
+    GumpRef<CButtonGump> resizeGrip;
 
 private:
     void Layout();

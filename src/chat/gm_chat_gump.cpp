@@ -18,7 +18,7 @@
 
 namespace {
 
-CGMChatGump* g_gmChat = nullptr;
+GumpRef<CGMChatGump> g_gmChat;
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;
@@ -100,7 +100,7 @@ CGMChatGump::CGMChatGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t s
         DrawGumpArt(&SpanCopyTransparent, kIconArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth, minimizedHeight);
 
     const OptionValues& o = Options();
-    for (GMChatBorder*& edge : edges) edge = new GMChatBorder(this);
+    for (GumpRef<GMChatBorder>& edge : edges) edge = new GMChatBorder(this);
     scrollBar = new GMChatScrollBar(this);
     titleLine = new GMChatTextBox(this, false, false, 1, 0, o.chatColorConferenceMenuBackground);
     messagePane = new GMChatTextBox(this, true, false, kMessageLines, 1, o.chatColorTextBackground);

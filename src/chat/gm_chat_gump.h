@@ -101,14 +101,14 @@ public:
     bool IsChatGump() override { return false; }
     bool IsChatWidget() override { return false; }
 
-    CButtonGump* minimizeButton = nullptr;
-    CButtonGump* resizeGrip = nullptr;
-    CButtonGump* closeButton = nullptr;
-    GMChatTextBox* titleLine = nullptr;
-    GMChatTextBox* inputLine = nullptr;
-    GMChatTextBox* messagePane = nullptr;
-    GMChatScrollBar* scrollBar = nullptr;
-    GMChatBorder* edges[7] = {};
+    GumpRef<CButtonGump> minimizeButton;
+    GumpRef<CButtonGump> resizeGrip;
+    GumpRef<CButtonGump> closeButton;
+    GumpRef<GMChatTextBox> titleLine;
+    GumpRef<GMChatTextBox> inputLine;
+    GumpRef<GMChatTextBox> messagePane;
+    GumpRef<GMChatScrollBar> scrollBar;
+    GumpRef<GMChatBorder> edges[7] = {};
     int32_t inputAreaHeight = kInputAreaHeight;
     int32_t session = 0;
     std::u16string requester;

@@ -92,7 +92,7 @@ private:
     bool swallowNext_ = false;  // the character of Ctrl+Q
     std::u16string lastLine_;
     int32_t lastMode_ = kNormal;
-    CInputGump* gump_ = nullptr;
+    GumpRef<CInputGump> gump_;
 };
 
 // The chat input line while one exists (WinMain creates it; null before and after).

@@ -98,12 +98,12 @@ public:
     int32_t scrollOffset() const { return scrollOffset_; }
     // Header rows up to and including the open group's, the open group's message rows, and the
     // headers after it (created rows only).
-    const std::vector<CMessageGroupRowGump*>& HeadersBefore() const { return before_; }
-    const std::vector<CMessageRowGump*>& MessageRows() const { return rows_; }
-    const std::vector<CMessageGroupRowGump*>& HeadersAfter() const { return after_; }
+    const std::vector<GumpRef<CMessageGroupRowGump>>& HeadersBefore() const { return before_; }
+    const std::vector<GumpRef<CMessageRowGump>>& MessageRows() const { return rows_; }
+    const std::vector<GumpRef<CMessageGroupRowGump>>& HeadersAfter() const { return after_; }
 
     int32_t frameArts[9] = {};
-    ChatScrollBar* scrollBar = nullptr;
+    GumpRef<ChatScrollBar> scrollBar;
 
 private:
     void DeleteRows();
@@ -114,9 +114,9 @@ private:
     std::vector<std::pair<int32_t, int32_t>> LiveSelection() const;
     static constexpr size_t kLookupLimit = 16;
 
-    std::vector<CMessageGroupRowGump*> before_;
-    std::vector<CMessageRowGump*> rows_;
-    std::vector<CMessageGroupRowGump*> after_;
+    std::vector<GumpRef<CMessageGroupRowGump>> before_;
+    std::vector<GumpRef<CMessageRowGump>> rows_;
+    std::vector<GumpRef<CMessageGroupRowGump>> after_;
     std::vector<int32_t> selection_;  // message numbers, sorted
     ScreenRect list_{};
     int32_t fromX_ = 0, subjectX_ = 1, dateX_ = 2;
@@ -154,16 +154,16 @@ public:
     const ScreenRect& ListArea() const { return list_; }
     int32_t contentHeight() const { return contentHeight_; }
     int32_t scrollOffset() const { return scrollOffset_; }
-    const std::vector<CAddressRowGump*>& Rows() const { return rows_; }
+    const std::vector<GumpRef<CAddressRowGump>>& Rows() const { return rows_; }
 
     int32_t frameArts[9] = {};
-    ChatScrollBar* scrollBar = nullptr;
+    GumpRef<ChatScrollBar> scrollBar;
 
 private:
     void DeleteRows();
     void SetThumb();
 
-    std::vector<CAddressRowGump*> rows_;
+    std::vector<GumpRef<CAddressRowGump>> rows_;
     bool hasSelection_ = false;
     std::u16string selected_;
     ScreenRect list_{};
@@ -187,13 +187,13 @@ public:
 
     int32_t messageIndex = -1;
     int32_t messageNumber = 0;
-    HTMLBox* boxes[3] = {};
+    GumpRef<HTMLBox> boxes[3] = {};
     int32_t columns[3] = {};
     uint8_t selected = 0;
 
 private:
     void Paint();
-    CMessageListBox* list_;
+    GumpRef<CMessageListBox> list_;
 };
 
 // A group header: "N Messages for NAME" and its kin.
@@ -210,12 +210,12 @@ public:
 
     int32_t firstIndex = -1;
     int32_t firstNumber = 0;
-    HTMLBox* box = nullptr;
+    GumpRef<HTMLBox> box;
     uint8_t openGroup = 0;
     std::u16string text;
 
 private:
-    CMessageListBox* list_;
+    GumpRef<CMessageListBox> list_;
 };
 
 class CAddressRowGump : public ChatWidget {
@@ -231,12 +231,12 @@ public:
     int32_t entryIndex = -1;
     std::u16string address;
     std::u16string text;
-    HTMLBox* box = nullptr;
+    GumpRef<HTMLBox> box;
     uint8_t selected = 0;
 
 private:
     void Paint();
-    CAddressListBox* list_;
+    GumpRef<CAddressListBox> list_;
 };
 
 // The header text of a group of `count` messages: "2 Messages for Ann", "1 Message from Bob".

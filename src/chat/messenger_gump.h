@@ -15,9 +15,9 @@
 
 #include "chat/window_clicks.h"
 #include "gumps/chat_widget.h"
+#include "gumps/gump_buttons.h"
 
 class CAddressListBox;
-class CButtonGump;
 class CMessageListBox;
 class HTMLBox;
 
@@ -82,7 +82,7 @@ public:
     CButtonGump* button(int32_t kind) const { return kind >= 0 && kind < kButtonKinds ? buttons[kind] : nullptr; }
     int32_t placement(int32_t kind) const { return kind >= 0 && kind < kButtonKinds ? placements[kind] : 0; }
 
-    CButtonGump* buttons[kButtonKinds] = {};
+    GumpRef<CButtonGump> buttons[kButtonKinds] = {};
     int32_t placements[kButtonKinds] = {};
     bool titleCentred = false;
     bool bodyBelowText = false;
@@ -91,11 +91,11 @@ public:
     bool showTo = false, showFrom = false, showDate = false, showSubject = false;
     std::u16string toText, fromText, dateText, subjectText;
     std::u16string checkLabel;
-    CAddressListBox* addressList = nullptr;
-    CMessageListBox* messageList = nullptr;
-    HTMLBox* recipientBox = nullptr;
-    HTMLBox* subjectBox = nullptr;
-    HTMLBox* bodyBox = nullptr;
+    GumpRef<CAddressListBox> addressList;
+    GumpRef<CMessageListBox> messageList;
+    GumpRef<HTMLBox> recipientBox;
+    GumpRef<HTMLBox> subjectBox;
+    GumpRef<HTMLBox> bodyBox;
     int32_t minWidth = 320;
     int32_t minHeight = 160;
     WindowClicks clicks;

@@ -18,19 +18,19 @@
 namespace {
 
 struct Slots {
-    CMessengerMainGump* main = nullptr;
-    CMessageListGump* list = nullptr;
-    CAddressBookGump* book = nullptr;
-    CAddressPickerGump* picker = nullptr;
-    CMessengerComposeBase* compose = nullptr;
-    CReadMessageGump* read = nullptr;
+    GumpRef<CMessengerMainGump> main;
+    GumpRef<CMessageListGump> list;
+    GumpRef<CAddressBookGump> book;
+    GumpRef<CAddressPickerGump> picker;
+    GumpRef<CMessengerComposeBase> compose;
+    GumpRef<CReadMessageGump> read;
     int32_t observer = -1;
 };
 Slots g_slots;
 
 template <class T>
-T* Open(T* window) {
-    return CGump::IsAlive(window) ? window : nullptr;
+T* Open(const GumpRef<T>& window) {
+    return window.Get();
 }
 
 void DeleteWindow(CGump* window) {

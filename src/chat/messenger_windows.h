@@ -112,7 +112,7 @@ public:
     void HandleButtonPress(int32_t command) override;
     CAddressListBox* listBox() const;
 
-    CGump* owner = nullptr;
+    GumpRef<CGump> owner;
 };
 
 // What the compose and new-message windows share: a recipient (by address), a subject box, a

@@ -25,8 +25,8 @@ public:
     void Draw(const ScreenRect& clip) override;
     bool HitTest(int32_t x, int32_t y) override;
 
-    CButtonGump* upArrow = nullptr;
-    CButtonGump* downArrow = nullptr;
+    GumpRef<CButtonGump> upArrow;
+    GumpRef<CButtonGump> downArrow;
     int32_t dragging = 0;
     int32_t pressed = 0;
     uint32_t clickTime = 0;
@@ -62,7 +62,7 @@ public:
     void HandleChildClicked(CGump* line) override;
     void HandleTab() override;
 
-    std::vector<CGump*> lines;
+    std::vector<GumpRef<CGump>> lines;
     int32_t selected = -1;
     uint16_t savedHue = 0;
     int32_t lineX = 10;

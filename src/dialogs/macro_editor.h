@@ -27,7 +27,7 @@ public:
     void ScrollUp();
     void ScrollDown();
     // The rows in the order they were added (top to bottom).
-    const std::vector<CMacroCmdGump*>& Rows() const { return rows; }
+    const std::vector<GumpRef<CMacroCmdGump>>& Rows() const { return rows; }
     CMacroCmdGump* LowestRow() const;
 
     void OnLButtonDown(int32_t x, int32_t y) override;
@@ -36,7 +36,7 @@ public:
     int32_t rowLimit = 0;
 
 private:
-    std::vector<CMacroCmdGump*> rows;
+    std::vector<GumpRef<CMacroCmdGump>> rows;
 };
 
 class CMacroCmdGump : public CGump {
@@ -65,9 +65,9 @@ public:
     bool IsMacroCmdGump() override { return true; }
 
     int32_t pressed = 0;
-    CInputControlGump* actionSelector = nullptr;
-    CInputControlGump* paramSelector = nullptr;
-    CUnicodeInputControlGump* textInput = nullptr;
+    GumpRef<CInputControlGump> actionSelector;
+    GumpRef<CInputControlGump> paramSelector;
+    GumpRef<CUnicodeInputControlGump> textInput;
 
 private:
     // Fills the parameter controls from an argument (for a new action: its first entry).

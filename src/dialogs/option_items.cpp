@@ -19,7 +19,7 @@ namespace {
 
 // The colour row waiting for the picker and the picker it opened (at most one at a time).
 OptionItemColor* g_pendingItem = nullptr;
-CHueGump* g_openPicker = nullptr;
+GumpRef<CHueGump> g_openPicker;
 
 // Unicode font 0, space width 6, no soft edges while it lives; the former state after.
 class RowFont {

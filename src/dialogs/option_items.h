@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graphics/screen_rect.h"
+#include "gumps/gump.h"
 
 class OptionsGump;
 
@@ -39,7 +40,7 @@ public:
     int32_t tab = 0;
     std::u16string label;
     std::u16string key;
-    OptionsGump* owner = nullptr;
+    GumpRef<OptionsGump> owner;
 
 protected:
     // The label's height wrapped at kLabelWrap.

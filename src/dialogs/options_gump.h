@@ -136,32 +136,32 @@ public:
     int32_t pressX = 0, pressY = 0;
     OptionItem* dragItem = nullptr;
     int32_t dragItemTop = 0;
-    OptScrollBar* scrollBar = nullptr;
+    GumpRef<OptScrollBar> scrollBar;
 
-    CInputControlGump* passwordInput = nullptr;
-    CInputControlGump* newPasswordInput = nullptr;
-    CInputControlGump* confirmPasswordInput = nullptr;
-    CButtonGump* passwordOkButton = nullptr;
-    CButtonGump* profanityHotArea = nullptr;
-    CButtonGump* changePasswordButton = nullptr;
-    CButtonGump* cancelChangeButton = nullptr;
-    CButtonGump* okChangeButton = nullptr;
-    CEditListGump* ignoreListEditor = nullptr;
-    CToggleControlGump* obscenityBox = nullptr;
-    CToggleControlGump* passwordRequiredBox = nullptr;
-    CUnicodeEditListGump* profanityEditor = nullptr;
-    CDumbGump* profanityCaption = nullptr;
+    GumpRef<CInputControlGump> passwordInput;
+    GumpRef<CInputControlGump> newPasswordInput;
+    GumpRef<CInputControlGump> confirmPasswordInput;
+    GumpRef<CButtonGump> passwordOkButton;
+    GumpRef<CButtonGump> profanityHotArea;
+    GumpRef<CButtonGump> changePasswordButton;
+    GumpRef<CButtonGump> cancelChangeButton;
+    GumpRef<CButtonGump> okChangeButton;
+    GumpRef<CEditListGump> ignoreListEditor;
+    GumpRef<CToggleControlGump> obscenityBox;
+    GumpRef<CToggleControlGump> passwordRequiredBox;
+    GumpRef<CUnicodeEditListGump> profanityEditor;
+    GumpRef<CDumbGump> profanityCaption;
     // Whether the filter password was required when the window was made.
     bool passwordAsked = false;
 
     // The macro page: the window's own copy of the macro list and the macro shown.
     MacroList macros;
     int32_t currentMacro = -1;
-    CMacroListGump* commandList = nullptr;
-    CToggleControlGump* ctrlBox = nullptr;
-    CToggleControlGump* altBox = nullptr;
-    CToggleControlGump* shiftBox = nullptr;
-    CMacroKeyInputGump* keyInput = nullptr;
+    GumpRef<CMacroListGump> commandList;
+    GumpRef<CToggleControlGump> ctrlBox;
+    GumpRef<CToggleControlGump> altBox;
+    GumpRef<CToggleControlGump> shiftBox;
+    GumpRef<CMacroKeyInputGump> keyInput;
     // The last key the key field took (the window procedure's record of it).
     uint32_t lastKeyVirtualCode = 0;
     int64_t lastKeyData = 0;

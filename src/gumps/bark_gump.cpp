@@ -31,9 +31,9 @@
 
 namespace {
 
-CBarkGump* g_systemNewest = nullptr;
-CDamageNumbersGump* g_firstNumber = nullptr;
-CDamageNumbersGump* g_lastNumber = nullptr;
+GumpRef<CBarkGump> g_systemNewest;
+GumpRef<CDamageNumbersGump> g_firstNumber;
+GumpRef<CDamageNumbersGump> g_lastNumber;
 // While a stack is being trimmed its deleted gumps do not lay the stack out again.
 bool g_noRelayout = false;
 
@@ -178,7 +178,7 @@ CBarkGump::~CBarkGump() {
     Unstack();
     // No re-layout while a stack is trimmed, while an object's texts all go, or at the end.
     if (!g_noRelayout && !g_deletingTexts && !GetGumpHost().ApplicationClosing()) {
-        CBarkGump* head = who ? who->overheadTexts : g_systemNewest;
+        CBarkGump* head = who ? who->overheadTexts : g_systemNewest.Get();
         for (CBarkGump* g = head; g; g = g->older) g->FollowObject();
         if (head) head->Restack();
     }

@@ -66,9 +66,9 @@ public:
     int32_t wantedX = 0;
     int32_t stackY = 0;
     uint32_t tag = 0;
-    CBarkGump* older = nullptr;
-    CBarkGump* newer = nullptr;
-    CGump* anchorGump = nullptr;
+    GumpRef<CBarkGump> older;
+    GumpRef<CBarkGump> newer;
+    GumpRef<CGump> anchorGump;
     CObj* speaker = nullptr;
 
     // The window a speech window is anchored to; null for none and for other windows.
@@ -170,8 +170,8 @@ public:
     float speed = 1.2f;
     float risen = 0.0f;
     int32_t stackOffset = 0;
-    CDamageNumbersGump* nextNumber = nullptr;
-    CDamageNumbersGump* prevNumber = nullptr;
+    GumpRef<CDamageNumbersGump> nextNumber;
+    GumpRef<CDamageNumbersGump> prevNumber;
 };
 
 // Makes an 8-bit speech gump: journals the line with the speaker state (and resets it);

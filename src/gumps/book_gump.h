@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "gumps/gump.h"
+#include "gumps/unicode_input.h"
 
 class CDynamicObj;
-class CUnicodeInputControlGump;
 
 struct BookPage {
     static constexpr int32_t kLines = 20;
@@ -154,8 +154,8 @@ private:
 
     std::map<int32_t, BookPage> store;  // a writable book's pages by number, made on first use
     BookPage spread[2];                 // a read-only book: the left and right page on show
-    CUnicodeInputControlGump* titleInput = nullptr;
-    CUnicodeInputControlGump* authorInput = nullptr;
+    GumpRef<CUnicodeInputControlGump> titleInput;
+    GumpRef<CUnicodeInputControlGump> authorInput;
 };
 
 // The open book window of the book object, or null.

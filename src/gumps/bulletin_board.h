@@ -85,7 +85,7 @@ public:
     bool IsBBGump() override { return true; }
 
     // ---- list queries (also for tests) ----
-    const std::vector<CBBLineGump*>& Lines() const { return lines; }
+    const std::vector<GumpRef<CBBLineGump>>& Lines() const { return lines; }
     // A line is shown when it starts a thread or its thread is unfolded.
     bool IsShown(const CBBLineGump* line) const;
     int32_t ShownCount() const;
@@ -96,9 +96,9 @@ public:
     CObj* Board() const { return owner; }
 
     std::u16string name;
-    CBBLineGump* topLine = nullptr;
+    GumpRef<CBBLineGump> topLine;
     int32_t lineCount = 0;
-    CThumbGump* thumb = nullptr;
+    GumpRef<CThumbGump> thumb;
     bool dragging = false;
     bool closing = false;
 
@@ -109,7 +109,7 @@ private:
     void ScrollTo(CBBLineGump* newTop);
     size_t IndexOf(const CBBLineGump* line) const;
 
-    std::vector<CBBLineGump*> lines;  // in list order (top to bottom)
+    std::vector<GumpRef<CBBLineGump>> lines;  // in list order (top to bottom)
 };
 
 class CBBLineGump : public CGump {
@@ -216,12 +216,12 @@ public:
     int32_t caretRow = 0;
     int32_t caretCol = 0;
     int32_t lineSpacing = 18;
-    CUnicodeInputControlGump* subjectField = nullptr;
-    CThumbGump* thumb = nullptr;
-    CButtonGump* grip = nullptr;
-    CButtonGump* upButton = nullptr;
-    CButtonGump* downButton = nullptr;
-    CButtonGump* actionButton = nullptr;
+    GumpRef<CUnicodeInputControlGump> subjectField;
+    GumpRef<CThumbGump> thumb;
+    GumpRef<CButtonGump> grip;
+    GumpRef<CButtonGump> upButton;
+    GumpRef<CButtonGump> downButton;
+    GumpRef<CButtonGump> actionButton;
     bool dragging = false;
 
 private:

@@ -653,7 +653,7 @@ ChatList::ChatList(CGump* owner, const std::vector<std::pair<std::u16string, std
     nameTag = "ChatList";
     width = height = stride = 1;
     AllocFrameTable(1);
-    for (ChatBorder*& edge : edges) edge = new ChatBorder(this);
+    for (GumpRef<ChatBorder>& edge : edges) edge = new ChatBorder(this);
     scrollBar = new ChatScrollBar(this);
     textBox = new ChatTextBox(this, false, true, 2048, 0, backgroundColour);
     for (const auto& item : items_) textBox->AddLine(item.first, Options().chatColorMenuOption);

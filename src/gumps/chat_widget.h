@@ -103,10 +103,10 @@ public:
     void HandleButtonPress(int32_t parameter) override;
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
 
-    CButtonGump* upButton = nullptr;
-    CButtonGump* downButton = nullptr;
-    CThumbGump* thumb = nullptr;
-    CButtonGump* routedButton = nullptr;
+    GumpRef<CButtonGump> upButton;
+    GumpRef<CButtonGump> downButton;
+    GumpRef<CThumbGump> thumb;
+    GumpRef<CButtonGump> routedButton;
     bool trackPressed = false;
 };
 
@@ -220,9 +220,9 @@ public:
     void ThumbMoved(int32_t position, int32_t range, ChatScrollBar* bar) override;
     void ScrollStep(int32_t direction, ChatScrollBar* bar) override;
 
-    ChatBorder* edges[4] = {};  // top, bottom, left, right
-    ChatScrollBar* scrollBar = nullptr;
-    ChatTextBox* textBox = nullptr;
+    GumpRef<ChatBorder> edges[4] = {};  // top, bottom, left, right
+    GumpRef<ChatScrollBar> scrollBar;
+    GumpRef<ChatTextBox> textBox;
 
 private:
     std::vector<std::pair<std::u16string, std::u16string>> items_;

@@ -35,7 +35,7 @@
 #include "world/tile_data.h"
 #include "windows/item_props.h"
 
-CContainerGump* BankBoxGump = nullptr;
+GumpRef<CContainerGump> BankBoxGump;
 int32_t CContainerGump::decorationThreshold = 20;
 
 namespace {

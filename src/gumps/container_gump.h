@@ -74,7 +74,7 @@ public:
     int32_t backgroundOffset = 0;
     // The hover item, by serial: items come and go with server messages.
     uint32_t hoverSerial = 0;
-    CGump* tradeGump = nullptr;  // the secure trade window owning this pane, or null
+    GumpRef<CGump> tradeGump;  // the secure trade window owning this pane, or null
     GumpPressRecord press;
     int32_t decorationCounter = 0;
     int32_t decorationFrame = 0;
@@ -96,7 +96,7 @@ private:
 };
 
 // The window of the bank box the player wears, or null.
-extern CContainerGump* BankBoxGump;
+extern GumpRef<CContainerGump> BankBoxGump;
 // Closes the bank box window (the player moved away from the bank).
 void CloseLayer29ContainerGump();
 

@@ -19,7 +19,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
 
-ContextHelp* ContextHelpWindow = nullptr;
+GumpRef<ContextHelp> ContextHelpWindow;
 
 namespace {
 

@@ -42,18 +42,18 @@ public:
     void Draw(const ScreenRect& clip) override;
     bool IsContextHelp() override { return true; }
 
-    HTMLBox* htmlBox = nullptr;
+    GumpRef<HTMLBox> htmlBox;
     uint8_t movable = 1;
     uint8_t sticky = 0;
     int32_t dragging = 0;
     int32_t searchX = 0;
     int32_t searchY = 0;
-    CTextButtonGump* buttons[4] = {};  // back, index, recent topics, search
-    CUnicodeInputControlGump* searchBox = nullptr;
+    GumpRef<CTextButtonGump> buttons[4] = {};  // back, index, recent topics, search
+    GumpRef<CUnicodeInputControlGump> searchBox;
 };
 
 // The open context help window, or null.
-extern ContextHelp* ContextHelpWindow;
+extern GumpRef<ContextHelp> ContextHelpWindow;
 
 // Opens the window on the current help page, or keeps the open one on screen and raises it
 // (the menu bar's "< ? >" button and F1).

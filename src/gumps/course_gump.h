@@ -85,8 +85,8 @@ private:
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int32_t mapWidth = 0, mapHeight = 0;
     bool editMode = false;
-    CButtonGump* editButton = nullptr;
-    CButtonGump* clearButton = nullptr;
+    GumpRef<CButtonGump> editButton;
+    GumpRef<CButtonGump> clearButton;
     uint16_t* backup = nullptr;
     // Mouse and editing.
     bool pressed = false;

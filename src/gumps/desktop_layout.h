@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "gumps/gump.h"
+
 class CGump;
 
 namespace DesktopLayout {
@@ -77,8 +79,8 @@ struct State {
     uint32_t lastReopenRequest = 0;  // seconds clock
     bool defaultDesktop = false;
     bool nextGumpAtEdge = false;
-    CGump* desktopRadar = nullptr;
-    CGump* desktopStatusBar = nullptr;
+    GumpRef<CGump> desktopRadar;
+    GumpRef<CGump> desktopStatusBar;
     bool loading = true;
     WindowGeometry gmChat, messenger, messageList;
     int32_t helpPopupX = 0, helpPopupY = 0;

@@ -34,7 +34,7 @@
 
 namespace {
 
-CDragGump* g_current = nullptr;
+GumpRef<CDragGump> g_current;
 
 // The paperdoll windows the dragged item passes over: the worn layer under a point (its own
 // coordinates; the backpack counts, so an item dropped on it goes in), and the target slot shown

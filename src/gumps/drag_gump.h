@@ -53,7 +53,7 @@ public:
     bool IsDropTarget() override { return true; }
     bool IsDragGump() override { return true; }
 
-    CGump* hoverPaperdoll = nullptr;
+    GumpRef<CGump> hoverPaperdoll;
     bool rightDown = false;
     // Whether the gump's end also ends the hold (not for a gump replaced by a newer one).
     bool releasesHold = true;
@@ -103,7 +103,7 @@ public:
     int32_t amount = 0;
     int32_t maximum = 0;
     char text[kTextBytes] = {};
-    CThumbGump* slider = nullptr;
+    GumpRef<CThumbGump> slider;
     bool dragging = false;
 
 private:

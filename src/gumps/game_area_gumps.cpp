@@ -21,7 +21,7 @@
 namespace {
 
 struct EdgeState {
-    GameAreaEdgeGump* strips[4] = {};
+    GumpRef<GameAreaEdgeGump> strips[4] = {};
 };
 EdgeState& Edges() {
     static EdgeState s;
@@ -84,7 +84,7 @@ GameAreaEdgeGump::GameAreaEdgeGump(int32_t whichStrip) {
 }
 
 GameAreaEdgeGump::~GameAreaEdgeGump() {
-    for (GameAreaEdgeGump*& s : Edges().strips)
+    for (GumpRef<GameAreaEdgeGump>& s : Edges().strips)
         if (s == this) s = nullptr;
 }
 

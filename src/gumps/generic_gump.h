@@ -109,7 +109,7 @@ public:
     int32_t state = 0;
     int32_t hue = 0;
     int32_t lastX = -1, lastY = -1;
-    GenericGump* owner = nullptr;
+    GumpRef<GenericGump> owner;
     int32_t boxed = 0;
     int32_t tooltip = kNoTooltip;
 
@@ -130,7 +130,7 @@ public:
     bool IsHtml() const override { return true; }
     void ShowBox(bool show);
 
-    HTMLBox* box = nullptr;
+    GumpRef<HTMLBox> box;
     std::string utf8;
 };
 

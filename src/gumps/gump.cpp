@@ -123,6 +123,10 @@ bool CGump::IsAlive(const CGump* p, uint32_t generationOfP) {
     return IsAlive(p) && RawWordOf(p, g_generationOffset.load(std::memory_order_relaxed)) == generationOfP;
 }
 
+uint32_t CGump::GenerationOf(const CGump* p) {
+    return IsAlive(p) ? RawWordOf(p, g_generationOffset.load(std::memory_order_relaxed)) : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Kinds (gump_cast.h)
 

@@ -65,6 +65,8 @@ public:
     // one built at its address since. `generation` is the window's generation, read while it
     // was known to be alive.
     static bool IsAlive(const CGump* p, uint32_t generation);
+    // The generation of the live window at p; 0 (never a window's) for null or a deleted one.
+    static uint32_t GenerationOf(const CGump* p);
 
     // ---- Virtual operations, in the design's slot order ----
     virtual CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude);
@@ -313,4 +315,50 @@ private:
     CGump* next_;
     Direction direction_;
     GumpWalk* outer_;
+};
+
+// A window kept across frames or messages: its address and the generation it had when it was
+// taken. Window storage hands a freed block to the next window built, so an address alone may
+// come to name another window; a GumpRef reads as null once its window is deleted, and stays
+// null when a newer window is built where it was.
+//
+// It reads as a T* (each read checks the window), so holders use it as they used the raw
+// pointer: `if (ref) ref->Redraw();`, `delete ref;`, `ref = nullptr;`, `ref == this`.
+template <class T>
+class GumpRef {
+public:
+    GumpRef() = default;
+    GumpRef(std::nullptr_t) {}
+    GumpRef(T* window) { Set(window); }
+    GumpRef& operator=(std::nullptr_t) {
+        Reset();
+        return *this;
+    }
+    GumpRef& operator=(T* window) {
+        Set(window);
+        return *this;
+    }
+
+    // The window, or null when it is gone or another one has been built at its address.
+    T* Get() const { return CGump::IsAlive(window_, generation_) ? window_ : nullptr; }
+    operator T*() const { return Get(); }
+    T* operator->() const { return Get(); }
+    // Whether a window was taken (it may be gone since): for holders that react to their
+    // window having been closed under them.
+    bool Held() const { return window_ != nullptr; }
+
+    void Reset() {
+        window_ = nullptr;
+        generation_ = 0;
+    }
+
+private:
+    void Set(T* window) {
+        window_ = window;
+        // A window already gone is taken as none: generation 0 matches no window.
+        generation_ = CGump::GenerationOf(window);
+    }
+
+    T* window_ = nullptr;
+    uint32_t generation_ = 0;
 };

@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "world/objects.h"
 
-CInputControlGump* PendingPickControl = nullptr;
+GumpRef<CInputControlGump> PendingPickControl;
 
 namespace {
 

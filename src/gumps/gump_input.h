@@ -113,7 +113,7 @@ protected:
 };
 
 // The control waiting for a player pick, or null.
-extern CInputControlGump* PendingPickControl;
+extern GumpRef<CInputControlGump> PendingPickControl;
 // The target callback of a player pick.
 class CDrawItem;
 void InputControlTargetPicked(CDrawItem* picked);

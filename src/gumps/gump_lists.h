@@ -32,7 +32,7 @@ public:
     void HandleMouseIdle() override;
     bool IsListBoxControlGump() override { return true; }
 
-    CInputControlGump* target = nullptr;
+    GumpRef<CInputControlGump> target;
     bool scrolling = false;
     int32_t count = 0;
     int32_t hovered = -1;
@@ -86,9 +86,9 @@ public:
     void HandleButtonPress(int32_t parameter) override;
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
 
-    CButtonGump* upButton = nullptr;
-    CButtonGump* downButton = nullptr;
-    CButtonGump* routedButton = nullptr;
-    CThumbGump* thumb = nullptr;
+    GumpRef<CButtonGump> upButton;
+    GumpRef<CButtonGump> downButton;
+    GumpRef<CButtonGump> routedButton;
+    GumpRef<CThumbGump> thumb;
     bool trackPressed = false;
 };

@@ -60,10 +60,10 @@ struct GumpManagerState {
     bool started = false;
     CGump* front = nullptr;
     CGump* back = nullptr;
-    CGump* focus = nullptr;
-    CGump* modal = nullptr;
-    CGump* mouseonGump = nullptr;
-    CGump* helpTextGump = nullptr;
+    GumpRef<CGump> focus;
+    GumpRef<CGump> modal;
+    GumpRef<CGump> mouseonGump;
+    GumpRef<CGump> helpTextGump;
     int32_t cascadeX = 16;
     int32_t cascadeY = 16;
 };

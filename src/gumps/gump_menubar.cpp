@@ -19,7 +19,7 @@
 #include "net/speech_senders.h"
 #include "platform/clock.h"
 
-CTextButtonGump* MenuBarHelpButton = nullptr;
+GumpRef<CTextButtonGump> MenuBarHelpButton;
 
 namespace {
 
@@ -28,10 +28,10 @@ constexpr int32_t kBarHeight = 27;
 constexpr int32_t kStubWidth = 30;
 constexpr int32_t kBarFrameArt = 5054;
 
-CMenuBarGump* g_menuBar = nullptr;
+GumpRef<CMenuBarGump> g_menuBar;
 
 struct TooltipTracking {
-    CGump* lastGump = nullptr;
+    GumpRef<CGump> lastGump;
     CWideString lastText;
     uint32_t since = 0;
     // A mouse button was pressed since the pointer came to this gump and text: the tooltip
@@ -40,7 +40,7 @@ struct TooltipTracking {
     // The text of the tooltip the last draw call made, empty when it made none.
     CWideString shown;
     // The tooltip window kept on screen while the hover lasts.
-    CTooltipGump* kept = nullptr;
+    GumpRef<CTooltipGump> kept;
 };
 TooltipTracking g_tooltip;
 

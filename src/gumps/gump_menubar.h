@@ -26,11 +26,11 @@ public:
     // The bar now on screen, or null.
     static CMenuBarGump* Current();
 
-    CToggleControlGump* expand = nullptr;
+    GumpRef<CToggleControlGump> expand;
 };
 
 // The menu bar's "< ? >" button, which the context help makes flash; null without a bar.
-extern CTextButtonGump* MenuBarHelpButton;
+extern GumpRef<CTextButtonGump> MenuBarHelpButton;
 
 namespace gumpdraw {
 // Creates, removes or raises the menu bar as the DisableMenubar option asks.

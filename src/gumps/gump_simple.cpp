@@ -37,8 +37,8 @@ constexpr int32_t kSmallTextWidth = 115, kSmallTextHeight = 33;
 constexpr int32_t kTextButtonGap = 4;
 
 // The waiting boxes alive, so a deleted owner or focus gump is forgotten by every box.
-std::vector<CWaitingGump*>& LiveBoxes() {
-    static std::vector<CWaitingGump*> boxes;
+std::vector<GumpRef<CWaitingGump>>& LiveBoxes() {
+    static std::vector<GumpRef<CWaitingGump>> boxes;
     return boxes;
 }
 

@@ -73,11 +73,11 @@ public:
     bool large = false;
     bool closeDisconnects = false;
     alignas(char16_t) uint8_t textBuffer[kTextBytes] = {};
-    CGump* ownerGump = nullptr;
-    CGump* previousFocus = nullptr;
+    GumpRef<CGump> ownerGump;
+    GumpRef<CGump> previousFocus;
     bool busy = false;
     bool wide = false;
-    CGump* button = nullptr;
+    GumpRef<CGump> button;
 
 private:
     void Build(bool cancelStyle, bool innerFrame);

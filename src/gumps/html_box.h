@@ -77,7 +77,7 @@ public:
     int32_t flags = 0;
     ScreenRect textRect{};
     std::unique_ptr<HTMLDocument> document;
-    ChatScrollBar* scrollBar = nullptr;  // a child; null with kNoScrollBar
+    GumpRef<ChatScrollBar> scrollBar;  // a child; null with kNoScrollBar
 
 private:
     int32_t FirstRunLength() const;

@@ -45,7 +45,7 @@ public:
     int32_t leftMargin = 0, topMargin = 0;
     int32_t selectedRow = 0, selectedColumn = 0;
     uint16_t selectedValue = 0;
-    CGump* ownerGump = nullptr;
+    GumpRef<CGump> ownerGump;
     int32_t backgroundArt = 0;
 };
 
@@ -91,7 +91,7 @@ public:
     bool options = false;
     uint32_t requestSerial = 0;
     uint16_t requestWord = 0;
-    CThumbGump* slider = nullptr;
+    GumpRef<CThumbGump> slider;
 
 private:
     void Build();

@@ -14,8 +14,8 @@
 
 namespace {
 
-std::vector<CTextGump*>& OpenWindows() {
-    static std::vector<CTextGump*> open;
+std::vector<GumpRef<CTextGump>>& OpenWindows() {
+    static std::vector<GumpRef<CTextGump>> open;
     return open;
 }
 
@@ -264,7 +264,7 @@ void CTextGump::AfterResize() {
 }
 
 void CTextGump::OnJournalLineAdded() {
-    for (CTextGump* t : std::vector<CTextGump*>(OpenWindows())) {
+    for (CTextGump* t : std::vector<GumpRef<CTextGump>>(OpenWindows())) {
         if (!CGump::IsAlive(t)) continue;
         if (!t->FollowLocked()) t->ScrollToLatest();
         t->PlaceThumb();

@@ -64,7 +64,7 @@ protected:
 private:
     const JournalLine* topLine = nullptr;
     int32_t hidden = 0;
-    CButtonGump* followLock = nullptr;
+    GumpRef<CButtonGump> followLock;
 };
 
 // A journal window's view, for its scroll thumb: the journal's pixels above the view and its

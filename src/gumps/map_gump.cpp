@@ -17,7 +17,7 @@
 namespace {
 
 struct MapGumpState {
-    CMapGump* instance = nullptr;
+    GumpRef<CMapGump> instance;
     MapGumpWorld nullWorld;
     MapGumpWorld* world = nullptr;
 };

@@ -40,7 +40,7 @@ public:
     static CMissileDrawItem* New(CMissileGump* owner);
     static int32_t LiveCount();
 
-    CMissileGump* owner = nullptr;
+    GumpRef<CMissileGump> owner;
     double exactX = 0, exactY = 0, exactZ = 0;
     double stepX = 0, stepY = 0, stepZ = 0;
 };

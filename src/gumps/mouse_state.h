@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gumps/gump.h"
 #include "platform/sync.h"
 
 class CGump;
@@ -32,7 +33,7 @@ struct CursorImage {
 struct State {
     bool started = false;
     // Main thread.
-    CGump* capture = nullptr;
+    GumpRef<CGump> capture;
     int32_t pressX = 0, pressY = 0;
     uint32_t pressedObject = 0;
     bool leftDown = false, rightDown = false;

@@ -69,7 +69,7 @@ public:
     // The dragged item's drop rules show the slot where a carried item would go.
     void SetShownLayer(int32_t layer);
 
-    CButtonGump* warButton = nullptr;
+    GumpRef<CButtonGump> warButton;
     int32_t shownLayer = -1;
     bool isPlayer = false;
     char title[kTitleLength + 1] = {};

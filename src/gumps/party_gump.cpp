@@ -26,8 +26,8 @@
 
 namespace {
 
-PartyGump* g_partyGump = nullptr;
-CPartyChatGump* g_partyChat = nullptr;
+GumpRef<PartyGump> g_partyGump;
+GumpRef<CPartyChatGump> g_partyChat;
 
 // The toggle state the party windows last saw; the can-loot message goes out when it changes.
 bool g_lastLootState = true;
@@ -111,7 +111,7 @@ public:
     }
 
 private:
-    CPartyChatGump* window;
+    GumpRef<CPartyChatGump> window;
     int32_t pressX = 0, pressY = 0;
     bool pressed = false;
 };
@@ -173,7 +173,7 @@ void PartyGump::AddKickButtons() {
 }
 
 void PartyGump::RemoveKickButtons() {
-    for (CButtonGump*& b : kickButtons) {
+    for (GumpRef<CButtonGump>& b : kickButtons) {
         if (CGump::IsAlive(b)) delete b;
         b = nullptr;
     }
@@ -330,7 +330,7 @@ CPartyChatGump::CPartyChatGump(const std::u16string& title, int32_t px, int32_t 
     y = normalY = py;
     width = height = stride = 1;
     AllocFrameTable(1);
-    for (ChatBorder*& edge : edges) edge = new ChatBorder(this);
+    for (GumpRef<ChatBorder>& edge : edges) edge = new ChatBorder(this);
     scrollBar = new ChatScrollBar(this);
     textBox = new ChatTextBox(this, true, false, kLineLimit, 0, 0);
     resizeHandle = new PartyChatResizeHandle(this);

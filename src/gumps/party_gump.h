@@ -54,9 +54,9 @@ public:
     void HandleButtonPress(int32_t parameter) override;
     bool IsPartyGump() override { return true; }
 
-    CButtonGump* kickButtons[kRows] = {};
-    CButtonGump* addMemberButton = nullptr;
-    CToggleControlGump* lootToggle = nullptr;
+    GumpRef<CButtonGump> kickButtons[kRows] = {};
+    GumpRef<CButtonGump> addMemberButton;
+    GumpRef<CToggleControlGump> lootToggle;
 
 private:
     void RedrawTexts();
@@ -96,10 +96,10 @@ public:
     void ThumbMoved(int32_t position, int32_t range, ChatScrollBar* bar) override;
     void ScrollStep(int32_t direction, ChatScrollBar* bar) override;
 
-    ChatBorder* edges[4] = {};  // top, bottom, left, right
-    ChatScrollBar* scrollBar = nullptr;
-    ChatTextBox* textBox = nullptr;
-    CGump* resizeHandle = nullptr;
+    GumpRef<ChatBorder> edges[4] = {};  // top, bottom, left, right
+    GumpRef<ChatScrollBar> scrollBar;
+    GumpRef<ChatTextBox> textBox;
+    GumpRef<CGump> resizeHandle;
 
 private:
     GumpPressRecord press;

@@ -55,7 +55,7 @@ public:
     bool animating = false;
     int32_t hovered = -1;
     int32_t chosen = 0;  // 1-based, 0 none
-    CInputControlGump* label = nullptr;
+    GumpRef<CInputControlGump> label;
     GumpPressRecord press;
 
 private:
@@ -86,7 +86,7 @@ public:
     uint32_t serial = 0;
     uint16_t menuId = 0;
     std::vector<uint16_t> graphics;
-    std::vector<CToggleControlGump*> boxes;  // in entry order
+    std::vector<GumpRef<CToggleControlGump>> boxes;  // in entry order
     GumpPressRecord press;
 };
 
@@ -120,5 +120,5 @@ public:
     uint16_t parentId = 0;
     uint8_t style = 0;
     uint8_t cancelFlag = 0;
-    CInputControlGump* input = nullptr;
+    GumpRef<CInputControlGump> input;
 };

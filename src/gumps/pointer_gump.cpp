@@ -6,7 +6,7 @@
 
 namespace {
 
-CPointerGump* g_pointer = nullptr;
+GumpRef<CPointerGump> g_pointer;
 
 }  // namespace
 

@@ -32,7 +32,7 @@ struct PopupMenuDataRecord {
     std::vector<PopupMenuEntry> entries;
     int32_t menuX = 0, menuY = 0;
     uint32_t serial = 0;
-    CPopupMenuMgr* menu = nullptr;
+    GumpRef<CPopupMenuMgr> menu;
     uint8_t open = 0;
 };
 PopupMenuDataRecord& PopupMenuData();

@@ -73,7 +73,7 @@ private:
     int32_t pressX = 0, pressY = 0;
     int32_t clickState = 0;
     uint32_t firstClickTick = 0;
-    CThumbGump* thumb = nullptr;
+    GumpRef<CThumbGump> thumb;
 };
 
 // The open profile window of the character, or null.

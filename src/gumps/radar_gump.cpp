@@ -26,7 +26,7 @@
 
 namespace {
 
-CRadarGump* g_radar = nullptr;
+GumpRef<CRadarGump> g_radar;
 int32_t g_rebuildRequests = 0;
 
 // Non-negative remainder: tiles left of or above the facet's origin wrap to its far side.

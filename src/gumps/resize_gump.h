@@ -42,7 +42,7 @@ public:
 private:
     void RefillEdges();
 
-    CGump* target = nullptr;
+    GumpRef<CGump> target;
     int32_t mode = 0;
     int32_t currentWidth = 0;
     int32_t currentHeight = 0;
@@ -50,7 +50,7 @@ private:
     int32_t minHeight = 0;
     int32_t maxWidth = 0;
     int32_t maxHeight = 0;
-    CDumbGump* edges[4] = {};
+    GumpRef<CDumbGump> edges[4] = {};
 };
 
 // Button callbacks that resize their window (the parent of the pressed button).

@@ -76,7 +76,7 @@ protected:
     int32_t areaBottom = 0;
     uint16_t* background = nullptr;
     const char* backgroundTag = "";
-    CThumbGump* thumb = nullptr;
+    GumpRef<CThumbGump> thumb;
 
 private:
     // The paper block was just allocated (zeroed) by a resize and nothing has drawn on it yet.

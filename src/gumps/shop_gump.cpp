@@ -272,7 +272,7 @@ void CShopGump::Build(int32_t px, int32_t py, CMobile* vendor) {
             firstLayer = selectedLayer = shop::kStockLayer;
         }
     }
-    for (HTMLBox*& box : boxes) box = new RowTextBox(this);
+    for (GumpRef<HTMLBox>& box : boxes) box = new RowTextBox(this);
     thumb = new CThumbGump(236, 66, true, 188, this, shop::kThumbArt);
     CGumpManager::AddGump(thumb, this, 0);
     CGumpManager::AddGump(new StepButton(232, 48, 251, 61, this, kRepeatButton, &ScrollShopUp, &stepCounter), this, 0);
@@ -739,7 +739,7 @@ CBillGump::CBillGump(int32_t px, int32_t py, CShopGump* owningShop, bool isSell)
     y = normalY = minimizedY = py;
     AllocFrameTable(1);
     MakeFrame(this, sellForm ? shop::kBillSellArt : shop::kBillBuyArt, "bill frame");
-    for (HTMLBox*& box : boxes) box = new RowTextBox(this);
+    for (GumpRef<HTMLBox>& box : boxes) box = new RowTextBox(this);
     thumb = new CThumbGump(236, 66, true, 154, this, shop::kThumbArt);
     CGumpManager::AddGump(thumb, this, 0);
     CGumpManager::AddGump(new StepButton(232, 50, 251, 62, this, kRepeatButton, &ScrollBillUp, &stepCounter), this, 0);

@@ -127,9 +127,9 @@ public:
     int32_t stepCounter = 0;
     bool pressOnRow = false;
     GumpPressRecord press;
-    HTMLBox* boxes[shop::kTextBoxes] = {};
-    CThumbGump* thumb = nullptr;
-    CBillGump* bill = nullptr;
+    GumpRef<HTMLBox> boxes[shop::kTextBoxes] = {};
+    GumpRef<CThumbGump> thumb;
+    GumpRef<CBillGump> bill;
 
     static constexpr ScreenRect kList{30, 58, 228, 236};  // inclusive corners
 
@@ -189,7 +189,7 @@ public:
     // The serial of a line's item, 0 for none.
     uint32_t LineSerial(int32_t line) const;
 
-    CShopGump* shop = nullptr;
+    GumpRef<CShopGump> shop;
     bool sellForm = false;
     int32_t firstVisible = 0;  // index into the shop's list
     int64_t total = 0;
@@ -197,12 +197,12 @@ public:
     int32_t progress = 0;
     int32_t stepCounter = 0;
     GumpPressRecord press;
-    HTMLBox* boxes[shop::kTextBoxes] = {};
-    CThumbGump* thumb = nullptr;
+    GumpRef<HTMLBox> boxes[shop::kTextBoxes] = {};
+    GumpRef<CThumbGump> thumb;
     struct LineButtons {
         uint32_t serial = 0;
-        CButtonGump* plus = nullptr;
-        CButtonGump* minus = nullptr;
+        GumpRef<CButtonGump> plus;
+        GumpRef<CButtonGump> minus;
     };
     std::vector<LineButtons> lineButtons;
 

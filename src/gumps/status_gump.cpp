@@ -491,7 +491,7 @@ void CStatusGump::Refresh(bool, bool, bool, bool) {
     if (minimized) DrawBars(m);
     if (IsPartyMember()) {
         if (m == nullptr) {
-            for (CButtonGump*& b : spellButtons) {
+            for (GumpRef<CButtonGump>& b : spellButtons) {
                 if (CGump::IsAlive(b)) delete b;
                 b = nullptr;
             }
@@ -661,7 +661,7 @@ int32_t CStatusGump::SnapSide(CStatusGump* c) {
 }
 
 void CStatusGump::JoinGroup(CStatusGump* c, int32_t side) {
-    auto link = [](CStatusGump* from, CStatusGump* CStatusGump::*there, CStatusGump* CStatusGump::*back,
+    auto link = [](CStatusGump* from, GumpRef<CStatusGump> CStatusGump::*there, GumpRef<CStatusGump> CStatusGump::*back,
                    CStatusGump* other) {
         from->*there = other;
         if (other != nullptr) other->*back = from;

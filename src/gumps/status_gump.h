@@ -110,19 +110,19 @@ public:
 
     MobileStatusRecord record;
     uint8_t locks[3] = {};
-    CButtonGump* lockButtons[3] = {};
-    CButtonGump* spellButtons[2] = {};
+    GumpRef<CButtonGump> lockButtons[3] = {};
+    GumpRef<CButtonGump> spellButtons[2] = {};
     bool partySpellPending = false;
-    CInputControlGump* renameControl = nullptr;
+    GumpRef<CInputControlGump> renameControl;
     bool renaming = false;
     // Group links.
-    CStatusGump* leader = nullptr;
-    CStatusGump* nextMember = nullptr;
-    CStatusGump* left = nullptr;
-    CStatusGump* right = nullptr;
-    CStatusGump* upper = nullptr;
-    CStatusGump* lower = nullptr;
-    CStatusGump* snapCandidate = nullptr;
+    GumpRef<CStatusGump> leader;
+    GumpRef<CStatusGump> nextMember;
+    GumpRef<CStatusGump> left;
+    GumpRef<CStatusGump> right;
+    GumpRef<CStatusGump> upper;
+    GumpRef<CStatusGump> lower;
+    GumpRef<CStatusGump> snapCandidate;
     int32_t snapSide = kSnapNone;
     GumpPressRecord press;
     // Whether the mobile was known when the window was built (its opener asks for the status),

@@ -43,12 +43,12 @@ public:
     // The text shown (empty when the text box is gone).
     std::u16string Text() const;
 
-    ChatTextBox* textBox = nullptr;
-    ChatScrollBar* scrollBar = nullptr;
-    ChatBorder* topEdge = nullptr;
-    ChatBorder* bottomEdge = nullptr;
-    ChatBorder* leftEdge = nullptr;
-    ChatBorder* rightEdge = nullptr;
+    GumpRef<ChatTextBox> textBox;
+    GumpRef<ChatScrollBar> scrollBar;
+    GumpRef<ChatBorder> topEdge;
+    GumpRef<ChatBorder> bottomEdge;
+    GumpRef<ChatBorder> leftEdge;
+    GumpRef<ChatBorder> rightEdge;
     uint8_t dragging = 0;
     int32_t dragStartX = 0;
     int32_t dragStartY = 0;

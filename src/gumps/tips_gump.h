@@ -51,7 +51,7 @@ private:
     int32_t lineCount = 0;
     int32_t firstLine = 0;
     bool isTip = true;
-    CToggleControlGump* dontShow = nullptr;
+    GumpRef<CToggleControlGump> dontShow;
 };
 
 // Splits a tip text into the window's lines: a carriage return ends a line, and each line is

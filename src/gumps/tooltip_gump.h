@@ -51,7 +51,7 @@ public:
     static constexpr int32_t kWholeFrame = 1;
 
     std::u16string text;  // as given, before wrapping
-    HTMLBox* box = nullptr;
+    GumpRef<HTMLBox> box;
     int32_t textWidth = 0;   // the chosen layout width
     int32_t textHeight = 0;  // the text's height at that width
 };

@@ -114,7 +114,7 @@ CTradeGump::~CTradeGump() {
     // world with what they hold.
     const uint32_t serials[2] = {ContainerOf(ownPane) ? ContainerOf(ownPane)->serial : 0,
                                  ContainerOf(partnerPane) ? ContainerOf(partnerPane)->serial : 0};
-    for (CContainerGump** pane : {&ownPane, &partnerPane}) {
+    for (GumpRef<CContainerGump>* pane : {&ownPane, &partnerPane}) {
         if (*pane == nullptr) continue;
         (*pane)->tradeGump = nullptr;
         delete *pane;

@@ -44,10 +44,10 @@ public:
     // A pane deleted on its own (its container left the world) is forgotten.
     void ForgetPane(const CGump* pane);
 
-    CContainerGump* ownPane = nullptr;
-    CContainerGump* partnerPane = nullptr;
-    CToggleControlGump* ownBox = nullptr;
-    CToggleControlGump* partnerBox = nullptr;
+    GumpRef<CContainerGump> ownPane;
+    GumpRef<CContainerGump> partnerPane;
+    GumpRef<CToggleControlGump> ownBox;
+    GumpRef<CToggleControlGump> partnerBox;
     std::string partnerName;  // at most 30 characters
 
 private:

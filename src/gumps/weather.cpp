@@ -46,7 +46,7 @@ struct Wind {
 };
 
 struct WeatherState {
-    CWeatherParticle* slots[WeatherManager::kMaxParticles] = {};
+    GumpRef<CWeatherParticle> slots[WeatherManager::kMaxParticles] = {};
     int32_t liveCount = 0;
     uint8_t state = WeatherManager::kNone;
     int8_t wantedCount = 0;

@@ -42,10 +42,10 @@ public:
     bool IsClosable() override { return false; }
     bool IsAcctLoginGump() override { return true; }
 
-    CButtonGump* okButton = nullptr;
-    CFramedInputControlGump* accountField = nullptr;
-    CFramedInputControlGump* passwordField = nullptr;
-    CGump* rememberControl = nullptr;  // never made: see ConnectToLoginServer
+    GumpRef<CButtonGump> okButton;
+    GumpRef<CFramedInputControlGump> accountField;
+    GumpRef<CFramedInputControlGump> passwordField;
+    GumpRef<CGump> rememberControl;  // never made: see ConnectToLoginServer
 };
 
 // The patch number the patcher recorded in "verinfo", or -1 (no file, no known build line,

@@ -23,7 +23,7 @@
 
 namespace {
 
-CLoginGump* g_current = nullptr;
+GumpRef<CLoginGump> g_current;
 
 constexpr int32_t kFrameArt = 2600;
 constexpr uint32_t kEndKey = 0xE023;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "gumps/gump.h"
+#include "gumps/gump_input.h"
 #include "login/char_select.h"
 
 class CButtonGump;
 class CToggleControlGump;
-class CFramedInputControlGump;
 class CInputControlGump;
 
 struct CharacterSelectionActions {
@@ -76,21 +76,21 @@ public:
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
 
-    CButtonGump* playButton = nullptr;
-    CButtonGump* backButton = nullptr;
-    CButtonGump* newButton = nullptr;
-    CButtonGump* deleteButton = nullptr;
+    GumpRef<CButtonGump> playButton;
+    GumpRef<CButtonGump> backButton;
+    GumpRef<CButtonGump> newButton;
+    GumpRef<CButtonGump> deleteButton;
     // "Keep my settings on the server": shown while server-stored settings are on; a double
     // click on a character plays it with the box's choice.
-    CToggleControlGump* storedSettingsBox = nullptr;
-    CGump* waitingBox = nullptr;  // "Deleting character... " while the server answers
+    GumpRef<CToggleControlGump> storedSettingsBox;
+    GumpRef<CGump> waitingBox;  // "Deleting character... " while the server answers
 
 private:
     void SelectSlot(CGump* child);
     void ShowSlot(int32_t i);
     void Play(const std::string& password);
     CharacterSlotList slots_;
-    CFramedInputControlGump* slotControls_[CharacterSlotList::kSlots] = {};
+    GumpRef<CFramedInputControlGump> slotControls_[CharacterSlotList::kSlots] = {};
 };
 
 // The small dialogs of the screen share dragging and closing.
@@ -115,7 +115,7 @@ public:
     void HandleEnter() override;
     // The OK button.
     void PlayWithPassword();
-    CInputControlGump* passwordControl = nullptr;
+    GumpRef<CInputControlGump> passwordControl;
 };
 
 class CDeleteCharGump : public CCharDialogGump {
@@ -123,6 +123,6 @@ public:
     explicit CDeleteCharGump(const char* name);
     bool HitTest(int32_t, int32_t) override { return true; }
     void HandleEnter() override;
-    CButtonGump* okButton = nullptr;
-    CButtonGump* cancelButton = nullptr;
+    GumpRef<CButtonGump> okButton;
+    GumpRef<CButtonGump> cancelButton;
 };

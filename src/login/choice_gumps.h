@@ -87,13 +87,13 @@ public:
     void ScrollDown();
 
     ChoiceRows rows;
-    CGump* ownerGump = nullptr;
+    GumpRef<CGump> ownerGump;
     int32_t frameArt = 0;
     bool serverMode = false;
     bool rightButtonCloses = false;
     bool cancelled = true;  // false once a row was chosen
     int32_t trackX = 0, trackTop = 0, trackBottom = 0;
-    CThumbGump* thumb = nullptr;
+    GumpRef<CThumbGump> thumb;
     ScreenRect column2Rect{}, column3Rect{};
 
 private:
@@ -127,7 +127,7 @@ public:
     void HandleThumbMove(int32_t position, int32_t range, CGump* thumb) override;
 
     ChoiceRows rows;
-    CGump* ownerGump = nullptr;
+    GumpRef<CGump> ownerGump;
     bool pointerInside = false;
     bool cancelled = false;
 };

@@ -39,9 +39,9 @@
 
 namespace {
 
-ProfessionGump* g_profession = nullptr;
-CCharCreationGump* g_appearance = nullptr;
-CCaldMapGump* g_map = nullptr;
+GumpRef<ProfessionGump> g_profession;
+GumpRef<CCharCreationGump> g_appearance;
+GumpRef<CCaldMapGump> g_map;
 
 constexpr uint16_t kNoSkill = 0xFFFF;
 constexpr int32_t kNameHue = 1153;  // the light hue of the labels on the screen's dark ground

@@ -57,7 +57,7 @@ public:
     // Slider `changed` took a new value: the others follow so the total holds.
     void Balance(ProfessionSlider* changed);
     int32_t total = 0;
-    std::vector<ProfessionSlider*> sliders;
+    std::vector<GumpRef<ProfessionSlider>> sliders;
     ProfessionEvents* listener = nullptr;
     int32_t event = 0;
     int32_t lastChanged = 0;
@@ -75,7 +75,7 @@ public:
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleMouseMoveAway() override;
 
-    ProfessionGump* screen = nullptr;
+    GumpRef<ProfessionGump> screen;
     int32_t profession = -1;  // index in the profession list, -1 the advanced choice
     int32_t index = 0;
     bool pressed = false;
@@ -130,18 +130,18 @@ public:
     bool IsClosable() override { return false; }
 
     int32_t current = -1, previous = -1;
-    std::vector<ProfessionButton*> buttons;
-    ProfessionSlider* sliders[6] = {};
-    ProfessionSkillField* fields[3] = {};
-    CProfessionChoiceGump* skillList = nullptr;
+    std::vector<GumpRef<ProfessionButton>> buttons;
+    GumpRef<ProfessionSlider> sliders[6] = {};
+    GumpRef<ProfessionSkillField> fields[3] = {};
+    GumpRef<CProfessionChoiceGump> skillList;
     int32_t listField = 0;
     int32_t chosenSkills[3] = {};
-    HTMLBox* description = nullptr;
+    GumpRef<HTMLBox> description;
     bool statsShown = false;
     bool advanced = false;
     uint32_t chosenId = 0;
-    CButtonGump* nextButton = nullptr;
-    CButtonGump* backButton = nullptr;
+    GumpRef<CButtonGump> nextButton;
+    GumpRef<CButtonGump> backButton;
 
 private:
     void DeleteButtons();
@@ -176,24 +176,24 @@ public:
     bool IsClosable() override { return false; }
 
     bool pressedFlag = false;
-    CFramedInputControlGump* hairSelector = nullptr;
-    CFramedInputControlGump* facialHairSelector = nullptr;
-    CInputControlGump* nameField = nullptr;
-    CButtonGump* maleButton = nullptr;
-    CButtonGump* femaleButton = nullptr;
-    CHueControl* skinPicker = nullptr;
-    CHueControl* hairPicker = nullptr;
-    CHueControl* facialHairPicker = nullptr;
-    CHueControl* shirtPicker = nullptr;
-    CHueControl* pantsPicker = nullptr;
-    CPanelChoiceGump* hairColourPanel = nullptr;
-    CPanelChoiceGump* facialHairColourPanel = nullptr;
-    CPanelChoiceGump* skinPanel = nullptr;
-    CPanelChoiceGump* shirtPanel = nullptr;
-    CPanelChoiceGump* pantsPanel = nullptr;
-    CPanelChoiceGump* skirtPanel = nullptr;
-    CInputControlGump* hairLabel = nullptr;
-    CInputControlGump* facialHairLabel = nullptr;
+    GumpRef<CFramedInputControlGump> hairSelector;
+    GumpRef<CFramedInputControlGump> facialHairSelector;
+    GumpRef<CInputControlGump> nameField;
+    GumpRef<CButtonGump> maleButton;
+    GumpRef<CButtonGump> femaleButton;
+    GumpRef<CHueControl> skinPicker;
+    GumpRef<CHueControl> hairPicker;
+    GumpRef<CHueControl> facialHairPicker;
+    GumpRef<CHueControl> shirtPicker;
+    GumpRef<CHueControl> pantsPicker;
+    GumpRef<CPanelChoiceGump> hairColourPanel;
+    GumpRef<CPanelChoiceGump> facialHairColourPanel;
+    GumpRef<CPanelChoiceGump> skinPanel;
+    GumpRef<CPanelChoiceGump> shirtPanel;
+    GumpRef<CPanelChoiceGump> pantsPanel;
+    GumpRef<CPanelChoiceGump> skirtPanel;
+    GumpRef<CInputControlGump> hairLabel;
+    GumpRef<CInputControlGump> facialHairLabel;
     int32_t skinHue = 0, hairHue = 0, facialHairHue = 0, pantsHue = 0, shirtHue = 0;
     int32_t previewX = 238, previewY = 98;
     int32_t hairIndex = 1, facialHairIndex = 0;
@@ -228,11 +228,11 @@ public:
     int32_t idleCounter = 0;
     bool pressedFlag = false;
     int32_t selectedCity = 2;
-    HTMLBox* description = nullptr;
+    GumpRef<HTMLBox> description;
     int32_t hoveredCity = 2;
     bool advanced = false;
-    CButtonGump* backButton = nullptr;
-    CButtonGump* nextButton = nullptr;
+    GumpRef<CButtonGump> backButton;
+    GumpRef<CButtonGump> nextButton;
 
 private:
     void SelectAt(int32_t x, int32_t y);

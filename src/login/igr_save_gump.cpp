@@ -4,7 +4,7 @@
 #include "graphics/unicode_font.h"
 
 namespace {
-CIGR_SaveGump* g_current = nullptr;
+GumpRef<CIGR_SaveGump> g_current;
 }  // namespace
 
 CIGR_SaveGump::CIGR_SaveGump(const std::u16string& message)

@@ -16,9 +16,9 @@ namespace {
 
 struct State {
     bool installed = false;
-    CMainMenuGump* mainMenu = nullptr;
-    CAcctLoginGump* acctLogin = nullptr;  // the main menu's panel
-    CGump* box = nullptr;
+    GumpRef<CMainMenuGump> mainMenu;
+    GumpRef<CAcctLoginGump> acctLogin;  // the main menu's panel
+    GumpRef<CGump> box;
     LoginBox shownBox;            // what `box` shows
     uint32_t menuGeneration = 0;  // LoginScreenState().mainMenusBuilt of `mainMenu`
     bool syncing = false;
@@ -79,7 +79,7 @@ void SyncOnce() {
         }
     }
 
-    if (g.box != nullptr && (!CGump::IsAlive(g.box) || !SameBox(g.shownBox, st.box))) DeleteBox();
+    if (g.box.Held() && (!CGump::IsAlive(g.box) || !SameBox(g.shownBox, st.box))) DeleteBox();
     if (st.box.open && g.box == nullptr) {
         CGump* owner = OwnerOf(st.box.owner);
         const bool disconnects = st.box.onClose == BoxClose::DisconnectAll;
@@ -108,7 +108,7 @@ void OnChange(LoginScreens::ScreenChange change) {
     case LoginScreens::ScreenChange::CloseAll:
         if (CGumpManager::IsStarted()) CGumpManager::CloseAllGumps();
         // The road's screens were already gone; whatever else was open went just now.
-        if (g.box != nullptr && !CGump::IsAlive(g.box)) {
+        if (g.box.Held() && !CGump::IsAlive(g.box)) {
             g.box = nullptr;
             g.shownBox = LoginBox{};
         }

@@ -56,7 +56,7 @@ public:
     }
 };
 
-CShardChoiceGump* g_shardChoice = nullptr;
+GumpRef<CShardChoiceGump> g_shardChoice;
 
 CShardChoiceGump::~CShardChoiceGump() {
     if (g_shardChoice == this) g_shardChoice = nullptr;

@@ -29,7 +29,7 @@ public:
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
 
-    CAcctLoginGump* acctLogin = nullptr;
+    GumpRef<CAcctLoginGump> acctLogin;
     uint32_t reservedA = 0;
     uint32_t reservedB = 0;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-CServerListGump* g_current = nullptr;
+GumpRef<CServerListGump> g_current;
 // Written by the ping monitor's thread, read by the main thread when the window draws.
 std::atomic<bool> g_refresh{false};
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "gumps/gump.h"
+#include "login/choice_gumps.h"
 #include "login/server_list.h"
 
 class CButtonGump;
 class CInputControlGump;
-class CScrollChoiceGump;
 
 struct ServerListActions {
     // The chosen server: the login road sends 0xA0 and waits for the relay.
@@ -67,10 +67,10 @@ public:
     // process-wide flag and never touches the window, which the main thread may be freeing.
     static void PingCallback(int32_t);
 
-    CButtonGump* okButton = nullptr;
-    CButtonGump* backButton = nullptr;
-    CButtonGump* lastServerButton = nullptr;
-    CInputControlGump* preselectedLabel = nullptr;
+    GumpRef<CButtonGump> okButton;
+    GumpRef<CButtonGump> backButton;
+    GumpRef<CButtonGump> lastServerButton;
+    GumpRef<CInputControlGump> preselectedLabel;
 
 private:
     std::vector<ServerColumns> servers_;
@@ -78,6 +78,6 @@ private:
     ServerPreselection preselected_;
     uint16_t enterId_ = 0;  // the second copy of the preselected id: Enter and the last-server button
     std::vector<ServerRow> rows_;
-    CScrollChoiceGump* list_ = nullptr;
+    GumpRef<CScrollChoiceGump> list_;
     bool chosen_ = false;
 };

@@ -42,7 +42,7 @@ constexpr uint32_t kBrandLastFrame = 144;
 constexpr uint32_t kFirstSubtitleFrame = 127;
 constexpr int32_t kSubtitleTimeOffset = 554;
 
-CVideoGump* g_current = nullptr;
+GumpRef<CVideoGump> g_current;
 
 // The keyboard over the videos (VideoKeys).
 struct KeyState {
@@ -92,7 +92,7 @@ void DrawTextOnScreen(const char16_t* text, int32_t font, int32_t x, int32_t y, 
 // The keyboard goes to the field the main menu's login panel starts with: the password, or the
 // account name for a game-room client, whose fields start empty.
 void FocusLoginPanel(CMainMenuGump* menu) {
-    CAcctLoginGump* panel = menu->acctLogin ? menu->acctLogin : LoginGumps::AcctLogin();
+    CAcctLoginGump* panel = menu->acctLogin ? menu->acctLogin.Get() : LoginGumps::AcctLogin();
     if (panel == nullptr || !CGump::IsValid(panel, __FILE__, __LINE__)) return;
     CGump* field = IsIGREnabled() ? panel->accountField : panel->passwordField;
     if (field != nullptr) CGumpManager::SetFocus(field);

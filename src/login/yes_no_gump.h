@@ -14,7 +14,7 @@ public:
 
     bool HitTest(int32_t x, int32_t y) override;
 
-    CButtonGump* yesButton = nullptr;
-    CButtonGump* noButton = nullptr;
+    GumpRef<CButtonGump> yesButton;
+    GumpRef<CButtonGump> noButton;
     std::string message;  // the question as drawn
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-CFightingGump* g_current = nullptr;
+GumpRef<CFightingGump> g_current;
 
 uint16_t* FrameOfArt(int32_t art, int32_t& w, int32_t& h, const char* tag) {
     GetGumpArtSize(art, w, h);

@@ -50,10 +50,10 @@ public:
     static void OnSecondLeft(CGump* window);
     static void OnSecondRight(CGump* window);
 
-    CThumbGump* firstSlider = nullptr;
-    CThumbGump* secondSlider = nullptr;
-    CButtonGump* sliderStyle = nullptr;  // style 1
-    CButtonGump* plainStyle = nullptr;   // style 0
+    GumpRef<CThumbGump> firstSlider;
+    GumpRef<CThumbGump> secondSlider;
+    GumpRef<CButtonGump> sliderStyle;  // style 1
+    GumpRef<CButtonGump> plainStyle;   // style 0
     // Where the thumbs were placed from the stored values: a thumb still there keeps its stored
     // value, as reading the place back can give one less (10 is placed at 102, which reads 9).
     int32_t firstPlacedX = kTrackStart, secondPlacedX = kTrackStart;

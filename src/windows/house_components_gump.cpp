@@ -27,7 +27,7 @@
 
 namespace {
 
-CHouseComponentsGump* g_open = nullptr;
+GumpRef<CHouseComponentsGump> g_open;
 
 constexpr int32_t kHelpTopic = 143;
 constexpr int32_t kCounterFont = 9;

@@ -101,15 +101,15 @@ public:
     bool twoRows = false;
     bool dragging = false;
 
-    CToggleControlGump* eraseToggle = nullptr;
-    CToggleControlGump* alternatesToggle = nullptr;
-    CButtonGump* backButton = nullptr;
-    CButtonGump* prevPageButton = nullptr;
-    CButtonGump* nextPageButton = nullptr;
-    std::array<CButtonGump*, 4> viewButtons{};         // floors 4, 3, 2, 1
-    std::array<CButtonGump*, 8> floorButtons{};        // first set 4..1, second set 4..1
-    std::array<CTextButtonGump*, 6> commandButtons{};  // Backup, Commit, Restore, Synch, Clear, Revert
-    std::array<HTMLBox*, 2> labels{};
+    GumpRef<CToggleControlGump> eraseToggle;
+    GumpRef<CToggleControlGump> alternatesToggle;
+    GumpRef<CButtonGump> backButton;
+    GumpRef<CButtonGump> prevPageButton;
+    GumpRef<CButtonGump> nextPageButton;
+    std::array<GumpRef<CButtonGump>, 4> viewButtons{};         // floors 4, 3, 2, 1
+    std::array<GumpRef<CButtonGump>, 8> floorButtons{};        // first set 4..1, second set 4..1
+    std::array<GumpRef<CTextButtonGump>, 6> commandButtons{};  // Backup, Commit, Restore, Synch, Clear, Revert
+    std::array<GumpRef<HTMLBox>, 2> labels{};
 
 private:
     void ShowCategory(int32_t newMode);

@@ -39,8 +39,8 @@ struct State {
     int32_t savedX = 0;
     int32_t savedY = 0;
     bool savingMode = false;
-    CNewItemPropGump* display = nullptr;
-    CItemPropertiesIconGump* icon = nullptr;
+    GumpRef<CNewItemPropGump> display;
+    GumpRef<CItemPropertiesIconGump> icon;
 };
 State g;
 

@@ -63,10 +63,10 @@ public:
     std::u16string bodyToMeasure;
     bool hasBody = false;
     uint16_t titleColour = 0x7FE0;
-    HTMLBox* titleBox = nullptr;
-    HTMLBox* bodyBox = nullptr;
-    CButtonGump* closeButton = nullptr;
-    CItemPropertiesIconGump* icon = nullptr;
+    GumpRef<HTMLBox> titleBox;
+    GumpRef<HTMLBox> bodyBox;
+    GumpRef<CButtonGump> closeButton;
+    GumpRef<CItemPropertiesIconGump> icon;
     bool pressed = false;
     bool dragging = false;
     int32_t clickState = 0;

@@ -48,7 +48,7 @@ constexpr int32_t kIconMargin = 20;
 
 bool g_requested = false;
 int32_t g_lastSkill = -1;
-CSkillGump* g_player = nullptr;
+GumpRef<CSkillGump> g_player;
 
 int32_t ArtW(int32_t art) {
     int32_t w = 0, h = 0;

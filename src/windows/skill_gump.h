@@ -136,8 +136,8 @@ public:
     int32_t topPosition = -1;
     int32_t selectedGroup = -1;
     bool renaming = false;
-    CInputControlGump* renameInput = nullptr;
-    CGump* staleInput = nullptr;
+    GumpRef<CInputControlGump> renameInput;
+    GumpRef<CGump> staleInput;
     bool pressed = false;
     int32_t pressPointX = 0, pressPointY = 0;
     bool pressOnHeader = false, pressOnSkill = false;
@@ -149,9 +149,9 @@ public:
     int32_t draggedPosition = -1;
     int32_t dropGroup = -2;
     int32_t listBottom = 0;
-    CThumbGump* thumb = nullptr;
-    CToggleControlGump* realBox = nullptr;
-    CToggleControlGump* capsBox = nullptr;
+    GumpRef<CThumbGump> thumb;
+    GumpRef<CToggleControlGump> realBox;
+    GumpRef<CToggleControlGump> capsBox;
 
 private:
     void BuildChildren();
@@ -185,6 +185,6 @@ public:
     void Delete();
 
     int32_t group = 0;
-    CInputControlGump* input = nullptr;
+    GumpRef<CInputControlGump> input;
     bool dragging = false;
 };

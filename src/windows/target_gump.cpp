@@ -36,8 +36,8 @@ constexpr int32_t kPoisonedHue = 63;
 constexpr uint8_t kPoisonedFlag = 0x04;
 constexpr uint8_t kStatusRequestStats = 4;
 
-std::vector<CTargetGump*>& List() {
-    static std::vector<CTargetGump*> list;
+std::vector<GumpRef<CTargetGump>>& List() {
+    static std::vector<GumpRef<CTargetGump>> list;
     return list;
 }
 
@@ -68,7 +68,7 @@ CTargetGump* Open(CObj* mobile, int32_t kind) {
 
 }  // namespace
 
-const std::vector<CTargetGump*>& TargetGumpList() { return List(); }
+const std::vector<GumpRef<CTargetGump>>& TargetGumpList() { return List(); }
 
 CTargetGump::CTargetGump(CObj* mobile) {
     nameTag = "target gump";

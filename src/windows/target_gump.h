@@ -39,7 +39,7 @@ private:
 };
 
 // Every live target gump, in creation order.
-const std::vector<CTargetGump*>& TargetGumpList();
+const std::vector<GumpRef<CTargetGump>>& TargetGumpList();
 
 CTargetGump* OpenLastTargetGump(CObj* mobile);
 CTargetGump* OpenAttackTargetGump(CObj* mobile);

@@ -125,34 +125,34 @@ protected:
 
     std::vector<std::u16string> HeaderTexts() const {
         std::vector<std::u16string> out;
-        for (auto* h : box->HeadersBefore()) out.push_back(h->text);
-        for (auto* h : box->HeadersAfter()) out.push_back(h->text);
+        for (const auto& h : box->HeadersBefore()) out.push_back(h->text);
+        for (const auto& h : box->HeadersAfter()) out.push_back(h->text);
         return out;
     }
     std::u16string OpenHeader() const {
-        for (auto* h : box->HeadersBefore())
+        for (const auto& h : box->HeadersBefore())
             if (h->openGroup) return h->text;
         return u"";
     }
     std::vector<int32_t> RowNumbers() const {
         std::vector<int32_t> out;
-        for (auto* r : box->MessageRows()) out.push_back(r->messageNumber);
+        for (const auto& r : box->MessageRows()) out.push_back(r->messageNumber);
         return out;
     }
     std::vector<int32_t> SelectedRowNumbers() const {
         std::vector<int32_t> out;
-        for (auto* r : box->MessageRows())
+        for (const auto& r : box->MessageRows())
             if (r->selected) out.push_back(r->messageNumber);
         return out;
     }
     CMessageGroupRowGump* Header(const std::u16string& text) const {
         for (const auto* list : {&box->HeadersBefore(), &box->HeadersAfter()})
-            for (auto* h : *list)
+            for (const auto& h : *list)
                 if (h->text == text) return h;
         return nullptr;
     }
     CMessageRowGump* Row(int32_t number) const {
-        for (auto* r : box->MessageRows())
+        for (const auto& r : box->MessageRows())
             if (r->messageNumber == number) return r;
         return nullptr;
     }
@@ -518,7 +518,7 @@ TEST_F(MessageListBoxTest, OnlyRowsInsideTheListAreaAreBuilt) {
         ASSERT_FALSE(box->MessageRows().empty()) << c.offset;
         EXPECT_EQ(box->MessageRows().front()->messageNumber, c.firstMessage) << c.offset;
         EXPECT_EQ(box->MessageRows().back()->messageNumber, c.lastMessage) << c.offset;
-        for (auto* r : box->MessageRows()) {
+        for (const auto& r : box->MessageRows()) {
             EXPECT_GE(r->y, box->ListArea().top + kRowHeight) << c.offset;
             EXPECT_LE(r->y + r->height, box->ListArea().bottom) << c.offset;
         }
@@ -625,7 +625,7 @@ TEST_F(MessageListBoxTest, ARangeLosesOnlyTheDeletedMessages) {
         box->Redraw();
         EXPECT_EQ(box->SelectedMessageNumbers(), c.left) << c.what;
         EXPECT_EQ(box->FirstSelectedIndex(), c.firstIndex) << c.what;
-        for (auto* r : box->MessageRows()) {
+        for (const auto& r : box->MessageRows()) {
             const bool want = std::find(c.left.begin(), c.left.end(), r->messageNumber) != c.left.end();
             EXPECT_EQ(bool(r->selected), want) << c.what << " row " << r->messageNumber;
         }
@@ -777,11 +777,11 @@ protected:
     }
     std::vector<std::u16string> RowTexts() const {
         std::vector<std::u16string> out;
-        for (auto* r : addresses->Rows()) out.push_back(r->text);
+        for (const auto& r : addresses->Rows()) out.push_back(r->text);
         return out;
     }
     CAddressRowGump* RowOf(const std::u16string& address) const {
-        for (auto* r : addresses->Rows())
+        for (const auto& r : addresses->Rows())
             if (r->address == address) return r;
         return nullptr;
     }
@@ -807,7 +807,7 @@ TEST_F(AddressListBoxTest, RowsShowTheNameAndAnyDescriptionOfOrdinaryEntries) {
     LoadBook(u"<ann@x> \"Ann\" (my sister)\r\n<bob@x> \"Bob\"\r\n<g@x> \"Guide\" (\x03help desk)\r\n.\r\n");
     EXPECT_EQ(RowTexts(), (std::vector<std::u16string>{u"Guide", u"Ann (my sister)", u"Bob"}))
         << "the book redraws itself when parsed; system entries come first";
-    for (auto* r : addresses->Rows()) EXPECT_EQ(r->box->flags, kReadFlags);
+    for (const auto& r : addresses->Rows()) EXPECT_EQ(r->box->flags, kReadFlags);
 }
 
 TEST_F(AddressListBoxTest, AClickSelectsAnEntryAndTheSelectionFollowsItsAddress) {
@@ -836,7 +836,7 @@ TEST_F(AddressListBoxTest, AClickSelectsAnEntryAndTheSelectionFollowsItsAddress)
     LoadBook(u"<cat@x> \"Cat\"\r\n<dan@x> \"Dan\"\r\n");
     EXPECT_FALSE(addresses->HasSelection());
     EXPECT_EQ(addresses->SelectedAddress(), u"");
-    for (auto* r : addresses->Rows()) EXPECT_FALSE(r->selected);
+    for (const auto& r : addresses->Rows()) EXPECT_FALSE(r->selected);
 }
 
 TEST_F(AddressListBoxTest, OnlyVisibleEntriesGetRowsAndTheBookScrollsIn18s) {
@@ -868,7 +868,7 @@ TEST_F(AddressListBoxTest, OnlyVisibleEntriesGetRowsAndTheBookScrollsIn18s) {
         EXPECT_EQ(addresses->scrollOffset(), c.offset);
         ASSERT_EQ(addresses->Rows().size(), c.rows) << c.offset;
         EXPECT_EQ(addresses->Rows().front()->text, c.first) << c.offset;
-        for (auto* r : addresses->Rows()) {
+        for (const auto& r : addresses->Rows()) {
             EXPECT_GE(r->y, addresses->ListArea().top);
             EXPECT_LE(r->y + r->height, addresses->ListArea().bottom);
             EXPECT_EQ(r->box->x, 2);

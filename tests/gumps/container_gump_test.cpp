@@ -848,4 +848,39 @@ TEST_F(Paperdoll, ATakenOffItemShowsInItsEmptiedSlotAndGoesBackOnWhenDroppedTher
     EXPECT_EQ(doll->shownLayer, -1);
 }
 
+TEST_F(Paperdoll, AFigureBuiltWhereTheHoveredOneWasIsNotTakenForItAtTheDrop) {
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(PointOnLayer(kShirtLayer, px, py));
+    MouseManager::SetPosition(600, 400);
+    doll->OnLButtonDown(px, py);
+    doll->HandleMouseDrag(px + 6, py + 6);
+    CDragGump* drag = CDragGump::Current();
+    ASSERT_NE(drag, nullptr);
+    ASSERT_EQ(drag->hoverPaperdoll, doll);
+
+    // The player's figure is closed while the shirt is carried, and another mobile's figure
+    // opens in its freed block.
+    const CGump* closed = doll;
+    delete doll;
+    doll = nullptr;
+    CMobile* other = Mobile(0x2000, 400, kCentre + 2, kCentre);
+    ASSERT_NE(other, nullptr);
+    CPaperdollGump* newer = Open(other);
+    ASSERT_EQ(static_cast<const CGump*>(newer), closed) << "the window pool hands the same block back";
+    EXPECT_EQ(drag->hoverPaperdoll, nullptr);
+    EXPECT_EQ(newer->shownLayer, -1);
+
+    // Dropped on the new figure where the old one showed the slot: it is not the figure the
+    // slot was shown on, so nothing is worn by the other mobile; the item stays on the mouse.
+    sent.clear();
+    int32_t sx = px, sy = py;
+    newer->GumpToScreenCoords(sx, sy);
+    drag->ScreenToGumpCoords(sx, sy);
+    drag->OnLButtonUp(sx, sy);
+    EXPECT_TRUE(SentIds().empty());
+    EXPECT_TRUE(SoundPlaying(81));
+    EXPECT_EQ(CDragGump::Current(), drag);
+    EXPECT_EQ(newer->shownLayer, -1);
+}
+
 }  // namespace

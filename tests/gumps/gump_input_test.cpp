@@ -251,4 +251,32 @@ TEST_F(InputTest, PlayerPickFillsTheControlFromAMobile) {
     EXPECT_EQ(PendingPickControl, nullptr);
 }
 
+TEST_F(InputTest, APickAnsweredAfterItsControlClosedFillsNoControlBuiltInItsPlace) {
+    gumptest::SentMessages sent;
+    gumptest::ScopedPlayer player;
+    CInputControlGump* c = Add(kInputNumber, 0x7fffffff);
+    c->playerPick = true;
+    c->OnLButtonDown(5, 5);
+    c->OnLButtonDown(5, 5);
+    c->OnLButtonUp(5, 5);
+    ASSERT_EQ(PendingPickControl, c);
+    ASSERT_TRUE(CApp::IsTargeting());
+
+    // The control's window closes while the target cursor is up, and another control is built
+    // in its freed block before the player picks.
+    const CGump* closed = c;
+    delete c;
+    CInputControlGump* newer = Add(kInputNumber, 0x7fffffff);
+    ASSERT_EQ(static_cast<const CGump*>(newer), closed) << "the window pool hands the same block back";
+    EXPECT_EQ(PendingPickControl, nullptr);
+
+    auto* mobile = new CMobile(0x1234, 400, 0);
+    CApp::state().targetCallback(mobile);
+    EXPECT_EQ(newer->numberValue, 0u);
+    EXPECT_STRNE(newer->GetText(), "(mobile)");
+    EXPECT_FALSE(CApp::IsTargeting());
+    EXPECT_TRUE(sent.All().empty()) << "no name request for a pick nobody waits for";
+    delete mobile;
+}
+
 }  // namespace

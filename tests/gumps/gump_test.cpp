@@ -243,6 +243,82 @@ TEST_F(GumpTest, DeletedGumpReadsInvalidAndStorageIsReused) {
     EXPECT_LT(GumpPool::BytesFree(), freeBefore);
 }
 
+TEST_F(GumpTest, AWindowReferenceAnswersOnlyForTheWindowItWasTakenFrom) {
+    // Each case: what becomes of the window after the reference is taken, and what the
+    // reference answers then.
+    enum class After { Nothing, Deleted, ReplacedInItsBlock, ReplacedElsewhere };
+    struct Case {
+        const char* name;
+        After after;
+        bool live;
+    } cases[] = {
+        {"alive", After::Nothing, true},
+        {"deleted", After::Deleted, false},
+        {"another window built in its freed block", After::ReplacedInItsBlock, false},
+        {"another window built elsewhere", After::ReplacedElsewhere, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGump* window = AddTestGump(0, 0, 10, 10);
+        const CGump* address = window;
+        GumpRef<TestGump> ref = window;
+        GumpRef<CGump> copy;
+        copy = ref.Get();
+        TestGump* newer = nullptr;
+        TestGump* spacer = nullptr;  // keeps the freed block taken, so the newer one goes elsewhere
+        if (c.after != After::Nothing) delete window;
+        if (c.after == After::ReplacedInItsBlock) {
+            newer = AddTestGump(0, 0, 10, 10);
+            ASSERT_EQ(static_cast<const CGump*>(newer), address) << "the pool hands the freed block back";
+            ASSERT_TRUE(CGump::IsAlive(address)) << "the address alone passes for a live window";
+        } else if (c.after == After::ReplacedElsewhere) {
+            spacer = AddTestGump(0, 0, 10, 10);
+            newer = AddTestGump(0, 0, 10, 10);
+            ASSERT_NE(static_cast<const CGump*>(newer), address);
+        }
+        TestGump* const expected = c.live ? window : nullptr;
+        EXPECT_EQ(ref.Get(), expected);
+        EXPECT_EQ(static_cast<TestGump*>(ref), expected);
+        EXPECT_EQ(ref.operator->(), expected);
+        EXPECT_EQ(bool(ref), c.live);
+        EXPECT_EQ(copy.Get(), static_cast<CGump*>(expected)) << "a copy names the same window";
+        if (newer != nullptr) EXPECT_FALSE(ref == newer) << "never taken for the newer window";
+        // Taken again from the newer window, it names that one.
+        if (newer != nullptr) {
+            ref = newer;
+            EXPECT_EQ(ref.Get(), newer);
+        }
+        ref.Reset();
+        EXPECT_EQ(ref.Get(), nullptr);
+        delete newer;
+        delete spacer;
+        if (c.live) delete window;
+    }
+}
+
+TEST_F(GumpTest, AWindowReferenceTakenFromNothingOrADeletedWindowNamesNone) {
+    GumpRef<CGump> none;
+    EXPECT_EQ(none.Get(), nullptr);
+    GumpRef<CGump> null = nullptr;
+    EXPECT_EQ(null.Get(), nullptr);
+    EXPECT_EQ(CGump::GenerationOf(nullptr), 0u);
+
+    TestGump* window = AddTestGump(0, 0, 10, 10);
+    const uint32_t generation = window->generation;
+    EXPECT_NE(generation, 0u);
+    EXPECT_EQ(CGump::GenerationOf(window), generation);
+    CGump* stale = window;
+    delete window;
+    EXPECT_EQ(CGump::GenerationOf(stale), 0u);
+    // A reference taken from the stale pointer names nothing, now or after the block is reused.
+    GumpRef<CGump> late = stale;
+    EXPECT_EQ(late.Get(), nullptr);
+    TestGump* newer = AddTestGump(0, 0, 10, 10);
+    ASSERT_EQ(static_cast<CGump*>(newer), stale);
+    EXPECT_NE(newer->generation, generation);
+    EXPECT_EQ(late.Get(), nullptr);
+}
+
 TEST_F(GumpTest, DestructorClearsEveryReferenceAndDeletesChildren) {
     TestGump* window = AddTestGump(0, 0, 100, 100);
     TestGump* child = AddTestGump(0, 0, 10, 10, window);

@@ -137,6 +137,34 @@ TEST_F(StatusWindows, ClosingTellsTheServerOnlyForTheLastWindowOfTheSerial) {
     EXPECT_EQ(StatusBarSlots::Table()[10], 0u);
 }
 
+TEST_F(StatusWindows, ABarBuiltWhereTheSnapCandidateWasIsNotJoinedAtTheDrop) {
+    MouseManager::SetPosition(175, 130);
+    CStatusGump* a = OpenBar(0x2001);  // at (100, 100), 150 x 60
+    MouseManager::SetPosition(400, 330);
+    CStatusGump* b = OpenBar(0x2002);
+    ASSERT_EQ(a->x, 100);
+    // Dragged to 10 pixels right of the first bar: it is taken as the bar to snap to.
+    b->MoveTo(300, 300, true, false);
+    b->OnLButtonDown(5, 5);
+    b->HandleMouseDrag(5 + (110 - 300), 5 + (100 - 300));
+    ASSERT_EQ(b->snapCandidate, a);
+
+    // The first bar closes before the button is released, and another mobile's bar opens in
+    // its freed block, somewhere else.
+    const CGump* closed = a;
+    delete a;
+    MouseManager::SetPosition(475, 30);
+    CStatusGump* c = OpenBar(0x2003);
+    ASSERT_EQ(static_cast<const CGump*>(c), closed) << "the window pool hands the same block back";
+    EXPECT_EQ(b->snapCandidate, nullptr);
+
+    b->OnLButtonUp(0, 0);
+    EXPECT_FALSE(b->Grouped());
+    EXPECT_FALSE(c->Grouped());
+    EXPECT_EQ(c->right, nullptr);
+    EXPECT_EQ(b->left, nullptr);
+}
+
 TEST_F(StatusWindows, ADroppedBarSnapsGroupsMovesAndClosesAsOne) {
     MouseManager::SetPosition(175, 130);
     CStatusGump* a = OpenBar(0x2001);  // at (100, 100), 150 x 60

@@ -68,8 +68,9 @@ TEST(OverheadTexts, AnItemSentAgainShowsItsTextWithTheTimeItHadLeft) {
     RestoreOverheadTexts(again);
     EXPECT_EQ(KeptTexts::Count(), 0);
     ASSERT_EQ(CountOverheadTexts(again), 2);
-    const CBarkGump* eight = again->overheadTexts->IsEightBit() ? again->overheadTexts : again->overheadTexts->older;
-    const CBarkGump* wide = eight == again->overheadTexts ? again->overheadTexts->older : again->overheadTexts;
+    const CBarkGump* eight =
+        again->overheadTexts->IsEightBit() ? again->overheadTexts : again->overheadTexts->older.Get();
+    const CBarkGump* wide = eight == again->overheadTexts ? again->overheadTexts->older.Get() : again->overheadTexts;
     EXPECT_EQ(eight->text, "hello");
     EXPECT_EQ(eight->hue, 33);
     EXPECT_EQ(eight->shownAt, 10000u);
