@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "gumps/gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
