@@ -148,8 +148,8 @@ void CMessengerGump::DrawFrame() {
     uint16_t* block = frames[0];
     if (block == nullptr) return;
     const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    // A new block's pixels are all 0 already: the frame is drawn on it as it comes.
     uint16_t* px = PixelBlockPixels(block);
-    std::fill_n(px, size_t(bw) * size_t(bh), uint16_t(0));
     DrawResizeFrameSurface(kFrameArt, block, FrameOrnaments::None);
 
     const int32_t topRow = ArtH(kFrameArt + 1);

@@ -35,6 +35,8 @@ struct FileManagerState {
 };
 
 FileManagerState g;
+// Kept outside the state, which every start clears.
+uint32_t g_startCount = 0;
 
 // Longest name open() accepts; with a search path in front it still fits a table row.
 constexpr size_t kMaxOpenName = SearchPathInfo::MAX_PATH_LENGTH - 1;
@@ -163,6 +165,7 @@ void FileManager::startup() {
     LogSearchPaths("FileManager::startup: search paths are:\n");
     g.starting = false;
     g.started = true;
+    ++g_startCount;
     RunningManagers::Mark("FileManager");
 }
 
@@ -179,6 +182,8 @@ void FileManager::shutdown() {
 }
 
 bool FileManager::isStarted() { return g.started; }
+
+uint32_t FileManager::startCount() { return g_startCount; }
 
 void FileManager::addSearchPath(const char* path, uint8_t flagA, uint8_t flagB) {
     if (!path) return;

@@ -44,6 +44,10 @@ public:
     static void startup();
     static void shutdown();
     static bool isStarted();
+    // How many times the manager has started. A start may bring another install (settings
+    // changed, a test's scratch folder), so what a caller read from the install stays good
+    // while this number is unchanged.
+    static uint32_t startCount();
 
     // Appends a search path (a path ending in a separator); fatal when too long or when
     // the table is full (nine paths can be held).

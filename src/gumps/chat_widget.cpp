@@ -148,7 +148,7 @@ uint16_t* ChatWidget::NewBlock(int32_t w, int32_t h, const char* tag) {
     if (block == nullptr) return frames[0];
     if (frames[0] != nullptr) FreePixelBlock(frames[0], tag);
     frames[0] = block;
-    std::memset(PixelBlockPixels(block), 0, size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)) * 2);
+    // Its pixels are all 0 already, and a large one's pages stay untouched until drawn on.
     return block;
 }
 

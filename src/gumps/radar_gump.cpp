@@ -102,8 +102,7 @@ void CRadarGump::CloseOpen() {
 }
 
 void CRadarGump::ColoursFromBytes(const uint8_t* data, size_t size, std::vector<uint16_t>& table) {
-    // All 65536 colours start at 0: copied in from a zero table in one block, not set one by one
-    // (the radar reads its colours every time it opens).
+    // All 65536 colours start at 0: copied in from a zero table in one block, not set one by one.
     static const std::array<uint16_t, size_t(kColourCount)> kNone{};
     table.assign(kNone.begin(), kNone.end());
     if (data == nullptr) return;
@@ -112,13 +111,23 @@ void CRadarGump::ColoursFromBytes(const uint8_t* data, size_t size, std::vector<
 }
 
 void CRadarGump::LoadColours() {
-    // Without the file (or with a short one) the missing colours stay 0, which the finishing
-    // turns into the darkest visible pixel: the radar opens, dark where nothing is known.
-    uint8_t* bytes = nullptr;
-    const int32_t size = FileManager::exists("radarcol.mul") ? FileManager::load("radarcol.mul", &bytes) : 0;
-    if (size <= 0) QXReport::warning("CRadarGump::CRadarGump: cannot read \"radarcol.mul\"\n");
-    ColoursFromBytes(bytes, size_t(std::max(size, 0)), colours);
-    delete[] bytes;
+    // The table is the install's, the same for every radar: it is read when the first radar
+    // of a file-manager start opens and shared by the radars after it (the desktop can open
+    // and close the radar many times, and the table is 128 KB). Without the file (or with a
+    // short one) the missing colours stay 0, which the finishing turns into the darkest
+    // visible pixel: the radar opens, dark where nothing is known.
+    static std::vector<uint16_t> table;
+    static uint32_t readAtStart = 0;
+    const bool present = FileManager::isStarted() && !table.empty() && readAtStart == FileManager::startCount();
+    if (!present) {
+        uint8_t* bytes = nullptr;
+        const int32_t size = FileManager::exists("radarcol.mul") ? FileManager::load("radarcol.mul", &bytes) : 0;
+        if (size <= 0) QXReport::warning("CRadarGump::CRadarGump: cannot read \"radarcol.mul\"\n");
+        ColoursFromBytes(bytes, size_t(std::max(size, 0)), table);
+        delete[] bytes;
+        readAtStart = FileManager::startCount();
+    }
+    colours = &table;
 }
 
 void CRadarGump::DrawFrameArt() {
@@ -146,7 +155,7 @@ uint16_t CRadarGump::FinishColour(uint16_t c, int32_t light) {
 }
 
 uint16_t CRadarGump::StaticColour(uint16_t graphic, uint16_t hue) const {
-    const uint16_t entry = colours[size_t(kItemColours + (RemapArt(uint16_t(graphic & 0x3fff)) & 0x3fff))];
+    const uint16_t entry = (*colours)[size_t(kItemColours + (RemapArt(uint16_t(graphic & 0x3fff)) & 0x3fff))];
     if (hue == 0) return entry;
     return HueManager::GetEntry(int32_t(hue & 0x3fff) - 1).colors[5 + (entry & 0x0f)];
 }
@@ -225,7 +234,7 @@ void CRadarGump::BuildMap() {
                 z = c.z;
             }
             heights[cell] = uint8_t(int32_t(z) + 128);
-            mapImage[cell] = (id >= kItemColours || id == 2) ? keyColour : FinishColour(colours[size_t(id)], light);
+            mapImage[cell] = (id >= kItemColours || id == 2) ? keyColour : FinishColour((*colours)[size_t(id)], light);
         }
     }
     if (!haveMap) return;

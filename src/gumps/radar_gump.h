@@ -68,7 +68,7 @@ public:
     const std::vector<uint16_t>& MapImage() const { return mapImage; }
     // The turned picture (frame art with the map in its window).
     const uint16_t* TurnedPixels() const;
-    uint16_t ColourEntry(int32_t i) const { return colours[size_t(i & 0xffff)]; }
+    uint16_t ColourEntry(int32_t i) const { return (*colours)[size_t(i & 0xffff)]; }
     // Tests fill the map image directly and turn it.
     std::vector<uint16_t>& MutableMapImage() { return mapImage; }
 
@@ -82,7 +82,8 @@ private:
     int32_t mapW = 0;
     int32_t mapH = 0;
     uint16_t keyColour = 0x0421;
-    std::vector<uint16_t> colours;
+    // The install's colour table, shared by every radar (LoadColours).
+    const std::vector<uint16_t>* colours = nullptr;
     std::vector<uint16_t> mapImage;
     std::vector<uint8_t> heights;
     bool built = false;

@@ -367,9 +367,50 @@ HardwareSurvey HardwareProfile::Survey() const {
     return s;
 }
 
+// --- the snapshot ----------------------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename Read>
+const T& Once(std::optional<T>& kept, Read read) {
+    if (!kept) kept = read();
+    return *kept;
+}
+
+}  // namespace
+
+uint32_t HardwareSnapshot::processorFamily() {
+    return Once(family_, [&] { return source_.processorFamily(); });
+}
+uint32_t HardwareSnapshot::processorMHz() {
+    return Once(mhz_, [&] { return source_.processorMHz(); });
+}
+uint32_t HardwareSnapshot::processorCount() {
+    return Once(count_, [&] { return source_.processorCount(); });
+}
+std::string HardwareSnapshot::displayAdapter(int index) {
+    if (index != 0 && index != 1) return source_.displayAdapter(index);
+    return Once(display_[index], [&] { return source_.displayAdapter(index); });
+}
+std::string HardwareSnapshot::modemManufacturer() {
+    return Once(modemMaker_, [&] { return source_.modemManufacturer(); });
+}
+std::string HardwareSnapshot::modemModel() {
+    return Once(modemModel_, [&] { return source_.modemModel(); });
+}
+uint64_t HardwareSnapshot::physicalMemoryBytes() {
+    return Once(memory_, [&] { return source_.physicalMemoryBytes(); });
+}
+std::vector<uint64_t> HardwareSnapshot::fixedDiskBytes() {
+    return Once(disks_, [&] { return source_.fixedDiskBytes(); });
+}
+
 bool HardwareProfileCheck(PacketBuffer& msg) {
-    LinuxHardwareSources sources;
-    return HardwareProfileCheck(msg, sources);
+    // Every login asks; reading /proc, /sys and every partition's size again each time would
+    // find the same machine.
+    static LinuxHardwareSources system;
+    static HardwareSnapshot machine(system);
+    return HardwareProfileCheck(msg, machine);
 }
 
 bool HardwareProfileCheck(PacketBuffer& msg, HardwareSources& sources) {

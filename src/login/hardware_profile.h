@@ -61,6 +61,30 @@ private:
     std::optional<std::string> cpuInfo_;
 };
 
+// The machine as a first look at `source` found it. The processor, the display adapters, the
+// modem, the memory and the disks do not change while the program runs, so each is read from
+// `source` once; the time zone, which daylight saving moves, is asked every time.
+class HardwareSnapshot final : public HardwareSources {
+public:
+    explicit HardwareSnapshot(HardwareSources& source) : source_(source) {}
+    uint32_t processorFamily() override;
+    uint32_t processorMHz() override;
+    uint32_t processorCount() override;
+    std::optional<int32_t> timeZoneBias() override { return source_.timeZoneBias(); }
+    std::string displayAdapter(int index) override;
+    std::string modemManufacturer() override;
+    std::string modemModel() override;
+    uint64_t physicalMemoryBytes() override;
+    std::vector<uint64_t> fixedDiskBytes() override;
+
+private:
+    HardwareSources& source_;
+    std::optional<uint32_t> family_, mhz_, count_;
+    std::optional<std::string> display_[2], modemMaker_, modemModel_;
+    std::optional<uint64_t> memory_;
+    std::optional<std::vector<uint64_t>> disks_;
+};
+
 // Laid out like the body of message 0xA4.
 struct HardwareProfile {
     static constexpr size_t kTextSize = 32;  // each text holds at most 31 bytes and a zero
@@ -109,7 +133,8 @@ void SetLocalTimeZone(int32_t hours);
 uint32_t ReadProcessorMHz();
 
 // The check before the server list: collects a fresh profile and builds 0xA4 from it into
-// `msg`. True when the caller must send `msg`: nothing usable is stored or the stored profile
+// `msg` (without `sources`: from the running system, whose fixed parts are read at the first
+// check only). True when the caller must send `msg`: nothing usable is stored or the stored profile
 // does not match; the fresh profile is then stored as the copy sent.
 bool HardwareProfileCheck(PacketBuffer& msg);
 bool HardwareProfileCheck(PacketBuffer& msg, HardwareSources& sources);

@@ -2,6 +2,8 @@
 // the destructor leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gump_fixture.h"
 #include "core/memory_manager.h"
 #include "graphics/art_source.h"
@@ -20,6 +22,30 @@ namespace {
 struct GumpTest : ::testing::Test {
     GumpLayer layer;
 };
+
+// Windows draw on a new pixel block without clearing it first: every pixel of a new block is 0,
+// also when it takes the place of a freed block of the same size that was drawn on.
+TEST_F(GumpTest, ANewPixelBlockIsAllZero) {
+    struct Case {
+        int32_t w, h;
+    };
+    const Case cases[] = {{1, 1}, {7, 3}, {320, 200}, {640, 2048}};
+    for (const Case& c : cases) {
+        const size_t n = size_t(c.w) * size_t(c.h);
+        for (int32_t round = 0; round < 2; ++round) {
+            uint16_t* block = AllocPixelBlock(c.w, c.h, "zero test");
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(PixelBlockWidth(block), c.w);
+            EXPECT_EQ(PixelBlockHeight(block), c.h);
+            const uint16_t* px = PixelBlockPixels(block);
+            size_t nonZero = 0;
+            for (size_t i = 0; i < n; ++i) nonZero += px[i] != 0 ? 1 : 0;
+            EXPECT_EQ(nonZero, 0u) << c.w << " x " << c.h << " round " << round;
+            std::fill_n(PixelBlockPixels(block), n, uint16_t(0x7FFF));
+            FreePixelBlock(block, "zero test");
+        }
+    }
+}
 
 TEST_F(GumpTest, HitTestFollowsFramePixelsAndEdges) {
     TestGump* g = AddTestGump(0, 0, 10, 8);

@@ -113,6 +113,37 @@ TEST(RadarGump, ColourFileMissingOrShortLeavesDefinedColours) {
     }
 }
 
+// The colour table is read once per file-manager start: a radar opened again reads nothing
+// (the file changed under it is not seen), a restart of the manager reads the file again.
+TEST(RadarGump, ColoursAreReadOncePerFileManagerStart) {
+    RadarLayer layer;
+    const std::vector<uint8_t> full = mkdata::MakeRadarColours();
+    const auto word = [&](size_t i) { return uint16_t(full[i * 2] | (full[i * 2 + 1] << 8)); };
+    CRadarGump* r = OpenRadar();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->ColourEntry(7), word(7));
+    CRadarGump::CloseOpen();
+    std::vector<uint8_t> other(131072, 0);
+    other[7 * 2] = 0x34;
+    other[7 * 2 + 1] = 0x12;
+    layer.install.write("radarcol.mul", other);
+    r = OpenRadar();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ColourEntry(7), word(7));
+    EXPECT_EQ(r->ColourEntry(0x4000), word(0x4000));
+    CRadarGump::CloseOpen();
+    FileManager::shutdown();
+    FileManager::startup();
+    r = OpenRadar();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ColourEntry(7), 0x1234);
+    EXPECT_EQ(r->ColourEntry(0x4000), 0);
+    // Two radars open one after the other share the table they read.
+    auto* second = new CRadarGump(0, 0, CRadarGump::kSmallArt);
+    CGumpManager::AddGump(second, nullptr, 1);
+    EXPECT_EQ(second->ColourEntry(7), 0x1234);
+}
+
 TEST(RadarGump, ColourFinishing) {
     struct Case {
         uint16_t in;

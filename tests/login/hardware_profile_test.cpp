@@ -231,6 +231,43 @@ TEST(HardwareProfile, LoadStopsAtTheFirstMissingOrBadField) {
     EXPECT_EQ(std::string(q.display1), std::string(31, 'D'));
 }
 
+// The snapshot reads each fixed part of the machine once and the time zone every time: a later
+// collection gives the first machine (with the zone of now), however the source changed.
+TEST(HardwareProfile, SnapshotReadsTheFixedPartsOnceAndTheZoneEveryTime) {
+    FakeSources s;
+    s.display[1] = "second";
+    s.maker = "maker";
+    s.model = "model";
+    HardwareSnapshot snapshot(s);
+    HardwareProfile first;
+    ASSERT_TRUE(HardwareProfile::Collect(first, snapshot));
+    s.family = 4;
+    s.mhz = 100;
+    s.count = 1;
+    s.display[0] = "other";
+    s.display[1] = "";
+    s.maker = s.model = "";
+    s.memory = 64ull << 20;
+    s.disks = {1ull << 20};
+    s.bias = -120;
+    HardwareProfile later;
+    ASSERT_TRUE(HardwareProfile::Collect(later, snapshot));
+    FakeSources expect;  // the machine of the first collection
+    expect.display[1] = "second";
+    expect.maker = "maker";
+    expect.model = "model";
+    expect.bias = -120;
+    EXPECT_TRUE(Same(later, Collected(expect)));
+    EXPECT_EQ(later.timeZoneBias, -120);
+    EXPECT_EQ(std::string(later.display2), "second");
+    EXPECT_EQ(std::string(later.modemModel), "model");
+    // The zone may also go away.
+    s.bias.reset();
+    HardwareProfile none;
+    EXPECT_FALSE(HardwareProfile::Collect(none, snapshot));
+    EXPECT_EQ(none.processorClass, first.processorClass);
+}
+
 TEST(HardwareProfile, CheckSendsOnlyWhenTheMachineChanged) {
     SettingsFolder folder;
     FakeSources s;
