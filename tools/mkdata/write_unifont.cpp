@@ -2,6 +2,7 @@
 // {i8 x offset, i8 y offset, i8 width, i8 height, rows}. The glyphs of the Basic
 // Multilingual Plane come from the installed Unifont's unifont.hex.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -57,15 +58,6 @@ std::map<uint16_t, HexGlyph> ReadHex(const char* path) {
     return glyphs;
 }
 
-// The leftmost inked column of a glyph's rows, 16 when there is none.
-int LeftInk(const uint16_t (&rows)[16]) {
-    int left = 16;
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c)
-            if (rows[r] & (0x8000 >> c)) left = std::min(left, c);
-    return left;
-}
-
 // Font 0 is drawn heavier (each row OR-ed with itself shifted one column), font 1 is the
 // plain glyphs and font 2 leans, so the three fonts the options window offers side by side
 // look different: from row 9 of the source's cell down a glyph's rows move one column left,
@@ -74,33 +66,33 @@ int LeftInk(const uint16_t (&rows)[16]) {
 // glyphs stand upright). Font 2 also sits one row higher.
 UniGlyph FromHex(const HexGlyph& h, int32_t font) {
     int cell = h.wide ? 16 : 8;
+    // Column 0 is a row's top bit; the union of the rows holds every inked column. Every test
+    // that sets up windows makes the three fonts, so this goes by whole rows, not by pixels.
     uint16_t rows[16];
+    uint16_t ink = 0;
     for (int r = 0; r < 16; ++r) {
         rows[r] = h.rows[r];
         if (font == 0) rows[r] = static_cast<uint16_t>(rows[r] | (rows[r] >> 1));
+        ink = static_cast<uint16_t>(ink | rows[r]);
     }
-    int right = -1;
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c)
-            if (rows[r] & (0x8000 >> c)) right = std::max(right, c);
-    if (font == 2 && !h.wide) {
-        const int margin = LeftInk(rows);
-        for (int r = 0; r < 16; ++r)
-            rows[r] = static_cast<uint16_t>(rows[r] << std::min(margin, std::clamp((r - 4) / 5, 0, 2)));
-    }
-    int left = 16, top = 16, bottom = -1;
-    for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c)
-            if (rows[r] & (0x8000 >> c)) {
-                left = std::min(left, c);
-                top = std::min(top, r);
-                bottom = std::max(bottom, r);
-            }
     UniGlyph g;
-    if (right < 0) {  // no ink: an empty glyph as wide as its cell
+    if (ink == 0) {  // no ink: an empty glyph as wide as its cell
         g.xOffset = static_cast<int8_t>(cell - 1);
         return g;
     }
+    const int right = 15 - std::countr_zero(ink);
+    if (font == 2 && !h.wide) {
+        const int margin = std::countl_zero(ink);  // the blank left margin
+        ink = 0;
+        for (int r = 0; r < 16; ++r) {
+            rows[r] = static_cast<uint16_t>(rows[r] << std::min(margin, std::clamp((r - 4) / 5, 0, 2)));
+            ink = static_cast<uint16_t>(ink | rows[r]);
+        }
+    }
+    const int left = std::countl_zero(ink);
+    int top = 0, bottom = 15;
+    while (rows[top] == 0) ++top;
+    while (rows[bottom] == 0) --bottom;
     g.xOffset = static_cast<int8_t>(left);
     g.yOffset = static_cast<int8_t>(top + (font == 2 ? 0 : 1));
     g.width = static_cast<int8_t>(right - left + 1);
