@@ -273,18 +273,33 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     // it from the pieces' inner corner (a message box) or from half the side's width (the
     // messenger's question), so the rim is the outer 6 of the 14 pixels.
     NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27}, 6);
-    // The rim's bottom is in the stone's shade: the messenger's reply writes its check box label
-    // there, in the chat input's light colour, while dark titles stand near the top.
+    // The rim's bottom is a band in the stone's shade: the messenger's reply writes its check box
+    // label there, in the chat input's light colour, while dark titles stand near the top. The
+    // label (a line of the unicode font, 18 rows) stands the top-right corner's height above
+    // the window's bottom edge, so the band is 24 rows and the corner 22: a row of the band
+    // above the label, two below it.
     {
+        constexpr int kBand = 24;
         std::map<int32_t, Picture> shaded;
-        NineFrame(shaded, kGumpBoxFrame, 14, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
-        for (int piece : {6, 7, 8}) g[kGumpBoxFrame + piece] = shaded[kGumpBoxFrame + piece];
+        NineFrame(shaded, kGumpBoxFrame, kBand, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
+        auto columns = [](const Picture& p, int from, int count) {
+            Picture q(count, p.height);
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < count; ++x) q.at(x, y) = p.get(from + x, y);
+            return q;
+        };
+        const int side = g[kGumpBoxFrame + 3].width;
+        g[kGumpBoxFrame + 6] = columns(shaded[kGumpBoxFrame + 6], 0, side);
+        g[kGumpBoxFrame + 7] = shaded[kGumpBoxFrame + 7];
+        g[kGumpBoxFrame + 8] = columns(shaded[kGumpBoxFrame + 8], kBand - side, side);
+        ExtendCornerDown(g, kGumpBoxFrame, kBand - 2 - g[kGumpBoxFrame + 2].height);
     }
-    ExtendCornerDown(g, kGumpBoxFrame, 5);
     // The inner frame holds the HTML boxes and the messenger's lists: black text, the quoted
     // mail's fixed green and the list's dark grey titles, which the light paper of the fields
     // does not lift to 4.5:1; its middle is a paler paper.
-    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, Colour{31, 31, 28});
+    // The list writes its column titles at the pieces' inner corner: the rim is the outer 4 of
+    // the 6 rows.
+    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, Colour{31, 31, 28}, 4);
     g.erase(kGumpInnerFrame + 7);  // the id is the help window's search field (write_help.cpp)
     // One art serves the input fields, the text boxes and the HTML boxes; they all write dark
     // text (the fields' hues, the HTML's black), so its middle is paper.
