@@ -39,8 +39,8 @@ Picture Bevel(int w, int h, Colour c, bool sunken, int bevel = 2) {
 // rows of the pieces (all of them when not given), its innermost a darker line; the rows inside
 // it are the middle's ground, so text that windows set at the pieces' inner corner, or a little
 // outside it, stands apart from the rim.
-void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, Colour face, Colour centre,
-               int rim = 0) {
+void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, Colour face, Colour centre, int rim = 0,
+               bool groundRepeatsWithRim = false) {
     if (rim <= 0 || rim > edge) rim = edge;
     auto piece = [&](int w, int h, bool top, bool left, bool bottom, bool right, bool isCentre) {
         Picture p(w, h);
@@ -50,8 +50,8 @@ void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, 
                 const int dTop = top ? y : 99, dLeft = left ? x : 99, dBottom = bottom ? h - 1 - y : 99,
                           dRight = right ? w - 1 - x : 99;
                 const int d = std::min(std::min(dTop, dLeft), std::min(dBottom, dRight));
-                if (!isCentre && d >= rim)
-                    v = centre.Shade(100 - ((x * 3 + y * 5) % 9));  // ground inside the rim
+                if (!isCentre && d >= rim)  // ground inside the rim
+                    v = centre.Shade(100 - ((x * 3 + (groundRepeatsWithRim ? y % 5 : y) * 5) % 9));
                 else if (d == 0)
                     v = Rgb(2, 2, 3);
                 else if (d == 1)
@@ -271,15 +271,18 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
 
     // Dialogs write dark text straight onto the box's middle, so it is a light stone. They set
     // it from the pieces' inner corner (a message box) or from half the side's width (the
-    // messenger's question), so the rim is the outer 6 of the 14 pixels.
-    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27}, 6);
+    // messenger's question), so the rim is the outer 6 of the 14 pixels. The ground inside the
+    // rim repeats every 5 rows, as the rim's shading does, so that the top-right corner
+    // lengthened down the right edge (below) continues it.
+    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27}, 6, true);
     // The rim's bottom is a band in the stone's shade: the messenger's reply writes its check box
     // label there, in the chat input's light colour, while dark titles stand near the top. The
     // label (a line of the unicode font, 18 rows) stands the top-right corner's height above
-    // the window's bottom edge, so the band is 24 rows and the corner 22: a row of the band
-    // above the label, two below it.
+    // the window's bottom edge, so the band is 26 rows and the corner 24 (reaching 10 rows, two
+    // of the edge's 5-row shadings, down the right edge): a row of the band above the label, and
+    // more below it.
     {
-        constexpr int kBand = 24;
+        constexpr int kBand = 26;
         std::map<int32_t, Picture> shaded;
         NineFrame(shaded, kGumpBoxFrame, kBand, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
         auto columns = [](const Picture& p, int from, int count) {
