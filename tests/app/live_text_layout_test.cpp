@@ -209,25 +209,9 @@ constexpr Expected kExpectedFailures[] = {
     // The player's words over the world stand in front of the windows: lying over the skills
     // window's list, they let its names show between their letters.
     {"unicode bark gump", "", "shows through", "the player's words in front of the skills window's list"},
-    // Lines on an edge of the ground they are written on, in windows mended elsewhere: the
-    // help window's first line right under its box's top rim, the GM chat request's text laid
-    // over its box's rim and inner frame, the GM chat window's title over its bar's lower line,
-    // the message list's column titles right under its rim, and the reply's check box label
-    // drawn over the window's bottom rim.
-    {"Context Help", "GETTING STARTED", "touches an edge", "the help text right under its box's top rim"},
-    {"MessengerConfirm", "", "crosses an edge", "the chat request's text over its box's rim and inner frame"},
+    // A line on an edge of the ground it is written on: the GM chat window's title over its
+    // bar's lower line.
     {"GMChatGump", "TESSALY GM CHAT", "crosses an edge", "the GM chat title over its bar's lower line"},
-    {"MessageList", "Date", "touches an edge", "the message list's column titles right under its rim"},
-    {"ComposeMessage", "Include Original Message", "crosses an edge", "the reply's check box label over the rim"},
-    // The notice a too early Next brings up: the box writes from its frame's inner corner, so its
-    // first line stands right under the rim, and font 1 steps its lines by their own ink height,
-    // so they touch. Its box art and font 1 serve every window; not mended with the creation
-    // screens.
-    {"waiting gump", "You must have", "touches an edge", "the notice's first line right under its box's rim"},
-    {"waiting gump", "", "touches \"", "the notice's lines stepped by their ink height"},
-    // The appearance page's hair style selector writes its text right under its frame's top rim:
-    // the frame art and font 9 serve every field; not mended with the creation screens.
-    {"CharCreation gump", "Short", "touches an edge", "a selector's text right under its frame's top rim"},
     // Speech and names over the world come in front of every window open when they appear (a
     // window opened or raised later covers them): a name over the tip window, the player's
     // words over the skills. Kept in that order on purpose; listed so the check shows it.

@@ -35,8 +35,13 @@ Picture Bevel(int w, int h, Colour c, bool sunken, int bevel = 2) {
 }
 
 // 9 pieces: corners of `edge` pixels, edges and centre `middle` pixels long. The outer ring is
-// a dark line, then a light one, so the frame reads at any size.
-void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, Colour face, Colour centre) {
+// a dark line, then a light one, so the frame reads at any size. The rim takes the outer `rim`
+// rows of the pieces (all of them when not given), its innermost a darker line; the rows inside
+// it are the middle's ground, so text that windows set at the pieces' inner corner, or a little
+// outside it, stands apart from the rim.
+void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, Colour face, Colour centre, int rim = 0,
+               bool groundRepeatsWithRim = false) {
+    if (rim <= 0 || rim > edge) rim = edge;
     auto piece = [&](int w, int h, bool top, bool left, bool bottom, bool right, bool isCentre) {
         Picture p(w, h);
         for (int y = 0; y < h; ++y)
@@ -45,11 +50,13 @@ void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, 
                 const int dTop = top ? y : 99, dLeft = left ? x : 99, dBottom = bottom ? h - 1 - y : 99,
                           dRight = right ? w - 1 - x : 99;
                 const int d = std::min(std::min(dTop, dLeft), std::min(dBottom, dRight));
-                if (d == 0)
+                if (!isCentre && d >= rim)  // ground inside the rim
+                    v = centre.Shade(100 - ((x * 3 + (groundRepeatsWithRim ? y % 5 : y) * 5) % 9));
+                else if (d == 0)
                     v = Rgb(2, 2, 3);
                 else if (d == 1)
                     v = (dTop == 1 || dLeft == 1) ? face.Shade(150) : face.Shade(60);
-                else if (!isCentre && d == edge - 1)
+                else if (!isCentre && d == rim - 1)
                     v = face.Shade(45);  // inner line toward the centre
                 p.at(x, y) = v;
             }
@@ -72,10 +79,11 @@ void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, 
         else
             for (int y = 0; y < p.height; ++y) p.at(at, y) = face.Shade(45);
     };
-    line(base + 1, true, edge - 1);
-    line(base + 7, true, 0);
-    line(base + 3, false, edge - 1);
-    line(base + 5, false, 0);
+    if (rim < 3) return;  // a two-row rim has no inner line
+    line(base + 1, true, rim - 1);
+    line(base + 7, true, edge - rim);
+    line(base + 3, false, rim - 1);
+    line(base + 5, false, edge - rim);
 }
 
 // The messenger windows stand their bottom row of buttons, and the check box label beside
@@ -261,24 +269,46 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     using namespace gfx;
     const Colour stone{15, 15, 18}, paper{29, 26, 19}, wood{18, 12, 6};
 
-    // Dialogs write dark text straight onto the box's middle, so it is a light stone.
-    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27});
-    // The rim's bottom is in the stone's shade: the messenger's reply writes its check box label
-    // there, in the chat input's light colour, while dark titles stand near the top.
+    // Dialogs write dark text straight onto the box's middle, so it is a light stone. They set
+    // it from the pieces' inner corner (a message box) or from half the side's width (the
+    // messenger's question), so the rim is the outer 6 of the 14 pixels. The ground inside the
+    // rim repeats every 5 rows, as the rim's shading does, so that the top-right corner
+    // lengthened down the right edge (below) continues it.
+    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27}, 6, true);
+    // The rim's bottom is a band in the stone's shade: the messenger's reply writes its check box
+    // label there, in the chat input's light colour, while dark titles stand near the top. The
+    // label (a line of the unicode font, 18 rows) stands the top-right corner's height above
+    // the window's bottom edge, so the band is 26 rows and the corner 24 (reaching 10 rows, two
+    // of the edge's 5-row shadings, down the right edge): a row of the band above the label, and
+    // more below it.
     {
+        constexpr int kBand = 26;
         std::map<int32_t, Picture> shaded;
-        NineFrame(shaded, kGumpBoxFrame, 14, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
-        for (int piece : {6, 7, 8}) g[kGumpBoxFrame + piece] = shaded[kGumpBoxFrame + piece];
+        NineFrame(shaded, kGumpBoxFrame, kBand, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
+        auto columns = [](const Picture& p, int from, int count) {
+            Picture q(count, p.height);
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < count; ++x) q.at(x, y) = p.get(from + x, y);
+            return q;
+        };
+        const int side = g[kGumpBoxFrame + 3].width;
+        g[kGumpBoxFrame + 6] = columns(shaded[kGumpBoxFrame + 6], 0, side);
+        g[kGumpBoxFrame + 7] = shaded[kGumpBoxFrame + 7];
+        g[kGumpBoxFrame + 8] = columns(shaded[kGumpBoxFrame + 8], kBand - side, side);
+        ExtendCornerDown(g, kGumpBoxFrame, kBand - 2 - g[kGumpBoxFrame + 2].height);
     }
-    ExtendCornerDown(g, kGumpBoxFrame, 5);
     // The inner frame holds the HTML boxes and the messenger's lists: black text, the quoted
     // mail's fixed green and the list's dark grey titles, which the light paper of the fields
     // does not lift to 4.5:1; its middle is a paler paper.
-    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, Colour{31, 31, 28});
+    // The list writes its column titles at the pieces' inner corner: the rim is the outer 4 of
+    // the 6 rows.
+    NineFrame(g, kGumpInnerFrame, 6, 20, Colour{10, 10, 12}, Colour{31, 31, 28}, 4);
     g.erase(kGumpInnerFrame + 7);  // the id is the help window's search field (write_help.cpp)
     // One art serves the input fields, the text boxes and the HTML boxes; they all write dark
     // text (the fields' hues, the HTML's black), so its middle is paper.
-    NineFrame(g, kGumpTextBoxFrame, 3, 16, Colour{10, 10, 12}, paper);
+    // They set their text two or three rows in from the edge, so the rim is two rows and the
+    // third is paper.
+    NineFrame(g, kGumpTextBoxFrame, 3, 16, Colour{10, 10, 12}, paper, 2);
     // The login panel and the menu bar lay dark text on this frame's middle: a light wood.
     NineFrame(g, kGumpMenuBarFrame, 5, 24, wood, Colour{27, 22, 15});
 

@@ -40,7 +40,7 @@ Picture Ink(uint16_t code) {
 // middle where letters run vertically, and the descender's two), which leaves 9 rows of ink
 // in plain text.
 constexpr int kCompactRows = 10;
-constexpr int kCompactBaseline = 9;  // the capitals' last row with its shadow
+constexpr int kCompactBaseline = 10;  // the capitals' last row with its shadow, under the blank row
 
 Picture Compact(const Picture& cell) {
     static constexpr int kFrom[kCompactRows][3] = {{0, 1, 2},   {3, 4, -1},   {5, -1, -1},  {6, -1, -1},  {7, 8, -1},
@@ -89,9 +89,10 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     // that tell a 3 from an 8.
     const bool shadow = look == Look::Compact;
     bool bold = look == Look::Bold || look == Look::BoldShaded;
-    // The folded font starts at the cell's top: its first row holds only accents, so plain text
-    // keeps to 11 rows with its shadow.
-    const int rowOffset = look == Look::Compact ? 0 : 1;
+    // The folded font keeps the cell's first row blank, as the other fonts do: a line then has a
+    // blank row above its ink, which parts wrapped lines (stepped by the glyphs' height) and sets
+    // a field's text a row below the field's top margin. Its ink keeps to 11 rows with its shadow.
+    const int rowOffset = 1;
     // Canvas with room for outline and shadow.
     Picture c(16 * scale + 3, 16 * scale + 3);
     auto put = [&](int x, int y, uint16_t v) {
@@ -155,6 +156,10 @@ FontGlyph MakeGlyph(uint16_t code, Look look) {
     // whose shadow already parts its letters: the party window's "Tell" then ends well before
     // "Kick" 40 pixels on.
     if (look != Look::BookInk && look != Look::Compact) left = std::min(left, 1);
+    // A glyph inked from the cell's first ink row keeps the blank row above it, so a line that
+    // holds one measures that row; glyphs inked lower (the underscore, small letters) keep to
+    // their ink and do not reach into the line above.
+    if (look == Look::Compact && top == rowOffset) top = 0;
     // The outlined light font keeps the measures of a shadowed one, so the texts laid out in it
     // stay where they were: a glyph whose outline reaches the cell's first column (the ink of a
     // few symbols starts there) gives up its blank column after, its outline meeting the next.
