@@ -52,14 +52,17 @@ std::map<std::string, std::vector<uint8_t>> DataFiles(const std::filesystem::pat
 class LivePrivileged : public qxtest::ClientOnShard {
 protected:
     // Logs in, says the edit word and quits once `done` holds (checked on every pass after).
-    void SayEditAndQuit(const std::function<bool()>& done, bool& sawEdit) {
+    // An editing client waits for the edit however long the shard takes (the run's limit bounds
+    // it); an ordinary one, which must never see it, quits 100 passes on.
+    void SayEditAndQuit(const std::function<bool()>& done, bool& sawEdit, bool editExpected) {
         qxtest::DummySdlVideo video;
         qxtest::Scenario s;
         bool timedOut = false;
         s.LogIn();
         s.Step("enter the world", qxtest::EnterWorld());
         s.Step("say the edit word", qxtest::Passes(9), [] { qxtest::Say(testshard::kEditWord); });
-        s.Step("the edit", qxtest::Network("the edit stored", done) || qxtest::Passes(100), [&] {
+        const qxtest::Wait edit = qxtest::Network("the edit stored", done);
+        s.Step("the edit", editExpected ? edit : edit || qxtest::Passes(100), [&] {
             sawEdit = done();
             qxp::PostMessage(qxp::WM_CLOSE);
         });
@@ -82,7 +85,7 @@ TEST_F(LivePrivileged, AnEditingClientStoresTheTileDataAndArtItIsSent) {
     const std::vector<uint8_t> before = ReadAll(tiles);
     const std::vector<uint8_t> artBefore = ReadAll(install.path() / "art.mul");
     bool stored = false;
-    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored);
+    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored, true);
     EXPECT_TRUE(stored);
 
     const std::vector<uint8_t> after = ReadAll(tiles);
@@ -114,7 +117,7 @@ TEST_F(LivePrivileged, AnOrdinaryClientLeavesEveryDataFileAsItWas) {
     const auto before = DataFiles(install.path());
     ASSERT_FALSE(before.empty());
     bool stored = false;
-    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored);
+    SayEditAndQuit([&] { return std::strcmp(GetItemTileData(0).name, testshard::kEditedName) == 0; }, stored, false);
     EXPECT_FALSE(stored);
     EXPECT_TRUE(ShardSaw(0x03) || ShardSaw(0xAD));
     const auto after = DataFiles(install.path());
