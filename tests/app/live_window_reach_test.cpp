@@ -315,16 +315,21 @@ TEST_F(LiveWindowReach, TheCallWindowAndTheRadarOpenInReachAndTheCallMenuLosesNo
         qxtest::Type("gmcall");
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
-    s.Step("the call window",
-           qxtest::Network("the call window", [] { return GMCallWindow() != nullptr; }) && qxtest::Passes(3),
-           [&] { callReach.Take(GMCallWindow()); });
+    // Each window is read a few passes after it appears (once it has been drawn and placed), not
+    // a few passes after it was asked for: on a loaded machine it may come later than that.
+    s.Step("the call window", qxtest::Network("the call window", [] { return GMCallWindow() != nullptr; }));
+    s.Step("the call window placed", qxtest::Passes(3), [&] {
+        if (HTMLBox* call = GMCallWindow()) callReach.Take(call);
+    });
     // The menu bar's first button opens the radar.
     s.Step("open the radar", qxtest::Until("the menu bar's buttons", [] { return !MenuBarButtons().empty(); }), [] {
         CGump* button = MenuBarButtons()[0];
         qxtest::Click(qxtest::ScreenPointOfGump(button, button->width / 2, button->height / 2));
     });
-    s.Step("the radar", qxtest::Until("the radar", [&] { return radar() != nullptr; }) && qxtest::Passes(3),
-           [&] { radarReach.Take(radar()); });
+    s.Step("the radar", qxtest::Until("the radar", [&] { return radar() != nullptr; }));
+    s.Step("the radar placed", qxtest::Passes(3), [&] {
+        if (CGump* r = radar()) radarReach.Take(r);
+    });
     // The right click a user gives a window to close it opens the call's tool menu.
     s.Step("right click the call window", qxtest::Until("the call window", [] { return GMCallWindow() != nullptr; }),
            [] {
