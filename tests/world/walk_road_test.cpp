@@ -36,7 +36,10 @@
 namespace {
 
 namespace layout = mkdata::world;
-constexpr uint32_t kLimitMs = 15000;
+// A bound on waits for the shard's answers, which come within milliseconds on loopback; it only
+// ends a run that has gone wrong, so it is generous: a machine loaded by a whole parallel test
+// run can starve the shard's thread for seconds.
+constexpr uint32_t kLimitMs = 60000;
 constexpr uint32_t kGuardSerial = 0x00002002;  // stands three tiles south of the walk's turn
 
 struct Move {
