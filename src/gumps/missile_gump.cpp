@@ -197,6 +197,16 @@ void CMissileGump::MakeDrawItem(const MapLocation& at) {
     drawItem->AddToDrawList();
 }
 
+void CMissileGump::StandAt(const MapLocation& at, bool low) {
+    int32_t sx, sy;
+    Project(at, low, &sx, &sy);
+    currentX = x = sx;
+    currentY = y = sy;
+    targetScreenX = sx;
+    targetScreenY = sy;
+    MakeDrawItem(at);
+}
+
 void CMissileGump::AimAtLocation(int32_t sx, int32_t sy, int32_t tx, int32_t ty, const MapLocation& fromMap,
                                  const MapLocation& toMap, uint8_t speed, bool fixedDirection) {
     currentX = sx;
@@ -320,13 +330,7 @@ CMissileGump* CMissileGump::AtLocation(const MapLocation& at, uint16_t graphic, 
     g->bounce = bounceFlag != 0;
     g->SetUpFrames(graphic, false, false, speed);
     g->ticksLeft = duration;
-    int32_t sx, sy;
-    Project(at, true, &sx, &sy);
-    g->currentX = g->x = sx;
-    g->currentY = g->y = sy;
-    g->targetScreenX = sx;
-    g->targetScreenY = sy;
-    g->MakeDrawItem(at);
+    g->StandAt(at, true);
     return g;
 }
 
@@ -367,13 +371,7 @@ CMissileGump* CMissileGump::WeatherFlash(const MapLocation& at) {
     g->lastGraphic = kLightningLast;
     g->frameDelay = 1;
     g->ticksLeft = 6;
-    int32_t sx, sy;
-    Project(at, false, &sx, &sy);
-    g->currentX = g->x = sx;
-    g->currentY = g->y = sy;
-    g->targetScreenX = sx;
-    g->targetScreenY = sy;
-    g->MakeDrawItem(at);
+    g->StandAt(at, false);
     return g;
 }
 

@@ -123,6 +123,8 @@ private:
                        const MapLocation& toMap, uint8_t speed, bool fixedDirection);
     void AimAtMobile(int32_t sx, int32_t sy, const MapLocation& fromMap, uint8_t speed, bool fixedDirection);
     void MakeDrawItem(const MapLocation& at);
+    // A stationary effect: placed, and aimed, where `at` projects (`low`: as Project takes it).
+    void StandAt(const MapLocation& at, bool low);
     CMobile* FollowedMobile() const;
     void StepFrame();
     void RefreshDrawing(bool moveDrawItem);
