@@ -218,6 +218,33 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
     if (!shot.empty()) qxgfxtest::ExpectGoldenRgb("live_help_window.png", 400, 300, shot);
 }
 
+// The menu bar's Help button, pressed where it is drawn, asks the shard for help (0x9B); the
+// shard answers with its forced topic, so the help window opens on it.
+TEST_F(LiveHelp, TheMenuBarsHelpButtonAsksTheShardWhichOpensTheHelpWindow) {
+    qxtest::DummySdlVideo sdl;
+    StartShard(TesterShard(), 90000);
+    qxtest::Scenario s;
+    bool timedOut = false;
+    std::u16string page;
+    s.LogIn();
+    s.Step("press Help on the menu bar",
+           qxtest::EnterWorld("the menu bar", [] { return CMenuBarGump::Current() != nullptr; }), [&] {
+               CGump* help = nullptr;
+               for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
+                   if (c->tooltipTextNumber == CMenuBarGump::kFirstTooltip + 5) help = c;
+               if (help == nullptr) return s.Fail("no Help button on the menu bar");
+               s.ClickOverPasses(qxtest::CentreOf(help));
+           });
+    s.Step("the shard's help request", qxtest::ShardReceived(*shard, 0x9B));
+    s.Step("the help window", qxtest::Network("the help window", [] { return ContextHelpWindow != nullptr; }),
+           [&] { page = Shown(); });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_EQ(page.substr(0, TitleOf(1).size()), Capitals(TitleOf(1)));
+}
+
 // A window point where the game area's picking finds the guard.
 bool GuardPoint(int32_t& x, int32_t& y) {
     const CDynamicObj* o = CObjectManager::FindObject(kGuard);

@@ -489,7 +489,10 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, "logout");
         if (opt_.serverStoredSettings) Send(peer, ShardMessage(0xD1).u8(0).done());
         return;
-    case 0x9B: Note(peer.game, msg, "help request"); return;
+    case 0x9B:  // the menu bar's call for help: answered with the forced help topic, as "help" is
+        Note(peer.game, msg, "help request");
+        if (peer.world) Apply(peer, {Request::Kind::HelpTopic, uint8_t(kSpokenHelpTopic | kForcedHelpBit)});
+        return;
     case 0xB3:  // the chat system: a command line, and the open request with a name
     case 0xB5: {
         std::string note;
