@@ -241,6 +241,8 @@ const std::vector<ButtonLabel>& ButtonLabelTable() {
             {{2363, 2364, 2365}, "Zone"},
             {{2366, 2367, 2368}, "Load"},
             {{2369, 2370, 2371}, "Ping"},
+            // The skill window's title plate.
+            {{2100}, "Skills"},
             // The dialog's reply button, normal and pressed.
             {{dialog::kReplyButton, dialog::kReplyButton + 1}, "Reply"},
         };

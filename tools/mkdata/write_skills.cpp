@@ -133,7 +133,7 @@ void AddSkillGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2438, Lock(1));
     g.emplace(2086, Expander(true));
     g.emplace(2087, Expander(false));
-    g.emplace(2100, Box(60, 16, 18, 8, 4));  // the title plate
+    g.emplace(2100, Box(60, 16, 18, 8, 4));  // the title plate (its word: the button labels)
     g.emplace(2102, Box(24, 12, 18, 8, 4));
     g.emplace(2105, Box(60, 20, 20, 16, 8));  // the minimised window
     // The skill icon's size and its 9-piece frame.
