@@ -89,6 +89,7 @@ qxtest::Frame ShownFrame() {
     const qxtest::PresentedFrame& f = qxtest::LastPresented();
     return qxtest::Frame{f.width, f.height, f.pixels};
 }
+
 void Click(int32_t x, int32_t y) {
     qxp::TranslateMouseMove(x, y);
     qxp::TranslateMouseButton(qxp::MouseButton::Left, true, x, y);
