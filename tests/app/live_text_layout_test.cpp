@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,7 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -61,6 +62,7 @@
 #include "platform/window.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "support/scenario.h"
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
 #include "testshard/shard_chat.h"
@@ -77,21 +79,15 @@
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(240);
+// The one bound of a run. A fully loaded machine takes minutes over the whole tour; the shard
+// serves a minute longer than the program may run, so that it never stops answering first.
+constexpr auto kLimit = std::chrono::seconds(600);
+constexpr uint32_t kShardLifeMs = 660000;
 
-qxtest::Frame g_frame;
-size_t g_frames = 0;
-
-void CapturePresented(const ScreenRect&) {
-    BackBuffer& bb = TheBackBuffer();
-    g_frame.width = bb.Width();
-    g_frame.height = bb.Height();
-    g_frame.pixels.resize(size_t(bb.Width()) * size_t(bb.Height()));
-    for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x)
-            g_frame.pixels[size_t(y) * size_t(bb.Width()) + size_t(x)] = *bb.PixelAt(x, y);
-    ++g_frames;
-    ::PresentBackBuffer();
+// The last presented frame, as the text checks read it.
+qxtest::Frame ShownFrame() {
+    const qxtest::PresentedFrame& f = qxtest::LastPresented();
+    return qxtest::Frame{f.width, f.height, f.pixels};
 }
 
 void Click(int32_t x, int32_t y) {
@@ -107,11 +103,6 @@ void ClickIn(CGump* g, int32_t lx, int32_t ly) {
 }
 
 void ClickCentre(CGump* g) { ClickIn(g, g->width / 2, g->height / 2); }
-
-void Say(const char* text) {
-    for (const char* c = text; *c; ++c) qxp::PostMessage(qxp::WM_CHAR, static_cast<unsigned char>(*c), 1);
-    qxtest::PostKey(qxp::VK_RETURN, u'\r');
-}
 
 std::vector<CGump*> BarButtons() {
     std::vector<CGump*> out;
@@ -140,57 +131,6 @@ CPaperdollGump* PlayerPaperdoll() {
     if (player == nullptr) return nullptr;
     return static_cast<CPaperdollGump*>(
         TopLevel([&](CGump* g) { return g->IsPaperdollGump() && g->ownerSerial == player->serial; }));
-}
-
-// A run of steps, one per main-loop pass until each says it is done.
-class Script {
-public:
-    using Step = std::function<bool()>;
-    void Add(const char* name, Step step) { steps_.push_back({name, std::move(step)}); }
-    bool Pass() {
-        if (at_ >= steps_.size()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (!waiting_) {
-            waiting_ = true;
-            since_ = now;
-        }
-        if (steps_[at_].step()) {
-            ++at_;
-            waiting_ = false;
-        } else if (now - since_ > kStepLimit) {
-            // A window the tour cannot reach (a bound on the shard's answers, which come within
-            // milliseconds on loopback): noted, and the tour goes on.
-            skipped_.push_back(steps_[at_].name);
-            ++at_;
-            waiting_ = false;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return at_ >= steps_.size();
-    }
-    const char* Where() const { return at_ < steps_.size() ? steps_[at_].name : "done"; }
-    const std::vector<std::string>& Skipped() const { return skipped_; }
-
-private:
-    struct Named {
-        const char* name;
-        Step step;
-    };
-    std::vector<Named> steps_;
-    static constexpr auto kStepLimit = std::chrono::seconds(20);
-    size_t at_ = 0;
-    bool waiting_ = false;
-    std::chrono::steady_clock::time_point since_{};
-    std::vector<std::string> skipped_;
-};
-
-// Waits `frames` presented frames from its first call.
-Script::Step Frames(size_t frames) {
-    auto from = std::make_shared<size_t>(SIZE_MAX);
-    return [from, frames] {
-        if (*from == SIZE_MAX) *from = g_frames;
-        return g_frames >= *from + frames;
-    };
 }
 
 // EXPECTED FAILURES, to be switched on once their owners land: faults this test finds that are
@@ -237,17 +177,17 @@ bool IsExpected(const qxtest::TextFault& f) {
 }
 
 // With QX_TEXT_SHOTS naming a folder, each stop's frame goes there as a PNG to look at.
-void SaveShot(const char* stop) {
+void SaveShot(const char* stop, const qxtest::Frame& frame) {
     const char* folder = std::getenv("QX_TEXT_SHOTS");
-    if (folder == nullptr || g_frame.width == 0) return;
+    if (folder == nullptr || frame.width == 0) return;
     std::vector<uint8_t> rgb;
-    rgb.reserve(g_frame.pixels.size() * 3);
-    for (uint16_t p : g_frame.pixels) {
+    rgb.reserve(frame.pixels.size() * 3);
+    for (uint16_t p : frame.pixels) {
         rgb.push_back(uint8_t(((p >> 10) & 31) << 3));
         rgb.push_back(uint8_t(((p >> 5) & 31) << 3));
         rgb.push_back(uint8_t((p & 31) << 3));
     }
-    const std::vector<uint8_t> png = qxgfxtest::EncodePng(g_frame.width, g_frame.height, rgb);
+    const std::vector<uint8_t> png = qxgfxtest::EncodePng(frame.width, frame.height, rgb);
     std::string name = std::string(folder) + "/" + stop + ".png";
     for (char& c : name)
         if (c == ' ') c = '_';
@@ -269,14 +209,15 @@ struct Findings {
     size_t lines = 0;
 
     void CheckAll(const char* stop) {
-        SaveShot(stop);
+        const qxtest::Frame frame = ShownFrame();
+        SaveShot(stop, frame);
         for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
             if (!g->visible || g->IsMapGump()) continue;
-            const size_t shown = qxtest::ShownTexts(g, g_frame).size();
+            const size_t shown = qxtest::ShownTexts(g, frame).size();
             if (shown == 0) continue;
             lines += shown;
             windows.insert(g->nameTag);
-            for (const qxtest::TextFault& f : qxtest::CheckWindowTexts(g, g_frame, InactiveTexts(g))) {
+            for (const qxtest::TextFault& f : qxtest::CheckWindowTexts(g, frame, InactiveTexts(g))) {
                 const std::string line = qxtest::Describe(f);
                 if (!seen.insert(line).second) continue;
                 (IsExpected(f) ? expected : faults).push_back(std::string(stop) + ": " + line);
@@ -336,15 +277,6 @@ CMessageRowGump* MailRow(int32_t number) {
 
 void PointerAway() { qxp::TranslateMouseMove(5, WindowHeight() - 5); }
 
-// A double click on the world object where the picking finds it; false while it is not drawn.
-bool Use(uint32_t serial) {
-    const qxtest::Point at = qxtest::ScreenPointOfObject(Thing(serial));
-    if (!at.found()) return false;
-    qxtest::Click(at);
-    qxtest::Click(at);
-    return true;
-}
-
 // Closes every window but the menu bar, so the next stop starts from the bare world.
 void CloseWindows() {
     std::vector<CGump*> open;
@@ -360,61 +292,100 @@ CTooltipGump* ShownTooltip() {
     return tip != nullptr && tip->visible && !tip->text.empty() ? tip : nullptr;
 }
 
+// The menu bar's button `k`, left to right; null while the bar has fewer.
+CGump* BarButton(size_t k) {
+    const std::vector<CGump*> buttons = BarButtons();
+    return k < buttons.size() ? buttons[k] : nullptr;
+}
+
+CSpellbookGump* Spellbook() {
+    return static_cast<CSpellbookGump*>(TopLevel([](CGump* g) { return g->IsSpellbookGump(); }));
+}
+
+CButtonGump* MessengerYes() {
+    auto* box = static_cast<CMessengerConfirmGump*>(CGumpManager::FindGumpByName("MessengerConfirm"));
+    return box != nullptr ? box->button(kMessengerAnswer) : nullptr;
+}
+
+CButtonGump* MessengerReply() {
+    CReadMessageGump* read = CReadMessageGump::Instance();
+    return read != nullptr ? read->button(kMessengerReply) : nullptr;
+}
+
+CContainerGump* Backpack() { return ContainerGumpOf(CObjectManager::FindObject(testshard::ShardWorld::kBackpack)); }
+
+OptionsGump* Options() {
+    return static_cast<OptionsGump*>(TopLevel([](CGump* g) { return g->IsOptionsGump(); }));
+}
+
+// A double click on the world object where the picking finds it, once it is drawn there.
+void UseStep(qxtest::Scenario& s, const char* name, std::string what, uint32_t serial) {
+    auto at = std::make_shared<qxtest::Point>();
+    s.Step(name,
+           qxtest::Until(std::move(what) + " drawn where the picking finds it",
+                         [serial, at] {
+                             *at = qxtest::ScreenPointOfObject(Thing(serial));
+                             return at->found();
+                         }),
+           [at] {
+               qxtest::Click(*at);
+               qxtest::Click(*at);
+           });
+}
+
+using Stop = std::function<void(const char*)>;
+
+// Closes every window but the menu bar, as a step of its own.
+void Tidy(qxtest::Scenario& s, const char* name) {
+    s.Step(name, qxtest::Now(), [] { CloseWindows(); });
+}
+
 // The pointer goes to the middle of where the control is drawn and rests there until its
 // tooltip stands beside it; then the stop reads every window, the tooltip among them.
-void HoverStop(Script& s, const std::function<void(const char*)>& stop, const char* name,
-               std::function<CGump*()> control) {
-    auto at = std::make_shared<qxtest::Point>();
-    s.Add(name, [control, at] {
+void HoverStop(qxtest::Scenario& s, const Stop& stop, const char* name, std::function<CGump*()> control) {
+    s.Step(name, qxtest::Until("the control", [control] { return control() != nullptr; }), [control] {
         CGump* c = control();
-        if (c == nullptr) return false;
-        *at = qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2);
-        qxp::TranslateMouseMove(at->x, at->y);
-        return true;
+        const qxtest::Point at = qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2);
+        qxp::TranslateMouseMove(at.x, at.y);
     });
     // Its own tooltip: the one of the control left before may stand until the pointer's move
     // reaches the gump layer.
-    s.Add("tooltip stands", [control, at] {
-        CGump* c = control();
-        CTooltipGump* tip = ShownTooltip();
-        if (c == nullptr || tip == nullptr) return false;
-        CWideString own(u"");
-        c->GetTooltipText(own, at->x, at->y);
-        return own.GetText() != nullptr && tip->text == own.GetText();
-    });
+    s.Step("tooltip stands", qxtest::Until("the control's own tooltip", [control] {
+               CGump* c = control();
+               CTooltipGump* tip = ShownTooltip();
+               if (c == nullptr || tip == nullptr) return false;
+               const qxtest::Point at = qxtest::ScreenPointOfGump(c, c->width / 2, c->height / 2);
+               CWideString own(u"");
+               c->GetTooltipText(own, at.x, at.y);
+               return own.GetText() != nullptr && tip->text == own.GetText();
+           }));
     stop(name);
 }
 
-void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop) {
-    s.Add("tidy for the bar", [] {
-        CloseWindows();
-        return true;
-    });
+// The pointer leaves the control until no tooltip stands.
+void TooltipGoes(qxtest::Scenario& s, const char* name) {
+    s.Step(name, qxtest::Until("no tooltip", [] {
+               PointerAway();
+               return ShownTooltip() == nullptr;
+           }));
+}
+
+void AddTheOtherStops(qxtest::Scenario& s, const Stop& stop) {
+    Tidy(s, "tidy for the bar");
     // Each of the menu bar's buttons, left to right.
     static const char* const kBarStops[] = {"bar tooltip 1", "bar tooltip 2", "bar tooltip 3", "bar tooltip 4",
                                             "bar tooltip 5", "bar tooltip 6", "bar tooltip 7"};
-    for (size_t k = 0; k < std::size(kBarStops); ++k)
-        HoverStop(s, stop, kBarStops[k], [k]() -> CGump* {
-            const std::vector<CGump*> buttons = BarButtons();
-            return k < buttons.size() ? buttons[k] : nullptr;
-        });
-    s.Add("bar tooltip goes", [] {
-        PointerAway();
-        return ShownTooltip() == nullptr;
-    });
+    for (size_t k = 0; k < std::size(kBarStops); ++k) HoverStop(s, stop, kBarStops[k], [k] { return BarButton(k); });
+    TooltipGoes(s, "bar tooltip goes");
 
     // The paperdoll's buttons, top to bottom.
-    s.Add("paperdoll for its tooltips", [] {
-        ClickCentre(BarButtons()[1]);
-        return true;
-    });
-    s.Add("paperdoll stands", [] {
-        CPaperdollGump* doll = PlayerPaperdoll();
-        if (doll == nullptr) return false;
-        doll->MoveTo(10, 40, true, true);
-        PointerAway();
-        return true;
-    });
+    s.Step("paperdoll for its tooltips", qxtest::Until("the menu bar's paperdoll button", [] { return BarButton(1); }),
+           [] { ClickCentre(BarButton(1)); });
+    s.Step("paperdoll stands", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
+           [] {
+               PlayerPaperdoll()->MoveTo(10, 40, true, true);
+               PointerAway();
+           });
     struct DollButton {
         int32_t art;
         const char* stop;
@@ -426,357 +397,305 @@ void AddTheOtherStops(Script& s, const std::function<void(const char*)>& stop) {
     };
     for (const DollButton& b : kDollButtons)
         HoverStop(s, stop, b.stop, [art = b.art]() -> CGump* { return ChildButtonWithArt(PlayerPaperdoll(), art); });
-    s.Add("paperdoll tooltip goes", [] {
-        PointerAway();
-        return ShownTooltip() == nullptr;
-    });
-    s.Add("tidy for the chest", [] {
-        CloseWindows();
-        return true;
-    });
+    TooltipGoes(s, "paperdoll tooltip goes");
+    Tidy(s, "tidy for the chest");
 
     // The chest east of the fountain, and a pile dragged out of it.
-    s.Add("chest", [] { return Use(testshard::ShardWorld::kLootChest); });
-    s.Add("chest opens", [] {
-        CContainerGump* w = ChestWindow();
-        if (w == nullptr || Thing(testshard::ShardWorld::kLootCoins) == nullptr ||
-            Thing(testshard::ShardWorld::kLootShirt) == nullptr)
-            return false;
-        PointerAway();
-        return true;
-    });
+    UseStep(s, "chest", "the chest", testshard::ShardWorld::kLootChest);
+    s.Step("chest opens",
+           qxtest::Network("the chest's window with the coins and the shirt",
+                           [] {
+                               return ChestWindow() != nullptr && Thing(testshard::ShardWorld::kLootCoins) != nullptr &&
+                                      Thing(testshard::ShardWorld::kLootShirt) != nullptr;
+                           }),
+           PointerAway);
     stop("chest");
     auto coinsAt = std::make_shared<qxtest::Point>();
-    s.Add("press the coins", [coinsAt] {
-        *coinsAt = qxtest::ScreenPointInWindow(ChestWindow(), Thing(testshard::ShardWorld::kLootCoins));
-        if (!coinsAt->found()) return false;
-        qxtest::Press(*coinsAt);
-        return true;
-    });
-    s.Add("drag the coins", [coinsAt] {
-        qxp::TranslateMouseMove(coinsAt->x + 6, coinsAt->y + 6);
-        return true;
-    });
-    s.Add("amount box", [coinsAt] {
-        CDynamicObj* coins = Thing(testshard::ShardWorld::kLootCoins);
-        if (coins == nullptr || coins->amountGump == nullptr) return false;
-        qxtest::Release({coinsAt->x + 6, coinsAt->y + 6});
-        return true;
-    });
+    s.Step("press the coins",
+           qxtest::Until("the coins in the chest's window",
+                         [coinsAt] {
+                             *coinsAt =
+                                 qxtest::ScreenPointInWindow(ChestWindow(), Thing(testshard::ShardWorld::kLootCoins));
+                             return coinsAt->found();
+                         }),
+           [coinsAt] { qxtest::Press(*coinsAt); });
+    s.Step("drag the coins", qxtest::Now(), [coinsAt] { qxp::TranslateMouseMove(coinsAt->x + 6, coinsAt->y + 6); });
+    s.Step("amount box",
+           qxtest::Until("the coins' amount box",
+                         [] {
+                             CDynamicObj* coins = Thing(testshard::ShardWorld::kLootCoins);
+                             return coins != nullptr && coins->amountGump != nullptr;
+                         }),
+           [coinsAt] {
+               qxtest::Release({coinsAt->x + 6, coinsAt->y + 6});
+           });
     stop("amount box");
-    s.Add("the whole pile", [] {
-        qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        return true;
-    });
+    s.Step("the whole pile", qxtest::Now(), [] { qxtest::PostKey(qxp::VK_RETURN, u'\r'); });
     auto dropAt = std::make_shared<qxtest::Point>();
-    s.Add("pile held", [dropAt] {
-        if (CDragGump::Current() == nullptr || ChestWindow() == nullptr) return false;
-        *dropAt = qxtest::ScreenPointOfGump(ChestWindow(), 150, 160);
-        qxp::TranslateMouseMove(dropAt->x, dropAt->y);
-        return true;
-    });
-    s.Add("settle the pile", Frames(2));
-    s.Add("pile back", [dropAt] {
-        qxtest::Click(*dropAt);
-        return true;
-    });
-    s.Add("pile in the chest", [] { return CDragGump::Current() == nullptr; });
+    s.Step("pile held",
+           qxtest::Until("the pile held, the chest's window open",
+                         [] { return CDragGump::Current() != nullptr && ChestWindow() != nullptr; }),
+           [dropAt] {
+               *dropAt = qxtest::ScreenPointOfGump(ChestWindow(), 150, 160);
+               qxp::TranslateMouseMove(dropAt->x, dropAt->y);
+           });
+    s.Step("settle the pile", qxtest::Frames(2));
+    s.Step("pile back", qxtest::Now(), [dropAt] { qxtest::Click(*dropAt); });
+    s.Step("pile in the chest", qxtest::Until("nothing held", [] { return CDragGump::Current() == nullptr; }));
 
     // The chest's shirt dragged onto the guard opens a trade.
     auto shirtAt = std::make_shared<qxtest::Point>();
-    s.Add("press the shirt", [shirtAt] {
-        *shirtAt = qxtest::ScreenPointInWindow(ChestWindow(), Thing(testshard::ShardWorld::kLootShirt));
-        if (!shirtAt->found()) return false;
-        qxtest::Press(*shirtAt);
-        return true;
-    });
-    s.Add("drag the shirt", [shirtAt] {
-        qxp::TranslateMouseMove(shirtAt->x + 6, shirtAt->y + 6);
-        return true;
-    });
-    s.Add("shirt held", [] { return CDragGump::Current() != nullptr; });
+    s.Step("press the shirt",
+           qxtest::Until("the shirt in the chest's window",
+                         [shirtAt] {
+                             *shirtAt =
+                                 qxtest::ScreenPointInWindow(ChestWindow(), Thing(testshard::ShardWorld::kLootShirt));
+                             return shirtAt->found();
+                         }),
+           [shirtAt] { qxtest::Press(*shirtAt); });
+    s.Step("drag the shirt", qxtest::Now(), [shirtAt] { qxp::TranslateMouseMove(shirtAt->x + 6, shirtAt->y + 6); });
+    s.Step("shirt held", qxtest::Until("the shirt held", [] { return CDragGump::Current() != nullptr; }));
     auto guardAt = std::make_shared<qxtest::Point>();
-    s.Add("to the guard", [guardAt] {
-        *guardAt = qxtest::ScreenPointOfObject(Thing(testshard::ShardWorld::kGuard));
-        if (!guardAt->found()) return false;
-        qxp::TranslateMouseMove(guardAt->x, guardAt->y);
-        return true;
-    });
-    s.Add("settle the shirt", Frames(2));
-    s.Add("drop on the guard", [guardAt] {
-        qxtest::Release(*guardAt);
-        return true;
-    });
-    s.Add("trade opens", [] {
-        CTradeGump* w = TradeWindow();
-        if (w == nullptr) return false;
-        PointerAway();
-        return true;
-    });
+    s.Step("to the guard",
+           qxtest::Until("the guard drawn where the picking finds it",
+                         [guardAt] {
+                             *guardAt = qxtest::ScreenPointOfObject(Thing(testshard::ShardWorld::kGuard));
+                             return guardAt->found();
+                         }),
+           [guardAt] { qxp::TranslateMouseMove(guardAt->x, guardAt->y); });
+    s.Step("settle the shirt", qxtest::Frames(2));
+    s.Step("drop on the guard", qxtest::Now(), [guardAt] { qxtest::Release(*guardAt); });
+    s.Step("trade opens", qxtest::Network("the trade window", [] { return TradeWindow() != nullptr; }), PointerAway);
     stop("trade");
-    s.Add("trade cancelled", [] {
+    s.Step("trade cancelled", qxtest::Now(), [] {
         if (CTradeGump* w = TradeWindow()) qxtest::RightClick(qxtest::ScreenPointOfGump(w, w->width / 2, 10));
-        return true;
     });
-    s.Add("trade gone", [] { return TradeWindow() == nullptr; });
-    s.Add("tidy for the guard", [] {
-        CloseWindows();
-        return true;
-    });
+    s.Step("trade gone", qxtest::Network("the trade window closed", [] { return TradeWindow() == nullptr; }));
+    Tidy(s, "tidy for the guard");
 
     // The guard's context menu, short and long.
-    s.Add("settle for the guard", Frames(10));
-    // A click the program takes for part of a double click (the drag before it) is made again.
+    s.Step("settle for the guard", qxtest::Frames(10));
+    // A click the program takes for part of a double click (the drag before it) is made again,
+    // when no menu has come in 60 frames.
     auto clickedAt = std::make_shared<size_t>(0);
-    s.Add("context menu", [clickedAt] {
-        if (IsPopupMenuOpen() && PopupMenuData().menu != nullptr) return true;
-        if (*clickedAt != 0 && g_frames < *clickedAt + 60) return false;
-        const qxtest::Point at = qxtest::ScreenPointOfObject(Thing(testshard::ShardWorld::kGuard));
-        if (!at.found()) return false;
-        qxtest::Click(at);
-        *clickedAt = g_frames;
-        return false;
-    });
+    s.Step("context menu", qxtest::Network("the guard's context menu", [clickedAt] {
+               if (IsPopupMenuOpen() && PopupMenuData().menu != nullptr) return true;
+               const size_t frames = qxtest::LastPresented().count;
+               if (*clickedAt != 0 && frames < *clickedAt + 60) return false;
+               const qxtest::Point at = qxtest::ScreenPointOfObject(Thing(testshard::ShardWorld::kGuard));
+               if (!at.found()) return false;
+               qxtest::Click(at);
+               *clickedAt = frames;
+               return false;
+           }));
     stop("context menu");
-    s.Add("longer context menu", [] {
-        CPopupMenuMgr* menu = PopupMenuData().menu;
-        if (menu == nullptr || menu->firstChild == nullptr) return false;
-        ClickCentre(menu->firstChild);
-        PointerAway();
-        return true;
-    });
-    s.Add("longer menu opens", [] {
-        CPopupMenuMgr* menu = PopupMenuData().menu;
-        return menu != nullptr && menu->mode == PopupMenuMode::Full;
-    });
+    s.Step("longer context menu",
+           qxtest::Until("the menu's first entry",
+                         [] {
+                             CPopupMenuMgr* menu = PopupMenuData().menu;
+                             return menu != nullptr && menu->firstChild != nullptr;
+                         }),
+           [] {
+               ClickCentre(PopupMenuData().menu->firstChild);
+               PointerAway();
+           });
+    s.Step("longer menu opens", qxtest::Network("the longer menu", [] {
+               CPopupMenuMgr* menu = PopupMenuData().menu;
+               return menu != nullptr && menu->mode == PopupMenuMode::Full;
+           }));
     stop("longer context menu");
-    s.Add("context menu closes", [] {
-        ClosePopupMenu();
-        return true;
-    });
+    s.Step("context menu closes", qxtest::Now(), [] { ClosePopupMenu(); });
 
     // The vendor's shop and bill, with a ware on the bill.
-    s.Add("shop", [] { return Use(testshard::ShardWorld::kVendor); });
-    s.Add("shop opens", [] {
-        CShopGump* shop = Shop();
-        return shop != nullptr && shop->bill != nullptr && shop->RowCount() >= 3;
-    });
-    s.Add("a ware on the bill", [] {
-        CShopGump* shop = Shop();
-        if (shop == nullptr) return false;  // the shard's stock message may open it again
-        int32_t rowY = -1;
-        for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
-            if (shop->RowAt(40, y) == 0) rowY = y + 20;
-        if (rowY < 0) return false;
-        const qxtest::Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
-        qxtest::Click(at);
-        qxtest::Click(at);
-        PointerAway();
-        return true;
-    });
-    s.Add("ware billed", [] {
-        CShopGump* shop = Shop();
-        return shop != nullptr && shop->bill != nullptr && shop->bill->total > 0;
-    });
+    UseStep(s, "shop", "the vendor", testshard::ShardWorld::kVendor);
+    s.Step("shop opens", qxtest::Network("the shop with its bill and three rows", [] {
+               CShopGump* shop = Shop();
+               return shop != nullptr && shop->bill != nullptr && shop->RowCount() >= 3;
+           }));
+    auto wareAt = std::make_shared<qxtest::Point>();
+    // The shard's stock message may open the shop again: the ware is looked for in the shop
+    // open now.
+    s.Step("a ware on the bill",
+           qxtest::Until("the shop's first ware",
+                         [wareAt] {
+                             CShopGump* shop = Shop();
+                             if (shop == nullptr) return false;
+                             int32_t rowY = -1;
+                             for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
+                                 if (shop->RowAt(40, y) == 0) rowY = y + 20;
+                             if (rowY < 0) return false;
+                             *wareAt = qxtest::ScreenPointOfGump(shop, 40, rowY);
+                             return true;
+                         }),
+           [wareAt] {
+               qxtest::Click(*wareAt);
+               qxtest::Click(*wareAt);
+               PointerAway();
+           });
+    s.Step("ware billed", qxtest::Until("the ware on the bill", [] {
+               CShopGump* shop = Shop();
+               return shop != nullptr && shop->bill != nullptr && shop->bill->total > 0;
+           }));
     stop("shop and bill");
-    s.Add("tidy for the board", [] {
-        CloseWindows();
-        return true;
-    });
+    Tidy(s, "tidy for the board");
 
     // The town board, and its first post.
-    s.Add("board", [] { return Use(testshard::ShardBoard::kBoard); });
-    s.Add("board opens", [] {
-        CBBGump* w = BulletinBoard::BoardWindowOf(Thing(testshard::ShardBoard::kBoard));
-        return w != nullptr && w->Lines().size() >= 5;
-    });
+    UseStep(s, "board", "the board", testshard::ShardBoard::kBoard);
+    s.Step("board opens", qxtest::Network("the board's window with five lines", [] {
+               CBBGump* w = BulletinBoard::BoardWindowOf(Thing(testshard::ShardBoard::kBoard));
+               return w != nullptr && w->Lines().size() >= 5;
+           }));
     stop("bulletin board");
-    s.Add("post", [] {
-        CBBGump* w = BulletinBoard::BoardWindowOf(Thing(testshard::ShardBoard::kBoard));
-        CBBLineGump* first = w != nullptr ? w->FindLineOf(testshard::ShardBoard::kFirstPost) : nullptr;
-        if (first == nullptr) return false;
-        const qxtest::Point at = qxtest::ScreenPointOfGump(first, 100, 9);
-        qxtest::Click(at);
-        qxtest::Click(at);
-        PointerAway();
-        return true;
-    });
-    s.Add("post opens", [] { return BoardPost() != nullptr; });
+    auto postAt = std::make_shared<qxtest::Point>();
+    s.Step("post",
+           qxtest::Until("the board's first post",
+                         [postAt] {
+                             CBBGump* w = BulletinBoard::BoardWindowOf(Thing(testshard::ShardBoard::kBoard));
+                             CBBLineGump* first =
+                                 w != nullptr ? w->FindLineOf(testshard::ShardBoard::kFirstPost) : nullptr;
+                             if (first == nullptr) return false;
+                             *postAt = qxtest::ScreenPointOfGump(first, 100, 9);
+                             return true;
+                         }),
+           [postAt] {
+               qxtest::Click(*postAt);
+               qxtest::Click(*postAt);
+               PointerAway();
+           });
+    s.Step("post opens", qxtest::Network("the post's window", [] { return BoardPost() != nullptr; }));
     stop("bulletin board post");
-    s.Add("tidy for the books", [] {
-        CloseWindows();
-        return true;
-    });
+    Tidy(s, "tidy for the books");
 
     // The writable journal and the sealed book; each opens under the menu bar and is moved down.
     auto book = [&](const char* name, const char* opens, uint32_t serial) {
-        s.Add(name, [serial] { return Use(serial); });
-        s.Add(opens, [serial] {
-            CBookGump* b = BookGumpOf(serial);
-            if (b == nullptr || b->LineText(1, 0).empty()) return false;
-            b->MoveTo(20, 60, true, true);
-            PointerAway();
-            return true;
-        });
+        UseStep(s, name, "the book", serial);
+        s.Step(opens,
+               qxtest::Network("the book's window with its first line",
+                               [serial] {
+                                   CBookGump* b = BookGumpOf(serial);
+                                   return b != nullptr && !b->LineText(1, 0).empty();
+                               }),
+               [serial] {
+                   BookGumpOf(serial)->MoveTo(20, 60, true, true);
+                   PointerAway();
+               });
         stop(name);
-        s.Add("book closes", [] {
-            CloseWindows();
-            return true;
-        });
+        Tidy(s, "book closes");
     };
     book("writable book", "writable book opens", testshard::ShardBooks::kJournal);
     book("sealed book", "sealed book opens", testshard::ShardBooks::kSealedBook);
 
     // The spellbook the shard lays beside the player.
-    s.Add("spellbook", [] {
-        Say("props");
-        return true;
-    });
-    s.Add("spellbook lies", [] {
-        CDynamicObj* item = Thing(testshard::kPropsBook);
-        return item != nullptr && item->IsSpellbook();
-    });
-    s.Add("settle the spellbook", Frames(4));
-    s.Add("use the spellbook", [] { return Use(testshard::kPropsBook); });
-    s.Add("spellbook opens", [] {
-        CGump* w = TopLevel([](CGump* g) { return g->IsSpellbookGump(); });
-        if (w == nullptr) return false;
-        w->MoveTo(20, 60, true, true);
+    s.Step("spellbook", qxtest::Now(), [] { qxtest::Say("props"); });
+    s.Step("spellbook lies", qxtest::Network("the spellbook beside the player", [] {
+               CDynamicObj* item = Thing(testshard::kPropsBook);
+               return item != nullptr && item->IsSpellbook();
+           }));
+    s.Step("settle the spellbook", qxtest::Frames(4));
+    UseStep(s, "use the spellbook", "the spellbook", testshard::kPropsBook);
+    s.Step("spellbook opens", qxtest::Network("the spellbook's window", [] { return Spellbook() != nullptr; }), [] {
+        Spellbook()->MoveTo(20, 60, true, true);
         PointerAway();
-        return true;
     });
     stop("spellbook");
     // An index row turns to its spell's spread (a single click acts after the double-click time).
-    s.Add("spell row", [] {
-        CGump* w = TopLevel([](CGump* g) { return g->IsSpellbookGump(); });
-        if (w == nullptr) return false;
+    s.Step("spell row", qxtest::Until("the spellbook's window", [] { return Spellbook() != nullptr; }), [] {
         int32_t tw = 0, rh = 0, top = 0;
         FontManager::GetStringExtent(9, "Aq", &tw, &rh, &top);
-        ClickIn(w, 80, 48 + rh + 1);
-        return true;
+        ClickIn(Spellbook(), 80, 48 + rh + 1);
     });
-    s.Add("spell spread", [] {
-        auto* w = static_cast<CSpellbookGump*>(TopLevel([](CGump* g) { return g->IsSpellbookGump(); }));
-        if (w == nullptr || w->currentPage == 1) return false;
-        PointerAway();
-        return true;
-    });
+    s.Step("spell spread",
+           qxtest::Until("the spell's spread",
+                         [] {
+                             CSpellbookGump* w = Spellbook();
+                             return w != nullptr && w->currentPage != 1;
+                         }),
+           PointerAway);
     stop("spellbook spread");
-    s.Add("tidy for the map", [] {
-        CloseWindows();
-        return true;
-    });
+    Tidy(s, "tidy for the map");
 
     // The map lying east of the start.
-    s.Add("course map", [] { return Use(testshard::kCourseMapSerial); });
-    s.Add("course map opens", [] {
-        CGump* g = CourseMap();
-        if (g == nullptr) return false;
-        g->MoveTo(150, 60, true, true);
+    UseStep(s, "course map", "the map", testshard::kCourseMapSerial);
+    s.Step("course map opens", qxtest::Network("the map's window", [] { return CourseMap() != nullptr; }), [] {
+        CourseMap()->MoveTo(150, 60, true, true);
         PointerAway();
-        return true;
     });
     stop("course map");
-    s.Add("tidy for the party", [] {
-        CloseWindows();
-        return true;
-    });
+    Tidy(s, "tidy for the party");
 
     // The paperdoll's party gem, and a party made with Add.
-    s.Add("paperdoll again", [] {
-        ClickCentre(BarButtons()[1]);
-        return true;
-    });
-    s.Add("party gem", [] {
+    s.Step("paperdoll again", qxtest::Until("the menu bar's paperdoll button", [] { return BarButton(1); }),
+           [] { ClickCentre(BarButton(1)); });
+    s.Step("party gem", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }), [] {
         CPaperdollGump* doll = PlayerPaperdoll();
-        if (doll == nullptr) return false;
         doll->MoveTo(10, 40, true, true);
         const qxtest::Point gem =
             qxtest::ScreenPointOfGump(doll, CPaperdollGump::kSecondGemX + 4, CPaperdollGump::kGemY + 4);
         qxtest::Click(gem);
         qxtest::Click(gem);
-        return true;
     });
-    s.Add("party opens", [] {
-        PartyGump* w = PartyGump::Instance();
-        if (w == nullptr || w->addMemberButton == nullptr) return false;
-        ClickCentre(w->addMemberButton);
-        PointerAway();
-        return true;
-    });
-    s.Add("party made", [] { return Party::Get().members[1].serial != 0 && PartyGump::Instance() != nullptr; });
+    s.Step("party opens",
+           qxtest::Until("the party window's Add button",
+                         [] {
+                             PartyGump* w = PartyGump::Instance();
+                             return w != nullptr && w->addMemberButton != nullptr;
+                         }),
+           [] {
+               ClickCentre(PartyGump::Instance()->addMemberButton);
+               PointerAway();
+           });
+    s.Step("party made", qxtest::Network("a party of two", [] {
+               return Party::Get().members[1].serial != 0 && PartyGump::Instance() != nullptr;
+           }));
     stop("party");
-    s.Add("tidy for the messenger", [] {
-        CloseWindows();
-        return true;
-    });
+    Tidy(s, "tidy for the messenger");
 
     // The messenger service: a GM chat it asks for, then the mail macro's windows.
-    s.Add("messenger connects", [] { return IsGMChatSocketConnected(); });
-    s.Add("gm chat request", [] {
-        Say("gmchat");
-        return true;
-    });
-    s.Add("gm chat box", [] { return CGumpManager::FindGumpByName("MessengerConfirm") != nullptr; });
+    s.Step("messenger connects",
+           qxtest::Network("the messenger's connection", [] { return IsGMChatSocketConnected(); }));
+    s.Step("gm chat request", qxtest::Now(), [] { qxtest::Say("gmchat"); });
+    s.Step("gm chat box", qxtest::Network("the messenger's question",
+                                          [] { return CGumpManager::FindGumpByName("MessengerConfirm") != nullptr; }));
     stop("gm chat request");
-    s.Add("gm chat accepted", [] {
-        auto* box = static_cast<CMessengerConfirmGump*>(CGumpManager::FindGumpByName("MessengerConfirm"));
-        CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
-        if (yes == nullptr) return false;
-        ClickCentre(yes);
-        PointerAway();
-        return true;
-    });
-    s.Add("gm chat opens", [] { return CGMChatGump::Instance() != nullptr; });
+    s.Step("gm chat accepted", qxtest::Until("the question's yes button", [] { return MessengerYes() != nullptr; }),
+           [] {
+               ClickCentre(MessengerYes());
+               PointerAway();
+           });
+    s.Step("gm chat opens", qxtest::Network("the GM chat window", [] { return CGMChatGump::Instance() != nullptr; }));
     stop("gm chat");
-    s.Add("tidy for the mail", [] {
-        CloseWindows();
-        return true;
-    });
-    s.Add("mail", [] {
-        qxtest::PostKey(qxp::VK_F10, 0);
-        return true;
-    });
-    s.Add("mail list", [] { return MailHeader(u"2 Messages for Ann") != nullptr && MessageListState() == 2; });
-    s.Add("mail group", [] {
+    Tidy(s, "tidy for the mail");
+    s.Step("mail", qxtest::Now(), [] { qxtest::PostKey(qxp::VK_F10, 0); });
+    s.Step("mail list", qxtest::Network("the mail list with Ann's group", [] {
+               return MailHeader(u"2 Messages for Ann") != nullptr && MessageListState() == 2;
+           }));
+    s.Step("mail group", qxtest::Now(), [] {
         ClickCentre(MailHeader(u"2 Messages for Ann"));
         PointerAway();
-        return true;
     });
-    s.Add("mail group opens", [] { return MailRow(11) != nullptr; });
+    s.Step("mail group opens", qxtest::Network("the group's message 11", [] { return MailRow(11) != nullptr; }));
     stop("messenger list");
-    s.Add("mail message", [] {
+    s.Step("mail message", qxtest::Now(), [] {
         ClickCentre(MailRow(11));
         PointerAway();
-        return true;
     });
-    s.Add("mail read", [] { return CReadMessageGump::Instance() != nullptr; });
+    s.Step("mail read",
+           qxtest::Network("the message's window", [] { return CReadMessageGump::Instance() != nullptr; }));
     stop("messenger message");
-    s.Add("mail reply", [] {
-        CReadMessageGump* read = CReadMessageGump::Instance();
-        CButtonGump* reply = read != nullptr ? read->button(kMessengerReply) : nullptr;
-        if (reply == nullptr) return false;
-        ClickCentre(reply);
+    s.Step("mail reply", qxtest::Until("the message's reply button", [] { return MessengerReply() != nullptr; }), [] {
+        ClickCentre(MessengerReply());
         PointerAway();
-        return true;
     });
-    s.Add("mail compose", [] { return CMessengerComposeBase::Instance() != nullptr; });
+    s.Step("mail compose",
+           qxtest::Until("the reply's window", [] { return CMessengerComposeBase::Instance() != nullptr; }));
     stop("messenger reply");
-    s.Add("tidy for the house", [] {
-        CloseWindows();
-        return true;
-    });
+    Tidy(s, "tidy for the house");
 
     // The house tool bar.
-    s.Add("house design", [] {
-        Say(testshard::kDesignWord);
-        return true;
-    });
-    s.Add("house tool bar", [] {
-        if (CHouseComponentsGump::Instance() == nullptr) return false;
-        PointerAway();
-        return true;
-    });
+    s.Step("house design", qxtest::Now(), [] { qxtest::Say(testshard::kDesignWord); });
+    s.Step("house tool bar",
+           qxtest::Network("the house tool bar", [] { return CHouseComponentsGump::Instance() != nullptr; }),
+           PointerAway);
     stop("house tool bar");
 }
 
@@ -788,7 +707,7 @@ protected:
         testshard::ShardOptions o = TesterShard();
         o.tips = true;
         OfferTheWholeTown(o);
-        StartShard(o, 150000);
+        StartShard(o, kShardLifeMs);
         if (HasFatalFailure()) return;
         PointTheClientAtTheMessenger();
     }
@@ -825,228 +744,190 @@ protected:
     }
 };
 
+// The end of a tour: where it stopped, the faults found, the windows read.
+void Report(bool timedOut, int exitCode, const qxtest::Scenario& s, const Findings& found, size_t leastLines,
+            const char* linesWhy) {
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_GT(found.lines, leastLines) << linesWhy;
+    for (const std::string& f : found.expected) std::printf("expected failure: %s\n", f.c_str());
+    std::string list;
+    for (const std::string& f : found.faults) list += "  " + f + "\n";
+    EXPECT_TRUE(found.faults.empty()) << found.faults.size() << " text faults:\n" << list;
+}
+
+std::string WindowsRead(const Findings& found) {
+    std::string windows;
+    for (const std::string& w : found.windows) windows += " [" + w + "]";
+    std::printf("windows read:%s\n", windows.c_str());
+    return windows;
+}
+
 TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     qxtest::DummySdlVideo video;
     textrec::Start();
     Findings found;
-    Script s;
-    bool serverChosen = false, characterPlayed = false;
+    qxtest::Scenario s;
+    s.CaptureFrames();
 
     // Settles a few frames, then reads every window on screen.
-    auto stop = [&](const char* name) {
-        auto settle = Frames(4);
-        s.Add(name, [&found, settle, name] {
-            if (!settle()) return false;
-            found.CheckAll(name);
-            return true;
-        });
+    const Stop stop = [&](const char* name) {
+        s.Step(name, qxtest::Frames(4), [&found, name] { found.CheckAll(name); });
     };
 
-    s.Add("login panel", Frames(5));
+    s.Step("login panel", qxtest::Frames(5));
     stop("login panel");
-    s.Add("log in", [] {
+    s.Step("log in", qxtest::Now(), [] {
         qxtest::TypeAccountAndPassword("tester", "secret");
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        return true;
     });
-    s.Add("server list", [] { return CServerListGump::Current() != nullptr; });
+    s.Step("server list", qxtest::Network("the server list", [] { return CServerListGump::Current() != nullptr; }));
     stop("server list");
-    s.Add("choose server", [&] {
-        if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
-            serverChosen = true;
-            list->ChooseSelectedServer();
-        }
-        return serverChosen;
-    });
-    s.Add("character list", [] { return CLoginGump::Current() != nullptr; });
+    s.Step("choose server", qxtest::Until("the server list", [] { return CServerListGump::Current() != nullptr; }),
+           [] { CServerListGump::Current()->ChooseSelectedServer(); });
+    s.Step("character list", qxtest::Network("the character list", [] { return CLoginGump::Current() != nullptr; }));
     stop("character list");
-    s.Add("play", [&] {
-        if (CLoginGump* selection = CLoginGump::Current(); selection && !characterPlayed) {
-            characterPlayed = true;
-            selection->PlayCharacter();
-        }
-        return characterPlayed;
-    });
-    s.Add("world", [] {
-        return CApp::state().inWorld && CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer() != nullptr;
-    });
-    s.Add("tip", [] { return TopLevel([](CGump* g) { return std::strcmp(g->nameTag, "tips gump") == 0; }); });
+    s.Step("play", qxtest::Until("the character list", [] { return CLoginGump::Current() != nullptr; }),
+           [] { CLoginGump::Current()->PlayCharacter(); });
+    s.Step("world", qxtest::Network("the world with the menu bar and the player", [] {
+               return CApp::state().inWorld && CMenuBarGump::Current() != nullptr &&
+                      CObjectManager::GetPlayer() != nullptr;
+           }));
+    s.Step("tip", qxtest::Network("the shard's tip", [] {
+               return TopLevel([](CGump* g) { return std::strcmp(g->nameTag, "tips gump") == 0; }) != nullptr;
+           }));
     stop("world and tip");
 
-    s.Add("paperdoll", [] {
-        ClickCentre(BarButtons()[1]);
-        return true;
-    });
-    s.Add("paperdoll opens", [] {
-        CPaperdollGump* doll = PlayerPaperdoll();
-        if (doll == nullptr) return false;
-        doll->MoveTo(10, 40, true, true);
-        qxp::TranslateMouseMove(5, WindowHeight() - 5);
-        return true;
-    });
+    s.Step("paperdoll", qxtest::Until("the menu bar's paperdoll button", [] { return BarButton(1); }),
+           [] { ClickCentre(BarButton(1)); });
+    s.Step("paperdoll opens", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
+           [] {
+               PlayerPaperdoll()->MoveTo(10, 40, true, true);
+               PointerAway();
+           });
     stop("paperdoll");
 
-    s.Add("backpack", [] {
-        ClickCentre(BarButtons()[2]);
-        return true;
-    });
-    s.Add("backpack opens", [] {
-        CContainerGump* pack = ContainerGumpOf(CObjectManager::FindObject(testshard::ShardWorld::kBackpack));
-        if (pack == nullptr) return false;
+    s.Step("backpack", qxtest::Until("the menu bar's backpack button", [] { return BarButton(2); }),
+           [] { ClickCentre(BarButton(2)); });
+    s.Step("backpack opens", qxtest::Network("the backpack's window", [] { return Backpack() != nullptr; }), [] {
+        CContainerGump* pack = Backpack();
         pack->MoveTo(WindowWidth() - pack->width - 10, 300, true, true);
-        return true;
     });
     stop("backpack");
 
-    s.Add("radar", [] {
-        ClickCentre(BarButtons()[0]);
-        return true;
-    });
-    s.Add("radar opens", [] { return CRadarGump::Open() != nullptr; });
+    s.Step("radar", qxtest::Until("the menu bar's radar button", [] { return BarButton(0); }),
+           [] { ClickCentre(BarButton(0)); });
+    s.Step("radar opens", qxtest::Until("the radar", [] { return CRadarGump::Open() != nullptr; }));
     stop("radar");
 
     auto paperdollButton = [&](const char* name, int32_t art) {
-        s.Add(name, [art] {
-            CPaperdollGump* doll = PlayerPaperdoll();
-            CButtonGump* b = ChildButtonWithArt(doll, art);
-            if (b == nullptr) return false;
-            doll->BringToFront(false);
-            ClickCentre(b);
-            qxp::TranslateMouseMove(5, WindowHeight() - 5);
-            return true;
-        });
+        s.Step(name,
+               qxtest::Until("the paperdoll's button",
+                             [art] { return ChildButtonWithArt(PlayerPaperdoll(), art) != nullptr; }),
+               [art] {
+                   PlayerPaperdoll()->BringToFront(false);
+                   ClickCentre(ChildButtonWithArt(PlayerPaperdoll(), art));
+                   PointerAway();
+               });
     };
 
     paperdollButton("status", 2027);
-    s.Add("status opens", [] { return TopLevel([](CGump* g) { return g->IsStatusGump(); }) != nullptr; });
+    s.Step("status opens", qxtest::Network("the status sheet", [] {
+               return TopLevel([](CGump* g) { return g->IsStatusGump(); }) != nullptr;
+           }));
     stop("status");
 
     paperdollButton("skills", 2015);
-    s.Add("skills open", [] {
+    s.Step("skills open", qxtest::Network("the skills window", [] { return CSkillGump::Player() != nullptr; }), [] {
         CSkillGump* g = CSkillGump::Player();
-        if (g == nullptr) return false;
         g->MoveTo(290, 30, true, true);
         int32_t sx = 35, sy = CSkillGump::kListTop + 2 + 6;
         g->GumpToScreenCoords(sx, sy);
         Click(sx, sy);
-        qxp::TranslateMouseMove(5, WindowHeight() - 5);
-        return true;
+        PointerAway();
     });
-    s.Add("skill group open", [] { return CSkillGump::Player() != nullptr && CSkillGump::Player()->expanded[0]; });
+    s.Step("skill group open", qxtest::Until("the first skill group open", [] {
+               return CSkillGump::Player() != nullptr && CSkillGump::Player()->expanded[0];
+           }));
     stop("skills");
 
     paperdollButton("journal", 2012);
-    s.Add("journal opens", [] { return TopLevel([](CGump* g) { return g->IsTextGump(); }) != nullptr; });
+    s.Step("journal opens",
+           qxtest::Until("the journal", [] { return TopLevel([](CGump* g) { return g->IsTextGump(); }) != nullptr; }));
     stop("journal");
 
     paperdollButton("options", 2006);
-    s.Add("options open", [] {
-        CGump* o = TopLevel([](CGump* g) { return g->IsOptionsGump(); });
-        if (o == nullptr) return false;
-        o->MoveTo(20, 20, true, true);
-        return true;
-    });
+    s.Step("options open", qxtest::Until("the options window", [] { return Options() != nullptr; }),
+           [] { Options()->MoveTo(20, 20, true, true); });
     static const char* const kTabStops[OptionsSectionContent::kTabCount] = {
         "options tab 0", "options tab 1", "options tab 2", "options tab 3", "options tab 4",
         "options tab 5", "options tab 6", "options tab 7", "options tab 8", "options tab 9"};
     for (int32_t k = 0; k < OptionsSectionContent::kTabCount; ++k) {
-        s.Add(kTabStops[k], [k] {
-            auto* o = static_cast<OptionsGump*>(TopLevel([](CGump* g) { return g->IsOptionsGump(); }));
-            if (o == nullptr) return false;
+        s.Step(kTabStops[k], qxtest::Until("the options window", [] { return Options() != nullptr; }), [k] {
+            OptionsGump* o = Options();
             int32_t tx = 0, ty = 0;
             o->TabPlace(k, tx, ty);
             ClickIn(o, tx + 20, ty + 20);
-            qxp::TranslateMouseMove(5, WindowHeight() - 5);
-            return true;
+            PointerAway();
         });
         stop(kTabStops[k]);
     }
-    s.Add("options close", [] {
-        CGump* o = TopLevel([](CGump* g) { return g->IsOptionsGump(); });
-        if (o == nullptr) return true;
-        if (CButtonGump* cancel = ChildButtonWithArt(o, 243)) ClickCentre(cancel);
-        return true;
+    s.Step("options close", qxtest::Now(), [] {
+        if (OptionsGump* o = Options())
+            if (CButtonGump* cancel = ChildButtonWithArt(o, 243)) ClickCentre(cancel);
     });
-    s.Add("options gone", [] { return TopLevel([](CGump* g) { return g->IsOptionsGump(); }) == nullptr; });
+    s.Step("options gone", qxtest::Until("the options window closed", [] { return Options() == nullptr; }));
 
-    s.Add("help", [] {
-        Say("help");
-        return true;
-    });
-    s.Add("help opens", [] { return ContextHelpWindow != nullptr; });
+    s.Step("help", qxtest::Now(), [] { qxtest::Say("help"); });
+    s.Step("help opens", qxtest::Network("the help window", [] { return ContextHelpWindow != nullptr; }));
     stop("help");
-    s.Add("help closes", [] {
-        if (ContextHelpWindow == nullptr) return true;
+    s.Step("help closes", qxtest::Now(), [] {
+        if (ContextHelpWindow == nullptr) return;
         int32_t sx = 200, sy = 8;
         ContextHelpWindow->GumpToScreenCoords(sx, sy);
         qxp::TranslateMouseMove(sx, sy);
         qxp::TranslateMouseButton(qxp::MouseButton::Right, true, sx, sy);
         qxp::TranslateMouseButton(qxp::MouseButton::Right, false, sx, sy);
-        return true;
     });
 
     // The server's dialog, every layout command of it.
-    s.Add("dialog", [] {
-        Say("dialog");
-        return true;
-    });
-    s.Add("dialog opens", [] { return TopLevel([](CGump* g) { return g->IsGenericGump(); }) != nullptr; });
+    s.Step("dialog", qxtest::Now(), [] { qxtest::Say("dialog"); });
+    s.Step("dialog opens", qxtest::Network("the shard's dialog", [] {
+               return TopLevel([](CGump* g) { return g->IsGenericGump(); }) != nullptr;
+           }));
     stop("dialog");
-    s.Add("dialog closes", [] {
-        Say("closedialogs");
-        return true;
-    });
-    s.Add("dialog gone", [] { return TopLevel([](CGump* g) { return g->IsGenericGump(); }) == nullptr; });
+    s.Step("dialog closes", qxtest::Now(), [] { qxtest::Say("closedialogs"); });
+    s.Step("dialog gone", qxtest::Network("the shard's dialog closed", [] {
+               return TopLevel([](CGump* g) { return g->IsGenericGump(); }) == nullptr;
+           }));
 
     // The chat service: its name prompt, then its window.
-    s.Add("chat", [] {
-        Say(testshard::kChatWord);
-        return true;
-    });
-    s.Add("chat name prompt", [] { return CGumpManager::FindGumpByName("ChatDialog") != nullptr; });
+    s.Step("chat", qxtest::Now(), [] { qxtest::Say(testshard::kChatWord); });
+    s.Step("chat name prompt", qxtest::Network("the chat's name prompt",
+                                               [] { return CGumpManager::FindGumpByName("ChatDialog") != nullptr; }));
     stop("chat name prompt");
-    s.Add("chat name", [] {
-        Say("Tessa");
-        return true;
-    });
-    s.Add("chat window", [] {
-        ChatGump* chat = ChatGump::Instance();
-        return chat != nullptr && chat->placementChecked && chat->userList->Lines().size() >= 2;
-    });
+    s.Step("chat name", qxtest::Now(), [] { qxtest::Say("Tessa"); });
+    s.Step("chat window", qxtest::Network("the chat window placed, two users listed", [] {
+               ChatGump* chat = ChatGump::Instance();
+               return chat != nullptr && chat->placementChecked && chat->userList->Lines().size() >= 2;
+           }));
     stop("chat window");
-    s.Add("chat closes", [] {
+    s.Step("chat closes", qxtest::Now(), [] {
         if (ChatGump* chat = ChatGump::Instance()) ClickCentre(chat->closeButton);
-        return true;
     });
-    s.Add("chat gone", [] { return ChatGump::Instance() == nullptr; });
+    s.Step("chat gone", qxtest::Until("the chat window closed", [] { return ChatGump::Instance() == nullptr; }));
 
     // A help call handed to the game master.
-    s.Add("gm call", [] {
-        Say(testshard::kGMCallWord);
-        return true;
-    });
-    s.Add("gm call opens", [] { return GMCallWindow() != nullptr; });
+    s.Step("gm call", qxtest::Now(), [] { qxtest::Say(testshard::kGMCallWord); });
+    s.Step("gm call opens", qxtest::Network("the GM call window", [] { return GMCallWindow() != nullptr; }));
     stop("gm call");
 
     AddTheOtherStops(s, stop);
 
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        BackBufferPresentHook() = &CapturePresented;
-        if (s.Pass()) qxp::PostQuitMessage(0);
-    });
-    EXPECT_FALSE(timedOut) << "stopped at: " << s.Where();
-    EXPECT_EQ(exitCode, 0);
-    for (const std::string& name : s.Skipped()) ADD_FAILURE() << "not reached: " << name;
-    EXPECT_GT(found.lines, 50u) << "the record holds the windows' texts";
-    for (const std::string& f : found.expected) std::printf("expected failure: %s\n", f.c_str());
-    std::string list;
-    for (const std::string& f : found.faults) list += "  " + f + "\n";
-    EXPECT_TRUE(found.faults.empty()) << found.faults.size() << " text faults:\n" << list;
-    std::string windows;
-    for (const std::string& w : found.windows) windows += " [" + w + "]";
-    RecordProperty("windows", windows);
-    std::printf("windows read:%s\n", windows.c_str());
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    Report(timedOut, exitCode, s, found, 50, "the record holds the windows' texts");
+    RecordProperty("windows", WindowsRead(found));
 }
 
 // The creation screens as a new player meets them: New on the character list, the professions,
@@ -1056,126 +937,91 @@ TEST_F(LiveTextLayout, TheCreationScreensShowReadableTextsInsideTheirBoxes) {
     qxtest::DummySdlVideo video;
     textrec::Start();
     Findings found;
-    Script s;
-    bool serverChosen = false;
+    qxtest::Scenario s;
+    s.CaptureFrames();
     int32_t field = 0;
     qxtest::Point row{};
 
-    auto stop = [&](const char* name) {
-        auto settle = Frames(4);
-        s.Add(name, [&found, settle, name] {
-            if (!settle()) return false;
-            found.CheckAll(name);
-            return true;
-        });
+    const Stop stop = [&](const char* name) {
+        s.Step(name, qxtest::Frames(4), [&found, name] { found.CheckAll(name); });
     };
     auto screen = [] {
         ProfessionGump* g = ProfessionGump::Current();
         return g != nullptr && g->visible ? g : nullptr;
     };
 
-    s.Add("login panel", Frames(5));
-    s.Add("log in", [] {
+    s.Step("login panel", qxtest::Frames(5));
+    s.Step("log in", qxtest::Now(), [] {
         qxtest::TypeAccountAndPassword("tester", "secret");
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        return true;
     });
-    s.Add("choose server", [&] {
-        if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
-            serverChosen = true;
-            list->ChooseSelectedServer();
-        }
-        return serverChosen;
-    });
-    s.Add("character list", [] { return CLoginGump::Current() != nullptr && CLoginGump::Current()->visible; });
-    s.Add("new", [] {
-        CButtonGump* button = CLoginGump::Current()->newButton;
-        if (button == nullptr) return false;
-        ClickCentre(button);
-        return true;
-    });
-    s.Add("professions open", [&] { return screen() != nullptr && !screen()->buttons.empty(); });
+    s.Step("choose server", qxtest::Network("the server list", [] { return CServerListGump::Current() != nullptr; }),
+           [] { CServerListGump::Current()->ChooseSelectedServer(); });
+    s.Step("character list", qxtest::Network("the character list shown", [] {
+               return CLoginGump::Current() != nullptr && CLoginGump::Current()->visible;
+           }));
+    s.Step(
+        "new",
+        qxtest::Until("the New button",
+                      [] { return CLoginGump::Current() != nullptr && CLoginGump::Current()->newButton != nullptr; }),
+        [] { ClickCentre(CLoginGump::Current()->newButton); });
+    s.Step("professions open",
+           qxtest::Until("the professions", [&] { return screen() != nullptr && !screen()->buttons.empty(); }));
     stop("professions");
-    s.Add("advanced", [&] {
-        ClickCentre(screen()->buttons.back());
-        return true;
-    });
-    s.Add("advanced page", [&] { return screen() != nullptr && screen()->advanced; });
+    s.Step("advanced", qxtest::Now(), [&] { ClickCentre(screen()->buttons.back()); });
+    s.Step("advanced page",
+           qxtest::Until("the advanced page", [&] { return screen() != nullptr && screen()->advanced; }));
     stop("skills page");
     // Next before three different skills are chosen: the notice that asks for them.
-    s.Add("next too soon", [&] {
-        ClickCentre(screen()->nextButton);
-        return true;
-    });
-    s.Add("three skills notice", [] { return TopLevel([](CGump* g) { return g->IsWaitingGump(); }) != nullptr; });
+    s.Step("next too soon", qxtest::Now(), [&] { ClickCentre(screen()->nextButton); });
+    s.Step("three skills notice", qxtest::Until("the notice", [] {
+               return TopLevel([](CGump* g) { return g->IsWaitingGump(); }) != nullptr;
+           }));
     stop("three skills notice");
-    s.Add("notice closes", [] {
-        qxtest::PostKey(qxp::VK_RETURN, u'\r');
-        return true;
-    });
-    s.Add("skills page again",
-          [&] { return screen() != nullptr && TopLevel([](CGump* g) { return g->IsWaitingGump(); }) == nullptr; });
+    s.Step("notice closes", qxtest::Now(), [] { qxtest::PostKey(qxp::VK_RETURN, u'\r'); });
+    s.Step("skills page again", qxtest::Until("the advanced page without the notice", [&] {
+               return screen() != nullptr && TopLevel([](CGump* g) { return g->IsWaitingGump(); }) == nullptr;
+           }));
     // Each of the three skill fields: its list opened, read, and a different row picked.
     for (int32_t k = 0; k < 3; ++k) {
-        s.Add("open a skill list", [&] {
-            ClickCentre(screen()->fields[field]);
-
-            return true;
-        });
-        s.Add("skill list shown", [&] { return screen()->skillList != nullptr && screen()->skillList->visible; });
+        s.Step("open a skill list", qxtest::Now(), [&] { ClickCentre(screen()->fields[field]); });
+        s.Step("skill list shown", qxtest::Until("the skill list", [&] {
+                   return screen()->skillList != nullptr && screen()->skillList->visible;
+               }));
         if (k == 0) stop("skill list");
-        s.Add("press a row", [&] {
+        s.Step("press a row", qxtest::Now(), [&] {
             CProfessionChoiceGump* list = screen()->skillList;
             const int32_t h = list->RowHeight();
             row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10,
                                             list->rows.list.top + h * (2 * field) + h / 2);
             qxtest::Press(row);
-            return true;
         });
-        s.Add("release the row", [&] {
-            if (screen()->skillList->visible) return false;  // chosen on a GUI tick while held
+        // The row is chosen on a GUI tick while the button is held.
+        s.Step("release the row", qxtest::Until("the row chosen", [&] { return !screen()->skillList->visible; }), [&] {
             qxtest::Release(row);
             ++field;
-            return true;
         });
     }
     stop("skills chosen");
-    s.Add("next", [&] {
-        ClickCentre(screen()->nextButton);
-        return true;
-    });
-    s.Add("appearance",
-          [] { return CCharCreationGump::Current() != nullptr && CCharCreationGump::Current()->visible; });
-    s.Add("name", [] {
-        qxtest::Type("Odo");
-        return true;
-    });
+    s.Step("next", qxtest::Now(), [&] { ClickCentre(screen()->nextButton); });
+    s.Step("appearance", qxtest::Until("the appearance page", [] {
+               return CCharCreationGump::Current() != nullptr && CCharCreationGump::Current()->visible;
+           }));
+    s.Step("name", qxtest::Now(), [] { qxtest::Type("Odo"); });
     stop("appearance");
-    s.Add("to the map", [] {
-        CButtonGump* next = ChildButtonWithArt(CCharCreationGump::Current(), 5540);
-        if (next == nullptr) return false;
-        ClickCentre(next);
-        return true;
-    });
-    s.Add("city map", [] { return CCaldMapGump::Current() != nullptr && CCaldMapGump::Current()->visible; });
+    s.Step("to the map",
+           qxtest::Until("the appearance page's Next button",
+                         [] { return ChildButtonWithArt(CCharCreationGump::Current(), 5540) != nullptr; }),
+           [] { ClickCentre(ChildButtonWithArt(CCharCreationGump::Current(), 5540)); });
+    s.Step("city map", qxtest::Until("the city map", [] {
+               return CCaldMapGump::Current() != nullptr && CCaldMapGump::Current()->visible;
+           }));
     stop("city choice");
 
     bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, [&] {
-        BackBufferPresentHook() = &CapturePresented;
-        if (s.Pass()) qxp::PostQuitMessage(0);
-    });
-    EXPECT_FALSE(timedOut) << "stopped at: " << s.Where();
-    EXPECT_EQ(exitCode, 0);
-    for (const std::string& name : s.Skipped()) ADD_FAILURE() << "not reached: " << name;
-    EXPECT_GT(found.lines, 20u) << "the record holds the screens' texts";
-    for (const std::string& f : found.expected) std::printf("expected failure: %s\n", f.c_str());
-    std::string list;
-    for (const std::string& f : found.faults) list += "  " + f + "\n";
-    EXPECT_TRUE(found.faults.empty()) << found.faults.size() << " text faults:\n" << list;
-    std::string windows;
-    for (const std::string& w : found.windows) windows += " [" + w + "]";
-    std::printf("windows read:%s\n", windows.c_str());
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    Report(timedOut, exitCode, s, found, 20, "the record holds the screens' texts");
+    WindowsRead(found);
 }
 
 }  // namespace
