@@ -7,7 +7,7 @@
 
 #include "audio/sound_manager.h"
 #include "automation/hive_host.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/config.h"
 #include "core/file_manager.h"
 #include "core/language_manager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "core/config.h"
 #include "app/main_loop.h"

@@ -1,12 +1,13 @@
 #include "app/base_ports_client.h"
 
 #include "app/app.h"
-#include "chat/text_manager.h"
+#include "app/upper_windows_client.h"
+#include "gumps/text_manager.h"
 #include "core/settings_files.h"
 #include "core/speech_budget.h"
 #include "core/system_messages.h"
 #include "net/speech_senders.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 namespace {
 
@@ -47,4 +48,5 @@ void InstallClientBasePorts() {
     InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode});
     InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});
     CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups);
+    InstallClientUpperWindows();
 }

@@ -20,7 +20,7 @@
 #include "gumps/target_replies.h"
 #include "dialogs/options_gump.h"
 #include "gumps/context_help.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"

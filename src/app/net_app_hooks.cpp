@@ -1,8 +1,8 @@
 #include "app/net_app_hooks.h"
 
 #include "chat/gm_chat_socket.h"
-#include "chat/party.h"
-#include "chat/text_manager.h"
+#include "gumps/party.h"
+#include "gumps/text_manager.h"
 #include "gumps/drag_gump.h"
 #include "gumps/overhead_text.h"
 #include "login/login_state.h"

@@ -2,7 +2,7 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/option_owners.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_manager.h"

@@ -12,7 +12,7 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/screen_rect.h"
 #include "gumps/weather.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"

@@ -8,7 +8,7 @@
 #include "audio/video_playback.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/input_window.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "app/base_ports_client.h"
 #include "app/client_frame_host.h"
@@ -45,8 +45,8 @@
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/missile_gump.h"
-#include "gumps/world_windows_client.h"
-#include "gumps/screen_windows_client.h"
+#include "windows/world_windows_client.h"
+#include "app/screen_windows_client.h"
 #include "automation/hive_world_handles.h"
 #include "login/content_features_client.h"
 #include "net/world_wire_client.h"
@@ -62,7 +62,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "world/multi_cache.h"
 #include "world/multis.h"
 #include "world/anim_data.h"
@@ -102,7 +102,8 @@ StepOutcome StartReport() {
     InstallClientMacroNames();
     // The option table reaches the managers that own some options.
     InstallClientOptionOwners();
-    // The base's system messages, queued speech and received skill groups reach their owners.
+    // The base's system messages, queued speech and received skill groups reach their owners,
+    // and the window layer's base the windows built on it.
     InstallClientBasePorts();
     QXReport::start();
     QXReport::print("reached winmain!\n");

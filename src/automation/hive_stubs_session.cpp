@@ -15,7 +15,7 @@
 #include "app/macro_playback.h"
 #include "login/acct_login_gump.h"
 #include "login/creation_gumps.h"
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 #include "login/server_list_gump.h"
 #include "net/client_builders.h"
 #include "net/message_length_table.h"

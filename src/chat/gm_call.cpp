@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "chat/input_window.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/app.h"
 #include "core/byte_reader.h"
 #include "core/key_routing.h"

@@ -10,7 +10,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
-#include "gumps/desktop_layout.h"
+#include "gumps/desktop_state.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chat/party.h"
-#include "chat/text_manager.h"
+#include "gumps/party.h"
+#include "gumps/text_manager.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"

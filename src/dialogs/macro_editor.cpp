@@ -10,7 +10,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "world/spell_table.h"
 
 namespace {

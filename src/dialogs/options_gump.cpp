@@ -19,7 +19,7 @@
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/hive_events.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"

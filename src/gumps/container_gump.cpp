@@ -23,7 +23,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/popup_menu.h"
 #include "gumps/trade_gump.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "core/option_tables.h"
 #include "net/client_builders.h"
 #include "net/network.h"
@@ -33,7 +33,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
-#include "windows/item_props.h"
+#include "gumps/upper_windows.h"
 
 GumpRef<CContainerGump> BankBoxGump;
 int32_t CContainerGump::decorationThreshold = 20;
@@ -483,7 +483,7 @@ void CContainerGump::HandleMouseMove(int32_t px, int32_t py) {
     CObj* item = ItemAt(px, py);
     SetHover(item != nullptr && item->IsDynamic() ? static_cast<CDynamicObj*>(item)->serial : 0);
     if (hoverSerial != 0)
-        ItemProps::ShowForObject(hoverSerial, false, false);
+        GetUpperWindows().ShowItemProperties(hoverSerial, false, false);
     else
         GetGumpHost().ItemPropsHide();
 }

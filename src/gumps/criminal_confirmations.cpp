@@ -3,7 +3,7 @@
 #include "core/app.h"
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_manager.h"
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"

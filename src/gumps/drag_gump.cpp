@@ -24,7 +24,7 @@
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/paperdoll_gump.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/client_builders.h"
 #include "world/containers.h"
 #include "world/map_manager.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/main_window_ops.h"
 #include "core/app.h"
 #include "core/memory_manager.h"

@@ -5,7 +5,6 @@
 
 #include "core/hive_events.h"
 #include "core/memory_manager.h"
-#include "dialogs/options_gump.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -14,6 +13,7 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -335,19 +335,18 @@ void OptScrollBar::OnLButtonUp(int32_t px, int32_t py) {
 namespace {
 
 // The options window the bar scrolls, or null (a bar elsewhere scrolls nothing).
-OptionsGump* ScrolledWindow(CGump* parent) {
+CGump* ScrolledWindow(CGump* parent) {
     if (parent == nullptr || !CGump::IsValid(parent, __FILE__, __LINE__) || !parent->IsOptionsGump()) return nullptr;
-    return GumpAs<OptionsGump>(parent);
+    return parent;
 }
 
 }  // namespace
 
 void OptScrollBar::HandleButtonPress(int32_t parameter) {
     // The up arrow stores 0, the down arrow 1.
-    if (OptionsGump* window = ScrolledWindow(parent))
-        window->ScrollOneItem(parameter == 0 ? OptionsGump::ScrollDirection::Up : OptionsGump::ScrollDirection::Down);
+    if (CGump* window = ScrolledWindow(parent)) GetUpperWindows().ScrollOptionsOneItem(window, parameter != 0);
 }
 
 void OptScrollBar::HandleThumbMove(int32_t position, int32_t range, CGump*) {
-    if (OptionsGump* window = ScrolledWindow(parent)) window->SetScrollPosition(position, range);
+    if (CGump* window = ScrolledWindow(parent)) GetUpperWindows().SetOptionsScrollPosition(window, position, range);
 }

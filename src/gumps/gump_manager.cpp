@@ -1,14 +1,11 @@
 #include "world/objects.h"
-#include "chat/gm_chat_socket.h"
 #include "gumps/gump_manager.h"
 
-#include "chat/gm_call.h"
 #include "gumps/book_gump.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/chat_widget.h"
 #include "gumps/generic_gump.h"
 #include "gumps/profile_gump.h"
-#include "windows/skill_gump.h"
 #include "gumps/unicode_input.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
@@ -39,13 +36,10 @@
 #include "gumps/gump_menubar.h"
 #include "platform/clock.h"
 #include "world/objects.h"
-#include "windows/item_props.h"
-#include "windows/spellbook_gump.h"
-#include "dialogs/edit_lists.h"
-#include "dialogs/options_gump.h"
 #include "platform/message_box.h"
 #include "graphics/gump_art.h"
 #include "gumps/gump_host.h"
+#include "gumps/upper_windows.h"
 
 namespace gumpdraw {
 void Reset();
@@ -92,15 +86,15 @@ void CommitFocusLoss(CGump* former) {
     // A skill group's name being edited in place is kept.
     if (former->IsInputControlGump() && former->parent != nullptr && Valid(former->parent, __LINE__) &&
         former->parent->IsSkillGump())
-        GumpAs<CSkillGump>(former->parent)->CommitRenameOnFocusLoss(former);
+        GetUpperWindows().CommitSkillRename(former->parent, former);
     // A book loses its caret.
     if (former->IsBookGump()) GumpAs<CBookGump>(former)->FocusLost();
     // A profile being edited stops being edited.
     if (former->IsProfileGump()) GumpAs<CProfileGump>(former)->KillFocus();
-    // The escalation text is drawn again without its caret.
-    if (former->IsEscalateGump()) GumpAs<CEscalateGump>(former)->Relayout();
-    // An edit list's highlighted line goes back to its own colour.
-    if (former->IsEditListGump() || former->IsUnicodeEditListGump()) GumpAs<CEditListBase>(former)->EndEdit();
+    // The escalation text is drawn again without its caret; an edit list's highlighted line
+    // goes back to its own colour.
+    if (former->IsEscalateGump() || former->IsEditListGump() || former->IsUnicodeEditListGump())
+        GetUpperWindows().CommitFocusLoss(former);
 }
 
 template <typename Pred>
@@ -146,7 +140,7 @@ void CGumpManager::startup() {
     QXReport::message("CGumpManager::startup(): begin.\n");
     g_state = GumpManagerState{};
     g_state.started = true;
-    ResetGMChatSessionState();
+    GetUpperWindows().ResetGMChatSession();
     // FIXME: the work buffer and device-context state (drawing) and the default skill groups
     // belong here once they exist.
     RunningManagers::Mark(kManagerName);
@@ -447,7 +441,7 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
         AddGump(radar, parent, 1);
         return radar;
     }
-    case 11010: return OpenAbilityBook();
+    case 11010: return GetUpperWindows().OpenAbilityBook();
     case 5000: {
         int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
         GetGumpArtSize(5000, w0, h0);
@@ -464,7 +458,8 @@ CGump* CGumpManager::OpenGump(CObj* owner, int32_t id, CGump* parent, bool asCon
                 return g;
             }
         }
-        CGump* options = CreateOptionsGump();
+        CGump* options = GetUpperWindows().CreateOptionsWindow();
+        if (options == nullptr) return nullptr;
         AddGump(options, nullptr, 1);
         return options;
     }
@@ -519,7 +514,7 @@ void CGumpManager::Update() {
         g->Update();
     }
     for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber) n->UpdatePosition();
-    ItemProps::Update();
+    GetUpperWindows().UpdateItemProperties();
 }
 
 void CGumpManager::KeepWithinReach(CGump* g, int32_t screenWidth, int32_t screenHeight, const ScreenRect& bar) {

@@ -22,7 +22,7 @@
 #include "gumps/gump_press.h"
 #include "gumps/gump_screen.h"
 #include "gumps/mouse_manager.h"
-#include "login/login_gumps.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -392,7 +392,7 @@ void CloseWaitingGump(CGump* gump) {
     if (CGump::IsAlive(box->ownerGump)) box->ownerGump->visible = true;
     // The login road's box: the road forgets it and decides what follows (its owner shown
     // again, or every connection ended and a fresh main menu).
-    if (LoginGumps::CloseRoadBox(box)) return;
+    if (GetUpperWindows().CloseRoadBox(box)) return;
     if (box->closeDisconnects) {
         GetGumpHost().DisconnectAll();
         if (CGump::IsAlive(box)) delete box;  // in case nothing else removed it

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "chat/gm_call.h"
-#include "chat/gm_chat_socket.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/app.h"
 #include "graphics/gump_art.h"
 #include "graphics/pixel_format.h"
@@ -18,6 +16,7 @@
 #include "platform/keys.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "gumps/upper_windows.h"
 
 HTMLBoxLastRectState HTMLBoxLastRect;
 std::u16string HTMLBoxCutBuffer;
@@ -396,7 +395,8 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
     }
     if (CAppCore::IsTargeting() && CAppCore::state().targetCallback != nullptr) {
         // The call window answers a pending target with the call's customer.
-        if (CObj* customer = CObjectManager::FindObject(GMCallMarkedCustomer())) SendTargetResponse(customer);
+        if (CObj* customer = CObjectManager::FindObject(GetUpperWindows().MarkedCustomerSerial()))
+            SendTargetResponse(customer);
     }
     if (draggable) {
         moving = 1;
@@ -425,7 +425,7 @@ void HTMLBox::OnRButtonDown(int32_t, int32_t) {
     if (menu == 0) return;
     // The menu takes the mouse from here on; the release must not come back to the box.
     MouseManager::ReleaseCaptureOf(this);
-    ShowGMCallMenu(this);
+    GetUpperWindows().ShowGMCallMenu(this);
 }
 
 void HTMLBox::HandleMouseDrag(int32_t px, int32_t py) {
@@ -489,7 +489,7 @@ void HTMLBox::FollowLinkAt(int32_t px, int32_t py) {
     caret = selectionEnd = -1;
     if (result == 1) {
         // A link inside the messenger service: its page comes over the GM chat socket.
-        GMChatSendLine(kGMChatPage, address);
+        GetUpperWindows().RequestMessengerPage(address);
     } else {
         LeaveFullScreen();
         OpenHTMLLinkAddress(address);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "graphics/font_manager.h"

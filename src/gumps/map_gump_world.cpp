@@ -13,7 +13,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/world_calls.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/light.h"
 #include "core/app.h"

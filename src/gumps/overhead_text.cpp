@@ -4,7 +4,7 @@
 #include <list>
 #include <string>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/wide_string.h"
 #include "gumps/bark_gump.h"
 #include "world/objects.h"

@@ -17,14 +17,14 @@
 #include "gumps/button_callbacks.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
-#include "gumps/desktop_layout.h"
+#include "gumps/desktop_state.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/party_gump.h"
 #include "gumps/popup_menu.h"
 #include "gumps/status_gump.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "world/object_manager.h"
@@ -32,7 +32,7 @@
 #include "gumps/overhead_text.h"
 #include "world/art_table.h"
 #include "world/tile_data.h"
-#include "windows/item_props.h"
+#include "gumps/upper_windows.h"
 
 // ---------------------------------------------------------------------------------------------
 // Covered layers and orders
@@ -446,7 +446,7 @@ void CPaperdollGump::HandleMouseMove(int32_t px, int32_t py) {
     CMobile* m = layer >= 0 ? Mobile() : nullptr;
     CDynamicObj* item = m != nullptr ? m->GetLayerItem(layer) : nullptr;
     if (item != nullptr)
-        ItemProps::ShowForObject(item->serial, false, false);
+        GetUpperWindows().ShowItemProperties(item->serial, false, false);
     else
         GetGumpHost().ItemPropsHide();
 }

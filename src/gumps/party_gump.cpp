@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chat/input_window.h"
-#include "chat/party.h"
-#include "chat/text_manager.h"
+#include "gumps/party.h"
+#include "gumps/text_manager.h"
 #include "core/app.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
@@ -23,6 +22,7 @@
 #include "net/speech_senders.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
     if (parameter >= kTellFirst && parameter < kTellFirst + kRows) {
         const int32_t n = parameter - kTellFirst;
         if (party.members[n].serial == 0) return SystemLine("There is no one in that party slot.");
-        if (CInputWindow* input = GetInputWindow()) input->StartTell(n + 1);
+        GetUpperWindows().StartPartyTell(n + 1);
         return;
     }
     if (parameter >= kKickFirst && parameter < kKickFirst + kRows) {
@@ -296,7 +296,7 @@ void PartyGump::HandleButtonPress(int32_t parameter) {
         return;
     case kPartyLine:
         if (!PlayerInPartyTable()) return SystemLine("You are not in a party.");
-        if (CInputWindow* input = GetInputWindow()) input->StartPartyLine();
+        GetUpperWindows().StartPartyLine();
         return;
     case kLeave:
         if (!PlayerInPartyTable()) return SystemLine("You are not in a party.");

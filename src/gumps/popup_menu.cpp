@@ -14,7 +14,7 @@
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/general_info_messages.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "chat/chat_system.h"
 #include "core/memory_manager.h"
 #include "graphics/pixel_format.h"
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/gump_simple.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -143,9 +143,10 @@ void OnResizeChatText(CGump* w) {
     // The chat window's message area is what this corner sizes; the outline starts from it.
     int32_t startW = w->width, startH = w->height;
     if (w->IsChatGump()) {
-        const auto* chat = GumpAs<ChatGump>(w);
-        startW = chat->MessageWidth() + 5;
-        startH = chat->MessageHeight() + 4;
+        int32_t messageW = 0, messageH = 0;
+        GetUpperWindows().ChatMessageArea(w, messageW, messageH);
+        startW = messageW + 5;
+        startH = messageH + 4;
     }
     Start(w, 39, 80, w->width - 60, w->height - 8, 1, startW, startH);
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/app.h"
 #include "core/language_manager.h"
 #include "core/main_window_ops.h"
@@ -31,7 +31,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/tile_data.h"
-#include "windows/item_props.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ void DecreaseLine(CGump* g) {
 
 // The row's item in the item properties display, as a click or a hover request.
 void ShowItemProperties(uint32_t serial, bool click) {
-    if (serial != 0) ItemProps::ShowForObject(serial, click, false);
+    if (serial != 0) GetUpperWindows().ShowItemProperties(serial, click, false);
 }
 
 }  // namespace

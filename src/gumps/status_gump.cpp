@@ -1,5 +1,5 @@
-#include "chat/party.h"
-#include "chat/text_manager.h"
+#include "gumps/party.h"
+#include "gumps/text_manager.h"
 #include "gumps/status_gump.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "net/packet_buffer.h"
-#include "windows/target_gump.h"
 #include "world/objects.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ int32_t SendTargetResponse(CDrawItem* picked) {
     } else if (picked->IsObject() && picked->IsDynamic()) {
         auto* object = static_cast<CDynamicObj*>(picked);
         if (!object->IsPlayer()) {
-            if (object->IsMobile() && object->serial != s.lastTarget.serial) OpenLastTargetGump(object);
+            if (object->IsMobile() && object->serial != s.lastTarget.serial)
+                GetUpperWindows().OpenLastTargetWindow(object);
             s.lastTarget.kind = 1;
             s.lastTarget.serial = object->serial;
         }

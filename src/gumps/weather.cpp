@@ -1,4 +1,4 @@
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "gumps/weather.h"
 
 #include <algorithm>

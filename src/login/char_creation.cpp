@@ -10,7 +10,7 @@
 #include "core/app.h"
 #include "core/file_manager.h"
 #include "core/qx_report.h"
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "gumps/hue_gump.h"
 #include "gumps/mouse_manager.h"
 #include "login/char_select_gumps.h"
-#include "login/feature_flags.h"
-#include "login/login_lists.h"
+#include "gumps/feature_flags.h"
+#include "gumps/login_lists.h"
 #include "login/login_state.h"
 #include "login/main_menu_gump.h"
 #include "net/network.h"
@@ -35,7 +35,7 @@
 #include "net/network.h"
 #include "net/packet_buffer.h"
 #include "platform/clock.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 namespace {
 

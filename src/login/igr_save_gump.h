@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "login/modal_box_gump.h"
+#include "gumps/modal_box_gump.h"
 
 class CIGR_SaveGump : public CModalBoxGump {
 public:

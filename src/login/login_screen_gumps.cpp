@@ -8,8 +8,8 @@
 #include "login/creation_gumps.h"
 #include "login/login_gumps.h"
 #include "login/main_menu_gump.h"
-#include "login/feature_flags.h"
-#include "login/login_lists.h"
+#include "gumps/feature_flags.h"
+#include "gumps/login_lists.h"
 #include "login/ping_monitor.h"
 #include "login/server_list_gump.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "chat/input_window.h"
-#include "chat/party.h"
+#include "gumps/party.h"
 #include "core/app.h"
 #include "core/config.h"
 #include "core/language_manager.h"
@@ -14,11 +14,11 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "core/settings_files.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "login/igr_save_gump.h"
 #include "login/igr_sessions.h"
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 #include "login/login_screen_gumps.h"
 #include "login/remembered_password.h"
 #include "login/video_gump.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/language_manager.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"

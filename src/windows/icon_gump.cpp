@@ -13,7 +13,7 @@
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 #include "windows/skill_gump.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/weapon_ability.h"
 #include "world/spell_table.h"
 

@@ -17,7 +17,7 @@
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "world/item_property_cache.h"

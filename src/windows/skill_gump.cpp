@@ -7,25 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_frames.h"
 #include "gumps/gump_input.h"
-#include "gumps/desktop_layout.h"
+#include "gumps/desktop_state.h"
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/resize_gump.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "windows/icon_gump.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "chat/party.h"
-#include "chat/text_manager.h"
+#include "gumps/party.h"
+#include "gumps/text_manager.h"
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
@@ -22,7 +22,7 @@
 #include "gumps/status_gump.h"
 #include "net/client_builders.h"
 #include "net/network.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 

@@ -26,7 +26,7 @@
 #include "login/login_gumps.h"
 #include "login/server_list_gump.h"
 #include "login/video_gump.h"
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 #include "mkdata/house_design_data.h"
 #include "mkdata/video_writers.h"
 #include "platform/events.h"

@@ -17,7 +17,7 @@
 #include "audio/digital_music_player.h"
 #include "audio/music_manager.h"
 #include "core/app.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "mkdata/audio_writers.h"
 #include "platform/events.h"
 #include "platform/keys.h"

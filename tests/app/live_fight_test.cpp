@@ -21,7 +21,7 @@
 #include "graphics/graphic_tables.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "support/live_input.h"

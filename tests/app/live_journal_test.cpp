@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"

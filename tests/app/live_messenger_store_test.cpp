@@ -16,7 +16,7 @@
 
 #include "chat/gm_chat_socket.h"
 #include "chat/message_store.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "platform/events.h"
 #include "platform/keys.h"

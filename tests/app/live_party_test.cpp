@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "chat/party.h"
+#include "gumps/party.h"
 #include "app/app.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_buttons.h"

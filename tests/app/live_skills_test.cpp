@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../graphics/golden_image.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
@@ -36,7 +36,7 @@
 #include "testshard/shard_world.h"
 #include "windows/icon_gump.h"
 #include "windows/skill_gump.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "windows/weapon_ability.h"
 #include "world/object_manager.h"

@@ -18,7 +18,7 @@
 
 #include "../graphics/golden_image.h"
 #include "chat/input_window.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "app/main_loop.h"
 #include "app/win_main.h"

@@ -33,7 +33,7 @@
 #include "chat/message_list_box.h"
 #include "chat/messenger_gump.h"
 #include "chat/messenger_windows.h"
-#include "chat/party.h"
+#include "gumps/party.h"
 #include "app/app.h"
 #include "dialogs/options_gump.h"
 #include "graphics/back_buffer.h"

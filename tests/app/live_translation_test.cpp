@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/translation_server.h"
 #include "platform/events.h"
 #include "platform/keys.h"

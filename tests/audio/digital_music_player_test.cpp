@@ -14,7 +14,7 @@
 #include "audio_rig.h"
 #include "core/file_manager.h"
 #include "core/random.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "platform/settings_store.h"
 #include "platform/sound_device.h"
 #include "support/mpeg_files.h"

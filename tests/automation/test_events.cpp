@@ -23,7 +23,7 @@
 #include "net/world_object_messages.h"
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "world/obj_pools.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

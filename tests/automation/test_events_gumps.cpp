@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/hive_handles.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "app/macro_playback.h"
 #include "dialogs/options_gump.h"
@@ -18,7 +18,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 #include "mkdata/graphics_encode.h"
 #include "app/handlers/generic_gump_handler.h"
 #include "net/property_handlers.h"

@@ -16,7 +16,7 @@
 #include "login/acct_login_gump.h"
 #include "login/creation_gumps.h"
 #include "login/login_gumps.h"
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 #include "login/login_state.h"
 #include "login/ping_monitor.h"
 #include "login/server_list_gump.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chat/input_window.h"
-#include "chat/party.h"
-#include "chat/text_manager.h"
+#include "gumps/party.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "core/option_tables.h"
 #include "core/speech_budget.h"

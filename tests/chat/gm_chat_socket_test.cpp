@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "core/config.h"
 #include "core/option_tables.h"
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "platform/sockets.h"

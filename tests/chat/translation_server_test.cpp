@@ -11,7 +11,7 @@
 
 #include "../platform/lock_folder_fixture.h"
 #include "chat_fixture.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/file_manager.h"
 #include "core/translation_server.h"
 #include "platform/named_mutex.h"

@@ -24,7 +24,7 @@
 #include "session_fixture.h"
 #include "support/report_capture.h"
 #include "support/unreadable_file.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "world/multi_cache.h"
 
 namespace {

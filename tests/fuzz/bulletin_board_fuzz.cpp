@@ -17,8 +17,8 @@
 #include "world/objects.h"
 #include "world/tile_data.h"
 #include "automation/hive_world_handles.h"
-#include "gumps/screen_windows_client.h"
-#include "gumps/world_windows_client.h"
+#include "app/screen_windows_client.h"
+#include "windows/world_windows_client.h"
 #include "login/content_features_client.h"
 #include "net/world_wire_client.h"
 

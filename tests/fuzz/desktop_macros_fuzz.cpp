@@ -12,7 +12,7 @@
 #include "core/macros.h"
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "mkdata/graphics_encode.h"

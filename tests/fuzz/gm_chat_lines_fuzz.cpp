@@ -11,7 +11,7 @@
 
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"

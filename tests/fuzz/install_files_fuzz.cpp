@@ -31,7 +31,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "platform/settings_store.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "world/map_data.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "app/base_ports_client.h"
 #include "app/handlers/server_handlers.h"
 #include "chat/gm_chat_socket.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "graphics/font_manager.h"
 #include "graphics/hue_manager.h"
@@ -40,7 +40,7 @@
 #include "net/game_sock.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "world/movement.h"
 #include "world/object_manager.h"
@@ -50,8 +50,8 @@
 
 #include "fuzz_scratch_install.h"
 #include "automation/hive_world_handles.h"
-#include "gumps/screen_windows_client.h"
-#include "gumps/world_windows_client.h"
+#include "app/screen_windows_client.h"
+#include "windows/world_windows_client.h"
 #include "login/content_features_client.h"
 #include "net/world_wire_client.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "net/status_messages.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 namespace {
 

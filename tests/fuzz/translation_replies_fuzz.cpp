@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/base_ports_client.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/translation_server.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_manager.h"

@@ -22,7 +22,7 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/mobile_draw.h"
 #include "graphics/transparency_circle.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/temp_install.h"

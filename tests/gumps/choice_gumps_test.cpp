@@ -18,7 +18,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "app/handlers/general_info_handlers.h"
 #include "support/fake_clock.h"
 #include "support/report_capture.h"

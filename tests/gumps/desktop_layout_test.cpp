@@ -15,7 +15,7 @@
 #include "core/app_tick.h"
 #include "core/file_manager.h"
 #include "core/macros.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/journal_gump.h"
 #include "gumps/radar_gump.h"
 #include "mkdata/window_art.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "control_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/journal_gump.h"

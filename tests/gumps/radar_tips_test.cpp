@@ -13,7 +13,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/light.h"
 #include "graphics/pixel_format.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/radar_gump.h"
 #include "gumps/tips_gump.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "chat/party.h"
+#include "gumps/party.h"
 #include "gump_fixture.h"
 #include "world/map_manager.h"
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/map_gump.h"
 #include "core/option_tables.h"

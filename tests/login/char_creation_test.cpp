@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "login/char_creation.h"
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 #include "mkdata/creation_data.h"
 
 namespace {

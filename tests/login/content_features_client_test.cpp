@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "login/content_features_client.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "world/content_features.h"
 
 namespace {

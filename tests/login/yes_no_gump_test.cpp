@@ -1,5 +1,5 @@
 // The yes/no confirmation box.
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "core/byte_reader.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/game_sock.h"
 #include "net/net_test_support.h"
 #include "net/network.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/status_gump.h"
 #include "audio/music_manager.h"
@@ -28,7 +28,7 @@
 #include "gumps/overhead_text.h"
 #include "world/tile_data.h"
 #include "world/walk_test_world.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "world/world_objects_fixture.h"
 

@@ -8,8 +8,8 @@
 #include "automation/hive_host.h"
 #include "automation/hive_world_handles.h"
 #include "gumps/missile_gump.h"
-#include "gumps/screen_windows_client.h"
-#include "gumps/world_windows_client.h"
+#include "app/screen_windows_client.h"
+#include "windows/world_windows_client.h"
 #include "login/content_features_client.h"
 #include "net/world_wire_client.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "graphics/font_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "net/network.h"

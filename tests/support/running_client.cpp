@@ -2,7 +2,7 @@
 
 #include "chat/gm_chat_socket.h"
 #include "windows/skill_gump.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "windows/weapon_ability.h"
 
@@ -23,7 +23,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "app/win_main.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "graphics/display.h"
 #include "graphics/light.h"
 #include "login/char_select_gumps.h"

@@ -12,7 +12,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/html_box.h"
 #include "gumps/mouse_manager.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/network.h"
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"

@@ -13,7 +13,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/skill_data.h"
 #include "support/report_capture.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 namespace {
 

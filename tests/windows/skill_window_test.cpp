@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "../gumps/control_fixture.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/file_manager.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "graphics/gump_art.h"
 #include "gumps/gump_frames.h"
 #include "graphics/text_record.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "mkdata/skill_data.h"
 #include "support/fake_clock.h"
 #include "support/temp_install.h"
 #include "windows/icon_gump.h"
 #include "windows/skill_gump.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "../gumps/control_fixture.h"
 #include "graphics/font_manager.h"
 #include "gumps/mouse_manager.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "app/handlers/window_open_handlers.h"
 #include "core/hive_handles.h"
 #include "support/fake_clock.h"

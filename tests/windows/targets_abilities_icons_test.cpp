@@ -8,7 +8,7 @@
 
 #include "../gumps/control_fixture.h"
 #include "app/app.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/option_tables.h"
 #include "gumps/status_gump.h"
 #include "app/handlers/general_info_handlers.h"
@@ -17,7 +17,7 @@
 #include "support/fake_clock.h"
 #include "windows/icon_gump.h"
 #include "windows/skill_gump.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/target_gump.h"
 #include "windows/weapon_ability.h"
 #include "graphics/gump_art.h"

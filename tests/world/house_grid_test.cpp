@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/file_manager.h"
 #include "support/journal_lines.h"
 #include "world/house_catalogue.h"

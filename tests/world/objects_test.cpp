@@ -11,7 +11,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
-#include "gumps/world_windows_client.h"
+#include "windows/world_windows_client.h"
 #include "world/obj_pools.h"
 #include "world/world_windows.h"
 #include "world/season_remap.h"

@@ -10,7 +10,7 @@
 #include "gumps/drag_gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
-#include "gumps/world_windows_client.h"
+#include "windows/world_windows_client.h"
 #include "net/packet_buffer.h"
 #include "world/containers.h"
 #include "world/object_manager.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "objmgr_fixture.h"
 #include "world/spell_table.h"
 

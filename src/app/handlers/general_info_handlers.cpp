@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chat/party.h"
+#include "gumps/party.h"
 #include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/data_cache.h"
@@ -18,7 +18,7 @@
 #include "gumps/party_gump.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "net/client_builders.h"
 #include "net/message_length_table.h"
 #include "net/network.h"

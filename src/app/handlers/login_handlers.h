@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 
 void HandleServerList(const uint8_t* msg);
 void HandleShardList(const uint8_t* msg);

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "core/byte_reader.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/config.h"
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "gumps/course_gump.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/tips_gump.h"
 #include "net/message_length_table.h"

@@ -8,7 +8,7 @@
 #include "net/movement_messages.h"
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "net/world_calls.h"
 #include "gumps/weather.h"
 #include "world/movement.h"

@@ -10,7 +10,7 @@
 #include "core/qx_report.h"
 #include "core/wide_text.h"
 #include "gumps/bulletin_board.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "graphics/display.h"

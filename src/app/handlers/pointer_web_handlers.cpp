@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/qx_report.h"
 #include "gumps/pointer_gump.h"
 #include "gumps/web_browser.h"

@@ -9,7 +9,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/hive_events.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "core/app_tick.h"
 #include "core/config.h"
@@ -22,7 +22,7 @@
 #include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
 #include "login/char_select_gumps.h"
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 #include "login/login_state.h"
 #include "net/client_builders.h"
 #include "net/game_sock.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/hive_events.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "app/app.h"
 #include "core/byte_reader.h"
 #include "core/language_manager.h"

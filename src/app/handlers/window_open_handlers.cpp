@@ -3,7 +3,7 @@
 
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 #include "gumps/gump_manager.h"
 #include "gumps/radar_gump.h"
 #include "net/message_length_table.h"

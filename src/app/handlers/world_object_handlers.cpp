@@ -1,6 +1,6 @@
 // The world object handlers: decode the whole message, then hand it to the world model.
 #include "core/hive_events.h"
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/qx_report.h"
 #include "gumps/shop_gump.h"
 #include "gumps/status_gump.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gumps/gump_buttons.h"
-#include "login/modal_box_gump.h"
+#include "gumps/modal_box_gump.h"
 
 class CYesNoGump : public CModalBoxGump {
 public:

@@ -1,4 +1,4 @@
-#include "login/modal_box_gump.h"
+#include "gumps/modal_box_gump.h"
 
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"

@@ -1,4 +1,4 @@
-#include "login/feature_flags.h"
+#include "gumps/feature_flags.h"
 
 #include "core/config.h"
 #include "core/file_manager.h"

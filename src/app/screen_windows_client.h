@@ -1,4 +1,4 @@
-// The window layer's answer to what the renderer asks of it (graphics/screen_windows.h).
+// The client's answer to what the renderer asks of the windows (graphics/screen_windows.h).
 #pragma once
 
 class ScreenWindows;

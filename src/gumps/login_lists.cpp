@@ -1,4 +1,4 @@
-#include "login/login_lists.h"
+#include "gumps/login_lists.h"
 
 namespace {
 ServerListValues g_servers;

@@ -1,6 +1,6 @@
-#include "gumps/world_windows_client.h"
+#include "windows/world_windows_client.h"
 
-#include "chat/text_manager.h"
+#include "gumps/text_manager.h"
 #include "core/memory_manager.h"
 #include "gumps/bulletin_board.h"
 #include "gumps/container_gump.h"

@@ -1,4 +1,4 @@
-#include "login/yes_no_gump.h"
+#include "gumps/yes_no_gump.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "chat/party.h"
+#include "gumps/party.h"
 
 #include <cstring>
 

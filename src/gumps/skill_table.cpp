@@ -1,4 +1,4 @@
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 
 #include <algorithm>
 #include <cstdio>

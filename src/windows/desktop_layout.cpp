@@ -1,4 +1,4 @@
-#include "gumps/desktop_layout.h"
+#include "windows/desktop_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +35,7 @@
 #include "windows/fighting_gump.h"
 #include "windows/icon_gump.h"
 #include "windows/item_props.h"
-#include "windows/skill_table.h"
+#include "gumps/skill_table.h"
 #include "windows/spellbook_gump.h"
 #include "world/multi_cache.h"
 #include "world/object_manager.h"
@@ -54,8 +54,6 @@ constexpr int32_t kMaxGumpSize = 2048;     // the largest journal or skill windo
 // blocks would be as wide (2048 square is 8 MB a block).
 constexpr int32_t kMaxJournalWidth = 640;
 constexpr int32_t kStatusRequestStats = 4;
-
-State g_state;
 
 int32_t ClampCoordinate(int32_t v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); }
 
@@ -127,13 +125,13 @@ uint32_t PlayerSerial() { return Player() ? Player()->serial : 0; }
 bool PlayerDead() { return Player() && Player()->IsDead(); }
 
 void StorePlacement(const Placement& p) {
-    if (static_cast<int32_t>(g_state.placements.size()) < kMaxPlacements) g_state.placements.push_back(p);
+    if (static_cast<int32_t>(Get().placements.size()) < kMaxPlacements) Get().placements.push_back(p);
 }
 
 void QueueReopen(uint32_t serial) {
     if (PlayerDead()) return;
-    g_state.reopen.push_back(serial);
-    g_state.reopenDone = false;
+    Get().reopen.push_back(serial);
+    Get().reopenDone = false;
 }
 
 void SendStatusRequest(uint8_t type) {
@@ -204,7 +202,7 @@ CGump* FindGMChat() {
 
 // One record; false when the record was cut short (the reading ends).
 bool ApplyRecord(uint8_t tag, Reader& r) {
-    State& s = g_state;
+    State& s = Get();
     switch (tag) {
     case kPaperdoll: {
         Placement p{kPaperdoll};
@@ -497,9 +495,8 @@ void WritePosition(Writer& w, const CGump* g) {
 
 }  // namespace
 
-State& Get() { return g_state; }
 void Reset() {
-    g_state = State{};
+    Get() = State{};
     ChatSavedLayout() = ChatSavedGeometry{};
 }
 
@@ -512,7 +509,7 @@ std::string SlotLayoutPath() {
 }
 
 void LoadDesktopFile() {
-    State& s = g_state;
+    State& s = Get();
     s.lastReopenRequest = GetCurrentSeconds();
     s.loading = true;
     s.windowPlaced = false;
@@ -551,7 +548,7 @@ void LoadDesktopFile() {
 }
 
 void LoadDesktop(std::span<const uint8_t> bytes) {
-    State& s = g_state;
+    State& s = Get();
     Reader r(bytes);
     uint32_t serial = 0;
     if (!r.U32(serial)) return;
@@ -574,7 +571,7 @@ void LoadDesktop(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> BuildDesktop() {
-    State& s = g_state;
+    State& s = Get();
     Writer w;
     CPlayerMobile* player = Player();
     const uint32_t playerSerial = PlayerSerial();
@@ -769,7 +766,7 @@ bool SaveDesktop() {
 }
 
 void ReopenSavedContainers() {
-    State& s = g_state;
+    State& s = Get();
     const uint32_t now = GetCurrentSeconds();
     if (now - s.lastReopenRequest < kReopenInterval) return;
     s.lastReopenRequest = now;
@@ -794,7 +791,7 @@ void ReopenSavedContainers() {
 }
 
 bool PlaceReopenedContainer(uint32_t serial, CGump* container, CGump* spellbook) {
-    State& s = g_state;
+    State& s = Get();
     auto it = std::find(s.reopen.begin(), s.reopen.end(), serial);
     const bool found = it != s.reopen.end();
     if (found) s.reopen.erase(it);
@@ -823,21 +820,8 @@ bool PlaceReopenedContainer(uint32_t serial, CGump* container, CGump* spellbook)
 }
 
 void ClearReopenList() {
-    g_state.reopen.clear();
-    g_state.reopenDone = true;
-}
-
-bool TakePlacement(uint8_t tag, Placement& out) {
-    State& s = g_state;
-    if (!s.placementPending) return false;
-    for (auto it = s.placements.begin(); it != s.placements.end(); ++it) {
-        if (it->tag != tag) continue;
-        out = *it;
-        s.placements.erase(it);
-        if (s.placements.empty()) s.placementPending = false;
-        return true;
-    }
-    return false;
+    Get().reopen.clear();
+    Get().reopenDone = true;
 }
 
 CGump* OpenGMChatGump() {
@@ -853,7 +837,7 @@ CGump* OpenMessengerGump() {
         open->BringToFront(false);
         return open;
     }
-    const WindowGeometry& at = g_state.messenger;
+    const WindowGeometry& at = Get().messenger;
     const bool remembered = at.x != -1;
     auto* window =
         remembered ? new CMessengerMainGump(at.x, at.y, at.width, at.height) : new CMessengerMainGump(0, 0, 640, 480);
@@ -869,7 +853,7 @@ CGump* OpenMessageListGump() {
         open->BringToFront(false);
         return open;
     }
-    const WindowGeometry& at = g_state.messageList;
+    const WindowGeometry& at = Get().messageList;
     const bool remembered = at.x != -1;
     auto* window =
         remembered ? new CMessageListGump(at.x, at.y, at.width, at.height) : new CMessageListGump(120, 90, 400, 400);

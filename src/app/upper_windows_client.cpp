@@ -1,0 +1,88 @@
+#include "app/upper_windows_client.h"
+
+#include "chat/chat_system.h"
+#include "chat/gm_call.h"
+#include "chat/gm_chat_socket.h"
+#include "chat/input_window.h"
+#include "dialogs/edit_lists.h"
+#include "dialogs/options_gump.h"
+#include "gumps/gump.h"
+#include "gumps/upper_windows.h"
+#include "login/login_gumps.h"
+#include "windows/desktop_layout.h"
+#include "windows/item_props.h"
+#include "windows/skill_gump.h"
+#include "windows/spellbook_gump.h"
+#include "windows/target_gump.h"
+
+namespace {
+
+class ClientUpper final : public UpperWindows {
+public:
+    bool CloseRoadBox(CGump* box) override { return LoginGumps::CloseRoadBox(box); }
+
+    void OpenChat() override {
+        // An open chat window comes forward; otherwise the server is asked to open the chat (it
+        // answers with the window, or first asks for a chat name).
+        if (ChatGump* chat = ChatGump::Instance()) {
+            if (chat->minimized) chat->RestoreFromIcon();
+            chat->BringToFront(false);
+            return;
+        }
+        ChatSendOpen(u"");
+    }
+    void ChatMessageArea(const CGump* window, int32_t& width, int32_t& height) override {
+        const auto* chat = GumpAs<ChatGump>(window);
+        width = chat->MessageWidth();
+        height = chat->MessageHeight();
+    }
+    bool SaveDesktop() override { return DesktopLayout::SaveDesktop(); }
+
+    uint32_t MarkedCustomerSerial() override { return GMCallMarkedCustomer(); }
+    void ShowGMCallMenu(HTMLBox* window) override { ::ShowGMCallMenu(window); }
+    void RequestMessengerPage(const std::u16string& address) override { GMChatSendLine(kGMChatPage, address); }
+    void ResetGMChatSession() override { ResetGMChatSessionState(); }
+
+    void StartPartyTell(int32_t member) override {
+        if (CInputWindow* input = GetInputWindow()) input->StartTell(member);
+    }
+    void StartPartyLine() override {
+        if (CInputWindow* input = GetInputWindow()) input->StartPartyLine();
+    }
+
+    void ScrollOptionsOneItem(CGump* window, bool down) override {
+        GumpAs<OptionsGump>(window)->ScrollOneItem(down ? OptionsGump::ScrollDirection::Down
+                                                        : OptionsGump::ScrollDirection::Up);
+    }
+    void SetOptionsScrollPosition(CGump* window, int32_t position, int32_t range) override {
+        GumpAs<OptionsGump>(window)->SetScrollPosition(position, range);
+    }
+    CGump* CreateOptionsWindow() override { return CreateOptionsGump(); }
+
+    void OpenLastTargetWindow(CObj* mobile) override { OpenLastTargetGump(mobile); }
+    CGump* OpenAbilityBook() override { return ::OpenAbilityBook(); }
+
+    void CommitSkillRename(CGump* skillWindow, CGump* input) override {
+        GumpAs<CSkillGump>(skillWindow)->CommitRenameOnFocusLoss(input);
+    }
+    void CommitFocusLoss(CGump* former) override {
+        // The escalation text is drawn again without its caret.
+        if (former->IsEscalateGump()) GumpAs<CEscalateGump>(former)->Relayout();
+        // An edit list's highlighted line goes back to its own colour.
+        if (former->IsEditListGump() || former->IsUnicodeEditListGump()) GumpAs<CEditListBase>(former)->EndEdit();
+    }
+
+    void ShowItemProperties(uint32_t serial, bool click, bool keepAmount) override {
+        ItemProps::ShowForObject(serial, click, keepAmount);
+    }
+    void UpdateItemProperties() override { ItemProps::Update(); }
+};
+
+}  // namespace
+
+UpperWindows& ClientUpperWindows() {
+    static ClientUpper windows;
+    return windows;
+}
+
+void InstallClientUpperWindows() { SetUpperWindows(&ClientUpperWindows()); }
