@@ -7,6 +7,7 @@
 #include "core/system_messages.h"
 #include "net/speech_senders.h"
 #include "windows/skill_table.h"
+#include "world/world_ports.h"
 
 namespace {
 
@@ -47,4 +48,5 @@ void InstallClientBasePorts() {
     InstallSystemMessageSink({&JournalMessage, &JournalMessageUnicode});
     InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});
     CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups);
+    InstallWorldPorts();
 }
