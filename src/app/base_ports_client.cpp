@@ -8,6 +8,7 @@
 #include "core/system_messages.h"
 #include "net/speech_senders.h"
 #include "gumps/skill_table.h"
+#include "world/world_ports.h"
 
 namespace {
 
@@ -49,4 +50,5 @@ void InstallClientBasePorts() {
     InstallSpeechLineSenders({&SendSpeech, &SendUnicodeSpeech});
     CServerConfigFiles::SetSkillGroupsLoader(&ReloadSkillGroups);
     InstallClientUpperWindows();
+    InstallWorldPorts();
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "audio/audio_world.h"
 #include "core/file_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
@@ -17,7 +18,6 @@
 #include "platform/files.h"
 #include "platform/sound_device.h"
 #include "platform/sync.h"
-#include "world/content_features.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ int ToInt(const char* s) {
 
 DigitalMusicTrack* StartTrack(const std::string& entry, bool isSongZero) {
     Player& p = P();
-    if (!isSongZero && !GetContentFeatures().HasFeature(kDigitalMusicFeature)) return nullptr;
+    if (!isSongZero && !GetAudioWorld().hasFeature(kDigitalMusicFeature)) return nullptr;
     auto* t = new DigitalMusicTrack;
     t->buffer = qxp::CreateSoundBuffer(2, kBufferRate, DigitalMusicTrack::kBufferBytes);
     if (!t->buffer) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "audio/audio_world.h"
 #include "audio/digital_music_player.h"
 #include "audio/sound_manager.h"
 #include "core/app.h"
@@ -15,8 +16,6 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/midi.h"
-#include "world/object_manager.h"
-#include "world/objects.h"
 
 static_assert(qxp::kMidiNotifyMessage == MM_MCINOTIFY, "the MIDI layer posts the window's end notice");
 
@@ -108,11 +107,8 @@ int StartMidi(const char* name) {
     return 1;
 }
 
-// The player in the world, or null on the login screens.
-const CPlayerMobile* WorldPlayer() {
-    const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p && CAppCore::state().inWorld ? p : nullptr;
-}
+// The player in the world; false on the login screens.
+bool WorldPlayer(AudioPlayer* player) { return GetAudioWorld().player(player) && CAppCore::state().inWorld; }
 
 }  // namespace
 
@@ -205,8 +201,8 @@ void MusicManager::OnSongEnded() {
     if (!g.started || g.silenced) return;
     if (PlaySong(g.counter, 0, 0) == 0) return;
     ++g.counter;
-    if (const CPlayerMobile* player = WorldPlayer()) {
-        if (player->warMode && Options().combatMusic) {
+    if (AudioPlayer player; WorldPlayer(&player)) {
+        if (player.warMode && Options().combatMusic) {
             if (g.counter >= 41) g.counter = kFirstCombatSong;
         } else if (g.counter >= 9) {
             g.counter = 0;
@@ -243,17 +239,17 @@ void MusicManager::Update() {
     if (!g.started) return;
     if (--g.warCountdown <= 0) {
         g.warCountdown = kWarCheckCalls;
-        const CPlayerMobile* player = WorldPlayer();
-        if (g.enabled && player) {
+        AudioPlayer player;
+        if (g.enabled && WorldPlayer(&player)) {
             const bool combatPlaying =
                 IsPlaying() && g.current >= kFirstCombatSong && g.current <= kFirstCombatSong + 2;
-            if (combatPlaying && !player->warMode) {
+            if (combatPlaying && !player.warMode) {
                 if (g.requested != kNoSong) {
                     PlaySong(g.requested, 1, 0);
                 } else {
                     Stop();
                 }
-            } else if (!combatPlaying && player->warMode && Options().combatMusic) {
+            } else if (!combatPlaying && player.warMode && Options().combatMusic) {
                 PlaySong(kFirstCombatSong + RandomInt(3), 1, 1);
             }
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/audio_world.h"
 #include "core/data_cache.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
@@ -17,10 +18,6 @@
 #include "platform/message_box.h"
 #include "platform/sound_device.h"
 #include "platform/sync.h"
-#include "world/art_table.h"
-#include "world/map_manager.h"
-#include "world/object_manager.h"
-#include "world/objects.h"
 
 namespace {
 
@@ -189,7 +186,7 @@ int32_t SoundManager::VolumeFor(SoundLevel level, float scale) {
 }
 
 int SoundManager::PlaySound(int soundId, int pan, int level, int loop, int jitterPercent, int allowDuplicate) {
-    if (soundId >= 0 && soundId <= 0xFFFF) soundId = RemapId(ArtTableId::Sound, static_cast<uint16_t>(soundId));
+    if (soundId >= 0 && soundId <= 0xFFFF) soundId = GetAudioWorld().remapSoundId(static_cast<uint16_t>(soundId));
     if (!g.enabled || soundId < 0 || soundId >= kSoundIdCount || !g.primary) return -1;
     if (!allowDuplicate) {
         for (int i = 0; i < kSlotCount; ++i)
@@ -229,13 +226,13 @@ int SoundManager::PlaySound(int soundId, int pan, int level, int loop, int jitte
 
 int SoundManager::PlaySoundAt(int soundId, const SoundPosition& position, float levelFactor, int loop,
                               int jitterPercent, int allowDuplicate) {
+    const AudioWorld& world = GetAudioWorld();
     int32_t px = 0, py = 0;
-    if (const CPlayerMobile* player = CObjectManager::GetPlayer()) {
-        px = player->x;
-        py = player->y;
+    if (AudioPlayer player; world.player(&player)) {
+        px = player.x;
+        py = player.y;
     }
-    const int32_t d = MapManager::GetDistance(MapPoint{position.x, position.y},
-                                              MapPoint{static_cast<int16_t>(px), static_cast<int16_t>(py)});
+    const int32_t d = world.mapDistance(position.x, position.y, static_cast<int16_t>(px), static_cast<int16_t>(py));
     const float a = std::min(static_cast<float>(d) * (1.0f / 18.0f), 1.0f);
     const int level = static_cast<int>(a * levelFactor * -2500.0f);
     float t = static_cast<float>((position.x - px) - (position.y - py)) * 0.5f * (1.0f / 18.0f);

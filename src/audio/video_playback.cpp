@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_world.h"
 #include "core/qx_report.h"
-#include "graphics/pixel_format.h"
 #include "platform/video.h"
 
 namespace {
@@ -56,7 +56,7 @@ void SetVideoSurfaceType(uint32_t surfaceType) {
     g.copyFlags = (g.copyFlags & ~0xffu) | surfaceType;
 }
 
-uint32_t DisplayVideoSurfaceType() { return PixelFormat::Is565() ? kVideoSurface565 : kVideoSurface555; }
+uint32_t DisplayVideoSurfaceType() { return GetAudioWorld().backBuffer565() ? kVideoSurface565 : kVideoSurface555; }
 
 int32_t OpenVideo(const char* path, int32_t width, int32_t height, int32_t doubled, int32_t direct) {
     (void)doubled;  // every caller asks for the doubled copy, the only one there is

@@ -7,7 +7,7 @@
 
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
-#include "graphics/frame_driver.h"
+#include "graphics/death_fade.h"
 #include "graphics/graphic_tables.h"
 
 namespace {

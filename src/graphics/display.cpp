@@ -15,13 +15,9 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/frame_host.h"
 #include "graphics/pixel_format.h"
-#include "graphics/transparency_circle.h"
 #include "graphics/unicode_font.h"
 #include "platform/sync.h"
 #include "platform/window.h"
-#include "world/multi_cache.h"
-#include "world/object_manager.h"
-#include "world/objects.h"
 #include "graphics/screen_windows.h"
 
 namespace {
@@ -209,6 +205,10 @@ void PresentBackBuffer() {
 
 namespace {
 
+void NoPlayerView(int32_t, int32_t) {}
+
+DisplayWorld g_displayWorld{&NoPlayerView};
+
 // A display line in the system text list while RuntimeDebugMsg is on.
 void DebugLine(const char* text) {
     if (Config().runtimeDebugMsg) GetScreenWindows().SystemMessage(33, 3, text);
@@ -281,9 +281,7 @@ void SwitchScreenMode() {
     windows.LoadDesktop();
 
     SetWindowResizeAllowed(true);
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->UpdateStepZ();
-
-    TransparencyCircle::SetCentre(GraphicManager::GetScreenWidth() / 2, GraphicManager::GetScreenHeight() / 2 - 5);
+    g_displayWorld.placePlayerView(GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight());
 
     if (State().surfaces.active) {
         DebugLine("Using Full Screen Mode...");
@@ -330,4 +328,8 @@ int32_t WindowWidth() {
 int32_t WindowHeight() {
     const int32_t h = TheBackBuffer().Height();
     return h > 0 ? h : GraphicManager::GetScreenHeight();
+}
+
+void InstallDisplayWorld(const DisplayWorld& port) {
+    g_displayWorld.placePlayerView = port.placePlayerView ? port.placePlayerView : &NoPlayerView;
 }

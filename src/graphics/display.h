@@ -72,5 +72,15 @@ void SwitchToWindowedMode();
 // Prepares the world display when the server confirms the login.
 void SwitchScreenMode();
 
+// What preparing the world display asks of the world: the player's character takes its
+// standing height again and the see-through circle around it is centred on the screen of
+// `screenWidth` x `screenHeight`. The world installs its answer at start-up
+// (InstallWorldPorts, world/world_ports.h); until then nothing happens.
+struct DisplayWorld {
+    void (*placePlayerView)(int32_t screenWidth, int32_t screenHeight);
+};
+// Installs `port`; a null entry does nothing.
+void InstallDisplayWorld(const DisplayWorld& port);
+
 // Parses "WIDTHxHEIGHT"; false for anything else or a size outside 640x480 .. 4096x4096.
 bool ParseScreenRes(const char* text, int32_t* width, int32_t* height);

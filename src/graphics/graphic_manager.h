@@ -1,6 +1,6 @@
 // GraphicManager: the screen service's start-up (palette, grey table, walking frame counts)
 // and the layout resolution switch. The layout size, projection and tables themselves live in
-// graphic_tables.h; the frame driver in frame_driver.h; the display in display.h.
+// graphic_tables.h; the frame driver in world/frame_driver.h; the display in display.h.
 #pragma once
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/qx_report.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "world/body_tables.h"
 #include "world/map_manager.h"
 #include "world/mobile_motion.h"

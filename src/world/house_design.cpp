@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/app.h"
-#include "graphics/draw_item.h"
-#include "graphics/multi_preview.h"
+#include "world/draw_item.h"
+#include "world/multi_preview.h"
 #include "world/house_preview_component.h"
 #include "world/multi_cache.h"
 #include "world/multis.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "graphics/display.h"
-#include "graphics/draw_item.h"
-#include "graphics/multi_preview.h"
-#include "graphics/picking.h"
+#include "world/draw_item.h"
+#include "world/multi_preview.h"
+#include "world/picking.h"
 #include "world/house_design.h"
 #include "world/multis.h"
 #include "world/object_manager.h"

@@ -1,6 +1,6 @@
 #include "world/house_preview_component.h"
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "world/art_table.h"
 #include "world/house_design.h"
 

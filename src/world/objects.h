@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "world/world_lists.h"
 
 class CObj;
@@ -76,10 +76,10 @@ public:
     // ---- CDrawItem operations ----
     // Statics go back to the static pool; objects of the other classes are deleted.
     void Release() override;
-    // The item drawing (graphics/static_draw.cpp): hue, translucency, out-of-range and dimmed
+    // The item drawing (world/static_draw.cpp): hue, translucency, out-of-range and dimmed
     // looks, the circle of transparency, doubled piles.
     void Draw(const ScreenRect& clip) override;
-    // Roof and below-land cut-offs, foliage in front of the player (graphics/visibility.cpp).
+    // Roof and below-land cut-offs, foliage in front of the player (world/visibility.cpp).
     bool IsHidden() const override;
     // The art image's rectangle: bottom at rowKey * 22 - z * 4 + 43, centred on the column;
     // a 44 x 44 box at the tile when there is no image.
@@ -286,7 +286,7 @@ public:
     void AddToDrawList() override;
     void RemoveFromDrawList() override;
     // The dead body's death frame and the equipment lying in the corpse; not drawn while its
-    // mobile still plays its death (graphics/static_draw.cpp).
+    // mobile still plays its death (world/static_draw.cpp).
     void ComputeBounds() override;
     void Draw(const ScreenRect& clip) override;
 
@@ -336,11 +336,11 @@ public:
     void AddToDrawList() override;
     void RemoveFromDrawList() override;
     void ComputeBounds() override;
-    // Drawn from its animation frames (graphics/mobile_draw.cpp); seated: DrawSeated.
+    // Drawn from its animation frames (world/mobile_draw.cpp); seated: DrawSeated.
     void Draw(const ScreenRect& clip) override;
-    // The seated figure (graphics/mobile_draw.cpp).
+    // The seated figure (world/mobile_draw.cpp).
     void DrawSeated(const ScreenRect& clip);
-    // Roof cut-off and covering roofs (graphics/visibility.cpp); the player only when unlinked.
+    // Roof cut-off and covering roofs (world/visibility.cpp); the player only when unlinked.
     bool IsHidden() const override;
 
     // ---- mobile operations, in slot order ----
@@ -432,7 +432,7 @@ public:
     ~CPlayerMobile() override;
 
     bool IsPlayer() const override { return true; }
-    // Moved by the walk queue's step offsets (graphics/mobile_draw.cpp).
+    // Moved by the walk queue's step offsets (world/mobile_draw.cpp).
     void GetScreenAnchor(int32_t* outX, int32_t* outY) const override;
     void SetNotoriety(int32_t value) override;
     bool IsNotInnocent() const override { return true; }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "graphics/draw_item.h"
-#include "graphics/draw_map.h"
-#include "graphics/land_draw_items.h"
+#include "world/draw_item.h"
+#include "world/draw_map.h"
+#include "world/land_draw_items.h"
 #include "platform/message_box.h"
 #include "world/map_manager.h"
 #include "world/movement.h"

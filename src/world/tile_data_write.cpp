@@ -6,8 +6,8 @@
 
 #include "core/file_manager.h"
 #include "core/qx_report.h"
-#include "graphics/draw_map.h"
-#include "graphics/light.h"
+#include "world/draw_map.h"
+#include "world/light.h"
 #include "platform/files.h"
 #include "world/objects.h"
 #include "world/tile_data.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/version_manager.h"
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "platform/clock.h"
 #include "world/map_manager.h"

@@ -17,7 +17,7 @@
 #include "core/random.h"
 #include "app/win_main.h"
 #include "gumps/effect_sequence.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "gumps/gump_manager.h"

@@ -17,7 +17,7 @@
 #include "app/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/pixel_format.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"

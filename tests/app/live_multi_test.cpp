@@ -15,7 +15,7 @@
 
 #include "../graphics/golden_image.h"
 #include "app/app.h"
-#include "graphics/multi_preview.h"
+#include "world/multi_preview.h"
 #include "login/login_state.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/multi_ids.h"

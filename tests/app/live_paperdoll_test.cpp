@@ -25,7 +25,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/status_gump.h"
-#include "graphics/picking.h"
+#include "world/picking.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/running_client.h"

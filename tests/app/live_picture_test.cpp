@@ -18,7 +18,7 @@
 #include "core/app.h"
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"

@@ -28,7 +28,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "app/win_main.h"
-#include "graphics/world_figures.h"
+#include "world/world_figures.h"
 #include "gumps/gump_manager.h"
 #include "login/acct_login_gump.h"
 #include "login/char_select_gumps.h"

@@ -9,7 +9,7 @@
 #include "chat_fixture.h"
 #include "core/cliloc.h"
 #include "core/language_manager.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "mkdata/write_language.h"
 #include "app/handlers/general_info_handlers.h"
 #include "net/packet_buffer.h"

@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "core/config.h"
 #include "core/verdata.h"
-#include "graphics/mobile_draw.h"
+#include "world/mobile_draw.h"
 #include "fatal_capture.h"
 #include "session_fixture.h"
 #include "support/unreadable_file.h"

@@ -6,7 +6,7 @@
 #include "audio/sound_manager.h"
 #include "core/option_tables.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/transparency_circle.h"
+#include "world/transparency_circle.h"
 #include "session_fixture.h"
 #include "support/report_capture.h"
 #include "world/multi_cache.h"

@@ -15,7 +15,7 @@
 
 #include "graphics/anim_frames.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/seated.h"
+#include "world/seated.h"
 #include "graphics/skip_draw_handler.h"
 
 namespace {

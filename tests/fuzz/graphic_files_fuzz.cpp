@@ -20,7 +20,7 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
 #include "graphics/hue_manager.h"
-#include "graphics/land_draw_items.h"
+#include "world/land_draw_items.h"
 #include "graphics/land_tile.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/span_ops.h"

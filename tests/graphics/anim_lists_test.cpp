@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/anim_lists.h"
+#include "world/anim_lists.h"
 #include "gumps/effect_sequence.h"
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

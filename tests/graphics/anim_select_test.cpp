@@ -3,7 +3,7 @@
 
 #include "anim_test_support.h"
 #include "core/random.h"
-#include "graphics/anim_select.h"
+#include "world/anim_select.h"
 
 using namespace animtest;
 

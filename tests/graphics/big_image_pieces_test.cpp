@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "anim_test_support.h"
-#include "graphics/anim_select.h"
-#include "graphics/big_mob_component.h"
-#include "graphics/compose.h"
-#include "graphics/draw_map.h"
-#include "graphics/mobile_draw.h"
-#include "graphics/world_figures.h"
+#include "world/anim_select.h"
+#include "world/big_mob_component.h"
+#include "world/compose.h"
+#include "world/draw_map.h"
+#include "world/mobile_draw.h"
+#include "world/world_figures.h"
 #include "graphics_test_support.h"
 #include "mkdata/graphics_ids.h"
 #include "world/obj_pools.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/install_fixture.h"
-#include "graphics/compose.h"
-#include "graphics/frame_driver.h"
+#include "world/compose.h"
+#include "world/frame_driver.h"
 #include "graphics/triangles.h"
 #include "mkdata/idx_mul_writer.h"
 #include "support/report_capture.h"

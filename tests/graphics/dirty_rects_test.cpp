@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "graphics/compose.h"
+#include "world/compose.h"
 #include "graphics/dirty_rects.h"
 #include "support/report_capture.h"
 #include "world_fixture.h"

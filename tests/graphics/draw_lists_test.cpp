@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/compose.h"
-#include "graphics/draw_item.h"
-#include "graphics/draw_map.h"
+#include "world/compose.h"
+#include "world/draw_item.h"
+#include "world/draw_map.h"
 #include "support/report_capture.h"
 #include "world_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/config.h"
 #include "core/random.h"
-#include "graphics/anim_lists.h"
+#include "world/anim_lists.h"
 #include "gumps/effect_sequence.h"
 #include "graphics/effect_sound.h"
 #include "gumps/missile_gump.h"

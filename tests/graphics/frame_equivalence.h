@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "graphics/back_buffer.h"
-#include "graphics/compose.h"
+#include "world/compose.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "graphics/graphic_tables.h"
 
 namespace qxgfxtest {

@@ -7,7 +7,7 @@
 
 #include "frame_equivalence.h"
 #include "graphics/clear_buffer.h"
-#include "graphics/compose.h"
+#include "world/compose.h"
 #include "graphics/dirty_rects.h"
 #include "mkdata/graphics_ids.h"
 #include "world_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/light_scale_table.h"
 #include "graphics/pixel_format.h"
 #include "world_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "graphics/screen_windows.h"
 #include "world_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "anim_test_support.h"
-#include "graphics/seated.h"
+#include "world/seated.h"
 #include "graphics_test_support.h"
 
 using namespace animtest;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/static_draw.h"
+#include "world/static_draw.h"
 #include "gump_fixture.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"

@@ -11,7 +11,7 @@
 #include "control_fixture.h"
 #include "core/config.h"
 #include "graphics/font_manager.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/pixel_format.h"
 #include "windows/desktop_layout.h"
 #include "gumps/gump_buttons.h"

@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "gump_fixture.h"
 #include "gumps/gump_input.h"
-#include "graphics/land_draw_items.h"
+#include "world/land_draw_items.h"
 #include "app/handlers/target_handlers.h"
 #include "support/report_capture.h"
 #include "world/objects.h"

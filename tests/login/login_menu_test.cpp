@@ -11,7 +11,7 @@
 #include "../gumps/control_fixture.h"
 #include "app/app.h"
 #include "graphics/back_buffer.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"

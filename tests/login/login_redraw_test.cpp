@@ -11,7 +11,7 @@
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "gumps/gump_buttons.h"
 #include "graphics/display.h"
 #include "login/login_redraw.h"

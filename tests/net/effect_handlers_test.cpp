@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "core/config.h"
 #include "gumps/effect_sequence.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "gumps/gump_manager.h"

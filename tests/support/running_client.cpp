@@ -25,7 +25,7 @@
 #include "app/win_main.h"
 #include "windows/desktop_layout.h"
 #include "graphics/display.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "login/char_select_gumps.h"
 #include "login/credits_roll.h"
 #include "login/igr_sessions.h"

@@ -10,7 +10,7 @@
 
 #include "core/install_fixture.h"
 #include "graphics/art_source.h"
-#include "graphics/land_draw_items.h"
+#include "world/land_draw_items.h"
 #include "graphics/skip_draw_handler.h"
 #include "graphics/triangles.h"
 #include "mkdata/art_ids.h"

@@ -9,7 +9,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/light_scale_table.h"
 #include "graphics/pixel_format.h"
 #include "mkdata/idx_mul_writer.h"

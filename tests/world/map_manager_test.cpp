@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/install_fixture.h"
-#include "graphics/compose.h"
+#include "world/compose.h"
 #include "graphics/golden_image.h"
-#include "graphics/land_draw_items.h"
+#include "world/land_draw_items.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"

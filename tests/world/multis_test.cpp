@@ -17,7 +17,7 @@
 #include "mkdata/idx_mul_writer.h"
 #include "mkdata/mkdata_writers.h"
 #include "mkdata/multi_ids.h"
-#include "graphics/multi_preview.h"
+#include "world/multi_preview.h"
 #include "app/handlers/custom_house_handler.h"
 #include "app/handlers/multi_data_handler.h"
 #include "net/message_length_table.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "graphics/visibility.h"
+#include "world/visibility.h"
 #include "objmgr_fixture.h"
 #include "world/obj_pools.h"
 

@@ -20,7 +20,7 @@
 #include "app/handlers/server_handlers.h"
 #include "core/install_fixture.h"
 #include "gumps/gump_fixture.h"
-#include "graphics/visibility.h"
+#include "world/visibility.h"
 #include "gumps/map_gump.h"
 #include "login/login_fixture.h"
 #include "mkdata/mkdata_writers.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "graphics/land_triangle_image.h"
 
 class CLandTile : public CDrawItem {

@@ -1,4 +1,4 @@
-#include "graphics/light.h"
+#include "world/light.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/install_file.h"
 #include "graphics/light_scale_table.h"

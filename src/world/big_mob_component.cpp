@@ -1,11 +1,11 @@
-#include "graphics/big_mob_component.h"
+#include "world/big_mob_component.h"
 
 #include <algorithm>
 
 #include "core/qx_report.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/mobile_draw.h"
-#include "graphics/world_figures.h"
+#include "world/mobile_draw.h"
+#include "world/world_figures.h"
 #include "world/objects.h"
 
 namespace {

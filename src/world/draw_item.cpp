@@ -1,11 +1,11 @@
 #include "core/memory_manager.h"
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 
 #include <cstdlib>
 
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"

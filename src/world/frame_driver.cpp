@@ -1,4 +1,4 @@
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +9,10 @@
 #include "core/qx_report.h"
 #include "graphics/art_source.h"
 #include "graphics/back_buffer.h"
-#include "graphics/compose.h"
+#include "graphics/death_fade.h"
+#include "world/compose.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/le_bytes.h"
@@ -24,8 +25,6 @@
 #include "graphics/screen_windows.h"
 
 namespace {
-
-int32_t g_deathFadeStep = 0;
 
 // While the frame counter is on the input line shows the frame rate, so it is drawn again
 // every frame.
@@ -48,8 +47,8 @@ void StartFadeOnPlayerDeath() {
         return;
     }
     const bool alive = !player->IsDead();
-    if (player->serial == g_seenPlayer.serial && g_seenPlayer.alive && !alive && g_deathFadeStep == 0)
-        g_deathFadeStep = 1;
+    if (player->serial == g_seenPlayer.serial && g_seenPlayer.alive && !alive && GraphicManager::DeathFadeStep() == 0)
+        GraphicManager::StoreDeathFadeStep(1);
     g_seenPlayer = SeenPlayer{player->serial, alive};
 }
 
@@ -60,9 +59,8 @@ constexpr int32_t kItemArtBase = 0x4000;
 
 namespace GraphicManager {
 
-int32_t DeathFadeStep() { return g_deathFadeStep; }
 void SetDeathFadeStep(int32_t step) {
-    g_deathFadeStep = step;
+    StoreDeathFadeStep(step);
     if (step == 0) g_seenPlayer = SeenPlayer{};
 }
 
@@ -70,7 +68,7 @@ void DrawFrame() {
     if (!GetFrameHost().HaveGameConnection()) return;
     StartFadeOnPlayerDeath();
     BackBuffer& bb = TheBackBuffer();
-    if (g_deathFadeStep == 0) {
+    if (DeathFadeStep() == 0) {
         // On the login screens there is no world yet: the gumps draw over the cleared buffer,
         // and only on frames where something may have changed them.
         if (GetFrameHost().WorldShown()) {
@@ -99,11 +97,12 @@ void DrawFrame() {
                 if (pos >= total) pos -= total;
             }
         }
-        ++g_deathFadeStep;
+        const int32_t step = DeathFadeStep() + 1;
+        StoreDeathFadeStep(step);
         // "You are dead." in the middle of the layout screen, halfway through the fade.
-        if (g_deathFadeStep == 16) GetScreenWindows().ShowDeathText();
-        if (g_deathFadeStep >= 32) {
-            g_deathFadeStep = 0;
+        if (step == 16) GetScreenWindows().ShowDeathText();
+        if (step >= 32) {
+            StoreDeathFadeStep(0);
             InvalidateScreen();
             GetFrameHost().SendDeathStatus(2);
         }

@@ -2,7 +2,7 @@
 // a corpse as a MobileFigure, and any object's graphic, image and drawing mode as pick info.
 #pragma once
 
-#include "graphics/mobile_draw.h"
+#include "world/mobile_draw.h"
 
 class CDrawItem;
 

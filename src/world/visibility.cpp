@@ -1,10 +1,10 @@
-#include "graphics/visibility.h"
+#include "world/visibility.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "graphics/dirty_rects.h"
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"

@@ -1,4 +1,4 @@
-#include "graphics/land_draw_items.h"
+#include "world/land_draw_items.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "graphics/land_tile.h"
 #include "graphics/land_triangle_image.h"
 #include "graphics/triangles.h"
-#include "graphics/visibility.h"
+#include "world/visibility.h"
 #include "world/art_table.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 
 class CContainerObj;
 

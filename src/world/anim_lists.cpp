@@ -1,9 +1,9 @@
-#include "graphics/anim_lists.h"
+#include "world/anim_lists.h"
 
 #include <algorithm>
 #include <list>
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "graphics/effect_port.h"
 #include "world/containers.h"
 #include "world/objects.h"

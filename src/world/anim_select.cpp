@@ -1,4 +1,4 @@
-#include "graphics/anim_select.h"
+#include "world/anim_select.h"
 
 #include "core/random.h"
 #include "world/art_table.h"

@@ -1,10 +1,10 @@
-#include "graphics/seated.h"
+#include "world/seated.h"
 
 #include <climits>
 #include <cstring>
 #include <vector>
 
-#include "graphics/anim_select.h"
+#include "world/anim_select.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/hue_manager.h"
 #include "graphics/le_bytes.h"

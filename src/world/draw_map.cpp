@@ -1,4 +1,4 @@
-#include "graphics/draw_map.h"
+#include "world/draw_map.h"
 
 #include <array>
 #include <cstdlib>
@@ -7,10 +7,10 @@
 #include "core/qx_report.h"
 #include "core/running_managers.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "graphics/graphic_tables.h"
-#include "graphics/land_draw_items.h"
-#include "graphics/visibility.h"
+#include "world/land_draw_items.h"
+#include "world/visibility.h"
 #include "world/map_manager.h"
 #include "world/objects.h"
 

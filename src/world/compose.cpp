@@ -1,17 +1,17 @@
-#include "graphics/compose.h"
+#include "world/compose.h"
 
 #include <cstring>
 
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
-#include "graphics/draw_item.h"
-#include "graphics/draw_map.h"
+#include "world/draw_item.h"
+#include "world/draw_map.h"
 #include "graphics/graphic_tables.h"
 #include "core/option_tables.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/frame_host.h"
-#include "graphics/multi_preview.h"
-#include "graphics/visibility.h"
+#include "world/multi_preview.h"
+#include "world/visibility.h"
 #include "graphics/skip_draw_handler.h"
 
 namespace {

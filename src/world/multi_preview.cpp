@@ -1,6 +1,6 @@
-#include "graphics/multi_preview.h"
+#include "world/multi_preview.h"
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "world/art_table.h"
 #include "world/multis.h"
 #include "world/object_manager.h"

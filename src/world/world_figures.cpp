@@ -1,4 +1,4 @@
-#include "graphics/world_figures.h"
+#include "world/world_figures.h"
 
 #include "world/containers.h"
 #include "world/movement.h"

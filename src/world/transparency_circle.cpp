@@ -1,4 +1,4 @@
-#include "graphics/transparency_circle.h"
+#include "world/transparency_circle.h"
 
 #include <algorithm>
 
