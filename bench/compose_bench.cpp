@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "graphics/anim_frames.h"
-#include "graphics/compose.h"
+#include "world/compose.h"
 #include "graphics/hue_manager.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "gumps/missile_gump.h"

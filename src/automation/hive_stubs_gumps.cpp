@@ -9,7 +9,7 @@
 #include "automation/hive_stub.h"
 #include "automation/hive_table.h"
 #include "dialogs/options_gump.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "graphics/graphic_tables.h"
 #include "gumps/book_gump.h"
 #include "gumps/generic_gump.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/qx_report.h"
-#include "graphics/anim_lists.h"
+#include "world/anim_lists.h"
 #include "graphics/effect_sound.h"
 #include "gumps/missile_gump.h"
 #include "gumps/gump_manager.h"

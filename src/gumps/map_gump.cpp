@@ -4,7 +4,7 @@
 
 #include "core/config.h"
 #include "core/qx_report.h"
-#include "graphics/multi_preview.h"
+#include "world/multi_preview.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_manager.h"
 #include "graphics/graphic_tables.h"

@@ -4,9 +4,9 @@
 
 #include "core/app.h"
 #include "core/option_tables.h"
-#include "graphics/draw_item.h"
-#include "graphics/mobile_draw.h"
-#include "graphics/picking.h"
+#include "world/draw_item.h"
+#include "world/mobile_draw.h"
+#include "world/picking.h"
 #include "gumps/criminal_confirmations.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_host.h"

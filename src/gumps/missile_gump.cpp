@@ -6,7 +6,7 @@
 #include "core/memory_manager.h"
 #include "core/qx_report.h"
 #include "core/random.h"
-#include "graphics/anim_lists.h"
+#include "world/anim_lists.h"
 #include "graphics/back_buffer.h"
 #include "gumps/effect_sequence.h"
 #include "graphics/graphic_tables.h"

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "graphics/effect_port.h"
 #include "gumps/gump.h"
 

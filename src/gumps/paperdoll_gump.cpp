@@ -7,7 +7,7 @@
 #include "core/main_window_ops.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "platform/clock.h"
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"

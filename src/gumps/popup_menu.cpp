@@ -5,8 +5,8 @@
 
 #include "core/language_manager.h"
 #include "core/main_window_ops.h"
-#include "graphics/draw_item.h"
-#include "graphics/static_draw.h"
+#include "world/draw_item.h"
+#include "world/static_draw.h"
 #include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"

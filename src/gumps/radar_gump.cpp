@@ -10,7 +10,7 @@
 #include "core/qx_report.h"
 #include "graphics/gump_art.h"
 #include "graphics/hue_manager.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"

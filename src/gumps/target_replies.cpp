@@ -5,7 +5,7 @@
 
 #include "core/app.h"
 #include "core/translation_server.h"
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "gumps/gump_input.h"
 #include "net/client_builders.h"
 #include "net/network.h"

@@ -1,6 +1,6 @@
 #include "net/app_hooks.h"
 
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "platform/clock.h"
 
 namespace {

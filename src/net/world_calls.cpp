@@ -4,7 +4,7 @@
 #include "net/world_calls.h"
 
 #include "core/app.h"
-#include "graphics/draw_item.h"
+#include "world/draw_item.h"
 #include "net/client_builders.h"
 #include "net/app_hooks.h"
 #include "net/network.h"

@@ -8,7 +8,7 @@
 #include "core/option_tables.h"
 #include "core/wide_string.h"
 #include "graphics/gump_art.h"
-#include "graphics/mobile_draw.h"
+#include "world/mobile_draw.h"
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"

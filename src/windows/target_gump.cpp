@@ -11,7 +11,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
-#include "graphics/mobile_draw.h"
+#include "world/mobile_draw.h"
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"

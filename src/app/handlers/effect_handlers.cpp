@@ -6,7 +6,7 @@
 #include "core/qx_report.h"
 #include "graphics/dirty_rects.h"
 #include "gumps/effect_sequence.h"
-#include "graphics/light.h"
+#include "world/light.h"
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "net/message_length_table.h"

@@ -9,7 +9,7 @@
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/qx_report.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "net/packet_buffer.h"
 #include "net/packet_manager.h"
 #include "world/tile_data.h"

@@ -15,7 +15,7 @@
 #include "core/wide_string.h"
 #include "core/wide_text.h"
 #include "core/word_lists.h"
-#include "graphics/frame_driver.h"
+#include "world/frame_driver.h"
 #include "gumps/bark_gump.h"
 #include "gumps/gump_manager.h"
 #include "net/packet_buffer.h"

@@ -10,7 +10,7 @@
 #include "core/byte_reader.h"
 #include "core/qx_report.h"
 #include "core/translation_server.h"
-#include "graphics/multi_preview.h"
+#include "world/multi_preview.h"
 #include "gumps/gump.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
