@@ -12,6 +12,7 @@
 #include "graphics/graphic_tables.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
+#include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
@@ -94,7 +95,16 @@ CDumbGump::CDumbGump(int32_t px, int32_t py, CGump* /*parent*/, int32_t w, int32
     frames[0] = AllocPixelBlock(width, height, "dumb frame0");
     if (frames[0] == nullptr) return;
     uint16_t* dst = PixelBlockPixels(frames[0]);
-    if (pixels != nullptr) std::memcpy(dst, pixels, size_t(width) * size_t(height) * sizeof(uint16_t));
+    if (pixels != nullptr) {
+        const size_t count = size_t(width) * size_t(height);
+        std::memcpy(dst, pixels, count * sizeof(uint16_t));
+        // A caption drawn into a staging picture now stands in this block; the staging picture
+        // goes away with its caller.
+        if (textrec::On()) {
+            textrec::CopyTarget(pixels, count, dst);
+            textrec::ForgetTarget(pixels, count);
+        }
+    }
     if (art != -1) DrawGumpArt(&SpanCopy, art, 0, 0, dst, width, height);
 }
 

@@ -149,9 +149,9 @@ constexpr Expected kExpectedFailures[] = {
     // The player's words over the world stand in front of the windows: lying over the skills
     // window's list, they let its names show between their letters.
     {"unicode bark gump", "", "shows through", "the player's words in front of the skills window's list"},
-    // A line on an edge of the ground it is written on: the GM chat window's title over its
-    // bar's lower line.
-    {"GMChatGump", "TESSALY GM CHAT", "crosses an edge", "the GM chat title over its bar's lower line"},
+    // The messenger windows write their titles below their frame's top row, which clips them:
+    // none of their rows shows.
+    {"", "Message", "cut off", "the messenger titles below their frame's top row"},
     // Speech and names over the world come in front of every window open when they appear (a
     // window opened or raised later covers them): a name over the tip window, the player's
     // words over the skills. Kept in that order on purpose; listed so the check shows it.

@@ -49,7 +49,9 @@ void CollectBlocks(CGump* g, std::vector<Block>& out) {
         }
     }
     // A child of another group than its parent's (a page of a tabbed window) is not shown.
-    for (CGump* c = g->firstChild; c != nullptr; c = c->nextSibling)
+    // Children come in the order they are drawn, the oldest first, so that a block later in the
+    // list lies in front of the earlier ones as it does on screen.
+    for (CGump* c = g->lastChild; c != nullptr; c = c->prevSibling)
         if (c->group == 0 || c->group == g->group) CollectBlocks(c, out);
 }
 
@@ -57,19 +59,26 @@ struct Placed {
     const textrec::TextRun* run;
     const Block* block;
     ScreenRect screen;                             // glyph cells
+    ScreenRect boxOnScreen;                        // the box the line had to stay inside
     std::vector<std::pair<int32_t, int32_t>> ink;  // screen points
     std::vector<uint16_t> inkValue;
 };
 
 bool Meets(const ScreenRect& a, const ScreenRect& b) { return !a.Intersect(b).IsEmpty(); }
 
+bool SameRect(const ScreenRect& a, const ScreenRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
 }
 
-// The placed lines point into `blocks`, which the caller keeps.
-std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
+// The placed lines point into `blocks`, which the caller keeps. With `unshown`, the lines of
+// the window cut so wholly by their box that none of their pixels was drawn go there (they
+// have no strokes to place by, only the pixels they were to be drawn into).
+std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks, std::vector<Placed>* unshown = nullptr) {
     blocks.clear();
     CollectBlocks(window, blocks);
     std::vector<Placed> placed;
@@ -97,8 +106,26 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
     }
     for (const textrec::TextRun& run : textrec::Runs()) {
         if (moved.count(&run)) continue;
-        // A line with no glyph wholly in view (a scrolled box's edge) is not laid out here.
-        if (run.pixels.empty() || run.pitch <= 0 || run.layout.IsEmpty()) continue;
+        if (run.pitch <= 0 || run.layout.IsEmpty()) continue;
+        if (run.pixels.empty()) {
+            if (unshown == nullptr || !run.cut) continue;
+            for (const Block& b : blocks) {
+                if (b.other || run.target < b.pixels || run.target >= b.pixels + b.count) continue;
+                const size_t base = size_t(run.target - b.pixels);
+                const int32_t ox = b.sx + int32_t(base % size_t(run.pitch));
+                const int32_t oy = b.sy + int32_t(base / size_t(run.pitch));
+                unshown->push_back(
+                    Placed{&run,
+                           &b,
+                           ScreenRect{ox + run.layout.left, oy + run.layout.top, ox + run.layout.right,
+                                      oy + run.layout.bottom},
+                           ScreenRect{ox + run.box.left, oy + run.box.top, ox + run.box.right, oy + run.box.bottom},
+                           {},
+                           {}});
+                break;
+            }
+            continue;
+        }
         for (const Block& b : blocks) {
             if (run.target < b.pixels || run.target >= b.pixels + b.count) continue;
             const size_t base = size_t(run.target - b.pixels);
@@ -116,6 +143,7 @@ std::vector<Placed> Place(CGump* window, std::vector<Block>& blocks) {
                 &run,
                 &b,
                 ScreenRect{ox + run.layout.left, oy + run.layout.top, ox + run.layout.right, oy + run.layout.bottom},
+                ScreenRect{ox + run.box.left, oy + run.box.top, ox + run.box.right, oy + run.box.bottom},
                 {},
                 {}};
             for (const auto& [off, value] : last) {
@@ -453,6 +481,18 @@ bool ScrolledPartlyAway(const ScreenRect& glyphs, const ScreenRect& box, bool wi
     return glyphs.bottom > box.top && glyphs.top < box.bottom;
 }
 
+bool ScrolledOutOfItsArea(const ScreenRect& glyphs, const ScreenRect& box, bool windowScrolls, size_t othersInBox) {
+    // An area lower than the line, or one that holds no other line, scrolls nothing through
+    // it: it is a box the line does not fit in (a title in a bar too low for it).
+    if (!windowScrolls || othersInBox == 0 || glyphs.IsEmpty() || glyphs.Height() > box.Height()) return false;
+    if (glyphs.left < box.left || glyphs.right > box.right) return false;
+    return glyphs.top < box.top || glyphs.bottom > box.bottom;
+}
+
+bool CutByItsBox(const ScreenRect& glyphs, const ScreenRect& box, bool cut, bool windowScrolls, size_t othersInBox) {
+    return cut && !ScrolledOutOfItsArea(glyphs, box, windowScrolls, othersInBox);
+}
+
 bool ContrastFault(double contrast, bool inactive) { return !inactive && contrast != 0 && contrast < kMinContrast; }
 
 size_t StrokesShowingThrough(const std::vector<uint16_t>& front, const ScreenRect& frontWindow,
@@ -646,10 +686,23 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
     const ScreenRect w = WindowRect(window);
     const bool scrolls = Scrolls(window);
     std::vector<Block> blocks;
-    std::vector<Placed> placed = Place(window, blocks);
+    std::vector<Placed> unshown;
+    std::vector<Placed> placed = Place(window, blocks, &unshown);
     auto fault = [&](const Placed& p, std::string what) {
         faults.push_back(TextFault{window->nameTag, Utf8(p.run->text), std::move(what)});
     };
+    // How many other lines of the window were laid out in the same box (the lines of a list or
+    // a log share the area they scroll through).
+    auto othersInBox = [&](const Placed& p) {
+        size_t n = 0;
+        for (const std::vector<Placed>* lines : {&placed, &unshown})
+            for (const Placed& q : *lines)
+                if (&q != &p && q.block == p.block && SameRect(q.boxOnScreen, p.boxOnScreen)) ++n;
+        return n;
+    };
+    for (const Placed& p : unshown)
+        if (CutByItsBox(p.screen, p.boxOnScreen, true, scrolls, othersInBox(p)))
+            fault(p, "cut off: its box ends inside its glyphs and none of its rows is drawn");
     std::vector<bool> covered;
     for (const Placed& p : placed) covered.push_back(Covered(p, frame));
     std::vector<Placed> shown;
@@ -674,8 +727,8 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
         const Placed& p = placed[i];
         const textrec::TextRun& r = *p.run;
         if (Placeholder(r.text)) fault(p, "placeholder text");
-        const bool scrolledAway = ScrolledPartlyAway(r.layout, r.box, scrolls);
-        if (r.cut && !scrolledAway)
+        const bool scrolledAway = ScrolledOutOfItsArea(p.screen, p.boxOnScreen, scrolls, othersInBox(p));
+        if (CutByItsBox(p.screen, p.boxOnScreen, r.cut, scrolls, othersInBox(p)))
             fault(p, "cut off");
         else if (EllipsisCut(r.text))
             fault(p, "cut with an ellipsis");

@@ -2,7 +2,8 @@
 // the lines of text it shows now (their pixels still in the window's pixel blocks), and what is
 // wrong with them: a placeholder text, two lines drawn on each other or side by side with no
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
-// running over the window's edge or out of its box, a line cut off, a line partly under a
+// running over the window's edge or out of its box, a line cut off by its box (even one whose
+// rows are all cut away), a line partly under a
 // control of its own window or of a window in front whose face is open there, a line partly
 // under a speech label in front of its window, a line touching a control of its window, a line
 // crossing or touching an edge of the ground it is written on (a panel's border, a box's rim),
@@ -13,6 +14,7 @@
 // of underscores drawn in two strokes, and the low contrast of a text the window shows as
 // inactive (a disabled entry, greyed on purpose).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +66,14 @@ bool OneRule(const std::u16string& first, const std::u16string& second);
 // a line cut by the clip of the area it scrolls in: its glyphs leave `box` only across its top
 // or bottom edge, in a window that scrolls (the journal's oldest line, partly scrolled away);
 bool ScrolledPartlyAway(const ScreenRect& glyphs, const ScreenRect& box, bool windowScrolls);
+// a line of a list or a log scrolled partly or wholly out of the area it scrolls through: its
+// glyphs leave `box` only across its top or bottom edge, in a window that scrolls, and the box
+// holds other lines (`othersInBox`) and is tall enough to show the line whole;
+bool ScrolledOutOfItsArea(const ScreenRect& glyphs, const ScreenRect& box, bool windowScrolls, size_t othersInBox);
+// a line cut by its box: rows or columns of its glyphs left out (`cut`) because its box (its
+// clip, or its window's) ends inside them, unless it is scrolled out of its area as above (a
+// title in a bar lower than its letters is cut, whether some of its rows show or none);
+bool CutByItsBox(const ScreenRect& glyphs, const ScreenRect& box, bool cut, bool windowScrolls, size_t othersInBox);
 // too little contrast: below 4.5:1 where it was measured (0: not measured), unless the text is
 // shown inactive, which is read as a state and not as words;
 bool ContrastFault(double contrast, bool inactive);

@@ -1,7 +1,7 @@
 // The layout check itself, on a window whose picture the test paints: a shadowed font is read
 // against the ground beyond its shadow, an outlined one against its outline; lines a window draws
 // side by side into one picture are each read, and a field redrawn as the user types counts
-// only its last text.
+// only its last text; a child drawn later is read in front of the older children it covers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "graphics/text_record.h"
 #include "gumps/gump.h"
 #include "gumps/gump_fixture.h"
+#include "gumps/gump_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/paint.h"
 #include "text_layout_check.h"
@@ -124,6 +125,52 @@ TEST_F(LayoutCheck, LinesSideBySideInOnePictureAreEachReadAndARetypedFieldOnlyBy
     EXPECT_EQ(shown[0].text, u"Odo");
     faults = Faults();
     EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// A child drawn later lies in front of the ones drawn before it: a line written on its ground
+// is read on that ground, not on an edge of an older child it covers.
+TEST_F(LayoutCheck, ALineOnAChildsGroundIsReadInFrontOfTheOlderChildrenItCovers) {
+    const uint16_t lightStone = mkdata::Rgb(26, 26, 27), darkStone = mkdata::Rgb(4, 4, 5);
+    constexpr int32_t kOlderW = 100;
+    Paint(lightStone);
+    // The older child: light stone with a dark band from x 20 to 30, an edge under the letters.
+    auto* older = new CGump(0, 0, nullptr, nullptr, 1, kOlderW, kH);
+    older->frames[0] = AllocPixelBlock(kOlderW, kH, "older child");
+    uint16_t* olderPx = PixelBlockPixels(older->frames[0]);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kOlderW; ++x) olderPx[y * kOlderW + x] = x >= 20 && x < 30 ? darkStone : lightStone;
+    CGumpManager::AddGump(older, window_, 0);
+    // The newer child: even light stone over the whole window, the line written on it.
+    auto* newer = new CGump(0, 0, nullptr, nullptr, 1, kW, kH);
+    newer->frames[0] = AllocPixelBlock(kW, kH, "newer child");
+    uint16_t* newerPx = PixelBlockPixels(newer->frames[0]);
+    std::fill(newerPx, newerPx + kW * kH, lightStone);
+    CGumpManager::AddGump(newer, window_, 0);
+    FontManager::DrawString(5, 8, 1, 902, "Strength", newerPx, kW, ScreenRect{0, 0, kW, kH});
+    // On screen the window, then its children oldest first: the newer child covers it all.
+    auto shown = [&](const uint16_t* px, int32_t w) {
+        qxtest::Frame f = Shown();
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < w; ++x) f.pixels[size_t(kY + y) * size_t(f.width) + size_t(kX + x)] = px[y * w + x];
+        return f;
+    };
+    auto faults = [&](const qxtest::Frame& f) {
+        std::vector<std::string> out;
+        for (const qxtest::TextFault& fault : qxtest::CheckWindowTexts(window_, f))
+            out.push_back(fault.text + ": " + fault.what);
+        return out;
+    };
+    std::vector<std::string> found = faults(shown(newerPx, kW));
+    EXPECT_TRUE(found.empty()) << found.front();
+
+    // Without the newer child, the same line on the older one stands on its band's edges.
+    delete newer;
+    textrec::Clear();
+    FontManager::DrawString(5, 8, 1, 902, "Strength", olderPx, kOlderW, ScreenRect{0, 0, kOlderW, kH});
+    found = faults(shown(olderPx, kOlderW));
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& f) {
+        return f.find("edge of the ground") != std::string::npos;
+    })) << ::testing::PrintToString(found);
 }
 
 }  // namespace

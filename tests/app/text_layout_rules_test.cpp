@@ -103,6 +103,40 @@ TEST(TextLayoutRules, ALineCutByItsScrollingAreasTopOrBottomEdgeIsScrolledPartly
         EXPECT_EQ(qxtest::ScrolledPartlyAway(c.glyphs, area, c.windowScrolls), c.scrolledAway) << c.what;
 }
 
+struct CutCase {
+    ScreenRect glyphs;
+    bool cut;
+    bool windowScrolls;
+    size_t othersInBox;
+    bool fault;
+    const char* what;
+};
+
+TEST(TextLayoutRules, ALineCutByItsBoxIsAFaultUnlessItScrollsOutOfAnAreaOfLines) {
+    // A log's area, and a window's title bar 14 rows high at the top of its frame.
+    const ScreenRect area{38, 68, 250, 223}, bar{0, 0, 450, 14};
+    const struct {
+        const ScreenRect& box;
+        CutCase c;
+    } cases[] = {
+        {bar, {{30, 17, 150, 34}, true, true, 0, true, "a title below its bar: no row of it shows"}},
+        {bar, {{30, 3, 150, 20}, true, true, 0, true, "a title whose lower rows the bar's end cuts"}},
+        {bar, {{30, -4, 150, 13}, true, false, 0, true, "a title whose tops are cut"}},
+        {bar, {{30, 5, 150, 22}, true, true, 3, true, "a bar lower than the line holds no scrolled lines"}},
+        {bar, {{30, 0, 150, 14}, false, true, 0, false, "a title that fits"}},
+        {area, {{38, 60, 215, 73}, true, true, 4, false, "the oldest line of a log, its top scrolled away"}},
+        {area, {{38, 218, 215, 231}, true, true, 4, false, "the newest line, its foot below the area"}},
+        {area, {{38, 40, 215, 53}, true, true, 4, false, "a line scrolled wholly out of the area"}},
+        {area, {{38, 60, 215, 73}, true, false, 4, true, "a window that does not scroll cuts the line"}},
+        {area, {{38, 60, 215, 73}, true, true, 0, true, "alone in its box: no list scrolls there"}},
+        {area, {{38, 60, 260, 73}, true, true, 4, true, "over the right edge as well"}},
+        {area, {{38, 100, 215, 113}, true, true, 4, true, "inside its box and still cut (by a narrower clip)"}},
+        {area, {{38, 100, 215, 113}, false, true, 4, false, "wholly inside, nothing left out"}},
+    };
+    for (const auto& [box, c] : cases)
+        EXPECT_EQ(qxtest::CutByItsBox(c.glyphs, box, c.cut, c.windowScrolls, c.othersInBox), c.fault) << c.what;
+}
+
 struct ContrastCase {
     double contrast;
     bool inactive;

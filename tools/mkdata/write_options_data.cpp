@@ -94,7 +94,9 @@ void AddOptionsGumpPictures(std::map<int32_t, Picture>& g) {
     // trade window's boxes.
     g.emplace(2430, Face(150, 75, 26, 25, 20));
     g.emplace(2431, Face(160, 80, 20, 18, 12));
-    g.emplace(2433, Face(170, 110, 20, 18, 12));
+    // The ignore list stands from row 141 and the filter password's Change button from row
+    // 242: the list ends 6 rows above the button.
+    g.emplace(2433, Face(170, 95, 20, 18, 12));
     g.emplace(2434, Face(150, 105, 26, 25, 20));
     g.emplace(2440, Face(120, 24, 27, 26, 22));
     g.emplace(2450, Face(50, 20, 6, 18, 6));
@@ -280,9 +282,10 @@ LanguageSectionData OptionsSection() {
         u"#DUMMY",
         u"Ignored players",
         u"#DUMMY",
-        u"Ask for a password",
-        u"#DUMMY",
-        u"Password",
+        // The page sets this label beside its check box and the Change button at x 300, 138
+        // pixels after the label's start: the label ends before the button, which names what
+        // it changes itself (a fourth label would stand on the button's face).
+        u"Use a password",
         u"#DUMMY",
         u"#END",
     };
