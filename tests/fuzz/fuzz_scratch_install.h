@@ -4,10 +4,13 @@
 // saved; removed when the process ends. The client finds it through QX_INSTALL and
 // QX_CONFIG_HOME, so nothing is written beside the harness or in the user's folders.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qxfuzz {
@@ -34,6 +37,36 @@ public:
         for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec))
             entries.push_back(it->path());
         for (const auto& entry : entries) std::filesystem::remove_all(entry, ec);
+    }
+
+    // The files at the top of the folder, with their bytes: what a harness's fixed set-up
+    // writes there, taken once so that later inputs can start from it without redoing it.
+    using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+    static Files Take() {
+        Files files;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::vector<uint8_t> bytes;
+            if (FILE* f = std::fopen(it->path().c_str(), "rb")) {
+                uint8_t block[4096];
+                for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+                    bytes.insert(bytes.end(), block, block + n);
+                std::fclose(f);
+            }
+            files.emplace_back(it->path().filename().string(), std::move(bytes));
+        }
+        return files;
+    }
+
+    // Writes files taken with Take back into the (emptied) folder.
+    static void Put(const Files& files) {
+        for (const auto& [name, bytes] : files) {
+            FILE* f = std::fopen((Path() / name).c_str(), "wb");
+            if (!f) std::abort();
+            if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+            std::fclose(f);
+        }
     }
 
     static std::filesystem::path& Path() {

@@ -37,15 +37,25 @@ bool FindEntryCaseBlind(const std::string& folder, const std::string& name, std:
         found = name;
         return true;
     }
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+    // The entries are read into a block on the stack: a directory stream allocates a 32 KiB
+    // buffer for every look, and a settings file a character does not have yet is looked for
+    // in its folder at every world entry.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(dirent64) char block[8192];
     bool any = false;
-    while (dirent* e = ::readdir(dir)) {
-        if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
-        if (!any || found > e->d_name) found = e->d_name;
-        any = true;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, block, sizeof block);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block + at);
+            at += e->d_reclen;
+            if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+            if (!any || found > e->d_name) found = e->d_name;
+            any = true;
+        }
     }
-    ::closedir(dir);
+    ::close(fd);
     return any;
 }
 
