@@ -1,6 +1,6 @@
 // An empty install folder for a harness whose inputs make the client write settings (the
 // configuration file, character folders, the hardware profile, layouts). Made once, in memory
-// where the machine has it; emptied before every input, so no input reads what another one
+// where the machine has it; emptied between inputs, so no input reads what another one
 // saved; removed when the process ends. The client finds it through QX_INSTALL and
 // QX_CONFIG_HOME, so nothing is written beside the harness or in the user's folders.
 #pragma once
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -32,6 +34,12 @@ public:
 
     // Empties the folder, keeping the folder itself.
     static void Clear() {
+        // Most inputs write nothing: an empty folder is removed and made again, two calls where
+        // listing it would allocate a directory stream's buffer.
+        if (::rmdir(Path().c_str()) == 0) {
+            if (::mkdir(Path().c_str(), 0700) != 0) std::abort();
+            return;
+        }
         std::error_code ec;
         std::vector<std::filesystem::path> entries;
         for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec))

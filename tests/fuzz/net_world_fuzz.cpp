@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,24 +68,31 @@ std::array<ServerMessageHandler, 256>& RealHandlers() {
     return handlers;
 }
 
-// Messages handled in this input, per kind (see KindOf).
-std::unordered_map<uint32_t, uint32_t>& HandledOfKind() {
-    static std::unordered_map<uint32_t, uint32_t> counts;
+// Messages handled in this input, per kind (see KindOf): one count per message id, then one
+// per general-information subcommand. A table made once: counts kept in nodes made during an
+// input would be memory the input ends holding, and the fuzzer runs every such input a second
+// time looking for a leak.
+constexpr size_t kKinds = 256 + 65536;
+
+std::array<uint8_t, kKinds>& HandledOfKind() {
+    static std::array<uint8_t, kKinds> counts{};
     return counts;
 }
 
-uint32_t KindOf(uint8_t id, const uint8_t* msg) {
+size_t KindOf(uint8_t id, const uint8_t* msg) {
     if (id != 0xBF) return id;
     // Variable length: bytes 1-2 hold the whole length in host order, the subcommand follows.
     uint16_t length = 0;
     std::memcpy(&length, msg + 1, sizeof length);
     if (length < 5) return id;
-    return 0x10000u | (uint32_t(msg[3]) << 8) | msg[4];
+    return 256 + ((size_t(msg[3]) << 8) | msg[4]);
 }
 
 template <uint8_t Id>
 void HandleCapped(const uint8_t* msg) {
-    if (HandledOfKind()[KindOf(Id, msg)]++ >= kMostOfOneKind) return;
+    uint8_t& handled = HandledOfKind()[KindOf(Id, msg)];
+    if (handled >= kMostOfOneKind) return;
+    ++handled;
     RealHandlers()[Id](msg);
 }
 
@@ -186,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     qxfuzz::ScratchInstall::Clear();
-    HandledOfKind().clear();
+    HandledOfKind().fill(0);
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.
