@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -72,6 +73,34 @@ TEST(Files, CaseBlindLookupBelowTheLongestExactFolder) {
         EXPECT_EQ(resolved, c.found ? root + c.found : std::string("unchanged"));
         EXPECT_EQ(qxp::FileExists(root + c.asked), c.found != nullptr);
     }
+}
+
+// A path relative to the working folder: the search starts below the longest folder that
+// exists as spelled, or at the working folder itself.
+TEST(Files, CaseBlindLookupOfARelativePath) {
+    qxtest::TempInstall dir;
+    dir.write("Language/ENU/Texts.IFF", "x");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        const char* asked;
+        const char* found;  // null: no such file
+    };
+    const Case cases[] = {
+        {"Language/ENU/texts.iff", "Language/ENU/Texts.IFF"},
+        {"language/enu/TEXTS.IFF", "Language/ENU/Texts.IFF"},
+        {"./LANGUAGE//Enu/texts.iff", "Language/ENU/Texts.IFF"},
+        {"Language/ENU/../enu/texts.iff", "Language/ENU/../ENU/Texts.IFF"},
+        {"texts.iff", nullptr},
+        {"Language/ENU/Texts.IFF/x", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::string resolved = "unchanged";
+        EXPECT_EQ(qxp::ResolveCaseBlind(c.asked, resolved), c.found != nullptr);
+        EXPECT_EQ(resolved, c.found ? std::string(c.found) : std::string("unchanged"));
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(Files, CaseBlindLookupPrefersExactSpelling) {
