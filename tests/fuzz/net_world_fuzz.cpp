@@ -45,6 +45,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
+#include "gumps/weather.h"
 #include "world/tile_data.h"
 
 #include "fuzz_scratch_install.h"
@@ -130,6 +131,7 @@ bool Setup() {
     TileData::LoadFromBytes(tiles.data(), tiles.size());
     MouseManager::startup();
     CGumpManager::startup();
+    WeatherManager::startup();
     // The world and the renderer reach the windows, the wire, the switches and the handles as
     // in the running client.
     InstallClientWorldWindows();
@@ -157,7 +159,12 @@ void MakeWorld() {
 }
 
 void ClearWorld() {
-    // The windows go first: a container window releases what it shows.
+    // The effects go first, as when the client shuts down: an effect sequence the server
+    // opened would otherwise still be recording in the next input (which would then see none
+    // of its own effects, sounds and animations), and weather particles would fall on.
+    WeatherManager::shutdown();
+    WeatherManager::startup();
+    // Then the windows: a container window releases what it shows.
     CGumpManager::CloseAllGumps();
     while (!TargetGumpList().empty()) delete TargetGumpList().front();
     SkillTable::Free();
