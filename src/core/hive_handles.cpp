@@ -1,6 +1,5 @@
 #include "core/hive_handles.h"
 
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +19,41 @@ struct Slot {
     bool live = false;
 };
 
+// Freed slots in the order they were freed, in a ring that only grows: a double-ended queue
+// takes and gives back a block of memory every few hundred handles as it slides, so the
+// memory held would rise and fall with the order objects come and go.
+class SlotQueue {
+public:
+    bool empty() const { return count_ == 0; }
+    uint32_t front() const { return ring_[head_]; }
+    void pop_front() {
+        head_ = (head_ + 1) % ring_.size();
+        --count_;
+    }
+    void push_back(uint32_t slot) {
+        if (count_ == ring_.size()) Grow();
+        ring_[(head_ + count_) % ring_.size()] = slot;
+        ++count_;
+    }
+
+private:
+    void Grow() {
+        std::vector<uint32_t> bigger(ring_.empty() ? 256 : ring_.size() * 2);
+        for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(head_ + i) % ring_.size()];
+        ring_.swap(bigger);
+        head_ = 0;
+    }
+
+    std::vector<uint32_t> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
 struct Registry {
     std::vector<Slot> slots = std::vector<Slot>(1);
     // Freed slots are reused oldest first, so a stale handle meets the same slot again only
     // after every other freed slot has been reused.
-    std::deque<uint32_t> freeSlots;
+    SlotQueue freeSlots;
     std::unordered_multimap<const void*, uint32_t> byObject;
     uint32_t live = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "automation/hive_blocks.h"
 #include "core/hive_handles.h"
@@ -62,6 +63,39 @@ TEST_F(HiveHandlesTest, ForgottenHandlesGoStaleAndAreNotReused) {
         for (uint32_t h : seen) ASSERT_EQ(HiveHandles::Resolve(h, HiveHandleKind::Object), nullptr);
     }
     EXPECT_EQ(HiveHandles::Count(), 0u);
+}
+
+// Freed slots are reused oldest first, however many are waiting and however the frees and
+// reuses interleave (the slot is the low 20 bits of a handle).
+TEST_F(HiveHandlesTest, FreedSlotsAreReusedOldestFirst) {
+    constexpr uint32_t kSlot = (1u << 20) - 1;
+    static int objects[1900];
+    std::vector<uint32_t> freed;  // slots in the order they were freed
+    size_t next = 0;              // the next of them a new handle must take
+    int used = 0;
+    auto make = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t slot = HiveHandles::Of(&objects[used++], HiveHandleKind::Object) & kSlot;
+            if (next < freed.size()) {
+                ASSERT_EQ(slot, freed[next]) << "handle " << used;
+                ++next;
+            }
+        }
+    };
+    auto forget = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            freed.push_back(HiveHandles::Of(&objects[i], HiveHandleKind::Object) & kSlot);
+            HiveHandles::Forget(&objects[i]);
+        }
+    };
+    make(1000);
+    forget(0, 300);    // more than a small queue holds
+    make(200);         // taken from the front
+    forget(300, 200);  // freed behind the ones still waiting
+    forget(500, 300);  // many more waiting than ever before
+    make(700);         // every waiting slot, then new ones
+    EXPECT_EQ(next, freed.size());
+    EXPECT_EQ(next, 800u);
 }
 
 TEST_F(HiveHandlesTest, MadeUpHandlesResolveToNothing) {

@@ -1,13 +1,18 @@
 // An empty install folder for a harness whose inputs make the client write settings (the
 // configuration file, character folders, the hardware profile, layouts). Made once, in memory
-// where the machine has it; emptied before every input, so no input reads what another one
+// where the machine has it; emptied between inputs, so no input reads what another one
 // saved; removed when the process ends. The client finds it through QX_INSTALL and
 // QX_CONFIG_HOME, so nothing is written beside the harness or in the user's folders.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qxfuzz {
@@ -29,11 +34,47 @@ public:
 
     // Empties the folder, keeping the folder itself.
     static void Clear() {
+        // Most inputs write nothing: an empty folder is removed and made again, two calls where
+        // listing it would allocate a directory stream's buffer.
+        if (::rmdir(Path().c_str()) == 0) {
+            if (::mkdir(Path().c_str(), 0700) != 0) std::abort();
+            return;
+        }
         std::error_code ec;
         std::vector<std::filesystem::path> entries;
         for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec))
             entries.push_back(it->path());
         for (const auto& entry : entries) std::filesystem::remove_all(entry, ec);
+    }
+
+    // The files at the top of the folder, with their bytes: what a harness's fixed set-up
+    // writes there, taken once so that later inputs can start from it without redoing it.
+    using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+    static Files Take() {
+        Files files;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(Path(), ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::vector<uint8_t> bytes;
+            if (FILE* f = std::fopen(it->path().c_str(), "rb")) {
+                uint8_t block[4096];
+                for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+                    bytes.insert(bytes.end(), block, block + n);
+                std::fclose(f);
+            }
+            files.emplace_back(it->path().filename().string(), std::move(bytes));
+        }
+        return files;
+    }
+
+    // Writes files taken with Take back into the (emptied) folder.
+    static void Put(const Files& files) {
+        for (const auto& [name, bytes] : files) {
+            FILE* f = std::fopen((Path() / name).c_str(), "wb");
+            if (!f) std::abort();
+            if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+            std::fclose(f);
+        }
     }
 
     static std::filesystem::path& Path() {

@@ -1,8 +1,13 @@
 // Arbitrary payloads through the handlers of the login road and the session messages. The
 // first byte picks the message id; the rest is the payload (cut or padded to the length of a
-// fixed-length id). Each input starts from a fresh login connection over an empty scratch
-// install: whatever the previous input wrote there (settings, character folders, the hardware
-// profile) is removed first, so no input reads what another one saved.
+// fixed-length id). Each input starts from a fresh login connection and main menu over a
+// scratch install that holds only what the main menu writes: whatever the previous input wrote
+// there (settings, character folders, the hardware profile) is removed, so no input reads what
+// another one saved.
+//
+// Everything an input made is undone at the end of that input, not at the start of the next
+// one: an input that ends holding more memory than it started with is run a second time by the
+// fuzzer, looking for a leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,11 +36,46 @@ constexpr uint8_t kIds[] = {0xA8, 0x81, 0xA9, 0x86, 0x82, 0x85, 0x8C, 0xCE, 0x1B
 
 void NoQuit(int) {}
 
+// The main menu every input starts from, built once over the empty install: the session,
+// settings and login-road records it leaves, and whatever it writes into the install. Building
+// it looks for the missing configuration file in every search folder three times (its
+// remembered-password settings); putting back what it left costs a few copies.
+struct MenuStart {
+    CAppCore::State session;
+    ConfigValues config;
+    LoginScreenStateValues screens;
+    qxfuzz::ScratchInstall::Files files;
+};
+
+MenuStart& Menu() {
+    static MenuStart menu;
+    return menu;
+}
+
+// Back to the state before any input: no connection, an empty install, every login-road
+// record and setting at its start value.
+void Reset() {
+    ShutdownNetwork();
+    qxfuzz::ScratchInstall::Clear();
+    CApp::resetState();
+    ResetConfigValues();
+    Config().firstLoginsRuleDone = true;
+    ResetLoginScreenState();
+    LoginScreens::QuitHook = &NoQuit;
+    ResetLoginLists();
+    ResetFeatureFlags();
+    ResetAppHooks();
+}
+
 bool Setup() {
     qxfuzz::ScratchInstall::Make("qx-login-fuzz");
     FileManager::startup();
     PacketManager::startup();
     RegisterServerMessageHandlers();
+    Reset();
+    LoginScreens::CreateMainMenu();
+    Menu() = MenuStart{CAppCore::state(), Config(), LoginScreenState(), qxfuzz::ScratchInstall::Take()};
+    Reset();
     return true;
 }
 
@@ -53,18 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
 
-    ShutdownNetwork();
-    qxfuzz::ScratchInstall::Clear();
-    CApp::resetState();
-    ResetConfigValues();
-    Config().firstLoginsRuleDone = true;
-    ResetLoginScreenState();
-    LoginScreens::QuitHook = &NoQuit;
-    ResetLoginLists();
-    ResetFeatureFlags();
-    ResetAppHooks();
+    const MenuStart& menu = Menu();
+    CAppCore::state() = menu.session;
+    Config() = menu.config;
+    LoginScreenState() = menu.screens;
+    qxfuzz::ScratchInstall::Put(menu.files);
     EnsureGameConnection();
-    LoginScreens::CreateMainMenu();
     NetworkGlobals& net = Net();
     net.current = net.connections.Add("Shard", net.mainConnection);
     CApp::state().loginConnection = true;
@@ -82,5 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i < total && i - 1 < size; ++i) msg[i] = data[i - 1];
     }
     PacketManager::Dispatch(*net.mainConnection, msg.data());
+    Reset();
     return 0;
 }

@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +45,7 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
+#include "gumps/weather.h"
 #include "world/tile_data.h"
 
 #include "fuzz_scratch_install.h"
@@ -69,24 +69,31 @@ std::array<ServerMessageHandler, 256>& RealHandlers() {
     return handlers;
 }
 
-// Messages handled in this input, per kind (see KindOf).
-std::unordered_map<uint32_t, uint32_t>& HandledOfKind() {
-    static std::unordered_map<uint32_t, uint32_t> counts;
+// Messages handled in this input, per kind (see KindOf): one count per message id, then one
+// per general-information subcommand. A table made once: counts kept in nodes made during an
+// input would be memory the input ends holding, and the fuzzer runs every such input a second
+// time looking for a leak.
+constexpr size_t kKinds = 256 + 65536;
+
+std::array<uint8_t, kKinds>& HandledOfKind() {
+    static std::array<uint8_t, kKinds> counts{};
     return counts;
 }
 
-uint32_t KindOf(uint8_t id, const uint8_t* msg) {
+size_t KindOf(uint8_t id, const uint8_t* msg) {
     if (id != 0xBF) return id;
     // Variable length: bytes 1-2 hold the whole length in host order, the subcommand follows.
     uint16_t length = 0;
     std::memcpy(&length, msg + 1, sizeof length);
     if (length < 5) return id;
-    return 0x10000u | (uint32_t(msg[3]) << 8) | msg[4];
+    return 256 + ((size_t(msg[3]) << 8) | msg[4]);
 }
 
 template <uint8_t Id>
 void HandleCapped(const uint8_t* msg) {
-    if (HandledOfKind()[KindOf(Id, msg)]++ >= kMostOfOneKind) return;
+    uint8_t& handled = HandledOfKind()[KindOf(Id, msg)];
+    if (handled >= kMostOfOneKind) return;
+    ++handled;
     RealHandlers()[Id](msg);
 }
 
@@ -124,6 +131,7 @@ bool Setup() {
     TileData::LoadFromBytes(tiles.data(), tiles.size());
     MouseManager::startup();
     CGumpManager::startup();
+    WeatherManager::startup();
     // The world and the renderer reach the windows, the wire, the switches and the handles as
     // in the running client.
     InstallClientWorldWindows();
@@ -151,7 +159,12 @@ void MakeWorld() {
 }
 
 void ClearWorld() {
-    // The windows go first: a container window releases what it shows.
+    // The effects go first, as when the client shuts down: an effect sequence the server
+    // opened would otherwise still be recording in the next input (which would then see none
+    // of its own effects, sounds and animations), and weather particles would fall on.
+    WeatherManager::shutdown();
+    WeatherManager::startup();
+    // Then the windows: a container window releases what it shows.
     CGumpManager::CloseAllGumps();
     while (!TargetGumpList().empty()) delete TargetGumpList().front();
     SkillTable::Free();
@@ -186,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     qxfuzz::ScratchInstall::Clear();
-    HandledOfKind().clear();
+    HandledOfKind().fill(0);
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.

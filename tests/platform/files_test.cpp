@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -74,6 +75,34 @@ TEST(Files, CaseBlindLookupBelowTheLongestExactFolder) {
     }
 }
 
+// A path relative to the working folder: the search starts below the longest folder that
+// exists as spelled, or at the working folder itself.
+TEST(Files, CaseBlindLookupOfARelativePath) {
+    qxtest::TempInstall dir;
+    dir.write("Language/ENU/Texts.IFF", "x");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        const char* asked;
+        const char* found;  // null: no such file
+    };
+    const Case cases[] = {
+        {"Language/ENU/texts.iff", "Language/ENU/Texts.IFF"},
+        {"language/enu/TEXTS.IFF", "Language/ENU/Texts.IFF"},
+        {"./LANGUAGE//Enu/texts.iff", "Language/ENU/Texts.IFF"},
+        {"Language/ENU/../enu/texts.iff", "Language/ENU/../ENU/Texts.IFF"},
+        {"texts.iff", nullptr},
+        {"Language/ENU/Texts.IFF/x", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::string resolved = "unchanged";
+        EXPECT_EQ(qxp::ResolveCaseBlind(c.asked, resolved), c.found != nullptr);
+        EXPECT_EQ(resolved, c.found ? std::string(c.found) : std::string("unchanged"));
+    }
+    std::filesystem::current_path(before);
+}
+
 TEST(Files, CaseBlindLookupPrefersExactSpelling) {
     qxtest::TempInstall dir;
     dir.write("data/Art.mul", "upper");
@@ -81,6 +110,35 @@ TEST(Files, CaseBlindLookupPrefersExactSpelling) {
     std::string resolved;
     ASSERT_TRUE(qxp::ResolveCaseBlind(dir.str() + "/DATA/art.mul", resolved));
     EXPECT_EQ(resolved, dir.str() + "/data/art.mul");
+}
+
+// A folder whose entries do not fit one read of the directory: the lookup reads on to the end,
+// and of several spellings of one name the exact one wins, else the first in name order.
+TEST(Files, CaseBlindLookupReadsTheWholeOfALargeFolder) {
+    qxtest::TempInstall dir;
+    // Made before and after the filler: a folder lists its entries in creation order, or the
+    // reverse, or hashed.
+    dir.write("big/Alpha.txt", "d");
+    const std::string filler(120, 'f');
+    for (int i = 0; i < 400; ++i) dir.write("big/" + filler + std::to_string(i), "");
+    dir.write("big/Zeta.TXT", "b");
+    dir.write("big/ZETA.txt", "a");
+    dir.write("big/Omega.txt", "c");
+    const std::string root = dir.str();
+    struct Case {
+        const char* asked;
+        const char* found;  // null: no such file
+    };
+    const Case cases[] = {
+        {"/big/zeta.txt", "/big/ZETA.txt"},   {"/big/Zeta.TXT", "/big/Zeta.TXT"}, {"/BIG/omega.TXT", "/big/Omega.txt"},
+        {"/big/ALPHA.TXT", "/big/Alpha.txt"}, {"/big/omega.txt.old", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::string resolved = "unchanged";
+        EXPECT_EQ(qxp::ResolveCaseBlind(root + c.asked, resolved), c.found != nullptr);
+        EXPECT_EQ(resolved, c.found ? root + c.found : std::string("unchanged"));
+    }
 }
 
 TEST(Files, WriteModeReusesFolderAndFileAsSpelledOnDisk) {

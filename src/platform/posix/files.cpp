@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace qxp {
@@ -31,21 +32,33 @@ bool Exists(const std::string& p) {
 // spelling is not there.
 bool FindEntryCaseBlind(const std::string& folder, const std::string& name, std::string& found,
                         bool exactMissing = false) {
-    std::string exact = folder.empty() ? name : folder + "/" + name;
-    if (folder == "/") exact = "/" + name;
-    if (!exactMissing && Exists(exact)) {
-        found = name;
-        return true;
+    if (!exactMissing) {
+        std::string exact = folder.empty() ? name : folder + "/" + name;
+        if (folder == "/") exact = "/" + name;
+        if (Exists(exact)) {
+            found = name;
+            return true;
+        }
     }
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+    // The entries are read into a block on the stack: a directory stream allocates a 32 KiB
+    // buffer for every look, and a settings file a character does not have yet is looked for
+    // in its folder at every world entry.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(dirent64) char block[8192];
     bool any = false;
-    while (dirent* e = ::readdir(dir)) {
-        if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
-        if (!any || found > e->d_name) found = e->d_name;
-        any = true;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, block, sizeof block);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block + at);
+            at += e->d_reclen;
+            if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+            if (!any || found > e->d_name) found = e->d_name;
+            any = true;
+        }
     }
-    ::closedir(dir);
+    ::close(fd);
     return any;
 }
 
@@ -72,12 +85,14 @@ namespace {
 
 // ResolveCaseBlind for a normalised path known to be missing as spelled.
 bool ResolveMissingCaseBlind(const std::string& p, std::string& resolved) {
-    std::vector<std::string> parts;
+    // The components, as views into `p`: a settings file a character does not have yet is
+    // looked for at every world entry, and a string per component was most of that cost.
+    std::vector<std::string_view> parts;
     size_t start = 0;
     while (start <= p.size()) {
         size_t slash = p.find('/', start);
         if (slash == std::string::npos) slash = p.size();
-        std::string part = p.substr(start, slash - start);
+        const std::string_view part(p.data() + start, slash - start);
         if (!part.empty() && part != ".") parts.push_back(part);
         start = slash + 1;
     }
@@ -85,38 +100,41 @@ bool ResolveMissingCaseBlind(const std::string& p, std::string& resolved) {
     // is its own exact spelling, so the case-blind search starts below it: a missing file in
     // an existing folder costs one look at the folder, not one per component from the root.
     // The component just below it is known to be missing as spelled (the whole path is, or
-    // the next longer folder was looked for).
-    const std::string root = (!p.empty() && p[0] == '/') ? "/" : "";
-    std::vector<std::string> prefixes(parts.size() + 1);
-    prefixes[0] = root;
-    for (size_t i = 0; i < parts.size(); ++i)
-        prefixes[i + 1] = prefixes[i].empty()  ? parts[i]
-                          : prefixes[i] == "/" ? "/" + parts[i]
-                                               : prefixes[i] + "/" + parts[i];
+    // the next longer folder was looked for). All of them are held in one string: folder k
+    // is its first ends[k] bytes.
+    std::string cur = (!p.empty() && p[0] == '/') ? "/" : "";
+    std::vector<size_t> ends(parts.size() + 1);
+    ends[0] = cur.size();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!cur.empty() && cur != "/") cur += '/';
+        cur += parts[i];
+        ends[i + 1] = cur.size();
+    }
     size_t exact = 0;
     // Spelled with "." or a doubled or trailing "/", the whole path has not been looked for.
-    const size_t longest = prefixes.back() == p ? parts.size() : parts.size() + 1;
+    const size_t longest = cur == p ? parts.size() : parts.size() + 1;
     for (size_t k = longest; k-- > 1;) {
-        if (Exists(prefixes[k])) {
+        // Folder k is looked for in place: cut at its end for the call, then made whole.
+        const char kept = cur[ends[k]];
+        cur[ends[k]] = '\0';
+        struct stat st {};
+        const bool found = ::stat(cur.c_str(), &st) == 0;
+        cur[ends[k]] = kept;
+        if (found) {
             exact = k;
             break;
         }
     }
-    std::string cur = prefixes[exact];
+    cur.resize(ends[exact]);
     for (size_t i = exact; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
         std::string next;
-        if (part == "..") {
-            next = part;
-        } else if (!FindEntryCaseBlind(cur, part, next, i == exact)) {
+        if (parts[i] == "..") {
+            next = "..";
+        } else if (!FindEntryCaseBlind(cur, std::string(parts[i]), next, i == exact)) {
             return false;
         }
-        if (cur.empty())
-            cur = next;
-        else if (cur == "/")
-            cur = "/" + next;
-        else
-            cur += "/" + next;
+        if (!cur.empty() && cur != "/") cur += '/';
+        cur += next;
     }
     if (cur.empty() || !Exists(cur)) return false;
     resolved = cur;
