@@ -69,5 +69,12 @@ int main(int argc, char** argv) {
     QXReport::setFatalHandler(&FailOnFatal);
     testing::UnitTest::GetInstance()->listeners().Append(new ManagerLeakListener);
     testing::UnitTest::GetInstance()->listeners().Append(new ClientPortsListener);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // ctest runs a whole suite per process and reports it skipped by this code when every
+    // test it ran skipped (on a machine without what they need).
+    const auto* unit = testing::UnitTest::GetInstance();
+    const char* skippedExit = std::getenv("QX_TEST_ALL_SKIPPED_EXIT");
+    if (result == 0 && skippedExit && unit->skipped_test_count() > 0 && unit->successful_test_count() == 0)
+        return std::atoi(skippedExit);
+    return result;
 }

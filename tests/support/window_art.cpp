@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "graphics/art_source.h"
@@ -18,22 +19,63 @@ struct Record {
     std::vector<uint8_t> bytes;
     int32_t extra = 0;
 };
+using RecordMap = std::map<std::pair<int32_t, int32_t>, Record>;
 
-// The data item source is a plain function, so the records it serves are module state; the
-// live fixture is the only writer.
-std::map<std::pair<int32_t, int32_t>, Record>& Records() {
-    static std::map<std::pair<int32_t, int32_t>, Record> records;
+// The install's art, hues and fonts are the same in every set, and making them (drawing and
+// encoding every picture) costs more than most window tests themselves: they are made once per
+// process and shared, read-only. What a test puts or removes goes into its own layer above.
+const RecordMap& InstallGumpArt() {
+    static const RecordMap records = [] {
+        RecordMap made;
+        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
+            made[{ArtFiles::kGumpIndex, id}] = Record{mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
+        return made;
+    }();
     return records;
 }
+const RecordMap& InstallItemArt() {
+    static const RecordMap records = [] {
+        RecordMap made;
+        for (auto& [id, bytes] : mkdata::MakeArtRecords())
+            made[{ArtFiles::kArtIndex, id}] = Record{std::move(bytes), 0};
+        return made;
+    }();
+    return records;
+}
+const std::vector<uint8_t>& InstallHues() {
+    static const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+    return hues;
+}
+const std::vector<uint8_t>& InstallFonts() {
+    static const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+    return fonts;
+}
+
+// The data item source is a plain function, so the records it serves are module state; the
+// live fixture is the only writer. A test's own records (nullopt: removed) hide the install's.
+std::map<std::pair<int32_t, int32_t>, std::optional<Record>>& Records() {
+    static std::map<std::pair<int32_t, int32_t>, std::optional<Record>> records;
+    return records;
+}
+const RecordMap* servedGumpArt = nullptr;
+const RecordMap* servedItemArt = nullptr;
 bool& Live() {
     static bool live = false;
     return live;
 }
 
 DataItem Fetch(int32_t indexFile, int32_t, int32_t item) {
-    auto it = Records().find({indexFile, item});
-    if (it == Records().end()) return {};
-    return DataItem{it->second.bytes.data(), int32_t(it->second.bytes.size()), it->second.extra};
+    const Record* found = nullptr;
+    if (auto it = Records().find({indexFile, item}); it != Records().end()) {
+        if (it->second) found = &*it->second;
+    } else {
+        for (const RecordMap* install : {servedGumpArt, servedItemArt}) {
+            if (!install) continue;
+            if (auto at = install->find({indexFile, item}); at != install->end()) found = &at->second;
+        }
+    }
+    if (!found) return {};
+    return DataItem{found->bytes.data(), int32_t(found->bytes.size()), found->extra};
 }
 
 mkdata::Picture Filled(int32_t w, int32_t h, uint16_t colour) {
@@ -61,20 +103,16 @@ WindowArt::WindowArt(const WindowArtRequest& request) : request_(request) {
     Records().clear();
     EXPECT_TRUE(request_.serveArt || (!request_.installGumpArt && !request_.installItemArt))
         << "install art asked for but not served";
-    if (request_.installGumpArt)
-        for (const auto& [id, pic] : mkdata::MakeGumpPictures())
-            Records()[{ArtFiles::kGumpIndex, id}] = Record{mkdata::EncodeGumpArt(pic), mkdata::GumpExtra(pic)};
-    if (request_.installItemArt)
-        for (auto& [id, bytes] : mkdata::MakeArtRecords())
-            Records()[{ArtFiles::kArtIndex, id}] = Record{std::move(bytes), 0};
+    servedGumpArt = request_.installGumpArt ? &InstallGumpArt() : nullptr;
+    servedItemArt = request_.installItemArt ? &InstallItemArt() : nullptr;
     if (request_.serveArt) SetDataItemSource(&Fetch);
     ForgetValidatedArt();
     if (request_.hues) {
-        const std::vector<uint8_t> hues = mkdata::MakeHuesMul();
+        const std::vector<uint8_t>& hues = InstallHues();
         HueManager::LoadFromBytes(hues.data(), hues.size());
     }
     if (request_.fonts) {
-        const std::vector<uint8_t> fonts = mkdata::MakeFontsMul();
+        const std::vector<uint8_t>& fonts = InstallFonts();
         FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
     }
     for (int32_t i = 0; i < request_.unicodeFaces && i < 3; ++i)
@@ -85,6 +123,8 @@ WindowArt::~WindowArt() {
     if (request_.serveArt) SetDataItemSource(nullptr);
     ForgetValidatedArt();
     Records().clear();
+    servedGumpArt = nullptr;
+    servedItemArt = nullptr;
     if (request_.fonts) FontManager::LoadFontsFromBytes(nullptr, 0);
     if (request_.unicodeFaces > 0) UnicodeResetFonts();
     if (request_.hues) HueManager::Clear();
@@ -100,7 +140,7 @@ void WindowArt::PutGump(int32_t id, const mkdata::Picture& pic) {
 }
 
 void WindowArt::RemoveGump(int32_t id) {
-    Records().erase({ArtFiles::kGumpIndex, id});
+    Records()[{ArtFiles::kGumpIndex, id}] = std::nullopt;
     ForgetValidatedArt();
 }
 
