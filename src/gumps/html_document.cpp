@@ -886,10 +886,11 @@ int32_t HTMLDocument::Render(uint16_t* pixels, int32_t rowLength, int32_t height
     ScreenRect block{0, 0, rowLength, height};
     ScreenRect area = clip ? clip->Intersect(block) : block;
     if (area.IsEmpty()) area = ScreenRect{0, 0, 0, 0};
-    if (fill)
+    // A row at a time: a box can be a whole screen, filled again at every redraw.
+    if (fill && area.right > area.left)
         for (int32_t py = area.top; py < area.bottom; ++py)
-            for (int32_t px = area.left; px < area.right; ++px)
-                pixels[int64_t(py) * rowLength + px] = uint16_t(backgroundColour & 0x7FFF);
+            std::fill_n(pixels + int64_t(py) * rowLength + area.left, area.right - area.left,
+                        uint16_t(backgroundColour & 0x7FFF));
     if (!UnicodeFontsLoaded()) LoadUnicodeFont();
     FontStateGuard guard;
     g_star = false;

@@ -49,7 +49,6 @@ CScrollPaperGump::CScrollPaperGump(int32_t px, int32_t py, int32_t margin, int32
     if (frames[1] != nullptr)
         DrawGumpArt(&SpanCopyTransparent, minimizedArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth,
                     minimizedHeight);
-    background = AllocPixelBlock(width, height, backgroundTag);
     ComputeArea();
 }
 
@@ -61,6 +60,11 @@ CScrollPaperGump::~CScrollPaperGump() {
     }
     FreePixelBlock(background, backgroundTag);
     background = nullptr;
+}
+
+uint16_t* CScrollPaperGump::BackgroundBlock() {
+    if (background == nullptr) background = AllocPixelBlock(width, height, backgroundTag);
+    return background;
 }
 
 CThumbGump* CScrollPaperGump::Thumb() const { return CGump::IsAlive(thumb) ? thumb : nullptr; }
@@ -197,13 +201,18 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
         if (c->x > midX) c->x += dw;
         if (c->y > midY) c->y += dh;
     }
+    const bool sameSize = newW == width && newH == height && frames[0] != nullptr;
     width = stride = newW;
     height = newH;
-    FreePixelBlock(frames[0], "scroll frame0");
-    frames[0] = AllocPixelBlock(width, height, "scroll frame0");
-    paperBlank_ = true;
-    FreePixelBlock(background, backgroundTag);
-    background = AllocPixelBlock(width, height, backgroundTag);
+    // The same size again keeps the paper block (its next drawing clears it); a new size gets a
+    // new block. The background block follows the size when it is next asked for.
+    if (!sameSize) {
+        FreePixelBlock(frames[0], "scroll frame0");
+        frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+        paperBlank_ = true;
+        FreePixelBlock(background, backgroundTag);
+        background = nullptr;
+    }
     ComputeArea();
     AfterResize();
 }
