@@ -201,18 +201,14 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
         if (c->x > midX) c->x += dw;
         if (c->y > midY) c->y += dh;
     }
-    const bool sameSize = newW == width && newH == height && frames[0] != nullptr;
     width = stride = newW;
     height = newH;
-    // The same size again keeps the paper block (its next drawing clears it); a new size gets a
-    // new block. The background block follows the size when it is next asked for.
-    if (!sameSize) {
-        FreePixelBlock(frames[0], "scroll frame0");
-        frames[0] = AllocPixelBlock(width, height, "scroll frame0");
-        paperBlank_ = true;
-        FreePixelBlock(background, backgroundTag);
-        background = nullptr;
-    }
+    FreePixelBlock(frames[0], "scroll frame0");
+    frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+    paperBlank_ = true;
+    // The background block follows the size when it is next asked for.
+    FreePixelBlock(background, backgroundTag);
+    background = nullptr;
     ComputeArea();
     AfterResize();
 }

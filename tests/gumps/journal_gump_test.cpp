@@ -231,7 +231,7 @@ TEST(JournalGump, ResizeRoundsTheWidthAndMovesTheChildren) {
     EXPECT_GE(t->AreaBottom(), t->AreaTop());
 }
 
-TEST(JournalGump, ResizeKeepsThePaperAtTheSameSizeAndTheBackgroundBlockFollowsTheSize) {
+TEST(JournalGump, TheBackgroundBlockIsMadeWhenAskedForAndFollowsTheSize) {
     JournalLayer layer;
     AddLines(30);
     CTextGump* t = OpenJournal();
@@ -244,14 +244,8 @@ TEST(JournalGump, ResizeKeepsThePaperAtTheSameSizeAndTheBackgroundBlockFollowsTh
     EXPECT_EQ(PixelBlockWidth(back), t->width);
     EXPECT_EQ(PixelBlockHeight(back), t->height);
     const int32_t w0 = t->width, h0 = t->height;
-    const uint16_t* paper = t->frames[0];
     const std::vector<uint16_t> drawn(PixelBlockPixels(t->frames[0]),
                                       PixelBlockPixels(t->frames[0]) + size_t(w0) * size_t(h0));
-    // The same size again: the same blocks, redrawn to the same pixels.
-    t->Resize(w0, h0, 0);
-    EXPECT_EQ(t->frames[0], paper);
-    EXPECT_TRUE(t->HasBackgroundBlock());
-    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), PixelBlockPixels(t->frames[0])));
     // A new size: a paper block of that size, and the background block, when next asked for,
     // has the new size too.
     t->Resize(w0, h0 + 40, 0);
