@@ -68,6 +68,8 @@ public:
     std::u16string QueuedUnits() const;
     // Forgets the queued output (tests).
     void ClearOutput() { outputCount_ = 0; }
+    // Forgets what was received and not yet made into lines (tests, fuzzing).
+    void ClearInput() { inputCount_ = 0; }
 
     uint32_t localAddress = 0;  // host order; 0 when the look-up failed
 

@@ -1,6 +1,7 @@
 #include "gumps/html_document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <climits>
 #include <optional>
 
@@ -886,10 +887,15 @@ int32_t HTMLDocument::Render(uint16_t* pixels, int32_t rowLength, int32_t height
     ScreenRect block{0, 0, rowLength, height};
     ScreenRect area = clip ? clip->Intersect(block) : block;
     if (area.IsEmpty()) area = ScreenRect{0, 0, 0, 0};
-    if (fill)
-        for (int32_t py = area.top; py < area.bottom; ++py)
-            for (int32_t px = area.left; px < area.right; ++px)
-                pixels[int64_t(py) * rowLength + px] = uint16_t(backgroundColour & 0x7FFF);
+    // A box can be a whole screen, filled again at every redraw: the first row is filled and
+    // copied to the others.
+    if (fill && area.right > area.left && area.bottom > area.top) {
+        const size_t n = size_t(area.right - area.left);
+        uint16_t* first = pixels + int64_t(area.top) * rowLength + area.left;
+        std::fill_n(first, n, uint16_t(backgroundColour & 0x7FFF));
+        for (int32_t py = area.top + 1; py < area.bottom; ++py)
+            std::memcpy(pixels + int64_t(py) * rowLength + area.left, first, n * sizeof *first);
+    }
     if (!UnicodeFontsLoaded()) LoadUnicodeFont();
     FontStateGuard guard;
     g_star = false;

@@ -49,7 +49,6 @@ CScrollPaperGump::CScrollPaperGump(int32_t px, int32_t py, int32_t margin, int32
     if (frames[1] != nullptr)
         DrawGumpArt(&SpanCopyTransparent, minimizedArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth,
                     minimizedHeight);
-    background = AllocPixelBlock(width, height, backgroundTag);
     ComputeArea();
 }
 
@@ -61,6 +60,11 @@ CScrollPaperGump::~CScrollPaperGump() {
     }
     FreePixelBlock(background, backgroundTag);
     background = nullptr;
+}
+
+uint16_t* CScrollPaperGump::BackgroundBlock() {
+    if (background == nullptr) background = AllocPixelBlock(width, height, backgroundTag);
+    return background;
 }
 
 CThumbGump* CScrollPaperGump::Thumb() const { return CGump::IsAlive(thumb) ? thumb : nullptr; }
@@ -202,8 +206,9 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
     FreePixelBlock(frames[0], "scroll frame0");
     frames[0] = AllocPixelBlock(width, height, "scroll frame0");
     paperBlank_ = true;
+    // The background block follows the size when it is next asked for.
     FreePixelBlock(background, backgroundTag);
-    background = AllocPixelBlock(width, height, backgroundTag);
+    background = nullptr;
     ComputeArea();
     AfterResize();
 }

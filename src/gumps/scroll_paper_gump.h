@@ -34,6 +34,11 @@ public:
     int32_t AreaBottom() const { return areaBottom; }
     int32_t WrapWidth() const { return areaRight - areaLeft + 1; }
     CThumbGump* Thumb() const;
+    // The background save block (the window's size). Nothing draws into it or reads it back
+    // yet, so it is allocated on first use only: a journal can be 640 by 2048 pixels, and an
+    // unused block of that size on every open and resize is pure cost.
+    uint16_t* BackgroundBlock();
+    bool HasBackgroundBlock() const { return background != nullptr; }
 
     virtual void Redraw() = 0;
 
@@ -74,11 +79,11 @@ protected:
     int32_t areaTop = 68;
     int32_t areaRight = 0;
     int32_t areaBottom = 0;
-    uint16_t* background = nullptr;
     const char* backgroundTag = "";
     GumpRef<CThumbGump> thumb;
 
 private:
+    uint16_t* background = nullptr;
     // The paper block was just allocated (zeroed) by a resize and nothing has drawn on it yet.
     bool paperBlank_ = false;
 };

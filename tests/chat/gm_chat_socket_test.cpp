@@ -162,6 +162,28 @@ TEST_F(GMChatModuleTest, AFullBufferWithoutALineEndIsDroppedAndTheNextLineWorks)
     EXPECT_EQ(Count(sock.QueuedUnits(), u"/s \r\n"), 1u);
 }
 
+TEST_F(GMChatModuleTest, ClearedInputLeavesNoPartOfALineForTheNextBytes) {
+    SetGMChatSocket(new CGMSSock);
+    CGMSSock& sock = *GetGMChatSocket();
+    const std::vector<uint8_t> p = Bytes(std::u16string(u"/p") + u'\0');
+    // "/p" without its end, then cleared: the next "/p" line is a line of its own, not "/p/p".
+    sock.InjectReceived(p.data(), 4);
+    sock.ProcessInput();
+    EXPECT_EQ(sock.inputCount(), 4);
+    sock.ClearInput();
+    EXPECT_EQ(sock.inputCount(), 0);
+    sock.InjectReceived(p.data(), p.size());
+    sock.ProcessInput();
+    EXPECT_EQ(Count(sock.QueuedUnits(), u"/s \r\n"), 1u);
+    EXPECT_EQ(sock.inputCount(), 0);
+    // A buffer filled to the last byte takes bytes again once cleared.
+    const std::vector<uint8_t> junk(CGMSSock::kBufferSize, 'a');
+    EXPECT_EQ(sock.InjectReceived(junk.data(), junk.size()), junk.size());
+    EXPECT_EQ(sock.InjectReceived(p.data(), p.size()), 0u);
+    sock.ClearInput();
+    EXPECT_EQ(sock.InjectReceived(p.data(), p.size()), p.size());
+}
+
 TEST_F(GMChatModuleTest, OverlongLinesAndUnknownCommandsDoNothing) {
     SetGMChatSocket(new CGMSSock);
     qxtest::ReportCapture reports;

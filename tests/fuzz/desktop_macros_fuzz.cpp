@@ -21,6 +21,19 @@
 
 namespace {
 
+// Made once: the readers only look names up.
+const KeyNameTable& Names() {
+    static const KeyNameTable table = [] {
+        KeyNameTable names;
+        const char* list[] = {"", "Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "="};
+        for (int32_t i = 0; i < 14; ++i) names[i] = list[i];
+        names[30] = "A";
+        names[68] = "F10";
+        return names;
+    }();
+    return table;
+}
+
 bool Setup() {
     // The install's fonts, as the client loads them at start-up: windows a layout opens (icons,
     // labels) draw text.
@@ -34,16 +47,8 @@ bool Setup() {
     SpellTable::startup();
     MouseManager::startup();
     CGumpManager::startup();
+    (void)Names();
     return true;
-}
-
-KeyNameTable Names() {
-    KeyNameTable names;
-    const char* list[] = {"", "Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "="};
-    for (int32_t i = 0; i < 14; ++i) names[i] = list[i];
-    names[30] = "A";
-    names[68] = "F10";
-    return names;
 }
 
 }  // namespace
@@ -58,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> rest(data + 1, size - 1);
     if ((data[0] & 1) == 0) {
-        const KeyNameTable names = Names();
+        const KeyNameTable& names = Names();
         const MacroList list = ParseMacrosFile(rest, names);
         for (const Macro& m : list)
             if (m.actionCount < 0 || m.actionCount > kMaxMacroActions) std::abort();

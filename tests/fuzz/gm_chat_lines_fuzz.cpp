@@ -1,9 +1,12 @@
 // Arbitrary bytes from the messenger service through the GM chat socket's line splitter and the
 // line dispatcher, with the gump layer running and a GM chat window open for part of each
 // input: the splitter cuts the bytes into lines at zero units, in the reads the input's first
-// byte chooses, and every line acts as the service's lines do. Windows are closed and the
-// journal the lines wrote to is emptied between inputs, so state from one input never reaches
-// the next (and no input leaves allocations behind, which would cost a leak scan of the heap).
+// byte chooses, and every line acts as the service's lines do. Windows are closed, the
+// journal the lines wrote to is emptied and the module's state reset between inputs, so state
+// from one input never reaches the next (and no input leaves allocations behind, which would
+// cost a leak scan of the heap). The socket is made once: making one looks up the host's own
+// address, a name look-up that cost more than the lines; between inputs its unread bytes and
+// queued lines are forgotten instead.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,24 +21,29 @@
 
 namespace {
 
+CGMSSock* g_socket = nullptr;
+
 void StartOnce() {
-    static bool started = false;
-    if (started) return;
-    started = true;
     // Fonts without glyphs: the windows measure and draw, nothing is read from an install.
     static const std::vector<uint8_t> noGlyphs(65536 * 4, 0);
     for (int32_t font = 0; font < 3; ++font) UnicodeSetFontData(font, noGlyphs.data(), noGlyphs.size());
     MouseManager::startup();
     CGumpManager::startup();
+    g_socket = new CGMSSock;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The set-up runs before the first input, so its cost never counts against an input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     StartOnce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    SetGMChatSocket(new CGMSSock);
-    CGMSSock* sock = GetGMChatSocket();
+    SetGMChatSocket(g_socket);
+    CGMSSock* sock = g_socket;
     // Half of the inputs talk to an open GM chat window.
     if (data[0] & 0x80) new CGMChatGump(0, 0, 300, 200, 17, u"Ann");
     const size_t chunk = size_t(data[0] & 0x7F) + 1;
@@ -45,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sock->ProcessInput();
     }
     CGumpManager::CloseAllGumps();
+    // The module's reset deletes its socket: it is taken out first and emptied by hand.
+    SetGMChatSocket(nullptr);
     ResetGMChatModule();
+    sock->ClearInput();
+    sock->ClearOutput();
     TextManager::shutdown();
     return 0;
 }

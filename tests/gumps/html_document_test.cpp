@@ -283,6 +283,32 @@ TEST_F(HtmlFixture, PixelsStayInsideClipAndBlock) {
     EXPECT_EQ(doc.Render(nullptr, 0, 0, nullptr, 0, -1, -1, false), 0);
 }
 
+TEST_F(HtmlFixture, TheFillCoversExactlyTheClipWithinTheBlock) {
+    struct Case {
+        const char* name;
+        ScreenRect clip;
+        ScreenRect filled;
+    };
+    const Case cases[] = {
+        {"inside", {3, 2, 17, 9}, {3, 2, 17, 9}},
+        {"one column", {0, 0, 1, 12}, {0, 0, 1, 12}},
+        {"over every edge", {-5, -7, 40, 30}, {0, 0, 20, 12}},
+        {"over the right and bottom", {15, 8, 99, 99}, {15, 8, 20, 12}},
+        {"empty", {6, 6, 6, 10}, {0, 0, 0, 0}},
+        {"outside", {25, 0, 30, 5}, {0, 0, 0, 0}},
+    };
+    HTMLDocument doc(u"<BODY BGCOLOR=#00FF00>", 0x4000, 5);
+    for (const Case& c : cases) {
+        Block b(20, 12);
+        doc.Render(b.px.data(), b.w, b.h, &c.clip, 0, -1, -1, true);
+        for (int32_t y = 0; y < b.h; ++y)
+            for (int32_t x = 0; x < b.w; ++x) {
+                const bool in = x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
+                ASSERT_EQ(b.at(x, y), in ? 0x3E0 : 0) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(HtmlFixture, EllipsisEndsTheLine) {
     HTMLDocument doc(u"abcdefghij", 0x10, 0x7FFF);
     Block b(64, 20);

@@ -2,7 +2,9 @@
 // follow lock, resizing, and the journal dropping the line the window shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gumps/text_manager.h"
 #include "control_fixture.h"
@@ -227,6 +229,35 @@ TEST(JournalGump, ResizeRoundsTheWidthAndMovesTheChildren) {
     // A height below what the rods need is raised.
     t->Resize(w0, 10, 0);
     EXPECT_GE(t->AreaBottom(), t->AreaTop());
+}
+
+TEST(JournalGump, TheBackgroundBlockIsMadeWhenAskedForAndFollowsTheSize) {
+    JournalLayer layer;
+    AddLines(30);
+    CTextGump* t = OpenJournal();
+    ASSERT_NE(t, nullptr);
+    // The background save block exists only once asked for, at the window's size.
+    EXPECT_FALSE(t->HasBackgroundBlock());
+    uint16_t* back = t->BackgroundBlock();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(t->BackgroundBlock(), back);
+    EXPECT_EQ(PixelBlockWidth(back), t->width);
+    EXPECT_EQ(PixelBlockHeight(back), t->height);
+    const int32_t w0 = t->width, h0 = t->height;
+    const std::vector<uint16_t> drawn(PixelBlockPixels(t->frames[0]),
+                                      PixelBlockPixels(t->frames[0]) + size_t(w0) * size_t(h0));
+    // A new size: a paper block of that size, and the background block, when next asked for,
+    // has the new size too.
+    t->Resize(w0, h0 + 40, 0);
+    EXPECT_EQ(PixelBlockHeight(t->frames[0]), h0 + 40);
+    EXPECT_FALSE(t->HasBackgroundBlock());
+    back = t->BackgroundBlock();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(PixelBlockWidth(back), w0);
+    EXPECT_EQ(PixelBlockHeight(back), h0 + 40);
+    // Drawn at the new size and back at the old one, the paper is what it was.
+    t->Resize(w0, h0, 0);
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), PixelBlockPixels(t->frames[0])));
 }
 
 TEST(JournalGump, OneWindowMinimiseAndReopenRestores) {
