@@ -6,6 +6,7 @@
 #include "windows/target_gump.h"
 #include "windows/weapon_ability.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -193,7 +194,12 @@ void ClientOnShard::StartShard(const testshard::ShardOptions& options, uint32_t 
         login.replace(at, login.find("\r\n", at) - at, server);
     }
     install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
-    thread = std::thread([this, runMs] { shard->Run(stop, runMs); });
+    // The shard must outlast the client's run, whose limit only ends a run gone wrong: a run on
+    // a starved machine may take several times its usual length, and a shard that stopped
+    // serving first would leave the client waiting for an answer that never comes. TearDown
+    // stops it as soon as the test is over.
+    const uint32_t serveMs = std::max(runMs, kLongestServeMs);
+    thread = std::thread([this, serveMs] { shard->Run(stop, serveMs); });
 }
 
 bool ClientOnShard::ShardSaw(uint8_t id, uint16_t sub) const {

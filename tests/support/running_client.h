@@ -103,8 +103,10 @@ protected:
         ServerOnly,     // only the shard's login server line
         KeepGenerated,  // the generated file (its account name) with the server line replaced
     };
-    // Starts the shard, points the install's login file at its port and serves for at most
-    // `runMs` on its thread. Fails the test when the shard cannot start.
+    // Starts the shard, points the install's login file at its port and serves on its thread
+    // until the test ends (at most the longer of `runMs` and kLongestServeMs, which outlasts
+    // every run's limit). Fails the test when the shard cannot start.
+    static constexpr uint32_t kLongestServeMs = 15 * 60 * 1000;
     void StartShard(const testshard::ShardOptions& options, uint32_t runMs = 60000,
                     LoginFile loginFile = LoginFile::ServerOnly);
 

@@ -816,6 +816,8 @@ void TestShard::Step(uint32_t timeoutMs) {
 void TestShard::Run(const std::atomic<bool>& stop, uint32_t totalMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
     while (!stop.load() && std::chrono::steady_clock::now() < end) Step(5);
+    // Said, so a client left waiting for an answer shows why in the log.
+    if (!stop.load()) std::fprintf(stderr, "testshard: serving time over after %u ms\n", totalMs);
 }
 
 }  // namespace testshard
