@@ -138,27 +138,34 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
                at = TilePoint(kFirstX, kRowY);
                qxtest::Press(at);
            });
-    // The button is still down: only the press can have acted.
-    s.Step("the press placed",
-           qxtest::Until("the press's placing command, or 20 passes",
-                         [&] {
-                             rest();
-                             placedAtPress = PlaceCommands(*shard).size();
-                             return placedAtPress != 0 || s.passesInStep() >= 20;
-                         }),
-           [&] {
-               at = TilePoint(kFirstX + 1, kRowY);
-               qxp::TranslateMouseMove(at.x, at.y);
-           });
-    s.Step("drag on", qxtest::Until("a mouse tick", rest) && qxtest::Passes(5), [&] {
+    // The button is still down and the pointer on the pressed tile: only the press can have
+    // acted. The placing goes out on a tick of the mouse timer's thread and comes through the
+    // shard's thread, either of which a loaded machine may hold back for any number of passes,
+    // so each tile's command is awaited (with a rest for the timer on every pass), not counted
+    // in passes.
+    auto placedAtLeast = [&](const char* what, size_t count) {
+        return qxtest::Network(what, [&, count] {
+            rest();
+            return PlaceCommands(*shard).size() >= count;
+        });
+    };
+    s.Step("the press placed", placedAtLeast("the press's placing command", 1), [&] {
+        placedAtPress = PlaceCommands(*shard).size();
+        at = TilePoint(kFirstX + 1, kRowY);
+        qxp::TranslateMouseMove(at.x, at.y);
+    });
+    s.Step("drag on", placedAtLeast("the second tile's placing command", 2) && qxtest::Passes(5), [&] {
         at = TilePoint(kLastX, kRowY);
         qxp::TranslateMouseMove(at.x, at.y);
     });
-    s.Step("release", qxtest::Until("a mouse tick", rest) && qxtest::Passes(5), [&] {
+    s.Step("release", placedAtLeast("the third tile's placing command", 3) && qxtest::Passes(5), [&] {
         placedWhileHeld = PlaceCommands(*shard).size();
         qxtest::Release(at);
     });
-    s.Step("the shard's design", qxtest::Passes(20), [&] {  // the shard's new design has come and been applied
+    // Whatever the release sent, and the shard's designs in answer to every command, have come
+    // once the keep-alive sent after them is back; a few passes apply the last design.
+    s.RoundTrip();
+    s.Step("the shard's design", qxtest::Passes(20), [&] {
         CDynamicObj* house = DesignHouse();
         for (int32_t x = kFirstX; x <= kLastX; ++x)
             kept.push_back(house->multiData &&
