@@ -7,6 +7,7 @@
 // on what the shard received and on the presented screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "audio/video_playback.h"
 #include "app/app.h"
+#include "graphics/screen_rect.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
@@ -95,8 +97,11 @@ qxtest::Point MarkerPoint(int32_t dx, int32_t dy) {
     if (!marker) return {};
     const qxtest::Point origin = qxtest::GameAreaOrigin();
     int64_t sx = 0, sy = 0, n = 0;
-    for (int32_t gy = 0; gy < 480; gy += 2)
-        for (int32_t gx = 0; gx < 640; gx += 2)
+    // Only the marker's own rectangle can pick it: the scan keeps to it (the same even points),
+    // since picking the whole game area point by point takes a loaded machine most of a minute.
+    const ScreenRect r = marker->ScreenRectOf();
+    for (int32_t gy = std::max(0, r.top + (r.top & 1)); gy < std::min(480, r.bottom); gy += 2)
+        for (int32_t gx = std::max(0, r.left + (r.left & 1)); gx < std::min(640, r.right); gx += 2)
             if (qxtest::OverGameArea(gx, gy) && ClientMapGumpWorld().ObjectAt(gx, gy) == marker) {
                 sx += gx;
                 sy += gy;

@@ -5,6 +5,7 @@
 // and the shard logs every design command the client sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -59,8 +60,11 @@ qxtest::Point TilePoint(int32_t dx, int32_t dy) {
     if (!marker) return {};
     const qxtest::Point origin = qxtest::GameAreaOrigin();
     int64_t sumX = 0, sumY = 0, n = 0;
-    for (int32_t gy = 0; gy < 480; gy += 2)
-        for (int32_t gx = 0; gx < 640; gx += 2) {
+    // Only the marker's own rectangle can pick it: the scan keeps to it (the same even points),
+    // since picking the whole game area point by point takes a loaded machine most of a minute.
+    const ScreenRect r = marker->ScreenRectOf();
+    for (int32_t gy = std::max(0, r.top + (r.top & 1)); gy < std::min(480, r.bottom); gy += 2)
+        for (int32_t gx = std::max(0, r.left + (r.left & 1)); gx < std::min(640, r.right); gx += 2) {
             if (!qxtest::OverGameArea(gx, gy) || ClientMapGumpWorld().ObjectAt(gx, gy) != marker) continue;
             sumX += gx;
             sumY += gy;
