@@ -152,6 +152,8 @@ TEST_F(LiveBook, AWritableBookSendsItsNewTitleAndTheChangedPagesWithTheWrappedLi
             held = false;
         });
         s.Step("closed", qxtest::Network("the book closed", [&] { return book() == nullptr; }));
+        // What the closing sent (and nothing else) is in the shard's log once this is back.
+        s.RoundTrip();
     });
     EXPECT_FALSE(timedOut) << where;
     EXPECT_EQ(exitCode, 0) << where;
@@ -209,20 +211,19 @@ TEST_F(LiveBook, ASealedBookAsksForEachSpreadsPagesAndShowsThem) {
             qxtest::Click(qxtest::ScreenPointOfGump(book(), book()->width - 6, 6));
         });
         s.Step(
-             "the next spread",
-             qxtest::Network("the second spread's pages",
-                             [&] { return book()->CurrentPage() == 2 && book()->LineText(3, 1) == u"the old road."; }),
-             [&] {
-                 page2 = book()->LineText(2, 0);
-                 page3 = book()->LineText(3, 0);
-                 const Point corner = qxtest::ScreenPointOfGump(book(), 0, 0);
-                 // Inside the rim and below the notch of its top edge: the world shows through
-                 // both, and the walker moves there.
-                 rect = ScreenRect{corner.x + 4, corner.y + 12, corner.x + book()->width - 4,
-                                   corner.y + book()->height - 4};
-                 qxp::TranslateMouseMove(rect.right + 40, rect.bottom + 40);
-             })
-            .Within(400);
+            "the next spread",
+            qxtest::Network("the second spread's pages",
+                            [&] { return book()->CurrentPage() == 2 && book()->LineText(3, 1) == u"the old road."; }),
+            [&] {
+                page2 = book()->LineText(2, 0);
+                page3 = book()->LineText(3, 0);
+                const Point corner = qxtest::ScreenPointOfGump(book(), 0, 0);
+                // Inside the rim and below the notch of its top edge: the world shows through
+                // both, and the walker moves there.
+                rect = ScreenRect{corner.x + 4, corner.y + 12, corner.x + book()->width - 4,
+                                  corner.y + book()->height - 4};
+                qxp::TranslateMouseMove(rect.right + 40, rect.bottom + 40);
+            });
         s.Step("the picture", qxtest::Passes(3), [&] { shot = qxtest::LastPresented().Rgb(rect); });
     });
     EXPECT_FALSE(timedOut) << where;
@@ -269,18 +270,18 @@ TEST_F(LiveBook, TheProfileGemOpensTheProfileAndAnEditSendsOneUpdate) {
             qxtest::Click(gem);
         });
         s.Step("the profile", qxtest::Network("the player's profile", [&] { return profile() != nullptr; }), [&] {
-             editable = profile()->Editable();
-             shownBody = profile()->Body();
-             qxtest::Click(qxtest::ScreenPointOfGump(profile(), 60, 150));
-         }).Within(400);
+            editable = profile()->Editable();
+            shownBody = profile()->Body();
+            qxtest::Click(qxtest::ScreenPointOfGump(profile(), 60, 150));
+        });
         s.Step("edit", qxtest::Passes(2), [&] {
             if (profile() == nullptr || !profile()->Editing()) return s.Fail("the profile is not being edited");
             qxtest::Type(" Now a scribe.");
         });
         s.Step("close", qxtest::Passes(2), [&] { qxtest::RightClick(qxtest::ScreenPointOfGump(profile(), 60, 150)); });
-        // The update is on its way to the shard: a few passes for it to arrive.
-        s.Step("closed",
-               qxtest::Network("the profile closed", [&] { return profile() == nullptr; }) && qxtest::Passes(10));
+        // The update is on its way to the shard: it has arrived once the round trip after it is back.
+        s.Step("closed", qxtest::Network("the profile closed", [&] { return profile() == nullptr; }));
+        s.RoundTrip();
     });
     EXPECT_FALSE(timedOut) << where;
     EXPECT_EQ(exitCode, 0) << where;

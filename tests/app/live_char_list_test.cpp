@@ -117,6 +117,9 @@ TEST_F(LiveCharList, DeleteAsksAndTheNewAccountButtonOpensTheRegistrationPage) {
                              }),
                [&] { seen.listBackAfterCancel = true; })
             .Within(40);
+        // Nothing was deleted: anything the cancel sent has reached the shard's log once the
+        // keep-alive sent after it has come back.
+        s.RoundTrip();
         s.Step("press new account", qxtest::Now(), [&] {
             CButtonGump* newAccount = ChildButtonWithArt(CLoginGump::Current(), kRegistrationArt);
             if (newAccount == nullptr) return s.Fail("no new-account button on the list");

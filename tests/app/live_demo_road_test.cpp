@@ -7,6 +7,7 @@
 // on what the shard received and on the presented screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "audio/video_playback.h"
 #include "app/app.h"
+#include "graphics/screen_rect.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
@@ -95,8 +97,11 @@ qxtest::Point MarkerPoint(int32_t dx, int32_t dy) {
     if (!marker) return {};
     const qxtest::Point origin = qxtest::GameAreaOrigin();
     int64_t sx = 0, sy = 0, n = 0;
-    for (int32_t gy = 0; gy < 480; gy += 2)
-        for (int32_t gx = 0; gx < 640; gx += 2)
+    // Only the marker's own rectangle can pick it: the scan keeps to it (the same even points),
+    // since picking the whole game area point by point takes a loaded machine most of a minute.
+    const ScreenRect r = marker->ScreenRectOf();
+    for (int32_t gy = std::max(0, r.top + (r.top & 1)); gy < std::min(480, r.bottom); gy += 2)
+        for (int32_t gx = std::max(0, r.left + (r.left & 1)); gx < std::min(640, r.right); gx += 2)
             if (qxtest::OverGameArea(gx, gy) && ClientMapGumpWorld().ObjectAt(gx, gy) == marker) {
                 sx += gx;
                 sy += gy;
@@ -147,56 +152,52 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
         qxtest::Type("secret");
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
-    s.Step("the shard list", qxtest::Until("the shard list", [] { return CServerListGump::Current() != nullptr; }),
+    s.Step("the shard list", qxtest::Network("the shard list", [] { return CServerListGump::Current() != nullptr; }),
            [&] {
                seen.accountLogin = ShardLogged(0x80, "account 'tester' accepted");
                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-           })
-        .Within(400);
+           });
     s.Step("the character list",
-           qxtest::Until("the character list with its play button",
-                         [] {
-                             CLoginGump* list = CLoginGump::Current();
-                             return list != nullptr && list->visible && list->playButton != nullptr &&
-                                    !LoginScreens::WaitingBoxOpen();
-                         }) &&
+           qxtest::Network("the character list with its play button",
+                           [] {
+                               CLoginGump* list = CLoginGump::Current();
+                               return list != nullptr && list->visible && list->playButton != nullptr &&
+                                      !LoginScreens::WaitingBoxOpen();
+                           }) &&
                qxtest::Passes(3),
            [&] {
                seen.shardChosen = ShardLogged(0xA0, "server 0");
                qxtest::Click(Centre(CLoginGump::Current()->playButton));
-           })
-        .Within(400);
+           });
     s.Step("the world",
-           qxtest::Until("the world with the menu bar and the player",
-                         [] {
-                             CMenuBarGump* bar = CMenuBarGump::Current();
-                             return CApp::state().inWorld && bar != nullptr && bar->visible &&
-                                    CObjectManager::GetPlayer() != nullptr;
-                         }) &&
+           qxtest::Network("the world with the menu bar and the player",
+                           [] {
+                               CMenuBarGump* bar = CMenuBarGump::Current();
+                               return CApp::state().inWorld && bar != nullptr && bar->visible &&
+                                      CObjectManager::GetPlayer() != nullptr;
+                           }) &&
                qxtest::Passes(10),
            [&] {
                seen.played = ShardLogged(0x5D, "play 'Tessa'");
                seen.inWorld = true;
                openPaperdoll();
-           })
-        .Within(400);
-    s.Step("the paperdoll", qxtest::Until("the paperdoll", [=] { return doll() != nullptr; }) && qxtest::Passes(5),
+           });
+    s.Step("the paperdoll", qxtest::Network("the paperdoll", [=] { return doll() != nullptr; }) && qxtest::Passes(5),
            [&] {
                dollPaper = qxtest::ScreenPointOfGump(doll(), 200, 300);
                seen.paperdollShown = PresentedAt(dollPaper);
                qxtest::Type(testshard::kDesignWord);
                qxtest::PostKey(qxp::VK_RETURN, u'\r');
-           })
-        .Within(200);
-    s.Step("the design",
-           qxtest::Until("the design's bar and the floor marker",
-                         [] { return CHouseComponentsGump::Instance() != nullptr && MarkerPoint(kDx, kDy).found(); }) &&
-               qxtest::Passes(5),
-           [&] {
-               seen.designBegun = ShardLogged(0xAD, "says 'design'");
-               qxtest::Click(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 70 + 8, 40 + 8));  // floors
-           })
-        .Within(200);
+           });
+    s.Step(
+        "the design",
+        qxtest::Network("the design's bar and the floor marker",
+                        [] { return CHouseComponentsGump::Instance() != nullptr && MarkerPoint(kDx, kDy).found(); }) &&
+            qxtest::Passes(5),
+        [&] {
+            seen.designBegun = ShardLogged(0xAD, "says 'design'");
+            qxtest::Click(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 70 + 8, 40 + 8));  // floors
+        });
     s.Step("the floors",
            qxtest::Until("the floors",
                          [] {
@@ -213,27 +214,23 @@ TEST_F(LiveDemoRoad, ANewUserWalksTheDemoFromTheVideosToTheLogOut) {
            [] { qxtest::Click(MarkerPoint(kDx, kDy)); })
         .Within(100);
     s.Step("the placed piece",
-           qxtest::Until("the shard's placing note", [this] { return ShardLogged(0xD7, "house command 6 "); }),
-           [&] {
+           qxtest::Network("the shard's placing note", [this] { return ShardLogged(0xD7, "house command 6 "); }), [&] {
                seen.pieceSent = ShardLogged(0xD7, "house command 6 " + std::to_string(mkdata::house::kItemFloorPlank) +
                                                       " " + std::to_string(kDx) + " " + std::to_string(kDy));
                qxtest::RightClick(qxtest::ScreenPointOfGump(CHouseComponentsGump::Instance(), 300, 100));
-           })
-        .Within(100);
+           });
     s.Step("the end of the design",
-           qxtest::Until(
+           qxtest::Network(
                "the design's bar gone and the shard's end note",
                [this] { return CHouseComponentsGump::Instance() == nullptr && ShardLogged(0xD7, "house command 12"); }),
            [&] {
                seen.designEnded = true;
                // The design closed the item windows; the menu bar opens the paperdoll again.
                if (doll() == nullptr) openPaperdoll();
-           })
-        .Within(100);
+           });
     s.Step("the paperdoll again",
-           qxtest::Until("the paperdoll", [=] { return doll() != nullptr; }) && qxtest::Passes(5),
-           [=] { qxtest::Click(qxtest::ScreenPointOfGump(doll(), 185 + 30, 98 + 10)); })  // Log Out
-        .Within(200);
+           qxtest::Network("the paperdoll", [=] { return doll() != nullptr; }) && qxtest::Passes(5),
+           [=] { qxtest::Click(qxtest::ScreenPointOfGump(doll(), 185 + 30, 98 + 10)); });  // Log Out
     s.Step("the login screen after the log out",
            qxtest::Until("the login panel",
                          [&] {

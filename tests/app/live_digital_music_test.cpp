@@ -57,22 +57,24 @@ TEST_F(LiveDigitalMusic, TheShardsSongPlaysFromItsMp3File) {
     s.LogIn();
     s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
            [&] { featureSeen = HasFeature(0x08); });
-    s.Step(
-        "the shard's song",
-        qxtest::Until("the shard's song playing digitally",
-                      [&] {
-                          if (MusicManager::GetCurrentSong() == mkdata::kDigitalSong && DigitalMusicPlayer::IsPlaying())
-                              return true;
-                          // A song the client started itself keeps playing for ten seconds: ask again
-                          // every two seconds until the shard's song replaces it.
-                          if (s.pass() % 40 == 0) shard->RequestMusic(mkdata::kDigitalSong);
-                          if (s.pass() > 1000) s.Fail("the shard's song did not play");
-                          return false;
-                      }),
-        [&] {
-            started = true;
-            if (const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack()) trackRate = t->buffer->GetFrequency();
-        });
+    s.Step("the shard's song",
+           qxtest::Network("the shard's song playing digitally",
+                           [&] {
+                               if (MusicManager::GetCurrentSong() == mkdata::kDigitalSong &&
+                                   DigitalMusicPlayer::IsPlaying())
+                                   return true;
+                               // A song the client started itself keeps playing for ten seconds: ask
+                               // again every two seconds until the shard's song replaces it. The
+                               // shard's thread may be held back for any number of passes: the run's
+                               // limit bounds the wait.
+                               if (s.pass() % 40 == 0) shard->RequestMusic(mkdata::kDigitalSong);
+                               return false;
+                           }),
+           [&] {
+               started = true;
+               if (const DigitalMusicTrack* t = DigitalMusicPlayer::CurrentTrack())
+                   trackRate = t->buffer->GetFrequency();
+           });
     // Two seconds of fade-in on the program's clock, while the song it replaced fades out:
     // listen once the song plays steadily and alone.
     s.Step("the fade-in", qxtest::Until("the song playing steadily and alone", [] {

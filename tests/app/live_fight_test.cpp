@@ -161,8 +161,11 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
                boxShown = qxtest::LastPresented().Rgb(boxRect);
                qxtest::Click(MiddleOf(AttackBox()->noButton));
            });
-    // Room for a wrongly sent attack.
-    s.Step("said no", qxtest::Network("10 passes", [] { return true; }) && qxtest::Passes(10), [&] {
+    // Room for a wrongly sent attack: ten passes for No to act, then a keep-alive there and
+    // back, after which the shard has logged anything the client sent before it.
+    s.Step("No acted", qxtest::Passes(10));
+    s.RoundTrip();
+    s.Step("said no", qxtest::Now(), [&] {
         seen.boxDrawn = AttackBox() == nullptr && !boxShown.empty() && qxtest::LastPresented().Rgb(boxRect) != boxShown;
         seen.attacksAfterNo = attacksSent();
         doubleClick();
@@ -200,12 +203,10 @@ TEST_F(LiveFight, AtWarThePointedMobileIsHighlightedAndTheShardsFightIsSeenAndHe
            });
     // The shard clears the opponent in the message after the guard's removal, which a pass may
     // read apart from it: a few passes for it.
-    s.Step("the opponent cleared", qxtest::Network("no current opponent",
-                                                   [&] {
-                                                       seen.opponentAfter = CObjectManager::CurrentOpponent();
-                                                       return seen.opponentAfter == 0;
-                                                   }))
-        .Within(20);
+    s.Step("the opponent cleared", qxtest::Network("no current opponent", [&] {
+               seen.opponentAfter = CObjectManager::CurrentOpponent();
+               return seen.opponentAfter == 0;
+           }));
     const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
     ASSERT_FALSE(seen.timedOut) << s.Where();

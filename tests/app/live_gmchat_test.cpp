@@ -80,7 +80,8 @@ protected:
         qxtest::DummySdlVideo video;
         qxtest::ScopedEnv audio("QX_AUDIO", "manual");
         qxtest::Scenario s;
-        // A wait that does not come within its passes fails the run.
+        // A wait for the program itself that does not come within its passes fails the run; what
+        // the service on the shard's thread says is awaited for as long as the run may last.
         auto late = [&](int passes, const char* what) {
             if (s.passesInStep() > passes) s.Fail(std::string("no ") + what);
             return false;
@@ -125,7 +126,7 @@ protected:
                                        s.Fail("the chat window went");
                                        return false;
                                    }
-                                   return chat->messagePane->Lines().size() >= 2 || late(400, "echo");
+                                   return chat->messagePane->Lines().size() >= 2;
                                }),
                [&] {
                    seen.echoed = CGMChatGump::Instance()->messagePane->Lines().back().text;
@@ -138,10 +139,10 @@ protected:
         s.Step("the picture", qxtest::Passes(4), [&] { seen.shot = qxtest::LastPresented().Rgb(seen.shotRect); });
         s.Step("the end", qxtest::Now(), [this] { shard->messenger()->Send(u"/e"); });
         s.Step("the window closed", qxtest::Network("the window closed and the service's goodbye", [&] {
-                   if (CGMChatGump::Instance() != nullptr) return late(400, "end of the chat window");
+                   if (CGMChatGump::Instance() != nullptr) return false;
                    seen.windowClosed = true;
                    seen.noticeShown = FrontNamed("MessengerNotice") != nullptr;
-                   return ServiceGot("/e 17 Ann") || late(400, "goodbye");
+                   return ServiceGot("/e 17 Ann");
                }));
         const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
         where = s.Where();

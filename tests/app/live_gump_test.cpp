@@ -98,7 +98,9 @@ TEST_F(LiveGump, TheRunningClientShowsAndAnswersTheShardsDialog) {
         s.ClickOverPasses(at(g, dlg::kCheckBox));
         s.ClickOverPasses(at(g, dlg::kPageButton));
     });
-    // The second page: nothing was sent; back to the first.
+    // The second page: nothing was sent (whatever the clicks sent is in the shard's log once the
+    // keep-alive sent after them is back); back to the first.
+    s.RoundTrip();
     s.Step("the second page", qxtest::Now(), [&] {
         GenericGump* g = oneDialog(3);
         if (g == nullptr) return;

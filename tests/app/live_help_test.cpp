@@ -173,13 +173,14 @@ TEST_F(LiveHelp, ServerTopicsOpenTheHelpWindowWhoseLinksButtonsAndKeysWork) {
         delete ContextHelpWindow;
         shard->RequestHelpTopic(mkdata::kHelpGoldTopic, false);
     });
+    // The topic comes from the shard's thread: awaited for as long as the run may last.
     s.Step("the flashing button",
-           qxtest::Network("the help button's flash, or 200 passes",
+           qxtest::Network("the help button's flash",
                            [&] {
                                if (MenuBarHelpButton == nullptr) return false;
                                flashed |= MenuBarHelpButton->flashArt != 0;
                                flashPhaseSeen |= MenuBarHelpButton->flashPhase;
-                               return (flashed && flashPhaseSeen) || s.passesInStep() >= 200;
+                               return flashed && flashPhaseSeen;
                            }),
            [&] { pointAtCentreOf(MenuBarHelpButton); });
     s.Step("press the help button", qxtest::Now(), [&] { Click(qxp::MouseButton::Left, px, py, true); });
@@ -285,20 +286,15 @@ TEST_F(LiveHelp, AFrenchClientAsksForTheHelpOfTheObjectUnderThePointer) {
     s.LogIn();
     s.Step("point at the guard", qxtest::EnterWorld("the guard under the picking", [&] { return GuardPoint(gx, gy); }),
            [&] { qxp::TranslateMouseMove(gx, gy); });
-    s.Step("the popup",
-           qxtest::Network("the guard's help popup",
-                           [&] {
-                               if (popupNow() == nullptr && s.passesInStep() >= 300) s.Fail("no help popup came");
-                               return popupNow() != nullptr;
-                           }),
-           [&] {
-               CTextPopupGump* popup = popupNow();
-               popupText = popup->Text();
-               popupRect = ScreenRectOf(popup);
-               boxRect = ScreenRectOf(popup->textBox);
-               popupUnderPointer =
-                   popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
-           });
+    // The popup is the shard's answer to the client's request: awaited for as long as the run
+    // may last.
+    s.Step("the popup", qxtest::Network("the guard's help popup", [&] { return popupNow() != nullptr; }), [&] {
+        CTextPopupGump* popup = popupNow();
+        popupText = popup->Text();
+        popupRect = ScreenRectOf(popup);
+        boxRect = ScreenRectOf(popup->textBox);
+        popupUnderPointer = popupRect.left < gx && gx < popupRect.right && popupRect.top < gy && gy < popupRect.bottom;
+    });
     s.Step("look at the popup",
            qxtest::Until("the popup presented",
                          [&] {

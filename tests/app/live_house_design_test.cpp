@@ -5,6 +5,7 @@
 // and the shard logs every design command the client sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -59,8 +60,11 @@ qxtest::Point TilePoint(int32_t dx, int32_t dy) {
     if (!marker) return {};
     const qxtest::Point origin = qxtest::GameAreaOrigin();
     int64_t sumX = 0, sumY = 0, n = 0;
-    for (int32_t gy = 0; gy < 480; gy += 2)
-        for (int32_t gx = 0; gx < 640; gx += 2) {
+    // Only the marker's own rectangle can pick it: the scan keeps to it (the same even points),
+    // since picking the whole game area point by point takes a loaded machine most of a minute.
+    const ScreenRect r = marker->ScreenRectOf();
+    for (int32_t gy = std::max(0, r.top + (r.top & 1)); gy < std::min(480, r.bottom); gy += 2)
+        for (int32_t gx = std::max(0, r.left + (r.left & 1)); gx < std::min(640, r.right); gx += 2) {
             if (!qxtest::OverGameArea(gx, gy) || ClientMapGumpWorld().ObjectAt(gx, gy) != marker) continue;
             sumX += gx;
             sumY += gy;
@@ -114,7 +118,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
         return qxtest::Until(what, [=] { return bar()->mode == mode; });
     };
     auto commandsSent = [this](const char* what, int32_t command, size_t count) {
-        return qxtest::Until(what, [this, command, count] { return CountCommand(*shard, command) >= count; });
+        return qxtest::Network(what, [this, command, count] { return CountCommand(*shard, command) >= count; });
     };
     auto plank = [] { return DesignHouse()->multiData->Find(kPieceDx, kPieceDy, 27, mkdata::house::kItemFloorPlank); };
 
@@ -151,7 +155,10 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
            [&] { localAtOnce = plank() != nullptr; })
         .Within(60);
     s.Step("the placing command", commandsSent("the placing command", HouseCommand::kPlace, 1));
-    s.Step("the shard's design", qxtest::Passes(10), [&] {  // the shard's new design has come and been applied
+    // The shard answers the command with its new design before it echoes the round trip's
+    // keep-alive: the design has come, and a few passes apply it.
+    s.RoundTrip();
+    s.Step("the shard's design", qxtest::Passes(10), [&] {
         stayedAfterDesign = plank() != nullptr;
         qxtest::Click(barPoint(9 + 8, 100 + 8));  // the erase toggle
     });
@@ -160,7 +167,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
         if (!n) return s.Fail("the piece is gone before its erasing");
         qxtest::Click(qxtest::ScreenPointOfObject(n->part));
     });
-    s.Step("the erasing command", commandsSent("the erasing command", HouseCommand::kErase, 1)).Within(60);
+    s.Step("the erasing command", commandsSent("the erasing command", HouseCommand::kErase, 1));
     s.Step("walls", qxtest::Passes(10), [=] { qxtest::Click(barPoint(9 + 8, 41 + 8)); });
     s.Step("the wall groups", barMode("the wall groups", CHouseComponentsGump::kWallGroups),
            [=] { qxtest::Click(barPoint(132 + 20, 36 + 25)); });  // the first group
@@ -170,7 +177,7 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
            qxtest::Until("the wall tool's target",
                          [] { return HouseDesign::GetTool() == kHouseToolWall && CApp::IsTargeting(); }),
            [] { qxtest::Click(TilePoint(kWallDx, kWallDy)); });
-    s.Step("the wall's command", commandsSent("the wall's placing command", HouseCommand::kPlace, 2)).Within(60);
+    s.Step("the wall's command", commandsSent("the wall's placing command", HouseCommand::kPlace, 2));
     s.Step("the commands", qxtest::Passes(10), [=] { qxtest::Click(barPoint(69 + 8, 100 + 8)); });
     s.Step("commit", barMode("the commands", CHouseComponentsGump::kCommands),
            [=] { qxtest::Click(barPoint(390 + 10, 50 + 8)); });
@@ -179,10 +186,16 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
         for (size_t i = 0; i + 1 < lines.size(); ++i)
             if (lines[i] == "Illegal Object!" && lines[i + 1] == "House not legal, not committing!")
                 illegalObjectLine = true;
+    });
+    // The refusal's lines show that the click has acted; whatever it sent has reached the
+    // shard once the keep-alive sent after it has come back.
+    s.RoundTrip();
+    s.Step("close the bar", qxtest::Now(), [&] {
         commitRefused = CountCommand(*shard, HouseCommand::kCommit) == 0;
         qxtest::RightClick(barPoint(300, 100));
     });
     s.Step("the bar closed", qxtest::Until("the bar closed", [=] { return bar() == nullptr; }));
+    s.Step("the exit command", commandsSent("the exit command", HouseCommand::kExit, 1));
     s.Step("the design's end", qxtest::Passes(10),
            [&] { endedByBar = HouseDesign::HouseSerial() == 0 && HouseDesign::GetTool() == kHouseToolNone; });
     s.Step("quit", qxtest::Now());

@@ -38,25 +38,33 @@ constexpr auto kLimit = std::chrono::seconds(90);
 
 CDynamicObj* DesignHouse() { return CObjectManager::FindObject(testshard::kDesignHouseSerial); }
 
-// A window point over the game area (clear of the bar) whose tile, found as the design finds it
-// (with the floor's pixel offset), is the tile (dx, dy) from the house's point.
-qxtest::Point TilePoint(int32_t dx, int32_t dy) {
+// For each tile (dx, dy) from the house's point, dx from `firstDx` to `lastDx`, a window point
+// over the game area (clear of the bar) whose tile, found as the design finds it (with the
+// floor's pixel offset), is that tile; {} where none is. One scan serves them all: a scan of
+// the whole game area takes a loaded machine tens of seconds.
+std::vector<qxtest::Point> TilePoints(int32_t firstDx, int32_t lastDx, int32_t dy) {
     const CDynamicObj* house = DesignHouse();
-    if (!house) return {};
+    const size_t count = static_cast<size_t>(lastDx - firstDx + 1);
+    std::vector<qxtest::Point> out(count);
+    if (!house) return out;
     const qxtest::Point origin = qxtest::GameAreaOrigin();
-    int64_t sumX = 0, sumY = 0, n = 0;
+    std::vector<int64_t> sumX(count), sumY(count), n(count);
     for (int32_t gy = 0; gy < 480; gy += 2)
         for (int32_t gx = 0; gx < 640; gx += 2) {
             if (!qxtest::OverGameArea(gx, gy)) continue;
             int32_t tx = -1, ty = -1;
             MouseManager::GetWorldPositionAt(gx, gy + HouseDesign::GetFloorPixelOffset(), tx, ty);
-            if (tx != house->x + dx || ty != house->y + dy) continue;
-            sumX += gx;
-            sumY += gy;
-            ++n;
+            const int32_t dx = tx - house->x;
+            if (ty != house->y + dy || dx < firstDx || dx > lastDx) continue;
+            const size_t i = static_cast<size_t>(dx - firstDx);
+            sumX[i] += gx;
+            sumY[i] += gy;
+            ++n[i];
         }
-    if (n == 0) return {};
-    return {origin.x + static_cast<int32_t>(sumX / n), origin.y + static_cast<int32_t>(sumY / n)};
+    for (size_t i = 0; i < count; ++i)
+        if (n[i] != 0)
+            out[i] = {origin.x + static_cast<int32_t>(sumX[i] / n[i]), origin.y + static_cast<int32_t>(sumY[i] / n[i])};
+    return out;
 }
 
 // The place commands the shard logged, each {graphic, x, y}.
@@ -96,6 +104,7 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
     // A row the bar leaves uncovered in a window of the game area's size.
     constexpr int32_t kRowY = 3, kFirstX = 1, kLastX = 3;
     qxtest::Point at;
+    std::vector<qxtest::Point> tiles;
     auto bar = [] { return CHouseComponentsGump::Instance(); };
     auto barPoint = [=](int32_t x, int32_t y) { return qxtest::ScreenPointOfGump(bar(), x, y); };
     // A mouse tick, on each pass while the button is held.
@@ -135,30 +144,39 @@ TEST_F(LiveHousePaint, TheBarFitsAndAPressAndADragPaintTheFloor) {
            qxtest::Until("the placing tool's target",
                          [] { return HouseDesign::GetTool() == kHouseToolPlace && CApp::IsTargeting(); }),
            [&] {
-               at = TilePoint(kFirstX, kRowY);
+               // The player stands still: the tiles stay where they are drawn now.
+               tiles = TilePoints(kFirstX, kLastX, kRowY);
+               at = tiles[0];
                qxtest::Press(at);
            });
-    // The button is still down: only the press can have acted.
-    s.Step("the press placed",
-           qxtest::Until("the press's placing command, or 20 passes",
-                         [&] {
-                             rest();
-                             placedAtPress = PlaceCommands(*shard).size();
-                             return placedAtPress != 0 || s.passesInStep() >= 20;
-                         }),
-           [&] {
-               at = TilePoint(kFirstX + 1, kRowY);
-               qxp::TranslateMouseMove(at.x, at.y);
-           });
-    s.Step("drag on", qxtest::Until("a mouse tick", rest) && qxtest::Passes(5), [&] {
-        at = TilePoint(kLastX, kRowY);
+    // The button is still down and the pointer on the pressed tile: only the press can have
+    // acted. The placing goes out on a tick of the mouse timer's thread and comes through the
+    // shard's thread, either of which a loaded machine may hold back for any number of passes,
+    // so each tile's command is awaited (with a rest for the timer on every pass), not counted
+    // in passes.
+    auto placedAtLeast = [&](const char* what, size_t count) {
+        return qxtest::Network(what, [&, count] {
+            rest();
+            return PlaceCommands(*shard).size() >= count;
+        });
+    };
+    s.Step("the press placed", placedAtLeast("the press's placing command", 1), [&] {
+        placedAtPress = PlaceCommands(*shard).size();
+        at = tiles[1];
         qxp::TranslateMouseMove(at.x, at.y);
     });
-    s.Step("release", qxtest::Until("a mouse tick", rest) && qxtest::Passes(5), [&] {
+    s.Step("drag on", placedAtLeast("the second tile's placing command", 2) && qxtest::Passes(5), [&] {
+        at = tiles[size_t(kLastX - kFirstX)];
+        qxp::TranslateMouseMove(at.x, at.y);
+    });
+    s.Step("release", placedAtLeast("the third tile's placing command", 3) && qxtest::Passes(5), [&] {
         placedWhileHeld = PlaceCommands(*shard).size();
         qxtest::Release(at);
     });
-    s.Step("the shard's design", qxtest::Passes(20), [&] {  // the shard's new design has come and been applied
+    // Whatever the release sent, and the shard's designs in answer to every command, have come
+    // once the keep-alive sent after them is back; a few passes apply the last design.
+    s.RoundTrip();
+    s.Step("the shard's design", qxtest::Passes(20), [&] {
         CDynamicObj* house = DesignHouse();
         for (int32_t x = kFirstX; x <= kLastX; ++x)
             kept.push_back(house->multiData &&

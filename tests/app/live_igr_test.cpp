@@ -108,6 +108,9 @@ TEST_F(LiveIGR, WithoutAStoredRoomTheShardsRecordStartsNothing) {
     qxtest::Scenario s;
     s.LogIn();
     s.Step("enter the world", qxtest::EnterWorld());
+    // Whatever the shard sent at the login has been handled once the keep-alive sent after it is
+    // back: the checks below cannot pass because its thread was held back.
+    s.RoundTrip();
     s.Step("close the window", qxtest::Passes(39), [] { qxp::PostMessage(qxp::WM_CLOSE); });
     s.QuitWhenDone(false);
     bool timedOut = false;

@@ -140,11 +140,19 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
                                     return clock.passes > passes;
                                 }};
         };
+        // What comes over the mouse ticks or from the shard is awaited for as long as the run
+        // may last: a loaded machine can hold the timer's or the shard's thread back for any
+        // number of passes.
         auto restedUntil = [](std::string what, std::function<bool()> holds) {
             return qxtest::Until(std::move(what), [holds = std::move(holds)] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 return holds();
             });
+        };
+        auto restedAnswer = [&](std::string what, std::function<bool()> holds) {
+            qxtest::Wait w = restedUntil(std::move(what), std::move(holds));
+            w.network = true;
+            return w;
         };
         auto clickTab = [](int32_t tab) {
             OptionsGump* w = OptionsWindow();
@@ -173,10 +181,9 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
         s.Step("enter the world", qxtest::EnterWorld("the menu bar and the player", [] {
                    return CMenuBarGump::Current() != nullptr && CObjectManager::GetPlayer();
                }));
-        s.Step("the messenger's socket",
-               qxtest::Network("the chat socket and the service's client",
-                               [&] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }))
-            .Within(3000);
+        s.Step("the messenger's socket", qxtest::Network("the chat socket and the service's client", [&] {
+                   return IsGMChatSocketConnected() && shard->messenger()->clients() != 0;
+               }));
         s.Step("open the paperdoll", qxtest::Now(), [&] {
             std::vector<CGump*> buttons;  // children are kept front first, the last added first
             for (CGump* c = CMenuBarGump::Current()->firstChild; c != nullptr; c = c->nextSibling)
@@ -190,12 +197,12 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
                 if (g->IsPaperdollGump() && g->ownerSerial == CObjectManager::GetPlayer()->serial) doll = g;
             return doll;
         };
-        s.Step("press the options button", restedUntil("the paperdoll", [&] { return paperdoll() != nullptr; }), [&] {
-             CButtonGump* options =
-                 ChildButton(paperdoll(), [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
-             if (options == nullptr) return s.Fail("options button");
-             qxtest::Click(Centre(options));
-         }).Within(300);
+        s.Step("press the options button", restedAnswer("the paperdoll", [&] { return paperdoll() != nullptr; }), [&] {
+            CButtonGump* options =
+                ChildButton(paperdoll(), [](CButtonGump* b) { return b->artId == kPaperdollOptionsArt; });
+            if (options == nullptr) return s.Fail("options button");
+            qxtest::Click(Centre(options));
+        });
         s.Step("the options window", qxtest::Until("the options window", [] { return OptionsWindow() != nullptr; }))
             .Within(300);
         // Each tab is clicked where its art is drawn; the list shows its rows.
@@ -243,21 +250,19 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
         });
         chooseEntry("action", seen.actionListStayedOpen, kMacroOpen);
         s.Step(
-             "the window box",
-             restedUntil("a window box after Open, the list gone",
-                         [&] { return row() != nullptr && row()->paramSelector != nullptr && DropDown() == nullptr; }),
-             [&] { seen.actionChosen = row()->actionSelector->GetText(); })
-            .Within(40);
+            "the window box",
+            restedUntil("a window box after Open, the list gone",
+                        [&] { return row() != nullptr && row()->paramSelector != nullptr && DropDown() == nullptr; }),
+            [&] { seen.actionChosen = row()->actionSelector->GetText(); });
         s.Step("click the window box", qxtest::Now(), [&] { qxtest::Click(Centre(row()->paramSelector)); });
         chooseEntry("window", seen.windowListStayedOpen, 9);  // "Mail"
         s.Step("okay", restedUntil("the window list gone", [] { return DropDown() == nullptr; }), [&] {
-             seen.windowChosen =
-                 row() != nullptr && row()->paramSelector != nullptr ? row()->paramSelector->GetText() : "";
-             CButtonGump* okay =
-                 ChildButton(OptionsWindow(), [](CButtonGump* b) { return b->parameter == kOkayParam; });
-             if (okay == nullptr) return s.Fail("Okay button");
-             qxtest::Click(Centre(okay));
-         }).Within(40);
+            seen.windowChosen =
+                row() != nullptr && row()->paramSelector != nullptr ? row()->paramSelector->GetText() : "";
+            CButtonGump* okay = ChildButton(OptionsWindow(), [](CButtonGump* b) { return b->parameter == kOkayParam; });
+            if (okay == nullptr) return s.Fail("Okay button");
+            qxtest::Click(Centre(okay));
+        });
         s.Step("the window closed", qxtest::Until("the options window gone", [] { return OptionsWindow() == nullptr; }))
             .Within(40);
         s.Step("play F5", qxtest::Passes(4), [] { qxtest::PostKey(qxp::VK_F5, 0); });
@@ -272,8 +277,7 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
                [&] {
                    seen.listOpenedByKey = true;
                    seen.listAsked = true;
-               })
-            .Within(3000);
+               });
         exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
         if (s.failed()) seen.stoppedAt = s.Where();
         seen.where = s.Where();

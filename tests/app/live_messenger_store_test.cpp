@@ -92,8 +92,7 @@ protected:
                    for (const AddressBookEntry& a : MessageStore::Addresses()) seen.names.push_back(a.name);
                    seen.announced = JournalHas("You have a new message.");
                    seen.listState = MessageListState();
-               })
-            .Within(2000);
+               });
         const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
         seen.where = s.Where();
         return exitCode;

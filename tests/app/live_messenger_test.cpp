@@ -145,10 +145,9 @@ protected:
         s.CaptureFrames();
         s.LogIn();
         s.Step("enter the world", qxtest::EnterWorld());
-        s.Step("the messenger's socket",
-               qxtest::Network("the chat socket and the service's client",
-                               [&] { return IsGMChatSocketConnected() && shard->messenger()->clients() != 0; }))
-            .Within(3000);
+        s.Step("the messenger's socket", qxtest::Network("the chat socket and the service's client", [&] {
+                   return IsGMChatSocketConnected() && shard->messenger()->clients() != 0;
+               }));
         s.Step("press the mail key", settled(), [] { qxtest::PostKey(qxp::VK_F10, 0); });
         s.Step("the list",
                qxtest::Network("the list window, its list and the address book",
@@ -163,8 +162,7 @@ protected:
                    seen.listRect = ScreenRect{list()->x, list()->y, list()->x + list()->width, list()->y + 100};
                    qxtest::Presented().part = seen.listRect;
                    qxp::TranslateMouseMove(630, 470);
-               })
-            .Within(3000);
+               });
         s.Step("shoot the list", settled(), [&] {
             seen.listShot = qxtest::Presented().rgb;
             qxtest::Presented().part = ScreenRect{};
@@ -187,8 +185,7 @@ protected:
                    CReadMessageGump* read = CReadMessageGump::Instance();
                    if (read->bodyBox != nullptr && read->bodyBox->document && read->bodyBox->document->RunCount() > 0)
                        seen.readBody = read->bodyBox->document->runs[0]->text;
-               })
-            .Within(3000);
+               });
         s.Step("reply", settled(), [&] {
             CReadMessageGump* read = CReadMessageGump::Instance();
             CButtonGump* reply = read != nullptr ? read->button(kMessengerReply) : nullptr;
@@ -220,8 +217,7 @@ protected:
                        if (l.rfind("/x", 0) == 0) seen.mail = std::u16string(l.begin(), l.end());
                    seen.sender = MessengerSenderName(false);
                    seen.account = MessengerAccountNumber();
-               })
-            .Within(3000);
+               });
         // The read window lies over the list: a right click closes it (its close button sits
         // under the menu bar at the top of the screen).
         s.Step("close the read window", settled(), [&] {
@@ -259,8 +255,7 @@ protected:
         });
         s.Step("the pushed list",
                qxtest::Network("Aaron's message in the store", [] { return MessageStore::FindMessage(20) >= 0; }),
-               [&] { seen.aaronArrived = MessageStore::FindMessage(20) == 0; })
-            .Within(3000);
+               [&] { seen.aaronArrived = MessageStore::FindMessage(20) == 0; });
         s.Step("answer", settled(), [&] {
             CMessengerConfirmGump* q = question();
             if (q == nullptr || q->button(kMessengerAnswer) == nullptr) return s.Fail("the question went");
@@ -271,8 +266,7 @@ protected:
                    seen.rowGone =
                        box() != nullptr && MessageRow(box(), 12) == nullptr && MessageStore::FindMessage(12) < 0;
                    if (box() != nullptr) seen.headersAfterDelete = Headers(box());
-               })
-            .Within(3000);
+               });
         const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
         if (s.failed()) ADD_FAILURE() << "stopped: " << s.Where();
         seen.where = s.Where();

@@ -16,6 +16,7 @@
 
 #include "../graphics/golden_image.h"
 #include "app/app.h"
+#include "app/main_window.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
 #include "gumps/container_gump.h"
@@ -167,12 +168,18 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
             qxp::TranslateMouseMove(pullX, pullY);
             qxp::TranslateMouseButton(qxp::MouseButton::Left, true, pullX, pullY);
         });
-    s.Step("pull", qxtest::Now(), [&] { qxp::TranslateMouseMove(pullX + 12, pullY + 12); });
-    // The drag notices come with the mouse manager's ticks: let a few pass.
+    uint64_t ticksAtPull = 0;
+    s.Step("pull", qxtest::Now(), [&] {
+        ticksAtPull = MouseTimerWorkCount();
+        qxp::TranslateMouseMove(pullX + 12, pullY + 12);
+    });
+    // The drag notices come with the mouse manager's ticks, on the timer's own thread, which a
+    // loaded machine may hold back for any number of passes: ten passes and a few of its ticks
+    // (the pointer moves on every pass, so the timer never rests).
     s.Step("release the pull",
-           qxtest::Wait{"ten passes of the drag",
+           qxtest::Wait{"ten passes of the drag and three mouse ticks",
                         [&](const qxtest::StepClock& clock) {
-                            if (clock.passes >= 10) return true;
+                            if (clock.passes >= 10 && MouseTimerWorkCount() >= ticksAtPull + 3) return true;
                             std::this_thread::sleep_for(std::chrono::milliseconds(30));
                             qxp::TranslateMouseMove(pullX + 12 + (s.pass() & 1), pullY + 12);
                             return false;
@@ -192,8 +199,7 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
                guardBarSmall = CStatusGump::FindBySerial(kGuard)->minimized;
                // The bar's second button asks for the player's own paperdoll.
                ClickCentre(barButtons()[1]);
-           })
-        .Within(2000);
+           });
     s.Step("the paperdoll", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
            [&] { paperdollOpened = true; });
     s.Step("shoot the paperdoll, then open the status sheet", framesDrawn(3), [&] {

@@ -143,7 +143,9 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
                             },
                             true},  // the shard's answers
                [&] { qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointer.x, pointer.y); });
-        // The steps under way end (acknowledged and drawn to their end).
+        // The steps under way end (acknowledged and drawn to their end). The queue does not always
+        // empty once the button is up (a loaded run saw it keep an entry for 3,000 passes), so a
+        // hundred passes end the wait as well.
         s.Step("end " + name,
                qxtest::Network("the walk queue empty, or a hundred passes", [] { return Movement::Queue().Empty(); }) ||
                    qxtest::Passes(100),
@@ -170,13 +172,11 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
                 qxtest::Click(qxtest::CentreOf(buttons[1]));
             });
             s.Step("the paperdoll",
-                   qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }),
-                   [&] {
+                   qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }), [&] {
                        windowOpened = true;
                        // Over the game area, where the world is drawn under it.
                        PlayerPaperdoll()->MoveTo(GameAreaOffsetX() + 200, GameAreaOffsetY() + 150, true, true);
-                   })
-                .Within(400);
+                   });
             s.Step("close the paperdoll", qxtest::Passes(4), [&] {
                 check("paperdoll open");
                 qxtest::RightClick(qxtest::CentreOf(PlayerPaperdoll()));
@@ -192,8 +192,7 @@ TEST_F(LivePicture, IncrementalFramesEqualFramesFromScratchThroughoutAWalk) {
                 .Within(100);
         } else if (leg == 2) {
             s.Step("the light",
-                   qxtest::Network("the shard's light", [&] { return LightMap::GetOverallLevel() != lightBefore; }) ||
-                       qxtest::Passes(400),
+                   qxtest::Network("the shard's light", [&] { return LightMap::GetOverallLevel() != lightBefore; }),
                    [&] {
                        lightAfter = LightMap::GetOverallLevel();
                        check("the light changed");

@@ -53,7 +53,9 @@ class LivePrivileged : public qxtest::ClientOnShard {
 protected:
     // Logs in, says the edit word and quits once `done` holds (checked on every pass after).
     // An editing client waits for the edit however long the shard takes (the run's limit bounds
-    // it); an ordinary one, which must never see it, quits 100 passes on.
+    // it); an ordinary one, which must never see it, quits 100 passes after it has surely had
+    // the chance: the shard logged the speech, and the keep-alive sent after it came back, so the
+    // edit the shard sends in answer to the speech has been handled.
     void SayEditAndQuit(const std::function<bool()>& done, bool& sawEdit, bool editExpected) {
         qxtest::DummySdlVideo video;
         qxtest::Scenario s;
@@ -62,6 +64,10 @@ protected:
         s.Step("enter the world", qxtest::EnterWorld());
         s.Step("say the edit word", qxtest::Passes(9), [] { qxtest::Say(testshard::kEditWord); });
         const qxtest::Wait edit = qxtest::Network("the edit stored", done);
+        if (!editExpected) {
+            s.Step("the speech heard", qxtest::ShardReceived(*shard, 0x03) || qxtest::ShardReceived(*shard, 0xAD));
+            s.RoundTrip();
+        }
         s.Step("the edit", editExpected ? edit : edit || qxtest::Passes(100), [&] {
             sawEdit = done();
             qxp::PostMessage(qxp::WM_CLOSE);

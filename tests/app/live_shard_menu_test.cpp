@@ -111,8 +111,7 @@ TEST_F(LiveShardMenu, SwitchGreysTheShardInPlayAndDropLetsTheUserDropIt) {
     s.Step("dropped",
            qxtest::Network("the main menu, out of the world",
                            [] { return !CApp::state().inWorld && LoginGumps::MainMenu() != nullptr; }),
-           [&] { seen.backAtMainMenu = true; })
-        .Within(400);
+           [&] { seen.backAtMainMenu = true; });
     const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
     ASSERT_FALSE(seen.timedOut) << s.Where();

@@ -252,7 +252,7 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
                ClickCentre(icon);
                ClickCentre(icon);
            });
-    s.Step("the icon's use", qxtest::Until("the shard noting the use from the icon", [&] {
+    s.Step("the icon's use", qxtest::Network("the shard noting the use from the icon", [&] {
                const std::string use = "text command 36 '" + std::to_string(iconSkill) + " 0'";
                return ShardCount(0x12, use) >= (iconSkill == usedSkill ? 2u : 1u);
            }));
@@ -260,48 +260,50 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
         qxtest::Say("aa");
         waits = 0;
     });
+    // The bar comes with the shard's answer and the walker steps on the shard's clock: both are
+    // awaited for as long as the run may last; only the bar's own GUI ticks are counted, from
+    // the pass it is there.
     s.Step("the opponent's bar",
-           qxtest::Until("the bar under the walker, and following it",
-                         [&] {
-                             CTargetGump* bar = FindTargetGumpOf(kWalker);
-                             CDynamicObj* walker = CObjectManager::FindObject(kWalker);
-                             if (bar == nullptr || walker == nullptr) {
-                                 if (++waits > 2000) s.Fail("no target bar for the walker");
-                                 return false;
-                             }
-                             if (++waits < 5) return false;  // a few GUI ticks to follow the walker
-                             int32_t ax = 0, ay = 0;
-                             walker->GetScreenAnchor(&ax, &ay);
-                             const int32_t wantX =
-                                 GameAreaOffsetX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
-                             const int32_t wantY = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
-                             const bool under = bar->x == wantX && bar->y == wantY;
-                             if (!barFound) {
-                                 // The bar takes its place at a GUI tick; a walker in mid-step has moved on
-                                 // since, so the first look waits for a tick that finds the bar under it.
-                                 if (!under && waits < 2000) return false;
-                                 barFound = true;
-                                 barKind = bar->kind;
-                                 barUnderWalker = under;
-                                 walkerFirst = {walker->x, walker->y};
-                                 barFirst = {bar->x, bar->y};
-                                 return false;
-                             }
-                             // The walker takes its next step; once it stands again the bar stands under it.
-                             if (std::make_pair(int32_t(walker->x), int32_t(walker->y)) == walkerFirst || !under) {
-                                 if (waits > 4000) s.Fail("the bar did not follow the walker");
-                                 return false;
-                             }
-                             barFollowed = std::make_pair(bar->x, bar->y) != barFirst;
-                             return true;
-                         }),
+           qxtest::Network("the bar under the walker, and following it",
+                           [&] {
+                               CTargetGump* bar = FindTargetGumpOf(kWalker);
+                               CDynamicObj* walker = CObjectManager::FindObject(kWalker);
+                               if (bar == nullptr || walker == nullptr) {
+                                   waits = 0;
+                                   return false;
+                               }
+                               if (++waits < 5) return false;  // a few GUI ticks to follow the walker
+                               int32_t ax = 0, ay = 0;
+                               walker->GetScreenAnchor(&ax, &ay);
+                               const int32_t wantX =
+                                   GameAreaOffsetX() + ax - GraphicManager::GetViewScrollX() - bar->width / 2;
+                               const int32_t wantY = GameAreaOffsetY() + ay - GraphicManager::GetViewScrollY() + 10;
+                               const bool under = bar->x == wantX && bar->y == wantY;
+                               if (!barFound) {
+                                   // The bar takes its place at a GUI tick; a walker in mid-step has moved on
+                                   // since, so the first look waits for a tick that finds the bar under it.
+                                   if (!under && waits < 2000) return false;
+                                   barFound = true;
+                                   barKind = bar->kind;
+                                   barUnderWalker = under;
+                                   walkerFirst = {walker->x, walker->y};
+                                   barFirst = {bar->x, bar->y};
+                                   return false;
+                               }
+                               // The walker takes its next step; once it stands again the bar stands under it.
+                               if (std::make_pair(int32_t(walker->x), int32_t(walker->y)) == walkerFirst || !under)
+                                   return false;
+                               barFollowed = std::make_pair(bar->x, bar->y) != barFirst;
+                               return true;
+                           }),
            [] { qxtest::Say("arm"); });
     // The world step notices the blade in the player's hand.
-    s.Step("the weapon", qxtest::Until("the blade in the player's hand", [] { return GetCurrentWeapon() != 0; }), [&] {
-         weapon = GetCurrentWeapon();
-         primary = GetCurrentPrimaryAbility();
-         secondary = GetCurrentSecondaryAbility();
-     }).Within(2000);
+    s.Step("the weapon", qxtest::Network("the blade in the player's hand", [] { return GetCurrentWeapon() != 0; }),
+           [&] {
+               weapon = GetCurrentWeapon();
+               primary = GetCurrentPrimaryAbility();
+               secondary = GetCurrentSecondaryAbility();
+           });
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
     EXPECT_FALSE(timedOut) << s.Where();

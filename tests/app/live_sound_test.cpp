@@ -163,8 +163,8 @@ TEST_F(LiveSound, TheRunningClientPlaysTheShardsSoundsSongsAndFootsteps) {
                qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
            });
     s.Step("walk",
-           qxtest::Wait{"the player's footsteps, or four hundred passes",
-                        [&](const qxtest::StepClock& clock) {
+           qxtest::Wait{"the player's footsteps",
+                        [&](const qxtest::StepClock&) {
                             qxp::TranslateMouseMove(pointerX, pointerY);
                             // The player's own footsteps: no position, level -1000.
                             for (uint32_t id : {299u, 300u}) {
@@ -173,7 +173,7 @@ TEST_F(LiveSound, TheRunningClientPlaysTheShardsSoundsSongsAndFootsteps) {
                                     SoundManager::Slot(slot)->level == -1000)
                                     seen.footsteps = true;
                             }
-                            return seen.footsteps || clock.passes >= 400;
+                            return seen.footsteps;
                         },
                         true},  // the shard's answers
            [&] { qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY); });
@@ -217,6 +217,11 @@ TEST_F(LiveSound, WithoutASoundDeviceTheClientRunsSilentWithOneDiagnostic) {
                shard->RequestSound(0, kAmbient, 0, 0, 0);
                shard->RequestMusic(kServerSong);
            });
+    // The shard's thread sends what it was asked for in the step that echoes the first keep-alive
+    // or in an earlier one, so the echo of the second comes after the sounds and the song: only
+    // then can forty passes of silence say anything.
+    s.RoundTrip();
+    s.RoundTrip();
     s.Step("silence", qxtest::Wait{"forty passes of silence",
                                    [&](const qxtest::StepClock& clock) {
                                        silent = silent && SoundManager::PlaySound(kSwitchSound, 0, 0, 0, 0, 1) == -1 &&

@@ -119,8 +119,7 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
                seen.windowRect = ScreenRect{sx, sy, sx + w->width, sy + w->height};
                qxtest::Presented().part = seen.windowRect;
                qxp::TranslateMouseMove(5, 5);  // the pointer off the book
-           })
-        .Within(2000);
+           });
     s.Step("shoot the window", qxtest::Passes(3), [&] {
         seen.windowShot = qxtest::Presented().rgb;
         MaskWhereTheWorldShows(seen.windowShot, seen.windowRect.Width(), seen.windowRect.Height());
@@ -162,9 +161,9 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
         qxtest::Click(at);
     });
     s.Step("the cast", qxtest::Network("the shard noting the cast", [&] { return ShardNoted("cast spell 3"); }), [&] {
-         seen.minimisedAfterCast = book() != nullptr && book()->minimized;
-         seen.lastSpell = GetLastSpell();
-     }).Within(2000);
+        seen.minimisedAfterCast = book() != nullptr && book()->minimized;
+        seen.lastSpell = GetLastSpell();
+    });
     const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
 
     EXPECT_FALSE(seen.timedOut) << s.Where();

@@ -34,7 +34,10 @@
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(120);
+// The one bound on a run gone wrong. The intro alone is a few hundred passes of decoding and
+// drawing under the sanitizers, which a fully loaded machine (ctest -j8 beside other work) can
+// stretch past two minutes.
+constexpr auto kLimit = std::chrono::seconds(300);
 constexpr ScreenRect kScreen{0, 0, 640, 480};
 // Where the brand line and the subtitles are written (both below the pictures' own colours
 // never reach full white).

@@ -197,8 +197,7 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
     });
     s.Step("the echo",
            qxtest::Network("the line echoed in the pane",
-                           [] { return CGMChatGump::Instance()->messagePane->Lines().size() >= 2; }) ||
-               qxtest::Passes(401),
+                           [] { return CGMChatGump::Instance()->messagePane->Lines().size() >= 2; }),
            [&] {
                CGMChatGump* chat = CGMChatGump::Instance();
                const auto& lines = chat->messagePane->Lines();
@@ -233,18 +232,12 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
     s.Step("drag", unlessNoDrag(qxtest::Now()), [&] {
         if (!noDrag) qxp::TranslateMouseMove(shirt.x + 6, shirt.y + 6);
     });
-    s.Step("the pick-up",
-           unlessNoDrag(qxtest::Network("the shirt taken off and held",
-                                        [&] {
-                                            pickedUp = ShardNoted(0x07, "taken off") && CDragGump::Current() != nullptr;
-                                            return pickedUp;
-                                        }) ||
-                        qxtest::Passes(201)),
-           [&] {
-               if (noDrag || pickedUp) return;
-               qxtest::Release(Point{shirt.x + 6, shirt.y + 6});
-               noDrag = true;
-           });
+    // The answers of the shard's thread and of the service are awaited for as long as the run
+    // may last: a count of passes would end them early on a loaded machine.
+    s.Step("the pick-up", unlessNoDrag(qxtest::Network("the shirt taken off and held", [&] {
+               pickedUp = ShardNoted(0x07, "taken off") && CDragGump::Current() != nullptr;
+               return pickedUp;
+           })));
     // Back over the figure, where the emptied slot shows the shirt.
     s.Step("over the slot", unlessNoDrag(qxtest::Now()), [&] {
         if (noDrag) return;
@@ -254,25 +247,19 @@ TEST_F(LiveWindowReach, TheGMChatOpensInReachPaintsItsPanesAndLeavesTheMouseFree
     s.Step("drop", unlessNoDrag(qxtest::Passes(3)), [&] {
         if (!noDrag) qxtest::Release(over);
     });
-    s.Step("worn", unlessNoDrag(qxtest::Network("the shirt worn again",
-                                                [&] {
-                                                    const CPlayerMobile* p = CObjectManager::GetPlayer();
-                                                    worn = ShardNoted(0x13, "layer 5") && p != nullptr &&
-                                                           p->GetLayerItem(kShirtLayer) != nullptr;
-                                                    return worn;
-                                                }) ||
-                                qxtest::Passes(301)));
+    s.Step("worn", unlessNoDrag(qxtest::Network("the shirt worn again", [&] {
+               const CPlayerMobile* p = CObjectManager::GetPlayer();
+               worn = ShardNoted(0x13, "layer 5") && p != nullptr && p->GetLayerItem(kShirtLayer) != nullptr;
+               return worn;
+           })));
     s.Step("close the chat", qxtest::Until("the chat window", [] { return CGMChatGump::Instance() != nullptr; }), [] {
         CGMChatGump* chat = CGMChatGump::Instance();
         qxtest::RightClick(qxtest::ScreenPointOfGump(chat, chat->messagePane->x + 30, chat->messagePane->y + 30));
     });
-    s.Step("the chat closed", qxtest::Network("the chat gone, its goodbye said",
-                                              [&] {
-                                                  closedByRightClick =
-                                                      CGMChatGump::Instance() == nullptr && ServiceGot("/e 17 Ann");
-                                                  return closedByRightClick;
-                                              }) ||
-                                  qxtest::Passes(301));
+    s.Step("the chat closed", qxtest::Network("the chat gone, its goodbye said", [&] {
+               closedByRightClick = CGMChatGump::Instance() == nullptr && ServiceGot("/e 17 Ann");
+               return closedByRightClick;
+           }));
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
     EXPECT_FALSE(timedOut) << s.Where();
     EXPECT_EQ(exitCode, 0) << s.Where();
@@ -347,12 +334,10 @@ TEST_F(LiveWindowReach, TheCallWindowAndTheRadarOpenInReachAndTheCallMenuLosesNo
         qxtest::Type("gmchat");
         qxtest::PostKey(qxp::VK_RETURN, u'\r');
     });
-    s.Step("the speech", qxtest::Network("the shard hearing the line",
-                                         [&] {
-                                             spoken = ShardNoted(0xAD, "says 'gmchat'");
-                                             return spoken;
-                                         }) ||
-                             qxtest::Passes(301));
+    s.Step("the speech", qxtest::Network("the shard hearing the line", [&] {
+               spoken = ShardNoted(0xAD, "says 'gmchat'");
+               return spoken;
+           }));
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
     EXPECT_FALSE(timedOut) << s.Where();
     EXPECT_EQ(exitCode, 0) << s.Where();

@@ -6,6 +6,9 @@
 
 #include "app/app.h"
 #include "gumps/gump.h"
+#include "net/client_builders.h"
+#include "net/game_sock.h"
+#include "net/network.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -104,6 +107,24 @@ Scenario& Scenario::Within(int passes) {
     return *this;
 }
 
+Scenario& Scenario::RoundTrip() {
+    // The keep-alives the client has sent on the connection, its own included: the shard echoes
+    // each, so the echo of this one is in once as many have come back.
+    auto sent = std::make_shared<uint64_t>(0);
+    Step("send a keep-alive", Now(), [this, sent] {
+        CGameSock* connection = Net().mainConnection;
+        PacketBuffer msg;
+        BuildKeepAlive(msg, 0);
+        if (connection == nullptr || !connection->IsOpen() || connection->SendPacket(msg) == 0)
+            return Fail("no connection took the round trip's keep-alive");
+        *sent = connection->messageStats[1].Get(0x73).count;
+    });
+    return Step("the round trip", Network("the shard's echo of the keep-alive", [sent] {
+                    const CGameSock* connection = Net().mainConnection;
+                    return connection != nullptr && connection->messageStats[0].Get(0x73).count >= *sent;
+                }));
+}
+
 Scenario& Scenario::LogIn(Point pointer) {
     return Step("type the login", Passes(5), [pointer] {
         if (pointer.found()) qxp::TranslateMouseMove(pointer.x, pointer.y);
@@ -178,7 +199,7 @@ void Scenario::Pass() {
     if (step.wait.network) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the shard's turn
     const StepClock clock{pass_ - stepFrom_, LastPresented().count - framesFrom_};
     if (!step.wait.holds || !step.wait.holds(clock) || finished_) {
-        if (!finished_ && step.within >= 0 && clock.passes > step.within)
+        if (!finished_ && step.within >= 0 && !step.wait.network && clock.passes > step.within)
             Fail("it did not come within " + std::to_string(step.within) + " passes: it waited for " + step.wait.what);
         return;
     }

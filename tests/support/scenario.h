@@ -29,7 +29,12 @@
 //   leaves the ending to the last step). Fail(why) stops the scenario and quits with code 1
 //   (or the code given).
 // - The one timeout is RunProgram's limit; when it strikes, Where() names the step that did not
-//   come and what it waited for.
+//   come and what it waited for. Whatever the shard's thread (or another thread or process)
+//   must do is awaited for as long as the run may last: a fully loaded machine can starve that
+//   thread for any number of the client's passes, so a count of passes never bounds it (a
+//   network wait ignores Within).
+// - A check that something did NOT happen between the client and the shard reads the state
+//   after RoundTrip(), never after a count of passes, which a starved shard could outlast.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -102,8 +107,16 @@ public:
     // Adds a step: wait, then act (no action: the step only waits).
     Scenario& Step(std::string name, Wait wait, Action action = {});
     // The step just added fails the scenario when its condition still does not hold after
-    // `passes` passes (for what the program does by itself, not what waits on the shard).
+    // `passes` passes: for what the program does by itself. On a network wait it has no effect:
+    // the answer of a starved shard may take any number of passes, and the run's limit bounds it.
     Scenario& Within(int passes);
+    // Two steps: the client sends a keep-alive, which the shard echoes, then the scenario waits
+    // until the client has handled the echo. Each way is one ordered connection, so by then the
+    // shard has logged everything the client sent before, and the client has handled what the
+    // shard sent in answer to it. A check that something did NOT happen (was not sent, was not
+    // answered) reads the state after this: a count of passes could end while the shard's
+    // thread still waits for the machine.
+    Scenario& RoundTrip();
     // The login panel's step: after the first passes (the panel is up), the pointer moved to
     // `pointer` when one is given, the shard's tester account and password typed, and Enter.
     Scenario& LogIn(Point pointer = {});

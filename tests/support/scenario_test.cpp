@@ -1,6 +1,7 @@
 // The live tests' scenario helper and frame capture, on the running program at its login panel
 // (no shard): the order steps act in, the passes and frames they wait, the queued actions, the
-// quit at the end, a failed step and a step that never comes named in the report.
+// quit at the end, a failed step and a step that never comes named in the report; and on the
+// loopback shard, the round trip that stands between a message and a check that it was not sent.
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/qx_report.h"
+#include "net/client_builders.h"
+#include "net/game_sock.h"
+#include "net/network.h"
 #include "support/running_client.h"
+#include "testshard/test_shard.h"
 
 namespace {
 
@@ -135,20 +141,45 @@ TEST_F(ScenarioRun, AFailedStepQuitsWithOneAndIsNamed) {
     EXPECT_EQ(s.Where(), "step \"check the panel\" failed: the panel was not there");
 }
 
-TEST_F(ScenarioRun, AStepLateByItsPassesFailsNamingWhatItWaitedFor) {
+// Within bounds what the program does by itself; a wait for the shard's thread (a network
+// wait) is bounded by the run's limit alone, since a loaded machine may starve that thread for
+// any number of passes.
+TEST_F(ScenarioRun, WithinFailsALateStepOfTheProgramButNeverAWaitForTheShard) {
     qxtest::DummySdlVideo video;
-    Scenario s;
-    int asked = 0;
-    s.Step("first", qxtest::Passes(2));
-    s.Step("the dialog", qxtest::Until("a dialog", [&] { return ++asked > 100; })).Within(4);
-    bool timedOut = false;
-    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
-    EXPECT_FALSE(timedOut) << s.Where();
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_TRUE(s.failed());
-    // Asked on passes 3 to 7: the fifth is past the four allowed.
-    EXPECT_EQ(asked, 5);
-    EXPECT_EQ(s.Where(), "step \"the dialog\" failed: it did not come within 4 passes: it waited for a dialog");
+    struct Case {
+        const char* name;
+        bool network;
+        int within;
+        int comesOnAsk;  // the condition holds from this ask on
+        int exitCode;
+        int asked;
+        const char* where;
+    };
+    const Case cases[] = {
+        // Asked on passes 3 to 7: the fifth is past the four allowed.
+        {"late", false, 4, 101, 1, 5,
+         "step \"the dialog\" failed: it did not come within 4 passes: it waited for a dialog"},
+        {"in time", false, 20, 11, 0, 11, "all 2 steps done"},
+        {"the shard's answer, late", true, 4, 11, 0, 11, "all 2 steps done"},
+        {"the shard's answer, later still", true, 0, 31, 0, 31, "all 2 steps done"},
+    };
+    for (const Case& c : cases) {
+        qxtest::ResetProgramState();
+        QXReport::resetForTests();
+        Scenario s;
+        int asked = 0;
+        auto comes = [&asked, &c] { return ++asked >= c.comesOnAsk; };
+        s.Step("first", qxtest::Passes(2));
+        s.Step("the dialog", c.network ? qxtest::Network("a dialog", comes) : qxtest::Until("a dialog", comes))
+            .Within(c.within);
+        bool timedOut = false;
+        const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+        EXPECT_FALSE(timedOut) << c.name << ": " << s.Where();
+        EXPECT_EQ(exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(s.failed(), c.exitCode != 0) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(s.Where(), c.where) << c.name;
+    }
 }
 
 TEST_F(ScenarioRun, AStepThatNeverComesIsNamedWithWhatItWaitedFor) {
@@ -201,6 +232,75 @@ TEST_F(ScenarioRun, TheWholeFrameCaptureAgreesWithThePartCapture) {
     qxtest::ResetPresentedFrames();
     EXPECT_TRUE(qxtest::LastPresented().empty());
     EXPECT_EQ(qxtest::Presented().count, 0u);
+}
+
+TEST_F(ScenarioRun, ARoundTripWithoutAConnectionFailsTheRun) {
+    qxtest::DummySdlVideo video;
+    Scenario s;
+    bool after = false;
+    s.Step("the panel", qxtest::Passes(2));
+    s.RoundTrip();
+    s.Step("after", qxtest::Now(), [&] { after = true; });
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(s.Where(), "step \"send a keep-alive\" failed: no connection took the round trip's keep-alive");
+}
+
+class ScenarioOnShard : public qxtest::ClientOnShard {};
+
+// Whatever the client sent before the round trip is in the shard's log when the step after it
+// begins, however the shard's thread was scheduled; each trip waits for its own echo.
+TEST_F(ScenarioOnShard, ARoundTripEndsOnlyOnceTheShardHasLoggedWhatWasSentBeforeIt) {
+    StartShard(TesterShard());
+    qxtest::DummySdlVideo video;
+    Scenario s;
+    auto renames = [this] {
+        std::vector<std::string> out;
+        for (const testshard::LoggedMessage& m : shard->Log())
+            if (m.id == 0x75) out.push_back(m.note);
+        return out;
+    };
+    auto echoes = [] {
+        const CGameSock* connection = Net().mainConnection;
+        return connection != nullptr ? connection->messageStats[0].Get(0x73).count : uint64_t{0};
+    };
+    std::vector<std::vector<std::string>> seen;
+    std::vector<uint64_t> echoesSeen;
+    auto send = [](const char* name) {
+        PacketBuffer msg;
+        BuildRenameRequest(msg, 1, name);
+        SendPacket(msg);
+    };
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld(), [&] {
+        send("first");
+        send("second");
+    });
+    s.RoundTrip();
+    s.Step("after the first trip", qxtest::Now(), [&] {
+        seen.push_back(renames());
+        echoesSeen.push_back(echoes());
+        send("third");
+    });
+    s.RoundTrip();
+    s.Step("after the second trip", qxtest::Now(), [&] {
+        seen.push_back(renames());
+        echoesSeen.push_back(echoes());
+    });
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    const std::vector<std::vector<std::string>> want = {
+        {"rename 1 to 'first'", "rename 1 to 'second'"},
+        {"rename 1 to 'first'", "rename 1 to 'second'", "rename 1 to 'third'"}};
+    EXPECT_EQ(seen, want);
+    ASSERT_EQ(echoesSeen.size(), 2u);
+    EXPECT_GE(echoesSeen[0], 1u);
+    EXPECT_GT(echoesSeen[1], echoesSeen[0]) << "the second trip waited for its own echo";
 }
 
 }  // namespace
