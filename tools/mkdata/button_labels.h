@@ -1,7 +1,8 @@
 // The words written into the button and tab art that carries its own label (the paperdoll's
 // buttons, the options window's buttons and tabs, the macro page, the character list's New,
-// the server list's sort buttons, the dialog's reply button, the title plates of the skill, tips and notice windows). They are drawn last, over the
-// faces the other art writers made, so each face keeps its writer and gains only its word.
+// the server list's sort buttons, the dialog's reply button, the title plates of the skill,
+// journal, tips and notice windows). They are drawn last, over the faces the other art writers
+// made, so each face keeps its writer and gains only its word.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -241,8 +241,10 @@ const std::vector<ButtonLabel>& ButtonLabelTable() {
             {{2363, 2364, 2365}, "Zone"},
             {{2366, 2367, 2368}, "Load"},
             {{2369, 2370, 2371}, "Ping"},
-            // The title plates of the skill window, the tips window and the notice window.
+            // The title plates of the skill window, the journal, the tips window and the notice
+            // window.
             {{2100}, "Skills"},
+            {{2090}, "Journal"},
             {{2506}, "Tips"},
             {{2514}, "Notice"},
             // The dialog's reply button, normal and pressed.
