@@ -1,5 +1,6 @@
 #include "core/hive_handles.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
