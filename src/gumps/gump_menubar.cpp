@@ -165,24 +165,36 @@ struct Hover {
     int32_t px = 0, py = 0, cursorWidth = 0;
 };
 
+// The gump under the pointer and the tooltip text it has there.
+CGump* PointedGump(int32_t px, int32_t py, CWideString& text) {
+    CGump* g = CGumpManager::GetGumpAt(px, py, nullptr, false);
+    text = CWideString(u"");
+    if (g != nullptr && std::string_view(g->nameTag) != "tutorial gump") g->GetTooltipText(text, px, py);
+    if (text.GetText() == nullptr) text = CWideString(u"");
+    return g;
+}
+
+// Starts the hover over `g` and `text` when it is not the one already followed; true when it
+// is new.
+bool FollowHover(CGump* g, const CWideString& text) {
+    if (g == g_tooltip.lastGump && text == g_tooltip.lastText) return false;
+    g_tooltip.lastGump = g;
+    g_tooltip.lastText = text;
+    g_tooltip.since = qxp::TickCount();
+    g_tooltip.dismissed = false;
+    return true;
+}
+
 bool DueTooltip(Hover& h) {
     g_tooltip.shown = CWideString(u"");
     if (Options().useToolTips == 0) return false;
     int32_t ch = 0;
     MouseManager::GetPosition(h.px, h.py);
     MouseManager::GetCursorSize(h.cursorWidth, ch);
-    CGump* g = CGumpManager::GetGumpAt(h.px, h.py, nullptr, false);
-    CWideString text(u"");
-    if (g != nullptr && std::string_view(g->nameTag) != "tutorial gump") g->GetTooltipText(text, h.px, h.py);
-    if (text.GetText() == nullptr) text = CWideString(u"");
+    CWideString text;
+    CGump* g = PointedGump(h.px, h.py, text);
     const uint32_t now = qxp::TickCount();
-    if (g != g_tooltip.lastGump || !(text == g_tooltip.lastText)) {
-        g_tooltip.lastGump = g;
-        g_tooltip.lastText = text;
-        g_tooltip.since = now;
-        g_tooltip.dismissed = false;
-        return false;
-    }
+    if (FollowHover(g, text)) return false;
     if (g_tooltip.dismissed) return false;
     if (uint32_t(now - g_tooltip.since) <= uint32_t(std::max(Options().toolTipPreDelay, 0)) || text.isEmpty())
         return false;
@@ -252,7 +264,15 @@ void ResetTooltip() {
     g_tooltip = TooltipTracking{};
 }
 
-void DismissTooltip() { g_tooltip.dismissed = true; }
+void DismissTooltip() {
+    // The press belongs to what is under the pointer now, even when no frame has followed the
+    // pointer there yet: else the hover that begins after the press would bring the tooltip.
+    int32_t px = 0, py = 0;
+    MouseManager::GetPosition(px, py);
+    CWideString text;
+    FollowHover(PointedGump(px, py, text), text);
+    g_tooltip.dismissed = true;
+}
 
 const CWideString& ShownTooltipText() { return g_tooltip.shown; }
 

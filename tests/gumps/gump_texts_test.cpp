@@ -154,6 +154,15 @@ TEST_F(GumpTexts, TheMenuBarButtonsHaveTooltipsOfTheirOwnThatAPressSendsAway) {
     CGump* again = gumpdraw::MakeTooltip();
     ASSERT_NE(again, nullptr);
     delete again;
+    // Moved onto another button and pressed before any frame followed the pointer there: the
+    // press counts for that button too.
+    MouseManager::SetPosition(300, 300);
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    MouseManager::SetPosition(40, 10);
+    gumpdraw::DismissTooltip();
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
+    clock.advance(10 * (Options().toolTipPreDelay + 1));
+    EXPECT_EQ(gumpdraw::MakeTooltip(), nullptr);
     CApp::state().inWorld = false;
 }
 
