@@ -135,6 +135,7 @@ void CTextGump::Redraw() {
                                        0, 0, TextAlign::Left);
         }
         yy += LineHeight(l);
+        PaperDrawnOn();
     }
 }
 

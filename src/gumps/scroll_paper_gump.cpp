@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
+#include "graphics/text_record.h"
 #include "gumps/button_callbacks.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
@@ -16,6 +17,12 @@
 #include "gumps/resize_gump.h"
 
 namespace {
+
+bool HasArt(int32_t art) {
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(art, w, h);
+    return w > 0 && h > 0;
+}
 
 int32_t ArtHeight(int32_t art) {
     int32_t w = 0, h = 0;
@@ -45,6 +52,8 @@ CScrollPaperGump::CScrollPaperGump(int32_t px, int32_t py, int32_t margin, int32
     minimizedHeight = std::max(mh, 1);
     AllocFrameTable(2);
     frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+    paperBlank_ = frames[0] != nullptr;
+    paperCapacity_ = frames[0] != nullptr ? size_t(width) * size_t(height) : 0;
     frames[1] = AllocPixelBlock(minimizedWidth, minimizedHeight, "scroll frame1");
     if (frames[1] != nullptr)
         DrawGumpArt(&SpanCopyTransparent, minimizedArt, 0, 0, PixelBlockPixels(frames[1]), minimizedWidth,
@@ -101,7 +110,8 @@ void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t hea
     // not at all when a resize has just allocated it zeroed (its pages stay untouched until
     // something is drawn on them).
     if (!paperBlank_) std::memset(px, 0, size_t(width) * size_t(height) * sizeof *px);
-    paperBlank_ = false;
+    // Art the install lacks draws nothing, and a block nothing drew on stays blank.
+    paperBlank_ = !HasArt(kScrollArt) && (headerArt == 0 || !HasArt(headerArt)) && !HasArt(kRuleArt);
     const int32_t topRod = TopRodHeight();
     const int32_t bottomRod = BottomRodHeight();
     DrawTiledScroll(kScrollArt, 2, block, topRod - 1, bottomRod);
@@ -201,11 +211,26 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
         if (c->x > midX) c->x += dw;
         if (c->y > midY) c->y += dh;
     }
-    width = stride = newW;
-    height = newH;
-    FreePixelBlock(frames[0], "scroll frame0");
-    frames[0] = AllocPixelBlock(width, height, "scroll frame0");
-    paperBlank_ = true;
+    const size_t needed = size_t(newW) * size_t(newH);
+    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    if (block != nullptr && needed <= paperCapacity_) {
+        // Kept: the next redraw clears the new size's pixels unless the block is still blank.
+        if (textrec::On()) textrec::ForgetTarget(block + 2, size_t(width) * size_t(height));
+        block[0] = uint16_t(newW);
+        block[1] = uint16_t(newH);
+        width = stride = newW;
+        height = newH;
+    } else if (frames != nullptr) {
+        width = stride = newW;
+        height = newH;
+        FreePixelBlock(frames[0], "scroll frame0");
+        frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+        paperBlank_ = frames[0] != nullptr;
+        paperCapacity_ = frames[0] != nullptr ? needed : 0;
+    } else {
+        width = stride = newW;
+        height = newH;
+    }
     // The background block follows the size when it is next asked for.
     FreePixelBlock(background, backgroundTag);
     background = nullptr;

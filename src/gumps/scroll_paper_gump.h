@@ -73,6 +73,8 @@ protected:
     virtual bool HasLines() const = 0;
     virtual void AfterResize() = 0;
     bool InColumn(int32_t x, int32_t y) const;
+    // The caller drew on the paper block after DrawPaper (the text), so it is no longer all zero.
+    void PaperDrawnOn() { paperBlank_ = false; }
 
     int32_t rightMargin = 55;
     int32_t areaLeft = 38;
@@ -84,8 +86,13 @@ protected:
 
 private:
     uint16_t* background = nullptr;
-    // The paper block was just allocated (zeroed) by a resize and nothing has drawn on it yet.
+    // Every pixel of the paper block (all it holds, not just the window's size) is still zero:
+    // it was allocated zeroed and nothing has drawn on it since.
     bool paperBlank_ = false;
+    // Pixels the paper block holds. A resize that fits keeps the block: a journal record on a
+    // desktop load resizes the window, and a new block of up to 640 by 2048 pixels each time
+    // is pure allocator churn.
+    size_t paperCapacity_ = 0;
 };
 
 // Rod heights of the scroll art.

@@ -79,9 +79,11 @@ void CTipsGump::Redraw() {
     uint16_t* px = PixelBlockPixels(block);
     const ScreenRect clip{areaLeft, areaTop, areaRight + 1, areaBottom + 1};
     int32_t yy = areaTop;
-    for (int32_t i = firstLine; i < lineCount && yy <= areaBottom; ++i, yy += kLineStep)
+    for (int32_t i = firstLine; i < lineCount && yy <= areaBottom; ++i, yy += kLineStep) {
         FontManager::DrawstringBuf(areaLeft, yy, kFont, 0, lines[i], WrapWidth(), px, width, clip, 0, 0,
                                    TextAlign::Left);
+        PaperDrawnOn();
+    }
 }
 
 void CTipsGump::ColumnClick(int32_t py) {

@@ -312,3 +312,46 @@ TEST(JournalGump, TheResizeButtonsOutlineResizesTheWindow) {
     // The grip moved down with the bottom edge.
     EXPECT_EQ(grip->y, t->height - BottomRodHeight() - 3);
 }
+
+// Resizes that fit the paper block keep it; whether kept or new, and with the paper art or
+// without it (the block then stays blank until text is drawn on it), the window shows exactly
+// what a journal opened fresh at that size shows.
+TEST(JournalGump, AResizeThatFitsKeepsThePaperBlockAndDrawsWhatAFreshWindowDraws) {
+    struct Step {
+        int32_t w, h;
+    };
+    const Step steps[] = {{400, 500}, {400, 500}, {320, 300}, {400, 600}, {200, 900}, {640, 2048}, {160, 160}};
+    for (const bool paperArt : {true, false}) {
+        SCOPED_TRACE(paperArt ? "with the paper art" : "without the paper art");
+        JournalLayer layer;
+        if (!paperArt)
+            for (const int32_t art : {CScrollPaperGump::kScrollArt, CTextGump::kHeaderArt, CScrollPaperGump::kRuleArt})
+                layer.controls.RemoveArt(art);
+        AddLines(30);
+        CTextGump* t = OpenJournal();
+        ASSERT_NE(t, nullptr);
+        size_t held = size_t(t->width) * size_t(t->height);
+        std::vector<std::vector<uint16_t>> shown;
+        for (const Step& s : steps) {
+            const uint16_t* before = t->frames[0];
+            t->Resize(s.w, s.h, 0);
+            const size_t needed = size_t(t->width) * size_t(t->height);
+            if (needed <= held) EXPECT_EQ(t->frames[0], before) << s.w << "x" << s.h;
+            held = std::max(held, needed);
+            ASSERT_NE(t->frames[0], nullptr);
+            EXPECT_EQ(PixelBlockWidth(t->frames[0]), t->width);
+            EXPECT_EQ(PixelBlockHeight(t->frames[0]), t->height);
+            shown.emplace_back(PixelBlockPixels(t->frames[0]), PixelBlockPixels(t->frames[0]) + needed);
+        }
+        delete t;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            CTextGump* fresh = OpenJournal();
+            ASSERT_NE(fresh, nullptr);
+            fresh->Resize(steps[i].w, steps[i].h, 0);
+            const size_t n = size_t(fresh->width) * size_t(fresh->height);
+            ASSERT_EQ(n, shown[i].size()) << i;
+            EXPECT_TRUE(std::equal(shown[i].begin(), shown[i].end(), PixelBlockPixels(fresh->frames[0]))) << i;
+            delete fresh;
+        }
+    }
+}
