@@ -13,7 +13,9 @@
 // message (0xBF, many messages under one id) the id with its subcommand. Without the cap a
 // few kinds dominate the run: a login-complete message reloads the character's settings and
 // layout and re-makes the back buffer (about a millisecond each), and the fuzzer keeps inputs
-// that hold hundreds of them.
+// that hold hundreds of them. Login complete is held to one per input: its first one builds
+// the whole game screen from the scratch install, and a second one in the same input only
+// does that again over what the first made, a millisecond other inputs could have had.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -64,6 +66,13 @@ constexpr uint32_t kPlayer = 0x1000;
 // behaviour. Eight ran about a third fewer inputs a second over the same corpus.
 constexpr uint32_t kMostOfOneKind = 4;
 
+// Login complete (see the top of the file): the first one in an input is handled, later ones
+// are dropped before the handler.
+constexpr uint8_t kLoginComplete = 0x55;
+constexpr uint32_t kMostLoginCompletes = 1;
+
+constexpr uint32_t MostOfKind(uint8_t id) { return id == kLoginComplete ? kMostLoginCompletes : kMostOfOneKind; }
+
 std::array<ServerMessageHandler, 256>& RealHandlers() {
     static std::array<ServerMessageHandler, 256> handlers{};
     return handlers;
@@ -92,7 +101,7 @@ size_t KindOf(uint8_t id, const uint8_t* msg) {
 template <uint8_t Id>
 void HandleCapped(const uint8_t* msg) {
     uint8_t& handled = HandledOfKind()[KindOf(Id, msg)];
-    if (handled >= kMostOfOneKind) return;
+    if (handled >= MostOfKind(Id)) return;
     ++handled;
     RealHandlers()[Id](msg);
 }
