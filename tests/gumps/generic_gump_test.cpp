@@ -424,6 +424,58 @@ TEST_F(GenericGumps, GroupedHtmlBoxesHideWithTheirPageAndGroupedHoversEnd) {
     delete g;
 }
 
+TEST_F(GenericGumps, HtmlBoxesShowTheSameAsABoxGivenItsTextFirst) {
+    // One 5 by 9 glyph for printable ASCII, so the texts lay out over several rows.
+    std::vector<uint8_t> font(65536 * 4, 0);
+    const uint32_t at = uint32_t(font.size());
+    font.insert(font.end(), {1, 2, 5, 9});
+    for (int r = 0; r < 9; ++r) font.push_back(0xF8);
+    for (uint32_t c = 0x20; c < 0x7F; ++c)
+        for (int k = 0; k < 4; ++k) font[c * 4 + uint32_t(k)] = uint8_t(at >> (8 * k));
+    UnicodeSetFontData(0, font.data(), font.size());
+    const std::u16string longText =
+        u"<basefont color=#FF0000>many words that wrap</basefont> over rows <br>and rows<br>and more rows "
+        u"until the box must scroll to show the last of them";
+    struct Case {
+        const char* layout;
+        int32_t w, h, colour;
+        bool background, scrollBar;
+    };
+    const Case cases[] = {
+        {"{htmlgump 3 4 120 60 0 1 1}", 120, 60, 0, true, true},
+        {"{htmlgump 0 0 120 60 0 0 1}", 120, 60, 0, false, true},
+        {"{htmlgump 0 0 90 200 0 1 0}", 90, 200, 0, true, false},
+        {"{htmlgump 0 0 60 30 0 0 0}", 60, 30, 0, false, false},
+        {"{htmlgump 0 0 1 1 0 1 1}", 1, 1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        GenericGump* g = Open(c.layout, {longText});
+        auto* html = static_cast<GenericGumpHtmlElement*>(g->root);
+        ASSERT_TRUE(html->IsHtml());
+        // The box as it is when its text comes before its size.
+        const int32_t base = c.scrollBar && !c.background ? 0x7BDE : 1;
+        int32_t style = c.background ? 0x2002 : 0x2082;
+        if (!c.scrollBar) style |= 4;
+        auto* reference = new HTMLBox(nullptr, 0, style, 0, false);
+        reference->SetHTML(longText.c_str(), base);
+        reference->SetRect(html->x, html->y, c.w, c.h);
+        const HTMLBox& box = *html->box;
+        EXPECT_EQ(box.width, reference->width);
+        EXPECT_EQ(box.height, reference->height);
+        EXPECT_EQ(box.maxScroll, reference->maxScroll);
+        EXPECT_EQ(box.scroll, reference->scroll);
+        const size_t n = size_t(reference->width) * size_t(reference->height);
+        const uint16_t* got = PixelBlockPixels(box.frames[0]);
+        const uint16_t* want = PixelBlockPixels(reference->frames[0]);
+        EXPECT_TRUE(std::equal(got, got + n, want));
+        if (c.w > 1) EXPECT_TRUE(std::any_of(want, want + n, [](uint16_t p) { return p != 0; }));  // text shows
+        delete reference;
+        delete g;
+    }
+    UnicodeResetFonts();
+}
+
 // ---- presses -----------------------------------------------------------------------------------
 
 TEST_F(GenericGumps, ButtonsReplyOrFlipOrComeBackWhenReleasedOutside) {
