@@ -106,7 +106,7 @@ CGMSSock::~CGMSSock() {
 bool CGMSSock::Connect(uint16_t port) {
     if (handle != qxp::kInvalidSocket) Close();
     // A partial line of the last connection would run into the first line of this one.
-    inputCount_ = 0;
+    ClearInput();
     CGameSock* game = Net().mainConnection;
     const uint32_t address = game != nullptr ? game->peerAddress : 0;
     if (address == 0) return false;
@@ -176,28 +176,36 @@ bool CGMSSock::Flush() {
 }
 
 void CGMSSock::ProcessInput() {
-    int32_t i = 0;
+    inputStart_ = 0;
+    int32_t i = inputScanned_ & ~1;
     // Whole units only: a trailing odd byte waits for its partner.
-    while (i + 2 <= inputCount_) {
-        if (UnitAt(input_.get() + i) != 0) {
+    while (inputStart_ + i + 2 <= inputCount_) {
+        const uint8_t* at = input_.get() + inputStart_;
+        if (UnitAt(at + i) != 0) {
             i += 2;
             continue;
         }
         std::u16string line;
         line.reserve(size_t(i / 2));
-        for (int32_t k = 0; k < i; k += 2) line.push_back(UnitAt(input_.get() + k));
-        int32_t next = i;
+        for (int32_t k = 0; k < i; k += 2) line.push_back(UnitAt(at + k));
+        int32_t next = inputStart_ + i;
         while (next + 2 <= inputCount_ && UnitAt(input_.get() + next) == 0) next += 2;
-        std::memmove(input_.get(), input_.get() + next, size_t(inputCount_ - next));
-        inputCount_ -= next;
+        inputStart_ = next;
         i = 0;
-        // The line leaves the buffer before it acts: a handler may queue lines or close windows.
+        // The line leaves the buffer before it acts: a handler may queue lines, close windows or
+        // forget the input (which starts the buffer over).
         if (!line.empty()) GMChatHandleLine(line);
     }
+    if (inputStart_ > 0) {
+        std::memmove(input_.get(), input_.get() + inputStart_, size_t(inputCount_ - inputStart_));
+        inputCount_ -= inputStart_;
+        inputStart_ = 0;
+    }
+    inputScanned_ = std::min(i, inputCount_);
     if (inputCount_ >= kBufferSize) {
         // Nothing could ever end this line: the buffer would stay full and the socket unread.
         QXReport::warning("CGMSSock::ProcessInput: %d bytes without a line end dropped\n", inputCount_);
-        inputCount_ = 0;
+        ClearInput();
     }
 }
 

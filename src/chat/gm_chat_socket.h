@@ -69,7 +69,7 @@ public:
     // Forgets the queued output (tests).
     void ClearOutput() { outputCount_ = 0; }
     // Forgets what was received and not yet made into lines (tests, fuzzing).
-    void ClearInput() { inputCount_ = 0; }
+    void ClearInput() { inputCount_ = inputStart_ = inputScanned_ = 0; }
 
     uint32_t localAddress = 0;  // host order; 0 when the look-up failed
 
@@ -80,6 +80,12 @@ private:
     std::unique_ptr<uint8_t[]> input_;
     std::unique_ptr<uint8_t[]> output_;
     int32_t inputCount_ = 0;
+    // While lines are being handed out: the bytes before this offset are taken already. The
+    // buffer is closed up once per call, not once per line.
+    int32_t inputStart_ = 0;
+    // Bytes from the buffer's start known to hold no line end: a line that comes in many small
+    // reads is looked through once, not again from its start on every read.
+    int32_t inputScanned_ = 0;
     int32_t outputCount_ = 0;
 };
 

@@ -427,6 +427,7 @@ std::vector<GenericGumpElement*> GenericGump::AllElements() const {
 // ---- composing ------------------------------------------------------------------------------
 
 void GenericGump::Redraw() {
+    redrawOwed = false;
     if (frames == nullptr) return;
     HideBoxes(root);
     int32_t w = 1, h = 1;
@@ -551,7 +552,10 @@ void GenericGump::CloseWithButton(int32_t id, int32_t buttonId) {
 void GenericGump::ReleaseTextFocus() {
     if (focused == nullptr) return;
     focused->state = 0;
-    Redraw();
+    if (holdRedraw)
+        redrawOwed = true;
+    else
+        Redraw();
     focused = nullptr;
 }
 
@@ -570,6 +574,7 @@ bool GenericGump::HitTest(int32_t px, int32_t py) {
 }
 
 void GenericGump::OnLButtonDown(int32_t px, int32_t py) {
+    holdRedraw = true;
     BringToFront(false);
     mouseDown = true;
     pressedX = px;
@@ -584,6 +589,8 @@ void GenericGump::OnLButtonDown(int32_t px, int32_t py) {
         if (!*alive) return;  // the element closed the dialog
         if (stop) break;
     }
+    holdRedraw = false;
+    if (redrawOwed) Redraw();
 }
 
 void GenericGump::OnLButtonUp(int32_t px, int32_t py) {

@@ -202,6 +202,10 @@ public:
     GenericGumpElement* root = nullptr;
     GenericGumpElement* pressed = nullptr;
     GenericGumpElement* focused = nullptr;
+    // While a press is handled, an entry losing the focus leaves the drawing owed: a press on
+    // an entry draws the dialog once, with that entry marked, not also in between unmarked.
+    bool holdRedraw = false;
+    bool redrawOwed = false;
 
 private:
     void Parse(std::string_view layout, const std::vector<std::u16string>& texts);

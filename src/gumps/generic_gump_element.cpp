@@ -427,8 +427,10 @@ GenericGumpHtmlElement::GenericGumpHtmlElement(GenericGump* gump, const char16_t
     int32_t style = background ? 0x2002 : 0x2082;
     if (!scrollBar) style |= 4;
     box = new HTMLBox(gump, 0, style, 0, true);
-    if (hasText) box->SetHTML(text.c_str(), baseColour);
+    // The box is given its size before its text: each of the two draws the box, and the text
+    // is laid out once, at the width it is shown at, instead of also in a box of one pixel.
     box->SetRect(x, y, std::max(w, 1), std::max(h, 1));
+    if (hasText) box->SetHTML(text.c_str(), baseColour);
     char buffer[2048];
     const int32_t n = WideToUtf8(buffer, text.c_str(), 2047);
     utf8.assign(buffer, size_t(std::clamp(n, 0, 2047)));

@@ -3,6 +3,7 @@
 // the mail composer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,46 @@ TEST_F(GMChatModuleTest, ReceivedBytesAreSplitIntoWholeLines) {
             EXPECT_EQ(Count(sock.QueuedUnits(), u"/s \r\n"), c.requestsAfter[i]) << "after read " << i;
         }
         EXPECT_EQ(sock.inputCount(), c.leftover);
+    }
+}
+
+TEST_F(GMChatModuleTest, EveryReadSizeGivesTheSameLinesAtTheSameTimes) {
+    // Forty lines with zero runs between some of them, a long line of an unknown command, and a
+    // line without its end: each line acts as soon as its end has arrived, whatever the reads.
+    std::vector<uint8_t> stream;
+    std::vector<size_t> ends;  // bytes needed before each "/p" line has acted
+    const std::vector<uint8_t> p = Bytes(std::u16string(u"/p") + u'\0');
+    const std::vector<uint8_t> run = Bytes(std::u16string(3, u'\0'));
+    const std::vector<uint8_t> unknown = Bytes(std::u16string(u"/z") + std::u16string(500, u'x') + u'\0');
+    for (int n = 0; n < 40; ++n) {
+        stream.insert(stream.end(), p.begin(), p.end());
+        ends.push_back(stream.size());
+        if (n % 3 == 0) stream.insert(stream.end(), run.begin(), run.end());
+        if (n % 7 == 0) stream.insert(stream.end(), unknown.begin(), unknown.end());
+    }
+    const std::vector<uint8_t> partial = Bytes(u"/zab");
+    stream.insert(stream.end(), partial.begin(), partial.end());
+    for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(64), stream.size()}) {
+        SCOPED_TRACE("reads of " + std::to_string(chunk) + " bytes");
+        ResetGMChatModule();
+        SetGMChatSocket(new CGMSSock);
+        CGMSSock& sock = *GetGMChatSocket();
+        for (size_t at = 0; at < stream.size(); at += chunk) {
+            const size_t n = std::min(chunk, stream.size() - at);
+            ASSERT_EQ(sock.InjectReceived(stream.data() + at, n), n);
+            sock.ProcessInput();
+            const size_t arrived = at + n;
+            const size_t acted =
+                size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= arrived; }));
+            ASSERT_EQ(Count(sock.QueuedUnits(), u"/s \r\n"), acted) << "after " << arrived << " bytes";
+        }
+        EXPECT_EQ(sock.inputCount(), int32_t(partial.size()));
+        // What was left is the start of the next line, wherever the reads cut it.
+        const std::vector<uint8_t> end = Bytes(std::u16string(1, u'\0'));
+        sock.InjectReceived(end.data(), end.size());
+        sock.ProcessInput();
+        EXPECT_EQ(sock.inputCount(), 0);
+        EXPECT_EQ(Count(sock.QueuedUnits(), u"/s \r\n"), ends.size());
     }
 }
 

@@ -38,6 +38,17 @@ using E = GenericGumpElement;
 // box off and on, 2020/2021 a radio off and on, 108 and 105 virtue pictures of 30 by 30.
 constexpr int32_t kButton = 2000, kButtonDown = 2001, kBoxOff = 2010, kBoxOn = 2011, kRadioOff = 2020, kRadioOn = 2021;
 
+// A font of one 5 by 9 block glyph for printable ASCII.
+std::vector<uint8_t> BlockFont() {
+    std::vector<uint8_t> font(65536 * 4, 0);
+    const uint32_t at = uint32_t(font.size());
+    font.insert(font.end(), {1, 2, 5, 9});
+    for (int r = 0; r < 9; ++r) font.push_back(0xF8);
+    for (uint32_t c = 0x20; c < 0x7F; ++c)
+        for (int k = 0; k < 4; ++k) font[c * 4 + uint32_t(k)] = uint8_t(at >> (8 * k));
+    return font;
+}
+
 class GenericGumps : public testing::Test {
 protected:
     GenericGumps() {
@@ -424,6 +435,52 @@ TEST_F(GenericGumps, GroupedHtmlBoxesHideWithTheirPageAndGroupedHoversEnd) {
     delete g;
 }
 
+TEST_F(GenericGumps, HtmlBoxesShowTheSameAsABoxGivenItsTextFirst) {
+    const std::vector<uint8_t> font = BlockFont();  // the texts lay out over several rows
+    UnicodeSetFontData(0, font.data(), font.size());
+    const std::u16string longText =
+        u"<basefont color=#FF0000>many words that wrap</basefont> over rows <br>and rows<br>and more rows "
+        u"until the box must scroll to show the last of them";
+    struct Case {
+        const char* layout;
+        int32_t w, h, colour;
+        bool background, scrollBar;
+    };
+    const Case cases[] = {
+        {"{htmlgump 3 4 120 60 0 1 1}", 120, 60, 0, true, true},
+        {"{htmlgump 0 0 120 60 0 0 1}", 120, 60, 0, false, true},
+        {"{htmlgump 0 0 90 200 0 1 0}", 90, 200, 0, true, false},
+        {"{htmlgump 0 0 60 30 0 0 0}", 60, 30, 0, false, false},
+        {"{htmlgump 0 0 1 1 0 1 1}", 1, 1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        GenericGump* g = Open(c.layout, {longText});
+        auto* html = static_cast<GenericGumpHtmlElement*>(g->root);
+        ASSERT_TRUE(html->IsHtml());
+        // The box as it is when its text comes before its size.
+        const int32_t base = c.scrollBar && !c.background ? 0x7BDE : 1;
+        int32_t style = c.background ? 0x2002 : 0x2082;
+        if (!c.scrollBar) style |= 4;
+        auto* reference = new HTMLBox(nullptr, 0, style, 0, false);
+        reference->SetHTML(longText.c_str(), base);
+        reference->SetRect(html->x, html->y, c.w, c.h);
+        const HTMLBox& box = *html->box;
+        EXPECT_EQ(box.width, reference->width);
+        EXPECT_EQ(box.height, reference->height);
+        EXPECT_EQ(box.maxScroll, reference->maxScroll);
+        EXPECT_EQ(box.scroll, reference->scroll);
+        const size_t n = size_t(reference->width) * size_t(reference->height);
+        const uint16_t* got = PixelBlockPixels(box.frames[0]);
+        const uint16_t* want = PixelBlockPixels(reference->frames[0]);
+        EXPECT_TRUE(std::equal(got, got + n, want));
+        if (c.w > 1) EXPECT_TRUE(std::any_of(want, want + n, [](uint16_t p) { return p != 0; }));  // text shows
+        delete reference;
+        delete g;
+    }
+    UnicodeResetFonts();
+}
+
 // ---- presses -----------------------------------------------------------------------------------
 
 TEST_F(GenericGumps, ButtonsReplyOrFlipOrComeBackWhenReleasedOutside) {
@@ -515,6 +572,47 @@ TEST_F(GenericGumps, TheDialogIsDraggedByItsFaceButNotByAPressedElement) {
 }
 
 // ---- text entries and texts ----------------------------------------------------------------------
+
+TEST_F(GenericGumps, APressMovingTheFocusDrawsTheDialogAsItIsAfterThePress) {
+    const std::vector<uint8_t> font = BlockFont();
+    UnicodeSetFontData(0, font.data(), font.size());
+    GenericGump* g = Open("{textentry 0 0 100 20 0 4 0}{textentry 0 30 100 20 0 5 1}{text 0 60 0 2}",
+                          {u"first", u"second", u"label"});
+    GenericGumpElement* first = g->root;
+    GenericGumpElement* second = first->next;
+    struct Press {
+        int32_t y;
+        GenericGumpElement* marked;  // null: no entry keeps the focus
+    } presses[] = {{5, first}, {35, second}, {35, second}, {5, first}, {65, nullptr}, {35, second}, {90, nullptr}};
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.y);
+        const size_t before = size_t(g->width) * size_t(g->height);
+        const std::vector<uint16_t> was(PixelBlockPixels(g->Block()), PixelBlockPixels(g->Block()) + before);
+        const bool wasMarked = g->focused != nullptr;
+        Click(g, 5, p.y);
+        EXPECT_EQ(g->focused, p.marked);
+        EXPECT_EQ(CGumpManager::GetFocusGump() == g, p.marked != nullptr);
+        for (GenericGumpElement* e : {first, second}) EXPECT_EQ(e->ShownText().back() == u'_', e == p.marked);
+        // The block shows what the dialog is now: drawing it again changes nothing.
+        const size_t n = size_t(g->width) * size_t(g->height);
+        const std::vector<uint16_t> shown(PixelBlockPixels(g->Block()), PixelBlockPixels(g->Block()) + n);
+        g->Redraw();
+        ASSERT_EQ(size_t(g->width) * size_t(g->height), n);
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), PixelBlockPixels(g->Block())));
+        // A mark that went shows at once.
+        if (wasMarked && p.marked == nullptr)
+            EXPECT_FALSE(n == before && std::equal(was.begin(), was.end(), shown.begin()));
+    }
+    // Focus taken by something else unmarks the entry and draws the dialog at once.
+    Click(g, 5, 5);
+    const size_t n = size_t(g->width) * size_t(g->height);
+    const std::vector<uint16_t> marked(PixelBlockPixels(g->Block()), PixelBlockPixels(g->Block()) + n);
+    CGumpManager::KillFocus();
+    EXPECT_EQ(first->state, 0);
+    EXPECT_FALSE(std::equal(marked.begin(), marked.end(), PixelBlockPixels(g->Block())));
+    delete g;
+    UnicodeResetFonts();
+}
 
 TEST_F(GenericGumps, TextEntryKeys) {
     GenericGump* g = Open("{textentry 0 0 300 20 0 4 0}", {std::u16string(238, u'a')});
