@@ -308,7 +308,9 @@ TEST_F(GumpTest, AWindowReferenceAnswersOnlyForTheWindowItWasTakenFrom) {
         EXPECT_EQ(ref.operator->(), expected);
         EXPECT_EQ(bool(ref), c.live);
         EXPECT_EQ(copy.Get(), static_cast<CGump*>(expected)) << "a copy names the same window";
-        if (newer != nullptr) EXPECT_FALSE(ref == newer) << "never taken for the newer window";
+        if (newer != nullptr) {
+            EXPECT_FALSE(ref == newer) << "never taken for the newer window";
+        }
         // Taken again from the newer window, it names that one.
         if (newer != nullptr) {
             ref = newer;
