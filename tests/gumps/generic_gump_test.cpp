@@ -42,7 +42,7 @@ constexpr int32_t kButton = 2000, kButtonDown = 2001, kBoxOff = 2010, kBoxOn = 2
 std::vector<uint8_t> BlockFont() {
     std::vector<uint8_t> font(65536 * 4, 0);
     const uint32_t at = uint32_t(font.size());
-    font.insert(font.end(), {1, 2, 5, 9});
+    for (uint8_t b : {1, 2, 5, 9}) font.push_back(b);
     for (int r = 0; r < 9; ++r) font.push_back(0xF8);
     for (uint32_t c = 0x20; c < 0x7F; ++c)
         for (int k = 0; k < 4; ++k) font[c * 4 + uint32_t(k)] = uint8_t(at >> (8 * k));
@@ -474,7 +474,9 @@ TEST_F(GenericGumps, HtmlBoxesShowTheSameAsABoxGivenItsTextFirst) {
         const uint16_t* got = PixelBlockPixels(box.frames[0]);
         const uint16_t* want = PixelBlockPixels(reference->frames[0]);
         EXPECT_TRUE(std::equal(got, got + n, want));
-        if (c.w > 1) EXPECT_TRUE(std::any_of(want, want + n, [](uint16_t p) { return p != 0; }));  // text shows
+        if (c.w > 1) {
+            EXPECT_TRUE(std::any_of(want, want + n, [](uint16_t p) { return p != 0; }));  // text shows
+        }
         delete reference;
         delete g;
     }
@@ -600,8 +602,9 @@ TEST_F(GenericGumps, APressMovingTheFocusDrawsTheDialogAsItIsAfterThePress) {
         ASSERT_EQ(size_t(g->width) * size_t(g->height), n);
         EXPECT_TRUE(std::equal(shown.begin(), shown.end(), PixelBlockPixels(g->Block())));
         // A mark that went shows at once.
-        if (wasMarked && p.marked == nullptr)
+        if (wasMarked && p.marked == nullptr) {
             EXPECT_FALSE(n == before && std::equal(was.begin(), was.end(), shown.begin()));
+        }
     }
     // Focus taken by something else unmarks the entry and draws the dialog at once.
     Click(g, 5, 5);

@@ -336,7 +336,9 @@ TEST(JournalGump, AResizeThatFitsKeepsThePaperBlockAndDrawsWhatAFreshWindowDraws
             const uint16_t* before = t->frames[0];
             t->Resize(s.w, s.h, 0);
             const size_t needed = size_t(t->width) * size_t(t->height);
-            if (needed <= held) EXPECT_EQ(t->frames[0], before) << s.w << "x" << s.h;
+            if (needed <= held) {
+                EXPECT_EQ(t->frames[0], before) << s.w << "x" << s.h;
+            }
             held = std::max(held, needed);
             ASSERT_NE(t->frames[0], nullptr);
             EXPECT_EQ(PixelBlockWidth(t->frames[0]), t->width);
