@@ -46,6 +46,17 @@ CShopGump* Shop() {
     return shops.empty() ? nullptr : shops.front();
 }
 
+// A window point on the list's first row, left in it where the ware's picture stands; false when
+// the list shows no first row.
+bool FirstRowPoint(CShopGump* shop, Point& at) {
+    int32_t rowY = -1;
+    for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
+        if (shop->RowAt(40, y) == 0) rowY = y + 20;
+    if (rowY < 0) return false;
+    at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+    return true;
+}
+
 bool AnyShopOrBill() {
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
         if (g->IsShopGump() || g->IsBillGump()) return true;
@@ -140,12 +151,8 @@ protected:
         s.Step("choose the first ware twice", qxtest::Now(), [&] {
             CShopGump* shop = Shop();
             if (shop == nullptr) return s.Fail("the shop went");
-            // The first ware's picture, left in its row.
-            int32_t rowY = -1;
-            for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
-                if (shop->RowAt(40, y) == 0) rowY = y + 20;
-            if (rowY < 0) return s.Fail("no first row in the list");
-            const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+            Point at;
+            if (!FirstRowPoint(shop, at)) return s.Fail("no first row in the list");
             for (int i = 0; i < 4; ++i) qxtest::Click(at);  // two double clicks
         });
         s.Step("the bill", qxtest::Now(), [&] {
@@ -214,11 +221,8 @@ protected:
         s.Step("choose the first offer", qxtest::Passes(2), [&] {
             CShopGump* shop = Shop();
             if (shop == nullptr) return s.Fail("the shop went");
-            int32_t rowY = -1;
-            for (int32_t y = CShopGump::kList.top; y <= CShopGump::kList.bottom && rowY < 0; ++y)
-                if (shop->RowAt(40, y) == 0) rowY = y + 20;
-            if (rowY < 0) return s.Fail("no first row in the list");
-            const Point at = qxtest::ScreenPointOfGump(shop, 40, rowY);
+            Point at;
+            if (!FirstRowPoint(shop, at)) return s.Fail("no first row in the list");
             qxtest::Click(at);
             qxtest::Click(at);
         });
