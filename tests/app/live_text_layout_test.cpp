@@ -149,9 +149,6 @@ constexpr Expected kExpectedFailures[] = {
     // The player's words over the world stand in front of the windows: lying over the skills
     // window's list, they let its names show between their letters.
     {"unicode bark gump", "", "shows through", "the player's words in front of the skills window's list"},
-    // The messenger windows write their titles below their frame's top row, which clips them:
-    // none of their rows shows.
-    {"", "Message", "cut off", "the messenger titles below their frame's top row"},
     // Speech and names over the world come in front of every window open when they appear (a
     // window opened or raised later covers them): a name over the tip window, the player's
     // words over the skills. Kept in that order on purpose; listed so the check shows it.
@@ -857,8 +854,9 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     stop("journal");
 
     paperdollButton("options", 2006);
-    s.Step("options open", qxtest::Until("the options window", [] { return Options() != nullptr; }),
-           [] { Options()->MoveTo(20, 20, true, true); });
+    // The window stays where the client puts it: centred, which on this 640-pixel screen is
+    // its left edge, so its tabs on both sides are on screen.
+    s.Step("options open", qxtest::Until("the options window", [] { return Options() != nullptr; }));
     static const char* const kTabStops[OptionsSectionContent::kTabCount] = {
         "options tab 0", "options tab 1", "options tab 2", "options tab 3", "options tab 4",
         "options tab 5", "options tab 6", "options tab 7", "options tab 8", "options tab 9"};

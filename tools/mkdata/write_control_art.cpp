@@ -86,19 +86,68 @@ void NineFrame(std::map<int32_t, Picture>& out, int base, int edge, int middle, 
     line(base + 5, false, edge - rim);
 }
 
-// The messenger windows stand their bottom row of buttons, and the check box label beside
-// them, the top-right corner's height above the window's bottom edge; the label is a line of
-// the unicode font (18 rows), so the corner reaches `rows` rows further down the right edge.
-// Those rows are the right edge's own first rows and the edge's shading repeats every 5 rows,
-// so a frame drawn from the nine pieces looks the same as with the square corner.
-void ExtendCornerDown(std::map<int32_t, Picture>& out, int base, int rows) {
-    const Picture corner = out[base + 2];
-    const Picture& edge = out[base + 5];
-    Picture tall(corner.width, corner.height + rows);
-    for (int y = 0; y < tall.height; ++y)
-        for (int x = 0; x < tall.width; ++x)
-            tall.at(x, y) = y < corner.height ? corner.get(x, y) : edge.get(x, (y - corner.height) % edge.height);
-    out[base + 2] = tall;
+// The box frame (2600-2608): message boxes, the login screens' frames, the options, party and
+// help windows, and the messenger's windows all share it. Dialogs write dark text straight onto
+// its middle, so the ground is a light stone; the rim is stone with a dark outer line, a light
+// one and a darker inner line. The pieces are cut from one frame painted whole, so they meet
+// without seams; its ground and the rim's shading repeat every 5 rows and 3 columns.
+//
+// The sizes are the messenger's, whose windows place their words by the pieces:
+// - Sides 6 pixels, rim 3. The messenger wraps a box's message between half the left side's
+//   width and the right edge less the same: in its 150-pixel question box that is 144 pixels,
+//   which holds "A GM is requesting" on one line, so the GM's request takes two lines, not
+//   three, and stays above the box's buttons. The corners are as wide as the sides, or the
+//   nine pieces would leave holes.
+// - The top row is 33 rows: the messenger writes its titles at row 16 in the unicode font,
+//   whose letters reach row 32 (with descenders), and clips them to the top row. Its rim is the
+//   outer 6 rows; the rest is the middle's ground, so a title (or a message box's text set at
+//   the top-left corner's inner corner, 14 rows down) stands on even ground.
+// - The top-right corner is 30 rows: the messenger stands its row of buttons, and the check
+//   box label beside them, that high above the window's bottom edge, and its header boxes 5
+//   rows below it, level with the header labels it writes 5 rows below the top row.
+// - The bottom is a band of 30 rows in the stone's dark shade: the messenger's reply writes its
+//   check box label there (a unicode line, letters from its 4th row to its 17th) in the chat
+//   input's light colour; the buttons stand on the band's top row.
+void BoxFrame(std::map<int32_t, Picture>& out, Colour face, Colour ground, Colour band) {
+    constexpr int kSide = 6, kSideRim = 3, kTopRow = 33, kTopRim = 6, kTopLeftHeight = 14, kButtonRise = 30, kBand = 30,
+                  kMiddle = 30;
+    constexpr int kW = 2 * kSide + kMiddle, kH = kTopRow + kMiddle + kBand;
+    Picture whole(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int dTop = y, dLeft = x, dRight = kW - 1 - x, dBottom = kH - 1 - y;
+            const int dSide = std::min(dLeft, dRight);
+            const bool inBand = dBottom < kBand;
+            const Colour c = inBand ? band : face;
+            const int d = inBand ? std::min(dSide, dBottom) : std::min(dSide, dTop);
+            uint16_t v = c.Shade(100 - ((x + y) % 5) * 3);
+            if (d == 0)
+                v = Rgb(2, 2, 3);
+            else if (d == 1)
+                v = (dTop == 1 || dLeft == 1) ? c.Shade(150) : c.Shade(60);
+            else if (inBand ? dBottom == kBand - 1
+                            : (dTop == kTopRim - 1 || (dSide == kSideRim - 1 && dTop >= kTopRim - 1)))
+                v = c.Shade(45);  // the inner line
+            else if (!inBand && dTop >= kTopRim && dSide >= kSideRim)
+                v = ground.Shade(100 - ((x * 3 + (y % 5) * 5) % 9));
+            whole.at(x, y) = v;
+        }
+    auto cut = [&](int id, int x0, int y0, int w, int h) {
+        Picture p(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p.at(x, y) = whole.get(x0 + x, y0 + y);
+        out[id] = p;
+    };
+    const int base = gfx::kGumpBoxFrame, right = kSide + kMiddle, bottom = kTopRow + kMiddle;
+    cut(base + 0, 0, 0, kSide, kTopLeftHeight);
+    cut(base + 1, kSide, 0, kMiddle, kTopRow);
+    cut(base + 2, right, 0, kSide, kButtonRise);
+    cut(base + 3, 0, kTopLeftHeight, kSide, kMiddle);
+    cut(base + 4, kSide, kTopRow, kMiddle, kMiddle);
+    cut(base + 5, right, kButtonRise, kSide, kMiddle);
+    cut(base + 6, 0, bottom, kSide, kBand);
+    cut(base + 7, kSide, bottom, kMiddle, kBand);
+    cut(base + 8, right, bottom, kSide, kBand);
 }
 
 // A 5 x 7 block font for the words on the box buttons.
@@ -269,34 +318,7 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     using namespace gfx;
     const Colour stone{15, 15, 18}, paper{29, 26, 19}, wood{18, 12, 6};
 
-    // Dialogs write dark text straight onto the box's middle, so it is a light stone. They set
-    // it from the pieces' inner corner (a message box) or from half the side's width (the
-    // messenger's question), so the rim is the outer 6 of the 14 pixels. The ground inside the
-    // rim repeats every 5 rows, as the rim's shading does, so that the top-right corner
-    // lengthened down the right edge (below) continues it.
-    NineFrame(g, kGumpBoxFrame, 14, 30, stone, Colour{26, 26, 27}, 6, true);
-    // The rim's bottom is a band in the stone's shade: the messenger's reply writes its check box
-    // label there, in the chat input's light colour, while dark titles stand near the top. The
-    // label (a line of the unicode font, 18 rows) stands the top-right corner's height above
-    // the window's bottom edge, so the band is 26 rows and the corner 24 (reaching 10 rows, two
-    // of the edge's 5-row shadings, down the right edge): a row of the band above the label, and
-    // more below it.
-    {
-        constexpr int kBand = 26;
-        std::map<int32_t, Picture> shaded;
-        NineFrame(shaded, kGumpBoxFrame, kBand, 30, Colour{10, 10, 12}, Colour{26, 26, 27});
-        auto columns = [](const Picture& p, int from, int count) {
-            Picture q(count, p.height);
-            for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < count; ++x) q.at(x, y) = p.get(from + x, y);
-            return q;
-        };
-        const int side = g[kGumpBoxFrame + 3].width;
-        g[kGumpBoxFrame + 6] = columns(shaded[kGumpBoxFrame + 6], 0, side);
-        g[kGumpBoxFrame + 7] = shaded[kGumpBoxFrame + 7];
-        g[kGumpBoxFrame + 8] = columns(shaded[kGumpBoxFrame + 8], kBand - side, side);
-        ExtendCornerDown(g, kGumpBoxFrame, kBand - 2 - g[kGumpBoxFrame + 2].height);
-    }
+    BoxFrame(g, stone, Colour{26, 26, 27}, Colour{10, 10, 12});
     // The inner frame holds the HTML boxes and the messenger's lists: black text, the quoted
     // mail's fixed green and the list's dark grey titles, which the light paper of the fields
     // does not lift to 4.5:1; its middle is a paler paper.
