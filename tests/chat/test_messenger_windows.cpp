@@ -3,6 +3,7 @@
 // when a new list from the service or a delete moved the store under the window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -23,6 +24,9 @@
 #include "gumps/html_document.h"
 #include "platform/sockets.h"
 #include "graphics/gump_art.h"
+#include "graphics/text_record.h"
+#include "graphics/unicode_font.h"
+#include "../graphics/world_fixture.h"
 
 namespace {
 
@@ -767,6 +771,122 @@ TEST_F(MessengerWindows, AProgramMailForTheUserOpensOverTheListAndSendsItsFixedR
     EXPECT_EQ(Sent(), std::vector<std::u16string>{u"/x\r\nTo: <gm@x> \"GM x\" (dummy)\r\nFrom: "
                                                   u"<77@messenger.invalid> \"Zed of Isle\"\r\nSubject: Help\r\n\r\n"
                                                   u"It broke"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the install's own art and fonts
+
+// The windows drawn with the frame art and the unicode fonts the install writer makes, read back
+// from the text drawing's record: the lines each window wrote into its frame.
+class MessengerOnTheInstall : public MessengerWindows {
+protected:
+    void SetUp() override {
+        MessengerWindows::SetUp();
+        GumpArtTestSeam().size = nullptr;
+        static bool loaded = false;
+        if (!loaded) {
+            const auto dir =
+                std::filesystem::temp_directory_path() / ("qx_messenger_gumps_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(dir);
+            ASSERT_TRUE(mkdata::WriteGumpArt(dir.string()));
+            qxgfxtest::MemoryDataFiles::Get().Load(ArtFiles::kGumpIndex, dir / mkdata::gfx::kGumpIndexFile,
+                                                   dir / mkdata::gfx::kGumpFile);
+            std::filesystem::remove_all(dir);
+            loaded = true;
+        }
+        SetDataItemSource(&qxgfxtest::MemoryDataFiles::Source);
+        for (int32_t i = 0; i < 3; ++i) {
+            fonts[i] = mkdata::MakeUnifont(i);
+            ASSERT_FALSE(fonts[i].empty());
+            UnicodeSetFontData(i, fonts[i].data(), fonts[i].size());
+        }
+        textrec::Start();
+    }
+    void TearDown() override {
+        textrec::Stop();
+        UnicodeResetFonts();
+        SetDataItemSource(nullptr);
+        MessengerWindows::TearDown();
+    }
+
+    static std::vector<textrec::TextRun> LinesOf(CMessengerGump* w) {
+        std::vector<textrec::TextRun> lines;
+        const uint16_t* frame = w->frames != nullptr ? PixelBlockPixels(w->frames[0]) : nullptr;
+        for (const textrec::TextRun& r : textrec::Runs())
+            if (frame != nullptr && r.target == frame) lines.push_back(r);
+        return lines;
+    }
+    static int32_t TopRow() {
+        int32_t w = 0, h = 0;
+        GetGumpArtSize(CMessengerGump::kFrameArt + 1, w, h);
+        return h;
+    }
+
+    std::vector<uint8_t> fonts[3];
+};
+
+TEST_F(MessengerOnTheInstall, TheGMsChatRequestWrapsInTwoLinesAboveItsAnswers) {
+    // The box the service's request opens, at its fixed size; a notice of the same size.
+    struct Case {
+        const char* name;
+        std::function<CMessengerGump*()> open;
+        std::vector<std::u16string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"request",
+         [] {
+             return new CMessengerConfirmGump(nullptr, 0, 0, 150, 100, CMessengerConfirmGump::kOpenGMChat,
+                                              u"A GM is requesting a chat session.");
+         },
+         {u"A GM is requesting", u"a chat session."}},
+        {"ended",
+         [] { return new CMessengerNoticeGump(nullptr, 0, 0, 150, 100, 0, u"The GM has ended this chat session."); },
+         {u"The GM has ended", u"this chat session."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessengerGump* box = c.open();
+        const std::vector<textrec::TextRun> lines = LinesOf(box);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::u16string text = lines[i].text;
+            while (!text.empty() && text.back() == u' ') text.pop_back();  // a blank the line ends on
+            EXPECT_EQ(text, c.lines[i]);
+            EXPECT_FALSE(lines[i].cut);
+            EXPECT_GE(lines[i].layout.top, TopRow()) << "below the frame's top row";
+            for (int32_t kind : {kMessengerAnswer, kMessengerCancel}) {
+                const CButtonGump* b = box->button(kind);
+                if (b == nullptr) continue;
+                // A blank of two rows between the letters and the buttons.
+                EXPECT_LE(lines[i].layout.bottom + 2, b->y) << "line " << i << ", kind " << kind;
+            }
+        }
+        delete box;
+    }
+}
+
+TEST_F(MessengerOnTheInstall, TitlesStandWholeInTheFramesTopRow) {
+    List(ThreeMessages());
+    Body(30, u"Hi Bob");
+    const std::vector<std::pair<std::u16string, std::function<CMessengerGump*()>>> cases = {
+        {u"Messages", [] { return new CMessageListGump(0, 0, 400, 300); }},
+        {u"Read Message", [] { return new CReadMessageGump(nullptr, 0, 0, 450, 300, 30); }},
+        {u"Reply To Message", [] { return new CComposeMessageGump(nullptr, 0, 0, 450, 300, {}, 30, -1); }},
+        {u"Edit Description", [] { return new CEditDescriptionGump(nullptr, 0, 0, 250, 150, 11, u"Cid", u"friend"); }},
+    };
+    for (const auto& [title, open] : cases) {
+        SCOPED_TRACE(std::string(title.begin(), title.end()));
+        CMessengerGump* w = open();
+        const std::vector<textrec::TextRun> lines = LinesOf(w);
+        const textrec::TextRun* shown = nullptr;
+        for (const textrec::TextRun& r : lines)
+            if (r.text == title) shown = &r;
+        ASSERT_NE(shown, nullptr) << "the title is drawn";
+        EXPECT_FALSE(shown->cut) << "no row of it clipped away";
+        EXPECT_LE(shown->layout.bottom, TopRow());
+        EXPECT_GT(shown->layout.Height(), 8);
+        delete w;
+    }
 }
 
 }  // namespace
