@@ -53,26 +53,27 @@ TEST(MkdataGraphics, EveryGumpArtIdHasOneMaker) {
 // The messenger windows stand their buttons and the check box label the box frame's top-right
 // corner height above their bottom, so that corner is a whole unicode line tall; it reaches down
 // the right edge, and a frame laid from the pieces (corner on top, edge repeated under it) shows
-// the same right column as with a corner as tall as the top edge.
+// a right column whose shading runs on with no seam: below the top-left corner (the top rim),
+// every row repeats five rows further down, through the corner's foot and the edge's repeats.
 TEST(MkdataGraphics, TheBoxFramesTallCornerContinuesItsRightEdge) {
     auto pictures = mkdata::MakeGumpPictures();
     const int base = mkdata::gfx::kGumpBoxFrame;
     const mkdata::Picture& corner = pictures[base + 2];
     const mkdata::Picture& edge = pictures[base + 5];
-    const int square = pictures[base + 1].height;
-    ASSERT_GT(square, 0);
+    const int belowRim = pictures[base + 0].height;
+    ASSERT_GT(belowRim, 0);
     ASSERT_GT(edge.height, 0);
     EXPECT_GE(corner.height, kUnicodeLineHeight);
+    EXPECT_GT(corner.height, belowRim);
     ASSERT_EQ(corner.width, edge.width);
     for (int frameHeight : {60, 157, 400}) {
         const int bottom = frameHeight - pictures[base + 8].height;
-        for (int y = 0; y < bottom; ++y)
-            for (int x = 0; x < corner.width; ++x) {
-                const uint16_t tall =
-                    y < corner.height ? corner.get(x, y) : edge.get(x, (y - corner.height) % edge.height);
-                const uint16_t flat = y < square ? corner.get(x, y) : edge.get(x, (y - square) % edge.height);
-                ASSERT_EQ(tall, flat) << "frame " << frameHeight << " at " << x << "," << y;
-            }
+        auto drawn = [&](int x, int y) {
+            return y < corner.height ? corner.get(x, y) : edge.get(x, (y - corner.height) % edge.height);
+        };
+        for (int y = belowRim; y + 5 < bottom; ++y)
+            for (int x = 0; x < corner.width; ++x)
+                ASSERT_EQ(drawn(x, y), drawn(x, y + 5)) << "frame " << frameHeight << " at " << x << "," << y;
     }
 }
 

@@ -40,11 +40,11 @@ TEST_F(BoxTest, MessageBoxIsModalTakesTheFocusAndGivesItBack) {
     EXPECT_EQ(CGumpManager::GetFocusGump(), box);
     EXPECT_EQ(CGumpManager::GetFrontGump(), box);
     EXPECT_TRUE(box->IsWaitingGump());
-    // Small box: 115 + 2 x 14 wide (the install's frame corners are 14 pixels) and at least
-    // 33 + 2 x 14 high: taller when its text would not end above the button.
-    EXPECT_EQ(box->width, 143);
+    // Small box: 115 + 2 x 6 wide (the install's frame's top-left corner is 6 by 14 pixels) and
+    // at least 33 + 2 x 14 high: taller when its text would not end above the button.
+    EXPECT_EQ(box->width, 127);
     EXPECT_GE(box->height, 61);
-    EXPECT_EQ(box->x, 320 - 143 / 2);
+    EXPECT_EQ(box->x, 320 - 127 / 2);
     EXPECT_EQ(box->y, 240 - box->height / 2);
     const CGump* button = static_cast<CWaitingGump*>(box)->button;
     ASSERT_NE(button, nullptr);
