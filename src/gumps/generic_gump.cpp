@@ -436,9 +436,20 @@ void GenericGump::Redraw() {
     uint16_t* block = frames[0];
     if (block != nullptr && PixelBlockWidth(block) == needW && PixelBlockHeight(block) == needH) {
         // Every press redraws the whole dialog, which can be 2048 pixels square: a block of the
-        // size the page needs is cleared and drawn again rather than made anew.
+        // size the page needs is cleared and drawn again rather than made anew, and only where
+        // the last drawing reached (the rest is still zero).
         if (textrec::On()) textrec::ForgetTarget(PixelBlockPixels(block), size_t(needW) * size_t(needH));
-        std::memset(PixelBlockPixels(block), 0, size_t(needW) * size_t(needH) * sizeof(uint16_t));
+        const ScreenRect ink = ink_.Intersect(ScreenRect{0, 0, needW, needH});
+        if (!ink.IsEmpty()) {
+            uint16_t* px = PixelBlockPixels(block);
+            if (ink.left == 0 && ink.right == needW)
+                std::memset(px + size_t(ink.top) * size_t(needW), 0,
+                            size_t(ink.Height()) * size_t(needW) * sizeof(uint16_t));
+            else
+                for (int32_t row = ink.top; row < ink.bottom; ++row)
+                    std::memset(px + size_t(row) * size_t(needW) + size_t(ink.left), 0,
+                                size_t(ink.Width()) * sizeof(uint16_t));
+        }
         width = stride = needW;
         height = needH;
     } else {
@@ -446,6 +457,7 @@ void GenericGump::Redraw() {
         frames[0] = AllocPixelBlock(1, 1, "generic frame");
         width = height = stride = 1;
     }
+    ink_ = ScreenRect{};
     GrowFrame(w, h);
     for (GenericGumpElement* e = root; e != nullptr; e = e->next) {
         if (!e->ShowsOn(currentPage)) continue;
@@ -464,14 +476,30 @@ void GenericGump::GrowFrame(int32_t w, int32_t h) {
     if (newW == oldW && newH == oldH) return;
     uint16_t* grown = AllocPixelBlock(newW, newH, "generic frame");
     if (grown == nullptr) return;
+    // The new block comes zeroed: only what was drawn needs copying, where it was.
+    const ScreenRect ink = ink_.Intersect(ScreenRect{0, 0, oldW, oldH});
     const uint16_t* src = PixelBlockPixels(frames[0]);
     uint16_t* dst = PixelBlockPixels(grown);
-    for (int32_t row = 0; row < oldH; ++row)
-        std::memcpy(dst + size_t(row) * size_t(newW), src + size_t(row) * size_t(oldW), size_t(oldW) * 2);
+    if (!ink.IsEmpty())
+        for (int32_t row = ink.top; row < ink.bottom; ++row)
+            std::memcpy(dst + size_t(row) * size_t(newW) + size_t(ink.left),
+                        src + size_t(row) * size_t(oldW) + size_t(ink.left), size_t(ink.Width()) * 2);
     FreePixelBlock(frames[0], "generic frame");
     frames[0] = grown;
     width = stride = newW;
     height = newH;
+}
+
+void GenericGump::AddInk(const ScreenRect& reach) {
+    if (frames == nullptr || frames[0] == nullptr) return;
+    const ScreenRect r = reach.Intersect(ScreenRect{0, 0, PixelBlockWidth(frames[0]), PixelBlockHeight(frames[0])});
+    if (r.IsEmpty()) return;
+    if (ink_.IsEmpty()) {
+        ink_ = r;
+        return;
+    }
+    ink_ = ScreenRect{std::min(ink_.left, r.left), std::min(ink_.top, r.top), std::max(ink_.right, r.right),
+                      std::max(ink_.bottom, r.bottom)};
 }
 
 GenericGumpElement* GenericGump::AddHoverText(const char16_t* t) {

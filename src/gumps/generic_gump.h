@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/screen_rect.h"
 #include "gumps/gump.h"
 
 class GenericGump;
@@ -88,6 +89,8 @@ public:
     std::u16string ShownText() const;
     // Whether the element shows with its parent's (or the gump's) page.
     bool ShowsOn(int32_t shownPage) const { return page == 0 || page == shownPage; }
+    // The element's own box.
+    ScreenRect Rect() const { return ScreenRect{x, y, x + width, y + height}; }
 
     // Fields, in the design's order.
     GenericGumpElement* parent = nullptr;
@@ -169,6 +172,12 @@ public:
     void ReleaseTextFocus();
     void Redraw();
     void GrowFrame(int32_t w, int32_t h);
+    // The part of the block the elements may have drawn on since it was last cleared; every
+    // pixel outside it is zero. A redraw clears only this part (a large dialog is mostly
+    // empty, and every press redraws it), and a checker, which only clears pixels, has nothing
+    // to do outside it. Each element adds what it may reach before it draws.
+    const ScreenRect& Ink() const { return ink_; }
+    void AddInk(const ScreenRect& reach);
     GenericGumpElement* AddHoverText(const char16_t* text);
     // The text element's box after its text changed: centred on (155, 165).
     static void PlaceHoverText(GenericGumpElement* e);
@@ -218,6 +227,7 @@ private:
     int32_t parsePage_ = 0;
     int32_t parseGroup_ = 0;
     int32_t elementCount_ = 0;
+    ScreenRect ink_;
     bool reportedElements_ = false;
     bool reportedDepth_ = false;
     // Shared with a running mouse handler: the destructor clears it, so a handler can tell that

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include "core/hive_handles.h"
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,15 @@ private:
     int32_t saved_;
 };
 
+// A resize frame draws its pieces (at most nineteen art numbers from its base) and nothing
+// else: with none of them in the art, it draws nothing.
+bool FrameHasArt(int32_t baseArt) {
+    if (baseArt < 0 || baseArt > INT32_MAX - 18) return false;
+    for (int32_t k = 0; k < 19; ++k)
+        if (GetGumpArtImage(baseArt + k) != nullptr) return true;
+    return false;
+}
+
 bool IsCheckable(const GenericGumpElement* e) {
     return e->kind == GenericGumpElement::kCheckBox || e->kind == GenericGumpElement::kRadio;
 }
@@ -161,20 +171,28 @@ void GenericGumpElement::Draw(GenericGump* gump) {
             case kCheckBox:
             case kRadio: DrawArt(gump, state != 0 ? value2 : value1); break;
             case kTilePicture: DrawTile(gump); break;
-            case kFrame: DrawResizeFrame(x, y, width, height, value1, gump->Block(), FrameOrnaments::None); break;
+            case kFrame:
+                if (FrameHasArt(value1)) gump->AddInk(Rect());
+                DrawResizeFrame(x, y, width, height, value1, gump->Block(), FrameOrnaments::None);
+                break;
             case kText:
             case kTextEntry:
             case kCroppedText: DrawText(gump); break;
             case kChecker: {
-                const int32_t top = std::max(y, 0), bottom = std::min(y + height, b.h);
-                const int32_t left = std::max(x, 0), right = std::min(x + width, b.w);
+                // Outside the ink every pixel is zero already: clearing it would change nothing.
+                const ScreenRect area = Rect().Intersect(gump->Ink());
+                const int32_t top = std::max(area.top, 0), bottom = std::min(area.bottom, b.h);
+                const int32_t left = std::max(area.left, 0), right = std::min(area.right, b.w);
                 // Every other pixel, from the element's own corner: each row starts on the first
                 // column of even distance from that corner.
                 for (int32_t row = top; row < bottom; ++row)
                     ClearEveryOther(b.px + size_t(row) * size_t(b.w), left + (((row - y) + (left - x)) & 1), right);
                 break;
             }
-            case kTiledPicture: DrawTiledRect(x, y, width, height, value1, gump->Block(), TileMode::Plain); break;
+            case kTiledPicture:
+                if (GetGumpArtImage(value1) != nullptr) gump->AddInk(Rect());
+                DrawTiledRect(x, y, width, height, value1, gump->Block(), TileMode::Plain);
+                break;
             default: break;
             }
         }
@@ -189,13 +207,18 @@ void GenericGumpElement::Draw(GenericGump* gump) {
 }
 
 void GenericGumpElement::DrawArt(GenericGump* gump, int32_t art) {
+    // The picture reaches as far as its own size, which may differ from the element's (a
+    // button's pressed face).
+    const GumpArtImage* image = GetGumpArtImage(art);
+    if (image == nullptr) return;
+    gump->AddInk(ScreenRect{x, y, x + image->Width(), y + image->Height()});
     const BlockView b = View(gump);
     const ScreenRect clip{0, 0, b.w, b.h};
     if (hue != 0) {
         const ScopedHue scoped(hue);
-        DrawGumpArtClipped(&SpanHueTransparent, art, clip, x, y, b.px, b.w, b.h);
+        DrawGumpArtImageClipped(&SpanHueTransparent, *image, clip, x, y, b.px, b.w, b.h);
     } else {
-        DrawGumpArtClipped(&SpanCopyTransparent, art, clip, x, y, b.px, b.w, b.h);
+        DrawGumpArtImageClipped(&SpanCopyTransparent, *image, clip, x, y, b.px, b.w, b.h);
     }
 }
 
@@ -223,6 +246,7 @@ void GenericGumpElement::DrawTile(GenericGump* gump) {
         BlitRleClipped(&SpanCopy, image, clip, 0, 0);
     }
     SetBlitTarget(savedPixels, savedPitch, savedHeight);
+    gump->AddInk(Rect());
     CopyScratch(scratch, width, height, x, y, View(gump));
 }
 
@@ -238,6 +262,7 @@ void GenericGumpElement::DrawText(GenericGump* gump) {
         UnicodeDrawText(scratch.data(), w, shown.c_str(), 1, 1, colour, ScreenRect{0, 0, w, h});
         DrawPixelOutline(scratch.data(), w, h, 1);
     }
+    gump->AddInk(boxed != 0 ? Rect() : ScreenRect{x, y, x + w, y + h});
     if (boxed != 0) {
         const uint16_t border = ForDisplay(kBoxBorder);
         const uint16_t half = PixelFormat::Is565() ? uint16_t(0x7BEF) : uint16_t(0x3DEF);

@@ -410,6 +410,77 @@ TEST_F(GenericGumps, ARedrawOfTheSameSizeKeepsNothingOfThePageBefore) {
     delete g;
 }
 
+TEST_F(GenericGumps, EveryPixelDrawnLiesInsideTheInkThatARedrawClears) {
+    // A redraw clears only the ink (where the elements may have drawn), and a checker works
+    // only inside it: a pixel drawn outside it would outlive the press that should remove it.
+    const std::vector<uint8_t> font = BlockFont();
+    UnicodeSetFontData(0, font.data(), font.size());
+    art.PutItem(100, 10, 10, 0x4210);
+    Put(2002, 30, 16, 0x03E0);  // a pressed face larger than the normal one
+    struct Point {
+        int32_t x, y;
+    };
+    struct Case {
+        const char* layout;
+        std::vector<Point> presses;
+    } cases[] = {
+        {"{gumppic 5 5 2000 hue=33}{checkertrans 0 0 400 300}", {{6, 6}, {200, 200}}},
+        {"{button 10 10 2000 2002 0 0 0}{checkertrans 0 0 60 60}", {{12, 12}, {50, 50}, {12, 12}}},
+        {"{checkbox 0 0 2010 2011 0 7}{radio 20 0 2020 2021 0 8}{checkertrans 5 5 30 10}", {{3, 3}, {22, 3}, {3, 3}}},
+        {"{resizepic 0 0 3000 64 48}{gumppictiled 70 0 20 20 3000}{tilepic 100 5 100}{checkertrans 0 0 120 100}",
+         {{5, 5}}},
+        {"{text 3 3 0 0}{croppedtext 0 20 40 18 0 1}{textentry 0 40 100 20 0 5 0}{checkertrans 0 0 50 30}",
+         {{5, 45}, {5, 25}, {5, 45}}},
+        {"{gumppic 0 0 108 hue=2403 class=VirtueGumpItem}{checkertrans 0 0 300 300}", {{5, 5}, {250, 250}}},
+        {"{page 0}{button 0 0 2000 2001 0 2 0}{page 1}{gumppic 20 30 2011}{page 2}{gumppic 40 0 2010}", {{5, 5}}},
+        // Without art a frame and a tiled picture draw nothing, however large.
+        {"{resizepic 0 0 9000 2048 2048}{gumppictiled 0 0 2048 2048 9000}{checkertrans 0 0 2048 2048}", {{5, 5}}},
+    };
+    const auto outside = [](GenericGump* g) {
+        const ScreenRect ink = g->Ink();
+        const uint16_t* px = PixelBlockPixels(g->Block());
+        int32_t n = 0;
+        for (int32_t row = 0; row < g->height; ++row)
+            for (int32_t col = 0; col < g->width; ++col)
+                if (px[size_t(row) * size_t(g->width) + size_t(col)] != 0 &&
+                    !(col >= ink.left && col < ink.right && row >= ink.top && row < ink.bottom))
+                    ++n;
+        return n;
+    };
+    const auto block = [](GenericGump* g) {
+        const uint16_t* px = PixelBlockPixels(g->Block());
+        return std::vector<uint16_t>(px, px + size_t(g->width) * size_t(g->height));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        GenericGump* g = Open(c.layout, {u"label", u"a cropped text too long for its box", u"entry"});
+        EXPECT_EQ(outside(g), 0);
+        for (const Point& p : c.presses) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            g->HandleMouseMove(p.x, p.y);
+            EXPECT_EQ(outside(g), 0);
+            g->OnLButtonDown(p.x, p.y);
+            EXPECT_EQ(outside(g), 0);
+            g->OnLButtonUp(p.x, p.y);
+            EXPECT_EQ(outside(g), 0);
+            g->HandleKey('a');
+            EXPECT_EQ(outside(g), 0);
+            // What shows is what the dialog is: drawing it again from its ink changes nothing.
+            const std::vector<uint16_t> shown = block(g);
+            g->Redraw();
+            EXPECT_EQ(block(g), shown);
+        }
+        delete g;
+    }
+    GenericGump* g = Open(cases[std::size(cases) - 1].layout);
+    EXPECT_EQ(g->width, 2048);
+    EXPECT_TRUE(g->Ink().IsEmpty());
+    const std::vector<uint16_t> empty = block(g);
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), 0), 2048 * 2048);
+    delete g;
+    UnicodeResetFonts();
+}
+
 TEST_F(GenericGumps, GroupedHtmlBoxesHideWithTheirPageAndGroupedHoversEnd) {
     // An HTML box inside a group shown on page 1: leaving the page hides it too.
     GenericGump* g = Open(
