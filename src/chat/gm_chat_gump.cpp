@@ -109,15 +109,16 @@ CGMChatGump::CGMChatGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t s
     minimizeButton = MakeButton(this, &OnMinimize, 2710, 2711, "GMChat minimise");
     closeButton = MakeButton(this, &OnClose, 2708, 2709, "GMChat close");
 
-    titleLine->AddLine(u"TESSALY GM CHAT", o.chatColorSystemMessage);
-    messagePane->AddLine(u"Welcome to Tessaly GM chat!", o.chatColorSystemMessage);
-    inputLine->AddLine(u"", o.chatColorInput);
-
     width = std::clamp(w, 1, 0x7fff);
     height = std::clamp(h, 1, 0x7fff);
     stride = width;
     LayoutBorders();
     LayoutPanes();
+    // The first lines come once the panes have their width: a line added to a pane one pixel
+    // wide is wrapped after every character, and measured again when the pane is sized.
+    titleLine->AddLine(u"TESSALY GM CHAT", o.chatColorSystemMessage);
+    messagePane->AddLine(u"Welcome to Tessaly GM chat!", o.chatColorSystemMessage);
+    inputLine->AddLine(u"", o.chatColorInput);
     g_gmChat = this;
     CGumpManager::AddGump(this, nullptr, 0);
     GMChatSendLine(kGMChatJoin, SessionText());

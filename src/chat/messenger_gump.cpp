@@ -98,7 +98,6 @@ void CMessengerGump::Finish(CGump* owner, int32_t px, int32_t py, int32_t w, int
     width = std::max(w, minWidth);
     height = std::max(h, minHeight);
     stride = width;
-    DrawFrame();
     LayoutChildren();
     CGumpManager::AddGump(this, CGump::IsAlive(owner) ? owner : nullptr, 0);
 }
@@ -135,13 +134,18 @@ void CMessengerGump::Relayout(int32_t w, int32_t h) {
     if (w > 0) width = w;
     if (h > 0) height = h;
     stride = width;
-    DrawFrame();
     LayoutChildren();
 }
 
 void CMessengerGump::Resize(int32_t w, int32_t h, int32_t) { Relayout(std::max(w, minWidth), std::max(h, minHeight)); }
 
+uint16_t* CMessengerGump::PaintedBlock() {
+    if (frameStale_) DrawFrame();
+    return frames != nullptr ? frames[0] : nullptr;
+}
+
 void CMessengerGump::DrawFrame() {
+    frameStale_ = false;
     if (frames == nullptr) AllocFrameTable(2);
     if (frames[0] != nullptr) FreePixelBlock(frames[0], "messenger frame");
     frames[0] = AllocPixelBlock(std::clamp(width, 1, 0x7fff), std::clamp(height, 1, 0x7fff), "messenger frame");
@@ -187,6 +191,10 @@ void CMessengerGump::DrawFrame() {
         if (!header.value->empty()) UnicodeDrawText(px, bw, header.value->c_str(), kLabelRight, ly, kTextPixel, clip);
         ly += kHeaderStep;
     }
+    CButtonGump* check = buttons[kMessengerCheck];
+    if (!checkLabel.empty() && CGump::IsAlive(check))
+        UnicodeDrawText(px, bw, checkLabel.c_str(), check->x + check->width + 5, check->y,
+                        uint16_t(Options().chatColorInput & 0x7FFF), clip);
 }
 
 void CMessengerGump::LayoutChildren() {
@@ -259,14 +267,8 @@ void CMessengerGump::LayoutChildren() {
         }
     }
 
-    CButtonGump* check = buttons[kMessengerCheck];
-    if (!checkLabel.empty() && CGump::IsAlive(check) && frames != nullptr && frames[0] != nullptr) {
-        uint16_t* block = frames[0];
-        StyleScope style(4);
-        const ScreenRect clip{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
-        UnicodeDrawText(PixelBlockPixels(block), PixelBlockWidth(block), checkLabel.c_str(),
-                        check->x + check->width + 5, check->y, uint16_t(Options().chatColorInput & 0x7FFF), clip);
-    }
+    // The frame shows the new places (the check box's label follows its box).
+    frameStale_ = true;
 }
 
 CGump* CMessengerGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
@@ -285,10 +287,12 @@ void CMessengerGump::Draw(const ScreenRect& clip) {
         return;
     }
     currentFrame = 0;
+    if (frameStale_) DrawFrame();
     DrawWithChildren(clip);
 }
 
 bool CMessengerGump::HitTest(int32_t px, int32_t py) {
+    if (!minimized && frameStale_) DrawFrame();
     const uint16_t* block = frames != nullptr ? frames[minimized ? 1 : 0] : nullptr;
     if (!minimized) {
         for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {

@@ -294,7 +294,7 @@ void ChatTextBox::SetRect(int32_t px, int32_t py, int32_t w, int32_t h) {
     scrollRange = int32_t(std::clamp<int64_t>(total - height, INT32_MIN / 2, INT32_MAX / 2));
     scrollPos = scrollRange;
     Notify();
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::AddLine(const std::u16string& text, int32_t colour, int32_t secondColour, int32_t first, int32_t last,
@@ -319,7 +319,7 @@ void ChatTextBox::AddLine(const std::u16string& text, int32_t colour, int32_t se
     scrollRange += lines.back().height;
     if (atBottom) scrollPos = scrollRange;
     Notify();
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::UpdateLine(const std::u16string& text, int32_t colour, int32_t secondColour, int32_t first,
@@ -332,7 +332,7 @@ void ChatTextBox::UpdateLine(const std::u16string& text, int32_t colour, int32_t
         line.last = last;
         std::memset(line.tag, 0, sizeof line.tag);
         if (tag != nullptr) std::strncpy(line.tag, tag, 3);
-        Redraw();
+        MarkStale();
         return;
     }
     AddLine(text, colour, secondColour, first, last, tag);
@@ -347,7 +347,7 @@ void ChatTextBox::RemoveLine(const std::u16string& text) {
         if (atBottom || scrollPos > scrollRange) scrollPos = std::max(scrollRange, std::min(scrollPos, 0));
         if (atBottom) scrollPos = scrollRange;
         Notify();
-        Redraw();
+        MarkStale();
         return;
     }
 }
@@ -357,14 +357,14 @@ void ChatTextBox::Clear() {
     scrollRange = scrollPos = -height;
     if (caret >= 0) caret = 0;
     Notify();
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::SetScrollPos(int32_t position) {
     if (position == scrollPos) return;
     scrollPos = position;
     Notify();
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::ScrollToRatio(int32_t a, int32_t b) {
@@ -382,7 +382,7 @@ void ChatTextBox::ScrollLine(bool down) {
 void ChatTextBox::ShowCaret() {
     if (lines.empty()) AddLine(u"", 0x7FFF);
     caret = int32_t(lines.back().text.size());
-    Redraw();
+    MarkStale();
 }
 
 bool ChatTextBox::TakeDollar(std::u16string& text) const {
@@ -440,7 +440,7 @@ void ChatTextBox::NewestChanged() {
     scrollRange += newest.height - before;
     scrollPos = scrollRange;
     Notify();
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::Submit() {
@@ -469,20 +469,20 @@ void ChatTextBox::HandleKey(uint32_t key) {
     case kKeyEnd:
     case kKeyDown:
         caret = len;
-        Redraw();
+        MarkStale();
         return;
     case kKeyHome:
     case kKeyUp:
         caret = 0;
-        Redraw();
+        MarkStale();
         return;
     case kKeyLeft:
         caret = std::max(caret - 1, 0);
-        Redraw();
+        MarkStale();
         return;
     case kKeyRight:
         caret = std::min(caret + 1, len);
-        Redraw();
+        MarkStale();
         return;
     case kKeyDelete:
         if (caret >= len) return;
@@ -562,13 +562,13 @@ void ChatTextBox::HandleMouseMove(int32_t px, int32_t py) {
     CGump::HandleMouseMove(px, py);
     if (!selectable) return;
     hoverY = py;
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::HandleMouseMoveAway() {
     if (!selectable) return;
     hoverY = -1;
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::HandleMouseDrag(int32_t px, int32_t py) {
@@ -577,22 +577,34 @@ void ChatTextBox::HandleMouseDrag(int32_t px, int32_t py) {
         return;
     }
     hoverY = py;
-    Redraw();
+    MarkStale();
 }
 
 void ChatTextBox::FocusLost() {
     caret = -1;
-    Redraw();
+    MarkStale();
 }
 
 // ---- drawing ----
 
+uint16_t* ChatTextBox::PaintedBlock() {
+    if (stale_) Redraw();
+    return frames != nullptr ? frames[0] : nullptr;
+}
+
+void ChatTextBox::Draw(const ScreenRect& clip) {
+    if (!visible) return;
+    if (stale_) Redraw();
+    DrawWithChildren(clip);
+}
+
 void ChatTextBox::Redraw() {
+    stale_ = false;
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);
     uint16_t* px = PixelBlockPixels(block);
-    // Every line added redraws the whole box: the ground is laid one row at a time.
+    // The ground is laid one row at a time.
     if (background >= 0 && w > 0 && h > 0) {
         std::fill_n(px, size_t(w), ScreenColour(background));
         for (int32_t row = 1; row < h; ++row) std::memcpy(px + size_t(row) * size_t(w), px, size_t(w) * sizeof *px);

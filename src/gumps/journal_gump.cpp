@@ -42,7 +42,7 @@ CTextGump::CTextGump(int32_t px, int32_t py) : CScrollPaperGump(px, py, 55, kMin
     OpenWindows().push_back(this);
     ScrollToLatest();
     PlaceThumb();
-    Redraw();
+    MarkStale();
 }
 
 CTextGump::~CTextGump() {
@@ -155,7 +155,7 @@ void CTextGump::OnScrollDown() {
         }
     }
     PlaceThumb();
-    Redraw();
+    MarkStale();
 }
 
 void CTextGump::OnScrollUp() {
@@ -172,7 +172,7 @@ void CTextGump::OnScrollUp() {
         }
     }
     PlaceThumb();
-    Redraw();
+    MarkStale();
 }
 
 void CTextGump::OnFollowLock() {
@@ -180,7 +180,7 @@ void CTextGump::OnFollowLock() {
     if (!FollowLocked()) {
         ScrollToLatest();
         PlaceThumb();
-        Redraw();
+        MarkStale();
     }
 }
 
@@ -212,7 +212,7 @@ void CTextGump::ColumnClick(int32_t py) {
         t->y = std::clamp(c, t->trackStartY, std::max(t->trackEndY, t->trackStartY));
         HandleThumbMove(t->y - t->trackStartY, t->trackEndY - t->trackStartY, t);
     }
-    Redraw();
+    MarkStale();
 }
 
 void CTextGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
@@ -241,10 +241,11 @@ void CTextGump::HandleThumbMove(int32_t position, int32_t range, CGump*) {
         topLine = l;
         hidden = int32_t(std::clamp<int64_t>(target, 0, LineHeight(l) - 1));
     }
-    Redraw();
+    MarkStale();
 }
 
 bool CTextGump::HitTest(int32_t px, int32_t py) {
+    if (!minimized) (void)PaintedBlock();
     uint16_t* block = frames != nullptr && frameCount > 1 ? frames[minimized ? 1 : 0] : CurrentFrameBlock();
     if (block != nullptr && px >= 0 && py >= 0 && px < PixelBlockWidth(block) && py < PixelBlockHeight(block) &&
         PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0)
@@ -261,7 +262,7 @@ void CTextGump::AfterResize() {
     if (!FollowLocked()) ScrollToLatest();
     if (topLine != nullptr) hidden = std::clamp(hidden, 0, LineHeight(topLine) - 1);
     PlaceThumb();
-    Redraw();
+    MarkStale();
 }
 
 void CTextGump::OnJournalLineAdded() {
@@ -269,7 +270,7 @@ void CTextGump::OnJournalLineAdded() {
         if (!CGump::IsAlive(t)) continue;
         if (!t->FollowLocked()) t->ScrollToLatest();
         t->PlaceThumb();
-        t->Redraw();
+        t->MarkStale();
     }
 }
 

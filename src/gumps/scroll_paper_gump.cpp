@@ -102,8 +102,20 @@ void CScrollPaperGump::AddCommonChildren(void (*scrollUp)(CGump*), void (*scroll
     CGumpManager::AddGump(down, this, 1);
 }
 
+uint16_t* CScrollPaperGump::PaintedBlock() {
+    if (paperStale_) Redraw();
+    return frames != nullptr ? frames[0] : nullptr;
+}
+
 void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t headerY) {
-    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    paperStale_ = false;
+    if (frames == nullptr) return;
+    if (frames[0] == nullptr) {
+        frames[0] = AllocPixelBlock(width, height, "scroll frame0");
+        paperBlank_ = frames[0] != nullptr;
+        paperCapacity_ = frames[0] != nullptr ? size_t(width) * size_t(height) : 0;
+    }
+    uint16_t* block = frames[0];
     if (block == nullptr) return;
     uint16_t* px = PixelBlockPixels(block);
     // A journal can be 2048 pixels square: cleared in one block write, not pixel by pixel, and
@@ -122,6 +134,7 @@ void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t hea
 
 void CScrollPaperGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
+    if (!minimized && paperStale_) Redraw();
     DrawFrameBlock(this, frames != nullptr ? frames[minimized ? 1 : 0] : nullptr, clip);
     if (minimized) return;
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
@@ -221,12 +234,13 @@ void CScrollPaperGump::Resize(int32_t w, int32_t h, int32_t) {
         width = stride = newW;
         height = newH;
     } else if (frames != nullptr) {
+        // Made at the next paint, at the size the window has then.
         width = stride = newW;
         height = newH;
         FreePixelBlock(frames[0], "scroll frame0");
-        frames[0] = AllocPixelBlock(width, height, "scroll frame0");
-        paperBlank_ = frames[0] != nullptr;
-        paperCapacity_ = frames[0] != nullptr ? needed : 0;
+        frames[0] = nullptr;
+        paperBlank_ = false;
+        paperCapacity_ = 0;
     } else {
         width = stride = newW;
         height = newH;

@@ -200,6 +200,33 @@ TEST_F(GMChatWindows, TheLayoutKeepsTheInputAreaAtNinetyAtLeast) {
     }
 }
 
+// A new window's panes show their first lines as panes of their size show them: measured at the
+// pane's width, the newest at the bottom.
+TEST_F(GMChatWindows, ThePanesOpenWithTheirFirstLinesInView) {
+    for (const int32_t w : {120, 200, 300, 640}) {
+        SCOPED_TRACE(w);
+        auto* chat = new CGMChatGump(0, 0, w, 300, 1, u"A");
+        const struct {
+            GMChatTextBox* pane;
+            const char16_t* text;
+        } panes[] = {{chat->titleLine, u"TESSALY GM CHAT"},
+                     {chat->messagePane, u"Welcome to Tessaly GM chat!"},
+                     {chat->inputLine, u""}};
+        for (const auto& p : panes) {
+            ASSERT_EQ(p.pane->Lines().size(), 1u);
+            EXPECT_EQ(p.pane->Lines().back().text, p.text);
+            auto* reference = new GMChatTextBox(nullptr, p.pane->wrap, false, 4, 0, 0);
+            reference->SetRect(p.pane->x, p.pane->y, p.pane->width, p.pane->height);
+            reference->AddLine(p.text, 0);
+            EXPECT_EQ(p.pane->Lines().back().height, reference->Lines().back().height) << p.pane->sourceId;
+            EXPECT_EQ(p.pane->scrollRange, reference->scrollRange) << p.pane->sourceId;
+            EXPECT_EQ(p.pane->scrollPos, p.pane->scrollRange) << p.pane->sourceId;
+            delete reference;
+        }
+        delete chat;
+    }
+}
+
 TEST_F(GMChatWindows, TheWidgetsAnswerAsTheGMChatFamily) {
     auto* chat = new CGMChatGump(0, 0, 300, 300, 1, u"A");
     for (CGump* g : {static_cast<CGump*>(chat), static_cast<CGump*>(chat->inputLine),

@@ -3,6 +3,7 @@
 // when a new list from the service or a delete moved the store under the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "platform/sockets.h"
+#include "graphics/back_buffer.h"
 #include "graphics/gump_art.h"
 #include "graphics/text_record.h"
 #include "graphics/unicode_font.h"
@@ -890,3 +892,101 @@ TEST_F(MessengerOnTheInstall, TitlesStandWholeInTheFramesTopRow) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+// A window paints its frame when it is drawn or hit, not when it is made or laid out again.
+// Whatever happened in between, the screen must show what a window painted at once shows, and
+// a click before the first frame must find the window where its frame is.
+TEST_F(MessengerWindows, AWindowShowsWhenDrawnWhatAWindowPaintedAtOnceShows) {
+    List(ThreeMessages());
+    Book(AddressBook());
+    using Open = CMessengerGump* (*)();
+    struct Case {
+        const char* what;
+        Open open;
+        int32_t width, height;  // laid out again at this size after opening; 0: not
+    };
+    const Open question = [] {
+        return static_cast<CMessengerGump*>(
+            new CMessengerConfirmGump(nullptr, 20, 30, 150, 100, 0, u"A GM is requesting a chat session."));
+    };
+    const Open notice = [] {
+        return static_cast<CMessengerGump*>(
+            new CMessengerNoticeGump(nullptr, 20, 30, 150, 100, 0, u"The GM has ended this chat session."));
+    };
+    const Open reply = [] {
+        return static_cast<CMessengerGump*>(new CComposeMessageGump(nullptr, 20, 30, 400, 300, u"", 30, -1));
+    };
+    const Case cases[] = {
+        {"a question", question, 0, 0},
+        {"a question made larger", question, 260, 190},
+        {"a notice", notice, 0, 0},
+        {"a reply with its check box label", reply, 0, 0},
+        {"a reply made smaller", reply, 330, 200},
+    };
+    BackBuffer& bb = TheBackBuffer();
+    ASSERT_TRUE(bb.Create(800, 600));
+    auto ground = [&bb] {
+        for (int32_t i = 0; i < bb.PixelCount(); ++i) bb.Pixels()[i] = uint16_t(1 + (i * 7) % 1000);
+    };
+    auto screen = [&bb] { return std::vector<uint16_t>(bb.Pixels(), bb.Pixels() + bb.PixelCount()); };
+    const ScreenRect all{0, 0, 800, 600};
+    for (const bool click : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (click ? ", then a click" : ", then a frame"));
+            int32_t hitX = -1, hitY = -1;
+            if (click) {
+                // A frame pixel of a twin painted at once, away from the children.
+                CMessengerGump* twin = c.open();
+                if (c.width > 0) twin->Relayout(c.width, c.height);
+                uint16_t* block = twin->PaintedBlock();
+                ASSERT_NE(block, nullptr);
+                const int32_t w = PixelBlockWidth(block);
+                for (int32_t y = 0; y < PixelBlockHeight(block) && hitX < 0; ++y)
+                    for (int32_t x = 0; x < w && hitX < 0; ++x) {
+                        bool onChild = false;
+                        for (CGump* child = twin->firstChild; child != nullptr; child = child->nextSibling)
+                            onChild |= child->visible && x >= child->x && y >= child->y &&
+                                       x < child->x + child->width && y < child->y + child->height;
+                        if (!onChild && PixelBlockPixels(block)[size_t(y) * size_t(w) + size_t(x)] != 0) {
+                            hitX = x;
+                            hitY = y;
+                        }
+                    }
+                delete twin;
+                ASSERT_GE(hitX, 0) << "the frame has pixels away from the children";
+            }
+            CMessengerGump* window = c.open();
+            if (c.width > 0) window->Relayout(c.width, c.height);
+            if (click) {
+                EXPECT_TRUE(window->HitTest(hitX, hitY)) << hitX << "," << hitY;
+            }
+            ground();
+            const std::vector<uint16_t> before = screen();
+            window->Draw(all);
+            const std::vector<uint16_t> shown = screen();
+            // The reference: the same window painted now, as it was painted at every layout.
+            window->DrawFrame();
+            ground();
+            window->Draw(all);
+            EXPECT_TRUE(shown == screen());
+            size_t drawn = 0;
+            for (size_t i = 0; i < shown.size(); ++i) drawn += shown[i] != before[i];
+            EXPECT_GT(drawn, 100u) << "the window is on the screen";
+            // The check box's label is painted right of its box.
+            if (CButtonGump* check = window->button(kMessengerCheck); check != nullptr && !window->checkLabel.empty()) {
+                const uint16_t* px = PixelBlockPixels(window->frames[0]);
+                const int32_t w = PixelBlockWidth(window->frames[0]);
+                const uint16_t ink = uint16_t(Options().chatColorInput & 0x7FFF);
+                int32_t label = 0;
+                for (int32_t y = check->y; y < std::min(check->y + 20, PixelBlockHeight(window->frames[0])); ++y)
+                    for (int32_t x = check->x + check->width; x < w; ++x)
+                        label += px[size_t(y) * size_t(w) + size_t(x)] == ink;
+                EXPECT_GT(label, 10);
+            }
+            delete window;
+        }
+    bb.Release();
+}

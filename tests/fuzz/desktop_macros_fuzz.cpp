@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/macros.h"
+#include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/unicode_font.h"
 #include "windows/desktop_layout.h"
@@ -20,6 +21,9 @@
 #include "world/spell_table.h"
 
 namespace {
+
+// Where the set-up left the game area; a window record moves it.
+int32_t g_areaX = 0, g_areaY = 0;
 
 // Made once: the readers only look names up.
 const KeyNameTable& Names() {
@@ -48,6 +52,8 @@ bool Setup() {
     MouseManager::startup();
     CGumpManager::startup();
     (void)Names();
+    g_areaX = GameAreaOffsetX();
+    g_areaY = GameAreaOffsetY();
     return true;
 }
 
@@ -77,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DesktopLayout::LoadDesktop(rest);
     if (DesktopLayout::Get().placements.size() > size_t(DesktopLayout::kMaxPlacements)) std::abort();
     (void)DesktopLayout::BuildDesktop();
+    // A window record moves the game area: it goes back to where the set-up left it, so no
+    // input starts from another's. The back buffer a window record makes is kept, as the client
+    // keeps it (closing the windows clears it): making it again for every input costs more than
+    // the reader.
+    SetGameAreaOffset(g_areaX, g_areaY);
     CGumpManager::CloseAllGumps();
     DesktopLayout::Reset();
     return 0;

@@ -1,12 +1,13 @@
 // Arbitrary bytes from the messenger service through the GM chat socket's line splitter and the
 // line dispatcher, with the gump layer running and a GM chat window open for part of each
 // input: the splitter cuts the bytes into lines at zero units, in the reads the input's first
-// byte chooses, and every line acts as the service's lines do. Windows are closed, the
-// journal the lines wrote to is emptied and the module's state reset between inputs, so state
-// from one input never reaches the next (and no input leaves allocations behind, which would
-// cost a leak scan of the heap). The socket is made once: making one looks up the host's own
-// address, a name look-up that cost more than the lines; between inputs its unread bytes and
-// queued lines are forgotten instead.
+// byte chooses, and every line acts as the service's lines do; an open window is then drawn,
+// as the frame after a network pass draws it. Windows are closed, the journal the lines wrote
+// to is emptied and the module's state reset between inputs, so state from one input never
+// reaches the next (and no input leaves allocations behind, which would cost a leak scan of the
+// heap). The socket is made once: making one looks up the host's own address, a name look-up
+// that cost more than the lines; between inputs its unread bytes and queued lines are
+// forgotten instead.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (sock->InjectReceived(data + at, n) < n) break;
         sock->ProcessInput();
     }
+    // A frame follows the network pass: an open window paints what the lines put in its panes
+    // (a pane paints when it is drawn, not at every line).
+    if (CGMChatGump* chat = CGMChatGump::Instance()) chat->Draw(ScreenRect{0, 0, 640, 480});
     CGumpManager::CloseAllGumps();
     // The module's reset deletes its socket: it is taken out first and emptied by hand.
     SetGMChatSocket(nullptr);

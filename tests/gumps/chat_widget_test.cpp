@@ -334,7 +334,7 @@ TEST_F(ChatWidgetTest, TheHtmlBoxIsAChatWidgetWithItsScrollBar) {
 TEST_F(ChatWidgetTest, TheBoxPaintsItsBackgroundLinesCaretAndHover) {
     ChatTextBox* box = Box(10, true);
     auto count = [&](uint16_t colour) {
-        const uint16_t* px = PixelBlockPixels(box->frames[0]);
+        const uint16_t* px = PixelBlockPixels(box->PaintedBlock());
         int n = 0;
         for (int32_t i = 0; i < box->width * box->height; ++i) n += px[i] == colour;
         return n;
@@ -354,6 +354,64 @@ TEST_F(ChatWidgetTest, TheBoxPaintsItsBackgroundLinesCaretAndHover) {
     EXPECT_GT(count(0x7FFF), 0);
     box->FocusLost();
     EXPECT_EQ(count(0x7FFF), 0);
+}
+
+// A box paints when it is drawn, not at every change. Whatever happened to it in between, the
+// screen must show what a box painted after every single change shows.
+TEST_F(ChatWidgetTest, AChangedBoxShowsWhenDrawnWhatABoxPaintedAtEveryChangeShows) {
+    gumptest::MakeBackBuffer(640, 480, 0);
+    const std::u16string longLine(300, u'w');
+    using Step = void (*)(ChatTextBox*, const std::u16string&);
+    struct Case {
+        const char* what;
+        Step step;
+    };
+    const Case cases[] = {
+        {"lines added", [](ChatTextBox*, const std::u16string&) {}},
+        {"scrolled back a line", [](ChatTextBox* b, const std::u16string&) { b->ScrollLine(false); }},
+        {"a row under the mouse", [](ChatTextBox* b, const std::u16string&) { b->HandleMouseMove(5, 40); }},
+        {"the caret after typing",
+         [](ChatTextBox* b, const std::u16string&) {
+             b->ShowCaret();
+             b->HandleKey(u'q');
+         }},
+        {"a line removed", [](ChatTextBox* b, const std::u16string& l) { b->RemoveLine(l); }},
+        {"resized", [](ChatTextBox* b, const std::u16string&) { b->SetRect(10, 20, 150, 70); }},
+        {"emptied", [](ChatTextBox* b, const std::u16string&) { b->Clear(); }},
+    };
+    for (const Case& c : cases) {
+        ChatTextBox* shown = Box(12, true, true);
+        ChatTextBox* eager = Box(12, true, true);
+        eager->visible = false;
+        for (ChatTextBox* b : {shown, eager})
+            for (int32_t i = 0; i < 20; ++i) {
+                b->AddLine(i % 5 == 3 ? longLine : u"line " + std::u16string(size_t(i % 7) + 1, u'x'), 0x0400 + i * 33,
+                           0x7C00, 0, 2);
+                if (b == eager) b->Redraw();
+            }
+        // Shown once before the step: the step's own change must reach the screen too.
+        owner->Draw(ScreenRect{0, 0, 640, 480});
+        for (ChatTextBox* b : {shown, eager}) c.step(b, longLine);
+        eager->Redraw();
+        owner->Draw(ScreenRect{0, 0, 640, 480});
+        const uint16_t* want = PixelBlockPixels(eager->frames[0]);
+        const int32_t w = PixelBlockWidth(eager->frames[0]), h = PixelBlockHeight(eager->frames[0]);
+        ASSERT_EQ(w, shown->width) << c.what;
+        ASSERT_EQ(h, shown->height) << c.what;
+        int32_t differing = 0, text = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint16_t p = want[size_t(y) * size_t(w) + size_t(x)];
+                differing += gumptest::BackPixel(owner->x + shown->x + x, owner->y + shown->y + y) != p;
+                text += p != 0x0010;
+            }
+        EXPECT_EQ(differing, 0) << c.what;
+        if (std::string(c.what) != "emptied") {
+            EXPECT_GT(text, 0) << c.what << ": the lines are on the screen";
+        }
+        delete shown;
+        delete eager;
+    }
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(DesktopLayoutTest, AJournalRecordOfAnyWidthAndHeightMakesAJournalOfBounde
         EXPECT_EQ(journal->height, c.wantHeight);
         // The blocks are as large as the window, not as the record.
         ASSERT_NE(journal->frames, nullptr);
-        ASSERT_NE(journal->frames[0], nullptr);
+        ASSERT_NE(journal->PaintedBlock(), nullptr);
         EXPECT_EQ(PixelBlockWidth(journal->frames[0]), c.wantWidth);
         EXPECT_EQ(PixelBlockHeight(journal->frames[0]), c.wantHeight);
     }

@@ -244,12 +244,12 @@ TEST(JournalGump, TheBackgroundBlockIsMadeWhenAskedForAndFollowsTheSize) {
     EXPECT_EQ(PixelBlockWidth(back), t->width);
     EXPECT_EQ(PixelBlockHeight(back), t->height);
     const int32_t w0 = t->width, h0 = t->height;
-    const std::vector<uint16_t> drawn(PixelBlockPixels(t->frames[0]),
-                                      PixelBlockPixels(t->frames[0]) + size_t(w0) * size_t(h0));
+    const std::vector<uint16_t> drawn(PixelBlockPixels(t->PaintedBlock()),
+                                      PixelBlockPixels(t->PaintedBlock()) + size_t(w0) * size_t(h0));
     // A new size: a paper block of that size, and the background block, when next asked for,
     // has the new size too.
     t->Resize(w0, h0 + 40, 0);
-    EXPECT_EQ(PixelBlockHeight(t->frames[0]), h0 + 40);
+    EXPECT_EQ(PixelBlockHeight(t->PaintedBlock()), h0 + 40);
     EXPECT_FALSE(t->HasBackgroundBlock());
     back = t->BackgroundBlock();
     ASSERT_NE(back, nullptr);
@@ -257,7 +257,7 @@ TEST(JournalGump, TheBackgroundBlockIsMadeWhenAskedForAndFollowsTheSize) {
     EXPECT_EQ(PixelBlockHeight(back), h0 + 40);
     // Drawn at the new size and back at the old one, the paper is what it was.
     t->Resize(w0, h0, 0);
-    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), PixelBlockPixels(t->frames[0])));
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), PixelBlockPixels(t->PaintedBlock())));
 }
 
 TEST(JournalGump, OneWindowMinimiseAndReopenRestores) {
@@ -333,8 +333,9 @@ TEST(JournalGump, AResizeThatFitsKeepsThePaperBlockAndDrawsWhatAFreshWindowDraws
         size_t held = size_t(t->width) * size_t(t->height);
         std::vector<std::vector<uint16_t>> shown;
         for (const Step& s : steps) {
-            const uint16_t* before = t->frames[0];
+            const uint16_t* before = t->PaintedBlock();
             t->Resize(s.w, s.h, 0);
+            (void)t->PaintedBlock();
             const size_t needed = size_t(t->width) * size_t(t->height);
             if (needed <= held) {
                 EXPECT_EQ(t->frames[0], before) << s.w << "x" << s.h;
@@ -352,8 +353,70 @@ TEST(JournalGump, AResizeThatFitsKeepsThePaperBlockAndDrawsWhatAFreshWindowDraws
             fresh->Resize(steps[i].w, steps[i].h, 0);
             const size_t n = size_t(fresh->width) * size_t(fresh->height);
             ASSERT_EQ(n, shown[i].size()) << i;
-            EXPECT_TRUE(std::equal(shown[i].begin(), shown[i].end(), PixelBlockPixels(fresh->frames[0]))) << i;
+            EXPECT_TRUE(std::equal(shown[i].begin(), shown[i].end(), PixelBlockPixels(fresh->PaintedBlock()))) << i;
             delete fresh;
         }
     }
+}
+
+// The window paints when it is drawn or hit, not at every change, and a resize that does not fit
+// makes its new block at that paint. Whatever happened in between, the screen must show what a
+// window painted after every single change shows.
+TEST(JournalGump, AChangedWindowShowsWhenDrawnWhatAWindowPaintedAtEveryChangeShows) {
+    using Step = void (*)(CTextGump*);
+    struct Case {
+        const char* what;
+        Step step;
+    };
+    const Case cases[] = {{"lines added", [](CTextGump*) { AddLines(7, 100); }},
+                          {"scrolled up", [](CTextGump* t) { t->OnScrollUp(); }},
+                          {"scrolled down", [](CTextGump* t) { t->OnScrollDown(); }},
+                          {"the thumb moved", [](CTextGump* t) { t->HandleThumbMove(3, 10, nullptr); }},
+                          {"made larger and smaller again",
+                           [](CTextGump* t) {
+                               t->Resize(640, 900, 0);
+                               t->Resize(400, 350, 0);
+                           }},
+                          {"made smaller", [](CTextGump* t) { t->Resize(280, 200, 0); }},
+                          {"the follow lock released", [](CTextGump* t) {
+                               for (int32_t i = 0; i < 5; ++i) t->OnScrollUp();
+                               t->SetFollowLock(false);
+                               t->OnFollowLock();
+                           }}};
+    // Each change is followed either by a frame or by a click before the next frame.
+    for (const bool click : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (click ? ", then a click" : ", then a frame"));
+            JournalLayer layer;
+            AddLines(40);
+            CTextGump* t = OpenJournal();
+            ASSERT_NE(t, nullptr);
+            // Shown once before the step: the step's own change must reach the screen too.
+            const ScreenRect screen{0, 0, 800, 600};
+            t->Draw(screen);
+            c.step(t);
+            const int32_t midX = t->width / 2, midY = t->height / 2;
+            const bool hitMiddle = click && t->HitTest(midX, midY);
+            gumptest::MakeBackBuffer(800, 600, 0);
+            const std::vector<uint16_t> ground = gumptest::BackBufferStorage();
+            t->Draw(screen);
+            const std::vector<uint16_t> shown = gumptest::BackBufferStorage();
+            // The reference: the same window painted now, as it was painted after every change.
+            t->Redraw();
+            gumptest::MakeBackBuffer(800, 600, 0);
+            t->Draw(screen);
+            EXPECT_TRUE(shown == gumptest::BackBufferStorage());
+            size_t drawn = 0;
+            for (size_t i = 0; i < shown.size(); ++i) drawn += shown[i] != ground[i];
+            EXPECT_GT(drawn, 1000u) << "the window is on the screen";
+            if (!click) continue;
+            // The click found the window where its paper is (or a child is).
+            const uint16_t* paper = PixelBlockPixels(t->frames[0]);
+            ASSERT_NE(paper, nullptr);
+            bool onChild = false;
+            for (CGump* child = t->firstChild; child != nullptr; child = child->nextSibling)
+                onChild |= child->visible && midX >= child->x && midY >= child->y && midX < child->x + child->width &&
+                           midY < child->y + child->height;
+            EXPECT_EQ(hitMiddle, paper[size_t(midY) * size_t(t->width) + size_t(midX)] != 0 || onChild);
+        }
 }
