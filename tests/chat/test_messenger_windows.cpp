@@ -813,7 +813,10 @@ protected:
 
     static std::vector<textrec::TextRun> LinesOf(CMessengerGump* w) {
         std::vector<textrec::TextRun> lines;
-        const uint16_t* frame = w->frames != nullptr ? PixelBlockPixels(w->frames[0]) : nullptr;
+        // A window paints its frame when it is first drawn: the frame's texts are those of that
+        // paint.
+        uint16_t* block = w->PaintedBlock();
+        const uint16_t* frame = block != nullptr ? PixelBlockPixels(block) : nullptr;
         for (const textrec::TextRun& r : textrec::Runs())
             if (frame != nullptr && r.target == frame) lines.push_back(r);
         return lines;
