@@ -147,13 +147,16 @@ inline float QuarterPower(int q) {
 
 using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
+// Eight floats anywhere in an array of floats, loaded and stored as one vector: a plain load or
+// store where a copy through a local vector can stay a call per vector in checked builds.
+using F8InFloats = float __attribute__((vector_size(32), aligned(4), may_alias));
 
 // A row of the transform table as five vectors of eight, and the five running sums of one
 // subband. Always inlined, so that each version of the transforms below compiles them for its
 // own instruction set and the ten sums stay in registers.
 [[gnu::always_inline]] inline void LoadRow(const float* row, F8 (&c)[5]) {
 #pragma GCC unroll 5
-    for (int i = 0; i < 5; ++i) std::memcpy(&c[i], row + 8 * i, sizeof c[i]);
+    for (int i = 0; i < 5; ++i) c[i] = *reinterpret_cast<const F8InFloats*>(row + 8 * i);
 }
 [[gnu::always_inline]] inline void AddTimes(F8 (&sums)[5], float v, const F8 (&c)[5]) {
     const F8 x = {v, v, v, v, v, v, v, v};
@@ -162,7 +165,7 @@ using F8 = float __attribute__((vector_size(32)));
 }
 [[gnu::always_inline]] inline void StoreRow(const F8 (&sums)[5], float* out) {
 #pragma GCC unroll 5
-    for (int i = 0; i < 5; ++i) std::memcpy(out + 8 * i, &sums[i], sizeof sums[i]);
+    for (int i = 0; i < 5; ++i) *reinterpret_cast<F8InFloats*>(out + 8 * i) = sums[i];
 }
 
 // The 36 windowed outputs of the inverse transforms of the first `count` subbands of `xr`
