@@ -147,13 +147,16 @@ inline float QuarterPower(int q) {
 
 using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
+// Eight floats anywhere in an array of floats, loaded and stored as one vector: a plain load or
+// store where a copy through a local vector can stay a call per vector in checked builds.
+using F8InFloats = float __attribute__((vector_size(32), aligned(4), may_alias));
 
 // A row of the transform table as five vectors of eight, and the five running sums of one
 // subband. Always inlined, so that each version of the transforms below compiles them for its
 // own instruction set and the ten sums stay in registers.
 [[gnu::always_inline]] inline void LoadRow(const float* row, F8 (&c)[5]) {
 #pragma GCC unroll 5
-    for (int i = 0; i < 5; ++i) std::memcpy(&c[i], row + 8 * i, sizeof c[i]);
+    for (int i = 0; i < 5; ++i) c[i] = *reinterpret_cast<const F8InFloats*>(row + 8 * i);
 }
 [[gnu::always_inline]] inline void AddTimes(F8 (&sums)[5], float v, const F8 (&c)[5]) {
     const F8 x = {v, v, v, v, v, v, v, v};
@@ -162,7 +165,7 @@ using F8 = float __attribute__((vector_size(32)));
 }
 [[gnu::always_inline]] inline void StoreRow(const F8 (&sums)[5], float* out) {
 #pragma GCC unroll 5
-    for (int i = 0; i < 5; ++i) std::memcpy(out + 8 * i, &sums[i], sizeof sums[i]);
+    for (int i = 0; i < 5; ++i) *reinterpret_cast<F8InFloats*>(out + 8 * i) = sums[i];
 }
 
 // The 36 windowed outputs of the inverse transforms of the first `count` subbands of `xr`
@@ -213,6 +216,94 @@ inline float SignedPow43(const float* pow43, int v) {
     const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
     const float f = magnitude < 8207 ? pow43[magnitude] : Pow43(static_cast<int>(magnitude));
     return v < 0 ? -f : f;
+}
+
+// The bits ahead of the pair decoding: `avail` good bits left-aligned in `w`, `pending` of
+// them taken since `w` was loaded from the cursor.
+struct PairWindow {
+    MpegBitReservoir::Cursor c;
+    uint64_t w;
+    int avail;
+    int pending;
+};
+struct PairTables {
+    const mpeg_huffman::Lookup& table;
+    const uint32_t* fast;
+    const float* pow43;
+    // sign(v) |v|^(4/3) for v from -15 on.
+    const float* smallPow43;
+};
+
+// The pairs of one region of the big values, from line `i` up to `stop`: returns the line
+// after the last one decoded. One function per region rather than the loop in the caller:
+// its per-pair comparisons (bits left in the window, whether the one-lookup decoding applied)
+// choose nothing the tree walk it calls for the long code words does not trace itself, and
+// the fuzzers leave it untraced.
+template <bool kExtended>
+[[gnu::noinline]] int DecodePairs(PairWindow& window, const PairTables& tables, int linbits, float* values, int i,
+                                  int stop) {
+    MpegBitReservoir::Cursor c = window.c;
+    uint64_t w = window.w;
+    int avail = window.avail;
+    int pending = window.pending;
+    auto refill = [&] {
+        c.SkipBits(pending);
+        pending = 0;
+        w = c.Peek57();
+        avail = 57;
+    };
+    auto consume = [&](int used) {
+        w <<= used;
+        avail -= used;
+        pending += used;
+    };
+    // One load covers a pair: a code word (19 bits at most), two extensions (13 each) and two
+    // signs. The extensions and signs are taken without branches.
+    auto sign = [](uint64_t bits, int& used, int v) {
+        const int present = v != 0;
+        const int negative = static_cast<int>((bits << used) >> 63) & present;
+        used += present;
+        return negative ? -v : v;
+    };
+    auto extend = [linbits](uint64_t bits, int& used, int v) {
+        const int extended = v == 15;
+        const int extra = static_cast<int>((bits << used) >> (64 - linbits));
+        used += extended ? linbits : 0;
+        return v + (extended ? extra : 0);
+    };
+    // Most pairs are short code words with their signs: one lookup each.
+    auto quick = [&] {
+        const uint32_t f = tables.fast[w >> (64 - mpeg_huffman::kPairFastBits)];
+        const int bits = mpeg_huffman::PairFastBits(f);
+        if (bits == 0) return false;
+        values[i] = tables.smallPow43[mpeg_huffman::PairFastX(f)];
+        values[i + 1] = tables.smallPow43[mpeg_huffman::PairFastY(f)];
+        consume(bits);
+        return true;
+    };
+    // A pair takes 21 bits at most without extensions, 21 + 2 x 13 with them.
+    const int need = kExtended ? 21 + 2 * linbits : 21;
+    for (; i < stop; i += 2) {
+        if (avail < mpeg_huffman::kPairFastBits) refill();
+        if (quick()) continue;
+        if (avail < need) refill();
+        int used = 0;
+        const int v = mpeg_huffman::DecodeWord(tables.table, w, used);
+        int x = v >> 4;
+        int y = v & 15;
+        if constexpr (kExtended) {
+            x = sign(w, used, extend(w, used, x));
+            y = sign(w, used, extend(w, used, y));
+        } else {
+            x = sign(w, used, x);
+            y = sign(w, used, y);
+        }
+        consume(used);
+        values[i] = SignedPow43(tables.pow43, x);
+        values[i + 1] = SignedPow43(tables.pow43, y);
+    }
+    window = PairWindow{c, w, avail, pending};
+    return i;
 }
 
 }  // namespace
@@ -418,17 +509,6 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
     uint64_t w = c.Peek57();
     int avail = 57;
     int pending = 0;
-    auto refill = [&] {
-        c.SkipBits(pending);
-        pending = 0;
-        w = c.Peek57();
-        avail = 57;
-    };
-    auto consume = [&](int used) {
-        w <<= used;
-        avail -= used;
-        pending += used;
-    };
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
@@ -439,59 +519,14 @@ void MpegAudioDecoder::DecodeSpectrum(int gr, int ch, int64_t part2Start) {
             for (; i < stop; i += 2) values[i] = values[i + 1] = 0.0f;
             continue;
         }
-        // One load covers a pair: a code word (19 bits at most), two extensions (13 each) and
-        // two signs. The extensions and signs are taken without branches.
-        auto sign = [](uint64_t w, int& used, int v) {
-            const int present = v != 0;
-            const int negative = static_cast<int>((w << used) >> 63) & present;
-            used += present;
-            return negative ? -v : v;
-        };
-        // Most pairs are short code words with their signs: one lookup each.
-        const uint32_t* fast = mpeg_huffman::PairFastTable(select).entries;
-        auto quick = [&] {
-            const uint32_t f = fast[w >> (64 - mpeg_huffman::kPairFastBits)];
-            const int bits = mpeg_huffman::PairFastBits(f);
-            if (bits == 0) return false;
-            values[i] = smallPow43[mpeg_huffman::PairFastX(f)];
-            values[i + 1] = smallPow43[mpeg_huffman::PairFastY(f)];
-            consume(bits);
-            return true;
-        };
-        if (linbits == 0) {
-            for (; i < stop; i += 2) {
-                if (avail < mpeg_huffman::kPairFastBits) refill();
-                if (quick()) continue;
-                if (avail < 21) refill();
-                int used = 0;
-                const int v = mpeg_huffman::DecodeWord(table, w, used);
-                const int x = sign(w, used, v >> 4);
-                const int y = sign(w, used, v & 15);
-                consume(used);
-                values[i] = SignedPow43(pow43, x);
-                values[i + 1] = SignedPow43(pow43, y);
-            }
-        } else {
-            auto extend = [linbits](uint64_t w, int& used, int v) {
-                const int extended = v == 15;
-                const int extra = static_cast<int>((w << used) >> (64 - linbits));
-                used += extended ? linbits : 0;
-                return v + (extended ? extra : 0);
-            };
-            const int need = 21 + 2 * linbits;
-            for (; i < stop; i += 2) {
-                if (avail < mpeg_huffman::kPairFastBits) refill();
-                if (quick()) continue;
-                if (avail < need) refill();
-                int used = 0;
-                const int v = mpeg_huffman::DecodeWord(table, w, used);
-                const int x = sign(w, used, extend(w, used, v >> 4));
-                const int y = sign(w, used, extend(w, used, v & 15));
-                consume(used);
-                values[i] = SignedPow43(pow43, x);
-                values[i + 1] = SignedPow43(pow43, y);
-            }
-        }
+        PairWindow window{c, w, avail, pending};
+        const PairTables tables{table, mpeg_huffman::PairFastTable(select).entries, pow43, smallPow43};
+        i = linbits == 0 ? DecodePairs<false>(window, tables, 0, values, i, stop)
+                         : DecodePairs<true>(window, tables, linbits, values, i, stop);
+        c = window.c;
+        w = window.w;
+        avail = window.avail;
+        pending = window.pending;
     }
 
     c.SkipBits(pending);

@@ -20,6 +20,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
+// Four floats anywhere in an array of floats, loaded and stored as one vector: a plain load or
+// store where a copy into part of a local vector can stay a call per vector in checked builds.
+using F4InFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
 
 // The transform runs on vectors of 4 values, or, for two channels at once, on vectors of 8
 // whose halves hold the same 4 values of either channel: every shuffle below stays within
@@ -222,15 +225,16 @@ void Matrix2(const float* left, const float* right, float* vLeft, float* vRight)
     F8 in[8], x[8], out[16];
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-        std::memcpy(&in[j], left + 4 * j, sizeof(F4));
-        std::memcpy(reinterpret_cast<float*>(&in[j]) + 4, right + 4 * j, sizeof(F4));
+        const F4 l = *reinterpret_cast<const F4InFloats*>(left + 4 * j);
+        const F4 r = *reinterpret_cast<const F4InFloats*>(right + 4 * j);
+        in[j] = __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
     }
     Dct32Vectors(in, x);
     MatrixFromDct(x, out);
 #pragma GCC unroll 16
     for (int j = 0; j < 16; ++j) {
-        std::memcpy(vLeft + 4 * j, &out[j], sizeof(F4));
-        std::memcpy(vRight + 4 * j, reinterpret_cast<const float*>(&out[j]) + 4, sizeof(F4));
+        *reinterpret_cast<F4InFloats*>(vLeft + 4 * j) = __builtin_shufflevector(out[j], out[j], 0, 1, 2, 3);
+        *reinterpret_cast<F4InFloats*>(vRight + 4 * j) = __builtin_shufflevector(out[j], out[j], 4, 5, 6, 7);
     }
 }
 
