@@ -319,18 +319,24 @@ void CBarkGump::Restack() {
     CBarkGump* newest = Newest();
     int32_t right = 0, bottom = 0;
     ScreenLimits(right, bottom);
+    // One walk finds the stack's height and its oldest text; trimming then moves up from the
+    // oldest, so a full system stack costs one walk per new line rather than three.
     int64_t sum = 0;
-    for (CBarkGump* g = newest; g; g = g->older) sum += g->height;
+    CBarkGump* oldest = newest;
+    for (CBarkGump* g = newest; g; g = g->older) {
+        sum += g->height;
+        oldest = g;
+    }
     while (sum > bottom) {
-        CBarkGump* oldest = newest->Oldest();
         if (oldest == this || oldest == newest) break;
+        CBarkGump* next = oldest->newer;
         sum -= oldest->height;
         const bool was = g_noRelayout;
         g_noRelayout = true;
         delete oldest;
         g_noRelayout = was;
+        oldest = next;
     }
-    CBarkGump* oldest = newest->Oldest();
     if (oldest->stackY < 0) {
         int32_t yy = 0;
         for (CBarkGump* g = oldest; g; g = g->newer) {

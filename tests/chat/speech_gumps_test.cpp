@@ -70,6 +70,42 @@ TEST_F(SpeechGumps, AStackTallerThanTheScreenLosesItsOldestButNeverTheNewest) {
     EXPECT_EQ(TextManager::LineCount(), 80) << "every line was journaled";
 }
 
+// Trimming keeps exactly the newest lines that fit, in order, and the stack stays linked both
+// ways: a tall line that arrives last pushes out as many old ones as its rows need at once.
+TEST_F(SpeechGumps, ATrimmedStackKeepsTheNewestLinesThatFitLinkedBothWays) {
+    struct Case {
+        const char* name;
+        bool tallLast;
+    };
+    std::string tall;
+    for (int i = 0; i < 150; ++i) tall += "word ";
+    for (int i = 0; i < 80; ++i) TextManager::SystemMessage(0, 3, ("line " + std::to_string(i)).c_str());
+    // The second stage adds the tall line on top of the first stage's stack.
+    for (const Case& c : {Case{"one-row lines", false}, Case{"a tall line last", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.tallLast) ASSERT_NE(TextManager::SystemMessage(0, 3, tall.c_str()), nullptr);
+        const int32_t bottom = GraphicManager::GetScreenHeight() - 1;
+        std::vector<CBarkGump*> kept;
+        int64_t sum = 0;
+        for (CBarkGump* g = SystemBarkList(); g; g = g->older) {
+            kept.push_back(g);
+            sum += g->height;
+        }
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_LE(sum, bottom);
+        // One more old line of a row's height would not have fitted.
+        EXPECT_GT(sum + kept.back()->height, bottom);
+        EXPECT_EQ(kept.front()->newer, nullptr);
+        EXPECT_EQ(kept.back()->older, nullptr);
+        for (size_t i = 0; i + 1 < kept.size(); ++i) EXPECT_EQ(kept[i + 1]->newer, kept[i]);
+        const std::vector<std::string> texts = BarkTexts(nullptr);
+        const size_t firstNumbered = c.tallLast ? 1 : 0;
+        if (c.tallLast) EXPECT_GT(kept.front()->height, kept.back()->height) << "the tall line wraps";
+        for (size_t i = firstNumbered; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], "line " + std::to_string(79 - (i - firstNumbered)));
+    }
+}
+
 TEST_F(SpeechGumps, LifetimesAndExpiry) {
     EXPECT_EQ(BarkLifetime(1), 4000u);
     EXPECT_EQ(BarkLifetime(3), 12000u);
