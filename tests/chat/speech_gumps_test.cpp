@@ -83,7 +83,9 @@ TEST_F(SpeechGumps, ATrimmedStackKeepsTheNewestLinesThatFitLinkedBothWays) {
     // The second stage adds the tall line on top of the first stage's stack.
     for (const Case& c : {Case{"one-row lines", false}, Case{"a tall line last", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.tallLast) ASSERT_NE(TextManager::SystemMessage(0, 3, tall.c_str()), nullptr);
+        if (c.tallLast) {
+            ASSERT_NE(TextManager::SystemMessage(0, 3, tall.c_str()), nullptr);
+        }
         const int32_t bottom = GraphicManager::GetScreenHeight() - 1;
         std::vector<CBarkGump*> kept;
         int64_t sum = 0;
@@ -100,7 +102,9 @@ TEST_F(SpeechGumps, ATrimmedStackKeepsTheNewestLinesThatFitLinkedBothWays) {
         for (size_t i = 0; i + 1 < kept.size(); ++i) EXPECT_EQ(kept[i + 1]->newer, kept[i]);
         const std::vector<std::string> texts = BarkTexts(nullptr);
         const size_t firstNumbered = c.tallLast ? 1 : 0;
-        if (c.tallLast) EXPECT_GT(kept.front()->height, kept.back()->height) << "the tall line wraps";
+        if (c.tallLast) {
+            EXPECT_GT(kept.front()->height, kept.back()->height) << "the tall line wraps";
+        }
         for (size_t i = firstNumbered; i < texts.size(); ++i)
             EXPECT_EQ(texts[i], "line " + std::to_string(79 - (i - firstNumbered)));
     }
