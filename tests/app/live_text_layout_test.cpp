@@ -133,9 +133,9 @@ CPaperdollGump* PlayerPaperdoll() {
         TopLevel([&](CGump* g) { return g->IsPaperdollGump() && g->ownerSerial == player->serial; }));
 }
 
-// EXPECTED FAILURES, to be switched on once their owners land: faults this test finds that are
-// known and owned elsewhere. Each entry names the window (its name tag), a part of the line's
-// text and the start of the fault; a matching fault is printed but does not fail the test.
+// EXPECTED FAILURES: overlaps this test finds that come from the order of the windows, not
+// from a layout. Each entry names the window (its name tag), a part of the line's text and the
+// start of the fault; a matching fault is printed but does not fail the test.
 struct Expected {
     const char* window;
     const char* text;
@@ -143,9 +143,11 @@ struct Expected {
     const char* why;
 };
 constexpr Expected kExpectedFailures[] = {
-    // OPEN LAYOUT FAULTS, not mended yet: each is a fault this test finds today. They are
-    // listed so that everything else is held to the checks; mending one means deleting its
-    // line here.
+    // The window order, not a layout: text over the world (speech, names, system lines) is a
+    // window of its own, raised when it appears, so it stands in front of every window open
+    // before it and behind every one opened or raised after. The checks find each such overlap;
+    // they are listed so that everything else is held to the checks, and an entry that stops
+    // matching (a change in that order) should be deleted.
     // The player's words over the world stand in front of the windows: lying over the skills
     // window's list, they let its names show between their letters.
     {"unicode bark gump", "", "shows through", "the player's words in front of the skills window's list"},
