@@ -287,8 +287,6 @@ void CBarkGump::Build() {
     w = std::max(w, 1);
     h = std::max(h, 1);
 
-    int32_t right = 0, bottom = 0;
-    ScreenLimits(right, bottom);
     width = w;
     height = h;
     wantedX = speaker ? anchorX - w / 2 : anchorX;
@@ -297,12 +295,8 @@ void CBarkGump::Build() {
 
     RenderText(hue);
 
-    for (CBarkGump* g = older; g; g = g->older) {
-        g->stackY -= h;
-        g->y = std::max(g->stackY, 0);
-        if (g->y + g->height > bottom + 1) g->y = bottom + 1 - g->height;
-    }
-    Restack();
+    // The older texts move up by this one's height, in the walk that also measures the stack.
+    Restack(h);
 
     lifetime = BarkLifetime(h / kLinePixels);
     if (CGumpManager::IsStarted()) CGumpManager::AddGump(this, nullptr, 1);
@@ -315,15 +309,23 @@ void CBarkGump::RenderText(uint16_t renderHue) {
                                ScreenRect{0, 0, width, height}, 0, 0, TextAlign::Left);
 }
 
-void CBarkGump::Restack() {
+void CBarkGump::Restack(int32_t raiseOlder) {
     CBarkGump* newest = Newest();
     int32_t right = 0, bottom = 0;
     ScreenLimits(right, bottom);
-    // One walk finds the stack's height and its oldest text; trimming then moves up from the
-    // oldest, so a full system stack costs one walk per new line rather than three.
+    // One walk raises the texts older than this one (by a new text's height), finds the
+    // stack's height and its oldest text; trimming then moves up from the oldest, so a full
+    // system stack costs one walk per new line rather than three.
     int64_t sum = 0;
     CBarkGump* oldest = newest;
+    bool pastThis = false;
     for (CBarkGump* g = newest; g; g = g->older) {
+        if (pastThis && raiseOlder != 0) {
+            g->stackY -= raiseOlder;
+            g->y = std::max(g->stackY, 0);
+            if (g->y + g->height > bottom + 1) g->y = bottom + 1 - g->height;
+        }
+        if (g == this) pastThis = true;
         sum += g->height;
         oldest = g;
     }

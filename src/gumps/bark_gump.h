@@ -35,8 +35,9 @@ public:
     virtual bool IsEightBit() const { return true; }
 
     uint32_t GetTag() const { return tag; }
-    // Fits the stack that holds this gump on the screen.
-    void Restack();
+    // Fits the stack that holds this gump on the screen, trimming its oldest texts; raiseOlder
+    // first moves the texts older than this one up by that many pixels.
+    void Restack(int32_t raiseOlder = 0);
     // The end of the gump's time, or a right click: the gump manager deletes it at its next
     // update (a gump never deletes itself inside a mouse handler).
     bool Expired(uint32_t now) const;

@@ -107,6 +107,18 @@ void HideBoxes(GenericGumpElement* e) {
     }
 }
 
+// Shows the HTML boxes of the elements the page shows: those of its own elements and, through
+// the groups it shows, of theirs (an HTML element's children are never shown).
+void ShowBoxes(GenericGumpElement* e, int32_t page) {
+    for (; e != nullptr; e = e->next) {
+        if (!e->ShowsOn(page)) continue;
+        if (e->IsHtml())
+            static_cast<GenericGumpHtmlElement*>(e)->ShowBox(true);
+        else
+            ShowBoxes(e->firstChild, e->ownPage);
+    }
+}
+
 void Collect(GenericGumpElement* e, std::vector<GenericGumpElement*>& out) {
     for (; e != nullptr; e = e->next) {
         out.push_back(e);
@@ -429,43 +441,65 @@ std::vector<GenericGumpElement*> GenericGump::AllElements() const {
 void GenericGump::Redraw() {
     redrawOwed = false;
     if (frames == nullptr) return;
+    // What the page shows is settled now (its size, and which HTML boxes are shown, as the
+    // pointer and the manager read them); its pixels are painted when next drawn or read, so
+    // a press, its release and a key in one frame paint the dialog once.
     HideBoxes(root);
+    ShowBoxes(root, currentPage);
     int32_t w = 1, h = 1;
     Extent(root, currentPage, w, h);
     const int32_t needW = std::clamp(w, 1, kMaxSide), needH = std::clamp(h, 1, kMaxSide);
     uint16_t* block = frames[0];
     if (block != nullptr && PixelBlockWidth(block) == needW && PixelBlockHeight(block) == needH) {
-        // Every press redraws the whole dialog, which can be 2048 pixels square: a block of the
-        // size the page needs is cleared and drawn again rather than made anew, and only where
-        // the last drawing reached (the rest is still zero).
-        if (textrec::On()) textrec::ForgetTarget(PixelBlockPixels(block), size_t(needW) * size_t(needH));
-        const ScreenRect ink = ink_.Intersect(ScreenRect{0, 0, needW, needH});
-        if (!ink.IsEmpty()) {
-            uint16_t* px = PixelBlockPixels(block);
-            if (ink.left == 0 && ink.right == needW)
-                std::memset(px + size_t(ink.top) * size_t(needW), 0,
-                            size_t(ink.Height()) * size_t(needW) * sizeof(uint16_t));
-            else
-                for (int32_t row = ink.top; row < ink.bottom; ++row)
-                    std::memset(px + size_t(row) * size_t(needW) + size_t(ink.left), 0,
-                                size_t(ink.Width()) * sizeof(uint16_t));
-        }
+        // A block of the size the page needs is cleared and drawn again rather than made anew
+        // (a dialog can be 2048 pixels square), when it is painted.
         width = stride = needW;
         height = needH;
     } else {
         FreePixelBlock(frames[0], "generic frame");
         frames[0] = AllocPixelBlock(1, 1, "generic frame");
         width = height = stride = 1;
+        ink_ = ScreenRect{};
+    }
+    GrowFrame(w, h);
+    paintOwed_ = true;
+}
+
+void GenericGump::Paint() {
+    paintOwed_ = false;
+    uint16_t* block = frames != nullptr ? frames[0] : nullptr;
+    if (block == nullptr) return;
+    const int32_t bw = PixelBlockWidth(block), bh = PixelBlockHeight(block);
+    // Only where the last painting reached needs clearing: the rest is still zero.
+    if (textrec::On()) textrec::ForgetTarget(PixelBlockPixels(block), size_t(bw) * size_t(bh));
+    const ScreenRect ink = ink_.Intersect(ScreenRect{0, 0, bw, bh});
+    if (!ink.IsEmpty()) {
+        uint16_t* px = PixelBlockPixels(block);
+        if (ink.left == 0 && ink.right == bw)
+            std::memset(px + size_t(ink.top) * size_t(bw), 0, size_t(ink.Height()) * size_t(bw) * sizeof(uint16_t));
+        else
+            for (int32_t row = ink.top; row < ink.bottom; ++row)
+                std::memset(px + size_t(row) * size_t(bw) + size_t(ink.left), 0,
+                            size_t(ink.Width()) * sizeof(uint16_t));
     }
     ink_ = ScreenRect{};
-    GrowFrame(w, h);
-    for (GenericGumpElement* e = root; e != nullptr; e = e->next) {
-        if (!e->ShowsOn(currentPage)) continue;
-        if (e->IsHtml())
-            static_cast<GenericGumpHtmlElement*>(e)->ShowBox(true);
-        else
-            e->Draw(this);
-    }
+    for (GenericGumpElement* e = root; e != nullptr; e = e->next)
+        if (e->ShowsOn(currentPage) && !e->IsHtml()) e->Draw(this);
+}
+
+uint16_t* GenericGump::Block() {
+    if (paintOwed_) Paint();
+    return frames ? frames[0] : nullptr;
+}
+
+uint16_t* GenericGump::GetPixels() {
+    if (paintOwed_) Paint();
+    return CGump::GetPixels();
+}
+
+void GenericGump::Draw(const ScreenRect& clip) {
+    if (paintOwed_) Paint();
+    CGump::Draw(clip);
 }
 
 void GenericGump::GrowFrame(int32_t w, int32_t h) {

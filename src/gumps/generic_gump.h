@@ -170,6 +170,8 @@ public:
     bool BuildReply(int32_t buttonId, PacketBuffer& msg) const;
     void CloseWithButton(int32_t gumpId, int32_t buttonId);
     void ReleaseTextFocus();
+    // Lays the page out again (its size, its HTML boxes) and owes it a painting, done when the
+    // dialog is next drawn or its pixels read.
     void Redraw();
     void GrowFrame(int32_t w, int32_t h);
     // The part of the block the elements may have drawn on since it was last cleared; every
@@ -194,8 +196,10 @@ public:
     bool IsGenericGump() override { return true; }
     bool IsClosable() override { return disposable; }
 
-    // The pixel block composed last (15-bit or 565 as the display), null before the first.
-    uint16_t* Block() const { return frames ? frames[0] : nullptr; }
+    // The dialog's pixel block (15-bit or 565 as the display), painted first when owed.
+    uint16_t* Block();
+    uint16_t* GetPixels() override;
+    void Draw(const ScreenRect& clip) override;
     // Every element in pre-order (tests).
     std::vector<GenericGumpElement*> AllElements() const;
     int32_t ElementCount() const { return elementCount_; }
@@ -219,6 +223,9 @@ public:
 private:
     void Parse(std::string_view layout, const std::vector<std::u16string>& texts);
     void ParseCommand(std::string_view command, const std::vector<std::u16string>& texts);
+    // Paints the elements of the page into the block, after clearing what the last painting
+    // reached.
+    void Paint();
     // Places a new element by the current group; false (and the element deleted) when it
     // has nowhere to go or a bound is reached.
     bool Place(GenericGumpElement* e, int32_t inGroup);
@@ -228,6 +235,7 @@ private:
     int32_t parseGroup_ = 0;
     int32_t elementCount_ = 0;
     ScreenRect ink_;
+    bool paintOwed_ = false;
     bool reportedElements_ = false;
     bool reportedDepth_ = false;
     // Shared with a running mouse handler: the destructor clears it, so a handler can tell that

@@ -153,9 +153,20 @@ std::u16string GenericGumpElement::ShownText() const {
     const int32_t box = width;
     if (UnicodeStringWidth(text.c_str()) <= box) return text;
     const int32_t dots = UnicodeStringWidth(u"...");
-    int32_t i = 0;
-    while (i < int32_t(text.size()) && UnicodeCharsWidth(i, text.c_str()) + dots < box) ++i;
-    return text.substr(0, size_t(i)) + u"...";
+    // The width of the first i characters, kept as i grows (measuring each prefix anew made
+    // every redraw of a long cropped text quadratic). A zero unit ends the measured text.
+    int64_t kept = 0;
+    size_t i = 0;
+    while (i < text.size() && kept + dots < box) {
+        if (text[i] == 0) {
+            // Nothing after it adds width: every longer prefix measures the same.
+            i = text.size();
+            break;
+        }
+        kept += UnicodeCharsWidth(1, text.c_str() + i);
+        ++i;
+    }
+    return text.substr(0, i) + u"...";
 }
 
 // ---- drawing --------------------------------------------------------------------------------
@@ -197,13 +208,9 @@ void GenericGumpElement::Draw(GenericGump* gump) {
             }
         }
     }
-    for (GenericGumpElement* c = firstChild; c != nullptr; c = c->next) {
-        if (!c->ShowsOn(ownPage)) continue;
-        if (c->IsHtml())
-            static_cast<GenericGumpHtmlElement*>(c)->ShowBox(true);
-        else
-            c->Draw(gump);
-    }
+    // An HTML child is a box of its own, shown by the dialog's layout; it draws itself.
+    for (GenericGumpElement* c = firstChild; c != nullptr; c = c->next)
+        if (c->ShowsOn(ownPage) && !c->IsHtml()) c->Draw(gump);
 }
 
 void GenericGumpElement::DrawArt(GenericGump* gump, int32_t art) {
@@ -252,13 +259,19 @@ void GenericGumpElement::DrawTile(GenericGump* gump) {
 
 void GenericGumpElement::DrawText(GenericGump* gump) {
     const BlockView b = View(gump);
-    // Only the rows a line of text and its outline can reach need a scratch of their own.
-    const int32_t w = std::max(width, 0), h = std::clamp(height, 0, kUnicodeLineHeight + 4);
+    // Only the rows a line of text and its outline can reach need a scratch of their own, and
+    // only the columns its characters advance over, plus what a slanted or bold glyph and the
+    // outline reach past the last one: a short text in a wide element is outlined and copied
+    // over its own width, not the element's, at every redraw.
+    const bool fonts = UnicodeFontsLoaded();
+    const std::u16string shown = fonts ? ShownText() : std::u16string();
+    const int64_t reach = fonts ? 1 + int64_t(UnicodeStringWidth(shown.c_str())) + kUnicodeLineHeight + 2 : 0;
+    const int32_t w = int32_t(std::min<int64_t>(std::max(width, 0), reach));
+    const int32_t h = std::clamp(height, 0, kUnicodeLineHeight + 4);
     std::vector<uint16_t> scratch(size_t(w) * size_t(h), 0);
-    if (w > 0 && h > 0 && UnicodeFontsLoaded()) {
+    if (w > 0 && h > 0) {
         uint16_t colour = HueManager::GetHue(value1).colors[30] & 0x7FFF;
         if (colour == 0 || colour == 1) colour = 0x0421;  // never transparent, never the outline
-        const std::u16string shown = ShownText();
         UnicodeDrawText(scratch.data(), w, shown.c_str(), 1, 1, colour, ScreenRect{0, 0, w, h});
         DrawPixelOutline(scratch.data(), w, h, 1);
     }

@@ -27,6 +27,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/bark_gump.h"
+#include "gumps/overhead_text.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_simple.h"
 #include "gumps/shop_gump.h"
@@ -597,9 +598,14 @@ void CGumpManager::CloseItemGumps() {
 }
 
 void CGumpManager::CloseAllGumps() {
+    // Every text on the screen goes with the rest: a text that closes does not lay out the
+    // ones left in its stack, which would each be laid out again for every text closed after.
+    const bool was = g_deletingTexts;
+    g_deletingTexts = true;
     CloseWhere([](CGump* g) {
         return !g->IsMapGump() && !g->IsGameAreaEdgeGump() && !g->IsInputGump() && !g->IsPointerGump();
     });
+    g_deletingTexts = was;
     ResetScreen();
 }
 

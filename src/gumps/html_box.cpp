@@ -126,24 +126,31 @@ void HTMLBox::PaintFrame(uint16_t* px, int32_t w, int32_t h) {
     auto piece = [&](int32_t art, int32_t px0, int32_t py0) {
         DrawGumpArtClipped(&SpanCopy, art, area, px0, py0, px, w, h);
     };
-    const int32_t wTL = ArtWidth(frameArts[0]), wT = std::max(ArtWidth(frameArts[1]), 1);
-    const int32_t wTR = ArtWidth(frameArts[2]), ht = ArtHeight(frameArts[1]);
-    const int32_t wL = ArtWidth(frameArts[3]), wC = std::max(ArtWidth(frameArts[4]), 1);
-    const int32_t wR = ArtWidth(frameArts[5]);
-    const int32_t wBL = ArtWidth(frameArts[6]), wB = std::max(ArtWidth(frameArts[7]), 1);
-    const int32_t wBR = ArtWidth(frameArts[8]);
+    // A piece the install lacks is left out, not tiled one pixel at a time: stepping by a
+    // missing piece's width of 0 would ask for the art once for every pixel of the box, and
+    // a missing side piece would smear the rows of the others.
+    auto tile = [&](int32_t art, int32_t from, int32_t to, int32_t py0) {
+        const int32_t step = ArtWidth(art);
+        if (step <= 0) return;
+        for (int32_t cx = from; cx < to; cx += step) piece(art, cx, py0);
+    };
+    const int32_t wTL = ArtWidth(frameArts[0]), wTR = ArtWidth(frameArts[2]), ht = ArtHeight(frameArts[1]);
+    const int32_t wL = ArtWidth(frameArts[3]), wR = ArtWidth(frameArts[5]);
+    const int32_t wBL = ArtWidth(frameArts[6]), wBR = ArtWidth(frameArts[8]);
     piece(frameArts[0], 0, 0);
-    for (int32_t cx = wTL; cx < areaW - wTR; cx += wT) piece(frameArts[1], cx, 0);
+    tile(frameArts[1], wTL, areaW - wTR, 0);
     piece(frameArts[2], areaW - wTR, 0);
-    int32_t rowStep = std::min({ArtHeight(frameArts[3]), ArtHeight(frameArts[4]), ArtHeight(frameArts[5])});
-    rowStep = std::max(rowStep, 1);
-    for (int32_t cy = ht; cy < h - ht; cy += rowStep) {
-        piece(frameArts[3], 0, cy);
-        for (int32_t cx = wL; cx < areaW - wR; cx += wC) piece(frameArts[4], cx, cy);
-        piece(frameArts[5], areaW - wR, cy);
-    }
+    int32_t rowStep = 0;
+    for (int32_t i : {3, 4, 5})
+        if (const int32_t rh = ArtHeight(frameArts[i]); rh > 0) rowStep = rowStep > 0 ? std::min(rowStep, rh) : rh;
+    if (rowStep > 0)
+        for (int32_t cy = ht; cy < h - ht; cy += rowStep) {
+            piece(frameArts[3], 0, cy);
+            tile(frameArts[4], wL, areaW - wR, cy);
+            piece(frameArts[5], areaW - wR, cy);
+        }
     piece(frameArts[6], 0, h - ht);
-    for (int32_t cx = wBL; cx < areaW - wBR; cx += wB) piece(frameArts[7], cx, h - ht);
+    tile(frameArts[7], wBL, areaW - wBR, h - ht);
     piece(frameArts[8], areaW - wBR, h - ht);
 }
 

@@ -23,6 +23,7 @@ public:
 
     // Adds or replaces one gump art: a w x h picture of one colour (0: none at all).
     void PutArt(int32_t id, int32_t w, int32_t h, uint16_t colour = 0x4210);
+    void PutArt(int32_t id, const mkdata::Picture& pic) { art_.PutGump(id, pic); }
     void RemoveArt(int32_t id);
 
 private:

@@ -437,8 +437,8 @@ TEST_F(GenericGumps, EveryPixelDrawnLiesInsideTheInkThatARedrawClears) {
         {"{resizepic 0 0 9000 2048 2048}{gumppictiled 0 0 2048 2048 9000}{checkertrans 0 0 2048 2048}", {{5, 5}}},
     };
     const auto outside = [](GenericGump* g) {
+        const uint16_t* px = PixelBlockPixels(g->Block());  // painted first: the ink is the painting's
         const ScreenRect ink = g->Ink();
-        const uint16_t* px = PixelBlockPixels(g->Block());
         int32_t n = 0;
         for (int32_t row = 0; row < g->height; ++row)
             for (int32_t col = 0; col < g->width; ++col)
@@ -575,6 +575,32 @@ TEST_F(GenericGumps, ButtonsReplyOrFlipOrComeBackWhenReleasedOutside) {
     EXPECT_EQ(r.serial, 0x1234u);
     EXPECT_EQ(r.gumpId, 77u);
     EXPECT_EQ(r.button, 9u);
+}
+
+// A press, its release and a key paint the dialog once, when it is next drawn: what the screen
+// shows at each frame is the dialog as it stands.
+TEST_F(GenericGumps, EachFrameShowsTheDialogAsItStands) {
+    gumptest::MakeBackBuffer(640, 480, 0);
+    GenericGump* g = Open("{button 0 0 2000 2001 0 2 1}{checkbox 0 20 2010 2011 0 7}", {});
+    g->x = 30;
+    g->y = 40;
+    const ScreenRect screen{0, 0, 640, 480};
+    auto frame = [&] {
+        g->Draw(screen);
+        return std::pair{gumptest::BackPixel(35, 45), gumptest::BackPixel(35, 65)};
+    };
+    const auto first = frame();
+    g->OnLButtonDown(5, 5);
+    const auto pressed = frame();
+    EXPECT_NE(pressed.first, first.first) << "the pressed face shows";
+    EXPECT_EQ(pressed.second, first.second);
+    g->OnLButtonUp(50, 5);
+    g->OnLButtonDown(5, 25);
+    g->OnLButtonUp(5, 25);
+    const auto checked = frame();
+    EXPECT_EQ(checked.first, first.first) << "released outside: the normal face again";
+    EXPECT_NE(checked.second, first.second) << "the box shows checked";
+    delete g;
 }
 
 TEST_F(GenericGumps, CheckBoxesAndRadiosChangeOnlyWhenReleasedOnThem) {

@@ -10,6 +10,8 @@
 #include "gumps/html_box.h"
 #include "platform/process.h"
 #include "graphics/display.h"
+#include "graphics/gump_art.h"
+#include "mkdata/graphics_encode.h"
 
 namespace {
 
@@ -161,6 +163,29 @@ TEST_F(HtmlBoxTest, AnchorsScrollTheBox) {
     EXPECT_EQ(box->scroll, std::min(before + 18, box->maxScroll)) << "no range: ignored";
     box->ThumbMoved(INT32_MAX, INT32_MAX, nullptr);
     EXPECT_EQ(box->scroll, box->maxScroll);
+}
+
+// A frame whose install lacks a side piece still tiles its rows by the pieces it has: the
+// centre's second row is its own, not the first row drawn again one pixel lower each time.
+TEST_F(HtmlBoxTest, AMissingFramePieceLeavesTheOthersTiled) {
+    constexpr uint16_t kTop = 0x7C00, kRest = 0x03E0;
+    mkdata::Picture centre(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) centre.at(x, y) = y == 0 ? kTop : kRest;
+    layer.RemoveArt(3503);
+    layer.PutArt(3504, centre);
+    layer.PutArt(3505, 4, 4, kRest);
+    auto* box = new HTMLBox(parent, 7, HTMLDocFlags::kNoScrollBar, 0, true);
+    box->SetRect(0, 0, 80, 60);
+    box->SetHTML(u"", 0x7FFF);
+    int32_t unused = 0, top = 0;
+    GetGumpArtSize(3501, unused, top);
+    ASSERT_GT(60 - 2 * top, 8) << "the test wants two rows of the centre";
+    const uint16_t* px = PixelBlockPixels(box->frames[0]);
+    auto at = [&](int32_t y) { return px[y * 80 + 40]; };
+    EXPECT_NE(at(top), at(top + 1)) << "the centre's first and second rows differ";
+    EXPECT_EQ(at(top + 1), at(top + 2));
+    EXPECT_EQ(at(top), at(top + 4)) << "the next row of pieces starts four pixels lower";
 }
 
 TEST_F(HtmlBoxTest, ResizingAndTheRectangleAreBounded) {
