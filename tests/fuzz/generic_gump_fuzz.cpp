@@ -53,12 +53,14 @@ bool Setup() {
 void Exercise(GenericGump* g, const uint8_t* data, size_t size) {
     if (g->width > GenericGump::kMaxSide || g->height > GenericGump::kMaxSide) std::abort();
     if (g->ElementCount() > GenericGump::kMaxElements) std::abort();
+    g->Block();  // the frame that first shows it
     PacketBuffer reply;
     g->BuildReply(1, reply);
-    // Up to eight presses, moves and keys at points taken from the input's last bytes. Each of
-    // them redraws the whole dialog: one larger than a 1024 by 768 screen (a layout can ask for
-    // 2048 pixels square, and fill it with checkers) gets two, which reach the same elements
-    // (the points lie within 510 pixels of the corner) at a quarter of the drawing.
+    // Up to eight presses, moves and keys at points taken from the input's last bytes, each
+    // followed by a frame, which paints the whole dialog when they changed it: one larger than
+    // a 1024 by 768 screen (a layout can ask for 2048 pixels square, and fill it with checkers)
+    // gets two, which reach the same elements (the points lie within 510 pixels of the corner)
+    // at a quarter of the drawing.
     const size_t presses = size_t(g->width) * size_t(g->height) > size_t(1024) * 768 ? 2 : 8;
     for (size_t i = 0; i < presses && i * 3 + 2 < size; ++i) {
         const uint8_t* p = data + size - 1 - i * 3;
@@ -69,6 +71,8 @@ void Exercise(GenericGump* g, const uint8_t* data, size_t size) {
         g->OnLButtonUp(px, py);
         if (CGumpManager::GetFrontGump() != g) return;  // a reply button closed it
         g->HandleKey(p[-2] < 0x80 ? p[-2] : 8);
+        // A frame between one action and the next: what they changed is painted once.
+        g->Block();
     }
     g->BuildReply(2, reply);
     delete g;

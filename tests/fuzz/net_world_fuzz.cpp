@@ -89,6 +89,22 @@ std::array<uint8_t, kKinds>& HandledOfKind() {
     return counts;
 }
 
+// The kinds this input has counted, so that only their counts are cleared for the next one
+// (the table is 64 KiB; an input meets a few dozen kinds). Reserved once, for the same reason.
+std::vector<uint32_t>& CountedKinds() {
+    static std::vector<uint32_t> kinds = [] {
+        std::vector<uint32_t> v;
+        v.reserve(kKinds);
+        return v;
+    }();
+    return kinds;
+}
+
+void ClearCounts() {
+    for (uint32_t kind : CountedKinds()) HandledOfKind()[kind] = 0;
+    CountedKinds().clear();
+}
+
 size_t KindOf(uint8_t id, const uint8_t* msg) {
     if (id != 0xBF) return id;
     // Variable length: bytes 1-2 hold the whole length in host order, the subcommand follows.
@@ -100,8 +116,10 @@ size_t KindOf(uint8_t id, const uint8_t* msg) {
 
 template <uint8_t Id>
 void HandleCapped(const uint8_t* msg) {
-    uint8_t& handled = HandledOfKind()[KindOf(Id, msg)];
+    const size_t kind = KindOf(Id, msg);
+    uint8_t& handled = HandledOfKind()[kind];
     if (handled >= MostOfKind(Id)) return;
+    if (handled == 0) CountedKinds().push_back(uint32_t(kind));
     ++handled;
     RealHandlers()[Id](msg);
 }
@@ -208,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     qxfuzz::ScratchInstall::Clear();
-    HandledOfKind().fill(0);
+    ClearCounts();
     MakeWorld();
     NetworkGlobals& net = Net();
     // On the heap: a logout or server change hands the connection to the deferred deletes.
