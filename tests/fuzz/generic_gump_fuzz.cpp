@@ -15,24 +15,10 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "app/handlers/generic_gump_handler.h"
+#include "fuzz_small_font.h"
 #include "net/packet_buffer.h"
 
 namespace {
-
-// One 5 x 9 glyph for printable ASCII, so the text kinds measure and draw; other characters
-// have none.
-const std::vector<uint8_t>& Font() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> f(65536 * 4, 0);
-        const uint32_t at = uint32_t(f.size());
-        f.insert(f.end(), {1, 2, 5, 9});
-        for (int r = 0; r < 9; ++r) f.push_back(0xF8);
-        for (uint32_t c = 0x20; c < 0x7F; ++c)
-            for (int k = 0; k < 4; ++k) f[c * 4 + uint32_t(k)] = uint8_t(at >> (8 * k));
-        return f;
-    }();
-    return bytes;
-}
 
 // The layout road's second text: longer than a reply carries of an entry (239 units), but only
 // its first twenty characters have glyphs and the rest advance one pixel each, so a text naming
@@ -44,7 +30,7 @@ const std::u16string& LongText() {
 }
 
 bool Setup() {
-    UnicodeSetFontData(0, Font().data(), Font().size());
+    UnicodeSetFontData(0, qxfuzz::SmallFont().data(), qxfuzz::SmallFont().size());
     MouseManager::startup();
     CGumpManager::startup();
     return true;

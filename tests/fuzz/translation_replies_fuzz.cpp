@@ -16,6 +16,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "platform/named_mutex.h"
+#include "fuzz_small_font.h"
 
 namespace {
 
@@ -26,19 +27,10 @@ bool Setup() {
     if (!mkdtemp(folder)) std::abort();
     setenv("QX_LOCK_DIR", folder, 1);
     // Unmatched replies become system lines over no object: the gump layer and a small font,
-    // one 5 x 9 glyph for printable ASCII. Without glyphs every line would be one pixel tall,
+    // one glyph for printable ASCII. Without glyphs every line would be one pixel tall,
     // and the stack of system lines, trimmed to the screen's height, would hold hundreds of
     // them where the client holds a few dozen: each new line would walk all of them.
-    static const std::vector<uint8_t> font = [] {
-        std::vector<uint8_t> f(65536 * 4, 0);
-        const uint32_t at = uint32_t(f.size());
-        f.insert(f.end(), {1, 2, 5, 9});
-        for (int r = 0; r < 9; ++r) f.push_back(0xF8);
-        for (uint32_t c = 0x20; c < 0x7F; ++c)
-            for (int k = 0; k < 4; ++k) f[c * 4 + uint32_t(k)] = uint8_t(at >> (8 * k));
-        return f;
-    }();
-    for (int i = 0; i < 3; ++i) UnicodeSetFontData(i, font.data(), font.size());
+    for (int i = 0; i < 3; ++i) UnicodeSetFontData(i, qxfuzz::SmallFont().data(), qxfuzz::SmallFont().size());
     MouseManager::startup();
     CGumpManager::startup();
     static qxp::NamedMutex program;
