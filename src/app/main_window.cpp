@@ -10,6 +10,7 @@
 #include "audio/sound_manager.h"
 #include "chat/input_window.h"
 #include "app/app.h"
+#include "app/exit_list.h"
 #include "core/config.h"
 #include "core/key_routing.h"
 #include "app/macro_playback.h"
@@ -333,7 +334,10 @@ void SetMainWindowTitle(const char* text) {
 
 void ShowMessageBox(const char* text, const char* caption, int exitAfter) {
     qxp::ShowMessageBox(text, caption, qxp::MessageBoxIcon::None);
-    if (exitAfter) std::exit(1);
+    if (exitAfter) {
+        ExitList::Run();
+        std::exit(1);
+    }
 }
 
 bool IsMainWindowClosing() { return g.closing; }

@@ -630,6 +630,7 @@ const std::vector<std::string>& StartupLog() { return g.startLog; }
 bool IsExiting() { return g.exiting; }
 
 int WinMain() {
+    QXReport::setExitRoutine(&ExitList::Run);
     g.startLog.clear();
     g.exiting = false;
     for (const StartupStep& step : kStartupTable) {

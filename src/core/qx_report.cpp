@@ -35,6 +35,7 @@ qxp::NamedMutex g_startupMutex;
 QXReport::Observer g_observer = nullptr;
 void* g_observerUser = nullptr;
 QXReport::FatalHandler g_fatalHandler = nullptr;
+QXReport::ExitRoutine g_exitRoutine = nullptr;
 
 constexpr int32_t kBoxBits = 0x20 | 0x08;
 
@@ -158,8 +159,10 @@ void QXReport::fatal(const char* format, ...) {
         g_fatalHandler(g_state.buffer);
         throw FatalReport{g_state.buffer};
     }
-    // A fatal report ends the process with a failure code, through the normal exit path so
-    // the registered shutdowns run.
+    // A fatal report ends the process with a failure code after the registered shutdowns
+    // have run. A fatal report from within one of them comes back here and goes on with the
+    // ones still to run.
+    if (g_exitRoutine) g_exitRoutine();
     std::exit(EXIT_FAILURE);
 }
 
@@ -188,6 +191,7 @@ void QXReport::setObserver(Observer observer, void* user) {
 
 void QXReport::setFatalHandler(FatalHandler handler) { g_fatalHandler = handler; }
 QXReport::FatalHandler QXReport::getFatalHandler() { return g_fatalHandler; }
+void QXReport::setExitRoutine(ExitRoutine routine) { g_exitRoutine = routine; }
 
 void QXReport::resetForTests() {
     if (g_state.logFile) std::fclose(g_state.logFile);

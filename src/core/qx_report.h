@@ -58,6 +58,12 @@ public:
     static void setFatalHandler(FatalHandler handler);
     static FatalHandler getFatalHandler();
 
+    // Run by fatal() just before it ends the process (when no fatal handler is set): the
+    // program's shutdowns, while everything they reach still exists. Exit handlers would run
+    // them only after every static made since their registration had been destroyed.
+    using ExitRoutine = void (*)();
+    static void setExitRoutine(ExitRoutine routine);
+
     // Thrown by fatal() when a fatal handler is installed and returns (tests only).
     struct FatalReport {
         const char* text;

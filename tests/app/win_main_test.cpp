@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,37 @@ TEST_F(WinMainTest, RunsAgainAfterAFullShutdown) {
     QXReport::resetForTests();
     EXPECT_EQ(RunAndCloseAfter(3), 0);
     ExpectShutdownsInReverse();
+}
+
+// A static the start-up makes after the exit list has hooked the process's exit: the process's
+// exit destroys it before that hook runs, as it does the registries the shutdowns reach.
+bool gMadeLateDestroyed = false;
+struct MadeLate {
+    ~MadeLate() { gMadeLateDestroyed = true; }
+};
+void MakeLate() { static MadeLate late; }
+
+void SayWhenShutdownsRan() {
+    std::fputs(gMadeLateDestroyed ? "shutdowns ran after the statics went\n" : "shutdowns ran before the end\n",
+               stderr);
+}
+
+using WinMainDeathTest = WinMainTest;
+
+TEST_F(WinMainDeathTest, AFatalReportAtStartRunsTheShutdownsBeforeAnythingIsDestroyed) {
+    // The shutdowns of the steps started before the fatal one reach objects of their own (the
+    // list of running managers among them); run at the process's exit they would read them
+    // after destruction.
+    std::filesystem::remove(install.path() / "fonts.mul");
+    EXPECT_EXIT(
+        {
+            setenv("QX_VIDEO", "null", 1);
+            QXReport::setFatalHandler(nullptr);
+            ExitList::Register("probe", &SayWhenShutdownsRan);
+            MakeLate();
+            WinMain();
+        },
+        testing::ExitedWithCode(EXIT_FAILURE), "cannot open 'fonts.mul'(.|\n)*shutdowns ran before the end");
 }
 
 TEST(StartupTable, EveryRowHasANameAndExitsAreNamed) {
