@@ -246,11 +246,20 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
                 seen.labelAtClick = label->label && label->anchorX == itemClickX - GameAreaOffsetX() &&
                                     label->anchorY == itemClickY - GameAreaOffsetY();
         });
-    s.Step("click the guard",
-           qxtest::Until("a point on the guard", [&] { return ObjectPoint(kGuard, guardX, guardY); }),
-           [&] { Click(guardX, guardY); });
-    s.Step("click the guard again", qxtest::Now(),
-           [&] { Click(guardX, guardY); });  // within the double-click time: a pass is 50 ms
+    // The double click goes in as one pair: a label or a line the shard sends between two passes
+    // could come to lie under the pointer between the clicks and take the second, which is what
+    // a user's double click meeting the same label does, not what this test is about.
+    s.Step("double click the guard",
+           qxtest::Until("a point on the guard free of labels",
+                         [&] {
+                             if (!ObjectPoint(kGuard, guardX, guardY)) return false;
+                             CGump* over = CGumpManager::GetGumpAt(guardX, guardY, nullptr, false);
+                             return !(over && over->IsBarkGump());
+                         }),
+           [&] {
+               Click(guardX, guardY);
+               Click(guardX, guardY);
+           });
     s.Step("the guard's answer",
            qxtest::Until("the guard's answer in the journal",
                          [] { return qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)"); }),
