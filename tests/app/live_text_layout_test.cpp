@@ -165,6 +165,10 @@ constexpr Expected kExpectedFailures[] = {
     // behind the menu's ground, as long as it lasts (whether it is still up depends on timing).
     {"bark gump", "Oren the Guard", "contrast", "a name over the world beside the context menu"},
     {"popup menu", "Oren the Guard", "shows through", "a name over the world behind the context menu"},
+    // The options window's side tabs stand apart, and the world shows between them: a system
+    // line still up when the window opens (on a loaded machine the shard's welcome may come
+    // late enough) is seen there, behind the tabs, as long as it lasts.
+    {"OptionsGump", "", "shows through", "a system line over the world between the options window's side tabs"},
 };
 
 bool IsExpected(const qxtest::TextFault& f) {
