@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/base_ports_client.h"
 #include "gumps/text_manager.h"
