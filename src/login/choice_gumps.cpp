@@ -61,6 +61,7 @@ void RecordPress(CGump* g, ChoiceRows& rows, int32_t x, int32_t y) {
     rows.pressY = y;
     rows.pressed = true;
     rows.idleCounter = 1;
+    rows.choicePending = true;
     g->BringToFront(false);
     if (rows.clickState == 1) {
         rows.clickState = 2;
@@ -91,6 +92,7 @@ bool IdleChoiceDue(ChoiceRows& rows) {
     if (!rows.pressed) return false;
     if (++rows.idleCounter < 2) return false;
     rows.idleCounter = 0;
+    rows.choicePending = false;
     return true;
 }
 
@@ -260,7 +262,14 @@ bool CScrollChoiceGump::HitTest(int32_t px, int32_t py) { return px >= 0 && py >
 
 void CScrollChoiceGump::OnLButtonDown(int32_t px, int32_t py) { RecordPress(this, rows, px, py); }
 
-void CScrollChoiceGump::OnLButtonUp(int32_t, int32_t) { RecordRelease(rows); }
+void CScrollChoiceGump::OnLButtonUp(int32_t, int32_t) {
+    // A click whose press and release came between two GUI ticks chooses on its release; a
+    // press held past its tick has chosen already.
+    const bool choose = rows.pressed && rows.choicePending;
+    rows.choicePending = false;
+    RecordRelease(rows);
+    if (choose) Choose(rows.pressX, rows.pressY);  // last: a choice may close the list
+}
 
 void CScrollChoiceGump::OnRButtonUp(int32_t, int32_t) {
     if (!rightButtonCloses) return;

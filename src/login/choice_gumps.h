@@ -37,6 +37,8 @@ struct ChoiceRows {
     bool longPress = false;
     int32_t idleCounter = 0;
     int32_t pressX = 0, pressY = 0;
+    // The press has not chosen yet: a release before the next GUI tick chooses instead.
+    bool choicePending = false;
 
     ScreenRect list{};  // gump coordinates
 };

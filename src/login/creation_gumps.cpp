@@ -14,6 +14,7 @@
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/hue_manager.h"
+#include "graphics/pixel_format.h"
 #include "graphics/span_ops.h"
 #include "graphics/text_align.h"
 #include "graphics/unicode_font.h"
@@ -44,7 +45,10 @@ GumpRef<CCharCreationGump> g_appearance;
 GumpRef<CCaldMapGump> g_map;
 
 constexpr uint16_t kNoSkill = 0xFFFF;
-constexpr int32_t kNameHue = 1153;  // the light hue of the labels on the screen's dark ground
+constexpr int32_t kFieldHue = 902;  // the dark hue of texts on the paper of fields
+// The appearance screen's name field and the paper frame painted under it.
+constexpr ScreenRect kNameField{250, 63, 460, 93};
+constexpr int32_t kNameLabelWidth = 48;
 
 void ArtSize(int32_t art, int32_t& w, int32_t& h) {
     w = h = 0;
@@ -62,6 +66,19 @@ void TextInto(uint16_t* block, int32_t x, int32_t y, int32_t font, int32_t hue, 
     ScreenRect clip{0, 0, PixelBlockWidth(block), PixelBlockHeight(block)};
     if (right >= 0) clip.right = std::min(clip.right, right);
     FontManager::DrawString(x, y, font, hue, text, PixelBlockPixels(block), PixelBlockWidth(block), clip);
+}
+
+// Halves the brightness of the block's pixels inside the rectangle (their transparent zero stays).
+void DarkenInto(uint16_t* block, const ScreenRect& r) {
+    if (!block) return;
+    const int32_t bw = PixelBlockWidth(block);
+    const ScreenRect c = r.Intersect(ScreenRect{0, 0, bw, PixelBlockHeight(block)});
+    const uint16_t mask = PixelFormat::Is565() ? 0x7BEF : 0x3DEF;
+    for (int32_t y = c.top; y < c.bottom; ++y) {
+        uint16_t* row = PixelBlockPixels(block) + size_t(y) * size_t(bw);
+        for (int32_t x = c.left; x < c.right; ++x)
+            if (row[x] != 0) row[x] = std::max<uint16_t>(uint16_t((row[x] >> 1) & mask), 1);
+    }
 }
 
 void ClearBlock(uint16_t* block) {
@@ -370,7 +387,7 @@ ProfessionGump::ProfessionGump() : CGump(0, 0, nullptr, nullptr, 1, 640, 480) {
     CGumpManager::AddGump(skillList, this, 0);
     nextButton = PushButton(this, 610, 445, 5540, 5542, 5541, &OnProfessionNext, -1);
     backButton = PushButton(this, 586, 445, 5537, 5539, 5538, &OnProfessionBack, -1);
-    AddMainMenuButtons(this);
+    AddMainMenuButtons(this, MenuRow::QuitOnly);
     ShowCategory(-1);
     ShowDescription(-1);
     CharCreationValuesT& v = CharCreationValues();
@@ -644,11 +661,11 @@ CHueControl* Picker(CGump* owner, int32_t kind, int32_t tooltip, CHueControl::Pi
     return p;
 }
 
-CInputControlGump* Label(CGump* owner, int32_t px, int32_t py, const char* text, int32_t tooltip) {
+CInputControlGump* Label(CGump* owner, int32_t px, int32_t py, const char* text, int32_t tooltip, int32_t width = 160) {
     // At least 16 characters, and never fewer than the label's own text ("Facial Hair Style"
     // has 17), which a shorter limit would cut.
     const int32_t limit = int32_t(std::max<size_t>(16, std::strlen(text)));
-    auto* l = new CInputControlGump(px, py, owner, 160, 30, kInputSelect, limit, 9, 1153, false, false, false);
+    auto* l = new CInputControlGump(px, py, owner, width, 30, kInputSelect, limit, 9, 1153, false, false, false);
     l->SetText(text);
     l->tooltipTextNumber = tooltip;
     CGumpManager::AddGump(l, owner, 0);
@@ -693,18 +710,19 @@ CCharCreationGump::CCharCreationGump() : CGump(0, 0, nullptr, nullptr, 1, 640, 4
     shirtHue = shirtPicker->selectedValue;
     pantsHue = pantsPicker->selectedValue;
 
-    // The name field has no art of its own: its text and caret lie on the screen's dark sky, so
-    // they take the light hue the screen's other labels on dark ground use, not the dark 902 of
-    // the fields drawn on paper.
-    nameField = new CInputControlGump(250, 63, this, 210, 30, kInputText, 16, 5, kNameHue, true, false, false);
+    // The name field has no art of its own: the screen paints a paper frame under it (see
+    // RefreshPreview), on which its text takes the dark hue of the other fields.
+    nameField = new CInputControlGump(kNameField.left, kNameField.top, this, kNameField.Width(), kNameField.Height(),
+                                      kInputText, 16, 5, kFieldHue, true, false, false);
     nameField->leftMargin = 7;
     nameField->topMargin = 2;
-    nameField->caretHue = kNameHue;
     nameField->nameCharactersOnly = true;
     nameField->tooltipTextNumber = 100043;
     CGumpManager::AddGump(nameField, this, 0);
     nameField->Redraw();
 
+    // Named on its left, clear of the field so that it takes none of the field's clicks.
+    nameLabel = Label(this, kNameField.left - kNameLabelWidth, kNameField.top + 3, "Name", 100043, kNameLabelWidth);
     hairLabel = Label(this, 97, 140, "Hair Style", 100036);
     hairSelector = Selector(this, 97, 154, 9, 100036);
     facialHairLabel = Label(this, 97, 185, "Facial Hair Style", 100037);
@@ -721,7 +739,7 @@ CCharCreationGump::CCharCreationGump() : CGump(0, 0, nullptr, nullptr, 1, 640, 4
     femaleButton->visible = false;
     PushButton(this, 610, 445, 5540, 5542, 5541, &OnAppearanceNext, 100045);
     PushButton(this, 586, 445, 5537, 5539, 5538, &OnAppearanceBack, 100044);
-    AddMainMenuButtons(this);
+    AddMainMenuButtons(this, MenuRow::QuitOnly);
     RefreshPreview();
     // The name is typed at once.
     CGumpManager::SetFocus(nameField);
@@ -746,6 +764,8 @@ void CCharCreationGump::RefreshPreview() {
         ArtInto(block, 1802, 240, 73);
         ArtInto(block, 1803, 247, 73);
         ArtInto(block, 1804, 463, 73);
+        DrawResizeFrame(kNameField.left, kNameField.top, kNameField.Width(), kNameField.Height(), 3000, block,
+                        FrameOrnaments::None);
         const auto layer = [&](int32_t art, int32_t hue) {
             if (art <= 0) return;
             if (hue > 0) {
@@ -784,7 +804,10 @@ void CCharCreationGump::RefreshPreview() {
 void CCharCreationGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
     DrawFrameZero(this, clip);
-    for (CGump* c = firstChild; c != nullptr; c = c->nextSibling)
+    // Back to front, as the pointer finds them: an open picker brought to the front lies over
+    // the colour panels' labels.
+    GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
+    while (CGump* c = walk.Next())
         if (c->visible) c->Draw(clip);
 }
 
@@ -914,7 +937,7 @@ void CCharCreationGump::AppearanceNext() {
         CreateCharacter(map);
     }
     HiveEvents::Server()->PostEvent(4, "i", HiveEvents::GumpValue(map));
-    AddMainMenuButtons(map);
+    AddMainMenuButtons(map, MenuRow::QuitOnly);
 }
 
 void CCharCreationGump::AppearanceBack() {
@@ -979,6 +1002,15 @@ void CCaldMapGump::DrawMap() {
     ArtInto(block, artId, 57, 49);
     ArtInto(block, 5536, 0, 4);
     const ScreenRect clip{0, 0, 640, 480};
+    // The names lie on land and sea alike, where the sea's blue swallows their dark outline and
+    // their light blue: each stands on a band of the map at half brightness.
+    for (int32_t i = 0; i < kMapCities; ++i) {
+        if (!CityShown(i, advanced)) continue;
+        const MapCity& c = MapCityTable[i];
+        int32_t w = 0, h = 0, top = 0;
+        FontManager::GetStringExtent(3, c.name, &w, &h, &top);
+        DarkenInto(block, ScreenRect{c.labelX - 3, c.labelY - 1, c.labelX + w + 3, c.labelY + h + 1});
+    }
     for (int32_t i = 0; i < kMapCities; ++i) {
         if (!CityShown(i, advanced)) continue;
         const MapCity& c = MapCityTable[i];
@@ -1165,4 +1197,11 @@ void CloseCreationScreens() {
     delete g_map;
     delete g_appearance;
     delete g_profession;
+}
+
+bool CreationUnderWay() {
+    if (!g_profession && !g_appearance && !g_map) return false;
+    // Back on the character list, the screens kept for the next New do not count.
+    CLoginGump* list = CLoginGump::Current();
+    return list == nullptr || !list->visible;
 }

@@ -192,6 +192,7 @@ public:
     GumpRef<CPanelChoiceGump> shirtPanel;
     GumpRef<CPanelChoiceGump> pantsPanel;
     GumpRef<CPanelChoiceGump> skirtPanel;
+    GumpRef<CInputControlGump> nameLabel;
     GumpRef<CInputControlGump> hairLabel;
     GumpRef<CInputControlGump> facialHairLabel;
     int32_t skinHue = 0, hairHue = 0, facialHairHue = 0, pantsHue = 0, shirtHue = 0;
@@ -250,3 +251,6 @@ void LeaveCityMap(CCaldMapGump* map);
 bool OpenCreationScreens();
 // Deletes every creation screen that exists.
 void CloseCreationScreens();
+// A creation screen is up in place of the character list (shown, or hidden under its message
+// box or the creation request's wait).
+bool CreationUnderWay();

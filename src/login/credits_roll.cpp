@@ -16,6 +16,7 @@
 #include "graphics/span_ops.h"
 #include "graphics/unicode_font.h"
 #include "gumps/hue_gump.h"
+#include "login/video_gump.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 
@@ -153,6 +154,11 @@ void CreditsRoll::HandleMessage(const qxp::Message& message) {
         windowClosed_ = true;
         return;
     case qxp::WM_KEYDOWN:
+        // The key is the roll's: what it types and its release must not reach the login panel
+        // the roll returns to.
+        VideoKeys::UseUp(static_cast<uint32_t>(message.wParam));
+        done = true;
+        return;
     case qxp::WM_LBUTTONDOWN:
     case qxp::WM_LBUTTONUP:
     case qxp::WM_RBUTTONDOWN:
@@ -216,13 +222,16 @@ void CreditsRoll::Draw() {
     for (int32_t row = clip.top; row < clip.bottom; ++row)
         std::fill_n(bb.Pixels() + row * bb.Pitch(), clip.right, uint16_t{0});
     DrawGumpArtClipped(SpanCopyTransparent, kBackgroundArt, clip, 0, 0, bb.Pixels(), bb.Pitch(), bb.Height());
+    // The lines rise inside the background's frame, never over it.
+    const ScreenRect textClip{clip.left + kFrameWidth, clip.top + kFrameWidth, clip.right - kFrameWidth,
+                              clip.bottom - kFrameWidth};
     int32_t y = kScreenHeight - scrollOffset;
     const int32_t savedFont = UnicodeGetFont();
     for (size_t n = static_cast<size_t>(topLine); n < lines.size(); ++n) {
         const CreditLine& line = lines[n];
         if (UnicodeGetFont() != line.font) UnicodeSetFont(line.font);
         UnicodeDrawText(bb.Pixels(), bb.Pitch(), line.text.c_str(), (kScreenWidth - line.width) / 2, y,
-                        static_cast<uint16_t>(line.colour), clip);
+                        static_cast<uint16_t>(line.colour), textClip);
         y += line.height;
         if (y > kScreenHeight - 1) break;
     }

@@ -29,6 +29,8 @@ public:
     static constexpr int32_t kMainMenuArt = 5500;
     static constexpr int32_t kScreenWidth = 640;
     static constexpr int32_t kScreenHeight = 480;
+    // The width of the frame round the background's edge; the lines are drawn inside it.
+    static constexpr int32_t kFrameWidth = 3;
     // Bounds on what is read from the file: longer lines are cut, further lines ignored.
     static constexpr size_t kMaxLineLength = 1024;
     static constexpr size_t kMaxLines = 4096;

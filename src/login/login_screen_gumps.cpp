@@ -110,6 +110,9 @@ bool OpenServerListScreen() {
     ServerListScreenActions() = {&SelectServer, &LeaveServerList};
     auto* screen = new CServerListGump(std::move(servers), Config().lastServerID);
     CGumpManager::AddGump(screen, nullptr, 0);
+    // The window covers the main menu and takes every click on it: the login screens' buttons
+    // work here only as its own.
+    AddMainMenuButtons(screen);
     return true;
 }
 

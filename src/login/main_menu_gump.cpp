@@ -21,6 +21,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
+#include "login/creation_gumps.h"
 #include "login/credits_roll.h"
 #include "login/igr_sessions.h"
 #include "login/login_gumps.h"
@@ -79,6 +80,13 @@ void ResetScreenForLogin() {
     InvalidateScreen();
 }
 
+bool IsRowButton(CGump* gump) {
+    if (gump == nullptr || !gump->IsButtonGump()) return false;
+    for (const RowButton& b : kRow)
+        if (gump->artId == b.normal) return true;
+    return false;
+}
+
 }  // namespace
 
 bool ShowRatingsButton() {
@@ -91,9 +99,10 @@ bool ShowRatingsButton() {
            std::tolower(static_cast<unsigned char>(code[2])) == 'u';
 }
 
-void AddMainMenuButtons(CGump* host) {
+void AddMainMenuButtons(CGump* host, MenuRow row) {
     if (host == nullptr) return;
     for (const RowButton& b : kRow) {
+        if (row == MenuRow::QuitOnly && b.action != &QuitClientButton) continue;
         if (b.when == RowButton::When::AcctLoginOnly && !host->IsAcctLoginGump()) continue;
         if (b.when == RowButton::When::Ratings && !ShowRatingsButton()) continue;
         auto* button = new CButtonGump(b.x, b.y, nullptr, kPushButton, 0, b.action, b.normal, b.pressed, false);
@@ -175,6 +184,15 @@ void CMainMenuGump::HandleMouseMove(int32_t, int32_t) { MouseManager::SetCursor(
 
 void CMainMenuGump::HandleEnter() {
     if (acctLogin != nullptr && IsValid(acctLogin, "login", __LINE__)) ConnectFromAcctLogin(acctLogin);
+}
+
+void CMainMenuGump::Draw(const ScreenRect& clip) {
+    // A creation screen covers the menu and takes every click; its panels and map lie where the
+    // row is, so the row neither shows through nor waits under it.
+    const bool rowShown = !CreationUnderWay();
+    for (CGump* c = firstChild; c != nullptr; c = c->nextSibling)
+        if (IsRowButton(c)) c->visible = rowShown;
+    CGump::Draw(clip);
 }
 
 void CMainMenuGump::Update() {

@@ -26,6 +26,8 @@ public:
     void HandleMouseMove(int32_t x, int32_t y) override;
     void HandleEnter() override;
     void Update() override;
+    // The row is not shown while a creation screen lies over the menu.
+    void Draw(const ScreenRect& clip) override;
     bool IsInGameArea() override { return true; }
     bool IsClosable() override { return false; }
 
@@ -34,9 +36,13 @@ public:
     uint32_t reservedB = 0;
 };
 
+// Which of the row a screen carries: the whole row, or only Quit (the creation screens, whose
+// panels and map lie where the rest of the row would).
+enum class MenuRow { Whole, QuitOnly };
+
 // Adds the main menu's button row to a gump (the intro button only where the host answers
 // IsAcctLoginGump).
-void AddMainMenuButtons(CGump* host);
+void AddMainMenuButtons(CGump* host, MenuRow row = MenuRow::Whole);
 
 // Whether the ratings board's button belongs on the row: the desktop's language is unknown or
 // is English (United States).

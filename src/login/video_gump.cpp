@@ -46,10 +46,17 @@ GumpRef<CVideoGump> g_current;
 
 // The keyboard over the videos (VideoKeys).
 struct KeyState {
-    std::vector<uint32_t> held;  // keys that went down over a video and are not up yet
-    bool charsUsedUp = false;    // the last key down was used up: its characters go too
-    bool endedAlone = false;     // a video played to its end ...
-    uint32_t endedAloneAt = 0;   // ... at this tick
+    std::vector<uint32_t> held;      // keys that went down over a video and are not up yet
+    bool charsUsedUp = false;        // the last key down was used up: its characters go too
+    bool endedAlone = false;         // a video played to its end ...
+    uint32_t endedAloneAt = 0;       // ... at this tick
+    std::vector<uint32_t> skipKeys;  // the keys the user pressed over the videos
+    // After the chain: keys down within `runMs` of `runFrom` are still the user's skipping;
+    // only the keys used to skip, unless `anyKey` (late keys for a video that ended by itself).
+    bool run = false;
+    bool anyKey = false;
+    uint32_t runFrom = 0;
+    uint32_t runMs = 0;
 };
 KeyState g_keys;
 
@@ -160,6 +167,9 @@ CVideoGump::~CVideoGump() {
             FocusLoginPanel(menu);
         else
             LoginScreens::CreateMainMenu();
+        // After the menu is made, which on a slow machine takes long enough for keys to queue
+        // up behind it: the user had not seen it when pressing them.
+        VideoKeys::ChainEnded(endedByKey, playedThrough);
         break;
     }
 }
@@ -179,6 +189,7 @@ void CVideoGump::Draw(const ScreenRect&) {
     DrawOverlay(GetVideoFrameNumber());
     if (result == 3 && !ended) {
         ended = 1;
+        playedThrough = true;
         g_keys.endedAlone = true;
         g_keys.endedAloneAt = qxp::TickCount();
     }
@@ -207,6 +218,13 @@ void CIntroVideoGump::DrawOverlay(uint32_t frameNumber) {
 
 namespace VideoKeys {
 
+namespace {
+void Hold(KeyState& k, uint32_t vk) {
+    if (std::find(k.held.begin(), k.held.end(), vk) == k.held.end()) k.held.push_back(vk);
+    k.charsUsedUp = true;
+}
+}  // namespace
+
 bool Consume(uint32_t message, uint64_t wParam, int64_t lParam) {
     KeyState& k = g_keys;
     const bool down = message == qxp::WM_KEYDOWN || message == qxp::WM_SYSKEYDOWN;
@@ -222,19 +240,57 @@ bool Consume(uint32_t message, uint64_t wParam, int64_t lParam) {
         k.held.erase(held);
         return true;
     }
+    const uint32_t now = qxp::TickCount();
     const bool repeat = qxp::KeyIsRepeat(lParam);
-    const bool late = video != nullptr && k.endedAlone && qxp::TickCount() - k.endedAloneAt < kLateKeyMs;
-    if (video != nullptr || late || (repeat && held != k.held.end())) {
-        if (held == k.held.end()) k.held.push_back(vk);
-        if (video != nullptr && !repeat && !late) video->EndVideo();
+    if (repeat && held != k.held.end()) {
         k.charsUsedUp = true;
         return true;
     }
+    if (video != nullptr) {
+        const bool late = k.endedAlone && qxp::TickElapsed(now, k.endedAloneAt) < kLateKeyMs;
+        Hold(k, vk);
+        if (std::find(k.skipKeys.begin(), k.skipKeys.end(), vk) == k.skipKeys.end()) k.skipKeys.push_back(vk);
+        if (!repeat && !late) video->EndVideoByKey();
+        return true;
+    }
+    const bool skipKey = std::find(k.skipKeys.begin(), k.skipKeys.end(), vk) != k.skipKeys.end();
+    if (k.run && !repeat && (k.anyKey || skipKey) && qxp::TickElapsed(now, k.runFrom) < k.runMs) {
+        // Still skipping: the run goes on from this key.
+        Hold(k, vk);
+        if (skipKey) {
+            k.anyKey = false;
+            k.runFrom = now;
+            k.runMs = kSkipRunMs;
+        }
+        return true;
+    }
+    // A key of the user's own: the skipping is over.
+    if (!repeat) k.run = false;
     // A key that comes down afresh is the user's again (its release may have been lost).
     if (held != k.held.end()) k.held.erase(held);
     k.charsUsedUp = false;
     return false;
 }
+
+void ChainEnded(bool byKey, bool playedThrough) {
+    KeyState& k = g_keys;
+    k.endedAlone = false;
+    if (byKey) {
+        k.run = true;
+        k.anyKey = false;
+        k.runFrom = qxp::TickCount();
+        k.runMs = kSkipRunMs;
+    } else if (playedThrough) {
+        k.run = true;
+        k.anyKey = true;
+        k.runFrom = qxp::TickCount();
+        k.runMs = kLateKeyMs;
+    } else {
+        k.run = false;  // no video showed (a file missing) or a click ended it: nobody is skipping
+    }
+}
+
+void UseUp(uint32_t virtualKey) { Hold(g_keys, virtualKey & 0xffff); }
 
 void Reset() { g_keys = KeyState{}; }
 

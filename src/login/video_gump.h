@@ -27,12 +27,17 @@ public:
     bool HitTest(int32_t, int32_t) override { return true; }
     void OnLButtonDown(int32_t, int32_t) override { EndVideo(); }
     void OnRButtonDown(int32_t, int32_t) override { EndVideo(); }
-    void HandleKey(uint32_t) override { EndVideo(); }
-    void HandleTab() override { EndVideo(); }
-    void HandleEnter() override { EndVideo(); }
-    void HandleEscape() override { EndVideo(); }
+    void HandleKey(uint32_t) override { EndVideoByKey(); }
+    void HandleTab() override { EndVideoByKey(); }
+    void HandleEnter() override { EndVideoByKey(); }
+    void HandleEscape() override { EndVideoByKey(); }
 
     void EndVideo() { ended = true; }
+    // A key ended it: the user is skipping, and may go on pressing after the last video.
+    void EndVideoByKey() {
+        ended = true;
+        endedByKey = true;
+    }
 
     // The video gump on the screen, or null.
     static CVideoGump* Current();
@@ -40,6 +45,9 @@ public:
     uint8_t playing = 0;
     uint8_t ended = 0;
     uint8_t musicWasOn = 0;
+    bool endedByKey = false;
+    // The video played to its last frame.
+    bool playedThrough = false;
     int32_t chainMode = kLastVideo;
     int32_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;
     std::string videoName;
@@ -69,11 +77,24 @@ protected:
 // ends one video and nothing typed over the videos reaches the login panel behind them. A key
 // that goes down just after a video played to its end was meant for that video and is used up
 // the same way, without ending the next one.
+// The user does not know how many videos a start plays (the intro plays on the first start
+// only), so skip keys go on coming after the last one: while the keys used to skip come in quick
+// succession after the last video ended by a key, they are used up too; any other key (the
+// password typed at once) is the user's again and ends the skipping.
 namespace VideoKeys {
 // The window procedure asks for every keyboard message first; true when the message is used up.
 bool Consume(uint32_t message, uint64_t wParam, int64_t lParam);
 // How long after a video ended by itself a key still counts as meant for it.
 inline constexpr uint32_t kLateKeyMs = 300;
+// How long after the last video ended (the main menu made) or the last skip key after it, the
+// same key still counts as skipping.
+inline constexpr uint32_t kSkipRunMs = 1000;
+// The last video of the chain went; `byKey` when a key ended it, `playedThrough` when it ran
+// to its end.
+void ChainEnded(bool byKey, bool playedThrough);
+// Another full-screen show (the credits roll) ended on this key going down: its characters,
+// its repeats and its release go nowhere else.
+void UseUp(uint32_t virtualKey);
 // Forgets the keys held and the last end (a new run of the program).
 void Reset();
 }  // namespace VideoKeys

@@ -6,6 +6,7 @@
 // without characters goes straight to the profession screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,17 @@
 #include "gumps/gump_input.h"
 #include "gumps/gump_manager.h"
 #include "gumps/hue_gump.h"
+#include "audio/music_manager.h"
+#include "mkdata/credits_data.h"
 #include "login/char_select_gumps.h"
 #include "login/creation_gumps.h"
+#include "login/login_gumps.h"
 #include "login/login_state.h"
+#include "login/main_menu_gump.h"
 #include "login/server_list_gump.h"
+#include "mkdata/graphics_ids.h"
 #include "platform/events.h"
+#include "platform/process.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
@@ -64,15 +71,60 @@ struct Seen {
     std::string characterName;
     bool shirtPickerOpened = false, pantsPickerOpened = false;
     int32_t shirtHue = -1, pantsHue = -1;
+    std::vector<uint8_t> pickerShot;
+    // The creation screens carry only Quit of the login screens' row; the main menu's row
+    // under them is hidden.
+    std::vector<int32_t> rowArtsOnScreens;
+    bool menuRowShown = true;
 };
 
-// The appearance screen's contents (the shirt and pants hues are chosen through their pickers).
-const ScreenRect kAppearancePart{80, 50, 630, 440};
+// The appearance screen, whole (the shirt and pants hues are chosen through their pickers).
+const ScreenRect kAppearancePart{0, 0, 640, 480};
+// The right panel with the shirt's picker open over the colour panels.
+const ScreenRect kPickerPart{470, 120, 640, 440};
+// The city map, whole.
+const ScreenRect kMapPart{0, 0, 640, 480};
+
+// The login screens' row buttons that are children of the gump (by their normal art).
+std::vector<int32_t> RowArtsOf(CGump* gump) {
+    static constexpr int32_t kRowArts[] = {mkdata::gfx::kGumpRowAccount, mkdata::gfx::kGumpRowQuit,
+                                           mkdata::gfx::kGumpRowNew,     mkdata::gfx::kGumpRowHelp,
+                                           mkdata::gfx::kGumpRowIntro,   mkdata::gfx::kGumpRowCredits};
+    std::vector<int32_t> arts;
+    for (CGump* c = gump ? gump->firstChild : nullptr; c != nullptr; c = c->nextSibling)
+        for (int32_t art : kRowArts)
+            if (c->IsButtonGump() && c->artId == art) arts.push_back(art);
+    return arts;
+}
+
+// Any of the main menu's row buttons shown (the menu has its row: at least one such button).
+bool MenuRowShown() {
+    CGump* menu = LoginGumps::MainMenu();
+    if (menu == nullptr || RowArtsOf(menu).empty()) return true;
+    for (CGump* c = menu->firstChild; c != nullptr; c = c->nextSibling)
+        for (int32_t art : RowArtsOf(menu))
+            if (c->IsButtonGump() && c->artId == art && c->visible) return true;
+    return false;
+}
 // The profession screen's frame with its buttons and the description.
 const ScreenRect kProfessionPart{100, 40, 570, 452};
 
 class LiveCreate : public qxtest::ClientOnShard {
 protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        qxp::SetProcessLauncher([this](const std::vector<std::string>& argv) {
+            launches.push_back(argv);
+            return true;
+        });
+    }
+    void TearDown() override {
+        qxp::SetProcessLauncher(nullptr);
+        ClientOnShard::TearDown();
+    }
+    // What the login screens' web buttons started.
+    std::vector<std::vector<std::string>> launches;
+
     std::string CreateNote() const {
         for (const auto& m : shard->Log())
             if (m.game && m.id == 0x00) return m.note;
@@ -150,6 +202,11 @@ protected:
                    });
         };
         onAppearance("the shirt's panel", [](CCharCreationGump* a) { qxtest::Click(CentreOf(a->shirtPanel)); });
+        s.Step(
+            "the shirt's picker drawn",
+            qxtest::Until("the shirt's picker", [=] { return appearance() && appearance()->shirtPicker->visible; }) &&
+                qxtest::Passes(2),
+            [&] { seen.pickerShot = qxtest::LastPresented().Rgb(kPickerPart); });
         onAppearance("the shirt's picker", [&](CCharCreationGump* a) {
             seen.shirtPickerOpened = a->shirtPicker->visible;
             qxtest::Click(qxtest::ScreenPointOfGump(a->shirtPicker, 30, 40));
@@ -158,6 +215,13 @@ protected:
         onAppearance("the pants' picker", [&](CCharCreationGump* a) {
             seen.pantsPickerOpened = a->pantsPicker->visible;
             qxtest::Click(qxtest::ScreenPointOfGump(a->pantsPicker, 70, 120));
+        });
+        // Where the main menu's NEW would be: the screen takes the click, no page opens.
+        onAppearance("the row's place", [&](CCharCreationGump* a) {
+            seen.rowArtsOnScreens = RowArtsOf(a);
+            for (int32_t art : RowArtsOf(ProfessionGump::Current())) seen.rowArtsOnScreens.push_back(art);
+            seen.menuRowShown = MenuRowShown();
+            qxtest::Click(CentreOf(ChildButtonWithArt(LoginGumps::MainMenu(), mkdata::gfx::kGumpRowNew)));
         });
         // The name field takes the keys again.
         onAppearance("the name field", [](CCharCreationGump* a) { qxtest::Click(CentreOf(a->nameField)); });
@@ -234,6 +298,11 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
                                seen.professionShot);
     qxgfxtest::ExpectGoldenRgb("live_create_appearance.png", kAppearancePart.Width(), kAppearancePart.Height(),
                                seen.appearanceShot);
+    // The open picker lies over the colour panels, labels and all.
+    qxgfxtest::ExpectGoldenRgb("live_create_picker.png", kPickerPart.Width(), kPickerPart.Height(), seen.pickerShot);
+    EXPECT_EQ(seen.rowArtsOnScreens, (std::vector<int32_t>{mkdata::gfx::kGumpRowQuit, mkdata::gfx::kGumpRowQuit}));
+    EXPECT_FALSE(seen.menuRowShown);
+    EXPECT_TRUE(launches.empty()) << "the row under the appearance screen took a click";
 }
 
 TEST_F(LiveCreate, AnAccountWithoutCharactersStartsInTheProfessionScreen) {
@@ -264,10 +333,12 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     qxtest::Scenario s;
     bool serverChosen = false, listShown = false, mapShown = false, entered = false;
     bool cityText = false;
+    std::vector<uint8_t> mapShot;
     int32_t chosen[3] = {-1, -1, -1};
     qxtest::Point row{};
     bool timedOut = false;
     auto screen = [] { return ProfessionGump::Current(); };
+    s.CaptureFrames();
     s.LogIn();
     s.Step("the profession screen", qxtest::Network("the server list, then the profession screen's buttons", [&] {
                if (CServerListGump* list = CServerListGump::Current(); list && !serverChosen) {
@@ -282,7 +353,8 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
         const std::string skill = "skill " + std::to_string(field + 1);
         s.Step("open the list of " + skill, qxtest::Until("the advanced screen", [&] { return screen()->advanced; }),
                [&, field] { qxtest::Click(CentreOf(screen()->fields[field])); });
-        s.Step("press a row for " + skill,
+        // A plain click, its press and release in one pass, chooses the row.
+        s.Step("click a row for " + skill,
                qxtest::Until("the skill list", [&] { return screen()->skillList->visible; }), [&, field] {
                    CProfessionChoiceGump* list = screen()->skillList;
                    listShown = true;
@@ -290,14 +362,11 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
                    const int32_t h = list->RowHeight();
                    row = qxtest::ScreenPointOfGump(list, list->rows.list.left + 10,
                                                    list->rows.list.top + h * (2 * field) + h / 2);
-                   qxtest::Press(row);
+                   qxtest::Click(row);
                });
-        // Chosen on a GUI tick while held.
-        s.Step("release the row of " + skill,
-               qxtest::Until("the skill list closed", [&] { return !screen()->skillList->visible; }), [&, field] {
-                   qxtest::Release(row);
-                   chosen[field] = screen()->chosenSkills[field];
-               });
+        s.Step("the skill of " + skill,
+               qxtest::Until("the skill list closed", [&] { return !screen()->skillList->visible; }),
+               [&, field] { chosen[field] = screen()->chosenSkills[field]; });
     }
     s.Step("next", qxtest::Now(), [&] { qxtest::Click(CentreOf(screen()->nextButton)); });
     s.Step("the name",
@@ -324,7 +393,8 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
                qxtest::Click(qxtest::ScreenPointOfGump(map, c.labelX + 2, c.labelY));
            });
     // Past the double-click time, so the next two clicks make a double click of their own.
-    s.Step("double-click the map", qxtest::Until("a pass of twenty", [&] { return s.pass() % 20 == 0; }), [] {
+    s.Step("double-click the map", qxtest::Until("a pass of twenty", [&] { return s.pass() % 20 == 0; }), [&] {
+        mapShot = qxtest::LastPresented().Rgb(kMapPart);
         const qxtest::Point empty = qxtest::ScreenPointOfGump(CCaldMapGump::Current(), 20, 460);
         qxtest::Click(empty);
         qxtest::Click(empty);
@@ -339,6 +409,8 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     EXPECT_TRUE(cityText);
     EXPECT_TRUE(entered);
     for (int32_t c : chosen) EXPECT_GE(c, 0);
+    // The towns' names read on the sea and the land; the picked one lit.
+    qxgfxtest::ExpectGoldenRgb("live_create_map.png", kMapPart.Width(), kMapPart.Height(), mapShot);
     EXPECT_NE(chosen[0], chosen[1]);
     EXPECT_NE(chosen[1], chosen[2]);
     const std::string note = CreateNote();
@@ -348,6 +420,55 @@ TEST_F(LiveCreate, TheAdvancedChoicePicksSkillsAndACityOnTheMap) {
     EXPECT_NE(note.find(skills), std::string::npos) << note;
     // The city picked on the map is that position of the shard's city list, whose index it carries.
     EXPECT_NE(note.find(" city " + std::to_string(kPickedCity) + " slot 0"), std::string::npos) << note;
+}
+
+// The server list lies over the main menu and takes every click on it: the login screens' row
+// works there as the list's own. Its NEW and ACCOUNT open their pages, its CREDITS plays the
+// roll and the list is there again afterwards.
+TEST_F(LiveCreate, TheServerListCarriesTheLoginScreensWorkingRow) {
+    StartShard(TesterShard());
+    ScopedEnv video("QX_VIDEO", "sdl");
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    qxtest::Scenario s;
+    std::vector<int32_t> rowArts;
+    int32_t song = -1;
+    bool listAfterRoll = false;
+    auto list = [] { return CServerListGump::Current(); };
+    auto press = [&](int32_t art) {
+        CButtonGump* b = ChildButtonWithArt(list(), art);
+        if (b == nullptr) return s.Fail("no button of art " + std::to_string(art) + " on the server list");
+        qxtest::Click(CentreOf(b));
+    };
+    s.LogIn();
+    s.Step("the server list",
+           qxtest::Network("the server list", [&] { return list() != nullptr; }) && qxtest::Passes(3), [&] {
+               rowArts = RowArtsOf(list());
+               press(mkdata::gfx::kGumpRowNew);
+           });
+    s.Step("press account", qxtest::Until("the registration page", [&] { return launches.size() == 1; }), [&] {
+         press(mkdata::gfx::kGumpRowAccount);
+     }).Within(40);
+    s.Step("press credits", qxtest::Until("the account page", [&] { return launches.size() == 2; }), [&] {
+         press(mkdata::gfx::kGumpRowCredits);
+     }).Within(40);
+    // The roll runs to its end on the program's clock within the pass that pressed it.
+    s.Step("after the roll", qxtest::Passes(3), [&] {
+        song = MusicManager::LastSongCall().song;
+        listAfterRoll = list() != nullptr && list()->visible;
+    });
+    bool timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, s.Runner()), 0) << s.Where();
+    ASSERT_FALSE(timedOut) << s.Where();
+    EXPECT_FALSE(s.failed()) << s.Where();
+    std::sort(rowArts.begin(), rowArts.end());
+    EXPECT_EQ(rowArts, (std::vector<int32_t>{mkdata::gfx::kGumpRowCredits, mkdata::gfx::kGumpRowQuit,
+                                             mkdata::gfx::kGumpRowAccount, mkdata::gfx::kGumpRowNew,
+                                             mkdata::gfx::kGumpRowHelp}));
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[0], (std::vector<std::string>{"xdg-open", MainMenuPages::kRegistrationDefault}));
+    EXPECT_EQ(launches[1], (std::vector<std::string>{"xdg-open", MainMenuPages::kAccountDefault}));
+    EXPECT_TRUE(song == mkdata::kCreditsSongs[0] || song == mkdata::kCreditsSongs[1]) << song;
+    EXPECT_TRUE(listAfterRoll);
 }
 
 }  // namespace

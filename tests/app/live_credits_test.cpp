@@ -15,7 +15,9 @@
 #include "audio/music_manager.h"
 #include "gumps/gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_input.h"
 #include "login/acct_login_gump.h"
+#include "login/credits_roll.h"
 #include "login/login_gumps.h"
 #include "login/main_menu_gump.h"
 #include "mkdata/credits_data.h"
@@ -126,6 +128,61 @@ TEST_F(LiveCredits, TheCreditsButtonPlaysTheRollWithItsSongsAndAKeyEndsIt) {
     EXPECT_TRUE(song == mkdata::kCreditsSongs[0] || song == mkdata::kCreditsSongs[1]) << song;
     ASSERT_FALSE(shot.empty());
     qxgfxtest::ExpectGoldenRgb("live_credits.png", 640, 480, shot);
+}
+
+// The roll takes the key that ends it whole: its character and its release never reach the
+// login panel the roll returns to, while the next key typed there does. On the way up the
+// lines never cover the roll's frame: the top and bottom rows stay as the background has them.
+TEST_F(LiveCredits, TheKeyThatEndsTheRollTypesNothingAndTheLinesStayInsideTheFrame) {
+    qxtest::DummySdlVideo video;
+    RollClock rollClock(clock);
+    int sleeps = 0;
+    bool clicked = false, keyPosted = false;
+    std::vector<int> frameHitAt;  // the roll's frames whose edge rows differed from the background's
+    std::vector<uint16_t> edge(640 * CreditsRoll::kFrameWidth);
+    std::vector<uint16_t> reference;
+    rollClock.onSleep = [&](uint32_t) {
+        ++sleeps;
+        if (!clicked || keyPosted) return;
+        // Two sleeps a frame, each after a frame was presented: the first lines come up through
+        // the bottom edge from frame 30 on.
+        if (sleeps % 2 == 0) {
+            for (int32_t top : {0, CreditsRoll::kScreenHeight - CreditsRoll::kFrameWidth}) {
+                qxp::ReadScreenRect(0, top, 640, CreditsRoll::kFrameWidth, edge.data(), 640);
+                if (reference.empty()) reference = edge;  // the frame's own rows, before any line
+                if (edge != reference) frameHitAt.push_back(sleeps / 2);
+            }
+        }
+        if (sleeps == 2 * 120) {
+            qxtest::PostKey(qxp::VK_SPACE, u' ');
+            keyPosted = true;
+        }
+    };
+    auto panel = [] { return LoginGumps::AcctLogin(); };
+    std::string afterRoll = "?", account = "?", typedAfter = "?";
+    qxtest::Scenario s;
+    s.EachPass([&] { sleeps = 0; });
+    s.Step("press the credits button",
+           qxtest::Passes(6) && qxtest::Until("the credits button", [] { return CreditsButton() != nullptr; }), [&] {
+               clicked = true;
+               qxtest::Click(qxtest::CentreOf(CreditsButton()));
+           });
+    s.Step("the menu again", qxtest::Until("the roll's end", [&] { return keyPosted; }) && qxtest::Passes(5), [&] {
+        afterRoll = panel()->passwordField->GetText();
+        account = panel()->accountField->GetText();
+        // The press on the credits button took the keyboard from the field: the user clicks it.
+        qxtest::Click(qxtest::CentreOf(panel()->passwordField));
+    });
+    s.Step("type", qxtest::Passes(2), [] { qxtest::Type("q"); });
+    s.Step("typed", qxtest::Passes(3), [&] { typedAfter = panel()->passwordField->GetText(); });
+    bool timedOut = false;
+    EXPECT_EQ(RunProgram(kLimit, timedOut, s.Runner()), 0) << s.Where();
+    EXPECT_FALSE(timedOut) << s.Where();
+    ASSERT_TRUE(keyPosted) << "the roll did not run";
+    EXPECT_EQ(afterRoll, "");
+    EXPECT_EQ(account.find(' '), std::string::npos) << account;
+    EXPECT_EQ(typedAfter, "q");
+    EXPECT_TRUE(frameHitAt.empty()) << "a line covered the frame at frame " << frameHitAt.front();
 }
 
 TEST_F(LiveCredits, ClosingTheWindowDuringTheRollEndsTheProgramWithOne) {

@@ -386,6 +386,83 @@ TEST_F(LiveVideo, AHeldKeyEndsOneVideoAndALateOneEndsNone) {
     EXPECT_EQ(password, "");
 }
 
+// The user does not count the videos: Space goes on at a steady pace (every eight passes, 400 ms)
+// from the first logo on, one press more than the start plays videos, and the password is typed
+// at once after the last press. Each press over a video ends that video; the press that finds the
+// menu is still skipping and types nothing; the letters typed at once are the user's again.
+// Later, once the skipping is over, Space is the user's too.
+TEST_F(LiveVideo, SkipKeysAtAPaceEndTheVideosAndTheOneTooManyTypesNothing) {
+    struct Case {
+        const char* name;
+        bool firstLaunch;
+        std::vector<std::string> videos;
+    } const cases[] = {
+        {"the first start", true, {mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo, mkdata::kIntroVideo}},
+        {"a later start", false, {mkdata::kFirstLogoVideo, mkdata::kSecondLogoVideo}},
+    };
+    const std::string settings = ReadText(install.path() / "qx.cfg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qxtest::ResetProgramState();
+        install.write("qx.cfg", settings + (c.firstLaunch ? "" : "ClientFirstLaunch=off\r\n"));
+        const size_t presses = c.videos.size() + 1;
+        std::vector<std::string> played;       // the videos on the screen, in order
+        std::vector<std::string> pressedOver;  // what each press found: a video's name, or "" the menu
+        std::vector<uint32_t> lastFrames;      // each video's last frame seen
+        std::string afterSkipping = "?", typedAtOnce = "?", typedLater = "?", account = "?";
+        qxtest::Scenario s;
+        s.EachPass([&] {
+            CVideoGump* v = CVideoGump::Current();
+            if (v == nullptr || !v->playing) return;
+            if (played.empty() || played.back() != v->videoName) {
+                played.push_back(v->videoName);
+                lastFrames.push_back(0);
+            }
+            lastFrames.back() = GetVideoFrameNumber();
+        });
+        s.Step("the first logo", qxtest::Until("the first logo's third frame", [] {
+                   return CVideoGump::Current() != nullptr && GetVideoFrameNumber() >= 3;
+               }));
+        for (size_t i = 0; i < presses; ++i) {
+            s.Step("press " + std::to_string(i + 1), i == 0 ? qxtest::Now() : qxtest::Passes(8), [&] {
+                CVideoGump* v = CVideoGump::Current();
+                pressedOver.push_back(v != nullptr ? v->videoName : std::string());
+                qxtest::PostKey(qxp::VK_SPACE, u' ');
+            });
+        }
+        auto password = [] {
+            CAcctLoginGump* panel = LoginGumps::AcctLogin();
+            return panel != nullptr ? std::string(panel->passwordField->GetText()) : std::string("?");
+        };
+        s.Step("type at once", qxtest::Passes(2), [&] {
+            afterSkipping = password();
+            qxtest::Type("ab");
+        });
+        // Well past the skipping: a second and a half.
+        s.Step("type later", qxtest::Passes(30), [&] {
+            typedAtOnce = password();
+            qxtest::PostKey(qxp::VK_SPACE, u' ');
+        });
+        s.Step("the end", qxtest::Passes(3), [&] {
+            typedLater = password();
+            account = LoginGumps::AcctLogin()->accountField->GetText();
+        });
+        bool timedOut = false;
+        EXPECT_EQ(RunProgram(kLimit, timedOut, s.Runner()), 0) << s.Where();
+        EXPECT_FALSE(timedOut) << s.Where();
+        EXPECT_EQ(played, c.videos);
+        // Every press but the last found a video of its own, and ended it long before its end.
+        std::vector<std::string> expectedPresses = c.videos;
+        expectedPresses.push_back("");
+        EXPECT_EQ(pressedOver, expectedPresses);
+        for (uint32_t last : lastFrames) EXPECT_LT(last, 30u);
+        EXPECT_EQ(afterSkipping, "");
+        EXPECT_EQ(typedAtOnce, "ab");
+        EXPECT_EQ(typedLater, "ab ");
+        EXPECT_EQ(account.find(' '), std::string::npos) << account;
+    }
+}
+
 TEST_F(LiveVideo, WithoutTheIntroFileTheLogosLeadToTheMenu) {
     std::filesystem::remove(install.path() / "music" / mkdata::kIntroVideo);
     Chain chain;

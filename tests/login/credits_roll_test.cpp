@@ -12,7 +12,9 @@
 #include "graphics/back_buffer.h"
 #include "gumps/hue_gump.h"
 #include "login/credits_roll.h"
+#include "login/video_gump.h"
 #include "platform/events.h"
+#include "platform/keys.h"
 #include "support/fake_clock.h"
 #include "support/temp_install.h"
 #include "support/window_art.h"
@@ -28,6 +30,8 @@ protected:
         qxp::ClearMessageQueue();
     }
     void TearDown() override {
+        // The key that ended a roll is held as used up: the next test types afresh.
+        VideoKeys::Reset();
         ResetCreditsDefaults();
         qxp::ClearMessageQueue();
         TheBackBuffer().Release();
@@ -139,6 +143,24 @@ TEST_F(CreditsTest, KeysAndButtonsEndTheRollAndClosingTheWindowIsReported) {
         EXPECT_EQ(roll.done, c.done);
         EXPECT_EQ(roll.WindowClosed(), c.closed);
     }
+}
+
+// The key that ends the roll is the roll's: its character, its repeats and its release reach
+// no window after it; the next key pressed afresh is the user's.
+TEST_F(CreditsTest, TheKeyThatEndsTheRollIsUsedUpWhole) {
+    CreditsRoll roll;
+    qxp::Message m;
+    m.message = qxp::WM_KEYDOWN;
+    m.wParam = qxp::VK_SPACE;
+    roll.HandleMessage(m);
+    ASSERT_TRUE(roll.done);
+    EXPECT_TRUE(VideoKeys::Consume(qxp::WM_CHAR, u' ', 1));
+    EXPECT_TRUE(VideoKeys::Consume(qxp::WM_KEYDOWN, qxp::VK_SPACE, qxp::kKeyPreviousBit | 1));
+    EXPECT_TRUE(VideoKeys::Consume(qxp::WM_CHAR, u' ', qxp::kKeyPreviousBit | 1));
+    EXPECT_TRUE(VideoKeys::Consume(qxp::WM_KEYUP, qxp::VK_SPACE, int64_t{3} << 30 | 1));
+    EXPECT_FALSE(VideoKeys::Consume(qxp::WM_KEYDOWN, 'A', 1));
+    EXPECT_FALSE(VideoKeys::Consume(qxp::WM_CHAR, u'a', 1));
+    EXPECT_FALSE(VideoKeys::Consume(qxp::WM_KEYUP, 'A', int64_t{3} << 30 | 1));
 }
 
 TEST_F(CreditsTest, ALateFrameAdvancesByTheFramesMissedAndSpareTimeIsSleptInSlices) {

@@ -102,6 +102,28 @@ TEST_F(ScreensTest, ScrollChoicePressChoosesAtTheNextTick) {
     EXPECT_TRUE(owner->log.empty());
 }
 
+// A click quicker than a GUI tick chooses on its release, once; a press held past its tick has
+// chosen already and its release chooses nothing more.
+TEST_F(ScreensTest, ScrollChoiceQuickClickChoosesOnItsReleaseOnce) {
+    RecordingParent* owner = AddParent(0, 0, 640, 480);
+    CScrollChoiceGump* list = AddList(owner, false, 3);
+    const int32_t h = list->RowHeight();
+    const int32_t y = list->rows.list.top + 2 * h + 1;  // row 2
+    list->OnLButtonDown(40, y);
+    list->OnLButtonUp(40, y);
+    EXPECT_EQ(owner->log, std::vector<std::string>{"select"});
+    EXPECT_EQ(list->ChosenRow(), 2);
+    for (int i = 0; i < 3; ++i) list->HandleMouseIdle();
+    EXPECT_EQ(owner->log.size(), 1u) << "the ticks after the click choose nothing more";
+
+    owner->log.clear();
+    list->OnLButtonDown(40, y);
+    list->HandleMouseIdle();
+    EXPECT_EQ(owner->log.size(), 1u);
+    list->OnLButtonUp(40, y);
+    EXPECT_EQ(owner->log.size(), 1u) << "the release of a press that chose chooses nothing more";
+}
+
 TEST_F(ScreensTest, ScrollChoiceThumbAtTheEndShowsTheLastRow) {
     RecordingParent* owner = AddParent(0, 0, 640, 480);
     CScrollChoiceGump* list = AddList(owner, false, 10);
