@@ -370,6 +370,14 @@ CButtonGump* MakeButton(CGump* parent, int32_t art, int32_t pressed, ButtonCallb
 
 }  // namespace
 
+ChatCaptionButton::ChatCaptionButton(CGump* parent, ButtonCallback cb, int32_t art, int32_t pressed,
+                                     const char16_t* text)
+    : CButtonGump(0, 0, parent, kPushButton, 0, cb, art, pressed, false), tip(text) {}
+
+void ChatCaptionButton::GetTooltipText(CWideString& result, int32_t, int32_t) {
+    result = tip != nullptr ? CWideString(tip) : CWideString();
+}
+
 ChatGump::ChatGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16string& name) : chatName(name) {
     nameTag = "ChatGump";
     if (CGump::IsAlive(g_chatGump)) delete g_chatGump;
@@ -387,8 +395,10 @@ ChatGump::ChatGump(int32_t px, int32_t py, int32_t w, int32_t h, const std::u16s
     messagePane = new ChatTextBox(this, true, false, 256, 2, o.chatColorTextBackground);
     inputBox = new ChatTextBox(this, true, false, 12, 3, o.chatColorInputBackground);
     userList = new ChatTextBox(this, false, true, 3000, 4, o.chatColorUserListBackground);
-    minimizeButton = MakeButton(this, 2710, 2711, &MinimizeChat, 0);
-    closeButton = MakeButton(this, 2708, 2709, &CloseChat, 0);
+    minimizeButton = new ChatCaptionButton(this, &MinimizeChat, 2710, 2711, ChatCaptionButton::kMinimizeTip);
+    CGumpManager::AddGump(minimizeButton, this, 1);
+    closeButton = new ChatCaptionButton(this, &CloseChat, 2708, 2709, ChatCaptionButton::kCloseTip);
+    CGumpManager::AddGump(closeButton, this, 1);
     menuButtons[0] = MakeButton(this, 252, 253, &CallHandleButtonPress, 0);
     menuButtons[1] = MakeButton(this, 252, 253, &CallHandleButtonPress, 1);
     resizeHandles[0] = MakeButton(this, 2703, 2703, &ResizeWindow, 0);
@@ -679,7 +689,11 @@ bool ChatGump::TextSubmitted(const std::u16string& text, CGump* child) {
     if (child != inputBox) return true;
     const ChatCommandLine line = MatchChatCommand(text);
     ChatSendCommand(line.letter, line.text);
-    return true;
+    // The line went out (it comes back in the message pane): the input starts empty again
+    // rather than keeping every line sent above the new one.
+    inputBox->Clear();
+    inputBox->AddLine(u"", Options().chatColorInput);
+    return false;
 }
 
 void ChatGump::ItemActivated(const std::u16string& value, CGump* child) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gumps/chat_widget.h"
+#include "gumps/gump_buttons.h"
 
-class CButtonGump;
 class LanguageSection;
 class PacketBuffer;
 
@@ -87,6 +87,19 @@ struct ChatSavedGeometry {
 ChatSavedGeometry& ChatSavedLayout();
 
 // ---- windows -------------------------------------------------------------------------------
+
+// The minimise and close buttons stand side by side at the top right of the chat, GM chat and
+// messenger windows; resting the pointer on one names what it does.
+class ChatCaptionButton : public CButtonGump {
+public:
+    static constexpr const char16_t* kMinimizeTip = u"Minimize";
+    static constexpr const char16_t* kCloseTip = u"Close";
+
+    ChatCaptionButton(CGump* parent, ButtonCallback callback, int32_t art, int32_t pressedArt, const char16_t* tip);
+    void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
+
+    const char16_t* tip = nullptr;
+};
 
 class ChatGump : public ChatWidget {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "chat/chat_system.h"
 #include "chat/gm_chat_socket.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
@@ -106,8 +107,12 @@ CGMChatGump::CGMChatGump(int32_t px, int32_t py, int32_t w, int32_t h, int32_t s
     messagePane = new GMChatTextBox(this, true, false, kMessageLines, 1, o.chatColorTextBackground);
     inputLine = new GMChatTextBox(this, true, false, kInputLines, 2, o.chatColorInputBackground);
     resizeGrip = MakeButton(this, &ResizeCallbacks::OnResizeGMChat, 2703, 2703, "GMChat resize");
-    minimizeButton = MakeButton(this, &OnMinimize, 2710, 2711, "GMChat minimise");
-    closeButton = MakeButton(this, &OnClose, 2708, 2709, "GMChat close");
+    minimizeButton = new ChatCaptionButton(this, &OnMinimize, 2710, 2711, ChatCaptionButton::kMinimizeTip);
+    minimizeButton->nameTag = "GMChat minimise";
+    CGumpManager::AddGump(minimizeButton, this, 0);
+    closeButton = new ChatCaptionButton(this, &OnClose, 2708, 2709, ChatCaptionButton::kCloseTip);
+    closeButton->nameTag = "GMChat close";
+    CGumpManager::AddGump(closeButton, this, 0);
 
     width = std::clamp(w, 1, 0x7fff);
     height = std::clamp(h, 1, 0x7fff);

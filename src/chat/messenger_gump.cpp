@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/sound_manager.h"
+#include "chat/chat_system.h"
 #include "chat/gm_chat_gump.h"
 #include "chat/gm_chat_socket.h"
 #include "chat/message_list_box.h"
@@ -119,8 +120,14 @@ void CMessengerGump::AddButton(int32_t kind, int32_t where) {
     if (kind == kMessengerResize) callback = &ResizeCallbacks::OnResizeMessenger;
     if (kind == kMessengerMinimize) callback = &OnMinimizeWindow;
     if (kind == kMessengerClose) callback = &OnCloseButton;
-    auto* b = new CButtonGump(0, 0, this, kind == kMessengerCheck ? kToggleButton : kPushButton, 0, callback,
-                              art.normal, art.pressed, false);
+    CButtonGump* b = nullptr;
+    if (kind == kMessengerMinimize || kind == kMessengerClose)
+        b = new ChatCaptionButton(
+            this, callback, art.normal, art.pressed,
+            kind == kMessengerMinimize ? ChatCaptionButton::kMinimizeTip : ChatCaptionButton::kCloseTip);
+    else
+        b = new CButtonGump(0, 0, this, kind == kMessengerCheck ? kToggleButton : kPushButton, 0, callback, art.normal,
+                            art.pressed, false);
     b->hoverArt = art.hover;
     b->parameter = kind;
     b->storeParameter = true;

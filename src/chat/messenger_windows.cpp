@@ -14,6 +14,7 @@
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/text_manager.h"
 
 namespace {
 
@@ -601,6 +602,12 @@ void CMessengerComposeBase::SendMail(const std::u16string& address, const std::u
                           Field(HeaderFieldKind::kName, fromText) + u"\"\r\nSubject: " +
                           Field(HeaderFieldKind::kSubject, SubjectText()) + u"\r\n\r\n" + body;
     GMChatSendLine(kGMChatSendMail, mail);
+    // The window closes as the mail leaves; without a word the user cannot tell a sent mail from
+    // a discarded one. A line queued while the service is unreachable goes when it is reached.
+    if (IsGMChatSocketConnected())
+        TextManager::SystemMessage(0, 3, kMailSentText);
+    else
+        TextManager::SystemMessage(0, 3, kMailQueuedText);
     DeleteWindow(this);
 }
 

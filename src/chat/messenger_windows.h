@@ -119,6 +119,11 @@ public:
 // body box, the discard question before an edited mail is thrown away, and the mail text.
 class CMessengerComposeBase : public CMessengerGump {
 public:
+    // The system line that tells a mail went to the service, or waits for it.
+    static constexpr const char* kMailSentText = "Your message has been sent.";
+    static constexpr const char* kMailQueuedText =
+        "The messenger service is not reachable; your message will be sent when it is.";
+
     ~CMessengerComposeBase() override;
     // The open compose or new-message window, or null.
     static CMessengerComposeBase* Instance();

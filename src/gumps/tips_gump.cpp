@@ -8,15 +8,24 @@
 #include "core/memory_manager.h"
 #include "graphics/font_manager.h"
 #include "gumps/gump_buttons.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/gump_manager.h"
+#include "net/client_builders.h"
+#include "net/network.h"
+#include "net/packet_buffer.h"
 
 namespace {
 
-// "Previous" and "next" close the window. The tip request they would prepare is not sent:
-// the server offers the next tip at the next log-in.
-void CloseTips(CGump* g) {
-    if (CGump::IsAlive(g)) delete g;
+// "Previous" and "next" ask the server for the tip before or after the last one it sent; its
+// answer replaces the lines of the open window (see OpenTip).
+void RequestTip(uint8_t direction) {
+    PacketBuffer out;
+    BuildTipRequest(out, static_cast<uint16_t>(Config().lastTip), direction);
+    SendPacket(out);
 }
+void NextTip(CGump*) { RequestTip(1); }
+void PreviousTip(CGump*) { RequestTip(0); }
 
 }  // namespace
 
@@ -28,18 +37,14 @@ CTipsGump::CTipsGump(int32_t px, int32_t py, int32_t count, const char (*given)[
         x = normalX = 20;
         y = normalY = 20;
     }
-    lineCount = std::clamp(count, 0, kMaxLines);
-    for (int32_t i = 0; i < lineCount && given != nullptr; ++i) {
-        std::memcpy(lines[i], given[i], kLineBytes - 1);
-        lines[i][kLineBytes - 1] = 0;
-    }
+    CopyLines(count, given);
     // The arrows act through the scroll column under them.
     AddCommonChildren(nullptr, nullptr);
     if (isTip) {
         const int32_t rowY = height - BottomRodHeight() - 24;
-        auto* next = new CButtonGump(251, rowY, this, kPushButton, 0, &CloseTips, kNextArt, 0, false);
+        next = new CButtonGump(251, rowY, this, kPushButton, 0, &NextTip, kNextArt, 0, false);
         CGumpManager::AddGump(next, this, 1);
-        auto* previous = new CButtonGump(35, rowY, this, kPushButton, 0, &CloseTips, kPreviousArt, 0, false);
+        previous = new CButtonGump(35, rowY, this, kPushButton, 0, &PreviousTip, kPreviousArt, 0, false);
         CGumpManager::AddGump(previous, this, 1);
         dontShow = new CToggleControlGump(96, height - BottomRodHeight() - 27, this, kBoxArt, kCheckedBoxArt, 9, 648,
                                           "Don't show again", Config().showTips == 0, 0, 0);
@@ -56,6 +61,43 @@ CTipsGump::~CTipsGump() {
     Config().showTips = checked ? 0 : 1;
     saveConfigDirective(DirectiveId::ShowTips, checked ? "no" : "yes");
 }
+
+void CTipsGump::CopyLines(int32_t count, const char (*given)[kLineBytes]) {
+    lineCount = given != nullptr ? std::clamp(count, 0, kMaxLines) : 0;
+    for (int32_t i = 0; i < lineCount; ++i) {
+        std::memcpy(lines[i], given[i], kLineBytes - 1);
+        lines[i][kLineBytes - 1] = 0;
+    }
+    firstLine = 0;
+}
+
+CTipsGump* CTipsGump::OpenTip() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (std::strcmp(g->nameTag, "tips gump") == 0 && static_cast<CTipsGump*>(g)->isTip)
+            return static_cast<CTipsGump*>(g);
+    return nullptr;
+}
+
+void CTipsGump::ShowLines(int32_t count, const char (*given)[kLineBytes]) {
+    CopyLines(count, given);
+    PlaceThumb();
+    Redraw();
+}
+
+void CTipsGump::KeepInsideGameArea() {
+    const int64_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+    const int64_t gw = GraphicManager::GetScreenWidth(), gh = GraphicManager::GetScreenHeight();
+    const int64_t right = int64_t(x) + width, bottom = int64_t(y) + height;
+    const bool inClient = x >= 0 && y >= 0 && right <= WindowWidth() && bottom <= WindowHeight();
+    const bool beside = x >= gx + gw || y >= gy + gh || right <= gx || bottom <= gy;
+    if (inClient && beside) return;
+    // A picture smaller than the window: its top-left corner wins.
+    x = normalX = int32_t(std::clamp<int64_t>(x, gx, std::max(gx, gx + gw - width)));
+    y = normalY = int32_t(std::clamp<int64_t>(y, gy, std::max(gy, gy + gh - height)));
+}
+
+CButtonGump* CTipsGump::NextButton() const { return next; }
+CButtonGump* CTipsGump::PreviousButton() const { return previous; }
 
 CToggleControlGump* CTipsGump::DontShowBox() const { return CGump::IsAlive(dontShow) ? dontShow : nullptr; }
 

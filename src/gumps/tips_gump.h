@@ -1,11 +1,13 @@
 // CTipsGump: a tip or a notice from the server on a paper scroll. A tip carries "previous" and
-// "next" buttons and a "Don't show again" box whose state is saved as ShowTips when the window
-// closes; a notice has none of them.
+// "next" buttons, which ask the server for the neighbouring tip (shown in the same window), and
+// a "Don't show again" box whose state is saved as ShowTips when the window closes; a notice has
+// none of them.
 #pragma once
 #include <cstdint>
 
 #include "gumps/scroll_paper_gump.h"
 
+class CButtonGump;
 class CToggleControlGump;
 
 class CTipsGump : public CScrollPaperGump {
@@ -29,6 +31,14 @@ public:
     CTipsGump(int32_t x, int32_t y, int32_t count, const char (*lines)[kLineBytes], bool isTip);
     ~CTipsGump() override;
 
+    // The open tip window (not a notice), or null: the next tip the server sends shows there.
+    static CTipsGump* OpenTip();
+    // Shows other lines from the first (the next or previous tip).
+    void ShowLines(int32_t count, const char (*lines)[kLineBytes]);
+    // Keeps the window whole inside the game picture, unless it stands wholly beside it within
+    // the client area: a window straddling the picture's edge hides both halves.
+    void KeepInsideGameArea();
+
     void Redraw() override;
     void PlaceThumb();
 
@@ -40,6 +50,8 @@ public:
     int32_t FirstLine() const { return firstLine; }
     const char* Line(int32_t i) const { return i >= 0 && i < lineCount ? lines[i] : ""; }
     CToggleControlGump* DontShowBox() const;
+    CButtonGump* NextButton() const;
+    CButtonGump* PreviousButton() const;
 
 protected:
     void ColumnClick(int32_t y) override;
@@ -47,11 +59,15 @@ protected:
     void AfterResize() override;
 
 private:
+    void CopyLines(int32_t count, const char (*lines)[kLineBytes]);
+
     char lines[kMaxLines][kLineBytes] = {};
     int32_t lineCount = 0;
     int32_t firstLine = 0;
     bool isTip = true;
     GumpRef<CToggleControlGump> dontShow;
+    GumpRef<CButtonGump> next;
+    GumpRef<CButtonGump> previous;
 };
 
 // Splits a tip text into the window's lines: a carriage return ends a line, and each line is

@@ -557,9 +557,18 @@ int32_t CSpellbookGump::SpellAt(int32_t px, int32_t py, bool withIndex) const {
 void CSpellbookGump::OnLButtonDown(int32_t px, int32_t py) {
     CBookFamilyGump::OnLButtonDown(px, py);
     draggedSpell = minimized ? -1 : SpellAt(px, py, false);
+    pressOnIndexName = !minimized && currentPage <= indexPageCount && IndexRowAt(px, py) >= 0;
 }
 
 bool CSpellbookGump::DragOut(int32_t px, int32_t py) {
+    if (pressOnIndexName) {
+        // Dragged off the name, the press is no click on it either.
+        if (std::abs(px - pressX) > 4 || std::abs(py - pressY) > 4) {
+            longPress = true;
+            clickState = 0;
+        }
+        return true;
+    }
     if (draggedSpell <= 0) return false;
     if (std::abs(px - pressX) <= 4 && std::abs(py - pressY) <= 4) return true;
     int32_t sx = px, sy = py;

@@ -102,6 +102,9 @@ public:
     int32_t indexPageCount = 2;
     int32_t spellCount = 0;
     int32_t draggedSpell = -1;
+    // The last press landed on a spell's name in the index: a drag from there leaves the book
+    // where it is (the name is a link to the spell's page, not a handle of the book).
+    bool pressOnIndexName = false;
 
 protected:
     bool DragOut(int32_t x, int32_t y) override;

@@ -3,9 +3,10 @@
 // the window procedure. The spoken word "chatsys" makes the shard ask for a chat name; the name
 // typed into the dialog goes out as the open request, and the chat window opens with the
 // shard's conference and users. A line typed into it goes out as conference talk and comes back
-// into the message pane; closing the window tells the shard once. The spoken word "gmcall"
-// hands out a call: the call window shows it, and its right-press menu finds the player,
-// resolves the call and escalates the next one.
+// into the message pane, and the input is empty again for the next line; resting the pointer on
+// the minimise and close buttons names each; closing the window tells the shard once. The
+// spoken word "gmcall" hands out a call: the call window shows it, and its right-press menu
+// finds the player, resolves the call and escalates the next one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +21,10 @@
 #include "core/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/html_box.h"
 #include "platform/events.h"
+#include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
@@ -42,6 +45,11 @@ void Say(const char* text) {
 
 Point Middle(CGump* g) { return qxtest::ScreenPointOfGump(g, g->width / 2, g->height / 2); }
 
+std::u16string ShownTooltip() {
+    const CWideString& text = gumpdraw::ShownTooltipText();
+    return text.GetText() ? std::u16string(text.GetText()) : std::u16string();
+}
+
 // A point on a menu's row (rows of 18 pixels from y 2; `separators` above it of 6).
 Point MenuRow(CMenuGump* menu, int32_t row, int32_t separators = 0) {
     return qxtest::ScreenPointOfGump(
@@ -55,6 +63,11 @@ struct Seen {
     size_t users = 0;
     std::u16string conference;
     std::u16string echoed;
+    // The input box after each sent line: its lines and the newest one's text.
+    std::vector<size_t> inputLinesAfterSend;
+    std::vector<std::u16string> inputTextAfterSend;
+    std::u16string echoedAgain;
+    std::u16string minimizeTip, closeTip;
     ScreenRect windowRect{};
     std::vector<uint8_t> windowShot;
     bool chatClosed = false;
@@ -171,7 +184,52 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
                                }
                                return chat->messagePane->Lines().back().text.find(u"hello") != std::u16string::npos;
                            }),
-           [&] { seen.echoed = ChatGump::Instance()->messagePane->Lines().back().text; });
+           [&] {
+               ChatGump* chat = ChatGump::Instance();
+               seen.echoed = chat->messagePane->Lines().back().text;
+               seen.inputLinesAfterSend.push_back(chat->inputBox->Lines().size());
+               seen.inputTextAfterSend.push_back(chat->inputBox->GetNewestText());
+           });
+    then("a second line typed", [] {
+        if (CGumpManager::GetFocusGump() != ChatGump::Instance()) return false;
+        Say("again");
+        return true;
+    });
+    s.Step("the second echo",
+           qxtest::Network("the second line's echo",
+                           [&] {
+                               ChatGump* chat = ChatGump::Instance();
+                               if (chat == nullptr) {
+                                   s.Fail("the chat window went");
+                                   return false;
+                               }
+                               return chat->messagePane->Lines().back().text.find(u"again") != std::u16string::npos;
+                           }),
+           [&] {
+               ChatGump* chat = ChatGump::Instance();
+               seen.echoedAgain = chat->messagePane->Lines().back().text;
+               seen.inputLinesAfterSend.push_back(chat->inputBox->Lines().size());
+               seen.inputTextAfterSend.push_back(chat->inputBox->GetNewestText());
+               // The pointer rests on the minimise button, then on the close button beside it.
+               qxp::TranslateMouseMove(Middle(chat->minimizeButton).x, Middle(chat->minimizeButton).y);
+           });
+    // Fifty-millisecond passes: a hundred frames are five seconds of resting.
+    s.Step("the minimise button's tooltip",
+           qxtest::Wait{"the minimise button's tooltip, or a hundred frames",
+                        [](const qxtest::StepClock& clock) { return !ShownTooltip().empty() || clock.frames > 100; }},
+           [&] {
+               seen.minimizeTip = ShownTooltip();
+               ChatGump* chat = ChatGump::Instance();
+               if (chat == nullptr) return s.Fail("the chat window went");
+               qxp::TranslateMouseMove(Middle(chat->closeButton).x, Middle(chat->closeButton).y);
+           });
+    s.Step("the close button's tooltip",
+           qxtest::Wait{"the close button's tooltip, or a hundred frames",
+                        [&](const qxtest::StepClock& clock) {
+                            const std::u16string shown = ShownTooltip();
+                            return (!shown.empty() && shown != seen.minimizeTip) || clock.frames > 100;
+                        }},
+           [&] { seen.closeTip = ShownTooltip(); });
     then("the chat's close button", [] {
         if (ChatGump::Instance() == nullptr) return false;
         qxtest::Click(Middle(ChatGump::Instance()->closeButton));
@@ -237,7 +295,14 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
     EXPECT_EQ(seen.users, 2u);
     EXPECT_EQ(seen.conference, u"Lobby");
     EXPECT_EQ(seen.echoed, u"Tessa: hello");
-    EXPECT_EQ(Notes(0xB3), (std::vector<std::string>{"chat a 'hello'", "chat X ''"}));
+    EXPECT_EQ(seen.echoedAgain, u"Tessa: again");
+    // A sent line leaves the input: one empty line waits for the next, whatever went before.
+    EXPECT_EQ(seen.inputLinesAfterSend, (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(seen.inputTextAfterSend, (std::vector<std::u16string>{u"", u""}));
+    EXPECT_EQ(Notes(0xB3), (std::vector<std::string>{"chat a 'hello'", "chat a 'again'", "chat X ''"}));
+    // The two buttons side by side at the top right say which one minimises.
+    EXPECT_NE(seen.minimizeTip.find(u"Minimize"), std::u16string::npos);
+    EXPECT_NE(seen.closeTip.find(u"Close"), std::u16string::npos);
     EXPECT_TRUE(seen.chatClosed);
 
     EXPECT_TRUE(seen.callShown);

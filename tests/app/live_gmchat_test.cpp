@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -40,8 +41,14 @@ CGump* FrontNamed(const char* tag) {
     return nullptr;
 }
 
+std::u16string ShownTooltip() {
+    const CWideString& text = gumpdraw::ShownTooltipText();
+    return text.GetText() ? std::u16string(text.GetText()) : std::u16string();
+}
+
 struct Seen {
     bool timedOut = false;
+    std::u16string minimizeTip, closeTip;
     bool boxShown = false;
     bool windowOpened = false;
     bool noticeShown = false;
@@ -136,7 +143,34 @@ protected:
                    seen.shotRect = ScreenRect{0, 280, 640, 480};
                    qxp::TranslateMouseMove(600, 400);
                });
-        s.Step("the picture", qxtest::Passes(4), [&] { seen.shot = qxtest::LastPresented().Rgb(seen.shotRect); });
+        s.Step("the picture", qxtest::Passes(4), [&] {
+            seen.shot = qxtest::LastPresented().Rgb(seen.shotRect);
+            CGMChatGump* chat = CGMChatGump::Instance();
+            if (chat == nullptr) return s.Fail("the chat window went");
+            // The pointer rests on the minimise button, then on the close button beside it.
+            qxp::TranslateMouseMove(qxtest::CentreOf(chat->minimizeButton).x, qxtest::CentreOf(chat->minimizeButton).y);
+        });
+        // Fifty-millisecond passes: a hundred frames are five seconds of resting.
+        s.Step(
+            "the minimise button's tooltip",
+            qxtest::Wait{"the minimise button's tooltip, or a hundred frames",
+                         [](const qxtest::StepClock& clock) { return !ShownTooltip().empty() || clock.frames > 100; }},
+            [&] {
+                seen.minimizeTip = ShownTooltip();
+                CGMChatGump* chat = CGMChatGump::Instance();
+                if (chat == nullptr) return s.Fail("the chat window went");
+                qxp::TranslateMouseMove(qxtest::CentreOf(chat->closeButton).x, qxtest::CentreOf(chat->closeButton).y);
+            });
+        s.Step("the close button's tooltip",
+               qxtest::Wait{"the close button's tooltip, or a hundred frames",
+                            [&](const qxtest::StepClock& clock) {
+                                const std::u16string shown = ShownTooltip();
+                                return (!shown.empty() && shown != seen.minimizeTip) || clock.frames > 100;
+                            }},
+               [&] {
+                   seen.closeTip = ShownTooltip();
+                   qxp::TranslateMouseMove(600, 400);
+               });
         s.Step("the end", qxtest::Now(), [this] { shard->messenger()->Send(u"/e"); });
         s.Step("the window closed", qxtest::Network("the window closed and the service's goodbye", [&] {
                    if (CGMChatGump::Instance() != nullptr) return false;
@@ -162,6 +196,9 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     const std::vector<std::string> lines = shard->messenger()->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "/i 17 Ann"), 1) << "one join line";
     EXPECT_TRUE(ServiceGot("/m 17 Ann hello there"));
+    // The two buttons side by side at the top right say which one minimises.
+    EXPECT_NE(seen.minimizeTip.find(u"Minimize"), std::u16string::npos);
+    EXPECT_NE(seen.closeTip.find(u"Close"), std::u16string::npos);
     EXPECT_EQ(seen.echoed, u"hello there") << "the service's echo of the user's line shows as it was typed";
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.noticeShown) << "the end of the session is told";

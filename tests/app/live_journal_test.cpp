@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "core/option_tables.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
+#include "graphics/graphic_tables.h"
 #include "graphics/skip_draw_handler.h"
 #include "gumps/container_gump.h"
 #include "gumps/course_gump.h"
@@ -446,6 +448,71 @@ TEST_F(LiveWindows, TheLoginTipShowsAndClosingItCheckedSavesShowTipsNo) {
         saved = saved || text.find("ShowTips=no") != std::string::npos;
     }
     EXPECT_TRUE(saved) << "ShowTips is saved as \"no\"";
+}
+
+TEST_F(LiveWindows, TheLoginTipOpensWhollyInsideTheGameAreaAndItsArrowsPageTheTips) {
+    Start(true, false);
+    if (HasFatalFailure()) return;
+    qxtest::Scenario s;
+    Enter(s);
+    CTipsGump* tip = nullptr;
+    ScreenRect area{}, placed{};
+    bool inside = false;
+    std::vector<int32_t> tipNumbers;
+    std::vector<std::string> firstLines;
+    int32_t windows = 0;
+    auto tipWindows = [] {
+        int32_t n = 0;
+        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+            n += std::string(g->nameTag) == "tips gump" ? 1 : 0;
+        return n;
+    };
+    auto requests = [this] {
+        size_t n = 0;
+        for (const testshard::LoggedMessage& m : shard->Log()) n += m.game && m.id == 0xA7 ? 1 : 0;
+        return n;
+    };
+    Add(s, "tip shows", [&] {
+        tip = OpenTips();
+        if (tip == nullptr || tip->NextButton() == nullptr) return false;
+        const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+        area = ScreenRect{gx, gy, gx + GraphicManager::GetScreenWidth(), gy + GraphicManager::GetScreenHeight()};
+        placed = ScreenRect{tip->x, tip->y, tip->x + tip->width, tip->y + tip->height};
+        inside = placed.left >= area.left && placed.top >= area.top && placed.right <= area.right &&
+                 placed.bottom <= area.bottom;
+        tipNumbers.push_back(Config().lastTip);
+        firstLines.emplace_back(tip->Line(0));
+        tip->BringToFront(false);
+        ClickCentre(tip->NextButton());
+        return true;
+    });
+    Add(s, "the next tip", [&] {
+        if (requests() < 2 || Config().lastTip == tipNumbers.back()) return false;
+        tipNumbers.push_back(Config().lastTip);
+        windows = std::max(windows, tipWindows());
+        if (OpenTips() != tip || tip->PreviousButton() == nullptr) return true;
+        ClickCentre(tip->PreviousButton());
+        return true;
+    });
+    Add(s, "the previous tip", [&] {
+        if (requests() < 3 || Config().lastTip == tipNumbers.back()) return false;
+        tipNumbers.push_back(Config().lastTip);
+        windows = std::max(windows, tipWindows());
+        firstLines.emplace_back(OpenTips() != nullptr ? OpenTips()->Line(0) : "");
+        return true;
+    });
+    Run(s);
+    EXPECT_GT(area.Width(), 0);
+    EXPECT_TRUE(inside) << "tip at (" << placed.left << ", " << placed.top << ")-(" << placed.right << ", "
+                        << placed.bottom << "), game area (" << area.left << ", " << area.top << ")-(" << area.right
+                        << ", " << area.bottom << ")";
+    EXPECT_EQ(tipNumbers, (std::vector<int32_t>{1, 2, 1})) << "next, then previous";
+    EXPECT_EQ(windows, 1) << "the tips page in the window that shows them";
+    EXPECT_TRUE(ShardNoted(0xA7, "tip request next"));
+    EXPECT_TRUE(ShardNoted(0xA7, "tip request previous"));
+    ASSERT_EQ(firstLines.size(), 2u);
+    EXPECT_EQ(firstLines[0], firstLines[1]) << "the shard's tips all read alike";
+    EXPECT_FALSE(firstLines[0].empty());
 }
 
 TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {

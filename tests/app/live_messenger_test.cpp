@@ -24,8 +24,10 @@
 #include "core/app.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/html_box.h"
 #include "gumps/html_document.h"
+#include "gumps/text_manager.h"
 #include "platform/events.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -77,6 +79,19 @@ CMessageRowGump* MessageRow(CMessageListBox* box, int32_t number) {
 
 qxtest::Point Middle(CGump* g) { return qxtest::ScreenPointOfGump(g, g->width / 2, g->height / 2); }
 
+std::u16string ShownTooltip() {
+    const CWideString& text = gumpdraw::ShownTooltipText();
+    return text.GetText() ? std::u16string(text.GetText()) : std::u16string();
+}
+
+// Whether one of the newest journal lines reads `text`.
+bool RecentJournalLine(const char* text) {
+    int n = 0;
+    for (const JournalLine* l = TextManager::Newest(); l != nullptr && n < 20; l = l->prev, ++n)
+        if (!l->unicode && l->text == text) return true;
+    return false;
+}
+
 struct Seen {
     bool timedOut = false;
     std::vector<std::string> headers, headersAfterDelete;
@@ -86,6 +101,9 @@ struct Seen {
     int32_t account = -1;
     bool rowGone = false;
     bool aaronArrived = false;
+    bool sentToldToUser = false;
+    bool composeClosed = false;
+    std::u16string minimizeTip, closeTip;
     std::vector<uint8_t> listShot;
     ScreenRect listRect{};
     std::string where;  // where the scenario stopped
@@ -217,6 +235,8 @@ protected:
                        if (l.rfind("/x", 0) == 0) seen.mail = std::u16string(l.begin(), l.end());
                    seen.sender = MessengerSenderName(false);
                    seen.account = MessengerAccountNumber();
+                   seen.sentToldToUser = RecentJournalLine(CMessengerComposeBase::kMailSentText);
+                   seen.composeClosed = CMessengerComposeBase::Instance() == nullptr;
                });
         // The read window lies over the list: a right click closes it (its close button sits
         // under the menu bar at the top of the screen).
@@ -266,7 +286,29 @@ protected:
                    seen.rowGone =
                        box() != nullptr && MessageRow(box(), 12) == nullptr && MessageStore::FindMessage(12) < 0;
                    if (box() != nullptr) seen.headersAfterDelete = Headers(box());
+                   CButtonGump* minimize = list() != nullptr ? list()->button(kMessengerMinimize) : nullptr;
+                   if (minimize == nullptr) return s.Fail("no minimise button on the list");
+                   // The pointer rests on the minimise button, then on the close button beside it.
+                   qxp::TranslateMouseMove(Middle(minimize).x, Middle(minimize).y);
                });
+        // Fifty-millisecond passes: a hundred frames are five seconds of resting.
+        s.Step(
+            "the minimise button's tooltip",
+            qxtest::Wait{"the minimise button's tooltip, or a hundred frames",
+                         [](const qxtest::StepClock& clock) { return !ShownTooltip().empty() || clock.frames > 100; }},
+            [&] {
+                seen.minimizeTip = ShownTooltip();
+                CButtonGump* close = list() != nullptr ? list()->button(kMessengerClose) : nullptr;
+                if (close == nullptr) return s.Fail("no close button on the list");
+                qxp::TranslateMouseMove(Middle(close).x, Middle(close).y);
+            });
+        s.Step("the close button's tooltip",
+               qxtest::Wait{"the close button's tooltip, or a hundred frames",
+                            [&](const qxtest::StepClock& clock) {
+                                const std::u16string shown = ShownTooltip();
+                                return (!shown.empty() && shown != seen.minimizeTip) || clock.frames > 100;
+                            }},
+               [&] { seen.closeTip = ShownTooltip(); });
         const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
         if (s.failed()) ADD_FAILURE() << "stopped: " << s.Where();
         seen.where = s.Where();
@@ -293,12 +335,17 @@ TEST_F(LiveMessenger, TheMailMacroListsReadsRepliesAndDeletesTheChosenMessage) {
                                      "\"\r\nSubject: Re: Old news\r\n\r\nSee you at noon<BQ>\nDear Bob,\n"
                                      "the bridge is mended.\n\n\n</BQ>");
     EXPECT_FALSE(seen.sender.empty());
+    EXPECT_TRUE(seen.composeClosed);
+    EXPECT_TRUE(seen.sentToldToUser) << "the user hears that the mail went";
     EXPECT_TRUE(seen.aaronArrived) << "the pushed list moved every message one place down";
     EXPECT_TRUE(ServiceGot("/o 12")) << "the chosen message is deleted, not its new neighbour";
     EXPECT_FALSE(ServiceGot("/o 11"));
     EXPECT_TRUE(seen.rowGone);
     EXPECT_EQ(seen.headersAfterDelete,
               (std::vector<std::string>{"1 Message for Aaron", "1 Message for Ann", "1 Message for Bob"}));
+    // The two buttons side by side at the top right say which one minimises.
+    EXPECT_NE(seen.minimizeTip.find(u"Minimize"), std::u16string::npos);
+    EXPECT_NE(seen.closeTip.find(u"Close"), std::u16string::npos);
     ASSERT_FALSE(seen.listShot.empty());
     qxgfxtest::ExpectGoldenRgb("live_messenger_list.png", seen.listRect.Width(), seen.listRect.Height(), seen.listShot);
 }

@@ -3,13 +3,15 @@
 // player. A double click on the book (through the window procedure and the real picking) makes
 // the shard open it (0x24 with the spellbook window id) and send its spells; the window shows
 // the index of the first circles (golden image). A click on an index row turns to the spell's
-// spread, a spell dragged off its icon becomes a spell icon on the desktop, and a double click
-// on a spell casts it (the shard logs the cast) and minimises the book.
+// spread (a drag that starts on a name leaves the book in place, one from the page moves it), a
+// spell dragged off its icon becomes a spell icon on the desktop, and a double click on a spell
+// casts it (the shard logs the cast) and minimises the book.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../graphics/golden_image.h"
@@ -55,6 +57,9 @@ struct Seen {
     ScreenRect windowRect{};
     std::vector<uint8_t> windowShot;
     int32_t pageAfterRow = -1;
+    // The book's place before and after a drag that started on a spell's name in the index,
+    // and after one that started on the page beside the names.
+    std::pair<int32_t, int32_t> beforeNameDrag{-1, -1}, afterNameDrag{-2, -2}, afterPageDrag{-3, -3};
     bool iconMade = false;
     bool minimisedAfterCast = false;
     int32_t lastSpell = -1;
@@ -125,7 +130,32 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
         MaskWhereTheWorldShows(seen.windowShot, seen.windowRect.Width(), seen.windowRect.Height());
         qxtest::Presented().part = ScreenRect{};
     });
-    s.Step("click an index row", qxtest::Now(), [&] {
+    // A press on a name is not a handle of the book: dragged, the book stays where it is.
+    s.Step("press a spell's name", qxtest::Now(), [&] {
+        int32_t w = 0, rh = 0, top = 0;
+        FontManager::GetStringExtent(9, "Aq", &w, &rh, &top);
+        seen.beforeNameDrag = {book()->x, book()->y};
+        press = qxtest::ScreenPointOfGump(book(), 80, 48 + 1);  // the first circle's first row
+        qxtest::Press(press);
+    });
+    s.Step("drag the name", qxtest::Now(), [&] { qxp::TranslateMouseMove(press.x + 30, press.y + 24); });
+    s.Step("drag the name on", qxtest::Passes(2), [&] { qxp::TranslateMouseMove(press.x + 45, press.y + 36); });
+    s.Step("release the name", qxtest::Passes(2), [&] {
+        seen.afterNameDrag = {book()->x, book()->y};
+        qxtest::Release({press.x + 45, press.y + 36});
+    });
+    // The same drag from the page below the names moves the book, as ever.
+    s.Step("press the page", qxtest::Passes(12), [&] {
+        press = qxtest::ScreenPointOfGump(book(), 120, 150);
+        qxtest::Press(press);
+    });
+    s.Step("drag the page", qxtest::Now(), [&] { qxp::TranslateMouseMove(press.x + 30, press.y + 24); });
+    s.Step("drag the page on", qxtest::Passes(2), [&] { qxp::TranslateMouseMove(press.x + 45, press.y + 36); });
+    s.Step("release the page", qxtest::Passes(2), [&] {
+        seen.afterPageDrag = {book()->x, book()->y};
+        qxtest::Release({press.x + 45, press.y + 36});
+    });
+    s.Step("click an index row", qxtest::Passes(12), [&] {  // the drags' presses are long forgotten
         // The first circle's second row: spell 3, the book's second spell.
         int32_t w = 0, rh = 0, top = 0;
         FontManager::GetStringExtent(9, "Aq", &w, &rh, &top);
@@ -176,6 +206,9 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     EXPECT_EQ(seen.type, 1);
     EXPECT_EQ(seen.spellCount, 4);
     EXPECT_EQ(seen.pageCount, 12);
+    EXPECT_EQ(seen.afterNameDrag, seen.beforeNameDrag) << "a drag from a spell's name leaves the book in place";
+    EXPECT_EQ(seen.afterPageDrag, std::make_pair(seen.beforeNameDrag.first + 45, seen.beforeNameDrag.second + 36))
+        << "a drag from the page moves the book";
     EXPECT_EQ(seen.pageAfterRow, 9);
     EXPECT_TRUE(seen.iconMade);
     EXPECT_TRUE(seen.minimisedAfterCast);

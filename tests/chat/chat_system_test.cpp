@@ -285,6 +285,14 @@ TEST_F(ChatWorld, TypedLinesGoOutWithTheirCommandLetter) {
     chat->HandleKey(13);
     EXPECT_EQ(Commands(), (std::vector<std::u16string>{u"ahello", u"bOren psst"}));
     EXPECT_EQ(Newest(chat->inputBox), u"");
+    // Sent lines leave the input: one empty line in the input colour waits for the next.
+    ASSERT_EQ(chat->inputBox->Lines().size(), 1u);
+    EXPECT_EQ(chat->inputBox->Lines().back().colour, Options().chatColorInput);
+    // A command chosen from a menu and sent at once ("$") leaves it empty as well.
+    chat->inputBox->SetNewestText(u"/c Lobby$");
+    EXPECT_EQ(Commands().back(), u"cLobby");
+    ASSERT_EQ(chat->inputBox->Lines().size(), 1u);
+    EXPECT_EQ(Newest(chat->inputBox), u"");
 }
 
 TEST_F(ChatWorld, ClosingInTheWorldSendsOneLeaveLine) {

@@ -10,7 +10,9 @@
 
 #include "control_fixture.h"
 #include "core/config.h"
+#include "graphics/display.h"
 #include "graphics/font_manager.h"
+#include "graphics/graphic_tables.h"
 #include "world/light.h"
 #include "graphics/pixel_format.h"
 #include "windows/desktop_layout.h"
@@ -324,7 +326,6 @@ TEST(TipsGump, ColumnAndThumbScrollByLines) {
     tip->OnLButtonDown(tip->width - 30, tip->AreaBottom());
     tip->OnLButtonUp(tip->width - 30, tip->AreaBottom());
     EXPECT_EQ(tip->FirstLine(), 10);
-    // Previous and next close the window.
     delete tip;
 }
 
@@ -389,7 +390,7 @@ TEST(TipsMessage, KindsAndMalformedTexts) {
     EXPECT_EQ(Config().lastTip, 7);
 }
 
-TEST(TipsMessage, BesideTheGameAreaWithTheDefaultDesktopInALargeWindow) {
+TEST(TipsMessage, WithTheDefaultDesktopInALargeWindowATipThatCannotStandBesideTheGameAreaOpensInsideIt) {
     TipsLayer layer;
     // A window of 800 x 600 on the null video driver.
     ASSERT_TRUE(qxp::StartVideo("null"));
@@ -398,16 +399,80 @@ TEST(TipsMessage, BesideTheGameAreaWithTheDefaultDesktopInALargeWindow) {
     HandleTips(TipsMessage(0, 7, "Walk with the right button.").data());
     CTipsGump* tip = OpenTips();
     ASSERT_NE(tip, nullptr);
-    // Moved to the game area's lower edge (the nearer one from where it was made), then kept
-    // inside the window.
-    EXPECT_EQ(tip->x, 450);
-    EXPECT_NE(tip->y, 500);
-    EXPECT_LE(tip->x + tip->width, 800);
-    EXPECT_LE(tip->y + tip->height, 600);
+    // The strip under the 640 x 480 picture is lower than the tip and the one beside it
+    // narrower: the tip stands wholly inside the picture rather than across its edge.
+    const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+    const int32_t gw = GraphicManager::GetScreenWidth(), gh = GraphicManager::GetScreenHeight();
+    ASSERT_GT(WindowHeight() - (gy + gh), 0);
+    ASSERT_LT(WindowHeight() - (gy + gh), tip->height);
+    EXPECT_GE(tip->x, gx);
+    EXPECT_GE(tip->y, gy);
+    EXPECT_LE(tip->x + tip->width, gx + gw);
+    EXPECT_LE(tip->y + tip->height, gy + gh);
+    EXPECT_EQ(std::make_pair(tip->normalX, tip->normalY), std::make_pair(tip->x, tip->y));
     delete tip;
     DesktopLayout::Get().defaultDesktop = false;
     qxp::DestroyWindow();
     qxp::StopVideo();
+}
+
+TEST(TipsGump, KeepsAPlaceInsideTheGameAreaAndPullsAStraddlingOneInside) {
+    TipsLayer layer;
+    char lines[1][CTipsGump::kLineBytes] = {"A tip."};
+    const int32_t gx = GameAreaOffsetX(), gy = GameAreaOffsetY();
+    const int32_t gw = GraphicManager::GetScreenWidth(), gh = GraphicManager::GetScreenHeight();
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool kept;
+    };
+    auto* tip = new CTipsGump(0, 0, 1, lines, true);
+    CGumpManager::AddGump(tip, nullptr, 1);
+    const Case cases[] = {
+        {"inside", gx + 10, gy + 10, true},
+        {"across the right edge", gx + gw - tip->width / 2, gy + 20, false},
+        {"across the bottom edge", gx + 20, gy + gh - 40, false},
+        {"off the window", -30, -30, false},
+    };
+    for (const Case& c : cases) {
+        tip->x = c.x;
+        tip->y = c.y;
+        tip->KeepInsideGameArea();
+        if (c.kept) EXPECT_EQ(std::make_pair(tip->x, tip->y), std::make_pair(c.x, c.y)) << c.what;
+        EXPECT_GE(tip->x, gx) << c.what;
+        EXPECT_GE(tip->y, gy) << c.what;
+        EXPECT_LE(tip->x + tip->width, gx + gw) << c.what;
+        EXPECT_LE(tip->y + tip->height, gy + gh) << c.what;
+    }
+    delete tip;
+}
+
+TEST(TipsMessage, ATipArrivingWhileATipIsOpenShowsInThatWindowAndANoticeOpensItsOwn) {
+    TipsLayer layer;
+    HandleTips(TipsMessage(0, 7, "Walk with the right button.").data());
+    CTipsGump* tip = OpenTips();
+    ASSERT_NE(tip, nullptr);
+    tip->MoveTo(120, 40, true, true);
+    const int32_t x = tip->x, y = tip->y;
+    HandleTips(TipsMessage(0, 8, "Open doors with a double click.").data());
+    int32_t tips = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        tips += std::string(g->nameTag) == "tips gump" ? 1 : 0;
+    EXPECT_EQ(tips, 1) << "the next tip pages the open window";
+    EXPECT_EQ(CTipsGump::OpenTip(), tip);
+    EXPECT_STREQ(tip->Line(0), "Open doors with a double click.");
+    EXPECT_EQ(tip->LineCount(), 1);
+    EXPECT_EQ(tip->FirstLine(), 0);
+    EXPECT_EQ(std::make_pair(tip->x, tip->y), std::make_pair(x, y)) << "where the reader put it";
+    EXPECT_EQ(Config().lastTip, 8);
+    HandleTips(TipsMessage(3, 1, "The shard restarts soon.").data());
+    CTipsGump* notice = OpenTips();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice, tip);
+    EXPECT_FALSE(notice->IsTip());
+    EXPECT_EQ(CTipsGump::OpenTip(), tip) << "a notice is not where tips page";
+    delete notice;
+    delete tip;
 }
 
 TEST(RadarMessage, OpenGumpOpensWithOneAndClosesWithZero) {

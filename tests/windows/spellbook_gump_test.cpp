@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../gumps/control_fixture.h"
@@ -269,6 +270,32 @@ TEST_F(SpellbookWindows, ASpellDraggedOutBecomesOneIcon) {
     window->OnLButtonDown(150, 150);
     window->HandleMouseDrag(160, 150);
     EXPECT_EQ(window->x, x0 + 10);
+}
+
+TEST_F(SpellbookWindows, APressOnAnIndexNameNeverDragsTheBook) {
+    CSpellbookGump* window = OpenSpellbookGump(Book(3834, {1, 3, 4, 29}));
+    ASSERT_EQ(window->currentPage, 1);
+    int32_t w = 0, rh = 0, top = 0;
+    FontManager::GetStringExtent(9, "Aq", &w, &rh, &top);
+    const int32_t x0 = window->x, y0 = window->y;
+    const int32_t row1 = 48 + rh + 1;  // the first circle's second name: spell 3
+    window->OnLButtonDown(80, row1);
+    window->HandleMouseDrag(82, row1 + 2);  // within four pixels: still a click to be
+    window->HandleMouseDrag(120, row1 + 40);
+    window->HandleMouseDrag(200, row1 + 90);
+    EXPECT_EQ(std::make_pair(window->x, window->y), std::make_pair(x0, y0)) << "the book stays";
+    EXPECT_EQ(CountTopLevel(&CGump::IsSpellIconGump), 0) << "a name is no icon to drag out";
+    window->OnLButtonUp(200, row1 + 90);
+    clock.advance(GetDoubleClickTime() + 1);
+    window->HandleMouseIdle();
+    EXPECT_EQ(window->currentPage, 1) << "dragged off the name, the press was no click on it";
+    // A press on a name that stays put is the click that opens the spell's spread.
+    Click(window, 80, row1);
+    EXPECT_EQ(window->currentPage, 9);
+    // On the spread, the page beside the icons is the book's handle again.
+    window->OnLButtonDown(150, 150);
+    window->HandleMouseDrag(160, 155);
+    EXPECT_EQ(std::make_pair(window->x, window->y), std::make_pair(x0 + 10, y0 + 5));
 }
 
 TEST_F(SpellbookWindows, AnEmptyOrOtherBookShowsTwoIndexPagesWithoutTabs) {

@@ -1,7 +1,7 @@
-// What the test shard says about tips and maps: it answers the tip request 0xA7 with a tip
-// 0xA6 (when asked to), lays a map item beside the start, answers its use with the map details
-// 0x90, grants editing on the plot request 0x56 action 6 (answer 7) and keeps the pins it is
-// sent; and the word "chatter" makes it send a run of system lines.
+// What the test shard says about tips and maps: it answers the tip request 0xA7 with the tip
+// 0xA6 after or before the given one (when asked to), lays a map item beside the start, answers
+// its use with the map details 0x90, grants editing on the plot request 0x56 action 6 (answer 7)
+// and keeps the pins it is sent; and the word "chatter" makes it send a run of system lines.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -467,10 +467,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Send(peer, ShardMessage(0x72).u8(war ? 1 : 0).u8(0).u8(0x32).u8(0).done());
         return;
     }
-    case 0xA7:  // tip request
-        Note(peer.game, msg, "tip request");
-        if (opt_.tips && msg.size() >= 3) Send(peer, TipAnswer(FieldU16(msg, 1)));
+    case 0xA7: {  // tip request: the tip after the given one, or before it (direction 0)
+        const bool next = msg.size() < 4 || msg[3] != 0;
+        Note(peer.game, msg, next ? "tip request next" : "tip request previous");
+        const uint16_t tip = msg.size() >= 3 ? FieldU16(msg, 1) : 0;
+        if (opt_.tips && msg.size() >= 3) Send(peer, TipAnswer(next ? tip : uint16_t(tip > 1 ? tip - 2 : 0)));
         return;
+    }
     case 0x56: {  // map plot
         std::string note;
         const auto answers = peer.mapPlotting.OnPlot(msg, note);

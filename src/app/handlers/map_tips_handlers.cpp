@@ -73,13 +73,20 @@ void HandleTips(const uint8_t* msg) {
     // A text that wraps into more lines than the window keeps loses the excess lines.
     auto lines = std::make_unique<char[][CTipsGump::kLineBytes]>(CTipsGump::kMaxLines);
     const int32_t count = SplitTipText(m.text.data(), m.text.size(), 214, lines.get(), CTipsGump::kMaxLines);
-    // With the default desktop and a client area of at least 800 x 600 a tip opens beside the
-    // game area.
-    const qxp::WindowSize client = qxp::ClientSize();
-    const bool beside = DesktopLayout::Get().defaultDesktop && client.width >= 800 && client.height >= 600;
-    auto* tips = new CTipsGump(beside ? 450 : 200, beside ? 500 : 100, count, lines.get(), m.kind == 0);
-    if (beside) tips->PlaceAtGameAreaEdge();
-    CGumpManager::AddGump(tips, nullptr, 1);
+    // The tip asked for by an open tip window's arrows shows in that window.
+    CTipsGump* open = m.kind == 0 ? CTipsGump::OpenTip() : nullptr;
+    if (open != nullptr) {
+        open->ShowLines(count, lines.get());
+    } else {
+        // With the default desktop and a client area of at least 800 x 600 a tip opens beside
+        // the game area; where it does not fit there, it opens inside.
+        const qxp::WindowSize client = qxp::ClientSize();
+        const bool beside = DesktopLayout::Get().defaultDesktop && client.width >= 800 && client.height >= 600;
+        auto* tips = new CTipsGump(beside ? 450 : 200, beside ? 500 : 100, count, lines.get(), m.kind == 0);
+        if (beside) tips->PlaceAtGameAreaEdge();
+        tips->KeepInsideGameArea();
+        CGumpManager::AddGump(tips, nullptr, 1);
+    }
     if (m.kind == 0) {
         Config().lastTip = static_cast<int32_t>(m.number);
         saveConfigDirective(DirectiveId::LastTip, number);
