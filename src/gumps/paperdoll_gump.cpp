@@ -581,6 +581,9 @@ void SetPaperdollWarButtons(bool war) {
 }
 
 void SendVirtueRequest(uint32_t playerSerial, uint32_t mobileSerial) {
+    // A dialog reply as any dialog sends it: button 1 of dialog 461, one switch (the mobile
+    // whose virtues are asked for) and no text entries. The count of entries must be there even
+    // when it is 0, or the reply ends in the middle of a field.
     PacketBuffer msg;
     PacketBegin(msg, 0xB1);
     PacketWriteDword(msg, playerSerial);
@@ -588,6 +591,7 @@ void SendVirtueRequest(uint32_t playerSerial, uint32_t mobileSerial) {
     PacketWriteDword(msg, 1);
     PacketWriteDword(msg, 1);
     PacketWriteDword(msg, mobileSerial);
+    PacketWriteDword(msg, 0);
     SendPacket(msg);
 }
 
