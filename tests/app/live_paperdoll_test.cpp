@@ -396,25 +396,20 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
         qxgfxtest::ExpectGoldenRgb("live_status_sheet.png", sheetRect.Width(), sheetRect.Height(), sheetShot);
 }
 
-// The texts the speech labels hanging from the window show in the last presented frame.
-std::vector<std::u16string> LabelsShownOver(CGump* window) {
-    std::vector<std::u16string> out;
+// A speech label hanging from the window shows the text in the last presented frame, over the
+// window itself (where the click was), not somewhere else on the screen.
+bool LabelShown(CGump* window, const std::u16string& text) {
     const qxtest::PresentedFrame& f = qxtest::LastPresented();
-    if (f.empty()) return out;
+    if (f.empty() || window == nullptr) return false;
     const qxtest::Frame frame{f.width, f.height, f.pixels};
+    const ScreenRect over = ScreenRectOf(window);
     for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
         if (!g->IsBarkGump() || !g->visible || CBarkGump::AnchorOf(g) != window) continue;
         for (const qxtest::ShownText& t : qxtest::ShownTexts(g, frame))
-            if (t.screen.left >= 0 && t.screen.top >= 0 && t.screen.right <= frame.width &&
-                t.screen.bottom <= frame.height)
-                out.push_back(t.text);
+            if (t.text == text && t.screen.left >= over.left && t.screen.top >= over.top &&
+                t.screen.right <= over.right && t.screen.bottom <= over.bottom)
+                return true;
     }
-    return out;
-}
-
-bool LabelShown(CGump* window, const std::u16string& text) {
-    for (const std::u16string& t : LabelsShownOver(window))
-        if (t == text) return true;
     return false;
 }
 
