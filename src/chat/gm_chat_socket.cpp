@@ -29,6 +29,9 @@ struct GMChatModule {
     int32_t listState = 0;
     bool attempted = false;
     uint64_t lastAttemptSeconds = 0;
+    // The player was told that the service cannot be reached; not again until it was reached.
+    bool unreachableSaid = false;
+    bool unreachableWaiting = false;  // said, but not yet shown
     GMChatSessionRecord session;
     PendingMessageRequestRecord pending;
 };
@@ -88,6 +91,20 @@ void PutUnit(uint8_t* at, char16_t unit) {
 
 char16_t UnitAt(const uint8_t* at) { return char16_t(at[0] | (at[1] << 8)); }
 
+// A connection that could not be made, or broke before it was made. The first attempt comes
+// with the login confirmation, before the world shows: the line waits for it.
+void SayUnreachable() {
+    if (g_module.unreachableSaid) return;
+    g_module.unreachableSaid = true;
+    g_module.unreachableWaiting = true;
+}
+
+void ShowWaitingLine() {
+    if (!g_module.unreachableWaiting || !CAppCore::state().inWorld) return;
+    g_module.unreachableWaiting = false;
+    TextManager::SystemMessage(0, 3, kMessengerUnreachableText);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -105,6 +122,7 @@ CGMSSock::~CGMSSock() {
 
 bool CGMSSock::Connect(uint16_t port) {
     if (handle != qxp::kInvalidSocket) Close();
+    reached_ = false;
     // A partial line of the last connection would run into the first line of this one.
     ClearInput();
     CGameSock* game = Net().mainConnection;
@@ -118,24 +136,37 @@ bool CGMSSock::Connect(uint16_t port) {
                           error);
         qxp::SocketClose(handle);
         handle = qxp::kInvalidSocket;
+        SayUnreachable();
         return false;
     }
     return true;
 }
 
+void CGMSSock::Reached() {
+    if (reached_) return;
+    reached_ = true;
+    g_module.unreachableSaid = g_module.unreachableWaiting = false;
+}
+
 void CGMSSock::Fail() {
+    // A connect the service refused (or that timed out) ends here before it was ever made.
+    if (!reached_) SayUnreachable();
+    reached_ = false;
     Close();
     RecreateGMChatSocket();
 }
 
 void CGMSSock::Poll() {
+    ShowWaitingLine();
     if (handle == qxp::kInvalidSocket) {
         if (!GetGumpHost().ApplicationClosing()) RecreateGMChatSocket();
         return;
     }
-    const qxp::PollState st = qxp::SocketPoll(handle, outputCount_ > 0);
+    // Until the connection is made its writability is what says it was made.
+    const qxp::PollState st = qxp::SocketPoll(handle, outputCount_ > 0 || !reached_);
     if (!st.ok) return;
     if (st.exception) return Fail();
+    if (st.writable) Reached();
     if (st.readable && inputCount_ < kBufferSize) {
         const qxp::IoResult r =
             qxp::SocketReceive(handle, input_.get() + inputCount_, size_t(kBufferSize - inputCount_));
@@ -285,6 +316,8 @@ void ReplaceGMChatSocket() {
     MessageStore::ClearAddresses();
     g_module.socket = new CGMSSock;
     g_module.accountNumber = -1;
+    // The next session tells its player again.
+    g_module.unreachableSaid = g_module.unreachableWaiting = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 // The socket connects to the game server's host on port 5300 (the local-only directive
 // `MessengerPort` names another) once the login confirmation gave the messenger account number,
 // and tries again at most once a minute after a failure. `EnableMessenger` off keeps it closed.
+// An attempt that fails tells the player once with a system line, since without the service a
+// GM's chat request and the mail can never arrive; the line comes again only after the service
+// was reached and then lost.
 // Everything runs on the main thread: the network poll calls `CGMSSock::Poll` once per pass.
 #pragma once
 #include <cstddef>
@@ -70,13 +73,18 @@ public:
     void ClearOutput() { outputCount_ = 0; }
     // Forgets what was received and not yet made into lines (tests, fuzzing).
     void ClearInput() { inputCount_ = inputStart_ = inputScanned_ = 0; }
+    // Whether the connection of the present handle has been made (not merely started).
+    bool reached() const { return reached_; }
 
     uint32_t localAddress = 0;  // host order; 0 when the look-up failed
 
 private:
     // A socket fault: the handle is closed and the reconnect policy runs.
     void Fail();
+    // The connection of the present handle was made: the service answers.
+    void Reached();
 
+    bool reached_ = false;
     std::unique_ptr<uint8_t[]> input_;
     std::unique_ptr<uint8_t[]> output_;
     int32_t inputCount_ = 0;
@@ -94,6 +102,8 @@ CGMSSock* GetGMChatSocket();
 void SetGMChatSocket(CGMSSock* socket);
 // True while the socket exists with an open handle.
 bool IsGMChatSocketConnected();
+// The system line a failed attempt to reach the service shows.
+inline constexpr char kMessengerUnreachableText[] = "The messenger service cannot be reached.";
 
 // The reconnect policy: the list state goes to 0; a connect is tried only while the main game
 // connection is open, the messenger account is known, `EnableMessenger` is on and more than 60

@@ -449,8 +449,10 @@ void CInputWindow::StartPartyLine() {
     Redraw();
 }
 
-void CInputWindow::BeginPrompt(uint32_t serial, uint32_t promptId, bool unicode) {
+void CInputWindow::BeginPrompt(uint32_t serial, uint32_t promptId, bool unicode, const std::u16string& question) {
     BeginTextPrompt(serial, promptId, unicode);
+    promptQuestion_ = question;
+    Redraw();
 }
 
 bool CInputWindow::IsPromptPending() const { return TextPrompt().pending; }
@@ -469,6 +471,7 @@ void CInputWindow::SendPromptReply(int32_t type, const char* text) {
 }
 
 void CInputWindow::FinishPrompt() {
+    promptQuestion_.clear();
     line_.clear();
     mode_ = kNormal;
     Redraw();
@@ -503,6 +506,15 @@ std::u16string CInputWindow::DisplayText(bool caret, uint16_t* hue) const {
         break;
     }
     default: break;
+    }
+    if (IsPromptPending() && !promptQuestion_.empty()) {
+        // The answer goes out whatever the mode: the question stands where the mode's word would.
+        prefix = promptQuestion_ + u" ";
+        body = line_;
+        h = s.speechHue;
+        if (!UnicodeLine(mode_))
+            for (char16_t& c : prefix)
+                if (c > 0xFF) c = u'?';
     }
     if (hue) *hue = h;
     std::u16string out = prefix + body;

@@ -58,7 +58,9 @@ public:
 
     // The server's text prompt (0x9A, 0xC2; the one prompt record is the prompt handlers'):
     // the line answers it on Enter (type 1) or Escape (type 0, empty), in the form it came in.
-    void BeginPrompt(uint32_t serial, uint32_t promptId, bool unicode);
+    // While it waits the line shows the question in front of what is typed, so the player
+    // knows the next line is an answer and not speech.
+    void BeginPrompt(uint32_t serial, uint32_t promptId, bool unicode, const std::u16string& question = {});
     // An 8-bit text is widened byte by byte (zero-extended).
     void SendPromptReply(int32_t type, const char* text);
     void SendPromptReply(int32_t type, const char16_t* text);
@@ -92,6 +94,7 @@ private:
     bool swallowNext_ = false;  // the character of Ctrl+Q
     std::u16string lastLine_;
     int32_t lastMode_ = kNormal;
+    std::u16string promptQuestion_;
     GumpRef<CInputGump> gump_;
 };
 

@@ -25,6 +25,7 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/feature_flags.h"
+#include "gumps/text_manager.h"
 #include "net/client_builders.h"
 #include "world/containers.h"
 #include "world/map_manager.h"
@@ -92,6 +93,23 @@ bool GroundDropInReach(int32_t playerX, int32_t playerY, int32_t tileX, int32_t 
 }
 
 int32_t LandDropZ(int32_t corner1, int32_t corner3) { return (corner1 + corner3) / 2; }
+
+const char* DropRefusalText(DropRefusal why) {
+    // The first two say what the server says when it refuses a pick-up for the same reasons.
+    switch (why) {
+    case DropRefusal::TooFar: return "That is too far away.";
+    case DropRefusal::OutOfSight: return "That is out of sight.";
+    case DropRefusal::SlotTaken: return "You are already wearing something there.";
+    case DropRefusal::SlotTakenOnOther: return "Something is already worn there.";
+    case DropRefusal::Unsaid: break;
+    }
+    return nullptr;
+}
+
+DropRefusal ReachRefusal(const CObj* object) {
+    if (object != nullptr && !object->IsWithinRange(kReach)) return DropRefusal::TooFar;
+    return DropRefusal::OutOfSight;
+}
 
 // ---------------------------------------------------------------------------------------------
 // CDragGump
@@ -255,8 +273,10 @@ void CDragGump::OnRButtonUp(int32_t, int32_t) {
     MouseManager::SetCapture(this);
 }
 
-void CDragGump::Refuse() {
+void CDragGump::Refuse(DropRefusal why) {
     SoundManager::PlaySound(kRefusalSound, 0, 0, 0, 0, 0);
+    // The sound alone does not tell the player what to do about it.
+    if (const char* text = DropRefusalText(why)) TextManager::SystemMessage(0, 3, text);
     MouseManager::SetCapture(this);
 }
 
@@ -291,7 +311,8 @@ void CDragGump::OnLButtonUp(int32_t px, int32_t py) {
         CContainerObj* box = window->Container();
         int32_t lx = sx, ly = sy;
         t->ScreenToGumpCoords(lx, ly);
-        if (box != nullptr && IsInRange(box) && window->DropItem(lx, ly)) return Done();
+        if (box != nullptr && !IsInRange(box)) return Refuse(ReachRefusal(box));
+        if (box != nullptr && window->DropItem(lx, ly)) return Done();
         return Refuse();
     }
     if (t->IsSpellbookGump()) {
@@ -313,7 +334,7 @@ void CDragGump::DropOnGameArea(CGump* area, int32_t sx, int32_t sy) {
     CObj* o = ClientMapGumpWorld().ObjectAt(lx, ly);
     PacketBuffer msg;
     if (o != nullptr) {
-        if (!IsInRange(o)) return Refuse();
+        if (!IsInRange(o)) return Refuse(ReachRefusal(o));
         const uint32_t serial = o->IsDynamic() ? static_cast<CDynamicObj*>(o)->serial : 0;
         if (o->IsMobile() || (o->IsDynamic() && o->IsContainer())) {
             BuildDropItem(msg, s.serial, 0xffff, 0xffff, 0, serial);
@@ -338,12 +359,12 @@ void CDragGump::DropOnGameArea(CGump* area, int32_t sx, int32_t sy) {
     }
     const int32_t cx = MapManager::GetCenterX(), cy = MapManager::GetCenterY();
     const int32_t tx = spot->x, ty = spot->y;
-    if (!GroundDropInReach(cx, cy, tx, ty)) return Refuse();
+    if (!GroundDropInReach(cx, cy, tx, ty)) return Refuse(DropRefusal::TooFar);
     CPlayerMobile* player = CObjectManager::GetPlayer();
     const int32_t pz = player != nullptr ? player->z : 0;
     const MapPoint3 from{static_cast<int16_t>(cx), static_cast<int16_t>(cy), static_cast<int16_t>(pz + kEyeHeight)};
     const MapPoint3 to{static_cast<int16_t>(tx), static_cast<int16_t>(ty), 0};
-    if (!MapManager::IsPathClear(from, to, kTileBlocking)) return Refuse();
+    if (!MapManager::IsPathClear(from, to, kTileBlocking)) return Refuse(DropRefusal::OutOfSight);
     int32_t z = 0;
     if (spot->IsLand()) {
         const int8_t* corners = MapManager::GetTileCornerHeights(tx, ty);
@@ -390,6 +411,11 @@ void CDragGump::DropOnPaperdoll(CGump* paperdoll, int32_t sx, int32_t sy) {
         Send(msg);
         return Done();
     }
+    // A wearable item whose slot is taken: the player must take the worn one off first.
+    const int32_t wear = DragWearLayer(s.graphic);
+    if ((GetItemTileData(s.graphic & 0x3fff).flags & kTileWearable) != 0 && wear > 0 && wear < CMobile::kLayers &&
+        mobile != nullptr && mobile->IsMobile() && static_cast<CMobile*>(mobile)->layers[wear] != nullptr)
+        return Refuse(mobile->IsPlayer() ? DropRefusal::SlotTaken : DropRefusal::SlotTakenOnOther);
     Refuse();
 }
 

@@ -25,6 +25,13 @@ bool GroundDropInReach(int32_t playerX, int32_t playerY, int32_t tileX, int32_t 
 // zero.
 int32_t LandDropZ(int32_t corner1, int32_t corner3);
 
+// Why a drop is refused: the player is told with a system line beside the refusal's sound.
+enum class DropRefusal { Unsaid, TooFar, OutOfSight, SlotTaken, SlotTakenOnOther };
+// The system line a refusal shows; null for one that only sounds.
+const char* DropRefusalText(DropRefusal why);
+// Why an object (or the container a window shows) is out of reach: too far, or out of sight.
+DropRefusal ReachRefusal(const CObj* object);
+
 // The amount gump for a pile, opened under the mouse; it follows the mouse until the first
 // release. Null when it could not be made.
 CGump* OpenAmountGump(CObj* pile);
@@ -59,8 +66,8 @@ public:
     bool releasesHold = true;
 
 private:
-    // Sound 81, the item stays on the mouse.
-    void Refuse();
+    // Sound 81 and the line saying why; the item stays on the mouse.
+    void Refuse(DropRefusal why = DropRefusal::Unsaid);
     void Done();
     void DropOnGameArea(CGump* area, int32_t sx, int32_t sy);
     void DropOnPaperdoll(CGump* paperdoll, int32_t sx, int32_t sy);

@@ -10,6 +10,7 @@
 #include "world/draw_item.h"
 #include "platform/clock.h"
 #include "core/memory_manager.h"
+#include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/gump_art.h"
 #include "graphics/span_ops.h"
@@ -143,6 +144,29 @@ bool PointIn(int32_t x, int32_t y, int32_t left, int32_t top, int32_t art) {
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, w, h);
     return x >= left && y >= top && x < left + w && y < top + h;
+}
+
+// A gem's label stands over the window just above the gem, wherever the window is: at the
+// bottom of the game area with the system lines, where a text without a speaker would go, it
+// is too far from the click to be read as its answer, and a window beside the game area is out
+// of the game area's reach. It moves with the window like any text anchored to it.
+void PlaceLabelOverWindow(CBarkGump* label, CGump* window, int32_t gemX) {
+    if (label == nullptr || window == nullptr) return;
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(CPaperdollGump::kGemArt, w, h);
+    int32_t sx = gemX + w / 2, sy = CPaperdollGump::kGemY;
+    window->GumpToScreenCoords(sx, sy);
+    // Window coordinates, kept on the window's screen (as a text over a container window is).
+    label->overContainer = true;
+    label->anchorX = sx;
+    label->anchorY = sy;
+    // Centred on the gem, but not past the window's edges while it fits between them.
+    int32_t left = 0, top = 0;
+    window->GumpToScreenCoords(left, top);
+    label->wantedX = std::max(left, std::min(sx - label->width / 2, left + window->width - label->width));
+    label->stackY = sy - label->height;
+    label->x = std::clamp(label->wantedX, 0, std::max(0, WindowWidth() - label->width));
+    label->y = std::clamp(label->stackY, 0, std::max(0, WindowHeight() - label->height));
 }
 
 CPaperdollGump* AsPaperdoll(CGump* g) {
@@ -490,9 +514,11 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
     const bool onGem = PointIn(px, py, kGemX, kGemY, kGemArt);
     const bool onSecondGem = isPlayer && PointIn(px, py, kSecondGemX, kGemY, kGemArt) && !onGem;
     if (onGem)
-        MakeBarkGump(nullptr, "Character Profile", kGemTextHue, kGemTextFont, this, 0);
+        PlaceLabelOverWindow(MakeBarkGump(nullptr, "Character Profile", kGemTextHue, kGemTextFont, this, 0), this,
+                             kGemX);
     else if (onSecondGem)
-        MakeBarkGump(nullptr, "Party Manifest", kGemTextHue, kGemTextFont, this, 0);
+        PlaceLabelOverWindow(MakeBarkGump(nullptr, "Party Manifest", kGemTextHue, kGemTextFont, this, 0), this,
+                             kSecondGemX);
 }
 
 void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {
@@ -581,6 +607,9 @@ void SetPaperdollWarButtons(bool war) {
 }
 
 void SendVirtueRequest(uint32_t playerSerial, uint32_t mobileSerial) {
+    // A dialog reply as any dialog sends it: button 1 of dialog 461, one switch (the mobile
+    // whose virtues are asked for) and no text entries. The count of entries must be there even
+    // when it is 0, or the reply ends in the middle of a field.
     PacketBuffer msg;
     PacketBegin(msg, 0xB1);
     PacketWriteDword(msg, playerSerial);
@@ -588,6 +617,7 @@ void SendVirtueRequest(uint32_t playerSerial, uint32_t mobileSerial) {
     PacketWriteDword(msg, 1);
     PacketWriteDword(msg, 1);
     PacketWriteDword(msg, mobileSerial);
+    PacketWriteDword(msg, 0);
     SendPacket(msg);
 }
 

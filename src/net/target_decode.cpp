@@ -66,7 +66,15 @@ bool DecodePrompt(const uint8_t* msg, Prompt& out) {
     out.promptId = r.readU32BE();
     out.type = r.readU32BE();
     if (out.unicode) r.skip(4);  // language
-    // The text that follows is not shown.
+    if (!r.ok()) return false;
+    // The question runs to the end of the message or its first zero; a trailing odd byte of
+    // a UTF-16 text is no character.
+    out.text.clear();
+    while (r.remaining() >= (out.unicode ? 2u : 1u)) {
+        const char16_t c = out.unicode ? char16_t(r.readU16BE()) : char16_t(r.readU8());
+        if (c == 0) break;
+        if (out.text.size() < kPromptTextMax) out.text += c < 0x20 ? u' ' : c;
+    }
     return r.ok();
 }
 

@@ -29,11 +29,17 @@ struct ListPlacement {  // 0xB4
     std::vector<int32_t> values;  // five per component
 };
 
+// The longest prompt question kept; the rest of a longer one is not shown.
+constexpr size_t kPromptTextMax = 100;
+
 struct Prompt {  // 0x9A and 0xC2
     uint32_t serial = 0;
     uint32_t promptId = 0;
     uint32_t type = 0;
     bool unicode = false;
+    // The question, up to its first zero (8-bit texts widened byte by byte; control
+    // characters made blanks).
+    std::u16string text;
 };
 
 // The longest title and entry name a picker keeps.

@@ -4,10 +4,14 @@
 // asks for a chat ("/i"), a click on the box's first button opens the GM chat window, which
 // joins; a line typed into it reaches the service as "/m" and comes back into the pane as typed; the
 // service ends the session ("/e"), the window closes with the notice and says goodbye.
+//
+// With no service where "login.cfg" says it is, the player is told so once, with a system line,
+// and saying "gmchat" then brings nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,7 +30,12 @@
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
+#include "graphics/text_record.h"
+#include "gumps/bark_gump.h"
+#include "platform/sockets.h"
+#include "support/journal_lines.h"
 #include "support/scenario.h"
+#include "text_layout_check.h"
 #include "world/object_manager.h"
 
 namespace {
@@ -205,6 +214,88 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     EXPECT_TRUE(ServiceGot("/e 17 Ann")) << "the closing window says goodbye";
     ASSERT_FALSE(seen.shot.empty());
     qxgfxtest::ExpectGoldenRgb("live_gmchat.png", seen.shotRect.Width(), seen.shotRect.Height(), seen.shot);
+}
+
+// A system line as the last presented frame shows it: a speech label of its own, its words
+// (wrapped over as many lines as it takes) in the frame.
+bool SystemLineShown(const char* text) {
+    const qxtest::PresentedFrame& f = qxtest::LastPresented();
+    if (f.empty()) return false;
+    const qxtest::Frame frame{f.width, f.height, f.pixels};
+    const std::u16string wanted(text, text + std::char_traits<char>::length(text));
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        if (!g->IsBarkGump() || !g->visible) continue;
+        std::u16string words;
+        bool inFrame = true;
+        for (const qxtest::ShownText& t : qxtest::ShownTexts(g, frame)) {
+            words += (words.empty() ? u"" : u" ") + t.text;
+            inFrame = inFrame && t.screen.left >= 0 && t.screen.top >= 0 && t.screen.right <= frame.width &&
+                      t.screen.bottom <= frame.height;
+        }
+        if (words == wanted && inFrame) return true;
+    }
+    return false;
+}
+
+class LiveGMChatUnreachable : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions o = TesterShard();
+        o.stillTown = true;  // no messenger service
+        StartShard(o, 90000);
+        if (HasFatalFailure()) return;
+        // A port that was free a moment ago and that nothing listens on now.
+        uint16_t port = 0;
+        const qxp::SocketHandle probe = qxp::TcpListen(0x7F000001u, 0, &port);
+        ASSERT_NE(probe, qxp::kInvalidSocket);
+        qxp::SocketClose(probe);
+        std::string login;
+        {
+            std::ifstream in(install.str() + "/login.cfg", std::ios::binary);
+            login.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        // The service is looked for (the fixture turns the look-up off for a shard without one).
+        const size_t off = login.find("EnableMessenger=off\r\n");
+        if (off != std::string::npos) login.erase(off, std::strlen("EnableMessenger=off\r\n"));
+        login += "MessengerPort=" + std::to_string(port) + "\r\n";
+        install.write("login.cfg", login);
+        textrec::Start();
+    }
+    void TearDown() override {
+        textrec::Stop();
+        ClientOnShard::TearDown();
+    }
+};
+
+TEST_F(LiveGMChatUnreachable, ThePlayerIsToldOnceAndTheChatWordBringsNothing) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    bool timedOut = false, told = false, quietAfterWord = false;
+    size_t lines = 0;
+    qxtest::Scenario s;
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+    s.Step("the line", qxtest::Network("the line on screen", [] { return SystemLineShown(kMessengerUnreachableText); }),
+           [&] {
+               told = true;
+               qxtest::Say(testshard::ShardMessenger::kInviteWord);
+           });
+    s.Step("the word said", qxtest::ShardNoted(*shard, "type 0 plain says 'gmchat'"));
+    s.RoundTrip();
+    s.Step("nothing came", qxtest::Passes(5), [&] {
+        quietAfterWord = FrontNamed("MessengerConfirm") == nullptr && !IsGMChatSocketConnected();
+        const std::vector<std::string> journal = qxtest::JournalLines();
+        lines = size_t(std::count(journal.begin(), journal.end(), std::string(kMessengerUnreachableText)));
+    });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_TRUE(told) << kMessengerUnreachableText;
+    EXPECT_TRUE(quietAfterWord);
+    EXPECT_EQ(lines, 1u) << "told once, not at every attempt";
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 // double-clicks the backpack on the paperdoll, which opens as a window; the worn shirt is dragged
 // off the figure into it and a spare one from it onto the figure, which the player then wears.
 // Everything is read back through the real windows and the shard's log.
+//
+// A second run arms the player ("arm") with the paperdoll open, which then shows the blade in the
+// figure's hand; a single click on each of the two small gems shows its label, and a double click
+// on the virtue gem asks the shard for the virtue window with a well-formed dialog reply, and
+// one on the profile gem opens the profile.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,9 +34,14 @@
 #include "world/picking.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
+#include "graphics/text_record.h"
+#include "gumps/bark_gump.h"
+#include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "testshard/shard_skills.h"
 #include "testshard/shard_world.h"
+#include "text_layout_check.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -384,6 +394,159 @@ TEST_F(LivePaperdoll, StatusBarPaperdollStatusSheetLocksAndBackpack) {
         qxgfxtest::ExpectGoldenRgb("live_paperdoll.png", dollRect.Width(), dollRect.Height(), dollShot);
     if (!sheetShot.empty())
         qxgfxtest::ExpectGoldenRgb("live_status_sheet.png", sheetRect.Width(), sheetRect.Height(), sheetShot);
+}
+
+// A speech label hanging from the window shows the text in the last presented frame, over the
+// window itself (where the click was), not somewhere else on the screen.
+bool LabelShown(CGump* window, const std::u16string& text) {
+    const qxtest::PresentedFrame& f = qxtest::LastPresented();
+    if (f.empty() || window == nullptr) return false;
+    const qxtest::Frame frame{f.width, f.height, f.pixels};
+    const ScreenRect over = ScreenRectOf(window);
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
+        if (!g->IsBarkGump() || !g->visible || CBarkGump::AnchorOf(g) != window) continue;
+        for (const qxtest::ShownText& t : qxtest::ShownTexts(g, frame))
+            if (t.text == text && t.screen.left >= over.left && t.screen.top >= over.top &&
+                t.screen.right <= over.right && t.screen.bottom <= over.bottom)
+                return true;
+    }
+    return false;
+}
+
+// The shard answers profile requests with its books option.
+class LivePaperdollGems : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions o = TesterShard();
+        o.books = true;
+        StartShard(o, 90000);
+    }
+};
+
+TEST_F(LivePaperdollGems, TheBladeTheGemsAndTheVirtueRequest) {
+    qxtest::DummySdlVideo video;
+    textrec::Start();
+    qxtest::Scenario s;
+    bool timedOut = false;
+    bool armed = false, bladeOnFigure = false, bladeDrawn = false;
+    bool profileLabel = false, partyLabel = false, noPartyWindow = false, profileOpened = false;
+    uint32_t playerSerial = 0;
+    std::vector<uint8_t> before;
+    ScreenRect dollRect{};
+    qxtest::Point bladeAt;
+    const qxtest::PresentedFrame& frame = qxtest::LastPresented();
+
+    s.CaptureFrames();
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+    s.Step("open the paperdoll", qxtest::Passes(4), [&] {  // drawn where the picking finds it
+        const qxtest::Point at = qxtest::ScreenPointOfObject(CObjectManager::GetPlayer());
+        if (!at.found()) return s.Fail("the player is not where the picking looks");
+        qxtest::Click(at);
+        qxtest::Click(at);
+    });
+    s.Step("the paperdoll", qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }));
+    s.Step("arm", qxtest::Frames(3), [&] {
+        dollRect = ScreenRectOf(PlayerPaperdoll()).Intersect(ScreenRect{0, 0, frame.width, frame.height});
+        before = frame.Rgb(dollRect);
+        playerSerial = CObjectManager::GetPlayer()->serial;
+        qxtest::Say("arm");
+    });
+    s.Step("armed",
+           qxtest::Network("the blade in the player's hand",
+                           [] {
+                               const CPlayerMobile* player = CObjectManager::GetPlayer();
+                               const CDynamicObj* blade = player != nullptr ? player->GetLayerItem(1) : nullptr;
+                               return blade != nullptr && blade->serial == testshard::kBladeSerial;
+                           }),
+           [&] { armed = true; });
+    s.Step("the blade on the figure", qxtest::Frames(3), [&] {
+        CPaperdollGump* doll = PlayerPaperdoll();
+        if (doll == nullptr) return s.Fail("the paperdoll went");
+        // Where the figure shows the blade, the window's picture changed since it was armed.
+        const std::vector<uint8_t> after = frame.Rgb(dollRect);
+        for (int32_t y = 0; y < doll->height && !bladeAt.found(); ++y)
+            for (int32_t x = 0; x < doll->width; ++x) {
+                if (doll->LayerAt(x, y, false) != 1) continue;
+                bladeOnFigure = true;
+                const qxtest::Point p = qxtest::ScreenPointOfGump(doll, x, y);
+                if (p.x < dollRect.left || p.y < dollRect.top || p.x >= dollRect.right || p.y >= dollRect.bottom ||
+                    after.size() != before.size())
+                    continue;
+                const size_t at =
+                    (size_t(p.y - dollRect.top) * size_t(dollRect.Width()) + size_t(p.x - dollRect.left)) * 3;
+                if (std::memcmp(&before[at], &after[at], 3) != 0) {
+                    bladeDrawn = true;
+                    bladeAt = p;
+                    break;
+                }
+            }
+        // A single click on the profile gem.
+        qxtest::Click(qxtest::ScreenPointOfGump(doll, CPaperdollGump::kGemX + 6, CPaperdollGump::kGemY + 6));
+    });
+    s.Step(
+         "the profile label",
+         qxtest::Until("\"Character Profile\" over the window",
+                       [] { return LabelShown(PlayerPaperdoll(), u"Character Profile"); }),
+         [&] {
+             profileLabel = true;
+             CPaperdollGump* doll = PlayerPaperdoll();
+             qxtest::Click(qxtest::ScreenPointOfGump(doll, CPaperdollGump::kSecondGemX + 8, CPaperdollGump::kGemY + 6));
+         })
+        .Within(100);
+    s.Step("the party label",
+           qxtest::Until("\"Party Manifest\" over the window",
+                         [] { return LabelShown(PlayerPaperdoll(), u"Party Manifest"); }),
+           [&] {
+               partyLabel = true;
+               // A single click opens nothing.
+               noPartyWindow = true;
+               for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                   noPartyWindow = noPartyWindow && std::string(g->nameTag) != "PartyGump";
+               // A double click on the virtue gem.
+               const qxtest::Point gem = qxtest::ScreenPointOfGump(PlayerPaperdoll(), 96, 20);
+               qxtest::Click(gem);
+               qxtest::Click(gem);
+           })
+        .Within(100);
+    s.Step("the virtue request", qxtest::ShardNoted(*shard, "dialog reply"), [] {
+        // A double click on the profile gem asks for the profile, which opens as a window.
+        const qxtest::Point gem =
+            qxtest::ScreenPointOfGump(PlayerPaperdoll(), CPaperdollGump::kGemX + 6, CPaperdollGump::kGemY + 6);
+        qxtest::Click(gem);
+        qxtest::Click(gem);
+    });
+    s.Step("the profile",
+           qxtest::Network("the profile window",
+                           [&] {
+                               for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+                                   if (std::string(g->nameTag) == "profile gump") return true;
+                               return false;
+                           }),
+           [&] { profileOpened = true; });
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    textrec::Stop();
+
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_TRUE(armed);
+    EXPECT_TRUE(bladeOnFigure) << "the blade's picture lies on the figure";
+    EXPECT_TRUE(bladeDrawn) << "the open paperdoll showed the blade once the player was armed";
+    EXPECT_TRUE(profileLabel);
+    EXPECT_TRUE(partyLabel);
+    EXPECT_TRUE(noPartyWindow);
+    EXPECT_TRUE(profileOpened) << "a double click on the profile gem opens the profile";
+    // The reply names the player, button 1 of dialog 461, the mobile as its one switch and no
+    // text entries; a short one the shard calls malformed.
+    std::string reply;
+    for (const testshard::LoggedMessage& m : shard->Log())
+        if (m.game && m.id == 0xB1) reply = m.note;
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "dialog reply serial 0x%X gump 0x1CD button 1 switches [%u] entries []",
+                  playerSerial, playerSerial);
+    EXPECT_EQ(reply, expected);
 }
 
 }  // namespace

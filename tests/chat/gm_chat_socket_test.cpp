@@ -18,6 +18,7 @@
 #include "net/network.h"
 #include "platform/sockets.h"
 #include "support/fake_clock.h"
+#include "support/journal_lines.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -358,6 +359,61 @@ TEST_F(GMChatConnection, LinesTravelBothWaysOverLoopback) {
         if (sock->outputCount() == 0) sock->Poll();
     }
     EXPECT_EQ(MessageListState(), 1);
+}
+
+TEST_F(GMChatConnection, ThePlayerIsToldOncePerOutageOnceInTheWorld) {
+    const qxtest::ScopedJournalFonts journal;
+    auto told = [] {
+        const std::vector<std::string> lines = qxtest::JournalLines();
+        return std::count(lines.begin(), lines.end(), std::string(kMessengerUnreachableText));
+    };
+    // Polls until the attempt under way ends one way or the other (a loopback wait each).
+    auto settle = [](CGMSSock* sock) {
+        for (int i = 0; i < 200 && sock->IsOpen() && !sock->reached(); ++i) {
+            sock->Poll();
+            if (sock->IsOpen() && !sock->reached()) qxp::SocketPoll(sock->handle, true, 5);
+        }
+    };
+    qxp::SocketClose(listener);  // nothing listens: the service refuses
+    listener = qxp::kInvalidSocket;
+    SetGMChatSocket(new CGMSSock);
+    CGMSSock* sock = GetGMChatSocket();
+    sock->Poll();
+    settle(sock);
+    ASSERT_FALSE(sock->IsOpen());
+    EXPECT_EQ(told(), 0) << "the line waits for the world";
+    CApp::state().inWorld = true;
+    sock->Poll();
+    EXPECT_EQ(told(), 1);
+    clock.advance(61'000);
+    sock->Poll();
+    settle(sock);
+    sock->Poll();
+    EXPECT_EQ(told(), 1) << "a failed retry says nothing new";
+
+    // The service comes back and is reached, then goes away again: the next failure is told.
+    listener = qxp::TcpListen(kLoopback, port, &port);
+    ASSERT_NE(listener, qxp::kInvalidSocket);
+    clock.advance(61'000);
+    sock->Poll();
+    ASSERT_TRUE(AcceptPeer());
+    settle(sock);
+    ASSERT_TRUE(sock->reached());
+    qxp::SocketClose(peer);
+    peer = qxp::kInvalidSocket;
+    qxp::SocketClose(listener);
+    listener = qxp::kInvalidSocket;
+    for (int i = 0; i < 200 && sock->IsOpen(); ++i) {
+        sock->Poll();
+        if (sock->IsOpen()) qxp::SocketPoll(sock->handle, false, 5);
+    }
+    ASSERT_FALSE(sock->IsOpen());
+    EXPECT_EQ(told(), 1) << "a connection that was made and then lost is not a failure to reach";
+    clock.advance(61'000);
+    sock->Poll();
+    settle(sock);
+    sock->Poll();
+    EXPECT_EQ(told(), 2);
 }
 
 // ---- the mail composer ----

@@ -279,4 +279,30 @@ TEST_F(InputLine, TheLineShowsItsPrefixAndCaret) {
     EXPECT_TRUE(input->DisplayGump()->IsInputGump());
 }
 
+TEST_F(InputLine, APromptsQuestionStandsInFrontOfTheAnswerUntilItIsAnswered) {
+    uint16_t hue = 0;
+    Type("! half a yell");
+    input->BeginPrompt(0x40000001, 77, false, u"Name it:");
+    EXPECT_EQ(input->DisplayText(true, &hue), u"Name it: half a yell_") << "the question, not the mode's word";
+    EXPECT_EQ(hue, CApp::state().speechHue);
+    input->OnChar(8);  // Backspace edits the answer, the question stays
+    EXPECT_EQ(input->DisplayText(false, &hue), u"Name it: half a yel");
+    input->SendPromptReply(0, "");
+    EXPECT_EQ(input->DisplayText(true, &hue), u"_") << "answered: the question goes with the line";
+
+    // A question without words shows nothing of its own; characters outside the 8-bit line's
+    // font show as "?" there.
+    input->BeginPrompt(0x40000002, 78, true, u"");
+    Type("x");
+    EXPECT_EQ(input->DisplayText(false, &hue), u"x");
+    Enter();
+    Options().unicodeSpeech = 0;
+    input->BeginPrompt(0x40000003, 79, true, u"\u0429to?");
+    EXPECT_EQ(input->DisplayText(false, &hue), u"?to? ");
+    Options().unicodeSpeech = 1;
+    EXPECT_EQ(input->DisplayText(false, &hue), u"\u0429to? ");
+    input->SendPromptReply(0, "");
+    EXPECT_EQ(input->DisplayText(false, &hue), u"");
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/drag_gump.h"
+#include "gumps/text_manager.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
@@ -533,6 +534,9 @@ TEST_F(Inventory, ARefusedDropKeepsTheItemOnTheMouse) {
     EXPECT_TRUE(SoundPlaying(81)) << "the refusal sound";
     EXPECT_EQ(LastDrop(), nullptr);
     EXPECT_TRUE(CObjectManager::GetDragState().active);
+    const JournalLine* said = TextManager::Newest();
+    ASSERT_NE(said, nullptr) << "the refusal says why";
+    EXPECT_EQ(said->text, "That is too far away.");
 }
 
 TEST_F(Inventory, TheCascadeAdvancesAndReturnsToItsStart) {

@@ -12,6 +12,7 @@
 #include "gumps/gump_input.h"
 #include "world/land_draw_items.h"
 #include "app/handlers/target_handlers.h"
+#include "net/target_messages.h"
 #include "support/report_capture.h"
 #include "world/objects.h"
 #include "world/world_objects_fixture.h"
@@ -221,6 +222,49 @@ TEST_F(Targeting, APromptIsAnsweredInTheFormItCameIn) {
     EXPECT_STREQ(reinterpret_cast<const char*>(&plain[0][15]), "Gre") << "only the characters below 128";
     line.SendPromptReply(1, u"late");  // nothing pending: nothing sent
     EXPECT_EQ(SentWith(0x9A).size() + SentWith(0xC2).size(), 2u);
+}
+
+TEST_F(Targeting, APromptsQuestionIsReadToItsEndOrFirstZero) {
+    struct Case {
+        const char* what;
+        bool unicode;
+        std::vector<uint8_t> text;  // the bytes after the fixed fields
+        std::u16string question;
+    };
+    const Case cases[] = {
+        {"8-bit, zero-ended", false, {'N', 'a', 'm', 'e', '?', 0, 'x'}, u"Name?"},
+        {"8-bit to the end", false, {'N', 'o', 'w'}, u"Now"},
+        {"8-bit above 127 widened as it stands", false, {'c', 'a', 'f', 0xE9}, u"caf\u00E9"},
+        {"control characters become blanks", false, {'a', '\r', '\n', 'b'}, u"a  b"},
+        {"nothing after the fields", false, {}, u""},
+        {"UTF-16 big-endian, zero-ended", true, {0, 'H', 0x04, 0x29, 0, 0, 0, 'x'}, u"H\u0429"},
+        {"a trailing odd byte is no character", true, {0, 'H', 0}, u"H"},
+    };
+    for (const Case& c : cases) {
+        M m(c.unicode ? 0xC2 : 0x9A);
+        m.u32(1).u32(2).u32(0);
+        if (c.unicode) m.raw("ENU").u8(0);
+        for (uint8_t b : c.text) m.u8(b);
+        TargetMsg::Prompt p;
+        ASSERT_TRUE(TargetMsg::DecodePrompt(m.data(), p)) << c.what;
+        EXPECT_EQ(p.text, c.question) << c.what;
+    }
+    M longer(0x9A);
+    longer.u32(1).u32(2).u32(0).raw(std::string(300, 'q'));
+    TargetMsg::Prompt p;
+    ASSERT_TRUE(TargetMsg::DecodePrompt(longer.data(), p));
+    EXPECT_EQ(p.text.size(), TargetMsg::kPromptTextMax) << "a longer question is cut";
+    M cut(0xC2);
+    cut.u32(1).u32(2).u8(0);  // ends inside the type
+    EXPECT_FALSE(TargetMsg::DecodePrompt(cut.data(), p));
+
+    // The input line shows the question the handler read.
+    CInputWindow line;
+    SetInputWindow(&line);
+    HandleTextPrompt(M(0x9A).u32(0x77).u32(0x88).u32(0).raw("Name it:").u8(0).data());
+    EXPECT_EQ(line.DisplayText(false, nullptr), u"Name it: ");
+    line.SendPromptReply(0, "");
+    SetInputWindow(nullptr);
 }
 
 TEST_F(Targeting, TheNameReplyCompletesAnInputControlsPick) {

@@ -193,6 +193,9 @@ void ClientOnShard::StartShard(const testshard::ShardOptions& options, uint32_t 
         ASSERT_NE(at, std::string::npos);
         login.replace(at, login.find("\r\n", at) - at, server);
     }
+    // A shard without the messenger service: the client is told not to look for one, or every
+    // run would begin with the line saying the service cannot be reached.
+    if (!options.messenger) login += "EnableMessenger=off\r\n";
     install.write("login.cfg", std::vector<uint8_t>(login.begin(), login.end()));
     // The shard must outlast the client's run, whose limit only ends a run gone wrong: a run on
     // a starved machine may take several times its usual length, and a shard that stopped

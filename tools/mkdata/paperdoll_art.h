@@ -1,7 +1,8 @@
 // The art and texts of the paperdoll and the status windows: the paperdoll backgrounds, the
-// body pictures and the paperdoll pictures (50000 + animation) of the clothes, hair and
-// backpack the test shard dresses its mobiles in, the paperdoll's button column, the status
-// sheet and bars with their lock buttons, and the status sheet's region tooltips.
+// body pictures and the paperdoll pictures (50000 + animation) of the clothes, hair, weapons
+// and backpack the test shard dresses and arms its mobiles with, the paperdoll's button
+// column, the status sheet and bars with their lock buttons, and the status sheet's region
+// tooltips.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -105,6 +105,26 @@ Picture Backpack() {
     return p;
 }
 
+// The blade hangs from the figure's right hand (the viewer's left), beside the arm.
+Picture Blade() {
+    Picture p(kFigureW, kFigureH);
+    const int x = kCx - kMaleHalf - kArmWidth - 8;
+    FillRect(p, x - 2, 40, x + 3, 128, Grey(27));         // blade
+    FillRect(p, x - 8, 128, x + 9, 132, Rgb(20, 16, 4));  // guard
+    FillRect(p, x - 1, 132, x + 2, 146, Rgb(10, 6, 2));   // grip
+    FillEllipse(p, x, 148, 3, 3, Rgb(20, 16, 4));         // pommel
+    return p;
+}
+
+// The axe is held in the other hand, its head above the backpack.
+Picture Axe() {
+    Picture p(kFigureW, kFigureH);
+    const int x = kCx + kMaleHalf + kArmWidth + 4;
+    FillRect(p, x, 24, x + 4, 200, Rgb(12, 8, 3));  // haft
+    FillRect(p, x + 4, 26, x + 22, 58, Grey(25));   // head
+    return p;
+}
+
 Picture Background() {
     Picture p = Panel(262, 324, 27, 24, 17);
     FillRect(p, 8, 256, 180, 300, Rgb(25, 22, 15));  // the title's paper
@@ -154,6 +174,8 @@ void AddPaperdollGumpPictures(std::map<int32_t, Picture>& g) {
     g[60000 + anim::kAnimPants] = Pants(kFemaleHalf);
     g[50000 + anim::kAnimBoots] = Boots();
     g[50000 + kAnimBackpack] = Backpack();
+    g[50000 + anim::kAnimSword] = Blade();
+    g[50000 + anim::kAnimTwoHanded] = Axe();
     // The button column: normal, pressed, hover of each.
     struct Face {
         int first, r, gg, b;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chat/input_window.h"
 #include "core/hive_events.h"
 #include "app/app.h"
 #include "core/byte_reader.h"
@@ -74,7 +75,11 @@ namespace {
 void Prompt(const uint8_t* msg, const char* name) {
     TargetMsg::Prompt p;
     if (!TargetMsg::DecodePrompt(msg, p)) return ReportDroppedMessage(name, msg);
-    BeginTextPrompt(p.serial, p.promptId, p.unicode);
+    // The input line answers the prompt and shows its question while it waits.
+    if (CInputWindow* line = GetInputWindow())
+        line->BeginPrompt(p.serial, p.promptId, p.unicode, p.text);
+    else
+        BeginTextPrompt(p.serial, p.promptId, p.unicode);
 }
 }  // namespace
 
