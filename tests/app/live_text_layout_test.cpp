@@ -982,7 +982,29 @@ TEST_F(LiveTextLayoutAsked, TheQuestionsAndChoicesShowReadableTextsInsideTheirBo
            }));
     Tidy(s, "tidy for the questions");
 
-    asked("query", "text query", [](CGump* g) { return GumpCast<CStringQueryGump>(g) != nullptr; });
+    // The query's description is read beside its field: none of its glyphs may lie where the
+    // field is drawn (its face would cover them, and no check of the strokes sees under it).
+    std::string descriptionUnderField = "the query never opened";
+    s.Step("text query", qxtest::Now(), [] { qxtest::Say("query"); });
+    s.Step("the query opens",
+           qxtest::Network(
+               "text query",
+               [] { return TopLevel([](CGump* g) { return GumpCast<CStringQueryGump>(g) != nullptr; }) != nullptr; }),
+           PointerAway);
+    stop("text query");
+    s.Step("the description beside the field", qxtest::Now(), [&descriptionUnderField] {
+        auto* query =
+            GumpCast<CStringQueryGump>(TopLevel([](CGump* g) { return GumpCast<CStringQueryGump>(g) != nullptr; }));
+        if (query == nullptr || query->input == nullptr) return;
+        descriptionUnderField = "the description was not read";
+        const qxtest::Point corner = qxtest::ScreenPointOfGump(query->input, 0, 0);
+        const ScreenRect field{corner.x, corner.y, corner.x + query->input->width, corner.y + query->input->height};
+        for (const qxtest::ShownText& t : qxtest::ShownTexts(query, ShownFrame()))
+            if (t.text == u"A number from 0 to 100")
+                descriptionUnderField =
+                    t.screen.Intersect(field).IsEmpty() ? "" : "the description lies under the field";
+    });
+    Tidy(s, "closes");
     asked("pick", "string picker", [](CGump* g) { return GumpCast<CStringPickerGump>(g) != nullptr; });
     asked("pickitem", "object picker", [](CGump* g) { return GumpCast<CObjPickerGump>(g) != nullptr; });
     asked("hue", "hue picker", [](CGump* g) { return g->IsHuePicker(); });
@@ -1051,6 +1073,7 @@ TEST_F(LiveTextLayoutAsked, TheQuestionsAndChoicesShowReadableTextsInsideTheirBo
     bool timedOut = false;
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
     Report(timedOut, exitCode, s, found, 20, "the record holds the windows' texts");
+    EXPECT_EQ(descriptionUnderField, "");
     WindowsRead(found);
 }
 
