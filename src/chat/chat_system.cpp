@@ -16,6 +16,7 @@
 #include "gumps/gump_manager.h"
 #include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"
+#include "graphics/text_record.h"
 #include "gumps/resize_gump.h"
 #include "net/dropped_message.h"
 #include "net/network.h"
@@ -148,6 +149,22 @@ void ChatLineTranslated(void*, int32_t, const char16_t* name, const char16_t* te
     if (chat == nullptr || !CGump::IsAlive(chat->messagePane) || text == nullptr) return;
     ChatTextBox::AddNamedLine(chat->messagePane, name ? std::u16string(name) : std::u16string(), text);
 }
+
+// A name in the user list in a colour too close to the list's ground (the dark magenta of the
+// operators' names on the black list) is moved towards white on a dark ground, or towards black
+// on a light one, until it stands 4.5:1 apart from the ground; a readable colour is kept as set.
+int32_t ReadableOnGround(int32_t colour, int32_t ground) {
+    const double groundLight = textrec::Luminance555(uint16_t(ground & 0x7FFF));
+    const bool lighten = groundLight < 0.18;
+    const int32_t r = (colour >> 10) & 31, g = (colour >> 5) & 31, b = colour & 31;
+    constexpr int32_t kSteps = 16;
+    for (int32_t step = 0; step <= kSteps; ++step) {
+        auto mix = [&](int32_t c) { return lighten ? c + (31 - c) * step / kSteps : c - c * step / kSteps; };
+        const int32_t mixed = (mix(r) << 10) | (mix(g) << 5) | mix(b);
+        if (textrec::ContrastRatio(textrec::Luminance555(uint16_t(mixed)), groundLight) >= 4.5) return mixed;
+    }
+    return lighten ? 0x7FFF : 0;
+}
 }  // namespace
 
 void ChatApplyText(const ChatTextRecord& t) {
@@ -227,7 +244,7 @@ void ChatApplyEvent(const ChatEventRecord& e) {
         const int32_t colour = status == u'1' || status == u'3' ? o.chatColorOpsName
                                : status == u'2'                 ? o.chatColorMutedName
                                                                 : o.chatColorName;
-        chat->userList->UpdateLine(e.first.substr(1), colour);
+        chat->userList->UpdateLine(e.first.substr(1), ReadableOnGround(colour, o.chatColorUserListBackground));
         return;
     }
     case 1007: chat->userList->RemoveLine(e.first); return;

@@ -5,17 +5,22 @@
 
 #include "core/macros.h"
 #include "core/memory_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/gump_art.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_lists.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/unicode_input.h"
+#include "platform/clock.h"
 #include "gumps/skill_table.h"
 #include "world/spell_table.h"
 
 namespace {
 
 constexpr int32_t kSelectorArt = 2445, kParamArt = 2446, kDropDownArt = 2485;
+constexpr int32_t kDropDownArrowArt = 2437;  // the list's down arrow, as wide as its up arrow
+constexpr int32_t kDropDownGap = 4;          // room between a name's end and what follows it
 constexpr int32_t kFont = 1;
 constexpr uint16_t kHue = 902;
 constexpr int32_t kTextLength = 80;
@@ -86,10 +91,54 @@ public:
         CListBoxControlGump::OnLButtonUp(px, py);
     }
 
+    // Idle ticks come with every frame: a list that moved one entry per tick while the pointer
+    // rests above or below it would run past in well under a second. It moves one entry per
+    // step time instead, the first at once, so that each name can be read as it passes.
+    void HandleMouseIdle() override {
+        if (!scrolling) return;
+        int32_t px = 0, py = 0;
+        MouseManager::GetPosition(px, py);
+        ScreenToGumpCoords(px, py);
+        const bool up = py < 0 && firstShown > 0;
+        const bool down = py > height && firstShown + visibleRows < count;
+        if (!up && !down) {
+            stepsMade = 0;
+            return;
+        }
+        const uint32_t now = qxp::TickCount();
+        if (stepsMade > 0 && qxp::TickElapsed(now, lastStep) < kMacroListStepMs) return;
+        lastStep = now;
+        ++stepsMade;
+        Scroll(down ? 1 : -1);
+    }
+
 private:
     bool openingPress = true;  // the press that opened the list is still down
     bool entryLit = false;
+    uint32_t lastStep = 0;
+    int32_t stepsMade = 0;  // entries moved since the pointer left the list
 };
+
+// The drop-down's width: the selector's, or wider, so that the widest name fits between the
+// text's left edge (6 pixels in) and the scroll arrows at the right (a list with more entries
+// than rows shows them 12 pixels from its right edge), each with a few pixels to spare, while
+// it stays on its paper (as wide as the list's art).
+int32_t DropDownWidth(int32_t selectorWidth, const std::vector<std::pair<int32_t, std::string>>& entries,
+                      int32_t rows) {
+    int32_t widest = 0;
+    for (const auto& entry : entries) {
+        int32_t w = 0, h = 0, top = 0;
+        FontManager::GetStringExtent(kFont, entry.second.c_str(), &w, &h, &top);
+        widest = std::max(widest, w);
+    }
+    int32_t arrowW = 0, arrowH = 0;
+    if (rows > 0 && int32_t(entries.size()) > rows) GetGumpArtSize(kDropDownArrowArt, arrowW, arrowH);
+    int32_t paperW = 0, paperH = 0;
+    GetGumpArtSize(kDropDownArt, paperW, paperH);
+    const int32_t needed = 6 + widest + kDropDownGap + (arrowW > 0 ? arrowW + 12 : 6);
+    const int32_t wanted = std::max(selectorWidth, needed);
+    return std::clamp(paperW > 0 ? std::min(wanted, paperW) : wanted, 1, 0x7fff);
+}
 
 }  // namespace
 
@@ -385,7 +434,7 @@ void CMacroCmdGump::HandleChildSelect(CGump* selector) {
         }
     }
     auto* list = new MacroDropDownGump(lx, ly, kDropDownArt, 0, 0, kFont, kHue, rows);
-    list->width = target->width + 4;
+    list->width = list->stride = DropDownWidth(target->width + 4, entries, rows);
     for (const auto& [id, name] : entries) list->AddEntry(id, name.c_str());
     list->target = target;
     list->visible = true;

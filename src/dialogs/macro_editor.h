@@ -84,6 +84,10 @@ public:
     void HandleKey(uint32_t) override {}
 };
 
+// While the pointer rests above or below a row's drop-down, the list moves one entry per this
+// many milliseconds.
+constexpr uint32_t kMacroListStepMs = 120;
+
 // The names the drop-downs and rows show (tests read them).
 const char* MacroEditorActionName(int32_t action, char (&buffer)[32]);
 const char* MacroEditorDirectionName(int32_t direction);

@@ -342,7 +342,9 @@ CInputControlGump* OptionsGump::AddPasswordInput(int32_t ix, int32_t iy, int32_t
     return input;
 }
 
-void OptionsGump::AddPageLabels(int32_t tab, int32_t page, const int32_t (*places)[2], int32_t placeCount) {
+std::vector<CGump*> OptionsGump::AddPageLabels(int32_t tab, int32_t page, const int32_t (*places)[2],
+                                               int32_t placeCount) {
+    std::vector<CGump*> pictures;
     int32_t k = 0;
     for (const auto& item : items) {
         if (item->tab != tab || dynamic_cast<OptionItemDummy*>(item.get()) == nullptr) continue;
@@ -357,8 +359,10 @@ void OptionsGump::AddPageLabels(int32_t tab, int32_t page, const int32_t (*place
         auto* picture = new CDumbGump(places[k][0], places[k][1], this, w, h, 0, pixels.data(), -1);
         picture->group = uint8_t(page);
         CGumpManager::AddGump(picture, this, 0);
+        pictures.push_back(picture);
         ++k;
     }
+    return pictures;
 }
 
 void OptionsGump::BuildFilterPage() {
@@ -426,7 +430,14 @@ void OptionsGump::BuildFilterPage() {
     }
 
     static constexpr int32_t kPlaces[][2] = {{162, 115}, {312, 115}, {162, 247}, {332, 247}};
-    AddPageLabels(kFilterTab, kFilterPage, kPlaces, 4);
+    const std::vector<CGump*> labels = AddPageLabels(kFilterTab, kFilterPage, kPlaces, 4);
+    // The ignore list's label shares its row with the obscenity filter's: it stands over the
+    // list's right end, so that the two read as two labels and not as one phrase.
+    if (labels.size() > 1 && ignoreListEditor != nullptr) {
+        CGump* ignored = labels[1];
+        ignored->x = ignored->normalX =
+            std::max(ignored->x, ignoreListEditor->x + ignoreListEditor->width - ignored->width);
+    }
 }
 
 void OptionsGump::BuildMacroPage() {

@@ -183,7 +183,8 @@ private:
                                int32_t page);
     CInputControlGump* AddPasswordInput(int32_t ix, int32_t iy, int32_t page);
     // Labels of a special page: the labels of its tab's "#DUMMY" rows at the given places.
-    void AddPageLabels(int32_t tab, int32_t page, const int32_t (*places)[2], int32_t placeCount);
+    // Returns the label pictures in the order of the places.
+    std::vector<CGump*> AddPageLabels(int32_t tab, int32_t page, const int32_t (*places)[2], int32_t placeCount);
     void ChangeFilterPassword();
 };
 

@@ -26,6 +26,7 @@ namespace {
 constexpr int32_t kNarrowButtonArt = 2445;
 constexpr int32_t kWideButtonArt = 2443;
 constexpr int32_t kSearchLength = 80;
+constexpr int32_t kPageMargin = 4;  // between the page's text and the box's frame
 
 ContextHelp* LiveWindow() {
     return ContextHelpWindow != nullptr && CGump::IsValid(ContextHelpWindow, __FILE__, __LINE__) ? ContextHelpWindow
@@ -73,6 +74,13 @@ ContextHelp::ContextHelp() {
     htmlBox->SetHTML(u" ", 1);
     htmlBox->SetRect(20, 42, 362, 216);
     htmlBox->draggable = 0;
+    // The box shows whole lines: its text area ends below the last line that fits whole past
+    // the page's top margin, so that no line is seen cut by the frame before the reader scrolls.
+    {
+        ScreenRect& area = htmlBox->textRect;
+        const int32_t lines = (area.Height() - kPageMargin) / HTMLBox::kScrollStep;
+        if (lines > 0) area.bottom = area.top + kPageMargin + lines * HTMLBox::kScrollStep;
+    }
 
     int32_t art = kNarrowButtonArt, w = 0, h = 0;
     GetGumpArtSize(art, w, h);
@@ -104,7 +112,14 @@ ContextHelp::~ContextHelp() {
 }
 
 void ContextHelp::ShowPage(const std::u16string& page) {
-    if (htmlBox != nullptr) htmlBox->SetHTML(page.c_str(), 1);
+    if (htmlBox == nullptr) return;
+    htmlBox->SetHTML(page.c_str(), 1);
+    // A page that sets no margins of its own keeps a few pixels from the frame on every side.
+    if (HTMLDocument* d = htmlBox->document.get();
+        d != nullptr && d->marginTop == 0 && d->marginBottom == 0 && d->marginLeft == 0 && d->marginRight == 0) {
+        d->marginTop = d->marginBottom = d->marginLeft = d->marginRight = kPageMargin;
+        htmlBox->Redraw();
+    }
 }
 
 void ContextHelp::HandleButtonPress(int32_t button) {

@@ -25,6 +25,9 @@ namespace {
 
 constexpr int32_t kTextFont = 1;
 constexpr int32_t kTextHue = 902;
+constexpr int32_t kTitleFont = 3;  // outlined
+// The text query's entry field, and the room between it and the description below it.
+constexpr int32_t kFieldArt = 1141, kFieldY = 130, kDescriptionGap = 4;
 
 void SendPickerAnswer(uint32_t serial, uint16_t menuId, uint16_t index, uint16_t graphic, uint16_t hue) {
     PacketBuffer msg;
@@ -71,9 +74,11 @@ CObjPickerGump::CObjPickerGump(int32_t px, int32_t py, const std::string& t, uin
     frames[0] = NewFrame(this, w, hh, "objpicker frame");
     if (uint16_t* block = frames[0]) {
         DrawGumpArt(&SpanCopy, kBackgroundArt, 0, 0, PixelBlockPixels(block), width, height);
+        // The title stands on the panel's mid-toned body, where neither a dark nor a light
+        // fill alone reads: it takes the outlined font, a light fill inside a black outline.
         int32_t tw = 0, th = 0, top = 0;
-        FontManager::GetStringExtent(kTextFont, title.c_str(), &tw, &th, &top);
-        FontManager::DrawString(39, 18 + top, kTextFont, kTextHue, title.c_str(), PixelBlockPixels(block), width,
+        FontManager::GetStringExtent(kTitleFont, title.c_str(), &tw, &th, &top);
+        FontManager::DrawString(39, 18 + top, kTitleFont, 0, title.c_str(), PixelBlockPixels(block), width,
                                 ScreenRect{0, 0, width, height});
     }
     label = new CInputControlGump(39, 103, this, 218, 16, kInputText, 30, kTextFont, kTextHue, false, false, false);
@@ -365,15 +370,22 @@ CStringQueryGump::CStringQueryGump(uint32_t s, uint16_t id, const std::string& p
         DrawGumpArt(&SpanCopy, kBackgroundArt, 0, 0, PixelBlockPixels(block), width, height);
         FontManager::DrawstringBuf(60, 50, 2, kTextHue, prompt.c_str(), std::max(width - 120, 1),
                                    PixelBlockPixels(block), width, clip, 0, 0, TextAlign::Left);
-        FontManager::DrawString(60, 125, 2, kTextHue, description.c_str(), PixelBlockPixels(block), width, clip);
+        // With an entry field the description goes below it, where the field does not cover it.
+        int32_t fieldW = 0, fieldH = 0, dw = 0, dh = 0, top = 0;
+        const bool field = style == 1 || style == 2;
+        if (field) GetGumpArtSize(kFieldArt, fieldW, fieldH);
+        FontManager::GetStringExtent(2, description.c_str(), &dw, &dh, &top);
+        const int32_t descriptionY = field ? kFieldY + fieldH + kDescriptionGap + top : 125;
+        FontManager::DrawString(60, descriptionY, 2, kTextHue, description.c_str(), PixelBlockPixels(block), width,
+                                clip);
     }
     if (style == 1 || style == 2) {
         // The field's buffer bounds what the server may ask for.
         const int32_t maximum = style == 1
                                     ? static_cast<int32_t>(std::min<uint32_t>(limit, CInputControlGump::kMaxText))
                                     : static_cast<int32_t>(std::min<uint32_t>(limit, 0x7fffffff));
-        input = new CInputControlGump(60, 130, this, 1141, 1143, style == 1 ? kInputText : kInputNumber, maximum,
-                                      kTextFont, kTextHue, true, false, 0);
+        input = new CInputControlGump(60, kFieldY, this, kFieldArt, 1143, style == 1 ? kInputText : kInputNumber,
+                                      maximum, kTextFont, kTextHue, true, false, 0);
         input->hoverArt = 1142;
         input->leftMargin = 12;
         input->topMargin = 5;

@@ -575,15 +575,18 @@ void CShopGump::RedrawList() {
     size_t nextBox = 0;
     for (int32_t i = first; i < int32_t(rows.size()); ++i) {
         if (py > bottom) break;
+        const Row& row = rows[size_t(i)];
+        const std::u16string text = TextOfRow(row);
+        int32_t T = TextHeight(text);
+        // A row below the first whose text would be cut at the list's bottom is left for the
+        // scroll: cut, "a painted barrel at" would show without its price.
+        if (i != first && py + kSeparator + T + 2 > bottom) break;
         if (i != first) {
             if (py + kSeparator < bottom) DrawArtStrip(kList.left + 2, py, shop::kStripArt, block, clip);
             py += kSeparator;
         }
-        const Row& row = rows[size_t(i)];
         const RleImage* art = RowArt(row, *this);
         const int32_t A = ArtHeight(art);
-        const std::u16string text = TextOfRow(row);
-        int32_t T = TextHeight(text);
         if (py + T + 2 > bottom) T = bottom - py - 2;
         const int32_t R = std::max(A, T);
         const int32_t advance = std::max(R, kMinRow);
@@ -626,8 +629,10 @@ int32_t CShopGump::RowAt(int32_t px, int32_t py) const {
     int32_t bandStart = kList.top;
     const int32_t first = FirstVisibleRow();
     for (int32_t i = first; i < int32_t(rows.size()); ++i) {
-        if (i != first) drawY += kSeparator;
         int32_t T = TextHeight(TextOfRow(rows[size_t(i)]));
+        // As drawn: a row below the first whose text would be cut is not shown.
+        if (i != first && drawY + kSeparator + T + 2 > bottom) break;
+        if (i != first) drawY += kSeparator;
         if (drawY + T + 2 > bottom) T = bottom - drawY - 2;
         const int32_t R = std::max(ArtHeight(RowArt(rows[size_t(i)], *this)), T);
         const int32_t bandEnd = bandStart + std::max(R, kMinRow) + kSeparator;

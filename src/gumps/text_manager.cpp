@@ -11,6 +11,8 @@
 #include "graphics/dirty_rects.h"
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
+#include "graphics/hue_manager.h"
+#include "graphics/text_record.h"
 #include "gumps/bark_gump.h"
 #include "gumps/journal_gump.h"
 #include "platform/window.h"
@@ -155,16 +157,27 @@ void TextManager::AddJournalLineUnicode(const char16_t* text, uint32_t hue) {
     Journal(line);
 }
 
+uint16_t TextManager::SystemLineHue(uint16_t hue) {
+    if (hue == 0) return 0;
+    // Over the world a system line is written in its hue's lightest colours inside a black
+    // outline. A hue whose lightest colour does not stand 4.5:1 apart from that outline (a deep
+    // blue) leaves the words unreadable over dark ground: such a line takes the font's own light
+    // fill, which the journal shows in its own dark ink.
+    const uint16_t lightest = HueManager::GetHue(hue).colors[31] & 0x7FFF;
+    const double outline = textrec::Luminance555(1);
+    return textrec::ContrastRatio(textrec::Luminance555(lightest), outline) >= kSystemLineContrast ? hue : 0;
+}
+
 CBarkGump* TextManager::SystemMessage(uint16_t hue, uint16_t font, const char* text) {
     if (!FontManager::IsFontLoaded(font)) return nullptr;
     SpeakerMode = kPlain;
-    return MakeBarkGump(nullptr, text ? text : "", hue, font, nullptr, 0);
+    return MakeBarkGump(nullptr, text ? text : "", SystemLineHue(hue), font, nullptr, 0);
 }
 
 CBarkGump* TextManager::SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text,
                                              const char* languageCode) {
     SpeakerMode = kPlain;
-    return MakeUnicodeBarkGump(nullptr, text ? text : u"", hue, font, languageCode, nullptr);
+    return MakeUnicodeBarkGump(nullptr, text ? text : u"", SystemLineHue(hue), font, languageCode, nullptr);
 }
 
 const JournalLine* TextManager::Oldest() { return g.oldest; }

@@ -36,6 +36,10 @@ public:
     static void AddJournalLine(const char* text, uint32_t hue);
     static void AddJournalLineUnicode(const char16_t* text, uint32_t hue);
 
+    // The hue a system line is written in: the asked hue, or 0 (the font's own light fill) when
+    // even the hue's lightest colour does not stand this far apart from the black outline.
+    static constexpr double kSystemLineContrast = 4.5;
+    static uint16_t SystemLineHue(uint16_t hue);
     // A system line at the bottom left (8-bit): nothing when the font is not loaded.
     static CBarkGump* SystemMessage(uint16_t hue, uint16_t font, const char* text);
     // The same for UTF-16 text with a language code (null allowed).

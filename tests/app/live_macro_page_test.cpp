@@ -26,6 +26,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/paperdoll_gump.h"
 #include "platform/events_translate.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
@@ -109,6 +110,9 @@ struct Seen {
     bool timedOut = false;
     std::string stoppedAt;
     std::vector<int32_t> itemsOfTab = std::vector<int32_t>(10, -1);
+    int32_t actionEntries = 0, actionRows = 0;
+    uint32_t restedMs = 0;
+    int32_t entriesPassed = -1;
     bool actionListStayedOpen = false;
     std::string actionChosen;
     bool windowListStayedOpen = false;
@@ -248,6 +252,31 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
             seen.macroKey = w->macros[size_t(w->currentMacro)].virtualKey;
             qxtest::Click(Centre(row()->actionSelector));  // press and release at once
         });
+        // The pointer resting below the action list scrolls it at a pace its names can be read
+        // at: one entry per step time of the program's clock, not one per frame.
+        uint32_t restStart = 0;
+        s.Step("below the action list", rested("several mouse ticks after the release", 6), [&] {
+            CListBoxControlGump* list = DropDown();
+            if (list == nullptr) return s.Fail("the action list closed with the click");
+            seen.actionEntries = list->count;
+            seen.actionRows = list->visibleRows;
+            const Point below = qxtest::ScreenPointOfGump(list, list->width / 2, list->height + 20);
+            qxp::TranslateMouseMove(below.x, below.y);
+            restStart = qxp::TickCount();
+        });
+        s.Step("the list scrolls", restedUntil("the action list moved on",
+                                               [] { return DropDown() != nullptr && DropDown()->firstShown > 0; }));
+        s.Step("a while below the list", rested("twenty passes", 20), [&] {
+            CListBoxControlGump* list = DropDown();
+            if (list == nullptr) return s.Fail("the action list closed while the pointer rested below it");
+            seen.restedMs = qxp::TickCount() - restStart;
+            seen.entriesPassed = list->firstShown;
+            const Point above = qxtest::ScreenPointOfGump(list, list->width / 2, -20);
+            qxp::TranslateMouseMove(above.x, above.y);
+        });
+        s.Step("the list back at its top", restedUntil("the first entry shown again", [] {
+                   return DropDown() != nullptr && DropDown()->firstShown == 0;
+               }));
         chooseEntry("action", seen.actionListStayedOpen, kMacroOpen);
         s.Step(
             "the window box",
@@ -289,6 +318,12 @@ TEST_F(LiveMacroPage, EveryTabHasContentAndClicksMakeAMailMacroThatItsKeyPlays) 
         if (t == OptionsGump::kMacroTab || t == OptionsGump::kFilterTab) continue;  // pages of controls
         EXPECT_GT(seen.itemsOfTab[size_t(t)], 0) << "tab " << t << " shows no rows";
     }
+    // Resting below the list: it moved, one entry at once and then one per step time, and
+    // did not run to its end.
+    EXPECT_GE(seen.entriesPassed, 1);
+    EXPECT_LE(seen.entriesPassed, int32_t(seen.restedMs / kMacroListStepMs) + 1)
+        << seen.restedMs << " ms below the list";
+    EXPECT_LT(seen.entriesPassed, seen.actionEntries - seen.actionRows) << "the list ran to its end";
     EXPECT_TRUE(seen.actionListStayedOpen) << "a click on the action box opens its list";
     EXPECT_EQ(seen.actionChosen, "Open");
     EXPECT_TRUE(seen.windowListStayedOpen);

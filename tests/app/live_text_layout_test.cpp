@@ -35,6 +35,7 @@
 #include "chat/messenger_windows.h"
 #include "gumps/party.h"
 #include "app/app.h"
+#include "dialogs/macro_editor.h"
 #include "dialogs/options_gump.h"
 #include "graphics/back_buffer.h"
 #include "graphics/display.h"
@@ -46,14 +47,18 @@
 #include "gumps/context_help.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_lists.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
+#include "gumps/hue_gump.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/party_gump.h"
+#include "gumps/picker_gumps.h"
 #include "gumps/popup_menu.h"
 #include "gumps/radar_gump.h"
 #include "gumps/shop_gump.h"
 #include "gumps/trade_gump.h"
+#include "gumps/yes_no_gump.h"
 #include "login/char_select_gumps.h"
 #include "login/creation_gumps.h"
 #include "login/server_list_gump.h"
@@ -66,6 +71,7 @@
 #include "testshard/shard_board.h"
 #include "testshard/shard_books.h"
 #include "testshard/shard_chat.h"
+#include "testshard/shard_choices.h"
 #include "testshard/shard_house_design.h"
 #include "testshard/shard_maps_tips.h"
 #include "testshard/shard_props.h"
@@ -932,6 +938,143 @@ TEST_F(LiveTextLayout, EveryWindowOfTheTourShowsReadableTextsInsideTheirBoxes) {
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
     Report(timedOut, exitCode, s, found, 50, "the record holds the windows' texts");
     RecordProperty("windows", WindowsRead(found));
+}
+
+// The windows the shard's questions open and the ones a user's own choices bring up: the text
+// query, the string and the object picker, the hue picker, the log-out question, the vendor's
+// sell form with its bill, and the options window's macro page with its action list open. A
+// suite of its own, so that it runs beside the long tour.
+class LiveTextLayoutAsked : public LiveTextLayout {};
+
+TEST_F(LiveTextLayoutAsked, TheQuestionsAndChoicesShowReadableTextsInsideTheirBoxes) {
+    qxtest::DummySdlVideo video;
+    textrec::Start();
+    Findings found;
+    qxtest::Scenario s;
+    s.CaptureFrames();
+    const Stop stop = [&](const char* name) {
+        s.Step(name, qxtest::Frames(4), [&found, name] { found.CheckAll(name); });
+    };
+    // A question the shard asks when the player says its word: the window it opens is read, then
+    // closed with the rest.
+    auto asked = [&](const char* word, const char* name, std::function<bool(CGump*)> pick) {
+        s.Step(name, qxtest::Now(), [word] { qxtest::Say(word); });
+        s.Step("the window opens", qxtest::Network(name, [pick] { return TopLevel(pick) != nullptr; }), PointerAway);
+        stop(name);
+        Tidy(s, "closes");
+    };
+
+    s.Step("login panel", qxtest::Frames(5));
+    s.Step("log in", qxtest::Now(), [] {
+        qxtest::TypeAccountAndPassword("tester", "secret");
+        qxtest::PostKey(qxp::VK_RETURN, u'\r');
+    });
+    s.Step("choose server", qxtest::Network("the server list", [] { return CServerListGump::Current() != nullptr; }),
+           [] { CServerListGump::Current()->ChooseSelectedServer(); });
+    s.Step("play", qxtest::Network("the character list", [] { return CLoginGump::Current() != nullptr; }),
+           [] { CLoginGump::Current()->PlayCharacter(); });
+    s.Step("world", qxtest::Network("the world with the menu bar and the player", [] {
+               return CApp::state().inWorld && CMenuBarGump::Current() != nullptr &&
+                      CObjectManager::GetPlayer() != nullptr;
+           }));
+    s.Step("tip", qxtest::Network("the shard's tip", [] {
+               return TopLevel([](CGump* g) { return std::strcmp(g->nameTag, "tips gump") == 0; }) != nullptr;
+           }));
+    Tidy(s, "tidy for the questions");
+
+    // The query's description is read beside its field: none of its glyphs may lie where the
+    // field is drawn (its face would cover them, and no check of the strokes sees under it).
+    std::string descriptionUnderField = "the query never opened";
+    s.Step("text query", qxtest::Now(), [] { qxtest::Say("query"); });
+    s.Step("the query opens",
+           qxtest::Network(
+               "text query",
+               [] { return TopLevel([](CGump* g) { return GumpCast<CStringQueryGump>(g) != nullptr; }) != nullptr; }),
+           PointerAway);
+    stop("text query");
+    s.Step("the description beside the field", qxtest::Now(), [&descriptionUnderField] {
+        auto* query =
+            GumpCast<CStringQueryGump>(TopLevel([](CGump* g) { return GumpCast<CStringQueryGump>(g) != nullptr; }));
+        if (query == nullptr || query->input == nullptr) return;
+        descriptionUnderField = "the description was not read";
+        const qxtest::Point corner = qxtest::ScreenPointOfGump(query->input, 0, 0);
+        const ScreenRect field{corner.x, corner.y, corner.x + query->input->width, corner.y + query->input->height};
+        for (const qxtest::ShownText& t : qxtest::ShownTexts(query, ShownFrame()))
+            if (t.text == u"A number from 0 to 100")
+                descriptionUnderField =
+                    t.screen.Intersect(field).IsEmpty() ? "" : "the description lies under the field";
+    });
+    Tidy(s, "closes");
+    asked("pick", "string picker", [](CGump* g) { return GumpCast<CStringPickerGump>(g) != nullptr; });
+    asked("pickitem", "object picker", [](CGump* g) { return GumpCast<CObjPickerGump>(g) != nullptr; });
+    asked("hue", "hue picker", [](CGump* g) { return g->IsHuePicker(); });
+    asked("sell", "sell form and bill", [](CGump* g) { return g->IsBillGump(); });
+
+    // The paperdoll's log-out button asks first; No keeps the player in the world.
+    s.Step("paperdoll", qxtest::Until("the menu bar's paperdoll button", [] { return BarButton(1); }),
+           [] { ClickCentre(BarButton(1)); });
+    s.Step("log out",
+           qxtest::Network("the paperdoll's log-out button",
+                           [] { return ChildButtonWithArt(PlayerPaperdoll(), 2009) != nullptr; }),
+           [] {
+               PlayerPaperdoll()->MoveTo(10, 40, true, true);
+               ClickCentre(ChildButtonWithArt(PlayerPaperdoll(), 2009));
+               PointerAway();
+           });
+    auto yesNo = [] {
+        return static_cast<CYesNoGump*>(TopLevel([](CGump* g) { return std::strcmp(g->nameTag, "YesNo gump") == 0; }));
+    };
+    s.Step("the question", qxtest::Until("the log-out question", [yesNo] { return yesNo() != nullptr; }));
+    stop("log-out question");
+    s.Step("no", qxtest::Now(), [yesNo] {
+        if (CYesNoGump* box = yesNo(); box != nullptr && box->noButton != nullptr) ClickCentre(box->noButton);
+    });
+    s.Step("question gone", qxtest::Until("the question answered", [yesNo] { return yesNo() == nullptr; }));
+
+    // The macro page: a new macro, and its action list opened from the row's action box.
+    s.Step("options",
+           qxtest::Until("the paperdoll's options button",
+                         [] { return ChildButtonWithArt(PlayerPaperdoll(), 2006) != nullptr; }),
+           [] {
+               PlayerPaperdoll()->BringToFront(false);
+               ClickCentre(ChildButtonWithArt(PlayerPaperdoll(), 2006));
+               PointerAway();
+           });
+    s.Step("macro tab", qxtest::Until("the options window", [] { return Options() != nullptr; }), [] {
+        OptionsGump* o = Options();
+        int32_t tx = 0, ty = 0;
+        o->TabPlace(OptionsGump::kMacroTab, tx, ty);
+        ClickIn(o, tx + 20, ty + 20);
+        PointerAway();
+    });
+    s.Step("new macro",
+           qxtest::Until("the macro page",
+                         [] { return Options() != nullptr && Options()->Page() == OptionsGump::kMacroPage; }),
+           [] {
+               for (CGump* c = Options()->firstChild; c != nullptr; c = c->nextSibling)
+                   if (c->IsButtonGump() && c->visible && static_cast<CButtonGump*>(c)->parameter == 10) ClickCentre(c);
+               PointerAway();
+           });
+    auto firstRow = []() -> CMacroCmdGump* {
+        OptionsGump* o = Options();
+        return o != nullptr && o->commandList != nullptr && !o->commandList->Rows().empty()
+                   ? static_cast<CMacroCmdGump*>(o->commandList->Rows().front())
+                   : nullptr;
+    };
+    s.Step("action box",
+           qxtest::Until("the new macro's row",
+                         [firstRow] { return firstRow() != nullptr && firstRow()->actionSelector != nullptr; }),
+           [firstRow] { ClickCentre(firstRow()->actionSelector); });
+    s.Step("action list", qxtest::Until("the action list", [] {
+               return TopLevel([](CGump* g) { return g->IsListBoxControlGump() && g->visible; }) != nullptr;
+           }));
+    stop("macro action list");
+
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    Report(timedOut, exitCode, s, found, 20, "the record holds the windows' texts");
+    EXPECT_EQ(descriptionUnderField, "");
+    WindowsRead(found);
 }
 
 // The creation screens as a new player meets them: New on the character list, the professions,

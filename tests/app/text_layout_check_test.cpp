@@ -14,6 +14,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/gump_manager.h"
+#include "gumps/text_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/paint.h"
 #include "text_layout_check.h"
@@ -125,6 +126,40 @@ TEST_F(LayoutCheck, LinesSideBySideInOnePictureAreEachReadAndARetypedFieldOnlyBy
     EXPECT_EQ(shown[0].text, u"Odo");
     faults = Faults();
     EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// A system line is written over the world in its hue's light colours inside a black outline:
+// asked for in a deep blue (the waiting-calls notice), its strokes would hardly stand apart from
+// that outline over dark cobbles, so such a line takes the font's own light fill; a light hue
+// (the shard's grey) is kept.
+TEST_F(LayoutCheck, ASystemLineReadsOverDarkCobblesWhateverHueItIsAskedIn) {
+    constexpr uint16_t kDeepBlue = 33, kShardGrey = 946;
+    EXPECT_EQ(TextManager::SystemLineHue(kDeepBlue), 0);
+    EXPECT_EQ(TextManager::SystemLineHue(kShardGrey), kShardGrey);
+    EXPECT_EQ(TextManager::SystemLineHue(0), 0);
+    struct Case {
+        const char* name;
+        uint16_t hue;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"the deep blue as asked", kDeepBlue, false},
+        {"the deep blue as a system line takes it", TextManager::SystemLineHue(kDeepBlue), true},
+        {"the shard's grey as a system line takes it", TextManager::SystemLineHue(kShardGrey), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        textrec::Clear();
+        Paint(mkdata::Rgb(6, 6, 7));
+        Text(5, 3, c.hue, "Calls");
+        const std::vector<std::string> faults = Faults();
+        if (c.readable) {
+            EXPECT_TRUE(faults.empty()) << faults.front();
+        } else {
+            ASSERT_EQ(faults.size(), 1u);
+            EXPECT_EQ(faults[0].rfind("Calls: contrast", 0), 0u) << faults[0];
+        }
+    }
 }
 
 // A child drawn later lies in front of the ones drawn before it: a line written on its ground

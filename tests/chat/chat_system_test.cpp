@@ -3,9 +3,12 @@
 // menus, the user list and the prompt dialogs.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string>
 #include <vector>
 
+#include "graphics/text_record.h"
 #include "app/app.h"
 #include "chat_fixture_system.h"
 #include "translation_stand_by.h"
@@ -155,12 +158,23 @@ TEST_F(ChatWorld, UserListColoursFollowTheStatus) {
         {u"3Oren", o.chatColorOpsName}, {u"1Kai", o.chatColorOpsName}, {u"2Mute", o.chatColorMutedName},
         {u"0Wren", o.chatColorName},    {u"9Other", o.chatColorName},
     };
+    // A status colour that reads on the list's ground is kept; one too close to it (the dark
+    // magenta of the operators, the dark blue of the muted on the black list) is lifted until it
+    // stands 4.5:1 apart, each status still in a colour of its own.
+    const double ground = textrec::Luminance555(uint16_t(o.chatColorUserListBackground & 0x7FFF));
+    std::set<int32_t> shown;
     for (const auto& c : cases) {
         Event(1006, c.arg);
         const ChatLine* line = FindLine(chat->userList, c.arg.substr(1));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->colour, c.colour);
+        const double contrast = textrec::ContrastRatio(textrec::Luminance555(uint16_t(line->colour & 0x7FFF)), ground);
+        EXPECT_GE(contrast, 4.5) << line->colour;
+        if (textrec::ContrastRatio(textrec::Luminance555(uint16_t(c.colour & 0x7FFF)), ground) >= 4.5) {
+            EXPECT_EQ(line->colour, c.colour);
+        }
+        shown.insert(line->colour);
     }
+    EXPECT_EQ(shown.size(), 3u) << "operators, the muted and the others each in their own colour";
     // The same user again: updated in place, not added.
     Event(1006, u"0Oren");
     EXPECT_EQ(FindLine(chat->userList, u"Oren")->colour, o.chatColorName);

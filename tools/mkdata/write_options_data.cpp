@@ -16,6 +16,14 @@ Picture Face(int w, int h, int r, int g, int b) {
     return p;
 }
 
+// A face ruled only down its left and right edges, for a piece repeated down a column.
+Picture Sides(int w, int h, int r, int g, int b) {
+    Picture p(w, h);
+    Fill(p, 0, 0, w, h, Shade(r, g, b, 0.5));
+    Fill(p, 1, 0, w - 1, h, Rgb(r, g, b));
+    return p;
+}
+
 // A round radio face with a dot when `on`.
 Picture Radio(bool on) {
     Picture p(18, 18);
@@ -118,7 +126,9 @@ void AddOptionsGumpPictures(std::map<int32_t, Picture>& g) {
     }
     // The drop-down list of the command rows: top, three middles, bottom.
     g.emplace(2485, Face(140, 8, 27, 26, 21));
-    for (int i = 0; i < 3; ++i) g.emplace(2486 + i, Face(140, 14, 27, 26, 21));
+    // The middle pieces repeat under the rows: one sheet, ruled only at its sides, so that no
+    // line runs between two rows' names.
+    for (int i = 0; i < 3; ++i) g.emplace(2486 + i, Sides(140, 14, 27, 26, 21));
     g.emplace(2489, Face(140, 8, 27, 26, 21));
     g.emplace(5000, Face(8, 8, 16, 16, 16));
     g.emplace(5001, Face(8, 8, 16, 16, 16));
