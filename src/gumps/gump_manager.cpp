@@ -206,12 +206,53 @@ void CGumpManager::AddGump(CGump* gump, CGump* parent, int32_t /*flag*/) {
         if (parent->firstChild != nullptr) parent->firstChild->prevSibling = gump;
         parent->firstChild = gump;
         if (parent->lastChild == nullptr) parent->lastChild = gump;
-    } else {
-        gump->nextSibling = g_state.front;
-        if (g_state.front != nullptr) g_state.front->prevSibling = gump;
-        g_state.front = gump;
-        if (g_state.back == nullptr) g_state.back = gump;
+        return;
     }
+    // The front of its layer: before the first gump of the same layer or one further back.
+    const Layer layer = LayerOf(gump);
+    CGump* next = g_state.front;
+    if (layer != Layer::Windows) {
+        while (next != nullptr && Valid(next, __LINE__) && LayerOf(next) < layer) next = next->nextSibling;
+    }
+    LinkTopLevelBefore(gump, next);
+}
+
+CGumpManager::Layer CGumpManager::LayerOf(CGump* gump) {
+    if (gump == nullptr) return Layer::Windows;
+    if (gump->IsMapGump() || gump->IsGameAreaEdgeGump()) return Layer::Ground;
+    // Texts anchored to a window (a label over an item in a container) stay with the window.
+    if ((gump->IsBarkGump() && gump->IsInGameArea()) || gump->IsDamageNumbersGump() ||
+        GumpHasKind(gump, GumpKind::WeatherParticle) || gump->IsMissileGump() || gump->IsPointerGump() ||
+        gump->IsInputGump())
+        return Layer::OverWorld;
+    return Layer::Windows;
+}
+
+void CGumpManager::MoveBehind(CGump* gump, CGump* other) {
+    if (gump == nullptr || other == nullptr || gump == other || !Valid(gump, __LINE__) || !Valid(other, __LINE__))
+        return;
+    if (gump->parent != nullptr || other->parent != nullptr || LayerOf(gump) != LayerOf(other)) return;
+    if (other->nextSibling == gump) return;
+    // Out of the list (its ends included), then in again right behind `other`.
+    UnlinkTopLevel(gump);
+    if (gump->prevSibling != nullptr) gump->prevSibling->nextSibling = gump->nextSibling;
+    if (gump->nextSibling != nullptr) gump->nextSibling->prevSibling = gump->prevSibling;
+    gump->prevSibling = gump->nextSibling = nullptr;
+    LinkTopLevelBefore(gump, other->nextSibling);
+}
+
+void CGumpManager::LinkTopLevelBefore(CGump* gump, CGump* next) {
+    gump->parent = nullptr;
+    gump->nextSibling = next;
+    gump->prevSibling = next != nullptr ? next->prevSibling : g_state.back;
+    if (gump->prevSibling != nullptr)
+        gump->prevSibling->nextSibling = gump;
+    else
+        g_state.front = gump;
+    if (next != nullptr)
+        next->prevSibling = gump;
+    else
+        g_state.back = gump;
 }
 
 void CGumpManager::UnlinkTopLevel(CGump* gump) {

@@ -16,9 +16,20 @@ public:
     static void shutdown();
     static bool IsStarted();
 
-    // Links the gump first among the parent's children, or at the front of the top-level
-    // list. The flag is kept for the callers' sake and has no effect.
+    // The top-level list keeps three layers, front to back: the windows; what is drawn over
+    // the world (speech and names over it, system lines, damage numbers, weather, effects, the
+    // pointer arrow, the input line); and the game area itself with its edge strips. A window
+    // therefore always stands in front of the world's texts and weather, and a click on it
+    // never lands on a text behind it.
+    enum class Layer : int32_t { Windows = 0, OverWorld = 1, Ground = 2 };
+    static Layer LayerOf(CGump* gump);
+
+    // Links the gump first among the parent's children, or at the front of its layer of the
+    // top-level list. The flag is kept for the callers' sake and has no effect.
     static void AddGump(CGump* gump, CGump* parent, int32_t flag);
+    // Moves a top-level gump to lie right behind another top-level gump of the same layer
+    // (nothing otherwise).
+    static void MoveBehind(CGump* gump, CGump* other);
 
     static CGump* OpenGump(CObj* owner, int32_t id, CGump* parent, bool asContainer, bool wantStatusBar);
 
@@ -94,6 +105,10 @@ public:
     // and unlinks it from the top-level list ends.
     static void ForgetGump(CGump* gump);
     static void UnlinkTopLevel(CGump* gump);
+
+private:
+    // Links an unlinked gump into the top-level list right before `next` (null: at the back).
+    static void LinkTopLevelBefore(CGump* gump, CGump* next);
 };
 
 // While a window deletes its children, and while the application closes, a window losing the

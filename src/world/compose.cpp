@@ -1,7 +1,12 @@
 #include "world/compose.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "graphics/display.h"
+#include "graphics/pixel_format.h"
 #include "graphics/back_buffer.h"
 #include "graphics/dirty_rects.h"
 #include "world/draw_item.h"
@@ -36,7 +41,103 @@ uint16_t* RingBaseFor(BackBuffer& bb, const ScreenRect& rect) {
                                        static_cast<uintptr_t>(offset * int64_t(sizeof(uint16_t))));
 }
 
+// The desk's pixels for one window size and game-area place, in the back buffer's layout,
+// made once and copied after every clearing of the buffer.
+struct DeskCache {
+    int32_t width = 0, height = 0, areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+    bool is565 = false;
+    std::vector<uint16_t> pixels;
+};
+DeskCache g_desk;
+
+constexpr int32_t kPlankHeight = 56;
+constexpr int32_t kBevel = 3;
+constexpr int32_t kShadow = 10;
+
+int32_t Channel(double v) { return std::clamp(int32_t(std::lround(v)), 0, 255); }
+
+const DeskCache& DeskFor(int32_t w, int32_t h, int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
+    DeskCache& d = g_desk;
+    if (d.width == w && d.height == h && d.areaX == ax && d.areaY == ay && d.areaWidth == aw && d.areaHeight == ah &&
+        d.is565 == PixelFormat::Is565() && d.pixels.size() == size_t(w) * size_t(h))
+        return d;
+    d = DeskCache{w, h, ax, ay, aw, ah, PixelFormat::Is565(), {}};
+    d.pixels.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t c = DeskColour(x, y, ax, ay, aw, ah);
+            d.pixels[size_t(y) * size_t(w) + size_t(x)] = d.is565 ? PixelFormat::To565(c) : c;
+        }
+    }
+    return d;
+}
+
 }  // namespace
+
+uint16_t DeskColour(int32_t x, int32_t y, int32_t areaX, int32_t areaY, int32_t areaWidth, int32_t areaHeight) {
+    // Planks of dark walnut running across the window, each with its own tone and a grain that
+    // waves along it; a dark seam between planks.
+    const int32_t plank = y >= 0 ? y / kPlankHeight : -1 - (-y - 1) / kPlankHeight;
+    const int32_t inPlank = y - plank * kPlankHeight;
+    const double tone = 0.9 + 0.1 * std::sin(plank * 2.3);
+    const double wave = std::sin(x * 0.011 + plank * 1.7) * 3.0 + std::sin(x * 0.047 + plank) * 0.8;
+    const double grain = 0.5 + 0.5 * std::sin((inPlank + wave) * 0.9);
+    double r = (52 + 10 * grain) * tone, g = (34 + 7 * grain) * tone, b = (22 + 4 * grain) * tone;
+    double shade = inPlank == 0 ? 0.55 : (inPlank == 1 ? 1.15 : 1.0);
+
+    // The game area lies on the desk: a bevel round it (lit on the top and left) and a soft
+    // shadow below and right of it.
+    const int32_t right = areaX + areaWidth, bottom = areaY + areaHeight;
+    const int32_t outsideX = x < areaX ? areaX - x : (x >= right ? x - right + 1 : 0);
+    const int32_t outsideY = y < areaY ? areaY - y : (y >= bottom ? y - bottom + 1 : 0);
+    const int32_t ring = std::max(outsideX, outsideY);
+    if (ring >= 1 && ring <= kBevel) {
+        const bool lit = x < areaX || y < areaY;
+        const double v = lit ? 150 - 20 * ring : 24 + 6 * ring;
+        return GraphicManager::RGBToPixel(Channel(v * 0.85), Channel(v * 0.7), Channel(v * 0.45));
+    }
+    const int32_t sx = x - right - kBevel, sy = y - bottom - kBevel;
+    if (x >= areaX + kShadow && y >= areaY + kShadow && sx < kShadow && sy < kShadow && (sx >= 0 || sy >= 0)) {
+        const double depth = 1.0 - double(std::max(sx, sy) + 1) / (kShadow + 1);
+        shade *= 1.0 - 0.6 * std::max(0.0, depth);
+    }
+    return GraphicManager::RGBToPixel(Channel(r * shade), Channel(g * shade), Channel(b * shade));
+}
+
+void PaintDesk() {
+    BackBuffer& bb = TheBackBuffer();
+    if (!bb.Pixels()) return;
+    const int32_t W = bb.Width(), H = bb.Height();
+    const int32_t ax = GameAreaOffsetX(), ay = GameAreaOffsetY();
+    const int32_t aw = std::min(GraphicManager::GetScreenWidth(), W),
+                  ah = std::min(GraphicManager::GetScreenHeight(), H);
+    if (aw >= W && ah >= H) return;  // the game area fills the window: no desk shows
+    const DeskCache& desk = DeskFor(W, H, ax, ay, aw, ah);
+    const int64_t total = bb.PixelCount();
+    // Window pixel (x, y) is presented from the buffer index of game-area pixel (x - ax, y - ay).
+    auto copy = [&](int32_t x0, int32_t x1, int32_t y) {
+        if (x1 <= x0) return;
+        int64_t index = (int64_t(y - ay) * W + (x0 - ax) + bb.RingOffset()) % total;
+        if (index < 0) index += total;
+        const uint16_t* src = desk.pixels.data() + size_t(y) * size_t(W) + size_t(x0);
+        int32_t left = x1 - x0;
+        while (left > 0) {
+            const int32_t run = int32_t(std::min<int64_t>(left, total - index));
+            std::memcpy(bb.Pixels() + index, src, size_t(run) * sizeof(uint16_t));
+            src += run;
+            left -= run;
+            index = 0;
+        }
+    };
+    for (int32_t y = 0; y < H; ++y) {
+        if (y < ay || y >= ay + ah) {
+            copy(0, W, y);
+        } else {
+            copy(0, std::clamp(ax, 0, W), y);
+            copy(std::clamp(ax + aw, 0, W), W, y);
+        }
+    }
+}
 
 void DrawWorldRect(const ScreenRect& rect) {
     BackBuffer& bb = TheBackBuffer();
@@ -77,6 +178,8 @@ void ComposeFrame() {
 
     BackBuffer& bb = TheBackBuffer();
     const ScreenRect screen{0, 0, GraphicManager::GetScreenWidth(), GraphicManager::GetScreenHeight()};
+    // Clearing the buffer cleared the desk too; nothing else draws outside the game area.
+    if (DirtyRectList::WholeScreenInvalid()) PaintDesk();
     if (bb.Pixels()) {
         for (int32_t i = 0; i < DirtyRectList::Count(); ++i) {
             ScreenRect r = DirtyRectList::At(i).Intersect(screen).Intersect(bb.Bounds());

@@ -9,15 +9,19 @@
 #include "world/tile_data.h"
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "core/install_fixture.h"
 #include "world/compose.h"
+#include "graphics/display.h"
+#include "graphics/pixel_format.h"
 #include "world/frame_driver.h"
 #include "graphics/triangles.h"
 #include "mkdata/idx_mul_writer.h"
@@ -224,6 +228,82 @@ TEST(FrameDriver, ThePlayersDeathStartsTheFadeOnce) {
     CObjectManager::SetPlayer(nullptr);
     delete ghost;
     CObjectManager::shutdown();
+}
+
+// ---------------------------------------------------------------- the desk
+
+// The window pixel (x, y) as the presentation reads it from the buffer: the game area's
+// top-left pixel is the buffer's ring start.
+uint16_t Presented(const BackBuffer& bb, int32_t x, int32_t y) {
+    const int64_t total = bb.PixelCount();
+    int64_t i = (int64_t(y - GameAreaOffsetY()) * bb.Width() + (x - GameAreaOffsetX()) + bb.RingOffset()) % total;
+    if (i < 0) i += total;
+    return bb.Pixels()[i];
+}
+
+TEST(Desk, LiesRoundTheGameAreaWhereverTheGameAreaAndTheRingAre) {
+    constexpr uint16_t kUntouched = 0x1234;
+    const struct {
+        int32_t areaX, areaY, ring;
+        bool is565;
+    } kCases[] = {{0, 0, 0, false}, {100, 50, 12345, false}, {384, 288, 1024 * 700 + 3, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.areaX << "," << c.areaY << " ring " << c.ring);
+        WorldFixture world(1024, 768);
+        PixelFormat::Set565(c.is565);
+        SetGameAreaOffset(c.areaX, c.areaY);
+        BackBuffer& bb = TheBackBuffer();
+        bb.SetRingOffset(c.ring);
+        std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), kUntouched);
+        PaintDesk();
+        int wrong = 0;
+        for (int32_t y = 0; y < 768; y += 3) {
+            for (int32_t x = 0; x < 1024; x += 3) {
+                const bool inArea = x >= c.areaX && x < c.areaX + 640 && y >= c.areaY && y < c.areaY + 480;
+                uint16_t want = DeskColour(x, y, c.areaX, c.areaY, 640, 480);
+                if (c.is565) want = PixelFormat::To565(want);
+                wrong += Presented(bb, x, y) != (inArea ? kUntouched : want);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        SetGameAreaOffset(0, 0);
+    }
+}
+
+TEST(Desk, NoneWhenTheGameAreaFillsTheWindow) {
+    WorldFixture world(800, 600);
+    BackBuffer& bb = TheBackBuffer();
+    std::fill(bb.Pixels(), bb.Pixels() + bb.PixelCount(), uint16_t(0x1234));
+    PaintDesk();
+    EXPECT_EQ(std::count(bb.Pixels(), bb.Pixels() + bb.PixelCount(), uint16_t(0x1234)), bb.PixelCount());
+}
+
+// The frame paints the desk after the buffer was cleared; scrolling the view and drawing the
+// world never reach it.
+TEST(Desk, PaintedByTheFrameAndKeptWhileTheViewScrolls) {
+    WorldFixture world(1024, 768);
+    world.host.connection = true;
+    world.host.drawAllGumps = [](const ScreenRect&, int32_t) {};
+    GraphicManager::DrawFrame();
+    BackBuffer& bb = TheBackBuffer();
+    auto deskIntact = [&] {
+        int wrong = 0;
+        for (int32_t y = 0; y < 768; y += 2)
+            for (int32_t x = 0; x < 1024; x += 2)
+                if (x >= 640 || y >= 480) wrong += Presented(bb, x, y) != DeskColour(x, y, 0, 0, 640, 480);
+        return wrong;
+    };
+    EXPECT_EQ(deskIntact(), 0);
+    for (const auto& step : {std::pair{-44, -22}, std::pair{44, 22}, std::pair{0, 44}, std::pair{-44, 0}}) {
+        ScrollScreen(step.first, step.second);
+        GraphicManager::DrawFrame();
+        EXPECT_EQ(deskIntact(), 0) << step.first << "," << step.second;
+    }
+    // A whole-screen redraw clears the buffer and paints the desk again.
+    InvalidateScreen();
+    EXPECT_NE(deskIntact(), 0);
+    GraphicManager::DrawFrame();
+    EXPECT_EQ(deskIntact(), 0);
 }
 
 TEST(FrameDriver, DarkenPixelsIn555And565) {

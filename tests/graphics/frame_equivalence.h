@@ -1,7 +1,7 @@
 // The check that holds for any picture: the world frame composed incrementally (from the dirty
 // rectangles, with the scrolling of the steps) equals the same frame composed from scratch,
 // pixel for pixel, over the whole window (so nothing of the world may lie outside the game
-// area either: a frame from scratch leaves all of that black).
+// area either: a frame from scratch leaves the desk there).
 //
 // Run it between frames, when the back buffer holds the world alone (the windows are drawn over
 // it for the presentation and taken off again). The incremental picture is put back afterwards,
@@ -19,6 +19,7 @@
 #include "graphics/display.h"
 #include "world/frame_driver.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/pixel_format.h"
 
 namespace qxgfxtest {
 
@@ -66,7 +67,11 @@ inline ::testing::AssertionResult IncrementalFrameEqualsScratch() {
     for (size_t i = 0; i < incremental.size(); ++i) {
         const int32_t x = static_cast<int32_t>(i % size_t(w)), y = static_cast<int32_t>(i / size_t(w));
         const bool inArea = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-        if (!inArea && incremental[i] != 0) ++outsideLit;
+        if (!inArea) {
+            uint16_t desk = DeskColour(x, y, area.left, area.top, area.Width(), area.Height());
+            if (PixelFormat::Is565()) desk = PixelFormat::To565(desk);
+            if (incremental[i] != desk) ++outsideLit;
+        }
         if (incremental[i] == scratch[i]) continue;
         if (differing++ == 0) {
             firstX = x;

@@ -211,6 +211,36 @@ TEST_F(DesktopLayoutTest, ReopenedContainerIsPlacedAndLeavesTheList) {
     EXPECT_TRUE(DesktopLayout::Get().reopenDone);
 }
 
+// The windows the layout asks the server for arrive late; they belong to the desktop the player
+// left, so a window that opened since the layout was read (the tip of the day) stays in front.
+TEST_F(DesktopLayoutTest, ReopenedWindowsTakeTheirPlaceBehindWindowsOpenedSinceTheLayoutWasRead) {
+    auto* before = gumptest::AddTestGump(0, 0, 50, 50);
+    DesktopLayout::LoadDesktop(
+        File(Bytes().u8(3).i32(31).i32(32).u32(0x40000200).u8(0).u8(3).i32(61).i32(62).u32(0x40000300).u8(0)));
+    auto* tip = gumptest::AddTestGump(20, 20, 50, 50);
+    auto* backpack = gumptest::AddTestGump(0, 0, 50, 50);
+    EXPECT_TRUE(DesktopLayout::PlaceReopenedContainer(0x40000200, backpack, nullptr));
+    EXPECT_EQ(gumptest::TopLevel(), (std::vector<CGump*>{tip, backpack, before}));
+
+    // A bag of the layout that comes later goes behind the tip as well, in front of the
+    // backpack it came from; a window the player opens afterwards is the newest of all.
+    auto* bag = gumptest::AddTestGump(0, 0, 50, 50);
+    EXPECT_TRUE(DesktopLayout::PlaceReopenedContainer(0x40000300, bag, nullptr));
+    EXPECT_EQ(gumptest::TopLevel(), (std::vector<CGump*>{tip, bag, backpack, before}));
+    auto* opened = gumptest::AddTestGump(0, 0, 50, 50);
+    EXPECT_FALSE(DesktopLayout::PlaceReopenedContainer(0x40000400, opened, nullptr));
+    EXPECT_EQ(gumptest::TopLevel(), (std::vector<CGump*>{opened, tip, bag, backpack, before}));
+}
+
+// With nothing opened since the layout was read, a reopened window simply comes to the front.
+TEST_F(DesktopLayoutTest, AReopenedWindowWithNothingNewerStaysInFront) {
+    auto* before = gumptest::AddTestGump(0, 0, 50, 50);
+    DesktopLayout::LoadDesktop(File(Bytes().u8(3).i32(31).i32(32).u32(0x40000200).u8(0)));
+    auto* backpack = gumptest::AddTestGump(0, 0, 50, 50);
+    EXPECT_TRUE(DesktopLayout::PlaceReopenedContainer(0x40000200, backpack, nullptr));
+    EXPECT_EQ(gumptest::TopLevel(), (std::vector<CGump*>{backpack, before}));
+}
+
 TEST_F(DesktopLayoutTest, UnknownContainersAreDroppedWithoutARequest) {
     DesktopLayout::LoadDesktop(File(Bytes().u8(3).i32(1).i32(2).u32(0x40000777).u8(0)));
     const size_t before = sent.All().size();

@@ -148,6 +148,136 @@ TEST_F(GumpManagerTest, LeftClicksPassThroughSpeechOnlyWhenAsked) {
     EXPECT_EQ(CGumpManager::GetGumpAt(5, 5, nullptr, true), window);
 }
 
+// Kinds of gump that live over the world or under it, as the gump layer asks about them.
+class WorldText : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsBarkGump() override { return true; }
+    bool IsInGameArea() override { return true; }
+};
+class GameArea : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsMapGump() override { return true; }
+    bool IsInGameArea() override { return true; }
+};
+class EdgeStrip : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsGameAreaEdgeGump() override { return true; }
+};
+class DamageNumber : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsDamageNumbersGump() override { return true; }
+};
+class PointerArrow : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsPointerGump() override { return true; }
+};
+class InputLine : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsInputGump() override { return true; }
+    bool IsInGameArea() override { return true; }
+};
+class Effect : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsMissileGump() override { return true; }
+};
+// A message box counts from the game area too, and is a window all the same.
+class Box : public TestGump {
+public:
+    using TestGump::TestGump;
+    bool IsInGameArea() override { return true; }
+};
+
+TEST_F(GumpManagerTest, EachKindOfGumpBelongsToItsLayer) {
+    using L = CGumpManager::Layer;
+    const struct {
+        CGump* gump;
+        L layer;
+    } kCases[] = {
+        {new TestGump(0, 0, 5, 5), L::Windows},       {new Box(0, 0, 5, 5), L::Windows},
+        {new BarkGump(0, 0, 5, 5), L::Windows},  // a text anchored to a window goes with it
+        {new WorldText(0, 0, 5, 5), L::OverWorld},    {new DamageNumber(0, 0, 5, 5), L::OverWorld},
+        {new PointerArrow(0, 0, 5, 5), L::OverWorld}, {new InputLine(0, 0, 5, 5), L::OverWorld},
+        {new Effect(0, 0, 5, 5), L::OverWorld},       {new GameArea(0, 0, 5, 5), L::Ground},
+        {new EdgeStrip(0, 0, 5, 5), L::Ground},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        EXPECT_EQ(CGumpManager::LayerOf(kCases[i].gump), kCases[i].layer) << "case " << i;
+        delete kCases[i].gump;
+    }
+}
+
+TEST_F(GumpManagerTest, WindowsStandInFrontOfTheWorldsTextsWhateverOpenedFirst) {
+    auto* area = new GameArea(0, 0, 640, 480);
+    CGumpManager::AddGump(area, nullptr, 1);
+    TestGump* older = AddTestGump(100, 100, 200, 200);
+    auto* name = new WorldText(150, 150, 80, 12);
+    CGumpManager::AddGump(name, nullptr, 1);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{older, name, area}));
+
+    // Later windows go to the front, later texts to the front of the texts.
+    TestGump* newer = AddTestGump(400, 100, 100, 100);
+    auto* speech = new WorldText(160, 170, 80, 12);
+    CGumpManager::AddGump(speech, nullptr, 1);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{newer, older, speech, name, area}));
+
+    // Raising a text (the pointer over it) keeps it behind the windows; raising the game area
+    // keeps it behind everything; a raised window goes in front of all.
+    name->BringToFront(true);
+    area->BringToFront(false);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{newer, older, name, speech, area}));
+    older->BringToFront(false);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{older, newer, name, speech, area}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), area);
+
+    // A click where a name lies under a window reaches the window, with or without passing
+    // speech; beside the window it reaches the text.
+    EXPECT_EQ(CGumpManager::GetGumpAt(170, 155, nullptr, false), older);
+    EXPECT_EQ(CGumpManager::GetGumpAt(170, 155, nullptr, true), older);
+    older->x = 300;
+    EXPECT_EQ(CGumpManager::GetGumpAt(170, 155, nullptr, false), name);
+
+    // Every layer goes on working once the others are gone.
+    delete older;
+    delete newer;
+    auto* last = new WorldText(0, 0, 10, 10);
+    CGumpManager::AddGump(last, nullptr, 1);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{last, name, speech, area}));
+    delete area;
+    auto* strip = new EdgeStrip(640, 0, 4, 480);
+    CGumpManager::AddGump(strip, nullptr, 1);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{last, name, speech, strip}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), strip);
+}
+
+TEST_F(GumpManagerTest, MoveBehindReordersWithinALayerOnly) {
+    TestGump* a = AddTestGump(0, 0, 10, 10);
+    TestGump* b = AddTestGump(0, 0, 10, 10);
+    TestGump* c = AddTestGump(0, 0, 10, 10);
+    auto* text = new WorldText(0, 0, 10, 10);
+    CGumpManager::AddGump(text, nullptr, 1);
+    CGumpManager::MoveBehind(c, a);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{b, a, c, text}));
+    EXPECT_EQ(CGumpManager::GetBackGump(), text);
+    CGumpManager::MoveBehind(b, c);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{a, c, b, text}));
+    EXPECT_EQ(CGumpManager::GetFrontGump(), a);
+    CGumpManager::MoveBehind(text, a);  // into another layer: refused
+    CGumpManager::MoveBehind(a, text);
+    CGumpManager::MoveBehind(a, a);
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{a, c, b, text}));
+    TestGump* child = AddTestGump(0, 0, 5, 5, a);
+    CGumpManager::MoveBehind(child, b);  // a child is not moved among the top-level gumps
+    EXPECT_EQ(TopLevel(), (std::vector<CGump*>{a, c, b, text}));
+    EXPECT_EQ(child->parent, a);
+}
+
 TEST_F(GumpManagerTest, ModalGumpTakesAllInput) {
     TestGump* window = AddTestGump(0, 0, 640, 480);
     TestGump* box = AddTestGump(200, 200, 100, 50);

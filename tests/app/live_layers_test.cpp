@@ -1,0 +1,312 @@
+// The order of what the running client draws: the whole program on a generated install (SDL's
+// dummy video driver) against the loopback test shard. The character's layout reopens the
+// backpack, the shard answers the login's tip request and sends rain. The tip, which
+// opens after the layout was read, stands in front of the backpack the layout brings back; the
+// player speaks and drags the tip half over the words: in the presented frames the words show
+// beside the tip and not on it, no raindrop shows on the tip while drops fall where it lies and
+// beside it, and where the window is larger than the game area the desk lies round it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <cstdint>
+#include <vector>
+
+#include "core/app.h"
+#include "core/char_data.h"
+#include "gumps/bark_gump.h"
+#include "gumps/desktop_state.h"
+#include "gumps/container_gump.h"
+#include "gumps/gump_manager.h"
+#include "gumps/tips_gump.h"
+#include "gumps/weather.h"
+#include "graphics/display.h"
+#include "graphics/graphic_tables.h"
+#include "platform/events_translate.h"
+#include "support/live_input.h"
+#include "support/running_client.h"
+#include "support/scenario.h"
+#include "testshard/shard_world.h"
+#include "testshard/test_shard.h"
+#include "world/compose.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+
+namespace {
+
+using testshard::ShardWorld;
+
+constexpr auto kLimit = std::chrono::seconds(90);
+constexpr uint16_t kDropA = 0x01a5, kDropB = 0x001e;
+
+CTipsGump* Tip() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (auto* tip = dynamic_cast<CTipsGump*>(g); tip != nullptr && tip->IsTip()) return tip;
+    return nullptr;
+}
+
+CContainerGump* Backpack() { return ContainerGumpOf(CObjectManager::FindObject(ShardWorld::kBackpack)); }
+
+int32_t PlaceInList(const CGump* gump) {
+    int32_t i = 0;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling, ++i)
+        if (g == gump) return i;
+    return -1;
+}
+
+ScreenRect RectOf(CGump* g) {
+    int32_t x = 0, y = 0;
+    g->GumpToScreenCoords(x, y);
+    return ScreenRect{x, y, x + g->width, y + g->height};
+}
+
+// The player's own words over the world, or null.
+CBarkGump* PlayerWords() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player != nullptr ? player->overheadTexts : nullptr;
+}
+
+// A window's picture: the presented pixels where the window itself takes the pointer (its
+// transparent edges show what lies behind and are left out, and so are its controls and what
+// stands in front of it), by position within the window.
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<int32_t> pixels;  // -1: not the window's own pixel
+};
+
+Picture PictureOf(CGump* window, const qxtest::PresentedFrame& frame) {
+    Picture p;
+    const ScreenRect r = RectOf(window);
+    p.width = window->width;
+    p.height = window->height;
+    p.pixels.assign(size_t(p.width) * size_t(p.height), -1);
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x) {
+            const int32_t sx = r.left + x, sy = r.top + y;
+            if (sx < 0 || sy < 0 || sx >= frame.width || sy >= frame.height || !window->HitTest(x, y)) continue;
+            // Where another window stands in front (the menu bar), the picture is that one's;
+            // the window's controls are left out too (their edges may let the ground through).
+            if (CGumpManager::GetGumpAt(sx, sy, nullptr, false) != window) continue;
+            p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = frame.At(sx, sy);
+        }
+    return p;
+}
+
+// The raindrop's 3 x 3 picture at (x, y) of the frame.
+bool DropAt(const qxtest::PresentedFrame& f, int32_t x, int32_t y) {
+    static constexpr uint16_t kDrop[9] = {kDropA, kDropB, kDropB, kDropA, kDropB, kDropA, kDropB, kDropB, kDropA};
+    for (int32_t i = 0; i < 9; ++i)
+        if (f.At(x + i % 3, y + i / 3) != kDrop[i]) return false;
+    return true;
+}
+
+int32_t DropsIn(const qxtest::PresentedFrame& f, const ScreenRect& r) {
+    int32_t n = 0;
+    for (int32_t y = std::max(r.top, 0); y + 3 <= std::min(r.bottom, f.height); ++y)
+        for (int32_t x = std::max(r.left, 0); x + 3 <= std::min(r.right, f.width); ++x) n += DropAt(f, x, y);
+    return n;
+}
+
+// The character's layout: the backpack open where the login's tip opens, with the chat
+// remembered closed.
+std::vector<uint8_t> LayoutWithBackpack(uint32_t playerSerial) {
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    u32(playerSerial);
+    out.push_back(3);  // a container: x, y, serial, minimized
+    u32(260);
+    u32(160);
+    u32(ShardWorld::kBackpack);
+    out.push_back(0);
+    out.push_back(10);  // the chat: none remembered, closed
+    for (int32_t v : {-1, 0, 0, 0, 0, 0, 0, 0}) u32(uint32_t(v));
+    return out;
+}
+
+struct Seen {
+    bool tipAndBackpack = false;
+    bool overlap = false;   // the tip and the backpack share pixels
+    int32_t tipPlace = -1;  // in the top-level list
+    int32_t backpackPlace = -1;
+    bool dragged = false;
+    int32_t framesChecked = 0;
+    int32_t wordsUnderTip = 0;  // frames where the player's words lay partly under the tip
+    int32_t wordsShown = 0;     // frames where the words' uncovered part showed their pixels
+    int32_t dropsOverTip = 0;   // raindrops found on the tip
+    int32_t dropsInWorld = 0;   // raindrops found in the game area beside the windows
+    int32_t dropsUnderTip = 0;  // particles lying where the tip is
+    int32_t deskChecked = 0;
+    int32_t deskWrong = 0;
+    ScreenRect lastTip{}, lastWords{};
+    int32_t frameWidth = 0, frameHeight = 0;
+    int32_t wordsPlace = -1, tipPlaceNow = -1;
+};
+
+class LiveLayers : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions o = TesterShard();
+        playerSerial = o.playerSerial;
+        character = o.character;
+        o.tips = true;
+        o.stillTown = true;
+        StartShard(o, 120000);
+    }
+    uint32_t playerSerial = 0;
+    std::string character;
+};
+
+TEST_F(LiveLayers, WindowsStandOverTheWorldsTextsAndRainAndTheNewestWindowInFront) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    Seen seen;
+    qxtest::Scenario s;
+    qxtest::Point grab{}, drop{};
+    size_t lastFrame = 0;
+    const qxtest::Point away{4, 700};
+
+    // The character's layout is in its folder by the time the world is entered (the folder's
+    // names are known once the character is chosen).
+    bool layoutWritten = false;
+    s.EachPass([&] {
+        if (layoutWritten || !HaveCharacterNames() || character != CAppCore::state().characterName) return;
+        install.write(CharacterCopyPath(DesktopLayout::kCharacterFile), LayoutWithBackpack(playerSerial));
+        layoutWritten = true;
+    });
+    s.CaptureFrames();
+    s.LogIn(away);
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }),
+           [&] { shard->RequestEffect(testshard::EffectShow::Rain); });
+    s.Step(
+        "the tip, the backpack the layout reopens, and rain",
+        qxtest::Network("the tip, the backpack and raindrops",
+                        [] { return Tip() != nullptr && Backpack() != nullptr && WeatherManager::LiveCount() > 0; }) &&
+            qxtest::Frames(3),
+        [&] {
+            qxp::TranslateMouseMove(away.x, away.y);
+            seen.tipAndBackpack = true;
+            seen.tipPlace = PlaceInList(Tip());
+            seen.backpackPlace = PlaceInList(Backpack());
+            seen.overlap = RectsOverlap(RectOf(Tip()), RectOf(Backpack()));
+        });
+    s.Step("speak", qxtest::Frames(2), [&] { qxtest::Say("Hail, Oren the Guard!"); });
+    s.Step("the words", qxtest::Until("the player's words", [] { return PlayerWords() != nullptr; }), [&] {
+        // The player takes the tip by its paper and lays it over the game area, its left edge
+        // at the middle of the words and its lower edge below them, so that they lie half under
+        // it.
+        CTipsGump* tip = Tip();
+        const ScreenRect words = RectOf(PlayerWords());
+        const ScreenRect r = RectOf(tip);
+        grab = qxtest::Point{r.left + tip->width / 2, r.top + tip->AreaTop() + 10};
+        drop =
+            qxtest::Point{grab.x + ((words.left + words.right) / 2 - r.left), grab.y + (words.bottom + 30 - r.bottom)};
+        qxtest::Press(grab);
+    });
+    s.Step("drag the tip", qxtest::Passes(12), [&] { qxp::TranslateMouseMove(drop.x, drop.y); });
+    s.Step("drop the tip", qxtest::Passes(3), [&] { qxtest::Release(drop); });
+    s.Step("the pointer away", qxtest::Passes(3), [&] {
+        qxp::TranslateMouseMove(away.x, away.y);
+        seen.dragged = true;
+    });
+    s.Step(
+        "the words under the tip, in the rain", qxtest::Until("twenty frames with the tip over the words", [&] {
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            CTipsGump* tip = Tip();
+            CBarkGump* words = PlayerWords();
+            if (tip == nullptr || f.empty() || f.count == lastFrame) return false;
+            lastFrame = f.count;
+            const ScreenRect tipRect = RectOf(tip);
+            ++seen.framesChecked;
+            seen.frameWidth = f.width;
+            seen.frameHeight = f.height;
+            const Picture onTip = PictureOf(tip, f);
+            for (int32_t y = 0; y + 3 <= onTip.height; ++y)
+                for (int32_t x = 0; x + 3 <= onTip.width; ++x) {
+                    bool all = true;
+                    for (int32_t k = 0; k < 9 && all; ++k)
+                        all = onTip.pixels[size_t(y + k / 3) * size_t(onTip.width) + size_t(x + k % 3)] >= 0;
+                    if (all) seen.dropsOverTip += DropAt(f, tipRect.left + x, tipRect.top + y);
+                }
+
+            // Rain beside the windows: the game area's left part, left of the tip.
+            const qxtest::Point origin = qxtest::GameAreaOrigin();
+            seen.dropsInWorld += DropsIn(f, ScreenRect{origin.x, origin.y + 30, std::min(tipRect.left, origin.x + 200),
+                                                       origin.y + GraphicManager::GetScreenHeight()});
+            for (int32_t i = 0; i < WeatherManager::kMaxParticles; ++i) {
+                CGump* drop = WeatherManager::Particle(i);
+                if (drop == nullptr) continue;
+                const ScreenRect d = RectOf(drop);
+                seen.dropsUnderTip += d.left >= tipRect.left + 20 && d.right <= tipRect.right - 20 &&
+                                      d.top >= tipRect.top + 20 && d.bottom <= tipRect.bottom - 20;
+            }
+
+            if (words != nullptr) {
+                const ScreenRect w = RectOf(words);
+                if (RectsOverlap(w, tipRect) && w.left < tipRect.left) ++seen.wordsUnderTip;
+                // The uncovered part shows the words' own pixels.
+                const uint16_t* block = words->CurrentFrameBlock();
+                const uint16_t* px = PixelBlockPixels(const_cast<uint16_t*>(block));
+                bool shown = false;
+                for (int32_t y = 0; px != nullptr && y < words->height && !shown; ++y)
+                    for (int32_t x = 0; x < words->width && w.left + x < tipRect.left && !shown; ++x) {
+                        const uint16_t p = px[size_t(y) * size_t(words->width) + size_t(x)];
+                        const int32_t sx = w.left + x, sy = w.top + y;
+                        shown = p != 0 && sx >= 0 && sy >= 0 && sx < f.width && sy < f.height && f.At(sx, sy) == p;
+                    }
+                seen.wordsShown += shown;
+            }
+
+            // The desk: the window's bottom right corner and the column right of the game
+            // area, where no window lies.
+            const int32_t ax = GameAreaOffsetX(), ay = GameAreaOffsetY();
+            const int32_t aw = GraphicManager::GetScreenWidth(), ah = GraphicManager::GetScreenHeight();
+            for (const qxtest::Point p : {qxtest::Point{f.width - 1, f.height - 1}, qxtest::Point{ax + aw + 30, ay + 2},
+                                          qxtest::Point{ax + 20, ay + ah + 40}}) {
+                if (p.x >= f.width || p.y >= f.height) continue;
+                if (CGumpManager::GetGumpAt(p.x, p.y, nullptr, false) != nullptr) continue;
+                ++seen.deskChecked;
+                seen.deskWrong += f.At(p.x, p.y) != DeskColour(p.x, p.y, ax, ay, aw, ah);
+            }
+            seen.lastTip = tipRect;
+            if (words != nullptr) {
+                seen.lastWords = RectOf(words);
+                seen.wordsPlace = PlaceInList(words);
+                seen.tipPlaceNow = PlaceInList(tip);
+            }
+            return seen.framesChecked >= 20;
+        }));
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    ASSERT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+
+    ASSERT_TRUE(seen.tipAndBackpack);
+    // The backpack came back after the tip had opened, yet the tip stands in front of it.
+    EXPECT_GE(seen.tipPlace, 0);
+    EXPECT_LT(seen.tipPlace, seen.backpackPlace) << "the tip, newer than the layout, stands in front of the backpack";
+    EXPECT_TRUE(seen.overlap) << "the tip opened where the layout put the backpack";
+    ASSERT_TRUE(seen.dragged);
+    // Where the tip lies now, the rain under it does not show on it.
+
+    EXPECT_EQ(seen.dropsOverTip, 0);
+    EXPECT_GT(seen.wordsPlace, seen.tipPlaceNow) << "the words stand behind the tip";
+    EXPECT_GT(seen.wordsUnderTip, 0) << "the words lay partly under the tip: words {" << seen.lastWords.left << ","
+                                     << seen.lastWords.top << "," << seen.lastWords.right << ","
+                                     << seen.lastWords.bottom << "}, tip {" << seen.lastTip.left << ","
+                                     << seen.lastTip.top << "," << seen.lastTip.right << "," << seen.lastTip.bottom
+                                     << "}";
+    EXPECT_GT(seen.wordsShown, 0) << "their uncovered part was drawn";
+    EXPECT_GT(seen.dropsUnderTip, 0) << "the rain fell where the tip lies";
+    EXPECT_GT(seen.dropsInWorld, 0) << "and was drawn beside it";
+    // Where the window is larger than the game area, the desk lies round it.
+    if (seen.frameWidth > GraphicManager::GetScreenWidth() || seen.frameHeight > GraphicManager::GetScreenHeight())
+        EXPECT_GT(seen.deskChecked, 0);
+    EXPECT_EQ(seen.deskWrong, 0);
+}
+
+}  // namespace
