@@ -72,7 +72,7 @@ constexpr int32_t kBarArt = 2054;
 constexpr int32_t kPartyBarBackArt = 40;
 constexpr int32_t kPartyBarArt = 41;
 constexpr uint16_t kTextHue = 902;
-constexpr int32_t kLockY[3] = {78, 105, 133};
+constexpr int32_t kLockX = 40;
 
 int32_t ArtWidth(int32_t art) {
     int32_t w = 0, h = 0;
@@ -144,16 +144,22 @@ bool InkRows(int32_t c, int32_t& top, int32_t& bottom) {
 // its maximum at `maximumY`. The font sets its underscore at the foot of its cell, so drawn on
 // the maximum's own line it would run through the foot of the maximum's digits; it is moved up
 // into the gap between the two numbers, a row clear of each where the gap allows.
-int32_t FractionLineY(int32_t valueY, int32_t maximumY) {
-    int32_t digitTop = INT32_MAX, digitBottom = INT32_MIN;
+// The rows the ten digits of font 1 ink together when their line is drawn at y 0.
+bool DigitInk(int32_t& top, int32_t& bottom) {
+    top = INT32_MAX;
+    bottom = INT32_MIN;
     for (int32_t c = '0'; c <= '9'; ++c) {
         int32_t t = 0, b = 0;
         if (!InkRows(c, t, b)) continue;
-        digitTop = std::min(digitTop, t);
-        digitBottom = std::max(digitBottom, b);
+        top = std::min(top, t);
+        bottom = std::max(bottom, b);
     }
-    int32_t barTop = 0, barBottom = 0;
-    if (digitTop > digitBottom || !InkRows('_', barTop, barBottom)) return maximumY;
+    return top <= bottom;
+}
+
+int32_t FractionLineY(int32_t valueY, int32_t maximumY) {
+    int32_t digitTop = 0, digitBottom = 0, barTop = 0, barBottom = 0;
+    if (!DigitInk(digitTop, digitBottom) || !InkRows('_', barTop, barBottom)) return maximumY;
     const int32_t gapTop = valueY + digitBottom + 1, gapBottom = maximumY + digitTop - 1;
     const int32_t room = gapBottom - gapTop + 1, bar = barBottom - barTop + 1;
     if (room < bar) return maximumY;
@@ -244,8 +250,8 @@ void CStatusGump::Build(bool small) {
     AddPartySpellButtons();
     static constexpr ButtonCallback kLockCallbacks[3] = {&OnLock<0>, &OnLock<1>, &OnLock<2>};
     for (int32_t i = 0; i < 3; ++i) {
-        auto* b =
-            new CButtonGump(40, kLockY[i], this, kPushButton, 0, kLockCallbacks[i], kLockArts[0], kLockArts[0], false);
+        auto* b = new CButtonGump(kLockX, LockButtonY(i, ArtHeight(kLockArts[0])), this, kPushButton, 0,
+                                  kLockCallbacks[i], kLockArts[0], kLockArts[0], false);
         b->visible = false;
         lockButtons[i] = b;
         CGumpManager::AddGump(b, this, 1);
@@ -439,6 +445,30 @@ void CStatusGump::ApplyStatLocks(uint32_t serial, uint8_t strength, uint8_t dext
     }
 }
 
+StatusPairChange CStatusGump::StorePair(uint32_t serial, StatusPair which, uint16_t maximum, uint16_t current) {
+    StatusPairChange change;
+    bool first = true;
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next()) {
+        if (!g->IsStatusGump() || g->ownerSerial != serial) continue;
+        MobileStatusRecord& r = GumpAs<CStatusGump>(g)->record;
+        uint16_t& storedMaximum = which == StatusPair::Hits   ? r.maxHits
+                                  : which == StatusPair::Mana ? r.maxMana
+                                                              : r.maxStamina;
+        uint16_t& storedCurrent = which == StatusPair::Hits ? r.hits : which == StatusPair::Mana ? r.mana : r.stamina;
+        if (first) {
+            change.maximum = storedMaximum != maximum;
+            change.current = storedCurrent != current;
+            first = false;
+        }
+        // Every window of the mobile, not only the first: a sheet and a bar pulled off the
+        // same mobile show the same numbers.
+        storedMaximum = maximum;
+        storedCurrent = current;
+    }
+    return change;
+}
+
 void CStatusGump::UpdateStatLockButtons() {
     for (int32_t i = 0; i < 3; ++i) {
         CButtonGump* b = lockButtons[i];
@@ -449,7 +479,21 @@ void CStatusGump::UpdateStatLockButtons() {
         b->hoverArt = 0;
         GetGumpArtSize(art, b->width, b->height);
         b->stride = b->width;
+        // The locked art is not as tall as the arrows: each stays centred on its row.
+        b->y = LockButtonY(i, b->height);
     }
+}
+
+int32_t CStatusGump::LockButtonY(int32_t stat, int32_t artHeight) {
+    // The sheet's art puts a stat's number and its lock on one row; the buttons are placed by
+    // the ink of the numbers as this install's font draws them, so the arrows stand level with
+    // the values whatever the font's cell and the art's size.
+    const int32_t row = kStatRowY[std::clamp(stat, 0, 2)];
+    const int32_t h = std::max(artHeight, 1);
+    int32_t top = 0, bottom = 0;
+    if (!DigitInk(top, bottom)) return row - h / 2;
+    // The middle row of the art on the middle row of the digits' ink.
+    return row + (top + bottom - (h - 1)) / 2;
 }
 
 void CStatusGump::CycleLock(int32_t stat) {
@@ -576,9 +620,9 @@ void CStatusGump::DrawTexts() {
         std::snprintf(t, sizeof t, "%d", v);
         Text(b, px, py, 1, kTextHue, t);
     };
-    num(88, 87, r.strength);
-    num(88, 115, r.dexterity);
-    num(88, 143, r.intelligence);
+    num(88, kStatRowY[0], r.strength);
+    num(88, kStatRowY[1], r.dexterity);
+    num(88, kStatRowY[2], r.intelligence);
     Pair(b, 148, 70, r.hits, r.maxHits, 145);
     Pair(b, 148, 98, r.stamina, r.maxStamina, 145);
     Pair(b, 148, 126, r.mana, r.maxMana, 145);

@@ -43,6 +43,15 @@ enum StatusSnapSide : int32_t { kSnapNone = 0, kSnapRight = 1, kSnapLeft = 2, kS
 // Why a status window is being opened.
 enum class StatusOpen { FromGumpManager, FromPaperdoll };
 
+// The pairs of numbers a window keeps beside the status record, which the hits, mana and
+// stamina messages bring between two full status messages.
+enum class StatusPair { Hits, Mana, Stamina };
+// What a stored pair's update changed.
+struct StatusPairChange {
+    bool maximum = false;
+    bool current = false;
+};
+
 class CStatusGump : public CGump {
 public:
     static constexpr GumpKind kKind = GumpKind::Status;
@@ -72,6 +81,10 @@ public:
     static void CopyRecord(uint32_t serial, const MobileStatusRecord& record, bool beginRename);
     // The extended statistics: the three lock states for the windows of the serial.
     static void ApplyStatLocks(uint32_t serial, uint8_t strength, uint8_t dexterity, uint8_t intelligence);
+    // A pair from the hits, mana, stamina or attributes messages: every window of the serial
+    // stores it, so the sheet and the bars show it until the next full status; what changed
+    // against the first window's stored pair (nothing when the serial has no window).
+    static StatusPairChange StorePair(uint32_t serial, StatusPair which, uint16_t maximum, uint16_t current);
 
     void Refresh(bool anyMax, bool hits, bool mana, bool stamina);
     void UpdateStatLockButtons();
@@ -107,6 +120,11 @@ public:
     static int32_t TooltipNumberAt(int32_t x, int32_t y);
     // The filled width of a bar.
     static int32_t BarFill(int32_t width, uint32_t current, uint32_t maximum);
+    // Where the sheet's lock button of a stat stands: x 40, and its art centred on the ink of
+    // the stat's number.
+    static int32_t LockButtonY(int32_t stat, int32_t artHeight);
+    // The line the sheet draws the numbers of a stat row on (strength, dexterity, intelligence).
+    static constexpr int32_t kStatRowY[3] = {87, 115, 143};
 
     MobileStatusRecord record;
     uint8_t locks[3] = {};

@@ -2,12 +2,14 @@
 // on a generated install (SDL's dummy video driver) against the loopback test shard, input
 // through the window procedure. The player opens the party window from the paperdoll's party
 // gem and presses its Add button; the shard makes a party of the player and the guard, and the
-// window shows the player as leader with the Kick buttons. A party line typed on the input line
+// window shows the player as leader with the Kick buttons, and each member's row its name once
+// the member's status has come. A party line typed on the input line
 // comes back into the party chat window. The spoken word "pointer" makes the shard show the
 // pointer, and a click on it tells the shard; "web" makes the shard send a web address, which
 // reaches the desktop's opener as one argument.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "gumps/party.h"
 #include "app/app.h"
+#include "graphics/text_record.h"
 #include "gumps/game_area_gumps.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
@@ -29,6 +32,7 @@
 #include "support/scenario.h"
 #include "testshard/shard_party.h"
 #include "testshard/shard_world.h"
+#include "text_layout_check.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -70,6 +74,7 @@ struct Seen {
     bool addButtonAfterAdd = false;
     bool leader = false;
     uint32_t firstMember = 0, secondMember = 0;
+    std::vector<std::u16string> rows;  // the party window's texts on screen
     std::u16string chatLine;
     bool pointerShown = false;
     int32_t pointerX = 0, pointerY = 0;
@@ -82,11 +87,13 @@ protected:
     void SetUp() override {
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
+        textrec::Start();
         Party::Get() = Party{};
         StartShard(TesterShard(), 90000);
     }
     void TearDown() override {
         qxp::SetProcessLauncher(nullptr);
+        textrec::Stop();
         Party::Get() = Party{};
         ClientOnShard::TearDown();
     }
@@ -106,6 +113,7 @@ protected:
             return true;
         });
         qxtest::Scenario s;
+        s.CaptureFrames();
         s.LogIn();
         s.Step("enter the world", qxtest::EnterWorld("the player and the guard", [] {
                    return CObjectManager::GetPlayer() != nullptr &&
@@ -143,9 +151,20 @@ protected:
                    seen.leader = party.leader != 0;
                    seen.firstMember = party.members[0].serial;
                    seen.secondMember = party.members[1].serial;
-                   // The party chat window opens as the macros open it, for a member only.
-                   if (OpenPartyChatGump() == nullptr) s.Fail("no party chat window");
                });
+        // Each member's status is asked for; the answer names the member in the window.
+        s.Step("the members' names",
+               qxtest::Network("the guard's name from its status", [] { return Party::Get().members[1].name[0] != 0; }),
+               [] { textrec::Clear(); });
+        s.Step("read the rows", qxtest::Frames(3), [&] {
+            PartyGump* window = PartyGump::Instance();
+            if (window == nullptr) return s.Fail("the party window went");
+            const qxtest::PresentedFrame& f = qxtest::LastPresented();
+            for (const qxtest::ShownText& t : qxtest::ShownTexts(window, qxtest::Frame{f.width, f.height, f.pixels}))
+                seen.rows.push_back(t.text);
+            // The party chat window opens as the macros open it, for a member only.
+            if (OpenPartyChatGump() == nullptr) s.Fail("no party chat window");
+        });
         s.Step("type a party line", qxtest::Now(), [] {
             qxtest::Type("/hello party");
             qxtest::PostKey(qxp::VK_RETURN, u'\r');
@@ -209,6 +228,11 @@ TEST_F(LiveParty, AddedMembersALineThePointerAndAWebPage) {
     EXPECT_TRUE(seen.leader) << "the player is listed first";
     EXPECT_EQ(seen.kickButtonsAfterAdd, PartyGump::kRows);
     EXPECT_TRUE(seen.addButtonAfterAdd);
+    auto shown = [&](const std::u16string& row) {
+        return std::find(seen.rows.begin(), seen.rows.end(), row) != seen.rows.end();
+    };
+    EXPECT_TRUE(shown(u"[1] Tessa")) << "the player's row names the player";
+    EXPECT_TRUE(shown(u"[2] Oren the Guard")) << "the guard's row names the guard";
 
     ASSERT_GE(party.size(), 2u);
     EXPECT_EQ(party[1], "party line 'hello party'");

@@ -301,6 +301,89 @@ TEST_F(StatusWindows, LockButtonsCycleAndSendEachState) {
     EXPECT_EQ(sheet->lockButtons[0]->artId, 2435);
 }
 
+// The hits, mana and stamina messages (one pair each) and the attributes message (all three),
+// as the server sends them: u32 serial, then maximum before current.
+std::vector<uint8_t> PairMessage(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current) {
+    return {id,
+            uint8_t(serial >> 24),
+            uint8_t(serial >> 16),
+            uint8_t(serial >> 8),
+            uint8_t(serial),
+            uint8_t(maximum >> 8),
+            uint8_t(maximum),
+            uint8_t(current >> 8),
+            uint8_t(current)};
+}
+
+std::vector<uint8_t> AttributesMessage(uint32_t serial, uint16_t maximum, uint16_t hits, uint16_t mana,
+                                       uint16_t stamina) {
+    std::vector<uint8_t> m = PairMessage(0x2D, serial, maximum, hits);
+    for (uint16_t v : {maximum, mana, maximum, stamina}) {
+        m.push_back(uint8_t(v >> 8));
+        m.push_back(uint8_t(v));
+    }
+    return m;
+}
+
+TEST_F(StatusWindows, PairMessagesReachTheNumbersEveryWindowOfTheSerialShows) {
+    CStatusGump* sheet = CStatusGump::OpenFor(player.player, StatusOpen::FromGumpManager);
+    ASSERT_NE(sheet, nullptr);
+    MobileStatusRecord full;
+    std::strcpy(full.name, "Tessa");
+    full.hits = full.maxHits = full.mana = full.maxMana = full.stamina = full.maxStamina = 50;
+    CStatusGump::CopyRecord(kPlayer, full, false);
+
+    struct Case {
+        uint8_t id;
+        uint16_t MobileStatusRecord::*maximum;
+        uint16_t MobileStatusRecord::*current;
+    };
+    static constexpr Case kCases[] = {{0xA1, &MobileStatusRecord::maxHits, &MobileStatusRecord::hits},
+                                      {0xA2, &MobileStatusRecord::maxMana, &MobileStatusRecord::mana},
+                                      {0xA3, &MobileStatusRecord::maxStamina, &MobileStatusRecord::stamina}};
+    uint16_t value = 31;
+    for (const Case& c : kCases) {
+        const uint32_t before = CStatusGump::RefreshRequests();
+        const std::vector<uint8_t> m = PairMessage(c.id, kPlayer, 55, value);
+        if (c.id == 0xA1) HandleHits(m.data());
+        if (c.id == 0xA2) HandleMana(m.data());
+        if (c.id == 0xA3) HandleStamina(m.data());
+        EXPECT_EQ(sheet->record.*c.maximum, 55) << std::hex << int(c.id);
+        EXPECT_EQ(sheet->record.*c.current, value) << std::hex << int(c.id);
+        EXPECT_EQ(CStatusGump::RefreshRequests(), before + 1);
+        value = uint16_t(value - 9);
+    }
+    EXPECT_EQ(sheet->record.strength, 0) << "the rest of the record stays as the last full status left it";
+    EXPECT_STREQ(sheet->record.name, "Tessa");
+
+    // A bar for a mobile this client does not know: no mobile to update, the bar still follows.
+    constexpr uint32_t kStranger = 0x7777;
+    auto* bar = new CStatusGump(kStranger, true);
+    CGumpManager::AddGump(bar, nullptr, 1);
+    auto* second = new CStatusGump(kStranger, true);
+    CGumpManager::AddGump(second, nullptr, 1);
+    const std::vector<uint8_t> attributes = AttributesMessage(kStranger, 80, 70, 60, 40);
+    HandleMobileAttributes(attributes.data());
+    for (CStatusGump* g : {bar, second}) {
+        EXPECT_EQ(g->record.maxHits, 80);
+        EXPECT_EQ(g->record.hits, 70);
+        EXPECT_EQ(g->record.maxMana, 80);
+        EXPECT_EQ(g->record.mana, 60);
+        EXPECT_EQ(g->record.maxStamina, 80);
+        EXPECT_EQ(g->record.stamina, 40);
+    }
+    EXPECT_EQ(sheet->record.hits, 31) << "another serial's numbers leave the sheet alone";
+
+    // What changed is told against the stored pair.
+    const StatusPairChange same = CStatusGump::StorePair(kStranger, StatusPair::Mana, 80, 60);
+    EXPECT_FALSE(same.maximum || same.current);
+    const StatusPairChange lower = CStatusGump::StorePair(kStranger, StatusPair::Mana, 80, 10);
+    EXPECT_FALSE(lower.maximum);
+    EXPECT_TRUE(lower.current);
+    const StatusPairChange none = CStatusGump::StorePair(0x9999, StatusPair::Hits, 1, 1);
+    EXPECT_FALSE(none.maximum || none.current) << "no window, nothing changed";
+}
+
 TEST_F(StatusWindows, PaperdollButtonsAndASecondOpenMessage) {
     CMobile* other = NewMobile(0x2001);
     auto* doll = new CPaperdollGump(0, 0, nullptr, other, 1, 0, 0, "Oren", 0);

@@ -96,6 +96,42 @@ TEST(ShardTown, ThePlayerEntersDressedWithABackpackAndGetsItsStatus) {
     }
 }
 
+TEST(ShardTown, TheTownsMobilesGiveTheirNameAndHitsAndThePlayersNumbersChangeOnWords) {
+    ShardWorld w = AtStart();
+    w.Populate();
+    const std::vector<WireMessage> guard = w.OnStatusRequest(ShardWorld::kGuard);
+    ASSERT_EQ(guard.size(), 1u);
+    StatusMsg::MobileStatus st;
+    ASSERT_TRUE(StatusMsg::DecodeMobileStatus(InMemory(guard[0]).data(), st));
+    EXPECT_EQ(st.serial, ShardWorld::kGuard);
+    EXPECT_STREQ(st.record.name, "Oren the Guard");
+    EXPECT_EQ(st.form, 0);
+    EXPECT_NE(st.record.maxHits, 0);
+    EXPECT_EQ(st.record.hits, st.record.maxHits) << "unhurt";
+    EXPECT_TRUE(w.OnStatusRequest(0x40000101).empty()) << "an item has no status";
+    EXPECT_TRUE(w.OnStatusRequest(0x7777).empty()) << "nor has a serial the town does not know";
+
+    const std::vector<WireMessage> wounds = w.WoundPlayer();
+    ASSERT_EQ(wounds.size(), 3u);
+    const uint8_t ids[3] = {0xA1, 0xA2, 0xA3};
+    const uint16_t values[3] = {ShardWorld::kWoundHits, ShardWorld::kWoundMana, ShardWorld::kWoundStamina};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(wounds[i][0], ids[i]);
+        StatusMsg::StatPair pair;
+        ASSERT_TRUE(StatusMsg::DecodeStatPair(InMemory(wounds[i]).data(), pair));
+        EXPECT_EQ(pair.serial, kPlayer);
+        EXPECT_EQ(pair.maximum, ShardWorld::kWoundMax);
+        EXPECT_EQ(pair.current, values[i]);
+    }
+    StatusMsg::Attributes rest;
+    ASSERT_TRUE(StatusMsg::DecodeAttributes(InMemory(w.RestPlayer()).data(), rest));
+    EXPECT_EQ(rest.serial, kPlayer);
+    EXPECT_EQ(rest.maxHits, ShardWorld::kRestMax);
+    EXPECT_EQ(rest.hits, ShardWorld::kRestHits);
+    EXPECT_EQ(rest.mana, ShardWorld::kRestMana);
+    EXPECT_EQ(rest.stamina, ShardWorld::kRestStamina);
+}
+
 TEST(ShardTown, WalkKeysAreUsedOnceAndASetOutlivesTheNextOneOnly) {
     ShardWorld w = AtStart();
     GeneralInfo::Record first;

@@ -195,6 +195,14 @@ TEST_F(WorldHandlers, StatusOfAnUnknownMobileLeavesOtherMobilesTargetGumps) {
     EXPECT_NE(FindTargetGumpOf(0x2002), nullptr) << "a stranger's status says nothing about this bar";
 }
 
+TEST_F(WorldHandlers, TheShortStatusOfAMobileStillGivesItsHits) {
+    // The short form carries only the name and the hits; a hurt mobile's bar must not stay full.
+    HandleMobileStatus(M(0x11, true).u32(0x2002).text("Oren", 30).u16(10).u16(25).u8(0).u8(0).data());
+    EXPECT_EQ(other->hits, 10u);
+    EXPECT_EQ(other->maxHits, 25u);
+    EXPECT_EQ(other->maxStamina, 0u) << "what the form does not carry stays";
+}
+
 TEST_F(WorldHandlers, StaminaReachesTheWalkRules) {
     const uint32_t refreshes = CStatusGump::RefreshRequests();
     HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(1).data());

@@ -169,7 +169,19 @@ bool ShardWorld::Blocked(int32_t x, int32_t y) const {
 }
 
 std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
-    if (serial != playerSerial_) return {};
+    if (serial != playerSerial_) {
+        const Object* o = Find(serial);
+        if (o == nullptr || !o->mobile) return {};
+        const uint16_t hits = fight_.target == serial ? fight_.hits : kMobileMaxHits;
+        return {ShardMessage(0x11)
+                    .u32(serial)
+                    .text(o->name, 30)
+                    .u16(hits)
+                    .u16(kMobileMaxHits)
+                    .u8(0)  // no renaming
+                    .u8(0)  // name and hits only
+                    .done()};
+    }
     constexpr uint32_t kFull = 50;
     return {ShardMessage(0x11)
                 .u32(playerSerial_)
@@ -201,6 +213,24 @@ std::vector<WireMessage> ShardWorld::OnStatusRequest(uint32_t serial) {
                 .u16(6)
                 .u32(0)  // tithing points
                 .done()};
+}
+
+std::vector<WireMessage> ShardWorld::WoundPlayer() const {
+    return {Hits(playerSerial_, kWoundMax, kWoundHits),
+            ShardMessage(0xA2).u32(playerSerial_).u16(kWoundMax).u16(kWoundMana).done(),
+            ShardMessage(0xA3).u32(playerSerial_).u16(kWoundMax).u16(kWoundStamina).done()};
+}
+
+WireMessage ShardWorld::RestPlayer() const {
+    return ShardMessage(0x2D)
+        .u32(playerSerial_)
+        .u16(kRestMax)
+        .u16(kRestHits)
+        .u16(kRestMax)
+        .u16(kRestMana)
+        .u16(kRestMax)
+        .u16(kRestStamina)
+        .done();
 }
 
 int32_t ShardWorld::groundZ() const { return mkdata::TerrainAt(facet_, x_, y_).z; }

@@ -68,9 +68,17 @@ public:
     WireMessage RejectMove(uint8_t sequence);
     // 0x22 from the client: the player update puts it where the shard has it.
     std::vector<WireMessage> OnResyncRequest();
-    // 0x34 from the client: the player's status (full hits, mana and stamina); nothing for
-    // another serial.
+    // 0x34 from the client: the player's status (full hits, mana and stamina); a mobile of the
+    // town gets its name and hits (the short form); nothing for another serial.
     std::vector<WireMessage> OnStatusRequest(uint32_t serial);
+    // The player's numbers change between two full statuses: the word kWoundWord sends hits,
+    // mana and stamina one message each (0xA1, 0xA2, 0xA3), kRestWord all three in one (0x2D).
+    static constexpr const char* kWoundWord = "wounds";
+    static constexpr const char* kRestWord = "recover";
+    static constexpr uint16_t kWoundMax = 50, kWoundHits = 31, kWoundMana = 22, kWoundStamina = 13;
+    static constexpr uint16_t kRestMax = 60, kRestHits = 45, kRestMana = 36, kRestStamina = 27;
+    std::vector<WireMessage> WoundPlayer() const;
+    WireMessage RestPlayer() const;
     std::vector<WireMessage> OnSingleClick(uint32_t serial);
     // A container opens with its contents (0x24, 0x3C); the player's paperdoll (0x88); a closed
     // door opens (0x1D: it goes from its doorway). An open door is not there to be used.

@@ -647,6 +647,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             Send(peer, peer.world->SellList());
         else if (word == "facet")
             Apply(peer, {Request::Kind::Facet, static_cast<uint8_t>(peer.world->facet() == 0 ? 1 : 0)});
+        else if (word == ShardWorld::kWoundWord)
+            for (const WireMessage& m : peer.world->WoundPlayer()) Send(peer, m);
+        else if (word == ShardWorld::kRestWord)
+            Send(peer, peer.world->RestPlayer());
         else if (word == "aa")
             Send(peer, CurrentOpponentMessage(ShardWorld::kLoopMobile));
         else if (word == "arm")

@@ -66,13 +66,17 @@ void HandleMobileStatus(const uint8_t* msg) {
         RedrawTithingSpellbooks();
     }
     CMobile* mobile = WorldCalls::FindMobile(s.serial);
+    if (mobile) {
+        // Every form carries the hits: the short one that servers send for other mobiles too,
+        // and the health bars draw them from the mobile.
+        mobile->maxHits = record.maxHits;
+        mobile->hits = record.hits;
+    }
     if (mobile && s.form >= 1) {
         mobile->maxStamina = record.maxStamina;
         mobile->stamina = record.stamina;
         mobile->maxMana = record.maxMana;
         mobile->mana = record.mana;
-        mobile->maxHits = record.maxHits;
-        mobile->hits = record.hits;
         // The low bit of the sex and race byte: the paperdoll's female body.
         mobile->female = record.sex & 1;
     }
@@ -91,43 +95,54 @@ void HandleMobileStatus(const uint8_t* msg) {
 void HandleMobileAttributes(const uint8_t* msg) {
     StatusMsg::Attributes a;
     if (!StatusMsg::DecodeAttributes(msg, a)) return ReportDroppedMessage("HandleMobileAttributes", msg);
-    CMobile* m = WorldCalls::FindMobile(a.serial);
-    if (!m) return;
-    const bool anyMax = m->maxHits != a.maxHits || m->maxMana != a.maxMana || m->maxStamina != a.maxStamina;
-    const bool hits = m->hits != a.hits, mana = m->mana != a.mana, stamina = m->stamina != a.stamina;
-    m->maxHits = a.maxHits;
-    m->hits = a.hits;
-    m->maxMana = a.maxMana;
-    m->mana = a.mana;
-    m->maxStamina = a.maxStamina;
-    m->stamina = a.stamina;
-    SetTargetGumpHits(a.serial, a.maxHits, a.hits);
-    CStatusGump::RefreshSerial(a.serial, anyMax, hits, mana, stamina);
+    bool anyMax = false, hits = false, mana = false, stamina = false;
+    if (CMobile* m = WorldCalls::FindMobile(a.serial)) {
+        anyMax = m->maxHits != a.maxHits || m->maxMana != a.maxMana || m->maxStamina != a.maxStamina;
+        hits = m->hits != a.hits;
+        mana = m->mana != a.mana;
+        stamina = m->stamina != a.stamina;
+        m->maxHits = a.maxHits;
+        m->hits = a.hits;
+        m->maxMana = a.maxMana;
+        m->mana = a.mana;
+        m->maxStamina = a.maxStamina;
+        m->stamina = a.stamina;
+        SetTargetGumpHits(a.serial, a.maxHits, a.hits);
+    }
+    // The status windows keep their own numbers: a bar may stand for a mobile not in the world.
+    const StatusPairChange h = CStatusGump::StorePair(a.serial, StatusPair::Hits, a.maxHits, a.hits);
+    const StatusPairChange n = CStatusGump::StorePair(a.serial, StatusPair::Mana, a.maxMana, a.mana);
+    const StatusPairChange s = CStatusGump::StorePair(a.serial, StatusPair::Stamina, a.maxStamina, a.stamina);
+    anyMax = anyMax || h.maximum || n.maximum || s.maximum;
+    CStatusGump::RefreshSerial(a.serial, anyMax, hits || h.current, mana || n.current, stamina || s.current);
 }
 
 namespace {
 
-enum class Pair { Hits, Mana, Stamina };
-
-void StatPair(const uint8_t* msg, Pair which, const char* name) {
+void StatPair(const uint8_t* msg, StatusPair which, const char* name) {
     StatusMsg::StatPair p;
     if (!StatusMsg::DecodeStatPair(msg, p)) return ReportDroppedMessage(name, msg);
-    CMobile* m = WorldCalls::FindMobile(p.serial);
-    if (!m) return;
-    uint32_t* maximum = which == Pair::Hits ? &m->maxHits : which == Pair::Mana ? &m->maxMana : &m->maxStamina;
-    uint32_t* current = which == Pair::Hits ? &m->hits : which == Pair::Mana ? &m->mana : &m->stamina;
-    const bool maxChanged = *maximum != p.maximum, changed = *current != p.current;
-    *maximum = p.maximum;
-    *current = p.current;
-    if (which == Pair::Hits) SetTargetGumpHits(p.serial, p.maximum, p.current);
-    CStatusGump::RefreshSerial(p.serial, maxChanged, changed, false, false);
+    bool maxChanged = false, changed = false;
+    if (CMobile* m = WorldCalls::FindMobile(p.serial)) {
+        uint32_t* maximum = which == StatusPair::Hits   ? &m->maxHits
+                            : which == StatusPair::Mana ? &m->maxMana
+                                                        : &m->maxStamina;
+        uint32_t* current = which == StatusPair::Hits ? &m->hits : which == StatusPair::Mana ? &m->mana : &m->stamina;
+        maxChanged = *maximum != p.maximum;
+        changed = *current != p.current;
+        *maximum = p.maximum;
+        *current = p.current;
+        if (which == StatusPair::Hits) SetTargetGumpHits(p.serial, p.maximum, p.current);
+    }
+    const StatusPairChange stored = CStatusGump::StorePair(p.serial, which, p.maximum, p.current);
+    CStatusGump::RefreshSerial(p.serial, maxChanged || stored.maximum, changed || stored.current, false, false);
 }
 
 }  // namespace
 
-void HandleHits(const uint8_t* msg) { StatPair(msg, Pair::Hits, "HandleHits"); }
-void HandleMana(const uint8_t* msg) { StatPair(msg, Pair::Mana, "HandleMana"); }
-void HandleStamina(const uint8_t* msg) { StatPair(msg, Pair::Stamina, "HandleStamina"); }
+void HandleHits(const uint8_t* msg) { StatPair(msg, StatusPair::Hits, "HandleHits"); }
+void HandleMana(const uint8_t* msg) { StatPair(msg, StatusPair::Mana, "HandleMana"); }
+void HandleStamina(const uint8_t* msg) { StatPair(msg, StatusPair::Stamina, "HandleStamina"); }
 
 void HandleSkills(const uint8_t* msg) {
     StatusMsg::Skills s;
