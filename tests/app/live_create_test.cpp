@@ -35,8 +35,13 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "mkdata/world_layout.h"
 #include "testshard/shard_create.h"
 #include "testshard/test_shard.h"
+#include "world/mobile_draw.h"
+#include "world/object_manager.h"
+#include "world/objects.h"
+#include "world/world_figures.h"
 
 namespace {
 
@@ -51,6 +56,9 @@ CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
         if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
     return nullptr;
 }
+
+// The layers the new character's clothes and hair are worn in.
+constexpr int32_t kShirtLayer = 5, kPantsLayer = 4, kHairLayer = 11;
 
 struct Seen {
     bool timedOut = false;
@@ -76,6 +84,9 @@ struct Seen {
     // under them is hidden.
     std::vector<int32_t> rowArtsOnScreens;
     bool menuRowShown = true;
+    // The new character in the world: where it stands and how it looks (worn hues by layer).
+    int32_t playerX = -1, playerY = -1;
+    MobileFigure figure;
 };
 
 // The appearance screen, whole (the shirt and pants hues are chosen through their pickers).
@@ -236,14 +247,23 @@ protected:
             seen.appearanceShot = qxtest::LastPresented().Rgb(kAppearancePart);
             qxtest::Click(CentreOf(ChildButtonWithArt(a, 5540)));
         });
-        s.Step("enter the world", qxtest::Network("the world", [] { return CApp::state().inWorld; }), [&] {
-            seen.entered = true;
-            seen.creationScreensGone =
-                !ProfessionGump::Current() && !CCharCreationGump::Current() && !CCaldMapGump::Current();
-            seen.currentSlot = CApp::state().currentSlot;
-            seen.speechHue = CApp::state().speechHue;
-            seen.characterName = CApp::state().characterName;
-        });
+        s.Step("enter the world",
+               qxtest::Network("the world, the player dressed",
+                               [] {
+                                   const CPlayerMobile* player = CObjectManager::GetPlayer();
+                                   return CApp::state().inWorld && player && player->GetLayerItem(kShirtLayer);
+                               }),
+               [&] {
+                   seen.entered = true;
+                   seen.playerX = CObjectManager::GetPlayer()->x;
+                   seen.playerY = CObjectManager::GetPlayer()->y;
+                   FigureOfWorldObject(CObjectManager::GetPlayer(), &seen.figure);
+                   seen.creationScreensGone =
+                       !ProfessionGump::Current() && !CCharCreationGump::Current() && !CCaldMapGump::Current();
+                   seen.currentSlot = CApp::state().currentSlot;
+                   seen.speechHue = CApp::state().speechHue;
+                   seen.characterName = CApp::state().characterName;
+               });
         const int code = RunProgram(kLimit, seen.timedOut, s.Runner());
         seen.where = s.Where();
         EXPECT_EQ(code, 0);
@@ -293,7 +313,16 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
         const int city = std::atoi(note.c_str() + at + 6);
         EXPECT_GE(city, 0) << note;
         EXPECT_LT(city, int(std::size(testshard::kStartingCities))) << note;
+        // The character starts in the city chosen, and looks as it was made.
+        const testshard::StartingCityEntry& place = testshard::kStartingCities[size_t(city)];
+        EXPECT_EQ(seen.playerX, mkdata::world::kStartX + place.dx) << note;
+        EXPECT_EQ(seen.playerY, mkdata::world::kStartY + place.dy) << note;
     }
+    EXPECT_EQ(seen.figure.hue, 0x8000 | 1002);
+    EXPECT_EQ(seen.figure.layers[kShirtLayer].hue, seen.shirtHue + 1);
+    EXPECT_EQ(seen.figure.layers[kPantsLayer].hue, seen.pantsHue + 1);
+    EXPECT_EQ(seen.figure.layers[kHairLayer].hue, 1102);
+    EXPECT_TRUE(seen.figure.layers[kHairLayer].present);
     qxgfxtest::ExpectGoldenRgb("live_create_professions.png", kProfessionPart.Width(), kProfessionPart.Height(),
                                seen.professionShot);
     qxgfxtest::ExpectGoldenRgb("live_create_appearance.png", kAppearancePart.Width(), kAppearancePart.Height(),

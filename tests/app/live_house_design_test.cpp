@@ -15,11 +15,16 @@
 #include "../graphics/golden_image.h"
 #include "graphics/screen_rect.h"
 #include "app/app.h"
+#include "gumps/gump_buttons.h"
+#include "gumps/gump_manager.h"
 #include "gumps/map_gump_world.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/paperdoll_gump.h"
+#include "gumps/status_gump.h"
 #include "mkdata/art_ids.h"
 #include "mkdata/house_design_data.h"
 #include "platform/events.h"
+#include "platform/events_translate.h"
 #include "platform/keys.h"
 #include "support/journal_lines.h"
 #include "support/live_input.h"
@@ -223,6 +228,142 @@ TEST_F(LiveHouseDesign, ThePlayerDesignsAHouseWithTheMouse) {
     EXPECT_TRUE(endedByBar);
     if (!shot.empty())
         qxgfxtest::ExpectGoldenRgb("live_house_design.png", kDesignShot.Width(), kDesignShot.Height(), shot);
+}
+
+// The player's own windows stay open through a design, and the walk goes on after it in step
+// with the shard: the shard's lift of the player to the design's floor (0x20) starts the walk's
+// numbering again on both sides.
+CPaperdollGump* PlayerPaperdoll() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (!player) return nullptr;
+    for (CGump* g = CGumpManager::GetFrontGump(); g; g = g->nextSibling)
+        if (g->IsPaperdollGump() && g->ownerSerial == player->serial) return static_cast<CPaperdollGump*>(g);
+    return nullptr;
+}
+
+CStatusGump* PlayerStatus() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player ? CStatusGump::FindBySerial(player->serial) : nullptr;
+}
+
+CButtonGump* ChildButtonWithArt(CGump* parent, int32_t art) {
+    for (CGump* c = parent->firstChild; c; c = c->nextSibling)
+        if (c->IsButtonGump() && c->artId == art) return static_cast<CButtonGump*>(c);
+    return nullptr;
+}
+
+// The walk requests the shard logged from the `from`-th message of its log on.
+struct Walks {
+    size_t accepted = 0, outOfSequence = 0;
+};
+Walks WalksSince(const testshard::TestShard& shard, size_t from) {
+    Walks w;
+    const auto log = shard.Log();
+    for (size_t i = from; i < log.size(); ++i) {
+        if (log[i].id != 0x02) continue;
+        w.accepted += log[i].note.find(" accepted") != std::string::npos;
+        w.outOfSequence += log[i].note.find("out of sequence") != std::string::npos;
+    }
+    return w;
+}
+
+TEST_F(LiveHouseDesign, ThePlayersWindowsStayAndTheWalkGoesOnAfterTheDesign) {
+    qxtest::DummySdlVideo sdl;
+    testshard::ShardOptions options = TesterShard();
+    options.stillTown = true;
+    StartShard(options, 120000);
+    qxtest::Scenario s;
+    bool timedOut = false, held = false;
+    bool dollInDesign = false, statusInDesign = false, dollAfter = false, statusAfter = false;
+    size_t logAtEnd = 0;
+    Walks before, after;
+    int32_t pointerX = 320 + 100, pointerY = 240 + 100;  // east of the player
+    auto bar = [] { return CHouseComponentsGump::Instance(); };
+    auto walkEast = [&] {
+        // A point of the game area toward the lower right of the player that no window covers
+        // (a right press on a window would close it).
+        for (int32_t d = 60; d <= 200; d += 10)
+            if (qxtest::OverGameArea(320 + d, 240 + d)) {
+                pointerX = qxtest::GameAreaOrigin().x + 320 + d;
+                pointerY = qxtest::GameAreaOrigin().y + 240 + d;
+                break;
+            }
+        qxp::TranslateMouseMove(pointerX, pointerY);
+        qxp::TranslateMouseButton(qxp::MouseButton::Right, true, pointerX, pointerY);
+        held = true;
+    };
+    auto stop = [&] {
+        qxp::TranslateMouseButton(qxp::MouseButton::Right, false, pointerX, pointerY);
+        held = false;
+    };
+
+    s.EachPass([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });  // a network wait
+    s.LogIn();
+    s.Step("enter the world", qxtest::EnterWorld() && qxtest::Passes(10), [&] {
+        // A step before the design, so that the walk's numbering has moved on from its start.
+        walkEast();
+    });
+    s.Step("a step before the design",
+           qxtest::Network("a walk the shard accepted",
+                           [&] {
+                               qxp::TranslateMouseMove(pointerX, pointerY);
+                               return WalksSince(*shard, 0).accepted >= 2;
+                           }),
+           [&] { stop(); });
+    s.Step("open the paperdoll", qxtest::Passes(10), [&] {
+        const qxtest::Point p = qxtest::ScreenPointOfObject(CObjectManager::GetPlayer());
+        if (!p.found()) return s.Fail("the player is not on screen");
+        qxtest::Click(p);
+        qxtest::Click(p);
+    });
+    s.Step("the paperdoll",
+           qxtest::Network("the player's paperdoll", [] { return PlayerPaperdoll() != nullptr; }) && qxtest::Passes(3),
+           [&] {
+               CButtonGump* status = ChildButtonWithArt(PlayerPaperdoll(), 2027);
+               if (!status) return s.Fail("the paperdoll has no status button");
+               qxtest::Click(qxtest::CentreOf(status));
+           });
+    s.Step("the status", qxtest::Network("the player's status", [] { return PlayerStatus() != nullptr; }),
+           [] { qxtest::Say(testshard::kDesignWord); });
+    s.Step("the design", qxtest::Network("the bar", [=] { return bar() != nullptr; }) && qxtest::Passes(6), [&] {
+        dollInDesign = PlayerPaperdoll() != nullptr;
+        statusInDesign = PlayerStatus() != nullptr;
+        before = WalksSince(*shard, 0);
+        qxtest::RightClick(qxtest::ScreenPointOfGump(bar(), 300, 100));
+    });
+    s.Step("the design's end",
+           qxtest::Until("the bar closed", [=] { return bar() == nullptr; }) &&
+               qxtest::Network("the exit command", [this] { return CountCommand(*shard, HouseCommand::kExit) == 1; }),
+           [&] {
+               logAtEnd = shard->Log().size();
+               walkEast();
+           });
+    s.Step("walk after the design",
+           qxtest::Network("a walk after the design that the shard answered",
+                           [&] {
+                               qxp::TranslateMouseMove(pointerX, pointerY);
+                               const Walks w = WalksSince(*shard, logAtEnd);
+                               return w.accepted + w.outOfSequence >= 2;
+                           }),
+           [&] {
+               stop();
+               dollAfter = PlayerPaperdoll() != nullptr;
+               statusAfter = PlayerStatus() != nullptr;
+               after = WalksSince(*shard, logAtEnd);
+           });
+    s.Step("quit", qxtest::Now());
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    if (held) stop();
+
+    EXPECT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    EXPECT_EQ(before.outOfSequence, 0u);
+    EXPECT_TRUE(dollInDesign);
+    EXPECT_TRUE(statusInDesign);
+    EXPECT_TRUE(dollAfter);
+    EXPECT_TRUE(statusAfter);
+    EXPECT_EQ(after.outOfSequence, 0u);
+    EXPECT_GE(after.accepted, 2u);
 }
 
 }  // namespace

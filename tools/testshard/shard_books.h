@@ -12,6 +12,10 @@
 
 namespace testshard {
 
+// Where the journal lies from the start (the sealed book one tile east of it): south-west of the
+// player, left of the guard on screen.
+constexpr int32_t kBooksDx = -1, kBooksDy = 4;
+
 class ShardBooks {
 public:
     using WireMessage = std::vector<uint8_t>;

@@ -2,7 +2,9 @@
 // what a client may send (length, name, stats adding up to 80, three different skills adding up
 // to 100, slot 0..4) and described for the shard's log.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,16 +13,26 @@ namespace testshard {
 class ShardMessage;
 
 // The starting cities the character list offers, in message order: city i has index i, so the
-// city a new character chooses on the client's map comes back as its index.
+// city a new character chooses on the client's map comes back as its index. The generated world
+// has one town; each city is a place of its own in and around it (dx, dy from the town square),
+// where a character created there starts, all on open ground.
 struct StartingCityEntry {
     const char* city;
     const char* area;
+    int dx, dy;
 };
 inline constexpr StartingCityEntry kStartingCities[] = {
-    {"Harrowmoor", "The Old Gate"}, {"Lakeshire", "The Town Square"}, {"Brightwater", "The Mill"},
-    {"Thornhold", "The Keep"},      {"Saltmere", "The Harbour"},      {"Emberfall", "The Forge"},
-    {"Duskvale", "The Crossing"},   {"Greywick", "The Market"},       {"Oakhollow", "The Glade"},
+    {"Harrowmoor", "The Old Gate", 0, -18}, {"Lakeshire", "The Town Square", 0, 0},
+    {"Brightwater", "The Mill", -16, 4},    {"Thornhold", "The Keep", 18, -16},
+    {"Saltmere", "The Harbour", -23, 8},    {"Emberfall", "The Forge", 14, 0},
+    {"Duskvale", "The Crossing", 0, 16},    {"Greywick", "The Market", -4, 12},
+    {"Oakhollow", "The Glade", -16, -16},
 };
+// The place of a city by its index: the town square for an index the list does not hold.
+inline StartingCityEntry StartingCity(uint8_t index) {
+    constexpr size_t kTownSquare = 1;
+    return kStartingCities[index < std::size(kStartingCities) ? index : kTownSquare];
+}
 // Appends the city count and the city entries of the character list (0xA9).
 void AppendStartingCities(ShardMessage& list);
 

@@ -63,6 +63,8 @@ std::vector<std::vector<uint8_t>> DesignSession::Begin(int32_t playerX, int32_t 
     ++revision_;
     floor_ = 2;
     active_ = true;
+    houseX_ = playerX;
+    houseY_ = playerY;
     // The player stands on the second floor, where the markers of the empty floor show.
     const int32_t houseZ = groundZ;
     std::vector<std::vector<uint8_t>> out;

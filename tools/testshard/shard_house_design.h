@@ -44,6 +44,11 @@ public:
     // Answers one 0xD7 from the player; `note` says what it was ("house command 6 ...").
     std::vector<std::vector<uint8_t>> OnCommand(const std::vector<uint8_t>& msg, std::string& note);
     bool Active() const { return active_; }
+    // Where the foundation stands; in front of it (this far south of its point) lies open
+    // ground, where the player is put down when the design ends.
+    int32_t houseX() const { return houseX_; }
+    int32_t houseY() const { return houseY_; }
+    static constexpr int32_t kFrontDy = 5;
 
 private:
     std::vector<uint8_t> Design() const;
@@ -55,6 +60,7 @@ private:
     uint32_t revision_ = 1;
     int32_t floor_ = 1;
     bool active_ = false;
+    int32_t houseX_ = 0, houseY_ = 0;
 };
 
 }  // namespace testshard

@@ -10,6 +10,8 @@
 namespace testshard {
 
 constexpr uint32_t kCourseMapSerial = 0x40000D00;
+// Where the course map lies from the start: east of it, right of the player on screen.
+constexpr int32_t kCourseMapDx = 3, kCourseMapDy = -4;
 constexpr uint16_t kCourseMapArt = 5021;
 constexpr uint16_t kCourseMapWidth = 200;
 constexpr uint16_t kCourseMapHeight = 150;

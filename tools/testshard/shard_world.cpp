@@ -37,7 +37,7 @@ ShardWorld::Item Wear(uint32_t serial, size_t wearable, uint16_t hue) {
     const mkdata::anim::Wearable& w = mkdata::anim::kWearables[wearable];
     return {serial, w.graphic, w.layer, hue, 1, 0, 0};
 }
-constexpr size_t kHair = 0, kShirt = 2, kPants = 3, kBoots = 4;
+constexpr size_t kHair = 0, kBeard = 1, kShirt = 2, kPants = 3, kBoots = 4;
 
 ShardWorld::Object MakeItem(uint32_t serial, uint16_t graphic, int32_t x, int32_t y, int32_t z, const char* name) {
     ShardWorld::Object o{serial, graphic, x, y, z, name, false, 1, 0, {}, {}};
@@ -237,7 +237,40 @@ int32_t ShardWorld::groundZ() const { return mkdata::TerrainAt(facet_, x_, y_).z
 
 WireMessage ShardWorld::MovePlayerToZ(int32_t z) {
     z_ = z;
+    return SendPlayerUpdate();
+}
+
+WireMessage ShardWorld::MovePlayerTo(int32_t x, int32_t y) {
+    if (!Blocked(x, y)) {
+        x_ = x;
+        y_ = y;
+    }
+    z_ = groundZ();
+    return SendPlayerUpdate();
+}
+
+WireMessage ShardWorld::SendPlayerUpdate() {
+    expected_ = 0;
     return PlayerUpdate();
+}
+
+void ShardWorld::PlacePlayer(int32_t x, int32_t y) {
+    x_ = x;
+    y_ = y;
+    z_ = mkdata::TerrainAt(facet_, x, y).z;
+}
+
+void ShardWorld::Dress(const Appearance& look) {
+    playerBody_ = look.body;
+    if (look.skinHue != 0) playerHue_ = static_cast<uint16_t>(0x8000 | (look.skinHue & 0x7FFF));
+    std::vector<Item> worn;
+    if (look.hair) worn.push_back(Wear(0x40000301, kHair, look.hairHue));
+    if (look.beard) worn.push_back(Wear(0x40000306, kBeard, look.beardHue));
+    worn.push_back(Wear(0x40000302, kShirt, look.shirtHue));
+    worn.push_back(Wear(0x40000303, kPants, look.pantsHue));
+    worn.push_back(Wear(0x40000304, kBoots, 0x0000));
+    worn.push_back(Item{kBackpack, mkdata::gfx::kItemChest, kBackpackLayer, 0, 1, 0, 0});
+    playerWorn_ = std::move(worn);
 }
 
 WireMessage ShardWorld::PlayerUpdate() const {
@@ -245,7 +278,7 @@ WireMessage ShardWorld::PlayerUpdate() const {
         .u32(playerSerial_)
         .u16(playerBody_)
         .u8(0)
-        .u16(kMobileHue)
+        .u16(playerHue_)
         .u8(0)
         .u16(static_cast<uint32_t>(x_))
         .u16(static_cast<uint32_t>(y_))
@@ -257,7 +290,7 @@ WireMessage ShardWorld::PlayerUpdate() const {
 
 // 0x78: a mobile with what it wears (a record's graphic has bit 15 set when a hue follows).
 WireMessage ShardWorld::MobileIncoming(uint32_t serial, uint16_t body, int32_t x, int32_t y, int32_t z,
-                                       uint8_t direction, const std::vector<Item>& worn) const {
+                                       uint8_t direction, const std::vector<Item>& worn, uint16_t hue) const {
     ShardMessage m(0x78);
     m.u32(serial)
         .u16(body)
@@ -265,7 +298,7 @@ WireMessage ShardWorld::MobileIncoming(uint32_t serial, uint16_t body, int32_t x
         .u16(static_cast<uint32_t>(y))
         .u8(static_cast<uint8_t>(static_cast<int8_t>(z)))
         .u8(direction)
-        .u16(kMobileHue)
+        .u16(hue)
         .u8(0)
         .u8(1);
     for (const Item& i : worn) {
@@ -299,8 +332,8 @@ WireMessage ShardWorld::ContainerContents(uint32_t container, const std::vector<
 
 std::vector<WireMessage> ShardWorld::Populate() {
     std::vector<WireMessage> out;
-    out.push_back(PlayerUpdate());
-    out.push_back(MobileIncoming(playerSerial_, playerBody_, x_, y_, z_, facing_, playerWorn_));
+    out.push_back(SendPlayerUpdate());
+    out.push_back(MobileIncoming(playerSerial_, playerBody_, x_, y_, z_, facing_, playerWorn_, playerHue_));
     for (const Object& o : objects_) {
         if (o.mobile)
             out.push_back(MobileIncoming(o.serial, o.graphic, o.x, o.y, o.z, o.direction, o.worn));
@@ -384,10 +417,7 @@ std::vector<WireMessage> ShardWorld::OnMoveRequest(uint8_t directionAndRun, uint
     return {ShardMessage(0x22).u8(sequence).u8(1).done()};
 }
 
-std::vector<WireMessage> ShardWorld::OnResyncRequest() {
-    expected_ = 0;
-    return {PlayerUpdate()};
-}
+std::vector<WireMessage> ShardWorld::OnResyncRequest() { return {SendPlayerUpdate()}; }
 
 const ShardWorld::Object* ShardWorld::Find(uint32_t serial) const {
     for (const Object& o : objects_)

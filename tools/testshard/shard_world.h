@@ -116,6 +116,22 @@ public:
     void SetStill(bool still) { still_ = still; }
     void SetPlayerBody(uint16_t body) { playerBody_ = body; }
 
+    // How a character created on the client looks: its body and hues as the creation request
+    // carried them (0: none for the hair and the beard; a skin of 0 keeps the shard's own).
+    struct Appearance {
+        uint16_t body = 0x0190;
+        uint16_t skinHue = 0;
+        bool hair = false, beard = false;
+        uint16_t hairHue = 0, beardHue = 0;
+        uint16_t shirtHue = 0, pantsHue = 0;
+    };
+    // Dresses the player so (before Populate): hair and beard are the install's one style each.
+    void Dress(const Appearance& look);
+    // The player starts at (x, y) of the town's facet, on the ground there, the town staying
+    // round the square it was made for (before Populate).
+    void PlacePlayer(int32_t x, int32_t y);
+    uint16_t playerHue() const { return playerHue_; }
+
     // ---- secure trade (shard_trade.cpp) ----
     // The held item dropped on the guard opens a trade: a trade container for each side (worn on
     // layer 28), 0x6F action 0 and the item in the player's offer; the guard offers coins.
@@ -169,6 +185,9 @@ public:
     int32_t groundZ() const;
     // The player lifted or lowered to `z` where it stands; the message that says so (0x20).
     WireMessage MovePlayerToZ(int32_t z);
+    // The player put down on the ground at (x, y), or where it stands when (x, y) is blocked;
+    // the message that says so (0x20).
+    WireMessage MovePlayerTo(int32_t x, int32_t y);
     uint8_t facing() const { return facing_; }
     uint8_t expectedSequence() const { return expected_; }
     int32_t facet() const { return facet_; }
@@ -212,8 +231,11 @@ public:
 
 private:
     WireMessage PlayerUpdate() const;
+    // 0x20 as sent: the client starts its walk numbering again when it takes one, and so does
+    // the shard.
+    WireMessage SendPlayerUpdate();
     WireMessage MobileIncoming(uint32_t serial, uint16_t body, int32_t x, int32_t y, int32_t z, uint8_t direction,
-                               const std::vector<Item>& worn) const;
+                               const std::vector<Item>& worn, uint16_t hue = kSkinHue) const;
     WireMessage ContainerContents(uint32_t container, const std::vector<Item>& items) const;
     std::vector<WireMessage> Die(Object& mobile);
     const Object* Find(uint32_t serial) const;
@@ -250,6 +272,7 @@ private:
     std::vector<WireMessage> OpenContainer(const Object& container) const;
     bool still_ = false;
     uint16_t playerBody_ = 0x0190;
+    uint16_t playerHue_ = kSkinHue;
     // The open trade, if any.
     struct Trade {
         bool open = false;

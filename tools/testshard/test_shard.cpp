@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "mkdata/anim_ids.h"
 #include "mkdata/graphics_ids.h"
 #include "net/message_length_table.h"
 #include "testshard/shard_board.h"
@@ -25,6 +26,7 @@
 #include "testshard/shard_help.h"
 #include "testshard/shard_skills.h"
 #include "testshard/shard_speech.h"
+#include "testshard/shard_view.h"
 #include "testshard/shard_world.h"
 
 namespace testshard {
@@ -114,6 +116,8 @@ struct TestShard::Peer {
     std::unique_ptr<ShardBoard> board;  // with the board option, once a character plays
     MapPlotting mapPlotting;
     std::unique_ptr<ShardBooks> books;  // with the books option, once a character plays
+    // What the client has been told of the world round its player, once a character plays.
+    std::unique_ptr<ShardView> view;
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -153,18 +157,42 @@ bool TestShard::Start() {
 }
 
 // The login confirmation and the world around the player, as for a character played or created.
-void TestShard::EnterWorld(Peer& peer, const std::string& name) {
+void TestShard::EnterWorld(Peer& peer, const std::string& name, const CreateRequest* created) {
+    peer.world =
+        std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ, opt_.startFacet, name);
+    peer.world->SetStill(opt_.stillTown);
+    peer.world->SetPlayerBody(opt_.playerBody);
+    uint16_t body = opt_.playerBody;
+    if (created) {
+        // A new character looks as it was made and starts in the city it chose.
+        ShardWorld::Appearance look;
+        look.body = created->female ? mkdata::anim::kBodyHumanFemale : mkdata::anim::kBodyHumanMale;
+        look.skinHue = created->skinHue;
+        look.hair = created->hairStyle != 0;
+        look.hairHue = created->hairHue;
+        look.beard = created->facialHairStyle != 0 && !created->female;
+        look.beardHue = created->facialHairHue;
+        look.shirtHue = created->shirtHue;
+        look.pantsHue = created->pantsHue;
+        peer.world->Dress(look);
+        body = look.body;
+        const StartingCityEntry city = StartingCity(created->city);
+        peer.world->PlacePlayer(opt_.startX + city.dx, opt_.startY + city.dy);
+    }
     ShardMessage confirm(0x1B);
-    confirm.u32(opt_.playerSerial).u32(0).u16(opt_.playerBody).u16(opt_.startX).u16(opt_.startY).u16(opt_.startZ);
+    confirm.u32(opt_.playerSerial)
+        .u32(0)
+        .u16(body)
+        .u16(static_cast<uint32_t>(peer.world->playerX()))
+        .u16(static_cast<uint32_t>(peer.world->playerY()))
+        .u16(static_cast<uint32_t>(peer.world->playerZ()));
     confirm.u8(0).u8(opt_.startFacet).u32(0).u16(0).u16(0).u16(7168).u16(4096);
     for (int i = 0; i < 6; ++i) confirm.u8(0);
     Send(peer, confirm.done());
     Send(peer, ShardMessage(0x55).done());
     Send(peer, ShardMessage(0x5B).u8(12).u8(0).u8(0).done());
-    peer.world =
-        std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ, opt_.startFacet, name);
-    peer.world->SetStill(opt_.stillTown);
-    peer.world->SetPlayerBody(opt_.playerBody);
+    // From here on the world goes out through what the client can see of it.
+    peer.view = std::make_unique<ShardView>(opt_.playerSerial, peer.world->playerX(), peer.world->playerY());
     if (opt_.vendor) peer.world->AddVendor();
     for (const WireMessage& m : peer.world->Populate()) Send(peer, m);
     if (opt_.playerLamp)
@@ -184,10 +212,12 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name) {
         peer.board = std::make_unique<ShardBoard>(opt_.startX - 1, opt_.startY - 2, opt_.startFacet);
         Send(peer, peer.board->WorldItem());
     }
-    if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + 1, opt_.startY + 1, opt_.startZ));
+    // The map and the books lie on tiles of their own, in view beside the start: the guard, who
+    // stands south of the start, would hide what lies between him and the player.
+    if (opt_.courseMap) Send(peer, CourseMapItem(opt_.startX + kCourseMapDx, opt_.startY + kCourseMapDy, opt_.startZ));
     if (opt_.books) {
-        peer.books =
-            std::make_unique<ShardBooks>(opt_.startX + 1, opt_.startY + 2, opt_.startZ, opt_.playerSerial, name);
+        peer.books = std::make_unique<ShardBooks>(opt_.startX + kBooksDx, opt_.startY + kBooksDy, opt_.startZ,
+                                                  opt_.playerSerial, name);
         for (const WireMessage& m : peer.books->WorldItems()) Send(peer, m);
     }
     for (const SpeechMessage& m : LoginGreeting(name)) Send(peer, m);
@@ -258,7 +288,28 @@ void TestShard::Note(bool game, const std::vector<uint8_t>& msg, const std::stri
 
 void TestShard::Send(Peer& peer, const std::vector<uint8_t>& msg) {
     if (peer.sendFailed) return;
+    if (!peer.view) {
+        SendNow(peer, msg);
+        return;
+    }
+    for (const std::vector<uint8_t>& m : peer.view->Outgoing(msg)) SendNow(peer, m);
+}
+
+void TestShard::SendNow(Peer& peer, const std::vector<uint8_t>& msg) {
+    if (peer.sendFailed) return;
     if (!peer.wire->SendMessage(msg)) peer.sendFailed = true;
+}
+
+void TestShard::FollowPlayer(Peer& peer) {
+    if (!peer.view || !peer.world) return;
+    for (const std::vector<uint8_t>& m : peer.view->MoveTo(peer.world->playerX(), peer.world->playerY()))
+        SendNow(peer, m);
+}
+
+void TestShard::DescribeAgain(Peer& peer) {
+    if (!peer.view || !peer.world) return;
+    for (const std::vector<uint8_t>& m : peer.view->Resend(peer.world->playerX(), peer.world->playerY()))
+        SendNow(peer, m);
 }
 
 void TestShard::Accept(qxp::SocketHandle listener, bool game) {
@@ -341,7 +392,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             std::lock_guard<std::mutex> lock(charactersMutex_);
             characters_[created.slot] = created.name;
         }
-        EnterWorld(peer, created.name);
+        EnterWorld(peer, created.name, &created);
         return;
     }
     case 0x5D: {  // play a character
@@ -392,6 +443,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (!peer.world->TakeWalkKey(key)) {
             Note(peer.game, msg, "move sequence " + std::to_string(msg[2]) + keyText + " rejected (wrong walk key)");
             Send(peer, peer.world->RejectMove(msg[2]));
+            DescribeAgain(peer);
             // The client's keys and ours disagree: start both over.
             SendWalkKeys(peer);
             return;
@@ -400,6 +452,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         const std::vector<WireMessage> answers = peer.world->OnMoveRequest(msg[1], msg[2], note);
         Note(peer.game, msg, "move " + note + keyText);
         for (const WireMessage& m : answers) Send(peer, m);
+        // A rejected step puts the client back where the shard has the player; on its way
+        // ahead it may have dropped what lay just in range from here.
+        const bool rejected = !answers.empty() && answers.front()[0] == 0x21;
+        if (rejected)
+            DescribeAgain(peer);
+        else
+            FollowPlayer(peer);
         // The key is used up: a new one takes its place.
         Send(peer, peer.world->AddWalkKey());
         return;
@@ -419,6 +478,7 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         Note(peer.game, msg, "resync");
         if (peer.world)
             for (const WireMessage& m : peer.world->OnResyncRequest()) Send(peer, m);
+        DescribeAgain(peer);
         return;
     }
     case 0x06:    // use
@@ -580,6 +640,11 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
             const auto answers = design_.OnCommand(msg, note);
             Note(peer.game, msg, note);
             for (const auto& m : answers) Send(peer, m);
+            // The design is over: the player, still up on the design's floor, is put down on
+            // the ground in front of the foundation (the update starts the walk's numbering
+            // again on both sides).
+            if (!design_.Active())
+                Send(peer, peer.world->MovePlayerTo(design_.houseX(), design_.houseY() + DesignSession::kFrontDy));
             return;
         }
         const std::string gm = GMToolNote(msg);
@@ -594,6 +659,13 @@ void TestShard::Handle(Peer& peer, const std::vector<uint8_t>& msg) {
         if (peer.world && !echo.empty()) Send(peer, echo);
         return;
     }
+    case 0xC8: {  // the update range the client wants: granted within the shard's bounds
+        const int32_t wanted = msg.size() >= 2 ? msg[1] : ShardView::kDefaultRange;
+        Note(peer.game, msg, "update range " + std::to_string(wanted));
+        if (peer.view)
+            for (const std::vector<uint8_t>& m : peer.view->SetRange(wanted)) SendNow(peer, m);
+        return;
+    }
     case 0xBD: Note(peer.game, msg, "version '" + Printable(FieldText(msg, 3, msg.size() - 3)) + "'"); return;
     default: Note(peer.game, msg, ""); return;
     }
@@ -604,9 +676,11 @@ void TestShard::OnItemMove(Peer& peer, const std::vector<uint8_t>& msg) {
     std::vector<WireMessage> answers;
     const uint8_t id = msg[0];
     if (!peer.world || msg.size() < (id == 0x07 ? 7u : id == 0x08 ? 14u : 10u)) return Note(peer.game, msg, "");
-    if (id == 0x07)
+    if (id == 0x07) {
         answers = peer.world->OnPickUp(FieldU32(msg, 1), FieldU16(msg, 5), note);
-    else if (id == 0x08)
+        // In the player's hand the item is no longer on the ground for the view to describe.
+        if (peer.view && peer.world->heldSerial() == FieldU32(msg, 1)) peer.view->Forget(FieldU32(msg, 1));
+    } else if (id == 0x08)
         answers =
             peer.world->OnDrop(FieldU32(msg, 1), FieldU16(msg, 5), FieldU16(msg, 7), msg[9], FieldU32(msg, 10), note);
     else
@@ -809,8 +883,11 @@ void TestShard::Step(uint32_t timeoutMs) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
     for (auto& p : peers_)
-        if (p->world && !p->closed)
+        if (p->world && !p->closed) {
             for (const WireMessage& m : p->world->Tick(now)) Send(*p, m);
+            // The player may have been moved by anything this step did (a facet, a lift).
+            FollowPlayer(*p);
+        }
     for (size_t i = 0; i < peers_.size();) {
         if (peers_[i]->closed)
             peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -26,6 +26,8 @@
 
 namespace testshard {
 
+struct CreateRequest;
+
 struct ShardOptions {
     std::string account = "tester";
     std::string password = "secret";
@@ -198,11 +200,19 @@ private:
     void Accept(qxp::SocketHandle listener, bool game);
     void Serve(Peer& peer);
     void Handle(Peer& peer, const std::vector<uint8_t>& msg);
-    void EnterWorld(Peer& peer, const std::string& name);
+    // `created`: the creation request of a new character (its looks and city), else null.
+    void EnterWorld(Peer& peer, const std::string& name, const CreateRequest* created = nullptr);
     void Note(bool game, const std::vector<uint8_t>& msg, const std::string& note);
     // 0x07, 0x08, 0x13: the item the player moves (shard_containers.cpp answers).
     void OnItemMove(Peer& peer, const std::vector<uint8_t>& msg);
+    // Through the peer's view of the world: a world message goes out only while its object is
+    // in the client's range (ShardView).
     void Send(Peer& peer, const std::vector<uint8_t>& msg);
+    void SendNow(Peer& peer, const std::vector<uint8_t>& msg);
+    // The view follows the player: what came into range is sent, what left is removed.
+    void FollowPlayer(Peer& peer);
+    // Everything in range is described again (after a rejected step or a resynchronisation).
+    void DescribeAgain(Peer& peer);
     void EchoPings();
     std::vector<uint8_t> CharacterEntries() const;
 
