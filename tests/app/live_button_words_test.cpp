@@ -1,8 +1,9 @@
 // The buttons that decide something say what they do, as the running client shows them: the
 // whole program starts on a generated install (SDL's dummy video driver), logs in to the loopback
 // test shard through the window procedure, and opens the windows as a user does: the string
-// picker, the text query and the hue picker by speech the shard answers, the paperdoll from the
-// menu bar, the status sheet from the paperdoll and the "Quit?" box from its Log Out button. Each
+// picker, the text query and the hue picker by speech the shard answers, the amount box of a pile
+// taken from a chest, the paperdoll from the menu bar, the status sheet from the paperdoll and the
+// "Quit?" box from its Log Out button. Each
 // button whose face has room shows its word in the presented frame, each one too small for a
 // word brings its tooltip up when the pointer rests on it, and the answers still work: the boxes
 // close on the buttons that carry the words.
@@ -25,7 +26,9 @@
 #include "chat/message_list_box.h"
 #include "chat/messenger_windows.h"
 #include "gumps/bulletin_board.h"
+#include "gumps/container_gump.h"
 #include "gumps/course_gump.h"
+#include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_menubar.h"
@@ -264,6 +267,46 @@ TEST_F(LiveButtonWords, ChoiceBoxesAndTheQuitBoxSayYesFromNoAndTheSmallButtonsHa
            })
         .Within(100);
 
+    // The amount box of a pile taken from the chest: OK. A right click closes it, nothing taken.
+    const auto chest = []() -> CContainerObj* {
+        CDynamicObj* o = CObjectManager::FindObject(testshard::ShardWorld::kLootChest);
+        return o != nullptr && o->IsContainer() ? static_cast<CContainerObj*>(o) : nullptr;
+    };
+    const auto coins = [] { return CObjectManager::FindObject(testshard::ShardWorld::kLootCoins); };
+    auto pressed = std::make_shared<qxtest::Point>();
+    s.Step("open the chest", settled(), [&] {
+        const qxtest::Point at = qxtest::ScreenPointOfObject(chest());
+        if (!at.found()) return s.Fail("the chest is not on screen");
+        qxtest::Click(at);
+        qxtest::Click(at);
+    });
+    s.Step("the chest's window", qxtest::Network("the chest's window with the coins", [&] {
+               return ContainerGumpOf(chest()) != nullptr && coins() != nullptr;
+           }));
+    s.Step("press the coins", settled(), [&] {
+        *pressed = qxtest::ScreenPointInWindow(ContainerGumpOf(chest()), coins());
+        if (!pressed->found()) return s.Fail("the coins are not in the chest's window");
+        qxtest::Press(*pressed);
+    });
+    // More than 4 pixels with the button held: the pile is taken, which asks for the amount.
+    s.Step("drag the coins", qxtest::Now(), [=] { qxp::TranslateMouseMove(pressed->x + 6, pressed->y + 6); });
+    s.Step("the amount box",
+           qxtest::Until("the coins' amount box", [&] { return coins() != nullptr && coins()->amountGump != nullptr; }),
+           [=] {
+               qxtest::Release({pressed->x + 6, pressed->y + 6});
+               qxp::TranslateMouseMove(kRestX, kRestY);
+           });
+    s.Step("read the amount box, then close it", settled(), [&] {
+        CGump* box = coins() != nullptr ? coins()->amountGump : nullptr;
+        if (box == nullptr) return s.Fail("the amount box went");
+        read(box, CStackGump::kOkArt, "OK");
+        qxtest::RightClick(qxtest::ScreenPointOfGump(box, 10, 10));
+    });
+    s.Step("the amount box closed",
+           qxtest::Until("the amount box gone", [&] { return coins() != nullptr && coins()->amountGump == nullptr; }),
+           [] { qxp::TranslateMouseMove(kRestX, kRestY); })
+        .Within(100);
+
     // The menu bar's first arrow folds the bar.
     hover("the menu bar's arrow", u"Fold or unfold the menu bar", [] {
         CMenuBarGump* bar = CMenuBarGump::Current();
@@ -328,9 +371,14 @@ TEST_F(LiveButtonWords, ChoiceBoxesAndTheQuitBoxSayYesFromNoAndTheSmallButtonsHa
     EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(pickerClosed && queryClosed && hueClosed && quitBoxClosed) << s.Where();
 
-    ExpectWords(
-        words,
-        {{"Cancel", 5200}, {"OK", 5042}, {"OK", 1147}, {"Cancel", 1144}, {"OK", 2311}, {"OK", 2074}, {"Cancel", 2071}});
+    ExpectWords(words, {{"Cancel", 5200},
+                        {"OK", 5042},
+                        {"OK", 1147},
+                        {"Cancel", 1144},
+                        {"OK", 2311},
+                        {"OK", CStackGump::kOkArt},
+                        {"OK", 2074},
+                        {"Cancel", 2071}});
 
     const std::vector<std::pair<std::string, std::u16string>> expectedTips = {
         {"the menu bar's arrow", u"Fold or unfold the menu bar"},
