@@ -132,6 +132,7 @@ void CMessengerGump::AddButton(int32_t kind, int32_t where) {
     b->parameter = kind;
     b->storeParameter = true;
     b->nameTag = "messenger button";
+    if (kind >= kMessengerAnswer) b->tooltipTextNumber = kFirstButtonTooltip + kind;
     CGumpManager::AddGump(b, this, 0);
     buttons[kind] = b;
     placements[kind] = where;

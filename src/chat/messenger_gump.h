@@ -42,6 +42,11 @@ public:
     static constexpr int32_t kRestoreSound = 81;
     static constexpr int32_t kLabelRight = 120;
     static constexpr int32_t kHeaderStep = 23;
+    // The tooltips of the command buttons, one a kind from kMessengerAnswer on (the kind added
+    // to the first), and the one of the button that sends a message being written: the faces
+    // are marks too small for a word.
+    static constexpr int32_t kFirstButtonTooltip = 100100;
+    static constexpr int32_t kSendTooltip = 100115;
 
     CMessengerGump();
     ~CMessengerGump() override;

@@ -680,6 +680,7 @@ CComposeMessageGump::CComposeMessageGump(CGump* owner, int32_t px, int32_t py, i
         AddButton(kMessengerWrite, 1);
     }
     AddButton(kMessengerCancel, 5);
+    if (CButtonGump* send = button(kMessengerWrite)) send->tooltipTextNumber = kSendTooltip;
     checkLabel = u"Include Original Message";
     quote = quoted != nullptr;
     if (CButtonGump* check = button(kMessengerCheck); check != nullptr && quote) check->currentFrame = 1;
@@ -772,6 +773,7 @@ CNewMessageGump::CNewMessageGump(CGump*, int32_t px, int32_t py, int32_t w, int3
     AddButton(kMessengerResize, 0);
     AddButton(kMessengerWrite, 1);
     AddButton(kMessengerCancel, 5);
+    if (CButtonGump* send = button(kMessengerWrite)) send->tooltipTextNumber = kSendTooltip;
     initialSubject_ = FirstRun(subjectBox);
     initialBody_ = FirstBodyRun();
     Finish(nullptr, px, py, w, h);

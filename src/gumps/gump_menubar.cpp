@@ -82,6 +82,7 @@ CMenuBarGump::CMenuBarGump() {
     DrawResizeFrameSurface(kBarFrameArt, frames[1], FrameOrnaments::Draw);
 
     expand = new CToggleControlGump(5, 3, this, 5537, 5540, 0, 902, "", true, 5537, 5540);
+    expand->tooltipTextNumber = kFoldTooltip;
     CGumpManager::AddGump(expand, this, 1);
     int32_t bx = 30;
     int32_t tooltip = kFirstTooltip;

@@ -14,6 +14,9 @@ class CMenuBarGump : public CGump {
 public:
     // The gump texts of the buttons' tooltips, one a button from the left.
     static constexpr int32_t kFirstTooltip = 100070;
+    // The tooltip of the arrow that folds and unfolds the bar: its art is also the login
+    // screens' back arrow, whose tooltips are their own.
+    static constexpr int32_t kFoldTooltip = 100077;
 
     CMenuBarGump();
     ~CMenuBarGump() override;

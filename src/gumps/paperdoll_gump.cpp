@@ -521,6 +521,27 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
                              kSecondGemX);
 }
 
+void CPaperdollGump::GetTooltipText(CWideString& result, int32_t sx, int32_t sy) {
+    int32_t px = sx, py = sy;
+    ScreenToGumpCoords(px, py);
+    int32_t number = kNoTooltip;
+    if (!minimized) {
+        // The same places a double click answers at (DoubleClickAt).
+        if (px >= 80 && px <= 112 && py >= 4 && py <= 36)
+            number = kVirtueTooltip;
+        else if (PointIn(px, py, kGemX, kGemY, kGemArt))
+            number = kProfileTooltip;
+        else if (isPlayer && PointIn(px, py, kSecondGemX, kGemY, kGemArt))
+            number = kPartyTooltip;
+    }
+    if (number == kNoTooltip) {
+        CGump::GetTooltipText(result, sx, sy);
+        return;
+    }
+    const CWideString* text = GetGumpText(number);
+    result = text != nullptr ? *text : CWideString();
+}
+
 void CPaperdollGump::DoubleClickAt(int32_t px, int32_t py) {
     if (CAppCore::IsTargeting()) return;
     if (minimized) {

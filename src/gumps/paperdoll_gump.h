@@ -63,6 +63,8 @@ public:
     void HandleMouseMoveAway() override;
     void HandleMouseDrag(int32_t x, int32_t y) override;
     void HandleMouseIdle() override;
+    // The gems are too small for words: their tooltips say what a double click on them opens.
+    void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;
     bool IsDropTarget() override { return true; }
     bool IsPaperdollGump() override { return true; }
 
@@ -78,6 +80,8 @@ public:
 
     // The sizes of the gem art (2002) and the ability-book art (11060), from the data files.
     static constexpr int32_t kGemArt = 2002;
+    // The tooltips of the virtue gem, the profile gem and the party gem.
+    static constexpr int32_t kVirtueTooltip = 100080, kProfileTooltip = 100081, kPartyTooltip = 100082;
     static constexpr int32_t kGemX = 23, kGemY = 196, kSecondGemX = 37;
     static constexpr int32_t kAbilityArt = 11060;
     static constexpr int32_t kAbilityX = 156, kAbilityY = 198;

@@ -258,6 +258,8 @@ void CStatusGump::Build(bool small) {
     }
     Refresh(true, true, true, true);
     auto* minimize = new CButtonGump(385, 146, 408, 168, this, kPushButton, 0, &OnMinimize, false);
+    // A corner of the sheet's art, too small for a word.
+    minimize->tooltipTextNumber = kMinimizeTooltip;
     CGumpManager::AddGump(minimize, this, 1);
 }
 

@@ -58,6 +58,8 @@ public:
     [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
     static constexpr int32_t kFullArt = 10860;
     static constexpr int32_t kLockArts[3] = {2435, 2437, 2092};
+    // The tooltip of the sheet's minimise corner.
+    static constexpr int32_t kMinimizeTooltip = 100083;
 
     // Builds the window at the mouse; `small` starts it in the small form. The creator adds it.
     CStatusGump(CMobile* mobile, bool small);

@@ -280,7 +280,8 @@ TEST_F(LanguageManagerTest, WrittenInstallServesTheLoginTexts) {
     start();
     LanguageSection* tips = LanguageManager::loadSection("tooltips", "enu", "tooltips", false, true, false);
     ASSERT_NE(tips, nullptr);
-    EXPECT_EQ(tips->getStringCount(), 77);  // through the menu bar's, 100070 to 100076
+    EXPECT_EQ(tips->getStringCount(), 116);  // through the messenger's send button, 100115
+    EXPECT_EQ(Text(tips->getStr(115, false)), u"Send the message");
     EXPECT_EQ(Text(tips->getStr(8, false)), u"Log in");
     EXPECT_EQ(Text(tips->getStr(71, false)), u"Open the paperdoll of your character");
     EXPECT_EQ(Text(tips->getStr(11, false)), u"Quit");

@@ -3,8 +3,11 @@
 // own gump art decoder gives the picture back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/gump_art.h"
 #include "mkdata/button_labels.h"
@@ -97,6 +100,93 @@ TEST(ButtonLabels, OpenTabsShowASheetAndNoWord) {
     const mkdata::Picture before = narrow;
     mkdata::MarkOpenTab(narrow);
     EXPECT_EQ(narrow.px, before.px);
+}
+
+// The pixels where `text` lies when written centred in a w x h face.
+std::vector<std::pair<int, int>> LetterPixels(const std::string& text, int w, int h) {
+    mkdata::Picture face(w, h);
+    for (uint16_t& p : face.px) p = 0x2108;
+    std::vector<std::pair<int, int>> out;
+    if (!mkdata::DrawButtonLabel(face, text)) return out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (face.get(x, y) == kWhite) out.emplace_back(x, y);
+    return out;
+}
+
+// Marks too small for a word have it on the art beside them, in black on the paper: the bill's
+// accept and clear marks (buy and sell form alike) under their words, the board's note that
+// starts a new post with its words on it.
+TEST(ButtonLabels, WordsOfMarksTooSmallForThemStandOnTheArt) {
+    const std::map<int32_t, mkdata::Picture> pictures = mkdata::MakeGumpPictures();
+    struct Place {
+        int32_t art;
+        const char* text;
+        int left, top, right, bottom;  // where the words are centred
+        int markLeft, markRight;       // the mark they belong to (its columns)
+    } places[] = {
+        {2161, "Accept", 8, 181, 60, 196, 34, 55},     {2161, "Clear", 196, 187, 236, 200, 207, 224},
+        {2163, "Accept", 8, 181, 60, 196, 34, 55},     {2163, "Clear", 196, 187, 236, 200, 207, 224},
+        {2170, "New\npost", 21, 178, 93, 210, 21, 93},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(std::string(p.text) + " on art " + std::to_string(p.art));
+        auto it = pictures.find(p.art);
+        ASSERT_NE(it, pictures.end());
+        const mkdata::Picture& art = it->second;
+        const auto letters = LetterPixels(p.text, p.right - p.left, p.bottom - p.top);
+        ASSERT_GE(letters.size(), 20u);
+        int right = 0, left = 1 << 20;
+        for (const auto& [x, y] : letters) {
+            EXPECT_EQ(art.get(p.left + x, p.top + y), kBlack) << x << ", " << y;
+            left = std::min(left, p.left + x);
+            right = std::max(right, p.left + x + 1);
+        }
+        // With its mark: the words and the mark share columns.
+        EXPECT_LT(left, p.markRight);
+        EXPECT_GT(right, p.markLeft);
+    }
+}
+
+// The yes/no box's OK look under the mouse is the amount box's: the amount box's OK is as large
+// as the box's buttons, and its window holds it.
+TEST(ButtonLabels, TheSharedOkLooksAreOneSize) {
+    const std::map<int32_t, mkdata::Picture> pictures = mkdata::MakeGumpPictures();
+    auto size = [&](int32_t art) {
+        auto it = pictures.find(art);
+        return it == pictures.end() ? std::pair<int, int>{0, 0}
+                                    : std::pair<int, int>{it->second.width, it->second.height};
+    };
+    for (int32_t art : {2071, 2072, 2073, 2075, 2076, 2141, 2142}) EXPECT_EQ(size(art), size(2074)) << "art " << art;
+    const auto [w, h] = size(2141);
+    const auto [windowW, windowH] = size(2140);
+    EXPECT_LE(102 + w, windowW) << "the OK at (102, 37) inside the amount box";
+    EXPECT_LE(37 + h, windowH);
+}
+
+// The ratings card is no blank: "Ages" in white on its black band, the age in black figures on
+// its white face.
+TEST(ButtonLabels, TheRatingsCardShowsItsRating) {
+    const std::map<int32_t, mkdata::Picture> pictures = mkdata::MakeGumpPictures();
+    auto it = pictures.find(9013);
+    ASSERT_NE(it, pictures.end());
+    const mkdata::Picture& card = it->second;
+    ASSERT_EQ(card.width, 40);
+    ASSERT_EQ(card.height, 52);
+    const uint16_t white = 0x7fff, black = 0x0421;
+    const auto letters = LetterPixels("Ages", card.width - 4, 15);
+    ASSERT_GE(letters.size(), 20u);
+    for (const auto& [x, y] : letters) EXPECT_EQ(card.get(2 + x, 2 + y), white) << x << ", " << y;
+    // The figures: black on the white face below the band, well over a word's ink at twice the
+    // size.
+    int figures = 0, face = 0;
+    for (int y = 19; y < card.height - 2; ++y)
+        for (int x = 2; x < card.width - 2; ++x) {
+            figures += card.get(x, y) == black ? 1 : 0;
+            face += card.get(x, y) == white ? 1 : 0;
+        }
+    EXPECT_GE(figures, 120);
+    EXPECT_GE(face, 500);
 }
 
 TEST(ButtonLabels, WordsAreWrittenOnlyWhereTheyFit) {

@@ -24,7 +24,8 @@ constexpr int32_t kItemNameBase = 1020000;
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // The tooltips past the login screens' own: the appearance screen of character creation, the
-// server list's sort buttons and the menu bar's buttons.
+// server list's sort buttons, the menu bar's buttons, and the buttons of the windows in the
+// world whose faces are too small for a word.
 const std::vector<std::pair<int32_t, std::u16string>>& MoreTooltips() {
     static const std::vector<std::pair<int32_t, std::u16string>> rows = {
         {100035, u"Choose the colour of your hair"},
@@ -48,6 +49,26 @@ const std::vector<std::pair<int32_t, std::u16string>>& MoreTooltips() {
         {100074, u"Open the list of your skills"},
         {100075, u"Ask the game masters for help"},
         {100076, u"Open the help window"},
+        {100077, u"Fold or unfold the menu bar"},
+        // The paperdoll's gems and the status sheet's minimise corner.
+        {100080, u"Double-click to see this character's virtues"},
+        {100081, u"Double-click to see this character's profile"},
+        {100082, u"Double-click to open the party window"},
+        {100083, u"Make the status window small"},
+        // The messenger's command buttons by kind (100100 + kind), and its send button.
+        {100103, u"Accept"},
+        {100104, u"Cancel"},
+        {100105, u"Back to the address you saw before"},
+        {100106, u"Write a message to this address"},
+        {100107, u"Reply to this message"},
+        {100108, u"Delete the chosen message"},
+        {100109, u"Delete the chosen greeting card"},
+        {100110, u"Forward this message"},
+        {100111, u"Change the description"},
+        {100112, u"Write a new message"},
+        {100113, u"Open the address book"},
+        {100114, u"Include the original message"},
+        {100115, u"Send the message"},
     };
     return rows;
 }

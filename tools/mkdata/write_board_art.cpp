@@ -1,10 +1,12 @@
-// The bulletin board's pictures: a cork board in a wooden frame with a pinned note (the new
-// post area), a paper list and a scroll track; the folding icons; the message window's paper
-// scroll in four pieces with its arrows, separators, grip and buttons; the board item.
+// The bulletin board's pictures: a cork board in a wooden frame with a pinned note saying "New
+// post" (the new post area), a paper list and a scroll track; the folding icons; the message
+// window's paper scroll in four pieces with its arrows, separators, grip and buttons; the board
+// item.
 #include <algorithm>
 #include <cmath>
 
 #include "mkdata/board_art.h"
+#include "mkdata/button_labels.h"
 #include "mkdata/paint.h"
 
 namespace mkdata {
@@ -48,8 +50,16 @@ Picture Board() {
         for (int x = 14; x < 386; ++x) p.at(x, y) = Shade(24, 15, 7, 0.8 + 0.2 * Noise(x, y, 82));
     Paper(p, 150, 32, 330, 62, 83);  // the name plate
     Fill(p, 150, 62, 330, 64, Shade(12, 8, 4, 1.0));
-    Paper(p, 21, 171, 93, 251, 84);  // the note that starts a new post
-    for (int y = 186; y < 240; y += 9) Fill(p, 29, y, 85, y + 1, Shade(14, 14, 18, 1.0));
+    Paper(p, 21, 171, 93, 251, 84);  // the note that starts a new post, which says so
+    {
+        Picture words(72, 32);
+        for (int y = 0; y < words.height; ++y)
+            for (int x = 0; x < words.width; ++x) words.at(x, y) = p.get(21 + x, 178 + y);
+        DrawButtonLabel(words, "New\npost");
+        for (int y = 0; y < words.height; ++y)
+            for (int x = 0; x < words.width; ++x) p.at(21 + x, 178 + y) = words.get(x, y);
+    }
+    for (int y = 213; y < 240; y += 9) Fill(p, 29, y, 85, y + 1, Shade(14, 14, 18, 1.0));
     Fill(p, 54, 165, 60, 177, Rgb(28, 4, 4));            // its pin
     Paper(p, 105, 155, 356, 328, 85);                    // the list of subjects
     Fill(p, 356, 144, 375, 335, Shade(10, 6, 3, 1.0));   // the scroll track
@@ -69,17 +79,9 @@ Picture Pin() {
     return p;
 }
 
-Picture Button(int r, int g, int b, int seed, bool post) {
-    Picture p = Panel(60, 22, r, g, b, seed);
-    // A mark: a pen stroke for Post, a curved arrow for Reply.
-    if (post) {
-        for (int i = 0; i < 12; ++i) Fill(p, 22 + i * 2, 15 - i, 24 + i * 2, 17 - i, Rgb(28, 28, 30));
-    } else {
-        Fill(p, 20, 9, 40, 12, Rgb(28, 28, 30));
-        Fill(p, 20, 6, 23, 15, Rgb(28, 28, 30));
-    }
-    return p;
-}
+// Its word (Reply, Post) is written over it with the other labelled buttons
+// (write_button_labels.cpp).
+Picture Button(int r, int g, int b, int seed) { return Panel(60, 22, r, g, b, seed); }
 
 Picture BoardItem() {
     Picture p(40, 56);
@@ -124,8 +126,8 @@ void AddBoardGumpPictures(std::map<int32_t, Picture>& g) {
     Fill(rule, 0, 0, 8, 2, Shade(14, 10, 6, 1.0));
     g[kGumpRule] = rule;
     g[kGumpComposeHeader] = Panel(100, 18, 10, 14, 22, 97);
-    g[kGumpReply] = Button(8, 12, 20, 98, false);
-    g[kGumpPost] = Button(8, 18, 10, 99, true);
+    g[kGumpReply] = Button(8, 12, 20, 98);
+    g[kGumpPost] = Button(8, 18, 10, 99);
 }
 
 void AddBoardItemArt(std::map<int32_t, std::vector<uint8_t>>& art) {

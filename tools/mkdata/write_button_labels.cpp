@@ -249,6 +249,26 @@ const std::vector<ButtonLabel>& ButtonLabelTable() {
             {{2514}, "Notice"},
             // The dialog's reply button, normal and pressed.
             {{dialog::kReplyButton, dialog::kReplyButton + 1}, "Reply"},
+            // The hue picker's OK.
+            {{2311, 2312, 2313}, "OK"},
+            // The text query's OK and Cancel; the character list's password box uses them too.
+            {{1147, 1148, 1149}, "OK"},
+            {{1144, 1145, 1146}, "Cancel"},
+            // The string picker's OK and Cancel.
+            {{5042, 5043}, "OK"},
+            {{5200, 5201}, "Cancel"},
+            // The yes/no box's answers, which the escalation window sends and cancels with. The
+            // hover look of the first is the amount box's, so both say OK.
+            {{2074, 2075, 2076}, "OK"},
+            {{2071, 2072, 2073}, "Cancel"},
+            {{2141, 2142}, "OK"},
+            // The course map's edit toggle (off, on) and its clear button.
+            {{5016}, "Edit"},
+            {{5017}, "Done"},
+            {{5018}, "Clear"},
+            // The board's message window: Reply under a message read, Post under one written.
+            {{2180}, "Reply"},
+            {{2182}, "Post"},
         };
         for (ButtonLabel& tab : OptionsTabLabels()) rows.push_back(std::move(tab));
         return rows;

@@ -59,13 +59,14 @@ Picture Square(char sign, bool pressed) {
     return p;
 }
 
-// A wide button: 0 normal, 1 pressed, 2 hovered; a green stripe for Send, red for Cancel.
+// A wide button: 0 normal, 1 pressed, 2 hovered; green for Send (the box's OK), red for Cancel.
+// Its word is written over it with the other labelled buttons (write_button_labels.cpp).
 Picture Wide(int look, bool send) {
     Picture p(64, 24);
     const int lift = look == 2 ? 4 : look == 1 ? -4 : 0;
     Fill(p, 0, 0, p.width, p.height, Rgb(6, 5, 3));
-    Fill(p, 2, 2, p.width - 2, p.height - 2, Rgb(18 + lift, 15 + lift, 9 + lift));
-    Fill(p, 12, 10, 52, 14, send ? Rgb(4, 20, 4) : Rgb(22, 4, 4));
+    Fill(p, 2, 2, p.width - 2, p.height - 2,
+         send ? Rgb(5 + lift, 14 + lift, 5 + lift) : Rgb(16 + lift, 5 + lift, 4 + lift));
     return p;
 }
 
@@ -84,7 +85,7 @@ Picture BoxPaper() {
 
 void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2070, BoxPaper());
-    // The escalation's pressed Send (2076) is the containers' art of that id.
+    // The hovered Send (2076) is the amount box's hovered OK, which the container writer makes.
     g.emplace(2642, Icon());
     g.emplace(2643, Mark());
     g.emplace(2708, Square('x', false));

@@ -67,16 +67,22 @@ Picture Decoration(int frame) {
     return p;
 }
 
+// Wide enough for the OK button at (102, 37), which is as large as the yes/no box's buttons: its
+// hover look is also theirs.
 Picture AmountBackground() {
-    Picture p = Panel(160, 64, 24, 21, 14, 35);
+    Picture p = Panel(168, 66, 24, 21, 14, 35);
     Fill(p, 26, 18, 140, 24, Shade(10, 9, 6, 1.0));   // the slider's track
     Fill(p, 26, 40, 96, 58, Shade(28, 26, 20, 1.0));  // the field the amount shows in
     return p;
 }
 
+// The yes/no box's OK face (write_chat_art.cpp) in a lighter or darker tone: its hover look is
+// this one's. Its word is written over it with the other labelled buttons
+// (write_button_labels.cpp).
 Picture OkButton(int tone) {
-    Picture p = Panel(30, 20, 8, 14 + tone, 8, 36);
-    Fill(p, 9, 8, 21, 12, Rgb(28, 30, 28));
+    Picture p(64, 24);
+    Fill(p, 0, 0, p.width, p.height, Rgb(6, 5, 3));
+    Fill(p, 2, 2, p.width - 2, p.height - 2, Rgb(5 + tone, 14 + tone, 5 + tone));
     return p;
 }
 
@@ -140,7 +146,7 @@ void AddContainerGumpPictures(std::map<int32_t, Picture>& g) {
     g[kGumpAmount] = AmountBackground();
     g[kGumpAmountOk] = OkButton(0);
     g[kGumpAmountOkPressed] = OkButton(-4);
-    g[kGumpAmountOkHover] = OkButton(6);
+    g[kGumpAmountOkHover] = OkButton(4);
     g[kGumpAmountThumb] = Thumb(false);
     g[kGumpAmountThumbPressed] = Thumb(true);
 }

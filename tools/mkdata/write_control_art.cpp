@@ -1,10 +1,11 @@
 // The window controls' gump art, drawn procedurally: the 9-piece frames of message boxes,
 // input fields and the menu bar, the box buttons (with their words spelled in a small block
 // font), back and next buttons, list arrows and highlight band, the options scroll bar, a paper
-// scroll for drop-down lists, and the pictures and button row of the login screens.
+// scroll for drop-down lists, and the pictures, button row and ratings card of the login screens.
 #include <algorithm>
 #include <cstring>
 
+#include "mkdata/button_labels.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
 #include "mkdata/paint.h"
@@ -234,6 +235,48 @@ Picture RowButton(const char* word, int width, Colour c, bool pressed, bool hove
     return p;
 }
 
+// The ratings board's card (40 x 52) that opens its page: a white card with a black edge, "Ages"
+// white on a black band, and under it "12+", the figures twice the size of a word.
+Picture RatingsCard() {
+    Picture p(40, 52);
+    const uint16_t black = Rgb(1, 1, 1), white = Rgb(31, 31, 31);
+    Fill(p, 0, 0, p.width, p.height, black);
+    Fill(p, 2, 17, p.width - 2, p.height - 2, white);
+    Picture band(p.width - 4, 15);
+    Fill(band, 0, 0, band.width, band.height, black);
+    if (DrawButtonLabel(band, "Ages"))
+        for (int y = 0; y < band.height; ++y)
+            for (int x = 0; x < band.width; ++x) p.at(2 + x, 2 + y) = band.get(x, y);
+    // The figures, written white on black at their size, then doubled in black on the card.
+    Picture figures(20, 14);
+    Fill(figures, 0, 0, figures.width, figures.height, black);
+    if (!DrawButtonLabel(figures, "12")) return p;
+    int left = figures.width, right = 0, top = figures.height, bottom = 0;
+    for (int y = 0; y < figures.height; ++y)
+        for (int x = 0; x < figures.width; ++x)
+            if (figures.get(x, y) == white) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    if (left >= right) return p;
+    // The doubled figures and a plus of the same stroke beside them, centred on the card.
+    constexpr int kPlus = 8;
+    const int w = 2 * (right - left), h = 2 * (bottom - top);
+    const int x0 = (p.width - w - 2 - kPlus) / 2, y0 = 17 + (p.height - 19 - h) / 2;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (figures.get(x, y) == white) {
+                const int px = x0 + 2 * (x - left), py = y0 + 2 * (y - top);
+                Fill(p, px, py, px + 2, py + 2, black);
+            }
+    const int px = x0 + w + 2;
+    Fill(p, px, y0 + kPlus / 2 - 1, px + kPlus, y0 + kPlus / 2 + 1, black);
+    Fill(p, px + kPlus / 2 - 1, y0, px + kPlus / 2 + 1, y0 + kPlus, black);
+    return p;
+}
+
 // The main menu picture: a night sky fading to dusk over a line of dark hills, an open
 // middle where the stone tiles show through, and a frame around the whole screen.
 Picture MainMenuPicture() {
@@ -342,9 +385,11 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
     g[kGumpBoxButtonOkay + 1] = BoxButton("OKAY", green, false, true);
     g[kGumpBoxButtonOkay + 2] = BoxButton("OKAY", green, true, false);
 
-    // The menu buttons carry black captions: a light wood.
+    // The menu buttons carry black captions: a light wood. Laid edge to edge from x 30, the
+    // bar's four narrow and three wide buttons reach its right edge (610 less the frame's 5), so
+    // no stretch of the bar's face after the last one looks like a button without a word.
     g[kGumpMenuButtonNarrow] = Bevel(70, 24, Colour{28, 23, 15}, false, 2);
-    g[kGumpMenuButtonWide] = Bevel(90, 24, Colour{28, 23, 15}, false, 2);
+    g[kGumpMenuButtonWide] = Bevel(98, 24, Colour{28, 23, 15}, false, 2);
     g[kGumpSelectBar] = Bevel(120, 20, Colour{24, 22, 16}, true, 1);
     g[kGumpListArrowUp] = Arrow(11, 7, true, Rgb(8, 6, 3));
     g[kGumpListArrowDown] = Arrow(11, 7, false, Rgb(8, 6, 3));
@@ -392,7 +437,7 @@ void AddControlGumpPictures(std::map<int32_t, Picture>& g) {
         g[r.base + 1] = RowButton(r.word, r.width, plank, false, true);
         g[r.base + 2] = RowButton(r.word, r.width, plank, true, false);
     }
-    g[kGumpRatingsBadge] = Bevel(40, 52, Colour{26, 26, 26}, false, 2);
+    g[kGumpRatingsBadge] = RatingsCard();
 
     // Options scroll bar: up and down buttons, thumb, and the track in three pieces.
     const Colour steel{17, 17, 19};

@@ -69,7 +69,7 @@ void AddPickerGumpPictures(std::map<int32_t, Picture>& g) {
     ArrowIn(hue, 26, 142, 39, 158, false, Rgb(28, 27, 20));
     ArrowIn(hue, 184, 142, 197, 158, true, Rgb(28, 27, 20));
     g.emplace(2310, std::move(hue));
-    g.emplace(2311, Panel(44, 24, 6, 18, 7));
+    g.emplace(2311, Panel(44, 24, 5, 16, 6));
     g.emplace(2312, Panel(44, 24, 4, 13, 5, true));
     g.emplace(2313, Panel(44, 24, 9, 23, 10));
 
@@ -92,7 +92,7 @@ void AddPickerGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(1144, Panel(60, 24, 20, 6, 5));
     g.emplace(1145, Panel(60, 24, 15, 4, 3, true));
     g.emplace(1146, Panel(60, 24, 25, 9, 8));
-    g.emplace(1147, Panel(60, 24, 6, 18, 7));
+    g.emplace(1147, Panel(60, 24, 5, 16, 6));
     g.emplace(1148, Panel(60, 24, 4, 13, 5, true));
     g.emplace(1149, Panel(60, 24, 9, 23, 10));
 
@@ -104,7 +104,7 @@ void AddPickerGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(5003, std::move(box));
     g.emplace(5200, Panel(60, 24, 20, 6, 5));
     g.emplace(5201, Panel(60, 24, 15, 4, 3, true));
-    g.emplace(5042, Panel(60, 24, 6, 18, 7));
+    g.emplace(5042, Panel(60, 24, 5, 16, 6));
     g.emplace(5043, Panel(60, 24, 4, 13, 5, true));
 
     // The popup menu: its frame and the "more" button.

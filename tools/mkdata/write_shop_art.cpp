@@ -1,6 +1,7 @@
 // The vendor windows' art: the shop (buy and sell form) with its list and scroll track, the bill
-// (buy and sell form) with its lines, totals, signature line, accept and clear marks, the row
-// separator strip in three pieces, the plus and minus buttons of a bill line and the list thumb.
+// (buy and sell form) with its lines, totals, signature line, accept and clear marks with their
+// words, the row separator strip in three pieces, the plus and minus buttons of a bill line and
+// the list thumb.
 #include <algorithm>
 
 #include "mkdata/button_labels.h"
@@ -49,6 +50,16 @@ Picture Shop(bool sell) {
     return p;
 }
 
+// Words written on the sheet itself, centred in the rectangle [left, right) x [top, bottom).
+void Words(Picture& p, int left, int top, int right, int bottom, const char* text) {
+    Picture part(right - left, bottom - top);
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) part.at(x, y) = p.get(left + x, top + y);
+    DrawButtonLabel(part, text);
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) p.at(left + x, top + y) = part.get(x, y);
+}
+
 Picture Bill(bool sell) {
     Picture p = Sheet(260, 232, sell);
     ListAndTrack(p, 32, 66, 228, 156, 50, 156);
@@ -57,6 +68,10 @@ Picture Bill(bool sell) {
     Fill(p, 70, 212, 198, 214, Rgb(8, 6, 4));                 // the signature line
     Fill(p, 34, 196, 55, 219, Rgb(6, 16, 6));                 // accept
     Fill(p, 207, 200, 224, 216, Rgb(18, 5, 4));               // clear
+    // The marks are too small for their words, which stand over them: clear of the total at
+    // the left and of the player's gold at the right.
+    Words(p, 8, 181, 60, 196, "Accept");
+    Words(p, 196, 187, 236, 200, "Clear");
     return p;
 }
 

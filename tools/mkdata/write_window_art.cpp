@@ -100,7 +100,7 @@ void AddWindowGumpPictures(std::map<int32_t, Picture>& g) {
     // Course map: edit toggle, clear, pin, compass, nine-piece frame.
     Put(g, 5016, Rod(40, 16, 14, 14, 18));
     Put(g, 5017, Rod(40, 16, 6, 20, 6));
-    Put(g, 5018, Rod(40, 16, 20, 6, 6));
+    Put(g, 5018, Rod(40, 16, 17, 5, 5));
     Put(g, 5020, Solid(6, 6, Rgb(28, 2, 2)));
     Put(g, 5021, Triangle(20, true, Rgb(6, 6, 6)));
     const int pieces[9][2] = {{24, 31}, {40, 31}, {20, 31}, {24, 40}, {40, 40}, {20, 40}, {24, 30}, {40, 30}, {20, 30}};
