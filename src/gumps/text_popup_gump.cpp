@@ -7,6 +7,7 @@
 #include "core/language_manager.h"
 #include "core/memory_manager.h"
 #include "core/option_tables.h"
+#include "gumps/desktop_state.h"
 #include "gumps/gump_manager.h"
 #include "graphics/gump_art.h"
 #include "gumps/mouse_manager.h"
@@ -20,7 +21,6 @@ constexpr int32_t kTextBackground = 0;
 struct PopupState {
     uint16_t textColour = kDefaultTextColour;
     int32_t font = kDefaultFont;
-    int32_t rememberedX = 0, rememberedY = 0;
     bool languageChecked = false;
 };
 PopupState g_popup;
@@ -66,7 +66,11 @@ CTextPopupGump::CTextPopupGump(int32_t px, int32_t py, int32_t w, int32_t h, con
 
     CGumpManager::AddGump(this, nullptr, 1);
     dragging = 0;
-    if (Options().popupHelpSticky) MoveTo(g_popup.rememberedX, g_popup.rememberedY, true, true);
+    if (Options().popupHelpSticky) {
+        // The one remembered place: the desktop layout file saves and loads it.
+        const DesktopLayout::State& desk = DesktopLayout::Get();
+        MoveTo(desk.helpPopupX, desk.helpPopupY, true, true);
+    }
 }
 
 // The children go with the popup (the gump layer deletes a gump's children with it).
@@ -116,8 +120,7 @@ void CTextPopupGump::OnLButtonUp(int32_t, int32_t) {
 
 void CTextPopupGump::HandleMouseDrag(int32_t px, int32_t py) {
     if (dragging) MoveBy(px - dragStartX, py - dragStartY, true, true);
-    g_popup.rememberedX = x;
-    g_popup.rememberedY = y;
+    PopupHelp::SetRememberedPosition(x, y);
 }
 
 bool CTextPopupGump::KeepsOpen(CGump* gump) {
@@ -132,14 +135,19 @@ void SetFont(int32_t font) { g_popup.font = std::clamp(font, 0, 2); }
 uint16_t TextColour() { return g_popup.textColour; }
 int32_t Font() { return g_popup.font; }
 void SetRememberedPosition(int32_t px, int32_t py) {
-    g_popup.rememberedX = px;
-    g_popup.rememberedY = py;
+    DesktopLayout::State& desk = DesktopLayout::Get();
+    desk.helpPopupX = px;
+    desk.helpPopupY = py;
 }
 void GetRememberedPosition(int32_t& px, int32_t& py) {
-    px = g_popup.rememberedX;
-    py = g_popup.rememberedY;
+    const DesktopLayout::State& desk = DesktopLayout::Get();
+    px = desk.helpPopupX;
+    py = desk.helpPopupY;
 }
-void Reset() { g_popup = PopupState{}; }
+void Reset() {
+    g_popup = PopupState{};
+    SetRememberedPosition(0, 0);
+}
 }  // namespace PopupHelp
 
 void CheckLanguageIsEnglish() {

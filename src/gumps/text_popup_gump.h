@@ -64,7 +64,8 @@ void SetTextColour(int32_t colour);
 void SetFont(int32_t font);
 uint16_t TextColour();
 int32_t Font();
-// The remembered popup position.
+// The remembered popup position: the desktop layout's own (DesktopLayout::State), so the
+// desktop file saves the place a popup was dragged to and a start brings it back.
 void SetRememberedPosition(int32_t x, int32_t y);
 void GetRememberedPosition(int32_t& x, int32_t& y);
 // Back to the start-up values (tests).

@@ -248,6 +248,11 @@ void CloseAllScreens() {
     DeleteSavingSettingsBox();
 }
 
+void CloseEveryWindow() {
+    CloseAllScreens();
+    Changed(ScreenChange::CloseAll);
+}
+
 static void ChooseFirstServer() {
     // Without the gump layer (the road on its own) there is no screen to choose on: the first
     // listed server is chosen at once.
@@ -475,7 +480,8 @@ void DisconnectAll() {
                 g_login.logoutPending = true;
                 PacketBuffer logout;
                 if (SendLogoutOk(logout)) SendPacket(logout);
-                CloseAllScreens();
+                // The world's windows go now, not when the server answers: only the box stays.
+                CloseEveryWindow();
                 ShowSavingSettingsBox();
                 return;
             }
@@ -559,7 +565,8 @@ void QuitWithSettingsUpload(void* requester) {
                 g_login.quitRequester = requester;
                 PacketBuffer logout;
                 if (SendLogoutOk(logout)) SendPacket(logout);
-                CloseAllScreens();
+                // The world's windows go now, not when the server answers: only the box stays.
+                CloseEveryWindow();
                 ShowSavingSettingsBox();
                 return;
             }

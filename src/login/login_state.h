@@ -77,8 +77,10 @@ void SetAcctLoginVisible(bool visible);
 void DeleteServerList();
 void DeleteCharacterSelection();
 void DeleteCreationScreens();
-// Every gump goes (`CGumpManager::CloseAllGumps` as the login road uses it).
+// The login road's own screens and boxes go.
 void CloseAllScreens();
+// Every window goes: the login screens and the world's windows alike.
+void CloseEveryWindow();
 // The server list arrived: opens the server list screen.
 void OpenServerList();
 // The older combined list of a login server arrived: opens its modal shard choice list.

@@ -130,7 +130,7 @@ TEST_F(SpeechMessages, ServerTextIsNeverAFormat) {
     EXPECT_EQ(Newest(), "[System]: %s%n%x");
 }
 
-TEST_F(SpeechMessages, IgnoredSpeakersAndTheDeadHearNothing) {
+TEST_F(SpeechMessages, IgnoredSpeakersAndTheDeathFadeHearNothing) {
     ASSERT_TRUE(AddIgnoreEntry("Oren", kGuard));
     M a = Ascii(kGuard, 0, "Oren", "psst");
     HandleAsciiSpeech(a.data());
@@ -139,17 +139,22 @@ TEST_F(SpeechMessages, IgnoredSpeakersAndTheDeadHearNothing) {
     EXPECT_EQ(CountOverheadTexts(guard), 0);
     EXPECT_EQ(TextManager::LineCount(), 0);
 
-    player->dead = 1;
-    M dead = Ascii(kSystem, 1, "", "after death");
-    HandleAsciiSpeech(dead.data());
-    EXPECT_EQ(TextManager::LineCount(), 0);
-    player->dead = 0;
-
+    // During the death fade neither kind of speech is shown.
     GraphicManager::SetDeathFadeStep(5);
+    M fadedAscii = Ascii(kSystem, 1, "", "during the fade");
+    HandleAsciiSpeech(fadedAscii.data());
     M faded = Unicode(kSystem, 0, "", u"during the fade");
     HandleUnicodeSpeech(faded.data());
     EXPECT_EQ(TextManager::LineCount(), 0);
     GraphicManager::SetDeathFadeStep(0);
+
+    // Once the fade is over the player hears again, though the body still carries the dead mark
+    // (a resurrection never clears it).
+    player->dead = 1;
+    M after = Ascii(kSystem, 1, "", "after death");
+    HandleAsciiSpeech(after.data());
+    EXPECT_EQ(Newest(), "[System]: after death");
+    player->dead = 0;
 }
 
 TEST_F(SpeechMessages, UnicodeSpeechIsRoutedByType) {

@@ -20,6 +20,7 @@
 #include "app/handlers/help_text_handler.h"
 #include "net/packet_buffer.h"
 #include "support/report_capture.h"
+#include "windows/desktop_layout.h"
 
 namespace {
 
@@ -182,6 +183,34 @@ TEST_F(PopupFixture, AStickyPopupOpensWhereTheLastOneWasDragged) {
     EXPECT_EQ(PopupHelp::TextColour(), 0x001F);
     PopupHelp::SetFont(9);
     EXPECT_EQ(PopupHelp::Font(), 2);
+}
+
+TEST_F(PopupFixture, TheStickyPlaceIsTheOneTheDesktopFileKeeps) {
+    Language("fra");
+    Options().popupHelpPersistant = 0;
+    Options().popupHelpSticky = 1;
+    DesktopLayout::Reset();
+    // The player's desktop file from the last session: its one record is the popup's place.
+    std::vector<uint8_t> file = {0x00, 0x10, 0x00, 0x00, 9, 70, 0, 0, 0, 80, 0, 0, 0};
+    DesktopLayout::LoadDesktop(file);
+    MouseManager::SetPosition(300, 200);
+    HandleHelpText(HelpText(0x1000, u"first").data());
+    CTextPopupGump* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->x, 70);
+    EXPECT_EQ(popup->y, 80);
+
+    // Dragged elsewhere, the new place is what the next desktop file holds, as its last record.
+    popup->OnLButtonDown(10, 10);
+    popup->HandleMouseDrag(50, 30);  // moved by (40, 20)
+    popup->OnLButtonUp(50, 30);
+    EXPECT_EQ(popup->x, 110);
+    EXPECT_EQ(popup->y, 100);
+    const std::vector<uint8_t> saved = DesktopLayout::BuildDesktop();
+    ASSERT_GE(saved.size(), 9u);
+    const std::vector<uint8_t> last(saved.end() - 9, saved.end());
+    EXPECT_EQ(last, (std::vector<uint8_t>{9, 110, 0, 0, 0, 100, 0, 0, 0}));
+    DesktopLayout::Reset();
 }
 
 TEST_F(PopupFixture, TheMouseManagerKeepsADraggedPopupOpen) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <set>
+#include <string>
 
 #include "app/app.h"
 #include "login_fixture.h"
@@ -201,6 +204,42 @@ TEST_F(LoginHandlers, ServerListIsStoredAndTheFirstServerChosen) {
     EXPECT_EQ(CApp::state().shardName, "A Rather Long S");
     EXPECT_EQ(Net().connections.First()->shardName, "A Rather Long S");
     EXPECT_EQ(LoginScreenState().box.text, "Connecting... ");
+}
+
+TEST_F(LoginHandlers, ServerListMeasuresEachTimeZoneFromTheListedZonesSide) {
+    // The local zone comes from the machine's clock settings when the list arrives; the zone
+    // counts hours west of the prime meridian, as the server's zones do.
+    struct Case {
+        const char* tz;  // the local zone as the system is told it
+        int8_t zone;     // the listed server's
+        uint8_t distance;
+    };
+    const Case cases[] = {
+        {"QXT-14", -1, 13},  // local -14, listed -1: straight across, not the 11 hours round
+        {"QXT-14", 0, 14},   // a listed zone of 0 goes round from its own side: 38 hours
+        {"QXT-14", 12, 2},   // round the other side
+        {"QXT5", 3, 2},     {"QXT5", -5, 10},
+        {"QXT-11", 14, 1},  // more than a day apart: the way round is one hour, never below 0
+        {"QXT11", -13, 0},  // a whole day apart is the same hour
+    };
+    const char* saved = std::getenv("TZ");
+    const std::string savedTz = saved ? saved : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " zone " + std::to_string(c.zone));
+        setenv("TZ", c.tz, 1);
+        tzset();
+        Msg m(0xA8);
+        m.u8(9).u16(1);
+        m.u16(0x22).text("Zone", 32).u8(0).u8(static_cast<uint8_t>(c.zone)).u8(1).u8(0).u8(0).u8(127);
+        HandleServerList(m.data());
+        ASSERT_EQ(ServerList().entries.size(), 1u);
+        EXPECT_EQ(ServerList().entries[0].timeZoneDistance, c.distance);
+    }
+    if (saved)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(LoginHandlers, ServerListRunningPastItsEndIsDropped) {

@@ -289,6 +289,22 @@ TEST_F(LoginScreensTest, ARefusalEndsInAFreshMainMenu) {
     EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
 }
 
+TEST_F(LoginScreensTest, ARefusalWithoutAReasonClosesEveryWindowNotOnlyTheLoginScreens) {
+    LoginScreens::CreateMainMenu();
+    LoginRecord();
+    // Windows that are not the login road's own stand beside its screens.
+    gumptest::AddTestGump(10, 10, 50, 50);
+    gumptest::AddTestGump(100, 10, 50, 50);
+    LoginScreens::OpenWaitingBox("Verifying Account... ", BoxOwner::AcctLogin);
+    LoginScreens::SetAcctLoginVisible(false);
+    HandleLoginRefused(Msg(0x82).u8(254).data());
+    // Only the fresh main menu is left.
+    ASSERT_NE(LoginGumps::MainMenu(), nullptr);
+    EXPECT_EQ(CGumpManager::GetFrontGump(), LoginGumps::MainMenu());
+    EXPECT_EQ(CGumpManager::GetFrontGump()->nextSibling, nullptr);
+    EXPECT_EQ(LoginGumps::RoadBox(), nullptr);
+}
+
 TEST_F(LoginScreensTest, ARefusalTheUserAnswersLeavesTheKeyboardAtThePanel) {
     LoginScreens::CreateMainMenu();
     LoginRecord();

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "../gumps/gump_fixture.h"
+#include "graphics/back_buffer.h"
+
 #include "app/app.h"
 #include "support/journal_lines.h"
 #include "login_fixture.h"
@@ -229,6 +235,26 @@ TEST_F(SessionHandlers, SeasonRules) {
     EXPECT_EQ(GetSeason(), 4);
     HandleSeason(Msg(0xBC).u8(1).u8(1).data());
     EXPECT_EQ(GetSeason(), 1);
+}
+
+TEST_F(SessionHandlers, EnteringTheWorldAndANewSeasonStartFromABlankBackBuffer) {
+    auto blank = [] {
+        const std::vector<uint16_t> pixels = gumptest::BackBufferStorage();
+        return std::all_of(pixels.begin(), pixels.end(), [](uint16_t p) { return p == 0; });
+    };
+    // The login screens' last picture is in the buffer when the world is entered.
+    gumptest::MakeBackBuffer(64, 48, 0);
+    HandleLoginConfirm(LoginConfirm().data());
+    EXPECT_TRUE(blank()) << "the login screens' pixels are gone";
+
+    Options().desolation = 0;
+    SetSeason(1);
+    gumptest::MakeBackBuffer(64, 48, 5);
+    HandleSeason(Msg(0xBC).u8(1).u8(0).data());  // the same season: nothing is redone
+    EXPECT_FALSE(blank());
+    HandleSeason(Msg(0xBC).u8(3).u8(0).data());
+    EXPECT_TRUE(blank()) << "the old season's world is gone";
+    TheBackBuffer().Release();
 }
 
 TEST_F(SessionHandlers, VersionQueriesAreAnsweredOnTheMainConnection) {

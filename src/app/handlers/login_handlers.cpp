@@ -1,6 +1,7 @@
 #include "app/handlers/login_handlers.h"
 #include "net/dropped_message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -121,8 +122,11 @@ void HardwareProfileStep(bool throughRecord) {
 uint8_t TimeZoneDistance(int8_t zone, int32_t local) {
     int32_t d = zone - local;
     if (d < 0) d = -d;
-    const int32_t wrap = 24 - d;
-    return static_cast<uint8_t>(wrap >= 0 && wrap < d ? wrap : d);
+    // The way round the other side of the globe, measured from the listed zone's side.
+    int32_t wrap = zone > 0 ? local - zone + 24 : zone - local + 24;
+    // Zones more than a day apart would give a negative way round: its length is what counts.
+    if (wrap < 0) wrap = -wrap;
+    return static_cast<uint8_t>(std::min(d, wrap));
 }
 
 bool SameNameCaseBlind(const std::string& a, const std::string& b) {
@@ -504,7 +508,7 @@ void HandleLoginRefused(const uint8_t* msg) {
         LoginScreens::OpenMessageBox(text, BoxOwner::AcctLogin,
                                      RefusalBoxDisconnects(reason) ? BoxClose::DisconnectAll : BoxClose::CloseOnly);
     } else {
-        LoginScreens::CloseAllScreens();
+        LoginScreens::CloseEveryWindow();
         CApp::SetMainWindowTitle("");
         s.shardName.clear();
         s.characterName[0] = 0;

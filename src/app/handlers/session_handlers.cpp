@@ -18,6 +18,7 @@
 #include "core/qx_report.h"
 #include "core/settings_files.h"
 #include "core/version_manager.h"
+#include "graphics/clear_buffer.h"
 #include "graphics/display.h"
 #include "graphics/graphic_manager.h"
 #include "graphics/graphic_tables.h"
@@ -92,6 +93,7 @@ void ReloadWorldForSeason() {
         if (MapManager::isStarted())
             MapManager::SetCenter(player->x, player->y, player->z, MapManager::GetServerIndex());
     }
+    ClearBackBuffer();
     ComputeRoofCutoff();
     InvalidateScreen();
     if (player && GetSeason() == 4 && CApp::state().inWorld) {
@@ -184,6 +186,8 @@ void HandleLoginConfirm(const uint8_t* msg) {
     s.loginScreens = false;
     LoginScreens::CloseAllScreens();  // no login screen exists in the world
     SystemLine("Welcome to Tessaly!", 0);
+    // The login screens' pixels must not show beside the first frames of the world.
+    ClearBackBuffer();
     s.inWorld = true;
     ComputeRoofCutoff();
 

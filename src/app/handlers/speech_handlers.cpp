@@ -38,12 +38,9 @@ CGump* ParentGumpOf(CObj* object) {
     return CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
 }
 
+// Speech is held back while the death fade runs; the body's dead mark is no guide, as nothing
+// clears it when the player is brought back.
 bool DeathScreenActive() { return GraphicManager::DeathFadeStep() != 0; }
-
-bool PlayerDead() {
-    const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p && p->IsDead();
-}
 
 }  // namespace
 
@@ -103,7 +100,7 @@ void RouteAsciiSpeech(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t 
                       char* text) {
     HiveEvents::Server()->PostEvent(8, "iiiiiss", int32_t(serial), int32_t(graphic), int32_t(type), int32_t(hue),
                                     int32_t(font), name ? name : "", text ? text : "");
-    if (!name || !text || PlayerDead()) return;
+    if (!name || !text || DeathScreenActive()) return;
     if (Options().obscenityFilter) MaskObsceneWordsNarrow(text);
     CDynamicObj* object = serial == kNoSpeaker ? nullptr : CObjectManager::FindObject(serial);
     if (type == 1) {
