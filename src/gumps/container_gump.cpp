@@ -591,6 +591,20 @@ void CloseLayer29ContainerGump() {
     delete BankBoxGump;
 }
 
+void CloseFarContainerGumps() {
+    CloseLayer29ContainerGump();
+    GumpWalk walk(CGumpManager::GetFrontGump());
+    while (CGump* g = walk.Next()) {
+        if (!CGump::IsValid(g, __FILE__, __LINE__)) {
+            QXReport::error("CloseFarContainerGumps: invalid gump in the walk, stopping\n");
+            return;
+        }
+        if (!g->IsContainerGump()) continue;
+        CContainerObj* container = GumpAs<CContainerGump>(g)->Container();
+        if (container != nullptr && !IsInRange(container)) delete g;
+    }
+}
+
 void DeleteGumpOfObject(CGump* gump, CObj* object) {
     if (gump == nullptr || !CGump::IsValid(gump, __FILE__, __LINE__)) return;
     if (gump->owner == object) gump->owner = nullptr;

@@ -99,6 +99,10 @@ private:
 extern GumpRef<CContainerGump> BankBoxGump;
 // Closes the bank box window (the player moved away from the bank).
 void CloseLayer29ContainerGump();
+// After each step of the player: the bank box window closes, and so does every top-level
+// container window whose container the player can no longer reach (worn containers such as
+// the backpack stay; the panes of a trade window are not top-level).
+void CloseFarContainerGumps();
 
 // The open window of a container, or null.
 CContainerGump* ContainerGumpOf(CObj* container);

@@ -15,6 +15,7 @@
 #include "gumps/missile_gump.h"
 #include "gumps/weather.h"
 #include "world/visibility.h"
+#include "gumps/container_gump.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "net/app_hooks.h"
@@ -56,6 +57,7 @@ public:
         if (CPlayerMobile* p = ThePlayer()) p->direction = facing & 7;
     }
     uint16_t GetPlayerBody() override { return ThePlayer() ? ThePlayer()->graphic : 400; }
+    void CloseFarContainers() override { CloseFarContainerGumps(); }
     bool IsPlayerAlive() override { return ThePlayer() && !ThePlayer()->IsDead(); }
     uint32_t GetPlayerStamina() override { return ThePlayer() ? ThePlayer()->stamina : 0; }
     bool IsPlayerMounted() override { return ThePlayer() && ThePlayer()->GetLayerItem(25) != nullptr; }

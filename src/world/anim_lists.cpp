@@ -56,8 +56,14 @@ bool RemoveAnimation(CDrawItem* object, int32_t runFlag) {
     }
     if (anim->dying && !object->IsPlayer()) {
         anim->dying = 0;
-        // The corpse takes the dying mobile's place; it is released unless the run flag keeps it.
-        ResolveCorpseLinks(0, anim->serial, runFlag != 0);
+        // The corpse takes the dying mobile's place. The mobile goes even when no link names it
+        // any more (a war-mode request freed the links, or no corpse was announced): its serial
+        // carries the dead mark, so no later message could find it to remove it.
+        ResolveCorpseLinks(0, anim->serial, true);
+        if (runFlag == 0) {
+            anim->Unlink();
+            anim->Release();
+        }
         return true;
     }
     anim->dying = 0;

@@ -16,7 +16,7 @@ namespace AnimationLists {
 // Appends the object unless it is already on the list; sets its list flag.
 void AddAnimation(CDrawItem* object);
 // Ends the object's animation (see the source). Returns true when the object was dying and
-// has been handed to its corpse link: it may be gone then (`runFlag` 0 releases it).
+// has been handed to its corpse: it is gone then unless `runFlag` keeps it.
 bool RemoveAnimation(CDrawItem* object, int32_t runFlag);
 // Once per drawn frame, before presentation: every object's timer counts up and the objects
 // whose timer passed their delay advance one frame.

@@ -206,7 +206,14 @@ void Clear() { g_links.clear(); }
 }  // namespace CorpseLinks
 
 void ResetMarkedMobiles() { CorpseLinks::Clear(); }
-void FreeMarkedMobiles() { CorpseLinks::Clear(); }
+void FreeMarkedMobiles() {
+    // Each pending death hands over to its corpse now: the corpse (when it has come) is shown
+    // lying as the mobile fell. The dying mobile plays on and goes at the end of its action.
+    while (!g_links.empty()) {
+        const CorpseLink first = g_links.front();
+        ResolveCorpseLinks(first.corpseSerial, first.markedSerial, true);
+    }
+}
 
 int32_t AddCorpseLink(uint32_t corpseSerial, uint32_t markedSerial, uint32_t direction, uint32_t fallVariant) {
     for (size_t i = 0; i < g_links.size(); ++i)

@@ -60,8 +60,9 @@ const CorpseLink* At(int32_t index);
 void Clear();
 }  // namespace CorpseLinks
 // The marked mobiles are those the links above keep until their corpses take their place.
-// `ResetMarkedMobiles` empties the list at start-up, `FreeMarkedMobiles` when war mode is asked
-// for (the links go; a dying mobile then goes at the end of its death action by itself).
+// `ResetMarkedMobiles` empties the list at start-up. `FreeMarkedMobiles`, when war mode is asked
+// for, resolves every link at once (each corpse is shown as its mobile fell) and keeps the dying
+// mobiles: each still goes at the end of its death action, link or no link.
 void ResetMarkedMobiles();
 void FreeMarkedMobiles();
 

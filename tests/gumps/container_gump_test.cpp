@@ -26,6 +26,7 @@
 #include "gumps/gump_manager.h"
 #include "graphics/display.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/movement_world.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/popup_menu.h"
 #include "gumps/feature_flags.h"
@@ -38,6 +39,7 @@
 #include "support/fake_clock.h"
 #include "support/report_capture.h"
 #include "support/window_art.h"
+#include "world/map_manager.h"
 #include "world/tile_data.h"
 
 namespace {
@@ -629,6 +631,38 @@ TEST_F(Inventory, TheBankBoxWindowClosesWhenThePlayerMoves) {
     EXPECT_EQ(BankBoxGump, nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000500), nullptr) << "the bank box goes with its window";
     EXPECT_EQ(player->layers[29], nullptr);
+}
+
+TEST_F(Inventory, AStepClosesTheWindowsOfContainersOutOfReach) {
+    CContainerGump* near = OpenChest(0x40000100);                  // one tile east
+    Item(0x40000101, ca::kItemWoodenChest, kCentre + 3, kCentre);  // at the edge of reach
+    CGump* edge = CGumpManager::OpenGump(CObjectManager::FindObject(0x40000101),
+                                         GetContainerGumpId(ca::kItemWoodenChest), nullptr, true, false);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000120, ca::kItemBackpack, 21, kPlayerSerial, 0));
+    CGump* pack = CGumpManager::OpenGump(CObjectManager::FindObject(0x40000120), 60, nullptr, true, false);
+    ASSERT_TRUE(CObjectManager::HandleEquip(0x40000500, ca::kItemBackpack, 29, kPlayerSerial, 0));
+    CGump* bank = CGumpManager::OpenGump(CObjectManager::FindObject(0x40000500), 60, nullptr, true, false);
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(BankBoxGump, bank);
+    GumpRef<CGump> nearRef(near), edgeRef(edge), packRef(pack);
+
+    // A step in place leaves every window within reach open but the bank box's.
+    Movement::InstallClientWorld();
+    Movement::GetWorld().CloseFarContainers();
+    EXPECT_EQ(BankBoxGump.Get(), nullptr);
+    EXPECT_NE(edgeRef.Get(), nullptr);
+
+    // One tile west: the chest at the edge is four tiles off; the near one and the worn
+    // backpack stay.
+    player->x = kCentre - 1;
+    MapManager::PlaceCenter(kCentre - 1, kCentre, 0);
+    Movement::GetWorld().CloseFarContainers();
+    Movement::SetWorld(nullptr);
+    EXPECT_EQ(edgeRef.Get(), nullptr);
+    EXPECT_NE(nearRef.Get(), nullptr);
+    EXPECT_NE(packRef.Get(), nullptr);
 }
 
 TEST_F(Inventory, WindowsPlayTheirKindsOpenAndCloseSounds) {

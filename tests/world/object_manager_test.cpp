@@ -192,6 +192,48 @@ TEST_F(ObjMgrTest, DeathHandsTheMobileOverToItsCorpse) {
     EXPECT_EQ(corpse->direction, 3) << "fall variant keeps bit 7 clear";
 }
 
+// War mode asked for just after a kill (Tab released) frees the pending deaths while the dying
+// mobile still falls: each corpse is shown at once, and the mobile still goes when its action
+// ends instead of standing up again beside its corpse where no later message can reach it.
+TEST_F(ObjMgrTest, AWarModeRequestDuringADeathStillEndsTheMobile) {
+    enum class Corpse { BeforeTheRequest, AfterTheRequest, None };
+    struct Case {
+        const char* what;
+        Corpse corpse;
+    };
+    const Case cases[] = {{"corpse before the request", Corpse::BeforeTheRequest},
+                          {"corpse after the request", Corpse::AfterTheRequest},
+                          {"no corpse announced", Corpse::None}};
+    uint32_t serial = 0x700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++serial;
+        const uint32_t corpseSerial = c.corpse == Corpse::None ? 0 : 0x40000000u | serial;
+        const uint32_t marked = serial | CObjectManager::kDeadMarkBit;
+        CMobile* m = Mobile(serial, 400, kCentre + 2, kCentre, 0, 3);
+        ASSERT_NE(m, nullptr);
+        PlayDeath(m, corpseSerial, false);
+        CDynamicObj* corpse = nullptr;
+        if (c.corpse == Corpse::BeforeTheRequest) corpse = Item(corpseSerial, 8198, kCentre + 2, kCentre);
+
+        FreeMarkedMobiles();
+        EXPECT_EQ(CorpseLinks::Count(), 0);
+        if (corpse != nullptr) EXPECT_EQ(corpse->direction, 0x80 | 3) << "the corpse lies as the mobile fell";
+        // The death plays on.
+        EXPECT_EQ(CObjectManager::FindObject(marked), m);
+        EXPECT_TRUE(AnimationLists::IsOnList(m));
+        if (c.corpse == Corpse::AfterTheRequest) corpse = Item(corpseSerial, 8198, kCentre + 2, kCentre);
+        if (corpse != nullptr) EXPECT_FALSE(HasCorpseLink(corpseSerial, 0)) << "nothing hides the corpse";
+
+        for (int frame = 0; frame < 100 && AnimationLists::Count() != 0; ++frame) AnimationLists::StepAnimations();
+        EXPECT_EQ(AnimationLists::Count(), 0);
+        EXPECT_EQ(CObjectManager::FindObject(marked), nullptr) << "the mobile went with its death action";
+        // The server's delete of the dead mobile finds nothing left to remove.
+        EXPECT_FALSE(CObjectManager::DeleteObject(serial));
+        if (corpse != nullptr) EXPECT_EQ(CObjectManager::FindObject(corpseSerial), corpse);
+    }
+}
+
 TEST_F(ObjMgrTest, DeathActionsByBodyType) {
     struct Case {
         uint16_t body;
