@@ -966,7 +966,10 @@ int32_t CStatusGump::TooltipNumberAt(int32_t px, int32_t py) {
 }
 
 void CStatusGump::GetTooltipText(CWideString& result, int32_t px, int32_t py) {
-    const int32_t number = minimized ? 0 : TooltipNumberAt(px, py);
+    // The pointer comes in screen coordinates; the sheet's places are its own.
+    int32_t gx = px, gy = py;
+    ScreenToGumpCoords(gx, gy);
+    const int32_t number = minimized ? 0 : TooltipNumberAt(gx, gy);
     const CWideString* text = number != 0 ? GetGumpText(number) : nullptr;
     if (text == nullptr || text->GetText() == nullptr) {
         CGump::GetTooltipText(result, px, py);

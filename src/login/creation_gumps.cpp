@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/settings_files.h"
 #include "core/hive_events.h"
 #include "core/app.h"
 #include "core/config.h"
@@ -723,9 +724,9 @@ CCharCreationGump::CCharCreationGump() : CGump(0, 0, nullptr, nullptr, 1, 640, 4
 
     // Named on its left, clear of the field so that it takes none of the field's clicks.
     nameLabel = Label(this, kNameField.left - kNameLabelWidth, kNameField.top + 3, "Name", 100043, kNameLabelWidth);
-    hairLabel = Label(this, 97, 140, "Hair Style", 100036);
+    hairLabel = Label(this, 97, 137, "Hair Style", 100036);
     hairSelector = Selector(this, 97, 154, 9, 100036);
-    facialHairLabel = Label(this, 97, 185, "Facial Hair Style", 100037);
+    facialHairLabel = Label(this, 97, 182, "Facial Hair Style", 100037);
     facialHairSelector = Selector(this, 97, 199, 1, 100037);
     skinPanel = Panel(this, 140, "Skin Tone", 100039, true);
     shirtPanel = Panel(this, 185, "Shirt Color", 100040, true);
@@ -1009,7 +1010,7 @@ void CCaldMapGump::DrawMap() {
         const MapCity& c = MapCityTable[i];
         int32_t w = 0, h = 0, top = 0;
         FontManager::GetStringExtent(3, c.name, &w, &h, &top);
-        DarkenInto(block, ScreenRect{c.labelX - 3, c.labelY - 1, c.labelX + w + 3, c.labelY + h + 1});
+        DarkenInto(block, ScreenRect{c.labelX - 4, c.labelY - 3, c.labelX + w + 4, c.labelY + h + 3});
     }
     for (int32_t i = 0; i < kMapCities; ++i) {
         if (!CityShown(i, advanced)) continue;
@@ -1151,6 +1152,8 @@ void CreateCharacter(CCaldMapGump* map) {
 
     CreateCharacterValues request;
     request.name = s.characterName;
+    // A new character takes the server's stored settings: the block tells the server so.
+    CServerConfigFiles::SetWillUse(1);
     CAppCore::MakeClientInformation(request.info.bytes, static_cast<uint8_t>(v.professionId & 0xFF));
     request.female = v.female;
     request.stats[0] = v.str;

@@ -296,7 +296,8 @@ TEST_F(LiveCreate, NewOnTheCharacterListCreatesAReadyMadeWarriorAndPlaysIt) {
                          0),
               0u)
         << note;
-    EXPECT_NE(note.find(" slot 3"), std::string::npos) << note;
+    EXPECT_NE(note.find(" slot 3 settings 1"), std::string::npos)
+        << "a new character takes the server's settings: " << note;
     EXPECT_TRUE(seen.shirtPickerOpened);
     EXPECT_TRUE(seen.pantsPickerOpened);
     // The screens count hues from 0, the request from 1.
@@ -346,7 +347,8 @@ TEST_F(LiveCreate, AnAccountWithoutCharactersStartsInTheProfessionScreen) {
     EXPECT_EQ(seen.currentSlot, 0);
     const std::string note = CreateNote();
     EXPECT_NE(note.find("create 'Ilsa'"), std::string::npos) << note;
-    EXPECT_NE(note.find(" slot 0"), std::string::npos) << note;
+    EXPECT_NE(note.find(" slot 0 settings 1"), std::string::npos)
+        << "a new character takes the server's settings: " << note;
 }
 
 // The advanced choice through the mouse: three skills picked from the list, the appearance

@@ -63,7 +63,12 @@ Point OnPointer(CPointerGump* pointer) {
     if (block == nullptr) return {};
     for (int32_t y = 0; y < pointer->height; ++y)
         for (int32_t x = 0; x < pointer->width; ++x)
-            if (pointer->HitTest(x, y)) return qxtest::ScreenPointOfGump(pointer, x, y);
+            if (pointer->HitTest(x, y)) {
+                // Windows stand in front of the world's marks: only a pixel no window covers
+                // takes the click.
+                const Point at = qxtest::ScreenPointOfGump(pointer, x, y);
+                if (CGumpManager::GetGumpAt(at.x, at.y, nullptr, false) == pointer) return at;
+            }
     return {};
 }
 
@@ -180,7 +185,13 @@ protected:
                                    return chat->textBox->Lines().size() >= 2;
                                }),
                [&] { seen.chatLine = CPartyChatGump::Instance()->textBox->Lines().back().text; });
-        s.Step("say the pointer word", qxtest::Now(), [] {
+        // Windows stand in front of the pointer arrow: the party's windows and the paperdoll are
+        // done with and closed before it is looked for.
+        s.Step("close the windows", qxtest::Now(), [] {
+            CGump* windows[] = {CPartyChatGump::Instance(), PartyGump::Instance(), PlayerPaperdoll()};
+            for (CGump* g : windows) delete g;
+        });
+        s.Step("say the pointer word", qxtest::Frames(3), [] {
             qxtest::Type(testshard::kPointerWord);
             qxtest::PostKey(qxp::VK_RETURN, u'\r');
         });
@@ -198,7 +209,13 @@ protected:
                });
         s.Step("click the pointer", qxtest::Passes(4), [&] {  // placed by its updates
             const Point at = OnPointer(GetPointerGump());
-            if (!at.found()) return s.Fail("no drawn pixel of the pointer");
+            if (!at.found()) {
+                CPointerGump* p = GetPointerGump();
+                const Point c = qxtest::ScreenPointOfGump(p, p->width / 2, p->height / 2);
+                CGump* over = CGumpManager::GetGumpAt(c.x, c.y, nullptr, false);
+                return s.Fail(std::string("no drawn pixel of the pointer; over its middle: ") +
+                              (over != nullptr ? over->nameTag : "nothing"));
+            }
             qxtest::Click(at);
         });
         s.Step("the click", qxtest::ShardReceived(*shard, 0xBF, 7));

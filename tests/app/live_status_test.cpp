@@ -213,6 +213,7 @@ TEST_F(LiveStatus, TheSheetAndItsBarShowTheNumbersEveryStatusMessageBrings) {
     qxtest::Scenario s;
     bool timedOut = false;
     LockRow locks[3];
+    std::u16string strengthTip;
     std::vector<std::u16string> wounded, rested;
     Fills woundedBar, restedBar;
     bool folded = false, unfolded = false;
@@ -254,8 +255,22 @@ TEST_F(LiveStatus, TheSheetAndItsBarShowTheNumbersEveryStatusMessageBrings) {
             const int32_t middle = lock->y + lock->height / 2;
             locks[i].lockOnRow = middle >= number->cell.top && middle < number->cell.bottom;
         }
-        qxtest::Say(ShardWorld::kWoundWord);
+        // The pointer rests on the strength number: its tooltip names it.
+        const qxtest::Point on = qxtest::ScreenPointOfGump(g, 92, 91);
+        qxp::TranslateMouseMove(on.x, on.y);
     });
+    // Fifty-millisecond passes: a hundred frames are five seconds of resting.
+    s.Step("the strength number's name",
+           qxtest::Wait{"a tooltip, or a hundred frames",
+                        [](const qxtest::StepClock& clock) {
+                            const char16_t* tip = gumpdraw::ShownTooltipText().GetText();
+                            return (tip != nullptr && tip[0] != 0) || clock.frames > 100;
+                        }},
+           [&] {
+               if (const char16_t* t = gumpdraw::ShownTooltipText().GetText()) strengthTip = t;
+               qxp::TranslateMouseMove(5, 470);
+               qxtest::Say(ShardWorld::kWoundWord);
+           });
     s.Step("the wounds",
            qxtest::Network("the sheet storing the hits, mana and stamina messages",
                            [] {
@@ -319,6 +334,7 @@ TEST_F(LiveStatus, TheSheetAndItsBarShowTheNumbersEveryStatusMessageBrings) {
         EXPECT_TRUE(locks[i].numberShown) << kStats[i] << " shown in its row";
         EXPECT_TRUE(locks[i].lockOnRow) << "the " << kStats[i] << " lock stands on its number's row";
     }
+    EXPECT_EQ(strengthTip, u"Strength") << "resting on a number names it";
     EXPECT_EQ(wounded, PairColumn(ShardWorld::kWoundMax, ShardWorld::kWoundHits, ShardWorld::kWoundStamina,
                                   ShardWorld::kWoundMana))
         << "the sheet shows the hits, mana and stamina of 0xA1, 0xA2 and 0xA3";

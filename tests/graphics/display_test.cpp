@@ -236,7 +236,7 @@ TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
     EXPECT_EQ(Options().fullScreen, 1);
     EXPECT_NE(config.Saved().find("\r\nFullScreen=on\r\n"), std::string::npos) << config.Saved();
     EXPECT_TRUE(qxtest::JournalHas("Switching to Full Screen Mode 640x480"));
-    EXPECT_EQ(TextManager::Newest()->hue, 33u);
+    EXPECT_EQ(TextManager::Newest()->hue, TextManager::SystemLineHue(33));
     SwitchToWindowedMode();
     EXPECT_FALSE(TheDisplaySurfaces().active);
     EXPECT_EQ(Options().fullScreen, 0);

@@ -6,6 +6,8 @@
 // context-menu rule of a single click, the paperdoll's gem labels and taking clothes off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -813,17 +815,22 @@ TEST_F(Paperdoll, TheGemsShowTheirLabelsOverTheWindowAndTheLabelsGoWithIt) {
     };
     for (const Case& c : cases) {
         CPaperdollGump* d = c.own ? doll : otherDoll;
-        const size_t before = LabelsOf(d).size();
+        const std::vector<CBarkGump*> before = LabelsOf(d);
         SingleClick(d, c.x, c.y);
         const std::vector<CBarkGump*> labels = LabelsOf(d);
         if (c.label == nullptr) {
-            EXPECT_EQ(labels.size(), before) << c.what;
+            EXPECT_EQ(labels.size(), before.size()) << c.what;
             continue;
         }
-        ASSERT_EQ(labels.size(), before + 1) << c.what;
-        EXPECT_EQ(labels.back()->text, c.label) << c.what;
-        EXPECT_EQ(labels.back()->hue, 995) << c.what;
-        EXPECT_EQ(labels.back()->font, 3) << c.what;
+        ASSERT_EQ(labels.size(), before.size() + 1) << c.what;
+        // The new label, wherever the window's texts keep it in the order.
+        const CBarkGump* added = nullptr;
+        for (CBarkGump* l : labels)
+            if (std::find(before.begin(), before.end(), l) == before.end()) added = l;
+        ASSERT_NE(added, nullptr) << c.what;
+        EXPECT_EQ(added->text, c.label) << c.what;
+        EXPECT_EQ(added->hue, 995) << c.what;
+        EXPECT_EQ(added->font, 3) << c.what;
     }
 
     // Closing a window deletes its own labels, and only those.

@@ -181,7 +181,8 @@ TEST_F(WorldHandlers, StatusReportsStatChangesOfThePlayer) {
     status(50);
     ASSERT_EQ(TextManager::LineCount(), 1);
     EXPECT_EQ(TextManager::Newest()->text, "Your strength has changed by 5.  It is now 50.");
-    EXPECT_EQ(TextManager::Newest()->hue, 368u);
+    // The stat line's hue, made readable over the world where it is too dark to read.
+    EXPECT_EQ(TextManager::Newest()->hue, TextManager::SystemLineHue(368));
     EXPECT_EQ(player->stamina, 9u);
     EXPECT_EQ(player->maxStamina, 10u);
     EXPECT_EQ(StatusRecord().statCap, 225);

@@ -24,6 +24,7 @@ CreateRequest ReadCreateRequest(const std::vector<uint8_t>& m) {
     }
     for (size_t i = 10; i < 40 && m[i] != 0; ++i) r.name.push_back(char(m[i]));
     r.profession = m[40 + 14];
+    r.serverSettings = m[40 + 9];
     r.female = m[70];
     for (int i = 0; i < 3; ++i) r.stats[i] = m[size_t(71 + i)];
     for (int i = 0; i < 3; ++i) {
@@ -71,11 +72,11 @@ std::string CreateNote(const CreateRequest& r) {
     char text[320];
     std::snprintf(text, sizeof text,
                   "create '%s' female %u profession %u stats %u/%u/%u skills %u:%u %u:%u %u:%u skin %u hair %u/%u "
-                  "beard %u/%u shirt %u pants %u server %u city %u slot %u%s%s",
+                  "beard %u/%u shirt %u pants %u server %u city %u slot %u settings %u%s%s",
                   name.c_str(), r.female, r.profession, r.stats[0], r.stats[1], r.stats[2], r.skill[0], r.skillValue[0],
                   r.skill[1], r.skillValue[1], r.skill[2], r.skillValue[2], r.skinHue, r.hairStyle, r.hairHue,
                   r.facialHairStyle, r.facialHairHue, r.shirtHue, r.pantsHue, r.server, r.city, unsigned(r.slot),
-                  r.ok ? "" : " refused: ", r.ok ? "" : r.why.c_str());
+                  r.serverSettings, r.ok ? "" : " refused: ", r.ok ? "" : r.why.c_str());
     return text;
 }
 

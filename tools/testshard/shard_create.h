@@ -45,6 +45,7 @@ struct CreateRequest {
     uint8_t skill[3] = {}, skillValue[3] = {};
     uint16_t skinHue = 0, hairStyle = 0, hairHue = 0, facialHairStyle = 0, facialHairHue = 0;
     uint8_t server = 0, city = 0;
+    uint8_t serverSettings = 0;  // the client block's will-use-server-settings byte
     uint32_t slot = 0;
     uint16_t shirtHue = 0, pantsHue = 0;
     uint8_t profession = 0;  // byte 14 of the client information block
