@@ -151,10 +151,17 @@ TEST_F(LiveSpellbook, TheBookOpensWithItsSpellsCastsAndLetsASpellOut) {
     });
     s.Step("drag the page", qxtest::Now(), [&] { qxp::TranslateMouseMove(press.x + 30, press.y + 24); });
     s.Step("drag the page on", qxtest::Passes(2), [&] { qxp::TranslateMouseMove(press.x + 45, press.y + 36); });
-    s.Step("release the page", qxtest::Passes(2), [&] {
-        seen.afterPageDrag = {book()->x, book()->y};
-        qxtest::Release({press.x + 45, press.y + 36});
-    });
+    // The drag follows the pointer at the next update, however busy the machine.
+    s.Step("release the page",
+           qxtest::Until("the book following the drag",
+                         [&] {
+                             return book()->x == seen.beforeNameDrag.first + 45 &&
+                                    book()->y == seen.beforeNameDrag.second + 36;
+                         }),
+           [&] {
+               seen.afterPageDrag = {book()->x, book()->y};
+               qxtest::Release({press.x + 45, press.y + 36});
+           });
     s.Step("click an index row", qxtest::Passes(12), [&] {  // the drags' presses are long forgotten
         // The first circle's second row: spell 3, the book's second spell.
         int32_t w = 0, rh = 0, top = 0;

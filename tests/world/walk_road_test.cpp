@@ -252,7 +252,11 @@ TEST_F(WalkRoad, HoldingTheRightButtonWalksAndARejectedStepPutsThePlayerBack) {
     }));
     moves = Moves();
     EXPECT_NE(moves[before].note.find("rejected (wrong walk key)"), std::string::npos) << moves[before].note;
-    EXPECT_NE(moves.back().note.find("accepted key"), std::string::npos) << moves.back().note;
+    // A step still on its way when the button came up may be refused as out of sequence; the
+    // walk went on with the new keys.
+    EXPECT_TRUE(std::any_of(moves.begin() + std::ptrdiff_t(before), moves.end(), [](const Move& m) {
+        return m.note.find("accepted key") != std::string::npos;
+    })) << moves.back().note;
 }
 
 // A house door is the shard's: closed, the client does not even ask to step into the doorway;
