@@ -262,7 +262,14 @@ TEST_F(LiveSpeech, TypedLinesLabelsAndAnswersReachTheScreenTheJournalAndTheShard
            });
     s.Step("the guard's answer",
            qxtest::Until("the guard's answer in the journal",
-                         [] { return qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)"); }),
+                         [&] {
+                             // The number floats up and goes: it is looked for on every pass of the
+                             // wait, not only when the answer has come.
+                             for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
+                                 seen.damageShown |=
+                                     n->serial == kGuard && n->text == std::to_string(testshard::kGuardDamage);
+                             return qxtest::JournalHas("Oren the Guard: Mind the gate, Tessa (sternly)");
+                         }),
            [&] {
                seen.guardAnswered = qxtest::JournalHas("Oren the Guard: Halt! Who goes there?");
                for (CDamageNumbersGump* n = FirstDamageNumber(); n; n = n->nextNumber)
