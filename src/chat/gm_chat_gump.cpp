@@ -227,7 +227,12 @@ void CGMChatGump::ItemActivated(const std::u16string& value, CGump*) {
 
 bool CGMChatGump::TextSubmitted(const std::u16string& text, CGump*) {
     GMChatSendLine(kGMChatText, SessionText() + u" " + text);
-    return true;
+    // The line went out (the service echoes it into the message pane): the input starts empty
+    // again, as the chat window's does, rather than keeping every line sent above the new one.
+    if (!CGump::IsAlive(inputLine)) return true;
+    inputLine->Clear();
+    inputLine->AddLine(u"", Options().chatColorInput);
+    return false;
 }
 
 void CGMChatGump::FocusLost() {

@@ -63,6 +63,7 @@ struct Seen {
     bool noticeShown = false;
     bool windowClosed = false;
     std::u16string echoed;
+    std::vector<std::u16string> inputAfterSending;
     std::vector<uint8_t> shot;
     ScreenRect shotRect{};
 };
@@ -146,6 +147,8 @@ protected:
                                }),
                [&] {
                    seen.echoed = CGMChatGump::Instance()->messagePane->Lines().back().text;
+                   for (const auto& line : CGMChatGump::Instance()->inputLine->Lines())
+                       seen.inputAfterSending.push_back(line.text);
                    // The lower part of the screen: the pane's newest lines (they sit at its
                    // bottom) and the input line (the window, as tall as this screen, opens below
                    // the menu bar, so its bottom edge lies past the screen's).
@@ -209,6 +212,7 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     EXPECT_NE(seen.minimizeTip.find(u"Minimize"), std::u16string::npos);
     EXPECT_NE(seen.closeTip.find(u"Close"), std::u16string::npos);
     EXPECT_EQ(seen.echoed, u"hello there") << "the service's echo of the user's line shows as it was typed";
+    EXPECT_EQ(seen.inputAfterSending, std::vector<std::u16string>{u""}) << "the input is empty again after a sent line";
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.noticeShown) << "the end of the session is told";
     EXPECT_TRUE(ServiceGot("/e 17 Ann")) << "the closing window says goodbye";
