@@ -817,10 +817,11 @@ ChatDialog::ChatDialog(CGump* ownerGump, int32_t dialogNumber, const std::u16str
     borders[1]->SetEdge(false, 2700, 0, height - hE, width);
     borders[2]->SetEdge(true, 2701, 0, hE, height - 2 * hE);
     borders[3]->SetEdge(true, 2701, width - wE, hE, height - 2 * hE);
-    cancelButton = new CButtonGump(0, 0, this, kPushButton, 0, &CallHandleButtonPress, 2708, 2709, false);
+    // The two faces are a cross and a bare square: their tooltips say which one answers.
+    cancelButton = new ChatCaptionButton(this, &CallHandleButtonPress, 2708, 2709, ChatCaptionButton::kCancelTip);
     cancelButton->parameter = 0;
     cancelButton->storeParameter = true;
-    okButton = new CButtonGump(0, 0, this, kPushButton, 0, &CallHandleButtonPress, 2714, 2715, false);
+    okButton = new ChatCaptionButton(this, &CallHandleButtonPress, 2714, 2715, ChatCaptionButton::kOkTip);
     okButton->parameter = 1;
     okButton->storeParameter = true;
     CGumpManager::AddGump(cancelButton, this, 1);

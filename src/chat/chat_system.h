@@ -94,6 +94,8 @@ class ChatCaptionButton : public CButtonGump {
 public:
     static constexpr const char16_t* kMinimizeTip = u"Minimize";
     static constexpr const char16_t* kCloseTip = u"Close";
+    static constexpr const char16_t* kOkTip = u"OK";
+    static constexpr const char16_t* kCancelTip = u"Cancel";
 
     ChatCaptionButton(CGump* parent, ButtonCallback callback, int32_t art, int32_t pressedArt, const char16_t* tip);
     void GetTooltipText(CWideString& result, int32_t x, int32_t y) override;

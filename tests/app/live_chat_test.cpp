@@ -59,6 +59,7 @@ Point MenuRow(CMenuGump* menu, int32_t row, int32_t separators = 0) {
 struct Seen {
     bool timedOut = false;
     bool dialogShown = false;
+    std::u16string dialogOkTip, dialogCancelTip;
     std::u16string chatName;
     size_t users = 0;
     std::u16string conference;
@@ -141,9 +142,32 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
         qxtest::Network("the chat's name dialog", [] { return CGumpManager::FindGumpByName("ChatDialog") != nullptr; }),
         [&] {
             seen.dialogShown = CGumpManager::GetFocusGump() == CGumpManager::FindGumpByName("ChatDialog");
-            // The name goes into the dialog's input through the keys.
-            Say("Tessa");
+            auto* dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+            if (dialog == nullptr) return s.Fail("the name dialog went");
+            qxp::TranslateMouseMove(Middle(dialog->okButton).x, Middle(dialog->okButton).y);
         });
+    // The dialog's answers are a bare square and a cross: resting on each names it.
+    s.Step("the dialog's OK tooltip",
+           qxtest::Wait{"the OK button's tooltip, or a hundred frames",
+                        [](const qxtest::StepClock& clock) { return !ShownTooltip().empty() || clock.frames > 100; }},
+           [&] {
+               seen.dialogOkTip = ShownTooltip();
+               auto* dialog = static_cast<ChatDialog*>(CGumpManager::FindGumpByName("ChatDialog"));
+               if (dialog == nullptr) return s.Fail("the name dialog went");
+               qxp::TranslateMouseMove(Middle(dialog->cancelButton).x, Middle(dialog->cancelButton).y);
+           });
+    s.Step("the dialog's Cancel tooltip",
+           qxtest::Wait{"the Cancel button's tooltip, or a hundred frames",
+                        [&](const qxtest::StepClock& clock) {
+                            const std::u16string shown = ShownTooltip();
+                            return (!shown.empty() && shown != seen.dialogOkTip) || clock.frames > 100;
+                        }},
+           [&] {
+               seen.dialogCancelTip = ShownTooltip();
+               qxp::TranslateMouseMove(600, 400);
+               // The name goes into the dialog's input through the keys.
+               Say("Tessa");
+           });
     // Shot once the window has taken its place (below the menu bar), and only the part of it on
     // the screen.
     s.Step("the chat window",
@@ -288,6 +312,8 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
     EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_FALSE(s.failed()) << "the step that found the client elsewhere: " << s.Where();
     EXPECT_TRUE(seen.dialogShown) << "the name dialog takes the keys";
+    EXPECT_EQ(seen.dialogOkTip, u"OK");
+    EXPECT_EQ(seen.dialogCancelTip, u"Cancel");
     const auto opens = Notes(0xB5);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0], "chat open 'Tessa'");
