@@ -348,13 +348,23 @@ void HTMLDocument::ParseBody(std::u16string& text) {
         const char* name;
     };
     std::vector<Level> levels{{0, -1, -1, 0, ""}};
-    const size_t n = text.size();
+    // A text nobody edits drops the backslash that makes the next character ordinary: it is
+    // how a server's or a player's '<' is kept from starting a tag, and shown it reads as noise
+    // ("need \<help>"). An editable text keeps it, so caret positions stay those of the text.
+    const bool dropEscapes = (flags & HTMLDocFlags::kReadOnly) != 0;
+    size_t n = text.size();
     size_t start = 0;
     size_t i = 0;
     while (i < n) {
         char16_t c = text[i];
         if (c == u'\\') {
-            i += 2;
+            if (dropEscapes) {
+                text.erase(i, 1);
+                --n;
+                ++i;
+            } else {
+                i += 2;
+            }
             continue;
         }
         if (c != u'<') {

@@ -334,7 +334,7 @@ TEST_F(LiveChat, ChatWindowAndGMCallTools) {
     EXPECT_TRUE(seen.callShown);
     EXPECT_NE(seen.callText.find(u"Customer: Wren 77 (12)"), std::u16string::npos);
     EXPECT_NE(seen.callText.find(u"Call Time: 1h 2m 5s"), std::u16string::npos);
-    EXPECT_NE(seen.callText.find(u"[GEN] I am stuck & need \\<help>"), std::u16string::npos)
+    EXPECT_NE(seen.callText.find(u"[GEN] I am stuck & need <help>"), std::u16string::npos)
         << std::string(seen.callText.begin(), seen.callText.end());
     EXPECT_EQ(NotesWith("says '=go #77'"), 1u);
     const std::string self = "=fl #" + std::to_string(TesterShard().playerSerial);

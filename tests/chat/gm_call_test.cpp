@@ -173,10 +173,11 @@ TEST_F(GMCalls, ACallShowsItsWindowAndASecondReplacesTheText) {
     EXPECT_NE(html.find(u"Call Time: 1h 2m 5s<BR>"), std::u16string::npos);
     EXPECT_NE(html.find(u"ID: 4242  Rank: 5  Volume: 2<BR>"), std::u16string::npos);
     EXPECT_NE(html.find(u"<BR>[GEN] help \\<b>me\\</b>"), std::u16string::npos);
-    // The server's markup is text (its guarding backslashes show with it): no tags, no links.
+    // The server's markup is text, shown as the server wrote it: no tags, no links, and the
+    // backslashes that guard it do not show.
     const std::u16string shown = WindowText();
-    EXPECT_NE(shown.find(u"\\<a href=\"x\">Wren\\</a>\\\\"), std::u16string::npos) << Narrow(shown);
-    EXPECT_NE(shown.find(u"help \\<b>me\\</b>"), std::u16string::npos);
+    EXPECT_NE(shown.find(u"<a href=\"x\">Wren</a>\\ 77"), std::u16string::npos) << Narrow(shown);
+    EXPECT_NE(shown.find(u"help <b>me</b>"), std::u16string::npos);
     EXPECT_EQ(window->document->LinkCount(), 0);
     EXPECT_EQ(GMCallMarkedCustomer(), 0x2002u);
 

@@ -112,6 +112,10 @@ TEST_F(HtmlFixture, BodyParsesIntoRuns) {
         {"plain text", u"<B>x</B>", 0x20, {{u"<B>x</B>", 0}}},
         {"backslash keeps a '<'", u"a\\<B>b", 0, {{u"a\\<B>b", 0}}},
         {"trailing backslash", u"ab\\", 0, {{u"ab\\", 0}}},
+        // Read-only text drops the escaping backslash, so an escaped '<' reads as itself.
+        {"read-only: an escaped '<' shows bare", u"need \\<help>", 0x2, {{u"need <help>", 0}}},
+        {"read-only: an escaped backslash shows one", u"a\\\\b<B>c", 0x2, {{u"a\\b", 0}, {u"c", 0x10}}},
+        {"read-only: a trailing backslash goes", u"ab\\", 0x2, {{u"ab", 0}}},
         {"unclosed tag", u"a<B", 0, {{u"a", 0}, {u"", 0x10}}},
         {"unclosed quote", u"a<A HREF=\"x>b", 0, {{u"a", 0}, {u"", 0x10000, -1, 0}}},
         {"every run bold", u"x<I>y", 0x800, {{u"x", 0x10}, {u"y", 0x18}}},
