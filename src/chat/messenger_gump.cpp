@@ -147,13 +147,8 @@ void CMessengerGump::Relayout(int32_t w, int32_t h) {
 
 void CMessengerGump::Resize(int32_t w, int32_t h, int32_t) { Relayout(std::max(w, minWidth), std::max(h, minHeight)); }
 
-uint16_t* CMessengerGump::PaintedBlock() {
-    if (frameStale_) DrawFrame();
-    return frames != nullptr ? frames[0] : nullptr;
-}
-
 void CMessengerGump::DrawFrame() {
-    frameStale_ = false;
+    MarkPainted();
     if (frames == nullptr) AllocFrameTable(2);
     if (frames[0] != nullptr) FreePixelBlock(frames[0], "messenger frame");
     frames[0] = AllocPixelBlock(std::clamp(width, 1, 0x7fff), std::clamp(height, 1, 0x7fff), "messenger frame");
@@ -276,7 +271,7 @@ void CMessengerGump::LayoutChildren() {
     }
 
     // The frame shows the new places (the check box's label follows its box).
-    frameStale_ = true;
+    MarkStale();
 }
 
 CGump* CMessengerGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
@@ -295,13 +290,11 @@ void CMessengerGump::Draw(const ScreenRect& clip) {
         return;
     }
     currentFrame = 0;
-    if (frameStale_) DrawFrame();
     DrawWithChildren(clip);
 }
 
 bool CMessengerGump::HitTest(int32_t px, int32_t py) {
-    if (!minimized && frameStale_) DrawFrame();
-    const uint16_t* block = frames != nullptr ? frames[minimized ? 1 : 0] : nullptr;
+    const uint16_t* block = FrameBlock(minimized ? 1 : 0);
     if (!minimized) {
         for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
             if (!CGump::IsAlive(child)) break;

@@ -57,12 +57,10 @@ public:
     // is painted again when the window is next drawn or hit.
     void Relayout(int32_t width, int32_t height);
     // Paints the frame block now: the frame, the title, the message text, the headers and the
-    // check box's label.
+    // check box's label. A window laid out again (or never drawn) before the next frame is
+    // otherwise painted once, when it is drawn: a burst of service lines can open many boxes.
     void DrawFrame();
     void LayoutChildren();
-    // The frame block as it will be shown: painted first when the window changed since it was
-    // last painted.
-    uint16_t* PaintedBlock();
 
     // A child window's answer; the return value tells it whether it may close.
     virtual bool HandleCommand(int32_t /*code*/, int32_t /*a*/, int32_t /*b*/) { return true; }
@@ -119,9 +117,7 @@ protected:
 
 private:
     void PaintIcon(int32_t art);
-    // A window that is laid out again (or never drawn) before the next frame paints its frame
-    // once, when it is drawn: a burst of service lines can open many boxes at once.
-    bool frameStale_ = false;
+    void PaintStale() override { DrawFrame(); }
 };
 
 // A question with two answers (kinds 3 and 4).
