@@ -98,6 +98,11 @@ void CMessengerGump::Finish(CGump* owner, int32_t px, int32_t py, int32_t w, int
     PaintIcon(kIconArt);
     width = std::max(w, minWidth);
     height = std::max(h, minHeight);
+    // A box grown for its text stays centred where it was put.
+    const int32_t asked = width, askedHeight = height;
+    FitMessageText();
+    x = normalX = minimizedX = px - (width - asked) / 2;
+    y = normalY = minimizedY = py - (height - askedHeight) / 2;
     stride = width;
     LayoutChildren();
     CGumpManager::AddGump(this, CGump::IsAlive(owner) ? owner : nullptr, 0);
@@ -141,19 +146,39 @@ void CMessengerGump::AddButton(int32_t kind, int32_t where) {
 void CMessengerGump::Relayout(int32_t w, int32_t h) {
     if (w > 0) width = w;
     if (h > 0) height = h;
+    FitMessageText();
     stride = width;
     LayoutChildren();
 }
 
-void CMessengerGump::Resize(int32_t w, int32_t h, int32_t) { Relayout(std::max(w, minWidth), std::max(h, minHeight)); }
-
-uint16_t* CMessengerGump::PaintedBlock() {
-    if (frameStale_) DrawFrame();
-    return frames != nullptr ? frames[0] : nullptr;
+void CMessengerGump::FitMessageText() {
+    if (messageText.empty()) return;
+    const int32_t leftColumn = ArtW(kFrameArt + 3);
+    const int32_t sides = leftColumn + ArtW(kFrameArt + 5) + 2 * kTextMargin;
+    // Below the text a margin, the row of buttons and the bottom rim.
+    const int32_t below = kTextMargin + ArtH(kFrameArt + 2);
+    const int32_t top = ArtH(kFrameArt + 1) + 2;
+    StyleScope style(0);
+    int32_t widest = 0, textHeight = 0, third = 0;
+    UnicodeCalcInfoWrapped(messageText.c_str(), std::max(width - sides, 1), &widest, &textHeight, &third);
+    // The text is broken into lines as it would be across the whole box less half of each side
+    // (a question box's words are chosen for that); when the margins would take a line more,
+    // the box widens to keep those lines instead. The widest of them then fits between the
+    // margins, and so the breaks stay where they were.
+    int32_t wholeWidest = 0, wholeHeight = 0;
+    UnicodeCalcInfoWrapped(messageText.c_str(), std::max(width - 2 * (leftColumn / 2), 1), &wholeWidest, &wholeHeight,
+                           &third);
+    if (textHeight > wholeHeight) {
+        width = std::clamp(wholeWidest + sides, width, 0x7fff);
+        UnicodeCalcInfoWrapped(messageText.c_str(), std::max(width - sides, 1), &widest, &textHeight, &third);
+    }
+    height = std::clamp(top + textHeight + below, height, 0x7fff);
 }
 
+void CMessengerGump::Resize(int32_t w, int32_t h, int32_t) { Relayout(std::max(w, minWidth), std::max(h, minHeight)); }
+
 void CMessengerGump::DrawFrame() {
-    frameStale_ = false;
+    MarkPainted();
     if (frames == nullptr) AllocFrameTable(2);
     if (frames[0] != nullptr) FreePixelBlock(frames[0], "messenger frame");
     frames[0] = AllocPixelBlock(std::clamp(width, 1, 0x7fff), std::clamp(height, 1, 0x7fff), "messenger frame");
@@ -174,8 +199,8 @@ void CMessengerGump::DrawFrame() {
     }
     if (!messageText.empty()) {
         StyleScope style(0);
-        const int32_t left = leftColumn / 2;
-        const int32_t right = bw - leftColumn / 2;
+        const int32_t left = leftColumn + kTextMargin;
+        const int32_t right = bw - ArtW(kFrameArt + 5) - kTextMargin;
         if (right > left) {
             const ScreenRect clip{left, 0, right, bh};
             UnicodeDrawTextWrapped(px, right - left, bw, messageText.c_str(), left, topRow + 2, kTextPixel, clip,
@@ -276,7 +301,7 @@ void CMessengerGump::LayoutChildren() {
     }
 
     // The frame shows the new places (the check box's label follows its box).
-    frameStale_ = true;
+    MarkStale();
 }
 
 CGump* CMessengerGump::GetGumpAt(int32_t px, int32_t py, CGump* exclude) {
@@ -295,13 +320,11 @@ void CMessengerGump::Draw(const ScreenRect& clip) {
         return;
     }
     currentFrame = 0;
-    if (frameStale_) DrawFrame();
     DrawWithChildren(clip);
 }
 
 bool CMessengerGump::HitTest(int32_t px, int32_t py) {
-    if (!minimized && frameStale_) DrawFrame();
-    const uint16_t* block = frames != nullptr ? frames[minimized ? 1 : 0] : nullptr;
+    const uint16_t* block = FrameBlock(minimized ? 1 : 0);
     if (!minimized) {
         for (CGump* child = firstChild; child != nullptr; child = child->nextSibling) {
             if (!CGump::IsAlive(child)) break;

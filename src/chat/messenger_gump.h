@@ -42,6 +42,8 @@ public:
     static constexpr int32_t kRestoreSound = 81;
     static constexpr int32_t kLabelRight = 120;
     static constexpr int32_t kHeaderStep = 23;
+    // Between the message text and the frame's sides, and between the text and the buttons.
+    static constexpr int32_t kTextMargin = 6;
     // The tooltips of the command buttons, one a kind from kMessengerAnswer on (the kind added
     // to the first), and the one of the button that sends a message being written: the faces
     // are marks too small for a word.
@@ -53,16 +55,15 @@ public:
 
     // Nothing for a kind outside 0..14 or one already present.
     void AddButton(int32_t kind, int32_t placement);
-    // A value of 0 or less keeps the present one; the children are laid out again and the frame
-    // is painted again when the window is next drawn or hit.
+    // A value of 0 or less keeps the present one; the window grows to hold its message text, the
+    // children are laid out again and the frame is painted again when the window is next drawn
+    // or hit.
     void Relayout(int32_t width, int32_t height);
     // Paints the frame block now: the frame, the title, the message text, the headers and the
-    // check box's label.
+    // check box's label. A window laid out again (or never drawn) before the next frame is
+    // otherwise painted once, when it is drawn: a burst of service lines can open many boxes.
     void DrawFrame();
     void LayoutChildren();
-    // The frame block as it will be shown: painted first when the window changed since it was
-    // last painted.
-    uint16_t* PaintedBlock();
 
     // A child window's answer; the return value tells it whether it may close.
     virtual bool HandleCommand(int32_t /*code*/, int32_t /*a*/, int32_t /*b*/) { return true; }
@@ -119,9 +120,10 @@ protected:
 
 private:
     void PaintIcon(int32_t art);
-    // A window that is laid out again (or never drawn) before the next frame paints its frame
-    // once, when it is drawn: a burst of service lines can open many boxes at once.
-    bool frameStale_ = false;
+    // Grows the window until its message text fits between the frame's sides and above the
+    // buttons, each with a margin.
+    void FitMessageText();
+    void PaintStale() override { DrawFrame(); }
 };
 
 // A question with two answers (kinds 3 and 4).

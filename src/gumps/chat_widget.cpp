@@ -587,19 +587,8 @@ void ChatTextBox::FocusLost() {
 
 // ---- drawing ----
 
-uint16_t* ChatTextBox::PaintedBlock() {
-    if (stale_) Redraw();
-    return frames != nullptr ? frames[0] : nullptr;
-}
-
-void ChatTextBox::Draw(const ScreenRect& clip) {
-    if (!visible) return;
-    if (stale_) Redraw();
-    DrawWithChildren(clip);
-}
-
 void ChatTextBox::Redraw() {
-    stale_ = false;
+    MarkPainted();
     uint16_t* block = frames != nullptr ? frames[0] : nullptr;
     if (block == nullptr) return;
     const int32_t w = PixelBlockWidth(block), h = PixelBlockHeight(block);

@@ -158,14 +158,11 @@ public:
     // "name: text" in the chat text colour, tagged with the user's language.
     static void AddNamedLine(ChatTextBox* box, const std::u16string& name, const std::u16string& text);
 
-    // Paints the box's block now: the ground, the lines in view, the caret and the hover.
+    // Paints the box's block now: the ground, the lines in view, the caret and the hover. A box
+    // that changed is otherwise painted when it is next drawn (a burst of lines into a pane is
+    // wrapped and painted once, and a box never drawn is never painted).
     void Redraw();
-    // The block as it will be shown: painted first when something changed since it was last
-    // painted.
-    uint16_t* PaintedBlock();
-    // A box that changed is painted when it is next drawn, not at every change: a burst of lines
-    // into a pane is wrapped and painted once, and a box that is never drawn is never painted.
-    void Draw(const ScreenRect& clip) override;
+    void Draw(const ScreenRect& clip) override { DrawWithChildren(clip); }
     void HandleKey(uint32_t key) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
@@ -196,12 +193,10 @@ private:
     void Submit();
     // Sets the newest text; true when it ended with "$" (removed) and must be submitted.
     bool TakeDollar(std::u16string& text) const;
-    // What the block shows changed: it is painted again before it is next used.
-    void MarkStale() { stale_ = true; }
+    void PaintStale() override { Redraw(); }
 
     std::deque<ChatLine> lines;  // oldest first
     int32_t hoverY = -1;
-    bool stale_ = false;
 };
 
 // The line of the box at row y (the box's own coordinates) as a translation request takes it:

@@ -257,15 +257,19 @@ void CGump::Unlink() {
 // ---------------------------------------------------------------------------------------------
 // Pixels, hit test, child search
 
-uint16_t* CGump::CurrentFrameBlock() const {
-    if (frames == nullptr || currentFrame < 0 || currentFrame >= frameCount) return nullptr;
-    return frames[currentFrame];
+uint16_t* CGump::FrameBlock(int32_t index) {
+    if (index == 0 && paintPending_) {
+        // Cleared first: the paint may read its own block through here.
+        paintPending_ = false;
+        PaintStale();
+    }
+    if (frames == nullptr || index < 0 || index >= frameCount) return nullptr;
+    return frames[index];
 }
 
-uint16_t* CGump::GetPixels() {
-    if (frames == nullptr || frameCount <= 0) return nullptr;
-    return PixelBlockPixels(frames[0]);
-}
+uint16_t* CGump::CurrentFrameBlock() { return FrameBlock(currentFrame); }
+
+uint16_t* CGump::GetPixels() { return PixelBlockPixels(FrameBlock(0)); }
 
 bool CGump::HitTest(int32_t px, int32_t py) {
     if (clickThrough) return false;

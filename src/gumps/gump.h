@@ -228,8 +228,14 @@ public:
     void GetRect(int32_t result[4]) const;
     bool CompareWithBitmap(const char* fileName);
 
-    // The pixel block of the current frame, or null.
-    uint16_t* CurrentFrameBlock() const;
+    // The pixel block of the current frame, or null (frame 0 painted first when stale).
+    uint16_t* CurrentFrameBlock();
+    // The pixel block of frame `index`, or null; frame 0 is painted first when it is stale.
+    uint16_t* FrameBlock(int32_t index);
+    // Frame 0 as it will be shown: painted first when it is stale.
+    uint16_t* PaintedBlock() { return FrameBlock(0); }
+    // Whether frame 0 waits for a paint.
+    bool IsStale() const { return paintPending_; }
 
     // ---- Fields, in the design's order ----
     uint32_t validity = 0;
@@ -286,11 +292,26 @@ protected:
     // Allocates a zeroed frame table of `count` entries (derived classes fill the blocks).
     void AllocFrameTable(int32_t count);
 
+    // Painting on demand. A window that paints its look into frame 0 (lines of text, a frame
+    // around its children) marks it stale when what it shows changes; frame 0 is then painted
+    // once, through PaintStale, before it is next read: drawn, hit tested or its pixels taken
+    // (FrameBlock, CurrentFrameBlock, GetPixels and the drawing helpers read it that way). A
+    // burst of changes between two frames costs one paint, and a window never drawn is never
+    // painted. Other frames (a minimised form) are not affected.
+    void MarkStale() { paintPending_ = true; }
+    // A window that also paints frame 0 outside PaintStale (at once, on its owner's request)
+    // says so, and the pending paint is dropped.
+    void MarkPainted() { paintPending_ = false; }
+    // Paints frame 0 from the window's state, making its block when there is none.
+    virtual void PaintStale() {}
+
 private:
     void Unlink();
     // The save-under of one area, and of the areas of descendants reaching past `kept`.
     static void SaveArea(BackBuffer& bb, const ScreenRect& area);
     static void SaveProtrudingChildren(CGump* gump, const ScreenRect& kept, const ScreenRect& clip);
+
+    bool paintPending_ = false;
 };
 
 // Walks over gump lists that may delete the gump in hand keep the next gump in a GumpWalk.

@@ -92,16 +92,16 @@ void BlitBlockOnScreen(uint16_t* block, int32_t sx, int32_t sy, const ScreenRect
 }  // namespace
 
 void DrawFrameZeroOpaque(CGump* g, const ScreenRect& clip) {
-    if (!g->visible || g->frames == nullptr || g->frameCount < 1 || g->frames[0] == nullptr) return;
-    uint16_t* block = g->frames[0];
+    if (!g->visible) return;
+    uint16_t* block = g->FrameBlock(0);
+    if (block == nullptr) return;
     const ScreenRect r = ScreenRectOf(g, PixelBlockWidth(block), PixelBlockHeight(block));
     if (!RectsOverlap(r, clip)) return;
     BlitBlockOnScreen(block, r.left, r.top, clip, &SpanCopy);
 }
 
 void DrawFrameZero(CGump* g, const ScreenRect& clip) {
-    if (!g->visible || g->frames == nullptr || g->frameCount < 1 || g->frames[0] == nullptr) return;
-    DrawFrameBlock(g, g->frames[0], clip);
+    if (g->visible) DrawFrameBlock(g, g->FrameBlock(0), clip);
 }
 
 void DrawFrameBlock(CGump* g, uint16_t* block, const ScreenRect& clip) {

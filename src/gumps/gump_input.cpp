@@ -16,6 +16,7 @@
 #include "graphics/span_ops.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_frames.h"
+#include "gumps/line_editor.h"
 #include "gumps/gump_manager.h"
 #include "gumps/mouse_manager.h"
 #include "gumps/target_replies.h"
@@ -26,19 +27,30 @@ GumpRef<CInputControlGump> PendingPickControl;
 
 namespace {
 
-constexpr uint32_t kKeyEnd = 0xE023;
-constexpr uint32_t kKeyHome = 0xE024;
-constexpr uint32_t kKeyLeft = 0xE025;
-constexpr uint32_t kKeyUp = 0xE026;
-constexpr uint32_t kKeyRight = 0xE027;
-constexpr uint32_t kKeyDown = 0xE028;
-constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr int32_t kShownSize = CInputControlGump::kMaxText + 16;
 
 bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(uint32_t c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The field's text measured in its 8-bit font.
+class FontMeasure : public TextMeasure<char> {
+public:
+    explicit FontMeasure(uint16_t font) : font_(font) {}
+    int32_t CharsThatFit(const char* text, int32_t room) const override {
+        return FontManager::CharsThatFit(font_, text, room);
+    }
+    int32_t Width(int32_t count, const char* text) const override {
+        return FontManager::GetStringWidth(font_, count, text);
+    }
+    int32_t CharWidth(char c) const override { return FontManager::GetGlyphWidth(font_, uint8_t(c)); }
+
+private:
+    uint16_t font_;
+};
+
 }  // namespace
+
+LineEditor<char> CInputControlGump::Editor() { return LineEditor<char>(text, kMaxText, caret, scrollStart); }
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -113,13 +125,7 @@ CInputControlGump::~CInputControlGump() {
 int32_t CInputControlGump::TextLength() const { return int32_t(strnlen(text, sizeof text)); }
 
 void CInputControlGump::SetText(const char* value) {
-    int32_t limit = kMaxText;
-    if (mode != kInputNumber && maximum >= 0) limit = std::min(limit, maximum);
-    const size_t n = value != nullptr ? strnlen(value, size_t(limit)) : 0;
-    std::memcpy(text, value != nullptr ? value : "", n);
-    text[n] = '\0';
-    caret = int32_t(n);
-    scrollStart = std::min(scrollStart, caret);
+    Editor().Set(value, mode != kInputNumber && maximum >= 0 ? maximum : kMaxText);
 }
 
 void CInputControlGump::Shown(char* out, int32_t size) const {
@@ -277,44 +283,42 @@ void CInputControlGump::HandleKey(uint32_t key) {
         return;
     default: break;
     }
-    const int32_t len = TextLength();
+    LineEditor<char> editor = Editor();
+    // The caret keys repaint the field whether or not the caret moved.
     switch (key) {
-    case kKeyHome:
+    case editkey::kHome:
         if (mode == kInputText) {
-            if (caret > 0) caret = scrollStart = 0;
+            editor.Home();
             Redraw();
         }
         return;
-    case kKeyEnd: {
-        int32_t end = len;
+    case editkey::kEnd: {
+        int32_t end = editor.Length();
         if (mode == kInputNumber) {
             char digits[16];
             std::snprintf(digits, sizeof digits, "%d", int32_t(numberValue));
             end = int32_t(std::strlen(digits));
         }
-        if (caret < end) caret = end;
+        editor.End(end);
         ScrollToCaret();
         Redraw();
         return;
     }
-    case kKeyUp:
-    case kKeyDown: return;
-    case kKeyLeft:
+    case editkey::kUp:
+    case editkey::kDown: return;
+    case editkey::kLeft:
         if (mode != kInputText) return;
-        if (caret > 0) {
-            --caret;
-            if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
-        }
+        editor.Left();
         Redraw();
         return;
-    case kKeyRight:
+    case editkey::kRight:
         if (mode != kInputText) return;
-        if (caret < len) ++caret;
+        editor.Right(editor.Length());
         ScrollToCaret();
         Redraw();
         return;
-    case 8:
-    case kKeyDelete: EraseKey(key == kKeyDelete); return;
+    case editkey::kBackspace:
+    case editkey::kDelete: EraseKey(key == editkey::kDelete); return;
     default: break;
     }
     if (mode == kInputNumber) {
@@ -335,26 +339,12 @@ void CInputControlGump::EraseKey(bool isDelete) {
         if (numberValue == 0) return;
         numberValue /= 10;
         if (caret > 1) --caret;
-        if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
+        Editor().StepBackView();
         Redraw();
         Changed();
         return;
     }
-    int32_t len = TextLength();
-    if (len == 0) return;
-    caret = std::clamp(caret, 0, len);
-    if (isDelete) {
-        if (caret >= len) return;
-        ++caret;
-    }
-    if (caret == len) {
-        text[len - 1] = '\0';
-        --caret;
-    } else if (caret > 0) {
-        std::memmove(text + caret - 1, text + caret, size_t(len - caret) + 1);
-        --caret;
-    }
-    if (caret < scrollStart) scrollStart = std::max(scrollStart - 8, 0);
+    if (!Editor().Erase(isDelete)) return;
     Redraw();
     Changed();
 }
@@ -365,13 +355,7 @@ void CInputControlGump::TextKey(uint32_t key) {
     const int32_t c = int32_t(key);
     if (nameCharactersOnly && ::IsInvalidNameChar(c) && !::IsNamePunctuation(c) && !IsDigit(key)) return;
     if (alphanumericOnly && !IsAlnum(key)) return;
-    const int32_t len = TextLength();
-    const int32_t limit = std::clamp(maximum, 0, kMaxText);
-    if (len >= limit) return;
-    caret = std::clamp(caret, 0, len);
-    std::memmove(text + caret + 1, text + caret, size_t(len - caret) + 1);
-    text[caret] = char(uint8_t(key));
-    ++caret;
+    if (!Editor().Insert(char(uint8_t(key)), maximum)) return;
     ScrollToCaret();
     std::string probe(text);
     probe += "_";
@@ -395,22 +379,13 @@ void CInputControlGump::TextKey(uint32_t key) {
 
 bool CInputControlGump::ScrollToCaret() {
     if (keepWithinWidth) return true;
+    // The text as typed (a number field: its digits) is measured.
     char shown[kShownSize];
     if (mode == kInputNumber)
         std::snprintf(shown, sizeof shown, "%d", int32_t(numberValue));
     else
         std::snprintf(shown, sizeof shown, "%s", text);
-    const int32_t len = int32_t(std::strlen(shown));
-    scrollStart = std::clamp(scrollStart, 0, len);
-    const int32_t target = std::clamp(caret, 0, len);
-    const int32_t n = FontManager::CharsThatFit(font, shown + scrollStart, width - 12);
-    if (scrollStart + n > target) return true;
-    const int32_t from = scrollStart + n;
-    int32_t excess = FontManager::GetStringWidth(font, target - from, shown + from);
-    while (excess > 0 && scrollStart < len - 1) {
-        excess -= FontManager::GetGlyphWidth(font, uint8_t(shown[scrollStart]));
-        ++scrollStart;
-    }
+    Editor().KeepCaretInView(shown, width - 12, FontMeasure(font));
     return true;
 }
 

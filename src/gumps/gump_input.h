@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gumps/gump.h"
+#include "gumps/line_editor.h"
 
 enum InputControlMode : uint8_t { kInputText = 0, kInputNumber = 1, kInputSelect = 2 };
 
@@ -87,6 +88,8 @@ protected:
 
 private:
     void Setup();
+    // The shared editing over text, caret and scrollStart.
+    LineEditor<char> Editor();
     void Changed();
     // The text as shown: the '*' string in password mode, the value's digits in number mode.
     void Shown(char* out, int32_t size) const;

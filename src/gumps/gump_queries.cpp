@@ -45,7 +45,7 @@ bool CGump::CompareWithBitmap(const char* fileName) {
         QXReport::warning("CGump::CompareWithBitmap: '%s' is shorter than its header says\n", fileName);
         return false;
     }
-    const uint16_t* block = frames[0];
+    const uint16_t* block = FrameBlock(0);
     if (PixelBlockWidth(block) < width || PixelBlockHeight(block) < height) return false;
 
     // Gump frames hold display pixels: 565 when the display is, else 555. Either widens to

@@ -102,13 +102,8 @@ void CScrollPaperGump::AddCommonChildren(void (*scrollUp)(CGump*), void (*scroll
     CGumpManager::AddGump(down, this, 1);
 }
 
-uint16_t* CScrollPaperGump::PaintedBlock() {
-    if (paperStale_) Redraw();
-    return frames != nullptr ? frames[0] : nullptr;
-}
-
 void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t headerY) {
-    paperStale_ = false;
+    MarkPainted();
     if (frames == nullptr) return;
     if (frames[0] == nullptr) {
         frames[0] = AllocPixelBlock(width, height, "scroll frame0");
@@ -134,8 +129,7 @@ void CScrollPaperGump::DrawPaper(int32_t headerArt, int32_t headerX, int32_t hea
 
 void CScrollPaperGump::Draw(const ScreenRect& clip) {
     if (!visible) return;
-    if (!minimized && paperStale_) Redraw();
-    DrawFrameBlock(this, frames != nullptr ? frames[minimized ? 1 : 0] : nullptr, clip);
+    DrawFrameBlock(this, FrameBlock(minimized ? 1 : 0), clip);
     if (minimized) return;
     GumpWalk walk(lastChild, GumpWalk::Direction::BackToFront);
     while (CGump* child = walk.Next()) {

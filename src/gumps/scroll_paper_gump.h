@@ -40,11 +40,11 @@ public:
     uint16_t* BackgroundBlock();
     bool HasBackgroundBlock() const { return background != nullptr; }
 
-    // Paints the paper and the text now.
+    // Paints the paper and the text now. A window that changed is otherwise painted when it is
+    // next drawn or hit, not at every change: one that changes many times between two frames (a
+    // desktop load resizes the journal it opens; a burst of journal lines) is painted once, and
+    // its paper block is made once.
     virtual void Redraw() = 0;
-    // The paper block as it will be shown: made and painted first when the window changed since
-    // it was last painted.
-    uint16_t* PaintedBlock();
 
     void Draw(const ScreenRect& clip) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
@@ -79,10 +79,7 @@ protected:
     bool InColumn(int32_t x, int32_t y) const;
     // The caller drew on the paper block after DrawPaper (the text), so it is no longer all zero.
     void PaperDrawnOn() { paperBlank_ = false; }
-    // What the window shows changed: it is painted when it is next drawn or hit, not now. A
-    // window that changes many times between two frames (a desktop load resizes the journal it
-    // opens; a burst of journal lines) is painted once, and its paper block is made once.
-    void MarkStale() { paperStale_ = true; }
+    void PaintStale() override { Redraw(); }
 
     int32_t rightMargin = 55;
     int32_t areaLeft = 38;
@@ -102,7 +99,6 @@ private:
     // is pure allocator churn. A resize that does not fit drops it; the next paint makes one of
     // the size the window has then.
     size_t paperCapacity_ = 0;
-    bool paperStale_ = false;
 };
 
 // Rod heights of the scroll art.

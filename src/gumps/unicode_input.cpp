@@ -10,18 +10,12 @@
 #include "graphics/unicode_font.h"
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_manager.h"
+#include "gumps/line_editor.h"
 #include "gumps/mouse_manager.h"
 #include "platform/clock.h"
 
 namespace {
 
-constexpr uint32_t kKeyEnd = 0xE023;
-constexpr uint32_t kKeyHome = 0xE024;
-constexpr uint32_t kKeyLeft = 0xE025;
-constexpr uint32_t kKeyUp = 0xE026;
-constexpr uint32_t kKeyRight = 0xE027;
-constexpr uint32_t kKeyDown = 0xE028;
-constexpr uint32_t kKeyDelete = 0xE02E;
 constexpr int32_t kTextFont = 1;
 
 bool IsAlnum(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -33,7 +27,19 @@ struct TextFont {
     ~TextFont() { UnicodeSetFont(saved); }
 };
 
+// The field's text measured in the font a TextFont in force has set.
+class UnicodeMeasure : public TextMeasure<char16_t> {
+public:
+    int32_t CharsThatFit(const char16_t* text, int32_t room) const override { return UnicodeCharsThatFit(text, room); }
+    int32_t Width(int32_t count, const char16_t* text) const override { return UnicodeCharsWidth(count, text); }
+    int32_t CharWidth(char16_t c) const override { return UnicodeCharWidth(c); }
+};
+
 }  // namespace
+
+LineEditor<char16_t> CUnicodeInputControlGump::Editor() {
+    return LineEditor<char16_t>(text, kMaxText, caret, firstVisible);
+}
 
 CUnicodeInputControlGump::CUnicodeInputControlGump(int32_t px, int32_t py, CGump* /*owner*/, int32_t artId_,
                                                    int32_t disabled_, int32_t max, int32_t hue, bool onClick) {
@@ -87,17 +93,7 @@ int32_t CUnicodeInputControlGump::TextLength() const {
     return n;
 }
 
-void CUnicodeInputControlGump::SetText(const char16_t* value) {
-    const int32_t limit = std::clamp(maxLength, 0, kMaxText);
-    int32_t n = 0;
-    while (value && n < limit && value[n]) {
-        text[n] = value[n];
-        ++n;
-    }
-    text[n] = 0;
-    caret = n;
-    firstVisible = std::min(firstVisible, caret);
-}
+void CUnicodeInputControlGump::SetText(const char16_t* value) { Editor().Set(value, maxLength); }
 
 void CUnicodeInputControlGump::Shown(char16_t* out) const {
     const int32_t len = TextLength();
@@ -196,15 +192,13 @@ void CUnicodeInputControlGump::Draw(const ScreenRect& clip) { DrawFrameZero(this
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-void CUnicodeInputControlGump::StepBackVisible() {
-    if (caret < firstVisible) firstVisible = std::max(firstVisible - 8, 0);
-}
-
 void CUnicodeInputControlGump::HandleKey(uint32_t key) {
     if (disabled) return;
     CGump* p = parent != nullptr && IsValid(parent, "gumps", __LINE__) ? parent : nullptr;
-    const int32_t len = TextLength();
+    LineEditor<char16_t> editor = Editor();
+    const int32_t len = editor.Length();
     caret = std::clamp(caret, 0, len);
+    // The caret keys repaint the field only when the caret moved.
     switch (key) {
     case 9:
         if (p) p->HandleTab();
@@ -215,37 +209,28 @@ void CUnicodeInputControlGump::HandleKey(uint32_t key) {
     case 27:
         if (p) p->HandleEscape();
         return;
-    case kKeyHome:
-        if (caret > 0) {
-            caret = firstVisible = 0;
-            Redraw();
-        }
+    case editkey::kHome:
+        if (editor.Home()) Redraw();
         return;
-    case kKeyEnd:
-        if (caret < len) {
-            caret = len;
+    case editkey::kEnd:
+        if (editor.End(len)) {
             KeepCaretVisible();
             Redraw();
         }
         return;
-    case kKeyUp:
-    case kKeyDown: return;
-    case kKeyLeft:
-        if (caret > 0) {
-            --caret;
-            StepBackVisible();
-            Redraw();
-        }
+    case editkey::kUp:
+    case editkey::kDown: return;
+    case editkey::kLeft:
+        if (editor.Left()) Redraw();
         return;
-    case kKeyRight:
-        if (caret < len) {
-            ++caret;
+    case editkey::kRight:
+        if (editor.Right(len)) {
             KeepCaretVisible();
             Redraw();
         }
         return;
-    case 8:
-    case kKeyDelete: Erase(key == kKeyDelete); return;
+    case editkey::kBackspace:
+    case editkey::kDelete: Erase(key == editkey::kDelete); return;
     default: break;
     }
     if (key > 0xFFFF || key < 32) return;
@@ -257,28 +242,14 @@ void CUnicodeInputControlGump::HandleKey(uint32_t key) {
 }
 
 void CUnicodeInputControlGump::Erase(bool isDelete) {
-    int32_t len = TextLength();
-    if (len == 0) return;
-    if (isDelete) {
-        if (caret >= len) return;
-        ++caret;
-    }
-    if (caret > 0) {
-        std::copy(text + caret, text + len + 1, text + caret - 1);
-        --caret;
-    }
-    StepBackVisible();
+    if (!Editor().Erase(isDelete)) return;
     Redraw();
     Changed();
 }
 
 void CUnicodeInputControlGump::Insert(char16_t c) {
     if (alphanumericOnly && !IsAlnum(c)) return;
-    const int32_t len = TextLength();
-    if (len >= std::clamp(maxLength, 0, kMaxText)) return;
-    std::copy_backward(text + caret, text + len + 1, text + len + 2);
-    text[caret] = c;
-    ++caret;
+    if (!Editor().Insert(c, maxLength)) return;
     KeepCaretVisible();
     if (fixedWidth) {
         TextFont font;
@@ -309,16 +280,7 @@ void CUnicodeInputControlGump::KeepCaretVisible() {
     TextFont font;
     char16_t shown[kMaxText + 1];
     Shown(shown);
-    const int32_t len = TextLength();
-    firstVisible = std::clamp(firstVisible, 0, len);
-    const int32_t n = UnicodeCharsThatFit(shown + firstVisible, width - 12);
-    if (firstVisible + n >= caret) return;
-    const int32_t from = firstVisible + n;
-    int32_t excess = UnicodeCharsWidth(caret - from, shown + from);
-    while (excess > 0 && firstVisible < len - 1) {
-        excess -= UnicodeCharWidth(shown[firstVisible]);
-        ++firstVisible;
-    }
+    Editor().KeepCaretInView(shown, width - 12, UnicodeMeasure());
 }
 
 // ---------------------------------------------------------------------------------------------

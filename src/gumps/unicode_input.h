@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gumps/gump.h"
+#include "gumps/line_editor.h"
 
 class CUnicodeInputControlGump : public CGump {
 public:
@@ -69,11 +70,12 @@ public:
 
 private:
     void Setup(int32_t hue);
+    // The shared editing over text, caret and firstVisible.
+    LineEditor<char16_t> Editor();
     void Changed();
     // The text as shown: one '*' per character with the password mask.
     void Shown(char16_t* out) const;
     void KeepCaretVisible();
-    void StepBackVisible();
     void Erase(bool isDelete);
     void Insert(char16_t c);
 };

@@ -50,6 +50,12 @@ CGump* FrontNamed(const char* tag) {
     return nullptr;
 }
 
+ScreenRect ScreenRectOf(CGump* g) {
+    int32_t x = 0, y = 0;
+    g->GumpToScreenCoords(x, y);
+    return ScreenRect{x, y, x + g->width, y + g->height};
+}
+
 std::u16string ShownTooltip() {
     const CWideString& text = gumpdraw::ShownTooltipText();
     return text.GetText() ? std::u16string(text.GetText()) : std::u16string();
@@ -59,6 +65,10 @@ struct Seen {
     bool timedOut = false;
     std::u16string minimizeTip, closeTip;
     bool boxShown = false;
+    // The invitation as it was shown: its place, its answer button's and its lines of text.
+    ScreenRect box{}, yes{};
+    std::vector<qxtest::ShownText> boxTexts;
+    std::vector<qxtest::TextFault> boxFaults;
     bool windowOpened = false;
     bool noticeShown = false;
     bool windowClosed = false;
@@ -73,6 +83,7 @@ protected:
     void SetUp() override {
         ClientOnShard::SetUp();
         if (HasFatalFailure()) return;
+        textrec::Start();
         testshard::ShardOptions o = TesterShard();
         o.messenger = true;
         o.stillTown = true;
@@ -86,6 +97,11 @@ protected:
         }
         login += "MessengerPort=" + std::to_string(shard->messenger()->port()) + "\r\n";
         install.write("login.cfg", login);
+    }
+
+    void TearDown() override {
+        textrec::Stop();
+        ClientOnShard::TearDown();
     }
 
     bool ServiceGot(const std::string& line) const {
@@ -119,6 +135,12 @@ protected:
             auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
             CButtonGump* yes = box != nullptr ? box->button(kMessengerAnswer) : nullptr;
             if (yes == nullptr) return s.Fail("no answer button on the invitation");
+            const qxtest::PresentedFrame& shown = qxtest::LastPresented();
+            const qxtest::Frame frame{shown.width, shown.height, shown.pixels};
+            seen.box = ScreenRectOf(box);
+            seen.yes = ScreenRectOf(yes);
+            seen.boxTexts = qxtest::ShownTexts(box, frame);
+            seen.boxFaults = qxtest::CheckWindowTexts(box, frame);
             qxtest::Click(qxtest::CentreOf(yes));
         });
         s.Step("the chat window", qxtest::Network("the chat window and the service's join line", [&] {
@@ -204,6 +226,19 @@ TEST_F(LiveGMChat, AnInvitedChatJoinsTalksAndEnds) {
     EXPECT_FALSE(seen.timedOut) << where;
     EXPECT_EQ(exitCode, 0) << where;
     EXPECT_TRUE(seen.boxShown) << "the service's invitation asks first";
+    // The question stands inside its box: clear of the frame's sides and above the buttons, each
+    // by the box's margin, and read as one text.
+    std::u16string words;
+    for (const qxtest::ShownText& t : seen.boxTexts) {
+        words += (words.empty() ? u"" : u" ") + t.text;
+        const int32_t side = 6, margin = CMessengerGump::kTextMargin;
+        EXPECT_GE(t.screen.left, seen.box.left + side + margin) << std::string(t.text.begin(), t.text.end());
+        EXPECT_LE(t.screen.right, seen.box.right - side - margin) << std::string(t.text.begin(), t.text.end());
+        EXPECT_LE(t.screen.bottom, seen.yes.top - margin) << std::string(t.text.begin(), t.text.end());
+        EXPECT_GT(t.screen.top, seen.box.top);
+    }
+    EXPECT_EQ(words, u"A GM is requesting a chat session.");
+    for (const qxtest::TextFault& f : seen.boxFaults) ADD_FAILURE() << qxtest::Describe(f);
     EXPECT_TRUE(seen.windowOpened);
     const std::vector<std::string> lines = shard->messenger()->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "/i 17 Ann"), 1) << "one join line";

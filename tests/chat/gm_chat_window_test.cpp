@@ -15,6 +15,7 @@
 #include "core/memory_manager.h"
 #include "gumps/gump_buttons.h"
 #include "platform/sockets.h"
+#include "graphics/display.h"
 #include "graphics/gump_art.h"
 
 namespace {
@@ -65,8 +66,11 @@ TEST_F(GMChatWindows, AnInviteAsksAndAcceptingOpensTheWindowWithOneJoinLine) {
     EXPECT_EQ(GMChatSession().requester, u"Ann Lee");
     auto* box = static_cast<CMessengerConfirmGump*>(FrontNamed("MessengerConfirm"));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->width, 150);
-    EXPECT_EQ(box->height, 100);
+    // Asked for at 150 by 100 in the middle of the screen; grown for its words about that middle.
+    EXPECT_GE(box->width, 150);
+    EXPECT_GE(box->height, 100);
+    EXPECT_EQ(box->x, (WindowWidth() - 150) / 2 - (box->width - 150) / 2);
+    EXPECT_EQ(box->y, (WindowHeight() - 100) / 2 - (box->height - 100) / 2);
     EXPECT_EQ(box->messageText, u"A GM is requesting a chat session.");
     box->HandleButtonPress(kMessengerAnswer);
     EXPECT_FALSE(Live(box));
@@ -151,8 +155,9 @@ TEST_F(GMChatWindows, TheServiceEndsTheSessionWithANoticeCentredOnTheWindow) {
     EXPECT_EQ(Sent(), std::u16string(u"/e 17 Ann\r\n") + u'\0');
     auto* notice = static_cast<CMessengerNoticeGump*>(FrontNamed("MessengerNotice"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->x, 100 + 150 - 75);
-    EXPECT_EQ(notice->y, 50 + 100 - 50);
+    // Centred on the window (asked for at 150 by 100; grown for its words about that middle).
+    EXPECT_EQ(notice->x, 100 + 150 - 75 - (notice->width - 150) / 2);
+    EXPECT_EQ(notice->y, 50 + 100 - 50 - (notice->height - 100) / 2);
     EXPECT_EQ(notice->messageText, u"The GM has ended this chat session.");
     notice->HandleButtonPress(kMessengerAnswer);
     EXPECT_FALSE(Live(notice));

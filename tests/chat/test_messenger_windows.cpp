@@ -821,6 +821,11 @@ protected:
             if (frame != nullptr && r.target == frame) lines.push_back(r);
         return lines;
     }
+    static int32_t ArtWidth(int32_t art) {
+        int32_t w = 0, h = 0;
+        GetGumpArtSize(art, w, h);
+        return w;
+    }
     static int32_t TopRow() {
         int32_t w = 0, h = 0;
         GetGumpArtSize(CMessengerGump::kFrameArt + 1, w, h);
@@ -830,8 +835,9 @@ protected:
     std::vector<uint8_t> fonts[3];
 };
 
-TEST_F(MessengerOnTheInstall, TheGMsChatRequestWrapsInTwoLinesAboveItsAnswers) {
-    // The box the service's request opens, at its fixed size; a notice of the same size.
+TEST_F(MessengerOnTheInstall, TheGMsChatRequestWrapsInTwoLinesInsideItsFrameAboveItsAnswers) {
+    // The box the service's request opens, asked for at 150 by 100; a notice of the same size.
+    // Each grows as far as its words need to stand clear of the frame's sides and of the buttons.
     struct Case {
         const char* name;
         std::function<CMessengerGump*()> open;
@@ -859,13 +865,23 @@ TEST_F(MessengerOnTheInstall, TheGMsChatRequestWrapsInTwoLinesAboveItsAnswers) {
             EXPECT_EQ(text, c.lines[i]);
             EXPECT_FALSE(lines[i].cut);
             EXPECT_GE(lines[i].layout.top, TopRow()) << "below the frame's top row";
+            const int32_t margin = CMessengerGump::kTextMargin;
+            EXPECT_GE(lines[i].layout.left, ArtWidth(CMessengerGump::kFrameArt + 3) + margin) << "line " << i;
+            EXPECT_LE(lines[i].layout.right, box->width - ArtWidth(CMessengerGump::kFrameArt + 5) - margin)
+                << "line " << i;
             for (int32_t kind : {kMessengerAnswer, kMessengerCancel}) {
                 const CButtonGump* b = box->button(kind);
                 if (b == nullptr) continue;
-                // A blank of two rows between the letters and the buttons.
-                EXPECT_LE(lines[i].layout.bottom + 2, b->y) << "line " << i << ", kind " << kind;
+                EXPECT_LE(lines[i].layout.bottom + margin, b->y) << "line " << i << ", kind " << kind;
             }
         }
+        EXPECT_GE(box->width, 150);
+        EXPECT_GE(box->height, 100);
+        EXPECT_LE(box->width, 200) << "grown no further than its words need";
+        EXPECT_LE(box->height, 140);
+        // Grown about the place it was asked for.
+        EXPECT_EQ(box->x, -(box->width - 150) / 2);
+        EXPECT_EQ(box->y, -(box->height - 100) / 2);
         delete box;
     }
 }

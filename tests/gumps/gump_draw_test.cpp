@@ -1,7 +1,8 @@
-// Drawing the gumps each frame: clipping, transparency, children, hidden gumps, and the saved
-// pixels going back after the frame.
+// Drawing the gumps each frame: clipping, transparency, children, hidden gumps, the saved
+// pixels going back after the frame, and windows painted on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gump_fixture.h"
@@ -79,6 +80,99 @@ TEST_F(GumpDrawTest, GumpDeletingTheNextOneWhileDrawingIsSafe) {
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 32, 16}, true);
     EXPECT_EQ(CGumpManager::GetFrontGump(), deleter);
     EXPECT_EQ(gumptest::BackBufferStorage(), world);
+}
+
+// A window that paints its face on demand: a new colour only marks it stale.
+class LazyGump : public TestGump {
+public:
+    LazyGump(int32_t px, int32_t py, int32_t w, int32_t h) : TestGump(px, py, w, h, 0) {}
+    void SetColour(uint16_t c) {
+        colour = c;
+        MarkStale();
+    }
+    void PaintNow() {
+        MarkPainted();
+        PaintStale();
+    }
+    uint16_t colour = 0;
+    int paints = 0;
+
+protected:
+    void PaintStale() override {
+        ++paints;
+        std::fill_n(PixelBlockPixels(frames[0]), size_t(width) * size_t(height), colour);
+    }
+};
+
+LazyGump* AddLazy(int32_t px, int32_t py, int32_t w, int32_t h, CGump* parent = nullptr) {
+    auto* g = new LazyGump(px, py, w, h);
+    g->placementChecked = true;
+    CGumpManager::AddGump(g, parent, 1);
+    return g;
+}
+
+TEST_F(GumpDrawTest, AStaleWindowIsPaintedOnceWhenNextDrawn) {
+    LazyGump* g = AddLazy(2, 2, 4, 4);
+    g->SetColour(0x1111);
+    g->SetColour(0x2222);
+    g->SetColour(0x3333);
+    EXPECT_EQ(g->paints, 0) << "marking stale paints nothing";
+    EXPECT_TRUE(g->IsStale());
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 32, 16}, false);
+    EXPECT_EQ(g->paints, 1) << "three changes, one paint";
+    EXPECT_EQ(At(3, 3), 0x3333) << "and the frame shows the newest state";
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 0, 0}, true);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 32, 16}, true);
+    EXPECT_EQ(g->paints, 1) << "nothing changed since: no paint";
+
+    // A stale child is painted when its parent draws it.
+    LazyGump* child = AddLazy(1, 1, 2, 2, g);
+    child->SetColour(0x4444);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 32, 16}, false);
+    EXPECT_EQ(child->paints, 1);
+    EXPECT_EQ(At(3, 3), 0x4444);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 0, 0}, true);
+
+    // Hidden, it waits.
+    LazyGump* hidden = AddLazy(10, 2, 4, 4);
+    hidden->visible = false;
+    hidden->SetColour(0x6666);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 8, 8}, true);
+    EXPECT_EQ(hidden->paints, 0);
+}
+
+TEST_F(GumpDrawTest, HitTestsAndPixelReadsPayAPendingPaint) {
+    // Transparent and blank: nothing to hit until its paint is paid.
+    LazyGump* g = AddLazy(2, 2, 4, 4);
+    g->SetColour(0x1234);
+    EXPECT_TRUE(g->HitTest(1, 1));
+    EXPECT_EQ(g->paints, 1);
+    EXPECT_EQ(CGumpManager::GetGumpAt(3, 3, nullptr, false), g);
+    EXPECT_EQ(g->paints, 1);
+
+    g->SetColour(0x0421);
+    ASSERT_NE(g->GetPixels(), nullptr);
+    EXPECT_EQ(g->GetPixels()[0], 0x0421);
+    EXPECT_EQ(g->paints, 2);
+    g->SetColour(0x0842);
+    EXPECT_EQ(PixelBlockPixels(g->PaintedBlock())[5], 0x0842);
+    EXPECT_EQ(PixelBlockPixels(g->CurrentFrameBlock())[5], 0x0842);
+    EXPECT_EQ(g->paints, 3);
+    EXPECT_FALSE(g->IsStale());
+
+    // A paint made at once settles the pending one.
+    g->SetColour(0x1084);
+    g->PaintNow();
+    EXPECT_EQ(g->paints, 4);
+    (void)g->PaintedBlock();
+    EXPECT_EQ(g->paints, 4);
+
+    // Other frames (a minimised form) are read as they are.
+    g->SetColour(0x2108);
+    EXPECT_EQ(g->FrameBlock(1), nullptr);
+    EXPECT_EQ(g->FrameBlock(-1), nullptr);
+    EXPECT_EQ(g->paints, 4);
+    EXPECT_TRUE(g->IsStale());
 }
 
 }  // namespace
