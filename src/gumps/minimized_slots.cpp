@@ -1,10 +1,13 @@
 #include "gumps/minimized_slots.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/option_tables.h"
 #include "gumps/gump.h"
+#include "gumps/gump_menubar.h"
 #include "graphics/display.h"
+#include "graphics/screen_rect.h"
 
 namespace {
 
@@ -77,12 +80,29 @@ void FreeHeldBy(const CGump* g) {
     }
 }
 
+// The menu bar while it is on screen, else an empty rectangle. It stays in front of every
+// window, so a small window parked under it could be neither read nor double-clicked.
+ScreenRect ShownMenuBar() {
+    const CMenuBarGump* bar = CMenuBarGump::Current();
+    if (bar == nullptr || !bar->visible) return ScreenRect{};
+    return ScreenRect{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
+}
+
+// The grid's first row: the screen's margin below the top, or below the menu bar while it is
+// shown (the bar, folded or not, covers the first column's top slot).
+int32_t FirstRow() {
+    const ScreenRect bar = ShownMenuBar();
+    return bar.IsEmpty() ? MinimizedSlots::kFirst
+                         : std::max(MinimizedSlots::kFirst, bar.bottom + MinimizedSlots::kFirst);
+}
+
 void AllocFor(const CGump* holder, int32_t& outX, int32_t& outY) {
     const int32_t w = WindowWidth();
     const int32_t h = WindowHeight();
     if (w - 112 <= MinimizedSlots::kFirst) return;
+    const int32_t firstRow = FirstRow();
     for (int32_t sx = MinimizedSlots::kFirst; sx < w - 112; sx += MinimizedSlots::kStepX) {
-        for (int32_t sy = MinimizedSlots::kFirst; sy < h - 80; sy += MinimizedSlots::kStepY) {
+        for (int32_t sy = firstRow; sy < h - 80; sy += MinimizedSlots::kStepY) {
             if (MinimizedSlots::Contains(sx, sy)) continue;
             outX = sx;
             outY = sy;
@@ -130,6 +150,11 @@ void CGump::Minimize() {
     minimized = true;
     x = minimizedX;
     y = minimizedY;
+    // Without a free slot (or with arranging off) the small form lands at (0, 0), which the
+    // menu bar covers: it moves down to just below the bar.
+    const ScreenRect bar = ShownMenuBar();
+    const ScreenRect small{x, y, x + std::max(minimizedWidth, 1), y + std::max(minimizedHeight, 1)};
+    if (!bar.IsEmpty() && !small.Intersect(bar).IsEmpty()) y = minimizedY = bar.bottom;
 }
 
 void CGump::Restore() {

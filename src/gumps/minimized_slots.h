@@ -2,7 +2,9 @@
 // and the minimise and restore operations of every window (CGump::Minimize, CGump::Restore).
 //
 // The grid runs column by column: x = 16, 112, 208, ... while x < client width - 112, and for
-// each x, y = 16, 80, 144, ... while y < client height - 80. One table for the whole client
+// each x, y = 16, 80, 144, ... while y < client height - 80. While the menu bar is shown the
+// rows start 16 below its bottom instead (43, 107, ... under the 27-row bar), and a small form
+// that would still land under the bar moves down to its bottom. One table for the whole client
 // records the slots in use, in the order they were taken.
 #pragma once
 #include <cstdint>

@@ -625,9 +625,11 @@ void CStatusGump::DrawTexts() {
     num(88, kStatRowY[0], r.strength);
     num(88, kStatRowY[1], r.dexterity);
     num(88, kStatRowY[2], r.intelligence);
-    Pair(b, 148, 70, r.hits, r.maxHits, 145);
-    Pair(b, 148, 98, r.stamina, r.maxStamina, 145);
-    Pair(b, 148, 126, r.mana, r.maxMana, 145);
+    // Two pixels right of where the design has them: the names the art writes left of the
+    // pairs ("Mana" is twenty pixels wide) would otherwise run into the separators.
+    Pair(b, 150, 70, r.hits, r.maxHits, 147);
+    Pair(b, 150, 98, r.stamina, r.maxStamina, 147);
+    Pair(b, 150, 126, r.mana, r.maxMana, 147);
     num(220, 87, r.statCap);
     signedNum(220, 115, int16_t(r.luck));
     std::snprintf(t, sizeof t, "%u", r.weight);
@@ -635,11 +637,13 @@ void CStatusGump::DrawTexts() {
     FractionBar(b, 215, 126, 139);
     std::snprintf(t, sizeof t, "%u", uint32_t(r.strength) * 7 / 2 + 40);
     CentredText(b, 219, 139, t);
+    // Three pixels right of the design's places, for the same reason: "Pets" takes all but two
+    // of the pixels between the column's rule and these numbers.
     std::snprintf(t, sizeof t, "%u-%u", r.damageB, r.damageA);
-    Text(b, 280, 87, 1, kTextHue, t);
-    num(280, 115, r.gold);
+    Text(b, 283, 87, 1, kTextHue, t);
+    num(283, 115, r.gold);
     std::snprintf(t, sizeof t, "%u/%u", r.followers, r.maxFollowers);
-    Text(b, 285, 143, 1, kTextHue, t);
+    Text(b, 288, 143, 1, kTextHue, t);
     const int16_t resist[5] = {int16_t(r.armor), int16_t(r.fireResist), int16_t(r.coldResist), int16_t(r.poisonResist),
                                int16_t(r.energyResist)};
     static constexpr int32_t kResistY[5] = {84, 101, 116, 129, 143};

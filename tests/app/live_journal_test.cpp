@@ -515,7 +515,10 @@ TEST_F(LiveWindows, TheLoginTipOpensWhollyInsideTheGameAreaAndItsArrowsPageTheTi
     EXPECT_FALSE(firstLines[0].empty());
 }
 
-TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {
+// The menu bar stays in front of every window across the top of the screen: the slots start
+// below it, so each small form can be seen and double-clicked, and a double click on the small
+// paperdoll brings it back where it was.
+TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlotsBelowTheMenuBar) {
     Start(false, false, true);
     if (HasFatalFailure()) return;
     qxtest::Scenario s;
@@ -523,6 +526,9 @@ TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {
     CContainerGump* pack = nullptr;
     CPaperdollGump* doll = nullptr;
     int32_t packX = -1, packY = -1, dollX = -1, dollY = -1;
+    ScreenRect bar{}, packSmall{}, dollSmall{};
+    bool restored = false;
+    int32_t restoredX = -1, restoredY = -1;
     const bool arranged = Options().autoArrangeMinimized != 0;
     Add(s, "open paperdoll and backpack", [] {
         auto buttons = BarButtons();
@@ -558,10 +564,36 @@ TEST_F(LiveWindows, AutoArrangedBackpackAndPaperdollMinimiseIntoTheFirstSlots) {
         dollY = doll->y;
         return true;
     });
+    Add(s, "the small forms on screen, then a double click on the paperdoll's", [&] {
+        if (CMenuBarGump::Current() == nullptr) return false;
+        bar = ScreenRectOf(CMenuBarGump::Current());
+        packSmall = ScreenRectOf(pack);
+        dollSmall = ScreenRectOf(doll);
+        const int32_t cx = doll->minimizedWidth / 2, cy = doll->minimizedHeight / 2;
+        ClickIn(doll, cx, cy);
+        ClickIn(doll, cx, cy);
+        return true;
+    });
+    Add(s, "paperdoll restored", [&] {
+        if (doll->minimized) return false;
+        restored = true;
+        restoredX = doll->x;
+        restoredY = doll->y;
+        return true;
+    });
     Run(s);
     EXPECT_TRUE(arranged);
+    ASSERT_FALSE(bar.IsEmpty()) << "the menu bar was shown";
+    EXPECT_FALSE(packSmall.IsEmpty());
+    EXPECT_FALSE(dollSmall.IsEmpty());
+    EXPECT_TRUE(packSmall.Intersect(bar).IsEmpty()) << "the small backpack lies clear of the menu bar";
+    EXPECT_TRUE(dollSmall.Intersect(bar).IsEmpty()) << "the small paperdoll lies clear of the menu bar";
+    // The first column, from 16 below the bar, one slot under the other.
     EXPECT_EQ(packX, 16);
-    EXPECT_EQ(packY, 16);
+    EXPECT_EQ(packY, bar.bottom + 16);
     EXPECT_EQ(dollX, 16);
-    EXPECT_EQ(dollY, 80);
+    EXPECT_EQ(dollY, packY + 64);
+    EXPECT_TRUE(restored) << "a double click on the small paperdoll restores it";
+    EXPECT_EQ(restoredX, 40);
+    EXPECT_EQ(restoredY, 60);
 }

@@ -166,7 +166,7 @@ Fills PlayerBarFills(CStatusGump* bar) {
 }
 
 // The sheet's column of pairs, top down: hits over its maximum, stamina over its maximum, mana
-// over its maximum (each number centred in 30 pixels from x 148), as shown on screen.
+// over its maximum (each number centred in 30 pixels from x 150), as shown on screen.
 std::vector<std::u16string> ShownPairColumn(CStatusGump* sheet) {
     std::vector<OverlayLine> column;
     for (const OverlayLine& l : ShownOverlay(sheet))

@@ -2,8 +2,10 @@
 // own decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/font_manager.h"
@@ -14,6 +16,8 @@
 #include "graphics/unicode_font.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
+#include "mkdata/button_labels.h"
+#include "mkdata/status_labels.h"
 
 namespace {
 
@@ -279,6 +283,123 @@ TEST(MkdataGraphics, FontsFromUnifont) {
     EXPECT_TRUE(UnicodeHasGlyph(0x0416));
     EXPECT_GT(UnicodeCharWidth(0x4e2d), UnicodeCharWidth(u'A')) << "ideographs are double width";
     UnicodeResetFonts();
+}
+
+// The status windows carry the names of their numbers and bars in their art. Each name fits its
+// room, is in its art letter for letter (in the ink the art writer chose), reads at 4.5:1 on the
+// face right around it, and keeps off what the client draws there: the sheet's lock arrows and
+// the name's line, its minimise corner, the other names; on the bars, the bars themselves and
+// another's name above them.
+TEST(MkdataGraphics, TheStatusWindowsNameTheirNumbersInTheirArt) {
+    auto pictures = mkdata::MakeGumpPictures();
+    struct Keep {
+        int32_t art;
+        const char* what;
+        int32_t left, top, right, bottom;
+    };
+    const Keep keep[] = {
+        {10860, "the lock arrows", 40, 66, 57, 156},
+        {10860, "the name's line", 40, 50, 390, 62},
+        {10860, "the minimise corner", 385, 146, 409, 169},
+        {10860, "the pairs' separators", 147, 66, 180, 152},
+        {2051, "the bars", 34, 12, 143, 49},
+        {2055, "the bars", 34, 12, 143, 49},
+        {2052, "the health bar", 34, 38, 143, 49},
+        {2052, "the name", 16, 4, 150, 25},
+    };
+    auto overlaps = [](const mkdata::LabelInk& a, int32_t l, int32_t t, int32_t r, int32_t b) {
+        return a.left < r && l < a.right && a.top < b && t < a.bottom + mkdata::kSmallDescenderRows;
+    };
+    std::vector<std::pair<int32_t, mkdata::LabelInk>> placed;
+    for (const mkdata::StatusLabel& label : mkdata::StatusLabelTable()) {
+        SCOPED_TRACE(std::to_string(label.art) + " \"" + label.text + "\"");
+        mkdata::LabelInk ink;
+        ASSERT_TRUE(mkdata::PlaceStatusLabel(label, ink)) << "fits its room";
+        EXPECT_GE(ink.left, label.left);
+        EXPECT_LT(ink.right, label.right) << "a blank column before what it names";
+        ASSERT_TRUE(pictures.count(label.art));
+        const mkdata::Picture& art = pictures[label.art];
+        ASSERT_LE(label.right, art.width);
+        ASSERT_LE(label.bottom, art.height);
+        // The letters' pixels, from the same writer on a blank face.
+        mkdata::Picture blank(art.width, art.height);
+        for (uint16_t& p : blank.px) p = 0x4210;
+        ASSERT_TRUE(mkdata::DrawStatusLabel(blank, label));
+        int32_t letters = 0;
+        uint16_t colour = 0;
+        double worst = 21;
+        for (int32_t y = label.top; y < label.bottom; ++y)
+            for (int32_t x = label.left; x < label.right; ++x) {
+                if (blank.get(x, y) == 0x4210) continue;
+                if (colour == 0) colour = art.get(x, y);
+                EXPECT_EQ(art.get(x, y), colour) << "letter pixel (" << x << ", " << y << ")";
+                ++letters;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        if (blank.get(x + dx, y + dy) == 0x4210)
+                            worst = std::min(worst, mkdata::ContrastRatio(colour, art.get(x + dx, y + dy)));
+            }
+        EXPECT_GE(letters, 12);
+        EXPECT_GE(worst, 4.5) << "reads on its face";
+        for (const Keep& k : keep)
+            if (k.art == label.art) EXPECT_FALSE(overlaps(ink, k.left, k.top, k.right, k.bottom)) << k.what;
+        for (const auto& [other, o] : placed)
+            if (other == label.art) EXPECT_FALSE(overlaps(ink, o.left, o.top - 1, o.right + 1, o.bottom + 1));
+        placed.emplace_back(label.art, ink);
+    }
+    EXPECT_EQ(placed.size(), 24u);
+}
+
+// The small letter is cut for the names and nothing else: a character it lacks is reported, not
+// drawn as a gap.
+TEST(MkdataGraphics, TheStatusNamesSmallLetterMeasuresWhatItHas) {
+    struct Case {
+        const char* text;
+        int32_t width;
+    };
+    const Case cases[] = {{"Mana", 20}, {"Hits", 15}, {"HP", 9}, {"Fi", 6}, {"Str", 13}, {"Q", -1}, {"a b", -1}};
+    for (const Case& c : cases) EXPECT_EQ(mkdata::SmallTextWidth(c.text), c.width) << c.text;
+    mkdata::Picture face(40, 20);
+    for (uint16_t& p : face.px) p = 0x4210;
+    const mkdata::Picture before = face;
+    EXPECT_FALSE(mkdata::DrawStatusLabel(face, {0, "Mana", 0, 0, 20, 20})) << "no blank column left";
+    EXPECT_FALSE(mkdata::DrawStatusLabel(face, {0, "Cap", 0, 0, 40, 8})) << "the descender has no room";
+    EXPECT_FALSE(mkdata::DrawStatusLabel(face, {0, "Hits", 0, 0, 60, 20})) << "the room leaves the picture";
+    EXPECT_EQ(face.px, before.px);
+}
+
+// Minimise and close stand side by side on the chat, GM chat and messenger windows' title rows
+// and use the same square face; only close carries a cross. Minimise's sign is a bar: its
+// pixels lie on at most two rows in the face's lower half, at least six columns long.
+TEST(MkdataGraphics, TheMinimiseButtonShowsABarBesideTheClosingCross) {
+    auto pictures = mkdata::MakeGumpPictures();
+    for (int32_t art : {2710, 2711}) {
+        SCOPED_TRACE(art);
+        ASSERT_TRUE(pictures.count(art));
+        const mkdata::Picture& face = pictures[art];
+        const mkdata::Picture& close = pictures[art - 2];
+        ASSERT_EQ(face.width, close.width);
+        ASSERT_EQ(face.height, close.height);
+        const uint16_t plain = face.get(face.width / 2, 3);
+        int32_t top = face.height, bottom = -1, left = face.width, right = -1, crossRows = 0;
+        for (int32_t y = 2; y < face.height - 2; ++y) {
+            bool closeSign = false;
+            for (int32_t x = 2; x < face.width - 2; ++x) {
+                closeSign = closeSign || close.get(x, y) != close.get(close.width / 2, 2);
+                if (face.get(x, y) == plain) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            crossRows += closeSign;
+        }
+        EXPECT_GE(crossRows, 6) << "close is the cross";
+        ASSERT_GE(bottom, 0) << "minimise has a sign";
+        EXPECT_LE(bottom - top, 1);
+        EXPECT_GE(top, face.height / 2);
+        EXPECT_GE(right - left, 5);
+    }
 }
 
 }  // namespace

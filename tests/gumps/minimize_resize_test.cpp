@@ -5,7 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
+#include "core/option_tables.h"
+#include "graphics/screen_rect.h"
+#include "gumps/gump_buttons.h"
 #include "gumps/gump_fixture.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/minimized_slots.h"
 #include "gumps/resize_gump.h"
 
@@ -137,6 +142,67 @@ TEST(MinimizedSlots, OptionOffMinimisesToTheBuiltPosition) {
     EXPECT_EQ(std::make_pair(g->x, g->y), std::make_pair(0, 0));
     EXPECT_EQ(std::make_pair(g->normalX, g->normalY), std::make_pair(300, 200));
     EXPECT_EQ(MinimizedSlots::Count(), 0);
+}
+
+// The menu bar stays in front of every window across the top of the screen, so a small form
+// parked under it could be neither read nor double-clicked. While it is shown, folded or not,
+// the grid's rows start 16 below it, and a small form that has no slot (or arranging off) moves
+// down to its bottom.
+TEST(MinimizedSlots, TheMenuBarKeepsTheSmallFormsBelowIt) {
+    SlotLayer layer;
+    MakeBackBuffer(640, 480, 0);
+    CApp::state().inWorld = true;
+    Options().disableMenubar = 0;
+    gumpdraw::KeepMenuBar();
+    CMenuBarGump* bar = CMenuBarGump::Current();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->visible);
+    const ScreenRect under{bar->x, bar->y, bar->x + bar->width, bar->y + bar->height};
+    ASSERT_EQ(under.bottom, 27);
+    Options().autoArrangeMinimized = 1;
+    struct Case {
+        int32_t nth;
+        int32_t x, y;
+    };
+    const Case cases[] = {{1, 16, 43}, {2, 16, 107}, {6, 16, 363}, {7, 112, 43}};
+    std::vector<TestGump*> small;
+    for (int32_t i = 1; i <= 7; ++i) {
+        TestGump* g = AddTestGump(300, 200, 50, 50);
+        g->minimizedWidth = 90;
+        g->minimizedHeight = 60;
+        g->Minimize();
+        const ScreenRect r{g->x, g->y, g->x + g->minimizedWidth, g->y + g->minimizedHeight};
+        EXPECT_TRUE(r.Intersect(under).IsEmpty()) << i;
+        small.push_back(g);
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(small[size_t(c.nth - 1)]->x, c.x) << c.nth;
+        EXPECT_EQ(small[size_t(c.nth - 1)]->y, c.y) << c.nth;
+    }
+    // Folded to its stub the bar still covers the top-left corner: the first slot, given back,
+    // is taken again below it.
+    bar->expand->checked = false;
+    bar->Draw(ScreenRect{0, 0, 640, 480});
+    ASSERT_EQ(bar->width, 30);
+    delete small[0];
+    TestGump* folded = AddTestGump(300, 200, 50, 50);
+    folded->Minimize();
+    EXPECT_EQ(std::make_pair(folded->x, folded->y), std::make_pair(16, 43));
+    // Arranging off: the built position (0, 0) lies under the bar.
+    Options().autoArrangeMinimized = 0;
+    TestGump* unarranged = AddTestGump(300, 200, 50, 50);
+    unarranged->minimizedX = unarranged->minimizedY = 0;
+    unarranged->Minimize();
+    EXPECT_EQ(std::make_pair(unarranged->x, unarranged->y), std::make_pair(0, 27));
+    unarranged->Restore();
+    EXPECT_EQ(std::make_pair(unarranged->x, unarranged->y), std::make_pair(300, 200));
+    // Without the bar the grid starts at the screen's margin again.
+    Options().autoArrangeMinimized = 1;
+    bar->OnRButtonUp(3, 3);
+    ASSERT_EQ(CMenuBarGump::Current(), nullptr);
+    TestGump* bare = AddTestGump(300, 200, 50, 50);
+    bare->Minimize();
+    EXPECT_EQ(std::make_pair(bare->x, bare->y), std::make_pair(16, 16));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The chat window's and the GM tools' art: the chat window's minimised icon (2642) and its
-// new-message mark (2643), the close (2708/2709) and OK (2714/2715) buttons of the chat window and
-// its dialogs, and the escalation window's Cancel (2071-2073) and Send (2074-2076) buttons, which
-// the yes/no box (2070, its paper) uses as well.
+// new-message mark (2643), the close (2708/2709), minimise (2710/2711) and OK (2714/2715)
+// buttons of the chat window and its dialogs, and the escalation window's Cancel (2071-2073) and
+// Send (2074-2076) buttons, which the yes/no box (2070, its paper) uses as well.
 // Arts another window already draws keep that window's picture.
 #include <algorithm>
 
@@ -41,12 +41,18 @@ Picture Mark() {
     return p;
 }
 
-// A small square button with a sign: 'x' close, 'v' OK; pressed looks darker.
+// A small square button with a sign: 'x' close, '_' minimise, 'v' OK; pressed looks darker.
+// Minimise and close stand side by side on the windows' title rows, so minimise is a bar low
+// in the face: only close carries a cross.
 Picture Square(char sign, bool pressed) {
     Picture p(16, 16);
     const int lift = pressed ? -5 : 0;
     Fill(p, 0, 0, 16, 16, Rgb(5, 5, 6));
     Fill(p, 1, 1, 15, 15, Rgb(16 + lift, 16 + lift, 18 + lift));
+    if (sign == '_') {
+        Fill(p, 4, 10, 12, 12, Rgb(2, 2, 4));
+        return p;
+    }
     for (int i = 4; i < 12; ++i) {
         if (sign == 'x') {
             p.at(i, i) = Rgb(28, 4, 4);
@@ -90,6 +96,8 @@ void AddChatGumpPictures(std::map<int32_t, Picture>& g) {
     g.emplace(2643, Mark());
     g.emplace(2708, Square('x', false));
     g.emplace(2709, Square('x', true));
+    g.emplace(2710, Square('_', false));
+    g.emplace(2711, Square('_', true));
     g.emplace(2714, Square('v', false));
     g.emplace(2715, Square('v', true));
     for (int look = 0; look < 3; ++look) {

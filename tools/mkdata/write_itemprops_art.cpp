@@ -1,6 +1,5 @@
-// The art of the tooltip and the item properties display: the dark background tile, the edge
-// strips of the always-up form and the close button with its pressed face. (Its minimised
-// icons are the options window's selected tabs.)
+// The art of the tooltip and the item properties display: the dark background tile and the edge
+// strips of the always-up form. (Its minimised icons are the options window's selected tabs.)
 #include <algorithm>
 
 #include "mkdata/graphics_encode.h"
@@ -36,17 +35,6 @@ Picture Edge(int w, int h) {
     return p;
 }
 
-Picture CloseButton(bool pressed) {
-    Picture p(14, 14);
-    Fill(p, 0, 0, 14, 14, pressed ? Rgb(14, 4, 3) : Rgb(22, 6, 4));
-    const uint16_t cross = Rgb(30, 28, 24);
-    for (int i = 3; i < 11; ++i) {
-        p.at(i, i) = cross;
-        p.at(13 - i, i) = cross;
-    }
-    return p;
-}
-
 }  // namespace
 
 void AddItemPropsGumpPictures(std::map<int32_t, Picture>& g) {
@@ -56,8 +44,8 @@ void AddItemPropsGumpPictures(std::map<int32_t, Picture>& g) {
     // The icon shows arts 225, 236 and 227, which are the options window's selected tabs 5, 4
     // and 6: the tab writer draws them as open tabs with a lined sheet and no word, which reads
     // as the properties' page where the icon stands in the world.
-    g.emplace(2710, CloseButton(false));
-    g.emplace(2711, CloseButton(true));
+    // Its button (2710/2711) folds the display into the icon: the minimise button the chat
+    // writer draws.
 }
 
 }  // namespace mkdata

@@ -5,6 +5,7 @@
 #include "mkdata/anim_ids.h"
 #include "mkdata/paint.h"
 #include "mkdata/paperdoll_art.h"
+#include "mkdata/status_labels.h"
 
 namespace mkdata {
 
@@ -192,7 +193,11 @@ void AddPaperdollGumpPictures(std::map<int32_t, Picture>& g) {
     g[10860] = StatusSheet();
     g[2051] = SmallBar(16, 16, 20);
     g[2055] = SmallBar(22, 8, 8);
-    g[2052] = SmallBar(18, 18, 18);
+    // Another's bar is drawn in its notoriety hue, which maps each pixel by its red channel:
+    // a light face keeps the name and the "HP" beside its bar dark on light.
+    g[2052] = SmallBar(24, 24, 24);
+    // The client writes only the numbers; their names belong to the art.
+    AddStatusLabels(g);
     g[2053] = Bar(6, 6, 6);
     g[2054] = Bar(6, 10, 28);
     g[2056] = Bar(4, 24, 4);
