@@ -258,10 +258,11 @@ void CBarkGump::Build() {
         older = speaker->overheadTexts;
         if (older) older->newer = this;
         speaker->overheadTexts = this;
-        if (CObj* container = ContainerOfItem(speaker)) {
-            // The factory made sure the container's gump is open.
+        if (ContainerOfItem(speaker)) {
+            // The factory made sure the window of the item's holder is open (its container's,
+            // or the paperdoll of the mobile wearing it).
             overContainer = true;
-            CGump* shown = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+            CGump* shown = FindParentGumpOfItem(speaker);
             anchorX = anchorY = 0;
             // The text hangs where the player last clicked in that window: most often the
             // item it names.
@@ -500,9 +501,8 @@ bool JournalAndCheck(CObj* speaker, const char* narrow, const char16_t* wide, ui
         narrowLine = prefix + (narrow ? narrow : "");
         TextManager::AddJournalLine(narrowLine.c_str(), hue);
     }
-    if (CObj* container = ContainerOfItem(speaker)) {
-        if (!CGumpManager::IsStarted() ||
-            !CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false)) {
+    if (ContainerOfItem(speaker)) {
+        if (!CGumpManager::IsStarted() || !FindParentGumpOfItem(speaker)) {
             TextManager::ResetSpeaker();
             return false;
         }
@@ -546,9 +546,9 @@ COverheadClilocGump::COverheadClilocGump(int32_t textNumber, CGump* anchor, CObj
         older = speaker->overheadTexts;
         if (older) older->newer = this;
         speaker->overheadTexts = this;
-        if (CObj* container = ContainerOfItem(speaker)) {
+        if (ContainerOfItem(speaker)) {
             overContainer = true;
-            CGump* open = CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
+            CGump* open = FindParentGumpOfItem(speaker);
             if (open) open->GumpToScreenCoords(anchorX, anchorY);
         } else {
             SpeakerAnchor(anchorX, anchorY);

@@ -314,6 +314,21 @@ void CGumpManager::SetHelpTextGump(CGump* gump) { g_state.helpTextGump = gump; }
 // ---------------------------------------------------------------------------------------------
 // Finding
 
+CGump* FindParentGumpOfItem(CObj* item) {
+    if (item == nullptr || !item->IsDynamic() || item->IsMobile() || !CGumpManager::IsStarted()) return nullptr;
+    CObj* holder = item->ContainerOf();
+    if (holder == nullptr) return nullptr;
+    if (holder->IsMobile()) {
+        // Paperdolls know their mobile by serial (they may be open before it arrives).
+        const uint32_t serial = static_cast<CMobile*>(holder)->serial;
+        for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+            if (g->IsPaperdollGump() && g->ownerSerial == serial) return g;
+        return nullptr;
+    }
+    // Containers nested in another window (the panes of a trade) count as open too.
+    return CGumpManager::FindObjectGump(holder, false, false, CGumpManager::GetFrontGump(), false);
+}
+
 bool IsBarkClickable(CGump* bark) {
     if (bark == nullptr) return false;
     if (bark->IsOverheadClilocGump()) return true;

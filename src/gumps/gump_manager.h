@@ -131,3 +131,7 @@ void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out);
 
 // Whether a left click may land on a speech gump.
 bool IsBarkClickable(CGump* bark);
+// The open window that shows where an item is held: the paperdoll of the mobile that wears
+// it, or the window of the container it lies in; null for anything else (an item in the
+// world, a mobile) and while that window is closed.
+CGump* FindParentGumpOfItem(CObj* item);

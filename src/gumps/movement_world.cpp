@@ -69,7 +69,9 @@ public:
     }
     void OnPlayerFrame() override {
         if (CPlayerMobile* p = ThePlayer()) {
-            p->actionActive = 0;
+            // A step ends the action the player was playing, and the animation list lets go
+            // of it.
+            MobileMotion::StopAction(*p);
             // Its worn lights and the circle of transparency move with it.
             RefreshEquipmentLight(p);
             p->lastMoveTime = TickCount();

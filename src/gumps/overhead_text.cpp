@@ -96,6 +96,13 @@ void DeleteOverheadTexts(CObj* object) {
     g_deletingTexts = was;
 }
 
+void FollowOverheadTexts(CObj* object) {
+    if (!object) return;
+    CBarkGump* newest = object->overheadTexts;
+    for (CBarkGump* g = newest; g; g = g->older) g->FollowObject();
+    if (newest) newest->Restack();
+}
+
 void KeepOverheadTexts(const CObj* object) {
     if (!object || !object->IsDynamic()) return;
     const uint32_t serial = static_cast<const CDynamicObj*>(object)->serial;

@@ -25,6 +25,9 @@ void DeleteUntaggedTexts(CObj* object);
 // Deletes every text of the object (release and destruction).
 void DeleteOverheadTexts(CObj* object);
 int32_t CountOverheadTexts(const CObj* object);
+// The object moved on the screen: each of its texts keeps its place above it, and the stack is
+// fitted to the screen again.
+void FollowOverheadTexts(CObj* object);
 
 // Keeps every text of a server object that is about to be deleted.
 void KeepOverheadTexts(const CObj* object);

@@ -399,6 +399,9 @@ int32_t CPaperdollGump::LayerAt(int32_t px, int32_t py, bool includeBackpack) {
 
 void CPaperdollGump::OnLButtonDown(int32_t px, int32_t py) {
     SharedPressDown(this, press, px, py);
+    // A label for a worn item hangs where the last press in the window was: on the item.
+    pressX = px;
+    pressY = py;
     shownLayer = LayerAt(px, py, false);
 }
 

@@ -10,11 +10,13 @@
 #include "gumps/mouse_manager.h"
 #include "gumps/overhead_text.h"
 #include "gumps/paperdoll_gump.h"
+#include "gumps/party.h"
 #include "gumps/radar_gump.h"
 #include "gumps/shop_gump.h"
 #include "windows/house_components_gump.h"
 #include "windows/item_props.h"
 #include "windows/spellbook_gump.h"
+#include "world/object_manager.h"
 #include "world/objects.h"
 #include "world/world_windows.h"
 
@@ -57,8 +59,22 @@ public:
     void RefreshSpellbooks() override { RefreshOpenSpellbooks(); }
     void PaperdollsChanged(const CMobile* mobile) override { InvalidatePaperdollsOf(mobile); }
     void RadarChanged() override { CRadarGump::RebuildOpen(); }
+    bool MobileLeftWorld(const CMobile* mobile) override {
+        // A dying mobile carries the dead mark on its serial; its bars know it by the old one.
+        const uint32_t serial = mobile->serial & ~CObjectManager::kDeadMarkBit;
+        const CPlayerMobile* player = CObjectManager::GetPlayer();
+        if (mobile->IsPlayer() || mobile == player || (player != nullptr && serial == player->serial) ||
+            Party::IsMember(serial))
+            return true;
+        if (!CGumpManager::IsStarted()) return false;
+        GumpWalk walk(CGumpManager::GetFrontGump());
+        while (CGump* g = walk.Next())
+            if (g->IsStatusGump() && g->ownerSerial == serial) delete g;
+        return false;
+    }
 
     void DeleteOverheadTexts(CObj* object) override { ::DeleteOverheadTexts(object); }
+    void OverheadTextsFollow(CObj* object) override { ::FollowOverheadTexts(object); }
     void KeepOverheadTexts(const CObj* object) override { ::KeepOverheadTexts(object); }
     void RestoreOverheadTexts(CObj* object) override { ::RestoreOverheadTexts(object); }
     void ShowOverheadText(CObj* object, const char16_t* text, uint16_t hue, uint16_t font,

@@ -79,7 +79,8 @@ void UpdateDrawnZ(CMobile& m) {
                                         m.stepsLeft, n);
 }
 
-bool StepMobile(CMobile& m) {
+bool StepMobile(CMobile& m, bool* released) {
+    if (released) *released = false;
     if (m.stepsLeft <= 0 && m.queuedSteps <= 0) return false;
     m.lastMoveTime = qxp::TickCount();
     m.idle = 0;
@@ -87,8 +88,13 @@ bool StepMobile(CMobile& m) {
     // Worn lights are marked where they fall before the figure moves, and again after.
     RefreshEquipmentLight(&m);
     if (linked) m.RemoveFromDrawList();
-    // A step ends any action the mobile was playing.
-    m.actionActive = 0;
+    // A step ends any action the mobile was playing; the animation list lets go of it too, or
+    // it would go on turning frames of an action no longer shown. A death cut short this way
+    // hands the mobile over to its corpse, and the mobile is gone.
+    if (StopAction(m)) {
+        if (released) *released = true;
+        return false;
+    }
     ++m.stepFrameCounter;
     MobileStep taken;
     bool tookStep = false;
@@ -155,6 +161,11 @@ void PlayAction(CMobile& m, const ActionRequest& r) {
     m.action.timer = 0;
     if (linked) m.AddToDrawList();
     AnimationLists::AddAnimation(&m);
+}
+
+bool StopAction(CMobile& m) {
+    if (!m.actionActive) return false;
+    return AnimationLists::RemoveAnimation(&m, 0);
 }
 
 bool StartIdleAnimation(CMobile& m) {

@@ -105,9 +105,11 @@ bool AdvanceStep(Mob& m, FramesOf framesOf, MobileStep* taken = nullptr, bool* t
 }
 
 // One world step of a moving mobile on the object manager's movement pass (one with steps
-// left or queued): the frame counter, the next step, the offsets, the server flags of the
-// step, the drawn height, and the mobile back on its draw list. Answers whether it stepped.
-bool StepMobile(CMobile& mobile);
+// left or queued): the action it played ends, the frame counter, the next step, the offsets,
+// the server flags of the step, the drawn height, and the mobile back on its draw list.
+// Answers whether it stepped. A dying mobile whose death action the step cut short hands over
+// to its corpse and is gone: `released` (when given) is then set and nothing else is done.
+bool StepMobile(CMobile& mobile, bool* released = nullptr);
 // The drawn height of a mobile for the frame (its UpdateStepZ).
 void UpdateDrawnZ(CMobile& mobile);
 // The first object of the tile's cell whose top is the tile's z: what a mobile (or the player)
@@ -130,6 +132,10 @@ ActionRequest IdleAction(int32_t bodyType, uint16_t body, int32_t choice);
 // Starts an action animation: the action fields, the move time, and the mobile re-sorted in
 // its draw list.
 void PlayAction(CMobile& mobile, const ActionRequest& request);
+// Ends the action the mobile plays, if any: it leaves the animation list. True when that ended
+// a death, which hands the mobile over to its corpse: a mobile other than the player has then
+// been released and must not be touched again.
+bool StopAction(CMobile& mobile);
 // An idle action, now and then, for a mobile that has stood still for more than 15 seconds:
 // never when mounted or when more than 20 mobiles exist; the odds fall as mobiles get more.
 // Answers whether one started.

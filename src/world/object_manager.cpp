@@ -406,7 +406,11 @@ void StepPlayer(CPlayerMobile& p) {
 void StepOtherMobile(CMobile& m) {
     constexpr uint32_t kIdleAfterMs = 2000;
     if (m.stepsLeft > 0 || m.queuedSteps > 0) {
-        MobileMotion::StepMobile(m);
+        bool released = false;
+        const bool stepped = MobileMotion::StepMobile(m, &released);
+        if (released) return;
+        // What the mobile says walks with it.
+        if (stepped && m.overheadTexts) GetWorldWindows().OverheadTextsFollow(&m);
         return;
     }
     if (m.idle) {
@@ -430,8 +434,8 @@ void UpdateMovement() {
     // Multi components follow the map window; server objects beyond the update range go.
     DropOutOfRangeObjects();
     CPlayerMobile* player = GetPlayer();
-    // A step never releases a mobile, but an idle action may re-sort it; the next link is read
-    // first all the same.
+    // A step that cuts a death short releases the dying mobile, and an idle action may re-sort
+    // it: the next link is read first.
     for (CMobile* m = WorldLists::mobiles.head; m;) {
         if (!ValidateWorldObject(m, kDropDynamicBad)) break;
         CMobile* next = m->mobNext;

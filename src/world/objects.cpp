@@ -417,6 +417,14 @@ void CDynamicObj::Unlink() {
     }
     CObj::Unlink();
     if (stock != nullptr) GetWorldWindows().VendorStockChanged(stock, serial);
+    if (g_quietTeardown) return;
+    // The windows that showed the object where it was go with it: a mobile's status bar (the
+    // player's and a party member's stay), and the amount window of a pile.
+    if (IsMobile() && GetWorldWindows().MobileLeftWorld(static_cast<CMobile*>(this))) return;
+    if (CGump* stack = amountGump) {
+        amountGump = nullptr;
+        GetWorldWindows().DeleteWindowOf(stack, this);
+    }
 }
 
 bool CDynamicObj::IsEquipped() const {
@@ -626,6 +634,16 @@ void CMobile::InitMobile() {
 
 CMobile::~CMobile() {
     if (animationSlot != -1) AnimationLists::Forget(this);
+    // A death still waiting for its end hands over to its corpse now: the corpse is shown
+    // lying as the mobile fell, and no link is left to hide it.
+    if (!g_quietTeardown && (serial & CObjectManager::kDeadMarkBit)) ResolveCorpseLinks(0, serial, true);
+    // The player stops following a mobile that is gone.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer();
+        player && player != this && player->followMode != 0 &&
+        (player->followedSerial & ~CObjectManager::kDeadMarkBit) == (serial & ~CObjectManager::kDeadMarkBit)) {
+        player->followMode = 0;
+        player->followedSerial = 0;
+    }
     // The trade window with this mobile goes first; its panes then forget their containers.
     if (CGump* window = tradeGump) {
         tradeGump = nullptr;
@@ -842,6 +860,8 @@ CPlayerMobile::CPlayerMobile(uint32_t newSerial, uint16_t body, int8_t increment
 }
 
 CPlayerMobile::~CPlayerMobile() {
+    // Left while still the player, so that its own windows are kept as the player's.
+    if (!detached) CDynamicObj::Unlink();
     if (CObjectManager::GetPlayer() == this) CObjectManager::SetPlayer(nullptr);
 }
 

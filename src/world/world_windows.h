@@ -44,11 +44,17 @@ public:
     virtual void RefreshSpellbooks() {}
     // The mobile's worn items changed: its paperdolls are drawn again.
     virtual void PaperdollsChanged(const CMobile* /*mobile*/) {}
+    // The mobile left the world: its status bars close, unless it is the player or a party
+    // member (their bars stay, showing the last numbers). True when its bars are kept.
+    virtual bool MobileLeftWorld(const CMobile* /*mobile*/) { return false; }
     // The radar's picture changed (the player's light, the facet).
     virtual void RadarChanged() {}
 
     // ---- texts over objects ----
     virtual void DeleteOverheadTexts(CObj* /*object*/) {}
+    // The object moved on the screen (a mobile took a step): its texts follow it and stack
+    // again.
+    virtual void OverheadTextsFollow(CObj* /*object*/) {}
     virtual void KeepOverheadTexts(const CObj* /*object*/) {}
     virtual void RestoreOverheadTexts(CObj* /*object*/) {}
     // A UTF-16 text over the object, the language code may be null.

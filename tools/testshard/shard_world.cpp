@@ -23,6 +23,17 @@ WireMessage Speech(uint32_t serial, uint16_t graphic, const std::string& name, c
     return ShardMessage(0x1C).u32(serial).u16(graphic).u8(6).u16(0x3B2).u16(3).text(name, 30).cstr(text).done();
 }
 
+// The label of an item the player wears, by its layer.
+std::string WornLabel(uint8_t layer) {
+    switch (layer) {
+    case 5: return "a linen shirt";
+    case 4: return "long pants";
+    case 3: return "boots";
+    case 11: return "hair";
+    default: return "worn gear";
+    }
+}
+
 uint8_t NextSequence(uint8_t s) { return s == 255 ? 1 : static_cast<uint8_t>(s + 1); }
 
 constexpr uint16_t kMobileHue = ShardWorld::kSkinHue;
@@ -431,8 +442,15 @@ ShardWorld::Object* ShardWorld::FindMutable(uint32_t serial) {
     return nullptr;
 }
 
+WireMessage ShardWorld::BowPlayer() const {
+    return ShardMessage(0x6E).u32(playerSerial_).u16(kGestureAction).u16(7).u16(3).u8(0).u8(0).u8(0).done();
+}
+
 std::vector<WireMessage> ShardWorld::OnSingleClick(uint32_t serial) {
     if (serial == playerSerial_) return {Speech(serial, 0x0190, "", "yourself")};
+    // What the player wears is named by its layer.
+    for (const Item& worn : playerWorn_)
+        if (worn.serial == serial) return {Speech(serial, worn.graphic, "", WornLabel(worn.layer))};
     const Object* o = Find(serial);
     if (!o) return {};
     return {Speech(o->serial, o->graphic, o->name, o->name)};

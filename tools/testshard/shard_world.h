@@ -78,7 +78,11 @@ public:
     static constexpr uint16_t kWoundMax = 50, kWoundHits = 31, kWoundMana = 22, kWoundStamina = 13;
     static constexpr uint16_t kRestMax = 60, kRestHits = 45, kRestMana = 36, kRestStamina = 27;
     std::vector<WireMessage> WoundPlayer() const;
+    // The word kBowWord makes the player bow (0x6E, the gesture played three times over).
+    static constexpr const char* kBowWord = "bow";
+    WireMessage BowPlayer() const;
     WireMessage RestPlayer() const;
+    // 0x09: a label (0x1C type 6) naming the object, the player, or an item the player wears.
     std::vector<WireMessage> OnSingleClick(uint32_t serial);
     // A container opens with its contents (0x24, 0x3C); the player's paperdoll (0x88); a closed
     // door opens (0x1D: it goes from its doorway). An open door is not there to be used.

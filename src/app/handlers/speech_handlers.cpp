@@ -30,13 +30,9 @@ using Speech::SpeechRecord;
 
 constexpr uint32_t kNoSpeaker = 0xFFFFFFFFu;
 
-// The gump that shows an item's parent (its open container), or null.
-CGump* ParentGumpOf(CObj* object) {
-    if (!object || !object->IsDynamic() || object->IsMobile()) return nullptr;
-    CObj* container = object->ContainerOf();
-    if (!container || !CGumpManager::IsStarted()) return nullptr;
-    return CGumpManager::FindObjectGump(container, false, false, CGumpManager::GetFrontGump(), false);
-}
+// The window that shows where an item is held (its open container, or the paperdoll of the
+// mobile wearing it), or null.
+CGump* ParentGumpOf(CObj* object) { return FindParentGumpOfItem(object); }
 
 // Speech is held back while the death fade runs; the body's dead mark is no guide, as nothing
 // clears it when the player is brought back.
