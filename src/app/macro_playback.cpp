@@ -457,13 +457,13 @@ bool RunMacroAction(const Macro& macro, int32_t index) {
         break;
     case kMacroPrimaryAbility:
         if (PrimaryAbilityForm())
-            SetWeaponAbility(GetCurrentPrimaryAbility());
+            WeaponAbility::SetWeaponAbility(WeaponAbility::GetCurrentPrimaryAbility());
         else
             SendWrestlingDisarmRequest();
         break;
     case kMacroSecondaryAbility:
         if (PrimaryAbilityForm())
-            SetWeaponAbility(GetCurrentSecondaryAbility());
+            WeaponAbility::SetWeaponAbility(WeaponAbility::GetCurrentSecondaryAbility());
         else
             SendWrestlingStunRequest();
         break;

@@ -55,7 +55,7 @@ void WorldStep(int catchUp, TickOutcome& out) {
     WeatherManager::Update();
     StepMacro();
     UpdateRangeTick();
-    UpdateCurrentWeapon();
+    WeaponAbility::UpdateCurrentWeapon();
     if (Clocks().actionDelay != 0) --Clocks().actionDelay;
     if (catchUp != 1) {
         GraphicManager::DrawFrame();

@@ -16,8 +16,8 @@ struct StepOutcome {
     static StepOutcome Stop(int code) { return {true, code}; }
 };
 
-// One row of the start-up table. A row without a start only registers its exit routine; a
-// row with neither is a manager whose subsystem is not built yet (marked FIXME).
+// One row of the start-up table. A row without a start only registers its exit routine; a row
+// without an exit routine has nothing to undo at exit (or is undone by the quit message).
 struct StartupStep {
     const char* name;
     StepOutcome (*start)();

@@ -22,7 +22,6 @@
 #include "login/creation_gumps.h"
 #include "login/login_gumps.h"
 #include "login/server_list_gump.h"
-#include "windows/spellbook_gump.h"
 #include "world/objects.h"
 
 namespace {
@@ -47,7 +46,7 @@ struct TargetRule<BookTarget> {
     };
     static bool Get(uint32_t handle, Resolved& r) {
         CGump* g = handle ? HiveHandles::As<CGump>(handle, HiveHandleKind::Gump) : nullptr;
-        r.object = g && (dynamic_cast<CBookGump*>(g) || dynamic_cast<CBookFamilyGump*>(g)) ? g : nullptr;
+        r.object = g && dynamic_cast<CBookGump*>(g) ? g : nullptr;
         return r.object != nullptr;
     }
 };
@@ -56,11 +55,9 @@ struct TargetRule<BookTarget> {
 
 namespace {
 
+// Every book, the spellbooks too, takes its clicks through the books' base.
 void BookClick(CGump& g, int32_t x, int32_t y) {
-    if (auto* book = dynamic_cast<CBookGump*>(&g))
-        book->HandleClick(x, y);
-    else if (auto* family = dynamic_cast<CBookFamilyGump*>(&g))
-        family->HandleClick(x, y);
+    if (auto* book = dynamic_cast<CBookGump*>(&g)) book->HandleClick(x, y);
 }
 
 void FillGumpRows(HiveStub* rows) {

@@ -262,7 +262,8 @@ bool ParseAddress(const std::string& value, LoginServerEntry& out) {
     if (comma == std::string::npos || comma == 0) return false;
     long port = std::strtol(value.c_str() + comma + 1, nullptr, 10);
     if (port <= 0 || port > 65535) return false;
-    // FIXME: the connection code resolves the host name when it connects.
+    // A host name stays as written: the connection looks it up each time it connects, so a
+    // server that moves to another address is still found.
     out = {value.substr(0, comma), static_cast<uint16_t>(port), false};
     return true;
 }
@@ -633,13 +634,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
     case D::TranslationServerSystranNFWMarker: c.systranNFWMarker = value.substr(0, 15); break;
     case D::TranslationServerSystranTopicalGlossaries: c.systranTopicalGlossaries = value; break;
     case D::TranslationServerSystranDocumentType: c.systranDocumentType = value; break;
-    case D::TranslationServerAutomatic: {
-        uint8_t on = IsWideSwitchOn(value) ? 1 : 0;
-        o.translationServerAutomatic = on;
-        c.translationAutomatic = on;
-        c.translationManual = on ? 0 : 1;
-        break;
-    }
+    case D::TranslationServerAutomatic: o.translationServerAutomatic = IsWideSwitchOn(value) ? 1 : 0; break;
     case D::AllowWindowResize:
         if (IsWideSwitchOn(value))
             c.allowWindowResize = 1;

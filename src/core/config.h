@@ -208,7 +208,6 @@ struct ConfigValues {
     uint16_t translationServerPort = 28888;
     uint16_t messengerPort = 5300;  // the messenger service's port on the game server's host
     std::string translatorName, systranNFWMarker, systranTopicalGlossaries, systranDocumentType;
-    uint8_t translationAutomatic = 0, translationManual = 1;
     uint8_t allowWindowResize = 0, clientFirstLaunch = 0, runtimeDebugMsg = 0;
     uint8_t popupHelpActive = 0, popupHelpSuppressed = 0;
     bool gdiFullScreenRead = false;  // `GDIFullScreen` was read in this process

@@ -417,30 +417,6 @@ void CDHDCache::ReleaseResidentPages() {
     if (g.cache) g.cache->dropResidentPages();
 }
 
-bool CDHDCache::ReloadFile(int32_t file) {
-    if (!g.initialised || !IsDataFileId(file)) return false;
-    // Blocks copied from the old file would be handed out for the new one.
-    if (g.cacheBase) {
-        for (int32_t b = g.header->usedHead; b != kEnd;) {
-            const int32_t next = g.blocks[b].next;
-            if (g.blocks[b].fileId == file) {
-                UsedUnlink(b);
-                NodeRemoveForBlock(b);
-                FreeBlock(b);
-            }
-            b = next;
-        }
-    }
-    RowState& r = g.rows[file];
-    r.mmf.reset();
-    r.base = nullptr;
-    r.size = 0;
-    r.onHD = false;
-    g_DataFileTable[file].found = 0;
-    // A maximum install reads every file from the install folder only.
-    return OpenRow(file, g_config.maxHD ? std::string() : FileManager::getCDPath());
-}
-
 bool CDHDCache::isStarted() { return g.started; }
 bool CDHDCache::isInitialised() { return g.initialised; }
 void CDHDCache::SetShutdownSequenceStarted(bool started) { g.shutdownStarted = started; }

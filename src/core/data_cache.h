@@ -97,12 +97,6 @@ public:
     // the files again when next used.
     static void ReleaseResidentPages();
 
-    // Looks up and maps data file `file` afresh, as Init does, after its file changed on disk
-    // (tests and fuzz runs rewrite install files under a running cache); blocks cached from it
-    // are dropped. A required file that is now missing is not fatal here: it reads as missing.
-    // False when the file is found nowhere (or the cache is not initialised).
-    static bool ReloadFile(int32_t file);
-
     static bool isFound(int32_t file);
     static bool isOnHD(int32_t file);
     static const char* cacheFileName();  // "" before startup

@@ -49,13 +49,6 @@ int32_t CVersionManager::GetBase(Kind kind) {
     return g_versions.bases[kind];
 }
 
-int32_t CVersionManager::GetItemNumber(Kind kind, int32_t index) {
-    const int32_t base = GetBase(kind);
-    return base < 0 ? -1 : base + index;
-}
-
-void CVersionManager::NotifyItem(int32_t itemNumber) { (void)itemNumber; }
-
 const char* CVersionManager::GetVersionString() {
     static char text[40] = {};
     if (!text[0]) std::snprintf(text, sizeof(text), "%d.%d.%d%s", kMajor, kMinor, kBuild, kSuffix);

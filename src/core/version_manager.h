@@ -23,10 +23,6 @@ public:
 
     // The base item number of a kind (0 before startup); -1 for an unknown kind.
     static int32_t GetBase(Kind kind);
-    // The item number of `index` within `kind`: its base plus the index.
-    static int32_t GetItemNumber(Kind kind, int32_t index);
-    // Where an item of versioned data is announced; nothing in this client listens.
-    static void NotifyItem(int32_t itemNumber);
 
     // The client version text "3.0.8Z": the same buffer on every call.
     static const char* GetVersionString();

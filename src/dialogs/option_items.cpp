@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/config.h"
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "dialogs/options_gump.h"
@@ -139,11 +138,6 @@ bool OptionItemCheckbox::HandleClick(int32_t cx, int32_t cy, int32_t top) {
 void OptionItemCheckbox::Apply() {
     QXReport::print("OptionItemCheckbox::Apply: begin.\n");
     SetBoolOption(key.c_str(), checked);
-    if (EqualCaseBlind(key, u"TranslationServerAutomatic")) {
-        // As the configuration file's line for it does.
-        Config().translationAutomatic = checked;
-        Config().translationManual = checked ? 0 : 1;
-    }
 }
 
 void OptionItemCheckbox::ResetToDefault() {

@@ -1,5 +1,6 @@
 #include "graphics/graphic_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -27,12 +28,27 @@ std::array<uint16_t, 32768> BuildGreyTable() {
 
 const std::array<uint16_t, 32768> kGreyTable = BuildGreyTable();
 
+std::array<uint16_t, 32768> BuildColourRemapTable() {
+    std::array<uint16_t, 32768> t{};
+    for (int i = 1; i < 32768; ++i) {
+        const int r = i >> 10, g = (i >> 5) & 31, b = i & 31;
+        // Brightness by the eye's weights, then gold: full red, most of the green, little blue.
+        const int v = (299 * r + 587 * g + 114 * b) / 1000;
+        const int gr = std::max(v, 1), gg = v * 13 / 16, gb = v * 5 / 16;
+        t[i] = static_cast<uint16_t>(gr << 10 | gg << 5 | gb);
+    }
+    return t;
+}
+
+const std::array<uint16_t, 32768> kColourRemapTable = BuildColourRemapTable();
+
 constexpr AnimInfoPair kDefaultPair{4, 2};
 AnimInfoPair g_animInfo[AnimInfoTable::kBodyCount];
 
 }  // namespace
 
 const uint16_t* const GreyTable = kGreyTable.data();
+const uint16_t* const ColourRemapTable = kColourRemapTable.data();
 
 namespace GraphicManager {
 

@@ -33,6 +33,10 @@ bool LoadPaletteFromBytes(const uint8_t* data, size_t size);
 
 // Grey equivalent of every 15-bit colour (entry 0 is 0).
 extern const uint16_t* const GreyTable;
+// The colour remap of the pointer images drawn away from the first facet: every 15-bit colour
+// to a warm gold of the same brightness, so the pointer itself tells the player which side of
+// the world they walk. Entry 0 is 0; every other entry is a visible (non-zero) colour.
+extern const uint16_t* const ColourRemapTable;
 
 struct AnimInfoPair {
     int8_t walkFrames;

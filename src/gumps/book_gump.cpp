@@ -393,15 +393,15 @@ void CBookGump::OnLButtonDown(int32_t px, int32_t py) {
     const bool hadFocus = focus == this;
     if (focus != nullptr && (focus == titleInput || focus == authorInput)) CGumpManager::KillFocus();
     BringToFront(false);
-    buttonDown = true;
+    pressed = true;
     if (clickState == 1) {
         clickState = 2;
     } else {
         clickState = 1;
         firstClickTick = qxp::TickCount();
     }
-    clickX = px;
-    clickY = py;
+    pressX = px;
+    pressY = py;
     if (Editable()) PlaceCaret(px, py);
     if (hadFocus && CGumpManager::GetFocusGump() == nullptr) {
         CGumpManager::SetFocus(this);
@@ -441,14 +441,14 @@ void CBookGump::HandleMouseIdle() {
     if (clickState != 1) return;
     if (qxp::TickElapsed(qxp::TickCount(), firstClickTick) <= GetDoubleClickTime()) return;
     clickState = 0;
-    if (!buttonDown)
-        HandleClick(clickX, clickY);
+    if (!pressed)
+        HandleClick(pressX, pressY);
     else
         longPress = true;
 }
 
 void CBookGump::OnLButtonUp(int32_t px, int32_t py) {
-    buttonDown = false;
+    pressed = false;
     if (longPress) {
         longPress = false;
         clickState = 0;
@@ -465,8 +465,9 @@ void CBookGump::OnLButtonUp(int32_t px, int32_t py) {
 }
 
 void CBookGump::HandleMouseDrag(int32_t px, int32_t py) {
-    if (!buttonDown) return;
-    MoveBy(px - clickX, py - clickY, true, true);
+    if (!pressed) return;
+    if (DragOut(px, py)) return;
+    MoveBy(px - pressX, py - pressY, true, true);
 }
 
 void CBookGump::OnRButtonUp(int32_t, int32_t) {

@@ -4,9 +4,12 @@
 // its edits go back to the server on every page turn and when it closes. A read-only book asks
 // the server for the pages of the spread on show.
 //
-// The book family (the spellbooks derive from it) adds five virtual operations after CGump's:
-// RedrawPages, NextPage, PreviousPage, HandleClick and HandleDoubleClick; the last two are
-// called by the click timing (a single click is known only once the double-click time passed).
+// The book family (the spellbooks and the ability book derive from it) adds five virtual
+// operations after CGump's: RedrawPages, NextPage, PreviousPage, HandleClick and
+// HandleDoubleClick; the last two are called by the click timing (a single click is known only
+// once the double-click time passed). The base keeps what every book shares: the page counter,
+// the click timing, dragging the window (unless a derived book drags something out of it),
+// closing on a right click and the book sound on opening and closing.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -85,8 +88,8 @@ public:
 
     // ---- Queries ----
     uint32_t BookSerial() const { return bookSerial; }
-    uint16_t PageCount() const { return pageCount; }
-    uint16_t CurrentPage() const { return currentPage; }
+    uint16_t PageCount() const { return uint16_t(pageCount); }
+    uint16_t CurrentPage() const { return uint16_t(currentPage); }
     bool Writable() const { return writable; }
     bool Editable() const { return writable && editing; }
     int32_t HeaderVersion() const { return headerVersion; }
@@ -112,9 +115,15 @@ protected:
     // The spellbooks' start: every book field zero, header version 1, the line height measured.
     CBookGump();
 
+    // A press dragged more than a click's slack: true when the book took it (a spell or an
+    // ability pulled out of the page), so the window itself stays put.
+    virtual bool DragOut(int32_t, int32_t) { return false; }
+
     uint32_t bookSerial = 0;
-    uint16_t currentPage = 0;
-    uint16_t pageCount = 0;
+    // The left page of the spread on show and the number of pages (a server's book: 0 is the
+    // cover; the spellbooks count from page 1).
+    int32_t currentPage = 0;
+    int32_t pageCount = 0;
     char16_t title[kTitleChars + 1] = {};
     char16_t author[kAuthorChars + 1] = {};
     bool writable = false;
@@ -124,10 +133,8 @@ protected:
     int32_t lineHeight = 1;
     int32_t maxLines = 0;
 
-    // Mouse state of the click timing.
-    bool buttonDown = false;
-    int32_t clickX = 0;
-    int32_t clickY = 0;
+    // Mouse state of the click timing; the press point is CGump's pressX, pressY.
+    bool pressed = false;
     int32_t clickState = 0;
     uint32_t firstClickTick = 0;
     bool longPress = false;

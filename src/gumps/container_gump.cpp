@@ -95,28 +95,27 @@ void MergeAs565(uint16_t* dst, const uint16_t* src555, size_t count) {
         if (src555[i] != 0) dst[i] = PixelFormat::To565(src555[i]);
 }
 
-ContainerKindSounds GetContainerKindSounds(int32_t kind) {
-    switch (kind) {
-    case 60:
-    case 61: return {72, 88};
-    case 62:
-    case 72:
-    case 77:
-    case 81: return {47, 46};
-    case 63:
-    case 65: return {79, 88};
-    case 66:
-    case 67:
-    case 68:
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 78:
-    case 79: return {45, 44};
-    case 10851: return {391, 457};
-    default: return {};
-    }
+namespace {
+
+constexpr ContainerKind ContainerKindTable[] = {
+    {7, {30, 30, 270, 170}, -1, -1},       {9, {20, 85, 124, 196}, -1, -1},   {60, {44, 65, 186, 159}, 72, 88},
+    {61, {29, 34, 137, 128}, 72, 88},      {62, {33, 36, 142, 148}, 47, 46},  {63, {19, 47, 182, 123}, 79, 88},
+    {64, {16, 38, 152, 125}, -1, -1},      {65, {35, 38, 145, 116}, 79, 88},  {66, {18, 105, 162, 178}, 45, 44},
+    {67, {16, 51, 184, 124}, 45, 44},      {68, {20, 10, 170, 100}, 45, 44},  {71, {16, 10, 148, 138}, -1, -1},
+    {72, {16, 10, 154, 94}, 47, 46},       {73, {18, 105, 162, 178}, 45, 44}, {74, {18, 105, 162, 178}, 45, 44},
+    {75, {16, 51, 184, 124}, 45, 44},      {76, {46, 74, 196, 184}, 45, 44},  {77, {76, 12, 140, 68}, 47, 46},
+    {78, {24, 96, 196, 152}, 45, 44},      {79, {24, 96, 196, 152}, 45, 44},  {81, {16, 10, 154, 94}, 47, 46},
+    {82, {0, 0, 110, 62}, -1, -1},         {2330, {0, 0, 282, 230}, -1, -1},  {2350, {0, 0, 282, 210}, -1, -1},
+    {10851, {60, 33, 460, 348}, 391, 457},
+};
+constexpr ContainerKind kUnlistedKind{0, {0, 0, 200, 200}, -1, -1};
+
+}  // namespace
+
+const ContainerKind& FindContainerKind(int32_t art) {
+    for (const ContainerKind& k : ContainerKindTable)
+        if (k.art == art) return k;
+    return kUnlistedKind;
 }
 
 CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* container, int32_t count, int32_t w,
@@ -157,7 +156,7 @@ CContainerGump::CContainerGump(int32_t px, int32_t py, CGump* parentGump, CObj* 
         if (d->layer == kBankLayer && d->container != nullptr && d->container == CObjectManager::GetPlayer())
             BankBoxGump = this;
     }
-    SoundManager::PlaySound(GetContainerKindSounds(kind).open, 0, 0, 0, 0, 0);
+    SoundManager::PlaySound(FindContainerKind(kind).openSound, 0, 0, 0, 0, 0);
     HiveEvents::Server()->PostEvent(11, "ii", HiveEvents::ObjectValue(container), HiveEvents::GumpValue(this));
 }
 
@@ -199,7 +198,7 @@ CContainerGump::~CContainerGump() {
         }
     }
     owner = nullptr;
-    SoundManager::PlaySound(GetContainerKindSounds(artId).close, 0, 0, 0, 0, 0);
+    SoundManager::PlaySound(FindContainerKind(artId).closeSound, 0, 0, 0, 0, 0);
 }
 
 CContainerObj* CContainerGump::Container() const {

@@ -15,12 +15,17 @@
 
 class CContainerObj;
 
-// Sounds of a container kind (-1: none).
-struct ContainerKindSounds {
-    int32_t open = -1;
-    int32_t close = -1;
+// One row of the container kinds: the background art, the rectangle (window coordinates) into
+// which dropped items are clamped, and the sounds of opening and closing the window (-1: none).
+struct ContainerKind {
+    int32_t art;
+    ScreenRect itemArea;
+    int32_t openSound;
+    int32_t closeSound;
 };
-ContainerKindSounds GetContainerKindSounds(int32_t kind);
+// The row of a kind from `ContainerKindTable`; a kind without a row gets the area 0, 0, 200,
+// 200 and no sounds.
+const ContainerKind& FindContainerKind(int32_t art);
 
 class CContainerGump : public CGump {
 public:

@@ -9,6 +9,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/pixel_format.h"
 #include "graphics/cursor_art.h"
+#include "graphics/graphic_tables.h"
 #include "gumps/gump_host.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -56,11 +57,24 @@ Snapshot TakeSnapshot(const mousestate::WorldView& world) {
     return s;
 }
 
-// Set B takes the graphics layer's colour remap once per run, the first time it is drawn.
+// Set B takes the graphics layer's colour remap once per run, the first time it is drawn (the
+// callers hold the display lock, so neither drawing path reads an image half recoloured).
 void RecolourSetBWhenDue(const Snapshot& s) {
     if (!s.useSetB || S().setBRecoloured) return;
     S().setBRecoloured = true;
-    // FIXME: the graphics layer's 15-bit colour remap table; until it exists the remap is the identity.
+    const bool is565 = PixelFormat::Is565();
+    for (mousestate::CursorImage& image : S().images) {
+        for (uint16_t& p : image.setB) {
+            if (p == 0) continue;
+            // The images are already in the display's layout: its green has one more low bit.
+            const uint32_t r = is565 ? (p >> 11) & 31 : (p >> 10) & 31;
+            const uint32_t g = is565 ? (p >> 6) & 31 : (p >> 5) & 31;
+            const uint32_t b = p & 31;
+            const uint32_t index = std::max(r, 1u) << 10 | std::max(g, 1u) << 5 | std::max(b, 1u);
+            const uint16_t c = ColourRemapTable[index];
+            p = is565 ? PixelFormat::To565(c) : c;
+        }
+    }
 }
 
 }  // namespace

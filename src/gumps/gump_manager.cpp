@@ -1,5 +1,6 @@
 #include "world/objects.h"
 #include "gumps/gump_manager.h"
+#include "gumps/skill_table.h"
 
 #include "gumps/book_gump.h"
 #include "gumps/bulletin_board.h"
@@ -142,8 +143,9 @@ void CGumpManager::startup() {
     g_state = GumpManagerState{};
     g_state.started = true;
     GetUpperWindows().ResetGMChatSession();
-    // FIXME: the work buffer and device-context state (drawing) and the default skill groups
-    // belong here once they exist.
+    // The save-under work buffer is made and grown with the back buffer (CreateGumpDC), so
+    // there is none to allocate here; the skill groups start as the one default group.
+    SkillGroups::SetDefaults(SkillGroups::Get());
     RunningManagers::Mark(kManagerName);
 }
 
@@ -728,28 +730,7 @@ int32_t GetContainerGumpId(uint16_t graphic) {
     return 9;
 }
 
-void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out) {
-    struct Area {
-        int32_t art;
-        ScreenRect r;
-    };
-    static constexpr Area kTable[] = {
-        {7, {30, 30, 270, 170}},     {9, {20, 85, 124, 196}},   {60, {44, 65, 186, 159}},  {61, {29, 34, 137, 128}},
-        {62, {33, 36, 142, 148}},    {63, {19, 47, 182, 123}},  {64, {16, 38, 152, 125}},  {65, {35, 38, 145, 116}},
-        {66, {18, 105, 162, 178}},   {73, {18, 105, 162, 178}}, {74, {18, 105, 162, 178}}, {67, {16, 51, 184, 124}},
-        {75, {16, 51, 184, 124}},    {68, {20, 10, 170, 100}},  {71, {16, 10, 148, 138}},  {72, {16, 10, 154, 94}},
-        {81, {16, 10, 154, 94}},     {76, {46, 74, 196, 184}},  {77, {76, 12, 140, 68}},   {78, {24, 96, 196, 152}},
-        {79, {24, 96, 196, 152}},    {82, {0, 0, 110, 62}},     {2330, {0, 0, 282, 230}},  {2350, {0, 0, 282, 210}},
-        {10851, {60, 33, 460, 348}},
-    };
-    for (const Area& a : kTable) {
-        if (a.art == gumpArtId) {
-            out = a.r;
-            return;
-        }
-    }
-    out = ScreenRect{0, 0, 200, 200};
-}
+void GetContainerItemArea(int32_t gumpArtId, ScreenRect& out) { out = FindContainerKind(gumpArtId).itemArea; }
 
 namespace {
 int32_t g_childTeardowns = 0;

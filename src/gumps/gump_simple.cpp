@@ -294,21 +294,24 @@ void CWaitingGump::ForgetReferencesTo(CGump* gump) {
 }
 
 namespace {
-// A box's wide text is set in unicode font 0 with 6-pixel spaces; the caller's font comes back
-// afterwards.
+// A box's wide text is set in unicode font 0 with 6-pixel spaces and hard edges, measured and
+// drawn alike; the caller's font settings come back afterwards.
 struct BoxUnicodeFont {
-    BoxUnicodeFont() : font(UnicodeGetFont()), space(UnicodeGetSpaceWidth()) {
+    BoxUnicodeFont() : font(UnicodeGetFont()), space(UnicodeGetSpaceWidth()), antiAlias(UnicodeGetShadow()) {
         UnicodeSetFont(0);
         UnicodeSetSpaceWidth(6);
+        UnicodeSetAntiAlias(false);
     }
     ~BoxUnicodeFont() {
         UnicodeSetFont(font);
         UnicodeSetSpaceWidth(space);
+        UnicodeSetAntiAlias(antiAlias);
     }
     BoxUnicodeFont(const BoxUnicodeFont&) = delete;
     BoxUnicodeFont& operator=(const BoxUnicodeFont&) = delete;
     const int32_t font;
     const int32_t space;
+    const bool antiAlias;
 };
 }  // namespace
 
@@ -348,8 +351,6 @@ void CWaitingGump::ComposeText() {
         std::memcpy(units, textBuffer, sizeof units);
         units[kTextBytes / 2 - 1] = 0;
         const BoxUnicodeFont font;
-        // FIXME: the graphics layer keeps no reading of the anti-alias setting; boxes leave it off.
-        UnicodeSetAntiAlias(false);
         UnicodeDrawTextWrapped(dst, wrapWidth, width, units, w0, h0, 1, textRect, TextAlign::Centre);
     } else {
         char narrow[kTextBytes];

@@ -409,18 +409,11 @@ void CStatusGump::RefreshAll() {
         if (g->IsStatusGump()) GumpAs<CStatusGump>(g)->Refresh(true, true, true, true);
 }
 
-namespace {
-uint32_t g_refreshRequests = 0;
-}
-
 void CStatusGump::RefreshSerial(uint32_t serial, bool anyMax, bool hits, bool mana, bool stamina) {
-    ++g_refreshRequests;
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
         if (g->IsStatusGump() && g->ownerSerial == serial) GumpAs<CStatusGump>(g)->Refresh(anyMax, hits, mana, stamina);
 }
-
-uint32_t CStatusGump::RefreshRequests() { return g_refreshRequests; }
 
 void CStatusGump::CopyRecord(uint32_t serial, const MobileStatusRecord& r, bool beginRename) {
     GumpWalk walk(CGumpManager::GetFrontGump());

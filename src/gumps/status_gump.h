@@ -74,9 +74,8 @@ public:
     static CStatusGump* OpenFor(CMobile* mobile, StatusOpen how);
     // Every top-level status window repaints (the end of every frame).
     static void RefreshAll();
-    // The windows of a serial repaint (the status handlers); counts the requests for tests.
+    // The windows of a serial repaint (the status handlers).
     static void RefreshSerial(uint32_t serial, bool anyMax, bool hits, bool mana, bool stamina);
-    static uint32_t RefreshRequests();
     static bool HasWindow(uint32_t serial) { return FindBySerial(serial) != nullptr; }
     // The status record of a mobile reaches every window of it; `beginRename` when the server
     // lets the player rename it.

@@ -632,7 +632,6 @@ void ProfessionGump::ProfessionBack() {
     delete this;
     if (showList) {
         list->visible = true;
-        LoginScreenState().characterSelectionVisible = true;
     } else {
         LoginScreens::ReconnectToLoginServer();
     }
@@ -1188,7 +1187,6 @@ void LeaveCityMap(CCaldMapGump* map) {
 bool OpenCreationScreens() {
     if (!CGumpManager::IsStarted()) return false;
     if (CLoginGump* list = CLoginGump::Current()) list->visible = false;
-    LoginScreenState().characterSelectionVisible = false;
     if (ProfessionGump* old = ProfessionGump::Current()) delete old;
     auto* screen = new ProfessionGump;
     CGumpManager::AddGump(screen, nullptr, 0);

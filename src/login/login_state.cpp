@@ -169,8 +169,6 @@ void CloseWaitingGump() {
         if (g_login.acctLogin) g_login.acctLoginVisible = true;
         break;
     case BoxOwner::CharacterSelection:
-        if (g_login.characterSelection) g_login.characterSelectionVisible = true;
-        break;
     case BoxOwner::None: break;
     }
     g_login.box = LoginBox{};
@@ -190,8 +188,9 @@ void CreateMainMenu() {
         s.password.clear();
     }
     s.inWorld = false;
-    // FIXME: the screen reset (640 x 480, full-screen re-entry, the gump drawing context and the
-    // window rectangle) joins here with the graphics and window layers.
+    // The screen itself (640 x 480, full screen entered again, the drawing context and the
+    // window's place) is put back by the main menu window as it opens; the road only keeps the
+    // window from being resized meanwhile.
     c.allowWindowResize = 0;
 
     g_login.mainMenu = true;
@@ -226,7 +225,6 @@ void DeleteServerList() {
 void DeleteCharacterSelection() {
     CloseCharacterSelectionScreen();
     g_login.characterSelection = false;
-    g_login.characterSelectionVisible = false;
     g_login.characters.clear();
 }
 
@@ -295,16 +293,14 @@ void OpenCharacterSelection(const std::vector<LoginCharacterEntry>& characters) 
         return;
     }
     g_login.characterSelection = true;
-    g_login.characterSelectionVisible = true;
     g_login.characters = characters;
     if (OpenCharacterSelectionScreen(characters)) return;
-    // FIXME: the character selection screen is built later; until then the first character is
-    // played at once.
-    QXReport::message(
-        "LoginScreens::OpenCharacterSelection: no character selection screen yet; playing the first "
-        "character '%s'.\n",
-        characters.front().name.c_str());
-    PlayCharacter(0);
+    // The player chooses whom to play; without windows there is no one to ask, and playing a
+    // character nobody chose would be wrong, so the list waits.
+    QXReport::warning(
+        "LoginScreens::OpenCharacterSelection: no window layer to show %zu characters; nothing is "
+        "played.\n",
+        characters.size());
 }
 
 // ---- the road ----------------------------------------------------------------------------
@@ -399,7 +395,6 @@ void LeaveForIntro() {
 void ReconnectToLoginServer() {
     CAppCore::State& s = CAppCore::state();
     DropLoginConnection();
-    g_login.characterSelectionVisible = false;
     OpenWaitingBox("Connecting... ", BoxOwner::CharacterSelection);
     if (!CAppCore::CreateLoginConnection()) {
         DeleteWaitingBox();
@@ -441,7 +436,6 @@ void SelectServer(uint16_t id) {
 void PlayCharacter(int32_t position, const char* password) {
     CAppCore::State& s = CAppCore::state();
     if (position < 0 || static_cast<size_t>(position) >= g_login.characters.size()) {
-        g_login.characterSelectionVisible = false;
         OpenMessageBox("No character to login with.", BoxOwner::CharacterSelection);
         return;
     }
@@ -461,7 +455,6 @@ void PlayCharacter(int32_t position, const char* password) {
     saveMainConfigDirective(DirectiveId::PlayerName, s.characterName);
     saveMainConfigDirective(DirectiveId::DefaultChar, number);
     CAppCore::EnterWorld(s.characterName, password ? password : "", slot);
-    g_login.characterSelectionVisible = false;
 }
 
 void DisconnectAll() {

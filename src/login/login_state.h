@@ -29,13 +29,12 @@ struct LoginCharacterEntry {
 };
 
 struct LoginScreenStateValues {
-    // Which screens exist (and whether the hideable ones are shown).
+    // Which screens exist (and whether the account login is shown).
     bool mainMenu = false;
     bool acctLogin = false;
     bool acctLoginVisible = false;
     bool serverList = false;
     bool characterSelection = false;
-    bool characterSelectionVisible = false;
     bool profession = false, appearance = false, cityMap = false;
     // The box of the login road ("Connecting... ", "Verifying Account... ", a refusal, ...).
     LoginBox box;

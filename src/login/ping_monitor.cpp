@@ -5,6 +5,7 @@
 
 #include "core/running_managers.h"
 #include "platform/clock.h"
+#include "platform/thread_priority.h"
 
 namespace {
 
@@ -149,9 +150,11 @@ void CPingMonitor::Notify(uint32_t now, bool newFigures) {
 bool CPingMonitor::StartThread() {
     if (thread_.joinable()) return false;
     stop_.store(false, std::memory_order_release);
-    // FIXME: the thread keeps the system's normal priority; each round is short and it pauses
-    // between rounds, so it never competes with the main thread for long.
     thread_ = std::thread([this] {
+        // The figures only inform the server list; they must never slow the screen down. A
+        // system that refuses leaves the thread as it is: its rounds are short and it pauses
+        // between them.
+        qxp::LowerThisThreadToIdle();
         while (!stop_.load(std::memory_order_acquire)) {
             Poll();
             // A real pause, never the injectable clock's sleep: this thread only paces itself.

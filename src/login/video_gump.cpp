@@ -13,6 +13,7 @@
 #include "core/option_tables.h"
 #include "core/qx_report.h"
 #include "graphics/back_buffer.h"
+#include "graphics/clear_buffer.h"
 #include "graphics/text_align.h"
 #include "graphics/unicode_font.h"
 #include "gumps/gump_input.h"
@@ -62,11 +63,6 @@ KeyState g_keys;
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-void ClearWholeBackBuffer() {
-    BackBuffer& bb = TheBackBuffer();
-    if (uint16_t* pixels = bb.Pixels()) std::fill(pixels, pixels + bb.PixelCount(), uint16_t{0});
 }
 
 // The current frame onto the back buffer at (x, y). The buffer is a ring; when it is turned,
@@ -184,7 +180,7 @@ void CVideoGump::Draw(const ScreenRect&) {
         delete this;
         return;
     }
-    ClearWholeBackBuffer();
+    ClearBackBuffer();
     const int32_t result = ShowFrameOnBackBuffer(frameX, frameY);
     DrawOverlay(GetVideoFrameNumber());
     if (result == 3 && !ended) {

@@ -146,25 +146,25 @@ CAbilityIconGump::CAbilityIconGump(int32_t px, int32_t py, int32_t which) : CIco
 }
 
 int32_t CAbilityIconGump::Ability() const {
-    return subject == 2 ? GetCurrentSecondaryAbility() : GetCurrentPrimaryAbility();
+    return subject == 2 ? WeaponAbility::GetCurrentSecondaryAbility() : WeaponAbility::GetCurrentPrimaryAbility();
 }
 
 void CAbilityIconGump::Redraw() {
     const int32_t ability = Ability();
     artId = -1;
-    tooltipTextNumber = GetAbilityCliloc(ability);
+    tooltipTextNumber = WeaponAbility::GetAbilityCliloc(ability);
     if (frames == nullptr || frames[0] == nullptr) return;
     uint16_t* block = frames[0];
     std::fill_n(PixelBlockPixels(block), size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block)), uint16_t(0));
-    if (ability == GetSelectedAbility()) {
+    if (ability == WeaponAbility::GetSelectedAbility()) {
         SpanHueIndex = kArmedHue - 1;
-        ArtInto(block, GetAbilityIcon(ability), &SpanHueTransparent);
+        ArtInto(block, WeaponAbility::GetAbilityIcon(ability), &SpanHueTransparent);
     } else {
-        ArtInto(block, GetAbilityIcon(ability), &SpanCopyTransparent);
+        ArtInto(block, WeaponAbility::GetAbilityIcon(ability), &SpanCopyTransparent);
     }
 }
 
-void CAbilityIconGump::Activate(int32_t, int32_t) { SetWeaponAbility(Ability()); }
+void CAbilityIconGump::Activate(int32_t, int32_t) { WeaponAbility::SetWeaponAbility(Ability()); }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -200,10 +200,8 @@ const char* SpellInitials(int32_t id) {
 // ---------------------------------------------------------------------------------------------
 // The book family
 
-CBookFamilyGump::~CBookFamilyGump() {
-    MouseManager::ReleaseCaptureOf(this);
-    PlayBookSound();
-}
+// The books' base releases the mouse and plays the closing sound.
+CBookFamilyGump::~CBookFamilyGump() = default;
 
 void CBookFamilyGump::BuildBook(int32_t px, int32_t py, int32_t bookArt, int32_t minimizedArt) {
     int32_t w = 0, h = 0;
@@ -264,57 +262,6 @@ bool CBookFamilyGump::HitTest(int32_t px, int32_t py) {
     if (block == nullptr || px < 0 || py < 0 || px >= PixelBlockWidth(block) || py >= PixelBlockHeight(block))
         return false;
     return PixelBlockPixels(block)[size_t(py) * size_t(PixelBlockWidth(block)) + size_t(px)] != 0;
-}
-
-void CBookFamilyGump::OnLButtonDown(int32_t px, int32_t py) {
-    BringToFront(false);
-    pressed = true;
-    if (clickState == 1) {
-        clickState = 2;
-    } else {
-        clickState = 1;
-        firstClickTick = qxp::TickCount();
-    }
-    pressX = px;
-    pressY = py;
-}
-
-void CBookFamilyGump::OnLButtonUp(int32_t px, int32_t py) {
-    pressed = false;
-    if (longPress) {
-        longPress = false;
-        clickState = 0;
-        MouseManager::ReleaseCaptureOf(this);
-        return;
-    }
-    if (clickState == 2) {
-        clickState = 0;
-        MouseManager::ReleaseCaptureOf(this);
-        HandleDoubleClick(px, py);  // may minimise or redraw; never deletes the book
-        return;
-    }
-    MouseManager::ReleaseCaptureOf(this);
-}
-
-void CBookFamilyGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    delete this;
-}
-
-void CBookFamilyGump::HandleMouseDrag(int32_t px, int32_t py) {
-    if (!pressed) return;
-    if (DragOut(px, py)) return;
-    MoveBy(px - pressX, py - pressY, true, true);
-}
-
-void CBookFamilyGump::HandleMouseIdle() {
-    if (clickState != 1 || qxp::TickElapsed(qxp::TickCount(), firstClickTick) <= GetDoubleClickTime()) return;
-    clickState = 0;
-    if (pressed) {
-        longPress = true;
-        return;
-    }
-    HandleClick(pressX, pressY);
 }
 
 void CBookFamilyGump::NextPage() {
@@ -663,32 +610,32 @@ void CAbilityBookGump::RedrawPages() {
     if (page == nullptr) return;
     DrawBackground(kAbilityBookArt);
     int32_t w = 0, h = 0;
-    GetGumpArtSize(GetAbilityIcon(1), w, h);
+    GetGumpArtSize(WeaponAbility::GetAbilityIcon(1), w, h);
     const int32_t rh = RowHeight(9);
     const int32_t b9 = Baseline(9);
     if (currentPage <= 2) {
         Text(page, 100, b9 + 10, 6, 0, "INDEX");
         Text(page, 262, b9 + 10, 6, 0, "INDEX");
         const ScreenRect leftRect{56, 5, 199, 199}, rightRect{218, 5, 361, 199};
-        for (int32_t a = 1; a <= kAbilityCount; ++a) {
+        for (int32_t a = 1; a <= WeaponAbility::kAbilityCount; ++a) {
             const bool right = a > 9;
             const int32_t k = right ? a - 10 : a - 1;
-            TextCut(page, right ? kAbilityRightX : 56, b9 + 41 + k * rh, 9, kTextHue, GetAbilityName(a),
+            TextCut(page, right ? kAbilityRightX : 56, b9 + 41 + k * rh, 9, kTextHue, WeaponAbility::GetAbilityName(a),
                     right ? rightRect : leftRect);
         }
-        Art(page, GetCurrentPrimaryAbilityIcon(), kAbilityRightX, kPrimaryIconY);
+        Art(page, WeaponAbility::GetCurrentPrimaryAbilityIcon(), kAbilityRightX, kPrimaryIconY);
         TextWrapped(page, kAbilityRightX + w + 6, kPrimaryIconY, 6, 0, "Primary Ability Icon", 141 - (w + 4));
-        Art(page, GetCurrentSecondaryAbilityIcon(), kAbilityRightX, kSecondaryIconY);
+        Art(page, WeaponAbility::GetCurrentSecondaryAbilityIcon(), kAbilityRightX, kSecondaryIconY);
         TextWrapped(page, kAbilityRightX + w + 6, kSecondaryIconY, 6, 0, "Secondary Ability Icon", 141 - (w + 4));
         return;
     }
     const int32_t a = (currentPage - 2) / 2 + 1;
-    TextWrapped(page, w + 62, 29, 6, 0, GetAbilityName(a), 141 - (w + 4));
-    Art(page, GetAbilityIcon(a), 56, 35, &SpanCopy);
+    TextWrapped(page, w + 62, 29, 6, 0, WeaponAbility::GetAbilityName(a), 141 - (w + 4));
+    Art(page, WeaponAbility::GetAbilityIcon(a), 56, 35, &SpanCopy);
     const ScreenRect ruleClip{56, h + 39, 189, h + 39 + std::max(ArtHeight(kRule), 1)};
     for (int32_t rx = 56; rx < 189; rx += std::max(ArtWidth(kRule), 1)) ArtClipped(page, kRule, ruleClip, rx, h + 39);
     uint16_t weapons[16] = {};
-    const int32_t count = GetAbilityWeapons(a, weapons, 16);
+    const int32_t count = WeaponAbility::GetAbilityWeapons(a, weapons, 16);
     for (int32_t j = 0; j < count; ++j) {
         const std::string name = WeaponName(weapons[j]);
         if (j < 6)
@@ -701,7 +648,7 @@ void CAbilityBookGump::RedrawPages() {
 int32_t CAbilityBookGump::IconAt(int32_t px, int32_t py) const {
     if (currentPage > 2 || minimized) return 0;
     int32_t w = 0, h = 0;
-    GetGumpArtSize(GetAbilityIcon(1), w, h);
+    GetGumpArtSize(WeaponAbility::GetAbilityIcon(1), w, h);
     if (Inside(px, py, kAbilityRightX, kPrimaryIconY, w, h)) return 1;
     if (Inside(px, py, kAbilityRightX, kSecondaryIconY, w, h)) return 2;
     return 0;
@@ -734,15 +681,15 @@ void CAbilityBookGump::HandleMouseIdle() {
     if (minimized) return;
     if (currentPage > 2) {
         int32_t w = 0, h = 0;
-        GetGumpArtSize(GetAbilityIcon(1), w, h);
+        GetGumpArtSize(WeaponAbility::GetAbilityIcon(1), w, h);
         if (Inside(mx, my, 56, 35, w, h)) tooltipTextNumber = kAbilityPageText + (currentPage - 2) / 2 + 1;
         return;
     }
     const int32_t icon = IconAt(mx, my);
     if (icon == 1)
-        tooltipTextNumber = kAbilityNameText + GetCurrentPrimaryAbility();
+        tooltipTextNumber = kAbilityNameText + WeaponAbility::GetCurrentPrimaryAbility();
     else if (icon == 2)
-        tooltipTextNumber = kAbilityNameText + GetCurrentSecondaryAbility();
+        tooltipTextNumber = kAbilityNameText + WeaponAbility::GetCurrentSecondaryAbility();
 }
 
 void CAbilityBookGump::HandleClick(int32_t px, int32_t py) {
@@ -787,9 +734,9 @@ void CAbilityBookGump::HandleDoubleClick(int32_t px, int32_t py) {
     }
     const int32_t icon = IconAt(px, py);
     if (icon == 1)
-        SetWeaponAbility(GetCurrentPrimaryAbility());
+        WeaponAbility::SetWeaponAbility(WeaponAbility::GetCurrentPrimaryAbility());
     else if (icon == 2)
-        SetWeaponAbility(GetCurrentSecondaryAbility());
+        WeaponAbility::SetWeaponAbility(WeaponAbility::GetCurrentSecondaryAbility());
 }
 
 // ---------------------------------------------------------------------------------------------

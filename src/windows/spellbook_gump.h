@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/wide_string.h"
+#include "gumps/book_gump.h"
 #include "gumps/gump.h"
 
 class CSpellbookObj;
@@ -32,9 +33,10 @@ int32_t SpreadOfSpell(int32_t type, int32_t position);
 int32_t MakeOdd(int32_t page);
 }  // namespace SpellbookPages
 
-// FIXME: the page counter, click timing, drag, close and draw below belong in the books' base
-// class (CBookGump), with both books deriving from it; until that move this family keeps them.
-class CBookFamilyGump : public CGump {
+// The two books of this file: the page counter, the click timing, the dragging (with a spell or
+// an ability pulled out in place of the window), the close and the book sound come from the
+// books' base; this layer adds the odd-page spreads, the minimised form and the page corners.
+class CBookFamilyGump : public CBookGump {
 public:
     static constexpr GumpKind kKind = GumpKind::BookFamily;
     [[no_unique_address]] const GumpKindMark<kKind> kindMark_{this};
@@ -42,25 +44,18 @@ public:
 
     void Draw(const ScreenRect& clip) override;
     bool HitTest(int32_t x, int32_t y) override;
-    void OnLButtonDown(int32_t x, int32_t y) override;
-    void OnLButtonUp(int32_t x, int32_t y) override;
-    void OnRButtonUp(int32_t x, int32_t y) override;
-    void HandleMouseDrag(int32_t x, int32_t y) override;
-    void HandleMouseIdle() override;
-    bool IsBookGump() override { return true; }
+    // No text to edit: keys and children go as for any window.
+    void HandleKey(uint32_t key) override { CGump::HandleKey(key); }
+    void HandleChildChanged(CGump* child) override { CGump::HandleChildChanged(child); }
 
-    virtual void RedrawPages() = 0;
-    virtual void NextPage();
-    virtual void PreviousPage();
-    virtual void HandleClick(int32_t x, int32_t y) = 0;
-    virtual void HandleDoubleClick(int32_t x, int32_t y) = 0;
+    void RedrawPages() override = 0;
+    void NextPage() override;
+    void PreviousPage() override;
+    void HandleClick(int32_t x, int32_t y) override = 0;
+    void HandleDoubleClick(int32_t x, int32_t y) override = 0;
 
-    int32_t currentPage = 1;
-    int32_t pageCount = 0;
-    bool pressed = false;
-    int32_t clickState = 0;
-    uint32_t firstClickTick = 0;
-    bool longPress = false;
+    using CBookGump::currentPage;
+    using CBookGump::pageCount;
 
 protected:
     // Frames 0 (the book art, 20 pixels taller) and 1 (the minimised art); a book at x = -1 is
@@ -71,8 +66,6 @@ protected:
     bool InBackCorner(int32_t x, int32_t y) const;
     bool InForwardCorner(int32_t x, int32_t y) const;
     uint16_t* Page() const { return frames != nullptr ? frames[0] : nullptr; }
-    // A press that started a drag out of the book: the book itself stays put.
-    virtual bool DragOut(int32_t x, int32_t y) = 0;
 };
 
 class CSpellbookGump : public CBookFamilyGump {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using WeaponAbility::kAbilityCount;
+
 constexpr const char* kNames[kAbilityCount] = {"Armor Ignore",    "Bleed Attack", "Concussion Blow", "Crushing Blow",
                                                "Disarm",          "Dismount",     "Double Strike",   "Infecting",
                                                "Mortal Strike",   "Moving Shot",  "Paralyzing Blow", "Shadow Strike",
@@ -138,6 +140,8 @@ void RedrawShows() { RedrawAbilityIcons(); }
 
 }  // namespace
 
+namespace WeaponAbility {
+
 const char* GetAbilityName(int32_t n) { return InRange(n) ? kNames[n - 1] : "Invalid"; }
 int32_t GetAbilityCliloc(int32_t n) { return kNameCliloc + (InRange(n) ? n : 1); }
 int32_t GetAbilityIcon(int32_t n) { return kIconBase + (InRange(n) ? n : 1); }
@@ -194,3 +198,5 @@ void ResetWeaponAbility() {
     g_weapon = 0;
     g_selected = 0;
 }
+
+}  // namespace WeaponAbility

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace WeaponAbility {
+
 constexpr int32_t kAbilityCount = 13;
 
 const char* GetAbilityName(int32_t n);
@@ -32,3 +34,5 @@ bool SetWeaponAbility(int32_t n);
 void ClearWeaponAbility();
 // Back to a fresh process (tests).
 void ResetWeaponAbility();
+
+}  // namespace WeaponAbility

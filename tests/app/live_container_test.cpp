@@ -135,7 +135,7 @@ TEST_F(LiveContainer, TheChestOpensAndCoinsGoToTheGroundAndBack) {
         CContainerGump* window = ChestWindow();
         seen.windowOpened = true;
         // Nothing pulls the mix here, so the sound stays in its slot.
-        const int32_t openSound = GetContainerKindSounds(window->artId).open;
+        const int32_t openSound = FindContainerKind(window->artId).openSound;
         for (int i = 0; i < SoundManager::kSlotCount; ++i)
             if (const CStreamBuf* b = SoundManager::Slot(i); b && b->soundId == uint32_t(openSound))
                 seen.openSoundPlayed = true;

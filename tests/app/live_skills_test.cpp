@@ -298,11 +298,12 @@ TEST_F(LiveSkills, PaperdollSkillsButtonLockUseGainIconAndOpponentBar) {
                            }),
            [] { qxtest::Say("arm"); });
     // The world step notices the blade in the player's hand.
-    s.Step("the weapon", qxtest::Network("the blade in the player's hand", [] { return GetCurrentWeapon() != 0; }),
+    s.Step("the weapon",
+           qxtest::Network("the blade in the player's hand", [] { return WeaponAbility::GetCurrentWeapon() != 0; }),
            [&] {
-               weapon = GetCurrentWeapon();
-               primary = GetCurrentPrimaryAbility();
-               secondary = GetCurrentSecondaryAbility();
+               weapon = WeaponAbility::GetCurrentWeapon();
+               primary = WeaponAbility::GetCurrentPrimaryAbility();
+               secondary = WeaponAbility::GetCurrentSecondaryAbility();
            });
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "core/data_file_table.h"
 #include "core/qx_report.h"
@@ -247,72 +246,6 @@ TEST_F(DataCacheTest, FilesOnlyOnTheCDAreReadThroughTheBlockCache) {
     const char* why = nullptr;
     EXPECT_TRUE(CDHDCache::checkCacheConsistency(&why)) << why;
 }
-
-TEST_F(DataCacheTest, AReloadedFileIsReadAsItNowIs) {
-    inst.useCD();
-    writeArt(inst.cdClient());
-    std::filesystem::remove(inst.install.path() / "artidx.mul");
-    std::filesystem::remove(inst.install.path() / "art.mul");
-    inst.start();
-    // A file of the install rewritten under the running cache.
-    EXPECT_EQ(Item(DF_SKILLSIDX, DF_SKILLS, 0).empty(), false);
-    {
-        mkdata::IdxMulWriter skills(2);
-        skills.set(1, Bytes("new skill"), 3);
-        ASSERT_TRUE(skills.write(inst.hd() + "skills.idx", inst.hd() + "skills.mul"));
-    }
-    EXPECT_TRUE(CDHDCache::ReloadFile(DF_SKILLSIDX));
-    EXPECT_TRUE(CDHDCache::ReloadFile(DF_SKILLS));
-    EXPECT_TRUE(CDHDCache::isOnHD(DF_SKILLS));
-    EXPECT_EQ(Item(DF_SKILLSIDX, DF_SKILLS, 0), "<null>");
-    int32_t extra = 0;
-    EXPECT_EQ(Item(DF_SKILLSIDX, DF_SKILLS, 1, &extra), "new skill");
-    EXPECT_EQ(extra, 3);
-    EXPECT_EQ(Item(DF_SKILLSIDX, DF_SKILLS, 2), "<null>");  // outside the new index
-
-    // A file on the CD: the blocks copied from the old bytes go, those of other files stay.
-    EXPECT_EQ(Item(DF_ARTIDX, DF_ART, 2), "two!!");
-    ASSERT_GE(CDHDCache::findCachedBlock(DF_ART, 2), 0);
-    const int32_t indexBlock = CDHDCache::findCachedBlock(DF_ARTIDX, 0);
-    ASSERT_GE(indexBlock, 0);
-    {
-        std::vector<uint8_t> idx;
-        for (uint32_t v : {0u, 5u, 0u, 0xffffffffu, 0u, 0u, 5u, 2u, 9u}) mkdata::PutU32(idx, v);
-        // New files in place of the mapped ones, as an update of the CD folder would leave them.
-        auto replace = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-            std::filesystem::remove(inst.cdClient() + name);
-            std::ofstream out(inst.cdClient() + name, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            return out.good();
-        };
-        ASSERT_TRUE(replace("artidx.mul", idx));
-        ASSERT_TRUE(replace("art.mul", Bytes("renewed")));
-    }
-    EXPECT_TRUE(CDHDCache::ReloadFile(DF_ART));
-    EXPECT_FALSE(CDHDCache::isOnHD(DF_ART));
-    EXPECT_EQ(CDHDCache::findCachedBlock(DF_ART, 2), -1);
-    EXPECT_EQ(CDHDCache::findCachedBlock(DF_ARTIDX, 0), indexBlock);
-    EXPECT_TRUE(CDHDCache::ReloadFile(DF_ARTIDX));
-    EXPECT_EQ(CDHDCache::findCachedBlock(DF_ARTIDX, 0), -1);
-    EXPECT_EQ(Item(DF_ARTIDX, DF_ART, 0), "renew");
-    EXPECT_EQ(Item(DF_ARTIDX, DF_ART, 1), "<null>");
-    EXPECT_EQ(Item(DF_ARTIDX, DF_ART, 2), "ed");
-    const char* why = nullptr;
-    EXPECT_TRUE(CDHDCache::checkCacheConsistency(&why)) << why;
-
-    // A file gone from everywhere reads as missing, even a required one, and comes back.
-    std::filesystem::rename(inst.install.path() / "skills.mul", inst.install.path() / "skills.keep");
-    EXPECT_FALSE(CDHDCache::ReloadFile(DF_SKILLS));
-    EXPECT_FALSE(CDHDCache::isFound(DF_SKILLS));
-    int32_t len = 0;
-    EXPECT_EQ(CDHDCache::GetCacheItem(DF_SKILLSIDX, DF_SKILLS, 1, &len, &extra), nullptr);
-    std::filesystem::rename(inst.install.path() / "skills.keep", inst.install.path() / "skills.mul");
-    EXPECT_TRUE(CDHDCache::ReloadFile(DF_SKILLS));
-    EXPECT_EQ(Item(DF_SKILLSIDX, DF_SKILLS, 1), "new skill");
-    for (int32_t file : {-1, int32_t{NUM_DATA_FILES}}) EXPECT_FALSE(CDHDCache::ReloadFile(file)) << file;
-}
-
-TEST(DataCacheReload, NothingIsReloadedBeforeInit) { EXPECT_FALSE(CDHDCache::ReloadFile(DF_SKILLS)); }
 
 TEST_F(DataCacheTest, DifferenceLookupsTakeTheServersCount) {
     std::vector<uint8_t> b;

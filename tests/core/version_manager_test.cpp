@@ -34,7 +34,6 @@ TEST(CVersionManager, KindsNumberOneItemSpace) {
         {CVersionManager::KindMultis, 376572},   {CVersionManager::KindMapBlocks, 384754},
     };
     for (const auto& c : cases) EXPECT_EQ(CVersionManager::GetBase(c.kind), c.base) << c.kind;
-    EXPECT_EQ(CVersionManager::GetItemNumber(CVersionManager::KindHues, 5), 368205);
     EXPECT_EQ(CVersionManager::GetBase(CVersionManager::KindCount), -1);
 }
 

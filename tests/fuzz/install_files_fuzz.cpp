@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,9 +68,10 @@ void StartCache() {
 
 void StopCache() { CDHDCache::shutdown(); }
 
-// Maps these data files afresh after they were rewritten.
-void Reload(std::initializer_list<int32_t> files) {
-    for (int32_t file : files) CDHDCache::ReloadFile(file);
+// The cache maps its files when it starts: a restart reads the files as they are now.
+void Reload() {
+    StopCache();
+    StartCache();
 }
 
 bool Setup() {
@@ -119,7 +119,7 @@ uint32_t SkillNames() {
 void RestoreSkills() {
     Write(g_root / "skills.idx", g_skillsIdx);
     Write(g_root / "skills.mul", g_skillsMul);
-    Reload({DF_SKILLSIDX, DF_SKILLS});
+    Reload();
 }
 
 uint32_t SkillsMul(const uint8_t* data, size_t size) {
@@ -134,7 +134,7 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
         at += length;
     }
     if (!writer.write((g_root / "skills.idx").string(), (g_root / "skills.mul").string())) std::abort();
-    Reload({DF_SKILLSIDX, DF_SKILLS});
+    Reload();
     const uint32_t sum = SkillNames();
     RestoreSkills();
     return sum;
@@ -142,7 +142,7 @@ uint32_t SkillsMul(const uint8_t* data, size_t size) {
 
 uint32_t SkillsIdx(const uint8_t* data, size_t size) {
     Write(g_root / "skills.idx", data, size);
-    Reload({DF_SKILLSIDX});
+    Reload();
     const uint32_t sum = SkillNames();
     RestoreSkills();
     return sum;
@@ -155,7 +155,7 @@ uint32_t Differences(const uint8_t* data, size_t size) {
         kept.push_back(ReadAll(g_root / f));
         Write(g_root / f, data, size);
     }
-    Reload({DF_STADIFI0});
+    Reload();
     const int32_t counts[4] = {static_cast<int32_t>(size / 4), 3, 0, 1 << 20};
     CDHDCache::LoadDiffLookups(counts, counts);
     uint32_t sum = 0;
@@ -172,7 +172,7 @@ uint32_t Differences(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < files.size(); ++i) Write(g_root / files[i], kept[i]);
     // The lookups built from the input stay until the next input of this kind builds its own;
     // nothing else reads them.
-    Reload({DF_STADIFI0});
+    Reload();
     return sum;
 }
 

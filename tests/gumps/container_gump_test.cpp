@@ -462,7 +462,7 @@ TEST_F(Inventory, ReleasingAnObjectClosesItsWindowAndItsAmountGump) {
         EXPECT_NE(g, window);
         EXPECT_NE(g, stack);
     }
-    EXPECT_TRUE(SoundPlaying(GetContainerKindSounds(73).close));
+    EXPECT_TRUE(SoundPlaying(FindContainerKind(73).closeSound));
 }
 
 TEST_F(Inventory, ClosingAWindowReleasesTheContentsExceptACorpses) {

@@ -2,6 +2,7 @@
 // cursor, which must never stay in the back buffer after a presentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "support/report_capture.h"
 #include "graphics/cursor_art.h"
 #include "graphics/display.h"
+#include "graphics/graphic_tables.h"
+#include "graphics/pixel_format.h"
+#include "world/map_manager.h"
 
 using gumptest::AddTestGump;
 using gumptest::GumpLayer;
@@ -267,6 +271,56 @@ TEST_F(CursorTest, SoftwareCursorNeverStaysInTheBackBuffer) {
         }
         EXPECT_FALSE(MouseManager::IsCursorChanged());
     }
+}
+
+// Away from the first facet and at peace the pointer is drawn in its other colours (set B,
+// through the graphics layer's colour remap); in war mode and on the first facet as it is.
+TEST_F(CursorTest, AwayFromTheFirstFacetThePeacefulPointerTakesTheColourRemap) {
+    struct Case {
+        int32_t facet;
+        bool war;
+        bool is565;
+        bool remapped;
+    } cases[] = {
+        {0, false, false, false}, {1, false, false, true}, {1, true, false, false},
+        {2, false, true, true},   {0, false, true, false},
+    };
+    gumptest::ScopedPlayer player;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "facet " << c.facet << (c.war ? " war" : " peace")
+                                        << (c.is565 ? " 565" : " 555"));
+        MouseManager::shutdown();
+        MouseManager::startup();
+        PixelFormat::Set565(c.is565);
+        MapManager::SetFacet(c.facet);
+        player->warMode = c.war ? 1 : 0;
+        MakeBackBuffer(64, 48, 0);
+        MouseManager::LoadCursors();
+        MouseManager::SetCursorVisible(true);
+        MouseManager::SetCursor(17);
+        MouseManager::SetPosition(20, 20);
+        MouseManager::SetPosition(20, 20);
+        uint16_t shown = 0;
+        // Twice: the remap happens once, the second frame must not remap again.
+        for (int frame = 0; frame < 2; ++frame) {
+            BackBufferPresentHook() = [&](const ScreenRect&) {
+                qxp::CriticalSectionLock display(MouseManager::DisplayLock());
+                MouseManager::DrawCursor();
+                shown = gumptest::BackPixel(20 - 2 + 3, 20 - 1 + 2);
+                MouseManager::EraseCursor();
+            };
+            CGumpManager::DrawAllGumps(ScreenRect{0, 0, 64, 48}, true);
+            const uint16_t art = uint16_t(0x0400 | ((c.war ? 24668 : 24668 + 23) & 0x3ff));
+            const uint32_t r = art >> 10, g = (art >> 5) & 31, b = art & 31;
+            const uint16_t remapped = ColourRemapTable[std::max(r, 1u) << 10 | std::max(g, 1u) << 5 | std::max(b, 1u)];
+            ASSERT_NE(remapped, art) << "the remap changes this colour";
+            const uint16_t expected = c.remapped ? remapped : art;
+            EXPECT_EQ(shown, c.is565 ? PixelFormat::To565(expected) : expected) << "frame " << frame;
+        }
+    }
+    BackBufferPresentHook() = nullptr;
+    MapManager::SetFacet(0);
+    PixelFormat::Set565(false);
 }
 
 TEST_F(CursorTest, GumpsAndCursorAreGoneFromTheBackBufferAfterTheFrame) {

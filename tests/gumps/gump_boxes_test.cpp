@@ -81,6 +81,40 @@ TEST_F(BoxTest, ButtonClickClosesTheBoxAndAClosedFocusIsNotRestored) {
     EXPECT_EQ(CGumpManager::GetFocusGump(), nullptr);
 }
 
+// A box's wide text: hard edges whatever the caller draws with, and the caller's smoothing
+// is still on afterwards.
+TEST_F(BoxTest, AWideBoxDrawsHardEdgesAndLeavesTheCallersSmoothingAlone) {
+    // The layer serves the install's unicode faces. Smoothing changes what the text looks like, so a box that took the caller's would show.
+    auto draw = [](bool smooth) {
+        std::vector<uint16_t> pixels(200 * 40, 0);
+        UnicodeSetFont(0);
+        UnicodeSetAntiAlias(smooth);
+        UnicodeDrawText(pixels.data(), 200, u"Lost connection", 2, 2, 0x7fff, ScreenRect{0, 0, 200, 40});
+        return pixels;
+    };
+    ASSERT_NE(draw(false), draw(true));
+
+    std::vector<uint16_t> shown[2];
+    for (const bool smooth : {false, true}) {
+        UnicodeSetFont(1);
+        UnicodeSetAntiAlias(smooth);
+        auto* box =
+            static_cast<CWaitingGump*>(CGumpManager::MessageBox(u"Lost connection", nullptr, true, false, false));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->frames, nullptr);
+        uint16_t* frame = box->frames[0];
+        shown[smooth].assign(PixelBlockPixels(frame), PixelBlockPixels(frame) + size_t(PixelBlockWidth(frame)) *
+                                                                                    size_t(PixelBlockHeight(frame)));
+        EXPECT_EQ(UnicodeGetShadow(), smooth) << "the caller's smoothing comes back";
+        EXPECT_EQ(UnicodeGetFont(), 1) << "and its font";
+        delete box;
+    }
+    EXPECT_GT(std::count(shown[0].begin(), shown[0].end(), uint16_t{1}), 0) << "the text is drawn in colour 1";
+    EXPECT_EQ(shown[0], shown[1]) << "the box's text is the same with and without the caller's smoothing";
+    UnicodeSetAntiAlias(false);
+    UnicodeSetFont(0);
+}
+
 TEST_F(BoxTest, LargeBoxCatchesEveryClickAndStaysPut) {
     CGump* box = CGumpManager::MessageBox("Please wait", nullptr, true, false, false);
     EXPECT_TRUE(box->HitTest(-100, -100));

@@ -4,6 +4,7 @@
 // bars following the party as it forms, loses a member and ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "support/journal_lines.h"
 #include "graphics/display.h"
 #include "graphics/gump_art.h"
+#include "support/window_art.h"
 
 namespace {
 
@@ -326,8 +328,26 @@ std::vector<uint8_t> AttributesMessage(uint32_t serial, uint16_t maximum, uint16
 }
 
 TEST_F(StatusWindows, PairMessagesReachTheNumbersEveryWindowOfTheSerialShows) {
+    // The small form's bar pictures, the filled one in its own colour: the fill is what a bar
+    // shows.
+    constexpr uint16_t kFilled = 0x0202;
+    qxtest::WindowArtRequest request;
+    request.installGumpArt = false;
+    request.hues = false;
+    request.fonts = false;
+    request.unicodeFaces = 0;
+    qxtest::WindowArt art(request);
+    art.PutGump(2053, 109, 11, 0x0101);
+    art.PutGump(2054, 109, 11, kFilled);
     CStatusGump* sheet = CStatusGump::OpenFor(player.player, StatusOpen::FromGumpManager);
     ASSERT_NE(sheet, nullptr);
+    auto* smallBar = new CStatusGump(player.player, true);
+    CGumpManager::AddGump(smallBar, nullptr, 1);
+    auto filled = [&](int32_t row) {
+        const uint16_t* line =
+            PixelBlockPixels(smallBar->frames[2]) + size_t(row) * PixelBlockWidth(smallBar->frames[2]);
+        return std::count(line + 34, line + 34 + 109, kFilled);
+    };
     MobileStatusRecord full;
     std::strcpy(full.name, "Tessa");
     full.hits = full.maxHits = full.mana = full.maxMana = full.stamina = full.maxStamina = 50;
@@ -337,20 +357,21 @@ TEST_F(StatusWindows, PairMessagesReachTheNumbersEveryWindowOfTheSerialShows) {
         uint8_t id;
         uint16_t MobileStatusRecord::*maximum;
         uint16_t MobileStatusRecord::*current;
+        int32_t barRow;  // of the player's small form: health, mana, stamina
     };
-    static constexpr Case kCases[] = {{0xA1, &MobileStatusRecord::maxHits, &MobileStatusRecord::hits},
-                                      {0xA2, &MobileStatusRecord::maxMana, &MobileStatusRecord::mana},
-                                      {0xA3, &MobileStatusRecord::maxStamina, &MobileStatusRecord::stamina}};
+    static constexpr Case kCases[] = {{0xA1, &MobileStatusRecord::maxHits, &MobileStatusRecord::hits, 12},
+                                      {0xA2, &MobileStatusRecord::maxMana, &MobileStatusRecord::mana, 25},
+                                      {0xA3, &MobileStatusRecord::maxStamina, &MobileStatusRecord::stamina, 38}};
     uint16_t value = 31;
     for (const Case& c : kCases) {
-        const uint32_t before = CStatusGump::RefreshRequests();
         const std::vector<uint8_t> m = PairMessage(c.id, kPlayer, 55, value);
         if (c.id == 0xA1) HandleHits(m.data());
         if (c.id == 0xA2) HandleMana(m.data());
         if (c.id == 0xA3) HandleStamina(m.data());
         EXPECT_EQ(sheet->record.*c.maximum, 55) << std::hex << int(c.id);
         EXPECT_EQ(sheet->record.*c.current, value) << std::hex << int(c.id);
-        EXPECT_EQ(CStatusGump::RefreshRequests(), before + 1);
+        // The small form repainted its bar at once: filled to the new share of 109 pixels.
+        EXPECT_EQ(filled(c.barRow), 109 * value / 55) << std::hex << int(c.id);
         value = uint16_t(value - 9);
     }
     EXPECT_EQ(sheet->record.strength, 0) << "the rest of the record stays as the last full status left it";

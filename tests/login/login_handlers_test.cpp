@@ -10,6 +10,8 @@
 #include "login_fixture.h"
 #include "app/handlers/login_handlers.h"
 #include "app/handlers/session_handlers.h"
+#include "gumps/gump_fixture.h"
+#include "login/char_select_gumps.h"
 #include "world/body_tables.h"
 #include "support/report_capture.h"
 #include "support/temp_install.h"
@@ -333,7 +335,9 @@ Msg CharacterList(const std::vector<std::string>& names, uint32_t flags) {
     return m;
 }
 
-TEST_F(LoginHandlers, CharacterListAppliesTheFlagsAndPlaysTheFirstCharacter) {
+TEST_F(LoginHandlers, CharacterListAppliesTheFlagsAndTheScreenPlaysTheChosenCharacter) {
+    gumptest::GumpLayer layer;
+    gumptest::MakeBackBuffer(640, 480, 0);
     CApp::state().shardName = "Shard";
     Msg m = CharacterList({"", "Bryn", "Cal"}, 0x10 | 0x08);
     HandleCharacterList(m.data());
@@ -343,7 +347,12 @@ TEST_F(LoginHandlers, CharacterListAppliesTheFlagsAndPlaysTheFirstCharacter) {
     ASSERT_EQ(LoginScreenState().characters.size(), 1u);  // one slot only
     EXPECT_EQ(LoginScreenState().characters[0].name, "Bryn");
     EXPECT_EQ(StartingCityList().cities.size(), 1u);
-    // Until the selection screen exists the first character is played.
+    // The screen lists the character and waits for the player's choice.
+    CLoginGump* screen = CLoginGump::Current();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_STREQ(screen->SlotControl(0)->GetText(), "Bryn");
+    EXPECT_TRUE(Sent().empty()) << "nobody chose a character yet";
+    screen->PlayCharacter();  // the play button
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 73u);
@@ -353,6 +362,16 @@ TEST_F(LoginHandlers, CharacterListAppliesTheFlagsAndPlaysTheFirstCharacter) {
     EXPECT_STREQ(CApp::state().characterName, "Bryn");
     EXPECT_EQ(LoginScreenState().box.text, "Entering Caldmere...");
     EXPECT_EQ(Config().clientLogin, 1);
+}
+
+TEST_F(LoginHandlers, WithoutWindowsNoCharacterIsPlayedUnasked) {
+    qxtest::ReportCapture reports;
+    const std::string before = CApp::state().characterName;
+    HandleCharacterList(CharacterList({"", "Bryn"}, 0).data());
+    EXPECT_EQ(LoginScreenState().characters.size(), 1u);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(CApp::state().characterName, before);
+    EXPECT_TRUE(reports.contains("no window layer to show 1 characters; nothing is played"));
 }
 
 TEST_F(LoginHandlers, AShardOpenedByNameTakesOverAnUnopenedMainConnectionWithoutLosingIt) {
@@ -382,8 +401,12 @@ TEST_F(LoginHandlers, CharacterListWithNoNamesStartsCharacterCreation) {
 }
 
 TEST_F(LoginHandlers, CharacterListUpdateRefillsTheSelection) {
-    LoginScreenState().characterSelection = true;
-    LoginScreenState().characters = {{"Old", 0}};
+    gumptest::GumpLayer layer;
+    gumptest::MakeBackBuffer(640, 480, 0);
+    HandleCharacterList(CharacterList({"Old"}, 0).data());
+    CLoginGump* screen = CLoginGump::Current();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_STREQ(screen->SlotControl(0)->GetText(), "Old");
     Msg m(0x86);
     m.u8(2).text("New", 30).text("", 30).zeros(60).text("Two", 30).text("pw", 30).zeros(120);
     HandleCharacterListUpdate(m.data());
@@ -391,7 +414,12 @@ TEST_F(LoginHandlers, CharacterListUpdateRefillsTheSelection) {
     EXPECT_EQ(LoginScreenState().characters[1].name, "Two");
     EXPECT_EQ(LoginScreenState().characters[1].serverIndex, 2);
     EXPECT_EQ(CharacterSlots().passwords[2], "pw");
-    EXPECT_TRUE(LoginScreenState().characterSelectionVisible);
+    // The screen shows the new list.
+    ASSERT_EQ(CLoginGump::Current(), screen);
+    EXPECT_TRUE(screen->visible);
+    EXPECT_STREQ(screen->SlotControl(0)->GetText(), "New");
+    EXPECT_STREQ(screen->SlotControl(1)->GetText(), "Two");
+    EXPECT_EQ(screen->Slots().Count(), 2);
 }
 
 TEST_F(LoginHandlers, DeleteRefusalTexts) {

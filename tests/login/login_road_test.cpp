@@ -42,11 +42,20 @@ protected:
         shard.reset();
         LoginTest::TearDown();
     }
+    // These screens run without windows: once the characters are listed, the first one is
+    // played, as the player picks it on the selection screen.
+    static void ChooseTheListedCharacter() {
+        const LoginScreenStateValues& screens = LoginScreenState();
+        if (screens.characterSelection && !screens.characters.empty() && !screens.box.open && !CApp::state().inWorld)
+            LoginScreens::PlayCharacter(0);
+    }
+
     // Polls the network until `done` holds or the limit passes (a network wait, bounded).
     bool PollUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoadLimitMs);
         while (std::chrono::steady_clock::now() < end) {
             PollNetwork();
+            ChooseTheListedCharacter();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -258,6 +265,42 @@ TEST(PingMonitorThread, StartStopReplaceAndFree) {
     EXPECT_TRUE(own->StartThread());
     EXPECT_FALSE(own->StartThread());
     own.reset();
+    SetPingMonitorOptions({});
+}
+
+// The threads of this process by their ids.
+std::set<int> ThreadIds() {
+    std::set<int> ids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec))
+        ids.insert(std::stoi(entry.path().filename().string()));
+    return ids;
+}
+
+bool RunsAtIdlePriority(int tid) {
+    return sched_getscheduler(tid) == SCHED_IDLE || getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) == 19;
+}
+
+TEST(PingMonitorThread, TheRoundsRunWhenNothingElseWantsTheProcessor) {
+    PingMonitorOptions o;
+    o.probePort = 9;
+    o.localPort = 0;
+    SetPingMonitorOptions(o);
+    if (RunsAtIdlePriority(static_cast<int>(getpid())))
+        GTEST_SKIP() << "the whole test already runs at the lowest priority";
+    const std::set<int> before = ThreadIds();
+    StartPingMonitor();
+    ASSERT_NE(GetPingMonitor(), nullptr);
+    // The thread lowers itself as it starts.
+    bool idle = false;
+    for (int i = 0; i < 2000 && !idle; ++i) {
+        for (int tid : ThreadIds())
+            if (!before.count(tid) && RunsAtIdlePriority(tid)) idle = true;
+        if (!idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(idle) << "no new thread of this process runs at the idle priority";
+    EXPECT_FALSE(RunsAtIdlePriority(static_cast<int>(getpid()))) << "only the ping thread is lowered";
+    StopPingMonitor();
     SetPingMonitorOptions({});
 }
 

@@ -23,6 +23,9 @@
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
 #include "world/containers.h"
+#include "world/step_checks.h"
+#include "support/window_art.h"
+#include "support/queued_messages.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
@@ -117,27 +120,76 @@ TEST_F(WorldHandlers, MoveAckAndRejectFeedTheWalkQueue) {
     EXPECT_EQ(Movement::Queue().count, 0);
 }
 
+// The two small-form pictures of the player's status window, each in its own colour.
+constexpr uint16_t kPeaceColour = 0x0111, kWarColour = 0x0222;
+qxtest::WindowArtRequest SmallFormArtOnly() {
+    qxtest::WindowArtRequest request;
+    request.installGumpArt = false;
+    request.hues = false;
+    request.fonts = false;
+    request.unicodeFaces = 0;
+    return request;
+}
+void PutSmallFormArt(qxtest::WindowArt& art) {
+    art.PutGump(2051, 150, 60, kPeaceColour);
+    art.PutGump(2055, 150, 60, kWarColour);
+}
+
+// The art the player's status window shows in its small form (frame 1).
+uint16_t SmallFormArt(CStatusGump* window) { return PixelBlockPixels(window->frames[1])[0]; }
+
+size_t CountMobiles() {
+    size_t n = 0;
+    for (CMobile* m = WorldLists::mobiles.head; m; m = m->mobNext) ++n;
+    return n;
+}
+
 TEST_F(WorldHandlers, PlayerUpdateForAnotherSerialIsIgnored) {
-    HandlePlayerUpdate(M(0x20).u32(0x9999).u16(400).u8(0).u16(0).u8(0).u16(7).u16(8).u16(0).u8(0).u8(0).data());
+    gumptest::GumpLayer layer;
+    qxtest::WindowArt art(SmallFormArtOnly());
+    PutSmallFormArt(art);
+    auto* window = new CStatusGump(player, true);
+    CGumpManager::AddGump(window, nullptr, 1);
+    window->Refresh(true, true, true, true);
+    ASSERT_EQ(SmallFormArt(window), kPeaceColour) << "the player at peace";
+
+    HandlePlayerUpdate(M(0x20).u32(0x9999).u16(400).u8(0).u16(0).u8(0x40).u16(7).u16(8).u16(0).u8(0).u8(0).data());
     EXPECT_EQ(player->x, 100);
-    const uint32_t refreshes = CStatusGump::RefreshRequests();
-    HandlePlayerUpdate(M(0x20).u32(kPlayer).u16(401).u8(0).u16(0).u8(0x80).u16(7).u16(8).u16(0).u8(2).u8(3).data());
+    EXPECT_EQ(player->warMode, 0);
+    EXPECT_EQ(SmallFormArt(window), kPeaceColour);
+    // The player's own update: place, look and flags; the war flag reaches the status window.
+    HandlePlayerUpdate(M(0x20).u32(kPlayer).u16(401).u8(0).u16(0).u8(0x40).u16(7).u16(8).u16(0).u8(2).u8(3).data());
     EXPECT_EQ(player->x, 7);
     EXPECT_EQ(player->y, 8);
     EXPECT_EQ(player->z, 3);
     EXPECT_EQ(player->graphic, 401);
     EXPECT_EQ(player->direction, 2);
-    EXPECT_EQ(player->serverFlags, 0x80);
-    EXPECT_EQ(CStatusGump::RefreshRequests(), refreshes + 1);
+    EXPECT_EQ(player->serverFlags, 0x40);
+    EXPECT_EQ(SmallFormArt(window), kWarColour) << "the window shows the player in war mode";
     EXPECT_FALSE(Movement::Queue().resyncRequested);
 }
 
 TEST_F(WorldHandlers, MobileMovingForThePlayerChangesOnlyItsFlags) {
+    gumptest::GumpLayer layer;
+    qxtest::WindowArt art(SmallFormArtOnly());
+    PutSmallFormArt(art);
+    auto* window = new CStatusGump(player, true);
+    CGumpManager::AddGump(window, nullptr, 1);
+    window->Refresh(true, true, true, true);
+    ASSERT_EQ(SmallFormArt(window), kPeaceColour);
+    ShutdownNetwork();
+    EnsureGameConnection();
     HandleMobileMoving(M(0x77).u32(kPlayer).u16(400).u16(5).u16(6).u8(0).u8(0).u16(0).u8(0x40).u8(1).data());
     EXPECT_EQ(player->x, 100);
     EXPECT_EQ(player->serverFlags, 0x40);
-    // An unknown serial is dropped without asking anything.
+    EXPECT_EQ(SmallFormArt(window), kWarColour) << "the new flags reach the status window";
+    // An unknown serial is dropped without asking anything: no object, no message to the server.
+    const size_t mobiles = CountMobiles();
     HandleMobileMoving(M(0x77).u32(0x7777).u16(400).u16(5).u16(6).u8(0).u8(0).u16(0).u8(0).u8(1).data());
+    EXPECT_EQ(CObjectManager::FindObject(0x7777), nullptr);
+    EXPECT_EQ(CountMobiles(), mobiles);
+    EXPECT_TRUE(qxtest::QueuedMainConnectionMessages().empty());
+    ShutdownNetwork();
 }
 
 TEST_F(WorldHandlers, WorldItemForThePlayerAndDeleteOfThePlayerChangeNothing) {
@@ -205,11 +257,21 @@ TEST_F(WorldHandlers, TheShortStatusOfAMobileStillGivesItsHits) {
 }
 
 TEST_F(WorldHandlers, StaminaReachesTheWalkRules) {
-    const uint32_t refreshes = CStatusGump::RefreshRequests();
+    // On the first facet another mobile stands in the way of a player short of breath.
+    auto mobileBlocks = [&] {
+        TileSurfaceEntry entries[Movement::kMaxSurfaces];
+        const int32_t n = Movement::CollectTileSurfaces(entries, other->x, other->y, WalkMode::Normal);
+        for (int32_t i = 0; i < n; ++i)
+            if (entries[i].object == nullptr && (entries[i].kind & TileSurfaceEntry::kBlocks)) return true;
+        return false;
+    };
+    HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(50).data());
+    EXPECT_EQ(player->stamina, 50u);
+    EXPECT_FALSE(mobileBlocks()) << "a rested player pushes past";
     HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(1).data());
     EXPECT_EQ(player->stamina, 1u);
     EXPECT_EQ(player->maxStamina, 50u);
-    EXPECT_EQ(CStatusGump::RefreshRequests(), refreshes + 1);
+    EXPECT_TRUE(mobileBlocks()) << "a tired one does not";
     CTargetGump* bar = OpenAttackTargetGump(other);
     HandleHits(M(0xA1).u32(0x2002).u16(30).u16(25).data());
     EXPECT_EQ(other->hits, 25u);

@@ -80,7 +80,7 @@ void ResetProgramState() {
     SkillTable::Free();
     SkillGroups::SetDefaults(SkillGroups::Get());
     SetSkillGumpRequested(false);
-    ResetWeaponAbility();
+    WeaponAbility::ResetWeaponAbility();
     ResetSkillReports();
     ResetIGRForTests();
     ResetCreditsDefaults();

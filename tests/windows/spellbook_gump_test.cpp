@@ -3,6 +3,7 @@
 // parts ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "core/hive_handles.h"
 #include "support/fake_clock.h"
 #include "support/hive_event_recorder.h"
+#include "support/report_capture.h"
 #include "windows/icon_gump.h"
 #include "windows/spellbook_gump.h"
 #include "windows/weapon_ability.h"
@@ -35,7 +37,7 @@ protected:
     SpellbookWindows() {
         SpellTable::startup();
         ResetLastSpell();
-        ResetWeaponAbility();
+        WeaponAbility::ResetWeaponAbility();
         SetCharacterListFlags(0x20);  // books list their spells from the server's content list
     }
     ~SpellbookWindows() override {
@@ -44,7 +46,7 @@ protected:
         for (CSpellbookObj* book : books) delete book;
         ResetFeatureFlags();
         ResetLastSpell();
-        ResetWeaponAbility();
+        WeaponAbility::ResetWeaponAbility();
         SpellTable::shutdown();
     }
 
@@ -157,6 +159,33 @@ TEST_F(SpellbookWindows, TheContainerOpenBuildsOneWindowPerBookAndTellsTheAutoma
     EXPECT_EQ(CountTopLevel(&CGump::IsSpellbookGump), 1);
     delete window;
     EXPECT_EQ(book->openGump, nullptr);
+}
+
+// Both books are books: the focus leaving one reaches the books' base (which repaints the
+// spread), and a right click closes either.
+TEST_F(SpellbookWindows, EitherBookLosesTheFocusAndClosesAsABook) {
+    qxtest::ReportCapture reports;
+    CSpellbookObj* book = Book(3834, {1, 3});
+    CSpellbookGump* spellbook = OpenSpellbookGump(book);
+    CAbilityBookGump* abilities = OpenAbilityBook();
+    ASSERT_NE(spellbook, nullptr);
+    ASSERT_NE(abilities, nullptr);
+    for (CBookFamilyGump* g : {static_cast<CBookFamilyGump*>(spellbook), static_cast<CBookFamilyGump*>(abilities)}) {
+        SCOPED_TRACE(g->nameTag);
+        EXPECT_NE(GumpCast<CBookGump>(g), nullptr);
+        uint16_t* page = PixelBlockPixels(g->frames[0]);
+        const size_t size = size_t(PixelBlockWidth(g->frames[0])) * size_t(PixelBlockHeight(g->frames[0]));
+        const std::vector<uint16_t> shown(page, page + size);
+        std::fill(page, page + size, uint16_t{0x1234});
+        CGumpManager::SetFocus(g);
+        CGumpManager::KillFocus();
+        EXPECT_EQ(std::vector<uint16_t>(page, page + size), shown) << "the spread was drawn again";
+    }
+    EXPECT_FALSE(reports.contains("GumpAs:"));
+    spellbook->OnRButtonUp(5, 5);
+    EXPECT_EQ(book->openGump, nullptr);
+    abilities->OnRButtonUp(5, 5);
+    EXPECT_EQ(FindAbilityBook(), nullptr);
 }
 
 TEST_F(SpellbookWindows, BookGraphicsChooseTypeIndexPagesAndArt) {
@@ -384,14 +413,14 @@ TEST_F(SpellbookWindows, TheAbilityBookOpensCentredWithTwentyEightPages) {
 TEST_F(SpellbookWindows, TheAbilityBookIconsSelectAndDragOut) {
     auto* book = OpenAbilityBook();
     int32_t w = 0, h = 0;
-    GetGumpArtSize(GetAbilityIcon(1), w, h);
+    GetGumpArtSize(WeaponAbility::GetAbilityIcon(1), w, h);
     EXPECT_EQ(book->IconAt(220, 107), 1);
     EXPECT_EQ(book->IconAt(220, 152), 2);
     EXPECT_EQ(book->IconAt(220 + w, 107), 0);
     DoubleClick(book, 220, 107);
-    EXPECT_EQ(GetSelectedAbility(), GetCurrentPrimaryAbility());
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), WeaponAbility::GetCurrentPrimaryAbility());
     DoubleClick(book, 220, 152);
-    EXPECT_EQ(GetSelectedAbility(), GetCurrentSecondaryAbility());
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), WeaponAbility::GetCurrentSecondaryAbility());
 
     book->OnLButtonDown(220, 152);
     book->HandleMouseDrag(230, 160);

@@ -28,14 +28,14 @@ class Windows : public testing::Test {
 protected:
     Windows() {
         StatusBarSlots::Reset();
-        ResetWeaponAbility();
+        WeaponAbility::ResetWeaponAbility();
         ResetSkillReports();
     }
     ~Windows() override {
         while (!TargetGumpList().empty()) delete TargetGumpList().front();
         for (CMobile* m : mobiles) delete m;
         StatusBarSlots::Reset();
-        ResetWeaponAbility();
+        WeaponAbility::ResetWeaponAbility();
         ResetSkillReports();
         SkillTable::Free();
     }
@@ -170,56 +170,56 @@ TEST_F(Windows, AbilityTablesAnswerForEveryWeapon) {
     const Case cases[] = {{0, 5, 11},   {7026, 5, 11}, {3937, 1, 3},  {5176, 13, 4}, {9914, 2, 11},
                           {3573, 6, 5}, {9918, 11, 8}, {5116, 10, 6}, {3915, 7, 13}, {4021, 4, 12}};
     for (const Case& c : cases) {
-        EXPECT_EQ(GetPrimaryAbility(c.graphic), c.primary) << c.graphic;
-        EXPECT_EQ(GetSecondaryAbility(c.graphic), c.secondary) << c.graphic;
+        EXPECT_EQ(WeaponAbility::GetPrimaryAbility(c.graphic), c.primary) << c.graphic;
+        EXPECT_EQ(WeaponAbility::GetSecondaryAbility(c.graphic), c.secondary) << c.graphic;
     }
-    EXPECT_STREQ(GetAbilityName(0), "Invalid");
-    EXPECT_STREQ(GetAbilityName(13), "Whirlwind Attack");
-    EXPECT_EQ(GetAbilityCliloc(0), 1028838);
-    EXPECT_EQ(GetAbilityCliloc(4), 1028841);
-    EXPECT_EQ(GetAbilityIcon(14), 20992);
-    EXPECT_EQ(GetAbilityIcon(13), 21004);
-    EXPECT_EQ(GetAbilityPageCliloc(2), 1061694);
+    EXPECT_STREQ(WeaponAbility::GetAbilityName(0), "Invalid");
+    EXPECT_STREQ(WeaponAbility::GetAbilityName(13), "Whirlwind Attack");
+    EXPECT_EQ(WeaponAbility::GetAbilityCliloc(0), 1028838);
+    EXPECT_EQ(WeaponAbility::GetAbilityCliloc(4), 1028841);
+    EXPECT_EQ(WeaponAbility::GetAbilityIcon(14), 20992);
+    EXPECT_EQ(WeaponAbility::GetAbilityIcon(13), 21004);
+    EXPECT_EQ(WeaponAbility::GetAbilityPageCliloc(2), 1061694);
     uint16_t weapons[11] = {};
-    EXPECT_EQ(GetAbilityWeapons(11, weapons, 11), 11);
+    EXPECT_EQ(WeaponAbility::GetAbilityWeapons(11, weapons, 11), 11);
     EXPECT_EQ(weapons[10], 0) << "fighting without a weapon";
-    EXPECT_EQ(GetAbilityWeapons(10, weapons, 11), 3);
-    EXPECT_EQ(GetAbilityWeapons(14, weapons, 11), 0);
-    EXPECT_EQ(GetAbilityWeapons(0, weapons, 11), 0);
+    EXPECT_EQ(WeaponAbility::GetAbilityWeapons(10, weapons, 11), 3);
+    EXPECT_EQ(WeaponAbility::GetAbilityWeapons(14, weapons, 11), 0);
+    EXPECT_EQ(WeaponAbility::GetAbilityWeapons(0, weapons, 11), 0);
 }
 
 TEST_F(Windows, TheHeldWeaponChoosesTheAbilitiesAndTheIconsFollow) {
-    EXPECT_EQ(GetCurrentPrimaryAbility(), 5);
-    EXPECT_EQ(GetCurrentSecondaryAbility(), 11);
+    EXPECT_EQ(WeaponAbility::GetCurrentPrimaryAbility(), 5);
+    EXPECT_EQ(WeaponAbility::GetCurrentSecondaryAbility(), 11);
     CAbilityIconGump* icon = new CAbilityIconGump(10, 10, 1);
     CGumpManager::AddGump(icon, nullptr, 0);
     EXPECT_EQ(icon->tooltipTextNumber, 1028837 + 5);
     auto* shield = new CDynamicObj(0x40000900, 7026, 0);
     player->layers[2] = shield;
-    UpdateCurrentWeapon();
-    EXPECT_EQ(GetCurrentWeapon(), 7026);
-    EXPECT_EQ(GetCurrentPrimaryAbility(), 5) << "a shield alone gives the defaults";
+    WeaponAbility::UpdateCurrentWeapon();
+    EXPECT_EQ(WeaponAbility::GetCurrentWeapon(), 7026);
+    EXPECT_EQ(WeaponAbility::GetCurrentPrimaryAbility(), 5) << "a shield alone gives the defaults";
     auto* sword = new CDynamicObj(0x40000901, 3937, 0);
     player->layers[1] = sword;
-    UpdateCurrentWeapon();
-    EXPECT_EQ(GetCurrentPrimaryAbility(), 1);
-    EXPECT_EQ(GetCurrentPrimaryAbilityIcon(), 20992);
-    EXPECT_EQ(GetCurrentSecondaryAbilityIcon(), 20994);
+    WeaponAbility::UpdateCurrentWeapon();
+    EXPECT_EQ(WeaponAbility::GetCurrentPrimaryAbility(), 1);
+    EXPECT_EQ(WeaponAbility::GetCurrentPrimaryAbilityIcon(), 20992);
+    EXPECT_EQ(WeaponAbility::GetCurrentSecondaryAbilityIcon(), 20994);
     EXPECT_EQ(icon->tooltipTextNumber, 1028838) << "the icon shows the new weapon's ability";
     player->layers[1] = player->layers[2] = nullptr;
-    UpdateCurrentWeapon();
-    EXPECT_EQ(GetCurrentWeapon(), 0);
+    WeaponAbility::UpdateCurrentWeapon();
+    EXPECT_EQ(WeaponAbility::GetCurrentWeapon(), 0);
     delete sword;
     delete shield;
 }
 
 TEST_F(Windows, SelectingAnAbilityTellsTheServerAndTheSameAgainDeselects) {
-    EXPECT_TRUE(SetWeaponAbility(4));
-    EXPECT_EQ(GetSelectedAbility(), 4);
-    EXPECT_TRUE(SetWeaponAbility(4));
-    EXPECT_EQ(GetSelectedAbility(), 0);
-    EXPECT_FALSE(SetWeaponAbility(14));
-    EXPECT_FALSE(SetWeaponAbility(0));
+    EXPECT_TRUE(WeaponAbility::SetWeaponAbility(4));
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), 4);
+    EXPECT_TRUE(WeaponAbility::SetWeaponAbility(4));
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), 0);
+    EXPECT_FALSE(WeaponAbility::SetWeaponAbility(14));
+    EXPECT_FALSE(WeaponAbility::SetWeaponAbility(0));
     const auto commands = SentWith(0xD7);
     ASSERT_EQ(commands.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -227,20 +227,20 @@ TEST_F(Windows, SelectingAnAbilityTellsTheServerAndTheSameAgainDeselects) {
         EXPECT_EQ((std::vector<uint8_t>(m.begin() + 3, m.begin() + 9)), (std::vector<uint8_t>{0, 0, 0x10, 0, 0, 0x19}));
         EXPECT_EQ(m[m.size() - 2], i == 0 ? 4 : 0) << "the value, then the end byte";
     }
-    SetWeaponAbility(7);
-    ClearWeaponAbility();
-    EXPECT_EQ(GetSelectedAbility(), 0);
+    WeaponAbility::SetWeaponAbility(7);
+    WeaponAbility::ClearWeaponAbility();
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), 0);
     EXPECT_EQ(SentWith(0xD7).size(), 3u) << "the server's clearing is not answered";
 }
 
 TEST_F(Windows, TheServerClearsTheSelectionThroughGeneralInformation) {
-    SetWeaponAbility(3);
+    WeaponAbility::SetWeaponAbility(3);
     // 0xBF, length 5 in host order, sub-command 0x21.
     uint8_t msg[5] = {0xBF, 0, 0, 0x00, 0x21};
     const uint16_t n = 5;
     std::memcpy(msg + 1, &n, 2);
     HandleGeneralInfo(msg);
-    EXPECT_EQ(GetSelectedAbility(), 0);
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), 0);
     EXPECT_EQ(SentWith(0xD7).size(), 1u);
 }
 
@@ -260,7 +260,7 @@ TEST_F(Windows, AnArmedAbilitysIconIsHued) {
     CGumpManager::AddGump(icon, nullptr, 0);
     const std::vector<uint16_t> plain(PixelBlockPixels(icon->frames[0]),
                                       PixelBlockPixels(icon->frames[0]) + icon->width * icon->height);
-    SetWeaponAbility(11);
+    WeaponAbility::SetWeaponAbility(11);
     const std::vector<uint16_t> armed(PixelBlockPixels(icon->frames[0]),
                                       PixelBlockPixels(icon->frames[0]) + icon->width * icon->height);
     EXPECT_NE(plain, armed);
@@ -268,7 +268,8 @@ TEST_F(Windows, AnArmedAbilitysIconIsHued) {
     icon->OnLButtonUp(2, 2);
     icon->OnLButtonDown(2, 2);
     icon->OnLButtonUp(2, 2);
-    EXPECT_EQ(GetSelectedAbility(), 0) << "the double click selects the armed ability again, which clears it";
+    EXPECT_EQ(WeaponAbility::GetSelectedAbility(), 0)
+        << "the double click selects the armed ability again, which clears it";
 }
 
 TEST_F(Windows, IconsActOnADoubleClickOnly) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "support/journal_lines.h"
 #include "app/app.h"
@@ -15,6 +17,8 @@
 #include "world/anim_lists.h"
 #include "support/report_capture.h"
 #include "objmgr_fixture.h"
+#include "net/network.h"
+#include "support/queued_messages.h"
 #include "world/path_finding.h"
 #include "support/fake_clock.h"
 #include "world/anim_data.h"
@@ -474,31 +478,66 @@ TEST_F(ObjMgrTest, DoubleClicksUseReadOrRaise) {
     };
     const Case cases[] = {{899, 2},  {3831, 2}, {3832, 2}, {3827, 1},   {3828, 1},
                           {3829, 0}, {3830, 0}, {3833, 0}, {kPlain, -1}};
+    // The scroll's text command leaves on the game connection; the use message through the
+    // object manager.
+    ShutdownNetwork();
+    EnsureGameConnection();
+    auto textCommands = [] {
+        std::vector<std::string> out;
+        for (const std::vector<uint8_t>& m : qxtest::QueuedMainConnectionMessages()) {
+            EXPECT_EQ(m[0], 0x12);
+            if (m[0] != 0x12 || m.size() < 5) continue;
+            EXPECT_EQ(m[3], 47) << "a command by number";
+            EXPECT_EQ(m.back(), 0) << "ends in a zero";
+            out.emplace_back(m.begin() + 4, m.end() - 1);
+        }
+        return out;
+    };
+    CDynamicObj* spot = Item(0x40000050, kPlain, kCentre + 2, kCentre + 3, 5);
+    ASSERT_NE(spot, nullptr);
     uint32_t serial = 0x40000100;
     for (const Case& c : cases) {
         CDynamicObj* o = Item(++serial, c.graphic);
         ASSERT_NE(o, nullptr);
         CApp::resetState();
         sent.clear();
+        ShutdownNetwork();
+        EnsureGameConnection();
         CObjectManager::DoubleClick(o);
         EXPECT_EQ(CObjectManager::LastUsedSerial(), serial);
         const CApp::State& app = CApp::state();
         if (c.textTargetKind < 0) {
             EXPECT_EQ(SentIds(), std::vector<uint8_t>{0x06}) << c.graphic;
-            EXPECT_TRUE(app.textTargetName.empty()) << c.graphic;
+            EXPECT_TRUE(textCommands().empty()) << c.graphic;
             continue;
         }
-        // A scroll starts the session's text target: the command by name and kind, with the
-        // scroll's serial as its number.
+        // A scroll starts the session's text target: the command with the scroll's serial as
+        // its number; no use message.
         EXPECT_TRUE(sent.empty()) << c.graphic;
-        EXPECT_EQ(app.textTargetName, "scroll") << c.graphic;
-        EXPECT_EQ(app.textTargetKind, c.textTargetKind) << c.graphic;
-        EXPECT_EQ(app.textTargetNumber, static_cast<int32_t>(serial)) << c.graphic;
-        // Kinds 1 and 2 wait for a pick with the target cursor; kind 0 goes at once.
-        EXPECT_EQ(CApp::IsTargeting(), c.textTargetKind != 0) << c.graphic;
-        EXPECT_EQ(app.targetCallback != nullptr, c.textTargetKind != 0) << c.graphic;
-        CApp::EndTargeting();
+        const std::string number = std::to_string(static_cast<int32_t>(serial));
+        if (c.textTargetKind == 0) {
+            // Kind 0 goes at once.
+            EXPECT_FALSE(CApp::IsTargeting()) << c.graphic;
+            EXPECT_EQ(textCommands(), std::vector<std::string>{number}) << c.graphic;
+            continue;
+        }
+        // Kinds 1 and 2 wait for a pick with the target cursor; the pick completes the command.
+        ASSERT_TRUE(CApp::IsTargeting()) << c.graphic;
+        ASSERT_NE(app.targetCallback, nullptr) << c.graphic;
+        EXPECT_TRUE(textCommands().empty()) << c.graphic;
+        if (c.textTargetKind == 1) {
+            app.targetCallback(spot);
+            EXPECT_EQ(textCommands(), std::vector<std::string>{number + " " + std::to_string(kCentre + 2) + " " +
+                                                               std::to_string(kCentre + 3) + " 5"})
+                << c.graphic;
+        } else {
+            app.targetCallback(player);
+            EXPECT_EQ(textCommands(), std::vector<std::string>{number + " " + std::to_string(kPlayerSerial)})
+                << c.graphic;
+        }
+        EXPECT_FALSE(CApp::IsTargeting()) << c.graphic;
     }
+    ShutdownNetwork();
     CApp::resetState();
     // A map without an open window is used (its open window comes to the front instead; the
     // course map tests show that).

@@ -386,7 +386,7 @@ const std::vector<ClilocRow>& EnglishClilocTable() {
         AddCreationClilocs(r);
         // The weapon abilities: the name, and the ability book page's tooltip.
         for (int32_t n = 1; n <= 13; ++n) {
-            const std::string name = GetAbilityName(n);
+            const std::string name = WeaponAbility::GetAbilityName(n);
             r.push_back({1028837 + n, name});
             r.push_back({1061692 + n, name + ": a special move of the weapon in your hands"});
         }

@@ -221,7 +221,7 @@ void ApplyHouseCustomize(const Record& o) {
                                     static_cast<int16_t>(o.componentY), o.componentZ);
 }
 
-void ApplyClearWeaponAbility(const Record&) { ClearWeaponAbility(); }
+void ApplyClearWeaponAbility(const Record&) { WeaponAbility::ClearWeaponAbility(); }
 
 void ApplyDamageNumber(const Record& o) { ShowDamageNumber(o.serial, o.damageAmount); }
 

@@ -482,7 +482,6 @@ void HandleCharacterListUpdate(const uint8_t* msg) {
             screens.characters.push_back({characters[i].name, static_cast<int32_t>(i)});
     }
     LoginScreens::DeleteWaitingBox();
-    screens.characterSelectionVisible = true;
     RefreshCharacterSelectionScreen(screens.characters);
 }
 
