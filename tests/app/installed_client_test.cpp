@@ -5,7 +5,9 @@
 // must be found beside the client (its socket appears), and the desktop files must be in place.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/child_process.h"
@@ -170,6 +173,44 @@ bool IsPng(const fs::path& path, uint32_t size) {
     return word(16) == size && word(20) == size;
 }
 
+// A loopback port nobody listens on at this moment.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// The processes `parent` started, with their program files.
+std::vector<std::pair<pid_t, fs::path>> ChildPrograms(pid_t parent) {
+    std::vector<std::pair<pid_t, fs::path>> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFile(entry.path() / "stat");
+        // "pid (name) state ppid ...": the name may hold blanks, so the fields count from ")".
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (!(fields >> state >> ppid) || ppid != parent) continue;
+        std::error_code linkError;
+        const fs::path program = fs::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError) out.emplace_back(static_cast<pid_t>(std::stol(name)), program);
+    }
+    return out;
+}
+
 bool Executable(const fs::path& path) { return access(path.c_str(), X_OK) == 0 && fs::is_regular_file(path); }
 
 TEST(InstalledClient, InstallsAndStartsFromThePrefixAsFarAsTheMainMenu) {
@@ -224,14 +265,20 @@ TEST(InstalledClient, InstallsAndStartsFromThePrefixAsFarAsTheMainMenu) {
     const qxtest::ChildResult made =
         qxtest::RunChild({(prefix / "bin/qx-mkdata").string(), installFolder.string()}, env, scratch.path(), "mkdata");
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    // A returning player: the logos play, the intro does not.
+    // A returning player (the logos play, the intro does not) who has translations on: the
+    // client starts the installed translation program.
+    const int translationPort = FreePort();
+    ASSERT_NE(translationPort, 0);
     {
         std::string config = ReadFile(installFolder / "qx.cfg");
         const size_t at = config.find("ClientFirstLaunch=on");
         ASSERT_NE(at, std::string::npos);
         config.replace(at, 20, "ClientFirstLaunch=no");
+        config +=
+            "TranslationServer=on\r\nTranslationServerIPAddress=127.0.0.1," + std::to_string(translationPort) + "\r\n";
         std::ofstream(installFolder / "qx.cfg", std::ios::binary) << config;
     }
+    ASSERT_FALSE(fs::exists(installFolder / "XlatHost.exe")) << "the data maker does not carry the program";
 
     VirtualScreen screen(scratch / "fb");
     if (!screen.Running()) GTEST_SKIP() << "no virtual X display (Xvfb) here";
@@ -253,6 +300,17 @@ TEST(InstalledClient, InstallsAndStartsFromThePrefixAsFarAsTheMainMenu) {
     struct stat st {};
     EXPECT_TRUE(lstat((scratch / "hive.sock").c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
         << "the installed automation library did not start";
+
+    // ... and the translation program among its helpers.
+    const fs::path translator = fs::canonical(prefix / "lib/qx/XlatHost.exe");
+    bool translatorStarted = false;
+    for (const auto& [pid, program] : ChildPrograms(client.Pid())) {
+        if (program != translator) continue;
+        translatorStarted = true;
+        // Ended with the client only when the client closes; this one is stopped from outside.
+        kill(pid, SIGTERM);
+    }
+    EXPECT_TRUE(translatorStarted) << "the installed translation program was not started";
 
     // The only install is the one in the user's data folder: the picture came from there.
     client.Stop();
