@@ -1,5 +1,6 @@
 #include "app/win_main.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "app/client_frame_host.h"
 #include "app/client_gump_host.h"
 #include "app/handlers/server_handlers.h"
+#include "app/install_folder.h"
 #include "core/config.h"
 #include "core/data_cache.h"
 #include "core/file_manager.h"
@@ -61,6 +63,7 @@
 #include "net/session_builders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
+#include "platform/settings_store.h"
 #include "platform/window.h"
 #include "gumps/skill_table.h"
 #include "world/multi_cache.h"
@@ -140,6 +143,40 @@ StepOutcome StartMonochromeMonitor() {
     MonochromeMonitor::setMode(2);
     return StepOutcome::Continue();
 }
+
+// A display the box could be shown on; without one the box's text would only repeat the
+// line already written to the error stream.
+bool DisplayNamed() {
+    const char* video = std::getenv("QX_VIDEO");
+    if (video && std::string(video) == "null") return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The install is settled before the first manager reads a data file: without one the player
+// learns where the program looked and how to make one, not which data file came first.
+StepOutcome FindInstallFolder() {
+    const InstallFolder::Search search = InstallFolder::Find();
+    for (const InstallFolder::Place& place : search.places)
+        if (place.verdict != InstallFolder::Verdict::Usable && !place.folder.empty())
+            QXReport::message("WinMain: no install in '%s' (%s)\n", place.folder.c_str(), place.label.c_str());
+    if (search.chosen.empty()) {
+        const std::string text = InstallFolder::NoInstallText(search);
+        QXReport::message("WinMain: %s\n", text.c_str());
+        // The terminal a player started the program from says it too; the box may not be seen
+        // (or, without a display, goes to the same stream).
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        if (DisplayNamed()) qxp::ShowMessageBox(text.c_str(), "ERROR", qxp::MessageBoxIcon::Error);
+        return StepOutcome::Stop(1);
+    }
+    qxp::SettingsStore::SetInstallOverride(search.chosen);
+    QXReport::message("WinMain: install folder '%s'\n", search.chosen.c_str());
+    return StepOutcome::Continue();
+}
+
+void ForgetInstallFolder() { qxp::SettingsStore::SetInstallOverride(""); }
 
 StepOutcome StartFileManager() {
     FileManager::startup();
@@ -563,6 +600,7 @@ const std::vector<StartupStep> kStartupTable = {
     {"single-instance check", &FirstInstanceCheck, nullptr, nullptr},
     {"MemoryManager", &StartMemoryManager, "MemoryManager::shutdown", &MemoryManager::shutdown},
     {"MonochromeMonitor", &StartMonochromeMonitor, nullptr, nullptr},
+    {"install folder", &FindInstallFolder, "forget install folder", &ForgetInstallFolder},
     {"FileManager", &StartFileManager, "FileManager::shutdown", &FileManager::shutdown},
     {"SpellTable", &StartSpellTable, "SpellTable::shutdown", &SpellTable::shutdown},
     {"MouseManager", &StartMouseManager, "MouseManager::shutdown", &StopMouseManager},

@@ -66,6 +66,8 @@ bool CHiveHost::LoadFrom(const std::string& executableFolder, const std::optiona
         if (folder.back() != '/') folder += '/';
         candidates.push_back(folder + kLibraryName);
         candidates.push_back(folder + "../Hive_Server/release/" + kLibraryName);
+        // An installed program keeps its helpers in ../lib/qx/ beside its bin folder.
+        candidates.push_back(folder + "../lib/qx/" + kLibraryName);
     }
 
     // Kept open for the rest of the run: the server's code lives in it.

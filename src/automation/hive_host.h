@@ -4,8 +4,9 @@
 //   HiveEvents::Server()->PostEvent(7, "i", HiveHandles::Of(gump, HiveHandleKind::Gump));
 //
 // The library is "hive_server.so" with the export "HIVE_CreateInstance". It is looked for in
-// the folder of the executable and in "../Hive_Server/release/" beside it (never the current
-// folder, which anyone starting the client can choose), unless the settings store's value
+// the folder of the executable, in "../Hive_Server/release/" beside it and in "../lib/qx/",
+// where an installed program keeps it (never the current folder, which anyone starting the
+// client can choose), unless the settings store's value
 // "HiveServerPath" names the library file by an absolute path; then only that file is tried.
 // The library writes its server into the host's first field, so the class keeps a standard
 // layout with `server` first.

@@ -12,10 +12,12 @@
 #include "core/system_messages.h"
 #include "core/translation_sock.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/sockets.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -165,7 +167,15 @@ void LanguageTranslationServer::install() {
         return;
     }
     const std::string folder = FileManager::getHDPath();
-    const std::vector<std::string> argv = {folder + kProgramName, "-p=" + std::to_string(g.port), "-d=" + folder};
+    // An install of its own may carry the program; an installed client keeps it among its
+    // helpers (../lib/qx/ beside its bin folder).
+    std::string program = folder + kProgramName;
+    if (!qxp::FileExists(program, qxp::CaseLookup::Exact)) {
+        const std::string helpers = qxp::ProgramLibraryFolder();
+        if (!helpers.empty() && qxp::FileExists(helpers + kProgramName, qxp::CaseLookup::Exact))
+            program = helpers + kProgramName;
+    }
+    const std::vector<std::string> argv = {program, "-p=" + std::to_string(g.port), "-d=" + folder};
     if (!qxp::SpawnProcess(argv, &g.process)) {
         QXReport::warning("LanguageTranslationServer::install: cannot start '%s'; translations are off.\n",
                           argv[0].c_str());

@@ -43,9 +43,13 @@ public:
     // Every key and value in the file.
     static std::map<std::string, std::string> All();
 
-    // The install folder, ending in "/": $QX_INSTALL when set, else the stored
-    // InstallPath, else the folder holding the executable.
+    // The install folder, ending in "/": the folder the program settled on at start-up
+    // (SetInstallOverride), else $QX_INSTALL when set, else the stored InstallPath, else the
+    // folder holding the executable.
     static std::string InstallPath();
+    // The folder the program chose among the places an install may be, for the rest of the
+    // run (empty string: none chosen, the order above applies).
+    static void SetInstallOverride(const std::string& folder);
     // The CD folder as stored (may be empty: no CD).
     static std::string CDPath();
 };

@@ -11,4 +11,13 @@ namespace qxp {
 // "qx" folder that is not a private folder of this user's).
 std::string UserStateFolder();
 
+// The folder for the client's per-user data: $XDG_DATA_HOME/qx, else ~/.local/share/qx, with
+// no "/" at the end. Nothing is made. Empty when neither names an absolute folder.
+std::string UserDataFolder();
+
+// The folder of the program's own helpers (the automation library, the translation program)
+// in an installed tree: "../lib/qx/" beside the folder that holds the running program, ending
+// in "/". Empty when the program's folder is unknown.
+std::string ProgramLibraryFolder();
+
 }  // namespace qxp

@@ -106,6 +106,15 @@ TEST_F(HiveHostTest, TheReleaseFolderBesideTheExecutableIsSearchedSecond) {
     EXPECT_EQ(fs::weakly_canonical(host.LibraryPath()), fs::weakly_canonical(path));
 }
 
+TEST_F(HiveHostTest, AnInstalledTreeKeepsItInItsLibraryFolder) {
+    // bin/qx beside lib/qx/hive_server.so, as the install target lays them out.
+    const std::string path = Put(HIVE_TEST_LIB_GOOD, fs::path("lib") / "qx" / CHiveHost::kLibraryName);
+    CHiveHost& host = CHiveHost::Instance();
+    EXPECT_TRUE(host.LoadFrom(Bin(), std::nullopt));
+    EXPECT_FALSE(IsNullServer(host.GetServer()));
+    EXPECT_EQ(fs::weakly_canonical(host.LibraryPath()), fs::weakly_canonical(path));
+}
+
 TEST_F(HiveHostTest, TheExecutablesOwnFolderComesFirst) {
     Put(HIVE_TEST_LIB_FAILING, fs::path("Hive_Server") / "release" / CHiveHost::kLibraryName);
     const std::string own = Put(HIVE_TEST_LIB_GOOD, fs::path("bin") / CHiveHost::kLibraryName);

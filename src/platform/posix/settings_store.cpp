@@ -16,6 +16,7 @@ namespace {
 
 std::mutex g_lock;
 std::string g_folderOverride;
+std::string g_installOverride;
 
 bool ValidKey(const std::string& key) {
     if (key.empty() || key.size() > SettingsStore::kMaxKeyLength) return false;
@@ -152,7 +153,16 @@ std::map<std::string, std::string> SettingsStore::All() {
     return ReadFileLocked(FolderLocked() + "/settings");
 }
 
+void SettingsStore::SetInstallOverride(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_installOverride = folder;
+}
+
 std::string SettingsStore::InstallPath() {
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (!g_installOverride.empty()) return WithSlash(g_installOverride);
+    }
     if (const char* env = std::getenv("QX_INSTALL"); env && *env) return WithSlash(env);
     if (auto stored = Get(kInstallPath); stored && !stored->empty()) return WithSlash(*stored);
     return ExecutableFolder();

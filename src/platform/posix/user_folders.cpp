@@ -6,13 +6,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files.h"
+
 namespace qxp {
 
 namespace {
 
 // Makes every missing folder of `path` (an absolute path); the parents with the usual
 // permissions, the last one owner-only.
-bool MakeFolders(const std::string& path) {
+bool MakePrivateFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string parent = path.substr(0, slash);
         if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -38,7 +40,20 @@ std::string UserStateFolder() {
     } else {
         return {};
     }
-    return MakeFolders(folder) ? folder : std::string();
+    return MakePrivateFolders(folder) ? folder : std::string();
+}
+
+std::string UserDataFolder() {
+    // Relative values are ignored, as the base-directory convention asks.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/qx";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home) + "/.local/share/qx";
+    return {};
+}
+
+std::string ProgramLibraryFolder() {
+    const std::string bin = ExecutableFolder();
+    if (bin.empty()) return {};
+    return bin + "../lib/qx/";
 }
 
 }  // namespace qxp
