@@ -18,6 +18,7 @@
 #include "core/settings_io.h"
 #include "core/speech_budget.h"
 #include "core/verdata.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -187,6 +188,9 @@ const ConfigDirective kDirectives[] = {
     {"CipherStep3", D::CipherStep3, L},
     {"CipherLoginMix", D::CipherLoginMix, L},
     {"MessengerPort", D::MessengerPort, L},
+    // How large this machine's screen shows the window: settings kept for the player on a
+    // server follow them to other screens, so only the player's own files set it.
+    {"WindowScale", D::WindowScale, L},
 };
 static_assert(std::size(kDirectives) == static_cast<size_t>(DirectiveId::Count), "one row per directive");
 
@@ -203,6 +207,18 @@ bool IsWideSwitchOn(const std::string& v) { return IsSwitchOn(v) || EqualCaseBli
 bool IsWideSwitchOff(const std::string& v) {
     return EqualCaseBlind(v.c_str(), "off") || EqualCaseBlind(v.c_str(), "no") || EqualCaseBlind(v.c_str(), "false") ||
            v == "0";
+}
+
+// A value that is not a scale leaves the window at its plain size, which always works; the
+// report says which line was not understood.
+void ApplyWindowScale(const std::string& value) {
+    qxp::WindowScaleSetting setting;
+    if (!qxp::ParseWindowScale(value, setting)) {
+        QXReport::warning("CApp::readConfig: WindowScale '%.32s' is not 1 to 4 or auto; the window is shown at 1x.\n",
+                          value.c_str());
+        setting = qxp::WindowScaleSetting{1, false};
+    }
+    qxp::SetWindowScale(setting);
 }
 
 int32_t Number(const std::string& v) { return static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)); }
@@ -293,6 +309,7 @@ void ResetConfigValues() {
     g_config = ConfigValues{};
     CurrentOptionOwners().SetCensoredBloodColor(0x3e0);  // pure green, the blood tint a fresh process starts with
     VersionPatches::SetUseVerData(true);
+    qxp::SetWindowScale(qxp::WindowScaleSetting{1, true});
 }
 
 // ---- lines ------------------------------------------------------------------------------
@@ -674,6 +691,7 @@ bool ApplyDirective(const ConfigDirective& d, const std::string& value, ConfigSo
         if (!CurrentOptionOwners().SetCipherConstant(d.key, value.c_str()))
             QXReport::warning("CApp::readConfig: '%s' needs a 32-bit number; ignored.\n", d.key);
         break;
+    case D::WindowScale: ApplyWindowScale(value); break;
     case D::MessengerPort: {
         const long port = std::strtol(value.c_str(), nullptr, 10);
         c.messengerPort = port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 5300;
@@ -704,7 +722,12 @@ bool ReadAndApply(const std::string& path, ConfigSource source, bool perCharacte
     if (!settings_io::Load(path, bytes)) return false;
     for (const ConfigLine& l : SplitConfigLines(bytes)) {
         std::string key, value;
-        if (!ParseConfigLine(ConfigLineText(bytes, l), key, value)) continue;
+        if (!ParseConfigLine(ConfigLineText(bytes, l), key, value)) {
+            // An empty scale is a mistake worth saying, not a line to pass over quietly.
+            const ConfigDirective* d = key.empty() ? nullptr : FindDirective(key.c_str());
+            if (d && d->id == DirectiveId::WindowScale) ApplyDirective(*d, std::string(), source, perCharacter);
+            continue;
+        }
         const ConfigDirective* d = FindDirective(key.c_str());
         if (!d) continue;
         if (!ApplyDirective(*d, value, source, perCharacter) && source == ConfigSource::ServerCopy &&

@@ -171,6 +171,7 @@ enum class DirectiveId : int32_t {
     CipherStep3,
     CipherLoginMix,
     MessengerPort,
+    WindowScale,
     Count
 };
 

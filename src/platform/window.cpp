@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -26,6 +27,47 @@ constexpr int kMaxFrameSide = 8192;
 std::mutex gBackendMutex;
 std::unique_ptr<WindowBackend> gBackend;
 std::string gTitle;
+
+// ---- window scale ----
+// A window this many desktop pixels wide or high is beyond what window systems make; a factor
+// that would ask for more is lowered.
+constexpr int kMaxWindowPixels = 16384;
+// The setting (automatic until the configuration says otherwise), the factor the window was
+// given (windowed), and the smallest client size the program allows, in client pixels.
+WindowScaleSetting gScaleSetting{1, true};
+std::atomic<int> gScaleFactor{1};
+WindowSize gMinimumClient{};
+
+int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+
+// The factor lowered until the window stays within what a window system makes.
+int CapFactor(int factor, int width, int height) {
+    factor = std::clamp(factor, 1, kMaxWindowScale);
+    while (factor > 1 && (int64_t{width} * factor > kMaxWindowPixels || int64_t{height} * factor > kMaxWindowPixels))
+        --factor;
+    return factor;
+}
+
+bool WindowedWindow() { return gBackend && gBackend->windowExists() && gBackend->screenMode() == ScreenMode::Windowed; }
+
+// What a new factor does to the window's size: it keeps its client size, or the caller sets a
+// new one right after.
+enum class ClientSizeAfter { Kept, SetByCaller };
+
+// Gives the existing window a new factor.
+void ApplyScaleFactor(int factor, ClientSizeAfter after) {
+    const int old = gScaleFactor.load();
+    if (factor == old || !gBackend || !gBackend->windowExists()) {
+        gScaleFactor = factor;
+        return;
+    }
+    const WindowSize pixels = gBackend->clientSize();
+    const bool windowed = gBackend->screenMode() == ScreenMode::Windowed;
+    gScaleFactor = factor;
+    gBackend->setMinimumClientSize(gMinimumClient.width * factor, gMinimumClient.height * factor);
+    if (after == ClientSizeAfter::Kept && windowed && pixels.width > 0 && pixels.height > 0)
+        gBackend->setClientSize(pixels.width / old * factor, pixels.height / old * factor);
+}
 
 struct Screen {
     std::mutex mutex;
@@ -74,7 +116,7 @@ void ShowScreenRects(std::vector<WindowRect> rects) {
     gScreen.lastShown = rects;
     ++gScreen.showings;
     gBackend->showScreen(gScreen.pixels.data(), gScreen.width, gScreen.height, gScreen.format, rects.data(),
-                         static_cast<int>(rects.size()));
+                         static_cast<int>(rects.size()), WindowScale());
 }
 
 // Builds the rectangles of the picture that differ from the screen copy, row by row: rows that
@@ -206,10 +248,28 @@ bool CreateWindow(const char* titleUtf8, int clientWidth, int clientHeight, cons
         return false;
     SetDoubleClickMessages(options.doubleClicks);
     const char* title = titleUtf8 ? titleUtf8 : "";
-    if (!gBackend->createWindow(title, clientWidth, clientHeight, options)) return false;
+    // The frame's size is known only once the window is there: the automatic factor is
+    // checked again with it and lowered when the framed window would not fit.
+    int factor = gScaleSetting.automatic ? AutoWindowScale(clientWidth, clientHeight, {}, gBackend->workArea())
+                                         : gScaleSetting.factor;
+    factor = CapFactor(factor, clientWidth, clientHeight);
+    gScaleFactor = factor;
+    gMinimumClient = WindowSize{};
+    if (!gBackend->createWindow(title, clientWidth * factor, clientHeight * factor, options)) {
+        gScaleFactor = 1;
+        return false;
+    }
+    if (gScaleSetting.automatic) {
+        const int framed =
+            std::min(factor, AutoWindowScale(clientWidth, clientHeight, gBackend->frameSize(), gBackend->workArea()));
+        if (framed != factor) {
+            gScaleFactor = framed;
+            gBackend->setClientSize(clientWidth * framed, clientHeight * framed);
+        }
+    }
     gTitle = title;
     PostMessage(WM_CREATE);
-    const WindowSize size = gBackend->clientSize();
+    const WindowSize size = ClientSize();
     TranslateSize(size.width, size.height, SIZE_RESTORED);
     return true;
 }
@@ -236,19 +296,40 @@ std::string WindowTitle() { return WindowExists() ? gTitle : std::string(); }
 
 void SetClientSize(int width, int height) {
     if (!WindowExists() || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) return;
-    gBackend->setClientSize(width, height);
+    if (gScaleSetting.automatic && WindowedWindow()) {
+        // A size the program asks for that does not fit the work area at this factor lowers
+        // it (never raises it: the window does not jump about as screens come and go). The
+        // frame is left out here: the program sizes the window to the work area itself.
+        const int fits = AutoWindowScale(width, height, {}, gBackend->workArea());
+        if (fits < gScaleFactor.load()) ApplyScaleFactor(fits, ClientSizeAfter::SetByCaller);
+    }
+    // Full screen, the size is the one the window gets back when it leaves full screen.
+    const int factor = CapFactor(gScaleFactor.load(), width, height);
+    if (factor != gScaleFactor.load()) ApplyScaleFactor(factor, ClientSizeAfter::SetByCaller);
+    gBackend->setClientSize(width * factor, height * factor);
 }
 
-WindowSize ClientSize() { return WindowExists() ? gBackend->clientSize() : WindowSize{}; }
+WindowSize ClientSize() {
+    if (!WindowExists()) return WindowSize{};
+    const WindowSize pixels = gBackend->clientSize();
+    const int factor = WindowScale();
+    return WindowSize{pixels.width / factor, pixels.height / factor};
+}
+
+WindowSize WindowPixelSize() { return WindowExists() ? gBackend->clientSize() : WindowSize{}; }
 
 void SetWindowPosition(int x, int y) {
-    if (WindowExists()) gBackend->setPosition(x, y);
+    const int factor = WindowScale();
+    if (WindowExists()) gBackend->setPosition(x * factor, y * factor);
 }
 
 void WindowPosition(int& x, int& y) {
     x = 0;
     y = 0;
-    if (WindowExists()) gBackend->position(x, y);
+    if (!WindowExists()) return;
+    gBackend->position(x, y);
+    x = FloorDiv(x, WindowScale());
+    y = FloorDiv(y, WindowScale());
 }
 
 void SetResizing(Resizing resizing) {
@@ -256,7 +337,10 @@ void SetResizing(Resizing resizing) {
 }
 
 void SetMinimumClientSize(int width, int height) {
-    if (WindowExists()) gBackend->setMinimumClientSize(std::max(0, width), std::max(0, height));
+    if (!WindowExists()) return;
+    gMinimumClient = WindowSize{std::max(0, width), std::max(0, height)};
+    const int factor = gScaleFactor.load();
+    gBackend->setMinimumClientSize(gMinimumClient.width * factor, gMinimumClient.height * factor);
 }
 
 bool SetScreenMode(ScreenMode mode) { return WindowExists() && gBackend->setScreenMode(mode); }
@@ -268,8 +352,66 @@ void ShowWindow(Visibility visibility) {
 
 bool WindowHasKeyboardFocus() { return WindowExists() && gBackend->hasKeyboardFocus(); }
 
-WindowSize DesktopSize() { return gBackend ? gBackend->desktopSize() : WindowSize{}; }
-WindowRect WorkArea() { return gBackend ? gBackend->workArea() : WindowRect{}; }
+WindowSize DesktopSize() {
+    if (!gBackend) return WindowSize{};
+    const WindowSize pixels = gBackend->desktopSize();
+    const int factor = WindowScale();
+    return WindowSize{pixels.width / factor, pixels.height / factor};
+}
+
+WindowRect WorkArea() {
+    if (!gBackend) return WindowRect{};
+    const WindowRect r = gBackend->workArea();
+    const int f = WindowScale();
+    // Inside edges: the reported area never reaches beyond the real one.
+    return WindowRect{-FloorDiv(-r.left, f), -FloorDiv(-r.top, f), FloorDiv(r.right, f), FloorDiv(r.bottom, f)};
+}
+
+bool ParseWindowScale(std::string_view text, WindowScaleSetting& out) {
+    if (text.size() == 1 && text[0] >= '1' && text[0] < '1' + kMaxWindowScale) {
+        out = WindowScaleSetting{text[0] - '0', false};
+        return true;
+    }
+    static constexpr std::string_view kAuto = "auto";
+    if (text.size() != kAuto.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != kAuto[i]) return false;
+    out = WindowScaleSetting{1, true};
+    return true;
+}
+
+int AutoWindowScale(int clientWidth, int clientHeight, WindowSize frame, WindowRect workArea) {
+    const int64_t areaWidth = int64_t{workArea.right} - workArea.left;
+    const int64_t areaHeight = int64_t{workArea.bottom} - workArea.top;
+    if (clientWidth <= 0 || clientHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return 1;
+    const int64_t frameWidth = std::max(0, frame.width), frameHeight = std::max(0, frame.height);
+    for (int factor = kMaxWindowScale; factor > 1; --factor)
+        if (int64_t{clientWidth} * factor + frameWidth <= areaWidth &&
+            int64_t{clientHeight} * factor + frameHeight <= areaHeight)
+            return factor;
+    return 1;
+}
+
+void SetWindowScale(const WindowScaleSetting& setting) {
+    WindowScaleSetting s = setting;
+    s.factor = std::clamp(s.factor, 1, kMaxWindowScale);
+    gScaleSetting = s;
+    if (!WindowExists()) return;
+    // Full screen, the windowed size is not known here; the automatic factor is checked at
+    // the next size the program asks for.
+    if (s.automatic && !WindowedWindow()) return;
+    const WindowSize client = ClientSize();
+    const int factor = s.automatic
+                           ? AutoWindowScale(client.width, client.height, gBackend->frameSize(), gBackend->workArea())
+                           : s.factor;
+    ApplyScaleFactor(CapFactor(factor, client.width, client.height), ClientSizeAfter::Kept);
+}
+
+WindowScaleSetting WindowScaleRequest() { return gScaleSetting; }
+
+int WindowScale() { return WindowedWindow() ? gScaleFactor.load() : 1; }
+
+int WindowToClient(int windowPixels) { return FloorDiv(windowPixels, WindowScale()); }
 int DesktopBitsPerPixel() { return gBackend ? gBackend->desktopBitsPerPixel() : 0; }
 
 void SetSystemCursorVisible(Visibility visibility) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/events.h"
@@ -74,6 +75,37 @@ void WindowPosition(int& x, int& y);
 void SetResizing(Resizing resizing);
 // The frame refuses client sizes below this (0, 0 for no limit).
 void SetMinimumClientSize(int width, int height);
+
+// ---- window scale ----
+//
+// Windowed, the window may show every frame pixel as a whole square of n x n desktop pixels
+// (n = 1..4, nearest neighbour, never blended), so a small picture stays sharp on a large
+// desktop. The client never sees the factor: every size, position and mouse point the window
+// services take and give is in client pixels (desktop pixels / n), and the desktop and its
+// work area are reported in the same units. Full screen has its own scaling and uses none of
+// this. Before a window exists the desktop is reported as it is.
+inline constexpr int kMaxWindowScale = 4;
+struct WindowScaleSetting {
+    int factor = 1;          // 1..kMaxWindowScale, used when not automatic
+    bool automatic = false;  // the largest factor at which the window fits the work area
+};
+// "1" to "4", or "auto" (case-blind); false for anything else (out is left alone).
+bool ParseWindowScale(std::string_view text, WindowScaleSetting& out);
+// The largest factor 1..kMaxWindowScale at which a client area of the given size, with a frame
+// of `frame` (the decorations' extra width and height), fits in the work area; 1 when even
+// that does not fit or a size is unknown.
+int AutoWindowScale(int clientWidth, int clientHeight, WindowSize frame, WindowRect workArea);
+// The setting the window follows from its creation on (automatic until set). Given while a
+// window exists, the window takes the new factor at once and keeps its client size.
+void SetWindowScale(const WindowScaleSetting& setting);
+WindowScaleSetting WindowScaleRequest();
+// The factor the window shows frames at now: 1 without a window and in full screen.
+int WindowScale();
+// The window's client area in desktop pixels (its client size times the factor).
+WindowSize WindowPixelSize();
+// A point of the window in desktop pixels as a client point (rounded down, so a point above
+// or left of the window stays negative). Backends turn their mouse and size input with it.
+int WindowToClient(int windowPixels);
 
 // Full screen takes the whole desktop; the presented frame is scaled to fit with its aspect
 // kept, and mouse positions are reported in frame pixels. Returns false when refused (the

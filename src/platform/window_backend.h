@@ -34,11 +34,14 @@ public:
     virtual int desktopBitsPerPixel() const = 0;
     virtual void setSystemCursorVisible(Visibility visibility) = 0;
     virtual void captureMouse(bool capture) = 0;
+    // The decorations' extra width and height around the client area (0, 0 when unknown).
+    virtual WindowSize frameSize() const = 0;
 
     // Shows the screen copy (linear rows of `width` pixels); only the `count` rectangles
     // given changed since the last showing (at least one, inside the copy); main thread.
+    // Windowed, each pixel covers `scale` x `scale` window pixels.
     virtual void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format,
-                            const WindowRect* rects, int count) = 0;
+                            const WindowRect* rects, int count, int scale) = 0;
 
     // Translates waiting window-system events into queued messages without blocking.
     virtual void pumpEvents() = 0;

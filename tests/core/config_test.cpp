@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "core/config.h"
 #include "core/verdata.h"
+#include "platform/window.h"
 #include "world/mobile_draw.h"
 #include "fatal_capture.h"
 #include "session_fixture.h"
@@ -388,6 +389,50 @@ TEST_F(SessionTest, FirstLoginsSwitchTheFilterOffOnce) {
     install.write("qx.cfg", "ClientLogin=1\r\nObscenityFilter=on\r\n");
     CApp::readConfig("qx.cfg", 0);
     EXPECT_EQ(Options().obscenityFilter, 1);
+}
+
+// The window scale: every value that is not a scale leaves the window at its plain size and
+// says so; the shared copy a server keeps never sets it (it follows the player to other
+// screens).
+TEST_F(SessionTest, WindowScaleTakesOneToFourOrAutoAndFallsBackToOneWithAReport) {
+    struct Case {
+        const char* line;
+        int factor;
+        bool automatic;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"WindowScale=2", 2, false, false},   {"windowscale=4", 4, false, false},
+        {"WindowScale=1", 1, false, false},   {"WindowScale=auto", 1, true, false},
+        {"WindowScale=AUTO", 1, true, false}, {"WindowScale=0", 1, false, true},
+        {"WindowScale=5", 1, false, true},    {"WindowScale=abc", 1, false, true},
+        {"WindowScale=", 1, false, true},     {"WindowScale=2x", 1, false, true},
+        {"WindowScale=-2", 1, false, true},   {"WindowScale=autos", 1, false, true},
+        {"WindowScale= 2", 1, false, true},   {"WindowScale=99999999999999999999", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        qxp::SetWindowScale(qxp::WindowScaleSetting{3, false});
+        install.write("qx.cfg", std::string(c.line) + "\r\nSound=on\r\n");
+        qxtest::ReportCapture reports;
+        CApp::readConfig("qx.cfg", 0);
+        EXPECT_EQ(qxp::WindowScaleRequest().automatic, c.automatic);
+        EXPECT_EQ(qxp::WindowScaleRequest().factor, c.factor);
+        EXPECT_EQ(reports.contains("WindowScale"), c.reported);
+        EXPECT_EQ(Options().sound, 1) << "the lines after it are read as before";
+    }
+
+    // A fresh process shows the window at the largest scale that fits.
+    ResetConfigValues();
+    EXPECT_TRUE(qxp::WindowScaleRequest().automatic);
+
+    SetNames("acct", "Shard", "Hero");
+    CServerConfigFiles::SetEnabled(1);
+    install.write("Desktop/common/qx.cfg", "WindowScale=4\r\n");
+    qxtest::ReportCapture reports;
+    CApp::readConfig("qx.cfg", 1);
+    EXPECT_TRUE(qxp::WindowScaleRequest().automatic);
+    EXPECT_TRUE(reports.contains("'WindowScale' in the server-stored settings is ignored"));
 }
 
 }  // namespace

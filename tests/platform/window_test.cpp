@@ -1,6 +1,8 @@
 // The window services on both backends: SDL (with its dummy video driver under test) and null.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,11 +32,14 @@ const Message* Find(const std::vector<Message>& messages, uint32_t code) {
 class WindowTest : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
+        // Plain windows unless a test asks for a scale.
+        qxp::SetWindowScale(qxp::WindowScaleSetting{1, false});
         ASSERT_TRUE(qxp::StartVideo(GetParam()));
         EXPECT_STREQ(qxp::VideoBackendName(), GetParam());
     }
     void TearDown() override {
         qxp::StopVideo();
+        qxp::SetWindowScale(qxp::WindowScaleSetting{1, true});
         qxp::ClearMessageQueue();
         EXPECT_FALSE(qxp::VideoStarted());
     }
@@ -241,6 +246,166 @@ TEST_P(WindowTest, DesktopAndWorkAreaAreKnown) {
     EXPECT_GT(work.right - work.left, 0);
     EXPECT_LE(work.right - work.left, desktop.width);
     EXPECT_GE(qxp::DesktopBitsPerPixel(), 16);
+}
+
+// The last size message in the queue (0, 0 when none came).
+qxp::WindowSize LastSizeMessage() {
+    qxp::WindowSize size;
+    for (const Message& m : Drain())
+        if (m.message == qxp::WM_SIZE) size = {qxp::LParamX(m.lParam), qxp::LParamY(m.lParam)};
+    return size;
+}
+
+// A scaled window: the program keeps seeing client pixels everywhere (sizes, size messages,
+// the desktop, positions), while the window on the desktop is that many times larger.
+TEST_P(WindowTest, AScaledWindowIsLargerOnTheDesktopOnly) {
+    qxp::SetWindowScale(qxp::WindowScaleSetting{2, false});
+    const qxp::WindowSize desktop = qxp::DesktopSize();  // as it is: no window yet
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", 640, 480));
+    EXPECT_EQ(qxp::WindowScale(), 2);
+    const qxp::WindowSize created = LastSizeMessage();
+    EXPECT_EQ(created.width, 640);
+    EXPECT_EQ(created.height, 480);
+    EXPECT_EQ(qxp::ClientSize().width, 640);
+    EXPECT_EQ(qxp::ClientSize().height, 480);
+    EXPECT_EQ(qxp::WindowPixelSize().width, 1280);
+    EXPECT_EQ(qxp::WindowPixelSize().height, 960);
+    EXPECT_EQ(qxp::DesktopSize().width, desktop.width / 2);
+    EXPECT_EQ(qxp::DesktopSize().height, desktop.height / 2);
+    EXPECT_LE(qxp::WorkArea().right * 2, desktop.width);
+
+    // Window pixels to client pixels: a whole square is one pixel; left of and above the
+    // window stays outside it.
+    EXPECT_EQ(qxp::WindowToClient(0), 0);
+    EXPECT_EQ(qxp::WindowToClient(1), 0);
+    EXPECT_EQ(qxp::WindowToClient(2), 1);
+    EXPECT_EQ(qxp::WindowToClient(1279), 639);
+    EXPECT_EQ(qxp::WindowToClient(-1), -1);
+    EXPECT_EQ(qxp::WindowToClient(-2), -1);
+    EXPECT_EQ(qxp::WindowToClient(-3), -2);
+
+    qxp::SetClientSize(800, 600);
+    const qxp::WindowSize resized = LastSizeMessage();
+    EXPECT_EQ(resized.width, 800);
+    EXPECT_EQ(resized.height, 600);
+    EXPECT_EQ(qxp::WindowPixelSize().width, 1600);
+    EXPECT_EQ(qxp::WindowPixelSize().height, 1200);
+
+    // A new factor for the open window keeps its client size.
+    qxp::SetWindowScale(qxp::WindowScaleSetting{3, false});
+    EXPECT_EQ(qxp::WindowScale(), 3);
+    EXPECT_EQ(qxp::WindowPixelSize().width, 2400);
+    EXPECT_EQ(qxp::WindowPixelSize().height, 1800);
+    EXPECT_EQ(qxp::ClientSize().width, 800);
+    EXPECT_EQ(qxp::ClientSize().height, 600);
+    qxp::WindowSize after = LastSizeMessage();
+    if (after.width != 0) {
+        EXPECT_EQ(after.width, 800);
+        EXPECT_EQ(after.height, 600);
+    }
+
+    // Full screen scales on its own: the program sees the desktop there, and the window comes
+    // back at its factor and size.
+    ASSERT_TRUE(qxp::SetScreenMode(qxp::ScreenMode::FullScreen));
+    EXPECT_EQ(qxp::WindowScale(), 1);
+    EXPECT_EQ(qxp::WindowToClient(5), 5);
+    EXPECT_EQ(qxp::DesktopSize().width, desktop.width);
+    ASSERT_TRUE(qxp::SetScreenMode(qxp::ScreenMode::Windowed));
+    Drain();
+    EXPECT_EQ(qxp::WindowScale(), 3);
+    EXPECT_EQ(qxp::ClientSize().width, 800);
+    EXPECT_EQ(qxp::ClientSize().height, 600);
+}
+
+// Automatic: the largest factor at which the window fits the work area, lowered (never
+// raised) when the program asks for a size that would not fit.
+TEST_P(WindowTest, AnAutomaticScaleFitsTheWorkArea) {
+    qxp::SetWindowScale(qxp::WindowScaleSetting{1, true});
+    const qxp::WindowRect work = qxp::WorkArea();
+    const int wide = work.right - work.left, high = work.bottom - work.top;
+    ASSERT_GT(wide, 0);
+    const int expected = qxp::AutoWindowScale(wide / 4, high / 4, {}, work);
+    ASSERT_GE(expected, 3) << "a quarter of the work area fits at least three times (the frame aside)";
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", wide / 4, high / 4));
+    EXPECT_GE(qxp::WindowScale(), 3);
+    const int factor = qxp::WindowScale();
+
+    qxp::SetClientSize(wide / 2, high / 2);
+    EXPECT_EQ(qxp::WindowScale(), 2);
+    EXPECT_EQ(qxp::ClientSize().width, wide / 2);
+    EXPECT_EQ(qxp::ClientSize().height, high / 2);
+    qxp::SetClientSize(wide / 4, high / 4);
+    EXPECT_EQ(qxp::WindowScale(), 2) << "not raised again";
+    EXPECT_LT(qxp::WindowScale(), factor);
+}
+
+// The SDL window's own pixels (the dummy driver keeps them in memory): every frame pixel is a
+// whole square of its own colour, after a full showing and after a showing of one change.
+TEST(SdlWindowScale, EachFramePixelIsAWholeSquareOfItsOwnColour) {
+    qxp::SetWindowScale(qxp::WindowScaleSetting{3, false});
+    ASSERT_TRUE(qxp::StartVideo("sdl"));
+    ASSERT_TRUE(qxp::CreateWindow("Tessaly", 8, 4));
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+
+    std::vector<uint16_t> frame(8 * 4);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(0x0421 * (i % 31 + 1) ^ (i << 9));
+    auto checkSquares = [&](const char* when) {
+        SCOPED_TRACE(when);
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, 24);
+        ASSERT_EQ(surface->h, 12);
+        const int bpp = surface->format->BytesPerPixel;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 24; ++x) {
+                uint32_t expected = 0, shown = 0;
+                SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB555, &frame[static_cast<size_t>(y / 3) * 8 + x / 3], 2,
+                                  surface->format->format, &expected, 4);
+                std::memcpy(&shown, static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * bpp,
+                            static_cast<size_t>(bpp));
+                ASSERT_EQ(shown, expected) << "window pixel " << x << "," << y;
+            }
+    };
+    ASSERT_TRUE(qxp::PresentFrame({frame.data(), 8, 4, 8, 0, qxp::PixelFormat16::Rgb555}));
+    checkSquares("the first showing");
+    frame[2 * 8 + 5] = 0x7c00;
+    ASSERT_TRUE(qxp::PresentFrame({frame.data(), 8, 4, 8, 0, qxp::PixelFormat16::Rgb555}));
+    ASSERT_EQ(qxp::LastShownRects().size(), 1u);
+    EXPECT_EQ(qxp::LastShownRects()[0].left, 5) << "the change is sent in frame pixels";
+    checkSquares("one pixel changed");
+    qxp::StopVideo();
+    qxp::SetWindowScale(qxp::WindowScaleSetting{1, true});
+}
+
+TEST(WindowScale, AutomaticFactorIsTheLargestThatFits) {
+    struct Case {
+        int width, height;
+        qxp::WindowSize frame;
+        qxp::WindowRect work;
+        int factor;
+    };
+    const Case cases[] = {
+        {640, 480, {}, {0, 0, 2048, 1536}, 3},
+        {640, 480, {}, {0, 0, 1280, 960}, 2},       // exactly
+        {640, 480, {2, 30}, {0, 0, 1280, 960}, 1},  // the frame does not fit beside it
+        {640, 480, {10, 40}, {0, 0, 1920, 1050}, 2},
+        {640, 480, {}, {0, 0, 3840, 2160}, 4},
+        {640, 480, {}, {0, 0, 100000, 100000}, 4},  // never more than four
+        {640, 480, {}, {0, 0, 1024, 768}, 1},
+        {640, 480, {}, {100, 50, 2020, 1010}, 2},  // the area, not its far corner
+        {800, 600, {}, {0, 0, 2048, 1536}, 2},
+        {640, 480, {}, {0, 0, 320, 200}, 1},  // not even once: the plain size
+        {640, 480, {}, {}, 1},                // unknown area
+        {0, 480, {}, {0, 0, 2048, 1536}, 1},
+        {640, 480, {-5, -5}, {0, 0, 1280, 960}, 2},  // a nonsense frame counts as none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " in " << c.work.right << "x"
+                                        << c.work.bottom);
+        EXPECT_EQ(qxp::AutoWindowScale(c.width, c.height, c.frame, c.work), c.factor);
+    }
 }
 
 TEST_P(WindowTest, ClipboardKeepsTextBeyondTheBasicPlane) {

@@ -69,7 +69,8 @@ public:
     int desktopBitsPerPixel() const override { return 32; }
     void setSystemCursorVisible(Visibility) override {}
     void captureMouse(bool) override {}
-    void showScreen(const uint16_t*, int, int, PixelFormat16, const WindowRect*, int) override {}
+    WindowSize frameSize() const override { return WindowSize{}; }
+    void showScreen(const uint16_t*, int, int, PixelFormat16, const WindowRect*, int, int) override {}
 
     void pumpEvents() override {}
     bool hasEventWait() const override { return false; }
@@ -91,7 +92,7 @@ private:
     void resize(WindowSize size) {
         if (size.width == size_.width && size.height == size_.height) return;
         size_ = size;
-        TranslateSize(size.width, size.height, SIZE_RESTORED);
+        TranslateSize(WindowToClient(size.width), WindowToClient(size.height), SIZE_RESTORED);
     }
 
     bool exists_ = false;

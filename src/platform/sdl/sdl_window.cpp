@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -227,26 +228,50 @@ public:
         GuardDisplayCall([&] { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); });
     }
 
+    WindowSize frameSize() const override {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        bool got = false;
+        GuardDisplayCall([&] { got = SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0; });
+        if (!got) return WindowSize{};
+        return WindowSize{std::max(0, left) + std::max(0, right), std::max(0, top) + std::max(0, bottom)};
+    }
+
     void showScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format, const WindowRect* rects,
-                    int count) override {
+                    int count, int scale) override {
         GuardDisplayCall([&] {
-            if (mode_ == ScreenMode::Windowed && drawToWindowSurface(pixels, width, height, format, rects, count))
+            if (mode_ == ScreenMode::Windowed &&
+                drawToWindowSurface(pixels, width, height, format, rects, count, std::max(1, scale)))
                 return;
-            drawScreen(pixels, width, height, format);
+            drawScreen(pixels, width, height, format, std::max(1, scale));
         });
     }
 
-    // Windowed, the frame is shown unscaled: only the changed rectangles are converted into the
-    // window's own surface and sent to the window system. A new surface (the first showing, a
-    // resize) is filled whole. False when the window has no surface (then the renderer shows it).
+    // Copies `width` converted pixels of `bpp` bytes each, each `scale` times side by side.
+    static void WidenRow(const uint8_t* src, int width, int bpp, int scale, uint8_t* dst) {
+        if (bpp == 4) {
+            const auto* in = reinterpret_cast<const uint32_t*>(src);
+            auto* out = reinterpret_cast<uint32_t*>(dst);
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < scale; ++k) *out++ = in[x];
+            return;
+        }
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < scale; ++k, dst += bpp) std::memcpy(dst, src + static_cast<size_t>(x) * bpp, bpp);
+    }
+
+    // Windowed, only the changed rectangles are converted into the window's own surface and
+    // sent to the window system; each frame pixel becomes a square of scale x scale window
+    // pixels of its own colour (nothing is blended, so the picture stays as sharp as it is
+    // drawn). A new surface (the first showing, a resize, a new scale) is filled whole. False
+    // when the window has no surface (then the renderer shows it).
     bool drawToWindowSurface(const uint16_t* pixels, int width, int height, PixelFormat16 format,
-                             const WindowRect* rects, int count) {
+                             const WindowRect* rects, int count, int scale) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return false;
         const Uint32 sdlFormat = format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         const bool whole = surface != shownSurface_ || surface->w != shownSurfaceWidth_ ||
                            surface->h != shownSurfaceHeight_ || width != shownWidth_ || height != shownHeight_ ||
-                           sdlFormat != shownFormat_;
+                           sdlFormat != shownFormat_ || scale != shownScale_;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         std::vector<SDL_Rect> sent;
         const WindowRect all{0, 0, width, height};
@@ -257,17 +282,35 @@ public:
             count = 1;
         }
         const int bpp = surface->format->BytesPerPixel;
+        // Frame pixels that fall wholly inside the window surface.
+        const int visibleWidth = std::min(width, surface->w / scale);
+        const int visibleHeight = std::min(height, surface->h / scale);
         for (int i = 0; i < count; ++i) {
             const int left = std::max(0, rects[i].left), top = std::max(0, rects[i].top);
-            const int right = std::min({rects[i].right, width, surface->w});
-            const int bottom = std::min({rects[i].bottom, height, surface->h});
+            const int right = std::min(rects[i].right, visibleWidth);
+            const int bottom = std::min(rects[i].bottom, visibleHeight);
             if (right <= left || bottom <= top) continue;
             const uint16_t* src = pixels + static_cast<size_t>(top) * width + left;
-            uint8_t* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
-                           static_cast<size_t>(left) * bpp;
-            SDL_ConvertPixels(right - left, bottom - top, sdlFormat, src, width * static_cast<int>(sizeof(uint16_t)),
-                              surface->format->format, dst, surface->pitch);
-            sent.push_back(SDL_Rect{left, top, right - left, bottom - top});
+            uint8_t* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * scale * surface->pitch +
+                           static_cast<size_t>(left) * scale * bpp;
+            if (scale == 1) {
+                SDL_ConvertPixels(right - left, bottom - top, sdlFormat, src,
+                                  width * static_cast<int>(sizeof(uint16_t)), surface->format->format, dst,
+                                  surface->pitch);
+            } else {
+                const int n = right - left;
+                converted_.resize(static_cast<size_t>(n) * bpp);
+                for (int y = top; y < bottom; ++y, src += width) {
+                    SDL_ConvertPixels(n, 1, sdlFormat, src, n * static_cast<int>(sizeof(uint16_t)),
+                                      surface->format->format, converted_.data(), n * bpp);
+                    WidenRow(converted_.data(), n, bpp, scale, dst);
+                    const size_t rowBytes = static_cast<size_t>(n) * scale * bpp;
+                    for (int k = 1; k < scale; ++k)
+                        std::memcpy(dst + static_cast<size_t>(k) * surface->pitch, dst, rowBytes);
+                    dst += static_cast<size_t>(scale) * surface->pitch;
+                }
+            }
+            sent.push_back(SDL_Rect{left * scale, top * scale, (right - left) * scale, (bottom - top) * scale});
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (whole) sent.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
@@ -279,10 +322,11 @@ public:
         shownWidth_ = width;
         shownHeight_ = height;
         shownFormat_ = sdlFormat;
+        shownScale_ = scale;
         return true;
     }
 
-    void drawScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format) {
+    void drawScreen(const uint16_t* pixels, int width, int height, PixelFormat16 format, int scale) {
         if (!renderer_) return;
         const Uint32 sdlFormat = format == PixelFormat16::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         if (!texture_ || width != textureWidth_ || height != textureHeight_ || sdlFormat != textureFormat_) {
@@ -296,10 +340,12 @@ public:
             textureWidth_ = width;
             textureHeight_ = height;
             textureFormat_ = sdlFormat;
+            // A scaled window shows whole squares per pixel, never blended ones.
+            if (scale > 1) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         }
         SDL_UpdateTexture(texture_, nullptr, pixels, width * static_cast<int>(sizeof(uint16_t)));
         // Full screen scales the frame to the desktop with its aspect kept; SDL then reports
-        // mouse positions in frame pixels. Windowed shows it unscaled at the top left.
+        // mouse positions in frame pixels. Windowed shows it at the window scale at the top left.
         const int lw = mode_ == ScreenMode::FullScreen ? width : 0;
         const int lh = mode_ == ScreenMode::FullScreen ? height : 0;
         if (lw != logicalWidth_ || lh != logicalHeight_) {
@@ -312,7 +358,8 @@ public:
         if (mode_ == ScreenMode::FullScreen) {
             SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         } else {
-            const SDL_Rect dest{0, 0, width, height};
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            const SDL_Rect dest{0, 0, width * scale, height * scale};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
         }
         SDL_RenderPresent(renderer_);
@@ -396,7 +443,9 @@ private:
             if (!TranslateText(ev.text.text, modifiers(static_cast<Uint16>(SDL_GetModState()))))
                 DebugOutput("SdlWindowBackend::handle: text input is not valid UTF-8; dropped.\n");
             break;
-        case SDL_MOUSEMOTION: TranslateMouseMove(ev.motion.x, ev.motion.y); break;
+        // The window's pixels back to the frame's: a scaled window shows each frame pixel as a
+        // square, and the whole square is that pixel.
+        case SDL_MOUSEMOTION: TranslateMouseMove(WindowToClient(ev.motion.x), WindowToClient(ev.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             MouseButton b;
@@ -406,7 +455,8 @@ private:
             case SDL_BUTTON_MIDDLE: b = MouseButton::Middle; break;
             default: return;
             }
-            TranslateMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
+            TranslateMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN, WindowToClient(ev.button.x),
+                                 WindowToClient(ev.button.y));
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -426,13 +476,13 @@ private:
         switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             const bool maximized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
-            TranslateSize(w.data1, w.data2, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+            TranslateSize(WindowToClient(w.data1), WindowToClient(w.data2), maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
             break;
         }
         case SDL_WINDOWEVENT_MINIMIZED: TranslateSize(0, 0, SIZE_MINIMIZED); break;
         case SDL_WINDOWEVENT_RESTORED: {
             const WindowSize size = clientSize();
-            TranslateSize(size.width, size.height, SIZE_RESTORED);
+            TranslateSize(WindowToClient(size.width), WindowToClient(size.height), SIZE_RESTORED);
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: TranslateActivate(true); break;
@@ -457,6 +507,9 @@ private:
     SDL_Surface* shownSurface_ = nullptr;
     int shownSurfaceWidth_ = 0, shownSurfaceHeight_ = 0, shownWidth_ = 0, shownHeight_ = 0;
     Uint32 shownFormat_ = 0;
+    int shownScale_ = 1;
+    // One converted row of a scaled showing.
+    std::vector<uint8_t> converted_;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     Uint32 textureFormat_ = 0;
