@@ -64,6 +64,18 @@ struct WindowGeometry {
     int32_t x = -1, y = 0, width = 0, height = 0, minimized = 0;
 };
 
+// The order of the restored windows. A window the layout asks the server for (a container, a
+// spellbook, the paperdoll, the skill window) arrives after windows that opened since the
+// layout was read (the tip of the day, a dialog of the shard's): it belongs to the desktop the
+// player left, so it takes its place behind them instead of covering them.
+struct RestoreOrder {
+    bool marked = false;
+    uint32_t loadMark = 0;             // the newest window's number once the layout had been read
+    std::vector<GumpRef<CGump>> late;  // windows placed from the layout after it was read
+    // Windows built from a placement of the layout, not yet handed to the gump manager.
+    std::vector<GumpRef<CGump>> awaiting;
+};
+
 struct State {
     std::vector<Placement> placements;  // at most kMaxPlacements
     bool placementPending = false;
@@ -78,11 +90,24 @@ struct State {
     WindowGeometry gmChat, messenger, messageList;
     int32_t helpPopupX = 0, helpPopupY = 0;
     bool windowPlaced = false;  // the last layout placed the main window
+    RestoreOrder order;
 };
 State& Get();
 
 // While placements are pending: the first stored placement of this tag (0 paperdoll, 4 skill
-// window), used up. False when there is none.
-bool TakePlacement(uint8_t tag, Placement& out);
+// window), used up. False when there is none. The window taking it (`taker`, being built) is
+// restored by the layout: once the gump manager takes it at the top level, it stands behind
+// the windows opened since the layout was read (PlaceRestoredWindow).
+bool TakePlacement(uint8_t tag, Placement& out, CGump* taker = nullptr);
+
+// The layout has been read: windows opened from now on stand in front of the windows it still
+// restores.
+void MarkLayoutRead();
+// Sends a top-level window the layout restores behind every window opened since the layout was
+// read (those it restored itself excepted). Nothing before a layout was read.
+void SendBehindNewerWindows(CGump* restored);
+// The gump manager has linked a new top-level window at the front: a window built from a
+// placement of the layout goes behind the newer ones.
+void PlaceRestoredWindow(CGump* added);
 
 }  // namespace DesktopLayout

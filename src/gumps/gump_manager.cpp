@@ -26,6 +26,7 @@
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
 #include "gumps/container_gump.h"
+#include "gumps/desktop_state.h"
 #include "gumps/drag_gump.h"
 #include "gumps/bark_gump.h"
 #include "gumps/overhead_text.h"
@@ -217,6 +218,9 @@ void CGumpManager::AddGump(CGump* gump, CGump* parent, int32_t /*flag*/) {
         while (next != nullptr && Valid(next, __LINE__) && LayerOf(next) < layer) next = next->nextSibling;
     }
     LinkTopLevelBefore(gump, next);
+    // A window the saved layout restores only now (its server's answer came in) stays behind
+    // the windows opened since the layout was read.
+    DesktopLayout::PlaceRestoredWindow(gump);
 }
 
 CGumpManager::Layer CGumpManager::LayerOf(CGump* gump) {

@@ -125,8 +125,18 @@ void CTextGump::Redraw() {
     uint16_t* px = PixelBlockPixels(block);
     const ScreenRect clip{areaLeft, areaTop, areaRight + 1, areaBottom + 1};
     const int32_t wrap = WrapWidth();
+    const int32_t areaHeight = areaBottom - areaTop + 1;
     int32_t yy = areaTop - hidden;
     for (const JournalLine* l = topLine; l != nullptr && yy <= areaBottom; l = l->next) {
+        const int32_t h = LineHeight(l);
+        // Only whole lines are shown: a line the view leaves partly above or below the text area
+        // would read as a cut word, so it waits until the view holds all of it. A line taller
+        // than the whole area can never fit and is shown as far as it goes.
+        const bool whole = yy >= areaTop && yy + h - 1 <= areaBottom;
+        if (!whole && h <= areaHeight) {
+            yy += h;
+            continue;
+        }
         if (l->unicode) {
             const uint16_t colour = HueManager::GetEntry(int32_t(l->hue)).colors[kUnicodeColour];
             UnicodeDrawTextWrapped(px, wrap, width, l->wide.c_str(), areaLeft, yy, colour, clip, TextAlign::Left);
@@ -134,7 +144,7 @@ void CTextGump::Redraw() {
             FontManager::DrawstringBuf(areaLeft, yy, kTextFont, int32_t(l->hue), l->text.c_str(), wrap, px, width, clip,
                                        0, 0, TextAlign::Left);
         }
-        yy += LineHeight(l);
+        yy += h;
         PaperDrawnOn();
     }
 }

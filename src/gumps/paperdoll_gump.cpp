@@ -191,7 +191,7 @@ CPaperdollGump::CPaperdollGump(int32_t px, int32_t py, CGump* /*parent*/, CMobil
     // The player's own paperdoll takes the saved layout's place while one waits.
     DesktopLayout::Placement saved;
     const bool placed =
-        mobile != nullptr && mobile->IsPlayer() && DesktopLayout::TakePlacement(DesktopLayout::kPaperdoll, saved);
+        mobile != nullptr && mobile->IsPlayer() && DesktopLayout::TakePlacement(DesktopLayout::kPaperdoll, saved, this);
     if (placed) {
         x = normalX = saved.x;
         y = normalY = saved.y;

@@ -162,22 +162,37 @@ uint16_t TextManager::SystemLineHue(uint16_t hue) {
     // Over the world a system line is written in its hue's lightest colours inside a black
     // outline. A hue whose lightest colour does not stand 4.5:1 apart from that outline (a deep
     // blue) leaves the words unreadable over dark ground: such a line takes the font's own light
-    // fill, which the journal shows in its own dark ink.
+    // fill. The journal keeps the asked hue: it writes on light paper.
     const uint16_t lightest = HueManager::GetHue(hue).colors[31] & 0x7FFF;
     const double outline = textrec::Luminance555(1);
     return textrec::ContrastRatio(textrec::Luminance555(lightest), outline) >= kSystemLineContrast ? hue : 0;
 }
 
+namespace {
+
+// The line is journaled in the hue it was asked in (the journal writes on its own paper, where
+// that hue reads); only its picture over the world takes the readable hue.
+CBarkGump* ShownOverTheWorld(CBarkGump* line, uint16_t asked) {
+    const uint16_t shown = TextManager::SystemLineHue(asked);
+    if (line != nullptr && shown != asked && CGump::IsAlive(line)) {
+        line->hue = shown;
+        line->RenderText(shown);
+    }
+    return line;
+}
+
+}  // namespace
+
 CBarkGump* TextManager::SystemMessage(uint16_t hue, uint16_t font, const char* text) {
     if (!FontManager::IsFontLoaded(font)) return nullptr;
     SpeakerMode = kPlain;
-    return MakeBarkGump(nullptr, text ? text : "", SystemLineHue(hue), font, nullptr, 0);
+    return ShownOverTheWorld(MakeBarkGump(nullptr, text ? text : "", hue, font, nullptr, 0), hue);
 }
 
 CBarkGump* TextManager::SystemMessageUnicode(uint16_t hue, uint16_t font, const char16_t* text,
                                              const char* languageCode) {
     SpeakerMode = kPlain;
-    return MakeUnicodeBarkGump(nullptr, text ? text : u"", SystemLineHue(hue), font, languageCode, nullptr);
+    return ShownOverTheWorld(MakeUnicodeBarkGump(nullptr, text ? text : u"", hue, font, languageCode, nullptr), hue);
 }
 
 const JournalLine* TextManager::Oldest() { return g.oldest; }

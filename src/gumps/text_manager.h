@@ -36,8 +36,9 @@ public:
     static void AddJournalLine(const char* text, uint32_t hue);
     static void AddJournalLineUnicode(const char16_t* text, uint32_t hue);
 
-    // The hue a system line is written in: the asked hue, or 0 (the font's own light fill) when
-    // even the hue's lightest colour does not stand this far apart from the black outline.
+    // The hue a system line is drawn in over the world: the asked hue, or 0 (the font's own light
+    // fill) when even the hue's lightest colour does not stand this far apart from the black
+    // outline. The journal keeps the asked hue.
     static constexpr double kSystemLineContrast = 4.5;
     static uint16_t SystemLineHue(uint16_t hue);
     // A system line at the bottom left (8-bit): nothing when the font is not loaded.

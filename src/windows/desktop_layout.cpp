@@ -182,45 +182,6 @@ void KeepLoadedWindowsInReach() {
     }
 }
 
-// The order of the restored windows. A window the layout asks the server for (a container, a
-// spellbook) arrives after windows that opened since the layout was read (the tip of the day,
-// a dialog of the shard's): it belongs to the desktop the player left, so it takes its place
-// behind them instead of covering them.
-struct RestoreOrder {
-    bool marked = false;
-    uint32_t loadMark = 0;             // the newest window's number once the layout had been read
-    std::vector<GumpRef<CGump>> late;  // windows placed from the layout after it was read
-};
-RestoreOrder g_order;
-
-uint32_t NewestTopLevelGeneration() {
-    uint32_t newest = 0;
-    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling) {
-        if (!CGump::IsValid(g, __FILE__, __LINE__)) break;
-        newest = std::max(newest, g->generation);
-    }
-    return newest;
-}
-
-bool IsLateRestored(const CGump* g) {
-    return std::any_of(g_order.late.begin(), g_order.late.end(), [g](const GumpRef<CGump>& r) { return r == g; });
-}
-
-void SendBehindNewerWindows(CGump* restored) {
-    if (!g_order.marked || restored == nullptr || restored->parent != nullptr) return;
-    std::erase_if(g_order.late, [](const GumpRef<CGump>& r) { return r.Get() == nullptr; });
-    if (g_order.late.size() < size_t(kMaxPlacements)) g_order.late.push_back(restored);
-    // The rearmost window that opened after the layout was read, when it lies behind this one.
-    CGump* newer = nullptr;
-    for (CGump* g = restored->nextSibling; g != nullptr; g = g->nextSibling) {
-        if (!CGump::IsValid(g, __FILE__, __LINE__)) return;
-        if (CGumpManager::LayerOf(g) == CGumpManager::Layer::Windows && g->generation > g_order.loadMark &&
-            !IsLateRestored(g))
-            newer = g;
-    }
-    if (newer != nullptr) CGumpManager::MoveBehind(restored, newer);
-}
-
 bool FindChatGump() {
     GumpWalk walk(CGumpManager::GetFrontGump());
     while (CGump* g = walk.Next())
@@ -537,7 +498,6 @@ void WritePosition(Writer& w, const CGump* g) {
 
 void Reset() {
     Get() = State{};
-    g_order = RestoreOrder{};
     ChatSavedLayout() = ChatSavedGeometry{};
 }
 
@@ -606,9 +566,7 @@ void LoadDesktop(std::span<const uint8_t> bytes) {
         }
     }
     g_load.reading = false;
-    g_order = RestoreOrder{};
-    g_order.marked = true;
-    g_order.loadMark = NewestTopLevelGeneration();
+    MarkLayoutRead();
     KeepLoadedWindowsInReach();
     g_load = LoadPlacements{};
     if (s.placements.empty()) s.placementPending = false;

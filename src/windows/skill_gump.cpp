@@ -187,7 +187,7 @@ CSkillGump::CSkillGump(int32_t px, int32_t py) {
     y = normalY = py;
     // A skill window record of the saved layout gives the place, size and minimised state.
     DesktopLayout::Placement saved;
-    const bool placed = DesktopLayout::TakePlacement(DesktopLayout::kSkills, saved);
+    const bool placed = DesktopLayout::TakePlacement(DesktopLayout::kSkills, saved, this);
     if (placed) {
         x = normalX = saved.x;
         y = normalY = saved.y;

@@ -4,7 +4,9 @@
 // opens after the layout was read, stands in front of the backpack the layout brings back; the
 // player speaks and drags the tip half over the words: in the presented frames the words show
 // beside the tip and not on it, no raindrop shows on the tip while drops fall where it lies and
-// beside it, and where the window is larger than the game area the desk lies round it.
+// beside it, and where the window is larger than the game area the desk lies round it. A layout
+// holding the paperdoll and the skill window brings them back only when the shard answers, after
+// the tip opened: the tip still stands in front of both, on screen and under the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,6 +309,177 @@ TEST_F(LiveLayers, WindowsStandOverTheWorldsTextsAndRainAndTheNewestWindowInFron
     if (seen.frameWidth > GraphicManager::GetScreenWidth() || seen.frameHeight > GraphicManager::GetScreenHeight())
         EXPECT_GT(seen.deskChecked, 0);
     EXPECT_EQ(seen.deskWrong, 0);
+}
+
+// The character's layout: the paperdoll and the skill window where the login's tip opens,
+// with the chat remembered closed. Both come back only when the shard answers the requests the
+// layout sends for them.
+std::vector<uint8_t> LayoutWithPaperdollAndSkills(uint32_t playerSerial) {
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    u32(playerSerial);
+    out.push_back(0);  // the paperdoll: x, y, minimized
+    u32(190);
+    u32(90);
+    out.push_back(0);
+    out.push_back(4);  // the skill window: x, y, minimized, width, height
+    u32(240);
+    u32(130);
+    out.push_back(0);
+    u16(0);
+    u16(0);
+    out.push_back(10);  // the chat: none remembered, closed
+    for (int32_t v : {-1, 0, 0, 0, 0, 0, 0, 0}) u32(uint32_t(v));
+    return out;
+}
+
+CGump* OwnPaperdoll() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsPaperdollGump()) return g;
+    return nullptr;
+}
+
+CGump* SkillWindow() {
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        if (g->IsSkillGump()) return g;
+    return nullptr;
+}
+
+// Where a restored window and the tip share the screen, the presented frame shows the tip's
+// own pixels and none of the window's.
+struct Overlap {
+    int32_t points = 0;      // points where both windows paint
+    int32_t showTip = 0;     // of those, the frame shows the tip's pixel there
+    int32_t showWindow = 0;  // the restored window's pixel there
+    std::string elsewhere;   // the first point showing the window's pixel, and what the pointer finds there
+};
+
+bool ControlAt(CGump* window, int32_t x, int32_t y) {
+    for (CGump* c = window->firstChild; c != nullptr; c = c->nextSibling) {
+        if (!c->visible) continue;
+        const ScreenRect r = RectOf(c);
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+}
+
+Overlap TipOver(CGump* tip, CGump* window, const qxtest::PresentedFrame& f) {
+    Overlap o;
+    const ScreenRect t = RectOf(tip), w = RectOf(window);
+    const uint16_t* tipPx = PixelBlockPixels(tip->CurrentFrameBlock());
+    const uint16_t* winPx = PixelBlockPixels(window->CurrentFrameBlock());
+    if (tipPx == nullptr || winPx == nullptr) return o;
+    for (int32_t y = std::max({t.top, w.top, 0}); y < std::min({t.bottom, w.bottom, f.height}); ++y)
+        for (int32_t x = std::max({t.left, w.left, 0}); x < std::min({t.right, w.right, f.width}); ++x) {
+            const uint16_t tp = tipPx[size_t(y - t.top) * size_t(tip->width) + size_t(x - t.left)];
+            const uint16_t wp = winPx[size_t(y - w.top) * size_t(window->width) + size_t(x - w.left)];
+            // Points where a control of either stands, or where the two paint alike, tell nothing.
+            if (tp == 0 || wp == 0 || tp == wp || ControlAt(tip, x, y) || ControlAt(window, x, y)) continue;
+            ++o.points;
+            o.showTip += f.At(x, y) == tp;
+            o.showWindow += f.At(x, y) == wp;
+            if (f.At(x, y) == wp && o.elsewhere.empty()) {
+                CGump* at = CGumpManager::GetGumpAt(x, y, nullptr, false);
+                o.elsewhere = std::to_string(x) + "," + std::to_string(y) + " " + (at ? at->nameTag : "nothing");
+            }
+        }
+    return o;
+}
+
+TEST_F(LiveLayers, ThePaperdollAndSkillsTheLayoutRestoresStandBehindTheLoginTip) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    qxtest::Scenario s;
+    const qxtest::Point away{4, 700};
+    bool layoutWritten = false;
+    s.EachPass([&] {
+        if (layoutWritten || !HaveCharacterNames() || character != CAppCore::state().characterName) return;
+        install.write(CharacterCopyPath(DesktopLayout::kCharacterFile), LayoutWithPaperdollAndSkills(playerSerial));
+        layoutWritten = true;
+    });
+    struct {
+        bool all = false;
+        int32_t tipPlace = -1, dollPlace = -1, skillsPlace = -1;
+        bool dollAfterTip = false, skillsAfterTip = false;
+        Overlap overDoll, overSkills;
+        bool pressTookTip = false;
+    } seen;
+    s.CaptureFrames();
+    s.LogIn(away);
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+    s.Step("the tip, the paperdoll and the skills",
+           qxtest::Network("the tip and the two restored windows",
+                           [] { return Tip() != nullptr && OwnPaperdoll() != nullptr && SkillWindow() != nullptr; }) &&
+               qxtest::Frames(3),
+           [&] {
+               qxp::TranslateMouseMove(away.x, away.y);
+               seen.all = true;
+               CGump* tip = Tip();
+               CGump* doll = OwnPaperdoll();
+               CGump* skills = SkillWindow();
+               seen.tipPlace = PlaceInList(tip);
+               seen.dollPlace = PlaceInList(doll);
+               seen.skillsPlace = PlaceInList(skills);
+               // Each restored window was built after the tip, so nothing but the order put it behind.
+               seen.dollAfterTip = doll->generation > tip->generation;
+               seen.skillsAfterTip = skills->generation > tip->generation;
+           });
+    s.Step("the frame", qxtest::Frames(2), [&] {
+        const qxtest::PresentedFrame& f = qxtest::LastPresented();
+        CGump* tip = Tip();
+        if (tip == nullptr || f.empty()) return;
+        if (CGump* doll = OwnPaperdoll()) seen.overDoll = TipOver(tip, doll, f);
+        if (CGump* skills = SkillWindow()) seen.overSkills = TipOver(tip, skills, f);
+    });
+    qxtest::Point shared{};
+    s.Step("press where the tip and the paperdoll meet", qxtest::Passes(3), [&] {
+        CGump* tip = Tip();
+        CGump* doll = OwnPaperdoll();
+        if (tip == nullptr || doll == nullptr) return;
+        const ScreenRect both = RectOf(tip).Intersect(RectOf(doll));
+        // A point on the tip's paper that the paperdoll covers too.
+        for (int32_t y = both.top + 4; y < both.bottom && shared.x == 0; y += 3)
+            for (int32_t x = both.left + 4; x < both.right && shared.x == 0; x += 3)
+                if (tip->HitTest(x - RectOf(tip).left, y - RectOf(tip).top) &&
+                    doll->HitTest(x - RectOf(doll).left, y - RectOf(doll).top))
+                    shared = qxtest::Point{x, y};
+        if (shared.x != 0) qxtest::Press(shared);
+    });
+    s.Step("release", qxtest::Passes(3), [&] {
+        if (shared.x != 0) qxtest::Release(shared);
+    });
+    s.Step("after the press", qxtest::Passes(3), [&] {
+        // The press landed on the tip: had it landed on the paperdoll, that would now stand in
+        // front.
+        CGump* tip = Tip();
+        CGump* doll = OwnPaperdoll();
+        seen.pressTookTip = tip != nullptr && doll != nullptr && PlaceInList(tip) < PlaceInList(doll);
+    });
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    ASSERT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+
+    ASSERT_TRUE(seen.all);
+    EXPECT_TRUE(seen.dollAfterTip) << "the paperdoll came back after the tip had opened";
+    EXPECT_TRUE(seen.skillsAfterTip) << "the skills came back after the tip had opened";
+    EXPECT_GE(seen.tipPlace, 0);
+    EXPECT_LT(seen.tipPlace, seen.dollPlace) << "the tip stands in front of the restored paperdoll";
+    EXPECT_LT(seen.tipPlace, seen.skillsPlace) << "the tip stands in front of the restored skills";
+    EXPECT_GT(seen.overDoll.points, 100) << "the tip opened over the paperdoll";
+    EXPECT_EQ(seen.overDoll.showWindow, 0) << "the paperdoll shows over the tip at " << seen.overDoll.elsewhere;
+    EXPECT_GT(seen.overDoll.showTip * 100, seen.overDoll.points * 99) << "the screen shows the tip over the paperdoll";
+    EXPECT_GT(seen.overSkills.points, 100) << "the tip opened over the skills";
+    EXPECT_EQ(seen.overSkills.showWindow, 0) << "the skills show over the tip at " << seen.overSkills.elsewhere;
+    EXPECT_GT(seen.overSkills.showTip * 100, seen.overSkills.points * 99) << "the screen shows the tip over the skills";
+    EXPECT_NE(shared.x, 0) << "a point the two share";
+    EXPECT_TRUE(seen.pressTookTip) << "a press there lands on the tip";
 }
 
 }  // namespace

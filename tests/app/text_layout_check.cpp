@@ -11,6 +11,7 @@
 #include "graphics/text_record.h"
 #include "gumps/gump.h"
 #include "gumps/gump_manager.h"
+#include "login/choice_gumps.h"
 
 namespace qxtest {
 
@@ -340,6 +341,38 @@ size_t HiddenByControls(const Placed& p, CGump* window, const std::vector<Block>
         if (under) ++hidden;
     }
     return hidden;
+}
+
+// The glyph cells of the line that a control of its own window, drawn after the line, paints
+// over with pixels of its own (a button's art, a list's row, a field laid on the text): the frame
+// shows the control's pixel there. The line is hidden or cut there even where the control's
+// pixels match the strokes' colour or fall between them, and even when it hides all of the line.
+// A choice list shown on demand over its window (a drop-down of skills).
+bool OpenedList(CGump* g) { return dynamic_cast<CScrollChoiceGump*>(g) != nullptr; }
+
+struct Overdrawn {
+    size_t points = 0;
+    const CGump* control = nullptr;
+};
+
+Overdrawn OverdrawnByALaterControl(const Placed& p, const std::vector<Block>& blocks, const Frame& frame) {
+    Overdrawn out;
+    const ScreenRect shown = p.screen.Intersect(ScreenRect{0, 0, frame.width, frame.height});
+    const size_t own = size_t(p.block - blocks.data());
+    for (size_t k = own + 1; k < blocks.size(); ++k) {
+        const Block& b = blocks[k];
+        // Its own other frames and the windows it is drawn into lie behind the line. A list the
+        // user opened over the fields it chooses for covers them while it is open, as a window
+        // in front would: that is what the user is looking at.
+        if (b.other || b.gump == p.block->gump || IsAncestor(b.gump, p.block->gump) || OpenedList(b.gump)) continue;
+        const ScreenRect r = shown.Intersect(ScreenRect{b.sx, b.sy, b.sx + b.width, b.sy + b.height});
+        size_t n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                if (const uint16_t v = b.At(x, y); v != 0 && frame.At(x, y) == v) ++n;
+        if (n > out.points) out = Overdrawn{n, b.gump};
+    }
+    return out;
 }
 
 // Strokes of a window's line that a speech label in front hides (a name over the world drawn
@@ -727,6 +760,14 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
         const Placed& p = placed[i];
         const textrec::TextRun& r = *p.run;
         if (Placeholder(r.text)) fault(p, "placeholder text");
+        // A line its own window's control covers wholly reaches the frame no more than one a
+        // window in front covers, but it is hidden by the layout, not by the user's choice.
+        const Overdrawn overdrawn = OverdrawnByALaterControl(p, blocks, frame);
+        if (covered[i] && overdrawn.points > 0) {
+            std::snprintf(buf, sizeof buf, "hidden under a control (%s): %zu points of its glyph cells drawn over",
+                          overdrawn.control->nameTag, overdrawn.points);
+            fault(p, buf);
+        }
         const bool scrolledAway = ScrolledOutOfItsArea(p.screen, p.boxOnScreen, scrolls, othersInBox(p));
         if (CutByItsBox(p.screen, p.boxOnScreen, r.cut, scrolls, othersInBox(p)))
             fault(p, "cut off");
@@ -791,6 +832,10 @@ std::vector<TextFault> CheckWindowTexts(CGump* window, const Frame& frame,
             if (hidden > 0) {
                 std::snprintf(buf, sizeof buf, "partly under a control: %zu of %zu strokes hidden", hidden,
                               p.ink.size());
+                fault(p, buf);
+            } else if (overdrawn.points > 0) {
+                std::snprintf(buf, sizeof buf, "cut by a control (%s): %zu points of its glyph cells drawn over",
+                              overdrawn.control->nameTag, overdrawn.points);
                 fault(p, buf);
             }
         }

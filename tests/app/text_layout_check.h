@@ -4,7 +4,9 @@
 // gap between them, a wrapped line that breaks a word where its text had no blank, a line
 // running over the window's edge or out of its box, a line cut off by its box (even one whose
 // rows are all cut away), a line partly under a
-// control of its own window or of a window in front whose face is open there, a line partly
+// control of its own window or of a window in front whose face is open there, a line whose glyph
+// cells a control of its own window drawn after it paints over (the line cut there, or hidden
+// wholly, even where the control's pixels match the strokes or fall between them), a line partly
 // under a speech label in front of its window, a line touching a control of its window, a line
 // crossing or touching an edge of the ground it is written on (a panel's border, a box's rim),
 // a line drawn faded with nothing in front of it, a line of a window behind that shows through the

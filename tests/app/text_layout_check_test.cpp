@@ -1,7 +1,8 @@
 // The layout check itself, on a window whose picture the test paints: a shadowed font is read
 // against the ground beyond its shadow, an outlined one against its outline; lines a window draws
 // side by side into one picture are each read, and a field redrawn as the user types counts
-// only its last text; a child drawn later is read in front of the older children it covers.
+// only its last text; a child drawn later is read in front of the older children it covers, and
+// hides or cuts the lines whose glyph cells it paints over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +207,82 @@ TEST_F(LayoutCheck, ALineOnAChildsGroundIsReadInFrontOfTheOlderChildrenItCovers)
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& f) {
         return f.find("edge of the ground") != std::string::npos;
     })) << ::testing::PrintToString(found);
+}
+
+// A control of the window with pixels of its own, drawn after a line, hides or cuts it where it
+// paints over the line's glyph cells: over all of it (the line no longer reaches the frame), over
+// a part, or over the cells between the strokes in the strokes' own colour. A control beside the
+// line, one transparent over it, and a window in front (the user's choice) are no fault.
+TEST_F(LayoutCheck, AControlWithItsOwnPixelsDrawnOverALineHidesOrCutsIt) {
+    const uint16_t lightStone = mkdata::Rgb(26, 26, 27);
+    struct Case {
+        const char* name;
+        int32_t x, y, w, h;
+        enum { Solid, InkColour, Clear } paint;
+        bool inFront;  // a window of its own in front instead of a control
+        const char* fault;
+    };
+    // "Strength" in font 1 at (5, 8) takes about x 5..60, y 8..22.
+    const Case cases[] = {
+        {"over the whole line", 0, 0, 120, kH, Case::Solid, false, "hidden under a control"},
+        {"over its right half", 40, 0, 60, kH, Case::Solid, false, "partly under a control"},
+        // (x, y, w, h) taken from the line: its glyph cells' rows below (or above) its strokes.
+        {"over its cells beside the strokes, in the strokes' own colour", -1, -1, 0, 0, Case::InkColour, false,
+         "cut by a control"},
+        {"beside it", 120, 0, 40, kH, Case::Solid, false, nullptr},
+        {"transparent over it", 0, 0, 120, kH, Case::Clear, false, nullptr},
+        {"a window in front over it", 0, 0, 120, kH, Case::Solid, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        textrec::Clear();
+        Paint(lightStone);
+        Text(5, 1, 902, "Strength");
+        ASSERT_EQ(textrec::Runs().size(), 1u);
+        const textrec::TextRun& run = textrec::Runs().front();
+        uint16_t ink = 0;
+        std::vector<bool> inkColumn(kW, false);
+        for (const auto& [off, value] : run.pixels) {
+            ink = std::max(ink, value);
+            inkColumn[off % uint32_t(kW)] = true;
+        }
+        ASSERT_NE(ink, 0);
+        Case at = c;
+        if (at.x < 0) {
+            // A column of the glyph cells between two letters, where no stroke lies.
+            for (int32_t x = run.layout.left + 1; x < run.layout.right - 1 && at.x < 0; ++x)
+                if (!inkColumn[size_t(x)] && inkColumn[size_t(x - 1)]) at.x = x;
+            ASSERT_GE(at.x, 0) << "the glyph cells hold a column without strokes";
+            at.w = 1;
+            at.y = run.layout.top;
+            at.h = run.layout.Height();
+        }
+        auto* over =
+            new CGump(c.inFront ? kX + at.x : at.x, c.inFront ? kY + at.y : at.y, nullptr, nullptr, 1, at.w, at.h);
+        over->nameTag = "cover";
+        over->frames[0] = AllocPixelBlock(at.w, at.h, "cover");
+        uint16_t* px = PixelBlockPixels(over->frames[0]);
+        const uint16_t fill = c.paint == Case::Solid ? mkdata::Rgb(10, 12, 20) : c.paint == Case::InkColour ? ink : 0;
+        std::fill(px, px + at.w * at.h, fill);
+        CGumpManager::AddGump(over, c.inFront ? nullptr : window_, 0);
+        // On screen: the window, then the cover over it where it paints.
+        qxtest::Frame f = Shown();
+        for (int32_t y = 0; y < at.h; ++y)
+            for (int32_t x = 0; x < at.w; ++x)
+                if (const uint16_t v = px[y * at.w + x]; v != 0)
+                    f.pixels[size_t(kY + at.y + y) * size_t(f.width) + size_t(kX + at.x + x)] = v;
+        std::vector<std::string> found;
+        for (const qxtest::TextFault& fault : qxtest::CheckWindowTexts(window_, f))
+            found.push_back(fault.text + ": " + fault.what);
+        if (c.fault == nullptr) {
+            EXPECT_TRUE(found.empty()) << found.front();
+        } else {
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const std::string& s) {
+                return s.rfind(std::string("Strength: ") + c.fault, 0) == 0;
+            })) << ::testing::PrintToString(found);
+        }
+        delete over;
+    }
 }
 
 }  // namespace

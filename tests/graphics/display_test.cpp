@@ -20,6 +20,8 @@
 #include "graphics/display.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphic_tables.h"
+#include "gumps/bark_gump.h"
+#include "gumps/gump_fixture.h"
 #include "windows/desktop_layout.h"
 #include "world/mobile_draw.h"
 #include "world/transparency_circle.h"
@@ -229,6 +231,7 @@ TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
     ASSERT_TRUE(video.started);
     DisplayConfig config;
     WorldFixture world;
+    gumptest::GumpLayer layer;
     qxtest::ScopedJournalFonts journal;
     Config().runtimeDebugMsg = 1;
     SwitchToFullScreenMode();
@@ -236,7 +239,10 @@ TEST(Presentation, ModeSwitchesRememberTheWindowAndSaveTheOption) {
     EXPECT_EQ(Options().fullScreen, 1);
     EXPECT_NE(config.Saved().find("\r\nFullScreen=on\r\n"), std::string::npos) << config.Saved();
     EXPECT_TRUE(qxtest::JournalHas("Switching to Full Screen Mode 640x480"));
-    EXPECT_EQ(TextManager::Newest()->hue, TextManager::SystemLineHue(33));
+    // The journal keeps the notice's blue; over the world the line reads.
+    EXPECT_EQ(TextManager::Newest()->hue, 33u);
+    ASSERT_NE(SystemBarkList(), nullptr);
+    EXPECT_GE(qxtest::StrokeContrast(SystemBarkList()), TextManager::kSystemLineContrast);
     SwitchToWindowedMode();
     EXPECT_FALSE(TheDisplaySurfaces().active);
     EXPECT_EQ(Options().fullScreen, 0);

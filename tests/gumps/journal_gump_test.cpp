@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "graphics/text_record.h"
 #include "gumps/text_manager.h"
 #include "control_fixture.h"
 #include "gumps/gump_buttons.h"
@@ -146,6 +148,63 @@ TEST(JournalGump, ThumbFollowsTheViewAndMovesIt) {
     int64_t above = 0, total = 0;
     t->ViewPixels(above, total);
     EXPECT_EQ(above, int64_t(range / 2) * total / range);
+}
+
+// Wherever the view stands (following, scrolled a step or a few pixels, moved by the thumb,
+// made lower), the journal shows only lines whole inside its text area, and every line the
+// view holds whole is shown.
+TEST(JournalGump, EveryLineShownIsWholeInsideTheTextArea) {
+    using Step = void (*)(CTextGump*);
+    struct Case {
+        const char* what;
+        Step step;
+    };
+    const Case cases[] = {
+        {"following the newest lines", [](CTextGump*) {}},
+        {"one step up", [](CTextGump* t) { t->OnScrollUp(); }},
+        {"five steps up",
+         [](CTextGump* t) {
+             for (int32_t i = 0; i < 5; ++i) t->OnScrollUp();
+         }},
+        {"the thumb in the middle", [](CTextGump* t) { t->HandleThumbMove(37, 100, nullptr); }},
+        {"at the oldest line", [](CTextGump* t) { t->HandleThumbMove(0, 100, nullptr); }},
+        {"made lower", [](CTextGump* t) { t->Resize(t->width, 233, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalLayer layer;
+        AddLines(40);
+        CTextGump* t = OpenJournal();
+        ASSERT_NE(t, nullptr);
+        c.step(t);
+        textrec::Start();
+        t->Redraw();
+        const uint16_t* block = t->frames[0];
+        ASSERT_NE(block, nullptr);
+        const uint16_t* px = PixelBlockPixels(t->frames[0]);
+        const size_t pixels = size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block));
+        // The journal lines drawn (a wrapped line draws a run per row, each naming its line).
+        std::set<std::u16string> linesDrawn;
+        for (const textrec::TextRun& run : textrec::Runs()) {
+            if (run.target < px || run.target >= px + pixels || run.layout.IsEmpty()) continue;
+            SCOPED_TRACE(std::string(run.text.begin(), run.text.end()));
+            EXPECT_FALSE(run.cut);
+            EXPECT_GE(run.layout.top, t->AreaTop());
+            EXPECT_LE(run.layout.bottom, t->AreaBottom() + 1);
+            linesDrawn.insert(run.paragraph.empty() ? run.text : run.paragraph);
+        }
+        // What the view holds whole, from the top line down.
+        size_t linesWhole = 0;
+        int32_t y = t->AreaTop() - t->HiddenPart();
+        for (const JournalLine* l = t->TopLine(); l != nullptr && y <= t->AreaBottom(); l = l->next) {
+            const int32_t h = t->LineHeight(l);
+            if (y >= t->AreaTop() && y + h - 1 <= t->AreaBottom()) ++linesWhole;
+            y += h;
+        }
+        EXPECT_GT(linesWhole, 0u);
+        EXPECT_EQ(linesDrawn.size(), linesWhole);
+        textrec::Stop();
+    }
 }
 
 namespace {

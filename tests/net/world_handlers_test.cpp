@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "gumps/bark_gump.h"
 #include "gumps/text_manager.h"
 #include "gumps/gump_fixture.h"
 #include "gumps/status_gump.h"
@@ -226,6 +227,7 @@ TEST_F(WorldHandlers, StatusReportsStatChangesOfThePlayer) {
         m.u8(1).u16(strength).u16(20).u16(30).u16(9).u16(10).u16(11).u16(12).u32(77).u16(3).u16(60);
         HandleMobileStatus(m.data());
     };
+    gumptest::GumpLayer layer;
     qxtest::ScopedJournalFonts journal;
     status(45);  // the stored -1 after login: no line
     EXPECT_EQ(TextManager::LineCount(), 0);
@@ -233,8 +235,10 @@ TEST_F(WorldHandlers, StatusReportsStatChangesOfThePlayer) {
     status(50);
     ASSERT_EQ(TextManager::LineCount(), 1);
     EXPECT_EQ(TextManager::Newest()->text, "Your strength has changed by 5.  It is now 50.");
-    // The stat line's hue, made readable over the world where it is too dark to read.
-    EXPECT_EQ(TextManager::Newest()->hue, TextManager::SystemLineHue(368));
+    // The journal keeps the stat line's own hue; over the world the line reads.
+    EXPECT_EQ(TextManager::Newest()->hue, 368u);
+    ASSERT_NE(SystemBarkList(), nullptr);
+    EXPECT_GE(qxtest::StrokeContrast(SystemBarkList()), TextManager::kSystemLineContrast);
     EXPECT_EQ(player->stamina, 9u);
     EXPECT_EQ(player->maxStamina, 10u);
     EXPECT_EQ(StatusRecord().statCap, 225);

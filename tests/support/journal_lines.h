@@ -2,13 +2,16 @@
 // journals its text), with the generated fonts loaded so that system lines are shown at all;
 // and the messages the client queued for the server on a fresh unconnected game connection.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/handlers/server_handlers.h"
-#include "gumps/text_manager.h"
 #include "graphics/font_manager.h"
+#include "graphics/text_record.h"
+#include "gumps/gump.h"
+#include "gumps/text_manager.h"
 #include "mkdata/graphics_encode.h"
 #include "net/network.h"
 #include "net/packet_manager.h"
@@ -31,6 +34,24 @@ public:
     ScopedJournalFonts(const ScopedJournalFonts&) = delete;
     ScopedJournalFonts& operator=(const ScopedJournalFonts&) = delete;
 };
+
+// How far apart the lightest and the darkest colour of a line's picture stand (its light strokes
+// and their black outline), as a contrast ratio: at 4.5 or more the line reads over any ground.
+// 0 for a window without a picture.
+inline double StrokeContrast(CGump* line) {
+    uint16_t* block = line != nullptr ? line->CurrentFrameBlock() : nullptr;
+    if (block == nullptr) return 0;
+    const uint16_t* px = PixelBlockPixels(block);
+    const size_t n = size_t(PixelBlockWidth(block)) * size_t(PixelBlockHeight(block));
+    double lightest = -1, darkest = 2;
+    for (size_t i = 0; i < n; ++i) {
+        if (px[i] == 0) continue;
+        const double l = textrec::Luminance555(px[i]);
+        lightest = std::max(lightest, l);
+        darkest = std::min(darkest, l);
+    }
+    return lightest < 0 ? 0 : textrec::ContrastRatio(lightest, darkest);
+}
 
 // A journal line as 8-bit text (UTF-16 lines keep their characters below 128).
 inline std::string JournalText(const JournalLine& line) {
