@@ -9,13 +9,13 @@
 #include "app/app.h"
 #include "world/draw_item.h"
 #include "world/multi_preview.h"
-#include "gumps/map_gump.h"
 #include "gumps/mouse_manager.h"
 #include "net/client_builders.h"
 #include "net/network.h"
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/static_draw.h"
 
 namespace {
 
@@ -117,12 +117,8 @@ void CApp::SetWarMode(int32_t wanted) {
                  static_cast<uint8_t>(s.fightingStyle.first), static_cast<uint8_t>(s.fightingStyle.second));
     SendPacket(msg);
     FreeMarkedMobiles();
-    if (CMapGump* area = CMapGump::Instance()) {
-        if (CObj* highlighted = area->HoveredMobile()) {
-            area->ForgetObject(highlighted);
-            InvalidateDrawItem(highlighted);
-        }
-    }
+    // The item highlighted under the pointer is drawn plain again.
+    ClearGameAreaHighlight();
 }
 
 void CApp::ApplyWarMode(int32_t applied) {

@@ -13,6 +13,7 @@
 #include "world/movement.h"
 #include "world/path_finding.h"
 #include "world/house_design.h"
+#include "world/static_draw.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ CMapGump::CMapGump() {
 CMapGump::~CMapGump() {
     QXReport::message("CMapGump::~CMapGump()\n");
     hoveredMobileSerial_ = 0;
-    hoveredItemSerial_ = 0;
+    SetGameAreaHighlight(0);
     if (S().instance == this) S().instance = nullptr;
 }
 
@@ -68,12 +69,14 @@ CMapGump* CMapGump::Instance() { return S().instance; }
 void CMapGump::SetWorld(MapGumpWorld* world) { S().world = world; }
 MapGumpWorld& CMapGump::World() { return S().world ? *S().world : S().nullWorld; }
 
+CObj* CMapGump::HoveredItem() const { return Hovered(GameAreaHighlightSerial()); }
+
 void CMapGump::ForgetObject(CObj* object) {
     if (object == nullptr) return;
     const uint32_t serial = World().SerialOf(object);
     if (serial == 0) return;
     if (hoveredMobileSerial_ == serial) hoveredMobileSerial_ = 0;
-    if (hoveredItemSerial_ == serial) hoveredItemSerial_ = 0;
+    if (GameAreaHighlightSerial() == serial) SetGameAreaHighlight(0);
 }
 
 bool CMapGump::HitTest(int32_t px, int32_t py) {
@@ -191,11 +194,11 @@ void CMapGump::HandleMouseMoveAway() {
     MapGumpWorld& w = World();
     if (CObj* mobile = HoveredMobile()) w.Redraw(mobile);
     hoveredMobileSerial_ = 0;
-    if (hoveredItemSerial_ != 0) {
+    if (GameAreaHighlightSerial() != 0) {
         if (CObj* item = HoveredItem()) w.Redraw(item);
         w.HideItemProperties();
     }
-    hoveredItemSerial_ = 0;
+    SetGameAreaHighlight(0);
     if (leftClickState == 1) CompletePendingLeftClick();
 }
 
@@ -222,11 +225,13 @@ void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
     } else {
         w.ShowItemProperties(described);
     }
+    // Compared by serial: a highlight whose object the server released is dropped too, so the
+    // object does not come back highlighted under a pointer that has left it.
     CObj* item = (described && w.IsMovable(described)) ? described : nullptr;
-    CObj* hovered = HoveredItem();
-    if (item != hovered) {
-        if (hovered) w.Redraw(hovered);
-        hoveredItemSerial_ = item ? w.SerialOf(item) : 0;
+    const uint32_t serial = item ? w.SerialOf(item) : 0;
+    if (serial != GameAreaHighlightSerial()) {
+        if (CObj* hovered = HoveredItem()) w.Redraw(hovered);
+        SetGameAreaHighlight(serial);
         if (item) w.Redraw(item);
     }
 }

@@ -129,10 +129,12 @@ public:
     static void StepPathWalk();
 
     // The mobile and item highlighted under the pointer (null for none). They are kept by
-    // serial and looked up in the world, so one the server released is simply gone.
+    // serial and looked up in the world, so one the server released is simply gone. The item
+    // is the world drawing's own record of the game area's highlight (SetGameAreaHighlight), so
+    // what the drawing shows and what the game area tracks are one value.
     CObj* HoveredMobile() const { return Hovered(hoveredMobileSerial_); }
     uint32_t HoveredMobileSerial() const { return HoveredMobile() ? hoveredMobileSerial_ : 0; }
-    CObj* HoveredItem() const { return Hovered(hoveredItemSerial_); }
+    CObj* HoveredItem() const;
     // Forgets an object as a highlight.
     void ForgetObject(CObj* object);
 
@@ -155,7 +157,6 @@ private:
     void CompletePendingLeftClick();
     static CObj* Hovered(uint32_t serial) { return serial != 0 ? World().FindObject(serial) : nullptr; }
     uint32_t hoveredMobileSerial_ = 0;
-    uint32_t hoveredItemSerial_ = 0;
 };
 
 void DoubleClickWorldObject(CObj* object);

@@ -20,6 +20,9 @@ public:
     void ComputeBounds() override;
     void AddToDrawList() override;  // drawKey z - 1
     bool IsLand() const override { return true; }
+    // Below the land the ground over the player's head is not drawn: hidden while the
+    // below-land cut-off is on and the tile lies above its height.
+    bool IsHidden() const override;
 
     uint16_t graphic = 0;
 };
@@ -46,6 +49,9 @@ public:
     void AddToDrawList() override;  // drawKey GetTopZ() - 1
     bool IsLand() const override { return true; }
     bool IsStretchedLand() const override { return true; }
+    // Hidden while the below-land cut-off is on and both marked corners lie above its height
+    // (with one of them below, the triangle under the cut-off is still drawn).
+    bool IsHidden() const override;
     // The average (rounded down) of top and bottom when |right - left| >= |top - bottom|,
     // else of right and left.
     int32_t GetTopZ() const override;

@@ -622,7 +622,7 @@ void GetObject(CObj* object, uint16_t amount) {
     d->Unlink();
     d->Release();
 
-    SetHighlightedObject(nullptr);
+    ClearGameAreaHighlight();
     g_state.pickUpPending = true;
     GetWorldWire().PickUp(serial, sent);
     GetWorldWindows().CreateDragWindow();

@@ -24,23 +24,39 @@
 #include "world/content_features.h"
 
 namespace {
-const CObj* g_highlighted = nullptr;
+uint32_t g_gameAreaHighlight = 0;
 
 constexpr int32_t kHiddenHue = 995;
 constexpr int32_t kHighlightHue = 53;
+// A stored draw hue above this marks an object that is not drawn. It is read before the hue is
+// normalised, which would fold every such value into hue 1.
 constexpr int32_t kMaxDrawnHue = 60000;
 
 bool PlayerIsDead() {
     CPlayerMobile* p = CObjectManager::GetPlayer();
     return p && p->IsDead();
 }
-// The object the player singled out (its serial), drawn like the game area's highlight.
-bool IsPlayerHighlighted(const CObj* o) {
+uint32_t SerialOf(const CObj* o) { return o->IsDynamic() ? static_cast<const CDynamicObj*>(o)->serial : 0; }
+
+// The item under the game area's pointer, or the object the player singled out (a menu of it
+// is open): both are drawn in the highlight hue.
+bool IsHighlighted(const CObj* o) {
+    const uint32_t serial = SerialOf(o);
+    if (serial == 0) return false;
     const CPlayerMobile* p = CObjectManager::GetPlayer();
-    return p != nullptr && p->HoverHighlightSerial != 0 && o->IsDynamic() &&
-           static_cast<const CDynamicObj*>(o)->serial == p->HoverHighlightSerial;
+    return serial == g_gameAreaHighlight || (p != nullptr && serial == p->HoverHighlightSerial);
 }
 }  // namespace
+
+void SetGameAreaHighlight(uint32_t serial) { g_gameAreaHighlight = serial; }
+uint32_t GameAreaHighlightSerial() { return g_gameAreaHighlight; }
+
+void ClearGameAreaHighlight() {
+    const uint32_t serial = g_gameAreaHighlight;
+    g_gameAreaHighlight = 0;
+    if (serial == 0) return;
+    if (CDynamicObj* o = CObjectManager::FindObject(serial)) InvalidateDrawItem(o);
+}
 
 uint32_t PlayerHighlightedSerial() {
     const CPlayerMobile* p = CObjectManager::GetPlayer();
@@ -54,9 +70,6 @@ void ClearPlayerHighlight() {
     p->HoverHighlightSerial = 0;
     p->HoverHighlightGump = nullptr;
 }
-
-void SetHighlightedObject(const CObj* object) { g_highlighted = object; }
-const CObj* GetHighlightedObject() { return g_highlighted; }
 
 bool IsNeverDrawnGraphic(uint16_t g) { return g == 1 || (g >= 8600 && g <= 8610) || g == 8612 || g == 8636; }
 
@@ -95,14 +108,14 @@ ObjectLook LookOf(const CObj* o) {
         look.placeholder = true;
         return look;
     }
-    if (hue > kMaxDrawnHue) return look;
+    if ((designHue != -1 ? designHue : o->drawHue) > kMaxDrawnHue) return look;
     bool outOfRange = false;
     if (GetColorOutOfRange() && !o->IsInUpdateRange()) {
         hue = kHiddenHue;
         outOfRange = true;
     }
     if (dim && !outOfRange) hue = kHiddenHue;
-    const bool highlighted = o == g_highlighted || IsPlayerHighlighted(o);
+    const bool highlighted = IsHighlighted(o);
     look.spanHueIndex = highlighted ? kHighlightHue : hue - 1;
     int32_t mode = dim || designHue != -1 ? 0 : static_cast<int32_t>(flags & 0x60008);
     if (hue != 0 || highlighted) mode |= 2;

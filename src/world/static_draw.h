@@ -34,11 +34,15 @@ void DrawWorldObject(CObj* object, const ScreenRect& clip);
 // and above.
 void DrawCorpseObject(CCorpse* corpse, const ScreenRect& clip);
 
-// The object the game area highlights (drawn in hue 53); null when none.
-void SetHighlightedObject(const CObj* object);
+// The movable item the game area highlights under the pointer, by serial (0: none); the
+// drawing shows it in hue 53. The game area writes it as the pointer moves, and it is the one
+// record of that highlight, so whoever ends it (a pick-up, a war-mode request) ends what is drawn.
+void SetGameAreaHighlight(uint32_t serial);
+uint32_t GameAreaHighlightSerial();
+// Forgets the game area's highlight and redraws the object it named (plain again).
+void ClearGameAreaHighlight();
 // The serial the player singled out (CPlayerMobile::HoverHighlightSerial), 0 for none or no player.
 uint32_t PlayerHighlightedSerial();
 // Ends the player's hover highlight: the object it named is redrawn (plain again) and both the
 // serial and the gump that set it are cleared. Nothing happens without a player.
 void ClearPlayerHighlight();
-const CObj* GetHighlightedObject();

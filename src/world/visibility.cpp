@@ -5,6 +5,7 @@
 
 #include "graphics/dirty_rects.h"
 #include "world/draw_map.h"
+#include "world/land_draw_items.h"
 #include "world/map_manager.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
@@ -212,5 +213,14 @@ void DrawTranslucentFoliage(CDrawItem* item, const ScreenRect& clip) {
     o->drawMode = saved;
 }
 
+bool CLandTile::IsHidden() const {
+    return inList == 0 || (Visibility::BelowLandCutoffOn() && z > Visibility::BelowLandHeight());
+}
+bool CStretchedLandTile::IsHidden() const {
+    if (inList == 0) return true;
+    if (!Visibility::BelowLandCutoffOn()) return false;
+    const int32_t cut = Visibility::BelowLandHeight();
+    return cornerZ[firstMarkedCorner] > cut && cornerZ[secondMarkedCorner] > cut;
+}
 bool CObj::IsHidden() const { return ObjectIsHidden(this); }
 bool CMobile::IsHidden() const { return MobileIsHidden(this); }

@@ -10,6 +10,7 @@
 #include "gumps/map_gump.h"
 #include "support/fake_clock.h"
 #include "world/path_finding.h"
+#include "world/static_draw.h"
 #include "world/walk_test_world.h"
 
 namespace {
@@ -342,13 +343,33 @@ TEST_F(MapGumpTest, HighlightsFollowThePointerAndForgetObjectsTheServerReleased)
     gump->HandleMouseMove(12, 10);
     EXPECT_EQ(gump->HoveredMobile(), nullptr) << "in war mode the highlight follows the pointer";
     EXPECT_EQ(gump->HoveredItem(), AsObj(&item));
+    EXPECT_EQ(GameAreaHighlightSerial(), item.serial) << "the drawing reads the same record";
 
     world.objects = {&mobile};  // the server released the item under the pointer
     EXPECT_EQ(gump->HoveredItem(), nullptr);
     world.under = nullptr;
+    gump->HandleMouseMove(14, 10);
+    EXPECT_EQ(GameAreaHighlightSerial(), 0u) << "the item must not come back highlighted";
+    world.objects = {&mobile, &item};
+    EXPECT_EQ(gump->HoveredItem(), nullptr);
+
+    world.under = &item;
+    gump->HandleMouseMove(12, 10);
+    ASSERT_EQ(GameAreaHighlightSerial(), item.serial);
+    world.under = nullptr;
     gump->HandleMouseMoveAway();
     EXPECT_EQ(gump->HoveredItem(), nullptr);
     EXPECT_EQ(gump->HoveredMobile(), nullptr);
+    EXPECT_EQ(GameAreaHighlightSerial(), 0u);
+}
+
+TEST_F(MapGumpTest, TheGoneGameAreaLeavesNoHighlight) {
+    world.under = &item;
+    gump->HandleMouseMove(12, 10);
+    ASSERT_EQ(GameAreaHighlightSerial(), item.serial);
+    delete gump;
+    gump = nullptr;
+    EXPECT_EQ(GameAreaHighlightSerial(), 0u);
 }
 
 }  // namespace

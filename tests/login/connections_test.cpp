@@ -11,6 +11,7 @@
 #include "world/containers.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
+#include "world/static_draw.h"
 #include "platform/host_lookup.h"
 #include "platform/sockets.h"
 #include "support/report_capture.h"
@@ -252,8 +253,10 @@ TEST_F(Connections, WarModeWaitsForTheServer) {
     CObjectManager::SetPlayer(player);
     CApp::State& s = CApp::state();
     AddCorpseLink(0x40000900, 0x2002, 3, 0);  // a dying mobile waits for its corpse
+    SetGameAreaHighlight(0x40000123);         // an item under the game area's pointer
     CApp::SetWarMode(-1);
     EXPECT_EQ(CorpseLinks::Count(), 0) << "asking for war frees the marked mobiles";
+    EXPECT_EQ(GameAreaHighlightSerial(), 0u) << "and ends the item's highlight";
     CApp::SetWarMode(-1);  // the flag has not changed yet: war again
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 2u);

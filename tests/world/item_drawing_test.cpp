@@ -29,7 +29,7 @@ protected:
         world.view.UseInstallArt();
     }
     void TearDown() override {
-        SetHighlightedObject(nullptr);
+        SetGameAreaHighlight(0);
         ObjMgrTest::TearDown();
     }
 };
@@ -61,7 +61,7 @@ TEST_F(ItemDrawingTest, TheLookOfAnItem) {
         CDynamicObj* o = Item(++serial, kArtCoins, kCentre + 1, kCentre, 0, 1, c.hue);
         ASSERT_NE(o, nullptr) << c.what;
         o->serverFlags = c.serverFlags;
-        SetHighlightedObject(c.highlighted ? o : nullptr);
+        SetGameAreaHighlight(c.highlighted ? serial : 0);
         player->HoverHighlightSerial = std::string_view(c.what) == "singled out by the player" ? serial : 0;
         const ObjectLook look = LookOf(o);
         EXPECT_TRUE(look.drawn) << c.what;
@@ -117,6 +117,17 @@ TEST_F(ItemDrawingTest, ObjectsThatAreNeverDrawn) {
     o->drawMode = 4;
     EXPECT_FALSE(LookOf(o).drawn) << "draw-mode bit 4";
     o->drawMode = 0;
+    // A stored draw hue above 60000 marks an object that is not drawn, although normalising
+    // would make it hue 1.
+    struct HueCase {
+        uint16_t drawHue;
+        bool drawn;
+    };
+    for (const HueCase c : {HueCase{60000, true}, HueCase{60001, false}, HueCase{0xffff, false}}) {
+        o->drawHue = c.drawHue;
+        EXPECT_EQ(LookOf(o).drawn, c.drawn) << c.drawHue;
+    }
+    o->drawHue = 0;
     worldtest::ObjectWorld::Item(kArtCoins, kTileNoDraw, 1);
     EXPECT_FALSE(LookOf(o).drawn) << "tile data says never drawn";
     worldtest::ObjectWorld::Item(0x0e30, 0, 1);

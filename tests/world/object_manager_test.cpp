@@ -301,7 +301,7 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     CGumpManager::startup();
 
     // With an amount: the pick-up message goes and the object leaves at once.
-    SetHighlightedObject(coins);
+    SetGameAreaHighlight(0x40000001);
     CObjectManager::GetObject(coins, 3);
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 7u);
@@ -317,7 +317,7 @@ TEST_F(ObjMgrTest, PickingUpAPileAsksForTheAmountFirst) {
     EXPECT_EQ(d.x, kCentre + 1);
     ASSERT_NE(CDragGump::Current(), nullptr);
     EXPECT_EQ(MouseManager::GetCapture(), CDragGump::Current());
-    EXPECT_EQ(GetHighlightedObject(), nullptr) << "the game area's highlight goes with the picked-up pile";
+    EXPECT_EQ(GameAreaHighlightSerial(), 0u) << "the game area's highlight goes with the picked-up pile";
 }
 
 TEST_F(ObjMgrTest, PickUpRemembersWhereTheObjectCameFrom) {

@@ -6,6 +6,7 @@
 
 #include "world/visibility.h"
 #include "objmgr_fixture.h"
+#include "world/land_draw_items.h"
 #include "world/obj_pools.h"
 
 namespace {
@@ -99,6 +100,37 @@ TEST_F(VisibilityTest, BelowTheLandEverythingFromTheCutOffUpIsHidden) {
     below->AddToDrawList();
     EXPECT_TRUE(below->IsHidden());
     Visibility::SetBelowLandCutoff(0, 0);
+}
+
+TEST_F(VisibilityTest, BelowTheLandTheGroundAboveTheCutOffIsHidden) {
+    Visibility::SetBelowLandCutoff(1, 20);
+    CLandTile* at = world.view.AddFlat(3, kCentre + 1, kCentre, 20);
+    CLandTile* above = world.view.AddFlat(3, kCentre + 2, kCentre, 21);
+    EXPECT_FALSE(at->IsHidden()) << "a flat tile at the height is drawn";
+    EXPECT_TRUE(above->IsHidden()) << "one above it is not";
+    // A stretched tile is hidden only when neither of its triangles reaches below the height
+    // (each is judged by its highest corner).
+    struct Case {
+        const char* what;
+        int8_t corners[4];
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"flat at the height", {20, 20, 20, 20}, false},
+        {"flat above it", {21, 21, 21, 21}, true},
+        {"one triangle under the height", {20, 20, 21, 20}, false},
+        {"both triangles reach above", {20, 21, 21, 20}, true},
+    };
+    std::vector<CStretchedLandTile*> stretched;
+    int16_t x = kCentre + 3;
+    for (const Case& c : cases) {
+        stretched.push_back(world.view.AddStretched(3, x++, kCentre, c.corners));
+        EXPECT_EQ(stretched.back()->IsHidden(), c.hidden) << c.what;
+    }
+    // Out of the cave the ground is drawn again.
+    Visibility::SetBelowLandCutoff(0, 20);
+    EXPECT_FALSE(above->IsHidden());
+    for (const CStretchedLandTile* t : stretched) EXPECT_FALSE(t->IsHidden());
 }
 
 TEST_F(VisibilityTest, FoliageInFrontOfThePlayerIsHidden) {

@@ -50,7 +50,9 @@ struct ShardOptions {
     int32_t playRefusedSlot = -1;
     uint8_t playRefusalReason = 1;
     // The start position of the generated world.
-    uint16_t startX = 0, startY = 0, startZ = 0;
+    uint16_t startX = 0, startY = 0;
+    // Signed: a start below the ground puts the player in a cave under the land.
+    int16_t startZ = 0;
     uint8_t startFacet = 0;
     uint32_t playerSerial = 0x00001000;
     // The character list asks the client to keep its settings on the server (flag bit 1); the
