@@ -125,7 +125,9 @@ TEST_F(InstallPlaces, TheFirstPlaceHoldingAnInstallIsChosenInOrder) {
         ScopedEnv where("QX_INSTALL", c.envSet ? env.c_str() : nullptr);
         if (c.envFolder) fs::create_directories(env);
         if (c.envData) MakeMarkers(env);
-        if (c.storeSet) ASSERT_TRUE(qxp::SettingsStore::Set(qxp::SettingsStore::kInstallPath, stored));
+        if (c.storeSet) {
+            ASSERT_TRUE(qxp::SettingsStore::Set(qxp::SettingsStore::kInstallPath, stored));
+        }
         if (c.storeData) MakeMarkers(stored);
         if (c.xdgData) MakeMarkers(xdg);
 
