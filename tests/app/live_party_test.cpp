@@ -160,16 +160,28 @@ protected:
         // Each member's status is asked for; the answer names the member in the window.
         s.Step("the members' names",
                qxtest::Network("the guard's name from its status", [] { return Party::Get().members[1].name[0] != 0; }),
-               [] { textrec::Clear(); });
-        s.Step("read the rows", qxtest::Frames(3), [&] {
-            PartyGump* window = PartyGump::Instance();
-            if (window == nullptr) return s.Fail("the party window went");
-            const qxtest::PresentedFrame& f = qxtest::LastPresented();
-            for (const qxtest::ShownText& t : qxtest::ShownTexts(window, qxtest::Frame{f.width, f.height, f.pixels}))
-                seen.rows.push_back(t.text);
-            // The party chat window opens as the macros open it, for a member only.
-            if (OpenPartyChatGump() == nullptr) s.Fail("no party chat window");
-        });
+               [] {});
+        // The window may repaint its rows in the very pass the name arrives, or a few later on a
+        // busy machine: the rows are read from each presented frame until the guard's is there.
+        s.Step("read the rows",
+               qxtest::Wait{"the guard's named row, or a hundred frames",
+                            [&](const qxtest::StepClock& clock) {
+                                PartyGump* window = PartyGump::Instance();
+                                if (window == nullptr) return true;
+                                const qxtest::PresentedFrame& f = qxtest::LastPresented();
+                                seen.rows.clear();
+                                for (const qxtest::ShownText& t :
+                                     qxtest::ShownTexts(window, qxtest::Frame{f.width, f.height, f.pixels}))
+                                    seen.rows.push_back(t.text);
+                                const bool named = std::find(seen.rows.begin(), seen.rows.end(),
+                                                             u"[2] Oren the Guard") != seen.rows.end();
+                                return named || clock.frames > 100;
+                            }},
+               [&] {
+                   if (PartyGump::Instance() == nullptr) return s.Fail("the party window went");
+                   // The party chat window opens as the macros open it, for a member only.
+                   if (OpenPartyChatGump() == nullptr) s.Fail("no party chat window");
+               });
         s.Step("type a party line", qxtest::Now(), [] {
             qxtest::Type("/hello party");
             qxtest::PostKey(qxp::VK_RETURN, u'\r');
