@@ -27,6 +27,7 @@
 #include "gumps/gump_menubar.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/map_gump_world.h"
 #include "gumps/tips_gump.h"
 #include "gumps/weather.h"
 #include "graphics/display.h"
@@ -528,6 +529,30 @@ int32_t PixelsShown(CGump* g, const qxtest::PresentedFrame& f, int32_t& painted)
     return shown;
 }
 
+// The frame's pixels where the world shows the player, by game-area point (window point less
+// the game area's place), away from any window standing over them.
+struct PlayerPicture {
+    std::vector<qxtest::Point> points;
+    std::vector<uint16_t> pixels;
+};
+PlayerPicture PlayerPixels(const qxtest::PresentedFrame& f) {
+    PlayerPicture out;
+    const CObj* player = CObjectManager::GetPlayer();
+    const qxtest::Point at = qxtest::ScreenPointOfObject(player);
+    if (player == nullptr || f.empty() || (at.x == 0 && at.y == 0)) return out;
+    const qxtest::Point o = qxtest::GameAreaOrigin();
+    for (int32_t y = at.y - o.y - 90; y < at.y - o.y + 90; ++y)
+        for (int32_t x = at.x - o.x - 60; x < at.x - o.x + 60; ++x) {
+            if (x < 0 || y < 0 || x >= GraphicManager::GetScreenWidth() || y >= GraphicManager::GetScreenHeight())
+                continue;
+            if (o.x + x >= f.width || o.y + y >= f.height) continue;
+            if (ClientMapGumpWorld().ObjectAt(x, y) != player || !qxtest::OverGameArea(x, y)) continue;
+            out.points.push_back(qxtest::Point{x, y});
+            out.pixels.push_back(f.At(o.x + x, o.y + y));
+        }
+    return out;
+}
+
 TEST_F(LiveLayers, DraggingTheGameAreaTakesTheWorldsWordsAlongAndLeavesTheWindows) {
     qxtest::DummySdlVideo video;
     qxtest::ScopedEnv audio("QX_AUDIO", "manual");
@@ -553,6 +578,7 @@ TEST_F(LiveLayers, DraggingTheGameAreaTakesTheWorldsWordsAlongAndLeavesTheWindow
         qxtest::Point area{};
         ScreenRect words{}, window{};
         int32_t wordsShown = 0, wordsPainted = 0, windowShown = 0, windowPainted = 0;
+        PlayerPicture player;
     };
     Look before, after;
     auto look = [](Look& l) {
@@ -566,6 +592,7 @@ TEST_F(LiveLayers, DraggingTheGameAreaTakesTheWorldsWordsAlongAndLeavesTheWindow
             l.window = RectOf(bar);
             l.windowShown = PixelsShown(bar, f, l.windowPainted);
         }
+        l.player = PlayerPixels(f);
     };
     qxtest::Point grab{}, drop{};
     bool strip = false;
@@ -626,6 +653,20 @@ TEST_F(LiveLayers, DraggingTheGameAreaTakesTheWorldsWordsAlongAndLeavesTheWindow
     EXPECT_EQ(after.window.top, before.window.top);
     ASSERT_GT(after.windowPainted, 0);
     EXPECT_GT(after.windowShown * 100, after.windowPainted * 99) << "the menu bar drawn where it stands after the move";
+    // The world moved too: the player, standing still, shows in the frame at the same place in
+    // the game area, so at the old window place moved by the drag.
+    ASSERT_GT(before.player.points.size(), 50u) << "the player found on the screen before the move";
+    size_t same = 0, compared = 0;
+    for (size_t i = 0; i < before.player.points.size(); ++i) {
+        const auto& p = before.player.points[i];
+        const auto found = std::find_if(after.player.points.begin(), after.player.points.end(),
+                                        [&](const qxtest::Point& q) { return q.x == p.x && q.y == p.y; });
+        if (found == after.player.points.end()) continue;
+        ++compared;
+        same += after.player.pixels[size_t(found - after.player.points.begin())] == before.player.pixels[i];
+    }
+    EXPECT_GT(compared * 10, before.player.points.size() * 9) << "the player stands at the same game-area place";
+    EXPECT_GT(same * 100, compared * 95) << "the frame shows the player where the game area now lies";
 }
 
 }  // namespace
