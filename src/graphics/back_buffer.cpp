@@ -49,6 +49,21 @@ int32_t BackBuffer::IndexOf(int32_t x, int32_t y) const {
     return index;
 }
 
+int32_t BackBuffer::WindowStart() const {
+    const int64_t total = PixelCount();
+    if (total <= 0) return 0;
+    int64_t s = (int64_t(ringOffset_) - int64_t(width_) * areaY_ - areaX_) % total;
+    if (s < 0) s += total;
+    return int32_t(s);
+}
+
+int32_t BackBuffer::WindowIndexOf(int32_t x, int32_t y) const {
+    const int64_t total = PixelCount();
+    int64_t index = (int64_t(WindowStart()) + int64_t(y) * width_ + x) % total;
+    if (index < 0) index += total;
+    return int32_t(index);
+}
+
 BackBuffer& TheBackBuffer() {
     static BackBuffer buffer;
     return buffer;

@@ -4,6 +4,13 @@
 // ring offset. Beside it lives a second buffer of the same size for the gump layer's
 // save-under pass, made and grown together with it.
 //
+// The picture is the game area's: the world draws at its own coordinates. The window may be
+// larger than the game area, which then lies at an offset in it; the presentation shows window
+// pixel (x, y) from the picture's pixel (x - offset x, y - offset y), so whatever is placed by
+// window coordinates (the gumps, the cursor, the desk round the game area) is written through
+// the window addressing below, and the world and the windows stay together wherever the game
+// area is moved.
+//
 // The display code (presentation, scrolling, screen-mode switches) builds on this type.
 #pragma once
 #include <cstdint>
@@ -40,20 +47,46 @@ public:
     // passes the end of the storage and continues at its start.
     template <typename Fn>
     void ForRowSegment(int32_t x, int32_t y, int32_t count, Fn&& fn) {
-        int32_t index = IndexOf(x, y);
-        int32_t total = PixelCount();
+        SegmentsAt(IndexOf(x, y), count, fn);
+    }
+
+    // The game area's top-left pixel in the window. Kept with the buffer, whose addressing it
+    // is part of; making the buffer again leaves it alone.
+    void SetGameAreaOrigin(int32_t x, int32_t y) {
+        areaX_ = x;
+        areaY_ = y;
+    }
+    int32_t GameAreaX() const { return areaX_; }
+    int32_t GameAreaY() const { return areaY_; }
+    // The storage index of window pixel (0, 0): window pixel (x, y) lives at
+    // (WindowStart() + y * width + x) modulo (width * height).
+    int32_t WindowStart() const;
+    // Storage index of window pixel (x, y); the caller keeps (x, y) in the window.
+    int32_t WindowIndexOf(int32_t x, int32_t y) const;
+    uint16_t* WindowPixelAt(int32_t x, int32_t y) { return pixels_.data() + WindowIndexOf(x, y); }
+    // ForRowSegment for a row of window pixels.
+    template <typename Fn>
+    void ForWindowRowSegment(int32_t x, int32_t y, int32_t count, Fn&& fn) {
+        SegmentsAt(WindowIndexOf(x, y), count, fn);
+    }
+
+private:
+    template <typename Fn>
+    void SegmentsAt(int32_t index, int32_t count, Fn& fn) {
+        const int32_t total = PixelCount();
         int32_t first = count;
         if (index + count > total) first = total - index;
         fn(pixels_.data() + index, 0, first);
         if (first < count) fn(pixels_.data(), first, count - first);
     }
 
-private:
     std::vector<uint16_t> pixels_;
     std::vector<uint16_t> saveUnder_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t ringOffset_ = 0;
+    int32_t areaX_ = 0;
+    int32_t areaY_ = 0;
 };
 
 // The program's one back buffer (module-wide, main thread only).

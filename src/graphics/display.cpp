@@ -28,8 +28,6 @@ struct DisplayState {
     qxp::CriticalSection* lock = nullptr;
     CursorHook drawCursor = nullptr;
     CursorHook eraseCursor = nullptr;
-    int32_t gameAreaX = 0;
-    int32_t gameAreaY = 0;
     int32_t requestedWidth = 0;
     int32_t requestedHeight = 0;
 };
@@ -88,12 +86,10 @@ void SetSoftwareCursorHooks(CursorHook drawCursor, CursorHook eraseCursor) {
     State().eraseCursor = eraseCursor;
 }
 
-void SetGameAreaOffset(int32_t x, int32_t y) {
-    State().gameAreaX = x;
-    State().gameAreaY = y;
-}
-int32_t GameAreaOffsetX() { return State().gameAreaX; }
-int32_t GameAreaOffsetY() { return State().gameAreaY; }
+// The back buffer keeps the offset: it is part of how its pixels are addressed by window.
+void SetGameAreaOffset(int32_t x, int32_t y) { TheBackBuffer().SetGameAreaOrigin(x, y); }
+int32_t GameAreaOffsetX() { return TheBackBuffer().GameAreaX(); }
+int32_t GameAreaOffsetY() { return TheBackBuffer().GameAreaY(); }
 
 // The session's in-world flag: one flag for the whole program.
 bool InWorld() { return CAppCore::state().inWorld; }
@@ -173,10 +169,7 @@ void PresentBackBuffer() {
     if (!bb.Pixels()) return;
     if (st.drawCursor) st.drawCursor();
 
-    const int64_t total = bb.PixelCount();
-    int64_t s = int64_t(bb.RingOffset()) - int64_t(bb.Width()) * st.gameAreaY - st.gameAreaX;
-    s %= total;
-    if (s < 0) s += total;
+    const int64_t s = bb.WindowStart();
 
     if (st.surfaces.active) {
         CopyToSurface(bb, s, st.surfaces);

@@ -741,7 +741,7 @@ void DrawBlended(CGump& g, const ScreenRect& clip) {
     const uint16_t* src = PixelBlockPixels(block);
     for (int32_t row = i.top; row < i.bottom; ++row) {
         const uint16_t* line = src + size_t(row - sy) * size_t(bw) + size_t(i.left - sx);
-        bb.ForRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
+        bb.ForWindowRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
             const uint16_t* px = line + offset;
             for (int32_t k = 0; k < count; ++k)
                 if (px[k] != 0) dst[k] = uint16_t((((dst[k] & mask) + (px[k] & mask)) >> 1) | 1);

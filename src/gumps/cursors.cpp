@@ -286,7 +286,7 @@ void MouseManager::DrawCursor() {
     if (w > S().bitmapWidth || h > S().bitmapHeight) return;  // images load with the bitmaps
     for (int32_t row = 0; row < h; ++row) {
         for (int32_t col = 0; col < w; ++col) {
-            S().savedBackground[size_t(row) * w + col] = *bb.PixelAt(left + col, top + row);
+            S().savedBackground[size_t(row) * w + col] = *bb.WindowPixelAt(left + col, top + row);
         }
     }
     S().backgroundSaved = true;
@@ -300,7 +300,7 @@ void MouseManager::DrawCursor() {
     for (int32_t row = 0; row < h; ++row) {
         for (int32_t col = 0; col < w; ++col) {
             const uint16_t p = pixels[size_t(top + row - snap.y) * snap.image->width + size_t(left + col - snap.x)];
-            if (p != 0) *bb.PixelAt(left + col, top + row) = p;
+            if (p != 0) *bb.WindowPixelAt(left + col, top + row) = p;
         }
     }
 }
@@ -319,7 +319,7 @@ void MouseManager::EraseCursor() {
             for (int32_t col = 0; col < w; ++col) {
                 const int32_t x = S().savedX + col;
                 if (x < 0 || x >= bb.Width()) continue;
-                *bb.PixelAt(x, y) = S().savedBackground[size_t(row) * w + col];
+                *bb.WindowPixelAt(x, y) = S().savedBackground[size_t(row) * w + col];
             }
         }
     }

@@ -38,7 +38,7 @@ bool Usable(BackBuffer& bb) { return bb.Pixels() != nullptr && bb.SaveUnder() !=
 // Copies n pixels of window row y from column x between the two buffers.
 void CopyRow(BackBuffer& bb, const uint16_t* from, uint16_t* to, int32_t x, int32_t y, int32_t n) {
     const size_t total = size_t(bb.PixelCount());
-    const size_t start = size_t(bb.IndexOf(x, y));
+    const size_t start = size_t(bb.WindowIndexOf(x, y));
     const size_t first = std::min<size_t>(size_t(n), total - start);
     std::memcpy(to + start, from + start, first * sizeof(uint16_t));
     if (first < size_t(n)) std::memcpy(to, from, (size_t(n) - first) * sizeof(uint16_t));
@@ -111,7 +111,7 @@ void CGump::Draw(const ScreenRect& clip) {
             const uint16_t* src = PixelBlockPixels(block);
             for (int32_t row = i.top; row < i.bottom; ++row) {
                 const uint16_t* line = src + size_t(row - sy) * size_t(rowLength) + size_t(i.left - sx);
-                bb.ForRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
+                bb.ForWindowRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
                     const uint16_t* s = line + offset;
                     if (!transparent) {
                         std::memcpy(dst, s, size_t(count) * sizeof(uint16_t));
@@ -136,7 +136,7 @@ namespace {
 // The pieces of r on either side of the ring's wrap point: r itself when it lies on one side.
 void WrapPieces(BackBuffer& bb, const ScreenRect& r, std::vector<ScreenRect>& out) {
     const int64_t W = bb.Width(), total = int64_t(bb.Width()) * bb.Height();
-    const int64_t o = bb.RingOffset();
+    const int64_t o = bb.WindowStart();
     const ScreenRect c = r.Intersect(bb.Bounds());
     if (o == 0 || c.IsEmpty()) {
         out.push_back(r);

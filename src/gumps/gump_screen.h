@@ -1,8 +1,8 @@
 // Drawing onto the back buffer from gump code. The back buffer is a ring: window pixel (x, y)
-// lies at storage index (y * W + x + ring offset) mod (W * H). A rectangle lies wholly before
-// or wholly after the wrap point once it is cut there; each piece can then be addressed as a
-// plain W x H image through a base pointer shifted by the ring offset (the graphics routines
-// add y * W + x to it). ForEachScreenPiece hands out those pieces, clipped to the window.
+// lies at storage index (y * W + x + window start) mod (W * H) (BackBuffer::WindowStart). A
+// rectangle lies wholly before or wholly after the wrap point once it is cut there; each piece
+// can then be addressed as a plain W x H image through a base pointer shifted by the window
+// start (the graphics routines add y * W + x to it). ForEachScreenPiece hands out those pieces, clipped to the window.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +25,7 @@ void ForEachScreenPiece(const ScreenRect& clip, Fn&& fn) {
     if (c.IsEmpty()) return;
     const int32_t W = bb.Width(), H = bb.Height();
     const int64_t total = int64_t(W) * H;
-    const int64_t o = bb.RingOffset();
+    const int64_t o = bb.WindowStart();
     // The shifted bases are only ever indexed inside their own piece, where they address the
     // buffer itself.
     const ScreenTarget before{pixels + o, W, H};

@@ -71,12 +71,12 @@ int32_t ShowFrameOnBackBuffer(int32_t x, int32_t y) {
     BackBuffer& bb = TheBackBuffer();
     const int32_t W = bb.Width(), H = bb.Height();
     if (bb.Pixels() == nullptr) return ShowVideoFrame(nullptr, 0, 0, x, y);
-    if (bb.RingOffset() == 0) return ShowVideoFrame(bb.Pixels(), W * 2, H, x, y);
+    if (bb.WindowStart() == 0) return ShowVideoFrame(bb.Pixels(), W * 2, H, x, y);
     std::vector<uint16_t> screen(size_t(bb.PixelCount()), 0);
     const int32_t result = ShowVideoFrame(screen.data(), W * 2, H, x, y);
     for (int32_t row = 0; row < H; ++row) {
         const uint16_t* line = screen.data() + size_t(row) * size_t(W);
-        bb.ForRowSegment(0, row, W, [&](uint16_t* to, int32_t offset, int32_t count) {
+        bb.ForWindowRowSegment(0, row, W, [&](uint16_t* to, int32_t offset, int32_t count) {
             std::memcpy(to, line + offset, size_t(count) * 2);
         });
     }

@@ -159,7 +159,7 @@ void CTargetGump::Draw(const ScreenRect& clip) {
     const uint16_t* src = PixelBlockPixels(frames[0]);
     for (int32_t row = i.top; row < i.bottom; ++row) {
         const uint16_t* line = src + size_t(row - sy) * size_t(width) + size_t(i.left - sx);
-        bb.ForRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
+        bb.ForWindowRowSegment(i.left, row, i.Width(), [&](uint16_t* dst, int32_t offset, int32_t count) {
             // Three quarters bar, one quarter what lies under it.
             for (int32_t k = 0; k < count; ++k)
                 if (const uint16_t p = line[offset + k]; p != 0) dst[k] = uint16_t(Blend75(dst[k], p) | 1);

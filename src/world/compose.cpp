@@ -113,21 +113,12 @@ void PaintDesk() {
                   ah = std::min(GraphicManager::GetScreenHeight(), H);
     if (aw >= W && ah >= H) return;  // the game area fills the window: no desk shows
     const DeskCache& desk = DeskFor(W, H, ax, ay, aw, ah);
-    const int64_t total = bb.PixelCount();
-    // Window pixel (x, y) is presented from the buffer index of game-area pixel (x - ax, y - ay).
     auto copy = [&](int32_t x0, int32_t x1, int32_t y) {
         if (x1 <= x0) return;
-        int64_t index = (int64_t(y - ay) * W + (x0 - ax) + bb.RingOffset()) % total;
-        if (index < 0) index += total;
         const uint16_t* src = desk.pixels.data() + size_t(y) * size_t(W) + size_t(x0);
-        int32_t left = x1 - x0;
-        while (left > 0) {
-            const int32_t run = int32_t(std::min<int64_t>(left, total - index));
-            std::memcpy(bb.Pixels() + index, src, size_t(run) * sizeof(uint16_t));
-            src += run;
-            left -= run;
-            index = 0;
-        }
+        bb.ForWindowRowSegment(x0, y, x1 - x0, [&](uint16_t* dst, int32_t offset, int32_t n) {
+            std::memcpy(dst, src + offset, size_t(n) * sizeof(uint16_t));
+        });
     };
     for (int32_t y = 0; y < H; ++y) {
         if (y < ay || y >= ay + ah) {

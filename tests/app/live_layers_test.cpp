@@ -6,11 +6,15 @@
 // beside the tip and not on it, no raindrop shows on the tip while drops fall where it lies and
 // beside it, and where the window is larger than the game area the desk lies round it. A layout
 // holding the paperdoll and the skill window brings them back only when the shard answers, after
-// the tip opened: the tip still stands in front of both, on screen and under the pointer.
+// the tip opened: the tip still stands in front of both, on screen and under the pointer. The
+// player drags the game area by its top strip: the words over the player move with it and show
+// there in the frame, and the menu bar stays where it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <cstdint>
 #include <vector>
@@ -19,12 +23,16 @@
 #include "core/char_data.h"
 #include "gumps/bark_gump.h"
 #include "gumps/desktop_state.h"
+#include "gumps/game_area_gumps.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/container_gump.h"
 #include "gumps/gump_manager.h"
+#include "gumps/map_gump_world.h"
 #include "gumps/tips_gump.h"
 #include "gumps/weather.h"
 #include "graphics/display.h"
 #include "graphics/graphic_tables.h"
+#include "graphics/pixel_format.h"
 #include "platform/events_translate.h"
 #include "support/live_input.h"
 #include "support/running_client.h"
@@ -480,6 +488,185 @@ TEST_F(LiveLayers, ThePaperdollAndSkillsTheLayoutRestoresStandBehindTheLoginTip)
     EXPECT_GT(seen.overSkills.showTip * 100, seen.overSkills.points * 99) << "the screen shows the tip over the skills";
     EXPECT_NE(shared.x, 0) << "a point the two share";
     EXPECT_TRUE(seen.pressTookTip) << "a press there lands on the tip";
+}
+
+// The character's layout: a window larger than the game area, which has room to move in it, and
+// the chat remembered closed.
+std::vector<uint8_t> LayoutWithRoomAroundTheGameArea(uint32_t playerSerial, int32_t areaX, int32_t areaY) {
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    u32(playerSerial);
+    out.push_back(10);  // the chat: none remembered, closed
+    for (int32_t v : {-1, 0, 0, 0, 0, 0, 0, 0}) u32(uint32_t(v));
+    out.push_back(16);  // the window: game area x, y, window left, top, width, height, maximized
+    for (int32_t v : {areaX, areaY, 0, 0, 1000, 740}) u32(uint32_t(v));
+    out.push_back(0);
+    return out;
+}
+
+// How many of a window's own pixels the frame shows where the window lies now.
+int32_t PixelsShown(CGump* g, const qxtest::PresentedFrame& f, int32_t& painted) {
+    painted = 0;
+    uint16_t* block = g != nullptr ? g->CurrentFrameBlock() : nullptr;
+    if (block == nullptr) return 0;
+    const uint16_t* px = PixelBlockPixels(block);
+    const ScreenRect r = RectOf(g);
+    int32_t shown = 0;
+    for (int32_t y = 0; y < g->height; ++y)
+        for (int32_t x = 0; x < g->width; ++x) {
+            const uint16_t v = px[size_t(y) * size_t(g->width) + size_t(x)];
+            const int32_t sx = r.left + x, sy = r.top + y;
+            if (v == 0 || sx < 0 || sy < 0 || sx >= f.width || sy >= f.height) continue;
+            if (CGumpManager::GetGumpAt(sx, sy, nullptr, true) != g && !g->IsBarkGump()) continue;
+            ++painted;
+            // Speech keeps its picture in 15-bit colours, converted when it is drawn on a 565
+            // screen.
+            const uint16_t as565 = uint16_t(((v & 0xffe0) << 1) | (v & 0x1f));
+            shown += f.At(sx, sy) == v || (PixelFormat::Is565() && f.At(sx, sy) == as565);
+        }
+    return shown;
+}
+
+// The frame's pixels where the world shows the player, by game-area point (window point less
+// the game area's place), away from any window standing over them.
+struct PlayerPicture {
+    std::vector<qxtest::Point> points;
+    std::vector<uint16_t> pixels;
+};
+PlayerPicture PlayerPixels(const qxtest::PresentedFrame& f) {
+    PlayerPicture out;
+    const CObj* player = CObjectManager::GetPlayer();
+    const qxtest::Point at = qxtest::ScreenPointOfObject(player);
+    if (player == nullptr || f.empty() || (at.x == 0 && at.y == 0)) return out;
+    const qxtest::Point o = qxtest::GameAreaOrigin();
+    for (int32_t y = at.y - o.y - 90; y < at.y - o.y + 90; ++y)
+        for (int32_t x = at.x - o.x - 60; x < at.x - o.x + 60; ++x) {
+            if (x < 0 || y < 0 || x >= GraphicManager::GetScreenWidth() || y >= GraphicManager::GetScreenHeight())
+                continue;
+            if (o.x + x >= f.width || o.y + y >= f.height) continue;
+            if (ClientMapGumpWorld().ObjectAt(x, y) != player || !qxtest::OverGameArea(x, y)) continue;
+            out.points.push_back(qxtest::Point{x, y});
+            out.pixels.push_back(f.At(o.x + x, o.y + y));
+        }
+    return out;
+}
+
+TEST_F(LiveLayers, DraggingTheGameAreaTakesTheWorldsWordsAlongAndLeavesTheWindows) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    // The game area can be moved: its edge strips are made when the client starts with
+    // resizing allowed.
+    {
+        std::ifstream in(install.str() + "/qx.cfg", std::ios::binary);
+        std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        cfg += "AllowWindowResize=on\r\n";
+        install.write("qx.cfg", std::vector<uint8_t>(cfg.begin(), cfg.end()));
+    }
+    constexpr int32_t kDx = 40, kDy = 30;
+    qxtest::Scenario s;
+    const qxtest::Point away{4, 730};
+    bool layoutWritten = false;
+    s.EachPass([&] {
+        if (layoutWritten || !HaveCharacterNames() || character != CAppCore::state().characterName) return;
+        install.write(CharacterCopyPath(DesktopLayout::kCharacterFile),
+                      LayoutWithRoomAroundTheGameArea(playerSerial, 0, 0));
+        layoutWritten = true;
+    });
+    struct Look {
+        qxtest::Point area{};
+        ScreenRect words{}, window{};
+        int32_t wordsShown = 0, wordsPainted = 0, windowShown = 0, windowPainted = 0;
+        PlayerPicture player;
+    };
+    Look before, after;
+    auto look = [](Look& l) {
+        const qxtest::PresentedFrame& f = qxtest::LastPresented();
+        l.area = qxtest::GameAreaOrigin();
+        if (CBarkGump* words = PlayerWords()) {
+            l.words = RectOf(words);
+            l.wordsShown = PixelsShown(words, f, l.wordsPainted);
+        }
+        if (CGump* bar = CMenuBarGump::Current()) {
+            l.window = RectOf(bar);
+            l.windowShown = PixelsShown(bar, f, l.windowPainted);
+        }
+        l.player = PlayerPixels(f);
+    };
+    qxtest::Point grab{}, drop{};
+    bool strip = false;
+    s.CaptureFrames();
+    s.LogIn(away);
+    s.Step("enter the world", qxtest::EnterWorld("the player", [] { return CObjectManager::GetPlayer() != nullptr; }));
+    // The login's tip would stand in front of the words: a right click closes it.
+    s.Step("the tip", qxtest::Network("the tip", [] { return Tip() != nullptr; }) && qxtest::Frames(3),
+           [&] { qxtest::RightClick(qxtest::CentreOf(Tip())); });
+    s.Step("the tip closed", qxtest::Until("no tip", [] { return Tip() == nullptr; }),
+           [&] { qxp::TranslateMouseMove(away.x, away.y); });
+    s.Step("speak", qxtest::Frames(2), [&] { qxtest::Say("What a fine morning"); });
+    // The player's words may be drawn faded for a while, under a passer-by's name: they are
+    // read once a frame shows them plainly.
+    size_t seenFrame = 0;
+    auto plainly = [&](Look& l) {
+        const qxtest::PresentedFrame& f = qxtest::LastPresented();
+        if (PlayerWords() == nullptr || f.empty() || f.count == seenFrame) return false;
+        seenFrame = f.count;
+        look(l);
+        return l.wordsPainted > 0 && l.wordsShown * 100 > l.wordsPainted * 99;
+    };
+    s.Step("the words", qxtest::Until("the player's words shown", [&] { return plainly(before); }));
+    s.Step("press the top strip", qxtest::Passes(3), [&] {
+        GameAreaEdgeGump* top = GameAreaEdgeGump::Strip(0);
+        strip = top != nullptr && top->visible;
+        if (!strip) return;
+        grab = qxtest::ScreenPointOfGump(top, top->width / 2, top->height / 2);
+        drop = qxtest::Point{grab.x + kDx, grab.y + kDy};
+        qxtest::Press(grab);
+    });
+    s.Step("drag", qxtest::Passes(8), [&] {
+        if (strip) qxp::TranslateMouseMove(drop.x, drop.y);
+    });
+    s.Step("release", qxtest::Passes(3), [&] {
+        if (strip) qxtest::Release(drop);
+        qxp::TranslateMouseMove(away.x, away.y);
+    });
+    s.Step("the moved game area", qxtest::Until("the words shown after the move", [&] {
+               return qxtest::GameAreaOrigin().x != before.area.x && plainly(after);
+           }));
+    bool timedOut = false;
+    const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
+    ASSERT_FALSE(timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+
+    ASSERT_TRUE(strip) << "the game area has its edge strips";
+    EXPECT_EQ(after.area.x, before.area.x + kDx) << "the drag moved the game area";
+    EXPECT_EQ(after.area.y, before.area.y + kDy);
+    // The words hang over the player, who stands still: they move with the game area, and the
+    // frame shows them there.
+    ASSERT_GT(before.wordsPainted, 0);
+    ASSERT_GT(after.wordsPainted, 0);
+    EXPECT_EQ(after.words.left, before.words.left + kDx);
+    EXPECT_EQ(after.words.top, before.words.top + kDy);
+    // A window (the menu bar) stays where it is.
+    EXPECT_EQ(after.window.left, before.window.left);
+    EXPECT_EQ(after.window.top, before.window.top);
+    ASSERT_GT(after.windowPainted, 0);
+    EXPECT_GT(after.windowShown * 100, after.windowPainted * 99) << "the menu bar drawn where it stands after the move";
+    // The world moved too: the player, standing still, shows in the frame at the same place in
+    // the game area, so at the old window place moved by the drag.
+    ASSERT_GT(before.player.points.size(), 50u) << "the player found on the screen before the move";
+    size_t same = 0, compared = 0;
+    for (size_t i = 0; i < before.player.points.size(); ++i) {
+        const auto& p = before.player.points[i];
+        const auto found = std::find_if(after.player.points.begin(), after.player.points.end(),
+                                        [&](const qxtest::Point& q) { return q.x == p.x && q.y == p.y; });
+        if (found == after.player.points.end()) continue;
+        ++compared;
+        same += after.player.pixels[size_t(found - after.player.points.begin())] == before.player.pixels[i];
+    }
+    EXPECT_GT(compared * 10, before.player.points.size() * 9) << "the player stands at the same game-area place";
+    EXPECT_GT(same * 100, compared * 95) << "the frame shows the player where the game area now lies";
 }
 
 }  // namespace

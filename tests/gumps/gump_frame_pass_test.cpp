@@ -24,8 +24,8 @@ namespace {
 
 using gumptest::ControlLayer;
 
-// A world-like picture: grass with a dirt road, water and a stone wall, in the back buffer's
-// storage as the world composition would leave it.
+// A world-like picture: grass with a dirt road, water and a stone wall, as the window shows it,
+// in the back buffer's storage as the world composition would leave it.
 void PaintWorld(int32_t w, int32_t h, int32_t ringOffset) {
     BackBuffer& bb = TheBackBuffer();
     ASSERT_TRUE(bb.Create(w, h));
@@ -37,7 +37,7 @@ void PaintWorld(int32_t w, int32_t h, int32_t ringOffset) {
             if (std::abs((x - y / 2) % 97) < 9) c = uint16_t((17 + n / 2) << 10 | (13 + n / 2) << 5 | 8);  // road
             if ((x - 250) * (x - 250) / 4 + (y - 30) * (y - 30) < 900) c = uint16_t(3 << 10 | (8 + n / 2) << 5 | 22);
             if (y > 150 && y < 162 && x > 20 && x < 120) c = uint16_t((14 + n) << 10 | (14 + n) << 5 | (15 + n));
-            *bb.PixelAt(x, y) = c;
+            *bb.WindowPixelAt(x, y) = c;
         }
 }
 
@@ -50,7 +50,7 @@ std::vector<uint16_t> WindowPixels() {
     BackBuffer& bb = TheBackBuffer();
     std::vector<uint16_t> out;
     for (int32_t y = 0; y < bb.Height(); ++y)
-        for (int32_t x = 0; x < bb.Width(); ++x) out.push_back(*bb.PixelAt(x, y));
+        for (int32_t x = 0; x < bb.Width(); ++x) out.push_back(*bb.WindowPixelAt(x, y));
     return out;
 }
 
@@ -183,8 +183,8 @@ TEST_F(FramePassTest, TooltipOpensBesideThePointerAfterTheDelay) {
 }
 
 TEST_F(FramePassTest, GoldenMessageBoxWithButtonsAndATextField) {
-    PaintWorld(320, 200, 0);
     SetGameAreaOffset(160 - 320, 100 - 240);  // the box centres on (320, 240) of the game area
+    PaintWorld(320, 200, 0);
     auto* box =
         static_cast<CWaitingGump*>(CGumpManager::MessageBox("Name your new character:", nullptr, true, false, true));
     auto* field = new CFramedInputControlGump(40, 76, box, 216, 24, kInputText, 20, 1, 0, true, false, false);

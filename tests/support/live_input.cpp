@@ -92,7 +92,7 @@ void PresentCapturing(const ScreenRect&) {
     f.height = bb.Height();
     f.pixels.resize(size_t(bb.PixelCount()));
     for (int32_t y = 0; y < bb.Height(); ++y)
-        bb.ForRowSegment(0, y, bb.Width(), [&](const uint16_t* from, int32_t offset, int32_t n) {
+        bb.ForWindowRowSegment(0, y, bb.Width(), [&](const uint16_t* from, int32_t offset, int32_t n) {
             std::copy(from, from + n, f.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(f.width) + size_t(offset)));
         });
     ++f.count;
