@@ -12,7 +12,9 @@
 // does per frame for the world: the composition and the presentation, which compares the
 // frame with what the window shows (an unchanged frame is compared whole; "present_us" is that
 // pass alone). The goals: "copies_per_frame" at most 12 (8 at best) for 300 items, 50 mobiles
-// and 4 lights, at most 20 for 600 items and 100 mobiles ("goal_met").
+// and 4 lights, at most 20 for 600 items and 100 mobiles ("goal_met"). The largest scene, 3,000
+// items, 300 mobiles and 8 lamps, is a crowded town at its busiest: its per-item and per-mobile
+// times show whether the cost of an object stays flat as the crowd grows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -308,9 +310,15 @@ public:
         }
     }
     void AddLights(int count) {
+        // The first four at the corners round the player, the next four farther out on the axes.
+        const int16_t farX[] = {0, 12, 0, -12}, farY[] = {-12, 0, 12, 0};
         for (int i = 0; i < count; ++i) {
-            const int16_t x = static_cast<int16_t>(100 + (i % 2 ? 6 : -6)),
-                          y = static_cast<int16_t>(100 + (i / 2 ? 6 : -6));
+            const int16_t x = static_cast<int16_t>(100 + (i >= 4  ? farX[i % 4]
+                                                          : i % 2 ? 6
+                                                                  : -6)),
+                          y = static_cast<int16_t>(100 + (i >= 4  ? farY[i % 4]
+                                                          : i / 2 ? 6
+                                                                  : -6));
             CObj* lamp = NewStaticObj(mkdata::gfx::kItemLamp);
             lamp->lightId = 2;
             lamp->PlaceInWorld(x, y, Height(x, y));
@@ -488,6 +496,7 @@ BENCHMARK(BM_ComposeWorld)
     ->Args({300, 50, 4})
     ->Args({300, 50, 0})
     ->Args({600, 100, 4})
+    ->Args({3000, 300, 8})  // a crowded town
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 

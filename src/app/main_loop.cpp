@@ -17,6 +17,13 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -93,6 +100,58 @@ void Begin() {
     g.passCounter = kPlayerSerialRefreshPasses;
 }
 
+namespace {
+
+// With QX_FRAME_TIME_LOG naming a file, the time of each world frame (a normal tick in the
+// world: update, composition and presentation) and of the network handling is kept, and once
+// a second a summary line is appended: "<seconds since start> frames <n> median_ms <m> p99_ms
+// <p> max_ms <x> network_ms <total>". Long runs read it to see whether a frame grows.
+class FrameTimeRecord {
+public:
+    using Clock = std::chrono::steady_clock;
+    FrameTimeRecord() {
+        if (const char* path = std::getenv("QX_FRAME_TIME_LOG"); path != nullptr && *path != 0) path_ = path;
+        start_ = second_ = Clock::now();
+    }
+    bool on() const { return !path_.empty(); }
+    void Frame(Clock::duration d) { frames_.push_back(std::chrono::duration<double, std::milli>(d).count()); }
+    void Network(Clock::duration d) { networkMs_ += std::chrono::duration<double, std::milli>(d).count(); }
+    void Flush() {
+        const Clock::time_point now = Clock::now();
+        if (now - second_ < std::chrono::seconds(1)) return;
+        second_ = now;
+        if (frames_.empty() && networkMs_ == 0) return;  // not in the world
+        double median = 0, p99 = 0, most = 0;
+        if (!frames_.empty()) {
+            std::sort(frames_.begin(), frames_.end());
+            median = frames_[frames_.size() / 2];
+            p99 = frames_[std::min(frames_.size() - 1, frames_.size() * 99 / 100)];
+            most = frames_.back();
+        }
+        if (FILE* f = std::fopen(path_.c_str(), "a")) {
+            std::fprintf(f, "%.1f frames %zu median_ms %.3f p99_ms %.3f max_ms %.3f network_ms %.3f\n",
+                         std::chrono::duration<double>(now - start_).count(), frames_.size(), median, p99, most,
+                         networkMs_);
+            std::fclose(f);
+        }
+        frames_.clear();
+        networkMs_ = 0;
+    }
+
+private:
+    std::string path_;
+    Clock::time_point start_, second_;
+    std::vector<double> frames_;
+    double networkMs_ = 0;
+};
+
+FrameTimeRecord& FrameTimes() {
+    static FrameTimeRecord record;
+    return record;
+}
+
+}  // namespace
+
 bool RunPass(int& exitCode) {
     if (g.observer) g.observer();
     ++g.counts.passes;
@@ -129,7 +188,10 @@ bool RunPass(int& exitCode) {
     if (inWorld && !g.wasInWorld) ReleaseStartupMemory();
     g.wasInWorld = inWorld;
 
+    FrameTimeRecord& times = FrameTimes();
+    const FrameTimeRecord::Clock::time_point networkFrom = FrameTimeRecord::Clock::now();
     PollNetwork();
+    if (times.on() && inWorld) times.Network(FrameTimeRecord::Clock::now() - networkFrom);
     // Replies of the translation program must not wait for the next window message.
     LanguageTranslationServer::Packet::update();
     SoundManager::Update();
@@ -140,9 +202,12 @@ bool RunPass(int& exitCode) {
         ++g.counts.catchUpTicks;
     }
     if (plan.tick) {
+        const FrameTimeRecord::Clock::time_point tickFrom = FrameTimeRecord::Clock::now();
         Tick(0);
         ++g.counts.ticks;
+        if (times.on() && inWorld) times.Frame(FrameTimeRecord::Clock::now() - tickFrom);
     }
+    if (times.on()) times.Flush();
     g.stepClock = plan.stepClock;
 
     if (!plan.tick && g.idleWait == IdleWait::Wait) {

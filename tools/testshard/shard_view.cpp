@@ -75,6 +75,13 @@ bool ShardView::Sent(uint32_t serial) const {
     return r && r->sent;
 }
 
+std::vector<uint32_t> ShardView::SentSerials() const {
+    std::vector<uint32_t> out;
+    for (const Record& r : records_)
+        if (r.sent) out.push_back(r.serial);
+    return out;
+}
+
 void ShardView::Erase(uint32_t serial) {
     records_.erase(
         std::remove_if(records_.begin(), records_.end(), [&](const Record& r) { return r.serial == serial; }),

@@ -45,6 +45,9 @@ public:
     // Known: the view remembers it on the ground or as a mobile. Sent: the client has it now.
     bool Knows(uint32_t serial) const;
     bool Sent(uint32_t serial) const;
+    // The serials the client has now, as far as the view knows (what lies on the ground or
+    // walks, not what is worn or held in containers).
+    std::vector<uint32_t> SentSerials() const;
 
 private:
     struct Attached {

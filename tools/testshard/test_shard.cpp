@@ -1,5 +1,6 @@
 #include "testshard/test_shard.h"
 #include "testshard/shard_create.h"
+#include "testshard/shard_crowd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,9 @@ struct TestShard::Peer {
     std::unique_ptr<ShardBooks> books;  // with the books option, once a character plays
     // What the client has been told of the world round its player, once a character plays.
     std::unique_ptr<ShardView> view;
+    // The crowd round the player, while it is there.
+    std::unique_ptr<ShardCrowd> crowd;
+    uint64_t crowdLogAt = 0;  // when the crowd's numbers go to the log next
 };
 
 TestShard::TestShard(ShardOptions options) : opt_(std::move(options)) {
@@ -158,6 +162,7 @@ bool TestShard::Start() {
 
 // The login confirmation and the world around the player, as for a character played or created.
 void TestShard::EnterWorld(Peer& peer, const std::string& name, const CreateRequest* created) {
+    peer.crowd.reset();  // it walks the world that goes now
     peer.world =
         std::make_unique<ShardWorld>(opt_.playerSerial, opt_.startX, opt_.startY, opt_.startZ, opt_.startFacet, name);
     peer.world->SetStill(opt_.stillTown);
@@ -222,6 +227,7 @@ void TestShard::EnterWorld(Peer& peer, const std::string& name, const CreateRequ
     }
     for (const SpeechMessage& m : LoginGreeting(name)) Send(peer, m);
     SendWalkKeys(peer);
+    if (opt_.crowdAtEntry) ToggleCrowd(peer);
     entered_ = true;
 }
 
@@ -753,6 +759,10 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
                  chat_.OnWord(word, opt_.shardName, ShardWorld::kGuard, uint16_t(peer.world->playerX() + 2),
                               uint16_t(peer.world->playerY()), int8_t(peer.world->playerZ())))
                 Send(peer, m);
+        else if (word == kCrowdWord)
+            ToggleCrowd(peer);
+        else if (word == kHushWord)
+            HoldCrowd(peer);
         else if (word == "closedialogs")
             Send(peer, CloseDialogsMessage());
         else if (Choice choice; ChoiceForWord(word, choice))
@@ -887,6 +897,7 @@ void TestShard::Step(uint32_t timeoutMs) {
     for (auto& p : peers_)
         if (p->world && !p->closed) {
             for (const WireMessage& m : p->world->Tick(now)) Send(*p, m);
+            TickCrowd(*p, now);
             // The player may have been moved by anything this step did (a facet, a lift).
             FollowPlayer(*p);
         }
@@ -897,6 +908,110 @@ void TestShard::Step(uint32_t timeoutMs) {
             ++i;
     }
     if (timeoutMs) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs < 5 ? timeoutMs : 5));
+}
+
+namespace {
+
+uint64_t NowMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// The object a message about a mobile (an action, damage, hits, speech) concerns, or 0 for
+// another message.
+uint32_t ConcernedMobile(const std::vector<uint8_t>& m) {
+    switch (m[0]) {
+    case 0x6E:
+    case 0xA1: return FieldU32(m, 1);
+    case 0x1C: return FieldU32(m, 3);
+    case 0xBF: return FieldU16(m, 3) == 0x22 ? FieldU32(m, 6) : 0;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void TestShard::ToggleCrowd(Peer& peer) {
+    if (!peer.world || !peer.view) return;
+    char line[400];
+    if (peer.crowd) {
+        std::snprintf(line, sizeof line, "testshard: crowd ends: %s\n", peer.crowd->Describe().c_str());
+        for (const WireMessage& m : peer.crowd->End()) Send(peer, m);
+        peer.crowd.reset();
+        {
+            std::lock_guard<std::mutex> lock(crowdMutex_);
+            crowdState_.running = false;
+            crowdState_.held = false;
+            ++crowdState_.ends;
+        }
+    } else {
+        const ShardWorld& w = *peer.world;
+        peer.crowd =
+            std::make_unique<ShardCrowd>(w.playerX(), w.playerY(), w.playerZ(), opt_.crowdMobiles, opt_.crowdItems,
+                                         [&w](int32_t x, int32_t y) { return w.Blocked(x, y); });
+        const uint64_t now = NowMs();
+        for (const WireMessage& m : peer.crowd->Start(now)) Send(peer, m);
+        peer.crowdLogAt = now + 10000;
+        std::snprintf(line, sizeof line, "testshard: crowd comes: %s\n", peer.crowd->Describe().c_str());
+        std::lock_guard<std::mutex> lock(crowdMutex_);
+        crowdState_.running = true;
+        crowdState_.held = false;
+        crowdState_.mobiles = peer.crowd->mobileCount();
+        crowdState_.items = peer.crowd->itemCount();
+    }
+    LogLine(line);
+}
+
+void TestShard::HoldCrowd(Peer& peer) {
+    if (!peer.crowd) return;
+    peer.crowd->Hold(!peer.crowd->held());
+    PublishCrowd(peer);
+    LogLine(peer.crowd->held() ? "testshard: crowd held\n" : "testshard: crowd goes on\n");
+}
+
+void TestShard::PublishCrowd(Peer& peer) {
+    std::vector<uint32_t> sent;
+    if (peer.crowd && peer.crowd->held())
+        for (uint32_t serial : peer.view->SentSerials())
+            if (ShardCrowd::Owns(serial)) sent.push_back(serial);
+    std::lock_guard<std::mutex> lock(crowdMutex_);
+    crowdState_.held = peer.crowd && peer.crowd->held();
+    crowdState_.steps = peer.crowd ? peer.crowd->counts().steps : crowdState_.steps;
+    crowdState_.sent = std::move(sent);
+}
+
+void TestShard::TickCrowd(Peer& peer, uint64_t nowMs) {
+    if (!peer.crowd) return;
+    for (const WireMessage& m : peer.crowd->Tick(nowMs)) {
+        // What a mobile does reaches only a client that has the mobile, as a server sends it.
+        const uint32_t concerned = ConcernedMobile(m);
+        if (concerned != 0 && !peer.view->Sent(concerned)) continue;
+        Send(peer, m);
+    }
+    if (!peer.crowd->held()) {
+        std::lock_guard<std::mutex> lock(crowdMutex_);
+        crowdState_.steps = peer.crowd->counts().steps;
+    }
+    if (nowMs >= peer.crowdLogAt) {
+        peer.crowdLogAt = nowMs + 10000;
+        LogLine("testshard: " + peer.crowd->Describe() + "\n");
+    }
+}
+
+TestShard::CrowdState TestShard::Crowd() const {
+    std::lock_guard<std::mutex> lock(crowdMutex_);
+    return crowdState_;
+}
+
+void TestShard::LogLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    if (opt_.logPath.empty()) return;
+    if (FILE* f = std::fopen(opt_.logPath.c_str(), "a")) {
+        std::fputs(line.c_str(), f);
+        std::fclose(f);
+    }
 }
 
 void TestShard::Run(const std::atomic<bool>& stop, uint32_t totalMs) {

@@ -103,6 +103,11 @@ struct ShardOptions {
     // The GM chat and messenger line service on a port of its own (testshard/shard_messenger.h).
     bool messenger = false;
     uint16_t messengerPort = 0;  // 0: any free port
+    // The size of the crowd that the word kCrowdWord brings round the player and takes away
+    // again (testshard/shard_crowd.h); `crowdAtEntry` brings it at the world entry.
+    uint32_t crowdMobiles = 300;
+    uint32_t crowdItems = 3000;
+    bool crowdAtEntry = false;
 };
 
 // One received client message, as logged.
@@ -182,6 +187,21 @@ public:
     void RequestMusic(uint16_t song);
     static constexpr uint16_t kSpokenSound = 81;
     static constexpr uint16_t kSpokenAmbient = 16;
+    // The crowd (shard_crowd.h): kCrowdWord brings it or takes it away, kHushWord holds it
+    // still and lets it go on.
+    static constexpr const char* kCrowdWord = "crowd";
+    static constexpr const char* kHushWord = "hush";
+    struct CrowdState {
+        bool running = false;
+        bool held = false;
+        uint32_t mobiles = 0, items = 0;
+        uint64_t steps = 0;  // crowd steps sent so far
+        // Taken when the crowd is held: the crowd's objects on the ground or walking that the
+        // client has been sent and not told to forget.
+        std::vector<uint32_t> sent;
+        uint32_t ends = 0;  // times the crowd was taken away
+    };
+    CrowdState Crowd() const;
     // The game-room accounting service, or null when igrInterval is 0.
     IGRService* igr() const { return igr_.get(); }
 
@@ -216,6 +236,13 @@ private:
     // Everything in range is described again (after a rejected step or a resynchronisation).
     void DescribeAgain(Peer& peer);
     void EchoPings();
+    // The crowd: brought or taken away, held or let go, and its tick.
+    void ToggleCrowd(Peer& peer);
+    void HoldCrowd(Peer& peer);
+    void TickCrowd(Peer& peer, uint64_t nowMs);
+    void PublishCrowd(Peer& peer);
+    // A line for the shard's output and its log file.
+    void LogLine(const std::string& line);
     std::vector<uint8_t> CharacterEntries() const;
 
     ShardOptions opt_;
@@ -247,6 +274,8 @@ private:
     uint32_t dialogsSent_ = 0;  // each dialog the shard sends has a serial of its own
     uint16_t spokenSong_ = 25;
     std::unique_ptr<IGRService> igr_;
+    mutable std::mutex crowdMutex_;
+    CrowdState crowdState_;
 };
 
 }  // namespace testshard

@@ -5,18 +5,23 @@
 //   testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] [--game-port N]
 //             [--ping-port N] [--messenger-port N]
 //             [--seconds S] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters]
+//             [--crowd MOBILES,ITEMS]
 //
 // The password may also come from the environment variable QX_SHARD_PASSWORD, which keeps it
 // out of the process list. It is never logged.
 //
 // In the world, saying "season", "night", "day" or "facet" changes the season, the light or
 // the facet (0 and 1 hold the town); with the line service on, "gmchat" asks for a GM chat.
+// "crowd" fills the town round the player with walking, fighting and talking people and items
+// that come and go (300 and 3000, or the --crowd numbers, which also bring it at the world
+// entry); "crowd" again takes it away, "hush" holds it still and lets it go on.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "testshard/shard_crowd.h"
 #include "testshard/test_shard.h"
 #include "mkdata/shard_defaults.h"
 #include "mkdata/world_layout.h"
@@ -36,6 +41,20 @@ bool ParsePort(const char* text, uint16_t& out) {
     long p = std::strtol(text, &end, 10);
     if (!end || *end || p < 0 || p > 65535) return false;
     out = static_cast<uint16_t>(p);
+    return true;
+}
+
+// "MOBILES,ITEMS", each within the crowd's bounds.
+bool ParseCrowd(const char* text, testshard::ShardOptions& o) {
+    char* end = nullptr;
+    const long mobiles = std::strtol(text, &end, 10);
+    if (!end || *end != ',' || mobiles < 0 || mobiles > long(testshard::ShardCrowd::kMaxMobiles)) return false;
+    const char* rest = end + 1;
+    const long items = std::strtol(rest, &end, 10);
+    if (end == rest || *end || items < 0 || items > long(testshard::ShardCrowd::kMaxItems)) return false;
+    o.crowdMobiles = static_cast<uint32_t>(mobiles);
+    o.crowdItems = static_cast<uint32_t>(items);
+    o.crowdAtEntry = true;
     return true;
 }
 
@@ -61,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (std::strcmp(a, "--seconds") == 0 && more) {
             o.seconds = std::strtol(argv[++i], nullptr, 10);
             if (o.seconds <= 0 || o.seconds > kMaxSeconds) return false;
+        } else if (std::strcmp(a, "--crowd") == 0 && more) {
+            if (!ParseCrowd(argv[++i], o.shard)) return false;
         } else if (std::strcmp(a, "--no-characters") == 0) {
             o.shard.noCharacters = true;
         } else if (std::strcmp(a, "--unciphered") == 0) {
@@ -112,7 +133,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: testshard [--account NAME] [--password TEXT] [--character NAME] [--port N] "
-            "[--game-port N] [--ping-port N] [--messenger-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS]\n",
+            "[--game-port N] [--ping-port N] [--messenger-port N] [--seconds 1-%ld] [--unciphered] [--log FILE] [--exit-on-goodbye] [--no-characters] [--igr-interval SECONDS] [--crowd MOBILES,ITEMS]\n",
             kMaxSeconds);
         return 2;
     }
