@@ -118,11 +118,12 @@ using LiveMobileLife = qxtest::ClientOnShard;
 TEST_F(LiveMobileLife, TheWalkersWordsWalkWithIt) {
     qxtest::DummySdlVideo video;
     {
-        // Texts stay twenty times as long as they would (the user's own setting), so that the
-        // greeting outlasts the walker's pause on a loaded machine, whose client passes run on
-        // the program's clock and the shard's steps on the wall clock.
+        // Texts stay a hundred thousand times as long as they would (the user's own setting), so
+        // that the greeting outlasts the walker's pause whatever the machine's speed: the client's
+        // passes run on the program's clock, as fast as they can on an idle machine, and the
+        // shard's steps on the wall clock.
         std::ofstream cfg(install.path() / "qx.cfg", std::ios::binary | std::ios::app);
-        cfg << "BarkTimeModifier=2000\r\n";
+        cfg << "BarkTimeModifier=10000000\r\n";
     }
     StartShard(TesterShard(), 90000);
     qxtest::Scenario s;
@@ -379,6 +380,8 @@ TEST_F(LiveMobileLife, AStepEndsThePlayersBow) {
                stillListed = AnimationLists::IsOnList(p);
                actionShown = p->GetActionAnimation() != -1;
            });
+    // The step's request may still be on its way when the first frame shows.
+    s.Step("the step at the shard", qxtest::Network("the shard's walk request", [this] { return ShardSaw(0x02); }));
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
     ASSERT_FALSE(timedOut) << s.Where();
