@@ -26,6 +26,7 @@
 #include "app/child_process.h"
 #include "mkdata/graphics_encode.h"
 #include "mkdata/graphics_ids.h"
+#include "support/virtual_display.h"
 
 namespace {
 
@@ -64,40 +65,12 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
 
-    explicit VirtualScreen(const fs::path& fbdir) : fbdir_(fbdir) {
-        fs::create_directories(fbdir);
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-fbdir", fbdir.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty() && number[0] >= '0' && number[0] <= '9') name_ = ":" + number;
-    }
-    ~VirtualScreen() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
+    explicit VirtualScreen(const fs::path& fbdir)
+        : fbdir_((fs::create_directories(fbdir), fbdir)),
+          display_(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", {"-fbdir", fbdir.string()}) {}
 
-    bool Running() const { return pid_ > 0 && !name_.empty(); }
-    const std::string& Name() const { return name_; }
+    bool Running() const { return display_.Running(); }
+    const std::string& Name() const { return display_.Name(); }
 
     // The screen as 0xRRGGBB values, row by row; empty when the image cannot be read.
     std::vector<uint32_t> Grab() const {
@@ -133,8 +106,7 @@ public:
 
 private:
     fs::path fbdir_;
-    pid_t pid_ = -1;
-    std::string name_;
+    qxtest::VirtualDisplay display_;
 };
 
 // The share of the main menu's picture (as the data maker draws it) that the screen shows at

@@ -16,6 +16,7 @@
 #include "support/live_input.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
+#include "support/virtual_display.h"
 #include "world/object_manager.h"
 
 // After its display is lost the program never frees the window system's state (that would talk
@@ -27,61 +28,10 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-// A virtual X display on a free number, ended by the test (or at the end of the scope).
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x16", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts connections.
-        char buffer[16] = {};
-        size_t got = 0;
-        while (got < sizeof buffer - 1) {
-            const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
-            if (n <= 0 || buffer[got + static_cast<size_t>(n) - 1] == '\n') {
-                if (n > 0) got += static_cast<size_t>(n);
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        close(fds[0]);
-        if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9')
-            name_ = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n'));
-    }
-    ~VirtualDisplay() { End(); }
-
-    bool Running() const { return pid_ > 0 && !name_.empty(); }
-    const std::string& Name() const { return name_; }
-    void End() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 using LiveDisplayLoss = qxtest::ClientOnShard;
 
 TEST_F(LiveDisplayLoss, EndingTheDisplayEndsTheClientThroughItsQuitPath) {
-    VirtualDisplay display;
+    qxtest::VirtualDisplay display("800x600x16");
     if (!display.Running()) GTEST_SKIP() << "no virtual X display (Xvfb) here";
     qxtest::ScopedEnv video("QX_VIDEO", "sdl");
     qxtest::ScopedEnv driver("SDL_VIDEODRIVER", "x11");

@@ -23,6 +23,7 @@
 #include "platform/events.h"
 #include "platform/window.h"
 #include "support/live_input.h"
+#include "support/virtual_display.h"
 #include "support/running_client.h"
 #include "support/scenario.h"
 #include "testshard/test_shard.h"
@@ -30,55 +31,6 @@
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(90);
-
-// A virtual X display of the given size on a free number, ended with the test.
-class LargeDisplay {
-public:
-    LargeDisplay(const char* screen) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts connections.
-        char buffer[16] = {};
-        size_t got = 0;
-        while (got < sizeof buffer - 1) {
-            const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-            if (buffer[got - 1] == '\n') break;
-        }
-        close(fds[0]);
-        if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9')
-            name_ = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n'));
-    }
-    ~LargeDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    LargeDisplay(const LargeDisplay&) = delete;
-    LargeDisplay& operator=(const LargeDisplay&) = delete;
-
-    bool Running() const { return pid_ > 0 && !name_.empty(); }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Runs xdotool with the arguments on the display in DISPLAY; its standard output, and whether
 // it ended well.
@@ -198,7 +150,7 @@ void ClickOkButton(qxtest::Scenario& s, Seen& seen, int factor) {
 }
 
 TEST_F(LiveScale, TwiceAsLargeOnTheDesktopAndEveryClickLandsOnItsControl) {
-    LargeDisplay display("2048x1536x24");
+    qxtest::VirtualDisplay display("2048x1536x24");
     if (!display.Running()) GTEST_SKIP() << "no virtual X display (Xvfb) here";
     qxtest::ScopedEnv where("DISPLAY", display.Name().c_str());
     if (!XdotoolPresent()) GTEST_SKIP() << "no xdotool here";
@@ -250,7 +202,7 @@ TEST_F(LiveScale, TwiceAsLargeOnTheDesktopAndEveryClickLandsOnItsControl) {
 
 // "auto" on the same desktop: three times fits (1920 x 1440), four does not.
 TEST_F(LiveScale, AutomaticTakesTheLargestFactorThatFitsTheDesktop) {
-    LargeDisplay display("2048x1536x24");
+    qxtest::VirtualDisplay display("2048x1536x24");
     if (!display.Running()) GTEST_SKIP() << "no virtual X display (Xvfb) here";
     qxtest::ScopedEnv where("DISPLAY", display.Name().c_str());
     if (!XdotoolPresent()) GTEST_SKIP() << "no xdotool here";
