@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "chat/gm_chat_socket.h"
 #include "chat/message_store.h"
@@ -76,6 +77,17 @@ ScreenRect ListAreaOf(const int32_t arts[9], int32_t width, int32_t height) {
     const int32_t left = ArtW(arts[3]);
     const int32_t top = ArtH(arts[1]);
     return ScreenRect{left, top, width - ArtW(kScrollTrackArt) - left, height - top};
+}
+
+// The row under the column titles, a blank row below the feet of "From" (no descenders), and
+// above the first row of the list.
+int32_t HeadingRuleRow() {
+    int32_t feet = 0;
+    for (char16_t c : std::u16string_view(u"From")) {
+        int32_t xo = 0, yo = 0, w = 0, h = 0;
+        if (UnicodeGetGlyph(c, &xo, &yo, &w, &h) != nullptr) feet = std::max(feet, yo + h);
+    }
+    return std::clamp(feet + 1, 14, kRowHeight - 1);
 }
 
 void PlaceBox(CGump* self, const ScreenRect& rect) {
@@ -200,22 +212,25 @@ void CMessageListBox::Redraw() {
     } else {
         if (px != nullptr) {
             if (MessageStore::MessageCount() > 0) {
-                StyleScope style(36);
-                // Each title is padded with blanks to 66 characters, so its underline rules the
-                // whole column. The underline stops where the column does: past it, it would run
-                // under the next title and under the scroll bar.
+                // Each title is ruled across its whole column, and the rule stops where the column
+                // does: past it, it would run under the next title and under the scroll bar. The
+                // rule runs a clear row below the letters' feet: the underline style's row is the
+                // one the install's letters stand on, and "From" ruled there reads "Erom".
+                StyleScope style(4);
                 struct Column {
                     const char16_t* title;
                     int32_t left, right;
                 };
+                const int32_t ruleRow = list_.top + HeadingRuleRow();
+                const uint16_t colour = ScreenColour(kStateColour);
                 for (const Column& c : {Column{u"From", fromX_, subjectX_}, Column{u"Subject", subjectX_, dateX_},
                                         Column{u"Date", dateX_, list_.right}}) {
-                    std::u16string padded = c.title;
-                    padded.resize(66, u' ');
                     const ScreenRect columnClip =
                         clip.Intersect(ScreenRect{c.left, 0, std::min(c.right, list_.right), bh});
-                    UnicodeDrawText(px, bw, padded.c_str(), c.left + 2, list_.top, ScreenColour(kStateColour),
-                                    columnClip);
+                    UnicodeDrawText(px, bw, c.title, c.left + 2, list_.top, colour, columnClip);
+                    if (ruleRow >= columnClip.top && ruleRow < columnClip.bottom)
+                        for (int32_t x = std::max(c.left + 2, columnClip.left); x < columnClip.right; ++x)
+                            px[size_t(ruleRow) * size_t(bw) + size_t(x)] = colour;
                 }
             } else {
                 StyleScope style(4);

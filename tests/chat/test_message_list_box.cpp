@@ -412,9 +412,9 @@ TEST_F(MessageListBoxTest, TheListStateDecidesBetweenATextAndTheRows) {
     EXPECT_EQ(box->contentHeight(), 1);
 }
 
-// The titles' padded blanks rule each column to its end and no further: the underline stops
-// short of the next title (a gap between columns) and of the scroll bar, for the default
-// columns and for columns set by the caller.
+// Each title's rule runs to its column's end and no further: it stops short of the next title
+// (a gap between columns) and of the scroll bar, for the default columns and for columns set by
+// the caller. It lies clear of the letters: a rule touching their feet makes "From" read "Erom".
 TEST_F(MessageListBoxTest, EachTitlesUnderlineEndsWhereItsColumnEnds) {
     struct Case {
         const char* what;
@@ -435,16 +435,26 @@ TEST_F(MessageListBoxTest, EachTitlesUnderlineEndsWhereItsColumnEnds) {
         const uint16_t title = PixelFormat::Is565() ? PixelFormat::To565(uint16_t(kStateColour)) : kStateColour;
         const uint16_t* px = PixelBlockPixels(box->frames[0]);
         const int32_t w = PixelBlockWidth(box->frames[0]);
-        const int32_t row = box->ListArea().top + 14;  // the underline's row
-        auto ruled = [&](int32_t x) { return px[size_t(row) * size_t(w) + size_t(x)] == title; };
+        auto inked = [&](int32_t y, int32_t x) { return px[size_t(y) * size_t(w) + size_t(x)] == title; };
+        // The rule: the first row under the titles inked along the whole "From" column.
+        int32_t row = -1;
+        for (int32_t y = box->ListArea().top; y < box->ListArea().top + kRowHeight && row < 0; ++y) {
+            bool full = true;
+            for (int32_t x = box->fromX() + 2; x < box->subjectX() && full; ++x) full = inked(y, x);
+            if (full) row = y;
+        }
+        ASSERT_GE(row, 0) << c.what << ": no rule under the titles";
+        auto ruled = [&](int32_t x) { return inked(row, x); };
+        for (int32_t x = box->fromX(); x < box->subjectX(); ++x)
+            ASSERT_FALSE(inked(row - 1, x)) << c.what << ": \"From\" stands clear of its rule at " << x;
         const ScreenRect& list = box->ListArea();
         const struct {
             int32_t left, end;
         } columns[] = {{box->fromX(), box->subjectX()}, {box->subjectX(), box->dateX()}, {box->dateX(), list.right}};
         for (const auto& col : columns) {
-            EXPECT_TRUE(ruled(col.left + 2)) << c.what << ": the underline starts under the title at " << col.left;
-            EXPECT_TRUE(ruled(col.end - 1)) << c.what << ": the blanks rule the column to its end " << col.end;
-            EXPECT_FALSE(ruled(col.end)) << c.what << ": the underline stops at " << col.end;
+            EXPECT_TRUE(ruled(col.left + 2)) << c.what << ": the rule starts under the title at " << col.left;
+            EXPECT_TRUE(ruled(col.end - 1)) << c.what << ": the rule runs to the column end " << col.end;
+            EXPECT_FALSE(ruled(col.end)) << c.what << ": the rule stops at " << col.end;
             EXPECT_FALSE(ruled(col.end + 1)) << c.what << ": a gap before what follows " << col.end;
         }
         for (int32_t x = list.right; x < w; ++x)
