@@ -165,7 +165,9 @@ void CGMChatGump::AddMessage(const std::u16string& text, int32_t speakerType, in
 }
 
 std::u16string CGMChatGump::ShownText(const std::u16string& line) const {
-    // "/m", then the text after one blank.
+    // "/m", then the text after one blank. The command, the blank and the session's own number
+    // and name are the service's framing, not the GM's words: the pane shows the words alone,
+    // where the line as received would open every message with them.
     std::u16string text = line.size() > 2 ? line.substr(2) : std::u16string();
     if (!text.empty() && text[0] == u' ') text.erase(0, 1);
     const std::u16string own = SessionText() + u" ";

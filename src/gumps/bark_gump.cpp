@@ -543,15 +543,27 @@ COverheadClilocGump::COverheadClilocGump(int32_t textNumber, CGump* anchor, CObj
                                    ? LanguageManager::GetClilocString(textNumber, 0, 1).GetText()
                                    : u"");
     if (speaker) {
-        older = speaker->overheadTexts;
-        if (older) older->newer = this;
-        speaker->overheadTexts = this;
         if (ContainerOfItem(speaker)) {
             overContainer = true;
-            CGump* open = FindParentGumpOfItem(speaker);
-            if (open) open->GumpToScreenCoords(anchorX, anchorY);
+            // As a speech text over such an item: it hangs where the player last pressed in the
+            // window that shows the item, and without such a window it is only journaled.
+            if (CGump* open = FindParentGumpOfItem(speaker)) {
+                anchorX = open->pressX;
+                anchorY = open->pressY;
+                open->GumpToScreenCoords(anchorX, anchorY);
+            } else {
+                // Kept out of the item's stack and unbound from it: the item may go before the
+                // next update of the speech texts takes this one away.
+                journalOnly = true;
+                speaker = nullptr;
+            }
         } else {
             SpeakerAnchor(anchorX, anchorY);
+        }
+        if (speaker != nullptr) {
+            older = speaker->overheadTexts;
+            if (older) older->newer = this;
+            speaker->overheadTexts = this;
         }
     }
     wantedX = anchorX;
@@ -605,6 +617,11 @@ void COverheadClilocGump::BuildEquipmentText() {
     TextManager::AddJournalLineUnicode(firstLine.c_str(), hue);
     if (!secondLine.empty()) TextManager::AddJournalLineUnicode(secondLine.c_str(), hue);
     TextManager::ResetSpeaker();
+    if (journalOnly) {
+        // Never drawn: the next update of the speech texts takes it away.
+        dismissed = true;
+        return;
+    }
 
     int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0, third = 0;
     if (UnicodeFontsLoaded()) {

@@ -144,7 +144,8 @@ public:
     int32_t argumentValues[kMaxArguments] = {};
     bool hasExtraText = false;
     std::string extraText;
-    bool shown = true;  // the second display flag: clear asks for the hidden form
+    bool shown = true;         // the second display flag: clear asks for the hidden form
+    bool journalOnly = false;  // names an item in a container whose window is closed
     std::u16string firstLine, secondLine;
 };
 

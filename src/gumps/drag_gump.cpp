@@ -94,6 +94,30 @@ bool GroundDropInReach(int32_t playerX, int32_t playerY, int32_t tileX, int32_t 
 
 int32_t LandDropZ(int32_t corner1, int32_t corner3) { return (corner1 + corner3) / 2; }
 
+bool GroundDropZ(const CDrawItem* spot, int32_t& z) {
+    // A cell's links may hold the freed-memory patterns when an item went mid-frame.
+    auto freed = [](const CDrawItem* p) {
+        const auto v = reinterpret_cast<uintptr_t>(p);
+        return v == CDrawItem::kFreedPattern || v == 0xdddddddd;
+    };
+    z = 0;
+    for (const CDrawItem* at = spot; at != nullptr && !freed(at); at = at->prev) {
+        if (at->IsLand()) {
+            const int8_t* corners = MapManager::GetTileCornerHeights(at->x, at->y);
+            z = corners != nullptr ? LandDropZ(corners[1], corners[3]) : at->z;
+            return true;
+        }
+        if (!at->IsObject() || at->IsMissile()) continue;
+        const uint32_t flags = at->GetTileFlags();
+        if (flags & kTileSurface) {
+            z = at->z + static_cast<const CObj*>(at)->GetHeight();
+            return true;
+        }
+        if (flags & kTileBlocking) return false;
+    }
+    return true;
+}
+
 const char* DropRefusalText(DropRefusal why) {
     // The first two say what the server says when it refuses a pick-up for the same reasons.
     switch (why) {
@@ -366,21 +390,7 @@ void CDragGump::DropOnGameArea(CGump* area, int32_t sx, int32_t sy) {
     const MapPoint3 to{static_cast<int16_t>(tx), static_cast<int16_t>(ty), 0};
     if (!MapManager::IsPathClear(from, to, kTileBlocking)) return Refuse(DropRefusal::OutOfSight);
     int32_t z = 0;
-    if (spot->IsLand()) {
-        const int8_t* corners = MapManager::GetTileCornerHeights(tx, ty);
-        z = LandDropZ(corners[1], corners[3]);
-    } else {
-        const uint32_t flags = spot->GetTileFlags();
-        if (flags & kTileSurface) {
-            z = spot->z + static_cast<const CObj*>(spot)->GetHeight();
-        } else if (flags & kTileBlocking) {
-            return Refuse();
-        } else {
-            // Not a surface of its own: the item lands on the ground of that tile.
-            const int8_t* corners = MapManager::GetTileCornerHeights(tx, ty);
-            z = LandDropZ(corners[1], corners[3]);
-        }
-    }
+    if (!GroundDropZ(spot, z)) return Refuse();
     BuildDropItem(msg, s.serial, static_cast<uint16_t>(tx), static_cast<uint16_t>(ty), static_cast<uint8_t>(z),
                   0xffffffff);
     Send(msg);

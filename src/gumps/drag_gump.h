@@ -10,6 +10,7 @@
 #include "gumps/gump.h"
 
 struct DragState;
+class CDrawItem;
 class CThumbGump;
 
 // Whether the held item can join the pile: both stackable, both amounts non-zero, same graphic
@@ -24,6 +25,11 @@ bool GroundDropInReach(int32_t playerX, int32_t playerY, int32_t tileX, int32_t 
 // The height a ground drop lands at over land: the average of corners 1 and 3, halved towards
 // zero.
 int32_t LandDropZ(int32_t corner1, int32_t corner3);
+// The height a ground drop lands at, from the thing picked under the item down through what is
+// drawn below it in its cell: land gives LandDropZ of its corners, a surface its top, and a
+// thing that holds nothing lets the item fall further; nothing left below gives 0. False when a
+// blocking thing comes first: the drop is refused.
+bool GroundDropZ(const CDrawItem* spot, int32_t& z);
 
 // Why a drop is refused: the player is told with a system line beside the refusal's sound.
 enum class DropRefusal { Unsaid, TooFar, OutOfSight, SlotTaken, SlotTakenOnOther };

@@ -15,6 +15,7 @@
 #include "net/packet_buffer.h"
 #include "app/handlers/speech_handlers.h"
 #include "world/obj_pools.h"
+#include "gumps/container_gump.h"
 #include "gumps/overhead_text.h"
 
 namespace {
@@ -316,6 +317,48 @@ TEST_F(SpeechMessages, AnObjectsOverheadLocalizedTextHasItsArgumentsOnItsSecondL
         EXPECT_TRUE(IsBarkClickable(guard->overheadTexts));
     }
     EXPECT_EQ(CountOverheadTexts(guard), 1) << "one localized text per object";
+}
+
+TEST_F(SpeechMessages, AnItemsLocalizedTextInAContainerHangsAtTheLastClickInItsWindowOrIsOnlyJournaled) {
+    auto* pack = new CContainerObj(0x40000010, 0x0E75, 0);
+    CDynamicObj* coin = NewDynamicObj(0x40000011, 0x0EED, 0);
+    coin->container = pack;
+    auto told = [&] {
+        M m(0xBF);
+        m.u16(16).u32(0x40000011).u32(mkdata::kWarningCliloc).u32(0xFFFFFFFD).u16(4).bytes("Tess").u32(0xFFFFFFFF);
+        HandleGeneralInfo(m.data());
+    };
+
+    // The pack's window is closed: the lines reach the journal and nothing is shown.
+    TextManager::startup();
+    told();
+    EXPECT_EQ(qxtest::JournalLines(), (std::vector<std::string>{"Mind the gate, ~1_NAME~", "Crafted by Tess "}));
+    CGumpManager::UpdateBarks();
+    EXPECT_EQ(coin->overheadTexts, nullptr);
+    bool anyShown = false;
+    for (CGump* g = CGumpManager::GetFrontGump(); g != nullptr; g = g->nextSibling)
+        anyShown |= g->IsOverheadClilocGump() && g->visible;
+    EXPECT_FALSE(anyShown) << "no text stands anywhere on the screen";
+
+    // Open: the text stands centred above the point last pressed in the window, as a label does.
+    auto* window = new CContainerGump(120, 80, nullptr, pack, 1, 180, 150, CContainerGump::kDefaultKind);
+    CGumpManager::AddGump(window, nullptr, 1);
+    window->OnLButtonDown(40, 55);
+    window->OnLButtonUp(40, 55);
+    told();
+    ASSERT_NE(coin->overheadTexts, nullptr);
+    CBarkGump* text = coin->overheadTexts;
+    ASSERT_TRUE(text->IsOverheadClilocGump());
+    EXPECT_TRUE(text->visible);
+    EXPECT_TRUE(text->overContainer);
+    EXPECT_EQ(text->anchorX, 160);
+    EXPECT_EQ(text->anchorY, 135);
+    EXPECT_EQ(text->x, 160 - text->width / 2);
+    EXPECT_EQ(text->y, 135 - text->height);
+
+    coin->container = nullptr;
+    coin->Release();
+    delete pack;  // its window goes with it
 }
 
 TEST_F(SpeechMessages, ObsceneWordsAreMaskedWhileTheFilterIsOn) {

@@ -47,6 +47,28 @@ TEST_F(ObjMgrTest, AWorldItemIsCreatedPlacedAndFoundBySerial) {
     EXPECT_EQ(CObjectManager::FindObject(kPlayerSerial), player);
 }
 
+TEST_F(ObjMgrTest, AGroundDropFallsThroughWhatHoldsNothingToTheFirstSurfaceBelow) {
+    // A cup standing on a table (a surface 3 high at z 5); a candle on a wall; a lone cup.
+    CDynamicObj* table = Item(0x40000301, kRoof, kCentre + 1, kCentre, 5);
+    CDynamicObj* cup = Item(0x40000302, kPlain, kCentre + 1, kCentre, 8);
+    CDynamicObj* wall = Item(0x40000303, kWall, kCentre + 2, kCentre, 0);
+    CDynamicObj* candle = Item(0x40000304, kPlain, kCentre + 2, kCentre, 20);
+    CDynamicObj* lone = Item(0x40000305, kPlain, kCentre + 3, kCentre, 7);
+    for (CDynamicObj* o : {table, cup, wall, candle, lone}) ASSERT_TRUE(o != nullptr && o->inList);
+    ASSERT_EQ(cup->prev, table) << "the table is drawn just below the cup in their cell";
+    ASSERT_EQ(candle->prev, wall);
+
+    int32_t z = -1;
+    EXPECT_TRUE(GroundDropZ(cup, z));
+    EXPECT_EQ(z, 8) << "on the table's top, not on the ground under it";
+    EXPECT_TRUE(GroundDropZ(table, z));
+    EXPECT_EQ(z, 8);
+    EXPECT_FALSE(GroundDropZ(candle, z)) << "the wall under the candle refuses the drop";
+    EXPECT_FALSE(GroundDropZ(wall, z));
+    EXPECT_TRUE(GroundDropZ(lone, z));
+    EXPECT_EQ(z, 0) << "nothing below holds it";
+}
+
 TEST_F(ObjMgrTest, TheClassFollowsGraphicAndTileDataAtCreationOnly) {
     struct Case {
         uint16_t graphic;
