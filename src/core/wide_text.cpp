@@ -338,6 +338,8 @@ int32_t WideToInt(const char16_t* text) { return ParseWide(text, 10); }
 int32_t WideHexToInt(const char16_t* text) { return ParseWide(text, 16); }
 
 void IntToWide(int32_t value, char16_t* dst, int32_t base) {
+    // The letters in alphabetical order, so a base above 23 writes its n and o digits as
+    // themselves (every caller passes 10).
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     if (base < 2 || base > 36) base = 10;
     // The magnitude as unsigned, so the most negative value has one too.
