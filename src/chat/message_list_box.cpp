@@ -79,15 +79,15 @@ ScreenRect ListAreaOf(const int32_t arts[9], int32_t width, int32_t height) {
     return ScreenRect{left, top, width - ArtW(kScrollTrackArt) - left, height - top};
 }
 
-// The row under the column titles, a blank row below the feet of "From" (no descenders), and
-// above the first row of the list.
-int32_t HeadingRuleRow() {
+// The row just below the lowest foot of the column titles' letters, counted from the row they are
+// written at (the tail of the "j" in "Subject" included).
+int32_t HeadingFeet() {
     int32_t feet = 0;
-    for (char16_t c : std::u16string_view(u"From")) {
+    for (char16_t c : std::u16string_view(u"FromSubjectDate")) {
         int32_t xo = 0, yo = 0, w = 0, h = 0;
         if (UnicodeGetGlyph(c, &xo, &yo, &w, &h) != nullptr) feet = std::max(feet, yo + h);
     }
-    return std::clamp(feet + 1, 14, kRowHeight - 1);
+    return feet;
 }
 
 void PlaceBox(CGump* self, const ScreenRect& rect) {
@@ -221,13 +221,18 @@ void CMessageListBox::Redraw() {
                     const char16_t* title;
                     int32_t left, right;
                 };
-                const int32_t ruleRow = list_.top + HeadingRuleRow();
+                // The rule keeps a blank row below the feet and stays in the titles' row; where the
+                // font's tails reach too low for that, the titles are lifted instead.
+                const int32_t feet = HeadingFeet();
+                const int32_t lift = std::max(0, feet + 1 - (kRowHeight - 1));
+                const int32_t titleTop = list_.top - lift;
+                const int32_t ruleRow = std::max(titleTop + feet + 1, list_.top + 14);
                 const uint16_t colour = ScreenColour(kStateColour);
                 for (const Column& c : {Column{u"From", fromX_, subjectX_}, Column{u"Subject", subjectX_, dateX_},
                                         Column{u"Date", dateX_, list_.right}}) {
                     const ScreenRect columnClip =
                         clip.Intersect(ScreenRect{c.left, 0, std::min(c.right, list_.right), bh});
-                    UnicodeDrawText(px, bw, c.title, c.left + 2, list_.top, colour, columnClip);
+                    UnicodeDrawText(px, bw, c.title, c.left + 2, titleTop, colour, columnClip);
                     if (ruleRow >= columnClip.top && ruleRow < columnClip.bottom)
                         for (int32_t x = std::max(c.left + 2, columnClip.left); x < columnClip.right; ++x)
                             px[size_t(ruleRow) * size_t(bw) + size_t(x)] = colour;

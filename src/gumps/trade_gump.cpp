@@ -69,6 +69,7 @@ CTradeGump::CTradeGump(CMobile* partner, uint32_t ownContainer, uint32_t partner
     ownBox = new CToggleControlGump(52, 29, this, kBoxArt, kCheckedArt, 1, kTextHue, "", false, 0, 0);
     ownBox->hoverArt = kBoxHoverArt;
     ownBox->hoverCheckedArt = kCheckedHoverArt;
+    ownBox->tooltipTextNumber = kAcceptTooltip;
     CGumpManager::AddGump(ownBox, this, 0);
     ownBox->Redraw();
     // The partner's box only shows what the server says; it cannot be clicked.
@@ -77,6 +78,7 @@ CTradeGump::CTradeGump(CMobile* partner, uint32_t ownContainer, uint32_t partner
     partnerBox->hoverArt = kBoxHoverArt;
     partnerBox->hoverCheckedArt = kCheckedHoverArt;
     partnerBox->disabled = true;
+    partnerBox->tooltipTextNumber = kPartnerTooltip;
     CGumpManager::AddGump(partnerBox, this, 0);
     partnerBox->Redraw();
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "gumps/container_gump.h"
 #include "gumps/drag_gump.h"
 #include "gumps/gump_buttons.h"
+#include "gumps/gump_menubar.h"
 #include "gumps/trade_gump.h"
 #include "platform/events_translate.h"
 #include "platform/keys.h"
@@ -71,6 +73,7 @@ struct Seen {
     bool boxCheckedOnEcho = false;
     bool partnerCheckedOnEcho = false;
     bool windowClosed = false;
+    std::u16string ownBoxTip, partnerBoxTip;  // the tooltips of the two boxes, read by resting on them
     bool coinsInBackpack = false;
     bool shirtInBackpack = false;
     std::string where;  // where the scenario stopped
@@ -179,7 +182,31 @@ protected:
                        seen.partnerCheckedOnEcho = TradeWindow()->partnerBox->checked;
                    });
         } else {
-            s.Step("cancel", qxtest::Now(), [&] {
+            // The boxes are bare squares; resting on each tells which one decides.
+            const auto hover = [&](const std::string& name, std::function<CGump*(CTradeGump*)> box,
+                                   std::u16string& tip) {
+                s.Step("rest on " + name, qxtest::Now(), [&s, box, name] {
+                    CTradeGump* window = TradeWindow();
+                    if (window == nullptr || box(window) == nullptr) return s.Fail("no " + name);
+                    const Point at = qxtest::ScreenPointOfGump(box(window), 6, 6);
+                    qxp::TranslateMouseMove(at.x, at.y);
+                });
+                s.Step("the tooltip of " + name,
+                       qxtest::Wait{"the tooltip of " + name + ", or two hundred frames",
+                                    [](const qxtest::StepClock& clock) {
+                                        return gumpdraw::KeptTooltip() != nullptr || clock.frames > 200;
+                                    }},
+                       [&tip] {
+                           const CWideString& text = gumpdraw::ShownTooltipText();
+                           tip = text.GetText() ? std::u16string(text.GetText()) : std::u16string();
+                           qxp::TranslateMouseMove(2, 2);
+                       });
+            };
+            hover(
+                "the player's box", [](CTradeGump* w) -> CGump* { return w->ownBox; }, seen.ownBoxTip);
+            hover(
+                "the guard's box", [](CTradeGump* w) -> CGump* { return w->partnerBox; }, seen.partnerBoxTip);
+            s.Step("cancel", qxtest::Frames(2), [&] {
                 CTradeGump* window = TradeWindow();
                 if (window == nullptr) return s.Fail("the trade window went");
                 // On the partner's pane: a right click anywhere on the window cancels.
@@ -241,6 +268,8 @@ TEST_F(LiveTrade, ARightClickOnEitherPaneCancelsAndTheOfferComesBack) {
     EXPECT_TRUE(seen.windowClosed);
     EXPECT_TRUE(seen.shirtInBackpack);
     EXPECT_FALSE(seen.coinsInBackpack);
+    EXPECT_EQ(seen.ownBoxTip, u"Accept this trade: it is made when both sides have accepted");
+    EXPECT_EQ(seen.partnerBoxTip, u"Ticked when the other side has accepted");
     const std::vector<std::string> trades = ShardNotes(0x6F);
     ASSERT_EQ(trades.size(), 1u);
     EXPECT_EQ(trades[0], "trade action 1 container " + std::to_string(ShardWorld::kTradeOwn) + " value 0: cancelled");
