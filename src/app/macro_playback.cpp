@@ -295,6 +295,8 @@ void RunMacro(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= macros.size()) return;
     p.current = index;
     p.nextAction = 0;
+    // Each macro gets its own tries: failures left over from an earlier macro must not stop
+    // this one before its first retry.
     p.failedTries = 0;
     p.playing = true;
     HiveEvents::Server()->PostEvent(24, "i", int32_t(index));

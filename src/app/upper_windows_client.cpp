@@ -76,6 +76,9 @@ public:
         ItemProps::ShowForObject(serial, click, keepAmount);
     }
     void UpdateItemProperties() override { ItemProps::Update(); }
+    int32_t ItemPropertiesMode() override { return ItemProps::GetMode(); }
+    uint32_t ItemPropertiesShownSerial() override { return ItemProps::ShownSerial(); }
+    uint32_t ItemPropertiesPendingSerial() override { return ItemProps::PendingSerial(); }
 };
 
 }  // namespace

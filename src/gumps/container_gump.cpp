@@ -21,6 +21,7 @@
 #include "core/random.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/object_click.h"
 #include "gumps/popup_menu.h"
 #include "gumps/trade_gump.h"
 #include "gumps/feature_flags.h"
@@ -517,9 +518,7 @@ void CContainerGump::SingleClick() {
     if (object == nullptr || !object->IsDynamic()) return;
     const bool shift = MouseManager::WasShiftAtRelease();
     if (shift == (Options().shiftForContext != 0)) RequestPopupMenu(static_cast<CDynamicObj*>(object)->serial);
-    PacketBuffer msg;
-    BuildSingleClick(msg, static_cast<CDynamicObj*>(object)->serial);
-    Send(msg);
+    SendObjectClick(object, &CObjectManager::Send);
 }
 
 void CContainerGump::PickUp() {

@@ -218,12 +218,16 @@ void CMapGump::HandleMouseMove(int32_t px, int32_t py) {
             if (candidate) w.Redraw(candidate);
         }
     }
-    CObj* described = nullptr;
-    if (obj && ((w.IsDynamic(obj) && w.IsMovable(obj)) || w.IsMobile(obj) || w.IsCorpse(obj))) described = obj;
+    CObj* described = obj && w.IsDescribed(obj) ? obj : nullptr;
     if (!described) {
         if (w.ItemPropertiesShown()) w.HideItemProperties();
-    } else {
+    } else if (w.ItemPropertiesShown()) {
         w.ShowItemProperties(described);
+    } else if (w.IsDynamic(described)) {
+        // Asked once per object: the display's own clock then shows it after the hover delay.
+        const uint32_t serial = w.SerialOf(described);
+        if (serial != w.ItemPropertiesShownSerial() && serial != w.ItemPropertiesPendingSerial())
+            w.ShowItemProperties(described);
     }
     // Compared by serial: a highlight whose object the server released is dropped too, so the
     // object does not come back highlighted under a pointer that has left it.

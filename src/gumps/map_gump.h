@@ -89,9 +89,15 @@ public:
     virtual void SendStatusRequest(uint32_t) {}  // 0x34 type 4
     virtual void ConfirmCriminalAction(uint32_t) {}
     virtual void ConfirmAttack(uint32_t) {}
+    // The item properties display: whether it describes the object (movable, a mobile, a
+    // corpse or an always-described graphic), hiding it, a hover request for the object, and
+    // the serials it shows and waits to show (0 for none).
+    virtual bool IsDescribed(CObj* o) { return (IsDynamic(o) && IsMovable(o)) || IsMobile(o) || IsCorpse(o); }
     virtual void HideItemProperties() {}
     virtual void ShowItemProperties(CObj*) {}
     virtual bool ItemPropertiesShown() { return false; }
+    virtual uint32_t ItemPropertiesShownSerial() { return 0; }
+    virtual uint32_t ItemPropertiesPendingSerial() { return 0; }
 };
 
 class CMapGump : public CGump {

@@ -5,12 +5,14 @@
 #include "core/app.h"
 #include "core/option_tables.h"
 #include "world/draw_item.h"
+#include "world/draw_map.h"
 #include "world/mobile_draw.h"
 #include "world/picking.h"
 #include "gumps/criminal_confirmations.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/object_click.h"
 #include "gumps/status_gump.h"
 #include "gumps/popup_menu.h"
 #include "gumps/feature_flags.h"
@@ -23,6 +25,8 @@
 #include "world/object_manager.h"
 #include "world/objects.h"
 #include "gumps/overhead_text.h"
+#include "gumps/party.h"
+#include "gumps/upper_windows.h"
 
 namespace {
 
@@ -76,6 +80,7 @@ public:
     CObj* Player() override { return WorldCalls::Player(); }
     bool PlayerWarMode() override { return WorldCalls::Player() && WorldCalls::Player()->warMode != 0; }
     bool PlayerDead() override { return WorldCalls::Player() && WorldCalls::Player()->IsDead(); }
+    bool IsPartyMember(uint32_t serial) override { return Party::IsMember(serial); }
     bool PlayerFollowing() override { return WorldCalls::Player() && WorldCalls::Player()->followMode != 0; }
     void SetFollow(CObj* o) override {
         CPlayerMobile* p = WorldCalls::Player();
@@ -134,13 +139,32 @@ public:
         BuildAttackRequest(msg, serial);
         Send(msg);
     }
-    void SendObjectClick(CObj* o) override {
-        PacketBuffer msg;
-        BuildSingleClick(msg, SerialOf(o));
-        Send(msg);
-    }
+    void SendObjectClick(CObj* o) override { ::SendObjectClick(o); }
     void RequestOwnPaperdoll() override { GetGumpHost().RequestOwnPaperdoll(); }
+    bool IsDescribed(CObj* o) override { return IsDescribedObject(o); }
+    void HideItemProperties() override { GetGumpHost().ItemPropsHide(); }
+    void ShowItemProperties(CObj* o) override { GetUpperWindows().ShowItemProperties(SerialOf(o), false, true); }
+    bool ItemPropertiesShown() override { return GetUpperWindows().ItemPropertiesShownSerial() != 0; }
+    uint32_t ItemPropertiesShownSerial() override { return GetUpperWindows().ItemPropertiesShownSerial(); }
+    uint32_t ItemPropertiesPendingSerial() override { return GetUpperWindows().ItemPropertiesPendingSerial(); }
     void UseItem(CObj* o) override { CObjectManager::DoubleClick(o); }
+    // The corpses lying at the clicked corpse's place, from the draw-list cell it is drawn in, so
+    // that a pile of corpses opens together.
+    std::vector<CObj*> CorpsePile(CObj* corpse) override {
+        if (corpse == nullptr || !corpse->IsCorpse()) return {corpse};
+        const int32_t shift = static_cast<const CContainerObj*>(corpse)->drawCellShift;
+        std::vector<CObj*> pile;
+        bool clicked = false;
+        for (CDrawItem* d = DrawMapThingie::table[(corpse->y - shift) & 63][(corpse->x + shift) & 63]; d; d = d->next) {
+            if (!d->IsObject()) continue;
+            auto* o = static_cast<CObj*>(d);
+            if (!o->IsCorpse() || o->x != corpse->x || o->y != corpse->y || o->z != corpse->z) continue;
+            pile.push_back(o);
+            clicked = clicked || o == corpse;
+        }
+        if (!clicked) pile.push_back(corpse);
+        return pile;
+    }
     void ShowNameLabel(CObj* o) override { CObjectManager::ShowNameLabel(o); }
     bool Dragging() override { return CObjectManager::GetDragState().active; }
     // The drop is the dragged item's own: the object manager's pick-up makes the CDragGump,

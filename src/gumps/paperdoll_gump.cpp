@@ -22,6 +22,7 @@
 #include "gumps/gump_manager.h"
 #include "gumps/gump_host.h"
 #include "gumps/mouse_manager.h"
+#include "gumps/object_click.h"
 #include "gumps/party_gump.h"
 #include "gumps/popup_menu.h"
 #include "gumps/status_gump.h"
@@ -509,9 +510,7 @@ void CPaperdollGump::SingleClickAt(int32_t px, int32_t py) {
             return;
         }
         if (MouseManager::WasShiftAtRelease() == (Options().shiftForContext != 0)) RequestPopupMenu(item->serial);
-        PacketBuffer msg;
-        BuildSingleClick(msg, item->serial);
-        SendPacket(msg);
+        SendObjectClick(item);
         return;
     }
     const bool onGem = PointIn(px, py, kGemX, kGemY, kGemArt);

@@ -59,6 +59,11 @@ public:
     // frame step.
     virtual void ShowItemProperties(uint32_t /*serial*/, bool /*click*/, bool /*keepAmount*/) {}
     virtual void UpdateItemProperties() {}
+    // The display's mode (0 "At Icon" .. 3 "Single Click"; -1 without the display), the serial
+    // it shows and the one waiting for the hover delay (0 for none).
+    virtual int32_t ItemPropertiesMode() { return -1; }
+    virtual uint32_t ItemPropertiesShownSerial() { return 0; }
+    virtual uint32_t ItemPropertiesPendingSerial() { return 0; }
 };
 
 // The installed windows (a stand-alone answer while none is installed). The caller keeps the

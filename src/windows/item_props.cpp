@@ -357,7 +357,7 @@ void CItemPropertiesIconGump::Activate(int32_t, int32_t) { ItemProps::SetMode(Mo
 
 namespace ItemProps {
 
-bool Enabled() { return CharacterListFlags().newerContent != 0 || Net().unencryptedAddress != 0; }
+bool Enabled() { return ItemPropertiesOffered(); }
 
 int32_t GetMode() { return ModeNow(); }
 uint32_t ShownSerial() { return g.shownSerial; }
@@ -385,13 +385,6 @@ void ForgetDisplay(CNewItemPropGump* display) {
 
 void ForgetIcon(CItemPropertiesIconGump* icon) {
     if (g.icon == icon) g.icon = nullptr;
-}
-
-bool IsIgnoredGraphic(uint32_t graphic) {
-    static constexpr uint32_t kRanges[][2] = {{2979, 3086}, {4759, 4766}, {15946, 15957}, {3796, 3806}, {4453, 4484}};
-    for (const auto& r : kRanges)
-        if (graphic >= r[0] && graphic <= r[1]) return true;
-    return false;
 }
 
 const char16_t* ModeLabel(int32_t mode) {

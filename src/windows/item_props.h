@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gumps/gump.h"
+#include "gumps/object_click.h"
 #include "windows/icon_gump.h"
 
 class HTMLBox;
@@ -115,8 +116,6 @@ void SetMode(int32_t mode, bool save);
 void Update();
 // Rebuilds text and size; keepPosition also keeps a minimised display's text.
 void Relayout(bool keepPosition);
-// Graphics whose properties are never asked for.
-bool IsIgnoredGraphic(uint32_t graphic);
 // The display at the saved position when none exists (desktop start).
 void OpenDisplay();
 

@@ -841,12 +841,17 @@ void CSkillGump::OnSkillList(uint8_t form, const std::vector<SkillLine>& lines) 
                 g->currentFrame = 0;
             }
             g->BringToFront(false);
+            // A window left partly off the screen comes back whole when the player asks for it.
+            g->ClampToScreen();
         } else {
             g_player = new CSkillGump(100, 100);
             CGumpManager::AddGump(g_player, nullptr, 0);
         }
         SetSkillGumpRequested(false);
     }
+    // Only forms 0-3 carry a list the client keeps; the entries of later forms are read and
+    // dropped, so they can neither open a window nor change the one shown.
+    if (form > 3) return;
     CSkillGump* target = nullptr;
     if (form == 1 || form == 3) {
         target = new CSkillGump(100, 100);
@@ -854,6 +859,7 @@ void CSkillGump::OnSkillList(uint8_t form, const std::vector<SkillLine>& lines) 
         CGumpManager::AddGump(target, nullptr, 0);
     } else {
         target = Player();
+        if (target != nullptr) target->SetOwnValues(false);
     }
     if (target == nullptr) return;
     for (const SkillLine& l : lines) target->SetSkill(l.skill, l.value, l.base, l.lock, l.cap);

@@ -23,6 +23,7 @@
 #include "support/running_client.h"
 #include "support/scenario.h"
 #include "testshard/shard_itemprops.h"
+#include "testshard/shard_props.h"
 #include "testshard/shard_world.h"
 #include "windows/item_props.h"
 #include "world/item_property_cache.h"
@@ -200,6 +201,145 @@ TEST_F(LiveItemProps, RestingOnABackpackItemShowsItsPropertiesAfterTheDelay) {
     EXPECT_FALSE(seen.shownBeforeDelay);
     ASSERT_FALSE(seen.shot.empty());
     qxgfxtest::ExpectGoldenRgb("live_itemprops.png", seen.displayRect.Width(), seen.displayRect.Height(), seen.shot);
+}
+
+// The game area's own share of the display: a town with a barrel beside the player and, on
+// request, a spellbook with its property list on the ground.
+constexpr uint32_t kBarrel = 0x40000104;
+
+bool ShardNotedExactly(const testshard::TestShard& shard, const std::string& note) {
+    for (const testshard::LoggedMessage& m : shard.Log())
+        if (m.note == note) return true;
+    return false;
+}
+
+class LiveItemPropsInTheGameArea : public qxtest::ClientOnShard {
+protected:
+    void SetUp() override {
+        ClientOnShard::SetUp();
+        if (HasFatalFailure()) return;
+        testshard::ShardOptions options = TesterShard();
+        options.itemProps = true;
+        options.stillTown = true;
+        StartShard(options, 90000);
+    }
+};
+
+TEST_F(LiveItemPropsInTheGameArea, RestingOnAGroundItemShowsItsPropertiesAfterTheDelayAndLeavingItHidesThem) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    struct {
+        bool timedOut = false;
+        bool pointFound = false;
+        uint32_t requestTick = 0;
+        uint32_t shownAfter = 0;
+        uint32_t shownSerial = 0;
+        bool hiddenAway = false;
+    } seen;
+    qxtest::Point over, away;
+    const qxtest::Point park{40, 40};
+    qxtest::Scenario s;
+    s.LogIn(park);
+    s.Step("enter the world",
+           qxtest::EnterWorld("the barrel", [] { return CObjectManager::FindObject(kBarrel) != nullptr; }) &&
+               qxtest::Passes(10),
+           [&] {
+               over = qxtest::ScreenPointOfObject(CObjectManager::FindObject(kBarrel));
+               seen.pointFound = over.found();
+               if (!seen.pointFound) return s.Fail("the barrel is not where the picking looks", 2);
+               const qxtest::Point origin = qxtest::GameAreaOrigin();
+               away = {origin.x + park.x, origin.y + park.y};
+               qxp::TranslateMouseMove(over.x, over.y);
+           });
+    s.Step("rest on the barrel",
+           qxtest::Until("the barrel's properties shown",
+                         [&] {
+                             const uint32_t now = qxp::TickCount();
+                             if (seen.requestTick == 0) {
+                                 if (ItemProps::PendingSerial() != kBarrel || ItemProps::PendingTime() == 0) {
+                                     if (s.passesInStep() > 40) s.Fail("the game area made no hover request");
+                                     return false;
+                                 }
+                                 seen.requestTick = ItemProps::PendingTime() - ItemProps::kHoverDelayMs;
+                             }
+                             if (DisplayOpen() && ItemProps::ShownSerial() == kBarrel) return true;
+                             if (uint32_t(now - seen.requestTick) > 5000) s.Fail("the properties did not show");
+                             return false;
+                         }),
+           [&] {
+               seen.shownAfter = qxp::TickCount() - seen.requestTick;
+               seen.shownSerial = ItemProps::ShownSerial();
+               qxp::TranslateMouseMove(away.x, away.y);
+           });
+    s.Step("the pointer on the bare ground",
+           qxtest::Until("the display back to its icon",
+                         [&] {
+                             if (!DisplayOpen()) return true;
+                             if (s.passesInStep() > 40) s.Fail("the display stayed open");
+                             return false;
+                         }),
+           [&] { seen.hiddenAway = true; });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    ASSERT_TRUE(seen.pointFound);
+    EXPECT_EQ(seen.shownSerial, kBarrel);
+    EXPECT_GE(seen.shownAfter, ItemProps::kHoverDelayMs) << "not before the delay";
+    EXPECT_TRUE(seen.hiddenAway);
+}
+
+TEST_F(LiveItemPropsInTheGameArea, ASingleClickInSingleClickModeShowsCachedPropertiesInsteadOfAskingForTheName) {
+    qxtest::DummySdlVideo video;
+    qxtest::ScopedEnv audio("QX_AUDIO", "manual");
+    const uint32_t book = testshard::kPropsBook;
+    struct {
+        bool timedOut = false;
+        bool bookFound = false, barrelFound = false;
+        uint32_t shownSerial = 0;
+        bool bookLooked = true;
+    } seen;
+    qxtest::Point bookAt, barrelAt;
+    qxtest::Scenario s;
+    s.LogIn({40, 40});
+    s.Step("enter the world",
+           qxtest::EnterWorld("the barrel", [] { return CObjectManager::FindObject(kBarrel) != nullptr; }), [&] {
+               ItemProps::SetMode(ItemProps::kSingleClick, false);
+               shard->RequestProps();
+           });
+    s.Step("the book on the ground", qxtest::Network("the spellbook with its properties", [&] {
+               return CObjectManager::FindObject(book) != nullptr && CItemPropertyCache::CountProperties(book) != 0;
+           }));
+    s.Step("click the barrel", qxtest::Passes(10), [&] {
+        bookAt = qxtest::ScreenPointOfObject(CObjectManager::FindObject(book));
+        barrelAt = qxtest::ScreenPointOfObject(CObjectManager::FindObject(kBarrel));
+        seen.bookFound = bookAt.found();
+        seen.barrelFound = barrelAt.found();
+        if (!seen.bookFound || !seen.barrelFound)
+            return s.Fail("the book or the barrel is not where the picking looks", 2);
+        qxtest::Click(barrelAt);
+    });
+    // The barrel has no property list: its click asks for its name as always.
+    s.Step("the barrel's name asked for", qxtest::ShardNoted(*shard, "look " + std::to_string(kBarrel)),
+           [&] { qxtest::Click(bookAt); });
+    s.Step("the book's properties",
+           qxtest::Until("the display showing the book",
+                         [&] {
+                             if (DisplayOpen() && ItemProps::ShownSerial() == book) return true;
+                             if (s.passesInStep() > 200) s.Fail("the click showed no properties");
+                             return false;
+                         }),
+           [&] { seen.shownSerial = ItemProps::ShownSerial(); });
+    s.RoundTrip();
+    s.Step("what was sent", qxtest::Now(),
+           [&] { seen.bookLooked = ShardNotedExactly(*shard, "look " + std::to_string(book)); });
+    const int exitCode = RunProgram(kLimit, seen.timedOut, s.Runner());
+
+    EXPECT_FALSE(seen.timedOut) << s.Where();
+    EXPECT_EQ(exitCode, 0) << s.Where();
+    ASSERT_TRUE(seen.bookFound);
+    EXPECT_EQ(seen.shownSerial, book);
+    EXPECT_FALSE(seen.bookLooked) << "a click that showed the properties asks the server for nothing";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // object manager keeps, drawn in the draw lists of the real renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "gump_fixture.h"
 #include "gumps/map_gump.h"
 #include "gumps/map_gump_world.h"
+#include "gumps/party.h"
 #include "mkdata/graphics_ids.h"
 #include "platform/events.h"
 #include "platform/window.h"
@@ -104,6 +106,16 @@ protected:
     CMapGump* area = nullptr;
 };
 
+TEST_F(GameAreaWorld, TheGameAreaKnowsThePartysMembers) {
+    // A dead player may still pull out a member's status bar: the game area asks the party.
+    Party::Clear();
+    EXPECT_FALSE(ClientMapGumpWorld().IsPartyMember(0x42));
+    Party::Get().members[1].serial = 0x42;
+    EXPECT_TRUE(ClientMapGumpWorld().IsPartyMember(0x42));
+    EXPECT_FALSE(ClientMapGumpWorld().IsPartyMember(0x43));
+    Party::Clear();
+}
+
 TEST_F(GameAreaWorld, ATextTargetTakesTheClickedObjectsPlace) {
     CDynamicObj* barrel = Barrel();
     ASSERT_NE(barrel, nullptr);
@@ -129,6 +141,22 @@ TEST_F(GameAreaWorld, ADoubleClickUsesTheObject) {
     ASSERT_EQ(uses.size(), 1u);
     EXPECT_EQ(Be32(uses[0], 1), kBarrelSerial);
     EXPECT_EQ(CObjectManager::LastUsedSerial(), kBarrelSerial);
+}
+
+TEST_F(GameAreaWorld, ADoubleClickOnACorpseOpensEveryCorpseLyingAtItsPlace) {
+    // Two corpses on one spot and a third a step higher on the same tile.
+    const uint32_t serials[3] = {0x40000301, 0x40000302, 0x40000303};
+    CObjectManager::HandleMove(serials[0], CObjectManager::kCorpseGraphic, 0, 400, 102, 100, 0, 0, 0, 0);
+    CObjectManager::HandleMove(serials[1], CObjectManager::kCorpseGraphic, 0, 400, 102, 100, 0, 0, 0, 0);
+    CObjectManager::HandleMove(serials[2], CObjectManager::kCorpseGraphic, 0, 400, 102, 100, 5, 0, 0, 0);
+    CObj* clicked = CObjectManager::FindObject(serials[1]);
+    ASSERT_NE(clicked, nullptr);
+    ASSERT_TRUE(clicked->IsCorpse());
+    DoubleClickWorldObject(clicked);
+    std::vector<uint32_t> used;
+    for (const auto& m : SentWith(0x06)) used.push_back(Be32(m, 1));
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(used, (std::vector<uint32_t>{serials[0], serials[1]})) << "the pile opens together, not the one above";
 }
 
 TEST_F(GameAreaWorld, HoldingTheButtonPicksTheItemUp) {

@@ -73,6 +73,14 @@ public:
     }
     void SendStatusRequest(uint32_t s) override { Note("status", s); }
     void ConfirmAttack(uint32_t s) override { Note("confirmattack", s); }
+    bool IsPartyMember(uint32_t s) override { return s == partyMember; }
+    // The properties display: a hover request is noted; `shown` and `pending` stand for the
+    // display's own state.
+    void ShowItemProperties(CObj* o) override { Note("props", AsFake(o)->serial); }
+    void HideItemProperties() override { Note("hideprops", 0); }
+    bool ItemPropertiesShown() override { return shown != 0; }
+    uint32_t ItemPropertiesShownSerial() override { return shown; }
+    uint32_t ItemPropertiesPendingSerial() override { return pending; }
 
     size_t Count(const std::string& what) const {
         size_t n = 0;
@@ -83,6 +91,7 @@ public:
     std::vector<FakeObject*> objects;
     FakeObject* under = nullptr;
     bool warMode = false, dead = false, following = false, alt = false, ctrl = false, allowPathfind = true;
+    uint32_t partyMember = 0, shown = 0, pending = 0;
     std::vector<std::string> log;
     std::vector<std::string> texts;
 
@@ -174,6 +183,41 @@ TEST_F(MapGumpTest, ADeadPlayerDragsNothing) {
     gump->HandleMouseDrag(30, 10);
     EXPECT_EQ(world.Count("pickup"), 0u);
     EXPECT_EQ(world.Count("statusbar"), 0u);
+}
+
+TEST_F(MapGumpTest, ADeadPlayerStillPullsOutAPartyMembersStatusBar) {
+    world.dead = true;
+    world.under = &mobile;
+    world.partyMember = mobile.serial;
+    gump->OnLButtonDown(10, 10);
+    gump->HandleMouseDrag(30, 10);
+    EXPECT_EQ(world.Count("statusbar"), 1u);
+}
+
+TEST_F(MapGumpTest, ThePointerAsksForThePropertiesOfAnObjectOnceUntilTheyShow) {
+    // Nothing shown and nothing waiting: one request for the item under the pointer, and none
+    // while it waits for the display's hover delay.
+    world.under = &item;
+    gump->HandleMouseMove(10, 10);
+    EXPECT_EQ(world.Count("props"), 1u);
+    world.pending = item.serial;
+    gump->HandleMouseMove(10, 10);
+    gump->HandleMouseMove(11, 10);
+    EXPECT_EQ(world.Count("props"), 1u);
+    // Shown: every move over a described object asks again (the display follows the pointer).
+    world.pending = 0;
+    world.shown = item.serial;
+    gump->HandleMouseMove(12, 10);
+    world.under = &mobile;
+    gump->HandleMouseMove(13, 10);
+    EXPECT_EQ(world.Count("props"), 3u);
+    // A static object is not described: the display hides.
+    FakeObject ground;
+    ground.dynamic = false;
+    world.under = &ground;
+    gump->HandleMouseMove(14, 10);
+    EXPECT_EQ(world.Count("hideprops"), 1u);
+    EXPECT_EQ(world.Count("props"), 3u);
 }
 
 TEST_F(MapGumpTest, AltClickFollowsAndStops) {

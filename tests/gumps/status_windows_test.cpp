@@ -485,10 +485,14 @@ TEST_F(StatusWindows, BarsFollowThePartyAsItFormsLosesAMemberAndEnds) {
     CStatusGump* oren = OpenBar(0x2002);
     CStatusGump* stranger = OpenBar(0x2003);
     wren->visible = false;
+    oren->x = WindowWidth() - 5;  // left hanging over the right edge
+    oren->y = -20;
     const uint32_t* slots = StatusBarSlots::Table();
     ASSERT_EQ(slots[10], 0x2001u);
 
     DeliverParty(1, 0, {kPlayer, 0x2001, 0x2002});
+    EXPECT_LT(oren->x, WindowWidth() - 5) << "a member's plate comes back onto the screen";
+    EXPECT_EQ(oren->y, 0);
     EXPECT_EQ(slots[0], 0x2001u) << "members move to the party slots";
     EXPECT_EQ(slots[1], 0x2002u);
     EXPECT_EQ(slots[10], 0u);

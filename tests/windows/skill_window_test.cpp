@@ -110,6 +110,32 @@ TEST_F(SkillWindow, ARequestedListOpensTheWindowOnceAndClearsTheRequest) {
     EXPECT_EQ(other->ownValue[4], 555);
 }
 
+TEST_F(SkillWindow, AListOfAnUnknownFormChangesNoWindowAndARequestBringsTheWindowBackOnScreen) {
+    CSkillGump* g = Open();
+    ASSERT_NE(g, nullptr);
+    CSkillGump::OnSkillList(2, {SkillLine{4, 300, 300, 0, 1000}});
+    ASSERT_EQ(g->ownValue[4], 300);
+    // Forms past 3 are read and dropped: the window keeps its numbers and no second one opens.
+    for (uint8_t form : {uint8_t(4), uint8_t(0x10), uint8_t(0xFD)}) {
+        CSkillGump::OnSkillList(form, {SkillLine{4, 777, 777, 2, 900}});
+        EXPECT_EQ(g->ownValue[4], 300) << "form " << int(form);
+        EXPECT_EQ(g->ownCap[4], 1000) << "form " << int(form);
+    }
+    int windows = 0;
+    for (CGump* t = CGumpManager::GetFrontGump(); t != nullptr; t = t->nextSibling)
+        if (t->IsSkillGump()) ++windows;
+    EXPECT_EQ(windows, 1);
+
+    // Dragged mostly off the screen, then asked for again (even by a list of a later form).
+    g->MoveTo(-g->width + 20, -g->height + 20, true, false);
+    ASSERT_LT(g->x, 0);
+    SetSkillGumpRequested(true);
+    CSkillGump::OnSkillList(4, {});
+    EXPECT_GE(g->x, 0) << "the requested window is kept on the screen";
+    EXPECT_GE(g->y, 0);
+    EXPECT_FALSE(IsSkillGumpRequested());
+}
+
 TEST_F(SkillWindow, SomeSkillsAreListedOnlyWithTheServersFeatures) {
     CSkillGump* g = Open();
     ASSERT_NE(g, nullptr);

@@ -275,6 +275,8 @@ void FillPartyMembers(const std::vector<uint32_t>& serials, bool plates) {
                 bar->MoveToPartySlot();
                 bar->AddPartySpellButtons();
                 bar->visible = true;
+                // A plate at the window's edge comes fully back onto the screen.
+                bar->ClampToScreen();
             }
         }
         PacketBuffer msg;
