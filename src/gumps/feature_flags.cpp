@@ -4,6 +4,7 @@
 #include "core/file_manager.h"
 #include "core/settings_files.h"
 #include "core/settings_io.h"
+#include "gumps/skill_table.h"
 #include "world/body_tables.h"
 
 namespace {
@@ -80,6 +81,11 @@ bool IsSkillSelectableByName(const char* skillName) {
     if (EqualCaseBlind(skillName, "necromancy") || EqualCaseBlind(skillName, "chivalry")) return false;
     if (EqualCaseBlind(skillName, "focus")) return newer;
     return true;
+}
+
+bool IsSkillSelectable(int32_t skill) {
+    if (skill < 0 || skill >= SkillTable::kSkills) return false;
+    return IsSkillSelectableByName(SkillTable::Name(skill));
 }
 
 int32_t CharacterSlotMaximum() { return g_listFlags.singleSlot ? 1 : 5; }

@@ -31,6 +31,9 @@ bool IsNewerContent();
 bool AreContextMenusOn();
 // Whether character creation may offer the skill of this name (case-blind).
 bool IsSkillSelectableByName(const char* skillName);
+// The same for a skill index, by the skill table's name of it; false for an index the table
+// does not hold.
+bool IsSkillSelectable(int32_t skill);
 // The maximum number of characters the selection screen lists.
 int32_t CharacterSlotMaximum();
 // Back to a fresh process (tests).

@@ -157,11 +157,15 @@ void CTradeGump::OnLButtonUp(int32_t, int32_t) {
 
 void CTradeGump::HandleMouseDrag(int32_t px, int32_t py) { SharedPressDrag(this, press, px, py); }
 
+void CTradeGump::CancelTrade() {
+    if (const uint32_t own = OwnContainerSerial()) SendTrade(kActionCancel, own, 0);
+}
+
 void CTradeGump::OnRButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);
-    if (const uint32_t own = OwnContainerSerial()) {
+    if (OwnContainerSerial() != 0) {
         // The server answers with the close (action 1), which deletes this window.
-        SendTrade(kActionCancel, own, 0);
+        CancelTrade();
         return;
     }
     delete this;

@@ -46,6 +46,9 @@ public:
     bool IsOwnPane(const CGump* pane) const;
     // A pane deleted on its own (its container left the world) is forgotten.
     void ForgetPane(const CGump* pane);
+    // Tells the server the trade is off (action 1 with the player's trade container); the
+    // window stays until its owner or the server's answer deletes it.
+    void CancelTrade();
 
     GumpRef<CContainerGump> ownPane;
     GumpRef<CContainerGump> partnerPane;

@@ -313,6 +313,9 @@ CProfessionChoiceGump::CProfessionChoiceGump(CGump* owner, ProfessionEvents* l)
     for (int32_t i = 0; i < t.count && i < SkillTable::kSkills; ++i) {
         const int32_t skill = t.order[i];
         if (skill < 0 || skill >= SkillTable::kSkills || !t.usable[skill]) continue;
+        // Skills a new character may not start with (and the newer ones the server has not
+        // switched on) are not offered: the server would refuse the creation.
+        if (!IsSkillSelectable(skill)) continue;
         AddRow(skill, SkillTable::Name(skill), kChoiceDefaultHue, nullptr, nullptr);
     }
     Fill();

@@ -362,6 +362,8 @@ void ReturnToMainMenu() {
 }
 
 void LeaveServerList() {
+    // Going back ends the game-room session the login began; the next log-in starts another.
+    StopAllIGRSessions();
     DeleteServerList();
     BackToFreshMenu();
 }

@@ -205,6 +205,13 @@ void SetPlayerFlags(uint8_t flags) {
 
 uint8_t PlayerFlags() { return Player() ? Player()->serverFlags : 0; }
 
+bool SetStatusFlags(uint32_t serial, uint8_t flags) {
+    CMobile* m = FindMobile(serial);
+    if (!m || m->statusFlags == flags) return false;
+    m->statusFlags = flags;
+    return true;
+}
+
 void SetMapCenter(int32_t x, int32_t y, int32_t z, int32_t facet) {
     if (MapManager::isStarted())
         MapManager::SetCenter(x, y, z, facet);

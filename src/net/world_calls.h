@@ -53,6 +53,10 @@ void TextOver(CObj* object, const char* text, uint16_t hue, uint16_t font);
 void ApplyPlayerLook(uint16_t body, uint16_t hue, uint8_t flags, uint8_t direction);
 void SetPlayerFlags(uint8_t flags);
 uint8_t PlayerFlags();
+// The flags byte of a mobile message is also the mobile's status (0x04 poisoned, 0x08 the
+// yellow bar, 0x10 passes through mobiles). It is taken at once, not with a queued step, so
+// the bars show it when the message arrives. True when a known mobile's status changed.
+bool SetStatusFlags(uint32_t serial, uint8_t flags);
 void SetMapCenter(int32_t x, int32_t y, int32_t z, int32_t facet);
 void PlacePlayer(int32_t x, int32_t y, int32_t z);
 

@@ -13,6 +13,7 @@
 #include "gumps/party.h"
 #include "gumps/radar_gump.h"
 #include "gumps/shop_gump.h"
+#include "gumps/trade_gump.h"
 #include "windows/house_components_gump.h"
 #include "windows/item_props.h"
 #include "windows/spellbook_gump.h"
@@ -36,6 +37,9 @@ public:
     }
 
     void DeleteWindowOf(CGump* window, CObj* object) override { DeleteGumpOfObject(window, object); }
+    void TradePartnerLeaving(CGump* window) override {
+        if (CGump::IsAlive(window) && window->IsTradeGump()) static_cast<CTradeGump*>(window)->CancelTrade();
+    }
     void DeleteWindowIfLive(CGump* window) override {
         if (CGump::IsAlive(window)) delete window;
     }

@@ -645,8 +645,10 @@ CMobile::~CMobile() {
         player->followedSerial = 0;
     }
     // The trade window with this mobile goes first; its panes then forget their containers.
+    // The server hears that the trade is off, as it would from the window's own cancel.
     if (CGump* window = tradeGump) {
         tradeGump = nullptr;
+        if (!g_quietTeardown) GetWorldWindows().TradePartnerLeaving(window);
         GetWorldWindows().DeleteWindowOf(window, this);
     }
     if (!detached) CDynamicObj::Unlink();

@@ -27,6 +27,9 @@ public:
     virtual void DeleteWindowOf(CGump* /*window*/, CObj* /*object*/) {}
     // The window goes if it is still a live window (a map object's map window).
     virtual void DeleteWindowIfLive(CGump* /*window*/) {}
+    // The trade window's partner is leaving the world: the server is told the trade is off
+    // (before the window goes with the partner).
+    virtual void TradePartnerLeaving(CGump* /*window*/) {}
     // The window comes to the front if it is still a live window; false when it is not.
     virtual bool RaiseWindowIfLive(CGump* /*window*/) { return false; }
     // The board windows let go of a message or board: it is gone (destroyed) or only left its

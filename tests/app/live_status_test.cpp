@@ -7,7 +7,8 @@
 // later with the attributes message: the open sheet shows the new numbers, and so does the bar
 // the sheet is folded into, whose bars fill by them; unfolded again, the sheet shows the last
 // numbers. A mobile's bar pulled out of the world shows the mobile's name and a health bar once
-// the shard has answered the status request.
+// the shard has answered the status request; poisoned by the shard's mobile message, the bar
+// turns green.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,12 @@ int32_t ShownFill(CStatusGump* bar, int32_t barY) {
     int32_t n = 0;
     while (n < kBarWidth && frame.At(at.x + n, at.y) == drawn) ++n;
     return n;
+}
+
+// The colour (8-bit red, green, blue) the screen shows at the start of a mobile's health bar.
+std::vector<uint8_t> ShownBarColour(CStatusGump* bar) {
+    const qxtest::Point at = qxtest::ScreenPointOfGump(bar, kBarX + 2, kOtherHitsBarY + 5);
+    return qxtest::LastPresented().Rgb(ScreenRect{at.x, at.y, at.x + 1, at.y + 1});
 }
 
 struct Fills {
@@ -358,7 +365,8 @@ TEST_F(LiveStatus, AMobilePulledOutOfTheWorldShowsItsNameAndHits) {
     qxtest::Point pull;
     uint64_t ticksAtPull = 0;
     bool nameShown = false;
-    int32_t fill = -2;
+    int32_t fill = -2, poisonedFill = -2;
+    std::vector<uint8_t> healthy, poisoned;
 
     s.CaptureFrames();
     s.LogIn();
@@ -405,13 +413,36 @@ TEST_F(LiveStatus, AMobilePulledOutOfTheWorldShowsItsNameAndHits) {
         if (bar == nullptr) return s.Fail("the guard's bar went");
         for (const OverlayLine& l : ShownOverlay(bar)) nameShown = nameShown || l.text == u"Oren the Guard";
         fill = ShownFill(bar, kOtherHitsBarY);
+        healthy = ShownBarColour(bar);
+        // The shard poisons the guard: its mobile message carries the poisoned status flag.
+        qxtest::Say(ShardWorld::kPoisonWord);
     });
+    s.Step("the guard poisoned",
+           qxtest::Network("the guard's poisoned flag",
+                           [] {
+                               const CDynamicObj* o = CObjectManager::FindObject(kGuard);
+                               return o != nullptr && o->IsMobile() &&
+                                      (static_cast<const CMobile*>(o)->statusFlags & ShardWorld::kPoisonedFlag) != 0;
+                           }) &&
+               qxtest::Frames(3),
+           [&] {
+               CStatusGump* bar = CStatusGump::FindBySerial(kGuard);
+               if (bar == nullptr) return s.Fail("the guard's bar went");
+               poisonedFill = ShownFill(bar, kOtherHitsBarY);
+               poisoned = ShownBarColour(bar);
+           });
     const int exitCode = RunProgram(kLimit, timedOut, s.Runner());
 
     EXPECT_FALSE(timedOut) << s.Where();
     EXPECT_EQ(exitCode, 0) << s.Where();
     EXPECT_TRUE(nameShown) << "the bar shows the name the shard's status gave";
     EXPECT_EQ(fill, kBarWidth) << "the guard is unhurt: a full health bar";
+    EXPECT_EQ(poisonedFill, kBarWidth) << "poison leaves the hits as they were";
+    ASSERT_EQ(healthy.size(), 3u);
+    ASSERT_EQ(poisoned.size(), 3u);
+    EXPECT_NE(poisoned, healthy) << "the poisoned guard's health bar takes another art";
+    EXPECT_GT(poisoned[1], poisoned[0] + 40) << "and it is green";
+    EXPECT_GT(poisoned[1], poisoned[2] + 40) << "and it is green";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // creation request they end in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,13 @@
 #include "gumps/gump_buttons.h"
 #include "gumps/gump_input.h"
 #include "gumps/gump_lists.h"
+#include "gumps/feature_flags.h"
 #include "gumps/hue_gump.h"
+#include "gumps/skill_table.h"
 #include "gumps/gump_manager.h"
 #include "gumps/gump_simple.h"
 #include "login/char_select_gumps.h"
+#include "login/choice_gumps.h"
 #include "login/creation_gumps.h"
 #include "login_fixture.h"
 #include "mkdata/creation_data.h"
@@ -105,6 +109,51 @@ TEST_F(CreationScreens, TheNewerProfessionsNeedTheFeatureAndNewerContentOrAnUnci
     }
     Net().unencryptedAddress = 0;
     ResetFeatureFlags();
+}
+
+// The advanced skill list offers the usable skills a new character may start with: never the
+// sneaking and trap skills, the newer ones only when the server switched them on.
+TEST_F(CreationScreens, TheSkillListOffersOnlySkillsANewCharacterMayTake) {
+    SkillTable::ReplaceNames({{1, "Anatomy"},
+                              {1, "Stealth"},
+                              {1, "Remove Trap"},
+                              {1, "Necromancy"},
+                              {1, "Chivalry"},
+                              {1, "Focus"},
+                              {0, "Swordsmanship"}});
+    auto offered = [&] {
+        ProfessionGump* screen = OpenProfessions();
+        std::vector<std::string> names;
+        const ChoiceRows& rows = screen->skillList->rows;
+        for (int32_t i = 0; i < rows.count; ++i) names.push_back(rows.texts[i]);
+        std::sort(names.begin(), names.end());
+        CloseCreationScreens();
+        for (CGump* g = CGumpManager::GetFrontGump(); g;) {
+            CGump* after = g->nextSibling;
+            delete g;
+            g = after;
+        }
+        return names;
+    };
+    struct Case {
+        uint32_t features;
+        uint32_t newerContent;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 0, {"Anatomy"}},
+        {0x10, 0, {"Anatomy"}},  // the feature alone opens nothing
+        {0, 1, {"Anatomy", "Focus"}},
+        {0x10, 1, {"Anatomy", "Chivalry", "Focus", "Necromancy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.features << " " << c.newerContent);
+        SetFeatureFlags(c.features);
+        CharacterListFlags().newerContent = c.newerContent;
+        EXPECT_EQ(offered(), c.names);
+    }
+    ResetFeatureFlags();
+    SkillTable::Free();
 }
 
 TEST_F(CreationScreens, TheTopLevelShowsTheTopLevelProfessionsAndTheAdvancedChoice) {

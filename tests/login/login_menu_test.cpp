@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../gumps/control_fixture.h"
@@ -19,6 +22,7 @@
 #include "gumps/mouse_manager.h"
 #include "login/acct_login_gump.h"
 #include "login/char_select_gumps.h"
+#include "login/igr_sessions.h"
 #include "login/choice_gumps.h"
 #include "login/login_gumps.h"
 #include "login/login_screen_gumps.h"
@@ -34,6 +38,7 @@
 #include "graphics/display.h"
 #include "app/handlers/login_handlers.h"
 #include "support/report_capture.h"
+#include "testshard/shard_igr.h"
 #include "world/object_manager.h"
 #include "world/objects.h"
 
@@ -346,6 +351,49 @@ TEST_F(LoginScreensTest, AFailedConnectShowsItsBoxAndNeverLogsThePassword) {
     EXPECT_FALSE(reports.contains("hunter2"));
     CloseWaitingGump(LoginGumps::RoadBox());
     EXPECT_TRUE(Panel()->visible);
+}
+
+// Back from the server list ends the game-room session of the log-in: the room's accounting
+// service hears the end message.
+TEST_F(LoginScreensTest, BackFromTheServerListEndsTheGameRoomSession) {
+    testshard::IGRService service;
+    ASSERT_TRUE(service.Start());
+    std::atomic<bool> stop{false};
+    std::thread serving([&] {
+        while (!stop) {
+            service.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto waitFor = [](const auto& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    auto ended = [&] {
+        const std::vector<std::string> c = service.Commands();
+        return std::count(c.begin(), c.end(), std::string("IGRENDGAME")) == 1;
+    };
+    CreateIGRMutex();
+    SetIGRModeForTests("ROOM-1");
+    IGRSessionRecord r;
+    r.userName = "tester";
+    r.port = service.port();
+    r.interval = 600;
+    r.igrId = "ROOM-1";
+    r.host = "127.0.0.1";
+    r.path = testshard::IGRService::kPath;
+    ASSERT_TRUE(StartIGRSession(r));
+    EXPECT_TRUE(waitFor([] { return IGRNewestRequestCount() == 1; })) << "the session began";
+    LoginScreens::CreateMainMenu();
+    LoginScreens::LeaveServerList();
+    EXPECT_TRUE(waitFor(ended)) << "the session ended with the way back";
+    EXPECT_TRUE(waitFor([] { return IGRSessionCount() == 0; }));
+    ASSERT_NE(LoginGumps::MainMenu(), nullptr);
+    ResetIGRForTests();
+    stop = true;
+    serving.join();
 }
 
 TEST_F(LoginScreensTest, TheWorldClosesEveryLoginScreen) {

@@ -20,6 +20,7 @@
 #include "net/shard_connection.h"
 #include "app/handlers/session_handlers.h"
 #include "net/status_messages.h"
+#include "net/world_calls.h"
 #include "net/world_object_messages.h"
 #include "support/hive_event_recorder.h"
 #include "support/report_capture.h"
@@ -34,6 +35,7 @@
 #include "world/walk_test_world.h"
 #include "gumps/skill_table.h"
 #include "windows/target_gump.h"
+#include "gumps/trade_gump.h"
 #include "world/world_objects_fixture.h"
 
 namespace {
@@ -191,6 +193,79 @@ TEST_F(WorldHandlers, MobileMovingForThePlayerChangesOnlyItsFlags) {
     EXPECT_EQ(CountMobiles(), mobiles);
     EXPECT_TRUE(qxtest::QueuedMainConnectionMessages().empty());
     ShutdownNetwork();
+}
+
+// The flags byte of the mobile messages is the mobile's status: a poisoned (0x04) or yellow
+// (0x08) mobile's status bar takes the matching health art when the message arrives, and the
+// pass-through bit (0x10) reaches the walk rules.
+TEST_F(WorldHandlers, TheMobileMessagesFlagsAreTheMobilesStatus) {
+    gumptest::GumpLayer layer;
+    qxtest::WindowArt art(SmallFormArtOnly());
+    constexpr uint16_t kPlain = 0x0301, kPoisoned = 0x0302, kYellow = 0x0303;
+    art.PutGump(CStatusGump::kFullArt, 432, 184, 0x0404);  // the frames are sized by the sheet
+    art.PutGump(2052, 150, 60, 0x0505);
+    art.PutGump(2053, 109, 11, 0x0101);
+    art.PutGump(2054, 109, 11, kPlain);
+    art.PutGump(2056, 109, 11, kPoisoned);
+    art.PutGump(2057, 109, 11, kYellow);
+    constexpr uint32_t kNewcomer = 0x3003;
+    MobileStatusRecord named;
+    std::strcpy(named.name, "Oren");
+    named.hits = named.maxHits = 20;
+    // A health bar is open before each mobile is met or moves.
+    auto openBar = [&](uint32_t serial) {
+        auto* bar = new CStatusGump(serial, true);
+        CGumpManager::AddGump(bar, nullptr, 1);
+        CStatusGump::CopyRecord(serial, named, false);
+        return bar;
+    };
+    CStatusGump* otherBar = openBar(0x2002);
+    CStatusGump* newcomerBar = openBar(kNewcomer);
+    auto healthArt = [](CStatusGump* bar) {
+        return PixelBlockPixels(bar->frames[2])[38 * PixelBlockWidth(bar->frames[2]) + 40];
+    };
+    auto moving = [](uint8_t id, uint32_t serial, uint8_t flags) {
+        HandleMobileMoving(M(id).u32(serial).u16(400).u16(103).u16(103).u8(0).u8(0).u16(0).u8(flags).u8(1).data());
+    };
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        uint16_t art;
+    };
+    static constexpr Case kCases[] = {
+        {"poisoned", 0x04, kPoisoned}, {"yellow", 0x08, kYellow}, {"both", 0x0C, kPoisoned}, {"cured", 0x00, kPlain}};
+    for (const Case& c : kCases) {
+        moving(0x77, 0x2002, c.flags);
+        EXPECT_EQ(other->statusFlags, c.flags) << c.what;
+        EXPECT_EQ(healthArt(otherBar), c.art) << c.what << ": the open bar is drawn again at once";
+    }
+
+    // A mobile met for the first time, poisoned.
+    HandleMobileIncoming(
+        M(0x78, true).u32(kNewcomer).u16(400).u16(104).u16(104).u8(0).u8(0).u16(0).u8(0x04).u8(1).u32(0).data());
+    CMobile* newcomer = WorldCalls::FindMobile(kNewcomer);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_EQ(newcomer->statusFlags, 0x04);
+    EXPECT_EQ(healthArt(newcomerBar), kPoisoned);
+
+    // The player's own update: the pass-through bit lets it walk through a tired player's crowd.
+    HandleStamina(M(0xA3).u32(kPlayer).u16(50).u16(1).data());
+    auto mobileBlocks = [&] {
+        TileSurfaceEntry entries[Movement::kMaxSurfaces];
+        const int32_t n = Movement::CollectTileSurfaces(entries, other->x, other->y, WalkMode::Normal);
+        for (int32_t i = 0; i < n; ++i)
+            if (entries[i].object == nullptr && (entries[i].kind & TileSurfaceEntry::kBlocks)) return true;
+        return false;
+    };
+    ASSERT_TRUE(mobileBlocks()) << "a tired player is stopped by another mobile";
+    HandlePlayerUpdate(M(0x20).u32(kPlayer).u16(400).u8(0).u16(0).u8(0x10).u16(100).u16(100).u16(0).u8(0).u8(0).data());
+    EXPECT_EQ(player->statusFlags, 0x10);
+    EXPECT_FALSE(mobileBlocks()) << "the player passes through mobiles";
+    HandlePlayerUpdate(M(0x20).u32(kPlayer).u16(400).u8(0).u16(0).u8(0).u16(100).u16(100).u16(0).u8(0).u8(0).data());
+    EXPECT_TRUE(mobileBlocks());
+    // The other mobile's own pass-through bit.
+    moving(0x77, 0x2002, 0x10);
+    EXPECT_FALSE(mobileBlocks()) << "a mobile that lets others through blocks nobody";
 }
 
 TEST_F(WorldHandlers, WorldItemForThePlayerAndDeleteOfThePlayerChangeNothing) {
@@ -504,6 +579,35 @@ TEST_F(WorldHandlers, ARefusedPickUpPutsTheObjectBackWhereItWas) {
     HandlePickUpRefused(M(0x27).u8(5).data());
     EXPECT_EQ(CObjectManager::FindObject(0x40000501), nullptr);
     EXPECT_FALSE(CObjectManager::GetDragState().active);
+    CObjectManager::SetPacketSink(nullptr);
+}
+
+// A trade partner who leaves the world ends the trade: the server hears the cancel (0x6F
+// action 1 with the player's trade container) and the window goes with the partner.
+TEST_F(WorldHandlers, ATradePartnerLeavingTheWorldCancelsTheTrade) {
+    gumptest::GumpLayer layer;
+    std::vector<std::vector<uint8_t>> sent;
+    CObjectManager::SetPacketSink([&](const PacketBuffer& m) {
+        sent.emplace_back(m.data(), m.data() + m.length());
+        return 1;
+    });
+    worldtest::ObjectWorld::Item(0x0E75, kTileContainer, 4);
+    HandleWorldItem(M(0x1A, true).u32(0x40000601).u16(0x0E75).u16(100).u16(101).u8(0).data());
+    HandleWorldItem(M(0x1A, true).u32(0x40000602).u16(0x0E75).u16(103).u16(104).u8(0).data());
+    auto* window = new CTradeGump(other, 0x40000601, 0x40000602, "Oren");
+    CGumpManager::AddGump(window, nullptr, 0);
+    const GumpRef<CTradeGump> ref(window);
+    ASSERT_EQ(other->tradeGump, window);
+
+    HandleDeleteObject(M(0x1D).u32(0x2002).data());
+    other = nullptr;
+    EXPECT_EQ(CObjectManager::FindObject(0x2002), nullptr);
+    EXPECT_FALSE(CGump::IsAlive(ref)) << "the window went with the partner";
+    size_t cancels = 0;
+    for (const auto& m : sent)
+        if (m.size() >= 8 && m[0] == 0x6F && m[3] == 1 && m[4] == 0x40 && m[5] == 0x00 && m[6] == 0x06 && m[7] == 0x01)
+            ++cancels;
+    EXPECT_EQ(cancels, 1u) << "the server heard the trade is off";
     CObjectManager::SetPacketSink(nullptr);
 }
 

@@ -232,6 +232,24 @@ std::vector<WireMessage> ShardWorld::WoundPlayer() const {
             ShardMessage(0xA3).u32(playerSerial_).u16(kWoundMax).u16(kWoundStamina).done()};
 }
 
+std::vector<WireMessage> ShardWorld::PoisonGuard() const {
+    for (const Object& o : objects_) {
+        if (o.serial != kGuard) continue;
+        return {ShardMessage(0x77)
+                    .u32(o.serial)
+                    .u16(o.graphic)
+                    .u16(static_cast<uint32_t>(o.x))
+                    .u16(static_cast<uint32_t>(o.y))
+                    .u8(static_cast<uint8_t>(o.z))
+                    .u8(o.direction)
+                    .u16(kMobileHue)
+                    .u8(kPoisonedFlag)
+                    .u8(1)
+                    .done()};
+    }
+    return {};
+}
+
 WireMessage ShardWorld::RestPlayer() const {
     return ShardMessage(0x2D)
         .u32(playerSerial_)

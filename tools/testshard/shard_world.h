@@ -78,6 +78,11 @@ public:
     static constexpr uint16_t kWoundMax = 50, kWoundHits = 31, kWoundMana = 22, kWoundStamina = 13;
     static constexpr uint16_t kRestMax = 60, kRestHits = 45, kRestMana = 36, kRestStamina = 27;
     std::vector<WireMessage> WoundPlayer() const;
+    // The word kPoisonWord poisons the guard where it stands: 0x77 with the poisoned status
+    // flag (0x04), by which its health bars take the poisoned look.
+    static constexpr const char* kPoisonWord = "venom";
+    static constexpr uint8_t kPoisonedFlag = 0x04;
+    std::vector<WireMessage> PoisonGuard() const;
     // The word kBowWord makes the player bow (0x6E, the gesture played three times over).
     static constexpr const char* kBowWord = "bow";
     WireMessage BowPlayer() const;

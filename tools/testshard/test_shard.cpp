@@ -731,6 +731,8 @@ void TestShard::OnSpeech(Peer& peer, const std::vector<uint8_t>& msg) {
             for (const WireMessage& m : peer.world->WoundPlayer()) Send(peer, m);
         else if (word == ShardWorld::kRestWord)
             Send(peer, peer.world->RestPlayer());
+        else if (word == ShardWorld::kPoisonWord)
+            for (const WireMessage& m : peer.world->PoisonGuard()) Send(peer, m);
         else if (word == ShardWorld::kBowWord)
             Send(peer, peer.world->BowPlayer());
         else if (word == "aa")

@@ -23,7 +23,8 @@ void SetLastSpeakerName(const char* name) { TextManager::SetSpeaker(TextManager:
 void ApplyFlagsToPlayer(uint8_t flags) {
     const uint8_t old = WorldCalls::PlayerFlags();
     WorldCalls::SetPlayerFlags(flags);
-    if (old != flags) CStatusGump::RefreshSerial(WorldCalls::PlayerSerial(), true, true, true, true);
+    const bool statusChanged = WorldCalls::SetStatusFlags(WorldCalls::PlayerSerial(), flags);
+    if (old != flags || statusChanged) CStatusGump::RefreshSerial(WorldCalls::PlayerSerial(), true, true, true, true);
 }
 
 void MobileMoving(const uint8_t* msg, const char* name) {
@@ -37,6 +38,8 @@ void MobileMoving(const uint8_t* msg, const char* name) {
         ApplyFlagsToPlayer(m.flags);
         return;
     }
+    // The status bits show on the bars at once; the rest of the flags go with the step.
+    if (WorldCalls::SetStatusFlags(m.serial, m.flags)) CStatusGump::RefreshSerial(m.serial, true, true, true, true);
     WorldCalls::HandleMove(m.serial, m.body, 0, 0, m.x, m.y, m.z, m.direction, m.hue, m.flags);
 }
 
@@ -50,9 +53,10 @@ void ApplyPlayerUpdate(const MoveMsg::PlayerUpdate& u) {
     const uint8_t oldFlags = WorldCalls::PlayerFlags();
     WorldCalls::PlacePlayer(u.x, u.y, u.z);
     WorldCalls::ApplyPlayerLook(u.body, u.hue, u.flags, u.direction);
+    const bool statusChanged = WorldCalls::SetStatusFlags(u.serial, u.flags);
     Movement::ResyncPosition(-1, -1, -1);
     WeatherManager::Clear();
-    if (oldFlags != u.flags) CStatusGump::RefreshSerial(u.serial, true, true, true, true);
+    if (oldFlags != u.flags || statusChanged) CStatusGump::RefreshSerial(u.serial, true, true, true, true);
     Movement::Queue().resyncRequested = false;
 }
 

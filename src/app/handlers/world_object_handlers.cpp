@@ -41,9 +41,13 @@ void MobileIncoming(const uint8_t* msg, const char* name) {
     if (isPlayer) {
         const uint8_t old = WorldCalls::PlayerFlags();
         WorldCalls::SetPlayerFlags(in.flags);
-        if (old != in.flags) CStatusGump::RefreshSerial(in.serial, true, true, true, true);
+        const bool statusChanged = WorldCalls::SetStatusFlags(in.serial, in.flags);
+        if (old != in.flags || statusChanged) CStatusGump::RefreshSerial(in.serial, true, true, true, true);
     } else {
         WorldCalls::HandleMove(in.serial, in.body, 0, 0, in.x, in.y, in.z, in.direction, in.hue, in.flags);
+        // A mobile met for the first time is made by the move; its status bits show at once.
+        if (WorldCalls::SetStatusFlags(in.serial, in.flags))
+            CStatusGump::RefreshSerial(in.serial, true, true, true, true);
     }
     CMobile* mobile = WorldCalls::FindMobile(in.serial);
     if (mobile) {
